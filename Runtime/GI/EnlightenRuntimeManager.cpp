@@ -8,6 +8,7 @@
 #include "Runtime/GI/GIAlbedoRendering.h"
 #include "Runtime/GI/GICache.h"
 #include "Runtime/GI/GISceneManager.h"
+#include "Runtime/GI/OverlayManager.h"
 #include "Runtime/GI/Kit/KitBlocks.h"
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -15,6 +16,8 @@
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Misc/SceneUnloading.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Utilities/SpookyHash.h"
 
 #include <new>
 
@@ -388,19 +391,19 @@ Hash128 EnlightenRuntimeManager::GetRuntimeTextureHash(const Hash128& system, in
 {
     Hash128 hash = system;
     const SInt32 type = kind;
-    FoldValue(hash, type);
+    SInt32 version;
     if (kind == kGITextureAlbedo || kind == kGITextureEmissive)
-    {
-        const SInt32 version = m_AlbedoVersion;
-        FoldValue(hash, version);
-    }
+        version = m_AlbedoVersion;
     else if (kind == kGITextureIrradiance || kind == kGITextureDirectionality ||
              kind == kGITextureLitInputPoints)
+        version = 0; // the solver writes no output yet
+    else
     {
-        // The solver writes no output yet: its version stays 0.
-        const SInt32 version = 0;
-        FoldValue(hash, version);
+        FoldValue(hash, type);
+        return hash;
     }
+    // The overlay asks every frame: both words in one call.
+    SpookyHash::HashTwoWords((UInt32)type, (UInt32)version, &hash.hashData.u64[0], &hash.hashData.u64[1]);
     return hash;
 }
 
@@ -452,6 +455,14 @@ void EnlightenRuntimeManager::CleanupClass()
     }
     GISceneManager::CleanupClass();
 }
+
+namespace
+{
+// Here rather than beside the class: the player reaches this file through InstallGIClasses, so the
+// linker keeps the registration.
+RegisterRuntimeInitializeAndCleanup s_RegisterOverlayManager(OverlayManager::InitializeClass,
+                                                             OverlayManager::CleanupClass, 0);
+} // namespace
 
 void InstallGIClasses()
 {

@@ -10,7 +10,6 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Interfaces/ITerrainManager.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "PlatformDependent/Linux/MachTime/TimeSinceStartup.h"
 
 #include <new>
@@ -26,9 +25,6 @@ void RenderCameraOverlays()
     if (OverlayManager::IsAvailable())
         OverlayManager::Get()->RenderOverlays();
 }
-
-RegisterRuntimeInitializeAndCleanup s_RegisterOverlayManager(OverlayManager::InitializeClass,
-                                                             OverlayManager::CleanupClass, 0);
 } // namespace
 
 void OverlayManager::SetClock(double (*clock)())
@@ -42,6 +38,7 @@ void GetLightmapInstances(LightmapInstanceList& out)
     if (settings == nullptr)
         return;
     const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    out.reserve(out.size() + mapping.m_Renderers.size());
     for (size_t i = 0; i < mapping.m_Renderers.size(); ++i)
     {
         const EnlightenRendererInformation& info = mapping.m_Renderers[i];
@@ -140,7 +137,8 @@ void OverlayManager::DoCycleSkipSystems(int n)
     if (c == 0 || n == 0)
         return;
     const int step = n > 0 ? 1 : -1;
-    int lastChange = m_CurrentIndex < c ? m_CurrentIndex : 0;
+    // An index left from a longer list would never meet the stop index below.
+    int lastChange = m_CurrentIndex < 0 ? 0 : m_CurrentIndex > c - 1 ? c - 1 : m_CurrentIndex;
     int i = lastChange;
     while (n != 0)
     {
@@ -178,9 +176,9 @@ void OverlayManager::UpdateCachedTexture()
 
 void OverlayManager::RenderOverlays()
 {
-    if (!IsWorldPlaying() || !EnlightenRuntimeManager::IsAvailable() || !m_CycleMode)
+    if (!IsWorldPlaying() || !EnlightenRuntimeManager::IsAvailable())
         return;
-    if (!m_PauseCycleMode)
+    if (m_CycleMode && !m_PauseCycleMode)
     {
         const double now = s_Clock();
         if (now > m_NextCycleTime)

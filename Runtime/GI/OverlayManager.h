@@ -2,8 +2,9 @@
 
 // The GI debug overlay's state: which realtime-GI instance is highlighted, which of its system's
 // runtime textures is shown, and the timed cycling through the instances. Every camera render
-// calls RenderOverlays, which draws only in cycle mode, while playing and with the realtime GI
-// runtime present. Main thread only.
+// calls RenderOverlays, which draws the highlighted instance only while playing and with the
+// realtime GI runtime present. One manager per process, made at runtime initialisation (order 0;
+// the registration sits beside InstallGIClasses so the player always links it). Main thread only.
 
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/dynamic_array.h"

@@ -195,6 +195,19 @@ void SpookyHash::Short(const void* message, size_t length, UInt64* hash1, UInt64
     *hash2 = b;
 }
 
+void SpookyHash::HashTwoWords(UInt32 first, UInt32 second, UInt64* hash1, UInt64* hash2)
+{
+    // Short's 4-byte path twice: the length in d's top byte, the word in c. The second call's c
+    // and d are known up front, so its first steps overlap the first call.
+    const UInt64 length = UInt64(4) << 56;
+    UInt64 a = *hash1, b = *hash2, c = kConst + first, d = kConst + length;
+    ShortEnd(a, b, c, d);
+    UInt64 c2 = kConst + second, d2 = kConst + length;
+    ShortEnd(a, b, c2, d2);
+    *hash1 = a;
+    *hash2 = b;
+}
+
 void SpookyHash::Hash128(const void* message, size_t length, UInt64* hash1, UInt64* hash2)
 {
     if (length < kBufSize)

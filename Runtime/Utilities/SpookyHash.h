@@ -14,6 +14,9 @@ class SpookyHash
     static void Hash128(const void* message, size_t length, UInt64* hash1, UInt64* hash2);
     // The short path for messages under 192 bytes.
     static void Short(const void* message, size_t length, UInt64* hash1, UInt64* hash2);
+    // Hash128 of first's 4 bytes, then of second's into that result (native byte order): the same
+    // as the two 4-byte Hash128 calls, without their length dispatch, for per-frame checks.
+    static void HashTwoWords(UInt32 first, UInt32 second, UInt64* hash1, UInt64* hash2);
 
     void Init(UInt64 seed1, UInt64 seed2);
     void Update(const void* message, size_t length);

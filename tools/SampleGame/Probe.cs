@@ -332,6 +332,8 @@ public class Probe : VudiDoverezor
         {
             Console.WriteLine("Reflection probe done after " + (m_Frames - m_ProbeFrame) + " frames");
             m_ProbeRender = -1;
+            // The GI debug overlay exists from engine start: its texture type reads 3 (irradiance).
+            Console.WriteLine("GI overlay texture type " + (int)OrvexEngineInternal.GIDebugVisualisation.texType);
         }
         // The checker written last frame, read back as a download.
         if (m_Frames == 4)

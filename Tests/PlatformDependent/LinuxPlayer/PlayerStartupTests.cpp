@@ -1055,6 +1055,8 @@ TEST(SampleGameTest, WindowedRunsFramesUntilTerminated)
     EXPECT_GT(run.output.find("OnApplicationQuit\n"), update);
     // The reflection probe's time-sliced render takes its ten frames.
     EXPECT_EQ(CountOf(run.output, "Reflection probe done after 10 frames\n"), 1u) << run.output;
+    // The GI overlay manager was made at engine start (without it the type reads 0).
+    EXPECT_EQ(CountOf(run.output, "GI overlay texture type 3\n"), 1u) << run.output;
     // The run's home has no ".config": the folder is made once, with its parent.
     EXPECT_EQ(CountOf(run.output, "Creating user config folder: "), 1u) << run.output;
     EXPECT_EQ(run.output.find("Could not create user config folder"), std::string::npos) << run.output;

@@ -3,15 +3,27 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/CameraOverlayHook.h"
+#include "Runtime/File/File.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/GI/GICache.h"
+#include "Runtime/GI/GISceneManager.h"
+#include "Runtime/GI/Kit/KitBlocks.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 void InstallTexture2DClass();
@@ -83,6 +95,7 @@ class OverlayManagerTest : public RegisteredClassesTest
     }
     void TearDown() override
     {
+        UnloadSystems();
         OverlayManager::SetClock(nullptr);
         SetIsWorldPlaying(false);
         SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
@@ -90,25 +103,31 @@ class OverlayManagerTest : public RegisteredClassesTest
         RegisteredClassesTest::TearDown();
         g_RegisterClassTexture2D = nullptr;
     }
-    // One instance a game object of its own, in the systems given (in system order).
-    void MapInstances(const std::vector<int>& systems)
+    // One instance a game object of its own (or the owner given), in the systems given (in
+    // system order); the terrain chunk records as given.
+    void MapInstances(const std::vector<int>& systems, const std::vector<Object*>& owners = {},
+                      const std::vector<EnlightenTerrainChunksInformation>& terrains = {})
     {
         EnlightenSceneMapping mapping;
         int systemCount = 0;
-        for (int system : systems)
+        for (size_t r = 0; r < systems.size(); ++r)
         {
-            Orvex::GameObject& go = CreateGameObject("Instance", "Transform", nullptr);
+            Object* owner =
+                r < owners.size() ? owners[r] : &CreateGameObject("Instance", "Transform", nullptr);
             EnlightenRendererInformation info;
-            info.renderer = PPtr<Object>(&go);
-            info.systemId = system;
+            info.renderer = PPtr<Object>(owner);
+            info.systemId = systems[r];
             mapping.m_Renderers.push_back(info);
-            m_Objects.push_back(go.GetInstanceID());
-            systemCount = std::max(systemCount, system + 1);
+            m_Objects.push_back(owner->GetInstanceID());
+            systemCount = std::max(systemCount, systems[r] + 1);
         }
+        for (const EnlightenTerrainChunksInformation& terrain : terrains)
+            mapping.m_TerrainChunks.push_back(terrain);
         for (int i = 0; i < systemCount; ++i)
         {
             EnlightenSystemInformation system;
             system.inputSystemHash.hashData.bytes[0] = (UInt8)(i + 1);
+            system.radiositySystemHash.hashData.bytes[0] = (UInt8)(0x80 + i);
             // The instances of a system lie together.
             for (size_t r = 0; r < systems.size(); ++r)
                 if (systems[r] == i && system.rendererSize++ == 0)
@@ -123,7 +142,64 @@ class OverlayManagerTest : public RegisteredClassesTest
         mapping.BuildRemapTables();
         m_Settings->SetEnlightenSceneMapping(mapping);
     }
+    // Starts the runtime over the mapped systems, each with a 4 x 2 output written to the cache
+    // in a temporary folder; the fixture's tear-down undoes it.
+    void LoadSystems()
+    {
+        m_Settings->SetGIWorkflowMode(0);
+        m_HadRuntime = EnlightenRuntimeManager::IsAvailable();
+        if (!m_HadRuntime)
+            EnlightenRuntimeManager::InitializeClass();
+        m_StartedFileSystem = !FileSystemIsMounted();
+        if (m_StartedFileSystem)
+            FileSystem::Start();
+        ASSERT_NE(nullptr, getcwd(m_Previous, sizeof(m_Previous)));
+        m_Folder = MakeTemporaryFolder("gi-overlay");
+        ASSERT_EQ(0, chdir(m_Folder.c_str()));
+        m_LoadedSystems = true;
+        for (const EnlightenSystemInformation& system : m_Settings->GetEnlightenSceneMapping().m_Systems)
+        {
+            GIBlockWriter writer(Enlighten::kRadSystemCoreVersion, 1);
+            Geo::GeoGuid guid;
+            writer.SetCore(guid, {8, 4, 2});
+            const std::vector<UInt8> bytes = writer.Finish();
+            const std::string path = GICache::GetCachePath(system.radiositySystemHash, "rsc.sse");
+            mkdir(path.substr(0, 2).c_str(), 0700);
+            FILE* file = fopen(path.c_str(), "wb");
+            ASSERT_NE(nullptr, file);
+            fwrite(bytes.data(), 1, bytes.size(), file);
+            fclose(file);
+        }
+        GISceneManager::Get().SceneLoadedRuntime();
+        ASSERT_EQ(m_Settings->GetEnlightenSceneMapping().m_Systems.size(),
+                  EnlightenRuntimeManager::Get().GetSystems().size());
+    }
+    void UnloadSystems()
+    {
+        if (!m_LoadedSystems)
+            return;
+        m_Overlays.ResetTextures();
+        GISceneManager::Get().Clear();
+        if (!m_HadRuntime)
+            EnlightenRuntimeManager::CleanupClass();
+        EXPECT_EQ(0, chdir(m_Previous));
+        RemoveTemporaryFolder(m_Folder);
+        if (m_StartedFileSystem)
+            FileSystem::Shutdown();
+        m_LoadedSystems = false;
+    }
+    int CachedTextureID() const
+    {
+        Texture2D* texture = m_Overlays.GetCachedTexture();
+        return texture != nullptr ? texture->GetInstanceID() : 0;
+    }
+
     static inline double s_Now = 0.0;
+    bool m_LoadedSystems = false;
+    bool m_HadRuntime = false;
+    bool m_StartedFileSystem = false;
+    char m_Previous[4096];
+    std::string m_Folder;
     RecordingGfxDevice* m_Device = nullptr;
     LightmapSettings* m_Settings = nullptr;
     std::vector<int> m_Objects;
@@ -198,5 +274,154 @@ TEST_F(OverlayManagerTest, CycleModeStepsOnTheClockOnlyWhilePlaying)
     m_Overlays.SetCycleMode(false);
     EXPECT_EQ(0, m_Overlays.GetInstanceID());
     EXPECT_EQ(0, m_Overlays.GetCurrentIndex());
+}
+TEST_F(OverlayManagerTest, SkippingSystemsStepsToTheNextInstanceOfAnotherSystem)
+{
+    MapInstances({0, 0, 1, 1, 2}); // A, A, B, B, C
+    m_Overlays.DoCycleSkipInstances(0);
+    for (int expected : {2, 4, 0})
+    {
+        m_Overlays.DoCycleSkipSystems(1);
+        EXPECT_EQ(expected, m_Overlays.GetCurrentIndex());
+        EXPECT_EQ(m_Objects[(size_t)expected], m_Overlays.GetInstanceID());
+    }
+    m_Overlays.DoCycleSkipSystems(2);
+    EXPECT_EQ(4, m_Overlays.GetCurrentIndex());
+    m_Overlays.DoCycleSkipSystems(0);
+    EXPECT_EQ(4, m_Overlays.GetCurrentIndex());
+}
+
+TEST_F(OverlayManagerTest, AnIndexLeftFromALongerListStaysInsideTheNewOne)
+{
+    MapInstances({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    m_Overlays.DoCycleSkipInstances(8);
+    ASSERT_EQ(8, m_Overlays.GetCurrentIndex());
+    m_Objects.clear();
+    MapInstances({0, 1, 2});
+    m_Overlays.DoCycleSkipSystems(1); // from the last entry: wraps to the first
+    EXPECT_EQ(0, m_Overlays.GetCurrentIndex());
+    EXPECT_EQ(m_Objects[0], m_Overlays.GetInstanceID());
+    m_Overlays.DoCycleSkipSystems(-1);
+    EXPECT_EQ(2, m_Overlays.GetCurrentIndex());
+}
+
+TEST_F(OverlayManagerTest, TheCachedTextureFollowsTheRuntimeTextureHash)
+{
+    MapInstances({0, 1});
+    LoadSystems();
+    m_Overlays.DoCycleSkipInstances(1);
+    ASSERT_EQ(m_Objects[1], m_Overlays.GetInstanceID());
+
+    m_Overlays.RenderOverlays(); // outside play: nothing is made
+    EXPECT_EQ(0, CachedTextureID());
+
+    SetIsWorldPlaying(true);
+    m_Overlays.RenderOverlays(); // the highlight draws without cycle mode
+    const int irradiance = CachedTextureID();
+    ASSERT_NE(0, irradiance);
+    EXPECT_EQ(4, m_Overlays.GetCachedTexture()->GetDataWidth());
+    // Drawn point-filtered, then the texture's own filter is back.
+    Texture2D* fresh = EnlightenRuntimeManager::Get().CreateRuntimeTexture(m_Overlays.GetSystemHash(), 3);
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_EQ(fresh->GetFilterMode(), m_Overlays.GetCachedTexture()->GetFilterMode());
+    DestroySingleObject(fresh);
+    m_Overlays.RenderOverlays();
+    EXPECT_EQ(irradiance, CachedTextureID()); // created once
+
+    m_Overlays.SetTexType(4);
+    m_Overlays.RenderOverlays();
+    const int directionality = CachedTextureID();
+    EXPECT_NE(0, directionality);
+    EXPECT_NE(irradiance, directionality);
+    EXPECT_EQ(nullptr, Object::IDToPointer(irradiance)); // the old one is destroyed
+
+    // A kind the runtime makes nothing of: no texture, kept with its hash (not made again).
+    m_Overlays.SetTexType(1);
+    m_Overlays.RenderOverlays();
+    EXPECT_EQ(0, CachedTextureID());
+    EXPECT_EQ(nullptr, Object::IDToPointer(directionality));
+
+    // The script's reset: a new texture at the next draw.
+    m_Overlays.SetTexType(3);
+    m_Overlays.RenderOverlays();
+    const int before = CachedTextureID();
+    ASSERT_NE(0, before);
+    EnlightenRuntimeManager::Get().InvalidateMaterialHashes();
+    m_Overlays.ResetTextures();
+    EXPECT_EQ(nullptr, Object::IDToPointer(before));
+    m_Overlays.RenderOverlays();
+    EXPECT_NE(0, CachedTextureID());
+    EXPECT_NE(before, CachedTextureID());
+
+    // A destroyed highlight draws nothing and keeps the texture.
+    const int kept = CachedTextureID();
+    DestroyObjectHighLevel(Object::IDToPointer(m_Objects[1]), true);
+    m_Overlays.SetTexType(4);
+    m_Overlays.RenderOverlays();
+    EXPECT_EQ(kept, CachedTextureID());
+}
+
+TEST_F(OverlayManagerTest, StartsEmptyAndIsMadeAtRuntimeInitialisation)
+{
+    EXPECT_EQ(0, m_Overlays.GetInstanceID());
+    EXPECT_EQ(3, m_Overlays.GetTexType());
+    EXPECT_EQ(Hash128(), m_Overlays.GetSystemHash());
+    EXPECT_EQ(nullptr, m_Overlays.GetCachedTexture());
+    EXPECT_FALSE(m_Overlays.GetCycleMode());
+    EXPECT_FALSE(m_Overlays.GetPauseCycleMode());
+    EXPECT_EQ(0, m_Overlays.GetCurrentIndex());
+    EXPECT_EQ(0.0, m_Overlays.GetNextCycleTime());
+
+    // Registered at order 0 with the engine start's table, which this executable links as the
+    // player does.
+    int found = -1;
+    for (int i = 0; i < gNumRegisteredCallbacks; ++i)
+        if (gCallbacks[i].initialise == OverlayManager::InitializeClass)
+            found = i;
+    ASSERT_NE(-1, found);
+    EXPECT_EQ(0, gCallbacks[found].order);
+    EXPECT_EQ(&OverlayManager::CleanupClass, gCallbacks[found].cleanup);
+    const bool wasAvailable = OverlayManager::IsAvailable();
+    OverlayManager::InitializeClass();
+    EXPECT_TRUE(OverlayManager::IsAvailable());
+    EXPECT_EQ(0, OverlayManager::Get()->GetInstanceID());
+    // Every camera render reaches the manager from then on.
+    EXPECT_NE(nullptr, g_RenderCameraOverlays);
+    if (!wasAvailable)
+    {
+        OverlayManager::CleanupClass();
+        EXPECT_FALSE(OverlayManager::IsAvailable());
+        EXPECT_EQ(nullptr, g_RenderCameraOverlays);
+    }
+}
+TEST_F(OverlayManagerTest, AChunkedTerrainIsListedOnceAtItsMainChunk)
+{
+    // The engine's terrain stand-in: its class ID is all the overlay reads of it.
+    Object* terrain = ProduceNew(218);
+    ASSERT_NE(nullptr, terrain);
+    Orvex::GameObject& before = CreateGameObject("Before", "Transform", nullptr);
+    Orvex::GameObject& after = CreateGameObject("After", "Transform", nullptr);
+    EnlightenTerrainChunksInformation chunks;
+    chunks.firstSystemId = 1;
+    chunks.numChunksInX = 2;
+    chunks.numChunksInY = 1;
+    MapInstances({0, 1, 2, 3}, {&before, terrain, terrain, &after}, {chunks});
+
+    LightmapInstanceList list(kMemTempAlloc);
+    GetLightmapInstances(list);
+    ASSERT_EQ(3u, list.size());
+    EXPECT_EQ(&before, list[0].first);
+    EXPECT_EQ(terrain, list[1].first);
+    EXPECT_EQ(2, list[1].second.hashData.bytes[0]); // the main chunk's system
+    EXPECT_EQ(&after, list[2].first);
+    EXPECT_EQ(4, list[2].second.hashData.bytes[0]);
+
+    // A highlighted terrain without a terrain manager draws no box but still gets its texture.
+    LoadSystems();
+    SetIsWorldPlaying(true);
+    m_Overlays.DoCycleSkipInstances(1);
+    EXPECT_EQ(terrain->GetInstanceID(), m_Overlays.GetInstanceID());
+    m_Overlays.RenderOverlays();
+    EXPECT_NE(0, CachedTextureID());
 }
 } // namespace

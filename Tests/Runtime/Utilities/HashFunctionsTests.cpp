@@ -231,3 +231,18 @@ TEST(SpookyHash, SeedsAndEveryByteMatter)
         message[length - 1] = 0;
     }
 }
+
+TEST(SpookyHash, TwoWordsAgreeWithTwoFourByteCalls)
+{
+    const UInt32 words[][2] = {{0, 0}, {3, 0}, {1, 0x12345678}, {0xFFFFFFFF, 7}};
+    for (const auto& pair : words)
+    {
+        UInt64 a1 = 0x0123456789ABCDEFull, a2 = 42;
+        SpookyHash::Hash128(&pair[0], 4, &a1, &a2);
+        SpookyHash::Hash128(&pair[1], 4, &a1, &a2);
+        UInt64 b1 = 0x0123456789ABCDEFull, b2 = 42;
+        SpookyHash::HashTwoWords(pair[0], pair[1], &b1, &b2);
+        EXPECT_EQ(a1, b1) << pair[0] << ", " << pair[1];
+        EXPECT_EQ(a2, b2) << pair[0] << ", " << pair[1];
+    }
+}
