@@ -6,6 +6,7 @@
 // renders the systems' albedo and emission into their charts and hands zeroed atlas textures to
 // the lightmap settings. It solves nothing yet, so probes and outputs stay black. Main thread only.
 
+#include "PlatformDependent/Linux/GIKit/KitForward.h"
 #include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Interfaces/IEnlighten.h"
 #include "Runtime/Math/Color.h"
@@ -20,11 +21,6 @@
 class LightProbes;
 class Texture2D;
 struct ChartMask;
-namespace Enlighten
-{
-struct RadSystemCore;
-struct InputWorkspace;
-} // namespace Enlighten
 
 // Debug texture kinds of the GI visualisation.
 enum GITextureType

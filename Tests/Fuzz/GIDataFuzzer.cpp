@@ -8,7 +8,9 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GI/GIAlbedoRendering.h"
 #include "Runtime/GI/GICache.h"
-#include "Runtime/GI/Kit/KitBlocks.h"
+#include "PlatformDependent/Linux/GIKit/KitBlocks.h"
+#include "Runtime/GI/Enlighten/OrvexGeoStream.h"
+#include "Runtime/GI/Enlighten/RadiosityNormalTexture.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdint>
