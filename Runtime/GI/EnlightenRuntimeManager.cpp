@@ -9,6 +9,7 @@
 #include "Runtime/GI/GICache.h"
 #include "Runtime/GI/GISceneManager.h"
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
+#include "Runtime/GI/Enlighten/EnlightenMemory.h"
 #include "Runtime/GI/Enlighten/OrvexGeoStream.h"
 #include "Runtime/GI/Enlighten/RadiosityNormalTexture.h"
 #include "Runtime/GI/ReflectionProbes.h"
@@ -438,6 +439,7 @@ Texture2D* EnlightenRuntimeManager::CreateRuntimeTexture(const Hash128& system, 
 void EnlightenRuntimeManager::InitializeClass()
 {
     GISceneManager::InitializeClass();
+    Geo::SetMemoryAllocator(&GetEnlightenMemoryAllocator());
     if (s_Instance == nullptr)
         s_Instance = new (s_RuntimeStorage) EnlightenRuntimeManager();
     SetIEnlighten(s_Instance);
@@ -452,6 +454,7 @@ void EnlightenRuntimeManager::CleanupClass()
         s_Instance->~EnlightenRuntimeManager();
         s_Instance = nullptr;
     }
+    Geo::SetMemoryAllocator(nullptr);
     GISceneManager::CleanupClass();
 }
 
