@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else if (kind == 6)
     {
         Geo::MemoryGeoStream stream(file, length);
-        delete ReadRadiosityNormalTexture(stream);
+        DeleteRadiosityNormalTexture(ReadRadiosityNormalTexture(stream));
     }
     else
         ReadChartMask(file, length);

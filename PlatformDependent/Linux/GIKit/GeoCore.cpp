@@ -162,7 +162,7 @@ size_t MemoryGeoStream::Write(const void* source, size_t size, size_t count)
     return count;
 }
 
-bool MemoryGeoStream::Seek(UInt64 position)
+bool MemoryGeoStream::SetPosition(UInt64 position)
 {
     if (!m_Ok || position > m_Bytes.size())
         return m_Ok = false;

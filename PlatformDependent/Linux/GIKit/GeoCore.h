@@ -15,18 +15,20 @@ class IGeoStream
 {
   public:
     virtual ~IGeoStream() {}
-    // Number of whole items read / written.
-    virtual size_t Read(void* destination, size_t size, size_t count) = 0;
+    // Number of whole items written / read.
     virtual size_t Write(const void* source, size_t size, size_t count) = 0;
-    // Absolute position; false (and failed) past the end or before the start.
-    virtual bool Seek(UInt64 position) = 0;
-    virtual UInt64 Tell() const = 0;
-    virtual UInt64 GetSize() const = 0;
+    virtual size_t Read(void* destination, size_t size, size_t count) = 0;
+    // Absolute position in bytes.
+    virtual UInt64 GetPosition() const = 0;
+    virtual bool SetPosition(UInt64 position) = 0;
+    virtual bool IsEof() const = 0;
     virtual bool IsOk() const = 0;
+    // The stream's length, by which readers bound every count before allocating.
+    virtual UInt64 GetSize() const = 0;
 
     UInt64 BytesLeft() const
     {
-        const UInt64 size = GetSize(), position = Tell();
+        const UInt64 size = GetSize(), position = GetPosition();
         return position < size ? size - position : 0;
     }
 };
@@ -101,10 +103,12 @@ class MemoryGeoStream : public IGeoStream
 
     size_t Read(void* destination, size_t size, size_t count) override;
     size_t Write(const void* source, size_t size, size_t count) override;
-    bool Seek(UInt64 position) override;
-    UInt64 Tell() const override { return m_Position; }
-    UInt64 GetSize() const override { return m_Bytes.size(); }
+    UInt64 GetPosition() const override { return m_Position; }
+    // False (and failed) past the end.
+    bool SetPosition(UInt64 position) override;
+    bool IsEof() const override { return m_Position >= m_Bytes.size(); }
     bool IsOk() const override { return m_Ok; }
+    UInt64 GetSize() const override { return m_Bytes.size(); }
 
     const std::vector<UInt8>& GetBytes() const { return m_Bytes; }
 

@@ -69,7 +69,7 @@ bool ReadBlock(Geo::IGeoStream& stream, UInt16 version, UInt32 mask, KitBlock& b
                 return false;
             block.sections.push_back(std::move(section));
         }
-        else if (!stream.Seek(stream.Tell() + length))
+        else if (!stream.SetPosition(stream.GetPosition() + length))
             return false;
     }
     return haveCore && stream.IsOk();
