@@ -118,12 +118,27 @@ PrecomputedVisibilityData* ReadPrecomputedVisibilityData(Geo::IGeoStream& stream
     PrecomputedVisibilityData* visibility = new PrecomputedVisibilityData();
     visibility->length = length;
     visibility->data = Geo::AlignedMalloc(length > 0 ? length : 16, 16);
+    if (visibility->data == nullptr)
+    {
+        delete visibility;
+        return nullptr;
+    }
     if (length > 0)
         stream.Read(visibility->data, 1, length);
     // The stored bytes are little-endian, as this machine: the kit's conversion changes nothing.
     if (!stream.IsOk())
         DeleteVisibilityData(visibility);
     return visibility;
+}
+
+bool GetTextureAlbedoSize(const RadSystemCore* core, int& width, int& height)
+{
+    if (core == nullptr || core->outputWidth <= 0 || core->outputHeight <= 0 ||
+        core->outputWidth > kMaxAlbedoSide || core->outputHeight > kMaxAlbedoSide)
+        return false;
+    width = core->outputWidth;
+    height = core->outputHeight;
+    return true;
 }
 
 void DeleteVisibilityData(PrecomputedVisibilityData*& data)

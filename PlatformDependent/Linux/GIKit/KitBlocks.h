@@ -75,6 +75,10 @@ TextureAlbedoWorkspaceMaterialData* ReadTextureAlbedoWorkspaceMaterialData(Geo::
                                                                            UInt32 sections);
 PrecomputedVisibilityData* ReadPrecomputedVisibilityData(Geo::IGeoStream& stream);
 
+// The system's albedo texels; false without a core or for sides outside 1..kMaxAlbedoSide.
+const int kMaxAlbedoSide = 4096;
+bool GetTextureAlbedoSize(const RadSystemCore* core, int& width, int& height);
+
 // Free and null the caller's pointer.
 template <class T> void DeleteBlock(T*& block)
 {
