@@ -15,11 +15,13 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 class LightProbes;
 class Texture2D;
+class RadiosityDataManager;
 struct ChartMask;
 
 // Debug texture kinds of the GI visualisation.
@@ -78,6 +80,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     // Atlas texture 0 irradiance, 1 directionality, 2 normals of the system's atlas.
     Texture2D* GetSystemTexture(const Hash128& inputSystemHash, int index) const;
 
+    // The blocks belong to the data cache's record of the radiosity system hash.
     struct SystemData
     {
         Hash128 inputSystemHash;
@@ -91,6 +94,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
         std::vector<ColorRGBA32> emissive;
     };
     const std::vector<SystemData>& GetSystems() const { return m_Systems; }
+    const RadiosityDataManager& GetRadiosityDataManager() const { return *m_Data; }
     const dynamic_array<SphericalHarmonicsL1>& GetProbeCoefficients() const { return m_ProbeCoefficients; }
     int GetAlbedoVersion() const { return m_AlbedoVersion; }
 
@@ -111,6 +115,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
 
     dynamic_array<SphericalHarmonicsL1> m_ProbeCoefficients;
     int m_AttachedProbesID; // instance ID of the asset holding the array; 0: none
+    std::unique_ptr<RadiosityDataManager> m_Data;
     std::vector<SystemData> m_Systems;
     struct AtlasTextures
     {
