@@ -7,6 +7,7 @@
 // the lightmap settings. It solves nothing yet, so probes and outputs stay black. Main thread only.
 
 #include "PlatformDependent/Linux/GIKit/KitForward.h"
+#include "Runtime/GI/Enlighten/GPUTextureAdapters.h"
 #include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Interfaces/IEnlighten.h"
 #include "Runtime/Math/Color.h"
@@ -95,6 +96,8 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     };
     const std::vector<SystemData>& GetSystems() const { return m_Systems; }
     const RadiosityDataManager& GetRadiosityDataManager() const { return *m_Data; }
+    // The cube maps the kit writes into come from here.
+    Enlighten::IGpuTextureAllocator& GetGPUTextureAllocator() { return m_GPUTextureAllocator; }
     const dynamic_array<SphericalHarmonicsL1>& GetProbeCoefficients() const { return m_ProbeCoefficients; }
     int GetAlbedoVersion() const { return m_AlbedoVersion; }
 
@@ -116,6 +119,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     dynamic_array<SphericalHarmonicsL1> m_ProbeCoefficients;
     int m_AttachedProbesID; // instance ID of the asset holding the array; 0: none
     std::unique_ptr<RadiosityDataManager> m_Data;
+    OrvexGPUTextureAllocator m_GPUTextureAllocator;
     std::vector<SystemData> m_Systems;
     struct AtlasTextures
     {
