@@ -9,9 +9,14 @@
 #include "Runtime/GI/GICache.h"
 #include "Runtime/GI/GISceneManager.h"
 #include "Runtime/GI/OverlayManager.h"
-#include "Runtime/GI/Kit/KitBlocks.h"
+#include "PlatformDependent/Linux/GIKit/KitBlocks.h"
+#include "Runtime/GI/Enlighten/EnlightenMemory.h"
+#include "Runtime/GI/Enlighten/OrvexGeoStream.h"
+#include "Runtime/GI/Enlighten/RadiosityDataManager.h"
+#include "Runtime/GI/Enlighten/RadiosityNormalTexture.h"
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Graphics/LightProbeGroup.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -95,6 +100,7 @@ void SetRendererLightmapIndex(Object& object, int type, int index)
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_ProbeCoefficients(kMemGI)
     , m_AttachedProbesID(0)
+    , m_Data(new RadiosityDataManager())
     , m_EnvironmentUpdateScheduled(false)
     , m_SynchronousMode(false)
     , m_MaterialHashesValid(false)
@@ -212,17 +218,26 @@ void EnlightenRuntimeManager::LoadSystems()
     const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
     for (const EnlightenSystemInformation& info : mapping.m_Systems)
     {
+        // Every block is asked for, whatever became of the others.
+        const Hash128& hash = info.radiositySystemHash;
+        bool loaded = m_Data->AddInputWorkspace(hash);
+        loaded &= m_Data->AddVisibilityData(hash);
+        loaded &= m_Data->AddRadiosityData(hash);
+        loaded &= m_Data->AddAlbedoData(hash);
+        if (!loaded)
+            ErrorString(("Failed loading system data for hash: 0x" + Hash128ToString(hash)).c_str());
+        const SystemCoreData* record = m_Data->GetSystemData(hash);
+        if (record == nullptr || record->radSystemCore == nullptr)
+            continue;
         SystemData system;
         system.inputSystemHash = info.inputSystemHash;
-        system.radiositySystemHash = info.radiositySystemHash;
-        system.core = ReadHashedRadSystemCore(info.radiositySystemHash);
-        if (system.core == nullptr)
-            continue;
-        system.workspace = ReadHashedInputWorkspace(info.inputSystemHash);
-        system.chartMask = ReadHashedChartMask(info.inputSystemHash);
+        system.radiositySystemHash = hash;
+        system.core = record->radSystemCore;
+        system.workspace = record->inputWorkspace;
+        system.chartMask = record->chartMask;
         // Outputs of absurd sizes are no system this runtime can hold.
-        const int width = system.core->outputWidth, height = system.core->outputHeight;
-        if (width > 0 && height > 0 && width <= 4096 && height <= 4096)
+        int width = 0, height = 0;
+        if (record->GetAlbedoSize(width, height))
         {
             system.albedoWidth = width;
             system.albedoHeight = height;
@@ -245,15 +260,8 @@ void EnlightenRuntimeManager::LoadSystems()
 
 void EnlightenRuntimeManager::ReleaseSystems()
 {
-    for (SystemData& system : m_Systems)
-    {
-        Enlighten::DeleteBlock(system.core);
-        Enlighten::DeleteBlock(system.workspace);
-        if (system.chartMask != nullptr)
-            system.chartMask->Release();
-        system.chartMask = nullptr;
-    }
     m_Systems.clear();
+    m_Data->Clear();
     for (auto& entry : m_AtlasTextures)
         for (int id : entry.second.ids)
             if (Object* texture = id != 0 ? Object::IDToPointer(id) : nullptr)
@@ -439,6 +447,7 @@ Texture2D* EnlightenRuntimeManager::CreateRuntimeTexture(const Hash128& system, 
 void EnlightenRuntimeManager::InitializeClass()
 {
     GISceneManager::InitializeClass();
+    Geo::SetMemoryAllocator(&GetEnlightenMemoryAllocator());
     if (s_Instance == nullptr)
         s_Instance = new (s_RuntimeStorage) EnlightenRuntimeManager();
     SetIEnlighten(s_Instance);
@@ -453,6 +462,7 @@ void EnlightenRuntimeManager::CleanupClass()
         s_Instance->~EnlightenRuntimeManager();
         s_Instance = nullptr;
     }
+    Geo::SetMemoryAllocator(nullptr);
     GISceneManager::CleanupClass();
 }
 

@@ -6,6 +6,8 @@
 // renders the systems' albedo and emission into their charts and hands zeroed atlas textures to
 // the lightmap settings. It solves nothing yet, so probes and outputs stay black. Main thread only.
 
+#include "PlatformDependent/Linux/GIKit/KitForward.h"
+#include "Runtime/GI/Enlighten/GPUTextureAdapters.h"
 #include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Interfaces/IEnlighten.h"
 #include "Runtime/Math/Color.h"
@@ -14,17 +16,14 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 class LightProbes;
 class Texture2D;
+class RadiosityDataManager;
 struct ChartMask;
-namespace Enlighten
-{
-struct RadSystemCore;
-struct InputWorkspace;
-} // namespace Enlighten
 
 // Debug texture kinds of the GI visualisation.
 enum GITextureType
@@ -82,6 +81,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     // Atlas texture 0 irradiance, 1 directionality, 2 normals of the system's atlas.
     Texture2D* GetSystemTexture(const Hash128& inputSystemHash, int index) const;
 
+    // The blocks belong to the data cache's record of the radiosity system hash.
     struct SystemData
     {
         Hash128 inputSystemHash;
@@ -95,6 +95,9 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
         std::vector<ColorRGBA32> emissive;
     };
     const std::vector<SystemData>& GetSystems() const { return m_Systems; }
+    const RadiosityDataManager& GetRadiosityDataManager() const { return *m_Data; }
+    // The cube maps the kit writes into come from here.
+    Enlighten::IGpuTextureAllocator& GetGPUTextureAllocator() { return m_GPUTextureAllocator; }
     const dynamic_array<SphericalHarmonicsL1>& GetProbeCoefficients() const { return m_ProbeCoefficients; }
     int GetAlbedoVersion() const { return m_AlbedoVersion; }
 
@@ -115,6 +118,8 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
 
     dynamic_array<SphericalHarmonicsL1> m_ProbeCoefficients;
     int m_AttachedProbesID; // instance ID of the asset holding the array; 0: none
+    std::unique_ptr<RadiosityDataManager> m_Data;
+    OrvexGPUTextureAllocator m_GPUTextureAllocator;
     std::vector<SystemData> m_Systems;
     struct AtlasTextures
     {

@@ -1,7 +1,10 @@
 #include "Runtime/GI/GICache.h"
 
 #include "Runtime/File/File.h"
-#include "Runtime/GI/Kit/KitBlocks.h"
+#include "PlatformDependent/Linux/GIKit/KitBlocks.h"
+#include "Runtime/GI/Enlighten/OrvexGeoStream.h"
+#include "Runtime/GI/Enlighten/RadiosityDataManager.h"
+#include "Runtime/GI/Enlighten/RadiosityNormalTexture.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -172,90 +175,50 @@ bool ChartMask::Save(Geo::IGeoStream& stream) const
 
 namespace
 {
-// Opens the file the hash and extension name and hands the stream to read; null on any failure.
-template <class T, class Reader>
-T* ReadHashedData(const Hash128& hash, const std::string& extension, Reader read)
+template <class T> T* ReadBlock(const Hash128& hash, int platform)
 {
-    const std::string path = GICache::GetCachePath(hash, extension);
-    FileAccessor file;
-    if (!GICache::OpenGICacheFile(file, path, kReadPermission))
-        return nullptr;
-    OrvexGeoStream stream(file);
-    T* block = read(stream);
-    file.Close();
-    if (block == nullptr)
-    {
-        printf_console("Failed reading from: '%s'.\n", path.c_str());
-        return nullptr;
-    }
-    GICache::SetContentModificationDateToCurrentTime(path);
+    T* block = nullptr;
+    ReadHashedData(&block, hash, platform);
     return block;
-}
-
-std::string WithPlatform(const char* extension, int platform)
-{
-    return std::string(extension) + "." + GetCurrentPlatformExtension(platform);
 }
 } // namespace
 
 Enlighten::RadSystemCore* ReadHashedRadSystemCore(const Hash128& hash, int platform)
 {
-    return ReadHashedData<Enlighten::RadSystemCore>(hash, WithPlatform("rsc", platform),
-                                                    [](Geo::IGeoStream& s)
-                                                    { return Enlighten::ReadRadSystemCore(s, 0); });
+    return ReadBlock<Enlighten::RadSystemCore>(hash, platform);
 }
 
 Enlighten::InputWorkspace* ReadHashedInputWorkspace(const Hash128& hash, int platform)
 {
-    return ReadHashedData<Enlighten::InputWorkspace>(hash, WithPlatform("iws", platform),
-                                                     [](Geo::IGeoStream& s)
-                                                     { return Enlighten::ReadInputWorkspace(s, 4); });
+    return ReadBlock<Enlighten::InputWorkspace>(hash, platform);
 }
 
 Enlighten::RadProbeSetCore* ReadHashedRadProbeSetCore(const Hash128& hash, int platform)
 {
-    return ReadHashedData<Enlighten::RadProbeSetCore>(
-        hash, WithPlatform("rpc", platform),
-        [](Geo::IGeoStream& s) { return Enlighten::ReadRadProbeSetCore(s, 0xFFFFFFFFu); });
+    return ReadBlock<Enlighten::RadProbeSetCore>(hash, platform);
 }
 
 Enlighten::RadCubeMapCore* ReadHashedRadCubeMapCore(const Hash128& hash, int platform)
 {
-    return ReadHashedData<Enlighten::RadCubeMapCore>(hash, WithPlatform("rcc", platform),
-                                                     [](Geo::IGeoStream& s)
-                                                     { return Enlighten::ReadRadCubeMapCore(s, 1); });
+    return ReadBlock<Enlighten::RadCubeMapCore>(hash, platform);
 }
 
 Enlighten::TextureAlbedoWorkspaceMaterialData* ReadHashedAlbedoWorkspace(const Hash128& hash)
 {
-    return ReadHashedData<Enlighten::TextureAlbedoWorkspaceMaterialData>(
-        hash, "taw",
-        [](Geo::IGeoStream& s) { return Enlighten::ReadTextureAlbedoWorkspaceMaterialData(s, 1); });
+    return ReadBlock<Enlighten::TextureAlbedoWorkspaceMaterialData>(hash, -1);
 }
 
 Enlighten::PrecomputedVisibilityData* ReadHashedVisibilityData(const Hash128& hash)
 {
-    return ReadHashedData<Enlighten::PrecomputedVisibilityData>(
-        hash, "vis", [](Geo::IGeoStream& s) { return Enlighten::ReadPrecomputedVisibilityData(s); });
+    return ReadBlock<Enlighten::PrecomputedVisibilityData>(hash, -1);
 }
 
 RadiosityNormalTexture* ReadHashedNormalTexture(const Hash128& hash)
 {
-    return ReadHashedData<RadiosityNormalTexture>(
-        hash, "rnt", [](Geo::IGeoStream& s) { return ReadRadiosityNormalTexture(s); });
+    return ReadBlock<RadiosityNormalTexture>(hash, -1);
 }
 
 ChartMask* ReadHashedChartMask(const Hash128& hash)
 {
-    return ReadHashedData<ChartMask>(hash, "ecm",
-                                     [](Geo::IGeoStream& s) -> ChartMask*
-                                     {
-                                         ChartMask* mask = ChartMask::Create(0, 0);
-                                         if (mask != nullptr && !mask->Load(s))
-                                         {
-                                             mask->Release();
-                                             return nullptr;
-                                         }
-                                         return mask;
-                                     });
+    return ReadBlock<ChartMask>(hash, -1);
 }

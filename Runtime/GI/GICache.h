@@ -8,13 +8,11 @@
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/Types.h"
 
+#include "PlatformDependent/Linux/GIKit/KitForward.h"
+
 #include <string>
 
 class FileAccessor;
-namespace Geo
-{
-class IGeoStream;
-}
 
 class GICache
 {
@@ -51,16 +49,6 @@ const char* GetEnlightenPlatformPostfix(int solverType);
 int GetSolverTypeForBuildTarget(int buildTarget);
 bool MoveFile(const std::string& from, const std::string& to);
 
-namespace Enlighten
-{
-struct KitBlock;
-struct RadSystemCore;
-struct InputWorkspace;
-struct RadProbeSetCore;
-struct RadCubeMapCore;
-struct TextureAlbedoWorkspaceMaterialData;
-struct PrecomputedVisibilityData;
-} // namespace Enlighten
 struct RadiosityNormalTexture;
 
 // "ref" for a null block; else the postfix of the block's solver type.

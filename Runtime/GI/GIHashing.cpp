@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GI/GIMaterialProperties.h"
 #include "Runtime/GI/GISceneManager.h"
+#include "Runtime/GI/SortedHashArrayImpl.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
@@ -93,77 +94,9 @@ Hash128 CreateHashVariant(const char* text, const Hash128& hash)
     return result;
 }
 
-template <class T> void SortedHashArray<T>::sort() const
-{
-    if (m_NeedsSort && m_Elements.size() >= 2)
-    {
-        std::sort(m_Elements.begin(), m_Elements.end(),
-                  [this](const T& a, const T& b) { return SortByHash(m_Hash(a), m_Hash(b)); });
-        T* last = std::unique(m_Elements.begin(), m_Elements.end(),
-                              [this](const T& a, const T& b) { return m_Hash(a) == m_Hash(b); });
-        m_Elements.resize_uninitialized(last - m_Elements.begin());
-    }
-    m_NeedsSort = false;
-}
-
-template <class T> const Hash128& SortedHashArray<T>::GetCombinedHash() const
-{
-    if (m_HashDirty)
-    {
-        sort();
-        Hash128 combined;
-        for (const T& element : m_Elements)
-            FoldHash128(combined, m_Hash(element));
-        m_CombinedHash = combined;
-        m_HashDirty = false;
-    }
-    return m_CombinedHash;
-}
-
-template <class T> void SortedHashArray<T>::remove(const Hash128& hash)
-{
-    sort();
-    T* found = std::lower_bound(m_Elements.begin(), m_Elements.end(), hash,
-                                [this](const T& a, const Hash128& h) { return SortByHash(m_Hash(a), h); });
-    if (found == m_Elements.end() || m_Hash(*found) != hash)
-        return;
-    *found = m_Elements.back();
-    m_Elements.pop_back();
-    m_NeedsSort = m_HashDirty = true;
-}
-
 template class SortedHashArray<LightData>;
-
-int CompareHashes(const SortedHashArray<LightData>& oldSet, const SortedHashArray<LightData>& newSet,
-                  JobArray<LightData, LightData>& jobs)
-{
-    if (oldSet.GetCombinedHash() == newSet.GetCombinedHash())
-        return 0;
-    const LightData* o = oldSet.begin();
-    const LightData* oEnd = oldSet.end();
-    const LightData* n = newSet.begin();
-    const LightData* nEnd = newSet.end();
-    int changes = 0;
-    while (o != oEnd || n != nEnd)
-    {
-        if (n == nEnd || (o != oEnd && SortByHash(o->hash, n->hash)))
-        {
-            jobs.removals.push_back(*o++);
-            ++changes;
-        }
-        else if (o == oEnd || SortByHash(n->hash, o->hash))
-        {
-            jobs.additions.push_back(*n++);
-            ++changes;
-        }
-        else
-        {
-            ++o;
-            ++n;
-        }
-    }
-    return changes;
-}
+template int CompareHashes(const SortedHashArray<LightData>&, const SortedHashArray<LightData>&,
+                           JobArray<LightData, LightData>&);
 
 void ApplyJobArray(const JobArray<LightData, LightData>& jobs, SortedHashArray<LightData>& set)
 {

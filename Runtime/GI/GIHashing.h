@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstddef>
+#include <type_traits>
 
 class Light;
 struct Vector3f;
@@ -62,12 +63,18 @@ struct LightData
     const Hash128& GetHash() const { return hash; }
 };
 
+// An element's key is the hash in its first 16 bytes.
 template <class T> struct DefaultHashFunctor
 {
-    const Hash128& operator()(const T& value) const { return value.GetHash(); }
+    const Hash128& operator()(const T& value) const
+    {
+        static_assert(std::is_standard_layout<T>::value && sizeof(T) >= sizeof(Hash128),
+                      "the key leads the element");
+        return *reinterpret_cast<const Hash128*>(&value);
+    }
 };
 
-// Additions, then removals; a removal is matched by its hash alone.
+// Wanted elements to add, then loaded ones to remove; a removal is matched by its hash alone.
 template <class TAdd, class TRemove> struct JobArray
 {
     dynamic_array<TAdd> additions;
@@ -78,6 +85,7 @@ template <class TAdd, class TRemove> struct JobArray
         , removals(label)
     {
     }
+    void PushAddJob(const TAdd& value) { additions.push_back(value); }
 };
 
 // A set kept in hash order, sorted lazily: every reader sorts first, then drops repeats.
@@ -97,12 +105,23 @@ template <class T> class SortedHashArray
         m_Elements.push_back(value);
         m_NeedsSort = m_HashDirty = true;
     }
+    // Copies a run after the last element, growing as that many push_back calls would.
+    void append(const T* first, const T* last)
+    {
+        if (first == last)
+            return;
+        m_Elements.insert(m_Elements.end(), first, last);
+        m_NeedsSort = m_HashDirty = true;
+    }
     // Frees the storage; the next read re-sorts and re-hashes.
     void clear_dealloc()
     {
         m_Elements.clear_dealloc();
         m_NeedsSort = m_HashDirty = true;
     }
+    void clear() { clear_dealloc(); }
+    // The element with that key, else end().
+    const T* find(const Hash128& hash) const;
 
     size_t size() const
     {
@@ -135,9 +154,12 @@ template <class T> class SortedHashArray
     mutable bool m_HashDirty = false;
 };
 
-// 0 when the combined hashes match; otherwise the additions plus removals appended to jobs.
-int CompareHashes(const SortedHashArray<LightData>& oldSet, const SortedHashArray<LightData>& newSet,
-                  JobArray<LightData, LightData>& jobs);
+// 0 when the combined hashes match; otherwise merges both sets in key order, appending the wanted
+// elements not loaded and the loaded ones not wanted, and returns both lists' sizes together.
+// Instantiated for the element pairs the engine compares (here and in Enlighten/GIHashArrays).
+template <class TLoaded, class TWanted>
+int CompareHashes(const SortedHashArray<TLoaded>& loaded, const SortedHashArray<TWanted>& wanted,
+                  JobArray<TWanted, TLoaded>& jobs);
 void ApplyJobArray(const JobArray<LightData, LightData>& jobs, SortedHashArray<LightData>& set);
 
 // Lights of the light manager's list that are not persistent, enabled, on an active game object

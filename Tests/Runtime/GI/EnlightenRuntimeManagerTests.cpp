@@ -4,7 +4,10 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/File/File.h"
 #include "Runtime/GI/GICache.h"
-#include "Runtime/GI/Kit/KitBlocks.h"
+#include "PlatformDependent/Linux/GIKit/KitBlocks.h"
+#include "Runtime/GI/Enlighten/OrvexGeoStream.h"
+#include "Runtime/GI/Enlighten/RadiosityDataManager.h"
+#include "Runtime/GI/Enlighten/RadiosityNormalTexture.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -126,19 +129,31 @@ TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsItsSystemsFromTheCacheAndHand
     EnlightenRuntimeManager& runtime = EnlightenRuntimeManager::Get();
     EXPECT_TRUE(runtime.GetSystems().empty());
 
+    // The system core, its normal texture and its chart mask, all named by the radiosity hash.
     GIBlockWriter writer(Enlighten::kRadSystemCoreVersion, 1);
     Geo::GeoGuid guid;
     writer.SetCore(guid, {8, 4, 4});
-    const std::vector<UInt8> bytes = writer.Finish();
-    const std::string path = GICache::GetCachePath(system.radiositySystemHash, "rsc.sse");
-    ASSERT_EQ(0, mkdir(path.substr(0, 2).c_str(), 0700));
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, file);
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
+    const SInt32 emptyTexture[2] = {0, 0};
+    const struct
+    {
+        const char* extension;
+        std::vector<UInt8> bytes;
+    } files[] = {{"rsc.sse", writer.Finish()},
+                 {"rnt", std::vector<UInt8>((const UInt8*)emptyTexture, (const UInt8*)(emptyTexture + 2))},
+                 {"ecm", std::vector<UInt8>((const UInt8*)emptyTexture, (const UInt8*)(emptyTexture + 2))}};
+    for (const auto& f : files)
+    {
+        const std::string path = GICache::GetCachePath(system.radiositySystemHash, f.extension);
+        mkdir(path.substr(0, 2).c_str(), 0700);
+        FILE* file = fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        fwrite(f.bytes.data(), 1, f.bytes.size(), file);
+        fclose(file);
+    }
 
     GISceneManager::Get().SceneLoadedRuntime();
     ASSERT_EQ(1u, runtime.GetSystems().size());
+    EXPECT_EQ(1u, runtime.GetRadiosityDataManager().GetSystemHashes().size());
     EXPECT_EQ(4, runtime.GetSystems()[0].albedoWidth);
     Texture2D* irradiance = runtime.GetSystemTexture(system.inputSystemHash, 0);
     ASSERT_NE(nullptr, irradiance);
@@ -158,6 +173,7 @@ TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsItsSystemsFromTheCacheAndHand
 
     GISceneManager::Get().Clear();
     EXPECT_TRUE(runtime.GetSystems().empty());
+    EXPECT_EQ(nullptr, runtime.GetRadiosityDataManager().GetSystemData(system.radiositySystemHash));
     EXPECT_EQ(nullptr, runtime.GetSystemTexture(system.inputSystemHash, 0));
 }
 } // namespace

@@ -1,7 +1,9 @@
 #include "Runtime/GI/GICache.h"
 
 #include "Runtime/File/File.h"
-#include "Runtime/GI/Kit/KitBlocks.h"
+#include "PlatformDependent/Linux/GIKit/KitBlocks.h"
+#include "Runtime/GI/Enlighten/OrvexGeoStream.h"
+#include "Runtime/GI/Enlighten/RadiosityNormalTexture.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Tests/Common/TemporaryFolder.h"
 

@@ -8,7 +8,7 @@
 // The id 0xFFFFFFFF (length 0) ends the block, so a cut block is told from a short one. Every
 // length is checked against the bytes left; a bad block reads as null.
 
-#include "Runtime/GI/Kit/GeoStream.h"
+#include "PlatformDependent/Linux/GIKit/GeoCore.h"
 
 #include <vector>
 
@@ -75,6 +75,10 @@ TextureAlbedoWorkspaceMaterialData* ReadTextureAlbedoWorkspaceMaterialData(Geo::
                                                                            UInt32 sections);
 PrecomputedVisibilityData* ReadPrecomputedVisibilityData(Geo::IGeoStream& stream);
 
+// The system's albedo texels; false without a core or for sides outside 1..kMaxAlbedoSide.
+const int kMaxAlbedoSide = 4096;
+bool GetTextureAlbedoSize(const RadSystemCore* core, int& width, int& height);
+
 // Free and null the caller's pointer.
 template <class T> void DeleteBlock(T*& block)
 {
@@ -83,15 +87,6 @@ template <class T> void DeleteBlock(T*& block)
 }
 void DeleteVisibilityData(PrecomputedVisibilityData*& data);
 } // namespace Enlighten
-
-// The engine's own normal texture of a system: width, height (int32 each), then 4 bytes a texel.
-struct RadiosityNormalTexture
-{
-    SInt32 width = 0;
-    SInt32 height = 0;
-    std::vector<UInt8> texels;
-};
-RadiosityNormalTexture* ReadRadiosityNormalTexture(Geo::IGeoStream& stream);
 
 // Writes blocks in the container above: for fixtures, seeds and tools.
 class GIBlockWriter

@@ -1,4 +1,4 @@
-#include "Runtime/GI/Kit/KitBlocks.h"
+#include "PlatformDependent/Linux/GIKit/KitBlocks.h"
 
 #include <cstring>
 #include <memory>
@@ -69,7 +69,7 @@ bool ReadBlock(Geo::IGeoStream& stream, UInt16 version, UInt32 mask, KitBlock& b
                 return false;
             block.sections.push_back(std::move(section));
         }
-        else if (!stream.Seek(stream.Tell() + length))
+        else if (!stream.SetPosition(stream.GetPosition() + length))
             return false;
     }
     return haveCore && stream.IsOk();
@@ -118,12 +118,27 @@ PrecomputedVisibilityData* ReadPrecomputedVisibilityData(Geo::IGeoStream& stream
     PrecomputedVisibilityData* visibility = new PrecomputedVisibilityData();
     visibility->length = length;
     visibility->data = Geo::AlignedMalloc(length > 0 ? length : 16, 16);
+    if (visibility->data == nullptr)
+    {
+        delete visibility;
+        return nullptr;
+    }
     if (length > 0)
         stream.Read(visibility->data, 1, length);
     // The stored bytes are little-endian, as this machine: the kit's conversion changes nothing.
     if (!stream.IsOk())
         DeleteVisibilityData(visibility);
     return visibility;
+}
+
+bool GetTextureAlbedoSize(const RadSystemCore* core, int& width, int& height)
+{
+    if (core == nullptr || core->outputWidth <= 0 || core->outputHeight <= 0 ||
+        core->outputWidth > kMaxAlbedoSide || core->outputHeight > kMaxAlbedoSide)
+        return false;
+    width = core->outputWidth;
+    height = core->outputHeight;
+    return true;
 }
 
 void DeleteVisibilityData(PrecomputedVisibilityData*& data)
@@ -134,23 +149,6 @@ void DeleteVisibilityData(PrecomputedVisibilityData*& data)
     data = nullptr;
 }
 } // namespace Enlighten
-
-RadiosityNormalTexture* ReadRadiosityNormalTexture(Geo::IGeoStream& stream)
-{
-    SInt32 size[2] = {0, 0};
-    if (stream.Read(size, 4, 2) != 2 || size[0] < 0 || size[1] < 0)
-        return nullptr;
-    const UInt64 bytes = (UInt64)size[0] * (UInt64)size[1] * 4;
-    if (bytes > stream.BytesLeft())
-        return nullptr;
-    std::unique_ptr<RadiosityNormalTexture> texture(new RadiosityNormalTexture());
-    texture->width = size[0];
-    texture->height = size[1];
-    texture->texels.resize((size_t)bytes);
-    if (bytes > 0 && stream.Read(texture->texels.data(), 1, (size_t)bytes) != bytes)
-        return nullptr;
-    return texture.release();
-}
 
 GIBlockWriter::GIBlockWriter(UInt16 version, UInt16 solverType)
     : m_Version(version)
