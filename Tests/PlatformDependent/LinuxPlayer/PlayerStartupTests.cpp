@@ -1003,7 +1003,9 @@ TEST(SampleGameTest, AQuitSignalFromTheFirstInstantIsAQuit)
         RunOptions options;
         options.signal = c.signal;
         options.signalAfterImageStartMs = c.delayMs;
-        options.exitWithinSeconds = 10;
+        // The first frame compiles every shader the scenes draw with on the software rasteriser,
+        // several at once here: seconds each under load.
+        options.exitWithinSeconds = 30;
         const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", options);
         // Exit 0 comes only from the player's own clean-up.
         EXPECT_EQ(run.endedBy, 0) << run.output;

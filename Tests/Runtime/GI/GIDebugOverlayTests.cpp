@@ -1,6 +1,7 @@
 #include "Runtime/GI/GIDebugDrawing.h"
 #include "Runtime/GI/OverlayManager.h"
 
+#include "PlatformDependent/Linux/GIKit/KitBlocks.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/CameraOverlayHook.h"
@@ -8,7 +9,6 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/GICache.h"
 #include "Runtime/GI/GISceneManager.h"
-#include "Runtime/GI/Kit/KitBlocks.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -159,16 +159,23 @@ class OverlayManagerTest : public RegisteredClassesTest
         m_LoadedSystems = true;
         for (const EnlightenSystemInformation& system : m_Settings->GetEnlightenSceneMapping().m_Systems)
         {
+            // The system core, its normal texture and its chart mask, all named by the radiosity hash.
             GIBlockWriter writer(Enlighten::kRadSystemCoreVersion, 1);
             Geo::GeoGuid guid;
             writer.SetCore(guid, {8, 4, 2});
-            const std::vector<UInt8> bytes = writer.Finish();
-            const std::string path = GICache::GetCachePath(system.radiositySystemHash, "rsc.sse");
-            mkdir(path.substr(0, 2).c_str(), 0700);
-            FILE* file = fopen(path.c_str(), "wb");
-            ASSERT_NE(nullptr, file);
-            fwrite(bytes.data(), 1, bytes.size(), file);
-            fclose(file);
+            const SInt32 emptyTexture[2] = {0, 0};
+            const std::vector<UInt8> empty((const UInt8*)emptyTexture, (const UInt8*)(emptyTexture + 2));
+            const std::pair<const char*, std::vector<UInt8>> files[] = {
+                {"rsc.sse", writer.Finish()}, {"rnt", empty}, {"ecm", empty}};
+            for (const auto& f : files)
+            {
+                const std::string path = GICache::GetCachePath(system.radiositySystemHash, f.first);
+                mkdir(path.substr(0, 2).c_str(), 0700);
+                FILE* file = fopen(path.c_str(), "wb");
+                ASSERT_NE(nullptr, file);
+                fwrite(f.second.data(), 1, f.second.size(), file);
+                fclose(file);
+            }
         }
         GISceneManager::Get().SceneLoadedRuntime();
         ASSERT_EQ(m_Settings->GetEnlightenSceneMapping().m_Systems.size(),

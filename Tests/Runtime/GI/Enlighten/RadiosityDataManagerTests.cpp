@@ -16,7 +16,7 @@
 
 namespace
 {
-Hash128 Key(UInt8 first)
+Hash128 DataKey(UInt8 first)
 {
     Hash128 hash;
     hash.hashData.bytes[0] = first;
@@ -90,7 +90,7 @@ class RadiosityDataManagerTest : public ::testing::Test
 TEST_F(RadiosityDataManagerTest, OnlyTheRadiosityDataListsASystemAndItsFailureDropsTheRecord)
 {
     RadiosityDataManager data;
-    const Hash128 a = Key(1), b = Key(2);
+    const Hash128 a = DataKey(1), b = DataKey(2);
     WriteSystem(a);
     WriteSystem(b, false);
 
@@ -114,15 +114,15 @@ TEST_F(RadiosityDataManagerTest, OnlyTheRadiosityDataListsASystemAndItsFailureDr
     EXPECT_FALSE(data.AddRadiosityData(b));
     EXPECT_EQ(nullptr, data.GetSystemData(b));
     EXPECT_EQ(1u, data.GetSystemHashes().size());
-    EXPECT_FALSE(data.AddInputWorkspace(Key(9))); // no file: no record
-    EXPECT_EQ(nullptr, data.GetSystemData(Key(9)));
+    EXPECT_FALSE(data.AddInputWorkspace(DataKey(9))); // no file: no record
+    EXPECT_EQ(nullptr, data.GetSystemData(DataKey(9)));
 
     // Adding a block again replaces the old one, which is released (the leak checker sees it).
     EXPECT_TRUE(data.AddInputWorkspace(a));
 
     SystemCoreData copy;
     copy.chartMask = reinterpret_cast<ChartMask*>(&copy);
-    EXPECT_FALSE(data.FindSystemCoreData(Key(9), copy));
+    EXPECT_FALSE(data.FindSystemCoreData(DataKey(9), copy));
     EXPECT_EQ(reinterpret_cast<ChartMask*>(&copy), copy.chartMask);
     EXPECT_TRUE(data.FindSystemCoreData(a, copy));
     EXPECT_EQ(record->radSystemCore, copy.radSystemCore);
@@ -142,7 +142,7 @@ TEST_F(RadiosityDataManagerTest, OnlyTheRadiosityDataListsASystemAndItsFailureDr
 TEST_F(RadiosityDataManagerTest, TexelBuffersComeInZeroedPairsSizedByTheCore)
 {
     RadiosityDataManager data;
-    const Hash128 a = Key(1);
+    const Hash128 a = DataKey(1);
     WriteSystem(a);
     ASSERT_TRUE(data.AddRadiosityData(a));
     SystemCoreData* record = data.GetSystemData(a);
@@ -180,7 +180,7 @@ TEST_F(RadiosityDataManagerTest, TexelBuffersComeInZeroedPairsSizedByTheCore)
 TEST_F(RadiosityDataManagerTest, ProbeSetsWaitSortedUntilAppendedAndCubeMapsKeepTheirIndex)
 {
     RadiosityDataManager data;
-    const Hash128 a = Key(1), b = Key(2);
+    const Hash128 a = DataKey(1), b = DataKey(2);
     Write(a, "rpc.sse", Core(Enlighten::kRadProbeSetCoreVersion, {8}));
     Write(b, "rpc.sse", Core(Enlighten::kRadProbeSetCoreVersion, {8}));
     EXPECT_TRUE(data.AddProbeSetData(b));
