@@ -57,15 +57,37 @@ std::string LitPass(const char* tags, const char* fragment)
            "#ifdef FRAGMENT\n" + kLitCommon + fragment + "#endif\n\" } } }\n";
 }
 
+// The forward base pass; its "SHADOWS_SCREEN" variant shadows the main light's term.
+std::string ForwardBaseProgram(bool shadowed)
+{
+    return std::string("SubProgram { ") + (shadowed ? "Keywords { \"SHADOWS_SCREEN\" } " : "") +
+           "\"!!GLSL#version 120\n" + kLitVertex + "#ifdef FRAGMENT\n" + kLitCommon +
+           "uniform vec4 _WorldSpaceLightPos0; uniform vec4 _LightColor0;\n"
+           "uniform sampler2D _ShadowMapTexture; uniform vec4 _ScreenParams;\n"
+           "void main() { vec3 N = normalize(n);\n" +
+           (shadowed ? "  float s = texture2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
+                     : "  float s = 1.0;\n") +
+           "  vec3 light = _LightColor0.rgb * max(0.0, dot(N, _WorldSpaceLightPos0.xyz)) * s + SH(N);\n"
+           "  gl_FragColor = vec4(_Color.rgb * light, 1.0); }\n"
+           "#endif\n\" } ";
+}
+
 std::string LitShaderText()
 {
     return "Shader \"Test/All Paths\" {\n"
            "  Properties { _Color (\"Albedo\", Color) = (1,1,1,1) }\n"
-           "  SubShader {\n" +
-           LitPass("ForwardBase", "uniform vec4 _WorldSpaceLightPos0; uniform vec4 _LightColor0;\n"
-                                  "void main() { vec3 N = normalize(n);\n"
-                                  "  vec3 light = _LightColor0.rgb * max(0.0, dot(N, _WorldSpaceLightPos0.xyz)) + SH(N);\n"
-                                  "  gl_FragColor = vec4(_Color.rgb * light, 1.0); }\n") +
+           "  SubShader {\n"
+           "    Pass { Tags { \"LightMode\"=\"ForwardBase\" } Cull Off\n      Program \"vp\" { " +
+           ForwardBaseProgram(false) + ForwardBaseProgram(true) + "} }\n"
+           "    Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+           "#ifdef VERTEX\n"
+           "uniform vec4 orvex_LightShadowBias;\n"
+           "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+           " gl_Position.z += orvex_LightShadowBias.x * gl_Position.w; }\n"
+           "#endif\n"
+           "#ifdef FRAGMENT\n"
+           "void main() { gl_FragColor = vec4(0.0); }\n"
+           "#endif\n\" } } }\n" +
            "    Pass { Tags { \"LightMode\"=\"ForwardAdd\" } Cull Off ZWrite Off Blend One One\n"
            "      Program \"vp\" { SubProgram { \"!!GLSL#version 120\n" +
            kLitVertex +
@@ -274,6 +296,63 @@ TEST_F(DeferredRenderLoopTest, BothDeferredPathsMatchForward)
 
 namespace
 {
+// A sun casting a box's shadow on the floor: both deferred paths match forward in the shadow,
+// beside it and beyond it; with the quality level's shadows off nothing is shadowed.
+TEST_F(DeferredRenderLoopTest, TheSunsShadowMatchesForwardInBothPaths)
+{
+    Shader& collector = Produce<Shader>();
+    collector.SetScript(kBuiltinCollectShadowsShaderText);
+    static_cast<ScriptMapper*>(GetManagerPtrFromContext(ManagerContext::kScriptMapper))
+        ->AddBuiltinShader("Hidden/Internal-PrePassCollectShadows", PPtr<Shader>(&collector));
+    QualitySetting& level = m_Quality->GetLevelsForEditing()[(size_t)m_Quality->GetCurrentIndex()];
+    level.shadows = 1;
+    level.shadowDistance = 20.0f;
+    level.shadowProjection = 1;
+    level.shadowCascades = 1;
+    level.shadowResolution = 3;
+    Camera& camera = NewView();
+    for (MeshRenderer* box : {&NewBox(Vector3f(0, -0.05f, 0), Vector3f(8, 0.1f, 8), ColorRGBAf(0.8f, 0.8f, 0.8f, 1)),
+                              &NewBox(Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), ColorRGBAf(0.3f, 0.6f, 0.9f, 1))})
+        box->m_CastShadows = 2;
+    // Along (0.6, -0.8, 0): the shadow falls on +x of the box.
+    Light& sun = NewLight(kLightDirectional, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 0.5f, 10.0f,
+                          Quaternionf(0.5656854f, 0.42426407f, 0.0f, 0.70710677f));
+    sun.SetShadows(1);
+    sun.AwakeFromLoad(kAwakeFromLoadDefault);
+    const Vector3f inShadow(1.0f, 0.0f, 0.0f), beside(-1.6f, 0.0f, 0.0f), beyond(2.0f, 0.0f, -1.5f);
+    auto pixelOf = [&](const std::vector<unsigned char>& image, const Vector3f& world) {
+        const Vector3f p = camera.WorldToViewportPoint(world);
+        return At(image, (int)(p.x * 64.0f), (int)(p.y * 64.0f));
+    };
+    for (int shadows : {1, 0})
+    {
+        level.shadows = shadows;
+        camera.SetRenderingPath(1);
+        camera.Render();
+        const std::vector<unsigned char> forward = Pixels();
+        const int shadowed = pixelOf(forward, inShadow)[0], lit = pixelOf(forward, beside)[0];
+        if (shadows != 0)
+            EXPECT_LT(shadowed + 40, lit) << "the forward image holds the shadow";
+        else
+            EXPECT_NEAR(shadowed, lit, 2) << "nothing shadowed";
+        for (int path : {3, 2})
+        {
+            SCOPED_TRACE(testing::Message() << "path " << path << ", shadows " << shadows);
+            camera.SetRenderingPath(path);
+            RenderTexture::SetActive(nullptr);
+            GetGfxDevice().Clear(1, ColorRGBAf(1, 0, 1, 1), 1.0f, 0);
+            camera.Render();
+            const std::vector<unsigned char> image = Pixels();
+            for (const Vector3f& at : {inShadow, beside, beyond})
+            {
+                const std::vector<int> a = pixelOf(forward, at), b = pixelOf(image, at);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(a[c], b[c], 2) << "at " << at.x << ", " << at.z << " channel " << c;
+            }
+        }
+    }
+}
+
 TEST_F(DeferredRenderLoopTest, TheGBufferPassTagsTheStencilByLayerLightmapAndShadowDistance)
 {
     m_Quality->SetShadowDistance(4.0f);
