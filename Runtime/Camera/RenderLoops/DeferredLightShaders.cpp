@@ -51,8 +51,9 @@ const char kLightBody[] =
     "  float atten = texture2D(_LightTextureB0, vec2(dot(tolight, tolight) * _LightPos.w)).a;\n"
     "#endif\n"
     "#ifdef SPOT\n"
+    // The light matrix gives w = -z: points ahead of the spot have w < 0.
     "  vec4 uvCookie = _LightMatrix0 * vec4(wpos, 1.0);\n"
-    "  atten *= uvCookie.w > 0.0 ? texture2DProj(_LightTexture0, uvCookie).w : 0.0;\n"
+    "  atten *= uvCookie.w < 0.0 ? texture2DProj(_LightTexture0, uvCookie).w : 0.0;\n"
     "#endif\n"
     "#ifdef SHADOWS_SCREEN\n"
     "  atten *= texture2D(_ShadowMapTexture, uv).r;\n"

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Math/Quaternion.h"
@@ -350,6 +351,48 @@ TEST_F(DeferredRenderLoopTest, TheSunsShadowMatchesForwardInBothPaths)
                     EXPECT_NEAR(a[c], b[c], 2) << "at " << at.x << ", " << at.z << " channel " << c;
             }
         }
+    }
+}
+
+// A spot looking straight down past a floating box (a white cookie: the built-in one is not made
+// here): the floor under the box loses the spot's light in both paths, the floor beside it keeps
+// it, as without shadows.
+TEST_F(DeferredRenderLoopTest, ASpotShadowsTheFloorUnderTheBoxInBothPaths)
+{
+    QualitySetting& level = m_Quality->GetLevelsForEditing()[(size_t)m_Quality->GetCurrentIndex()];
+    level.shadows = 1;
+    level.shadowDistance = 20.0f;
+    Camera& camera = NewView();
+    for (MeshRenderer* box : {&NewBox(Vector3f(0, -0.05f, 0), Vector3f(8, 0.1f, 8), ColorRGBAf(0.8f, 0.8f, 0.8f, 1)),
+                              &NewBox(Vector3f(0, 1.5f, 0), Vector3f(0.6f, 0.6f, 0.6f), ColorRGBAf(0.3f, 0.6f, 0.9f, 1))})
+        box->m_CastShadows = 2;
+    Light& spot = NewLight(kLightSpot, Vector3f(0, 3, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 8.0f,
+                           Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+    spot.SetSpotAngle(80.0f);
+    spot.SetCookie(builtintex::GetWhiteTexture());
+    spot.SetShadows(1);
+    spot.AwakeFromLoad(kAwakeFromLoadDefault);
+    const Vector3f under(0.0f, 0.0f, 0.1f), beside(1.4f, 0.0f, 0.0f);
+    auto pixelOf = [&](const std::vector<unsigned char>& image, const Vector3f& world) {
+        const Vector3f p = camera.WorldToViewportPoint(world);
+        return At(image, (int)(p.x * 64.0f), (int)(p.y * 64.0f));
+    };
+    for (int path : {3, 2})
+    {
+        SCOPED_TRACE(testing::Message() << "path " << path);
+        camera.SetRenderingPath(path);
+        std::vector<unsigned char> images[2];
+        for (int shadows : {0, 1})
+        {
+            level.shadows = shadows;
+            camera.Render();
+            images[shadows] = Pixels();
+        }
+        const int litUnder = pixelOf(images[0], under)[0], shadowedUnder = pixelOf(images[1], under)[0];
+        EXPECT_GT(litUnder, shadowedUnder + 40) << "the box's shadow under it";
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixelOf(images[0], beside)[c], pixelOf(images[1], beside)[c], 2) << "beside, channel " << c;
+        EXPECT_GT(pixelOf(images[1], beside)[0], shadowedUnder + 20) << "the spot lights the floor beside";
     }
 }
 
