@@ -28,7 +28,7 @@ const char kLightBody[] =
     "uniform mat4 _World2Shadow;\n"
     "uniform vec4 _LightShadowData;\n"
     "uniform vec4 orvex_ShadowFadeCenterAndType;\n"
-    "#if defined(SHADOWS_DEPTH) && defined(SHADOWS_NATIVE)\n"
+    "#ifdef SHADOWS_DEPTH\n"
     "uniform sampler2DShadow _ShadowMapTexture;\n"
     "#else\n"
     "uniform sampler2D _ShadowMapTexture;\n"
@@ -55,17 +55,15 @@ const char kLightBody[] =
     "  vec4 uvCookie = _LightMatrix0 * vec4(wpos, 1.0);\n"
     "  atten *= uvCookie.w < 0.0 ? texture2DProj(_LightTexture0, uvCookie).w : 0.0;\n"
     "#endif\n"
-    "#ifdef SHADOWS_SCREEN\n"
+    // The sun always reads its screen-space term: white when it casts no shadow, which saves a
+    // variant per pass (and its compile at start-up).
+    "#ifdef DIRECTIONAL\n"
     "  atten *= texture2D(_ShadowMapTexture, uv).r;\n"
     "#endif\n"
     "#ifdef SHADOWS_DEPTH\n"
     "  vec4 sc = _World2Shadow * vec4(wpos, 1.0);\n"
     "  sc.xyz /= sc.w;\n"
-    "#ifdef SHADOWS_NATIVE\n"
     "  float shadow = shadow2D(_ShadowMapTexture, sc.xyz).r;\n"
-    "#else\n"
-    "  float shadow = texture2D(_ShadowMapTexture, sc.xy).r < sc.z ? 0.0 : 1.0;\n"
-    "#endif\n"
     "  shadow = max(shadow, _LightShadowData.x);\n"
     "  float dist = mix(-eye.z / eye.w, length(wpos - orvex_ShadowFadeCenterAndType.xyz),"
     " orvex_ShadowFadeCenterAndType.w);\n"
@@ -108,16 +106,12 @@ std::string Variant(const char* keyword, const char* define, const char* shadows
 std::string LightProgram(const std::string& main)
 {
     // The directional variant first: it is the one compiled when the shader loads, and every
-    // scene with a sun draws it. Directional lights read the screen-space term, spots their own
-    // map; point lights draw unshadowed.
-    std::string text = "Program \"vp\" { " + Variant(nullptr, "DIRECTIONAL", nullptr, main) +
-                       Variant("SPOT", "SPOT", nullptr, main) +
-                       Variant("DIRECTIONAL_COOKIE", "DIRECTIONAL", nullptr, main) +
-                       Variant("POINT", "POINT", nullptr, main) + Variant("POINT_COOKIE", "POINT", nullptr, main);
-    text += Variant("DIRECTIONAL", "DIRECTIONAL", "SHADOWS_SCREEN", main) +
-            Variant("DIRECTIONAL_COOKIE", "DIRECTIONAL", "SHADOWS_SCREEN", main) +
-            Variant("SPOT", "SPOT", "SHADOWS_DEPTH", main) + Variant("SPOT", "SPOT", "SHADOWS_DEPTH SHADOWS_NATIVE", main);
-    return text + "} ";
+    // scene with a sun draws it. Spots read their own map through the depth comparison (every
+    // device that renders shadow maps here has it); point lights draw unshadowed.
+    return "Program \"vp\" { " + Variant(nullptr, "DIRECTIONAL", nullptr, main) +
+           Variant("SPOT", "SPOT", nullptr, main) + Variant("DIRECTIONAL_COOKIE", "DIRECTIONAL", nullptr, main) +
+           Variant("POINT", "POINT", nullptr, main) + Variant("POINT_COOKIE", "POINT", nullptr, main) +
+           Variant("SPOT", "SPOT", "SHADOWS_DEPTH SHADOWS_NATIVE", main) + "} ";
 }
 } // namespace
 

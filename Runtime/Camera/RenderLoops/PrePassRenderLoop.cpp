@@ -545,6 +545,13 @@ RenderTexture* RenderLight(RenderLoopContext& context, const DeferredLightingInp
                                                  *material, passContext);
     else
         SetNoShadowsKeywords(passContext);
+    if (shadowMap == nullptr)
+    {
+        // The sun's pass reads the term always: no shadow is white.
+        Texture2D* white = builtintex::GetWhiteTexture();
+        if (white != nullptr && Object::IsDerivedFromClassID(white->GetClassID(), Texture2D::GetClassIDStatic()))
+            material->SetTexture(PrePassName("_ShadowMapTexture"), white);
+    }
 
     if (inputs.deferredShading && inputs.lightingTarget != nullptr &&
         RenderTexture::GetActive() != inputs.lightingTarget)
