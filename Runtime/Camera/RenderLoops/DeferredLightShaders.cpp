@@ -25,6 +25,14 @@ const char kLightBody[] =
     "uniform mat4 _LightMatrix0;\n"
     "uniform mat4 _CameraToWorld;\n"
     "uniform mat4 orvex_CameraInvProjection;\n"
+    "uniform mat4 _World2Shadow;\n"
+    "uniform vec4 _LightShadowData;\n"
+    "uniform vec4 orvex_ShadowFadeCenterAndType;\n"
+    "#ifdef SHADOWS_DEPTH\n"
+    "uniform sampler2DShadow _ShadowMapTexture;\n"
+    "#else\n"
+    "uniform sampler2D _ShadowMapTexture;\n"
+    "#endif\n"
     "#ifdef VERTEX\n"
     "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n"
     "#endif\n"
@@ -43,28 +51,67 @@ const char kLightBody[] =
     "  float atten = texture2D(_LightTextureB0, vec2(dot(tolight, tolight) * _LightPos.w)).a;\n"
     "#endif\n"
     "#ifdef SPOT\n"
+    // The light matrix gives w = -z: points ahead of the spot have w < 0.
     "  vec4 uvCookie = _LightMatrix0 * vec4(wpos, 1.0);\n"
-    "  atten *= uvCookie.w > 0.0 ? texture2DProj(_LightTexture0, uvCookie).w : 0.0;\n"
+    "  atten *= uvCookie.w < 0.0 ? texture2DProj(_LightTexture0, uvCookie).w : 0.0;\n"
+    "#endif\n"
+    // The sun always reads its screen-space term: white when it casts no shadow, which saves a
+    // variant per pass (and its compile at start-up).
+    "#ifdef DIRECTIONAL\n"
+    "  atten *= texture2D(_ShadowMapTexture, uv).r;\n"
+    "#endif\n"
+    "#ifdef SHADOWS_DEPTH\n"
+    "  vec4 sc = _World2Shadow * vec4(wpos, 1.0);\n"
+    "  sc.xyz /= sc.w;\n"
+    "  float shadow = shadow2D(_ShadowMapTexture, sc.xyz).r;\n"
+    "  shadow = max(shadow, _LightShadowData.x);\n"
+    "  float dist = mix(-eye.z / eye.w, length(wpos - orvex_ShadowFadeCenterAndType.xyz),"
+    " orvex_ShadowFadeCenterAndType.w);\n"
+    "  atten *= mix(shadow, 1.0, clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0));\n"
     "#endif\n"
     "  return _LightColor.rgb * 0.5 * max(0.0, dot(n, L)) * atten;\n"
     "}\n";
 
-std::string Variant(const char* keyword, const char* define, const std::string& main)
+// shadows: null, or the shadow keywords of the variant, each also defined for the program.
+std::string Variant(const char* keyword, const char* define, const char* shadows, const std::string& main)
 {
     std::string text = "SubProgram { ";
-    if (keyword != nullptr)
-        text += std::string("Keywords { \"") + keyword + "\" } ";
-    text += "\"!!GLSL#version 120\n#define " + std::string(define) + "\n" + kLightBody + main + "#endif\n\" } ";
+    std::string defines = "#define " + std::string(define) + "\n";
+    if (keyword != nullptr || shadows != nullptr)
+    {
+        text += "Keywords { ";
+        if (keyword != nullptr)
+            text += std::string("\"") + keyword + "\" ";
+        if (shadows != nullptr)
+        {
+            const std::string list = shadows;
+            size_t start = 0;
+            while (start < list.size())
+            {
+                size_t end = list.find(' ', start);
+                if (end == std::string::npos)
+                    end = list.size();
+                const std::string name = list.substr(start, end - start);
+                text += "\"" + name + "\" ";
+                defines += "#define " + name + " 1\n";
+                start = end + 1;
+            }
+        }
+        text += "} ";
+    }
+    text += "\"!!GLSL#version 120\n" + defines + kLightBody + main + "#endif\n\" } ";
     return text;
 }
 
 std::string LightProgram(const std::string& main)
 {
     // The directional variant first: it is the one compiled when the shader loads, and every
-    // scene with a sun draws it.
-    return "Program \"vp\" { " + Variant(nullptr, "DIRECTIONAL", main) + Variant("SPOT", "SPOT", main) +
-           Variant("DIRECTIONAL_COOKIE", "DIRECTIONAL", main) + Variant("POINT", "POINT", main) +
-           Variant("POINT_COOKIE", "POINT", main) + "} ";
+    // scene with a sun draws it. Spots read their own map through the depth comparison (every
+    // device that renders shadow maps here has it); point lights draw unshadowed.
+    return "Program \"vp\" { " + Variant(nullptr, "DIRECTIONAL", nullptr, main) +
+           Variant("SPOT", "SPOT", nullptr, main) + Variant("DIRECTIONAL_COOKIE", "DIRECTIONAL", nullptr, main) +
+           Variant("POINT", "POINT", nullptr, main) + Variant("POINT_COOKIE", "POINT", nullptr, main) +
+           Variant("SPOT", "SPOT", "SHADOWS_DEPTH SHADOWS_NATIVE", main) + "} ";
 }
 } // namespace
 

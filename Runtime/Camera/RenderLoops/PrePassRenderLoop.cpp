@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -11,6 +12,8 @@
 #include "Runtime/Camera/RenderLoops/SHConstantCache.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderqueue.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ShadowRendering.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -18,6 +21,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -31,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -372,15 +377,78 @@ bool RenderDeferredObjectSorter::operator()(const PrePassRenderData& a, const Pr
 
 Vector4f SetupDeferredShadowFade(const RenderLoopContext& context)
 {
-    // Shadow maps are not rendered yet: nothing fades (the shadow fade of a later change writes
-    // the centre and type of the shadow sphere here).
-    const Vector3f& position = context.cameraPosition;
-    const float distance = context.shadowCullData != nullptr ? context.shadowCullData->shadowDistance : 0.0f;
-    SetBuiltinVectorByName("orvex_ShadowFadeCenterAndType", s_ShadowFadeIndex,
-                           Vector4f(position.x, position.y, position.z, 0.0f));
-    (void)distance;
-    return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    Vector4f centre(context.cameraPosition.x, context.cameraPosition.y, context.cameraPosition.z, 0.0f);
+    float shadowDistance = 0.0f, fadeDistance = 0.0f;
+    CalculateLightShadowCenterAndType(*context.camera, centre, shadowDistance, fadeDistance);
+    SetBuiltinVectorByName("orvex_ShadowFadeCenterAndType", s_ShadowFadeIndex, centre);
+    Vector4f fade;
+    CalculateLightShadowFade(*context.camera, 1.0f, shadowDistance, fadeDistance, fade);
+    return fade;
 }
+
+namespace
+{
+// The light's shadow map before its light pass: the map itself for a spot light, the screen-space
+// term for a directional one. Null, with the no-shadow keywords, when there is nothing to cast.
+RenderTexture* RenderDeferredLightShadowMap(RenderLoopContext& context, const DeferredLightingInputs& inputs,
+                                            const DeviceStencilState* noStencil, RenderTexture* lightBuffer,
+                                            const ActiveLight& active, int shadowQuality, Orvex::Material& material,
+                                            Glintwork::ShaderPassContext& passContext)
+{
+    GfxDevice& device = GetGfxDevice();
+    Light& light = *active.light;
+    const int type = light.GetType();
+    const int shadowType = shadowQuality == 1 && light.GetShadows() != kShadowNone ? (int)kShadowHard
+                                                                                  : light.GetShadows();
+    SetShadowsKeywords(passContext, type, shadowType, false, true);
+    device.SetViewMatrix(context.worldToCamera);
+    device.SetStencilState(noStencil, 0);
+    device.IgnoreNextUnresolveOnCurrentRenderTarget();
+    ShadowCameraData data(*context.shadowCullData);
+    Matrix4x4f matrices[kMaxShadowCascades];
+    RenderTexture* shadowMap = RenderShadowMaps(data, active, inputs.receiverBounds, passContext, matrices);
+    if (shadowMap != nullptr)
+    {
+        const ShadowSettings& settings = light.GetShadowSettings();
+        SetShadowBuiltinVector(device, "_LightShadowData", Vector4f(1.0f - settings.m_Strength, 0.0f, 0.0f, 0.0f));
+        if (type == kLightSpot || type == kLightDirectional)
+            SetShadowBuiltinMatrix(device, "_World2Shadow", matrices[0]);
+        if (type == kLightDirectional)
+        {
+            // The map's casters were drawn with the light's camera values: the collector reads the
+            // camera's again.
+            context.camera->SetupRender(passContext, 0);
+            SetCascadedShadowShaderParams(matrices, data, passContext);
+            shadowMap = ComputeScreenSpaceShadowMap(*context.camera, shadowMap, settings.m_Softness,
+                                                    settings.m_SoftnessFade, shadowType, passContext);
+        }
+    }
+    if (shadowMap != nullptr)
+    {
+        const float w = shadowMap->GetGLWidth() > 0 ? (float)shadowMap->GetGLWidth() : 1.0f;
+        const float h = shadowMap->GetGLHeight() > 0 ? (float)shadowMap->GetGLHeight() : 1.0f;
+        SetShadowBuiltinVector(device, "_ShadowOffsets0", Vector4f(-0.5f / w, -0.5f / h, 0.0f, 0.0f));
+        SetShadowBuiltinVector(device, "_ShadowOffsets1", Vector4f(0.5f / w, -0.5f / h, 0.0f, 0.0f));
+        SetShadowBuiltinVector(device, "_ShadowOffsets2", Vector4f(-0.5f / w, 0.5f / h, 0.0f, 0.0f));
+        SetShadowBuiltinVector(device, "_ShadowOffsets3", Vector4f(0.5f / w, 0.5f / h, 0.0f, 0.0f));
+        material.SetTexture(PrePassName("_ShadowMapTexture"), shadowMap);
+        if (!inputs.deferredShading)
+        {
+            RenderTexture* target = lightBuffer != nullptr ? lightBuffer : inputs.cameraTarget;
+            RenderSurfaceHandle color = target->GetColorSurfaceHandle();
+            RenderTexture::SetActive(1, &color, inputs.cameraTarget->GetDepthSurfaceHandle(), target, 0,
+                                     kCubeFaceUnknown, 0);
+        }
+    }
+    else
+        SetNoShadowsKeywords(passContext);
+    device.SetProjectionMatrix(inputs.savedProjection);
+    device.SetViewMatrix(inputs.savedView);
+    SetClippingPlaneShaderProps(device);
+    device.SetBackfaceMode(false);
+    return shadowMap;
+}
+} // namespace
 
 RenderTexture* RenderLight(RenderLoopContext& context, const DeferredLightingInputs& inputs,
                            const DeviceStencilState* noStencil, RenderTexture*& lightBuffer,
@@ -464,10 +532,26 @@ RenderTexture* RenderLight(RenderLoopContext& context, const DeferredLightingInp
         Object::IsDerivedFromClassID(attenuation->GetClassID(), Texture2D::GetClassIDStatic()))
         material->SetTexture(PrePassName("_LightTextureB0"), attenuation);
 
-    // Shadow maps join here once they are rendered (the shadow stage's RenderShadowMaps, its
-    // keywords and "_ShadowMapTexture"): until then every light draws without shadows.
     RenderTexture* shadowMap = nullptr;
-    SetNoShadowsKeywords(passContext);
+    const QualitySetting* quality = GetShadowQualitySetting();
+    const int shadowQuality = quality != nullptr ? quality->shadows : 0;
+    const MinMaxAABB& receivers = inputs.receiverBounds;
+    const float kInfinity = std::numeric_limits<float>::infinity();
+    const bool anyReceivers = receivers.m_Min.x != kInfinity || receivers.m_Min.y != kInfinity ||
+                              receivers.m_Min.z != kInfinity || receivers.m_Max.x != -kInfinity ||
+                              receivers.m_Max.y != -kInfinity || receivers.m_Max.z != -kInfinity;
+    if (active.shadowedLight != nullptr && anyReceivers && shadowQuality != 0 && context.shadowCullData != nullptr)
+        shadowMap = RenderDeferredLightShadowMap(context, inputs, noStencil, lightBuffer, active, shadowQuality,
+                                                 *material, passContext);
+    else
+        SetNoShadowsKeywords(passContext);
+    if (shadowMap == nullptr)
+    {
+        // The sun's pass reads the term always: no shadow is white.
+        Texture2D* white = builtintex::GetWhiteTexture();
+        if (white != nullptr && Object::IsDerivedFromClassID(white->GetClassID(), Texture2D::GetClassIDStatic()))
+            material->SetTexture(PrePassName("_ShadowMapTexture"), white);
+    }
 
     if (inputs.deferredShading && inputs.lightingTarget != nullptr &&
         RenderTexture::GetActive() != inputs.lightingTarget)
@@ -552,7 +636,6 @@ RenderTexture* RenderLight(RenderLoopContext& context, const DeferredLightingInp
             SetLightPassStates(device, 2, kDeferredCompareLessEqual);
         RenderLightGeom(context, active, position, localToWorld, drawAsQuad, channels);
     }
-    (void)noStencil;
     if (shadowMap != nullptr && !isMainLight)
     {
         GetRenderBufferManager().ReleaseTempBuffer(shadowMap);
@@ -615,6 +698,8 @@ RenderTexture* RenderDeferredLighting(RenderLoopContext& context, const ActiveLi
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     device.SetWorldMatrix(Matrix4x4f::identity);
+    inputs.savedView = savedView;
+    inputs.savedProjection = savedProjection;
     camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventBeforeLighting, *Glintwork::g_SharedPassContext);
 
     const size_t count = lights.lights.size();

@@ -50,11 +50,13 @@ struct DeferredLightingInputs
     Vector4f lightFade;
     const LightingLayers* layers;
     MinMaxAABB receiverBounds;
+    Matrix4x4f savedView;           // the stage's matrices, restored after each shadow map
+    Matrix4x4f savedProjection;
 };
 
 // The lighting stage: every on-screen light but the main one, then the main one. The pre-pass
 // light buffer is made by the first light drawn, else it is the 16 x 16 "Fake Light Buffer".
-// Returns the main light's shadow map (null while shadow maps are not rendered).
+// Returns the main light's shadow map (the screen-space term of a directional light), or null.
 RenderTexture* RenderDeferredLighting(RenderLoopContext& context, const ActiveLights& lights,
                                       DeferredLightingInputs& inputs, RenderTexture*& lightBuffer);
 

@@ -1345,12 +1345,12 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         } expected[] = {// The main camera's opaque effect inverts what it drew before the glass. The crate
                         // turned 45 degrees under the sun at half intensity with flat ambient 0.2:
                         // the white texels of the face towards the sun (N.L 0.42), of the face away
-                        // from it (ambient only), and the floor (N.L 0.8), each inverted; the deferred
-                        // lights cast no shadows, so the floor beside the crate is lit as well.
+                        // from it (ambient only), and the floor (N.L 0.8), each inverted; the floor
+                        // beside the crate lies in its shadow: ambient only (51), inverted.
                         {264, 240, {150, 150, 150}, 1},
                         {375, 240, {204, 204, 204}, 1},
                         {150, 400, {102, 102, 102}, 1},
-                        {432, 316, {102, 102, 102}, 1},
+                        {432, 316, {204, 204, 204}, 1},
                         // The inverted clear colour.
                         {2, 2, {204, 153, 102}, 0},
                         // The inset camera's corner: its clear colour, and the crate's top seen from

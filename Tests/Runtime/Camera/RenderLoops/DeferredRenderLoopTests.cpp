@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Math/Quaternion.h"
@@ -57,15 +58,37 @@ std::string LitPass(const char* tags, const char* fragment)
            "#ifdef FRAGMENT\n" + kLitCommon + fragment + "#endif\n\" } } }\n";
 }
 
+// The forward base pass; its "SHADOWS_SCREEN" variant shadows the main light's term.
+std::string ForwardBaseProgram(bool shadowed)
+{
+    return std::string("SubProgram { ") + (shadowed ? "Keywords { \"SHADOWS_SCREEN\" } " : "") +
+           "\"!!GLSL#version 120\n" + kLitVertex + "#ifdef FRAGMENT\n" + kLitCommon +
+           "uniform vec4 _WorldSpaceLightPos0; uniform vec4 _LightColor0;\n"
+           "uniform sampler2D _ShadowMapTexture; uniform vec4 _ScreenParams;\n"
+           "void main() { vec3 N = normalize(n);\n" +
+           (shadowed ? "  float s = texture2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
+                     : "  float s = 1.0;\n") +
+           "  vec3 light = _LightColor0.rgb * max(0.0, dot(N, _WorldSpaceLightPos0.xyz)) * s + SH(N);\n"
+           "  gl_FragColor = vec4(_Color.rgb * light, 1.0); }\n"
+           "#endif\n\" } ";
+}
+
 std::string LitShaderText()
 {
     return "Shader \"Test/All Paths\" {\n"
            "  Properties { _Color (\"Albedo\", Color) = (1,1,1,1) }\n"
-           "  SubShader {\n" +
-           LitPass("ForwardBase", "uniform vec4 _WorldSpaceLightPos0; uniform vec4 _LightColor0;\n"
-                                  "void main() { vec3 N = normalize(n);\n"
-                                  "  vec3 light = _LightColor0.rgb * max(0.0, dot(N, _WorldSpaceLightPos0.xyz)) + SH(N);\n"
-                                  "  gl_FragColor = vec4(_Color.rgb * light, 1.0); }\n") +
+           "  SubShader {\n"
+           "    Pass { Tags { \"LightMode\"=\"ForwardBase\" } Cull Off\n      Program \"vp\" { " +
+           ForwardBaseProgram(false) + ForwardBaseProgram(true) + "} }\n"
+           "    Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+           "#ifdef VERTEX\n"
+           "uniform vec4 orvex_LightShadowBias;\n"
+           "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+           " gl_Position.z += orvex_LightShadowBias.x * gl_Position.w; }\n"
+           "#endif\n"
+           "#ifdef FRAGMENT\n"
+           "void main() { gl_FragColor = vec4(0.0); }\n"
+           "#endif\n\" } } }\n" +
            "    Pass { Tags { \"LightMode\"=\"ForwardAdd\" } Cull Off ZWrite Off Blend One One\n"
            "      Program \"vp\" { SubProgram { \"!!GLSL#version 120\n" +
            kLitVertex +
@@ -274,6 +297,105 @@ TEST_F(DeferredRenderLoopTest, BothDeferredPathsMatchForward)
 
 namespace
 {
+// A sun casting a box's shadow on the floor: both deferred paths match forward in the shadow,
+// beside it and beyond it; with the quality level's shadows off nothing is shadowed.
+TEST_F(DeferredRenderLoopTest, TheSunsShadowMatchesForwardInBothPaths)
+{
+    Shader& collector = Produce<Shader>();
+    collector.SetScript(kBuiltinCollectShadowsShaderText);
+    static_cast<ScriptMapper*>(GetManagerPtrFromContext(ManagerContext::kScriptMapper))
+        ->AddBuiltinShader("Hidden/Internal-PrePassCollectShadows", PPtr<Shader>(&collector));
+    QualitySetting& level = m_Quality->GetLevelsForEditing()[(size_t)m_Quality->GetCurrentIndex()];
+    level.shadows = 1;
+    level.shadowDistance = 20.0f;
+    level.shadowProjection = 1;
+    level.shadowCascades = 1;
+    level.shadowResolution = 3;
+    Camera& camera = NewView();
+    for (MeshRenderer* box : {&NewBox(Vector3f(0, -0.05f, 0), Vector3f(8, 0.1f, 8), ColorRGBAf(0.8f, 0.8f, 0.8f, 1)),
+                              &NewBox(Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), ColorRGBAf(0.3f, 0.6f, 0.9f, 1))})
+        box->m_CastShadows = 2;
+    // Along (0.6, -0.8, 0): the shadow falls on +x of the box.
+    Light& sun = NewLight(kLightDirectional, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 0.5f, 10.0f,
+                          Quaternionf(0.5656854f, 0.42426407f, 0.0f, 0.70710677f));
+    sun.SetShadows(1);
+    sun.AwakeFromLoad(kAwakeFromLoadDefault);
+    const Vector3f inShadow(1.0f, 0.0f, 0.0f), beside(-1.6f, 0.0f, 0.0f), beyond(2.0f, 0.0f, -1.5f);
+    auto pixelOf = [&](const std::vector<unsigned char>& image, const Vector3f& world) {
+        const Vector3f p = camera.WorldToViewportPoint(world);
+        return At(image, (int)(p.x * 64.0f), (int)(p.y * 64.0f));
+    };
+    for (int shadows : {1, 0})
+    {
+        level.shadows = shadows;
+        camera.SetRenderingPath(1);
+        camera.Render();
+        const std::vector<unsigned char> forward = Pixels();
+        const int shadowed = pixelOf(forward, inShadow)[0], lit = pixelOf(forward, beside)[0];
+        if (shadows != 0)
+            EXPECT_LT(shadowed + 40, lit) << "the forward image holds the shadow";
+        else
+            EXPECT_NEAR(shadowed, lit, 2) << "nothing shadowed";
+        for (int path : {3, 2})
+        {
+            SCOPED_TRACE(testing::Message() << "path " << path << ", shadows " << shadows);
+            camera.SetRenderingPath(path);
+            RenderTexture::SetActive(nullptr);
+            GetGfxDevice().Clear(1, ColorRGBAf(1, 0, 1, 1), 1.0f, 0);
+            camera.Render();
+            const std::vector<unsigned char> image = Pixels();
+            for (const Vector3f& at : {inShadow, beside, beyond})
+            {
+                const std::vector<int> a = pixelOf(forward, at), b = pixelOf(image, at);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(a[c], b[c], 2) << "at " << at.x << ", " << at.z << " channel " << c;
+            }
+        }
+    }
+}
+
+// A spot looking straight down past a floating box (a white cookie: the built-in one is not made
+// here): the floor under the box loses the spot's light in both paths, the floor beside it keeps
+// it, as without shadows.
+TEST_F(DeferredRenderLoopTest, ASpotShadowsTheFloorUnderTheBoxInBothPaths)
+{
+    QualitySetting& level = m_Quality->GetLevelsForEditing()[(size_t)m_Quality->GetCurrentIndex()];
+    level.shadows = 1;
+    level.shadowDistance = 20.0f;
+    Camera& camera = NewView();
+    for (MeshRenderer* box : {&NewBox(Vector3f(0, -0.05f, 0), Vector3f(8, 0.1f, 8), ColorRGBAf(0.8f, 0.8f, 0.8f, 1)),
+                              &NewBox(Vector3f(0, 1.5f, 0), Vector3f(0.6f, 0.6f, 0.6f), ColorRGBAf(0.3f, 0.6f, 0.9f, 1))})
+        box->m_CastShadows = 2;
+    Light& spot = NewLight(kLightSpot, Vector3f(0, 3, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 8.0f,
+                           Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+    spot.SetSpotAngle(80.0f);
+    spot.SetCookie(builtintex::GetWhiteTexture());
+    spot.SetShadows(1);
+    spot.AwakeFromLoad(kAwakeFromLoadDefault);
+    const Vector3f under(0.0f, 0.0f, 0.1f), beside(1.4f, 0.0f, 0.0f);
+    auto pixelOf = [&](const std::vector<unsigned char>& image, const Vector3f& world) {
+        const Vector3f p = camera.WorldToViewportPoint(world);
+        return At(image, (int)(p.x * 64.0f), (int)(p.y * 64.0f));
+    };
+    for (int path : {3, 2})
+    {
+        SCOPED_TRACE(testing::Message() << "path " << path);
+        camera.SetRenderingPath(path);
+        std::vector<unsigned char> images[2];
+        for (int shadows : {0, 1})
+        {
+            level.shadows = shadows;
+            camera.Render();
+            images[shadows] = Pixels();
+        }
+        const int litUnder = pixelOf(images[0], under)[0], shadowedUnder = pixelOf(images[1], under)[0];
+        EXPECT_GT(litUnder, shadowedUnder + 40) << "the box's shadow under it";
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixelOf(images[0], beside)[c], pixelOf(images[1], beside)[c], 2) << "beside, channel " << c;
+        EXPECT_GT(pixelOf(images[1], beside)[0], shadowedUnder + 20) << "the spot lights the floor beside";
+    }
+}
+
 TEST_F(DeferredRenderLoopTest, TheGBufferPassTagsTheStencilByLayerLightmapAndShadowDistance)
 {
     m_Quality->SetShadowDistance(4.0f);
