@@ -382,6 +382,8 @@ void GfxDeviceGL::SetLight(int index, const GfxVertexLight& light)
     const int maxLights = gGraphicsCaps.maxLights < 8 ? gGraphicsCaps.maxLights : 8;
     if (index < 0 || index >= maxLights)
         return;
+    // OpenGL takes the position and direction through the current model-view.
+    FlushMatricesGL();
     VertexLightStateGL& cached = m_State.vertexLights[index];
     const GLenum name = GL_LIGHT0 + index;
     m_State.lightTypes[index] = light.type;
