@@ -89,6 +89,8 @@ void TextureUnitStateGL::Invalidate()
     combAlpha = -1;
     SetFloat4(color, -1.0f);
     bias = 1000000.0f;
+    SetFloat4(texMatrix, 0.0f);
+    texMatrixKnown = false;
 }
 
 void VertexLightStateGL::Invalidate()

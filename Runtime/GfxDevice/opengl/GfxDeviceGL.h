@@ -31,6 +31,8 @@ struct TextureUnitStateGL
     int combAlpha;
     float color[4];
     float bias;
+    float texMatrix[4]; // scale x, y and offset x, y last loaded as the unit's texture matrix
+    bool texMatrixKnown;
 
     void Invalidate();
 };
