@@ -14,6 +14,7 @@
 #include <GL/glew.h>
 
 #include <cstring>
+#include <limits>
 
 const unsigned kCmpFuncGL[9] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                 GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
@@ -87,7 +88,8 @@ void TextureUnitStateGL::Invalidate()
     texDim = -1;
     combColor = -1;
     combAlpha = -1;
-    SetFloat4(color, -1.0f);
+    // No colour a pass asks for has these bits: the next combiner set-up always loads its own.
+    SetFloat4(color, std::numeric_limits<float>::quiet_NaN());
     bias = 1000000.0f;
     SetFloat4(texMatrix, 0.0f);
     texMatrixKnown = false;
