@@ -167,8 +167,12 @@ std::pair<Font*, Orvex::Material*> GUIText::GetFontAndMaterial()
 
 TextMeshGenerator* GUIText::GetGenerator(Font* font)
 {
-    UTF16String text(m_Text.c_str());
-    return TextMeshGenerator::Get(text, font, m_Anchor, m_Alignment, 0.0f, m_TabSize, m_LineSpacing, m_RichText,
+    if (m_GeneratorText.text == nullptr || m_GeneratorTextSource != m_Text)
+    {
+        UTF8ToUTF16String(m_Text.c_str(), m_GeneratorText);
+        m_GeneratorTextSource = m_Text;
+    }
+    return TextMeshGenerator::Get(m_GeneratorText, font, m_Anchor, m_Alignment, 0.0f, m_TabSize, m_LineSpacing, m_RichText,
                                   m_PixelCorrect, m_Color, m_FontSize, m_FontStyle);
 }
 

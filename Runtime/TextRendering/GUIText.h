@@ -5,6 +5,7 @@
 // pixels (pixel-correct) or scaled in viewport space.
 
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
+#include "Runtime/IMGUI/UTF16String.h"
 #include "Runtime/Math/Color.h"
 
 #include <string>
@@ -90,5 +91,8 @@ class GUIText : public GUIElement
     ColorRGBA32 m_Color;
     PPtr<Font> m_Font;
     PPtr<Orvex::Material> m_Material;
+    // m_Text in UTF-16 for the generator cache, converted again only when m_Text changes.
+    std::string m_GeneratorTextSource;
+    UTF16String m_GeneratorText;
 };
 } // namespace TextRenderingPrivate

@@ -84,19 +84,24 @@ void GUILayer::RenderGUILayer()
     Camera* camera = LayerCamera(*this);
     if (camera == nullptr)
         return;
-    std::vector<std::pair<float, GUIElement*>> ordered;
+    // The layer bit is read while the element's game object is at hand for its depth.
+    struct Entry
+    {
+        float depth;
+        GUIElement* element;
+        UInt32 layerBit;
+    };
+    std::vector<Entry> ordered;
     ordered.reserve(ms_GUIElements->elements.size());
     for (int id : ms_GUIElements->elements)
         if (GUIElement* element = ResolveElement(id))
-            ordered.emplace_back(LocalDepth(*element), element);
-    std::sort(ordered.begin(), ordered.end(),
-              [](const std::pair<float, GUIElement*>& a, const std::pair<float, GUIElement*>& b)
-              { return a.first < b.first; });
+            ordered.push_back(Entry{LocalDepth(*element), element, LayerBit(*element)});
+    std::sort(ordered.begin(), ordered.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
     const Rectf cameraRect = camera->GetCameraRect(true);
     const UInt32 mask = camera->GetCullingMask();
-    for (const std::pair<float, GUIElement*>& entry : ordered)
-        if ((mask & LayerBit(*entry.second)) != 0)
-            entry.second->RenderGUIElement(cameraRect);
+    for (const Entry& entry : ordered)
+        if ((mask & entry.layerBit) != 0)
+            entry.element->RenderGUIElement(cameraRect);
 }
 
 GUIElement* GUILayer::HitTest(const Vector2f& screenPosition)

@@ -14,6 +14,7 @@
 #include <GL/glew.h>
 
 #include <cstring>
+#include <limits>
 
 const unsigned kCmpFuncGL[9] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                 GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
@@ -87,8 +88,11 @@ void TextureUnitStateGL::Invalidate()
     texDim = -1;
     combColor = -1;
     combAlpha = -1;
-    SetFloat4(color, -1.0f);
+    // No colour a pass asks for has these bits: the next combiner set-up always loads its own.
+    SetFloat4(color, std::numeric_limits<float>::quiet_NaN());
     bias = 1000000.0f;
+    SetFloat4(texMatrix, 0.0f);
+    texMatrixKnown = false;
 }
 
 void VertexLightStateGL::Invalidate()
@@ -255,6 +259,8 @@ void GfxDeviceGL::InvalidateState()
     m_CurrentStencilRef = -1;
     m_LightmapTexMatrixUnits = 0;
     m_WorldMatrix.SetIdentity();
+    m_GLMatricesKnown = false;
+    m_MatricesDirty = true;
     m_CurrentBlendState = nullptr;
     ApplyBackfaceMode();
     glFogf(GL_FOG_DENSITY, 0.0f);
@@ -579,30 +585,55 @@ void GfxDeviceGL::Clear(unsigned int clearFlags, const ColorRGBAf& color, float 
 void GfxDeviceGL::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     m_WorldMatrix = matrix;
-    glLoadMatrixf(m_BuiltinParamValues.GetMatrixParam(kShaderMatView).GetPtr());
-    glMultMatrixf(matrix.GetPtr());
+    m_MatricesDirty = true;
 }
 
 void GfxDeviceGL::SetViewMatrix(const Matrix4x4f& matrix)
 {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(matrix.GetPtr());
     m_BuiltinParamValues.SetMatrixParam(kShaderMatView, matrix);
     MultiplyMatrices4x4REF(&m_BuiltinParamValues.GetMatrixParam(kShaderMatProjection), &matrix,
                            &m_BuiltinParamValues.GetWritableMatrixParam(kShaderMatViewProjection));
     m_WorldMatrix.SetIdentity();
+    m_MatricesDirty = true;
 }
 
 void GfxDeviceGL::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     m_BuiltinParamValues.SetMatrixParam(kShaderMatProjection, matrix);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(matrix.GetPtr());
-    glMatrixMode(GL_MODELVIEW);
+    m_MatricesDirty = true;
+}
+
+void GfxDeviceGL::FlushMatricesGL() const
+{
+    if (!m_MatricesDirty)
+        return;
+    m_MatricesDirty = false;
+    const Matrix4x4f& projection = m_BuiltinParamValues.GetMatrixParam(kShaderMatProjection);
+    const Matrix4x4f& view = m_BuiltinParamValues.GetMatrixParam(kShaderMatView);
+    const size_t size = sizeof(Matrix4x4f);
+    if (!m_GLMatricesKnown || memcmp(&projection, &m_GLProjection, size) != 0)
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(projection.GetPtr());
+        glMatrixMode(GL_MODELVIEW);
+        m_GLProjection = projection;
+    }
+    if (!m_GLMatricesKnown || memcmp(&view, &m_GLView, size) != 0 || memcmp(&m_WorldMatrix, &m_GLWorld, size) != 0)
+    {
+        // Model-view is view x world, multiplied by OpenGL as before.
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(view.GetPtr());
+        if (memcmp(&m_WorldMatrix, &Matrix4x4f::identity, size) != 0)
+            glMultMatrixf(m_WorldMatrix.GetPtr());
+        m_GLView = view;
+        m_GLWorld = m_WorldMatrix;
+    }
+    m_GLMatricesKnown = true;
 }
 
 const Matrix4x4f& GfxDeviceGL::GetWorldViewMatrix() const
 {
+    FlushMatricesGL();
     glGetFloatv(GL_MODELVIEW_MATRIX, s_WorldViewMatrix.GetPtr());
     return s_WorldViewMatrix;
 }

@@ -31,6 +31,8 @@ struct TextureUnitStateGL
     int combAlpha;
     float color[4];
     float bias;
+    float texMatrix[4]; // scale x, y and offset x, y last loaded as the unit's texture matrix
+    bool texMatrixKnown;
 
     void Invalidate();
 };
@@ -133,6 +135,9 @@ class GfxDeviceGL : public GfxThreadableDevice
     void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
     const Matrix4x4f& GetWorldViewMatrix() const override;
+    // Matrices reach OpenGL only when something reads them there (a draw, a light's position, a
+    // query): the save, set and restore around each GUI element or pass then costs no state change.
+    void FlushMatricesGL() const;
     const Matrix4x4f& GetWorldMatrix() const override { return m_WorldMatrix; }
     const Matrix4x4f& GetViewMatrix() const override;
     const Matrix4x4f& GetProjectionMatrix() const override;
@@ -289,6 +294,10 @@ class GfxDeviceGL : public GfxThreadableDevice
     int m_CurrentStencilRef;
     const DeviceRasterState* m_CurrentRasterState;
     Matrix4x4f m_WorldMatrix;
+    // What OpenGL's projection and model-view were last loaded from; unknown after invalidation.
+    mutable Matrix4x4f m_GLProjection, m_GLView, m_GLWorld;
+    mutable bool m_GLMatricesKnown = false;
+    mutable bool m_MatricesDirty = true;
     UInt32 m_LightmapTexMatrixUnits;
     VertexDeclarationCacheGL* m_VertexDeclCache;
     RenderSurfaceGL m_BackBufferColorGL;

@@ -232,8 +232,8 @@ void GfxDeviceGL::SetTextureCombinersThreadable(TextureCombinersHandle combiners
     const TextureCombinersGL* record = static_cast<const TextureCombinersGL*>(combiners.object);
     if (record == nullptr)
         return;
-    glMatrixMode(GL_TEXTURE);
     m_LightmapTexMatrixUnits = 0;
+    bool textureMatrixMode = false;
     const int stages = record->count < kMaxFixedFunctionStages ? record->count : kMaxFixedFunctionStages;
     for (int i = 0; i < stages; ++i)
     {
@@ -244,20 +244,36 @@ void GfxDeviceGL::SetTextureCombinersThreadable(TextureCombinersHandle combiners
         ActivateTextureUnitGL(i);
         SetTexture(kShaderFragment, i, i, texEnvData[i].textureID,
                    (TextureDimension)(texEnvData[i].dimension & 15), texEnvData[i].mipBias);
-        Matrix4x4f matrix = Matrix4x4f::CreateIdentity();
-        matrix.m_Data[0] = texMatrices[i].x;
-        matrix.m_Data[5] = texMatrices[i].y;
-        matrix.m_Data[12] = texMatrices[i].z;
-        matrix.m_Data[13] = texMatrices[i].w;
-        glLoadMatrixf(matrix.GetPtr());
+        // The matrix and the constant colour are mostly the same from one pass to the next.
+        const float st[4] = {texMatrices[i].x, texMatrices[i].y, texMatrices[i].z, texMatrices[i].w};
+        if (!unit.texMatrixKnown || memcmp(unit.texMatrix, st, sizeof(st)) != 0)
+        {
+            if (!textureMatrixMode)
+            {
+                glMatrixMode(GL_TEXTURE);
+                textureMatrixMode = true;
+            }
+            Matrix4x4f matrix = Matrix4x4f::CreateIdentity();
+            matrix.m_Data[0] = st[0];
+            matrix.m_Data[5] = st[1];
+            matrix.m_Data[12] = st[2];
+            matrix.m_Data[13] = st[3];
+            glLoadMatrixf(matrix.GetPtr());
+            memcpy(unit.texMatrix, st, sizeof(st));
+            unit.texMatrixKnown = true;
+        }
         if (binding.texCoordsUseLightmap)
             m_LightmapTexMatrixUnits |= 1u << i;
         const float color[4] = {colors[i].r, colors[i].g, colors[i].b, colors[i].a};
-        memcpy(unit.color, color, sizeof(color));
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color);
+        if (memcmp(unit.color, color, sizeof(color)) != 0)
+        {
+            memcpy(unit.color, color, sizeof(color));
+            glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color);
+        }
         ApplyCombinerGL(unit.combColor, unit.combAlpha, binding.combColor, binding.combAlpha);
     }
-    glMatrixMode(GL_MODELVIEW);
+    if (textureMatrixMode)
+        glMatrixMode(GL_MODELVIEW);
     const int unitCount = (int)(sizeof(m_State.textures) / sizeof(m_State.textures[0]));
     const int last = gGraphicsCaps.maxTexUnits < unitCount ? gGraphicsCaps.maxTexUnits : unitCount;
     for (int i = record->count; i < last; ++i)
@@ -382,6 +398,8 @@ void GfxDeviceGL::SetLight(int index, const GfxVertexLight& light)
     const int maxLights = gGraphicsCaps.maxLights < 8 ? gGraphicsCaps.maxLights : 8;
     if (index < 0 || index >= maxLights)
         return;
+    // OpenGL takes the position and direction through the current model-view.
+    FlushMatricesGL();
     VertexLightStateGL& cached = m_State.vertexLights[index];
     const GLenum name = GL_LIGHT0 + index;
     m_State.lightTypes[index] = light.type;

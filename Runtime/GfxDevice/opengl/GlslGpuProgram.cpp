@@ -635,6 +635,7 @@ void GfxDeviceGL::BeforeDrawCall()
             if ((m_LightmapTexMatrixUnits & (1u << unit)) == 0)
                 continue;
             ActivateTextureUnitGL(unit);
+            m_State.textures[unit].texMatrixKnown = false;
             Matrix4x4f matrix = Matrix4x4f::CreateIdentity();
             matrix.m_Data[0] = st.x;
             matrix.m_Data[5] = st.y;
