@@ -346,20 +346,25 @@ void ImageFilters::DoRender(RenderTexture* destination, bool needsRT, bool opaqu
 
     if (!chain.empty() || blitted)
         m_TargetFinal = destination;
-    RenderBufferManager& pool = GetRenderBufferManager();
+    // The chain's textures come from the pool, so there is one whenever a texture is held.
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    const auto release = [pool](RenderTexture* texture)
+    {
+        if (pool != nullptr && texture != nullptr)
+            pool->ReleaseTempBuffer(texture);
+    };
     auto isTarget = [&](RenderTexture* t) { return t == m_TargetBeforeOpaque || t == m_TargetAfterOpaque; };
     if (spare != nullptr && spare != destination && !isTarget(spare))
-        pool.ReleaseTempBuffer(spare);
+        release(spare);
     if (lastSource != nullptr && lastSource != spare && lastSource != destination && !isTarget(lastSource))
-        pool.ReleaseTempBuffer(lastSource);
+        release(lastSource);
     if (!opaqueOnly)
     {
         if (m_TargetFinal == m_TargetAfterOpaque)
             m_TargetFinal = nullptr;
-        if (m_TargetBeforeOpaque != nullptr)
-            pool.ReleaseTempBuffer(m_TargetBeforeOpaque);
-        if (m_TargetAfterOpaque != nullptr && m_TargetAfterOpaque != m_TargetBeforeOpaque)
-            pool.ReleaseTempBuffer(m_TargetAfterOpaque);
+        release(m_TargetBeforeOpaque);
+        if (m_TargetAfterOpaque != m_TargetBeforeOpaque)
+            release(m_TargetAfterOpaque);
         m_TargetBeforeOpaque = m_TargetAfterOpaque = nullptr;
     }
     device.SetSRGBWrite(false);

@@ -485,13 +485,14 @@ void ForwardShaderRenderLoop::PerformRendering(const ActiveLight* mainShadowLigh
     }
     batch.Flush();
     SetNoShadowsKeywords(passContext);
-    RenderBufferManager& pool = GetRenderBufferManager();
-    if (mainShadowMap.shadowMap != nullptr && mainShadowMap.shadowMap != mainShadowMapRT)
-        pool.ReleaseTempBuffer(mainShadowMap.shadowMap);
+    // Shadow maps come from the pool, so there is one whenever a map is held.
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    if (pool != nullptr && mainShadowMap.shadowMap != nullptr && mainShadowMap.shadowMap != mainShadowMapRT)
+        pool->ReleaseTempBuffer(mainShadowMap.shadowMap);
     mainShadowMap.shadowMap = nullptr;
     for (ForwardShadowMap& map : additionalShadowMaps)
-        if (map.shadowMap != nullptr)
-            pool.ReleaseTempBuffer(map.shadowMap);
+        if (pool != nullptr && map.shadowMap != nullptr)
+            pool->ReleaseTempBuffer(map.shadowMap);
     additionalShadowMaps.clear();
     if (scissorWasOn)
         device.SetScissorRect(savedScissor);

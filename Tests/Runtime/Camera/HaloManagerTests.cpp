@@ -87,7 +87,8 @@ TEST_F(HaloGLTest, AHaloFadesInBetweenOneAndTwoSizesOfDepth)
         Halo& halo = NewHalo(Vector3f(0.0f, 0.0f, c.depth), ColorRGBA32(200, 100, 50, 255), 5.0f);
         ASSERT_NE(0, halo.GetHandle());
         camera.Render();
-        const unsigned char* centre = At(gltest::ReadPixels(64, 64), 32, 32);
+        const std::vector<unsigned char> image = gltest::ReadPixels(64, 64);
+        const unsigned char* centre = At(image, 32, 32);
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(c.expected[channel], centre[channel], 1) << c.depth << " channel " << channel;
         DestroyObjectHighLevel(&halo.GetGameObject(), true);
