@@ -21,6 +21,7 @@
 // ImageEffectChain: a 256 x 256 camera that clears and runs three final effects, each a blit with
 // a GLSL invert material, beside the same clear and three passes ping-ponging two framebuffers by
 // hand in OpenGL with the same program. Goal: at most 1.3 times the hand-made chain.
+//
 // VertexLitFrame: a vertex-lit camera's whole frame into a 16 x 16 viewport of 500 meshes under a
 // sun and 3 point lights (the fixed-function lights the loop loads once for the shared light set),
 // beside the same lights set with glLightfv and the same draws made with glDrawElements and the
@@ -746,63 +747,6 @@ ReplayFixture& GetReplayFixture()
     const Vector3f positions[4] = {Vector3f(-0.01f, -0.01f, 0), Vector3f(-0.01f, 0.01f, 0),
                                    Vector3f(0.01f, 0.01f, 0), Vector3f(0.01f, -0.01f, 0)};
     mesh.SetVertices(positions, 4);
-// The vertex-lit program of both sides: four fixed-function lights, directional or point.
-const char kVertexLitGlsl[] =
-    "#version 120\n"
-    "varying vec3 n;\nvarying vec3 vp;\n"
-    "#ifdef VERTEX\n"
-    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
-    " n = gl_NormalMatrix * gl_Normal; vp = (gl_ModelViewMatrix * gl_Vertex).xyz; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "void main() { vec3 N = normalize(n); vec3 light = 2.0 * gl_LightModel.ambient.rgb;\n"
-    "  for (int i = 0; i < 4; ++i) {\n"
-    "    vec4 p = gl_LightSource[i].position;\n"
-    "    vec3 L = normalize(p.xyz - vp * p.w);\n"
-    "    light += gl_LightSource[i].diffuse.rgb * max(0.0, dot(N, L)); }\n"
-    "  gl_FragColor = vec4(light, 1.0); }\n"
-    "#endif\n";
-
-struct VertexLitFixture
-{
-    Camera* camera = nullptr;
-    std::vector<Matrix4x4f> worlds;
-    std::vector<Vector3f> lightPositions;
-    GLuint program = 0, vertexBuffer = 0, indexBuffer = 0;
-    Matrix4x4f view, projection;
-};
-
-VertexLitFixture& GetVertexLitFixture()
-{
-    static VertexLitFixture* fixture = nullptr;
-    if (fixture != nullptr)
-        return *fixture;
-    GetForwardFixture(); // the device, the classes and the scene's settings
-    fixture = new VertexLitFixture;
-    const int kLayer = 10; // apart from the forward frame's scene
-    Orvex::GameObject& cameraObject = CreateGameObject("Vertex Lit Camera", "Transform", "Camera", nullptr);
-    Transform& cameraTransform = static_cast<Transform&>(cameraObject.GetComponentAtIndex(0));
-    cameraTransform.SetLocalPosition(Vector3f(0.0f, 10.0f, 0.0f));
-    cameraTransform.SetLocalRotation(Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
-    Camera& camera = static_cast<Camera&>(cameraObject.GetComponentAtIndex(1));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(5.0f);
-    camera.SetFar(30.0f);
-    camera.SetClearFlags(Camera::kSolidColor);
-    camera.SetRenderingPath(0);
-    camera.SetCullingMask(1u << kLayer);
-    fixture->camera = &camera;
-
-    const float positions[4][3] = {{-0.15f, 0, -0.15f}, {-0.15f, 0, 0.15f}, {0.15f, 0, 0.15f}, {0.15f, 0, -0.15f}};
-    Mesh& mesh = ProduceObject<Mesh>();
-    Vector3f vertices[4], normals[4];
-    for (int v = 0; v < 4; ++v)
-    {
-        vertices[v] = Vector3f(positions[v][0], positions[v][1], positions[v][2]);
-        normals[v] = Vector3f(0.0f, 1.0f, 0.0f);
-    }
-    mesh.SetVertices(vertices, 4);
-    mesh.SetNormals(normals, 4);
     const UInt32 indices[6] = {0, 1, 2, 0, 2, 3};
     mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles);
     mesh.AwakeFromLoad(kAwakeFromLoadDefault);
@@ -992,6 +936,87 @@ void BM_ImageEffectChainOrvex(benchmark::State& state)
     EffectFixture& f = GetEffectFixture();
     f.camera->Render();
     glFinish();
+    for (auto _ : state)
+    {
+        f.camera->Render();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_ImageEffectChainOrvex)->Name("ImageEffectChain/Orvex")->Unit(benchmark::kMicrosecond);
+
+void BM_ImageEffectChainRawGL(benchmark::State& state)
+{
+    EffectFixture& f = GetEffectFixture();
+    // The engine's device caches state it set; the peer leaves nothing it changed behind.
+    RunEffectChainByHand(f);
+    for (auto _ : state)
+        RunEffectChainByHand(f);
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_ImageEffectChainRawGL)->Name("ImageEffectChain/RawGL")->Unit(benchmark::kMicrosecond);
+
+// The vertex-lit program of both sides: four fixed-function lights, directional or point.
+const char kVertexLitGlsl[] =
+    "#version 120\n"
+    "varying vec3 n;\nvarying vec3 vp;\n"
+    "#ifdef VERTEX\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " n = gl_NormalMatrix * gl_Normal; vp = (gl_ModelViewMatrix * gl_Vertex).xyz; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "void main() { vec3 N = normalize(n); vec3 light = 2.0 * gl_LightModel.ambient.rgb;\n"
+    "  for (int i = 0; i < 4; ++i) {\n"
+    "    vec4 p = gl_LightSource[i].position;\n"
+    "    vec3 L = normalize(p.xyz - vp * p.w);\n"
+    "    light += gl_LightSource[i].diffuse.rgb * max(0.0, dot(N, L)); }\n"
+    "  gl_FragColor = vec4(light, 1.0); }\n"
+    "#endif\n";
+
+struct VertexLitFixture
+{
+    Camera* camera = nullptr;
+    std::vector<Matrix4x4f> worlds;
+    std::vector<Vector3f> lightPositions;
+    GLuint program = 0, vertexBuffer = 0, indexBuffer = 0;
+    Matrix4x4f view, projection;
+};
+
+VertexLitFixture& GetVertexLitFixture()
+{
+    static VertexLitFixture* fixture = nullptr;
+    if (fixture != nullptr)
+        return *fixture;
+    GetForwardFixture(); // the device, the classes and the scene's settings
+    fixture = new VertexLitFixture;
+    const int kLayer = 10; // apart from the forward frame's scene
+    Orvex::GameObject& cameraObject = CreateGameObject("Vertex Lit Camera", "Transform", "Camera", nullptr);
+    Transform& cameraTransform = static_cast<Transform&>(cameraObject.GetComponentAtIndex(0));
+    cameraTransform.SetLocalPosition(Vector3f(0.0f, 10.0f, 0.0f));
+    cameraTransform.SetLocalRotation(Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+    Camera& camera = static_cast<Camera&>(cameraObject.GetComponentAtIndex(1));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(5.0f);
+    camera.SetFar(30.0f);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetRenderingPath(0);
+    camera.SetCullingMask(1u << kLayer);
+    fixture->camera = &camera;
+
+    const float positions[4][3] = {{-0.15f, 0, -0.15f}, {-0.15f, 0, 0.15f}, {0.15f, 0, 0.15f}, {0.15f, 0, -0.15f}};
+    Mesh& mesh = ProduceObject<Mesh>();
+    Vector3f vertices[4], normals[4];
+    for (int v = 0; v < 4; ++v)
+    {
+        vertices[v] = Vector3f(positions[v][0], positions[v][1], positions[v][2]);
+        normals[v] = Vector3f(0.0f, 1.0f, 0.0f);
+    }
+    mesh.SetVertices(vertices, 4);
+    mesh.SetNormals(normals, 4);
+    const UInt32 indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    mesh.AwakeFromLoad(kAwakeFromLoadDefault);
+    Shader& shader = ProduceObject<Shader>();
     if (!shader.SetScript(std::string("Shader \"Bench/Vertex Lit\" { SubShader {\n"
                                       " Pass { Tags { \"LightMode\"=\"Vertex\" } Program \"vp\" { SubProgram { \"!!GLSL") +
                           kVertexLitGlsl + "\" } } }\n} }"))
@@ -1107,20 +1132,6 @@ void BM_VertexLitFrameOrvex(benchmark::State& state)
         f.camera->Render();
         glFinish();
     }
-    state.SetItemsProcessed(state.iterations() * 3);
-}
-BENCHMARK(BM_ImageEffectChainOrvex)->Name("ImageEffectChain/Orvex")->Unit(benchmark::kMicrosecond);
-
-void BM_ImageEffectChainRawGL(benchmark::State& state)
-{
-    EffectFixture& f = GetEffectFixture();
-    // The engine's device caches state it set; the peer leaves nothing it changed behind.
-    RunEffectChainByHand(f);
-    for (auto _ : state)
-        RunEffectChainByHand(f);
-    state.SetItemsProcessed(state.iterations() * 3);
-}
-BENCHMARK(BM_ImageEffectChainRawGL)->Name("ImageEffectChain/RawGL")->Unit(benchmark::kMicrosecond);
     state.SetItemsProcessed(state.iterations() * kLitMeshes);
 }
 BENCHMARK(BM_VertexLitFrameOrvex)->Name("VertexLitFrame/Orvex")->Unit(benchmark::kMicrosecond);
