@@ -136,9 +136,10 @@ void DrawTexture(const RectT<float>& rect, Texture* texture, const RectOffset* b
     Orvex::Material* material = GetGUIBlendMaterial();
     if (material == nullptr)
         return;
-    g_GUITextureDrawingHook.draw(rect, texture, border != nullptr ? border->m_Left : 0,
-                                 border != nullptr ? border->m_Right : 0, border != nullptr ? border->m_Top : 0,
-                                 border != nullptr ? border->m_Bottom : 0, GUIColorToRGBA32(tint), material);
+    const RectOffset none;
+    const RectOffset& b = border != nullptr ? *border : none;
+    g_GUITextureDrawingHook.draw(rect, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), b.m_Left, b.m_Right, b.m_Top,
+                                 b.m_Bottom, GUIColorToRGBA32(tint), material);
 }
 
 Vector2f TextSize(TextRendering::TextMeshGenerator* generator)

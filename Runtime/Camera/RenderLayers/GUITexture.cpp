@@ -511,10 +511,6 @@ void InstallGUILayerClasses()
     g_RegisterClassGUITexture = RegisterClass_GUITextureReal;
     g_RenderCameraGUILayer = RenderGUILayerOfCamera;
     g_RegisterGUIElementBindings = RegisterGUIElementBindings;
-    g_GUITextureDrawingHook.draw = [](const Rectf& rect, Texture* texture, int left, int right, int top, int bottom,
-                                      ColorRGBA32 colour, Orvex::Material* material) {
-        DrawGUITexture(rect, texture, left, right, top, bottom, colour, material);
-    };
-    g_DrawGUITextureForScript = static_cast<void (*)(const Rectf&, Texture*, const Rectf&, int, int, int, int,
-                                                     ColorRGBA32, Orvex::Material*)>(DrawGUITexture);
+    g_GUITextureDrawingHook.draw = static_cast<void (*)(const Rectf&, Texture*, const Rectf&, int, int, int, int,
+                                                        ColorRGBA32, Orvex::Material*)>(DrawGUITexture);
 }

@@ -261,8 +261,8 @@ TEST_F(GUIStyleDrawTest, AButtonShowsItsStatesAndDrawingStaysInsideTheClip)
     Texture2D& white = NewTexture(ColorRGBA32(255, 255, 255, 255));
     ASSERT_NE(nullptr, GetGUIBlendMaterial());
     GUIStyle::SetGUIClipRect(RectT<float>(20.0f, 20.0f, 10.0f, 10.0f));
-    g_GUITextureDrawingHook.draw(Rectf(0.0f, 0.0f, 64.0f, 64.0f), &white, 0, 0, 0, 0, ColorRGBA32(0xffffffff),
-                                 GetGUIBlendMaterial());
+    g_GUITextureDrawingHook.draw(Rectf(0.0f, 0.0f, 64.0f, 64.0f), &white, Rectf(0.0f, 0.0f, 1.0f, 1.0f), 0, 0, 0,
+                                 0, ColorRGBA32(0xffffffff), GetGUIBlendMaterial());
     EXPECT_EQ(RGB(255, 255, 255), Pixel(25, 25));
     EXPECT_EQ(RGB(255, 255, 255), Pixel(20, 20));
     EXPECT_EQ(RGB(0, 0, 0), Pixel(19, 25));
@@ -271,8 +271,8 @@ TEST_F(GUIStyleDrawTest, AButtonShowsItsStatesAndDrawingStaysInsideTheClip)
     // An empty clip rectangle shows nothing.
     Clear();
     GUIStyle::SetGUIClipRect(RectT<float>(20.0f, 20.0f, 0.0f, 10.0f));
-    g_GUITextureDrawingHook.draw(Rectf(0.0f, 0.0f, 64.0f, 64.0f), &white, 0, 0, 0, 0, ColorRGBA32(0xffffffff),
-                                 GetGUIBlendMaterial());
+    g_GUITextureDrawingHook.draw(Rectf(0.0f, 0.0f, 64.0f, 64.0f), &white, Rectf(0.0f, 0.0f, 1.0f, 1.0f), 0, 0, 0,
+                                 0, ColorRGBA32(0xffffffff), GetGUIBlendMaterial());
     EXPECT_EQ(RGB(0, 0, 0), Pixel(20, 20));
     state.m_ClipState.EndOnGUI(*state.m_CurrentEvent);
 

@@ -76,11 +76,6 @@ ORVEX_CORE_BINDING_REGISTRARS(ORVEX_DECLARE_CORE_BINDING_REGISTRAR, ORVEX_DECLAR
 // The GUI element calls belong to the library of the GUI elements, above this one, which puts its
 // registration here; empty, ExportGUIElementBindings stands in.
 inline void (*g_RegisterGUIElementBindings)() = nullptr;
-// Graphics.DrawTexture's drawing, which lives with the GUI textures; empty, the call draws nothing.
-inline void (*g_DrawGUITextureForScript)(const RectT<float>& screenRect, Texture* texture,
-                                         const RectT<float>& sourceRect, int leftBorder, int rightBorder,
-                                         int topBorder, int bottomBorder, ColorRGBA32 colour,
-                                         Orvex::Material* material) = nullptr;
 
 // Puts the registrars into the host's table (sMonoBindingsRegistration); the player and the test
 // fixtures call it before the managed runtime starts.

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/IMGUI/GUITextureDrawingHook.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/Material.h"
@@ -164,8 +165,8 @@ void Graphics_CUSTOM_DrawTexture(const MonoInternalDrawTextureArguments& argumen
                        arguments.screenRect[3]);
     const Rectf source(arguments.sourceRect[0], arguments.sourceRect[1], arguments.sourceRect[2],
                        arguments.sourceRect[3]);
-    if (g_DrawGUITextureForScript != nullptr)
-        g_DrawGUITextureForScript(
+    if (g_GUITextureDrawingHook.draw != nullptr)
+        g_GUITextureDrawingHook.draw(
             screen, static_cast<Texture*>(ScriptingWrapperCachedPtr(arguments.texture)), source,
             arguments.leftBorder, arguments.rightBorder, arguments.topBorder, arguments.bottomBorder,
             arguments.color, static_cast<Orvex::Material*>(ScriptingWrapperCachedPtr(arguments.material)));

@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/IMGUI/GUITextureDrawingHook.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -259,11 +260,11 @@ TEST_F(LightBindingsTest, DrawTextureHandsItsRecordToTheGUITextures)
     Orvex::Material* material =
         Orvex::Material::CreateMaterial("Shader \"Tests/Screen\" { SubShader { Pass { } } }", 0);
     ASSERT_NE(nullptr, material);
-    const auto saved = g_DrawGUITextureForScript;
-    g_DrawGUITextureForScript = RecordGUITexture;
+    const auto saved = g_GUITextureDrawingHook.draw;
+    g_GUITextureDrawingHook.draw = RecordGUITexture;
     s_DrawnTexture.clear();
     EXPECT_EQ("drawn", Sample("ScreenTexture", {nullptr, Scripting::ScriptingWrapperFor(material)}));
-    g_DrawGUITextureForScript = saved;
+    g_GUITextureDrawingHook.draw = saved;
     EXPECT_EQ("1 2 30 40 | 0.25 0.5 0.5 0.25 | 1 2 3 4 | 128 255 0 255 | 0 " +
                   std::to_string(material->GetInstanceID()),
               s_DrawnTexture);
