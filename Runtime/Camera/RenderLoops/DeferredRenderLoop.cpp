@@ -44,7 +44,6 @@ Glintwork::FastPropertyName DeferredName(const char* text)
 }
 
 int s_DeferredLightmapFade = -2;
-int s_DeferredAmbient = -2;
 
 struct DeferredGBufferState
 {
@@ -302,13 +301,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
     std::sort(loop.objectOrder.begin(), loop.objectOrder.end(), RenderDeferredObjectSorter{objects.data()});
 
     const Vector4f fade = SetupDeferredShadowFade(context);
-    Vector4f ambient(0, 0, 0, 1);
-    if (const RenderSettings* settings = GetRenderSettingsPtr())
-    {
-        const ColorRGBAf& equator = settings->GetAmbientEquatorColor();
-        ambient = Vector4f(equator.r, equator.g, equator.b, equator.a);
-    }
-    SetBuiltinVectorByName("orvex_Ambient", s_DeferredAmbient, linear ? GammaToLinearColor(ambient) : ambient);
+    SetDeferredAmbient(linear);
     target->Create();
     const LightingLayers layers(CalculateLightingLayers());
     Glintwork::g_GlobalAllowShaderStencil = false;
@@ -318,12 +311,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
                            Vector4f(fade.x, fade.y, dual ? fade.z : 1.0f, dual ? fade.w : 1.0f));
 
     DeferredLightingInputs inputs;
-    std::memset(static_cast<void*>(&inputs), 0, sizeof(inputs));
-    inputs.receiverBounds.Init();
-    inputs.deferredShading = true;
-    inputs.cameraTarget = target;
-    inputs.layers = &layers;
-    inputs.lightFade = fade;
+    InitDeferredLightingInputs(inputs, true, target, layers, fade);
     const bool hdr = camera.GetUsingHDR();
     RenderTexture* gbuffer[4] = {nullptr, nullptr, nullptr, nullptr};
     RenderObjectDataContainer forward(kMemTempAlloc);

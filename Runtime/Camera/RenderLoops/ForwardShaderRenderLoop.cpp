@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/ForwardVertexRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LightmapSTCache.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbeCache.h"
 #include "Runtime/Camera/RenderLoops/SHConstantCache.h"
@@ -537,20 +538,8 @@ bool ForwardPassModeUsable(int mode, UInt32 flags, int additionalLightCount, boo
     if ((flags & FindForwardLightsParams::kVertexLitFallback) == 0)
         return mode == Glintwork::kPassAlways || mode == Glintwork::kPassForwardBase ||
                (mode == Glintwork::kPassForwardAdd && additionalLightCount > 0);
-    const bool lightmapped = (flags & FindForwardLightsParams::kLightmapped) != 0;
-    switch (mode)
-    {
-    case Glintwork::kPassAlways:
-        return true;
-    case Glintwork::kPassVertex:
-        return !lightmapped;
-    case Glintwork::kPassVertexLM:
-        return lightmapped && !useRGBM;
-    case Glintwork::kPassVertexLMRGBM:
-        return lightmapped && useRGBM;
-    default:
-        return false;
-    }
+    // The vertex-lit fallback takes the passes the vertex-lit loop would.
+    return VertexLitPassModeUsable(mode, (flags & FindForwardLightsParams::kLightmapped) != 0, useRGBM);
 }
 
 bool RenderObjectSorter::operator()(const RenderPassData& a, const RenderPassData& b) const

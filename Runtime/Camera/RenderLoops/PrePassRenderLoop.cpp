@@ -89,7 +89,6 @@ bool DualLightmaps()
 
 int s_LightmapFadeIndex = -2;
 int s_ShadowFadeIndex = -2;
-int s_AmbientIndex = -2;
 int s_LightShadowDataIndex = -2;
 
 // The 16 x 16 light buffer of a frame where no light was drawn.
@@ -644,6 +643,29 @@ RenderTexture* RenderLight(RenderLoopContext& context, const DeferredLightingInp
     return isMainLight ? shadowMap : nullptr;
 }
 
+void SetDeferredAmbient(bool linear)
+{
+    static int s_AmbientIndex = -2;
+    Vector4f ambient(0, 0, 0, 1);
+    if (const RenderSettings* settings = GetRenderSettingsPtr())
+    {
+        const ColorRGBAf& equator = settings->GetAmbientEquatorColor();
+        ambient = Vector4f(equator.r, equator.g, equator.b, equator.a);
+    }
+    SetBuiltinVectorByName("orvex_Ambient", s_AmbientIndex, linear ? GammaToLinearColor(ambient) : ambient);
+}
+
+void InitDeferredLightingInputs(DeferredLightingInputs& inputs, bool deferredShading, RenderTexture* target,
+                                const LightingLayers& layers, const Vector4f& lightFade)
+{
+    std::memset(static_cast<void*>(&inputs), 0, sizeof(inputs));
+    inputs.receiverBounds.Init();
+    inputs.deferredShading = deferredShading;
+    inputs.cameraTarget = target;
+    inputs.layers = &layers;
+    inputs.lightFade = lightFade;
+}
+
 RenderTexture* RenderDeferredLighting(RenderLoopContext& context, const ActiveLights& lights,
                                       DeferredLightingInputs& inputs, RenderTexture*& lightBuffer)
 {
@@ -766,24 +788,13 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
 
     const Vector4f fade = SetupDeferredShadowFade(context);
     SetBuiltinVectorByName("orvex_LightmapFade", s_LightmapFadeIndex, fade);
-    Vector4f ambient(0, 0, 0, 1);
-    if (const RenderSettings* settings = GetRenderSettingsPtr())
-    {
-        const ColorRGBAf& equator = settings->GetAmbientEquatorColor();
-        ambient = Vector4f(equator.r, equator.g, equator.b, equator.a);
-    }
-    SetBuiltinVectorByName("orvex_Ambient", s_AmbientIndex, linear ? GammaToLinearColor(ambient) : ambient);
+    SetDeferredAmbient(linear);
     target->Create();
     const LightingLayers layers(CalculateLightingLayers());
     Glintwork::g_GlobalAllowShaderStencil = false;
 
     DeferredLightingInputs inputs;
-    std::memset(static_cast<void*>(&inputs), 0, sizeof(inputs));
-    inputs.receiverBounds.Init();
-    inputs.deferredShading = false;
-    inputs.cameraTarget = target;
-    inputs.layers = &layers;
-    inputs.lightFade = fade;
+    InitDeferredLightingInputs(inputs, false, target, layers, fade);
     RenderTexture* normals = loop.RenderBasePass(target, layers, leftovers, inputs.receiverBounds);
     if (normals == nullptr)
     {

@@ -54,6 +54,13 @@ struct DeferredLightingInputs
     Matrix4x4f savedProjection;
 };
 
+// "orvex_Ambient": the render settings' equator colour (linear when rendering linear), as both
+// paths' final passes read it.
+void SetDeferredAmbient(bool linear);
+// The stage's inputs zeroed, with the receiver bounds empty and the given target, layers and fade.
+void InitDeferredLightingInputs(DeferredLightingInputs& inputs, bool deferredShading, RenderTexture* target,
+                                const LightingLayers& layers, const Vector4f& lightFade);
+
 // The lighting stage: every on-screen light but the main one, then the main one. The pre-pass
 // light buffer is made by the first light drawn, else it is the 16 x 16 "Fake Light Buffer".
 // Returns the main light's shadow map (the screen-space term of a directional light), or null.
