@@ -169,9 +169,8 @@ void LightManager::FindForwardLightsForObject(dynamic_array<UInt8>& buffer, cons
 {
     const BaseRenderer& renderer = *node.renderer;
     const UInt32 layerMask = 1u << (renderer.GetLayer() & 31);
-    bool hasTetrahedra, probesBaked;
-    GetLightProbeSceneState(hasTetrahedra, probesBaked);
-    const bool useProbes = IsUsingLightProbesForRendering(&renderer, hasTetrahedra, probesBaked);
+    const bool useProbes =
+        IsUsingLightProbesForRendering(&renderer, params.hasLightProbeTetrahedra, params.lightProbesBaked);
     const bool probesNotDual = useProbes && (params.flags & FindForwardLightsParams::kDualLightmaps) == 0;
 
     // Off-screen lights only count for the vertex-lit fallback.

@@ -51,6 +51,9 @@ struct FindForwardLightsParams
     UInt32 flags;
     int pixelLightCount;
     SphericalHarmonicsL2 ambientSH;
+    // The scene's light probes, asked once per render: cells to interpolate in, probes baked.
+    bool hasLightProbeTetrahedra = false;
+    bool lightProbesBaked = false;
 };
 
 // The vertex-lit loop's block: a count, padded to pointer alignment, then that many pointers.

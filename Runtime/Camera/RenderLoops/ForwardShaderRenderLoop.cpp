@@ -20,6 +20,7 @@
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/GI/LightProbeSampling.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -616,6 +617,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     if (lightmapSettings != nullptr && lightmapSettings->GetLightmapsModeLegacy() == 1)
         params.flags |= FindForwardLightsParams::kDualLightmaps;
     params.pixelLightCount = GetCurrentQualitySetting().pixelLightCount;
+    GetLightProbeSceneState(params.hasLightProbeTetrahedra, params.lightProbesBaked);
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         params.ambientSH = settings->GetFinalAmbientProbe();
     else

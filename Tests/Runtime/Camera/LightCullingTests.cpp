@@ -251,7 +251,6 @@ static bool IsZero(const SphericalHarmonicsL2& sh)
 TEST_F(ForwardLightsTest, LightProbesReplaceTheAmbientOfUnlightmappedObjects)
 {
     const LightProbeSamplingSlot saved = g_LightProbeSamplingSlot;
-    g_LightProbeSamplingSlot.getSceneState = [](bool* hasTetrahedra, bool* baked) { *hasTetrahedra = *baked = true; };
     g_LightProbeSamplingSlot.getLightProbeCoefficients = [](BaseRenderer*, const AABB&, SphericalHarmonicsL2& out)
     {
         for (float& value : out.sh)
@@ -261,6 +260,7 @@ TEST_F(ForwardLightsTest, LightProbesReplaceTheAmbientOfUnlightmappedObjects)
     FindForwardLightsParams params;
     params.flags = 0;
     params.pixelLightCount = 1;
+    params.hasLightProbeTetrahedra = params.lightProbesBaked = true;
     for (float& value : params.ambientSH.sh)
         value = 2.0f;
     for (UInt16 lightmapIndex : {(UInt16)255, (UInt16)3})
