@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderqueue.h"
 #include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/GI/LightProbeSampling.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
@@ -144,6 +145,10 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
     std::memset(ambient.sh, 0, sizeof(ambient.sh));
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         ambient = settings->GetFinalAmbientProbe();
+    // The scene's light probes: baked at all, and with cells to interpolate in.
+    bool probesUsable = false, probesBaked = false;
+    GetLightProbeSceneState(probesUsable, probesBaked);
+    probesUsable = probesUsable && probesBaked;
     forward.reserve(objects.size() / 16);
     const Vector4f viewAxis(context.worldToCamera.Get(2, 0), context.worldToCamera.Get(2, 1),
                             context.worldToCamera.Get(2, 2), context.worldToCamera.Get(2, 3));
@@ -188,11 +193,15 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
             changed = true;
         }
         lightmapCache.Apply(renderer, record.staticBatchIndex);
-        shCache.Apply(ambient);
+        SphericalHarmonicsL2 sh;
+        GetAmbientAndLightProbeSHConstants(node, ambient, probesBaked, sh);
+        shCache.Apply(sh);
         GetReflectionSample(&renderer, node.worldAABB, defaultSample, &sample);
         reflectionCache.Apply(sample);
         const UInt16 staticIndex = (UInt16)(record.lightmapIndex & 0xFFFFu);
-        const bool realtimeOnly = staticIndex == 254 || staticIndex == 255;
+        // Lit in real time only: no lightmap, and no light probes either.
+        const bool realtimeOnly = (staticIndex == 254 || staticIndex == 255) &&
+                                  !IsUsingLightProbesForRendering(&renderer, probesUsable, probesBaked);
         const UInt32 stencil = DeferredObjectStencil(realtimeOnly, within, renderer.GetLayer(), layers);
         const Glintwork::SubShader& sub = shader->GetSubShader(subShader);
         for (int p = 0; p < sub.GetPassCount(); ++p)

@@ -16,6 +16,7 @@
 #include "Runtime/Camera/ShadowRendering.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/Shadows.h"
+#include "Runtime/GI/LightProbeSampling.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -194,6 +195,10 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* target, const Li
     ReflectionProbeCache reflectionCache(batch, stats);
     const ReflectionSample& defaultSample = GetDefaultReflectionSample();
     ReflectionSample sample;
+    // The scene's light probes: baked at all, and with cells to interpolate in.
+    bool probesUsable = false, probesBaked = false;
+    GetLightProbeSceneState(probesUsable, probesBaked);
+    probesUsable = probesUsable && probesBaked;
     const Vector4f viewAxis(context.worldToCamera.Get(2, 0), context.worldToCamera.Get(2, 1),
                             context.worldToCamera.Get(2, 2), context.worldToCamera.Get(2, 3));
     PassState previous = {nullptr, nullptr, -2, 0.0f, 0, 0};
@@ -227,7 +232,9 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* target, const Li
         GetReflectionSample(&renderer, node.worldAABB, defaultSample, &sample);
         reflectionCache.Apply(sample);
         const UInt16 staticIndex = (UInt16)(record.lightmapIndex & 0xFFFFu);
-        const bool realtimeOnly = staticIndex == 254 || staticIndex == 255;
+        // Lit in real time only: no lightmap, and no light probes either.
+        const bool realtimeOnly = (staticIndex == 254 || staticIndex == 255) &&
+                                  !IsUsingLightProbesForRendering(&renderer, probesUsable, probesBaked);
         const UInt32 stencil = DeferredObjectStencil(realtimeOnly, within, renderer.GetLayer(), layers);
         const Glintwork::SubShader& sub = record.shader->GetGlintworkShader()->GetSubShader(subShader);
         for (int p = 0; p < sub.GetPassCount(); ++p)
@@ -281,6 +288,8 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* target, RenderTexture* li
     std::memset(ambient.sh, 0, sizeof(ambient.sh));
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         ambient = settings->GetFinalAmbientProbe();
+    bool hasTetrahedra = false, probesBaked = false;
+    GetLightProbeSceneState(hasTetrahedra, probesBaked);
     device.SetViewMatrix(context.worldToCamera);
     PassState previous = {nullptr, nullptr, -2, 0.0f, 0, 0};
     int lastPass = -1;
@@ -303,7 +312,9 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* target, RenderTexture* li
             changed = true;
         }
         lightmapCache.Apply(renderer, record.staticBatchIndex);
-        shCache.Apply(ambient);
+        SphericalHarmonicsL2 sh;
+        GetAmbientAndLightProbeSHConstants(node, ambient, probesBaked, sh);
+        shCache.Apply(sh);
         const Glintwork::SubShader& sub = record.shader->GetGlintworkShader()->GetSubShader(subShader);
         for (int p = 0; p < sub.GetPassCount(); ++p)
         {
