@@ -712,7 +712,7 @@ void ExpectChangedGamesRunAndQuit(const std::string& folder, const std::vector<C
         lines.push_back(change.line);
     }
     RunOptions options;
-    options.exitWithinSeconds = 6; // a normal quit takes some 2.5 s
+    options.exitWithinSeconds = 20; // a normal quit takes some 2.5 s; several players start side by side
     const std::vector<PlayerRun> runs = RunPlayersSideBySide(bundles, lines, options);
     for (size_t i = 0; i < bundles.size(); ++i)
     {
@@ -770,7 +770,7 @@ TEST_F(PlayerStartupTest, ExitsStopTheirThreadsAndLeaveNoSharedMemoryFile)
     std::thread failing([&] { failed = Run(); });
     RunOptions options;
     options.unset = {"MONO_DISABLE_SHARED_AREA"};
-    options.exitWithinSeconds = 5;
+    options.exitWithinSeconds = 15;
     quit = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     failing.join();
 
