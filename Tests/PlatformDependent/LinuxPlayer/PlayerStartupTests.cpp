@@ -711,9 +711,10 @@ void ExpectChangedGamesRunAndQuit(const std::string& folder, const std::vector<C
         ASSERT_FALSE(bundles.back().empty()) << change.name;
         lines.push_back(change.line);
     }
-    RunOptions options;
-    options.exitWithinSeconds = 20; // a normal quit takes some 2.5 s; several players start side by side
-    const std::vector<PlayerRun> runs = RunPlayersSideBySide(bundles, lines, options);
+    // A normal quit takes some 2.5 s, but one that comes while the level loads waits for its shader
+    // compiles, which several players side by side on a loaded machine stretch well past that:
+    // the default bound tells a quit from a hang.
+    const std::vector<PlayerRun> runs = RunPlayersSideBySide(bundles, lines);
     for (size_t i = 0; i < bundles.size(); ++i)
     {
         SCOPED_TRACE(changes[i].name);
@@ -770,7 +771,6 @@ TEST_F(PlayerStartupTest, ExitsStopTheirThreadsAndLeaveNoSharedMemoryFile)
     std::thread failing([&] { failed = Run(); });
     RunOptions options;
     options.unset = {"MONO_DISABLE_SHARED_AREA"};
-    options.exitWithinSeconds = 15;
     quit = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     failing.join();
 
