@@ -249,6 +249,13 @@ class DeferredRenderLoopTest : public CameraSceneGLTest
             count += std::string(static_cast<RenderTexture*>(texture)->GetName()) == name ? 1 : 0;
         return count;
     }
+    // The pixel of the image where the camera sees the world point.
+    static std::vector<int> PixelOf(const Camera& camera, const std::vector<unsigned char>& image,
+                                    const Vector3f& world)
+    {
+        const Vector3f p = camera.WorldToViewportPoint(world);
+        return At(image, (int)(p.x * 64.0f), (int)(p.y * 64.0f));
+    }
     // A deferred camera with a target texture draws into the image effects' target (with depth and
     // stencil), which is copied into the camera's target afterwards; the pool keeps it with its
     // content.
@@ -352,10 +359,6 @@ TEST_F(DeferredRenderLoopTest, TheSunsShadowMatchesForwardInBothPaths)
     sun.AwakeFromLoad(kAwakeFromLoadDefault);
     // The shadowed and the lit point lie 5 ahead of the camera, the one beyond 4.1.
     const Vector3f inShadow(1.0f, 0.0f, 0.0f), beside(-1.6f, 0.0f, 0.0f), beyond(2.0f, 0.0f, -1.5f);
-    auto pixelOf = [&](const std::vector<unsigned char>& image, const Vector3f& world) {
-        const Vector3f p = camera.WorldToViewportPoint(world);
-        return At(image, (int)(p.x * 64.0f), (int)(p.y * 64.0f));
-    };
     struct Case
     {
         int shadows;      // the quality level's
@@ -373,7 +376,7 @@ TEST_F(DeferredRenderLoopTest, TheSunsShadowMatchesForwardInBothPaths)
         camera.SetRenderingPath(1);
         camera.Render();
         const std::vector<unsigned char> forward = Pixels();
-        const int shadowed = pixelOf(forward, inShadow)[0], lit = pixelOf(forward, beside)[0];
+        const int shadowed = PixelOf(camera, forward, inShadow)[0], lit = PixelOf(camera, forward, beside)[0];
         if (c.shadows == 0)
             EXPECT_NEAR(shadowed, lit, 2) << "nothing shadowed";
         else if (full < 0)
@@ -396,7 +399,7 @@ TEST_F(DeferredRenderLoopTest, TheSunsShadowMatchesForwardInBothPaths)
             const std::vector<unsigned char> image = Pixels();
             for (const Vector3f& at : {inShadow, beside, beyond})
             {
-                const std::vector<int> a = pixelOf(forward, at), b = pixelOf(image, at);
+                const std::vector<int> a = PixelOf(camera, forward, at), b = PixelOf(camera, image, at);
                 for (int c = 0; c < 3; ++c)
                     EXPECT_NEAR(a[c], b[c], 2) << "at " << at.x << ", " << at.z << " channel " << c;
             }
@@ -423,10 +426,6 @@ TEST_F(DeferredRenderLoopTest, ASpotShadowsTheFloorUnderTheBoxInBothPaths)
     spot.SetShadows(1);
     spot.AwakeFromLoad(kAwakeFromLoadDefault);
     const Vector3f under(0.0f, 0.0f, 0.1f), beside(1.4f, 0.0f, 0.0f);
-    auto pixelOf = [&](const std::vector<unsigned char>& image, const Vector3f& world) {
-        const Vector3f p = camera.WorldToViewportPoint(world);
-        return At(image, (int)(p.x * 64.0f), (int)(p.y * 64.0f));
-    };
     for (int path : {3, 2})
     {
         SCOPED_TRACE(testing::Message() << "path " << path);
@@ -438,11 +437,11 @@ TEST_F(DeferredRenderLoopTest, ASpotShadowsTheFloorUnderTheBoxInBothPaths)
             camera.Render();
             images[shadows] = Pixels();
         }
-        const int litUnder = pixelOf(images[0], under)[0], shadowedUnder = pixelOf(images[1], under)[0];
+        const int litUnder = PixelOf(camera, images[0], under)[0], shadowedUnder = PixelOf(camera, images[1], under)[0];
         EXPECT_GT(litUnder, shadowedUnder + 40) << "the box's shadow under it";
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(pixelOf(images[0], beside)[c], pixelOf(images[1], beside)[c], 2) << "beside, channel " << c;
-        EXPECT_GT(pixelOf(images[1], beside)[0], shadowedUnder + 20) << "the spot lights the floor beside";
+            EXPECT_NEAR(PixelOf(camera, images[0], beside)[c], PixelOf(camera, images[1], beside)[c], 2) << "beside, channel " << c;
+        EXPECT_GT(PixelOf(camera, images[1], beside)[0], shadowedUnder + 20) << "the spot lights the floor beside";
     }
 }
 
@@ -464,10 +463,6 @@ TEST_F(DeferredRenderLoopTest, APointLightsCubeShadowsTheFloorBehindTheBoxInBoth
     point.SetShadows(1);
     point.AwakeFromLoad(kAwakeFromLoadDefault);
     const Vector3f behind(0.0f, 0.0f, 0.0f), mirroredX(1.2f, 0.0f, 0.0f), mirroredZ(0.0f, 0.0f, 0.8f);
-    auto pixelOf = [&](const std::vector<unsigned char>& image, const Vector3f& world) {
-        const Vector3f p = camera.WorldToViewportPoint(world);
-        return At(image, (int)(p.x * 64.0f), (int)(p.y * 64.0f));
-    };
     for (int path : {3, 2})
     {
         SCOPED_TRACE(testing::Message() << "path " << path);
@@ -479,14 +474,14 @@ TEST_F(DeferredRenderLoopTest, APointLightsCubeShadowsTheFloorBehindTheBoxInBoth
             camera.Render();
             images[shadows] = Pixels();
         }
-        const int litBehind = pixelOf(images[0], behind)[0], shadowedBehind = pixelOf(images[1], behind)[0];
+        const int litBehind = PixelOf(camera, images[0], behind)[0], shadowedBehind = PixelOf(camera, images[1], behind)[0];
         EXPECT_GT(litBehind, shadowedBehind + 40) << "the box's shadow on the floor";
         for (const Vector3f& at : {mirroredX, mirroredZ})
         {
             for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(pixelOf(images[0], at)[c], pixelOf(images[1], at)[c], 2)
+                EXPECT_NEAR(PixelOf(camera, images[0], at)[c], PixelOf(camera, images[1], at)[c], 2)
                     << "at " << at.x << ", " << at.z << " channel " << c;
-            EXPECT_GT(pixelOf(images[1], at)[0], shadowedBehind + 40) << "the light on the floor at " << at.x << ", "
+            EXPECT_GT(PixelOf(camera, images[1], at)[0], shadowedBehind + 40) << "the light on the floor at " << at.x << ", "
                                                                       << at.z;
         }
     }
@@ -524,10 +519,6 @@ TEST_F(DeferredRenderLoopTest, ProbeLitObjectsTakeTheProbeLightingAndAreNotTagge
     MeshRenderer& probed = NewBox(Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), ColorRGBAf(0.8f, 0.8f, 0.8f, 1));
     probed.m_LightProbeUsage = 1;
     const Vector3f onBox(0.0f, 1.0f, 0.0f), onFloor(-2.0f, 0.0f, 1.0f);
-    auto pixelOf = [&](const std::vector<unsigned char>& image, const Vector3f& world) {
-        const Vector3f p = camera.WorldToViewportPoint(world);
-        return At(image, (int)(p.x * 64.0f), (int)(p.y * 64.0f));
-    };
     auto render = [&]() {
         camera.Render();
         RenderTexture::SetActive(&target);
@@ -537,8 +528,8 @@ TEST_F(DeferredRenderLoopTest, ProbeLitObjectsTakeTheProbeLightingAndAreNotTagge
     };
     camera.SetRenderingPath(1);
     const std::vector<unsigned char> forward = render();
-    EXPECT_GT(pixelOf(forward, onBox)[0], pixelOf(forward, onBox)[1] + 60) << "forward lights the box red";
-    EXPECT_NEAR(pixelOf(forward, onFloor)[0], pixelOf(forward, onFloor)[1], 2) << "and the floor grey";
+    EXPECT_GT(PixelOf(camera, forward, onBox)[0], PixelOf(camera, forward, onBox)[1] + 60) << "forward lights the box red";
+    EXPECT_NEAR(PixelOf(camera, forward, onFloor)[0], PixelOf(camera, forward, onFloor)[1], 2) << "and the floor grey";
     for (int path : {3, 2})
     {
         SCOPED_TRACE(testing::Message() << "path " << path);
@@ -546,7 +537,7 @@ TEST_F(DeferredRenderLoopTest, ProbeLitObjectsTakeTheProbeLightingAndAreNotTagge
         const std::vector<unsigned char> image = render();
         for (const Vector3f& at : {onBox, onFloor})
             for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(pixelOf(forward, at)[c], pixelOf(image, at)[c], 2) << "at " << at.y << " channel " << c;
+                EXPECT_NEAR(PixelOf(camera, forward, at)[c], PixelOf(camera, image, at)[c], 2) << "at " << at.y << " channel " << c;
         RenderTexture* drawn = DrawnTarget();
         ASSERT_NE(nullptr, drawn);
         RenderTexture::SetActive(drawn);
