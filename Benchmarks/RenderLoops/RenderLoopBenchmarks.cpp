@@ -1219,7 +1219,8 @@ struct DeferredFixture
     GLuint gbufferProgram = 0, lightProgram = 0, finalProgram = 0;
     // colors: the four G-buffer targets, then the frame's image, which is copied into the
     // camera's target as the engine copies its intermediate target.
-    GLuint fbo = 0, colors[5] = {}, depthStencil = 0, depthCopyFbo = 0, depthCopy = 0, targetFbo = 0, targetColor = 0;
+    GLuint fbo = 0, colors[5] = {}, depthStencil = 0, depthCopyFbo = 0, depthCopy = 0, targetFbo = 0,
+           targetColor = 0;
     GLuint boxVertices = 0, boxIndices = 0, sphereVertices = 0, sphereIndices = 0, attenuation = 0;
     int sphereIndexCount = 0;
     GLint gbufferWorld = -1, gbufferSH = -1;
@@ -1329,8 +1330,8 @@ DeferredFixture& GetDeferredFixture()
     for (int c = 0; c < 5; ++c)
     {
         glBindTexture(GL_TEXTURE_2D, fixture->colors[c]);
-        glTexImage2D(GL_TEXTURE_2D, 0, c == 2 || c == 3 ? GL_RGB10_A2 : GL_RGBA8, kDeferredSize, kDeferredSize, 0,
-                     GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, c == 2 || c == 3 ? GL_RGB10_A2 : GL_RGBA8, kDeferredSize,
+                     kDeferredSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + c, GL_TEXTURE_2D, fixture->colors[c], 0);
@@ -1347,7 +1348,8 @@ DeferredFixture& GetDeferredFixture()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glGenTextures(1, &fixture->targetColor);
     glBindTexture(GL_TEXTURE_2D, fixture->targetColor);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kDeferredSize, kDeferredSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kDeferredSize, kDeferredSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     glGenFramebuffers(1, &fixture->targetFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fixture->targetFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fixture->targetColor, 0);
@@ -1534,8 +1536,8 @@ void RenderDeferredFrameByHand(DeferredFixture& f)
     glUseProgram(0);
     glReadBuffer(GL_COLOR_ATTACHMENT4);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, f.targetFbo);
-    glBlitFramebuffer(0, 0, kDeferredSize, kDeferredSize, 0, 0, kDeferredSize, kDeferredSize, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, kDeferredSize, kDeferredSize, 0, 0, kDeferredSize, kDeferredSize,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glFinish();

@@ -80,8 +80,10 @@ std::string LitShaderText()
            "  Properties { _Color (\"Albedo\", Color) = (1,1,1,1) }\n"
            "  SubShader {\n"
            "    Pass { Tags { \"LightMode\"=\"ForwardBase\" } Cull Off\n      Program \"vp\" { " +
-           ForwardBaseProgram(false) + ForwardBaseProgram(true) + "} }\n"
-           "    Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+           ForwardBaseProgram(false) + ForwardBaseProgram(true) +
+           "} }\n"
+           "    Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { "
+           "\"!!GLSL#version 120\n"
            "#ifdef VERTEX\n"
            "uniform vec4 orvex_LightShadowBias;\n"
            "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
@@ -95,7 +97,8 @@ std::string LitShaderText()
            kLitVertex +
            "#ifdef FRAGMENT\n"
            "uniform vec4 _LightPositionRange;\n"
-           "void main() { gl_FragColor = vec4(length(wp - _LightPositionRange.xyz) * _LightPositionRange.w); }\n"
+           "void main() { gl_FragColor = vec4(length(wp - _LightPositionRange.xyz) * _LightPositionRange.w); "
+           "}\n"
            "#endif\n\" } } }\n" +
            "    Pass { Tags { \"LightMode\"=\"ForwardAdd\" } Cull Off ZWrite Off Blend One One\n"
            "      Program \"vp\" { SubProgram { \"!!GLSL#version 120\n" +
@@ -106,13 +109,16 @@ std::string LitShaderText()
            "void main() { vec3 lc = (_LightMatrix0 * vec4(wp, 1.0)).xyz;\n"
            "  float atten = texture2D(_LightTexture0, vec2(dot(lc, lc))).a;\n"
            "  vec3 L = normalize(_WorldSpaceLightPos0.xyz - wp * _WorldSpaceLightPos0.w);\n"
-           "  gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * atten * max(0.0, dot(normalize(n), L)), 0.0); }\n"
+           "  gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * atten * max(0.0, dot(normalize(n), L)), "
+           "0.0); }\n"
            "#endif\n\" } } }\n" +
            LitPass("PrePassBase", "void main() { gl_FragColor = vec4(normalize(n) * 0.5 + 0.5, 0.0); }\n") +
-           LitPass("PrePassFinal", "uniform sampler2D _LightBuffer; uniform vec4 _ScreenParams;\n"
-                                   "void main() { vec3 buf = texture2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n"
-                                   "  vec3 light = -log2(max(buf, vec3(1e-6))) + SH(normalize(n));\n"
-                                   "  gl_FragColor = vec4(_Color.rgb * light, 1.0); }\n") +
+           LitPass(
+               "PrePassFinal",
+               "uniform sampler2D _LightBuffer; uniform vec4 _ScreenParams;\n"
+               "void main() { vec3 buf = texture2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n"
+               "  vec3 light = -log2(max(buf, vec3(1e-6))) + SH(normalize(n));\n"
+               "  gl_FragColor = vec4(_Color.rgb * light, 1.0); }\n") +
            LitPass("Deferred", "void main() { vec3 N = normalize(n);\n"
                                "  gl_FragData[0] = vec4(_Color.rgb, 1.0);\n"
                                "  gl_FragData[1] = vec4(0.0);\n"
@@ -267,7 +273,8 @@ class DeferredRenderLoopTest : public CameraSceneGLTest
         for (Object* object : textures)
         {
             RenderTexture* texture = static_cast<RenderTexture*>(object);
-            if (std::string(texture->GetName()) == "ImageEffects Temp" && texture->GetDepthFormat() != kDepthFormatNone)
+            if (std::string(texture->GetName()) == "ImageEffects Temp" &&
+                texture->GetDepthFormat() != kDepthFormatNone)
                 drawn = texture;
         }
         return drawn;
@@ -361,9 +368,9 @@ TEST_F(DeferredRenderLoopTest, TheSunsShadowMatchesForwardInBothPaths)
     const Vector3f inShadow(1.0f, 0.0f, 0.0f), beside(-1.6f, 0.0f, 0.0f), beyond(2.0f, 0.0f, -1.5f);
     struct Case
     {
-        int shadows;      // the quality level's
-        float distance;   // its shadow distance
-        int projection;   // 0 close fit: the fade goes by eye depth, over the last fifth
+        int shadows;    // the quality level's
+        float distance; // its shadow distance
+        int projection; // 0 close fit: the fade goes by eye depth, over the last fifth
         const char* what;
     };
     const Case cases[] = {{1, 20.0f, 1, "in full"}, {1, 5.5f, 0, "faded by depth"}, {0, 20.0f, 1, "off"}};
@@ -437,11 +444,14 @@ TEST_F(DeferredRenderLoopTest, ASpotShadowsTheFloorUnderTheBoxInBothPaths)
             camera.Render();
             images[shadows] = Pixels();
         }
-        const int litUnder = PixelOf(camera, images[0], under)[0], shadowedUnder = PixelOf(camera, images[1], under)[0];
+        const int litUnder = PixelOf(camera, images[0], under)[0],
+                  shadowedUnder = PixelOf(camera, images[1], under)[0];
         EXPECT_GT(litUnder, shadowedUnder + 40) << "the box's shadow under it";
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(PixelOf(camera, images[0], beside)[c], PixelOf(camera, images[1], beside)[c], 2) << "beside, channel " << c;
-        EXPECT_GT(PixelOf(camera, images[1], beside)[0], shadowedUnder + 20) << "the spot lights the floor beside";
+            EXPECT_NEAR(PixelOf(camera, images[0], beside)[c], PixelOf(camera, images[1], beside)[c], 2)
+                << "beside, channel " << c;
+        EXPECT_GT(PixelOf(camera, images[1], beside)[0], shadowedUnder + 20)
+            << "the spot lights the floor beside";
     }
 }
 
@@ -454,9 +464,9 @@ TEST_F(DeferredRenderLoopTest, APointLightsCubeShadowsTheFloorBehindTheBoxInBoth
     level.shadowDistance = 20.0f;
     level.shadowResolution = 3;
     Camera& camera = NewView();
-    for (MeshRenderer* box : {&NewBox(Vector3f(0, -0.05f, 0), Vector3f(8, 0.1f, 8), ColorRGBAf(0.8f, 0.8f, 0.8f, 1)),
-                              &NewBox(Vector3f(0.3f, 1.25f, 0.2f), Vector3f(0.5f, 0.5f, 0.5f),
-                                      ColorRGBAf(0.3f, 0.6f, 0.9f, 1))})
+    for (MeshRenderer* box :
+         {&NewBox(Vector3f(0, -0.05f, 0), Vector3f(8, 0.1f, 8), ColorRGBAf(0.8f, 0.8f, 0.8f, 1)),
+          &NewBox(Vector3f(0.3f, 1.25f, 0.2f), Vector3f(0.5f, 0.5f, 0.5f), ColorRGBAf(0.3f, 0.6f, 0.9f, 1))})
         box->m_CastShadows = 2;
     // The ray from the light through the box's centre meets the floor at the origin.
     Light& point = NewLight(kLightPoint, Vector3f(0.6f, 2.5f, 0.4f), ColorRGBAf(1, 1, 1, 1), 2.0f, 10.0f);
@@ -474,15 +484,16 @@ TEST_F(DeferredRenderLoopTest, APointLightsCubeShadowsTheFloorBehindTheBoxInBoth
             camera.Render();
             images[shadows] = Pixels();
         }
-        const int litBehind = PixelOf(camera, images[0], behind)[0], shadowedBehind = PixelOf(camera, images[1], behind)[0];
+        const int litBehind = PixelOf(camera, images[0], behind)[0],
+                  shadowedBehind = PixelOf(camera, images[1], behind)[0];
         EXPECT_GT(litBehind, shadowedBehind + 40) << "the box's shadow on the floor";
         for (const Vector3f& at : {mirroredX, mirroredZ})
         {
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(PixelOf(camera, images[0], at)[c], PixelOf(camera, images[1], at)[c], 2)
                     << "at " << at.x << ", " << at.z << " channel " << c;
-            EXPECT_GT(PixelOf(camera, images[1], at)[0], shadowedBehind + 40) << "the light on the floor at " << at.x << ", "
-                                                                      << at.z;
+            EXPECT_GT(PixelOf(camera, images[1], at)[0], shadowedBehind + 40)
+                << "the light on the floor at " << at.x << ", " << at.z;
         }
     }
 }
@@ -499,8 +510,8 @@ TEST_F(DeferredRenderLoopTest, ProbeLitObjectsTakeTheProbeLightingAndAreNotTagge
     g_LightProbeSamplingSlot.getSceneState = [](bool* hasTetrahedra, bool* probesBaked)
     { *hasTetrahedra = *probesBaked = true; };
     // Red probe light for the renderers that take probes.
-    g_LightProbeSamplingSlot.getLightProbeCoefficients = [](BaseRenderer* renderer, const AABB&,
-                                                            SphericalHarmonicsL2& out)
+    g_LightProbeSamplingSlot.getLightProbeCoefficients =
+        [](BaseRenderer* renderer, const AABB&, SphericalHarmonicsL2& out)
     {
         if (!IsUsingLightProbesForRendering(renderer, true, true))
             return false;
@@ -515,11 +526,13 @@ TEST_F(DeferredRenderLoopTest, ProbeLitObjectsTakeTheProbeLightingAndAreNotTagge
     target.SetDepthFormat(kDepthFormat24);
     ASSERT_TRUE(target.Create());
     camera.SetTargetTexture(&target);
-    NewBox(Vector3f(0, -0.05f, 0), Vector3f(6, 0.1f, 6), ColorRGBAf(0.8f, 0.8f, 0.8f, 1)).m_LightProbeUsage = 0;
+    MeshRenderer& floor = NewBox(Vector3f(0, -0.05f, 0), Vector3f(6, 0.1f, 6), ColorRGBAf(0.8f, 0.8f, 0.8f, 1));
+    floor.m_LightProbeUsage = 0;
     MeshRenderer& probed = NewBox(Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), ColorRGBAf(0.8f, 0.8f, 0.8f, 1));
     probed.m_LightProbeUsage = 1;
     const Vector3f onBox(0.0f, 1.0f, 0.0f), onFloor(-2.0f, 0.0f, 1.0f);
-    auto render = [&]() {
+    auto render = [&]()
+    {
         camera.Render();
         RenderTexture::SetActive(&target);
         std::vector<unsigned char> image = Pixels();
@@ -528,8 +541,10 @@ TEST_F(DeferredRenderLoopTest, ProbeLitObjectsTakeTheProbeLightingAndAreNotTagge
     };
     camera.SetRenderingPath(1);
     const std::vector<unsigned char> forward = render();
-    EXPECT_GT(PixelOf(camera, forward, onBox)[0], PixelOf(camera, forward, onBox)[1] + 60) << "forward lights the box red";
-    EXPECT_NEAR(PixelOf(camera, forward, onFloor)[0], PixelOf(camera, forward, onFloor)[1], 2) << "and the floor grey";
+    EXPECT_GT(PixelOf(camera, forward, onBox)[0], PixelOf(camera, forward, onBox)[1] + 60)
+        << "forward lights the box red";
+    EXPECT_NEAR(PixelOf(camera, forward, onFloor)[0], PixelOf(camera, forward, onFloor)[1], 2)
+        << "and the floor grey";
     for (int path : {3, 2})
     {
         SCOPED_TRACE(testing::Message() << "path " << path);
@@ -537,7 +552,8 @@ TEST_F(DeferredRenderLoopTest, ProbeLitObjectsTakeTheProbeLightingAndAreNotTagge
         const std::vector<unsigned char> image = render();
         for (const Vector3f& at : {onBox, onFloor})
             for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(PixelOf(camera, forward, at)[c], PixelOf(camera, image, at)[c], 2) << "at " << at.y << " channel " << c;
+                EXPECT_NEAR(PixelOf(camera, forward, at)[c], PixelOf(camera, image, at)[c], 2)
+                    << "at " << at.y << " channel " << c;
         RenderTexture* drawn = DrawnTarget();
         ASSERT_NE(nullptr, drawn);
         RenderTexture::SetActive(drawn);
