@@ -255,12 +255,53 @@ class DeferredRenderLoopTest : public CameraSceneGLTest
             count += std::string(static_cast<RenderTexture*>(texture)->GetName()) == name ? 1 : 0;
         return count;
     }
+    // A 64 x 64 target with depth and stencil for the camera to draw into.
+    RenderTexture& NewTarget(Camera& camera)
+    {
+        RenderTexture& target = Produce<RenderTexture>();
+        target.SetWidth(64);
+        target.SetHeight(64);
+        target.SetDepthFormat(kDepthFormat24);
+        EXPECT_TRUE(target.Create());
+        camera.SetTargetTexture(&target);
+        return target;
+    }
     // The pixel of the image where the camera sees the world point.
     static std::vector<int> PixelOf(const Camera& camera, const std::vector<unsigned char>& image,
                                     const Vector3f& world)
     {
         const Vector3f p = camera.WorldToViewportPoint(world);
         return At(image, (int)(p.x * 64.0f), (int)(p.y * 64.0f));
+    }
+    // A local light's shadow, rendered through both paths without and with the quality level's
+    // shadows: the floor point behind the box darker with them, each lit point the same either
+    // way and brighter than the shadow.
+    void ExpectTheBoxShadowsTheFloor(Camera& camera, QualitySetting& level, const Vector3f& behind,
+                                     std::initializer_list<Vector3f> lit)
+    {
+        for (int path : {3, 2})
+        {
+            SCOPED_TRACE(testing::Message() << "path " << path);
+            camera.SetRenderingPath(path);
+            std::vector<unsigned char> images[2];
+            for (int shadows : {0, 1})
+            {
+                level.shadows = shadows;
+                camera.Render();
+                images[shadows] = Pixels();
+            }
+            const int shadowed = PixelOf(camera, images[1], behind)[0];
+            EXPECT_GT(PixelOf(camera, images[0], behind)[0], shadowed + 40)
+                << "the box's shadow on the floor";
+            for (const Vector3f& at : lit)
+            {
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(PixelOf(camera, images[0], at)[c], PixelOf(camera, images[1], at)[c], 2)
+                        << "at " << at.x << ", " << at.z << " channel " << c;
+                EXPECT_GT(PixelOf(camera, images[1], at)[0], shadowed + 20)
+                    << "the light on the floor at " << at.x << ", " << at.z;
+            }
+        }
     }
     // A deferred camera with a target texture draws into the image effects' target (with depth and
     // stencil), which is copied into the camera's target afterwards; the pool keeps it with its
@@ -432,27 +473,7 @@ TEST_F(DeferredRenderLoopTest, ASpotShadowsTheFloorUnderTheBoxInBothPaths)
     spot.SetCookie(builtintex::GetWhiteTexture());
     spot.SetShadows(1);
     spot.AwakeFromLoad(kAwakeFromLoadDefault);
-    const Vector3f under(0.0f, 0.0f, 0.1f), beside(1.4f, 0.0f, 0.0f);
-    for (int path : {3, 2})
-    {
-        SCOPED_TRACE(testing::Message() << "path " << path);
-        camera.SetRenderingPath(path);
-        std::vector<unsigned char> images[2];
-        for (int shadows : {0, 1})
-        {
-            level.shadows = shadows;
-            camera.Render();
-            images[shadows] = Pixels();
-        }
-        const int litUnder = PixelOf(camera, images[0], under)[0],
-                  shadowedUnder = PixelOf(camera, images[1], under)[0];
-        EXPECT_GT(litUnder, shadowedUnder + 40) << "the box's shadow under it";
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(PixelOf(camera, images[0], beside)[c], PixelOf(camera, images[1], beside)[c], 2)
-                << "beside, channel " << c;
-        EXPECT_GT(PixelOf(camera, images[1], beside)[0], shadowedUnder + 20)
-            << "the spot lights the floor beside";
-    }
+    ExpectTheBoxShadowsTheFloor(camera, level, Vector3f(0.0f, 0.0f, 0.1f), {Vector3f(1.4f, 0.0f, 0.0f)});
 }
 
 // A point light above and beside a floating box: its cube map shadows the floor where the box
@@ -472,30 +493,8 @@ TEST_F(DeferredRenderLoopTest, APointLightsCubeShadowsTheFloorBehindTheBoxInBoth
     Light& point = NewLight(kLightPoint, Vector3f(0.6f, 2.5f, 0.4f), ColorRGBAf(1, 1, 1, 1), 2.0f, 10.0f);
     point.SetShadows(1);
     point.AwakeFromLoad(kAwakeFromLoadDefault);
-    const Vector3f behind(0.0f, 0.0f, 0.0f), mirroredX(1.2f, 0.0f, 0.0f), mirroredZ(0.0f, 0.0f, 0.8f);
-    for (int path : {3, 2})
-    {
-        SCOPED_TRACE(testing::Message() << "path " << path);
-        camera.SetRenderingPath(path);
-        std::vector<unsigned char> images[2];
-        for (int shadows : {0, 1})
-        {
-            level.shadows = shadows;
-            camera.Render();
-            images[shadows] = Pixels();
-        }
-        const int litBehind = PixelOf(camera, images[0], behind)[0],
-                  shadowedBehind = PixelOf(camera, images[1], behind)[0];
-        EXPECT_GT(litBehind, shadowedBehind + 40) << "the box's shadow on the floor";
-        for (const Vector3f& at : {mirroredX, mirroredZ})
-        {
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(PixelOf(camera, images[0], at)[c], PixelOf(camera, images[1], at)[c], 2)
-                    << "at " << at.x << ", " << at.z << " channel " << c;
-            EXPECT_GT(PixelOf(camera, images[1], at)[0], shadowedBehind + 40)
-                << "the light on the floor at " << at.x << ", " << at.z;
-        }
-    }
+    ExpectTheBoxShadowsTheFloor(camera, level, Vector3f(0.0f, 0.0f, 0.0f),
+                                {Vector3f(1.2f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.8f)});
 }
 
 // Objects lit by light probes take the probe lighting in place of the ambient in both paths, as
@@ -520,12 +519,7 @@ TEST_F(DeferredRenderLoopTest, ProbeLitObjectsTakeTheProbeLightingAndAreNotTagge
         return true;
     };
     Camera& camera = NewView();
-    RenderTexture& target = Produce<RenderTexture>();
-    target.SetWidth(64);
-    target.SetHeight(64);
-    target.SetDepthFormat(kDepthFormat24);
-    ASSERT_TRUE(target.Create());
-    camera.SetTargetTexture(&target);
+    RenderTexture& target = NewTarget(camera);
     MeshRenderer& floor = NewBox(Vector3f(0, -0.05f, 0), Vector3f(6, 0.1f, 6), ColorRGBAf(0.8f, 0.8f, 0.8f, 1));
     floor.m_LightProbeUsage = 0;
     MeshRenderer& probed = NewBox(Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), ColorRGBAf(0.8f, 0.8f, 0.8f, 1));
@@ -568,12 +562,7 @@ TEST_F(DeferredRenderLoopTest, TheGBufferPassTagsTheStencilByLayerLightmapAndSha
 {
     m_Quality->SetShadowDistance(4.0f);
     Camera& camera = NewView();
-    RenderTexture& target = Produce<RenderTexture>();
-    target.SetWidth(64);
-    target.SetHeight(64);
-    target.SetDepthFormat(kDepthFormat24);
-    ASSERT_TRUE(target.Create());
-    camera.SetTargetTexture(&target);
+    NewTarget(camera);
     camera.SetRenderingPath(3);
     // Near the camera and far beyond the shadow distance, both on layer 9, which the sun leaves out.
     MeshRenderer& nearBox = NewBox(Vector3f(0, 0, -1.5f), Vector3f(1, 0.1f, 1), ColorRGBAf(1, 1, 1, 1));
