@@ -15,7 +15,8 @@ HLRTManager::~HLRTManager()
 
 HLRTManager* HLRTManager::Create(const Enlighten::UpdateManagerProperties& properties)
 {
-    void* memory = Geo::AlignedMalloc(sizeof(HLRTManager), alignof(HLRTManager) > 4 ? alignof(HLRTManager) : 4);
+    void* memory = Geo::AlignedMalloc(sizeof(HLRTManager), alignof(HLRTManager) > 4 ? alignof(HLRTManager) : 4,
+                                        "HLRTManager (properties)");
     if (memory == nullptr)
         return nullptr;
     return new (memory) HLRTManager(properties);
@@ -28,7 +29,8 @@ bool HLRTManager::Update()
 
 Enlighten::BaseSystem* HLRTManager::AllocateSystemInternal()
 {
-    void* memory = Geo::AlignedMalloc(sizeof(AtlasedSystem), alignof(AtlasedSystem) > 4 ? alignof(AtlasedSystem) : 4);
+    void* memory = Geo::AlignedMalloc(sizeof(AtlasedSystem), alignof(AtlasedSystem) > 4 ? alignof(AtlasedSystem) : 4,
+                                        "AtlasedSystem");
     if (memory == nullptr)
         return nullptr;
     return new (memory) AtlasedSystem();
