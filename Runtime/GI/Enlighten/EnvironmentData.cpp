@@ -149,8 +149,8 @@ bool EnvironmentDataRenderSky(int n, float* out, const RenderSettings& settings)
     }
 
     device.SetUserBackfaceMode(false);
-    if (g_SharedPassContext != nullptr)
-        RestoreRenderState(state, *g_SharedPassContext);
+    if (Glintwork::g_SharedPassContext != nullptr)
+        RestoreRenderState(state, *Glintwork::g_SharedPassContext);
     pool.ReleaseTempBuffer(target);
     if (beganFrame)
         frame.EndFrame();

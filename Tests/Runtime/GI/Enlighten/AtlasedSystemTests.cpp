@@ -3,6 +3,7 @@
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
 #include "Runtime/GI/Enlighten/GIConversions.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Tests/Runtime/GI/GIRuntimeFixture.h"
 
 #include <gtest/gtest.h>
