@@ -35,7 +35,7 @@ enum InputLightType
 // g_TableSampleIndices[i]; between samples it is linear, at or past the range it is entry 0.
 struct InputLightFalloffTable
 {
-    static const int kTableSize = 16;
+    static constexpr int kTableSize = 16;
     static const float g_TableSampleIndices[kTableSize];
 
     // The kit's default curve, (1 - d²)² at each sample; the last entry is 1.
