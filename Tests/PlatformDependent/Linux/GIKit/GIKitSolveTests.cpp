@@ -322,6 +322,13 @@ TEST(GIKitSolve, DirectionalLightOnWhitePointLightsTexelAsRGBMAndTurnsStatic)
     std::vector<float> lighting = test.Lighting(system->GetId());
     ASSERT_EQ(4u, lighting.size());
     EXPECT_NEAR(0.8f, lighting[0], 1e-6f);
+    InputWorkspaceDebugPoint debugPoint;
+    EXPECT_TRUE(GetInputWorkspaceLitDebugPoint(data.workspace.get(), &debugPoint, 0,
+                                               system->GetInputLightingBuffer()));
+    EXPECT_NEAR(0.8f, debugPoint.m_Colour[0], 1e-6f);
+    EXPECT_EQ(1.0f, debugPoint.m_Position[2]);
+    EXPECT_FALSE(GetInputWorkspaceLitDebugPoint(data.workspace.get(), &debugPoint, 1,
+                                                system->GetInputLightingBuffer()));
 
     EXPECT_TRUE(test.manager->Update());
     EXPECT_TRUE(system->GetInputLightingBuffer()->IsStatic());
