@@ -14,6 +14,16 @@ const KitSection* KitBlock::FindSection(UInt32 id) const
     return nullptr;
 }
 
+void RadSystemCore::SetOutputSize(SInt32 width, SInt32 height)
+{
+    outputWidth = albedoWidth = width;
+    outputHeight = albedoHeight = height;
+    const size_t count = width > 0 && height > 0 ? (size_t)width * (size_t)height : 0;
+    texels.assign(count, RadTexel());
+    texelTransport = Transport();
+    texelTransport.offsets.assign(count + 1, 0);
+}
+
 namespace
 {
 // Bounded little-endian reads over one section's bytes; the first failure sticks.

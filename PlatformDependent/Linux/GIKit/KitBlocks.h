@@ -139,6 +139,8 @@ struct RadSystemCore : KitBlock
     Transport texelTransport;     // one row per texel, sources are input points
 
     UInt32 GetTexelCount() const { return (UInt32)texels.size(); }
+    // Output and albedo of width × height, texels at rest, a transport of empty rows.
+    void SetOutputSize(SInt32 width, SInt32 height);
 };
 
 struct InputPoint

@@ -58,6 +58,30 @@ InputLightingBuffer* InputLightingBuffer::Clone() const
     return static_cast<InputLightingBuffer*>(block);
 }
 
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point, int index)
+{
+    if (workspace == nullptr || point == nullptr || index < 0 || (UInt32)index >= workspace->GetPointCount())
+        return false;
+    const InputPoint& source = workspace->points[index];
+    *point = InputWorkspaceDebugPoint();
+    point->m_Position = Geo::v128{source.position.x, source.position.y, source.position.z, 1.0f};
+    point->m_Normal = Geo::v128{source.normal.x, source.normal.y, source.normal.z, 0.0f};
+    point->m_Flags = (UInt32)index & 0xFFFFFFu;
+    return true;
+}
+
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point,
+                                    int index, const InputLightingBuffer* lighting)
+{
+    if (lighting == nullptr || workspace == nullptr ||
+        (UInt32)lighting->GetNumPoints() != workspace->GetPointCount() ||
+        !GetInputWorkspaceDebugPoint(workspace, point, index))
+        return false;
+    const float* value = lighting->GetValues() + (size_t)index * 4;
+    point->m_Colour = Geo::v128{value[0], value[1], value[2], 1.0f};
+    return true;
+}
+
 // --- BaseSystem -------------------------------------------------------------------------------
 
 BaseSystem::BaseSystem() {}

@@ -35,7 +35,7 @@ enum InputLightType
 // g_TableSampleIndices[i]; between samples it is linear, at or past the range it is entry 0.
 struct InputLightFalloffTable
 {
-    static const int kTableSize = 16;
+    static constexpr int kTableSize = 16;
     static const float g_TableSampleIndices[kTableSize];
 
     // The kit's default curve, (1 - d²)² at each sample; the last entry is 1.
@@ -104,6 +104,23 @@ struct SystemAlbedoData
     const UInt8* m_EmissiveTexels = nullptr;
     float m_EmissiveRange = 8.0f;
 };
+
+// One input point for debugging: where it is, which way it faces and, once lit, its colour.
+// The last word holds the point's index in its low 24 bits.
+struct alignas(16) InputWorkspaceDebugPoint
+{
+    Geo::v128 m_Position = {0, 0, 0, 1};
+    Geo::v128 m_Normal = {0, 0, 0, 0};
+    Geo::v128 m_Colour = {0, 0, 0, 1};
+    UInt32 m_Reserved[3] = {};
+    UInt32 m_Flags = 0;
+};
+// False for a null workspace or point, or an index outside the workspace.
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point, int index);
+// The point as above with the colour of its solved lighting (alpha 1); false also without
+// lighting or when the lighting holds another number of points.
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point,
+                                    int index, const InputLightingBuffer* lighting);
 
 struct CpuSystemSolveData;
 struct EnvironmentLighting;
@@ -312,4 +329,5 @@ class BaseCubeMap : public Geo::IGeoReleasable
 
 static_assert(sizeof(Enlighten::InputLight) == 144, "the light record is 144 bytes");
 static_assert(sizeof(Enlighten::InputLightingBuffer) % 16 == 0, "the values follow the header aligned");
+static_assert(sizeof(Enlighten::InputWorkspaceDebugPoint) == 64, "three vectors and four words");
 static_assert(sizeof(Enlighten::SystemAlbedoData) == 32, "three pointers and the emissive range");

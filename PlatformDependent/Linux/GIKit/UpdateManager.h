@@ -124,7 +124,7 @@ class IUpdateManager : public Geo::IGeoReleasable
 class BaseUpdateManager : public IUpdateManager
 {
   public:
-    static const int kMaxQueuedCommands = 4096;
+    static constexpr int kMaxQueuedCommands = 4096;
 
     explicit BaseUpdateManager(const UpdateManagerProperties& properties);
     ~BaseUpdateManager() override;

@@ -88,15 +88,15 @@ TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsItsSystemsFromTheCacheAndHand
     EXPECT_TRUE(runtime.GetSystems().empty());
 
     // The system core, its normal texture and its chart mask, all named by the radiosity hash.
-    GIBlockWriter writer(Enlighten::kRadSystemCoreVersion, 1);
-    Geo::GeoGuid guid;
-    writer.SetCore(guid, {8, 4, 4});
+    Enlighten::RadSystemCore core;
+    core.environmentResolution = 8;
+    core.SetOutputSize(4, 4);
     const SInt32 emptyTexture[2] = {0, 0};
     const struct
     {
         const char* extension;
         std::vector<UInt8> bytes;
-    } files[] = {{"rsc.sse", writer.Finish()},
+    } files[] = {{"rsc.sse", GIBlockWriter::Encode(core)},
                  {"rnt", std::vector<UInt8>((const UInt8*)emptyTexture, (const UInt8*)(emptyTexture + 2))},
                  {"ecm", std::vector<UInt8>((const UInt8*)emptyTexture, (const UInt8*)(emptyTexture + 2))}};
     for (const auto& f : files)
