@@ -25,6 +25,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -157,6 +158,18 @@ int RuntimeManagerThreadsNamed(const std::string& name)
     return count;
 }
 
+// Workers name themselves once they run: wait (bounded) until the count settles on expected.
+int RuntimeManagerWorkersSettledAt(int expected)
+{
+    int count = RuntimeManagerThreadsNamed("EnlightenWorker");
+    for (int i = 0; i < 400 && count != expected; ++i)
+    {
+        usleep(5000);
+        count = RuntimeManagerThreadsNamed("EnlightenWorker");
+    }
+    return count;
+}
+
 TEST_F(EnlightenRuntimeManagerTest, TheWorkerCountFollowsTheScenesCPUShare)
 {
     systeminfo::OverrideProcessorCount(8);
@@ -171,7 +184,7 @@ TEST_F(EnlightenRuntimeManagerTest, TheWorkerCountFollowsTheScenesCPUShare)
         m_Settings->m_RuntimeCPUUsage = c.usage;
         ASSERT_TRUE(runtime.Prepare()) << c.usage;
         EXPECT_EQ(c.threads, runtime.GetWorkerThreadCount()) << c.usage;
-        EXPECT_EQ(c.threads, RuntimeManagerThreadsNamed("EnlightenWorker")) << c.usage;
+        EXPECT_EQ(c.threads, RuntimeManagerWorkersSettledAt(c.threads)) << c.usage;
     }
     systeminfo::OverrideProcessorCount(1);
     m_Settings->m_RuntimeCPUUsage = 100;
@@ -245,7 +258,7 @@ TEST_F(EnlightenRuntimeManagerTest, ClearResetsEverythingButTheUpdateManager)
 
     HLRTManager* manager = EnlightenRuntimeManager::GetUpdateManager();
     ASSERT_NE(nullptr, manager);
-    const int threads = RuntimeManagerThreadsNamed("EnlightenWorker");
+    const int threads = RuntimeManagerWorkersSettledAt(runtime.GetWorkerThreadCount());
     EXPECT_EQ(0.125f, runtime.GetWorkerProperties().m_StaticSolveInterval);
     runtime.PostUpdate();
     runtime.Clear();

@@ -63,8 +63,10 @@ class GIOutputTextures : public GIRuntimeTest
     // The system's core (output side x side) and its side x side normal texture in the cache.
     void CacheSystem(int index, int side, int normalSide, UInt8 normalBase)
     {
-        GIBlockWriter writer(Enlighten::kRadSystemCoreVersion, 1);
-        writer.SetCore(Hash128ToGuid(GIOutputHash(0xA0 + (UInt8)index)), {8, side, side});
+        Enlighten::RadSystemCore core;
+        core.guid = Hash128ToGuid(GIOutputHash(0xA0 + (UInt8)index));
+        core.environmentResolution = 8;
+        core.SetOutputSize(side, side);
         RadiosityNormalTexture* normals = CreateRadiosityNormalTexture(normalSide, normalSide);
         ASSERT_NE(nullptr, normals);
         for (int i = 0; i < normalSide * normalSide * 4; ++i)
@@ -74,7 +76,7 @@ class GIOutputTextures : public GIRuntimeTest
         DeleteRadiosityNormalTexture(normals);
         const SInt32 emptyMask[2] = {0, 0};
         const Hash128 hash = GIOutputHash(0xC0 + (UInt8)index);
-        GIOutputWriteFile(hash, "rsc.sse", writer.Finish());
+        GIOutputWriteFile(hash, "rsc.sse", GIBlockWriter::Encode(core));
         GIOutputWriteFile(hash, "rnt", stream.GetBytes());
         GIOutputWriteFile(hash, "ecm", std::vector<UInt8>((const UInt8*)emptyMask, (const UInt8*)(emptyMask + 2)));
     }

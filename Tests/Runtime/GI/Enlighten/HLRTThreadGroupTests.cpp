@@ -99,8 +99,8 @@ TEST_F(HLRTThreadGroupTest, InitStartsNamedWorkersAtBelowNormalPriorityAndSaysSo
     EXPECT_EQ(3, group->GetNumThreads());
     EXPECT_EQ(0, HLRTThreadsNamed("EnlightenWorker")); // nothing starts before Init
     group->Init();
-    EXPECT_EQ(3, HLRTThreadsNamed("EnlightenWorker"));
-    // Every worker prints its line before it first waits: one round of work makes sure of it.
+    // Every worker names itself and prints its line before it first waits: a round of work
+    // makes sure all of them got there.
     HLRTCountingWorker worker(3);
     Enlighten::TaskProcessor processors[3];
     for (int i = 0; i < 3; ++i)
@@ -109,6 +109,7 @@ TEST_F(HLRTThreadGroupTest, InitStartsNamedWorkersAtBelowNormalPriorityAndSaysSo
         processors[i].m_ThreadIndex = i;
     }
     group->Run(processors, L"Enlighten Solvers");
+    EXPECT_EQ(3, HLRTThreadsNamed("EnlightenWorker"));
     const std::vector<std::string> log = Log();
     ASSERT_EQ(4u, log.size());
     EXPECT_EQ("Setting up 3 worker threads for Enlighten.\n", log[0]);
@@ -123,7 +124,13 @@ TEST_F(HLRTThreadGroupTest, InitStartsNamedWorkersAtBelowNormalPriorityAndSaysSo
 
     // A second Init stops the first set before it starts the next.
     group->Init();
+    HLRTCountingWorker again(3);
+    for (int i = 0; i < 3; ++i)
+        processors[i].m_Worker = &again;
+    group->Run(processors, nullptr);
+    EXPECT_EQ(3, again.m_Done.load());
     EXPECT_EQ(3, HLRTThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(8u, Log().size()); // a second set-up line and three more workers
     group->Shutdown();
     EXPECT_EQ(0, HLRTThreadsNamed("EnlightenWorker"));
     group->Shutdown(); // only null slots left
