@@ -10,6 +10,7 @@
 #include <X11/extensions/Xrandr.h>
 #include "Tests/PlatformDependent/Linux/AppKit/XrandrTwoMonitors.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -1558,3 +1559,77 @@ TEST(SampleGameTest, TheProbeHashesLoadsResourcesRecordsAndDownloadsItsChecker)
 }
 
 } // namespace
+
+// The hash naming level 1's realtime GI system: the one "<hh>/<hash>.rnt" in the data folder.
+std::string FindSampleGISystemHash(const std::string& data)
+{
+    std::string found;
+    DIR* folder = opendir(data.c_str());
+    if (folder == nullptr)
+        return found;
+    while (dirent* entry = readdir(folder))
+    {
+        const std::string name = entry->d_name;
+        if (name.size() != 2 || !isxdigit((unsigned char)name[0]) || !isxdigit((unsigned char)name[1]))
+            continue;
+        DIR* inner = opendir((data + "/" + name).c_str());
+        while (dirent* file = inner != nullptr ? readdir(inner) : nullptr)
+        {
+            const std::string fileName = file->d_name;
+            if (fileName.size() == 36 && fileName.compare(32, 4, ".rnt") == 0 && fileName.compare(0, 2, name) == 0)
+                found = fileName.substr(0, 32);
+        }
+        if (inner != nullptr)
+            closedir(inner);
+    }
+    closedir(folder);
+    return found;
+}
+
+// Level 1's GI stage: six precomputed blocks named by the system's hash, which the player loads
+// without a word; without the normal texture it says which file failed and which system.
+TEST(SampleGameTest, TheGIStagesSystemLoadsFromTheCacheAndAMissingNormalTextureIsSaid)
+{
+    const std::string folder = MakeTemporaryFolder("orvex-gi");
+    ASSERT_FALSE(folder.empty());
+    const std::string bundle = CopySampleGame(folder);
+    ASSERT_FALSE(bundle.empty());
+    const std::string data = bundle + "/Contents/Data";
+    const std::string hash = FindSampleGISystemHash(data);
+    ASSERT_EQ(32u, hash.size());
+    const std::string stem = data + "/" + hash.substr(0, 2) + "/" + hash;
+    // The kit blocks carry the container's magic and their kinds' versions.
+    const std::pair<const char*, int> blocks[] = {{".iws.sse", 15}, {".rsc.sse", 32}, {".taw", 3}};
+    for (const auto& block : blocks)
+    {
+        const std::string bytes = ReadWholeFile(stem + block.first);
+        ASSERT_GE(bytes.size(), 8u) << block.first;
+        EXPECT_EQ(std::string("\x74\x51\x10\xAD", 4), bytes.substr(0, 4)) << block.first;
+        EXPECT_EQ(block.second, (unsigned char)bytes[4] | (unsigned char)bytes[5] << 8) << block.first;
+    }
+    EXPECT_FALSE(ReadWholeFile(stem + ".vis").empty());
+    EXPECT_FALSE(ReadWholeFile(stem + ".ecm").empty());
+    const std::string normals = ReadWholeFile(stem + ".rnt");
+    EXPECT_EQ(8u + 11u * 11u * 4u, normals.size());
+    EXPECT_EQ(std::string("\x0b\0\0\0\x0b\0\0\0", 8), normals.substr(0, 8));
+
+    const PlayerRun loaded = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 3\n");
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.output;
+    ASSERT_NE(loaded.output.find("OnLevelWasLoaded 1\n"), std::string::npos) << loaded.output;
+    EXPECT_EQ(loaded.output.find("Failed "), std::string::npos) << loaded.output;
+
+    ASSERT_EQ(0, remove((stem + ".rnt").c_str()));
+    const PlayerRun missing = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 3\n");
+    EXPECT_EQ(missing.exitCode, 0) << missing.output;
+    const std::string opening = "Failed opening file: '";
+    const size_t said = missing.output.find(opening);
+    ASSERT_NE(said, std::string::npos) << missing.output;
+    const size_t end = missing.output.find("'.\n", said);
+    ASSERT_NE(end, std::string::npos) << missing.output;
+    const std::string path = missing.output.substr(said + opening.size(), end - said - opening.size());
+    const std::string named = "/" + hash.substr(0, 2) + "/" + hash + ".rnt";
+    EXPECT_EQ('/', path[0]) << path; // absolute
+    EXPECT_EQ(named, path.substr(path.size() - std::min(path.size(), named.size()))) << path;
+    EXPECT_EQ(1u, CountOf(missing.output, "Failed loading system data for hash: 0x" + hash)) << missing.output;
+    RemoveTemporaryFolder(folder);
+}
