@@ -17,13 +17,12 @@
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Runtime/GI/GIRuntimeFixture.h"
+#include "Tests/Runtime/GI/ThreadNames.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -139,33 +138,14 @@ TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsItsSystemsFromTheCacheAndHand
 
 namespace
 {
-int RuntimeManagerThreadsNamed(const std::string& name)
-{
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task"))
-    {
-        while (dirent* entry = readdir(tasks))
-        {
-            if (entry->d_name[0] == '.')
-                continue;
-            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-            std::string line;
-            if (std::getline(comm, line) && line == name)
-                ++count;
-        }
-        closedir(tasks);
-    }
-    return count;
-}
-
 // Workers name themselves once they run: wait (bounded) until the count settles on expected.
 int RuntimeManagerWorkersSettledAt(int expected)
 {
-    int count = RuntimeManagerThreadsNamed("EnlightenWorker");
+    int count = CountThreadsNamed("EnlightenWorker");
     for (int i = 0; i < 400 && count != expected; ++i)
     {
         usleep(5000);
-        count = RuntimeManagerThreadsNamed("EnlightenWorker");
+        count = CountThreadsNamed("EnlightenWorker");
     }
     return count;
 }
@@ -263,7 +243,7 @@ TEST_F(EnlightenRuntimeManagerTest, ClearResetsEverythingButTheUpdateManager)
     runtime.PostUpdate();
     runtime.Clear();
     EXPECT_EQ(manager, EnlightenRuntimeManager::GetUpdateManager());
-    EXPECT_EQ(threads, RuntimeManagerThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(threads, CountThreadsNamed("EnlightenWorker"));
     EXPECT_EQ(0u, runtime.GetUpdateCount());
     EXPECT_EQ(0.0625f, runtime.GetWorkerProperties().m_StaticSolveInterval);
     EXPECT_EQ(0.9f, runtime.GetWorkerProperties().m_BounceScale);

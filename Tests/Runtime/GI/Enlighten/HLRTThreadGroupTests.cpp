@@ -1,40 +1,19 @@
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Runtime/GI/ThreadNames.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <dirent.h>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace
 {
-// Threads of this process whose name is name, from /proc/self/task/*/comm.
-int HLRTThreadsNamed(const std::string& name)
-{
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task"))
-    {
-        while (dirent* entry = readdir(tasks))
-        {
-            if (entry->d_name[0] == '.')
-                continue;
-            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-            std::string line;
-            if (std::getline(comm, line) && line == name)
-                ++count;
-        }
-        closedir(tasks);
-    }
-    return count;
-}
-
 std::mutex s_HLRTLogMutex;
 std::vector<std::string> s_HLRTLog;
 
@@ -97,7 +76,7 @@ TEST_F(HLRTThreadGroupTest, InitStartsNamedWorkersAtBelowNormalPriorityAndSaysSo
     HLRTThreadGroup* group = HLRTThreadGroup::Create(3);
     ASSERT_NE(nullptr, group);
     EXPECT_EQ(3, group->GetNumThreads());
-    EXPECT_EQ(0, HLRTThreadsNamed("EnlightenWorker")); // nothing starts before Init
+    EXPECT_EQ(0, CountThreadsNamed("EnlightenWorker")); // nothing starts before Init
     group->Init();
     // Every worker names itself and prints its line before it first waits: a round of work
     // makes sure all of them got there.
@@ -109,7 +88,7 @@ TEST_F(HLRTThreadGroupTest, InitStartsNamedWorkersAtBelowNormalPriorityAndSaysSo
         processors[i].m_ThreadIndex = i;
     }
     group->Run(processors, L"Enlighten Solvers");
-    EXPECT_EQ(3, HLRTThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(3, CountThreadsNamed("EnlightenWorker"));
     const std::vector<std::string> log = Log();
     ASSERT_EQ(4u, log.size());
     EXPECT_EQ("Setting up 3 worker threads for Enlighten.\n", log[0]);
@@ -129,10 +108,10 @@ TEST_F(HLRTThreadGroupTest, InitStartsNamedWorkersAtBelowNormalPriorityAndSaysSo
         processors[i].m_Worker = &again;
     group->Run(processors, nullptr);
     EXPECT_EQ(3, again.m_Done.load());
-    EXPECT_EQ(3, HLRTThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(3, CountThreadsNamed("EnlightenWorker"));
     EXPECT_EQ(8u, Log().size()); // a second set-up line and three more workers
     group->Shutdown();
-    EXPECT_EQ(0, HLRTThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(0, CountThreadsNamed("EnlightenWorker"));
     group->Shutdown(); // only null slots left
     group->Release();
 }
@@ -173,7 +152,7 @@ TEST_F(HLRTThreadGroupTest, RunHandsEachThreadItsProcessorAndReturnsWhenAllAreDr
     group->Run(processors, nullptr);
     EXPECT_EQ(8, worker.m_Done.load());
     group->Release();
-    EXPECT_EQ(0, HLRTThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(0, CountThreadsNamed("EnlightenWorker"));
 }
 
 TEST_F(HLRTThreadGroupTest, AGroupThatNeverStartedShutsDownAndReleasesQuietly)
