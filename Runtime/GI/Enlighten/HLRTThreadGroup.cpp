@@ -79,6 +79,10 @@ void HLRTThreadGroup::StartupThreads()
         thread->SetPriority(kBelowNormalPriority);
         thread->Run(TUpdateFunction, data, 0, -1);
     }
+    // Each worker says it is up before the group is: its line cannot land amid later output.
+    for (size_t i = 0; i < m_Threads.size(); ++i)
+        if (m_Threads[i] != nullptr && m_ThreadData[i] != nullptr && m_Threads[i]->IsRunning())
+            m_ThreadData[i]->doneSemaphore.WaitForSignal();
 }
 
 void HLRTThreadGroup::ExitThreads()
@@ -147,6 +151,7 @@ void* HLRTThreadGroup::TUpdateFunction(void* argument)
     Thread* thread = data->thread;
     printf_console("  Thread -> id: %lx -> priority: %d \n", (unsigned long)Thread::GetCurrentThreadID(),
                    (int)thread->GetPriority());
+    data->doneSemaphore.Signal();
     while (!thread->IsQuitSignaled())
     {
         data->startSemaphore.WaitForSignal();

@@ -30,7 +30,8 @@ class HLRTThreadGroup : public Enlighten::IThreadGroup
     static HLRTThreadGroup* Create(int count);
 
     void Release() override;
-    // Stops any earlier threads, then starts GetNumThreads() workers.
+    // Stops any earlier threads, then starts GetNumThreads() workers and returns once each has
+    // printed its line.
     void Init() override;
     void Shutdown() override { ClearData(); }
     int GetNumThreads() override { return m_NumThreads; }

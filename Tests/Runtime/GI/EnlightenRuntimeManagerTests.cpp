@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -138,18 +137,6 @@ TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsItsSystemsFromTheCacheAndHand
 
 namespace
 {
-// Workers name themselves once they run: wait (bounded) until the count settles on expected.
-int RuntimeManagerWorkersSettledAt(int expected)
-{
-    int count = CountThreadsNamed("EnlightenWorker");
-    for (int i = 0; i < 400 && count != expected; ++i)
-    {
-        usleep(5000);
-        count = CountThreadsNamed("EnlightenWorker");
-    }
-    return count;
-}
-
 TEST_F(EnlightenRuntimeManagerTest, TheWorkerCountFollowsTheScenesCPUShare)
 {
     systeminfo::OverrideProcessorCount(8);
@@ -164,7 +151,7 @@ TEST_F(EnlightenRuntimeManagerTest, TheWorkerCountFollowsTheScenesCPUShare)
         m_Settings->m_RuntimeCPUUsage = c.usage;
         ASSERT_TRUE(runtime.Prepare()) << c.usage;
         EXPECT_EQ(c.threads, runtime.GetWorkerThreadCount()) << c.usage;
-        EXPECT_EQ(c.threads, RuntimeManagerWorkersSettledAt(c.threads)) << c.usage;
+        EXPECT_EQ(c.threads, CountThreadsNamed("EnlightenWorker")) << c.usage;
     }
     systeminfo::OverrideProcessorCount(1);
     m_Settings->m_RuntimeCPUUsage = 100;
@@ -238,7 +225,7 @@ TEST_F(EnlightenRuntimeManagerTest, ClearResetsEverythingButTheUpdateManager)
 
     HLRTManager* manager = EnlightenRuntimeManager::GetUpdateManager();
     ASSERT_NE(nullptr, manager);
-    const int threads = RuntimeManagerWorkersSettledAt(runtime.GetWorkerThreadCount());
+    const int threads = CountThreadsNamed("EnlightenWorker");
     EXPECT_EQ(0.125f, runtime.GetWorkerProperties().m_StaticSolveInterval);
     runtime.PostUpdate();
     runtime.Clear();

@@ -49,6 +49,20 @@ class HLRTCountingWorker : public Enlighten::TaskWorker
     std::atomic<int> m_PerThread[8] = {};
 };
 
+// Processor i for thread i, all on the one worker (and limiter), as the kit hands them out.
+std::vector<Enlighten::TaskProcessor> HLRTProcessors(int count, Enlighten::TaskWorker& worker,
+                                                     Enlighten::ILimiter* limiter = nullptr)
+{
+    std::vector<Enlighten::TaskProcessor> processors(count);
+    for (int i = 0; i < count; ++i)
+    {
+        processors[i].m_Worker = &worker;
+        processors[i].m_Limiter = limiter;
+        processors[i].m_ThreadIndex = i;
+    }
+    return processors;
+}
+
 class HLRTStopAtOnce : public Enlighten::ILimiter
 {
   public:
@@ -77,17 +91,9 @@ TEST_F(HLRTThreadGroupTest, InitStartsNamedWorkersAtBelowNormalPriorityAndSaysSo
     ASSERT_NE(nullptr, group);
     EXPECT_EQ(3, group->GetNumThreads());
     EXPECT_EQ(0, CountThreadsNamed("EnlightenWorker")); // nothing starts before Init
+    // Init returns once every worker named itself and printed its line, so that no line lands
+    // amid later output.
     group->Init();
-    // Every worker names itself and prints its line before it first waits: a round of work
-    // makes sure all of them got there.
-    HLRTCountingWorker worker(3);
-    Enlighten::TaskProcessor processors[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        processors[i].m_Worker = &worker;
-        processors[i].m_ThreadIndex = i;
-    }
-    group->Run(processors, L"Enlighten Solvers");
     EXPECT_EQ(3, CountThreadsNamed("EnlightenWorker"));
     const std::vector<std::string> log = Log();
     ASSERT_EQ(4u, log.size());
@@ -101,12 +107,15 @@ TEST_F(HLRTThreadGroupTest, InitStartsNamedWorkersAtBelowNormalPriorityAndSaysSo
         EXPECT_EQ(log[i].size() - 2, log[i].rfind(" \n")) << log[i];
     }
 
+    HLRTCountingWorker worker(3);
+    group->Run(HLRTProcessors(3, worker).data(), L"Enlighten Solvers");
+    EXPECT_EQ(3, worker.m_Done.load());
+    EXPECT_EQ(4u, Log().size());
+
     // A second Init stops the first set before it starts the next.
     group->Init();
     HLRTCountingWorker again(3);
-    for (int i = 0; i < 3; ++i)
-        processors[i].m_Worker = &again;
-    group->Run(processors, nullptr);
+    group->Run(HLRTProcessors(3, again).data(), nullptr);
     EXPECT_EQ(3, again.m_Done.load());
     EXPECT_EQ(3, CountThreadsNamed("EnlightenWorker"));
     EXPECT_EQ(8u, Log().size()); // a second set-up line and three more workers
@@ -123,33 +132,21 @@ TEST_F(HLRTThreadGroupTest, RunHandsEachThreadItsProcessorAndReturnsWhenAllAreDr
     for (int round = 0; round < 20; ++round)
     {
         HLRTCountingWorker worker(100);
-        Enlighten::TaskProcessor processors[4];
-        for (int i = 0; i < 4; ++i)
-        {
-            processors[i].m_Worker = &worker;
-            processors[i].m_ThreadIndex = i;
-        }
-        group->Run(processors, L"Enlighten Solvers");
+        group->Run(HLRTProcessors(4, worker).data(), L"Enlighten Solvers");
         ASSERT_EQ(100, worker.m_Done.load()) << round;
     }
 
     // A worker whose limiter asks to stop returns after one task.
     HLRTCountingWorker worker(100);
     HLRTStopAtOnce stop;
-    Enlighten::TaskProcessor processors[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        processors[i].m_Worker = &worker;
-        processors[i].m_Limiter = &stop;
-        processors[i].m_ThreadIndex = i;
-    }
-    group->Run(processors, nullptr);
+    std::vector<Enlighten::TaskProcessor> processors = HLRTProcessors(4, worker, &stop);
+    group->Run(processors.data(), nullptr);
     EXPECT_EQ(4, worker.m_Done.load());
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(1, worker.m_PerThread[i].load()) << i;
 
     // Another pass with the same limiter: one task a thread again.
-    group->Run(processors, nullptr);
+    group->Run(processors.data(), nullptr);
     EXPECT_EQ(8, worker.m_Done.load());
     group->Release();
     EXPECT_EQ(0, CountThreadsNamed("EnlightenWorker"));

@@ -7,14 +7,11 @@
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
-#include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Runtime/GI/GIRuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-void InstallTexture2DClass();
 
 namespace
 {
@@ -27,26 +24,18 @@ ColorSpace LightConversionGamma()
     return kGammaColorSpace;
 }
 
-class LightConversionTest : public RegisteredClassesTest
+class LightConversionTest : public GIRuntimeTest
 {
   protected:
     void SetUp() override
     {
-        InstallTexture2DClass();
-        RegisteredClassesTest::SetUp();
-        Orvex::GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        Orvex::GameObject::InitializeMessageHandlers();
-        m_Device = ORVEX_NEW(RecordingGfxDevice, kMemGfxDevice)();
-        SetGfxDevice(m_Device);
+        GIRuntimeTest::SetUp();
         SetActiveColorSpaceQuery(LightConversionGamma);
     }
     void TearDown() override
     {
         SetActiveColorSpaceQuery(nullptr);
-        DestroyGfxDevice();
-        RegisteredClassesTest::TearDown();
-        g_RegisterClassTexture2D = nullptr;
+        GIRuntimeTest::TearDown();
     }
     static Light& NewLight(int type, int lightmapping = kLightmappingRealtime)
     {
@@ -59,8 +48,6 @@ class LightConversionTest : public RegisteredClassesTest
         return light;
     }
     static Transform& TransformOf(Light& light) { return *light.GetGameObject().QueryComponentTransform(); }
-
-    RecordingGfxDevice* m_Device = nullptr;
 };
 
 TEST(LightConversion, TheFalloffTableIsTheEnginesAttenuationAtTheKitsSamples)
