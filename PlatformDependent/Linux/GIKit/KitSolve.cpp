@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
+#include <xmmintrin.h>
 
 namespace Enlighten
 {
@@ -43,8 +45,10 @@ const float kKitCubeFaceFrames[6][3][3] = {
     {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
 };
 
+const InputLightFalloffTable s_KitSolveDefaultFalloff;
+
 // Light arriving at a point from one light, before visibility and albedo.
-v128 KitSolveLightAt(const SolveLight& solveLight, const v128& position, const v128& normal)
+inline v128 KitSolveLightAt(const SolveLight& solveLight, const v128& position, const v128& normal)
 {
     const InputLight& light = solveLight.light;
     v128 toward;
@@ -59,8 +63,7 @@ v128 KitSolveLightAt(const SolveLight& solveLight, const v128& position, const v
             return KitSolveVec(0, 0, 0, 0);
         toward = offset * (1.0f / distance);
         const InputLightFalloffTable* table = light.m_FalloffTable;
-        static const InputLightFalloffTable s_DefaultTable;
-        falloff = (table != nullptr ? table : &s_DefaultTable)->Evaluate(distance / light.m_Range);
+        falloff = (table != nullptr ? table : &s_KitSolveDefaultFalloff)->Evaluate(distance / light.m_Range);
         if (light.m_Type == LIGHT_TYPE_SPOT_LIGHT)
         {
             // Angle between the spot's axis and the way to the point.
@@ -80,6 +83,193 @@ v128 KitSolveLightAt(const SolveLight& solveLight, const v128& position, const v
         return KitSolveVec(0, 0, 0, 0);
     const float scale = facing * falloff;
     return KitSolveVec(light.m_Colour[0] * scale, light.m_Colour[1] * scale, light.m_Colour[2] * scale, 0.0f);
+}
+
+typedef int KitSolveInts __attribute__((vector_size(16)));
+
+// Four channels in [0, 1] (already clamped) to bytes, × 255 + 0.5 truncated, stored at once.
+inline void KitSolveStoreBytes(const v128& unit, UInt8* out)
+{
+    const __m128i words = _mm_cvttps_epi32((__m128)(unit * 255.0f + 0.5f));
+    const __m128i halves = _mm_packs_epi32(words, words);
+    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(halves, halves));
+    memcpy(out, &packed, 4);
+}
+
+// k / 255 for the RGBM multipliers of colours up to 8 (k up to 2040), as the division gives it.
+struct KitSolveMultipliers
+{
+    float values[2041];
+    KitSolveMultipliers()
+    {
+        for (int k = 0; k < 2041; ++k)
+            values[k] = (float)k / 255.0f;
+    }
+};
+const KitSolveMultipliers s_KitSolveMultipliers;
+
+// RGBM with multiplier 8: c' = c / 8, M = ceil(max(0.02, c') × 255) / 255, rgb = min(1, c' / M),
+// alpha = min(1, M).
+inline void KitSolveEncodeRGBM(const v128& colour, UInt8* out)
+{
+    const v128 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    const v128 scaled = (colour > zero ? colour : zero) * 0.125f;
+    float m = scaled[1] > scaled[0] ? scaled[1] : scaled[0];
+    m = scaled[2] > m ? scaled[2] : m;
+    m = m > 0.02f ? m : 0.02f;
+    // ceil for the positive range; past 2^30 every channel is 1 anyway.
+    float x = m * 255.0f;
+    x = x < 1073741824.0f ? x : 1073741824.0f;
+    const int whole = (int)x;
+    const int up = whole + (x > (float)whole ? 1 : 0);
+    const float multiplier = up <= 2040 ? s_KitSolveMultipliers.values[up] : (float)up / 255.0f;
+    v128 unit = scaled / multiplier;
+    unit = unit < one ? unit : one;
+    unit[3] = multiplier < 1.0f ? multiplier : 1.0f;
+    KitSolveStoreBytes(unit, out);
+}
+
+// One row's gather: per texel its sky light plus the weighted sum of its points' (B, p·l, l)
+// records.
+void KitSolveGatherRowSSE2(const UInt32* offsets, const UInt32* sources, const float* weights,
+                           const v128* gathered, const v128* sky, v128* rowSums, int width)
+{
+    for (int x = 0; x < width; ++x)
+    {
+        // Two chains each, so the adds of neighbouring entries overlap.
+        v128 sum0 = sky[x], sum1 = {0, 0, 0, 0}, arrival0 = sum1, arrival1 = sum1;
+        UInt32 k = offsets[x];
+        const UInt32 end = offsets[x + 1];
+        for (; k + 1 < end; k += 2)
+        {
+            const v128* point0 = gathered + 2 * (size_t)sources[k];
+            const v128* point1 = gathered + 2 * (size_t)sources[k + 1];
+            const float weight0 = weights[k], weight1 = weights[k + 1];
+            sum0 += point0[0] * weight0;
+            arrival0 += point0[1] * weight0;
+            sum1 += point1[0] * weight1;
+            arrival1 += point1[1] * weight1;
+        }
+        if (k < end)
+        {
+            const v128* point = gathered + 2 * (size_t)sources[k];
+            sum0 += point[0] * weights[k];
+            arrival0 += point[1] * weights[k];
+        }
+        rowSums[2 * x] = sum0 + sum1;
+        rowSums[2 * x + 1] = arrival0 + arrival1;
+    }
+}
+
+// The same sums, both records of a point in one 8-wide product (same roundings as above).
+typedef float KitSolveWide __attribute__((vector_size(32), aligned(16), may_alias));
+__attribute__((target("avx"))) void KitSolveGatherRowAVX(const UInt32* offsets, const UInt32* sources,
+                                                         const float* weights, const v128* gathered,
+                                                         const v128* sky, v128* rowSums, int width)
+{
+    for (int x = 0; x < width; ++x)
+    {
+        // The sky light starts the lighting half.
+        KitSolveWide sum0 = {sky[x][0], sky[x][1], sky[x][2], sky[x][3], 0, 0, 0, 0};
+        KitSolveWide sum1 = {0, 0, 0, 0, 0, 0, 0, 0}, sum2 = sum1, sum3 = sum1;
+        UInt32 k = offsets[x];
+        const UInt32 end = offsets[x + 1];
+        // Four chains, so the adds of neighbouring entries overlap.
+        for (; k + 3 < end; k += 4)
+        {
+            sum0 += *reinterpret_cast<const KitSolveWide*>(gathered + 2 * (size_t)sources[k]) * weights[k];
+            sum1 += *reinterpret_cast<const KitSolveWide*>(gathered + 2 * (size_t)sources[k + 1]) *
+                    weights[k + 1];
+            sum2 += *reinterpret_cast<const KitSolveWide*>(gathered + 2 * (size_t)sources[k + 2]) *
+                    weights[k + 2];
+            sum3 += *reinterpret_cast<const KitSolveWide*>(gathered + 2 * (size_t)sources[k + 3]) *
+                    weights[k + 3];
+        }
+        for (; k < end; ++k)
+            sum0 += *reinterpret_cast<const KitSolveWide*>(gathered + 2 * (size_t)sources[k]) * weights[k];
+        sum0 += sum2;
+        sum1 += sum3;
+        *reinterpret_cast<KitSolveWide*>(rowSums + 2 * x) = sum0 + sum1;
+    }
+}
+
+typedef void (*KitSolveGatherRowFunction)(const UInt32*, const UInt32*, const float*, const v128*,
+                                          const v128*, v128*, int);
+KitSolveGatherRowFunction KitSolveChooseGatherRow()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") ? &KitSolveGatherRowAVX : &KitSolveGatherRowSSE2;
+}
+
+// Four texels' channel c (0..3) to bytes at bit 8c of each texel's word.
+inline __m128i KitSolveChannelBytes(__m128 unit, int shift)
+{
+    const __m128i bytes =
+        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(unit, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    return shift == 0    ? bytes
+           : shift == 8  ? _mm_slli_epi32(bytes, 8)
+           : shift == 16 ? _mm_slli_epi32(bytes, 16)
+                         : _mm_slli_epi32(bytes, 24);
+}
+
+// KitSolveEncodeRGBM for four texels (colours in rows[0], rows[2], rows[4], rows[6]).
+inline void KitSolveEncodeRGBM4(const v128* rows, UInt8* out)
+{
+    __m128 r = (__m128)rows[0], g = (__m128)rows[2], b = (__m128)rows[4], a = (__m128)rows[6];
+    _MM_TRANSPOSE4_PS(r, g, b, a);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), eighth = _mm_set1_ps(0.125f);
+    r = _mm_mul_ps(_mm_max_ps(r, zero), eighth);
+    g = _mm_mul_ps(_mm_max_ps(g, zero), eighth);
+    b = _mm_mul_ps(_mm_max_ps(b, zero), eighth);
+    const __m128 m = _mm_max_ps(_mm_max_ps(r, g), _mm_max_ps(b, _mm_set1_ps(0.02f)));
+    const __m128 x = _mm_min_ps(_mm_mul_ps(m, _mm_set1_ps(255.0f)), _mm_set1_ps(1073741824.0f));
+    const __m128i whole = _mm_cvttps_epi32(x);
+    // ceil: one more where truncation dropped a fraction (the comparison's all-ones is -1).
+    const __m128i up = _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(x, _mm_cvtepi32_ps(whole))));
+    const __m128 multiplier = _mm_div_ps(_mm_cvtepi32_ps(up), _mm_set1_ps(255.0f));
+    const __m128i packed =
+        _mm_or_si128(_mm_or_si128(KitSolveChannelBytes(_mm_min_ps(_mm_div_ps(r, multiplier), one), 0),
+                                  KitSolveChannelBytes(_mm_min_ps(_mm_div_ps(g, multiplier), one), 8)),
+                     _mm_or_si128(KitSolveChannelBytes(_mm_min_ps(_mm_div_ps(b, multiplier), one), 16),
+                                  KitSolveChannelBytes(_mm_min_ps(multiplier, one), 24)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+}
+
+// Four texels' directions (arrivals in rows[1], rows[3], rows[5], rows[7]) as (0.5d + 0.5, 1).
+inline void KitSolveEncodeDirections4(const v128* rows, const v128* positions, UInt8* out)
+{
+    __m128 ax = (__m128)rows[1], ay = (__m128)rows[3], az = (__m128)rows[5], aw = (__m128)rows[7];
+    _MM_TRANSPOSE4_PS(ax, ay, az, aw);
+    __m128 px = (__m128)positions[0], py = (__m128)positions[1], pz = (__m128)positions[2],
+           pw = (__m128)positions[3];
+    _MM_TRANSPOSE4_PS(px, py, pz, pw);
+    const __m128 tx = _mm_sub_ps(ax, _mm_mul_ps(px, aw));
+    const __m128 ty = _mm_sub_ps(ay, _mm_mul_ps(py, aw));
+    const __m128 tz = _mm_sub_ps(az, _mm_mul_ps(pz, aw));
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 length =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty)), _mm_mul_ps(tz, tz)));
+    const __m128 scale = _mm_and_ps(_mm_cmpgt_ps(length, zero), _mm_div_ps(half, length));
+    auto unit = [&](__m128 t)
+    { return _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(t, scale), half), zero), one); };
+    const __m128i packed =
+        _mm_or_si128(_mm_or_si128(KitSolveChannelBytes(unit(tx), 0), KitSolveChannelBytes(unit(ty), 8)),
+                     _mm_or_si128(KitSolveChannelBytes(unit(tz), 16), _mm_set1_epi32((int)0xFF000000u)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+}
+
+// One texel's direction, as the four-texel form computes it.
+inline void KitSolveEncodeDirection(const v128& arrival, const v128& position, UInt8* out)
+{
+    const v128 toward = arrival - position * arrival[3];
+    const float length = std::sqrt(toward[0] * toward[0] + toward[1] * toward[1] + toward[2] * toward[2]);
+    const float scale = length > 0.0f ? 0.5f / length : 0.0f;
+    const v128 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    v128 unit = toward * scale + 0.5f;
+    unit = unit > zero ? unit : zero;
+    unit = unit < one ? unit : one;
+    unit[3] = 1.0f;
+    KitSolveStoreBytes(unit, out);
 }
 
 void KitSolveSkyTerms(CpuSystemSolveData& data, const EnvironmentLighting* environment)
@@ -277,29 +467,20 @@ bool CpuSystemSolveData::Build(const RadSystemCore& core, const InputWorkspace& 
     texelSky.resize(texelCount);
     texelOffsets = core.texelTransport.offsets;
     texelSources = core.texelTransport.sources;
-    texelEntries.resize(texelSources.size());
+    texelWeights = core.texelTransport.weights;
+    texelPositions.resize(texelCount);
     for (size_t t = 0; t < texelCount; ++t)
     {
         const RadTexel& texel = core.texels[t];
-        const v128 normal = KitSolveNormalize3(KitSolveVec(texel.normal, 0.0f));
-        const v128 position = KitSolveVec(texel.position, 1.0f);
-        texelNormals[t] = normal;
+        texelNormals[t] = KitSolveNormalize3(KitSolveVec(texel.normal, 0.0f));
+        texelPositions[t] = KitSolveVec(texel.position, 1.0f);
         texelSky[t] = texel.skyVisibility;
-        for (UInt32 k = texelOffsets[t]; k < texelOffsets[t + 1]; ++k)
-        {
-            v128 direction = KitSolveNormalize3(pointPositions[texelSources[k]] - position);
-            if (direction[0] == 0.0f && direction[1] == 0.0f && direction[2] == 0.0f)
-                direction = normal;
-            const float weight = core.texelTransport.weights[k];
-            texelEntries[k] =
-                KitSolveVec(weight, weight * direction[0], weight * direction[1], weight * direction[2]);
-        }
     }
 
     albedo.assign(n, KitSolveVec(1, 1, 1, 1));
     emission.assign(n, KitSolveVec(0, 0, 0, 0));
     previous.assign(n, KitSolveVec(0, 0, 0, 0));
-    luminance.assign(n, 0.0f);
+    gathered.assign((size_t)n * 2, KitSolveVec(0, 0, 0, 0));
     skyValid = false;
     return true;
 }
@@ -332,17 +513,29 @@ void CpuSystemSolveData::SetAlbedo(const SystemAlbedoData& data)
 
 void EncodeRGBM(const Geo::v128& colour, UInt8* out)
 {
-    float c[3];
-    for (int k = 0; k < 3; ++k)
-        c[k] = colour[k] > 0.0f ? colour[k] * 0.125f : 0.0f;
-    float m = c[1] > c[0] ? c[1] : c[0];
-    m = c[2] > m ? c[2] : m;
-    m = m > 0.02f ? m : 0.02f;
-    m = std::ceil(m * 255.0f) / 255.0f;
-    const float inverse = 1.0f / m;
-    for (int k = 0; k < 3; ++k)
-        out[k] = KitUnitToByte(c[k] * inverse);
-    out[3] = KitUnitToByte(m);
+    KitSolveEncodeRGBM(colour, out);
+}
+
+void EncodeRGBMRow(const Geo::v128* colours, int count, UInt8* out)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        // The four-texel form reads the lighting of (lighting, arrival) pairs.
+        v128 pairs[8];
+        for (int k = 0; k < 4; ++k)
+            pairs[2 * k] = colours[i + k];
+        KitSolveEncodeRGBM4(pairs, out + 4 * i);
+    }
+    for (; i < count; ++i)
+        KitSolveEncodeRGBM(colours[i], out + 4 * i);
+}
+
+void GatherRow(const UInt32* offsets, const UInt32* sources, const float* weights, const Geo::v128* gathered,
+               const Geo::v128* sky, Geo::v128* rowSums, int width, bool wide)
+{
+    const KitSolveGatherRowFunction gather = wide ? KitSolveChooseGatherRow() : &KitSolveGatherRowSSE2;
+    gather(offsets, sources, weights, gathered, sky, rowSums, width);
 }
 
 int SolveSystem(CpuSystemSolveData& data, InputLightingBuffer& lighting, const SolveSettings& settings,
@@ -353,7 +546,8 @@ int SolveSystem(CpuSystemSolveData& data, InputLightingBuffer& lighting, const S
     v128* values = reinterpret_cast<v128*>(lighting.GetValues());
     memcpy(data.previous.data(), values, (size_t)n * sizeof(v128));
     const bool bounce = !data.pointOffsets.empty() && settings.bounceScale != 0.0f;
-    float moved = 0.0f;
+    v128 moved = {0, 0, 0, 0};             // per channel, the largest change of any point
+    KitSolveInts unsettled = {0, 0, 0, 0}; // NaN lanes: never static
     for (int i = 0; i < n; ++i)
     {
         const v128 position = data.pointPositions[i], normal = data.pointNormals[i];
@@ -372,16 +566,23 @@ int SolveSystem(CpuSystemSolveData& data, InputLightingBuffer& lighting, const S
         value[3] = 1.0f;
         values[i] = value;
         const v128 change = value - data.previous[i];
-        for (int c = 0; c < 4; ++c)
-        {
-            const float delta = std::fabs(change[c]);
-            moved = delta > moved ? delta : moved;
-        }
+        const v128 delta = change > -change ? change : -change;
+        moved = delta > moved ? delta : moved;
+        unsettled |= value != value;
         const float r = value[0] > 0.0f ? value[0] : 0.0f, g = value[1] > 0.0f ? value[1] : 0.0f,
                     b = value[2] > 0.0f ? value[2] : 0.0f;
-        data.luminance[i] = r + g + b;
+        // What a texel gathers of the point: its lighting, and its position weighted by its
+        // brightness for the arrival direction.
+        const float luminance = r + g + b;
+        data.gathered[2 * i] = value;
+        data.gathered[2 * i + 1] =
+            KitSolveVec(position[0] * luminance, position[1] * luminance, position[2] * luminance, luminance);
     }
-    lighting.m_IsStatic = moved <= InputLightingBuffer::kStaticThreshold ? 1 : 0;
+    float largest = moved[0] > moved[1] ? moved[0] : moved[1];
+    largest = moved[2] > largest ? moved[2] : largest;
+    largest = moved[3] > largest ? moved[3] : largest;
+    const bool nan = (unsettled[0] | unsettled[1] | unsettled[2] | unsettled[3]) != 0;
+    lighting.m_IsStatic = !nan && largest <= InputLightingBuffer::kStaticThreshold ? 1 : 0;
     ++lighting.m_SolveCount;
 
     UInt8* irradiance = static_cast<UInt8*>(outputs[ENLIGHTEN_OUTPUT_IRRADIANCE]);
@@ -389,36 +590,35 @@ int SolveSystem(CpuSystemSolveData& data, InputLightingBuffer& lighting, const S
     if (irradiance == nullptr && directional == nullptr)
         return 0;
     const int width = data.outputWidth;
-    const v128* entries = data.texelEntries.data();
     const UInt32* sources = data.texelSources.data();
-    const float* luminance = data.luminance.data();
+    const float* weights = data.texelWeights.data();
+    const v128* gathered = data.gathered.data();
+    // A row is gathered first and encoded after, four texels at a time.
+    static const KitSolveGatherRowFunction s_GatherRow = KitSolveChooseGatherRow();
+    data.rowSums.resize((size_t)width * 2);
+    v128* rowSums = data.rowSums.data();
     for (int y = 0; y < data.outputHeight; ++y)
     {
+        const int first = y * width;
+        s_GatherRow(data.texelOffsets.data() + first, sources, weights, gathered,
+                    data.texelSkyLight.data() + first, rowSums, width);
+        const int quads = width & ~3;
         UInt8* irradianceRow = irradiance != nullptr ? irradiance + (ptrdiff_t)y * pitches[0] : nullptr;
         UInt8* directionalRow = directional != nullptr ? directional + (ptrdiff_t)y * pitches[1] : nullptr;
-        for (int x = 0; x < width; ++x)
+        const v128* positions = data.texelPositions.data() + first;
+        for (int x = 0; x < quads; x += 4)
         {
-            const int t = y * width + x;
-            v128 sum = KitSolveVec(0, 0, 0, 0), arrival = KitSolveVec(0, 0, 0, 0);
-            const UInt32 end = data.texelOffsets[t + 1];
-            for (UInt32 k = data.texelOffsets[t]; k < end; ++k)
-            {
-                const UInt32 source = sources[k];
-                const v128 entry = entries[k];
-                sum += values[source] * entry[0];
-                arrival += entry * luminance[source];
-            }
             if (irradianceRow != nullptr)
-                EncodeRGBM(sum + data.texelSkyLight[t], irradianceRow + 4 * x);
+                KitSolveEncodeRGBM4(rowSums + 2 * x, irradianceRow + 4 * x);
             if (directionalRow != nullptr)
-            {
-                // The mean of the arrival directions, weighted by the light they bring.
-                const float scale = arrival[0] > 0.0f ? 1.0f / arrival[0] : 0.0f;
-                UInt8* out = directionalRow + 4 * x;
-                for (int c = 0; c < 3; ++c)
-                    out[c] = KitUnitToByte(0.5f * arrival[c + 1] * scale + 0.5f);
-                out[3] = 255;
-            }
+                KitSolveEncodeDirections4(rowSums + 2 * x, positions + x, directionalRow + 4 * x);
+        }
+        for (int x = quads; x < width; ++x)
+        {
+            if (irradianceRow != nullptr)
+                KitSolveEncodeRGBM(rowSums[2 * x], irradianceRow + 4 * x);
+            if (directionalRow != nullptr)
+                KitSolveEncodeDirection(rowSums[2 * x + 1], positions[x], directionalRow + 4 * x);
         }
     }
     return (irradiance != nullptr ? 1 : 0) | (directional != nullptr ? 2 : 0);

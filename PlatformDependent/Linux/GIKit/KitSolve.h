@@ -64,8 +64,8 @@ struct CpuSystemSolveData
     std::vector<float> texelSky;
     std::vector<UInt32> texelOffsets;
     std::vector<UInt32> texelSources;
-    // Per entry (w, w·dx, w·dy, w·dz), d the unit direction from the texel to its source point.
-    std::vector<Geo::v128> texelEntries;
+    std::vector<float> texelWeights;
+    std::vector<Geo::v128> texelPositions;
 
     std::vector<Geo::v128> albedo;   // per point, rgb in [0, 1]
     std::vector<Geo::v128> emission; // per point
@@ -77,7 +77,9 @@ struct CpuSystemSolveData
     std::vector<Geo::v128> texelSkyLight;
 
     std::vector<Geo::v128> previous; // B′ of the last solve
-    std::vector<float> luminance;    // per point, r + g + b of B
+    // Per point B, then (p·l, l) with l = r + g + b of B: what the texels gather.
+    std::vector<Geo::v128> gathered;
+    std::vector<Geo::v128> rowSums; // one output row's gathered light and arrival
 
     bool Build(const RadSystemCore& core, const InputWorkspace& workspace,
                const PrecomputedVisibilityData* visibility);
@@ -97,6 +99,13 @@ inline UInt8 KitUnitToByte(float v)
 }
 // RGBM with multiplier 8 into 4 bytes (r, g, b, m).
 void EncodeRGBM(const Geo::v128& colour, UInt8* out);
+
+// The solve's row kernels, for comparing their vector forms with the plain ones: RGBM of count
+// colours (four at a time, then one by one), and the gather of a row of texels into (lighting,
+// arrival) pairs with the 8-wide form when the machine has it and wide is true.
+void EncodeRGBMRow(const Geo::v128* colours, int count, UInt8* out);
+void GatherRow(const UInt32* offsets, const UInt32* sources, const float* weights, const Geo::v128* gathered,
+               const Geo::v128* sky, Geo::v128* rowSums, int width, bool wide);
 
 struct ProbeSetSolveData
 {

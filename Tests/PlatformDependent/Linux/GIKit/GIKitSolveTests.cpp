@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
+#include "PlatformDependent/Linux/GIKit/KitSolve.h"
 #include "PlatformDependent/Linux/GIKit/UpdateManager.h"
 
 #include <gtest/gtest.h>
@@ -794,4 +795,54 @@ TEST(GIKitSolve, RefusedInputsAndReleaseFreeEverything)
     }
     EXPECT_EQ(0, counting.live);
     Geo::SetMemoryAllocator(nullptr);
+}
+
+TEST(GIKitSolve, VectorKernelsMatchThePlainOnes)
+{
+    // RGBM: zero, negatives, the 0.02 floor, multiplier steps, past 8, huge and NaN channels.
+    const float nan = std::nanf("");
+    const Geo::v128 colours[] = {
+        {0, 0, 0, 1},
+        {-1, 0.5f, 2, 1},
+        {0.16f, 0.1599f, 0.0001f, 0},
+        {0.4f, 0.4f, 0.4f, 1},
+        {1, 2, 3, 4},
+        {8, 7.99f, 0.001f, 1},
+        {9, 100, 1e30f, 1},
+        {nan, 1, 0.25f, 1},
+        {0.1275f, 1e-6f, 5, 0},
+        {3.1f, 3.2f, 3.3f, 0},
+        {0.0392f, 0.0784f, 0.1176f, 1},
+    };
+    const int count = (int)(sizeof(colours) / sizeof(colours[0]));
+    std::vector<UInt8> row(count * 4);
+    EncodeRGBMRow(colours, count, row.data());
+    for (int i = 0; i < count; ++i)
+    {
+        UInt8 plain[4];
+        EncodeRGBM(colours[i], plain);
+        EXPECT_EQ(0, memcmp(plain, row.data() + 4 * i, 4)) << "colour " << i;
+    }
+
+    // Gather: rows of 0, 1, 3, 4 and 7 entries over random records, plain against 8-wide.
+    std::vector<UInt32> offsets = {0, 0, 1, 4, 8, 15}, sources;
+    std::vector<float> weights;
+    std::vector<Geo::v128> gathered(2 * 9), sky(5);
+    for (int k = 0; k < 15; ++k)
+    {
+        sources.push_back((UInt32)((k * 5) % 9));
+        weights.push_back(0.1f + 0.07f * (float)k);
+    }
+    for (size_t i = 0; i < gathered.size(); ++i)
+        gathered[i] = Geo::v128{0.3f * (float)i, 1.0f / (float)(i + 1), -0.25f * (float)i, 0.5f};
+    for (int x = 0; x < 5; ++x)
+        sky[x] = Geo::v128{0.01f * (float)x, 0, 0.02f, 0};
+    std::vector<Geo::v128> plain(10), wide(10);
+    GatherRow(offsets.data(), sources.data(), weights.data(), gathered.data(), sky.data(), plain.data(), 5,
+              false);
+    GatherRow(offsets.data(), sources.data(), weights.data(), gathered.data(), sky.data(), wide.data(), 5,
+              true);
+    for (int i = 0; i < 10; ++i)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(plain[i][c], wide[i][c], 1e-5f * (1.0f + std::fabs(plain[i][c]))) << i << " " << c;
 }
