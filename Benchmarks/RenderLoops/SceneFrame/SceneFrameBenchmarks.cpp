@@ -174,7 +174,8 @@ SceneFrameGeometry SceneFrameSphere()
         for (int s = 0; s < kSphereSegments; ++s)
         {
             const float phi = 6.2831853f * (float)s / (float)kSphereSegments;
-            const Vector3f n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            const Vector3f n(std::sin(theta) * std::cos(phi), std::cos(theta),
+                             std::sin(theta) * std::sin(phi));
             sphere.positions.push_back(n * 0.5f);
             sphere.normals.push_back(n);
         }
@@ -258,12 +259,14 @@ bool WriteSceneFrameLevel(int count, const std::string& level, const std::string
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f), depth(20.0f, 120.0f);
     for (int i = 0; i < count; ++i)
     {
-        Orvex::GameObject& go = CreateGameObject("Renderer", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        Orvex::GameObject& go =
+            CreateGameObject("Renderer", "Transform", "MeshFilter", "MeshRenderer", nullptr);
         const float z = depth(random);
         // Within 0.5 of the frustum's 30-degree half-angle in view, mirrored behind the camera out of it.
         const Vector3f at(unit(random) * z * 0.5f, unit(random) * z * 0.5f, SceneFrameInView(i) ? z : -z);
         static_cast<Transform&>(go.GetComponentAtIndex(0)).SetLocalPosition(at);
-        static_cast<MeshFilter&>(go.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(i % 2 == 0 ? &box : &sphere));
+        static_cast<MeshFilter&>(go.GetComponentAtIndex(1))
+            .SetSharedMesh(PPtr<Mesh>(i % 2 == 0 ? &box : &sphere));
         MeshRenderer& renderer = static_cast<MeshRenderer&>(go.GetComponentAtIndex(2));
         renderer.SetMaterialCount(1);
         renderer.SetMaterial(PPtr<Orvex::Material>(materials[random() % kMaterials]), 0);
@@ -322,8 +325,8 @@ Camera* LoadSceneFrameLevel(int index)
     }
     if (s_LoadedLevel != index)
     {
-        LoadLevelOperation* operation =
-            LoadLevelOperation::LoadLevel(level, sharedAssets, index + 1, LoadLevelOperation::kLoadLevel, true);
+        LoadLevelOperation* operation = LoadLevelOperation::LoadLevel(level, sharedAssets, index + 1,
+                                                                      LoadLevelOperation::kLoadLevel, true);
         GetPreloadManager().WaitForAllAsyncOperationsToComplete();
         operation->Release();
         s_LoadedLevel = index;
@@ -632,8 +635,10 @@ const bool s_SceneFrameRegistered = []
     }
 
     // The frame's CPU time at 100,000 renderers against 10,000.
-    benchmark::RegisterBenchmark("SceneFrameGrowth/Orvex", BM_SceneFrameOrvex, 100000)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("SceneFrameGrowth/Tenth", BM_SceneFrameOrvex, 10000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SceneFrameGrowth/Orvex", BM_SceneFrameOrvex, 100000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SceneFrameGrowth/Tenth", BM_SceneFrameOrvex, 10000)
+        ->Unit(benchmark::kMillisecond);
     // The cull of 100,000 nodes on 7 workers against its 2 ms budget (wall-clock time: the work
     // is on the workers).
     benchmark::RegisterBenchmark("SceneFrameCull/Orvex", BM_SceneFrameCullOnly, 100000)
@@ -647,7 +652,10 @@ void BM_SceneFrameCullBudget(benchmark::State& state)
     for (auto _ : state)
         state.SetIterationTime(0.002);
 }
-BENCHMARK(BM_SceneFrameCullBudget)->Name("SceneFrameCull/Budget2ms")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SceneFrameCullBudget)
+    ->Name("SceneFrameCull/Budget2ms")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // The player's device as the platform layer makes it, over the OpenGL device, with vertical sync
 // left to it: the time manager does not pace the frames.
@@ -702,7 +710,8 @@ void RunPlayerFrames(benchmark::State& state, bool performRendering)
         const auto start = std::chrono::steady_clock::now();
         PlayerLoop(false, performRendering, nullptr);
         glFinish();
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     if (!frames.empty())
     {
@@ -711,7 +720,8 @@ void RunPlayerFrames(benchmark::State& state, bool performRendering)
             sum += f;
         std::sort(frames.begin(), frames.end());
         state.counters["mean_ms"] = sum / (double)frames.size();
-        state.counters["p99_ms"] = frames[std::min(frames.size() - 1, (size_t)((double)frames.size() * 0.99))];
+        state.counters["p99_ms"] =
+            frames[std::min(frames.size() - 1, (size_t)((double)frames.size() * 0.99))];
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -720,7 +730,10 @@ void BM_PlayerFrameTimeOrvex(benchmark::State& state)
 {
     RunPlayerFrames(state, true);
 }
-BENCHMARK(BM_PlayerFrameTimeOrvex)->Name("PlayerFrameTime/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayerFrameTimeOrvex)
+    ->Name("PlayerFrameTime/Orvex")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PlayerFrameTimeRenderingOff(benchmark::State& state)
 {
