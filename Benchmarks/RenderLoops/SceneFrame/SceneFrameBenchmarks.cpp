@@ -17,8 +17,8 @@
 // ("Budget2ms", a manually timed reference): at most 1.
 //
 // PlayerFrameTime: the 10,000-renderer level driven by PlayerLoop frame by frame (behaviours,
-// renderer updates, PlayerRender of the camera), with the mean frame and its 99th percentile
-// ("p99_ms"), beside the same frames with rendering off ("RenderingOff").
+// renderer updates, PlayerRender of the camera): the mean frame ("Orvex@mean") and its 99th
+// percentile ("Orvex@p99"), beside the same frames with rendering off ("RenderingOff@...").
 //
 // A program of its own: loading a level unloads every scene object of the process, which the
 // render-loop benchmarks' fixtures keep.
@@ -691,8 +691,12 @@ class SceneFramePlayerDisplay : public PlayerDisplay
 SceneFramePlayerDevice s_SceneFramePlayerDevice;
 SceneFramePlayerDisplay s_SceneFramePlayerDisplay;
 
-// PlayerFrameTime: whole player frames of the 10,000-renderer level, each timed on its own.
-void RunPlayerFrames(benchmark::State& state, bool performRendering)
+// PlayerFrameTime: whole player frames of the 10,000-renderer level, each timed on its own, in
+// batches of 100, one per repetition; a batch's time is its mean ("@mean") or its 99th percentile
+// ("@p99").
+const int kPlayerFrameBatch = 100;
+
+void RunPlayerFrames(benchmark::State& state, bool performRendering, bool percentile)
 {
     if (LoadSceneFrameLevel(1) == nullptr)
     {
@@ -704,45 +708,52 @@ void RunPlayerFrames(benchmark::State& state, bool performRendering)
     for (int warm = 0; warm < 3; ++warm)
         PlayerLoop(false, performRendering, nullptr);
     glFinish();
-    std::vector<double> frames;
+    std::vector<double> frames(kPlayerFrameBatch), all;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
-        PlayerLoop(false, performRendering, nullptr);
-        glFinish();
-        frames.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        double sum = 0.0;
+        for (double& frame : frames)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            PlayerLoop(false, performRendering, nullptr);
+            glFinish();
+            frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            sum += frame;
+        }
+        all.insert(all.end(), frames.begin(), frames.end());
+        std::sort(frames.begin(), frames.end());
+        state.SetIterationTime(percentile ? frames[kPlayerFrameBatch * 99 / 100] : sum / kPlayerFrameBatch);
     }
-    if (!frames.empty())
+    if (!all.empty())
     {
         double sum = 0.0;
-        for (double f : frames)
+        for (double f : all)
             sum += f;
-        std::sort(frames.begin(), frames.end());
-        state.counters["mean_ms"] = sum / (double)frames.size();
-        state.counters["p99_ms"] =
-            frames[std::min(frames.size() - 1, (size_t)((double)frames.size() * 0.99))];
+        std::sort(all.begin(), all.end());
+        state.counters["mean_ms"] = 1000.0 * sum / (double)all.size();
+        state.counters["p99_ms"] = 1000.0 * all[all.size() * 99 / 100];
     }
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kPlayerFrameBatch);
 }
 
-void BM_PlayerFrameTimeOrvex(benchmark::State& state)
+const bool s_PlayerFrameTimeRegistered = []
 {
-    RunPlayerFrames(state, true);
-}
-BENCHMARK(BM_PlayerFrameTimeOrvex)
-    ->Name("PlayerFrameTime/Orvex")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-void BM_PlayerFrameTimeRenderingOff(benchmark::State& state)
-{
-    RunPlayerFrames(state, false);
-}
-BENCHMARK(BM_PlayerFrameTimeRenderingOff)
-    ->Name("PlayerFrameTime/RenderingOff")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    for (bool percentile : {false, true})
+    {
+        const std::string at = percentile ? "@p99" : "@mean";
+        benchmark::RegisterBenchmark(("PlayerFrameTime/Orvex" + at).c_str(), RunPlayerFrames, true,
+                                     percentile)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("PlayerFrameTime/RenderingOff" + at).c_str(), RunPlayerFrames, false,
+                                     percentile)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+    }
+    return true;
+}();
 
 // The engine as the player starts it for these frames: the classes, the OpenGL device, the job
 // queue, the level loading and the frame's managers.
