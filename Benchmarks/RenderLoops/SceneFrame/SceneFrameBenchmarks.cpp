@@ -392,6 +392,8 @@ void BM_SceneFrameOrvex(benchmark::State& state, int size)
     state.counters["setPass"] = drawn.setPassCalls;
     state.counters["dynBatches"] = drawn.dynamicBatches;
     state.counters["covered"] = CoveredPixels();
+    if (state.counters["covered"] == 0.0)
+        state.SkipWithError("the frame drew nothing");
     state.counters["visible"] = VisibleCount(*camera);
     state.SetItemsProcessed(state.iterations() * size);
 }
@@ -563,9 +565,12 @@ void DrawRawGLScene(const RawGLScene& raw)
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
+    // The device keeps the camera's matrices loaded: they come back after the draws.
     glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
     int program = -1, material = -1, mesh = -1;
     for (const RawGLScene::Draw& draw : raw.draws)
     {
@@ -597,6 +602,10 @@ void DrawRawGLScene(const RawGLScene& raw)
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_CULL_FACE);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
     glFinish();
 }
 
@@ -617,6 +626,8 @@ void BM_SceneFrameRawGL(benchmark::State& state, int size)
     state.counters["visible"] = (double)raw->draws.size();
     state.SetItemsProcessed(state.iterations() * size);
     delete raw;
+    // Whatever else the peer changed, the device sets again rather than trusting its cache.
+    GetGfxDevice().InvalidateState();
 }
 
 // "SceneFrame/<subject>@<N>": the record compares subjects of the same N.
