@@ -9,8 +9,9 @@
 #                         its test
 #   tools/orvex.sh tsan   install what is missing, build the foundation tests with ThreadSanitizer
 #                         into build-tsan (benchmarks off) and run the allocator, job-queue and
-#                         threaded-stream-buffer suites, then the GI kit's solves on worker
-#                         threads, eight times over (--gtest_repeat=8); a report fails the run
+#                         threaded-stream-buffer suites, then the GI kit's solves and the GI
+#                         runtime's worker thread group, eight times over (--gtest_repeat=8); a
+#                         report fails the run
 #   tools/orvex.sh fuzz   also install clang's fuzzer runtime, build the fuzz targets with clang under
 #                         ASan and UBSan into build-fuzz, run each for ORVEX_FUZZ_SECONDS (60)
 #   tools/orvex.sh mutate install what is missing, build, then run the player on ORVEX_MUTATE_RUNS (300)
@@ -110,6 +111,9 @@ if [ "${1:-test}" = tsan ]; then
     # The GI kit's solves share only the task index between the workers of a thread group.
     cmake --build "$tsanbuild" -j "$(nproc)" --target GIKitTests
     "$tsanbuild/GIKitTests" --gtest_filter='GIKitSolve.*' --gtest_repeat=8 --gtest_brief=1
+    # The runtime's worker threads hand tasks over through two semaphores a thread, no mutex.
+    cmake --build "$tsanbuild" -j "$(nproc)" --target GITests
+    "$tsanbuild/GITests" --gtest_filter='HLRTThreadGroup*.*' --gtest_repeat=8 --gtest_brief=1
     exit 0
 fi
 
