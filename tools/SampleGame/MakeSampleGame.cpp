@@ -1097,6 +1097,7 @@ bool AddSampleGIStage(FileContents& level, const std::string& folder, Mesh& crat
     settings->Reset();
     settings->m_GIWorkflowMode = 1;
     settings->m_GISettings.m_EnableRealtimeLightmaps = true;
+    settings->m_RuntimeCPUUsage = 25; // a quarter of the processors solve
     EnlightenSceneMapping mapping;
     // The crate mesh's uv0 spans each face: the floor's onto texels 1-9, the glow's onto (10, 10),
     // in system space.

@@ -78,7 +78,7 @@ void SetMemoryAllocator(MemoryAllocator* allocator)
     s_Allocator = allocator != nullptr ? allocator : &s_Ansi;
 }
 
-void* AlignedMalloc(size_t size, size_t alignment)
+void* AlignedMalloc(size_t size, size_t alignment, const char*)
 {
     return s_Allocator->AlignedMalloc(size, alignment);
 }

@@ -21,6 +21,7 @@
 #include <limits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <functional>
 #include <png.h>
 #include <poll.h>
@@ -842,6 +843,17 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     // The built-in shaders load from the data's built-in resources and parse on this device.
     EXPECT_EQ(run.output.find("WARNING: Shader"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("could not be loaded from the resource file"), std::string::npos) << run.output;
+    // Level 1's realtime GI solves on a quarter of the processors the player may use, at least
+    // one: its worker threads are set up once, and each says so at below-normal priority.
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(processors), &processors));
+    const int workers = std::max(1, CPU_COUNT(&processors) / 4);
+    EXPECT_EQ(CountOf(run.output, "Setting up " + std::to_string(workers) + " worker threads for Enlighten.\n"), 1u)
+        << run.output;
+    EXPECT_EQ(CountOf(run.output, "worker threads for Enlighten."), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "\n  Thread -> id: "), (size_t)workers) << run.output;
+    EXPECT_EQ(CountOf(run.output, " -> priority: 1 \n"), (size_t)workers) << run.output;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
