@@ -162,7 +162,7 @@ void KitSolveGatherRowSSE2(const UInt32* offsets, const UInt32* sources, const f
 }
 
 // The same sums, both records of a point in one 8-wide product (same roundings as above).
-typedef float KitSolveWide __attribute__((vector_size(32), aligned(16)));
+typedef float KitSolveWide __attribute__((vector_size(32), aligned(16), may_alias));
 __attribute__((target("avx"))) void KitSolveGatherRowAVX(const UInt32* offsets, const UInt32* sources,
                                                          const float* weights, const v128* gathered,
                                                          const v128* sky, v128* rowSums, int width)

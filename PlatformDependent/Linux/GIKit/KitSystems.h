@@ -12,7 +12,8 @@
 namespace Enlighten
 {
 // The output textures of a system. Irradiance is RGBM (multiplier 8 in alpha); directional
-// holds the mean arrival direction d of the gathered light as (0.5d + 0.5) with alpha 1.
+// holds the arrival direction d of the gathered light, the unit vector toward the mean of the
+// gathered points weighted by the light each brings, as (0.5d + 0.5) with alpha 1.
 enum OutputTextureType
 {
     ENLIGHTEN_OUTPUT_IRRADIANCE = 0,
@@ -125,6 +126,7 @@ bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorksp
 struct CpuSystemSolveData;
 struct EnvironmentLighting;
 class CpuUpdateManagerCommon;
+class BaseUpdateManager;
 struct ManagerCommands;
 
 // A system: the kit's interface, whose virtual operations a host may replace (the output memory
@@ -284,6 +286,7 @@ class BaseProbeSet : public Geo::IGeoReleasable
 
     friend class CpuUpdateManagerCommon;
     friend struct ManagerCommands;
+    friend class BaseUpdateManager;
 };
 
 struct CubeMapSolveData;
@@ -324,6 +327,7 @@ class BaseCubeMap : public Geo::IGeoReleasable
 
     friend class CpuUpdateManagerCommon;
     friend struct ManagerCommands;
+    friend class BaseUpdateManager;
 };
 } // namespace Enlighten
 

@@ -512,8 +512,17 @@ void BaseUpdateManager::EnqueueSetAllUpdateCounters(int count)
     EnqueueCall(KitManagerCommand(
         [count](BaseUpdateManager& manager)
         {
-            for (auto& entry : manager.m_Tables->systems)
+            Tables& tables = *manager.m_Tables;
+            for (auto& entry : tables.systems)
                 entry.second->SetUpdateCounter(count);
+            // Probe sets and cube maps update with the systems they gather from; these update too.
+            if (count != 0)
+            {
+                for (auto& entry : tables.probeSets)
+                    entry.second->m_NewInputs = true;
+                for (auto& entry : tables.cubeMaps)
+                    entry.second->m_NewInputs = true;
+            }
         }));
 }
 

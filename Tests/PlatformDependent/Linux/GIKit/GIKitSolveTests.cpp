@@ -846,3 +846,30 @@ TEST(GIKitSolve, VectorKernelsMatchThePlainOnes)
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(plain[i][c], wide[i][c], 1e-5f * (1.0f + std::fabs(plain[i][c]))) << i << " " << c;
 }
+
+TEST(GIKitSolve, ProbeSetsUpdateOnNewInputsAndWhenCountersAreSet)
+{
+    RadProbeSetCore probes;
+    probes.guid = SolveTestGuid(8, 3);
+    probes.environmentResolution = 8;
+    probes.probes.resize(1);
+    probes.probes[0].skyVisibility = 0.5f;
+    SolveTestManager test;
+    std::vector<float> output(12, -1.0f);
+    BaseProbeSet* probeSet = test.manager->AllocateProbeSet(&probes, false, nullptr, 4, output.data());
+    ASSERT_NE(nullptr, probeSet);
+    EXPECT_TRUE(test.manager->EnqueueAddProbeSet(probeSet));
+    const Geo::GeoGuid environment = SolveTestGuid(0xEE, 4);
+    std::vector<float> texels(6 * 8 * 8 * 4, 2.0f);
+    test.manager->EnqueueUpdateEmissiveEnvironment(environment, 8, texels.data());
+    test.manager->EnqueueSetObjectParameter(probes.guid, &BaseProbeSet::SetEmissiveEnvironment, environment);
+
+    EXPECT_TRUE(test.manager->Update());
+    EXPECT_TRUE(probeSet->GetAndClearUpdated());
+    EXPECT_NEAR(1.0f, output[0], 1e-5f); // s × the sky's constant coefficient
+    EXPECT_FALSE(test.manager->Update());
+    EXPECT_FALSE(probeSet->GetAndClearUpdated());
+    test.manager->EnqueueSetAllUpdateCounters(-1);
+    EXPECT_TRUE(test.manager->Update());
+    EXPECT_TRUE(probeSet->GetAndClearUpdated());
+}
