@@ -89,6 +89,10 @@ TEST_F(GIAlbedoUpdates, FastUpdateEmissivePaintsOneInstanceInTheRecordAndTheDebu
     EXPECT_EQ(0, std::memcmp(red, Emissive(0, 0), 4));
     EXPECT_EQ(0, std::memcmp(red, Emissive(3, 3), 4));
     EXPECT_EQ(0, Emissive(1, 0)[3]);
+    // 0.5 is 0.214 in linear space: RGBM (249, 249, 249, 7) rather than 0.5's (254, 254, 254, 16).
+    ASSERT_TRUE(FastUpdateEmissive(m_Instances[1], record, ColorRGBAf(0.5f, 0.5f, 0.5f, 0.2f)));
+    const UInt8 linearGrey[4] = {249, 249, 249, 7};
+    EXPECT_EQ(0, std::memcmp(linearGrey, Emissive(1, 0), 4));
     EXPECT_FALSE(FastUpdateEmissive(m_Instances[0], nullptr, ColorRGBAf(1, 0, 0, 1)));
     Geo::GeoGuid unknown;
     unknown.bytes[0] = 0x55;
