@@ -10,6 +10,8 @@
 #include "Runtime/GI/GISceneManager.h"
 #include "Runtime/GI/OverlayManager.h"
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
+#include "PlatformDependent/Linux/GIKit/KitSystems.h"
+#include "Runtime/GI/Enlighten/EnlightenAlbedoUpdates.h"
 #include "Runtime/GI/Enlighten/EnlightenMemory.h"
 #include "Runtime/GI/Enlighten/GIConversions.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -259,6 +261,8 @@ void EnlightenRuntimeManager::LoadSystems()
     const LightmapSettings* settings = GetLightmapSettingsPtr();
     if (settings == nullptr || !IsRealtimeGIAllowed())
         return;
+    // Making the update manager forgets the GUIDs it holds: it exists before they are recorded.
+    GetUpdateManager();
     const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
     for (const EnlightenSystemInformation& info : mapping.m_Systems)
     {
@@ -286,6 +290,7 @@ void EnlightenRuntimeManager::LoadSystems()
             system.albedoWidth = width;
             system.albedoHeight = height;
         }
+        m_GuidToHash[Hash128ToGuid(info.inputSystemHash)] = hash;
         m_SystemRecords.push_back(std::move(system));
         UpdateAlbedo(m_SystemRecords.back());
     }
@@ -302,6 +307,8 @@ void EnlightenRuntimeManager::LoadSystems()
 
 void EnlightenRuntimeManager::ReleaseSystems()
 {
+    for (const SystemData& system : m_SystemRecords)
+        m_GuidToHash.erase(Hash128ToGuid(system.inputSystemHash));
     m_SystemRecords.clear();
     m_Data->Clear();
     m_ScheduledSystems.clear();
@@ -309,37 +316,29 @@ void EnlightenRuntimeManager::ReleaseSystems()
 
 bool EnlightenRuntimeManager::UpdateAlbedo(SystemData& system)
 {
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    if (settings == nullptr || system.albedoWidth <= 0 || system.albedoHeight <= 0)
-        return false;
-    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
-    const int systemId = mapping.GetSystemIdFromInputSystemHash(system.inputSystemHash);
-    const EnlightenRendererInformation* renderers = mapping.GetRenderersBegin(systemId);
-    const int count = mapping.GetRenderersSize(systemId);
-    AlbedoRendererObjects objects;
-    for (int i = 0; renderers != nullptr && i < count; ++i)
+    const bool rendered =
+        ::UpdateAlbedo(Hash128ToGuid(system.inputSystemHash), true, ShouldForceRealtimeGI());
+    // A failed render leaves the debug copies as they were.
+    if (rendered)
     {
-        AlbedoRendererObject object;
-        object.instanceID = renderers[i].renderer.GetInstanceID();
-        object.uvScaleOffset = renderers[i].dynamicLightmapSTInSystem;
-        objects.push_back(object);
-    }
-    const size_t texels = (size_t)system.albedoWidth * (size_t)system.albedoHeight;
-    std::vector<ColorRGBA32> albedo(texels), emissive(texels);
-    const int width = system.albedoWidth * 2, height = system.albedoHeight * 2;
-    const int emission = ShouldForceRealtimeGI() ? kGIRenderRealtimeEmission | kGIRenderBakedEmission
-                                                 : kGIRenderRealtimeEmission;
-    const bool renderedAlbedo =
-        RenderAlbedo(width, height, objects, albedo.data(), 1, 1, 0, true, system.chartMask);
-    const bool renderedEmission =
-        RenderEmissive(width, height, objects, emissive.data(), 1, 1, emission, true, system.chartMask);
-    if (renderedAlbedo)
-        system.albedo.swap(albedo);
-    if (renderedEmission)
-        system.emissive.swap(emissive);
-    if (renderedAlbedo || renderedEmission)
+        CopyAlbedoFromRecord(system, false);
         ++m_AlbedoVersion;
-    return renderedAlbedo && renderedEmission;
+    }
+    return rendered;
+}
+
+void EnlightenRuntimeManager::CopyAlbedoFromRecord(SystemData& system, bool emissiveOnly)
+{
+    const SystemCoreData* record = m_Data->GetSystemData(system.radiositySystemHash);
+    const size_t texels = (size_t)system.albedoWidth * (size_t)system.albedoHeight;
+    if (record == nullptr || texels == 0)
+        return;
+    const ColorRGBA32* albedo = reinterpret_cast<const ColorRGBA32*>(record->GetAlbedoTextureData());
+    const ColorRGBA32* emissive = reinterpret_cast<const ColorRGBA32*>(record->GetEmissiveTextureData());
+    if (albedo != nullptr && !emissiveOnly)
+        system.albedo.assign(albedo, albedo + texels);
+    if (emissive != nullptr)
+        system.emissive.assign(emissive, emissive + texels);
 }
 
 int EnlightenRuntimeManager::FindSystemOfRenderer(int instanceID) const
@@ -356,7 +355,25 @@ int EnlightenRuntimeManager::FindSystemOfRenderer(int instanceID) const
 
 bool EnlightenRuntimeManager::FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& colour)
 {
-    return renderer != nullptr && ScheduleMaterialUpdate(renderer->GetInstanceID());
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (renderer == nullptr || settings == nullptr)
+        return false;
+    const int instanceID = renderer->GetInstanceID();
+    const int index = FindSystemOfRenderer(instanceID);
+    const EnlightenRendererInformation* information =
+        settings->GetEnlightenSceneMapping().GetRendererInformation(instanceID);
+    if (index < 0 || information == nullptr)
+        return false;
+    SystemData& system = m_SystemRecords[index];
+    if (::FastUpdateEmissive(Hash128ToGuid(information->instanceHash), m_Data->GetSystemData(system.radiositySystemHash),
+                             colour))
+    {
+        CopyAlbedoFromRecord(system, true);
+        ++m_AlbedoVersion;
+        return true;
+    }
+    // Without the instance's texel list the system renders again.
+    return ScheduleMaterialUpdate(instanceID);
 }
 
 bool EnlightenRuntimeManager::ScheduleMaterialUpdate(int rendererInstanceID)
@@ -780,6 +797,101 @@ Hash128 EnlightenRuntimeManager::GetRuntimeTextureHash(const Hash128& system, in
     return hash;
 }
 
+namespace
+{
+// A copy of the system's input lighting as the kit holds it once every queued command ran; null
+// when the kit has none of the system.
+Enlighten::InputLightingBuffer* RuntimeManagerCopyInputLighting(HLRTManager* manager, const Geo::GeoGuid& system)
+{
+    Enlighten::InputLightingBuffer* copy = nullptr;
+    if (manager == nullptr)
+        return nullptr;
+    Enlighten::CopyInputLightingBufferInfo info;
+    info.m_SystemId = system;
+    info.m_Buffer = &copy;
+    manager->EnqueueWorkerFunctionCall(&Enlighten::CopyInputLightingBuffer, info);
+    manager->FlushCommands();
+    return copy;
+}
+} // namespace
+
+Hash128 EnlightenRuntimeManager::GetSystemHash(const Geo::GeoGuid& guid) const
+{
+    const auto found = m_GuidToHash.find(guid);
+    return found != m_GuidToHash.end() ? found->second : Hash128();
+}
+
+int EnlightenRuntimeManager::GetNumLitDusterPoints(const Hash128& system) const
+{
+    const auto found = m_GuidToHash.find(Hash128ToGuid(system));
+    if (found == m_GuidToHash.end())
+        return -1;
+    const SystemCoreData* record = m_Data->GetSystemData(found->second);
+    if (record == nullptr || record->inputWorkspace == nullptr)
+        return -1;
+    return Enlighten::GetNumberOfPointsInInputWorkspace(record->inputWorkspace);
+}
+
+bool EnlightenRuntimeManager::GetLitDusterPoints(const Hash128& system, dynamic_array<EnlightenDebugPoint>& points) const
+{
+    const Geo::GeoGuid guid = Hash128ToGuid(system);
+    const auto found = m_GuidToHash.find(guid);
+    if (found == m_GuidToHash.end())
+        return false;
+    const SystemCoreData* record = m_Data->GetSystemData(found->second);
+    if (record == nullptr || record->inputWorkspace == nullptr)
+        return false;
+    const Enlighten::InputWorkspace* workspace = record->inputWorkspace;
+    Enlighten::InputLightingBuffer* lighting = RuntimeManagerCopyInputLighting(GetUpdateManager(), guid);
+    const int count = Enlighten::GetNumberOfPointsInInputWorkspace(workspace);
+    for (int i = 0; i < count; ++i)
+    {
+        Enlighten::InputWorkspaceDebugPoint point;
+        if (!Enlighten::GetInputWorkspaceDebugPoint(workspace, &point, i))
+            continue;
+        // Unlit (black) when the kit holds no lighting of the system.
+        Enlighten::GetInputWorkspaceLitDebugPoint(workspace, &point, i, lighting);
+        EnlightenDebugPoint out;
+        out.flags = (point.m_Flags & 0xFFFFFFu) | 0x01000000u;
+        for (int c = 0; c < 3; ++c)
+        {
+            out.colour[c] = point.m_Colour[c];
+            out.position[c] = point.m_Position[c];
+            out.normal[c] = point.m_Normal[c];
+        }
+        out.colour[3] = 1.0f;
+        points.push_back(out);
+    }
+    Geo::AlignedFree(lighting, "inputBuffer");
+    return true;
+}
+
+bool EnlightenRuntimeManager::GetInputWorkspace(const Hash128& hash, const Enlighten::InputWorkspace*& workspace) const
+{
+    const SystemCoreData* record = m_Data->GetSystemData(hash);
+    if (record == nullptr)
+        return false;
+    workspace = record->inputWorkspace;
+    return workspace != nullptr;
+}
+
+bool EnlightenRuntimeManager::GetInputLightingData(const Hash128& hash, const Enlighten::InputWorkspace*& workspace,
+                                                   Enlighten::InputLightingBuffer*& buffer)
+{
+    HLRTManager* manager = GetUpdateManager();
+    const auto loaded = std::find_if(m_SystemRecords.begin(), m_SystemRecords.end(),
+                                     [&](const SystemData& system) { return system.radiositySystemHash == hash; });
+    if (loaded == m_SystemRecords.end())
+        return false;
+    const Geo::GeoGuid guid = Hash128ToGuid(loaded->inputSystemHash);
+    const SystemCoreData* record = m_Data->GetSystemData(hash);
+    if (record == nullptr || record->inputWorkspace == nullptr)
+        return false;
+    workspace = record->inputWorkspace;
+    buffer = RuntimeManagerCopyInputLighting(manager, guid);
+    return buffer != nullptr;
+}
+
 const EnlightenRuntimeManager::SystemData* EnlightenRuntimeManager::FindSystemData(const Hash128& inputSystemHash) const
 {
     for (const SystemData& candidate : m_SystemRecords)
@@ -813,8 +925,16 @@ bool EnlightenRuntimeManager::GetRuntimeTextureSize(const Hash128& system, int k
             width = data->core->outputWidth;
             height = data->core->outputHeight;
             return true;
+        case kGITextureLitInputPoints:
+        {
+            const int count = GetNumLitDusterPoints(system);
+            if (count < 1)
+                return false;
+            width = std::max(1, (int)std::sqrt((double)count));
+            height = (int)((float)count / (float)width) + 1;
+            return true;
+        }
         default:
-            // The lit input points come with the debug queries.
             return false;
     }
 }
@@ -822,6 +942,22 @@ bool EnlightenRuntimeManager::GetRuntimeTextureSize(const Hash128& system, int k
 bool EnlightenRuntimeManager::GetRuntimeTextureData(const Hash128& system, int kind, ColorRGBA32* pixels,
                                                     int pixelCount) const
 {
+    if (kind == kGITextureLitInputPoints)
+    {
+        dynamic_array<EnlightenDebugPoint> points;
+        if (pixels == nullptr || pixelCount < 0 || !GetLitDusterPoints(system, points) ||
+            points.size() > (size_t)pixelCount)
+            return false;
+        std::fill(pixels, pixels + pixelCount, ColorRGBA32(0, 0, 0, 0));
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            UInt8 channels[4];
+            for (int c = 0; c < 4; ++c)
+                channels[c] = (UInt8)(std::min(1.0f, std::max(0.0f, points[i].colour[c])) * 255.0f + 0.5f);
+            pixels[i] = ColorRGBA32(channels[0], channels[1], channels[2], channels[3]);
+        }
+        return true;
+    }
     if (kind != kGITextureAlbedo && kind != kGITextureEmissive)
         return false;
     int width = 0, height = 0;

@@ -50,6 +50,17 @@ struct DynamicOutputTextures
 };
 static_assert(sizeof(DynamicOutputTextures) == 16, "three IDs and three flags");
 
+// One input point of a system for the debug views: the low 24 bits of the kit point's last word
+// with the top byte 1, its lit colour (alpha 1) and the kit point's two vectors (position, normal).
+struct EnlightenDebugPoint
+{
+    UInt32 flags = 0;
+    float colour[4] = {0, 0, 0, 1};
+    float position[3] = {0, 0, 0};
+    float normal[3] = {0, 0, 0};
+};
+static_assert(sizeof(EnlightenDebugPoint) == 44, "the flags, a colour and two vectors");
+
 // A realtime cube map's texture and transform.
 struct CubeMapRuntimeData
 {
@@ -145,6 +156,19 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     Hash128 GetRuntimeTextureHash(const Hash128& system, int kind) const;
     // A new texture the caller owns, or null.
     Texture2D* CreateRuntimeTexture(const Hash128& system, int kind) const;
+    // The data hash of a kit GUID (for a system its radiosity system hash), or the zero hash.
+    Hash128 GetSystemHash(const Geo::GeoGuid& guid) const;
+    // The system named by its input system hash: its input points, -1 when not loaded; the
+    // points appended to the caller's array, lit as the kit last solved them (black when the kit
+    // holds no lighting of the system).
+    int GetNumLitDusterPoints(const Hash128& system) const;
+    bool GetLitDusterPoints(const Hash128& system, dynamic_array<EnlightenDebugPoint>& points) const;
+    // By radiosity system hash: the input workspace; with it a copy of the system's input
+    // lighting the caller frees with Geo::AlignedFree.
+    bool GetInputWorkspace(const Hash128& hash, const Enlighten::InputWorkspace*& workspace) const;
+    bool GetInputLightingData(const Hash128& hash, const Enlighten::InputWorkspace*& workspace,
+                              Enlighten::InputLightingBuffer*& buffer);
+
     // Atlas texture 0 irradiance, 1 directionality, 2 normals of the system's atlas.
     Texture2D* GetSystemTexture(const Hash128& inputSystemHash, int index) const;
 
@@ -163,6 +187,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     };
     const std::vector<SystemData>& GetSystems() const { return m_SystemRecords; }
     const RadiosityDataManager& GetRadiosityDataManager() const { return *m_Data; }
+    RadiosityDataManager& GetRadiosityDataManager() { return *m_Data; }
     // The cube maps the kit writes into come from here.
     Enlighten::IGpuTextureAllocator& GetGPUTextureAllocator() { return m_TextureAllocator; }
     const dynamic_array<SphericalHarmonicsL1>& GetProbeCoefficients() const { return m_ProbeCoefficients; }
@@ -179,8 +204,10 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     void DetachProbes();
     void LoadSystems();
     void ReleaseSystems();
-    // Renders the system's albedo and emission; true when both rendered.
+    // Renders the system's albedo and emission into its record; true when both rendered.
     bool UpdateAlbedo(SystemData& system);
+    // The record's texel buffers into the debug copies of the system.
+    void CopyAlbedoFromRecord(SystemData& system, bool emissiveOnly);
     int FindSystemOfRenderer(int instanceID) const;
     void ResetWorkerProperties();
     // Worker properties 6, 13, 3 and 8 as every hand-over sets them.

@@ -89,6 +89,11 @@ void AlignedFree(void* pointer)
         s_Allocator->AlignedFree(pointer);
 }
 
+void AlignedFree(void* pointer, const char*)
+{
+    AlignedFree(pointer);
+}
+
 GeoString<wchar_t> GeoString<wchar_t>::FromUtf8(const char* text)
 {
     GeoString result;

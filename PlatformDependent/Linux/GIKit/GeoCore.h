@@ -92,6 +92,8 @@ void SetMemoryAllocator(MemoryAllocator* allocator);
 void* AlignedMalloc(size_t size, size_t alignment, const char* label = nullptr);
 // Null-safe.
 void AlignedFree(void* pointer);
+// The same, the label naming the block as at its allocation.
+void AlignedFree(void* pointer, const char* label);
 
 template <class C> class GeoString;
 // The kit's wide string; built from UTF-8, ill-formed bytes become U+FFFD.
