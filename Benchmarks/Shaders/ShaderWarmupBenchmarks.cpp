@@ -1,18 +1,17 @@
-// ShaderWarmup: WarmupAllShaders over three of the sample game's shaders (the tint shader with its
-// fixed-function fallback, the lit shader's forward-base variants and its shadow-caster, deferred
-// and vertex-lit passes, and the GUI blit shader) on the OpenGL device, beside the same GLSL sources
-// compiled and linked by hand with glCompileShader and glLinkProgram and drawn once each. Each
-// iteration times the warm-up of shaders parsed afresh (parsing and destruction are not timed), so
-// every program is compiled again. The engine's extra work is the variant walk, the pass set-up and
-// the program's uniform and attribute queries. Goal: at most 1.1 times the peer.
+// ShaderWarmup: three of the sample game's shaders (the tint shader with its fixed-function
+// fallback, the lit shader's forward-base variants and its shadow-caster, deferred and vertex-lit
+// passes, and the GUI blit shader) loaded from their texts and warmed up by WarmupAllShaders on the
+// OpenGL device, beside the same GLSL sources compiled and linked by hand with glCompileShader and
+// glLinkProgram and drawn once each. Loading compiles each program's first variant and the warm-up
+// the others, so both are timed (the parse is a small part: see ParseShader300); the destruction is
+// not. The engine's extra work is the parse, the variant walk, the pass set-up and the program's
+// uniform and attribute queries. Goal: at most 1.1 times the peer.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
-#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "tools/SampleGame/GUIShaders.h"
@@ -75,29 +74,20 @@ struct WarmupBenchFixture
         Glintwork::ShaderPassContextStaticInitialize();
         device->SetViewport(RectT<int>(0, 0, 16, 16));
 
-        // The sources are read before anything compiles them (a compiled variant drops its text).
-        std::vector<Shader*> shaders = ParseWarmupShaders();
-        for (Shader* shader : shaders)
+        // The GLSL texts as the device receives them, read from the shader texts themselves (a
+        // compiled variant drops its text, and loading compiles the first variant of each program).
+        for (const char* text : kWarmupShaderTexts)
         {
-            Glintwork::IntShader& runtime = *shader->GetGlintworkShader();
-            for (int s = 0; s < runtime.GetSubShaderCount(); ++s)
+            const std::string shaderText = text;
+            for (size_t at = shaderText.find("\"!!GLSL"); at != std::string::npos;
+                 at = shaderText.find("\"!!GLSL", at + 1))
             {
-                Glintwork::SubShader& subShader = runtime.GetSubShader(s);
-                for (int p = 0; p < subShader.GetPassCount(); ++p)
-                {
-                    Glintwork::Program* program = subShader.GetPass(p)->m_State.GetProgram(kShaderVertex);
-                    if (program == nullptr)
-                        continue;
-                    for (Glintwork::SubProgram* variant : program->GetSubPrograms())
-                    {
-                        const std::string& source = variant->GetSource();
-                        if (source.compare(0, 6, "!!GLSL") == 0)
-                            glsl.push_back(source.substr(6));
-                    }
-                }
+                const size_t start = at + 7, end = shaderText.find('"', start);
+                if (end == std::string::npos)
+                    abort();
+                glsl.push_back(shaderText.substr(start, end - start));
             }
         }
-        DestroyWarmupShaders(shaders);
         if (glsl.empty())
             abort();
 
@@ -120,9 +110,7 @@ void BM_ShaderWarmupOrvex(benchmark::State& state)
     GetWarmupBenchFixture();
     for (auto _ : state)
     {
-        state.PauseTiming();
         std::vector<Shader*> shaders = ParseWarmupShaders();
-        state.ResumeTiming();
         WarmupAllShaders();
         glFinish();
         state.PauseTiming();
