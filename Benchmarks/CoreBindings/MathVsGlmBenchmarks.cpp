@@ -13,6 +13,9 @@
 
 namespace
 {
+// Every output array is filled before timing, as glm's value-initialised ones are: our types leave
+// their members unset, and the first touch of 64 MB of fresh pages (a page fault each, costly on a
+// virtual machine) would otherwise be timed on our side only.
 const int kInputs = 1000000;
 
 struct Inputs
@@ -62,7 +65,7 @@ inline float Clamp01(float t)
 void BM_OrvexInverse(benchmark::State& state)
 {
     const Inputs& in = MakeInputs();
-    std::vector<Matrix4x4f> out(kInputs);
+    std::vector<Matrix4x4f> out(kInputs, Matrix4x4f::identity);
     for (auto _ : state)
     {
         for (int i = 0; i < kInputs; ++i)
@@ -89,7 +92,7 @@ void BM_GlmInverse(benchmark::State& state)
 void BM_OrvexSlerp(benchmark::State& state)
 {
     const Inputs& in = MakeInputs();
-    std::vector<Quaternionf> out(kInputs);
+    std::vector<Quaternionf> out(kInputs, Quaternionf::identity());
     for (auto _ : state)
     {
         for (int i = 0; i < kInputs; ++i)
@@ -116,7 +119,7 @@ void BM_GlmSlerp(benchmark::State& state)
 void BM_OrvexLerp(benchmark::State& state)
 {
     const Inputs& in = MakeInputs();
-    std::vector<Quaternionf> out(kInputs);
+    std::vector<Quaternionf> out(kInputs, Quaternionf::identity());
     for (auto _ : state)
     {
         for (int i = 0; i < kInputs; ++i)
@@ -147,7 +150,7 @@ void BM_GlmLerp(benchmark::State& state)
 void BM_OrvexEuler(benchmark::State& state)
 {
     const Inputs& in = MakeInputs();
-    std::vector<Vector3f> out(kInputs);
+    std::vector<Vector3f> out(kInputs, Vector3f::zero);
     for (auto _ : state)
     {
         for (int i = 0; i < kInputs; ++i)

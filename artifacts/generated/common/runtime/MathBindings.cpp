@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -90,18 +91,33 @@ Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_LookRotation(const Vector3f& forward
     LogString("Look rotation viewing vector is zero");
     return Quaternionf::identity();
 }
+// The managed wrappers take quaternions by value and hand over the copies they have just stored,
+// a float or an 8-byte half at a time. The interpolations read a quaternion as one 16-byte load,
+// which cannot be forwarded from narrower stores and waits for them to reach the cache; read a
+// float at a time (each forwarded from its store) and stored whole, the copy is what they load.
+inline Quaternionf MathBindingsCopyOfManagedQuaternion(const Quaternionf& q)
+{
+    const __m128 xy = _mm_unpacklo_ps(_mm_load_ss(&q.x), _mm_load_ss(&q.y));
+    const __m128 zw = _mm_unpacklo_ps(_mm_load_ss(&q.z), _mm_load_ss(&q.w));
+    Quaternionf copy;
+    _mm_storeu_ps(&copy.x, _mm_movelh_ps(xy, zw));
+    return copy;
+}
 Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_Slerp(const Quaternionf& a, const Quaternionf& b, float t)
 {
-    return Slerp(a, b, Clamp01(t));
+    const Quaternionf from = MathBindingsCopyOfManagedQuaternion(a), to = MathBindingsCopyOfManagedQuaternion(b);
+    return Slerp(from, to, Clamp01(t));
 }
 // Shortest arc: b flips when the 4D dot is negative; then normalised.
 Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_Lerp(const Quaternionf& a, const Quaternionf& b, float t)
 {
-    return Lerp(a, b, Clamp01(t));
+    const Quaternionf from = MathBindingsCopyOfManagedQuaternion(a), to = MathBindingsCopyOfManagedQuaternion(b);
+    return Lerp(from, to, Clamp01(t));
 }
 Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_UnclampedSlerp(const Quaternionf& a, const Quaternionf& b, float t)
 {
-    return Slerp(a, b, t);
+    const Quaternionf from = MathBindingsCopyOfManagedQuaternion(a), to = MathBindingsCopyOfManagedQuaternion(b);
+    return Slerp(from, to, t);
 }
 // The conjugate, neither normalised nor divided by the squared length.
 Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_Inverse(const Quaternionf& q)
