@@ -19,10 +19,10 @@
 #include <stb_image_resize.h>
 
 #include <chrono>
-#include <dlfcn.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <random>
 #include <vector>
 
