@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The block compressor: a principal-axis fit of the end points, index selection along that axis
 // (optionally with Floyd-Steinberg dithering), one least-squares refinement of the end points, and
 // optimal single-colour end points for uniform blocks. DXT5 alpha uses the block's extremes with
@@ -219,6 +223,35 @@ template <bool kDither> UInt32 MatchColorsBlock(const UInt8* block, const UInt8*
 void OptimizeColorsBlock(const UInt8* block, UInt16* max16, UInt16* min16)
 {
     int mu[3], mn[3], mx[3];
+#if defined(__SSE2__)
+    // Every channel's sum, minimum and maximum at once, without the branches that a gradient's or
+    // a photograph's pixels mispredict: four pixels a register, then the four pixel slots folded.
+    {
+        const __m128i* pixels = reinterpret_cast<const __m128i*>(block);
+        const __m128i p0 = _mm_loadu_si128(pixels), p1 = _mm_loadu_si128(pixels + 1),
+                      p2 = _mm_loadu_si128(pixels + 2), p3 = _mm_loadu_si128(pixels + 3);
+        __m128i lo = _mm_min_epu8(_mm_min_epu8(p0, p1), _mm_min_epu8(p2, p3));
+        __m128i hi = _mm_max_epu8(_mm_max_epu8(p0, p1), _mm_max_epu8(p2, p3));
+        lo = _mm_min_epu8(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(1, 0, 3, 2)));
+        hi = _mm_max_epu8(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(1, 0, 3, 2)));
+        lo = _mm_min_epu8(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(2, 3, 0, 1)));
+        hi = _mm_max_epu8(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sums = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p0, zero), _mm_unpackhi_epi8(p0, zero)),
+                                     _mm_add_epi16(_mm_unpacklo_epi8(p1, zero), _mm_unpackhi_epi8(p1, zero)));
+        sums = _mm_add_epi16(sums, _mm_add_epi16(_mm_unpacklo_epi8(p2, zero), _mm_unpackhi_epi8(p2, zero)));
+        sums = _mm_add_epi16(sums, _mm_add_epi16(_mm_unpacklo_epi8(p3, zero), _mm_unpackhi_epi8(p3, zero)));
+        sums = _mm_add_epi16(sums, _mm_unpackhi_epi64(sums, sums));
+        const UInt32 low = (UInt32)_mm_cvtsi128_si32(lo), high = (UInt32)_mm_cvtsi128_si32(hi);
+        const UInt64 total = (UInt64)_mm_cvtsi128_si64(sums);
+        for (int ch = 0; ch < 3; ++ch)
+        {
+            mu[ch] = ((int)((total >> (16 * ch)) & 0xffffu) + 8) >> 4;
+            mn[ch] = (int)((low >> (8 * ch)) & 0xffu);
+            mx[ch] = (int)((high >> (8 * ch)) & 0xffu);
+        }
+    }
+#else
     for (int ch = 0; ch < 3; ++ch)
     {
         const UInt8* bp = block + ch;
@@ -226,15 +259,14 @@ void OptimizeColorsBlock(const UInt8* block, UInt16* max16, UInt16* min16)
         for (int i = 4; i < 64; i += 4)
         {
             sum += bp[i];
-            if (bp[i] < lo)
-                lo = bp[i];
-            else if (bp[i] > hi)
-                hi = bp[i];
+            lo = std::min(lo, (int)bp[i]);
+            hi = std::max(hi, (int)bp[i]);
         }
         mu[ch] = (sum + 8) >> 4;
         mn[ch] = lo;
         mx[ch] = hi;
     }
+#endif
 
     int cov[6] = {0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 16; ++i)
