@@ -156,7 +156,9 @@ case "${1:-test}" in
         # Families that run more than one thread (job-queue workers, a render or loading thread,
         # the software rasteriser's threads) run on every processor.
         threaded=$(grep -v '^#' Benchmarks/threaded-families.txt | paste -sd'|')
-        # Peers built on OpenMP (libsquish) get one thread, as our subjects have.
+        processors=$(nproc)
+        # Peers built on OpenMP (libsquish) get one thread, as our subjects have (nproc obeys it
+        # too, hence the count above).
         export OMP_NUM_THREADS=1
         speeds() { awk -F: '/^cpu MHz/ { printf "%s%.0f", n++ ? " " : "", $2 } END { print " MHz" }' /proc/cpuinfo; }
         load_before=$(uptime)
@@ -188,12 +190,12 @@ case "${1:-test}" in
         {
             echo "# Benchmark results: $machine"
             echo
-            echo "- Machine: $(nproc) processors, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+            echo "- Machine: $processors processors, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
             echo "- Processor speeds before (one per processor): $speeds_before"
             echo "- Processor speeds after: $speeds_after"
             echo "- Compiler: $(c++ --version | head -1)"
             echo "- Flags: CMake RelWithDebInfo (-O2 -g -DNDEBUG) with -ffp-contract=off -fcheck-new -pthread -mcx16"
-            echo "- Run: \`tools/orvex.sh bench\` from $started to $(date -u '+%H:%M') UTC, every family in $processes processes of its own, medians of $repetitions repetitions in each and the median over the processes; single-thread families pinned to processor $pin_cpu (\`taskset\`), the families of \`Benchmarks/threaded-families.txt\` on every processor; OpenMP peers on one thread"
+            echo "- Run: \`tools/orvex.sh bench\` from $started to $(date -u '+%H:%M') UTC, every family in processes of its own ($processes each), medians of $repetitions repetitions in each and the median over the processes; single-thread families pinned to processor $pin_cpu (\`taskset\`), the families of \`Benchmarks/threaded-families.txt\` on every processor; OpenMP peers on one thread"
             echo "- Load before: $load_before"
             echo "- Load after: $load_after"
             echo

@@ -120,33 +120,35 @@ inline int QuantIndex(int v)
     return v < -8 ? -8 : v > 255 + 7 ? 255 + 7 : v;
 }
 
-// Floyd-Steinberg dithering of each channel to 565 precision, for the end-point fit.
+// Floyd-Steinberg dithering of each channel to 565 precision, for the end-point fit. The three
+// channels' error chains are independent: they run interleaved, pixel by pixel, from a copy of
+// the row (stores to dest cannot then make the next pixel's read wait).
 void DitherBlock(const DXTTables& t, UInt8* dest, const UInt8* block)
 {
-    for (int ch = 0; ch < 3; ++ch)
+    const UInt8* const quant[3] = {t.quantRB + 8, t.quantG + 8, t.quantRB + 8};
+    int above[3][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}; // the previous row's errors
+    for (int y = 0; y < 4; ++y)
     {
-        const UInt8* bp = block + ch;
-        UInt8* dp = dest + ch;
-        const UInt8* quant = (ch == 1 ? t.quantG : t.quantRB) + 8;
-        // The previous row's errors, in locals so that they stay in registers.
-        int p0 = 0, p1 = 0, p2 = 0, p3 = 0;
-        for (int y = 0; y < 4; ++y)
+        UInt8 row[16];
+        memcpy(row, block + y * 16, 16);
+        int error[3][4];
+#pragma GCC unroll 4
+        for (int x = 0; x < 4; ++x)
         {
-            dp[0] = quant[QuantIndex(bp[0] + ((3 * p1 + 5 * p0) >> 4))];
-            const int e0 = bp[0] - dp[0];
-            dp[4] = quant[QuantIndex(bp[4] + ((7 * e0 + 3 * p2 + 5 * p1 + p0) >> 4))];
-            const int e1 = bp[4] - dp[4];
-            dp[8] = quant[QuantIndex(bp[8] + ((7 * e1 + 3 * p3 + 5 * p2 + p1) >> 4))];
-            const int e2 = bp[8] - dp[8];
-            dp[12] = quant[QuantIndex(bp[12] + ((7 * e2 + 5 * p3 + p2) >> 4))];
-            const int e3 = bp[12] - dp[12];
-            p0 = e0;
-            p1 = e1;
-            p2 = e2;
-            p3 = e3;
-            bp += 16;
-            dp += 16;
+#pragma GCC unroll 3
+            for (int ch = 0; ch < 3; ++ch)
+            {
+                const int* a = above[ch];
+                const int carried = x == 0   ? 3 * a[1] + 5 * a[0]
+                                    : x == 3 ? 7 * error[ch][2] + 5 * a[3] + a[2]
+                                             : 7 * error[ch][x - 1] + 3 * a[x + 1] + 5 * a[x] + a[x - 1];
+                const int value = row[x * 4 + ch];
+                const UInt8 q = quant[ch][QuantIndex(value + (carried >> 4))];
+                dest[y * 16 + x * 4 + ch] = q;
+                error[ch][x] = value - q;
+            }
         }
+        memcpy(above, error, sizeof(above));
     }
 }
 
