@@ -9,7 +9,8 @@
 #                         its test
 #   tools/orvex.sh tsan   install what is missing, build the foundation tests with ThreadSanitizer
 #                         into build-tsan (benchmarks off) and run the allocator, job-queue and
-#                         threaded-stream-buffer suites eight times over (--gtest_repeat=8); a
+#                         threaded-stream-buffer suites, then the GI kit's solves and the GI
+#                         runtime's worker thread group, eight times over (--gtest_repeat=8); a
 #                         report fails the run
 #   tools/orvex.sh fuzz   also install clang's fuzzer runtime, build the fuzz targets with clang under
 #                         ASan and UBSan into build-fuzz, run each for ORVEX_FUZZ_SECONDS (60)
@@ -42,8 +43,9 @@ if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
 if [ "${1:-test}" = bench ]; then
-    # The blitter benchmarks', the vertex-cache benchmark's, the probe walk's and the GUI buttons' peers.
-    packages+=(libpixman-1-dev libmeshoptimizer-dev libcgal-dev libimgui-dev)
+    # The blitter benchmarks', the vertex-cache benchmark's, the probe walk's, the GUI buttons' and
+    # the GI solve's peers.
+    packages+=(libpixman-1-dev libmeshoptimizer-dev libcgal-dev libimgui-dev libeigen3-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -107,6 +109,12 @@ if [ "${1:-test}" = tsan ]; then
     suites+=':*JobQueue*:*JobFence*:*JobBatchDispatcher*:ThreadedStreamBuffer.*'
     export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
     "$tsanbuild/FoundationTests" --gtest_filter="$suites:-*DeathTest*" --gtest_repeat=8 --gtest_brief=1
+    # The GI kit's solves share only the task index between the workers of a thread group.
+    cmake --build "$tsanbuild" -j "$(nproc)" --target GIKitTests
+    "$tsanbuild/GIKitTests" --gtest_filter='GIKitSolve.*' --gtest_repeat=8 --gtest_brief=1
+    # The runtime's worker threads hand tasks over through two semaphores a thread, no mutex.
+    cmake --build "$tsanbuild" -j "$(nproc)" --target GITests
+    "$tsanbuild/GITests" --gtest_filter='HLRTThreadGroup*.*' --gtest_repeat=8 --gtest_brief=1
     exit 0
 fi
 

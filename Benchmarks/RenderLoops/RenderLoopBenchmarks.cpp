@@ -28,9 +28,11 @@
 // same program. Goal: at most 1.5 times the hand-made frame.
 //
 // DeferredLights: a deferred-shading camera's frame into a 256 x 256 target: the G-buffer pass of
-// 500 meshes, 64 point lights each tagged in the stencil and drawn as a volume, and the final pass,
-// beside the same draws made by hand (glStencilFuncSeparate, glDrawElements) with programs of the
-// same work. Goal: at most 1.3 times the hand-made frame.
+// 500 meshes, 64 point lights each tagged in the stencil and drawn as a volume, the final pass and
+// the copy of the intermediate target into the camera's, beside the same draws made by hand
+// (glStencilFuncSeparate, glDrawElements, glBlitFramebuffer) with programs of the same work. Both
+// frames are read back before the peer is timed: it reports an error unless they are the same
+// image. Goal: at most 1.3 times the hand-made frame.
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -59,11 +61,13 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Shaders/BuiltinShaderSources.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
 
@@ -440,6 +444,25 @@ GLuint CompileByHand(const char* source)
     return program;
 }
 
+// The light attenuation lookup by hand: 1024 texels over the squared distance / range squared,
+// the last kept beyond the range, as the engine's.
+GLuint MakeAttenuationByHand()
+{
+    std::vector<unsigned char> lookup(1024);
+    for (int x = 0; x < 1024; ++x)
+        lookup[(size_t)x] = (unsigned char)(Light::AttenuateNormalized((float)x / 1024.0f) * 255.0f + 0.5f);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 1024, 1, 0, GL_ALPHA, GL_UNSIGNED_BYTE, lookup.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
 template <class T> T& ProduceObject()
 {
     return *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
@@ -595,16 +618,7 @@ ForwardFixture& GetForwardFixture()
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(shortIndices), shortIndices, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    std::vector<unsigned char> lookup(1024);
-    for (int x = 0; x < 1024; ++x)
-        lookup[(size_t)x] = (unsigned char)(Light::AttenuateNormalized((float)x / 1024.0f) * 255.0f + 0.5f);
-    glGenTextures(1, &fixture->attenuation);
-    glBindTexture(GL_TEXTURE_2D, fixture->attenuation);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 1024, 1, 0, GL_ALPHA, GL_UNSIGNED_BYTE, lookup.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    fixture->attenuation = MakeAttenuationByHand();
     Matrix4x4f projection;
     projection.SetOrtho(-5.0f, 5.0f, -5.0f, 5.0f, 0.3f, 30.0f);
     Matrix4x4f view = camera.GetWorldToCameraMatrix();
@@ -1203,7 +1217,10 @@ struct DeferredFixture
     float lightRange = 0.6f;
     // The hand-made side.
     GLuint gbufferProgram = 0, lightProgram = 0, finalProgram = 0;
-    GLuint fbo = 0, colors[4] = {}, depthStencil = 0, depthCopyFbo = 0, depthCopy = 0;
+    // colors: the four G-buffer targets, then the frame's image, which is copied into the
+    // camera's target as the engine copies its intermediate target.
+    GLuint fbo = 0, colors[5] = {}, depthStencil = 0, depthCopyFbo = 0, depthCopy = 0, targetFbo = 0,
+           targetColor = 0;
     GLuint boxVertices = 0, boxIndices = 0, sphereVertices = 0, sphereIndices = 0, attenuation = 0;
     int sphereIndexCount = 0;
     GLint gbufferWorld = -1, gbufferSH = -1;
@@ -1228,6 +1245,13 @@ DeferredFixture& GetDeferredFixture()
     if (!lights.SetScript(DeferredLightsShaderText(false)))
         abort();
     graphics.m_Deferred.m_Shader = PPtr<Shader>(&lights);
+    // A deferred camera draws into an intermediate target and copies it into its own.
+    ScriptMapper& mapper = ProduceObject<ScriptMapper>();
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, &mapper);
+    Shader& blit = ProduceObject<Shader>();
+    if (!blit.SetScript(kBuiltinBlitCopyShaderText))
+        abort();
+    mapper.AddBuiltinShader("Hidden/BlitCopy", PPtr<Shader>(&blit));
 
     RenderTexture& target = ProduceObject<RenderTexture>();
     target.SetWidth(kDeferredSize);
@@ -1302,12 +1326,12 @@ DeferredFixture& GetDeferredFixture()
         fixture->lightUniforms[u] = glGetUniformLocation(fixture->lightProgram, names[u]);
     glGenFramebuffers(1, &fixture->fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fixture->fbo);
-    glGenTextures(4, fixture->colors);
-    for (int c = 0; c < 4; ++c)
+    glGenTextures(5, fixture->colors);
+    for (int c = 0; c < 5; ++c)
     {
         glBindTexture(GL_TEXTURE_2D, fixture->colors[c]);
-        glTexImage2D(GL_TEXTURE_2D, 0, c < 2 ? GL_RGBA8 : GL_RGB10_A2, kDeferredSize, kDeferredSize, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, c == 2 || c == 3 ? GL_RGB10_A2 : GL_RGBA8, kDeferredSize,
+                     kDeferredSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + c, GL_TEXTURE_2D, fixture->colors[c], 0);
@@ -1322,6 +1346,13 @@ DeferredFixture& GetDeferredFixture()
                  GL_UNSIGNED_INT_24_8, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenTextures(1, &fixture->targetColor);
+    glBindTexture(GL_TEXTURE_2D, fixture->targetColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kDeferredSize, kDeferredSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glGenFramebuffers(1, &fixture->targetFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fixture->targetFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fixture->targetColor, 0);
     glGenFramebuffers(1, &fixture->depthCopyFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fixture->depthCopyFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, fixture->depthCopy, 0);
@@ -1365,15 +1396,7 @@ DeferredFixture& GetDeferredFixture()
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    std::vector<unsigned char> lookup(1024);
-    for (int x = 0; x < 1024; ++x)
-        lookup[(size_t)x] = (unsigned char)(Light::AttenuateNormalized((float)x / 1024.0f) * 255.0f + 0.5f);
-    glGenTextures(1, &fixture->attenuation);
-    glBindTexture(GL_TEXTURE_2D, fixture->attenuation);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 1024, 1, 0, GL_ALPHA, GL_UNSIGNED_BYTE, lookup.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    fixture->attenuation = MakeAttenuationByHand();
     return *fixture;
 }
 
@@ -1473,8 +1496,12 @@ void RenderDeferredFrameByHand(DeferredFixture& f)
     glDisableClientState(GL_VERTEX_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    // The final pass: the lighting target back into colour over the drawn pixels.
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    // The final pass: the camera's target cleared to its background, then the lighting target
+    // back into colour over the drawn pixels.
+    glDrawBuffer(GL_COLOR_ATTACHMENT4);
+    const ColorRGBAf& background = f.camera->GetBackgroundColor();
+    glClearColor(background.r, background.g, background.b, background.a);
+    glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glStencilFuncSeparate(GL_FRONT_AND_BACK, GL_EQUAL, 0x80, 0x80);
@@ -1507,8 +1534,53 @@ void RenderDeferredFrameByHand(DeferredFixture& f)
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     glUseProgram(0);
+    glReadBuffer(GL_COLOR_ATTACHMENT4);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, f.targetFbo);
+    glBlitFramebuffer(0, 0, kDeferredSize, kDeferredSize, 0, 0, kDeferredSize, kDeferredSize,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glFinish();
+}
+
+// The frame's image read back: the engine's camera target, or the hand-made one.
+std::vector<unsigned char> ReadDeferredImage(DeferredFixture& f, bool byHand)
+{
+    std::vector<unsigned char> pixels((size_t)kDeferredSize * kDeferredSize * 4);
+    if (byHand)
+        glBindFramebuffer(GL_FRAMEBUFFER, f.targetFbo);
+    else
+        RenderTexture::SetActive(f.target);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kDeferredSize, kDeferredSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (byHand)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GetGfxDevice().InvalidateState();
+    }
+    else
+        RenderTexture::SetActive(nullptr);
+    return pixels;
+}
+
+// Pixels whose colour differs by more than 2 in a channel between the two sides' frames: the
+// ratio holds only when both draw the same image.
+int DeferredImagesDiffer(DeferredFixture& f)
+{
+    f.camera->Render();
+    const std::vector<unsigned char> engine = ReadDeferredImage(f, false);
+    RenderDeferredFrameByHand(f);
+    GetGfxDevice().InvalidateState();
+    const std::vector<unsigned char> byHand = ReadDeferredImage(f, true);
+    int differing = 0;
+    for (size_t p = 0; p < engine.size(); p += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs((int)engine[p + c] - (int)byHand[p + c]) > 2)
+            {
+                ++differing;
+                break;
+            }
+    return differing;
 }
 
 void BM_DeferredLightsOrvex(benchmark::State& state)
@@ -1526,6 +1598,13 @@ BENCHMARK(BM_DeferredLightsOrvex)->Name("DeferredLights/Orvex")->Unit(benchmark:
 void BM_DeferredLightsRawGL(benchmark::State& state)
 {
     DeferredFixture& f = GetDeferredFixture();
+    const int differing = DeferredImagesDiffer(f);
+    state.counters["differing_pixels"] = differing;
+    if (differing != 0)
+    {
+        state.SkipWithError("the hand-made frame draws another image than the engine's");
+        return;
+    }
     // The engine's device caches the state it set: it is told that the peer changed it.
     RenderDeferredFrameByHand(f);
     for (auto _ : state)

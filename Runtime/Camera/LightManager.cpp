@@ -45,6 +45,12 @@ size_t Grow(dynamic_array<UInt8>& buffer, size_t size)
     buffer.resize_uninitialized(offset + size);
     return offset;
 }
+// Read only where a light leaves out layers: the layer is on the renderer's game object, one more
+// cache miss per object.
+UInt32 LightManagerRendererLayerMask(const BaseRenderer& renderer)
+{
+    return 1u << (renderer.GetLayer() & 31);
+}
 } // namespace
 
 LightManager::LightManager()
@@ -168,7 +174,6 @@ void LightManager::FindForwardLightsForObject(dynamic_array<UInt8>& buffer, cons
                                               const FindForwardLightsParams& params) const
 {
     const BaseRenderer& renderer = *node.renderer;
-    const UInt32 layerMask = 1u << (renderer.GetLayer() & 31);
     const bool useProbes =
         IsUsingLightProbesForRendering(&renderer, params.hasLightProbeTetrahedra, params.lightProbesBaked);
     const bool probesNotDual = useProbes && (params.flags & FindForwardLightsParams::kDualLightmaps) == 0;
@@ -209,8 +214,9 @@ void LightManager::FindForwardLightsForObject(dynamic_array<UInt8>& buffer, cons
     if (activeLights.hasMainLight && !activeLights.lights.empty())
     {
         const ActiveLight& first = activeLights.lights[0];
-        if ((first.cullingMask & layerMask) != 0 && !first.hasCookie &&
-            !(probesNotDual && first.lightmappingState == 1))
+        if ((first.cullingMask == ~0u ||
+             (first.cullingMask & LightManagerRendererLayerMask(renderer)) != 0) &&
+            !first.hasCookie && !(probesNotDual && first.lightmappingState == 1))
             header.mainLight = &first;
     }
     if (useProbes)

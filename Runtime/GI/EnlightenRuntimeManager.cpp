@@ -10,7 +10,12 @@
 #include "Runtime/GI/GISceneManager.h"
 #include "Runtime/GI/OverlayManager.h"
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
+#include "PlatformDependent/Linux/GIKit/KitSystems.h"
+#include "Runtime/GI/Enlighten/EnlightenAlbedoUpdates.h"
 #include "Runtime/GI/Enlighten/EnlightenMemory.h"
+#include "Runtime/GI/Enlighten/GIConversions.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/Enlighten/OrvexGeoStream.h"
 #include "Runtime/GI/Enlighten/RadiosityDataManager.h"
 #include "Runtime/GI/Enlighten/RadiosityNormalTexture.h"
@@ -23,6 +28,14 @@
 #include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/SpookyHash.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "PlatformDependent/Linux/SystemInfo/SystemInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include <new>
 
@@ -97,14 +110,37 @@ void SetRendererLightmapIndex(Object& object, int type, int index)
 }
 } // namespace
 
+namespace
+{
+// Words 0, 0, 8, 0: the environment's GUID until the first Clear.
+Geo::GeoGuid InitialEnvironmentGuid()
+{
+    Geo::GeoGuid guid;
+    guid.bytes[8] = 8;
+    return guid;
+}
+} // namespace
+
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_ProbeCoefficients(kMemGI)
     , m_AttachedProbesID(0)
-    , m_Data(new RadiosityDataManager())
     , m_EnvironmentUpdateScheduled(false)
-    , m_SynchronousMode(false)
     , m_MaterialHashesValid(false)
+    , m_SynchronousMode(false)
     , m_AlbedoVersion(0)
+    , m_OutputVersion(0)
+    , m_Data(new RadiosityDataManager())
+    , m_WorkerThreadCount(1)
+    , m_UpdateManager(nullptr)
+    , m_ThreadGroup(nullptr)
+    , m_RenderingAtlases(kMemDynamicArray)
+    , m_EnvironmentResolution(8)
+    , m_EnvironmentData(nullptr)
+    , m_EnvironmentDataSize(0)
+    , m_EnvironmentGuid(InitialEnvironmentGuid())
+    , m_IsBakingLightmaps(false)
+    , m_ApplyOutputTextures(true)
+    , m_UpdateCount(0)
 {
     if (GISceneManager::IsAvailable())
         GISceneManager::Get().AttachRuntime(this);
@@ -114,6 +150,15 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
     if (GISceneManager::IsAvailable())
         GISceneManager::Get().DetachRuntime(this);
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->Release();
+    m_UpdateManager = nullptr;
+    if (m_ThreadGroup != nullptr)
+        m_ThreadGroup->Release();
+    m_ThreadGroup = nullptr;
+    if (m_EnvironmentData != nullptr)
+        ORVEX_FREE(kMemGI, m_EnvironmentData);
+    m_EnvironmentData = nullptr;
     ReleaseSystems();
     DetachProbes();
 }
@@ -212,9 +257,12 @@ void EnlightenRuntimeManager::SceneLoadedRuntime()
 void EnlightenRuntimeManager::LoadSystems()
 {
     ReleaseSystems();
+    ClearSystemAtlasArray(true);
     const LightmapSettings* settings = GetLightmapSettingsPtr();
     if (settings == nullptr || !IsRealtimeGIAllowed())
         return;
+    // Making the update manager forgets the GUIDs it holds: it exists before they are recorded.
+    GetUpdateManager();
     const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
     for (const EnlightenSystemInformation& info : mapping.m_Systems)
     {
@@ -242,67 +290,55 @@ void EnlightenRuntimeManager::LoadSystems()
             system.albedoWidth = width;
             system.albedoHeight = height;
         }
-        m_Systems.push_back(std::move(system));
-        UpdateAlbedo(m_Systems.back());
+        m_GuidToHash[Hash128ToGuid(info.inputSystemHash)] = hash;
+        m_SystemRecords.push_back(std::move(system));
+        UpdateAlbedo(m_SystemRecords.back());
     }
-    for (const EnlightenSystemAtlasInformation& atlas : mapping.m_SystemAtlases)
+    // The atlases come into being as the kit would make them when it allocates each system's
+    // output: the irradiance and directionality rectangles (the latter with the normals).
+    for (const SystemData& system : m_SystemRecords)
     {
-        if (atlas.atlasSize <= 0 || atlas.atlasSize > 4096 || m_AtlasTextures.count(atlas.atlasHash) != 0)
-            continue;
-        AtlasTextures& textures = m_AtlasTextures[atlas.atlasHash];
-        for (int& id : textures.ids)
-        {
-            Texture2D* texture = BuildSystemTexture(atlas.atlasSize, atlas.atlasSize, kTexFormatRGBA32);
-            id = texture != nullptr ? texture->GetInstanceID() : 0;
-        }
+        const Geo::GeoGuid guid = Hash128ToGuid(system.inputSystemHash);
+        const int width = system.core->outputWidth, height = system.core->outputHeight;
+        GetSystemTexturePointer(guid, Enlighten::ENLIGHTEN_OUTPUT_IRRADIANCE, width, height);
+        GetSystemTexturePointer(guid, Enlighten::ENLIGHTEN_OUTPUT_DIRECTIONAL, width, height);
     }
 }
 
 void EnlightenRuntimeManager::ReleaseSystems()
 {
-    m_Systems.clear();
+    for (const SystemData& system : m_SystemRecords)
+        m_GuidToHash.erase(Hash128ToGuid(system.inputSystemHash));
+    m_SystemRecords.clear();
     m_Data->Clear();
-    for (auto& entry : m_AtlasTextures)
-        for (int id : entry.second.ids)
-            if (Object* texture = id != 0 ? Object::IDToPointer(id) : nullptr)
-                DestroySingleObject(texture);
-    m_AtlasTextures.clear();
     m_ScheduledSystems.clear();
 }
 
 bool EnlightenRuntimeManager::UpdateAlbedo(SystemData& system)
 {
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    if (settings == nullptr || system.albedoWidth <= 0 || system.albedoHeight <= 0)
-        return false;
-    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
-    const int systemId = mapping.GetSystemIdFromInputSystemHash(system.inputSystemHash);
-    const EnlightenRendererInformation* renderers = mapping.GetRenderersBegin(systemId);
-    const int count = mapping.GetRenderersSize(systemId);
-    AlbedoRendererObjects objects;
-    for (int i = 0; renderers != nullptr && i < count; ++i)
+    const bool rendered =
+        ::UpdateAlbedo(Hash128ToGuid(system.inputSystemHash), true, ShouldForceRealtimeGI());
+    // A failed render leaves the debug copies as they were.
+    if (rendered)
     {
-        AlbedoRendererObject object;
-        object.instanceID = renderers[i].renderer.GetInstanceID();
-        object.uvScaleOffset = renderers[i].dynamicLightmapSTInSystem;
-        objects.push_back(object);
-    }
-    const size_t texels = (size_t)system.albedoWidth * (size_t)system.albedoHeight;
-    std::vector<ColorRGBA32> albedo(texels), emissive(texels);
-    const int width = system.albedoWidth * 2, height = system.albedoHeight * 2;
-    const int emission = ShouldForceRealtimeGI() ? kGIRenderRealtimeEmission | kGIRenderBakedEmission
-                                                 : kGIRenderRealtimeEmission;
-    const bool renderedAlbedo =
-        RenderAlbedo(width, height, objects, albedo.data(), 1, 1, 0, true, system.chartMask);
-    const bool renderedEmission =
-        RenderEmissive(width, height, objects, emissive.data(), 1, 1, emission, true, system.chartMask);
-    if (renderedAlbedo)
-        system.albedo.swap(albedo);
-    if (renderedEmission)
-        system.emissive.swap(emissive);
-    if (renderedAlbedo || renderedEmission)
+        CopyAlbedoFromRecord(system, false);
         ++m_AlbedoVersion;
-    return renderedAlbedo && renderedEmission;
+    }
+    return rendered;
+}
+
+void EnlightenRuntimeManager::CopyAlbedoFromRecord(SystemData& system, bool emissiveOnly)
+{
+    const SystemCoreData* record = m_Data->GetSystemData(system.radiositySystemHash);
+    const size_t texels = (size_t)system.albedoWidth * (size_t)system.albedoHeight;
+    if (record == nullptr || texels == 0)
+        return;
+    const ColorRGBA32* albedo = reinterpret_cast<const ColorRGBA32*>(record->GetAlbedoTextureData());
+    const ColorRGBA32* emissive = reinterpret_cast<const ColorRGBA32*>(record->GetEmissiveTextureData());
+    if (albedo != nullptr && !emissiveOnly)
+        system.albedo.assign(albedo, albedo + texels);
+    if (emissive != nullptr)
+        system.emissive.assign(emissive, emissive + texels);
 }
 
 int EnlightenRuntimeManager::FindSystemOfRenderer(int instanceID) const
@@ -311,15 +347,33 @@ int EnlightenRuntimeManager::FindSystemOfRenderer(int instanceID) const
     if (settings == nullptr)
         return -1;
     const Hash128 hash = settings->GetEnlightenSceneMapping().GetInputSystemHash(instanceID);
-    for (size_t i = 0; i < m_Systems.size(); ++i)
-        if (m_Systems[i].inputSystemHash == hash)
+    for (size_t i = 0; i < m_SystemRecords.size(); ++i)
+        if (m_SystemRecords[i].inputSystemHash == hash)
             return (int)i;
     return -1;
 }
 
 bool EnlightenRuntimeManager::FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& colour)
 {
-    return renderer != nullptr && ScheduleMaterialUpdate(renderer->GetInstanceID());
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (renderer == nullptr || settings == nullptr)
+        return false;
+    const int instanceID = renderer->GetInstanceID();
+    const int index = FindSystemOfRenderer(instanceID);
+    const EnlightenRendererInformation* information =
+        settings->GetEnlightenSceneMapping().GetRendererInformation(instanceID);
+    if (index < 0 || information == nullptr)
+        return false;
+    SystemData& system = m_SystemRecords[index];
+    if (::FastUpdateEmissive(Hash128ToGuid(information->instanceHash), m_Data->GetSystemData(system.radiositySystemHash),
+                             colour))
+    {
+        CopyAlbedoFromRecord(system, true);
+        ++m_AlbedoVersion;
+        return true;
+    }
+    // Without the instance's texel list the system renders again.
+    return ScheduleMaterialUpdate(instanceID);
 }
 
 bool EnlightenRuntimeManager::ScheduleMaterialUpdate(int rendererInstanceID)
@@ -339,34 +393,362 @@ bool EnlightenRuntimeManager::ScheduleTerrainMaterialUpdate(int terrainInstanceI
 void EnlightenRuntimeManager::PostUpdate()
 {
     for (int system : m_ScheduledSystems)
-        if (system >= 0 && (size_t)system < m_Systems.size())
-            UpdateAlbedo(m_Systems[system]);
+        if (system >= 0 && (size_t)system < m_SystemRecords.size())
+            UpdateAlbedo(m_SystemRecords[system]);
     m_ScheduledSystems.clear();
-    // The environment goes to the solver, which is not here yet.
+    // The environment goes to the solver, which is not fed yet.
     m_EnvironmentUpdateScheduled = false;
+    HLRTManager* manager = GetUpdateManager();
+    if (manager == nullptr)
+        return;
+    manager->Update();
+    ++m_UpdateCount;
+    if (m_ApplyOutputTextures && UploadChangedAtlases())
+        ++m_OutputVersion;
+}
+
+void EnlightenRuntimeManager::ResetWorkerProperties()
+{
+    m_WorkerProperties = Enlighten::UpdateManagerWorkerProperties();
+    m_WorkerProperties.m_Iterations = 1;
+    m_WorkerProperties.m_IndirectScale = 1.0f;
+    m_WorkerProperties.m_BounceScale = 0.9f;
+    m_WorkerProperties.m_TemporalCoherence = 0.75f;
+    m_WorkerProperties.m_EnvironmentScale = 1.0f;
+    m_WorkerProperties.m_StaticSolveInterval = 0.0625f;
+    m_WorkerProperties.m_ProbeScale = 1.0f;
+    m_WorkerProperties.m_FreezeInputLighting = false;
+    m_WorkerProperties.m_DebugOutput = false;
+    m_WorkerProperties.m_UpdateProbes = true;
+    m_WorkerProperties.m_UpdateCubeMaps = true;
+    m_WorkerProperties.m_UpdateSystems = true;
+    m_WorkerProperties.m_ForceResend = false;
+}
+
+void EnlightenRuntimeManager::ApplyBounceScale(float bounce)
+{
+    m_WorkerProperties.m_StaticSolveInterval = 0.125f;
+    m_WorkerProperties.m_ForceResend = false;
+    m_WorkerProperties.m_BounceScale = bounce;
+    m_WorkerProperties.m_FreezeInputLighting = false;
+}
+
+namespace
+{
+float RuntimeManagerBounceScale()
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? settings->m_GISettings.m_BounceScale : 1.0f;
+}
+} // namespace
+
+int EnlightenRuntimeManager::ComputeWorkerThreadCount()
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    const int usage = settings != nullptr ? settings->m_RuntimeCPUUsage : 25;
+    const float fraction = std::min(1.0f, std::max(0.0f, (float)usage / 100.0f));
+    const int n = systeminfo::GetProcessorCount();
+    int count = std::min(n, (int)((float)n * fraction));
+    if (count <= 0)
+        count = 1;
+    return count;
+}
+
+HLRTManager* EnlightenRuntimeManager::GetUpdateManager()
+{
+    if (s_Instance == nullptr)
+        return nullptr;
+    if (s_Instance->m_UpdateManager == nullptr && !s_Instance->Prepare())
+        return nullptr;
+    return s_Instance->m_UpdateManager;
+}
+
+bool EnlightenRuntimeManager::Prepare()
+{
+    if (m_UpdateManager != nullptr)
+    {
+        m_UpdateManager->FlushCommands();
+        m_UpdateManager->StopWorking();
+        m_UpdateManager->Release();
+        m_UpdateManager = nullptr;
+    }
+    // The group runs only under the manager released above.
+    if (m_ThreadGroup != nullptr)
+        m_ThreadGroup->Release();
+    m_ThreadGroup = nullptr;
+    ClearHashes();
+    // The GI scene manager sends the environment and every light again.
+    m_EnvironmentHash = Hash128();
+    m_Lights.clear_dealloc();
+
+    m_WorkerThreadCount = ComputeWorkerThreadCount();
+    m_ThreadGroup = HLRTThreadGroup::Create(m_WorkerThreadCount);
+    if (m_ThreadGroup == nullptr)
+        return false;
+    Enlighten::UpdateManagerProperties properties;
+    properties.m_TextureAllocator = &m_TextureAllocator;
+    properties.m_Flags = 0;
+    properties.m_IrradianceFormat = 6;
+    properties.m_DirectionalFormat = 6;
+    properties.m_SolveProbes = 1;
+    properties.m_SolveCubeMaps = 1;
+    properties.m_ProbeOutputOrder = 4;
+    properties.m_Reserved0 = 0;
+    properties.m_Reserved1 = 0;
+    properties.m_Reserved2 = 0;
+    properties.m_ThreadGroup = m_ThreadGroup;
+    properties.m_CommandThreadPriority = 0;
+    properties.m_CommandThreadStackSize = 0;
+    properties.m_CommandThreadAffinity = -1;
+    properties.m_WorkerThreadAffinity = -1;
+    properties.m_ProfileFlags = 0;
+    properties.m_Profiling = false;
+    m_UpdateManager = HLRTManager::Create(properties);
+    if (m_UpdateManager == nullptr)
+        return false;
+    ApplyBounceScale(RuntimeManagerBounceScale());
+    if (!m_UpdateManager->EnqueueSetWorkerProperties(m_WorkerProperties))
+        return false;
+    m_UpdateManager->EnqueueSetAllUpdateCounters(-1);
+    return true;
+}
+
+bool EnlightenRuntimeManager::SetWorkerProperties(bool force)
+{
+    const float bounce = RuntimeManagerBounceScale();
+    if (!force && bounce == m_WorkerProperties.m_BounceScale && !m_WorkerProperties.m_ForceResend)
+        return true;
+    ApplyBounceScale(bounce);
+    HLRTManager* manager = GetUpdateManager();
+    if (manager == nullptr || !manager->EnqueueSetWorkerProperties(m_WorkerProperties))
+        return false;
+    manager->EnqueueSetAllUpdateCounters(-1);
+    return true;
+}
+
+void EnlightenRuntimeManager::ClearHashes()
+{
+    m_GuidToHash.clear();
+    m_Systems.clear();
+    m_ProbeSets.clear();
+    m_CubeMaps.clear();
+    m_CubeMapIndexToHash.clear();
+    m_CubeMapRuntimeData.clear();
 }
 
 void EnlightenRuntimeManager::Clear()
 {
     GISceneManagerClient::Clear();
+    m_ScheduledMaterialUpdates.clear();
+    m_AlbedoUpdates.clear();
+    m_AlbedoVersion = 0;
+    m_OutputVersion = 0;
+    if (m_UpdateManager != nullptr)
+    {
+        for (const auto& system : m_Systems)
+            m_UpdateManager->EnqueueRemoveSystem(system.first, 0);
+        for (const auto& probeSet : m_ProbeSets)
+            m_UpdateManager->EnqueueRemoveProbeSet(probeSet.first, 0);
+        for (const auto& cubeMap : m_CubeMaps)
+            m_UpdateManager->EnqueueRemoveCubeMap(cubeMap.first, 0);
+        m_UpdateManager->FlushCommands();
+        m_UpdateManager->Clear();
+    }
     ReleaseSystems();
+    ResetWorkerProperties();
+    ClearSystemAtlasArray(true);
+    FreeRenderingAtlases();
+    m_EnvironmentResolution = 8;
+    if (m_EnvironmentData != nullptr)
+        ORVEX_FREE(kMemGI, m_EnvironmentData);
+    m_EnvironmentData = nullptr;
+    m_EnvironmentDataSize = 0;
+    std::memset(m_EnvironmentGuid.bytes, 0xFF, sizeof(m_EnvironmentGuid.bytes));
+    m_IsBakingLightmaps = false;
+    m_UpdateCount = 0;
+    ClearHashes();
     DetachProbes();
     m_ProbeCoefficients.clear_dealloc();
 }
 
-Texture2D* EnlightenRuntimeManager::GetSystemTexture(const Hash128& inputSystemHash, int index) const
+EnlightenRuntimeManager::DynamicTextureType EnlightenRuntimeManager::RemapOutputTextureType(
+    Enlighten::OutputTextureType type)
+{
+    return type == Enlighten::ENLIGHTEN_OUTPUT_DIRECTIONAL ? kDirectionality : kIrradiance;
+}
+
+Texture2D* EnlightenRuntimeManager::ResolveAtlasTexture(const DynamicOutputTextures& record, int index)
+{
+    const int id = record.textureIDs[index];
+    return id != 0 ? dynamic_cast<Texture2D*>(static_cast<Object*>(PPtr<Object>(id))) : nullptr;
+}
+
+namespace
+{
+const EnlightenSceneMapping* RuntimeManagerMapping()
 {
     const LightmapSettings* settings = GetLightmapSettingsPtr();
-    if (settings == nullptr || index < 0 || index > 2)
+    return settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
+}
+
+// The atlas side as the textures are made; sides no texture can have give no atlas.
+bool RuntimeManagerAtlasUsable(const EnlightenSystemAtlasInformation& atlas)
+{
+    return atlas.atlasSize > 0 && atlas.atlasSize <= 16384;
+}
+
+// Scene data: the rectangle must lie inside the atlas on both axes.
+bool RuntimeManagerRectangleInside(int offset, int size, int atlasSize)
+{
+    return offset >= 0 && size >= 0 && (long long)offset + size <= atlasSize;
+}
+
+Texture2D* RuntimeManagerBuildAtlasTexture(int size, bool rgbm)
+{
+    Texture2D* texture = BuildSystemTexture(size, size, kTexFormatRGBA32);
+    if (texture != nullptr && rgbm)
+        texture->SetUsageMode(kTexUsageLightmapRGBM);
+    return texture;
+}
+} // namespace
+
+UInt8* EnlightenRuntimeManager::GetSystemTexturePointer(const Geo::GeoGuid& guid, Enlighten::OutputTextureType type,
+                                                        int width, int height)
+{
+    const EnlightenSceneMapping* mapping = RuntimeManagerMapping();
+    if (mapping == nullptr)
         return nullptr;
+    const EnlightenSystemInformation* info = mapping->GetEnlightenSystemForInputSystemHash(GuidToHash128(guid));
+    const int index = RemapOutputTextureType(type);
+    const EnlightenSystemAtlasInformation* atlas = info != nullptr ? mapping->GetSystemAtlas(info) : nullptr;
+    if (info == nullptr || atlas == nullptr || !RuntimeManagerAtlasUsable(*atlas))
+        return nullptr;
+    const int size = atlas->atlasSize;
+    if (!RuntimeManagerRectangleInside(info->atlasOffsetX, width, size) ||
+        !RuntimeManagerRectangleInside(info->atlasOffsetY, height, size))
+        return nullptr;
+    DynamicOutputTextures& record = m_SystemAtlases[atlas->atlasHash];
+    if (ResolveAtlasTexture(record, index) == nullptr)
+    {
+        Texture2D* texture = RuntimeManagerBuildAtlasTexture(size, true);
+        record.textureIDs[index] = texture != nullptr ? texture->GetInstanceID() : 0;
+        record.changed[index] = true;
+    }
+    if (index == kDirectionality)
+    {
+        Texture2D* normals = ResolveAtlasTexture(record, kNormals);
+        if (normals == nullptr)
+        {
+            normals = RuntimeManagerBuildAtlasTexture(size, false);
+            record.textureIDs[kNormals] = normals != nullptr ? normals->GetInstanceID() : 0;
+        }
+        const SystemCoreData* data = m_Data->GetSystemData(info->radiositySystemHash);
+        const RadiosityNormalTexture* source = data != nullptr ? data->normalTexture : nullptr;
+        ImageReference destination;
+        if (normals != nullptr && source != nullptr && source->data != nullptr && source->width > 0 &&
+            source->height > 0 && normals->GetWriteImageReference(&destination, 0, 0))
+        {
+            const ImageReference from(source->width, source->height,
+                                      (int)GetRowBytesFromWidthAndFormat(source->width, kTexFormatRGBA32),
+                                      kTexFormatRGBA32, source->data);
+            // The blit is cut to the atlas: a normal texture larger than its rectangle stays inside.
+            ImageReference target = destination.ClipImage(info->atlasOffsetX, info->atlasOffsetY, source->width,
+                                                          source->height);
+            target.BlitImage(0, 0, from);
+        }
+        record.changed[kNormals] = true;
+    }
+    Texture2D* texture = ResolveAtlasTexture(record, index);
+    if (texture == nullptr)
+        return nullptr;
+    texture->UnshareTextureData();
+    UInt8* base = texture->GetRawImageData(0);
+    if (base == nullptr)
+        return nullptr;
+    return base + (size_t)GetRowBytesFromWidthAndFormat(size, kTexFormatRGBA32) * (size_t)info->atlasOffsetY +
+           (size_t)info->atlasOffsetX * (size_t)GetBytesFromTextureFormat(kTexFormatRGBA32);
+}
+
+int EnlightenRuntimeManager::GetSystemTexturePitch(const Geo::GeoGuid& guid, Enlighten::OutputTextureType) const
+{
+    const EnlightenSceneMapping* mapping = RuntimeManagerMapping();
+    if (mapping == nullptr)
+        return 0;
+    const EnlightenSystemInformation* info = mapping->GetEnlightenSystemForInputSystemHash(GuidToHash128(guid));
+    const EnlightenSystemAtlasInformation* atlas = info != nullptr ? mapping->GetSystemAtlas(info) : nullptr;
+    if (atlas == nullptr || !RuntimeManagerAtlasUsable(*atlas))
+        return 0;
+    return (int)GetRowBytesFromWidthAndFormat(atlas->atlasSize, kTexFormatRGBA32);
+}
+
+void EnlightenRuntimeManager::MarkSystemTextureUpdate(const Geo::GeoGuid& guid, Enlighten::OutputTextureType type)
+{
+    const EnlightenSceneMapping* mapping = RuntimeManagerMapping();
     const EnlightenSystemAtlasInformation* atlas =
-        settings->GetEnlightenSceneMapping().GetSystemAtlasForInputSystemHash(inputSystemHash);
+        mapping != nullptr ? mapping->GetSystemAtlasForInputSystemHash(GuidToHash128(guid)) : nullptr;
+    if (atlas == nullptr)
+        return;
+    m_SystemAtlases[atlas->atlasHash].changed[RemapOutputTextureType(type)] = true;
+}
+
+bool EnlightenRuntimeManager::UploadChangedAtlases()
+{
+    bool uploaded = false;
+    for (auto& entry : m_SystemAtlases)
+    {
+        for (int index = 0; index < 3; ++index)
+        {
+            if (!entry.second.changed[index])
+                continue;
+            entry.second.changed[index] = false;
+            if (Texture2D* texture = ResolveAtlasTexture(entry.second, index))
+            {
+                texture->UpdateImageDataDontTouchMipmap();
+                uploaded = true;
+            }
+        }
+    }
+    return uploaded;
+}
+
+void EnlightenRuntimeManager::ClearSystemAtlasArray(bool destroyTextures)
+{
+    if (destroyTextures)
+        for (const auto& entry : m_SystemAtlases)
+            for (int index = 0; index < 3; ++index)
+                if (Texture2D* texture = ResolveAtlasTexture(entry.second, index))
+                    DestroySingleObject(texture);
+    m_SystemAtlases.clear();
+}
+
+void EnlightenRuntimeManager::FreeRenderingAtlases()
+{
+    for (const DynamicOutputTextures& record : m_RenderingAtlases)
+        for (int index = 0; index < 3; ++index)
+            if (Texture2D* texture = ResolveAtlasTexture(record, index))
+                DestroySingleObject(texture);
+    m_RenderingAtlases.clear_dealloc();
+}
+
+void EnlightenRuntimeManager::CopyAtlasesToRenderingAtlases()
+{
+    m_RenderingAtlases.reserve(m_SystemAtlases.size());
+    for (const auto& entry : m_SystemAtlases)
+        m_RenderingAtlases.push_back(entry.second);
+}
+
+Texture2D* EnlightenRuntimeManager::GetSystemTexture(const Hash128& inputSystemHash, int index) const
+{
+    const EnlightenSceneMapping* mapping = RuntimeManagerMapping();
+    if (mapping == nullptr || index < 0 || index > 2)
+        return nullptr;
+    const EnlightenSystemAtlasInformation* atlas = mapping->GetSystemAtlasForInputSystemHash(inputSystemHash);
     if (atlas == nullptr)
         return nullptr;
-    auto found = m_AtlasTextures.find(atlas->atlasHash);
-    if (found == m_AtlasTextures.end() || found->second.ids[index] == 0)
+    auto found = m_SystemAtlases.find(atlas->atlasHash);
+    if (found == m_SystemAtlases.end())
         return nullptr;
-    return dynamic_cast<Texture2D*>(Object::IDToPointer(found->second.ids[index]));
+    return ResolveAtlasTexture(found->second, index);
 }
 
 void EnlightenRuntimeManager::PatchLightmapsOnLightmapSettings()
@@ -404,7 +786,7 @@ Hash128 EnlightenRuntimeManager::GetRuntimeTextureHash(const Hash128& system, in
         version = m_AlbedoVersion;
     else if (kind == kGITextureIrradiance || kind == kGITextureDirectionality ||
              kind == kGITextureLitInputPoints)
-        version = 0; // the solver writes no output yet
+        version = m_OutputVersion;
     else
     {
         FoldValue(hash, type);
@@ -415,32 +797,256 @@ Hash128 EnlightenRuntimeManager::GetRuntimeTextureHash(const Hash128& system, in
     return hash;
 }
 
+namespace
+{
+// A copy of the system's input lighting as the kit holds it once every queued command ran; null
+// when the kit has none of the system.
+Enlighten::InputLightingBuffer* RuntimeManagerCopyInputLighting(HLRTManager* manager, const Geo::GeoGuid& system)
+{
+    Enlighten::InputLightingBuffer* copy = nullptr;
+    if (manager == nullptr)
+        return nullptr;
+    Enlighten::CopyInputLightingBufferInfo info;
+    info.m_SystemId = system;
+    info.m_Buffer = &copy;
+    manager->EnqueueWorkerFunctionCall(&Enlighten::CopyInputLightingBuffer, info);
+    manager->FlushCommands();
+    return copy;
+}
+} // namespace
+
+Hash128 EnlightenRuntimeManager::GetSystemHash(const Geo::GeoGuid& guid) const
+{
+    const auto found = m_GuidToHash.find(guid);
+    return found != m_GuidToHash.end() ? found->second : Hash128();
+}
+
+int EnlightenRuntimeManager::GetNumLitDusterPoints(const Hash128& system) const
+{
+    const auto found = m_GuidToHash.find(Hash128ToGuid(system));
+    if (found == m_GuidToHash.end())
+        return -1;
+    const SystemCoreData* record = m_Data->GetSystemData(found->second);
+    if (record == nullptr || record->inputWorkspace == nullptr)
+        return -1;
+    return Enlighten::GetNumberOfPointsInInputWorkspace(record->inputWorkspace);
+}
+
+bool EnlightenRuntimeManager::GetLitDusterPoints(const Hash128& system, dynamic_array<EnlightenDebugPoint>& points) const
+{
+    const Geo::GeoGuid guid = Hash128ToGuid(system);
+    const auto found = m_GuidToHash.find(guid);
+    if (found == m_GuidToHash.end())
+        return false;
+    const SystemCoreData* record = m_Data->GetSystemData(found->second);
+    if (record == nullptr || record->inputWorkspace == nullptr)
+        return false;
+    const Enlighten::InputWorkspace* workspace = record->inputWorkspace;
+    Enlighten::InputLightingBuffer* lighting = RuntimeManagerCopyInputLighting(GetUpdateManager(), guid);
+    const int count = Enlighten::GetNumberOfPointsInInputWorkspace(workspace);
+    for (int i = 0; i < count; ++i)
+    {
+        Enlighten::InputWorkspaceDebugPoint point;
+        if (!Enlighten::GetInputWorkspaceDebugPoint(workspace, &point, i))
+            continue;
+        // Unlit (black) when the kit holds no lighting of the system.
+        Enlighten::GetInputWorkspaceLitDebugPoint(workspace, &point, i, lighting);
+        EnlightenDebugPoint out;
+        out.flags = (point.m_Flags & 0xFFFFFFu) | 0x01000000u;
+        for (int c = 0; c < 3; ++c)
+        {
+            out.colour[c] = point.m_Colour[c];
+            out.position[c] = point.m_Position[c];
+            out.normal[c] = point.m_Normal[c];
+        }
+        out.colour[3] = 1.0f;
+        points.push_back(out);
+    }
+    Geo::AlignedFree(lighting, "inputBuffer");
+    return true;
+}
+
+bool EnlightenRuntimeManager::GetInputWorkspace(const Hash128& hash, const Enlighten::InputWorkspace*& workspace) const
+{
+    const SystemCoreData* record = m_Data->GetSystemData(hash);
+    if (record == nullptr)
+        return false;
+    workspace = record->inputWorkspace;
+    return workspace != nullptr;
+}
+
+bool EnlightenRuntimeManager::GetInputLightingData(const Hash128& hash, const Enlighten::InputWorkspace*& workspace,
+                                                   Enlighten::InputLightingBuffer*& buffer)
+{
+    HLRTManager* manager = GetUpdateManager();
+    const auto loaded = std::find_if(m_SystemRecords.begin(), m_SystemRecords.end(),
+                                     [&](const SystemData& system) { return system.radiositySystemHash == hash; });
+    if (loaded == m_SystemRecords.end())
+        return false;
+    const Geo::GeoGuid guid = Hash128ToGuid(loaded->inputSystemHash);
+    const SystemCoreData* record = m_Data->GetSystemData(hash);
+    if (record == nullptr || record->inputWorkspace == nullptr)
+        return false;
+    workspace = record->inputWorkspace;
+    buffer = RuntimeManagerCopyInputLighting(manager, guid);
+    return buffer != nullptr;
+}
+
+const EnlightenRuntimeManager::SystemData* EnlightenRuntimeManager::FindSystemData(const Hash128& inputSystemHash) const
+{
+    for (const SystemData& candidate : m_SystemRecords)
+        if (candidate.inputSystemHash == inputSystemHash)
+            return &candidate;
+    return nullptr;
+}
+
+bool EnlightenRuntimeManager::GetRuntimeTextureSize(const Hash128& system, int kind, int& width, int& height) const
+{
+    const SystemData* data = FindSystemData(system);
+    switch (kind)
+    {
+        case kGITextureAlbedo:
+        case kGITextureEmissive:
+        {
+            if (data == nullptr || data->core == nullptr || data->albedoWidth <= 0 || data->albedoHeight <= 0)
+                return false;
+            const std::vector<ColorRGBA32>& pixels = kind == kGITextureAlbedo ? data->albedo : data->emissive;
+            if (pixels.size() != (size_t)data->albedoWidth * data->albedoHeight)
+                return false;
+            width = data->albedoWidth;
+            height = data->albedoHeight;
+            return true;
+        }
+        case kGITextureNone:
+        case kGITextureIrradiance:
+        case kGITextureDirectionality:
+            if (data == nullptr || data->core == nullptr)
+                return false;
+            width = data->core->outputWidth;
+            height = data->core->outputHeight;
+            return true;
+        case kGITextureLitInputPoints:
+        {
+            const int count = GetNumLitDusterPoints(system);
+            if (count < 1)
+                return false;
+            width = std::max(1, (int)std::sqrt((double)count));
+            height = (int)((float)count / (float)width) + 1;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool EnlightenRuntimeManager::GetRuntimeTextureData(const Hash128& system, int kind, ColorRGBA32* pixels,
+                                                    int pixelCount) const
+{
+    if (kind == kGITextureLitInputPoints)
+    {
+        dynamic_array<EnlightenDebugPoint> points;
+        if (pixels == nullptr || pixelCount < 0 || !GetLitDusterPoints(system, points) ||
+            points.size() > (size_t)pixelCount)
+            return false;
+        std::fill(pixels, pixels + pixelCount, ColorRGBA32(0, 0, 0, 0));
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            UInt8 channels[4];
+            for (int c = 0; c < 4; ++c)
+                channels[c] = (UInt8)(std::min(1.0f, std::max(0.0f, points[i].colour[c])) * 255.0f + 0.5f);
+            pixels[i] = ColorRGBA32(channels[0], channels[1], channels[2], channels[3]);
+        }
+        return true;
+    }
+    if (kind != kGITextureAlbedo && kind != kGITextureEmissive)
+        return false;
+    int width = 0, height = 0;
+    if (pixels == nullptr || !GetRuntimeTextureSize(system, kind, width, height))
+        return false;
+    // The caller's buffer bounds what is written.
+    if ((long long)width * height > (long long)pixelCount)
+        return false;
+    const SystemData* data = FindSystemData(system);
+    const std::vector<ColorRGBA32>& source = kind == kGITextureAlbedo ? data->albedo : data->emissive;
+    std::copy(source.begin(), source.end(), pixels);
+    return true;
+}
+
 Texture2D* EnlightenRuntimeManager::CreateRuntimeTexture(const Hash128& system, int kind) const
 {
-    const SystemData* data = nullptr;
-    for (const SystemData& candidate : m_Systems)
-        if (candidate.inputSystemHash == system)
-            data = &candidate;
-    if (data == nullptr || data->albedoWidth <= 0)
+    int w = 0, h = 0;
+    if (!GetRuntimeTextureSize(system, kind, w, h) || w <= 0 || h <= 0)
         return nullptr;
-    const std::vector<ColorRGBA32>* pixels = nullptr;
-    if (kind == kGITextureAlbedo)
-        pixels = &data->albedo;
-    else if (kind == kGITextureEmissive)
-        pixels = &data->emissive;
-    else if (kind != kGITextureIrradiance && kind != kGITextureDirectionality)
+    const EnlightenSceneMapping* mapping = RuntimeManagerMapping();
+    const EnlightenSystemInformation* info =
+        mapping != nullptr ? mapping->GetEnlightenSystemForInputSystemHash(system) : nullptr;
+    if (info == nullptr)
         return nullptr;
-    if (pixels != nullptr && pixels->size() != (size_t)data->albedoWidth * data->albedoHeight)
-        return nullptr;
-    Texture2D* texture = BuildSystemTexture(data->albedoWidth, data->albedoHeight, kTexFormatRGBA32);
+    int numX = 0, numY = 0;
+    const bool chunked = mapping->GetTerrainNumChunks(numX, numY, system) && numX > 0 && numY > 0 &&
+                         (long long)numX * numY <= 4096;
+    int W = w, H = h;
+    std::vector<ColorRGBA32> pixels;
+    if (kind == kGITextureIrradiance || kind == kGITextureDirectionality)
+    {
+        Texture2D* atlasTexture = GetSystemTexture(system, kind == kGITextureIrradiance ? 0 : 1);
+        if (atlasTexture == nullptr)
+            return nullptr;
+        if (chunked)
+        {
+            // Neighbouring chunks share their border texel.
+            W = (w - 1) * numX + 1;
+            H = (h - 1) * numY + 1;
+        }
+        pixels.resize((size_t)W * H);
+        if (!atlasTexture->GetPixels(info->atlasOffsetX, info->atlasOffsetY, W, H, 0, pixels.data(), 0))
+            return nullptr;
+    }
+    else if (chunked)
+    {
+        W = w * numX;
+        H = h * numY;
+        pixels.assign((size_t)W * H, ColorRGBA32(0, 0, 0, 0));
+        const int first = mapping->GetSystemIdFromInputSystemHash(system);
+        const EnlightenRendererInformation* renderers = mapping->GetRenderersBegin(first);
+        if (renderers == nullptr)
+            return nullptr;
+        const int terrain = renderers->renderer.GetInstanceID();
+        std::vector<ColorRGBA32> chunkPixels((size_t)w * h);
+        for (int i = 0; i < numX * numY; ++i)
+        {
+            if (first < 0 || (size_t)first + i >= mapping->m_Systems.size())
+                return nullptr;
+            const Hash128& chunk = mapping->m_Systems[first + i].inputSystemHash;
+            Vector4f uvst;
+            if (!GetRuntimeTextureData(chunk, kind, chunkPixels.data(), w * h) ||
+                !mapping->GetTerrainChunkUVST(uvst, terrain, chunk))
+                return nullptr;
+            // A placement of scale 0 or outside the grid is no chunk of this terrain.
+            if (!(uvst.x != 0.0f) || !(uvst.y != 0.0f))
+                return nullptr;
+            const float fx = std::floor(uvst.z / uvst.x + 0.5f), fy = std::floor(uvst.w / uvst.y + 0.5f);
+            if (!(fx >= 0.0f && fx < (float)numX && fy >= 0.0f && fy < (float)numY))
+                return nullptr;
+            const int cx = (int)fx, cy = (int)fy;
+            for (int r = 0; r < h; ++r)
+                std::copy(chunkPixels.begin() + (size_t)r * w, chunkPixels.begin() + (size_t)(r + 1) * w,
+                          pixels.begin() + ((size_t)(cy * h + r) * W + (size_t)cx * w));
+        }
+    }
+    else
+    {
+        pixels.resize((size_t)w * h);
+        if (!GetRuntimeTextureData(system, kind, pixels.data(), w * h))
+            return nullptr;
+    }
+    Texture2D* texture = BuildSystemTexture(W, H, kTexFormatRGBA32);
     if (texture == nullptr)
         return nullptr;
-    if (pixels != nullptr)
-    {
-        texture->SetPixels32(0, pixels->data(), (int)pixels->size());
-        texture->UpdateImageDataDontTouchMipmap();
+    texture->SetPixels32(0, pixels.data(), W * H);
+    texture->UpdateImageDataDontTouchMipmap();
+    if (kind != kGITextureIrradiance && kind != kGITextureDirectionality)
         texture->SetFilterMode(0);
-    }
     return texture;
 }
 

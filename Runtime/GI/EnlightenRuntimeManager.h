@@ -1,12 +1,15 @@
 #pragma once
 
-// The realtime GI runtime in its least form: the GI scene manager's client (order 3, realtime
-// lightmaps) and the engine's IEnlighten. At scene load it gives the scene's probe asset one
-// realtime order-1 probe per probe, reads each system's precomputed blocks from the GI cache,
-// renders the systems' albedo and emission into their charts and hands zeroed atlas textures to
-// the lightmap settings. It solves nothing yet, so probes and outputs stay black. Main thread only.
+// The realtime GI runtime: the GI scene manager's client (order 3, realtime lightmaps) and the
+// engine's IEnlighten. It owns the kit's update manager and its worker threads (made on first
+// need), and the atlas textures the kit's systems write their output into. At scene load it gives
+// the scene's probe asset one realtime order-1 probe per probe, reads each system's precomputed
+// blocks from the GI cache, renders the systems' albedo and emission into their charts and hands
+// the atlases to the lightmap settings. Main thread only; the kit calls the atlas functions from
+// its command and update steps, which run on the main thread too.
 
 #include "PlatformDependent/Linux/GIKit/KitForward.h"
+#include "PlatformDependent/Linux/GIKit/UpdateManager.h"
 #include "Runtime/GI/Enlighten/GPUTextureAdapters.h"
 #include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Interfaces/IEnlighten.h"
@@ -23,6 +26,8 @@
 class LightProbes;
 class Texture2D;
 class RadiosityDataManager;
+class HLRTManager;
+class HLRTThreadGroup;
 struct ChartMask;
 
 // Debug texture kinds of the GI visualisation.
@@ -36,9 +41,44 @@ enum GITextureType
     kGITextureLitInputPoints = 7,
 };
 
+// One atlas's output textures: instance IDs (0 none), then their changed flags, in the order
+// irradiance, directionality, normals.
+struct DynamicOutputTextures
+{
+    SInt32 textureIDs[3] = {0, 0, 0};
+    bool changed[3] = {false, false, false};
+};
+static_assert(sizeof(DynamicOutputTextures) == 16, "three IDs and three flags");
+
+// One input point of a system for the debug views: the low 24 bits of the kit point's last word
+// with the top byte 1, its lit colour (alpha 1) and the kit point's two vectors (position, normal).
+struct EnlightenDebugPoint
+{
+    UInt32 flags = 0;
+    float colour[4] = {0, 0, 0, 1};
+    float position[3] = {0, 0, 0};
+    float normal[3] = {0, 0, 0};
+};
+static_assert(sizeof(EnlightenDebugPoint) == 44, "the flags, a colour and two vectors");
+
+// A realtime cube map's texture and transform.
+struct CubeMapRuntimeData
+{
+    SInt32 textureID = 0;
+    float transform[16] = {};
+};
+static_assert(sizeof(CubeMapRuntimeData) == 68, "the ID and a 4x4 matrix");
+
 class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
 {
   public:
+    enum DynamicTextureType
+    {
+        kIrradiance = 0,
+        kDirectionality = 1,
+        kNormals = 2,
+    };
+
     // Attaches to the GI scene manager when it exists.
     EnlightenRuntimeManager();
     // Detaches, and detaches the realtime probes from the asset that holds them.
@@ -64,6 +104,44 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     bool GetSynchronousMode() const { return m_SynchronousMode; }
     void SetSynchronousMode(bool on) { m_SynchronousMode = on; }
 
+    // The update manager, made (with its worker threads) on first need; null when that failed.
+    static HLRTManager* GetUpdateManager();
+    // (Re)creates the update manager; false when the kit made none or refused the settings.
+    bool Prepare();
+    // Forgets what is loaded, telling the kit nothing.
+    void ClearHashes();
+    // Hands the worker properties to the kit when the bounce scale changed or when forced.
+    bool SetWorkerProperties(bool force);
+    // max(1, min(n, trunc(n x usage / 100))) of n processors, usage the scene's CPU share (25
+    // without lightmap settings) clamped to [0, 100].
+    static int ComputeWorkerThreadCount();
+    int GetWorkerThreadCount() const { return m_WorkerThreadCount; }
+    const Enlighten::UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
+    const Geo::GeoGuid& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
+    int GetEnvironmentResolution() const { return m_EnvironmentResolution; }
+    UInt64 GetUpdateCount() const { return m_UpdateCount; }
+    int GetOutputVersion() const { return m_OutputVersion; }
+
+    // The kit's view of the atlases: where a system's output of a type goes (creating the
+    // atlas's textures on first need), the row pitch, and the flag of a written texture. Null and
+    // 0 for a system without an atlas or whose rectangle of width x height does not lie inside it.
+    UInt8* GetSystemTexturePointer(const Geo::GeoGuid& system, Enlighten::OutputTextureType type, int width,
+                                   int height);
+    int GetSystemTexturePitch(const Geo::GeoGuid& system, Enlighten::OutputTextureType type) const;
+    void MarkSystemTextureUpdate(const Geo::GeoGuid& system, Enlighten::OutputTextureType type);
+    // Types 0 and 1 stay; every other type counts as irradiance.
+    static DynamicTextureType RemapOutputTextureType(Enlighten::OutputTextureType type);
+    void ClearSystemAtlasArray(bool destroyTextures);
+    void FreeRenderingAtlases();
+    void CopyAtlasesToRenderingAtlases();
+    const std::map<Hash128, DynamicOutputTextures>& GetSystemAtlases() const { return m_SystemAtlases; }
+    const dynamic_array<DynamicOutputTextures>& GetRenderingAtlases() const { return m_RenderingAtlases; }
+    // Uploads every atlas texture flagged changed and clears its flag; true when any was.
+    bool UploadChangedAtlases();
+    // The size and pixels of a debug texture; pixelCount bounds what is written.
+    bool GetRuntimeTextureSize(const Hash128& system, int kind, int& width, int& height) const;
+    bool GetRuntimeTextureData(const Hash128& system, int kind, ColorRGBA32* pixels, int pixelCount) const;
+
     bool ShouldForceRealtimeGI() const;
     bool IsRealtimeGIAllowed() const;
 
@@ -78,6 +156,19 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     Hash128 GetRuntimeTextureHash(const Hash128& system, int kind) const;
     // A new texture the caller owns, or null.
     Texture2D* CreateRuntimeTexture(const Hash128& system, int kind) const;
+    // The data hash of a kit GUID (for a system its radiosity system hash), or the zero hash.
+    Hash128 GetSystemHash(const Geo::GeoGuid& guid) const;
+    // The system named by its input system hash: its input points, -1 when not loaded; the
+    // points appended to the caller's array, lit as the kit last solved them (black when the kit
+    // holds no lighting of the system).
+    int GetNumLitDusterPoints(const Hash128& system) const;
+    bool GetLitDusterPoints(const Hash128& system, dynamic_array<EnlightenDebugPoint>& points) const;
+    // By radiosity system hash: the input workspace; with it a copy of the system's input
+    // lighting the caller frees with Geo::AlignedFree.
+    bool GetInputWorkspace(const Hash128& hash, const Enlighten::InputWorkspace*& workspace) const;
+    bool GetInputLightingData(const Hash128& hash, const Enlighten::InputWorkspace*& workspace,
+                              Enlighten::InputLightingBuffer*& buffer);
+
     // Atlas texture 0 irradiance, 1 directionality, 2 normals of the system's atlas.
     Texture2D* GetSystemTexture(const Hash128& inputSystemHash, int index) const;
 
@@ -94,10 +185,11 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
         std::vector<ColorRGBA32> albedo;
         std::vector<ColorRGBA32> emissive;
     };
-    const std::vector<SystemData>& GetSystems() const { return m_Systems; }
+    const std::vector<SystemData>& GetSystems() const { return m_SystemRecords; }
     const RadiosityDataManager& GetRadiosityDataManager() const { return *m_Data; }
+    RadiosityDataManager& GetRadiosityDataManager() { return *m_Data; }
     // The cube maps the kit writes into come from here.
-    Enlighten::IGpuTextureAllocator& GetGPUTextureAllocator() { return m_GPUTextureAllocator; }
+    Enlighten::IGpuTextureAllocator& GetGPUTextureAllocator() { return m_TextureAllocator; }
     const dynamic_array<SphericalHarmonicsL1>& GetProbeCoefficients() const { return m_ProbeCoefficients; }
     int GetAlbedoVersion() const { return m_AlbedoVersion; }
 
@@ -112,25 +204,52 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     void DetachProbes();
     void LoadSystems();
     void ReleaseSystems();
-    // Renders the system's albedo and emission; true when both rendered.
+    // Renders the system's albedo and emission into its record; true when both rendered.
     bool UpdateAlbedo(SystemData& system);
+    // The record's texel buffers into the debug copies of the system.
+    void CopyAlbedoFromRecord(SystemData& system, bool emissiveOnly);
     int FindSystemOfRenderer(int instanceID) const;
+    void ResetWorkerProperties();
+    // Worker properties 6, 13, 3 and 8 as every hand-over sets them.
+    void ApplyBounceScale(float bounce);
+    // The atlas texture of the record at index when it resolves, else null.
+    static Texture2D* ResolveAtlasTexture(const DynamicOutputTextures& record, int index);
+    const SystemData* FindSystemData(const Hash128& inputSystemHash) const;
 
+    // Realtime probes, until the probe sets come from the kit.
     dynamic_array<SphericalHarmonicsL1> m_ProbeCoefficients;
     int m_AttachedProbesID; // instance ID of the asset holding the array; 0: none
-    std::unique_ptr<RadiosityDataManager> m_Data;
-    OrvexGPUTextureAllocator m_GPUTextureAllocator;
-    std::vector<SystemData> m_Systems;
-    struct AtlasTextures
-    {
-        int ids[3] = {0, 0, 0}; // irradiance, directionality, normals; 0 none
-    };
-    std::map<Hash128, AtlasTextures> m_AtlasTextures; // by atlas hash
-    std::set<int> m_ScheduledSystems;                 // systems whose albedo renders again in PostUpdate
+    std::vector<SystemData> m_SystemRecords;
+    std::set<int> m_ScheduledSystems; // records whose albedo renders again in PostUpdate
     bool m_EnvironmentUpdateScheduled;
-    bool m_SynchronousMode;
     bool m_MaterialHashesValid;
+
+    bool m_SynchronousMode;
+    std::set<Geo::GeoGuid> m_ScheduledMaterialUpdates;
+    std::set<Geo::GeoGuid> m_AlbedoUpdates;
     int m_AlbedoVersion;
+    int m_OutputVersion;
+    std::unique_ptr<RadiosityDataManager> m_Data;
+    int m_WorkerThreadCount;
+    HLRTManager* m_UpdateManager;   // owned, released with the kit's Release
+    HLRTThreadGroup* m_ThreadGroup; // owned; outlives the update manager that runs on it
+    Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;
+    OrvexGPUTextureAllocator m_TextureAllocator;
+    std::map<Geo::GeoGuid, Hash128> m_GuidToHash;
+    std::map<Geo::GeoGuid, Enlighten::BaseSystem*> m_Systems;
+    std::map<Hash128, DynamicOutputTextures> m_SystemAtlases; // by atlas hash
+    dynamic_array<DynamicOutputTextures> m_RenderingAtlases;
+    std::map<Geo::GeoGuid, Enlighten::BaseProbeSet*> m_ProbeSets;
+    std::map<Geo::GeoGuid, Enlighten::BaseCubeMap*> m_CubeMaps;
+    std::map<int, Hash128> m_CubeMapIndexToHash;
+    std::map<Hash128, CubeMapRuntimeData> m_CubeMapRuntimeData;
+    int m_EnvironmentResolution;
+    float* m_EnvironmentData; // owned, 16-byte aligned
+    int m_EnvironmentDataSize;
+    Geo::GeoGuid m_EnvironmentGuid;
+    bool m_IsBakingLightmaps;
+    bool m_ApplyOutputTextures;
+    UInt64 m_UpdateCount;
 
     static EnlightenRuntimeManager* s_Instance;
 };

@@ -83,8 +83,7 @@ const char kBuiltinCameraDepthNormalsShaderText[] =
     "uniform vec4 orvex_ShadowSplitSpheres0; uniform vec4 orvex_ShadowSplitSpheres1;\n"                        \
     "uniform vec4 orvex_ShadowSplitSpheres2; uniform vec4 orvex_ShadowSplitSpheres3;\n"                        \
     "uniform vec4 orvex_ShadowSplitSqRadii;\n"                                                                 \
-    "uniform vec4 _LightShadowData;\n"                                                                         \
-    "uniform vec4 orvex_ShadowFadeCenterAndType;\n"                                                            \
+    ORVEX_SHADOW_FADE_GLSL                                                                                     \
     "uniform vec4 _ShadowMapTexture_TexelSize;\n"                                                              \
     "#ifdef SHADOWS_NATIVE\n"                                                                                  \
     "uniform sampler2DShadow _ShadowMapTexture;\n"                                                             \
@@ -111,10 +110,7 @@ const char kBuiltinCameraDepthNormalsShaderText[] =
     " + (_World2Shadow3 * wpos) * w.w;\n"                                                                      \
     FILTER                                                                                                     \
     "  if (dot(w, vec4(1.0)) < 0.5) s = 1.0;\n"                                                                \
-    "  s = max(s, _LightShadowData.x);\n"                                                                      \
-    "  float dist = mix(eye, length(wpos.xyz - orvex_ShadowFadeCenterAndType.xyz), orvex_ShadowFadeCenterAndType.w);\n" \
-    "  s = mix(s, 1.0, clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0));\n"                   \
-    "  gl_FragColor = vec4(s, 1.0, 1.0, 1.0);\n"                                                               \
+    "  gl_FragColor = vec4(OrvexShadowFade(s, eye, wpos.xyz), 1.0, 1.0, 1.0);\n"                              \
     "}\n"                                                                                                      \
     "#endif\n"
 

@@ -26,6 +26,20 @@ extern const char kBuiltinCollectShadowsShaderText[];
 extern const char kBuiltinShadowBlurShaderText[];
 extern const char kBuiltinShadowBlurRotatedShaderText[];
 
+// GLSL of a shadow term's strength and distance fade, shared by the collector (the forward path's
+// sun) and the deferred light shaders so that every path fades shadows alike: the term no darker
+// than "_LightShadowData".x, faded out by the eye depth or, with "orvex_ShadowFadeCenterAndType".w
+// set, the distance from its centre, against "_LightShadowData".z and .w.
+#define ORVEX_SHADOW_FADE_GLSL                                                                              \
+    "uniform vec4 _LightShadowData;\n"                                                                         \
+    "uniform vec4 orvex_ShadowFadeCenterAndType;\n"                                                            \
+    "float OrvexShadowFade(float shadow, float eyeDepth, vec3 wpos) {\n"                                       \
+    "  float dist = mix(eyeDepth, length(wpos - orvex_ShadowFadeCenterAndType.xyz),"                          \
+    " orvex_ShadowFadeCenterAndType.w);\n"                                                                     \
+    "  return mix(max(shadow, _LightShadowData.x), 1.0, clamp(dist * _LightShadowData.z + _LightShadowData.w,"  \
+    " 0.0, 1.0));\n"                                                                                           \
+    "}\n"
+
 // Their local identifiers in the built-in resources file.
 enum
 {

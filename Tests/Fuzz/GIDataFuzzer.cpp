@@ -1,6 +1,6 @@
 // libFuzzer target over the precomputed realtime GI data read from outside files: the first byte
-// picks the reader (the five kit block kinds, each with every section loaded and with none, the
-// visibility data, the normal texture, the chart mask, reads through the kit's file stream); the
+// picks the reader (the five kit block kinds, each with every section loaded, with none and with
+// the probe transport alone, an accepted block then held to its own bounds; the visibility data, the normal texture, the chart mask, reads through the kit's file stream); the
 // rest is the file. A chart mask that loads then guides a dilation of an image of its own size, as
 // the albedo charts use it. With
 // ORVEX_GIDATA_FUZZER_SEEDS set to a folder, the initialiser writes the seeds there through the
@@ -30,24 +30,89 @@ template <class T> void Drop(T* block)
     Enlighten::DeleteBlock(block);
 }
 
+// An accepted block keeps its promises: every row inside its transport, every source below its
+// bound, every texel inside the albedo. A broken one is a finding.
+void CheckTransport(const Enlighten::Transport& transport, UInt64 rows, UInt64 bound)
+{
+    if (transport.GetRowCount() != rows || transport.offsets.front() != 0 ||
+        transport.offsets.back() != transport.GetCount() || transport.weights.size() != transport.sources.size())
+        abort();
+    for (UInt32 row = 0; row < transport.GetRowCount(); ++row)
+        for (UInt32 k = transport.RowBegin(row); k < transport.RowEnd(row); ++k)
+            if (k >= transport.GetCount() || transport.sources[k] >= bound)
+                abort();
+}
+
+void Check(const Enlighten::RadSystemCore& core)
+{
+    if (core.texels.size() != (UInt64)core.outputWidth * (UInt64)core.outputHeight)
+        abort();
+    CheckTransport(core.texelTransport, core.texels.size(), core.pointCount);
+}
+
+void Check(const Enlighten::InputWorkspace& workspace)
+{
+    if (workspace.HasSection(Enlighten::kInputWorkspaceTransportSection))
+    {
+        CheckTransport(workspace.pointTransport, workspace.points.size(), workspace.points.size());
+        if (workspace.pointSkyVisibility.size() != workspace.points.size())
+            abort();
+    }
+}
+
+void Check(const Enlighten::RadProbeSetCore& core)
+{
+    if (!core.HasSection(Enlighten::kProbeSetTransportSection))
+        return;
+    const Enlighten::ProbeTransport& transport = core.probeTransport;
+    if (transport.GetRowCount() != core.probes.size() || transport.offsets.back() != transport.GetCount())
+        abort();
+    for (const Enlighten::ProbeTransportEntry& entry : transport.entries)
+        if (entry.system >= core.systems.size())
+            abort();
+}
+
+void Check(const Enlighten::RadCubeMapCore& core)
+{
+    if (core.skyVisibility.size() != 6 * (UInt64)core.faceSize * (UInt64)core.faceSize)
+        abort();
+    if (core.HasSection(Enlighten::kCubeMapTransportSection))
+        CheckTransport(core.texelTransport, core.skyVisibility.size(), core.systems.size());
+}
+
+void Check(const Enlighten::TextureAlbedoWorkspaceMaterialData& data)
+{
+    for (const Enlighten::AlbedoInstance& instance : data.instances)
+        for (const Enlighten::AlbedoTexel& texel : instance.texels)
+            if (texel.x >= data.albedoWidth || texel.y >= data.albedoHeight)
+                abort();
+}
+
+template <class T> void CheckAndDrop(T* block)
+{
+    if (block != nullptr)
+        Check(*block);
+    Drop(block);
+}
+
 void ReadKitBlock(UInt8 kind, Geo::IGeoStream& stream, UInt32 mask)
 {
     switch (kind)
     {
     case 0:
-        Drop(Enlighten::ReadRadSystemCore(stream, mask));
+        CheckAndDrop(Enlighten::ReadRadSystemCore(stream, mask));
         break;
     case 1:
-        Drop(Enlighten::ReadInputWorkspace(stream, mask));
+        CheckAndDrop(Enlighten::ReadInputWorkspace(stream, mask));
         break;
     case 2:
-        Drop(Enlighten::ReadRadProbeSetCore(stream, mask));
+        CheckAndDrop(Enlighten::ReadRadProbeSetCore(stream, mask));
         break;
     case 3:
-        Drop(Enlighten::ReadRadCubeMapCore(stream, mask));
+        CheckAndDrop(Enlighten::ReadRadCubeMapCore(stream, mask));
         break;
     default:
-        Drop(Enlighten::ReadTextureAlbedoWorkspaceMaterialData(stream, mask));
+        CheckAndDrop(Enlighten::ReadTextureAlbedoWorkspaceMaterialData(stream, mask));
         break;
     }
 }
@@ -125,23 +190,60 @@ void ReadThroughFileStream(const UInt8* data, size_t size)
 
 void WriteSeeds(const std::string& folder)
 {
-    static const UInt16 kVersions[5] = {Enlighten::kRadSystemCoreVersion, Enlighten::kInputWorkspaceVersion,
-                                        Enlighten::kRadProbeSetCoreVersion, Enlighten::kRadCubeMapCoreVersion,
-                                        Enlighten::kTextureAlbedoWorkspaceVersion};
-    static const char* const kNames[5] = {"system-core", "input-workspace", "probe-set", "cube-map",
-                                          "albedo"};
-    for (int kind = 0; kind < 5; ++kind)
-    {
-        GIBlockWriter writer(kVersions[kind], 1);
-        Geo::GeoGuid guid;
-        guid.bytes[0] = (UInt8)(kind + 1);
-        writer.SetCore(guid, {8, 4, 2});
-        const UInt8 section[6] = {1, 2, 3, 4, 5, 6};
-        writer.AddSection(1, section, sizeof(section));
-        writer.AddSection(4, section, 3);
-        WriteFuzzSeed(folder, kNames[kind], (UInt8)kind, writer.Finish());
-    }
-    const std::vector<UInt8> visibility = {4, 0, 0, 0, 9, 8, 7, 6};
+    // One block of each kind with every section it has, from the kit's writer.
+    Geo::GeoGuid guid;
+    guid.bytes[0] = 1;
+    Enlighten::RadSystemCore system;
+    system.guid = guid;
+    system.environmentResolution = 8;
+    system.SetOutputSize(2, 2);
+    system.pointCount = 2;
+    system.texelTransport.offsets = {0, 1, 1, 3, 3};
+    system.texelTransport.sources = {0, 1, 0};
+    system.texelTransport.weights = {0.5f, 0.25f, 0.125f};
+    WriteFuzzSeed(folder, "system-core", 0, GIBlockWriter::Encode(system));
+    Enlighten::InputWorkspace workspace;
+    workspace.guid = guid;
+    workspace.points.resize(2);
+    workspace.points[1].albedoTexel.x = 1;
+    workspace.loadedSections = Enlighten::kInputWorkspaceTransportSection;
+    workspace.pointTransport.offsets = {0, 1, 1};
+    workspace.pointTransport.sources = {1};
+    workspace.pointTransport.weights = {0.5f};
+    workspace.pointSkyVisibility = {1.0f, 0.5f};
+    WriteFuzzSeed(folder, "input-workspace", 1, GIBlockWriter::Encode(workspace));
+    Enlighten::RadProbeSetCore probes;
+    probes.guid = guid;
+    probes.environmentResolution = 8;
+    probes.probes.resize(2);
+    probes.loadedSections = Enlighten::kProbeSetSystemsSection | Enlighten::kProbeSetTransportSection;
+    probes.systems.resize(1);
+    probes.probeTransport.offsets = {0, 1, 2};
+    probes.probeTransport.entries.resize(2);
+    probes.probeTransport.entries[1].point = 1;
+    WriteFuzzSeed(folder, "probe-set", 2, GIBlockWriter::Encode(probes));
+    Enlighten::RadCubeMapCore cube;
+    cube.guid = guid;
+    cube.environmentResolution = 8;
+    cube.faceSize = 1;
+    cube.skyVisibility.assign(6, 0.5f);
+    cube.loadedSections = Enlighten::kCubeMapTransportSection;
+    cube.systems.resize(1);
+    cube.texelTransport.offsets = {0, 1, 1, 1, 1, 1, 1};
+    cube.texelTransport.sources = {0};
+    cube.texelTransport.weights = {1.0f};
+    WriteFuzzSeed(folder, "cube-map", 3, GIBlockWriter::Encode(cube));
+    Enlighten::TextureAlbedoWorkspaceMaterialData albedo;
+    albedo.guid = guid;
+    albedo.albedoWidth = 3;
+    albedo.albedoHeight = 2;
+    albedo.loadedSections = Enlighten::kAlbedoInstancesSection;
+    albedo.instances.resize(2);
+    albedo.instances[0].texels.resize(2);
+    albedo.instances[0].texels[1].x = 2;
+    albedo.instances[0].texels[1].y = 1;
+    WriteFuzzSeed(folder, "albedo", 4, GIBlockWriter::Encode(albedo));
+    const std::vector<UInt8> visibility = GIBlockWriter::EncodeVisibilityData({9, 8, 7, 6});
     WriteFuzzSeed(folder, "visibility", 5, visibility);
     const std::vector<UInt8> normals = {1, 0, 0, 0, 1, 0, 0, 0, 128, 128, 255, 255};
     WriteFuzzSeed(folder, "normals", 6, normals);
@@ -183,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t length = size - 1;
     if (kind < 5)
     {
-        for (UInt32 mask : {0u, 0xFFFFFFFFu})
+        for (UInt32 mask : {0u, 0xFFFFFFFFu, (UInt32)Enlighten::kProbeSetTransportSection})
         {
             Geo::MemoryGeoStream stream(file, length);
             ReadKitBlock(kind, stream, mask);

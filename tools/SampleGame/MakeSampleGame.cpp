@@ -37,7 +37,11 @@
 //                           flare "Sample Flare" and its white texture "Flare"
 //                           realtime GI's chart and debug overlay shaders, named in the mapper
 //   "level0"                level 1: its halo manager, one game object with a transform and the
-//                           green "Halo" above the crate on layer 8
+//                           green "Halo" above the crate on layer 8; its lightmap settings and the
+//                           realtime GI stage at x = 100, far from the cameras: "GI Floor" and,
+//                           1 m above it, "Glow", one GI system whose precomputed blocks lie in
+//                           the GI cache in the data folder ("<hh>/<hash>.iws.sse", ".vis",
+//                           ".rsc.sse", ".taw", ".rnt", ".ecm")
 //   "sharedassets1.assets"  level 1's shared assets (none)
 //   "../Resources/orvex default resources"  the built-in error, clear, blit, flare, halo, GUI texture and
 //                           font shaders and the
@@ -66,6 +70,13 @@
 #include "Runtime/Graphics/BillboardAsset.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/GIShaderSources.h"
+#include "Runtime/GI/GICache.h"
+#include "Runtime/GI/Enlighten/GIConversions.h"
+#include "Runtime/GI/Enlighten/RadiosityNormalTexture.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Utilities/SpookyHash.h"
+#include "Runtime/Math/FloatConversion.h"
+#include "PlatformDependent/Linux/GIKit/KitBlocks.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -105,6 +116,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <initializer_list>
@@ -112,6 +124,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The generator exits with the managed runtime still up (ending it costs the runtime's thread
@@ -908,6 +922,221 @@ Shader* AddBuiltinResources(FileContents& builtins, std::map<SInt64, Shader*>& s
     return fontShader;
 }
 
+// The realtime GI stage's system: output 11 x 11 at the corner of a 16 x 16 atlas, the floor's
+// top on texels 1-9 each way (texel (i, j) at x = 100 + (i - 5) 4/9, z = (j - 5) 4/9) and the
+// glow's one input point on texel (10, 10) of the albedo.
+const int kSampleGIOutput = 11;
+const int kSampleGIAtlas = 16;
+const float kSampleGITexel = 4.0f / 9.0f;
+const Vector3f kSampleGIGlowPoint(100.0f, 1.0f, 0.0f);
+
+Hash128 SampleGIHash(const void* bytes, size_t length)
+{
+    Hash128 hash;
+    SpookyHash::Hash128(bytes, length, &hash.hashData.u64[0], &hash.hashData.u64[1]);
+    return hash;
+}
+
+Hash128 SampleGIHash(const char* name)
+{
+    return SampleGIHash(name, strlen(name));
+}
+
+bool WriteSampleGIFile(const std::string& folder, const Hash128& hash, const char* extension,
+                       const std::vector<UInt8>& bytes)
+{
+    const std::string path = AppendPathName(folder, GICache::GetCachePath(hash, extension));
+    mkdir(DeleteLastPathNameComponent(path).c_str(), 0755); // may exist from an earlier run
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return fclose(file) == 0 && written;
+}
+
+Enlighten::KitVec3 SampleGIVec(float x, float y, float z)
+{
+    Enlighten::KitVec3 v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    return v;
+}
+
+// The precomputed blocks of the stage's system, written into the GI cache under the radiosity
+// hash. The one input point is the glow's underside, 1 m² facing down; each floor texel takes
+// from it the form factor F = A cos(a) cos(b) / (pi r²) and sees the sky s = 1 - F.
+bool WriteSampleGISystem(const std::string& folder, const Hash128& inputSystemHash, const Hash128& floorHash,
+                         const Hash128& glowHash, Hash128& radiosityHash)
+{
+    const Geo::GeoGuid systemGuid = Hash128ToGuid(inputSystemHash);
+    const int n = kSampleGIOutput;
+    Enlighten::RadSystemCore core;
+    core.guid = systemGuid;
+    core.environmentResolution = 8;
+    core.pointCount = 1;
+    core.SetOutputSize(n, n);
+    core.texelTransport.offsets.clear();
+    core.texelTransport.offsets.push_back(0);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            Enlighten::RadTexel& texel = core.texels[j * n + i];
+            if (i >= 1 && i <= 9 && j >= 1 && j <= 9)
+            {
+                const Vector3f position(100.0f + (i - 5) * kSampleGITexel, 0.0f, (j - 5) * kSampleGITexel);
+                const Vector3f toGlow = kSampleGIGlowPoint - position;
+                const float r2 = SqrMagnitude(toGlow);
+                const float cosine = toGlow.y / sqrtf(r2); // the same at the floor and the glow
+                const float formFactor = 1.0f * cosine * cosine / (kPI * r2);
+                texel.position = SampleGIVec(position.x, position.y, position.z);
+                texel.normal = SampleGIVec(0.0f, 1.0f, 0.0f);
+                texel.skyVisibility = 1.0f - formFactor;
+                core.texelTransport.sources.push_back(0);
+                core.texelTransport.weights.push_back(formFactor);
+            }
+            core.texelTransport.offsets.push_back((UInt32)core.texelTransport.sources.size());
+        }
+    const std::vector<UInt8> coreBytes = GIBlockWriter::Encode(core);
+    radiosityHash = SampleGIHash(coreBytes.data(), coreBytes.size());
+
+    Enlighten::InputWorkspace workspace;
+    workspace.guid = systemGuid;
+    workspace.points.resize(1);
+    workspace.points[0].position = SampleGIVec(kSampleGIGlowPoint.x, kSampleGIGlowPoint.y, kSampleGIGlowPoint.z);
+    workspace.points[0].normal = SampleGIVec(0.0f, -1.0f, 0.0f);
+    workspace.points[0].albedoTexel.x = 10;
+    workspace.points[0].albedoTexel.y = 10;
+    // The glow sees neither the sky nor, with one point, any other point.
+    workspace.loadedSections = Enlighten::kInputWorkspaceTransportSection;
+    workspace.pointTransport.offsets = {0, 0};
+    workspace.pointSkyVisibility = {0.0f};
+
+    Enlighten::TextureAlbedoWorkspaceMaterialData albedo;
+    albedo.guid = systemGuid;
+    albedo.albedoWidth = albedo.albedoHeight = n;
+    albedo.loadedSections = Enlighten::kAlbedoInstancesSection;
+    albedo.instances.resize(2);
+    albedo.instances[0].guid = Hash128ToGuid(floorHash);
+    for (UInt16 j = 1; j <= 9; ++j)
+        for (UInt16 i = 1; i <= 9; ++i)
+        {
+            Enlighten::AlbedoTexel texel;
+            texel.x = i;
+            texel.y = j;
+            albedo.instances[0].texels.push_back(texel);
+        }
+    albedo.instances[1].guid = Hash128ToGuid(glowHash);
+    Enlighten::AlbedoTexel glowTexel;
+    glowTexel.x = glowTexel.y = 10;
+    albedo.instances[1].texels.push_back(glowTexel);
+
+    // Up-facing normals, packed as bytes around 128.
+    RadiosityNormalTexture* normals = CreateRadiosityNormalTexture(n, n);
+    if (normals == nullptr)
+        return false;
+    for (int t = 0; t < n * n; ++t)
+    {
+        UInt8* texel = normals->data + 4 * t;
+        texel[0] = 128;
+        texel[1] = 255;
+        texel[2] = 128;
+        texel[3] = 255;
+    }
+    Geo::MemoryGeoStream normalBytes;
+    const bool normalsWritten = WriteRadiosityNormalTexture(normals, normalBytes);
+    DeleteRadiosityNormalTexture(normals);
+    // Chart 1 the floor's top, chart 2 the glow's texel, 0 outside the charts.
+    ChartMask* mask = ChartMask::Create(n, n);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            mask->data[j * n + i] = (i >= 1 && i <= 9 && j >= 1 && j <= 9) ? 1u : (i == 10 && j == 10) ? 2u : 0u;
+    Geo::MemoryGeoStream maskBytes;
+    const bool maskWritten = mask->Save(maskBytes);
+    mask->Release();
+    return normalsWritten && maskWritten &&
+           WriteSampleGIFile(folder, radiosityHash, "iws.sse", GIBlockWriter::Encode(workspace)) &&
+           WriteSampleGIFile(folder, radiosityHash, "vis", GIBlockWriter::EncodeVisibilityData({255})) &&
+           WriteSampleGIFile(folder, radiosityHash, "rsc.sse", coreBytes) &&
+           WriteSampleGIFile(folder, radiosityHash, "taw", GIBlockWriter::Encode(albedo)) &&
+           WriteSampleGIFile(folder, radiosityHash, "rnt", normalBytes.GetBytes()) &&
+           WriteSampleGIFile(folder, radiosityHash, "ecm", maskBytes.GetBytes());
+}
+
+Orvex::GameObject& MakeSampleGISlab(const char* name, const Vector3f& position, const Vector3f& scale, Mesh& mesh,
+                                    Orvex::Material& material)
+{
+    Orvex::GameObject& slab = CreateGameObject(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    Transform& transform = static_cast<Transform&>(slab.GetComponentAtIndex(0));
+    transform.SetLocalPosition(position);
+    transform.SetLocalScale(scale);
+    static_cast<MeshFilter&>(slab.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(&mesh));
+    static_cast<MeshRenderer&>(slab.GetComponentAtIndex(2)).SetMaterialCount(1);
+    static_cast<MeshRenderer&>(slab.GetComponentAtIndex(2)).SetMaterial(PPtr<Orvex::Material>(&material), 0);
+    return slab;
+}
+
+// Level 1's realtime GI stage, its lightmap settings and its system's blocks.
+bool AddSampleGIStage(FileContents& level, const std::string& folder, Mesh& crateMesh, Orvex::Material& material)
+{
+    // The floor's top at y = 0; the glow's underside 1 m above it.
+    Orvex::GameObject& floor =
+        MakeSampleGISlab("GI Floor", Vector3f(100.0f, -0.01f, 0.0f), Vector3f(4.0f, 0.02f, 4.0f), crateMesh, material);
+    Orvex::GameObject& glow =
+        MakeSampleGISlab("Glow", Vector3f(100.0f, 1.01f, 0.0f), Vector3f(1.0f, 0.02f, 1.0f), crateMesh, material);
+    const Hash128 inputSystemHash = SampleGIHash("Sample GI system");
+    const Hash128 floorHash = SampleGIHash("GI Floor");
+    const Hash128 glowHash = SampleGIHash("Glow");
+    Hash128 radiosityHash;
+    if (!WriteSampleGISystem(folder, inputSystemHash, floorHash, glowHash, radiosityHash))
+        return false;
+
+    LightmapSettings* settings = static_cast<LightmapSettings*>(Produce(LightmapSettings::GetClassIDStatic()));
+    if (settings == nullptr)
+        return false;
+    settings->Reset();
+    settings->m_GIWorkflowMode = 1;
+    settings->m_GISettings.m_EnableRealtimeLightmaps = true;
+    settings->m_RuntimeCPUUsage = 25; // a quarter of the processors solve
+    EnlightenSceneMapping mapping;
+    // The crate mesh's uv0 spans each face: the floor's onto texels 1-9, the glow's onto (10, 10),
+    // in system space.
+    const float system = (float)kSampleGIOutput;
+    const std::pair<Orvex::GameObject*, std::pair<Hash128, Vector4f>> renderers[] = {
+        {&floor, {floorHash, Vector4f(9.0f / system, 9.0f / system, 1.0f / system, 1.0f / system)}},
+        {&glow, {glowHash, Vector4f(1.0f / system, 1.0f / system, 10.0f / system, 10.0f / system)}}};
+    for (const auto& renderer : renderers)
+    {
+        EnlightenRendererInformation information;
+        information.renderer = PPtr<Object>(&renderer.first->GetComponentAtIndex(2));
+        information.dynamicLightmapSTInSystem = renderer.second.second;
+        information.systemId = 0;
+        information.instanceHash = renderer.second.first;
+        mapping.m_Renderers.push_back(information);
+    }
+    EnlightenSystemInformation systemInformation;
+    systemInformation.rendererIndex = 0;
+    systemInformation.rendererSize = 2;
+    systemInformation.atlasIndex = 0;
+    systemInformation.inputSystemHash = inputSystemHash;
+    systemInformation.radiositySystemHash = radiosityHash;
+    mapping.m_Systems.push_back(systemInformation);
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = kSampleGIAtlas;
+    atlas.atlasHash = SampleGIHash("Sample GI atlas");
+    atlas.firstSystemId = 0;
+    mapping.m_SystemAtlases.push_back(atlas);
+    settings->SetEnlightenSceneMapping(mapping);
+    level.Add(*settings);
+    for (Orvex::GameObject* slab : {&floor, &glow})
+    {
+        level.Add(*slab);
+        for (int i = 0; i < slab->GetComponentCount(); ++i)
+            level.Add(slab->GetComponentAtIndex(i));
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1452,6 +1681,8 @@ int main(int argc, char** argv)
     secondLevel.Add(haloObject);
     for (int i = 0; i < haloObject.GetComponentCount(); ++i)
         secondLevel.Add(haloObject.GetComponentAtIndex(i));
+    if (!AddSampleGIStage(secondLevel, folder, *crateMesh, floorMaterial))
+        return Fail("level 1's realtime GI stage could not be written");
 
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||

@@ -78,7 +78,7 @@ void SetMemoryAllocator(MemoryAllocator* allocator)
     s_Allocator = allocator != nullptr ? allocator : &s_Ansi;
 }
 
-void* AlignedMalloc(size_t size, size_t alignment)
+void* AlignedMalloc(size_t size, size_t alignment, const char*)
 {
     return s_Allocator->AlignedMalloc(size, alignment);
 }
@@ -87,6 +87,11 @@ void AlignedFree(void* pointer)
 {
     if (pointer != nullptr)
         s_Allocator->AlignedFree(pointer);
+}
+
+void AlignedFree(void* pointer, const char*)
+{
+    AlignedFree(pointer);
 }
 
 GeoString<wchar_t> GeoString<wchar_t>::FromUtf8(const char* text)

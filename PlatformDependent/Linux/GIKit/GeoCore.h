@@ -52,6 +52,17 @@ inline bool operator!=(const GeoGuid& a, const GeoGuid& b)
 }
 bool operator<(const GeoGuid& a, const GeoGuid& b);
 
+// Kit objects handed out to the host are destroyed through their own Release, which runs the
+// destructor and frees the memory the kit (or the host's factory) took with AlignedMalloc.
+class IGeoReleasable
+{
+  public:
+    virtual void Release() = 0;
+
+  protected:
+    virtual ~IGeoReleasable() {}
+};
+
 // Four 4-float vectors in memory order.
 typedef float v128 __attribute__((vector_size(16)));
 struct Matrix
@@ -76,10 +87,13 @@ class AnsiAllocator : public MemoryAllocator
 };
 void SetMemoryAllocator(MemoryAllocator* allocator);
 
-// Null on failure; the alignment is raised to a pointer's size.
-void* AlignedMalloc(size_t size, size_t alignment);
+// Null on failure; the alignment is raised to a pointer's size. The label names the block for
+// the host's accounting and is otherwise unused.
+void* AlignedMalloc(size_t size, size_t alignment, const char* label = nullptr);
 // Null-safe.
 void AlignedFree(void* pointer);
+// The same, the label naming the block as at its allocation.
+void AlignedFree(void* pointer, const char* label);
 
 template <class C> class GeoString;
 // The kit's wide string; built from UTF-8, ill-formed bytes become U+FFFD.

@@ -182,6 +182,11 @@ void PerObjectLightCullingJob::Run() const
     const int offSpotEnd = pointEnd + lights.numOffScreenSpotLights;
     const int offPointEnd = offSpotEnd + lights.numOffScreenPointLights;
     dynamic_array<CulledLight>& list = *entries;
+    // Lights that reach every layer need no renderer's layer, whose game object is one more cache
+    // miss per node.
+    bool everyLayer = true;
+    for (const ActiveLight& active : lights.lights)
+        everyLayer = everyLayer && active.cullingMask == ~0u;
     for (int k = begin; k < end; ++k)
     {
         const size_t first = list.size();
@@ -193,7 +198,7 @@ void PerObjectLightCullingJob::Run() const
             continue;
         }
         const BaseRenderer& renderer = *node.renderer;
-        const UInt32 layerMask = 1u << (renderer.GetLayer() & 31);
+        const UInt32 layerMask = everyLayer ? ~0u : 1u << (renderer.GetLayer() & 31);
         const bool bakedLit =
             (renderer.m_LightmapIndex != 254 && renderer.m_LightmapIndex != 255) ||
             (renderPath != 0 && !dualLightmaps &&

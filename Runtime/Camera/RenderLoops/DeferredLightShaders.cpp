@@ -9,6 +9,8 @@
 // colour × intensity × 2), as the forward passes do.
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 
+#include "Runtime/Shaders/BuiltinShaderSources.h"
+
 namespace
 {
 // The lighting body shared by every variant; the variant defines one of SPOT, POINT, DIRECTIONAL.
@@ -26,10 +28,12 @@ const char kLightBody[] =
     "uniform mat4 _CameraToWorld;\n"
     "uniform mat4 orvex_CameraInvProjection;\n"
     "uniform mat4 _World2Shadow;\n"
-    "uniform vec4 _LightShadowData;\n"
-    "uniform vec4 orvex_ShadowFadeCenterAndType;\n"
-    "#ifdef SHADOWS_DEPTH\n"
+    "uniform vec4 _LightPositionRange;\n"
+    ORVEX_SHADOW_FADE_GLSL
+    "#if defined(SHADOWS_DEPTH)\n"
     "uniform sampler2DShadow _ShadowMapTexture;\n"
+    "#elif defined(SHADOWS_CUBE)\n"
+    "uniform samplerCube _ShadowMapTexture;\n"
     "#else\n"
     "uniform sampler2D _ShadowMapTexture;\n"
     "#endif\n"
@@ -42,6 +46,7 @@ const char kLightBody[] =
     "  vec4 eye = orvex_CameraInvProjection * vec4(uv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);\n"
     "  vec3 wpos = (_CameraToWorld * vec4(eye.xyz / eye.w, 1.0)).xyz;\n"
     "  vec3 n = normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);\n"
+    "  float eyeDepth = -eye.z / eye.w;\n"
     "#ifdef DIRECTIONAL\n"
     "  vec3 L = -_LightDir.xyz;\n"
     "  float atten = 1.0;\n"
@@ -56,18 +61,23 @@ const char kLightBody[] =
     "  atten *= uvCookie.w < 0.0 ? texture2DProj(_LightTexture0, uvCookie).w : 0.0;\n"
     "#endif\n"
     // The sun always reads its screen-space term: white when it casts no shadow, which saves a
-    // variant per pass (and its compile at start-up).
+    // variant per pass (and its compile at start-up). The collector leaves the distance fade to
+    // this pass.
     "#ifdef DIRECTIONAL\n"
-    "  atten *= texture2D(_ShadowMapTexture, uv).r;\n"
+    "  atten *= OrvexShadowFade(texture2D(_ShadowMapTexture, uv).r, eyeDepth, wpos);\n"
     "#endif\n"
     "#ifdef SHADOWS_DEPTH\n"
     "  vec4 sc = _World2Shadow * vec4(wpos, 1.0);\n"
     "  sc.xyz /= sc.w;\n"
-    "  float shadow = shadow2D(_ShadowMapTexture, sc.xyz).r;\n"
-    "  shadow = max(shadow, _LightShadowData.x);\n"
-    "  float dist = mix(-eye.z / eye.w, length(wpos - orvex_ShadowFadeCenterAndType.xyz),"
-    " orvex_ShadowFadeCenterAndType.w);\n"
-    "  atten *= mix(shadow, 1.0, clamp(dist * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0));\n"
+    "  atten *= OrvexShadowFade(shadow2D(_ShadowMapTexture, sc.xyz).r, eyeDepth, wpos);\n"
+    "#endif\n"
+    // The cube holds each face's nearest distance over the range; a little nearer than the stored
+    // one still counts as lit, against acne.
+    "#ifdef SHADOWS_CUBE\n"
+    "  vec3 fromLight = wpos - _LightPositionRange.xyz;\n"
+    "  float nearest = textureCube(_ShadowMapTexture, fromLight).r;\n"
+    "  float lit = nearest < length(fromLight) * _LightPositionRange.w * 0.97 ? 0.0 : 1.0;\n"
+    "  atten *= OrvexShadowFade(lit, eyeDepth, wpos);\n"
     "#endif\n"
     "  return _LightColor.rgb * 0.5 * max(0.0, dot(n, L)) * atten;\n"
     "}\n";
@@ -107,11 +117,13 @@ std::string LightProgram(const std::string& main)
 {
     // The directional variant first: it is the one compiled when the shader loads, and every
     // scene with a sun draws it. Spots read their own map through the depth comparison (every
-    // device that renders shadow maps here has it); point lights draw unshadowed.
+    // device that renders shadow maps here has it); point lights their cube of distances.
     return "Program \"vp\" { " + Variant(nullptr, "DIRECTIONAL", nullptr, main) +
            Variant("SPOT", "SPOT", nullptr, main) + Variant("DIRECTIONAL_COOKIE", "DIRECTIONAL", nullptr, main) +
            Variant("POINT", "POINT", nullptr, main) + Variant("POINT_COOKIE", "POINT", nullptr, main) +
-           Variant("SPOT", "SPOT", "SHADOWS_DEPTH SHADOWS_NATIVE", main) + "} ";
+           Variant("SPOT", "SPOT", "SHADOWS_DEPTH SHADOWS_NATIVE", main) +
+           Variant("POINT", "POINT", "SHADOWS_CUBE", main) + Variant("POINT_COOKIE", "POINT", "SHADOWS_CUBE", main) +
+           "} ";
 }
 } // namespace
 

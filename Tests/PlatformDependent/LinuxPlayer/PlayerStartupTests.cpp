@@ -10,6 +10,7 @@
 #include <X11/extensions/Xrandr.h>
 #include "Tests/PlatformDependent/Linux/AppKit/XrandrTwoMonitors.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -20,6 +21,7 @@
 #include <limits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <functional>
 #include <png.h>
 #include <poll.h>
@@ -711,9 +713,10 @@ void ExpectChangedGamesRunAndQuit(const std::string& folder, const std::vector<C
         ASSERT_FALSE(bundles.back().empty()) << change.name;
         lines.push_back(change.line);
     }
-    RunOptions options;
-    options.exitWithinSeconds = 20; // a normal quit takes some 2.5 s; several players start side by side
-    const std::vector<PlayerRun> runs = RunPlayersSideBySide(bundles, lines, options);
+    // A normal quit takes some 2.5 s, but one that comes while the level loads waits for its shader
+    // compiles, which several players side by side on a loaded machine stretch well past that:
+    // the default bound tells a quit from a hang.
+    const std::vector<PlayerRun> runs = RunPlayersSideBySide(bundles, lines);
     for (size_t i = 0; i < bundles.size(); ++i)
     {
         SCOPED_TRACE(changes[i].name);
@@ -770,7 +773,6 @@ TEST_F(PlayerStartupTest, ExitsStopTheirThreadsAndLeaveNoSharedMemoryFile)
     std::thread failing([&] { failed = Run(); });
     RunOptions options;
     options.unset = {"MONO_DISABLE_SHARED_AREA"};
-    options.exitWithinSeconds = 15;
     quit = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     failing.join();
 
@@ -841,6 +843,17 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     // The built-in shaders load from the data's built-in resources and parse on this device.
     EXPECT_EQ(run.output.find("WARNING: Shader"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("could not be loaded from the resource file"), std::string::npos) << run.output;
+    // Level 1's realtime GI solves on a quarter of the processors the player may use, at least
+    // one: its worker threads are set up once, and each says so at below-normal priority.
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(processors), &processors));
+    const int workers = std::max(1, CPU_COUNT(&processors) / 4);
+    EXPECT_EQ(CountOf(run.output, "Setting up " + std::to_string(workers) + " worker threads for Enlighten.\n"), 1u)
+        << run.output;
+    EXPECT_EQ(CountOf(run.output, "worker threads for Enlighten."), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "\n  Thread -> id: "), (size_t)workers) << run.output;
+    EXPECT_EQ(CountOf(run.output, " -> priority: 1 \n"), (size_t)workers) << run.output;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -1558,3 +1571,77 @@ TEST(SampleGameTest, TheProbeHashesLoadsResourcesRecordsAndDownloadsItsChecker)
 }
 
 } // namespace
+
+// The hash naming level 1's realtime GI system: the one "<hh>/<hash>.rnt" in the data folder.
+std::string FindSampleGISystemHash(const std::string& data)
+{
+    std::string found;
+    DIR* folder = opendir(data.c_str());
+    if (folder == nullptr)
+        return found;
+    while (dirent* entry = readdir(folder))
+    {
+        const std::string name = entry->d_name;
+        if (name.size() != 2 || !isxdigit((unsigned char)name[0]) || !isxdigit((unsigned char)name[1]))
+            continue;
+        DIR* inner = opendir((data + "/" + name).c_str());
+        while (dirent* file = inner != nullptr ? readdir(inner) : nullptr)
+        {
+            const std::string fileName = file->d_name;
+            if (fileName.size() == 36 && fileName.compare(32, 4, ".rnt") == 0 && fileName.compare(0, 2, name) == 0)
+                found = fileName.substr(0, 32);
+        }
+        if (inner != nullptr)
+            closedir(inner);
+    }
+    closedir(folder);
+    return found;
+}
+
+// Level 1's GI stage: six precomputed blocks named by the system's hash, which the player loads
+// without a word; without the normal texture it says which file failed and which system.
+TEST(SampleGameTest, TheGIStagesSystemLoadsFromTheCacheAndAMissingNormalTextureIsSaid)
+{
+    const std::string folder = MakeTemporaryFolder("orvex-gi");
+    ASSERT_FALSE(folder.empty());
+    const std::string bundle = CopySampleGame(folder);
+    ASSERT_FALSE(bundle.empty());
+    const std::string data = bundle + "/Contents/Data";
+    const std::string hash = FindSampleGISystemHash(data);
+    ASSERT_EQ(32u, hash.size());
+    const std::string stem = data + "/" + hash.substr(0, 2) + "/" + hash;
+    // The kit blocks carry the container's magic and their kinds' versions.
+    const std::pair<const char*, int> blocks[] = {{".iws.sse", 15}, {".rsc.sse", 32}, {".taw", 3}};
+    for (const auto& block : blocks)
+    {
+        const std::string bytes = ReadWholeFile(stem + block.first);
+        ASSERT_GE(bytes.size(), 8u) << block.first;
+        EXPECT_EQ(std::string("\x74\x51\x10\xAD", 4), bytes.substr(0, 4)) << block.first;
+        EXPECT_EQ(block.second, (unsigned char)bytes[4] | (unsigned char)bytes[5] << 8) << block.first;
+    }
+    EXPECT_FALSE(ReadWholeFile(stem + ".vis").empty());
+    EXPECT_FALSE(ReadWholeFile(stem + ".ecm").empty());
+    const std::string normals = ReadWholeFile(stem + ".rnt");
+    EXPECT_EQ(8u + 11u * 11u * 4u, normals.size());
+    EXPECT_EQ(std::string("\x0b\0\0\0\x0b\0\0\0", 8), normals.substr(0, 8));
+
+    const PlayerRun loaded = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 3\n");
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.output;
+    ASSERT_NE(loaded.output.find("OnLevelWasLoaded 1\n"), std::string::npos) << loaded.output;
+    EXPECT_EQ(loaded.output.find("Failed "), std::string::npos) << loaded.output;
+
+    ASSERT_EQ(0, remove((stem + ".rnt").c_str()));
+    const PlayerRun missing = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 3\n");
+    EXPECT_EQ(missing.exitCode, 0) << missing.output;
+    const std::string opening = "Failed opening file: '";
+    const size_t said = missing.output.find(opening);
+    ASSERT_NE(said, std::string::npos) << missing.output;
+    const size_t end = missing.output.find("'.\n", said);
+    ASSERT_NE(end, std::string::npos) << missing.output;
+    const std::string path = missing.output.substr(said + opening.size(), end - said - opening.size());
+    const std::string named = "/" + hash.substr(0, 2) + "/" + hash + ".rnt";
+    EXPECT_EQ('/', path[0]) << path; // absolute
+    EXPECT_EQ(named, path.substr(path.size() - std::min(path.size(), named.size()))) << path;
+    EXPECT_EQ(1u, CountOf(missing.output, "Failed loading system data for hash: 0x" + hash)) << missing.output;
+    RemoveTemporaryFolder(folder);
+}

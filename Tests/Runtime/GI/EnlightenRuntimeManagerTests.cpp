@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/File/File.h"
 #include "Runtime/GI/GICache.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "PlatformDependent/Linux/SystemInfo/SystemInfo.h"
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
 #include "Runtime/GI/Enlighten/OrvexGeoStream.h"
 #include "Runtime/GI/Enlighten/RadiosityDataManager.h"
@@ -14,64 +16,19 @@
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Runtime/GI/GIRuntimeFixture.h"
+#include "Tests/Runtime/GI/ThreadNames.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
-void InstallTexture2DClass();
+#include <cstring>
+#include <string>
 
 namespace
 {
-class EnlightenRuntimeManagerTest : public RegisteredClassesTest
+class EnlightenRuntimeManagerTest : public GIRuntimeTest
 {
-  protected:
-    void SetUp() override
-    {
-        InstallTexture2DClass();
-        RegisteredClassesTest::SetUp();
-        Orvex::GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        Orvex::GameObject::InitializeMessageHandlers();
-        m_Device = ORVEX_NEW(RecordingGfxDevice, kMemGfxDevice)();
-        SetGfxDevice(m_Device);
-        m_Settings = dynamic_cast<LightmapSettings*>(ProduceNew(LightmapSettings::GetClassIDStatic()));
-        ASSERT_NE(nullptr, m_Settings);
-        m_Settings->Reset();
-        m_Settings->SetGIWorkflowMode(0);
-        SetManagerPtrInContext(ManagerContext::kLightmapSettings, m_Settings);
-        m_HadRuntime = EnlightenRuntimeManager::IsAvailable();
-        if (!m_HadRuntime)
-            EnlightenRuntimeManager::InitializeClass();
-        m_StartedFileSystem = !FileSystemIsMounted();
-        if (m_StartedFileSystem)
-            FileSystem::Start();
-        ASSERT_NE(nullptr, getcwd(m_Previous, sizeof(m_Previous)));
-        m_Folder = MakeTemporaryFolder("gi-runtime");
-        ASSERT_EQ(0, chdir(m_Folder.c_str()));
-    }
-    void TearDown() override
-    {
-        GISceneManager::Get().Clear();
-        if (!m_HadRuntime)
-            EnlightenRuntimeManager::CleanupClass();
-        EXPECT_EQ(0, chdir(m_Previous));
-        RemoveTemporaryFolder(m_Folder);
-        if (m_StartedFileSystem)
-            FileSystem::Shutdown();
-        SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
-        DestroyGfxDevice();
-        RegisteredClassesTest::TearDown();
-        g_RegisterClassTexture2D = nullptr;
-    }
-    GISettings& Settings() { return m_Settings->m_GISettings; }
-
-    RecordingGfxDevice* m_Device = nullptr;
-    LightmapSettings* m_Settings = nullptr;
-    bool m_HadRuntime = false;
-    bool m_StartedFileSystem = false;
-    char m_Previous[4096];
-    std::string m_Folder;
 };
 
 TEST_F(EnlightenRuntimeManagerTest, TheRuntimeIsTheManagersRealtimeClientAndTheEnginesIEnlighten)
@@ -130,15 +87,15 @@ TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsItsSystemsFromTheCacheAndHand
     EXPECT_TRUE(runtime.GetSystems().empty());
 
     // The system core, its normal texture and its chart mask, all named by the radiosity hash.
-    GIBlockWriter writer(Enlighten::kRadSystemCoreVersion, 1);
-    Geo::GeoGuid guid;
-    writer.SetCore(guid, {8, 4, 4});
+    Enlighten::RadSystemCore core;
+    core.environmentResolution = 8;
+    core.SetOutputSize(4, 4);
     const SInt32 emptyTexture[2] = {0, 0};
     const struct
     {
         const char* extension;
         std::vector<UInt8> bytes;
-    } files[] = {{"rsc.sse", writer.Finish()},
+    } files[] = {{"rsc.sse", GIBlockWriter::Encode(core)},
                  {"rnt", std::vector<UInt8>((const UInt8*)emptyTexture, (const UInt8*)(emptyTexture + 2))},
                  {"ecm", std::vector<UInt8>((const UInt8*)emptyTexture, (const UInt8*)(emptyTexture + 2))}};
     for (const auto& f : files)
@@ -175,5 +132,107 @@ TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsItsSystemsFromTheCacheAndHand
     EXPECT_TRUE(runtime.GetSystems().empty());
     EXPECT_EQ(nullptr, runtime.GetRadiosityDataManager().GetSystemData(system.radiositySystemHash));
     EXPECT_EQ(nullptr, runtime.GetSystemTexture(system.inputSystemHash, 0));
+}
+} // namespace
+
+namespace
+{
+TEST_F(EnlightenRuntimeManagerTest, TheWorkerCountFollowsTheScenesCPUShare)
+{
+    systeminfo::OverrideProcessorCount(8);
+    const struct
+    {
+        int usage;
+        int threads;
+    } kCases[] = {{25, 2}, {50, 4}, {0, 1}, {150, 8}, {-20, 1}, {99, 7}, {100, 8}};
+    EnlightenRuntimeManager& runtime = EnlightenRuntimeManager::Get();
+    for (const auto& c : kCases)
+    {
+        m_Settings->m_RuntimeCPUUsage = c.usage;
+        ASSERT_TRUE(runtime.Prepare()) << c.usage;
+        EXPECT_EQ(c.threads, runtime.GetWorkerThreadCount()) << c.usage;
+        EXPECT_EQ(c.threads, CountThreadsNamed("EnlightenWorker")) << c.usage;
+    }
+    systeminfo::OverrideProcessorCount(1);
+    m_Settings->m_RuntimeCPUUsage = 100;
+    EXPECT_EQ(1, EnlightenRuntimeManager::ComputeWorkerThreadCount());
+    // Without lightmap settings the share is 25 %.
+    systeminfo::OverrideProcessorCount(12);
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
+    EXPECT_EQ(3, EnlightenRuntimeManager::ComputeWorkerThreadCount());
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, m_Settings);
+    systeminfo::OverrideProcessorCount(0);
+}
+
+TEST_F(EnlightenRuntimeManagerTest, PrepareHandsTheKitTheAllocatorTheThreadsAndTheBounce)
+{
+    EnlightenRuntimeManager& runtime = EnlightenRuntimeManager::Get();
+    Settings().m_BounceScale = 0.5f;
+    HLRTManager* manager = EnlightenRuntimeManager::GetUpdateManager();
+    ASSERT_NE(nullptr, manager);
+    EXPECT_EQ(manager, EnlightenRuntimeManager::GetUpdateManager());
+    const Enlighten::UpdateManagerProperties& properties = manager->GetProperties();
+    EXPECT_EQ(&runtime.GetGPUTextureAllocator(), properties.m_TextureAllocator);
+    ASSERT_NE(nullptr, properties.m_ThreadGroup);
+    EXPECT_EQ(runtime.GetWorkerThreadCount(), properties.m_ThreadGroup->GetNumThreads());
+    const SInt32 values[] = {properties.m_Flags,          properties.m_IrradianceFormat,
+                             properties.m_DirectionalFormat, properties.m_SolveProbes,
+                             properties.m_SolveCubeMaps,  properties.m_ProbeOutputOrder,
+                             properties.m_Reserved0,      properties.m_Reserved1,
+                             properties.m_Reserved2,      properties.m_CommandThreadPriority,
+                             properties.m_CommandThreadStackSize, properties.m_CommandThreadAffinity,
+                             properties.m_WorkerThreadAffinity,   properties.m_ProfileFlags};
+    const SInt32 expected[] = {0, 6, 6, 1, 1, 4, 0, 0, 0, 0, 0, -1, -1, 0};
+    for (size_t i = 0; i < sizeof(values) / sizeof(values[0]); ++i)
+        EXPECT_EQ(expected[i], values[i]) << i;
+    EXPECT_FALSE(properties.m_Profiling);
+
+    manager->FlushCommands();
+    const Enlighten::UpdateManagerWorkerProperties& sent = manager->GetWorkerProperties();
+    EXPECT_EQ(0.5f, sent.m_BounceScale);
+    EXPECT_EQ(0.125f, sent.m_StaticSolveInterval);
+    EXPECT_FALSE(sent.m_ForceResend);
+    EXPECT_FALSE(sent.m_FreezeInputLighting);
+    EXPECT_EQ(0.75f, sent.m_TemporalCoherence);
+    EXPECT_TRUE(sent.m_UpdateSystems);
+
+    // Unchanged, nothing is sent; a new bounce scale is.
+    EXPECT_TRUE(runtime.SetWorkerProperties(false));
+    Settings().m_BounceScale = 2.0f;
+    EXPECT_TRUE(runtime.SetWorkerProperties(false));
+    manager->FlushCommands();
+    EXPECT_EQ(2.0f, manager->GetWorkerProperties().m_BounceScale);
+
+    // One kit update a post-update.
+    runtime.PostUpdate();
+    runtime.PostUpdate();
+    EXPECT_EQ(2u, runtime.GetUpdateCount());
+}
+
+TEST_F(EnlightenRuntimeManagerTest, ClearResetsEverythingButTheUpdateManager)
+{
+    EnlightenRuntimeManager& runtime = EnlightenRuntimeManager::Get();
+    const UInt8 fresh[16] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(0, memcmp(fresh, runtime.GetEnvironmentGuid().bytes, 16));
+    EXPECT_EQ(8, runtime.GetEnvironmentResolution());
+    EXPECT_EQ(0.9f, runtime.GetWorkerProperties().m_BounceScale);
+    EXPECT_EQ(0.0625f, runtime.GetWorkerProperties().m_StaticSolveInterval);
+
+    // Without an update manager Clear tells the kit nothing and makes none.
+    runtime.Clear();
+    for (UInt8 byte : runtime.GetEnvironmentGuid().bytes)
+        EXPECT_EQ(0xFF, byte);
+
+    HLRTManager* manager = EnlightenRuntimeManager::GetUpdateManager();
+    ASSERT_NE(nullptr, manager);
+    const int threads = CountThreadsNamed("EnlightenWorker");
+    EXPECT_EQ(0.125f, runtime.GetWorkerProperties().m_StaticSolveInterval);
+    runtime.PostUpdate();
+    runtime.Clear();
+    EXPECT_EQ(manager, EnlightenRuntimeManager::GetUpdateManager());
+    EXPECT_EQ(threads, CountThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(0u, runtime.GetUpdateCount());
+    EXPECT_EQ(0.0625f, runtime.GetWorkerProperties().m_StaticSolveInterval);
+    EXPECT_EQ(0.9f, runtime.GetWorkerProperties().m_BounceScale);
 }
 } // namespace

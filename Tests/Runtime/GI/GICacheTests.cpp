@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -29,16 +30,21 @@ Geo::GeoGuid Guid(UInt8 first)
     return guid;
 }
 
-// A system core of output 6 x 4 with optional sections 2 and 4.
+// A system core of output 6 x 4 with sections 2 and 4, which a system core keeps raw.
 std::vector<UInt8> SystemCoreBytes(UInt16 version = Enlighten::kRadSystemCoreVersion)
 {
-    GIBlockWriter writer(version, 1);
-    writer.SetCore(Guid(7), {8, 6, 4});
-    const UInt8 two[3] = {1, 2, 3};
-    const UInt8 four[2] = {9, 9};
-    writer.AddSection(2, two, sizeof(two));
-    writer.AddSection(4, four, sizeof(four));
-    return writer.Finish();
+    Enlighten::RadSystemCore core;
+    core.guid = Guid(7);
+    core.environmentResolution = 8;
+    core.SetOutputSize(6, 4);
+    core.sections.resize(2);
+    core.sections[0].id = 2;
+    core.sections[0].bytes = {1, 2, 3};
+    core.sections[1].id = 4;
+    core.sections[1].bytes = {9, 9};
+    std::vector<UInt8> bytes = GIBlockWriter::Encode(core);
+    memcpy(bytes.data() + 4, &version, 2);
+    return bytes;
 }
 
 TEST(GICache, NamesFollowTheHashAndThePlatformPostfix)

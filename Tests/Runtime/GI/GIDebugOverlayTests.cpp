@@ -160,13 +160,13 @@ class OverlayManagerTest : public RegisteredClassesTest
         for (const EnlightenSystemInformation& system : m_Settings->GetEnlightenSceneMapping().m_Systems)
         {
             // The system core, its normal texture and its chart mask, all named by the radiosity hash.
-            GIBlockWriter writer(Enlighten::kRadSystemCoreVersion, 1);
-            Geo::GeoGuid guid;
-            writer.SetCore(guid, {8, 4, 2});
+            Enlighten::RadSystemCore core;
+            core.environmentResolution = 8;
+            core.SetOutputSize(4, 2);
             const SInt32 emptyTexture[2] = {0, 0};
             const std::vector<UInt8> empty((const UInt8*)emptyTexture, (const UInt8*)(emptyTexture + 2));
             const std::pair<const char*, std::vector<UInt8>> files[] = {
-                {"rsc.sse", writer.Finish()}, {"rnt", empty}, {"ecm", empty}};
+                {"rsc.sse", GIBlockWriter::Encode(core)}, {"rnt", empty}, {"ecm", empty}};
             for (const auto& f : files)
             {
                 const std::string path = GICache::GetCachePath(system.radiositySystemHash, f.first);

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GI/LightProbeSampling.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -79,8 +80,10 @@ std::string LitShaderText()
            "  Properties { _Color (\"Albedo\", Color) = (1,1,1,1) }\n"
            "  SubShader {\n"
            "    Pass { Tags { \"LightMode\"=\"ForwardBase\" } Cull Off\n      Program \"vp\" { " +
-           ForwardBaseProgram(false) + ForwardBaseProgram(true) + "} }\n"
-           "    Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+           ForwardBaseProgram(false) + ForwardBaseProgram(true) +
+           "} }\n"
+           "    Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { "
+           "\"!!GLSL#version 120\n"
            "#ifdef VERTEX\n"
            "uniform vec4 orvex_LightShadowBias;\n"
            "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
@@ -88,6 +91,14 @@ std::string LitShaderText()
            "#endif\n"
            "#ifdef FRAGMENT\n"
            "void main() { gl_FragColor = vec4(0.0); }\n"
+           "#endif\n\" }\n"
+           // A point light's cube: the distance from the light over its range.
+           "      SubProgram { Keywords { \"SHADOWS_CUBE\" } \"!!GLSL#version 120\n" +
+           kLitVertex +
+           "#ifdef FRAGMENT\n"
+           "uniform vec4 _LightPositionRange;\n"
+           "void main() { gl_FragColor = vec4(length(wp - _LightPositionRange.xyz) * _LightPositionRange.w); "
+           "}\n"
            "#endif\n\" } } }\n" +
            "    Pass { Tags { \"LightMode\"=\"ForwardAdd\" } Cull Off ZWrite Off Blend One One\n"
            "      Program \"vp\" { SubProgram { \"!!GLSL#version 120\n" +
@@ -98,13 +109,16 @@ std::string LitShaderText()
            "void main() { vec3 lc = (_LightMatrix0 * vec4(wp, 1.0)).xyz;\n"
            "  float atten = texture2D(_LightTexture0, vec2(dot(lc, lc))).a;\n"
            "  vec3 L = normalize(_WorldSpaceLightPos0.xyz - wp * _WorldSpaceLightPos0.w);\n"
-           "  gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * atten * max(0.0, dot(normalize(n), L)), 0.0); }\n"
+           "  gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * atten * max(0.0, dot(normalize(n), L)), "
+           "0.0); }\n"
            "#endif\n\" } } }\n" +
            LitPass("PrePassBase", "void main() { gl_FragColor = vec4(normalize(n) * 0.5 + 0.5, 0.0); }\n") +
-           LitPass("PrePassFinal", "uniform sampler2D _LightBuffer; uniform vec4 _ScreenParams;\n"
-                                   "void main() { vec3 buf = texture2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n"
-                                   "  vec3 light = -log2(max(buf, vec3(1e-6))) + SH(normalize(n));\n"
-                                   "  gl_FragColor = vec4(_Color.rgb * light, 1.0); }\n") +
+           LitPass(
+               "PrePassFinal",
+               "uniform sampler2D _LightBuffer; uniform vec4 _ScreenParams;\n"
+               "void main() { vec3 buf = texture2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n"
+               "  vec3 light = -log2(max(buf, vec3(1e-6))) + SH(normalize(n));\n"
+               "  gl_FragColor = vec4(_Color.rgb * light, 1.0); }\n") +
            LitPass("Deferred", "void main() { vec3 N = normalize(n);\n"
                                "  gl_FragData[0] = vec4(_Color.rgb, 1.0);\n"
                                "  gl_FragData[1] = vec4(0.0);\n"
@@ -241,6 +255,79 @@ class DeferredRenderLoopTest : public CameraSceneGLTest
             count += std::string(static_cast<RenderTexture*>(texture)->GetName()) == name ? 1 : 0;
         return count;
     }
+    // A 64 x 64 target with depth and stencil for the camera to draw into.
+    RenderTexture& NewTarget(Camera& camera)
+    {
+        RenderTexture& target = Produce<RenderTexture>();
+        target.SetWidth(64);
+        target.SetHeight(64);
+        target.SetDepthFormat(kDepthFormat24);
+        EXPECT_TRUE(target.Create());
+        camera.SetTargetTexture(&target);
+        return target;
+    }
+    // The pixel of the image where the camera sees the world point.
+    static std::vector<int> PixelOf(const Camera& camera, const std::vector<unsigned char>& image,
+                                    const Vector3f& world)
+    {
+        const Vector3f p = camera.WorldToViewportPoint(world);
+        return At(image, (int)(p.x * 64.0f), (int)(p.y * 64.0f));
+    }
+    // A local light's shadow, rendered through both paths without and with the quality level's
+    // shadows: the floor point behind the box darker with them, each lit point the same either
+    // way and brighter than the shadow.
+    void ExpectTheBoxShadowsTheFloor(Camera& camera, QualitySetting& level, const Vector3f& behind,
+                                     std::initializer_list<Vector3f> lit)
+    {
+        for (int path : {3, 2})
+        {
+            SCOPED_TRACE(testing::Message() << "path " << path);
+            camera.SetRenderingPath(path);
+            std::vector<unsigned char> images[2];
+            for (int shadows : {0, 1})
+            {
+                level.shadows = shadows;
+                camera.Render();
+                images[shadows] = Pixels();
+            }
+            const int shadowed = PixelOf(camera, images[1], behind)[0];
+            EXPECT_GT(PixelOf(camera, images[0], behind)[0], shadowed + 40)
+                << "the box's shadow on the floor";
+            for (const Vector3f& at : lit)
+            {
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(PixelOf(camera, images[0], at)[c], PixelOf(camera, images[1], at)[c], 2)
+                        << "at " << at.x << ", " << at.z << " channel " << c;
+                EXPECT_GT(PixelOf(camera, images[1], at)[0], shadowed + 20)
+                    << "the light on the floor at " << at.x << ", " << at.z;
+            }
+        }
+    }
+    // A deferred camera with a target texture draws into the image effects' target (with depth and
+    // stencil), which is copied into the camera's target afterwards; the pool keeps it with its
+    // content.
+    static RenderTexture* DrawnTarget()
+    {
+        RenderTexture* drawn = nullptr;
+        std::vector<Object*> textures;
+        Object::FindObjectsOfType(RenderTexture::GetClassIDStatic(), &textures);
+        for (Object* object : textures)
+        {
+            RenderTexture* texture = static_cast<RenderTexture*>(object);
+            if (std::string(texture->GetName()) == "ImageEffects Temp" &&
+                texture->GetDepthFormat() != kDepthFormatNone)
+                drawn = texture;
+        }
+        return drawn;
+    }
+    // The stencil of the active target where the world point is seen.
+    static int StencilAt(const Vector3f& world, const Camera& camera)
+    {
+        const Vector3f screen = camera.WorldToScreenPoint(world);
+        unsigned char value = 0xAA;
+        glReadPixels((int)screen.x, (int)screen.y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
+        return (int)value;
+    }
     static std::vector<unsigned char> Pixels() { return gltest::ReadPixels(64, 64); }
     static std::vector<int> At(const std::vector<unsigned char>& image, int x, int y)
     {
@@ -298,7 +385,8 @@ TEST_F(DeferredRenderLoopTest, BothDeferredPathsMatchForward)
 namespace
 {
 // A sun casting a box's shadow on the floor: both deferred paths match forward in the shadow,
-// beside it and beyond it; with the quality level's shadows off nothing is shadowed.
+// beside it and beyond it, with the shadow in full, faded near the end of the shadow distance and
+// with the quality level's shadows off.
 TEST_F(DeferredRenderLoopTest, TheSunsShadowMatchesForwardInBothPaths)
 {
     Shader& collector = Produce<Shader>();
@@ -306,9 +394,6 @@ TEST_F(DeferredRenderLoopTest, TheSunsShadowMatchesForwardInBothPaths)
     static_cast<ScriptMapper*>(GetManagerPtrFromContext(ManagerContext::kScriptMapper))
         ->AddBuiltinShader("Hidden/Internal-PrePassCollectShadows", PPtr<Shader>(&collector));
     QualitySetting& level = m_Quality->GetLevelsForEditing()[(size_t)m_Quality->GetCurrentIndex()];
-    level.shadows = 1;
-    level.shadowDistance = 20.0f;
-    level.shadowProjection = 1;
     level.shadowCascades = 1;
     level.shadowResolution = 3;
     Camera& camera = NewView();
@@ -320,25 +405,41 @@ TEST_F(DeferredRenderLoopTest, TheSunsShadowMatchesForwardInBothPaths)
                           Quaternionf(0.5656854f, 0.42426407f, 0.0f, 0.70710677f));
     sun.SetShadows(1);
     sun.AwakeFromLoad(kAwakeFromLoadDefault);
+    // The shadowed and the lit point lie 5 ahead of the camera, the one beyond 4.1.
     const Vector3f inShadow(1.0f, 0.0f, 0.0f), beside(-1.6f, 0.0f, 0.0f), beyond(2.0f, 0.0f, -1.5f);
-    auto pixelOf = [&](const std::vector<unsigned char>& image, const Vector3f& world) {
-        const Vector3f p = camera.WorldToViewportPoint(world);
-        return At(image, (int)(p.x * 64.0f), (int)(p.y * 64.0f));
-    };
-    for (int shadows : {1, 0})
+    struct Case
     {
-        level.shadows = shadows;
+        int shadows;    // the quality level's
+        float distance; // its shadow distance
+        int projection; // 0 close fit: the fade goes by eye depth, over the last fifth
+        const char* what;
+    };
+    const Case cases[] = {{1, 20.0f, 1, "in full"}, {1, 5.5f, 0, "faded by depth"}, {0, 20.0f, 1, "off"}};
+    int full = -1;
+    for (const Case& c : cases)
+    {
+        level.shadows = c.shadows;
+        level.shadowDistance = c.distance;
+        level.shadowProjection = c.projection;
         camera.SetRenderingPath(1);
         camera.Render();
         const std::vector<unsigned char> forward = Pixels();
-        const int shadowed = pixelOf(forward, inShadow)[0], lit = pixelOf(forward, beside)[0];
-        if (shadows != 0)
-            EXPECT_LT(shadowed + 40, lit) << "the forward image holds the shadow";
-        else
+        const int shadowed = PixelOf(camera, forward, inShadow)[0], lit = PixelOf(camera, forward, beside)[0];
+        if (c.shadows == 0)
             EXPECT_NEAR(shadowed, lit, 2) << "nothing shadowed";
+        else if (full < 0)
+        {
+            EXPECT_LT(shadowed + 40, lit) << "the forward image holds the shadow";
+            full = shadowed;
+        }
+        else
+        {
+            EXPECT_GT(shadowed, full + 15) << "the forward shadow fades";
+            EXPECT_LT(shadowed + 15, lit) << "but is not gone";
+        }
         for (int path : {3, 2})
         {
-            SCOPED_TRACE(testing::Message() << "path " << path << ", shadows " << shadows);
+            SCOPED_TRACE(testing::Message() << "path " << path << ", " << c.what);
             camera.SetRenderingPath(path);
             RenderTexture::SetActive(nullptr);
             GetGfxDevice().Clear(1, ColorRGBAf(1, 0, 1, 1), 1.0f, 0);
@@ -346,7 +447,7 @@ TEST_F(DeferredRenderLoopTest, TheSunsShadowMatchesForwardInBothPaths)
             const std::vector<unsigned char> image = Pixels();
             for (const Vector3f& at : {inShadow, beside, beyond})
             {
-                const std::vector<int> a = pixelOf(forward, at), b = pixelOf(image, at);
+                const std::vector<int> a = PixelOf(camera, forward, at), b = PixelOf(camera, image, at);
                 for (int c = 0; c < 3; ++c)
                     EXPECT_NEAR(a[c], b[c], 2) << "at " << at.x << ", " << at.z << " channel " << c;
             }
@@ -372,40 +473,96 @@ TEST_F(DeferredRenderLoopTest, ASpotShadowsTheFloorUnderTheBoxInBothPaths)
     spot.SetCookie(builtintex::GetWhiteTexture());
     spot.SetShadows(1);
     spot.AwakeFromLoad(kAwakeFromLoadDefault);
-    const Vector3f under(0.0f, 0.0f, 0.1f), beside(1.4f, 0.0f, 0.0f);
-    auto pixelOf = [&](const std::vector<unsigned char>& image, const Vector3f& world) {
-        const Vector3f p = camera.WorldToViewportPoint(world);
-        return At(image, (int)(p.x * 64.0f), (int)(p.y * 64.0f));
+    ExpectTheBoxShadowsTheFloor(camera, level, Vector3f(0.0f, 0.0f, 0.1f), {Vector3f(1.4f, 0.0f, 0.0f)});
+}
+
+// A point light above and beside a floating box: its cube map shadows the floor where the box
+// hides it (off the light's axis in x and z, so a face drawn mirrored or turned would miss), in
+// both paths; the floor mirrored about the light's position keeps its light.
+TEST_F(DeferredRenderLoopTest, APointLightsCubeShadowsTheFloorBehindTheBoxInBothPaths)
+{
+    QualitySetting& level = m_Quality->GetLevelsForEditing()[(size_t)m_Quality->GetCurrentIndex()];
+    level.shadowDistance = 20.0f;
+    level.shadowResolution = 3;
+    Camera& camera = NewView();
+    for (MeshRenderer* box :
+         {&NewBox(Vector3f(0, -0.05f, 0), Vector3f(8, 0.1f, 8), ColorRGBAf(0.8f, 0.8f, 0.8f, 1)),
+          &NewBox(Vector3f(0.3f, 1.25f, 0.2f), Vector3f(0.5f, 0.5f, 0.5f), ColorRGBAf(0.3f, 0.6f, 0.9f, 1))})
+        box->m_CastShadows = 2;
+    // The ray from the light through the box's centre meets the floor at the origin.
+    Light& point = NewLight(kLightPoint, Vector3f(0.6f, 2.5f, 0.4f), ColorRGBAf(1, 1, 1, 1), 2.0f, 10.0f);
+    point.SetShadows(1);
+    point.AwakeFromLoad(kAwakeFromLoadDefault);
+    ExpectTheBoxShadowsTheFloor(camera, level, Vector3f(0.0f, 0.0f, 0.0f),
+                                {Vector3f(1.2f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.8f)});
+}
+
+// Objects lit by light probes take the probe lighting in place of the ambient in both paths, as
+// forward does, and their pixels are not tagged realtime-only.
+TEST_F(DeferredRenderLoopTest, ProbeLitObjectsTakeTheProbeLightingAndAreNotTaggedRealtimeOnly)
+{
+    struct SlotRestorer
+    {
+        LightProbeSamplingSlot saved = g_LightProbeSamplingSlot;
+        ~SlotRestorer() { g_LightProbeSamplingSlot = saved; }
+    } restorer;
+    g_LightProbeSamplingSlot.getSceneState = [](bool* hasTetrahedra, bool* probesBaked)
+    { *hasTetrahedra = *probesBaked = true; };
+    // Red probe light for the renderers that take probes.
+    g_LightProbeSamplingSlot.getLightProbeCoefficients =
+        [](BaseRenderer* renderer, const AABB&, SphericalHarmonicsL2& out)
+    {
+        if (!IsUsingLightProbesForRendering(renderer, true, true))
+            return false;
+        out.SetZero();
+        out.AddAmbientLight(ColorRGBAf(0.9f, 0.1f, 0.1f, 1.0f));
+        return true;
     };
+    Camera& camera = NewView();
+    RenderTexture& target = NewTarget(camera);
+    MeshRenderer& floor = NewBox(Vector3f(0, -0.05f, 0), Vector3f(6, 0.1f, 6), ColorRGBAf(0.8f, 0.8f, 0.8f, 1));
+    floor.m_LightProbeUsage = 0;
+    MeshRenderer& probed = NewBox(Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), ColorRGBAf(0.8f, 0.8f, 0.8f, 1));
+    probed.m_LightProbeUsage = 1;
+    const Vector3f onBox(0.0f, 1.0f, 0.0f), onFloor(-2.0f, 0.0f, 1.0f);
+    auto render = [&]()
+    {
+        camera.Render();
+        RenderTexture::SetActive(&target);
+        std::vector<unsigned char> image = Pixels();
+        RenderTexture::SetActive(nullptr);
+        return image;
+    };
+    camera.SetRenderingPath(1);
+    const std::vector<unsigned char> forward = render();
+    EXPECT_GT(PixelOf(camera, forward, onBox)[0], PixelOf(camera, forward, onBox)[1] + 60)
+        << "forward lights the box red";
+    EXPECT_NEAR(PixelOf(camera, forward, onFloor)[0], PixelOf(camera, forward, onFloor)[1], 2)
+        << "and the floor grey";
     for (int path : {3, 2})
     {
         SCOPED_TRACE(testing::Message() << "path " << path);
         camera.SetRenderingPath(path);
-        std::vector<unsigned char> images[2];
-        for (int shadows : {0, 1})
-        {
-            level.shadows = shadows;
-            camera.Render();
-            images[shadows] = Pixels();
-        }
-        const int litUnder = pixelOf(images[0], under)[0], shadowedUnder = pixelOf(images[1], under)[0];
-        EXPECT_GT(litUnder, shadowedUnder + 40) << "the box's shadow under it";
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(pixelOf(images[0], beside)[c], pixelOf(images[1], beside)[c], 2) << "beside, channel " << c;
-        EXPECT_GT(pixelOf(images[1], beside)[0], shadowedUnder + 20) << "the spot lights the floor beside";
+        const std::vector<unsigned char> image = render();
+        for (const Vector3f& at : {onBox, onFloor})
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(PixelOf(camera, forward, at)[c], PixelOf(camera, image, at)[c], 2)
+                    << "at " << at.y << " channel " << c;
+        RenderTexture* drawn = DrawnTarget();
+        ASSERT_NE(nullptr, drawn);
+        RenderTexture::SetActive(drawn);
+        EXPECT_EQ(0x80, StencilAt(onBox, camera)) << "lit by probes";
+        EXPECT_EQ(0xC0, StencilAt(onFloor, camera)) << "realtime only";
+        RenderTexture::SetActive(nullptr);
     }
+    camera.SetTargetTexture(nullptr);
 }
 
 TEST_F(DeferredRenderLoopTest, TheGBufferPassTagsTheStencilByLayerLightmapAndShadowDistance)
 {
     m_Quality->SetShadowDistance(4.0f);
     Camera& camera = NewView();
-    RenderTexture& target = Produce<RenderTexture>();
-    target.SetWidth(64);
-    target.SetHeight(64);
-    target.SetDepthFormat(kDepthFormat24);
-    ASSERT_TRUE(target.Create());
-    camera.SetTargetTexture(&target);
+    NewTarget(camera);
     camera.SetRenderingPath(3);
     // Near the camera and far beyond the shadow distance, both on layer 9, which the sun leaves out.
     MeshRenderer& nearBox = NewBox(Vector3f(0, 0, -1.5f), Vector3f(1, 0.1f, 1), ColorRGBAf(1, 1, 1, 1));
@@ -417,28 +574,11 @@ TEST_F(DeferredRenderLoopTest, TheGBufferPassTagsTheStencilByLayerLightmapAndSha
     sun.SetCullingMask(~(1u << 9));
     camera.Render();
 
-    // The deferred path draws into the image effects' target (with depth and stencil), which is
-    // copied into the camera's target afterwards; the pool keeps it with its content.
-    RenderTexture* drawn = nullptr;
-    std::vector<Object*> textures;
-    Object::FindObjectsOfType(RenderTexture::GetClassIDStatic(), &textures);
-    for (Object* object : textures)
-    {
-        RenderTexture* texture = static_cast<RenderTexture*>(object);
-        if (std::string(texture->GetName()) == "ImageEffects Temp" && texture->GetDepthFormat() != kDepthFormatNone)
-            drawn = texture;
-    }
+    RenderTexture* drawn = DrawnTarget();
     ASSERT_NE(nullptr, drawn);
     RenderTexture::SetActive(drawn);
-    const auto stencilAt = [](const Vector3f& world, const Camera& c)
-    {
-        const Vector3f screen = c.WorldToScreenPoint(world);
-        unsigned char value = 0xAA;
-        glReadPixels((int)screen.x, (int)screen.y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
-        return (int)value;
-    };
-    EXPECT_EQ(0xC8, stencilAt(Vector3f(0, 0.05f, -1.5f), camera)) << "realtime only, first excluded layer";
-    EXPECT_EQ(0xE8, stencilAt(Vector3f(0, 0.05f, 5.0f), camera)) << "beyond the shadow distance";
+    EXPECT_EQ(0xC8, StencilAt(Vector3f(0, 0.05f, -1.5f), camera)) << "realtime only, first excluded layer";
+    EXPECT_EQ(0xE8, StencilAt(Vector3f(0, 0.05f, 5.0f), camera)) << "beyond the shadow distance";
     unsigned char background = 0xAA;
     glReadPixels(2, 62, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &background);
     EXPECT_EQ(0, background);

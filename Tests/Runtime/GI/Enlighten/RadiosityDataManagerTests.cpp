@@ -72,11 +72,14 @@ class RadiosityDataManagerTest : public ::testing::Test
     // A whole system: its four kit blocks, an output of 3 × 2, and its normal texture and mask.
     static void WriteSystem(const Hash128& hash, bool normals = true)
     {
-        Write(hash, "iws.sse", Core(Enlighten::kInputWorkspaceVersion, {}));
+        Write(hash, "iws.sse", GIBlockWriter::Encode(Enlighten::InputWorkspace()));
         const UInt32 visibility[2] = {4, 0x01020304};
         Write(hash, "vis", std::vector<UInt8>((const UInt8*)visibility, (const UInt8*)(visibility + 2)));
-        Write(hash, "rsc.sse", Core(Enlighten::kRadSystemCoreVersion, {8, 3, 2}));
-        Write(hash, "taw", Core(Enlighten::kTextureAlbedoWorkspaceVersion, {}));
+        Enlighten::RadSystemCore core;
+        core.environmentResolution = 8;
+        core.SetOutputSize(3, 2);
+        Write(hash, "rsc.sse", GIBlockWriter::Encode(core));
+        Write(hash, "taw", GIBlockWriter::Encode(Enlighten::TextureAlbedoWorkspaceMaterialData()));
         if (normals)
             Write(hash, "rnt", Sides(3, 2, 0x7F));
         Write(hash, "ecm", Sides(0, 0));
@@ -181,8 +184,8 @@ TEST_F(RadiosityDataManagerTest, ProbeSetsWaitSortedUntilAppendedAndCubeMapsKeep
 {
     RadiosityDataManager data;
     const Hash128 a = DataKey(1), b = DataKey(2);
-    Write(a, "rpc.sse", Core(Enlighten::kRadProbeSetCoreVersion, {8}));
-    Write(b, "rpc.sse", Core(Enlighten::kRadProbeSetCoreVersion, {8}));
+    Write(a, "rpc.sse", Core(Enlighten::kRadProbeSetCoreVersion, {8, 0}));
+    Write(b, "rpc.sse", Core(Enlighten::kRadProbeSetCoreVersion, {8, 0}));
     EXPECT_TRUE(data.AddProbeSetData(b));
     EXPECT_TRUE(data.AddProbeSetData(a));
     EXPECT_TRUE(data.AddProbeSetData(b));
@@ -197,7 +200,7 @@ TEST_F(RadiosityDataManagerTest, ProbeSetsWaitSortedUntilAppendedAndCubeMapsKeep
     EXPECT_EQ(nullptr, data.GetProbeSetData(a));
     EXPECT_EQ(2u, data.GetProbeSetHashes().size());
 
-    Write(a, "rcc.sse", Core(Enlighten::kRadCubeMapCoreVersion, {8}));
+    Write(a, "rcc.sse", Core(Enlighten::kRadCubeMapCoreVersion, {8, 0}));
     Matrix4x4f transform;
     transform.SetIdentity();
     transform.m_Data[12] = 5.0f;
