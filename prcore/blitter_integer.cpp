@@ -172,9 +172,79 @@ template <int B> void StretchRow(const Blitter*, const InnerInfo* info)
         WritePixel<B>(d + (size_t)i * B, ReadPixel<B>(s + (size_t)(u >> 16) * B));
 }
 
+// a + floor((b - a) * w / 65536) in 16-bit lanes, exactly as (a * (65536 - w) + b * w) >> 16 for
+// values of 0 to 255 and a 16-bit weight w: the signed high product takes w as w - 65536 from
+// 32768 up, and adding the difference there puts back the 65536 * (b - a) that left out.
+inline __m128i BilinearBytesStep(__m128i a, __m128i b, __m128i w)
+{
+    const __m128i difference = _mm_sub_epi16(b, a);
+    const __m128i high = _mm_mulhi_epi16(difference, w);
+    return _mm_add_epi16(_mm_add_epi16(a, high), _mm_and_si128(difference, _mm_srai_epi16(w, 15)));
+}
+
+// The generic bilinear of a four-byte layout whose channels are whole bytes (RGBA32, BGRA32, ...):
+// every byte is its channel's 8-bit value and goes back where it came from, so the bytes are
+// filtered side by side, two pixels per step, with the generic loop's 16-bit weights and results.
+// written keeps the bytes of the layout's channels (one without a mask is written as 0). Returns
+// the pixels done; the caller finishes an odd last one.
+int32_t BilinearBytesRow(const InnerInfo* info, uint32_t written)
+{
+    const uint8_t* row = info->src;
+    const uint8_t* next = info->src2;
+    uint8_t* d = info->dest;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wy = _mm_set1_epi16((short)(uint16_t)info->vfrac);
+    const __m128i keep = _mm_set1_epi32((int)written);
+    uint32_t u = info->ustart;
+    int32_t i = 0;
+    for (; i + 2 <= info->count; i += 2)
+    {
+        const uint32_t ua = u, ub = u + info->ustep;
+        u = ub + info->ustep;
+        const size_t xa = ua >> 16, xb = ub >> 16;
+        const size_t xa1 = (ua & 0xffff) != 0 ? xa + 1 : xa, xb1 = (ub & 0xffff) != 0 ? xb + 1 : xb;
+        const __m128i p00 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)ReadPixel<4>(row + xa * 4)),
+                                               _mm_cvtsi32_si128((int)ReadPixel<4>(row + xb * 4)));
+        const __m128i p01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)ReadPixel<4>(row + xa1 * 4)),
+                                               _mm_cvtsi32_si128((int)ReadPixel<4>(row + xb1 * 4)));
+        const __m128i p10 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)ReadPixel<4>(next + xa * 4)),
+                                               _mm_cvtsi32_si128((int)ReadPixel<4>(next + xb * 4)));
+        const __m128i p11 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)ReadPixel<4>(next + xa1 * 4)),
+                                               _mm_cvtsi32_si128((int)ReadPixel<4>(next + xb1 * 4)));
+        const __m128i wx =
+            _mm_unpacklo_epi64(_mm_set1_epi16((short)(uint16_t)ua), _mm_set1_epi16((short)(uint16_t)ub));
+        const __m128i top = BilinearBytesStep(_mm_unpacklo_epi8(p00, zero), _mm_unpacklo_epi8(p01, zero), wx);
+        const __m128i bottom =
+            BilinearBytesStep(_mm_unpacklo_epi8(p10, zero), _mm_unpacklo_epi8(p11, zero), wx);
+        const __m128i v = BilinearBytesStep(top, bottom, wy);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + (size_t)i * 4),
+                         _mm_and_si128(_mm_packus_epi16(v, v), keep));
+    }
+    return i;
+}
+
+// Whether a bilinear triple's channel is one whole byte or has no mask at all.
+inline bool IsWholeByteChannel(const ChannelConversion& t)
+{
+    return t.mask == 0 || (t.left == 0 && t.right % 8 == 0 && t.mask == 0xffu << t.right);
+}
+
 // Generic bilinear: each channel reduced to 8 bits, weights of 16 bits.
 template <int B, bool Intensity> void BilinearRow(const Blitter* b, const InnerInfo* info)
 {
+    int32_t first = 0;
+    if constexpr (B == 4 && !Intensity)
+    {
+        const uint32_t r = b->red.mask, g = b->green.mask, bl = b->blue.mask, a = b->alpha.mask;
+        // Whole bytes, no two channels in the same one.
+        if (IsWholeByteChannel(b->red) && IsWholeByteChannel(b->green) && IsWholeByteChannel(b->blue) &&
+            IsWholeByteChannel(b->alpha) && (r & g) == 0 && ((r | g) & bl) == 0 && ((r | g | bl) & a) == 0)
+        {
+            first = BilinearBytesRow(info, r | g | bl | a);
+            if (first == info->count)
+                return;
+        }
+    }
     ChannelConversion channels[4];
     int channelCount = 0;
     if (!Intensity)
@@ -188,8 +258,8 @@ template <int B, bool Intensity> void BilinearRow(const Blitter* b, const InnerI
     const uint8_t* row = info->src;
     const uint8_t* next = info->src2;
     const uint32_t fy = info->vfrac;
-    uint32_t u = info->ustart;
-    for (int32_t i = 0; i < info->count; ++i, u += info->ustep)
+    uint32_t u = info->ustart + (uint32_t)first * info->ustep;
+    for (int32_t i = first; i < info->count; ++i, u += info->ustep)
     {
         const size_t x = u >> 16;
         // Only the last column has no right neighbour, and there the weight is always 0.

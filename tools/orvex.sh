@@ -23,7 +23,8 @@
 #                         of its own (ORVEX_BENCH_PROCESSES, 3; medians of 3 repetitions in each,
 #                         then over the processes) and write Benchmarks/results/<machine>/ with
 #                         the ratio of each of our subjects to each peer (ORVEX_BENCH_MACHINE names
-#                         the machine folder)
+#                         the machine folder; ORVEX_BENCH_REPETITIONS, 3; single-thread families
+#                         pinned to processor ORVEX_BENCH_CPU, the last one)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -156,42 +157,63 @@ case "${1:-test}" in
         raw=$(mktemp)
         trap 'rm -f "$raw"' EXIT
         processes=${ORVEX_BENCH_PROCESSES:-3}
+        repetitions=${ORVEX_BENCH_REPETITIONS:-3}
+        # Single-thread families run on this one processor, so that their rows of different runs
+        # compare (this machine's processors run at different speeds from one to the next).
+        pin_cpu=${ORVEX_BENCH_CPU:-$(($(nproc) - 1))}
+        # Families that run more than one thread (job-queue workers, a render or loading thread,
+        # the software rasteriser's threads) run on every processor.
+        threaded=$(grep -v '^#' Benchmarks/threaded-families.txt | paste -sd'|')
+        processors=$(nproc)
+        # Peers built on OpenMP (libsquish) get one thread, as our subjects have (nproc obeys it
+        # too, hence the count above).
+        export OMP_NUM_THREADS=1
+        speeds() { awk -F: '/^cpu MHz/ { printf "%s%.0f", n++ ? " " : "", $2 } END { print " MHz" }' /proc/cpuinfo; }
         load_before=$(uptime)
+        speeds_before=$(speeds)
+        started=$(date -u '+%Y-%m-%d %H:%M')
         # Every benchmark executable the build made, one per subsystem that has benchmarks.
         for exe in $(cd "$build" && ls -1 | grep -E '^[A-Za-z]+Benchmarks$'); do
             # Each family in a process of its own: nothing one family leaves running (worker
             # threads, pools, caches) reaches the next.
             for family in $("$build/$exe" --benchmark_list_tests | cut -d/ -f1 | awk '!seen[$0]++'); do
+                pin=(taskset -c "$pin_cpu")
+                [[ "$family" =~ ^($threaded)$ ]] && pin=()
                 # Where a process lands (its addresses, its processors) moves some families by a
                 # fifth from one process to the next: each runs in several and keeps the median.
                 for process in $(seq "$processes"); do
-                    echo "== $exe $family ($process)" >&2
-                    "$build/$exe" --benchmark_filter="^$family/" --benchmark_repetitions=3 \
+                    echo "== $exe $family ($process)${pin:+ on processor $pin_cpu}" >&2
+                    "${pin[@]}" "$build/$exe" --benchmark_filter="^$family/" --benchmark_repetitions="$repetitions" \
                         --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-                        awk -F, 'BEGIN { scale["ns"] = 1; scale["us"] = 1e3; scale["ms"] = 1e6; scale["s"] = 1e9 }
-                                 { gsub(/"/, "", $1) }
-                                 $1 ~ /_median$/ { sub(/_median$/, "", $1); n = split($1, part, "/"); subject = part[2]
-                                                   # families run at several thread counts keep them apart
-                                                   for (i = 3; i <= n; ++i) if (part[i] ~ /^threads:/ && part[1] !~ /Threads$/) subject = subject "@" substr(part[i], 9)
-                                                   printf "%s,%s,%.6g\n", part[1], subject, $3 * scale[$5] }' >>"$raw"
+                        awk -F, -f tools/bench-rows.awk >>"$raw"
                 done
             done
         done
         load_after=$(uptime)
+        speeds_after=$(speeds)
         awk -f tools/bench-ratios.awk Benchmarks/goals.csv "$raw" >"$out/results.csv"
+        # Notes written by hand about earlier runs follow the generated part and are kept.
+        notes=""
+        [ -f "$out/README.md" ] && notes=$(sed -n '/^## Notes/,$p' "$out/README.md")
         {
             echo "# Benchmark results: $machine"
             echo
-            echo "- Machine: $(nproc) processors, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+            echo "- Machine: $processors processors, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+            echo "- Processor speeds before (one per processor): $speeds_before"
+            echo "- Processor speeds after: $speeds_after"
             echo "- Compiler: $(c++ --version | head -1)"
             echo "- Flags: CMake RelWithDebInfo (-O2 -g -DNDEBUG) with -ffp-contract=off -fcheck-new -pthread -mcx16"
-            echo "- Run: \`tools/orvex.sh bench\` on $(date -u +%Y-%m-%d), every family in $processes processes of its own, medians of 3 repetitions in each and the median over the processes"
+            echo "- Run: \`tools/orvex.sh bench\` from $started to $(date -u '+%H:%M') UTC, every family in processes of its own ($processes each), medians of $repetitions repetitions in each and the median over the processes; single-thread families pinned to processor $pin_cpu (\`taskset\`), the families of \`Benchmarks/threaded-families.txt\` on every processor; OpenMP peers on one thread"
             echo "- Load before: $load_before"
             echo "- Load after: $load_after"
             echo
-            echo "results.csv: time of each Orvex subject, the peer's time in the same run and their ratio, with the goal where one is set (Benchmarks/goals.csv)."
+            echo "results.csv: time of each Orvex subject, the peer's time in the same run and their ratio, with the goal where one is set (Benchmarks/goals.csv) and its note; a goal with no measurement in the run has a row marked \"missing\". Families whose figure is not a time (a counter such as ACMR) have their own rows, named after the family and the counter."
+            if [ -n "$notes" ]; then
+                echo
+                echo "$notes"
+            fi
         } >"$out/README.md"
-        awk -F, '{ printf "%-24s %-16s %12s  %-16s %12s %8s %6s %4s\n", $1, $2, $3, $4, $5, $6, $7, $8 }' "$out/results.csv"
+        awk -F, '{ printf "%-24s %-16s %12s  %-16s %12s %8s %6s %7s %s\n", $1, $2, $3, $4, $5, $6, $7, $8, $9 }' "$out/results.csv"
         ;;
     *)
         echo "usage: $0 run|test|mutate|bench|fuzz|sanitize|tsan" >&2

@@ -21,6 +21,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -806,6 +807,9 @@ int main(int argc, char** argv)
         mallopt(M_TRIM_THRESHOLD, 256 << 20);
     }
     SetLogEntryHandler(SilenceConsole);
+    // The player installs the vertex utilities before any device work; without them dynamic
+    // batching has no vertex transform and every batch falls back to one draw per renderer.
+    InstallVertexUtilities();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

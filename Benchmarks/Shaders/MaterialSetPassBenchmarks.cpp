@@ -98,7 +98,7 @@ void BM_MaterialSetPassReplay(benchmark::State& state)
 {
     RunMaterialSetPass(state, true);
 }
-BENCHMARK(BM_MaterialSetPassReplay)->Name("MaterialSetPass10000/Replay");
+BENCHMARK(BM_MaterialSetPassReplay)->Name("MaterialSetPass10000/OrvexReplay");
 
 void BM_MaterialSetPassDirect(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 // Run-time DXT compression and the PNG and JPEG coders beside reference libraries:
 // FastCompressImage (DXT1 and DXT5, normal and high quality) of 1024 x 1024 photo-like and gradient
-// images beside stb_dxt's stb_compress_dxt_block over the same tiles (normal and high quality) and
+// images beside stb_dxt's stb_compress_dxt_block over the same tiles (normal and high quality), the
+// same work as our high quality mode made from stb_dxt's own block steps (StbDither, below) and
 // libsquish's range fit, each reporting the PSNR of its blocks as libsquish decodes them; PNG
 // encoding (zlib level 1) and decoding of a 1024 x 1024 RGBA32 image beside libspng (and decoding
 // beside a plain png_read_image with the same transforms); JPEG encoding and decoding at quality 75
@@ -25,6 +26,7 @@
 #define STB_DXT_IMPLEMENTATION
 #include <stb_dxt.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -166,8 +168,69 @@ enum DXTSubject
     kOrvexHighQuality,
     kStb,
     kStbHighQuality,
+    kStbDither,
     kSquish,
 };
+
+// The packaged stb_dxt has dropped its dithering mode, and its high quality mode refines twice
+// instead: neither does the work our high quality mode does (a Floyd-Steinberg pass over the
+// block to the 5:6:5 levels, the fit on the dithered pixels, one refinement). StbDither does that
+// work with stb_dxt's own steps: the same dithering pass, then its principal-axis fit, index match
+// (its projection error) and single refinement on the dithered block, and its alpha block.
+struct StbDitherTables
+{
+    UInt8 quantRB[256 + 16];
+    UInt8 quantG[256 + 16];
+    StbDitherTables()
+    {
+        for (int i = 0; i < 256 + 16; ++i)
+        {
+            const int v = std::min(std::max(i - 8, 0), 255);
+            const int r5 = stb__Mul8Bit(v, 31), g6 = stb__Mul8Bit(v, 63);
+            quantRB[i] = (UInt8)((r5 << 3) | (r5 >> 2));
+            quantG[i] = (UInt8)((g6 << 2) | (g6 >> 4));
+        }
+    }
+};
+
+void StbDitherPass(const StbDitherTables& t, UInt8* dest, const UInt8* block)
+{
+    for (int ch = 0; ch < 3; ++ch)
+    {
+        const UInt8* bp = block + ch;
+        UInt8* dp = dest + ch;
+        const UInt8* quant = (ch == 1 ? t.quantG : t.quantRB) + 8;
+        int above[4] = {0, 0, 0, 0};
+        for (int y = 0; y < 4; ++y, bp += 16, dp += 16)
+        {
+            int left = 0;
+            for (int x = 0; x < 4; ++x)
+            {
+                const int a0 = x > 0 ? above[x - 1] : 0, a1 = above[x], a2 = x < 3 ? above[x + 1] : 0;
+                const int carried = (7 * left + 3 * a2 + 5 * a1 + a0) >> 4;
+                const int v = std::min(std::max(bp[x * 4] + carried, -8), 255 + 8);
+                dp[x * 4] = quant[v];
+                left = bp[x * 4] - dp[x * 4];
+            }
+            // This row's errors become the row above the next one.
+            for (int x = 0; x < 4; ++x)
+                above[x] = bp[x * 4] - dp[x * 4];
+        }
+    }
+}
+
+void StbDitherCompressBlock(const StbDitherTables& t, UInt8* dest, UInt8* block, bool dxt5)
+{
+    if (dxt5)
+    {
+        stb__CompressAlphaBlock(dest, block + 3, 4);
+        dest += 8;
+    }
+    UInt8 dithered[64];
+    memcpy(dithered, block, sizeof dithered);
+    StbDitherPass(t, dithered, block);
+    stb__CompressColorBlock(dest, dithered, 0);
+}
 
 // stb_dxt over the same tiles, row of tiles by row of tiles.
 void StbCompressImage(const UInt8* source, UInt8* destination, bool dxt5, int mode)
@@ -180,6 +243,21 @@ void StbCompressImage(const UInt8* source, UInt8* destination, bool dxt5, int mo
             for (int k = 0; k < 4; ++k)
                 memcpy(block + k * 16, source + (size_t)(y + k) * rowBytes + (size_t)x * 4, 16);
             stb_compress_dxt_block(destination, block, dxt5 ? 1 : 0, mode);
+            destination += dxt5 ? 16 : 8;
+        }
+}
+
+void StbDitherCompressImage(const UInt8* source, UInt8* destination, bool dxt5)
+{
+    static const StbDitherTables tables;
+    UInt8 block[64];
+    const size_t rowBytes = (size_t)kDXTSize * 4;
+    for (int y = 0; y < kDXTSize; y += 4)
+        for (int x = 0; x < kDXTSize; x += 4)
+        {
+            for (int k = 0; k < 4; ++k)
+                memcpy(block + k * 16, source + (size_t)(y + k) * rowBytes + (size_t)x * 4, 16);
+            StbDitherCompressBlock(tables, destination, block, dxt5);
             destination += dxt5 ? 16 : 8;
         }
 }
@@ -207,6 +285,9 @@ template <bool kDXT5, bool kGradient, DXTSubject kSubject> void BM_DXTCompress(b
             StbCompressImage(image.data(), blocks.data(), kDXT5,
                              kSubject == kStbHighQuality ? STB_DXT_HIGHQUAL : 0);
             break;
+        case kStbDither:
+            StbDitherCompressImage(image.data(), blocks.data(), kDXT5);
+            break;
         case kSquish:
             squish::CompressImage(image.data(), kDXTSize, kDXTSize, blocks.data(),
                                   (kDXT5 ? squish::kDxt5 : squish::kDxt1) | squish::kColourRangeFit);
@@ -229,6 +310,9 @@ template <bool kDXT5, bool kGradient, DXTSubject kSubject> void BM_DXTCompress(b
     BENCHMARK(BM_DXTCompress<dxt5, gradient, kStb>)->Name(family "/Stb")->Unit(benchmark::kMillisecond);     \
     BENCHMARK(BM_DXTCompress<dxt5, gradient, kStbHighQuality>)                                               \
         ->Name(family "/StbHighQuality")                                                                     \
+        ->Unit(benchmark::kMillisecond);                                                                     \
+    BENCHMARK(BM_DXTCompress<dxt5, gradient, kStbDither>)                                                    \
+        ->Name(family "/StbDither")                                                                          \
         ->Unit(benchmark::kMillisecond);                                                                     \
     BENCHMARK(BM_DXTCompress<dxt5, gradient, kSquish>)->Name(family "/Squish")->Unit(benchmark::kMillisecond);
 

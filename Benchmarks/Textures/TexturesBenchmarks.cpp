@@ -20,7 +20,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <random>
 #include <vector>
 
@@ -249,5 +251,11 @@ BENCHMARK(BM_GammaToLinear<false>)
 int main(int argc, char** argv)
 {
     MemoryManager::StaticInitialize();
+    // libsquish spreads its image calls over OpenMP threads; our decoders and compressors run on
+    // one thread, so the peer gets one too (as OMP_NUM_THREADS=1 would), unless the caller set a
+    // count. Looked up at run time: the OpenMP runtime comes in only through libsquish.
+    if (getenv("OMP_NUM_THREADS") == nullptr)
+        if (void* setThreads = dlsym(RTLD_DEFAULT, "omp_set_num_threads"))
+            reinterpret_cast<void (*)(int)>(setThreads)(1);
     return benchsupport::RunBenchmarks(argc, argv);
 }

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The block compressor: a principal-axis fit of the end points, index selection along that axis
 // (optionally with Floyd-Steinberg dithering), one least-squares refinement of the end points, and
 // optimal single-colour end points for uniform blocks. DXT5 alpha uses the block's extremes with
@@ -116,33 +120,35 @@ inline int QuantIndex(int v)
     return v < -8 ? -8 : v > 255 + 7 ? 255 + 7 : v;
 }
 
-// Floyd-Steinberg dithering of each channel to 565 precision, for the end-point fit.
+// Floyd-Steinberg dithering of each channel to 565 precision, for the end-point fit. The three
+// channels' error chains are independent: they run interleaved, pixel by pixel, from a copy of
+// the row (stores to dest cannot then make the next pixel's read wait).
 void DitherBlock(const DXTTables& t, UInt8* dest, const UInt8* block)
 {
-    for (int ch = 0; ch < 3; ++ch)
+    const UInt8* const quant[3] = {t.quantRB + 8, t.quantG + 8, t.quantRB + 8};
+    int above[3][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}; // the previous row's errors
+    for (int y = 0; y < 4; ++y)
     {
-        const UInt8* bp = block + ch;
-        UInt8* dp = dest + ch;
-        const UInt8* quant = (ch == 1 ? t.quantG : t.quantRB) + 8;
-        // The previous row's errors, in locals so that they stay in registers.
-        int p0 = 0, p1 = 0, p2 = 0, p3 = 0;
-        for (int y = 0; y < 4; ++y)
+        UInt8 row[16];
+        memcpy(row, block + y * 16, 16);
+        int error[3][4];
+#pragma GCC unroll 4
+        for (int x = 0; x < 4; ++x)
         {
-            dp[0] = quant[QuantIndex(bp[0] + ((3 * p1 + 5 * p0) >> 4))];
-            const int e0 = bp[0] - dp[0];
-            dp[4] = quant[QuantIndex(bp[4] + ((7 * e0 + 3 * p2 + 5 * p1 + p0) >> 4))];
-            const int e1 = bp[4] - dp[4];
-            dp[8] = quant[QuantIndex(bp[8] + ((7 * e1 + 3 * p3 + 5 * p2 + p1) >> 4))];
-            const int e2 = bp[8] - dp[8];
-            dp[12] = quant[QuantIndex(bp[12] + ((7 * e2 + 5 * p3 + p2) >> 4))];
-            const int e3 = bp[12] - dp[12];
-            p0 = e0;
-            p1 = e1;
-            p2 = e2;
-            p3 = e3;
-            bp += 16;
-            dp += 16;
+#pragma GCC unroll 3
+            for (int ch = 0; ch < 3; ++ch)
+            {
+                const int* a = above[ch];
+                const int carried = x == 0   ? 3 * a[1] + 5 * a[0]
+                                    : x == 3 ? 7 * error[ch][2] + 5 * a[3] + a[2]
+                                             : 7 * error[ch][x - 1] + 3 * a[x + 1] + 5 * a[x] + a[x - 1];
+                const int value = row[x * 4 + ch];
+                const UInt8 q = quant[ch][QuantIndex(value + (carried >> 4))];
+                dest[y * 16 + x * 4 + ch] = q;
+                error[ch][x] = value - q;
+            }
         }
+        memcpy(above, error, sizeof(above));
     }
 }
 
@@ -219,6 +225,35 @@ template <bool kDither> UInt32 MatchColorsBlock(const UInt8* block, const UInt8*
 void OptimizeColorsBlock(const UInt8* block, UInt16* max16, UInt16* min16)
 {
     int mu[3], mn[3], mx[3];
+#if defined(__SSE2__)
+    // Every channel's sum, minimum and maximum at once, without the branches that a gradient's or
+    // a photograph's pixels mispredict: four pixels a register, then the four pixel slots folded.
+    {
+        const __m128i* pixels = reinterpret_cast<const __m128i*>(block);
+        const __m128i p0 = _mm_loadu_si128(pixels), p1 = _mm_loadu_si128(pixels + 1),
+                      p2 = _mm_loadu_si128(pixels + 2), p3 = _mm_loadu_si128(pixels + 3);
+        __m128i lo = _mm_min_epu8(_mm_min_epu8(p0, p1), _mm_min_epu8(p2, p3));
+        __m128i hi = _mm_max_epu8(_mm_max_epu8(p0, p1), _mm_max_epu8(p2, p3));
+        lo = _mm_min_epu8(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(1, 0, 3, 2)));
+        hi = _mm_max_epu8(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(1, 0, 3, 2)));
+        lo = _mm_min_epu8(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(2, 3, 0, 1)));
+        hi = _mm_max_epu8(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sums = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p0, zero), _mm_unpackhi_epi8(p0, zero)),
+                                     _mm_add_epi16(_mm_unpacklo_epi8(p1, zero), _mm_unpackhi_epi8(p1, zero)));
+        sums = _mm_add_epi16(sums, _mm_add_epi16(_mm_unpacklo_epi8(p2, zero), _mm_unpackhi_epi8(p2, zero)));
+        sums = _mm_add_epi16(sums, _mm_add_epi16(_mm_unpacklo_epi8(p3, zero), _mm_unpackhi_epi8(p3, zero)));
+        sums = _mm_add_epi16(sums, _mm_unpackhi_epi64(sums, sums));
+        const UInt32 low = (UInt32)_mm_cvtsi128_si32(lo), high = (UInt32)_mm_cvtsi128_si32(hi);
+        const UInt64 total = (UInt64)_mm_cvtsi128_si64(sums);
+        for (int ch = 0; ch < 3; ++ch)
+        {
+            mu[ch] = ((int)((total >> (16 * ch)) & 0xffffu) + 8) >> 4;
+            mn[ch] = (int)((low >> (8 * ch)) & 0xffu);
+            mx[ch] = (int)((high >> (8 * ch)) & 0xffu);
+        }
+    }
+#else
     for (int ch = 0; ch < 3; ++ch)
     {
         const UInt8* bp = block + ch;
@@ -226,15 +261,14 @@ void OptimizeColorsBlock(const UInt8* block, UInt16* max16, UInt16* min16)
         for (int i = 4; i < 64; i += 4)
         {
             sum += bp[i];
-            if (bp[i] < lo)
-                lo = bp[i];
-            else if (bp[i] > hi)
-                hi = bp[i];
+            lo = std::min(lo, (int)bp[i]);
+            hi = std::max(hi, (int)bp[i]);
         }
         mu[ch] = (sum + 8) >> 4;
         mn[ch] = lo;
         mx[ch] = hi;
     }
+#endif
 
     int cov[6] = {0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 16; ++i)

@@ -37,6 +37,7 @@ const IntRefFormat kIntRefFormats[] = {
     {"bytesARGB", 0x90000020, 0xff00, 0xff0000, 0xff000000, 0xff},
     {"alpha8", 0x88000008, 0, 0, 0, 0xff},
     {"ia88", 0x88000010, 0, 0, 0xff, 0xff00},
+    {"xbgr8888", 0x90000020, 0xff, 0xff00, 0xff0000, 0},
 };
 const int kIntRefStdCount = 11;
 
