@@ -71,6 +71,8 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
 
+#include "Benchmarks/RenderLoops/GlslByHand.h"
+
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -423,26 +425,6 @@ std::string ForwardShaderText()
            kForwardAddGlsl + "\" } } }\n} }";
 }
 
-GLuint CompileByHand(const char* source)
-{
-    const std::string text = source;
-    const size_t lineEnd = text.find('\n') + 1;
-    const GLenum kinds[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
-    const char* defines[2] = {"#define VERTEX\n", "#define FRAGMENT\n"};
-    const GLuint program = glCreateProgram();
-    for (int s = 0; s < 2; ++s)
-    {
-        const std::string head = text.substr(0, lineEnd) + defines[s];
-        const std::string body = text.substr(lineEnd);
-        const char* parts[2] = {head.c_str(), body.c_str()};
-        const GLuint stage = glCreateShader(kinds[s]);
-        glShaderSource(stage, 2, parts, nullptr);
-        glCompileShader(stage);
-        glAttachShader(program, stage);
-    }
-    glLinkProgram(program);
-    return program;
-}
 
 // The light attenuation lookup by hand: 1024 texels over the squared distance / range squared,
 // the last kept beyond the range, as the engine's.
@@ -582,8 +564,8 @@ ForwardFixture& GetForwardFixture()
     camera.Render();
 
     // The peer's programs, mesh and attenuation lookup.
-    fixture->base = CompileByHand(kForwardBaseGlsl);
-    fixture->add = CompileByHand(kForwardAddGlsl);
+    fixture->base = CompileGlslByHand(kForwardBaseGlsl);
+    fixture->add = CompileGlslByHand(kForwardAddGlsl);
     const GLuint base = fixture->base, add = fixture->add;
     fixture->baseWorld = glGetUniformLocation(base, "_Object2World");
     fixture->baseLightPos = glGetUniformLocation(base, "_WorldSpaceLightPos0");
@@ -895,7 +877,7 @@ EffectFixture& GetEffectFixture()
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    fixture->program = CompileByHand(kInvertGlsl);
+    fixture->program = CompileGlslByHand(kInvertGlsl);
     return *fixture;
 }
 
@@ -1062,7 +1044,7 @@ VertexLitFixture& GetVertexLitFixture()
     }
     camera.Render();
 
-    fixture->program = CompileByHand(kVertexLitGlsl);
+    fixture->program = CompileGlslByHand(kVertexLitGlsl);
     float interleaved[4 * 6];
     for (int v = 0; v < 4; ++v)
     {
@@ -1315,9 +1297,9 @@ DeferredFixture& GetDeferredFixture()
     fixture->projection = camera.GetProjectionMatrix();
 
     // The hand-made side: the same targets, programs and meshes.
-    fixture->gbufferProgram = CompileByHand(kGBufferGlsl);
-    fixture->lightProgram = CompileByHand(kPointLightGlsl);
-    fixture->finalProgram = CompileByHand(kFinalGlsl);
+    fixture->gbufferProgram = CompileGlslByHand(kGBufferGlsl);
+    fixture->lightProgram = CompileGlslByHand(kPointLightGlsl);
+    fixture->finalProgram = CompileGlslByHand(kFinalGlsl);
     fixture->gbufferWorld = glGetUniformLocation(fixture->gbufferProgram, "_Object2World");
     fixture->gbufferSH = glGetUniformLocation(fixture->gbufferProgram, "orvex_SHAr");
     const char* names[9] = {"depthTex", "normalTex", "albedoTex", "attenTex", "screen",

@@ -31,6 +31,8 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
 
+#include "Benchmarks/RenderLoops/GlslByHand.h"
+
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -102,26 +104,6 @@ const char kCasterByHandGlsl[] = "#version 120\n"
                                  "void main() { gl_FragColor = vec4(0.0); }\n"
                                  "#endif\n";
 
-GLuint CompileCasterByHand()
-{
-    const std::string text = kCasterByHandGlsl;
-    const size_t lineEnd = text.find('\n') + 1;
-    const GLenum kinds[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
-    const char* defines[2] = {"#define VERTEX\n", "#define FRAGMENT\n"};
-    const GLuint program = glCreateProgram();
-    for (int s = 0; s < 2; ++s)
-    {
-        const std::string head = text.substr(0, lineEnd) + defines[s];
-        const std::string body = text.substr(lineEnd);
-        const char* parts[2] = {head.c_str(), body.c_str()};
-        const GLuint stage = glCreateShader(kinds[s]);
-        glShaderSource(stage, 2, parts, nullptr);
-        glCompileShader(stage);
-        glAttachShader(program, stage);
-    }
-    glLinkProgram(program);
-    return program;
-}
 
 template <class T> T& ProduceForShadows()
 {
@@ -255,7 +237,7 @@ ShadowFixture& GetShadowFixture()
     RenderTexture::SetActive(nullptr);
 
     // The peer's program, box and framebuffer.
-    fixture->program = CompileCasterByHand();
+    fixture->program = CompileGlslByHand(kCasterByHandGlsl);
     fixture->bias = glGetUniformLocation(fixture->program, "orvex_LightShadowBias");
     fixture->mvp = glGetUniformLocation(fixture->program, "mvp");
     std::vector<float> interleaved;

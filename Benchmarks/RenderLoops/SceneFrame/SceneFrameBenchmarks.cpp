@@ -72,6 +72,8 @@
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include "Benchmarks/RenderLoops/GlslByHand.h"
+
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -470,25 +472,6 @@ struct RawGLScene
     Vector4f lightDirection, sunColor, ambient;
 };
 
-GLuint SceneFrameCompileByHand(const std::string& text)
-{
-    const size_t lineEnd = text.find('\n') + 1;
-    const GLenum kinds[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
-    const char* defines[2] = {"#define VERTEX\n", "#define FRAGMENT\n"};
-    const GLuint program = glCreateProgram();
-    for (int s = 0; s < 2; ++s)
-    {
-        const std::string head = text.substr(0, lineEnd) + defines[s];
-        const std::string body = text.substr(lineEnd);
-        const char* parts[2] = {head.c_str(), body.c_str()};
-        const GLuint stage = glCreateShader(kinds[s]);
-        glShaderSource(stage, 2, parts, nullptr);
-        glCompileShader(stage);
-        glAttachShader(program, stage);
-    }
-    glLinkProgram(program);
-    return program;
-}
 
 void BuildRawGLArrays(RawGLScene& raw)
 {
@@ -527,7 +510,7 @@ RawGLScene* PrepareRawGLScene(Camera& camera)
     RawGLScene* raw = new RawGLScene;
     for (int s = 0; s < kShaders; ++s)
     {
-        const GLuint program = raw->programs[s] = SceneFrameCompileByHand(SceneFrameGlsl(s));
+        const GLuint program = raw->programs[s] = CompileGlslByHand(SceneFrameGlsl(s));
         raw->world[s] = glGetUniformLocation(program, "_Object2World");
         raw->color[s] = glGetUniformLocation(program, "_Color");
         raw->lightPos[s] = glGetUniformLocation(program, "_WorldSpaceLightPos0");
