@@ -88,8 +88,6 @@ class GILoadingTest : public GIRuntimeTest
         if (m_Probes != nullptr)
             m_Settings->SetLightProbes(nullptr);
         GIRuntimeTest::TearDown();
-        if (m_Probes != nullptr)
-            DestroySingleObject(m_Probes);
     }
     void MapSystems(const std::vector<Hash128>& radiosityHashes)
     {
@@ -224,37 +222,73 @@ TEST_F(GILoadingTest, ALoadedSystemLightsItsRectangleOfTheAtlasAndNothingElse)
     EXPECT_EQ(1u, Runtime().GetLoadedSystems().size());
 }
 
-TEST_F(GILoadingTest, AWantedSystemWithoutDataFailsEveryFrameAndOneOutsideTheMappingStaysOutOfTheKit)
+TEST_F(GILoadingTest, FailedAddsAreTriedAgainEachFrameAndASystemOutsideTheMappingStaysOutOfTheKit)
 {
-    const Hash128 missing = GILoadingKey(0xEE);
-    MapSystems({m_Radiosity, missing});
+    const Hash128 missing = GILoadingKey(0xEE), noWorkspace = GILoadingKey(0xEF);
+    MapSystems({m_Radiosity, missing, noWorkspace});
     WriteSystem(m_Radiosity, m_Input);
+    WriteSystem(noWorkspace, GILoadingKey(0xAB, 2));
+    ASSERT_EQ(0, std::remove(GICache::GetCachePath(noWorkspace, "iws.sse").c_str()));
     GILoadingLog log;
     GISceneManager::Get().SceneLoadedRuntime();
     EXPECT_EQ(1, log.Count("Failed loading system data for hash: 0x" + Hash128ToString(missing)));
+    EXPECT_EQ(1, log.Count("Failed loading system data for hash: 0x" + Hash128ToString(noWorkspace)));
     EXPECT_EQ(0, log.Count("Failed loading system data for hash: 0x" + Hash128ToString(m_Radiosity)));
-    // The data cache does not list what it could not read: the wanted set agrees with the kit.
+    // The system without its workspace is wanted (its core loaded) but the kit cannot take it: it
+    // is tried again each frame. The one without any data is not wanted at all.
+    EXPECT_EQ(1, log.Count("Error adding system: Failed to allocate system."));
+    EXPECT_EQ(1, log.Count("EnlightenRuntimeManager::Update - Failed to update manager."));
     Frames(3);
+    EXPECT_EQ(4, log.Count("Error adding system: Failed to allocate system."));
     EXPECT_EQ(0, log.Count("Error adding system: No precomputed data present."));
+    ASSERT_EQ(1u, Runtime().GetLoadedSystems().size());
+    EXPECT_EQ(m_Radiosity, Runtime().GetLoadedSystems()[0].hash);
 
-    // A hash the cache lists but holds no data for fails at each repair, until it is not wanted.
+    // A hash with no data at all fails on every attempt and is never recorded as loaded.
     JobArray<Hash128, LoadedSystemData> jobs;
     jobs.PushAddJob(missing);
     EXPECT_FALSE(Runtime().IssueSystemUpdates(jobs));
-    EXPECT_EQ(1, log.Count("Error adding system: No precomputed data present."));
+    EXPECT_FALSE(Runtime().IssueSystemUpdates(jobs));
+    EXPECT_EQ(2, log.Count("Error adding system: No precomputed data present."));
     EXPECT_EQ(1u, Runtime().GetLoadedSystems().size());
 
-    // A system missing from the scene mapping is loaded but never put into the kit, and leaves
-    // without a kit call.
+    // A system missing from the scene mapping is recorded as loaded but never put into the kit,
+    // and leaves without a kit call.
     MapSystems({missing});
-    Runtime().UpdateSystems(); // the wanted set is unchanged: nothing happens
     HLRTManager* manager = EnlightenRuntimeManager::GetUpdateManager();
     manager->FlushCommands();
-    EXPECT_EQ(1, manager->GetNumSystems());
+    ASSERT_EQ(1, manager->GetNumSystems());
     Runtime().RemoveAllSystems();
     manager->FlushCommands();
     EXPECT_EQ(1, manager->GetNumSystems()) << "not in the mapping: only forgotten";
     EXPECT_EQ(0u, Runtime().GetLoadedSystems().size());
+    JobArray<Hash128, LoadedSystemData> outside;
+    outside.PushAddJob(m_Radiosity);
+    EXPECT_TRUE(Runtime().IssueSystemUpdates(outside));
+    ASSERT_EQ(1u, Runtime().GetLoadedSystems().size());
+    manager->FlushCommands();
+    EXPECT_EQ(1, manager->GetNumSystems());
+}
+
+TEST_F(GILoadingTest, AgreeingSetsMakeNoJobsAndLeaveTheUpdateCountersAlone)
+{
+    MapSystems({m_Radiosity});
+    WriteSystem(m_Radiosity, m_Input);
+    GISceneManager::Get().SceneLoadedRuntime();
+    Frames(2);
+    HLRTManager* manager = EnlightenRuntimeManager::GetUpdateManager();
+    manager->FlushCommands();
+    Enlighten::BaseSystem* system = manager->FindSystem(Hash128ToGuid(m_Input));
+    ASSERT_NE(nullptr, system);
+    system->SetUpdateCounter(0);
+    int changed = -1;
+    Runtime().RepairSystemState(const_cast<SortedHashArray<LoadedSystemData>&>(Runtime().GetLoadedSystems()),
+                                Runtime().GetRadiosityDataManager().GetSystemHashes(), &changed);
+    EXPECT_EQ(0, changed);
+    Runtime().UpdateSystems();
+    manager->FlushCommands();
+    EXPECT_EQ(0, system->GetUpdateCounter());
+    EXPECT_EQ(0, manager->GetNumQueuedCommands());
 }
 
 TEST_F(GILoadingTest, ProbeSetsWriteIntoTheirRunOfTheZeroedProbeArrayAndOneThatDoesNotFitIsRefused)
@@ -290,11 +324,13 @@ TEST_F(GILoadingTest, ProbeSetsWriteIntoTheirRunOfTheZeroedProbeArrayAndOneThatD
     EXPECT_GT(coefficients[1].sh[0], 0.0f);
     for (float value : coefficients[2].sh)
         EXPECT_EQ(0.0f, value) << "the refused set wrote nothing";
+    // The refused set is tried again at every frame's repair.
+    EXPECT_EQ(4, log.Count("Error adding probe set: Failed to allocate probe set."));
 
     // A set the asset has no run for is refused the same way.
     WriteProbeSet(unknown, 1);
     EXPECT_FALSE(Runtime().AllocateAndEnqueProbeSet(unknown, nullptr));
-    EXPECT_EQ(2, log.Count("Error adding probe set: Failed to allocate probe set."));
+    EXPECT_EQ(5, log.Count("Error adding probe set: Failed to allocate probe set."));
 
     // Detached sets stay loaded; removing all of them leaves the kit without probe sets.
     HLRTManager* manager = EnlightenRuntimeManager::GetUpdateManager();
