@@ -224,13 +224,13 @@ void EnlightenRuntimeManager::LoadRuntimeData()
     Clear();
     const LightmapSettings* settings = GetLightmapSettingsPtr();
     dynamic_array<Hash128> hashes(kMemTempAlloc);
-    if (settings != nullptr && IsRealtimeGIAllowed())
+    if (settings != nullptr)
     {
+        // A hash listed twice is one system: read and added once, in the mapping's order.
+        std::set<Hash128> seen;
         for (const EnlightenSystemInformation& info : settings->GetEnlightenSceneMapping().m_Systems)
-            hashes.push_back(info.radiositySystemHash);
-        // A hash listed twice is one system: read and added once.
-        std::sort(hashes.begin(), hashes.end(), [](const Hash128& a, const Hash128& b) { return SortByHash(a, b); });
-        hashes.resize_uninitialized(std::unique(hashes.begin(), hashes.end()) - hashes.begin());
+            if (seen.insert(info.radiositySystemHash).second)
+                hashes.push_back(info.radiositySystemHash);
     }
     LoadSystemsData(hashes);
     int changed = 0;
@@ -817,10 +817,9 @@ void EnlightenRuntimeManager::Clear()
     m_OutputVersion = 0;
     if (m_UpdateManager != nullptr)
     {
-        for (const auto& system : m_Systems)
-            m_UpdateManager->EnqueueRemoveSystem(system.first, 0);
-        for (const auto& probeSet : m_ProbeSets)
-            m_UpdateManager->EnqueueRemoveProbeSet(probeSet.first, 0);
+        for (const LoadedSystemData& system : m_LoadedSystems)
+            m_UpdateManager->EnqueueRemoveSystem(Hash128ToGuid(system.systemGuid), 0);
+        DetachAllProbeSetsFromUpdateManager();
         for (const auto& cubeMap : m_CubeMaps)
             m_UpdateManager->EnqueueRemoveCubeMap(cubeMap.first, 0);
         m_UpdateManager->FlushCommands();
@@ -839,8 +838,9 @@ void EnlightenRuntimeManager::Clear()
     m_IsBakingLightmaps = false;
     m_UpdateCount = 0;
     ClearHashes();
+    // The array stays (a scene without probes keeps it); the asset stops reading it until the
+    // next load hands it over again.
     DetachProbes();
-    m_PendingCoefficients.clear_dealloc();
 }
 
 EnlightenRuntimeManager::DynamicTextureType EnlightenRuntimeManager::RemapOutputTextureType(

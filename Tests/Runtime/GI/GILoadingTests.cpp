@@ -339,5 +339,17 @@ TEST_F(GILoadingTest, ProbeSetsWriteIntoTheirRunOfTheZeroedProbeArrayAndOneThatD
     EXPECT_EQ(1u, Runtime().GetLoadedProbeSets().size());
     Runtime().RemoveAllProbeSets();
     EXPECT_EQ(0u, Runtime().GetLoadedProbeSets().size());
+
+    // Loaded again, the probe sets go back into the kit; a scene without probes keeps the array.
+    GISceneManager::Get().SceneLoadedRuntime();
+    manager->FlushCommands();
+    EXPECT_EQ(1, manager->GetNumProbeSets());
+    m_Settings->SetLightProbes(nullptr);
+    GISceneManager::Get().SceneLoadedRuntime();
+    manager->FlushCommands();
+    EXPECT_EQ(0, manager->GetNumProbeSets());
+    EXPECT_EQ(0u, Runtime().GetLoadedProbeSets().size());
+    EXPECT_EQ(3u, Runtime().GetProbeCoefficients().size());
+    EXPECT_EQ(nullptr, m_Probes->GetRealtimeCoefficients());
 }
 } // namespace
