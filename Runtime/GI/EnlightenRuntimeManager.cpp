@@ -222,6 +222,8 @@ void EnlightenRuntimeManager::DetachProbes()
 void EnlightenRuntimeManager::LoadRuntimeData()
 {
     Clear();
+    // Making the update manager forgets what is loaded: it exists before anything is recorded.
+    GetUpdateManager();
     const LightmapSettings* settings = GetLightmapSettingsPtr();
     dynamic_array<Hash128> hashes(kMemTempAlloc);
     if (settings != nullptr)
@@ -238,15 +240,7 @@ void EnlightenRuntimeManager::LoadRuntimeData()
     if (changed > 0)
         if (HLRTManager* manager = GetUpdateManager())
             manager->EnqueueSetAllUpdateCounters(-1);
-    // The atlases come into being now, so that the lightmap settings get their textures and not
-    // the black fallback.
-    for (const SystemData& system : m_SystemRecords)
-    {
-        const Geo::GeoGuid guid = Hash128ToGuid(system.inputSystemHash);
-        const int width = system.core->outputWidth, height = system.core->outputHeight;
-        GetSystemTexturePointer(guid, Enlighten::ENLIGHTEN_OUTPUT_IRRADIANCE, width, height);
-        GetSystemTexturePointer(guid, Enlighten::ENLIGHTEN_OUTPUT_DIRECTIONAL, width, height);
-    }
+    // The kit made each system's atlas textures when it allocated the system's output.
     PatchLightmapsOnLightmapSettings();
     LightProbes* probes = GetLightProbes();
     if (probes == nullptr)
