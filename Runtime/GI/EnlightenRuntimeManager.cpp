@@ -280,38 +280,39 @@ void EnlightenRuntimeManager::LoadSystemsData(const dynamic_array<Hash128>& hash
     }
 }
 
+namespace
+{
+// The shared repair: nothing when the sets agree, else the job list carried out by issue; the
+// number of jobs.
+template <class TLoaded, class Issue>
+int RuntimeManagerRepair(const SortedHashArray<TLoaded>& loaded, const SortedHashArray<Hash128>& wanted, Issue issue)
+{
+    if (wanted.GetCombinedHash() == loaded.GetCombinedHash())
+        return 0;
+    JobArray<Hash128, TLoaded> jobs(kMemTempAlloc);
+    const int count = CompareHashes(loaded, wanted, jobs);
+    if (count != 0 && (!jobs.additions.empty() || !jobs.removals.empty()) && !issue(jobs))
+        ErrorString("EnlightenRuntimeManager::Update - Failed to update manager.");
+    return (int)(jobs.removals.size() + jobs.additions.size());
+}
+} // namespace
+
 void EnlightenRuntimeManager::RepairSystemState(SortedHashArray<LoadedSystemData>& loaded,
                                                 const SortedHashArray<Hash128>& wanted, int* changed)
 {
-    if (wanted.GetCombinedHash() == loaded.GetCombinedHash())
-    {
-        if (changed != nullptr)
-            *changed = 0;
-        return;
-    }
-    JobArray<Hash128, LoadedSystemData> jobs(kMemTempAlloc);
-    const int count = CompareHashes(loaded, wanted, jobs);
-    if (count != 0 && (!jobs.additions.empty() || !jobs.removals.empty()) && !IssueSystemUpdates(jobs))
-        ErrorString("EnlightenRuntimeManager::Update - Failed to update manager.");
+    const int count = RuntimeManagerRepair(
+        loaded, wanted, [this](const JobArray<Hash128, LoadedSystemData>& jobs) { return IssueSystemUpdates(jobs); });
     if (changed != nullptr)
-        *changed = (int)(jobs.removals.size() + jobs.additions.size());
+        *changed = count;
 }
 
 void EnlightenRuntimeManager::RepairProbeSetState(SortedHashArray<LoadedProbeSetData>& loaded,
                                                   const SortedHashArray<Hash128>& wanted, int* changed)
 {
-    if (wanted.GetCombinedHash() == loaded.GetCombinedHash())
-    {
-        if (changed != nullptr)
-            *changed = 0;
-        return;
-    }
-    JobArray<Hash128, LoadedProbeSetData> jobs(kMemTempAlloc);
-    const int count = CompareHashes(loaded, wanted, jobs);
-    if (count != 0 && (!jobs.additions.empty() || !jobs.removals.empty()) && !IssueProbeSetUpdates(jobs))
-        ErrorString("EnlightenRuntimeManager::Update - Failed to update manager.");
+    const int count = RuntimeManagerRepair(
+        loaded, wanted, [this](const JobArray<Hash128, LoadedProbeSetData>& jobs) { return IssueProbeSetUpdates(jobs); });
     if (changed != nullptr)
-        *changed = (int)(jobs.removals.size() + jobs.additions.size());
+        *changed = count;
 }
 
 void EnlightenRuntimeManager::UpdateSystems()
