@@ -122,7 +122,7 @@ Geo::GeoGuid InitialEnvironmentGuid()
 } // namespace
 
 EnlightenRuntimeManager::EnlightenRuntimeManager()
-    : m_ProbeCoefficients(kMemGI)
+    : m_PendingCoefficients(kMemGI)
     , m_AttachedProbesID(0)
     , m_EnvironmentUpdateScheduled(false)
     , m_MaterialHashesValid(false)
@@ -215,7 +215,7 @@ void EnlightenRuntimeManager::DetachProbes()
         return;
     if (LightProbes* probes = dynamic_cast<LightProbes*>(Object::IDToPointer(m_AttachedProbesID)))
     {
-        if (probes->GetRealtimeCoefficients() == &m_ProbeCoefficients)
+        if (probes->GetRealtimeCoefficients() == &m_PendingCoefficients)
             probes->SetRealtimeCoefficients(nullptr);
     }
     m_AttachedProbesID = 0;
@@ -223,17 +223,319 @@ void EnlightenRuntimeManager::DetachProbes()
 
 void EnlightenRuntimeManager::LoadRuntimeData()
 {
+    Clear();
+    // Making the update manager forgets what is loaded: it exists before anything is recorded.
+    GetUpdateManager();
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    dynamic_array<Hash128> hashes(kMemTempAlloc);
+    if (settings != nullptr)
+    {
+        // A hash listed twice is one system: read and added once, in the mapping's order.
+        std::set<Hash128> seen;
+        for (const EnlightenSystemInformation& info : settings->GetEnlightenSceneMapping().m_Systems)
+            if (seen.insert(info.radiositySystemHash).second)
+                hashes.push_back(info.radiositySystemHash);
+    }
+    LoadSystemsData(hashes);
+    int changed = 0;
+    RepairSystemState(m_LoadedSystems, m_Data->GetSystemHashes(), &changed);
+    if (changed > 0)
+        if (HLRTManager* manager = GetUpdateManager())
+            manager->EnqueueSetAllUpdateCounters(-1);
+    // The kit made each system's atlas textures when it allocated the system's output.
+    PatchLightmapsOnLightmapSettings();
     LightProbes* probes = GetLightProbes();
     if (probes == nullptr)
         return;
-    if (m_AttachedProbesID != probes->GetInstanceID())
-        DetachProbes();
+    LoadProbeSetsData();
+    m_Data->AppendPendingProbeSets();
+    changed = 0;
+    RepairProbeSetState(m_LoadedProbeSets, m_Data->GetProbeSetHashes(), &changed);
+    if (changed > 0)
+        if (HLRTManager* manager = GetUpdateManager())
+            manager->EnqueueSetAllUpdateCounters(-1);
+    SetRenderingLightProbesCoefficients();
+}
+
+void EnlightenRuntimeManager::LoadProbeSetsData()
+{
+    LightProbes* probes = GetLightProbes();
+    if (probes == nullptr)
+        return;
     probes->ApplyFromSceneLoad();
+    for (const ProbeSetIndex& record : probes->GetData().m_ProbeSets)
+        m_Data->AddProbeSetData(record.m_Hash);
+    ReallocatePendingCoefficients((int)probes->GetNumProbes());
+}
+
+void EnlightenRuntimeManager::LoadSystemsData(const dynamic_array<Hash128>& hashes)
+{
+    for (const Hash128& hash : hashes)
+    {
+        // Every block is asked for, whatever became of the others.
+        bool loaded = m_Data->AddInputWorkspace(hash);
+        loaded &= m_Data->AddVisibilityData(hash);
+        loaded &= m_Data->AddRadiosityData(hash);
+        loaded &= m_Data->AddAlbedoData(hash);
+        if (!loaded)
+            ErrorString(("Failed loading system data for hash: 0x" + Hash128ToString(hash)).c_str());
+    }
+}
+
+namespace
+{
+// The shared repair: nothing when the sets agree, else the job list carried out by issue; the
+// number of jobs.
+template <class TLoaded, class Issue>
+int RuntimeManagerRepair(const SortedHashArray<TLoaded>& loaded, const SortedHashArray<Hash128>& wanted, Issue issue)
+{
+    if (wanted.GetCombinedHash() == loaded.GetCombinedHash())
+        return 0;
+    JobArray<Hash128, TLoaded> jobs(kMemTempAlloc);
+    const int count = CompareHashes(loaded, wanted, jobs);
+    if (count != 0 && (!jobs.additions.empty() || !jobs.removals.empty()) && !issue(jobs))
+        ErrorString("EnlightenRuntimeManager::Update - Failed to update manager.");
+    return (int)(jobs.removals.size() + jobs.additions.size());
+}
+} // namespace
+
+void EnlightenRuntimeManager::RepairSystemState(SortedHashArray<LoadedSystemData>& loaded,
+                                                const SortedHashArray<Hash128>& wanted, int* changed)
+{
+    const int count = RuntimeManagerRepair(
+        loaded, wanted, [this](const JobArray<Hash128, LoadedSystemData>& jobs) { return IssueSystemUpdates(jobs); });
+    if (changed != nullptr)
+        *changed = count;
+}
+
+void EnlightenRuntimeManager::RepairProbeSetState(SortedHashArray<LoadedProbeSetData>& loaded,
+                                                  const SortedHashArray<Hash128>& wanted, int* changed)
+{
+    const int count = RuntimeManagerRepair(
+        loaded, wanted, [this](const JobArray<Hash128, LoadedProbeSetData>& jobs) { return IssueProbeSetUpdates(jobs); });
+    if (changed != nullptr)
+        *changed = count;
+}
+
+void EnlightenRuntimeManager::UpdateSystems()
+{
+    int changed = 0;
+    RepairSystemState(m_LoadedSystems, m_Data->GetSystemHashes(), &changed);
+    if (changed > 0)
+        if (HLRTManager* manager = GetUpdateManager())
+            manager->EnqueueSetAllUpdateCounters(-1);
+}
+
+void EnlightenRuntimeManager::UpdateProbeSets()
+{
+    int changed = 0;
+    RepairProbeSetState(m_LoadedProbeSets, m_Data->GetProbeSetHashes(), &changed);
+    if (changed > 0)
+        if (HLRTManager* manager = GetUpdateManager())
+            manager->EnqueueSetAllUpdateCounters(-1);
+}
+
+bool EnlightenRuntimeManager::IssueSystemUpdates(const JobArray<Hash128, LoadedSystemData>& jobs)
+{
+    HLRTManager* manager = GetUpdateManager();
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    const EnlightenSceneMapping* mapping = settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
+    for (const LoadedSystemData& record : jobs.removals)
+    {
+        if (mapping != nullptr && mapping->RadiositySystemExists(record.hash) &&
+            m_LoadedSystems.find(record.hash) != m_LoadedSystems.end())
+        {
+            const Geo::GeoGuid guid = Hash128ToGuid(record.systemGuid);
+            auto known = m_GuidToHash.find(guid);
+            if (known != m_GuidToHash.end() && known->second == record.hash && manager != nullptr)
+            {
+                manager->EnqueueRemoveSystem(guid, 0);
+                manager->FlushCommands();
+                m_GuidToHash.erase(guid);
+                m_Systems.erase(guid);
+                const Hash128 input = GuidToHash128(guid);
+                m_SystemRecords.erase(std::remove_if(m_SystemRecords.begin(), m_SystemRecords.end(),
+                                                     [&](const SystemData& s) { return s.inputSystemHash == input; }),
+                                      m_SystemRecords.end());
+            }
+        }
+        m_LoadedSystems.remove(record.hash);
+    }
+    if (jobs.additions.empty())
+        return true;
+    bool result = true;
+    for (const Hash128& hash : jobs.additions)
+    {
+        const SystemCoreData* data = m_Data->GetSystemData(hash);
+        if (data == nullptr || data->radSystemCore == nullptr)
+        {
+            ErrorString("Error adding system: No precomputed data present.");
+            result = false;
+            continue;
+        }
+        const Geo::GeoGuid guid = data->radSystemCore->guid;
+        LoadedSystemData loaded;
+        loaded.hash = hash;
+        loaded.systemGuid = GuidToHash128(guid);
+        if (mapping == nullptr || !mapping->RadiositySystemExists(hash))
+        {
+            m_LoadedSystems.push_back(loaded);
+            continue;
+        }
+        if (data->radSystemCore->environmentResolution != 8)
+        {
+            ErrorString("Error adding system: Environment resolution is not matching.");
+            result = false;
+            continue;
+        }
+        Enlighten::BaseSystem* system =
+            manager != nullptr ? manager->AllocateSystem(data->radSystemCore, data->inputWorkspace,
+                                                         data->visibilityData, 1)
+                               : nullptr;
+        if (system == nullptr)
+        {
+            ErrorString("Error adding system: Failed to allocate system.");
+            result = false;
+            continue;
+        }
+        if (!manager->EnqueueAddSystem(system))
+        {
+            manager->EnqueueRemoveSystem(guid, 0);
+            ErrorString("Error adding system: Failed to add system to manager.");
+            result = false;
+            continue;
+        }
+        manager->EnqueueSetObjectParameter(guid, &Enlighten::BaseSystem::SetEmissiveEnvironment, m_EnvironmentGuid);
+        m_LoadedSystems.push_back(loaded);
+        m_Systems[guid] = system;
+        m_GuidToHash.insert(std::make_pair(guid, hash));
+        AddSystemRecord(hash, *data);
+    }
+    return result;
+}
+
+bool EnlightenRuntimeManager::IssueProbeSetUpdates(const JobArray<Hash128, LoadedProbeSetData>& jobs)
+{
+    HLRTManager* manager = GetUpdateManager();
+    for (const LoadedProbeSetData& record : jobs.removals)
+    {
+        const Geo::GeoGuid guid = Hash128ToGuid(record.probeSetGuid);
+        auto known = m_GuidToHash.find(guid);
+        if (known != m_GuidToHash.end() && known->second == record.hash && manager != nullptr)
+        {
+            manager->EnqueueRemoveProbeSet(guid, 0);
+            manager->FlushCommands();
+            m_GuidToHash.erase(guid);
+            m_ProbeSets.erase(guid);
+        }
+        m_LoadedProbeSets.remove(record.hash);
+    }
+    bool result = true;
+    for (const Hash128& hash : jobs.additions)
+    {
+        const ProbeSetCoreData* data = m_Data->GetProbeSetData(hash);
+        if (data == nullptr || data->probeSetCore == nullptr)
+        {
+            ErrorString("Error adding probeSet: No precomputed data present.");
+            result = false;
+            continue;
+        }
+        const Geo::GeoGuid guid = data->probeSetCore->guid;
+        if (manager != nullptr && manager->HasProbeSet(guid))
+        {
+            manager->EnqueueRemoveProbeSet(guid, 0);
+            manager->FlushCommands();
+        }
+        if (AllocateAndEnqueProbeSet(hash, data))
+        {
+            LoadedProbeSetData loaded;
+            loaded.hash = hash;
+            loaded.probeSetGuid = GuidToHash128(guid);
+            m_LoadedProbeSets.push_back(loaded);
+        }
+    }
+    return result;
+}
+
+bool EnlightenRuntimeManager::AllocateAndEnqueProbeSet(const Hash128& probeSetHash, const ProbeSetCoreData* data)
+{
+    HLRTManager* manager = GetUpdateManager();
+    LightProbes* probes = GetLightProbes();
+    const Enlighten::RadProbeSetCore* core = data != nullptr ? data->probeSetCore : nullptr;
+    // The kit writes the set's probes from its offset on: a set the array cannot hold is refused,
+    // never written past the array's end.
+    const SInt64 offset = probes != nullptr ? probes->GetPendingCoefficientsOffset(probeSetHash) : -1;
+    const bool fits = core != nullptr && offset >= 0 &&
+                      offset + (SInt64)core->GetProbeCount() <= (SInt64)m_PendingCoefficients.size();
+    Enlighten::BaseProbeSet* probeSet =
+        fits && manager != nullptr
+            ? manager->AllocateProbeSet(core, false, nullptr, 4,
+                                        reinterpret_cast<float*>(m_PendingCoefficients.data() + offset))
+            : nullptr;
+    if (probeSet == nullptr)
+    {
+        ErrorString("Error adding probe set: Failed to allocate probe set.");
+        return false;
+    }
+    if (core->environmentResolution != 8)
+    {
+        probeSet->Release();
+        ErrorString("Error adding probe set: Environment resolution is not matching.");
+        return false;
+    }
+    if (!manager->EnqueueAddProbeSet(probeSet))
+    {
+        probeSet->Release();
+        ErrorString("Error adding probe set: Failed to add probe set to manager.");
+        return false;
+    }
+    const Geo::GeoGuid guid = probeSet->GetId();
+    manager->EnqueueSetObjectParameter(guid, &Enlighten::BaseProbeSet::SetEmissiveEnvironment, m_EnvironmentGuid);
+    m_ProbeSets[guid] = probeSet;
+    m_GuidToHash[guid] = probeSetHash;
+    return true;
+}
+
+void EnlightenRuntimeManager::RemoveAllSystems()
+{
+    const SortedHashArray<Hash128> none(kMemDefault);
+    RepairSystemState(m_LoadedSystems, none, nullptr);
+}
+
+void EnlightenRuntimeManager::RemoveAllProbeSets()
+{
+    const SortedHashArray<Hash128> none(kMemDefault);
+    RepairProbeSetState(m_LoadedProbeSets, none, nullptr);
+}
+
+void EnlightenRuntimeManager::DetachAllProbeSetsFromUpdateManager()
+{
+    HLRTManager* manager = m_UpdateManager;
+    if (manager == nullptr)
+        return;
+    for (const LoadedProbeSetData& record : m_LoadedProbeSets)
+    {
+        const Geo::GeoGuid guid = Hash128ToGuid(record.probeSetGuid);
+        manager->EnqueueRemoveProbeSet(guid, 0);
+        m_GuidToHash.erase(guid);
+        m_ProbeSets.erase(guid);
+    }
+    manager->FlushCommands();
+}
+
+void EnlightenRuntimeManager::ReallocatePendingCoefficients(int probeCount)
+{
+    if (m_UpdateManager != nullptr)
+        DetachAllProbeSetsFromUpdateManager();
+    // New records are zero: the probes read the array before any solve has written them.
     SphericalHarmonicsL1 zero;
     zero.SetZero();
-    m_ProbeCoefficients.resize_initialized(probes->GetNumProbes(), zero);
-    probes->SetRealtimeCoefficients(&m_ProbeCoefficients);
-    m_AttachedProbesID = probes->GetInstanceID();
+    m_PendingCoefficients.resize_initialized((size_t)std::max(0, probeCount), zero);
+}
+
+void EnlightenRuntimeManager::SceneLoadedRuntime()
+{
+    LoadRuntimeData();
 }
 
 void EnlightenRuntimeManager::SetRenderingLightProbesCoefficients()
@@ -243,66 +545,40 @@ void EnlightenRuntimeManager::SetRenderingLightProbesCoefficients()
         return;
     if (m_AttachedProbesID != probes->GetInstanceID())
         DetachProbes();
-    probes->SetRealtimeCoefficients(&m_ProbeCoefficients);
+    probes->SetRealtimeCoefficients(&m_PendingCoefficients);
     m_AttachedProbesID = probes->GetInstanceID();
 }
 
-void EnlightenRuntimeManager::SceneLoadedRuntime()
+void EnlightenRuntimeManager::AddSystemRecord(const Hash128& radiositySystemHash, const SystemCoreData& record)
 {
-    LoadRuntimeData();
-    LoadSystems();
-    PatchLightmapsOnLightmapSettings();
-}
-
-void EnlightenRuntimeManager::LoadSystems()
-{
-    ReleaseSystems();
-    ClearSystemAtlasArray(true);
     const LightmapSettings* settings = GetLightmapSettingsPtr();
-    if (settings == nullptr || !IsRealtimeGIAllowed())
-        return;
-    // Making the update manager forgets the GUIDs it holds: it exists before they are recorded.
-    GetUpdateManager();
-    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
-    for (const EnlightenSystemInformation& info : mapping.m_Systems)
+    const EnlightenSystemInformation* info = nullptr;
+    if (settings != nullptr)
+        for (const EnlightenSystemInformation& candidate : settings->GetEnlightenSceneMapping().m_Systems)
+            if (candidate.radiositySystemHash == radiositySystemHash)
+            {
+                info = &candidate;
+                break;
+            }
+    // A system added again (a new update manager) replaces its record.
+    m_SystemRecords.erase(std::remove_if(m_SystemRecords.begin(), m_SystemRecords.end(),
+                                         [&](const SystemData& s) { return s.radiositySystemHash == radiositySystemHash; }),
+                          m_SystemRecords.end());
+    SystemData system;
+    system.inputSystemHash = info != nullptr ? info->inputSystemHash : GuidToHash128(record.radSystemCore->guid);
+    system.radiositySystemHash = radiositySystemHash;
+    system.core = record.radSystemCore;
+    system.workspace = record.inputWorkspace;
+    system.chartMask = record.chartMask;
+    // Outputs of absurd sizes are no system this runtime can hold.
+    int width = 0, height = 0;
+    if (record.GetAlbedoSize(width, height))
     {
-        // Every block is asked for, whatever became of the others.
-        const Hash128& hash = info.radiositySystemHash;
-        bool loaded = m_Data->AddInputWorkspace(hash);
-        loaded &= m_Data->AddVisibilityData(hash);
-        loaded &= m_Data->AddRadiosityData(hash);
-        loaded &= m_Data->AddAlbedoData(hash);
-        if (!loaded)
-            ErrorString(("Failed loading system data for hash: 0x" + Hash128ToString(hash)).c_str());
-        const SystemCoreData* record = m_Data->GetSystemData(hash);
-        if (record == nullptr || record->radSystemCore == nullptr)
-            continue;
-        SystemData system;
-        system.inputSystemHash = info.inputSystemHash;
-        system.radiositySystemHash = hash;
-        system.core = record->radSystemCore;
-        system.workspace = record->inputWorkspace;
-        system.chartMask = record->chartMask;
-        // Outputs of absurd sizes are no system this runtime can hold.
-        int width = 0, height = 0;
-        if (record->GetAlbedoSize(width, height))
-        {
-            system.albedoWidth = width;
-            system.albedoHeight = height;
-        }
-        m_GuidToHash[Hash128ToGuid(info.inputSystemHash)] = hash;
-        m_SystemRecords.push_back(std::move(system));
-        UpdateAlbedo(m_SystemRecords.back());
+        system.albedoWidth = width;
+        system.albedoHeight = height;
     }
-    // The atlases come into being as the kit would make them when it allocates each system's
-    // output: the irradiance and directionality rectangles (the latter with the normals).
-    for (const SystemData& system : m_SystemRecords)
-    {
-        const Geo::GeoGuid guid = Hash128ToGuid(system.inputSystemHash);
-        const int width = system.core->outputWidth, height = system.core->outputHeight;
-        GetSystemTexturePointer(guid, Enlighten::ENLIGHTEN_OUTPUT_IRRADIANCE, width, height);
-        GetSystemTexturePointer(guid, Enlighten::ENLIGHTEN_OUTPUT_DIRECTIONAL, width, height);
-    }
+    m_SystemRecords.push_back(std::move(system));
+    UpdateAlbedo(m_SystemRecords.back());
 }
 
 void EnlightenRuntimeManager::ReleaseSystems()
@@ -401,6 +677,9 @@ void EnlightenRuntimeManager::PostUpdate()
     HLRTManager* manager = GetUpdateManager();
     if (manager == nullptr)
         return;
+    // Adds that failed are tried again, and the kit follows the data cache's wanted sets.
+    UpdateSystems();
+    UpdateProbeSets();
     manager->Update();
     ++m_UpdateCount;
     if (m_ApplyOutputTextures && UploadChangedAtlases())
@@ -528,6 +807,8 @@ bool EnlightenRuntimeManager::SetWorkerProperties(bool force)
 
 void EnlightenRuntimeManager::ClearHashes()
 {
+    m_LoadedSystems.clear();
+    m_LoadedProbeSets.clear();
     m_GuidToHash.clear();
     m_Systems.clear();
     m_ProbeSets.clear();
@@ -545,10 +826,9 @@ void EnlightenRuntimeManager::Clear()
     m_OutputVersion = 0;
     if (m_UpdateManager != nullptr)
     {
-        for (const auto& system : m_Systems)
-            m_UpdateManager->EnqueueRemoveSystem(system.first, 0);
-        for (const auto& probeSet : m_ProbeSets)
-            m_UpdateManager->EnqueueRemoveProbeSet(probeSet.first, 0);
+        for (const LoadedSystemData& system : m_LoadedSystems)
+            m_UpdateManager->EnqueueRemoveSystem(Hash128ToGuid(system.systemGuid), 0);
+        DetachAllProbeSetsFromUpdateManager();
         for (const auto& cubeMap : m_CubeMaps)
             m_UpdateManager->EnqueueRemoveCubeMap(cubeMap.first, 0);
         m_UpdateManager->FlushCommands();
@@ -567,8 +847,9 @@ void EnlightenRuntimeManager::Clear()
     m_IsBakingLightmaps = false;
     m_UpdateCount = 0;
     ClearHashes();
+    // The array stays (a scene without probes keeps it); the asset stops reading it until the
+    // next load hands it over again.
     DetachProbes();
-    m_ProbeCoefficients.clear_dealloc();
 }
 
 EnlightenRuntimeManager::DynamicTextureType EnlightenRuntimeManager::RemapOutputTextureType(

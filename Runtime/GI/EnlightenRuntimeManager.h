@@ -10,6 +10,7 @@
 
 #include "PlatformDependent/Linux/GIKit/KitForward.h"
 #include "PlatformDependent/Linux/GIKit/UpdateManager.h"
+#include "Runtime/GI/Enlighten/GIHashArrays.h"
 #include "Runtime/GI/Enlighten/GPUTextureAdapters.h"
 #include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Interfaces/IEnlighten.h"
@@ -26,6 +27,8 @@
 class LightProbes;
 class Texture2D;
 class RadiosityDataManager;
+struct SystemCoreData;
+struct ProbeSetCoreData;
 class HLRTManager;
 class HLRTThreadGroup;
 struct ChartMask;
@@ -145,11 +148,36 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     bool ShouldForceRealtimeGI() const;
     bool IsRealtimeGIAllowed() const;
 
-    // The scene's probe asset gets its pending probe-set table rebuilt and the realtime probes
-    // (one per probe) attached.
+    // The whole scene load: everything of the previous scene leaves the kit, the scene's systems
+    // and probe sets are read from the GI cache and put into it, and the scene's probe asset gets
+    // the realtime probes the probe sets write into.
     void LoadRuntimeData();
+    // Reads the four blocks of each system hash into the data cache.
+    void LoadSystemsData(const dynamic_array<Hash128>& hashes);
+    // The probe sets' data and the probe array alone; nothing is put into the kit.
+    void LoadProbeSetsData();
+    void LoadCubeMapData() {}
+    // Bring the kit in line with the wanted set; changed (may be null) gets the number of jobs.
+    void RepairSystemState(SortedHashArray<LoadedSystemData>& loaded, const SortedHashArray<Hash128>& wanted,
+                           int* changed);
+    void RepairProbeSetState(SortedHashArray<LoadedProbeSetData>& loaded, const SortedHashArray<Hash128>& wanted,
+                             int* changed);
+    void UpdateSystems();
+    void UpdateProbeSets();
+    // Carry out a job list; true when every add succeeded (probe sets: only missing data fails).
+    bool IssueSystemUpdates(const JobArray<Hash128, LoadedSystemData>& jobs);
+    bool IssueProbeSetUpdates(const JobArray<Hash128, LoadedProbeSetData>& jobs);
+    bool AllocateAndEnqueProbeSet(const Hash128& probeSetHash, const ProbeSetCoreData* data);
+    void RemoveAllSystems();
+    void RemoveAllProbeSets();
+    // Takes every probe set out of the kit, still counting it as loaded.
+    void DetachAllProbeSetsFromUpdateManager();
+    // Sizes the probe array; records that were not there before are zero.
+    void ReallocatePendingCoefficients(int probeCount);
     // Attaches the realtime probes again to the scene's asset.
     void SetRenderingLightProbesCoefficients();
+    const SortedHashArray<LoadedSystemData>& GetLoadedSystems() const { return m_LoadedSystems; }
+    const SortedHashArray<LoadedProbeSetData>& GetLoadedProbeSets() const { return m_LoadedProbeSets; }
     void PatchLightmapsOnLightmapSettings();
 
     // Debug textures, the system named by its input system hash.
@@ -190,7 +218,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     RadiosityDataManager& GetRadiosityDataManager() { return *m_Data; }
     // The cube maps the kit writes into come from here.
     Enlighten::IGpuTextureAllocator& GetGPUTextureAllocator() { return m_TextureAllocator; }
-    const dynamic_array<SphericalHarmonicsL1>& GetProbeCoefficients() const { return m_ProbeCoefficients; }
+    const dynamic_array<SphericalHarmonicsL1>& GetProbeCoefficients() const { return m_PendingCoefficients; }
     int GetAlbedoVersion() const { return m_AlbedoVersion; }
 
     static bool IsAvailable() { return s_Instance != nullptr; }
@@ -202,7 +230,8 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
 
   private:
     void DetachProbes();
-    void LoadSystems();
+    // The record albedo and the debug textures read, for a system just put into the kit.
+    void AddSystemRecord(const Hash128& radiositySystemHash, const SystemCoreData& data);
     void ReleaseSystems();
     // Renders the system's albedo and emission into its record; true when both rendered.
     bool UpdateAlbedo(SystemData& system);
@@ -216,8 +245,10 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     static Texture2D* ResolveAtlasTexture(const DynamicOutputTextures& record, int index);
     const SystemData* FindSystemData(const Hash128& inputSystemHash) const;
 
-    // Realtime probes, until the probe sets come from the kit.
-    dynamic_array<SphericalHarmonicsL1> m_ProbeCoefficients;
+    // The realtime probes, in the asset's probe order; the kit's probe sets write into them.
+    dynamic_array<SphericalHarmonicsL1> m_PendingCoefficients;
+    SortedHashArray<LoadedSystemData> m_LoadedSystems;
+    SortedHashArray<LoadedProbeSetData> m_LoadedProbeSets;
     int m_AttachedProbesID; // instance ID of the asset holding the array; 0: none
     std::vector<SystemData> m_SystemRecords;
     std::set<int> m_ScheduledSystems; // records whose albedo renders again in PostUpdate

@@ -1,4 +1,5 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIConversions.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -86,16 +87,21 @@ TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsItsSystemsFromTheCacheAndHand
     EnlightenRuntimeManager& runtime = EnlightenRuntimeManager::Get();
     EXPECT_TRUE(runtime.GetSystems().empty());
 
-    // The system core, its normal texture and its chart mask, all named by the radiosity hash.
+    // The system core, its input workspace, its normal texture and its chart mask, all named by the
+    // radiosity hash.
     Enlighten::RadSystemCore core;
     core.environmentResolution = 8;
+    core.guid = Hash128ToGuid(system.inputSystemHash);
     core.SetOutputSize(4, 4);
+    Enlighten::InputWorkspace workspace;
+    workspace.guid = core.guid;
     const SInt32 emptyTexture[2] = {0, 0};
     const struct
     {
         const char* extension;
         std::vector<UInt8> bytes;
     } files[] = {{"rsc.sse", GIBlockWriter::Encode(core)},
+                 {"iws.sse", GIBlockWriter::Encode(workspace)},
                  {"rnt", std::vector<UInt8>((const UInt8*)emptyTexture, (const UInt8*)(emptyTexture + 2))},
                  {"ecm", std::vector<UInt8>((const UInt8*)emptyTexture, (const UInt8*)(emptyTexture + 2))}};
     for (const auto& f : files)

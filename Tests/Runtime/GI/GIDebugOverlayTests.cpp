@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraOverlayHook.h"
 #include "Runtime/File/File.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIConversions.h"
 #include "Runtime/GI/GICache.h"
 #include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Geometry/AABB.h"
@@ -162,11 +163,17 @@ class OverlayManagerTest : public RegisteredClassesTest
             // The system core, its normal texture and its chart mask, all named by the radiosity hash.
             Enlighten::RadSystemCore core;
             core.environmentResolution = 8;
+            core.guid = Hash128ToGuid(system.inputSystemHash);
             core.SetOutputSize(4, 2);
+            // The kit takes no system without its input workspace.
+            Enlighten::InputWorkspace workspace;
+            workspace.guid = core.guid;
             const SInt32 emptyTexture[2] = {0, 0};
             const std::vector<UInt8> empty((const UInt8*)emptyTexture, (const UInt8*)(emptyTexture + 2));
-            const std::pair<const char*, std::vector<UInt8>> files[] = {
-                {"rsc.sse", GIBlockWriter::Encode(core)}, {"rnt", empty}, {"ecm", empty}};
+            const std::pair<const char*, std::vector<UInt8>> files[] = {{"rsc.sse", GIBlockWriter::Encode(core)},
+                                                                        {"iws.sse", GIBlockWriter::Encode(workspace)},
+                                                                        {"rnt", empty},
+                                                                        {"ecm", empty}};
             for (const auto& f : files)
             {
                 const std::string path = GICache::GetCachePath(system.radiositySystemHash, f.first);

@@ -77,6 +77,10 @@ class GIOutputTextures : public GIRuntimeTest
         const SInt32 emptyMask[2] = {0, 0};
         const Hash128 hash = GIOutputHash(0xC0 + (UInt8)index);
         GIOutputWriteFile(hash, "rsc.sse", GIBlockWriter::Encode(core));
+        // The kit takes no system without its input workspace.
+        Enlighten::InputWorkspace workspace;
+        workspace.guid = core.guid;
+        GIOutputWriteFile(hash, "iws.sse", GIBlockWriter::Encode(workspace));
         GIOutputWriteFile(hash, "rnt", stream.GetBytes());
         GIOutputWriteFile(hash, "ecm", std::vector<UInt8>((const UInt8*)emptyMask, (const UInt8*)(emptyMask + 2)));
     }
