@@ -171,7 +171,8 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
     close(pipes[1]);
     run.pid = child;
     const auto start = std::chrono::steady_clock::now();
-    auto deadline = start + std::chrono::seconds(60);
+    // Until the awaited line; the sanitizers' players run their frames several times slower too.
+    auto deadline = start + std::chrono::seconds(60 * kQuitBoundFactor);
     bool terminated = false;
     if (options.signalAfterImageStartMs >= 0)
     {

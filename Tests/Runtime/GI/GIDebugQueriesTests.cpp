@@ -66,11 +66,12 @@ TEST_F(GIDebugQueries, UnknownSystemsAnswerTheZeroHashMinusOneAndFalse)
     EXPECT_EQ(3, runtime.GetNumLitDusterPoints(m_InputHash));
     EXPECT_TRUE(runtime.GetInputWorkspace(m_RadiosityHash, workspace));
     EXPECT_EQ(Record()->inputWorkspace, workspace);
-    // Loaded but not in the kit: no lighting to copy.
-    EXPECT_FALSE(runtime.GetInputLightingData(m_RadiosityHash, workspace, buffer));
-    EXPECT_EQ(nullptr, buffer);
+    // The load put the system into the kit: its lighting (black, nothing lights it yet) is copied.
+    ASSERT_TRUE(runtime.GetInputLightingData(m_RadiosityHash, workspace, buffer));
+    EXPECT_NE(nullptr, buffer);
+    Geo::AlignedFree(buffer);
 
-    // Points of a system the kit does not light come back black.
+    // Points of a system nothing lights come back black.
     ASSERT_TRUE(runtime.GetLitDusterPoints(m_InputHash, points));
     ASSERT_EQ(3u, points.size());
     EXPECT_EQ(0.0f, points[1].colour[0]);
