@@ -544,7 +544,8 @@ int SolveSystem(CpuSystemSolveData& data, InputLightingBuffer& lighting, const S
     const int n = data.numPoints;
     KitSolveSkyTerms(data, settings.environment);
     v128* values = reinterpret_cast<v128*>(lighting.GetValues());
-    memcpy(data.previous.data(), values, (size_t)n * sizeof(v128));
+    if (n > 0) // a system of no points has no arrays to copy
+        memcpy(data.previous.data(), values, (size_t)n * sizeof(v128));
     const bool bounce = !data.pointOffsets.empty() && settings.bounceScale != 0.0f;
     v128 moved = {0, 0, 0, 0};             // per channel, the largest change of any point
     KitSolveInts unsettled = {0, 0, 0, 0}; // NaN lanes: never static

@@ -8,6 +8,7 @@
 #include "Runtime/GI/GICache.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/GI/GIRuntimeFixture.h"
 
 #include <gtest/gtest.h>
@@ -19,39 +20,6 @@
 
 namespace
 {
-// Error text while it lives, kept off the console.
-class GILoadingLog
-{
-  public:
-    GILoadingLog()
-    {
-        Text().clear();
-        SetLogEntryHandler(Capture);
-    }
-    ~GILoadingLog() { SetLogEntryHandler(nullptr); }
-    int Count(const std::string& text) const
-    {
-        int n = 0;
-        for (size_t at = Text().find(text); at != std::string::npos; at = Text().find(text, at + 1))
-            ++n;
-        return n;
-    }
-    static std::string& Text()
-    {
-        static std::string s_Text;
-        return s_Text;
-    }
-
-  private:
-    static bool Capture(LogType, const char* format, va_list args)
-    {
-        char buffer[1024];
-        vsnprintf(buffer, sizeof(buffer), format, args);
-        Text() += buffer;
-        Text() += '\n';
-        return false;
-    }
-};
 
 Hash128 GILoadingKey(UInt8 first, UInt8 second = 0)
 {
@@ -181,7 +149,7 @@ TEST_F(GILoadingTest, ALoadedSystemLightsItsRectangleOfTheAtlasAndNothingElse)
     // The hash listed twice is one system.
     MapSystems({m_Radiosity, m_Radiosity});
     WriteSystem(m_Radiosity, m_Input);
-    GILoadingLog log;
+    LogCapture log;
     GISceneManager::Get().SceneLoadedRuntime();
     ASSERT_EQ(1u, Runtime().GetLoadedSystems().size());
     EXPECT_EQ(m_Radiosity, Runtime().GetLoadedSystems()[0].hash);
@@ -212,7 +180,7 @@ TEST_F(GILoadingTest, ALoadedSystemLightsItsRectangleOfTheAtlasAndNothingElse)
             else
                 EXPECT_EQ(0, sum) << x << "," << y;
         }
-    EXPECT_EQ(0, log.Count("Error")) << GILoadingLog::Text();
+    EXPECT_EQ(0, log.Count("Error")) << LogCapture::All();
 
     // Loading again removes and adds the same system anew.
     GISceneManager::Get().SceneLoadedRuntime();
@@ -229,7 +197,7 @@ TEST_F(GILoadingTest, FailedAddsAreTriedAgainEachFrameAndASystemOutsideTheMappin
     WriteSystem(m_Radiosity, m_Input);
     WriteSystem(noWorkspace, GILoadingKey(0xAB, 2));
     ASSERT_EQ(0, std::remove(GICache::GetCachePath(noWorkspace, "iws.sse").c_str()));
-    GILoadingLog log;
+    LogCapture log;
     GISceneManager::Get().SceneLoadedRuntime();
     EXPECT_EQ(1, log.Count("Failed loading system data for hash: 0x" + Hash128ToString(missing)));
     EXPECT_EQ(1, log.Count("Failed loading system data for hash: 0x" + Hash128ToString(noWorkspace)));
@@ -306,9 +274,9 @@ TEST_F(GILoadingTest, ProbeSetsWriteIntoTheirRunOfTheZeroedProbeArrayAndOneThatD
     b.m_Offset = 2;
     b.m_Size = 2;
     AddProbes(3, {a, b});
-    GILoadingLog log;
+    LogCapture log;
     GISceneManager::Get().SceneLoadedRuntime();
-    EXPECT_EQ(1, log.Count("Error adding probe set: Failed to allocate probe set.")) << GILoadingLog::Text();
+    EXPECT_EQ(1, log.Count("Error adding probe set: Failed to allocate probe set.")) << LogCapture::All();
     ASSERT_EQ(1u, Runtime().GetLoadedProbeSets().size());
     EXPECT_EQ(fits, Runtime().GetLoadedProbeSets()[0].hash);
     ASSERT_EQ(3u, Runtime().GetProbeCoefficients().size());
