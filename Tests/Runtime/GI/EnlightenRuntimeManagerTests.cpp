@@ -19,6 +19,7 @@
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Runtime/GI/GIRuntimeFixture.h"
 #include "Tests/Runtime/GI/ThreadNames.h"
+#include "Tests/Runtime/GI/GICacheFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -106,12 +107,7 @@ TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsItsSystemsFromTheCacheAndHand
                  {"ecm", std::vector<UInt8>((const UInt8*)emptyTexture, (const UInt8*)(emptyTexture + 2))}};
     for (const auto& f : files)
     {
-        const std::string path = GICache::GetCachePath(system.radiositySystemHash, f.extension);
-        mkdir(path.substr(0, 2).c_str(), 0700);
-        FILE* file = fopen(path.c_str(), "wb");
-        ASSERT_NE(nullptr, file);
-        fwrite(f.bytes.data(), 1, f.bytes.size(), file);
-        fclose(file);
+        WriteGICacheFile(system.radiositySystemHash, f.extension, f.bytes);
     }
 
     GISceneManager::Get().SceneLoadedRuntime();

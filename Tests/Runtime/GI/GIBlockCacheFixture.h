@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/GI/GIRuntimeFixture.h"
+#include "Tests/Runtime/GI/GICacheFiles.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -37,12 +38,7 @@ class GIBlockCacheTest : public GIRuntimeTest
     }
     void WriteFile(const char* extension, const std::vector<UInt8>& bytes)
     {
-        const std::string path = GICache::GetCachePath(m_RadiosityHash, extension);
-        mkdir(path.substr(0, 2).c_str(), 0700);
-        FILE* file = fopen(path.c_str(), "wb");
-        ASSERT_NE(nullptr, file);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
+        WriteGICacheFile(m_RadiosityHash, extension, bytes);
     }
     // The blocks, the mapping and the scene load.
     void Load(bool withInstances = true)

@@ -6,6 +6,7 @@
 #include "Runtime/GI/Enlighten/RadiosityNormalTexture.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Runtime/GI/GICacheFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -213,11 +214,7 @@ class GICacheFileTest : public ::testing::Test
     }
     static void WriteFile(const std::string& path, const std::vector<UInt8>& bytes)
     {
-        mkdir(path.substr(0, 2).c_str(), 0700);
-        FILE* file = fopen(path.c_str(), "wb");
-        ASSERT_NE(nullptr, file);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
+        WriteGICacheFileAt(path, bytes);
     }
     char m_Previous[4096];
     std::string m_Folder;

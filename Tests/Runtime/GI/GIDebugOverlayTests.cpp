@@ -19,6 +19,7 @@
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Runtime/GI/GICacheFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -176,12 +177,7 @@ class OverlayManagerTest : public RegisteredClassesTest
                                                                         {"ecm", empty}};
             for (const auto& f : files)
             {
-                const std::string path = GICache::GetCachePath(system.radiositySystemHash, f.first);
-                mkdir(path.substr(0, 2).c_str(), 0700);
-                FILE* file = fopen(path.c_str(), "wb");
-                ASSERT_NE(nullptr, file);
-                fwrite(f.second.data(), 1, f.second.size(), file);
-                fclose(file);
+                WriteGICacheFile(system.radiositySystemHash, f.first, f.second);
             }
         }
         GISceneManager::Get().SceneLoadedRuntime();

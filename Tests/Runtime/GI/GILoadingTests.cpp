@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/GI/GIRuntimeFixture.h"
+#include "Tests/Runtime/GI/GICacheFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +21,6 @@
 
 namespace
 {
-
-Hash128 GILoadingKey(UInt8 first, UInt8 second = 0)
-{
-    Hash128 hash;
-    hash.hashData.bytes[0] = first;
-    hash.hashData.bytes[1] = second;
-    return hash;
-}
-
-void GILoadingWrite(const Hash128& hash, const char* extension, const std::vector<UInt8>& bytes)
-{
-    const std::string path = GICache::GetCachePath(hash, extension);
-    mkdir(path.substr(0, 2).c_str(), 0700);
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, file);
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
-
 // One system seen by the whole sky (every texel's visibility 1), 4 × 4 texels at (2, 2) of an
 // 8² atlas, its GUID the input system hash; and probe sets of `count` probes open to the sky.
 class GILoadingTest : public GIRuntimeTest
@@ -48,8 +30,8 @@ class GILoadingTest : public GIRuntimeTest
     {
         GIRuntimeTest::SetUp();
         Settings().m_EnableRealtimeLightmaps = true;
-        m_Input = GILoadingKey(0xAB);
-        m_Radiosity = GILoadingKey(0xCD);
+        m_Input = GICacheKey(0xAB);
+        m_Radiosity = GICacheKey(0xCD);
     }
     void TearDown() override
     {
@@ -66,14 +48,14 @@ class GILoadingTest : public GIRuntimeTest
             system.atlasIndex = 0;
             system.atlasOffsetX = 2;
             system.atlasOffsetY = 2;
-            system.inputSystemHash = GILoadingKey(0xAB, (UInt8)i);
+            system.inputSystemHash = GICacheKey(0xAB, (UInt8)i);
             system.radiositySystemHash = radiosityHashes[i];
             mapping.m_Systems.push_back(system);
         }
         EnlightenSystemAtlasInformation atlas;
         atlas.atlasSize = 8;
         atlas.firstSystemId = 0;
-        atlas.atlasHash = GILoadingKey(1);
+        atlas.atlasHash = GICacheKey(1);
         mapping.m_SystemAtlases.push_back(atlas);
         mapping.BuildRemapTables();
         m_Settings->SetEnlightenSceneMapping(mapping);
@@ -83,8 +65,8 @@ class GILoadingTest : public GIRuntimeTest
         Enlighten::InputWorkspace workspace;
         workspace.guid = Hash128ToGuid(input);
         workspace.environmentResolution = 8;
-        GILoadingWrite(radiosity, "iws.sse", GIBlockWriter::Encode(workspace));
-        GILoadingWrite(radiosity, "vis", GIBlockWriter::EncodeVisibilityData({}));
+        WriteGICacheFile(radiosity, "iws.sse", GIBlockWriter::Encode(workspace));
+        WriteGICacheFile(radiosity, "vis", GIBlockWriter::EncodeVisibilityData({}));
         Enlighten::RadSystemCore core;
         core.guid = Hash128ToGuid(input);
         core.environmentResolution = 8;
@@ -94,12 +76,12 @@ class GILoadingTest : public GIRuntimeTest
             texel.normal.z = 1.0f;
             texel.skyVisibility = 1.0f;
         }
-        GILoadingWrite(radiosity, "rsc.sse", GIBlockWriter::Encode(core));
-        GILoadingWrite(radiosity, "taw", GIBlockWriter::Encode(Enlighten::TextureAlbedoWorkspaceMaterialData()));
+        WriteGICacheFile(radiosity, "rsc.sse", GIBlockWriter::Encode(core));
+        WriteGICacheFile(radiosity, "taw", GIBlockWriter::Encode(Enlighten::TextureAlbedoWorkspaceMaterialData()));
         const SInt32 empty[2] = {0, 0};
         const std::vector<UInt8> none((const UInt8*)empty, (const UInt8*)(empty + 2));
-        GILoadingWrite(radiosity, "rnt", none);
-        GILoadingWrite(radiosity, "ecm", none);
+        WriteGICacheFile(radiosity, "rnt", none);
+        WriteGICacheFile(radiosity, "ecm", none);
     }
     void WriteProbeSet(const Hash128& hash, int count)
     {
@@ -109,7 +91,7 @@ class GILoadingTest : public GIRuntimeTest
         core.probes.resize(count);
         for (Enlighten::ProbePoint& probe : core.probes)
             probe.skyVisibility = 1.0f;
-        GILoadingWrite(hash, "rpc.sse", GIBlockWriter::Encode(core));
+        WriteGICacheFile(hash, "rpc.sse", GIBlockWriter::Encode(core));
     }
     // An asset of `probes` probes whose sets are the given (hash, offset, size) records.
     void AddProbes(int probes, const std::vector<ProbeSetIndex>& sets)
@@ -192,10 +174,10 @@ TEST_F(GILoadingTest, ALoadedSystemLightsItsRectangleOfTheAtlasAndNothingElse)
 
 TEST_F(GILoadingTest, FailedAddsAreTriedAgainEachFrameAndASystemOutsideTheMappingStaysOutOfTheKit)
 {
-    const Hash128 missing = GILoadingKey(0xEE), noWorkspace = GILoadingKey(0xEF);
+    const Hash128 missing = GICacheKey(0xEE), noWorkspace = GICacheKey(0xEF);
     MapSystems({m_Radiosity, missing, noWorkspace});
     WriteSystem(m_Radiosity, m_Input);
-    WriteSystem(noWorkspace, GILoadingKey(0xAB, 2));
+    WriteSystem(noWorkspace, GICacheKey(0xAB, 2));
     ASSERT_EQ(0, std::remove(GICache::GetCachePath(noWorkspace, "iws.sse").c_str()));
     LogCapture log;
     GISceneManager::Get().SceneLoadedRuntime();
@@ -263,7 +245,7 @@ TEST_F(GILoadingTest, ProbeSetsWriteIntoTheirRunOfTheZeroedProbeArrayAndOneThatD
 {
     MapSystems({m_Radiosity});
     WriteSystem(m_Radiosity, m_Input);
-    const Hash128 fits = GILoadingKey(0x11), pastTheEnd = GILoadingKey(0x22), unknown = GILoadingKey(0x33);
+    const Hash128 fits = GICacheKey(0x11), pastTheEnd = GICacheKey(0x22), unknown = GICacheKey(0x33);
     WriteProbeSet(fits, 2);
     WriteProbeSet(pastTheEnd, 2);
     ProbeSetIndex a, b;

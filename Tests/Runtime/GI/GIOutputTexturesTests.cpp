@@ -7,6 +7,7 @@
 #include "Runtime/GI/GICache.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tests/Runtime/GI/GIRuntimeFixture.h"
+#include "Tests/Runtime/GI/GICacheFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +17,6 @@
 
 namespace
 {
-Hash128 GIOutputHash(UInt8 first, UInt8 second = 0)
-{
-    Hash128 hash;
-    hash.hashData.bytes[0] = first;
-    hash.hashData.bytes[1] = second;
-    return hash;
-}
-
-void GIOutputWriteFile(const Hash128& hash, const char* extension, const std::vector<UInt8>& bytes)
-{
-    const std::string path = GICache::GetCachePath(hash, extension);
-    mkdir(path.substr(0, 2).c_str(), 0700);
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, file);
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
-
 class GIOutputTextures : public GIRuntimeTest
 {
   protected:
@@ -48,14 +31,14 @@ class GIOutputTextures : public GIRuntimeTest
             system.atlasIndex = 0;
             system.atlasOffsetX = offsets[i].first;
             system.atlasOffsetY = offsets[i].second;
-            system.inputSystemHash = GIOutputHash(0xA0 + (UInt8)i);
-            system.radiositySystemHash = GIOutputHash(0xC0 + (UInt8)i);
+            system.inputSystemHash = GICacheKey(0xA0 + (UInt8)i);
+            system.radiositySystemHash = GICacheKey(0xC0 + (UInt8)i);
             mapping.m_Systems.push_back(system);
         }
         EnlightenSystemAtlasInformation atlas;
         atlas.atlasSize = atlasSize;
         atlas.firstSystemId = 0;
-        atlas.atlasHash = GIOutputHash(1);
+        atlas.atlasHash = GICacheKey(1);
         mapping.m_SystemAtlases.push_back(atlas);
         mapping.BuildRemapTables();
         m_Settings->SetEnlightenSceneMapping(mapping);
@@ -64,7 +47,7 @@ class GIOutputTextures : public GIRuntimeTest
     void CacheSystem(int index, int side, int normalSide, UInt8 normalBase)
     {
         Enlighten::RadSystemCore core;
-        core.guid = Hash128ToGuid(GIOutputHash(0xA0 + (UInt8)index));
+        core.guid = Hash128ToGuid(GICacheKey(0xA0 + (UInt8)index));
         core.environmentResolution = 8;
         core.SetOutputSize(side, side);
         RadiosityNormalTexture* normals = CreateRadiosityNormalTexture(normalSide, normalSide);
@@ -75,17 +58,17 @@ class GIOutputTextures : public GIRuntimeTest
         ASSERT_TRUE(WriteRadiosityNormalTexture(normals, stream));
         DeleteRadiosityNormalTexture(normals);
         const SInt32 emptyMask[2] = {0, 0};
-        const Hash128 hash = GIOutputHash(0xC0 + (UInt8)index);
-        GIOutputWriteFile(hash, "rsc.sse", GIBlockWriter::Encode(core));
+        const Hash128 hash = GICacheKey(0xC0 + (UInt8)index);
+        WriteGICacheFile(hash, "rsc.sse", GIBlockWriter::Encode(core));
         // The kit takes no system without its input workspace.
         Enlighten::InputWorkspace workspace;
         workspace.guid = core.guid;
-        GIOutputWriteFile(hash, "iws.sse", GIBlockWriter::Encode(workspace));
-        GIOutputWriteFile(hash, "rnt", stream.GetBytes());
-        GIOutputWriteFile(hash, "ecm", std::vector<UInt8>((const UInt8*)emptyMask, (const UInt8*)(emptyMask + 2)));
+        WriteGICacheFile(hash, "iws.sse", GIBlockWriter::Encode(workspace));
+        WriteGICacheFile(hash, "rnt", stream.GetBytes());
+        WriteGICacheFile(hash, "ecm", std::vector<UInt8>((const UInt8*)emptyMask, (const UInt8*)(emptyMask + 2)));
     }
-    static Geo::GeoGuid Guid(int index) { return Hash128ToGuid(GIOutputHash(0xA0 + (UInt8)index)); }
-    const DynamicOutputTextures& Atlas() { return Runtime().GetSystemAtlases().at(GIOutputHash(1)); }
+    static Geo::GeoGuid Guid(int index) { return Hash128ToGuid(GICacheKey(0xA0 + (UInt8)index)); }
+    const DynamicOutputTextures& Atlas() { return Runtime().GetSystemAtlases().at(GICacheKey(1)); }
 };
 
 TEST_F(GIOutputTextures, SystemsOfOneAtlasShareItsTexturesAtTheirOffsets)
@@ -104,9 +87,9 @@ TEST_F(GIOutputTextures, SystemsOfOneAtlasShareItsTexturesAtTheirOffsets)
     EXPECT_NE(0, atlas.textureIDs[0]);
     EXPECT_EQ(0, atlas.textureIDs[1]);
     EXPECT_TRUE(atlas.changed[0]);
-    Texture2D* irradiance = runtime.GetSystemTexture(GIOutputHash(0xA1), 0);
+    Texture2D* irradiance = runtime.GetSystemTexture(GICacheKey(0xA1), 0);
     ASSERT_NE(nullptr, irradiance);
-    EXPECT_EQ(irradiance, runtime.GetSystemTexture(GIOutputHash(0xA0), 0));
+    EXPECT_EQ(irradiance, runtime.GetSystemTexture(GICacheKey(0xA0), 0));
     EXPECT_EQ(16, irradiance->GetDataWidth());
     EXPECT_EQ(kTexFormatRGBA32, irradiance->GetTextureFormat());
     EXPECT_EQ(kTexUsageLightmapRGBM, irradiance->GetUsageMode());
@@ -127,7 +110,7 @@ TEST_F(GIOutputTextures, SystemsOfOneAtlasShareItsTexturesAtTheirOffsets)
     EXPECT_FALSE(runtime.UploadChangedAtlases());
     runtime.MarkSystemTextureUpdate(Guid(1), Enlighten::ENLIGHTEN_OUTPUT_PROBE);
     EXPECT_TRUE(Atlas().changed[0]);
-    runtime.MarkSystemTextureUpdate(Hash128ToGuid(GIOutputHash(0xEE)), Enlighten::ENLIGHTEN_OUTPUT_IRRADIANCE);
+    runtime.MarkSystemTextureUpdate(Hash128ToGuid(GICacheKey(0xEE)), Enlighten::ENLIGHTEN_OUTPUT_IRRADIANCE);
     EXPECT_EQ(1u, runtime.GetSystemAtlases().size()); // an unknown system marks nothing
 
     // Copies for rendering are appended, then destroyed with their textures.
@@ -136,7 +119,7 @@ TEST_F(GIOutputTextures, SystemsOfOneAtlasShareItsTexturesAtTheirOffsets)
     EXPECT_EQ(2u, runtime.GetRenderingAtlases().size());
     runtime.FreeRenderingAtlases();
     EXPECT_TRUE(runtime.GetRenderingAtlases().empty());
-    EXPECT_EQ(nullptr, runtime.GetSystemTexture(GIOutputHash(0xA0), 0));
+    EXPECT_EQ(nullptr, runtime.GetSystemTexture(GICacheKey(0xA0), 0));
     // The dead ID is made again on the next request.
     EXPECT_NE(nullptr, runtime.GetSystemTexturePointer(Guid(0), Enlighten::ENLIGHTEN_OUTPUT_IRRADIANCE, 8, 8));
     runtime.ClearSystemAtlasArray(true);
@@ -158,7 +141,7 @@ TEST_F(GIOutputTextures, RectanglesOutsideTheAtlasGetNoMemory)
                                                            c.width, c.height) != nullptr)
             << c.system << " " << c.width << "x" << c.height;
     // A system the mapping does not know has no place and no pitch.
-    const Geo::GeoGuid stranger = Hash128ToGuid(GIOutputHash(0x77));
+    const Geo::GeoGuid stranger = Hash128ToGuid(GICacheKey(0x77));
     EXPECT_EQ(nullptr, runtime.GetSystemTexturePointer(stranger, Enlighten::ENLIGHTEN_OUTPUT_IRRADIANCE, 1, 1));
     EXPECT_EQ(0, runtime.GetSystemTexturePitch(stranger, Enlighten::ENLIGHTEN_OUTPUT_IRRADIANCE));
 }
@@ -177,10 +160,10 @@ TEST_F(GIOutputTextures, DirectionalityCopiesTheNormalsEachTimeClippedToTheAtlas
     ASSERT_NE(0, atlas.textureIDs[1]);
     ASSERT_NE(0, atlas.textureIDs[2]);
     EXPECT_TRUE(atlas.changed[2]);
-    Texture2D* normals = runtime.GetSystemTexture(GIOutputHash(0xA0), 2);
+    Texture2D* normals = runtime.GetSystemTexture(GICacheKey(0xA0), 2);
     ASSERT_NE(nullptr, normals);
     EXPECT_EQ(kTexUsageNone, normals->GetUsageMode());
-    Texture2D* directionality = runtime.GetSystemTexture(GIOutputHash(0xA0), 1);
+    Texture2D* directionality = runtime.GetSystemTexture(GICacheKey(0xA0), 1);
     EXPECT_EQ(kTexUsageLightmapRGBM, directionality->GetUsageMode());
     const UInt8* texels = normals->GetRawImageData(0);
     // Row 1, columns 2..5 hold system 0's first normal row.
@@ -213,27 +196,27 @@ TEST_F(GIOutputTextures, DebugTexturesReadTheAtlasAndFollowTheOutputVersion)
     ASSERT_NE(nullptr, out);
     out[0] = 200; // texel (0, 0) of the system's rectangle
     int w = 0, h = 0;
-    ASSERT_TRUE(runtime.GetRuntimeTextureSize(GIOutputHash(0xA0), 3, w, h));
+    ASSERT_TRUE(runtime.GetRuntimeTextureSize(GICacheKey(0xA0), 3, w, h));
     EXPECT_EQ(4, w);
     EXPECT_EQ(4, h);
-    Texture2D* debug = runtime.CreateRuntimeTexture(GIOutputHash(0xA0), 3);
+    Texture2D* debug = runtime.CreateRuntimeTexture(GICacheKey(0xA0), 3);
     ASSERT_NE(nullptr, debug);
     EXPECT_EQ(200, debug->GetRawImageData(0)[0]);
     DestroySingleObject(debug);
-    EXPECT_EQ(nullptr, runtime.CreateRuntimeTexture(GIOutputHash(0xA0), 0));
-    EXPECT_EQ(nullptr, runtime.CreateRuntimeTexture(GIOutputHash(0xA0), 5));
-    EXPECT_FALSE(runtime.GetRuntimeTextureSize(GIOutputHash(0xA0), 6, w, h));
+    EXPECT_EQ(nullptr, runtime.CreateRuntimeTexture(GICacheKey(0xA0), 0));
+    EXPECT_EQ(nullptr, runtime.CreateRuntimeTexture(GICacheKey(0xA0), 5));
+    EXPECT_FALSE(runtime.GetRuntimeTextureSize(GICacheKey(0xA0), 6, w, h));
     ColorRGBA32 pixels[4];
-    EXPECT_FALSE(runtime.GetRuntimeTextureData(GIOutputHash(0xA0), 1, pixels, 4));
+    EXPECT_FALSE(runtime.GetRuntimeTextureData(GICacheKey(0xA0), 1, pixels, 4));
 
     // The output version moves the output kinds' hashes only.
-    const Hash128 irradiance = runtime.GetRuntimeTextureHash(GIOutputHash(0xA0), 3);
-    const Hash128 albedo = runtime.GetRuntimeTextureHash(GIOutputHash(0xA0), 1);
-    const Hash128 none = runtime.GetRuntimeTextureHash(GIOutputHash(0xA0), 5);
+    const Hash128 irradiance = runtime.GetRuntimeTextureHash(GICacheKey(0xA0), 3);
+    const Hash128 albedo = runtime.GetRuntimeTextureHash(GICacheKey(0xA0), 1);
+    const Hash128 none = runtime.GetRuntimeTextureHash(GICacheKey(0xA0), 5);
     runtime.PostUpdate(); // uploads the new atlas
     EXPECT_EQ(1, runtime.GetOutputVersion());
-    EXPECT_NE(irradiance, runtime.GetRuntimeTextureHash(GIOutputHash(0xA0), 3));
-    EXPECT_EQ(albedo, runtime.GetRuntimeTextureHash(GIOutputHash(0xA0), 1));
-    EXPECT_EQ(none, runtime.GetRuntimeTextureHash(GIOutputHash(0xA0), 5));
+    EXPECT_NE(irradiance, runtime.GetRuntimeTextureHash(GICacheKey(0xA0), 3));
+    EXPECT_EQ(albedo, runtime.GetRuntimeTextureHash(GICacheKey(0xA0), 1));
+    EXPECT_EQ(none, runtime.GetRuntimeTextureHash(GICacheKey(0xA0), 5));
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Runtime/GI/GICacheFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -62,12 +63,7 @@ class RadiosityDataManagerTest : public ::testing::Test
     }
     static void Write(const Hash128& hash, const char* extension, const std::vector<UInt8>& bytes)
     {
-        const std::string path = GICache::GetCachePath(hash, extension);
-        mkdir(path.substr(0, 2).c_str(), 0700);
-        FILE* file = fopen(path.c_str(), "wb");
-        ASSERT_NE(nullptr, file);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
+        WriteGICacheFile(hash, extension, bytes);
     }
     // A whole system: its four kit blocks, an output of 3 × 2, and its normal texture and mask.
     static void WriteSystem(const Hash128& hash, bool normals = true)
