@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
+#include "Tests/PlatformDependent/Linux/GIKit/GIKitCountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -6,32 +7,9 @@
 #include <cstring>
 #include <vector>
 
-namespace
-{
-// Counts the blocks that pass through it, over the default allocator.
-class CountingAllocator : public Geo::MemoryAllocator
-{
-  public:
-    int live = 0;
-    void* AlignedMalloc(size_t size, size_t alignment) override
-    {
-        ++live;
-        return m_Ansi.AlignedMalloc(size, alignment);
-    }
-    void AlignedFree(void* pointer) override
-    {
-        --live;
-        m_Ansi.AlignedFree(pointer);
-    }
-
-  private:
-    Geo::AnsiAllocator m_Ansi;
-};
-} // namespace
-
 TEST(GIKitBlocks, MemoryGoesThroughTheInstalledAllocator)
 {
-    CountingAllocator counting;
+    GIKitCountingAllocator counting;
     Geo::SetMemoryAllocator(&counting);
     void* block = Geo::AlignedMalloc(100, 64);
     ASSERT_NE(nullptr, block);

@@ -1,6 +1,7 @@
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
 #include "PlatformDependent/Linux/GIKit/KitSolve.h"
 #include "PlatformDependent/Linux/GIKit/UpdateManager.h"
+#include "Tests/PlatformDependent/Linux/GIKit/GIKitCountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -719,28 +720,6 @@ TEST(GIKitSolve, ThreadGroupStartsWithTheManagerAndSolvesEverySystem)
     group->Release();
 }
 
-namespace
-{
-class SolveTestCountingAllocator : public Geo::MemoryAllocator
-{
-  public:
-    int live = 0;
-    void* AlignedMalloc(size_t size, size_t alignment) override
-    {
-        ++live;
-        return m_Ansi.AlignedMalloc(size, alignment);
-    }
-    void AlignedFree(void* pointer) override
-    {
-        --live;
-        m_Ansi.AlignedFree(pointer);
-    }
-
-  private:
-    Geo::AnsiAllocator m_Ansi;
-};
-} // namespace
-
 TEST(GIKitSolve, RefusedInputsAndReleaseFreeEverything)
 {
     SolveTestSystemData good;
@@ -754,7 +733,7 @@ TEST(GIKitSolve, RefusedInputsAndReleaseFreeEverything)
     spec.points.push_back(spec.points[0]);
     SolveTestLoad(spec, otherPoints);
 
-    SolveTestCountingAllocator counting;
+    GIKitCountingAllocator counting;
     Geo::SetMemoryAllocator(&counting);
     {
         UpdateManagerProperties properties;
