@@ -13,6 +13,8 @@
 #include "PlatformDependent/Linux/GIKit/KitSystems.h"
 #include "Runtime/GI/Enlighten/EnlightenAlbedoUpdates.h"
 #include "Runtime/GI/Enlighten/EnlightenMemory.h"
+#include "Runtime/GI/Enlighten/EnvironmentData.h"
+#include "Runtime/GI/Enlighten/LightConversion.h"
 #include "Runtime/GI/Enlighten/GIConversions.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
@@ -124,7 +126,6 @@ Geo::GeoGuid InitialEnvironmentGuid()
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_PendingCoefficients(kMemGI)
     , m_AttachedProbesID(0)
-    , m_EnvironmentUpdateScheduled(false)
     , m_MaterialHashesValid(false)
     , m_SynchronousMode(false)
     , m_AlbedoVersion(0)
@@ -207,6 +208,67 @@ Hash128 EnlightenRuntimeManager::ComputeHashForEnvironmentLighting() const
         ShouldForceRealtimeGI())
         return ComputeEnvironmentLightingHash();
     return Hash128();
+}
+
+void EnlightenRuntimeManager::UpdateLights(const JobArray<LightData, LightData>& jobs, int)
+{
+    HLRTManager* manager = GetUpdateManager();
+    if (manager == nullptr)
+        return;
+    for (const LightData& removal : jobs.removals)
+    {
+        manager->EnqueueRemoveLight(Hash128ToGuid(removal.hash));
+        m_Lights.remove(removal.hash);
+    }
+    bool updated = false;
+    for (const LightData& addition : jobs.additions)
+    {
+        Light* light = GetLightFromInstanceId(addition.instanceID);
+        if (light == nullptr)
+            continue;
+        // The record as the kit expects it before conversion: invalid type, active, the rest zero.
+        Enlighten::InputLight record;
+        std::memset(static_cast<void*>(&record), 0, sizeof(record));
+        record.m_Type = -1;
+        record.m_Active = 1;
+        if (!ConvertToDynamicLight(*light, record))
+            continue;
+        manager->EnqueueUpdateLight(Hash128ToGuid(addition.hash), record, true, false, 0, 1);
+        m_Lights.push_back(addition);
+        updated = true;
+    }
+    if (!jobs.removals.empty() || updated)
+        manager->EnqueueSetAllUpdateCounters(-1);
+}
+
+void EnlightenRuntimeManager::UpdateEnvironmentLighting(const Hash128& hash)
+{
+    HLRTManager* manager = GetUpdateManager();
+    if (manager == nullptr)
+        return;
+    if (hash == Hash128())
+    {
+        manager->EnqueueRemoveEmissiveEnvironment(m_EnvironmentGuid);
+        manager->EnqueueSetDoFullSolveNextFrame();
+    }
+    else
+    {
+        const int size = m_EnvironmentResolution * m_EnvironmentResolution * 96;
+        if (size != m_EnvironmentDataSize)
+        {
+            if (m_EnvironmentData != nullptr)
+                ORVEX_FREE(kMemGI, m_EnvironmentData);
+            m_EnvironmentData = static_cast<float*>(ORVEX_MALLOC_ALIGNED(kMemGI, (size_t)size, 16));
+            m_EnvironmentDataSize = m_EnvironmentData != nullptr ? size : 0;
+        }
+        if (GenerateEnvironmentData(m_EnvironmentResolution, m_EnvironmentData))
+            manager->EnqueueUpdateEmissiveEnvironment(m_EnvironmentGuid, m_EnvironmentResolution, m_EnvironmentData);
+        else
+            manager->EnqueueRemoveEmissiveEnvironment(m_EnvironmentGuid);
+        manager->EnqueueSetDoFullSolveNextFrame();
+        manager->EnqueueSetAllUpdateCounters(-1);
+    }
+    GISceneManagerClient::UpdateEnvironmentLighting(hash);
 }
 
 void EnlightenRuntimeManager::DetachProbes()
@@ -672,8 +734,6 @@ void EnlightenRuntimeManager::PostUpdate()
         if (system >= 0 && (size_t)system < m_SystemRecords.size())
             UpdateAlbedo(m_SystemRecords[system]);
     m_ScheduledSystems.clear();
-    // The environment goes to the solver, which is not fed yet.
-    m_EnvironmentUpdateScheduled = false;
     HLRTManager* manager = GetUpdateManager();
     if (manager == nullptr)
         return;

@@ -97,13 +97,24 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     void PostUpdate() override;
     void Clear() override;
     Hash128 ComputeHashForEnvironmentLighting() const override;
+    // The scene's light changes as kit lights: removed ones leave the kit, added ones that convert
+    // are sent and known; one that does not convert stays unknown so the next diff offers it again.
+    void UpdateLights(const JobArray<LightData, LightData>& jobs, int count) override;
+    // Sends the sky for a non-zero hash (removes it when the sky cannot be generated), removes it
+    // for the zero hash, and asks for a full solve either way.
+    void UpdateEnvironmentLighting(const Hash128& hash) override;
     void InvalidateMaterialHashes() override { m_MaterialHashesValid = false; }
 
     // IEnlighten: true when the renderer belongs to a realtime GI system.
     bool FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& colour) override;
     bool ScheduleMaterialUpdate(int rendererInstanceID) override;
     bool ScheduleTerrainMaterialUpdate(int terrainInstanceID, const Rectf& rect);
-    void ScheduleEnvironmentUpdate() { m_EnvironmentUpdateScheduled = true; }
+    // Forgets the last environment sent, so the next GI update sends it again.
+    bool ScheduleEnvironmentUpdate()
+    {
+        m_EnvironmentHash = Hash128();
+        return true;
+    }
     bool GetSynchronousMode() const { return m_SynchronousMode; }
     void SetSynchronousMode(bool on) { m_SynchronousMode = on; }
 
@@ -122,6 +133,9 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     const Enlighten::UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
     const Geo::GeoGuid& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
     int GetEnvironmentResolution() const { return m_EnvironmentResolution; }
+    // The last environment block generated (resolution² × 6 faces × RGBA floats), and its size in bytes.
+    const float* GetEnvironmentData() const { return m_EnvironmentData; }
+    int GetEnvironmentDataSize() const { return m_EnvironmentDataSize; }
     UInt64 GetUpdateCount() const { return m_UpdateCount; }
     int GetOutputVersion() const { return m_OutputVersion; }
 
@@ -252,7 +266,6 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     int m_AttachedProbesID; // instance ID of the asset holding the array; 0: none
     std::vector<SystemData> m_SystemRecords;
     std::set<int> m_ScheduledSystems; // records whose albedo renders again in PostUpdate
-    bool m_EnvironmentUpdateScheduled;
     bool m_MaterialHashesValid;
 
     bool m_SynchronousMode;
