@@ -21,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Orvex::GameObject;
@@ -327,8 +329,14 @@ TEST_F(LevelLoadTest, ASingleSceneLoadReplacesTheSceneKeepingSurvivorsAndUnloads
     LoadLevelOperation* operation = LoadLevelOperation::LoadLevel("level1", "sharedassets1.assets", 1,
                                                                   LoadLevelOperation::kLoadLevel, false);
     ASSERT_TRUE(RunFramesUntilDone(*operation));
-    for (int frame = 0; frame < 1000 && GetPreloadManager().IsLoadingOrQueued(); ++frame)
+    // Frames until the queued unload has run on the loading thread too: bounded by time, since a
+    // loaded machine can take that thread away for longer than any count of quick frames.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (GetPreloadManager().IsLoadingOrQueued() && std::chrono::steady_clock::now() < giveUp)
+    {
         GetPreloadManager().UpdatePreloading();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued()); // the unload queued behind it ran too
     operation->Release();
     LoadLevelOperation::SetLoadLevelFromThreadFunc(nullptr);
