@@ -1,102 +1,53 @@
 #include "Runtime/GI/GIShaderSources.h"
 
+// The mapping pass's four programs differ only in the lightmap UVs that place the chart (the dynamic
+// set, or the static one under POSITION_UV1) and in the second texture's channel (TEXTURE1_ALPHA).
+#define GI_MAPPING_POSITION_UV2                                                                              \
+    "vec2 p = gl_MultiTexCoord2.xy * orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw;"
+#define GI_MAPPING_POSITION_UV1 "vec2 p = gl_MultiTexCoord1.xy * orvex_LightmapST.xy + orvex_LightmapST.zw;"
+#define GI_MAPPING_PROGRAM(position, channel)                                                                \
+    "!!GLSL#version 120\n"                                                                                   \
+    "varying vec2 uv0;\n"                                                                                    \
+    "varying vec2 uv1;\n"                                                                                    \
+    "#ifdef VERTEX\n"                                                                                        \
+    "uniform vec4 orvex_LightmapST;\n"                                                                       \
+    "uniform vec4 orvex_DynamicLightmapST;\n"                                                                \
+    "uniform vec4 _Texture0_ST;\n"                                                                           \
+    "uniform vec4 _Texture1_ST;\n"                                                                           \
+    "void main() { " position " gl_Position = gl_ModelViewProjectionMatrix * vec4(p, 0.0, 1.0); uv0 = "      \
+    "gl_MultiTexCoord0.xy * _Texture0_ST.xy + _Texture0_ST.zw; uv1 = gl_MultiTexCoord0.xy * "                \
+    "_Texture1_ST.xy + _Texture1_ST.zw; }\n"                                                                 \
+    "#endif\n"                                                                                               \
+    "#ifdef FRAGMENT\n"                                                                                      \
+    "uniform sampler2D _Texture0;\n"                                                                         \
+    "uniform sampler2D _Texture1;\n"                                                                         \
+    "uniform vec4 _Color;\n"                                                                                 \
+    "uniform float _OneOverOutputBoost;\n"                                                                   \
+    "uniform float _MaxOutputValue;\n"                                                                       \
+    "void main() { vec3 c = _Color.rgb * texture2D(_Texture0, uv0).rgb * texture2D(_Texture1, uv1)." channel \
+    "; c = min(pow(max(c, vec3(0.0)), vec3(_OneOverOutputBoost)), vec3(_MaxOutputValue)); gl_FragColor = "   \
+    "vec4(c, 1.0); }\n"                                                                                      \
+    "#endif\n"
+
+// clang-format off
 const char kGIMaterialMappingShaderText[] =
     "Shader \"Hidden/GIMaterialMapping\" {\n"
     "  Properties { _Color (\"Color\", Color) = (1,1,1,1) _Texture0 (\"Texture0\", 2D) = \"white\" {} "
     "_Texture1 (\"Texture1\", 2D) = \"white\" {} _OneOverOutputBoost (\"Boost\", Float) = 1 _MaxOutputValue "
     "(\"Max\", Float) = 0.97 }\n"
-    "  SubShader { Pass { ZTest Always ZWrite Off Cull Off Program \"vp\" { SubProgram { \"!!GLSL#version "
-    "120\n"
-    "varying vec2 uv0;\n"
-    "varying vec2 uv1;\n"
-    "#ifdef VERTEX\n"
-    "uniform vec4 orvex_LightmapST;\n"
-    "uniform vec4 orvex_DynamicLightmapST;\n"
-    "uniform vec4 _Texture0_ST;\n"
-    "uniform vec4 _Texture1_ST;\n"
-    "void main() { vec2 p = gl_MultiTexCoord2.xy * orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw; "
-    "gl_Position = gl_ModelViewProjectionMatrix * vec4(p, 0.0, 1.0); uv0 = gl_MultiTexCoord0.xy * "
-    "_Texture0_ST.xy + _Texture0_ST.zw; uv1 = gl_MultiTexCoord0.xy * _Texture1_ST.xy + _Texture1_ST.zw; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "uniform sampler2D _Texture0;\n"
-    "uniform sampler2D _Texture1;\n"
-    "uniform vec4 _Color;\n"
-    "uniform float _OneOverOutputBoost;\n"
-    "uniform float _MaxOutputValue;\n"
-    "void main() { vec3 c = _Color.rgb * texture2D(_Texture0, uv0).rgb * texture2D(_Texture1, uv1).rgb; c = "
-    "min(pow(max(c, vec3(0.0)), vec3(_OneOverOutputBoost)), vec3(_MaxOutputValue)); gl_FragColor = vec4(c, "
-    "1.0); }\n"
-    "#endif\n"
-    "\" } SubProgram { Keywords { \"POSITION_UV1\" } \"!!GLSL#version 120\n"
-    "varying vec2 uv0;\n"
-    "varying vec2 uv1;\n"
-    "#ifdef VERTEX\n"
-    "uniform vec4 orvex_LightmapST;\n"
-    "uniform vec4 orvex_DynamicLightmapST;\n"
-    "uniform vec4 _Texture0_ST;\n"
-    "uniform vec4 _Texture1_ST;\n"
-    "void main() { vec2 p = gl_MultiTexCoord1.xy * orvex_LightmapST.xy + orvex_LightmapST.zw; gl_Position = "
-    "gl_ModelViewProjectionMatrix * vec4(p, 0.0, 1.0); uv0 = gl_MultiTexCoord0.xy * _Texture0_ST.xy + "
-    "_Texture0_ST.zw; uv1 = gl_MultiTexCoord0.xy * _Texture1_ST.xy + _Texture1_ST.zw; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "uniform sampler2D _Texture0;\n"
-    "uniform sampler2D _Texture1;\n"
-    "uniform vec4 _Color;\n"
-    "uniform float _OneOverOutputBoost;\n"
-    "uniform float _MaxOutputValue;\n"
-    "void main() { vec3 c = _Color.rgb * texture2D(_Texture0, uv0).rgb * texture2D(_Texture1, uv1).rgb; c = "
-    "min(pow(max(c, vec3(0.0)), vec3(_OneOverOutputBoost)), vec3(_MaxOutputValue)); gl_FragColor = vec4(c, "
-    "1.0); }\n"
-    "#endif\n"
-    "\" } SubProgram { Keywords { \"TEXTURE1_ALPHA\" } \"!!GLSL#version 120\n"
-    "varying vec2 uv0;\n"
-    "varying vec2 uv1;\n"
-    "#ifdef VERTEX\n"
-    "uniform vec4 orvex_LightmapST;\n"
-    "uniform vec4 orvex_DynamicLightmapST;\n"
-    "uniform vec4 _Texture0_ST;\n"
-    "uniform vec4 _Texture1_ST;\n"
-    "void main() { vec2 p = gl_MultiTexCoord2.xy * orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw; "
-    "gl_Position = gl_ModelViewProjectionMatrix * vec4(p, 0.0, 1.0); uv0 = gl_MultiTexCoord0.xy * "
-    "_Texture0_ST.xy + _Texture0_ST.zw; uv1 = gl_MultiTexCoord0.xy * _Texture1_ST.xy + _Texture1_ST.zw; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "uniform sampler2D _Texture0;\n"
-    "uniform sampler2D _Texture1;\n"
-    "uniform vec4 _Color;\n"
-    "uniform float _OneOverOutputBoost;\n"
-    "uniform float _MaxOutputValue;\n"
-    "void main() { vec3 c = _Color.rgb * texture2D(_Texture0, uv0).rgb * texture2D(_Texture1, uv1).a; c = "
-    "min(pow(max(c, vec3(0.0)), vec3(_OneOverOutputBoost)), vec3(_MaxOutputValue)); gl_FragColor = vec4(c, "
-    "1.0); }\n"
-    "#endif\n"
-    "\" } SubProgram { Keywords { \"POSITION_UV1\" \"TEXTURE1_ALPHA\" } \"!!GLSL#version 120\n"
-    "varying vec2 uv0;\n"
-    "varying vec2 uv1;\n"
-    "#ifdef VERTEX\n"
-    "uniform vec4 orvex_LightmapST;\n"
-    "uniform vec4 orvex_DynamicLightmapST;\n"
-    "uniform vec4 _Texture0_ST;\n"
-    "uniform vec4 _Texture1_ST;\n"
-    "void main() { vec2 p = gl_MultiTexCoord1.xy * orvex_LightmapST.xy + orvex_LightmapST.zw; gl_Position = "
-    "gl_ModelViewProjectionMatrix * vec4(p, 0.0, 1.0); uv0 = gl_MultiTexCoord0.xy * _Texture0_ST.xy + "
-    "_Texture0_ST.zw; uv1 = gl_MultiTexCoord0.xy * _Texture1_ST.xy + _Texture1_ST.zw; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "uniform sampler2D _Texture0;\n"
-    "uniform sampler2D _Texture1;\n"
-    "uniform vec4 _Color;\n"
-    "uniform float _OneOverOutputBoost;\n"
-    "uniform float _MaxOutputValue;\n"
-    "void main() { vec3 c = _Color.rgb * texture2D(_Texture0, uv0).rgb * texture2D(_Texture1, uv1).a; c = "
-    "min(pow(max(c, vec3(0.0)), vec3(_OneOverOutputBoost)), vec3(_MaxOutputValue)); gl_FragColor = vec4(c, "
-    "1.0); }\n"
-    "#endif\n"
-    "\" } } } }\n"
+    "  SubShader { Pass { ZTest Always ZWrite Off Cull Off Program \"vp\" { "
+    "SubProgram { \"" GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV2, "rgb") "\" } "
+    "SubProgram { Keywords { \"POSITION_UV1\" } \"" GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV1, "rgb") "\" } "
+    "SubProgram { Keywords { \"TEXTURE1_ALPHA\" } \"" GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV2, "a") "\" } "
+    "SubProgram { Keywords { \"POSITION_UV1\" \"TEXTURE1_ALPHA\" } \""
+        GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV1, "a") "\" } } } }\n"
     "  Fallback Off\n"
     "}\n";
+// clang-format on
+
+#undef GI_MAPPING_PROGRAM
+#undef GI_MAPPING_POSITION_UV1
+#undef GI_MAPPING_POSITION_UV2
 
 const char kGIDebugTextureUV0ShaderText[] =
     "Shader \"Hidden/GIDebug/TextureUV0\" {\n"
