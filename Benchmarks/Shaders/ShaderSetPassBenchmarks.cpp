@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
+#include "Benchmarks/Shaders/ShaderBenchDevice.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
@@ -19,8 +20,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-void RegisterClass_Shader();
 
 namespace
 {
@@ -50,19 +49,7 @@ struct SetPassBenchFixture
 
     SetPassBenchFixture()
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        BaseObjectManager::StaticInitialize();
-        InstallShaderClasses();
-        RegisterClass_Shader();
-        Object::InitializeAllClasses();
-        device = CreateGLGfxDevice();
-        if (device == nullptr)
-            abort();
-        SetGfxDevice(device);
-        Glintwork::InstallShaderDeviceHooks();
-        Glintwork::ShaderPassContextStaticInitialize();
-        device->SetViewport(RectT<int>(0, 0, 16, 16));
+        device = StartShaderBenchDevice();
 
         std::string properties;
         for (int i = 0; i < kSetPassUniforms; ++i)

@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "tools/SampleGame/GUIShaders.h"
 #include "tools/SampleGame/SampleShaders.h"
+#include "Benchmarks/Shaders/ShaderBenchDevice.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
@@ -23,8 +24,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-void RegisterClass_Shader();
 
 namespace
 {
@@ -60,19 +59,7 @@ struct WarmupBenchFixture
 
     WarmupBenchFixture()
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        BaseObjectManager::StaticInitialize();
-        InstallShaderClasses();
-        RegisterClass_Shader();
-        Object::InitializeAllClasses();
-        device = CreateGLGfxDevice();
-        if (device == nullptr)
-            abort();
-        SetGfxDevice(device);
-        Glintwork::InstallShaderDeviceHooks();
-        Glintwork::ShaderPassContextStaticInitialize();
-        device->SetViewport(RectT<int>(0, 0, 16, 16));
+        device = StartShaderBenchDevice();
 
         // The GLSL texts as the device receives them, read from the shader texts themselves (a
         // compiled variant drops its text, and loading compiles the first variant of each program).
