@@ -172,6 +172,7 @@ case "${1:-test}" in
         load_before=$(uptime)
         speeds_before=$(speeds)
         started=$(date -u '+%Y-%m-%d %H:%M')
+        failed=()
         # Every benchmark executable the build made, one per subsystem that has benchmarks.
         for exe in $(cd "$build" && ls -1 | grep -E '^[A-Za-z]+Benchmarks$'); do
             # Each family in a process of its own: nothing one family leaves running (worker
@@ -183,9 +184,13 @@ case "${1:-test}" in
                 # fifth from one process to the next: each runs in several and keeps the median.
                 for process in $(seq "$processes"); do
                     echo "== $exe $family ($process)${pin:+ on processor $pin_cpu}" >&2
-                    "${pin[@]}" "$build/$exe" --benchmark_filter="^$family/" --benchmark_repetitions="$repetitions" \
+                    # A family that crashes loses its rows (marked missing), not the whole run's.
+                    if ! "${pin[@]}" "$build/$exe" --benchmark_filter="^$family/" --benchmark_repetitions="$repetitions" \
                         --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-                        awk -F, -f tools/bench-rows.awk >>"$raw"
+                        awk -F, -f tools/bench-rows.awk >>"$raw"; then
+                        echo "== $exe $family ($process) failed" >&2
+                        failed+=("$exe $family")
+                    fi
                 done
             done
         done
@@ -206,6 +211,9 @@ case "${1:-test}" in
             echo "- Run: \`tools/orvex.sh bench\` from $started to $(date -u '+%H:%M') UTC, every family in processes of its own ($processes each), medians of $repetitions repetitions in each and the median over the processes; single-thread families pinned to processor $pin_cpu (\`taskset\`), the families of \`Benchmarks/threaded-families.txt\` on every processor; OpenMP peers on one thread"
             echo "- Load before: $load_before"
             echo "- Load after: $load_after"
+            if [ "${#failed[@]}" -gt 0 ]; then
+                echo "- Processes that failed (their rows are missing): $(printf '%s; ' "${failed[@]}" | sed 's/; $//')"
+            fi
             echo
             echo "results.csv: time of each Orvex subject, the peer's time in the same run and their ratio, with the goal where one is set (Benchmarks/goals.csv) and its note; a goal with no measurement in the run has a row marked \"missing\". Families whose figure is not a time (a counter such as ACMR) have their own rows, named after the family and the counter."
             if [ -n "$notes" ]; then
@@ -214,6 +222,7 @@ case "${1:-test}" in
             fi
         } >"$out/README.md"
         awk -F, '{ printf "%-24s %-16s %12s  %-16s %12s %8s %6s %7s %s\n", $1, $2, $3, $4, $5, $6, $7, $8, $9 }' "$out/results.csv"
+        [ "${#failed[@]}" -eq 0 ]
         ;;
     *)
         echo "usage: $0 run|test|mutate|bench|fuzz|sanitize|tsan" >&2

@@ -1580,11 +1580,13 @@ BENCHMARK(BM_DeferredLightsOrvex)->Name("DeferredLights/Orvex")->Unit(benchmark:
 void BM_DeferredLightsRawGL(benchmark::State& state)
 {
     DeferredFixture& f = GetDeferredFixture();
+    // No counter for the count: the csv report needs every row of a family to carry the same ones.
     const int differing = DeferredImagesDiffer(f);
-    state.counters["differing_pixels"] = differing;
     if (differing != 0)
     {
-        state.SkipWithError("the hand-made frame draws another image than the engine's");
+        const std::string message =
+            "the hand-made frame draws another image than the engine's (" + std::to_string(differing) + " pixels)";
+        state.SkipWithError(message.c_str());
         return;
     }
     // The engine's device caches the state it set: it is told that the peer changed it.
