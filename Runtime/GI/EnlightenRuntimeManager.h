@@ -93,6 +93,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     int GetLightmapType() const override { return kLightmapTypeDynamic; }
     int GetLightsTypeFilter() const override;
     bool IsDone() const override { return true; }
+    void Repaint() {}
     void SceneLoadedRuntime() override;
     void PostUpdate() override;
     void Clear() override;
@@ -137,6 +138,15 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     const float* GetEnvironmentData() const { return m_EnvironmentData; }
     int GetEnvironmentDataSize() const { return m_EnvironmentDataSize; }
     UInt64 GetUpdateCount() const { return m_UpdateCount; }
+    // True when the kit has nothing left to change in any system, probe set or cube map and no
+    // atlas texture waits for its upload.
+    bool IsConverged() const;
+    // Recomputes the albedo of the systems asked for since the last frame; true when all rendered.
+    bool UpdateMaterialsScheduled();
+    // Hands the system's albedo and emissive texels to the kit; false without its data.
+    bool ApplyAlbedoData(const Geo::GeoGuid& system);
+    // Brings the kit's cube maps in line with the data cache's wanted set.
+    void UpdateCubeMaps();
     int GetOutputVersion() const { return m_OutputVersion; }
 
     // The kit's view of the atlases: where a system's output of a type goes (creating the
@@ -153,7 +163,8 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     void CopyAtlasesToRenderingAtlases();
     const std::map<Hash128, DynamicOutputTextures>& GetSystemAtlases() const { return m_SystemAtlases; }
     const dynamic_array<DynamicOutputTextures>& GetRenderingAtlases() const { return m_RenderingAtlases; }
-    // Uploads every atlas texture flagged changed and clears its flag; true when any was.
+    // Uploads every atlas texture flagged changed (a destroyed one is skipped) and clears its flag;
+    // true when any flag was set.
     bool UploadChangedAtlases();
     // The size and pixels of a debug texture; pixelCount bounds what is written.
     bool GetRuntimeTextureSize(const Hash128& system, int kind, int& width, int& height) const;
