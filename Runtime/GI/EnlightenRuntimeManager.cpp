@@ -740,6 +740,7 @@ void EnlightenRuntimeManager::PostUpdate()
     // Adds that failed are tried again, and the kit follows the data cache's wanted sets.
     UpdateSystems();
     UpdateProbeSets();
+    UpdateCubeMaps();
     manager->Update();
     ++m_UpdateCount;
     if (m_ApplyOutputTextures && UploadChangedAtlases())
@@ -869,6 +870,7 @@ void EnlightenRuntimeManager::ClearHashes()
 {
     m_LoadedSystems.clear();
     m_LoadedProbeSets.clear();
+    m_LoadedCubeMaps.clear();
     m_GuidToHash.clear();
     m_Systems.clear();
     m_ProbeSets.clear();
@@ -889,8 +891,8 @@ void EnlightenRuntimeManager::Clear()
         for (const LoadedSystemData& system : m_LoadedSystems)
             m_UpdateManager->EnqueueRemoveSystem(Hash128ToGuid(system.systemGuid), 0);
         DetachAllProbeSetsFromUpdateManager();
-        for (const auto& cubeMap : m_CubeMaps)
-            m_UpdateManager->EnqueueRemoveCubeMap(cubeMap.first, 0);
+        for (const LoadedCubeMapData& cubeMap : m_LoadedCubeMaps)
+            m_UpdateManager->EnqueueRemoveCubeMap(Hash128ToGuid(cubeMap.cubeMapGuid), 0);
         m_UpdateManager->FlushCommands();
         m_UpdateManager->Clear();
     }
