@@ -770,10 +770,6 @@ bool EnlightenRuntimeManager::ApplyAlbedoData(const Geo::GeoGuid& system)
     return true;
 }
 
-void EnlightenRuntimeManager::UpdateCubeMaps()
-{
-}
-
 void EnlightenRuntimeManager::PostUpdate()
 {
     if (m_UpdateManager == nullptr && (!Prepare() || m_UpdateManager == nullptr))
@@ -878,21 +874,7 @@ bool EnlightenRuntimeManager::IsConverged() const
                 return false;
         }
     }
-    for (const auto& entry : m_CubeMaps)
-    {
-        const Enlighten::BaseCubeMap* cubeMap = entry.second;
-        if (cubeMap == nullptr || cubeMap->GetInputLightingBuffers() == nullptr)
-            continue;
-        const int count = std::min(Enlighten::GetInputWorkspaceListLength(cubeMap->GetRadCubeMapCore()),
-                                   cubeMap->GetNumInputLightingBuffers());
-        for (int i = 0; i < count; ++i)
-        {
-            const Enlighten::InputLightingBuffer* buffer = cubeMap->GetInputLightingBuffer(i);
-            if (buffer != nullptr && !buffer->IsStatic())
-                return false;
-        }
-    }
-    return true;
+    return AreCubeMapsConverged();
 }
 
 void EnlightenRuntimeManager::ResetWorkerProperties()
@@ -1009,6 +991,7 @@ void EnlightenRuntimeManager::ClearHashes()
 {
     m_LoadedSystems.clear();
     m_LoadedProbeSets.clear();
+    m_LoadedCubeMaps.clear();
     m_GuidToHash.clear();
     m_Systems.clear();
     m_ProbeSets.clear();
@@ -1029,8 +1012,8 @@ void EnlightenRuntimeManager::Clear()
         for (const LoadedSystemData& system : m_LoadedSystems)
             m_UpdateManager->EnqueueRemoveSystem(Hash128ToGuid(system.systemGuid), 0);
         DetachAllProbeSetsFromUpdateManager();
-        for (const auto& cubeMap : m_CubeMaps)
-            m_UpdateManager->EnqueueRemoveCubeMap(cubeMap.first, 0);
+        for (const LoadedCubeMapData& cubeMap : m_LoadedCubeMaps)
+            m_UpdateManager->EnqueueRemoveCubeMap(Hash128ToGuid(cubeMap.cubeMapGuid), 0);
         m_UpdateManager->FlushCommands();
         m_UpdateManager->Clear();
     }
