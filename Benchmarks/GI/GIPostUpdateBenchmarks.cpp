@@ -70,6 +70,7 @@ struct GIPostUpdateScene
             return;
         }
         settings->Reset();
+        settings->SetGIWorkflowMode(0); // not the legacy one, which loads no realtime GI
         settings->m_GISettings.m_EnableRealtimeLightmaps = true;
         SetManagerPtrInContext(ManagerContext::kLightmapSettings, settings);
         if (!EnlightenRuntimeManager::IsAvailable())
@@ -138,7 +139,9 @@ struct GIPostUpdateScene
         runtime.PostUpdate();
         if (runtime.GetLoadedSystems().size() != (size_t)kPostUpdateSystems ||
             runtime.GetSystemAtlases().size() != (size_t)kPostUpdateAtlases || !runtime.IsConverged())
-            error = "the scene did not load or settle";
+            error = "the scene did not load or settle: " + std::to_string(runtime.GetLoadedSystems().size()) +
+                    " systems, " + std::to_string(runtime.GetSystemAtlases().size()) + " atlases, " +
+                    (runtime.IsConverged() ? "converged" : "not converged");
         for (const LoadedSystemData& system : runtime.GetLoadedSystems())
             loaded.push_back(system.hash);
         wanted = loaded;

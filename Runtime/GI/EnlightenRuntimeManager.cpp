@@ -133,6 +133,7 @@ EnlightenRuntimeManager::EnlightenRuntimeManager()
     , m_OutputVersion(0)
     , m_Data(new RadiosityDataManager())
     , m_WorkerThreadCount(1)
+    , m_ProcessorCount(0)
     , m_UpdateManager(nullptr)
     , m_ThreadGroup(nullptr)
     , m_RenderingAtlases(kMemDynamicArray)
@@ -776,7 +777,7 @@ void EnlightenRuntimeManager::PostUpdate()
         return;
     // A new CPU share recreates the manager with its threads; the repairs below load everything
     // again, and the next frame resends the lights and the sky.
-    if (ComputeWorkerThreadCount() != m_WorkerThreadCount && !Prepare())
+    if (ComputeWorkerThreadCount(m_ProcessorCount) != m_WorkerThreadCount && !Prepare())
         return;
     HLRTManager* manager = m_UpdateManager;
     if (manager == nullptr)
@@ -905,11 +906,15 @@ void EnlightenRuntimeManager::ApplyBounceScale(float bounce)
 
 int EnlightenRuntimeManager::ComputeWorkerThreadCount()
 {
+    return ComputeWorkerThreadCount(systeminfo::GetProcessorCount());
+}
+
+int EnlightenRuntimeManager::ComputeWorkerThreadCount(int processors)
+{
     const LightmapSettings* settings = GetLightmapSettingsPtr();
     const int usage = settings != nullptr ? settings->m_RuntimeCPUUsage : 25;
     const float fraction = std::min(1.0f, std::max(0.0f, (float)usage / 100.0f));
-    const int n = systeminfo::GetProcessorCount();
-    int count = std::min(n, (int)((float)n * fraction));
+    int count = std::min(processors, (int)((float)processors * fraction));
     if (count <= 0)
         count = 1;
     return count;
@@ -942,7 +947,8 @@ bool EnlightenRuntimeManager::Prepare()
     m_EnvironmentHash = Hash128();
     m_Lights.clear_dealloc();
 
-    m_WorkerThreadCount = ComputeWorkerThreadCount();
+    m_ProcessorCount = systeminfo::GetProcessorCount();
+    m_WorkerThreadCount = ComputeWorkerThreadCount(m_ProcessorCount);
     m_ThreadGroup = HLRTThreadGroup::Create(m_WorkerThreadCount);
     if (m_ThreadGroup == nullptr)
         return false;

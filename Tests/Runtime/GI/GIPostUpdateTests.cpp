@@ -243,6 +243,18 @@ TEST_F(GIPostUpdate, AnUnchangedFrameMakesOneKitUpdateAndNoCommand)
     EXPECT_EQ(updates + 1, kit.GetNumUpdates());
     EXPECT_EQ(runs + 1, Runtime().GetUpdateCount());
     EXPECT_EQ(outputVersion, Runtime().GetOutputVersion());
+
+    // A steady kit still sees a change made straight on one of its systems at the next update.
+    Enlighten::BaseSystem* system = kit.FindSystem(Hash128ToGuid(Input(0)));
+    ASSERT_NE(nullptr, system);
+    system->SetUpdateCounter(1);
+    Frames(1);
+    EXPECT_EQ(0, system->GetUpdateCounter());
+    Frames(1);
+    const int solved = Runtime().GetOutputVersion();
+    system->MarkUpdate(Enlighten::ENLIGHTEN_OUTPUT_IRRADIANCE, true);
+    Frames(1);
+    EXPECT_EQ(solved + 1, Runtime().GetOutputVersion());
 }
 
 TEST_F(GIPostUpdate, ANewCPUShareRecreatesTheKitWithItsThreadsAndLoadsEverythingAgain)
