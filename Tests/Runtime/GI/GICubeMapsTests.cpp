@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -162,6 +163,13 @@ TEST_F(GICubeMapsTest, AWantedCubeMapIsLitByTheSkyFiledUnderItsIndexAndLeavesWit
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(0.2f, multiplier * rgbm[c] / 255.0f, 0.005f) << face << "," << texel << "," << c;
         }
+
+    // The solve reached the device; a frame with nothing new solves and uploads nothing.
+    auto uploads = [this]() { return std::count(m_Device->log.begin(), m_Device->log.end(), "UploadTextureCube"); };
+    EXPECT_GT(uploads(), 0);
+    m_Device->log.clear();
+    Frames(2);
+    EXPECT_EQ(0, uploads());
 
     // Unwanted: out of the kit and the data cache, its record gone and its texture destroyed.
     const int textureID = record->textureID;
