@@ -93,6 +93,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     int GetLightmapType() const override { return kLightmapTypeDynamic; }
     int GetLightsTypeFilter() const override;
     bool IsDone() const override { return true; }
+    void Repaint() {}
     void SceneLoadedRuntime() override;
     void PostUpdate() override;
     void Clear() override;
@@ -129,6 +130,9 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     // max(1, min(n, trunc(n x usage / 100))) of n processors, usage the scene's CPU share (25
     // without lightmap settings) clamped to [0, 100].
     static int ComputeWorkerThreadCount();
+    // The same of a given processor count: the per-frame check uses the count the manager was
+    // made with, since asking the system costs a call into the kernel every frame.
+    static int ComputeWorkerThreadCount(int processors);
     int GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     const Enlighten::UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
     const Geo::GeoGuid& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
@@ -137,6 +141,13 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     const float* GetEnvironmentData() const { return m_EnvironmentData; }
     int GetEnvironmentDataSize() const { return m_EnvironmentDataSize; }
     UInt64 GetUpdateCount() const { return m_UpdateCount; }
+    // True when the kit has nothing left to change in any system, probe set or cube map and no
+    // atlas texture waits for its upload.
+    bool IsConverged() const;
+    // Recomputes the albedo of the systems asked for since the last frame; true when all rendered.
+    bool UpdateMaterialsScheduled();
+    // Hands the system's albedo and emissive texels to the kit; false without its data.
+    bool ApplyAlbedoData(const Geo::GeoGuid& system);
     int GetOutputVersion() const { return m_OutputVersion; }
 
     // The kit's view of the atlases: where a system's output of a type goes (creating the
@@ -153,7 +164,8 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     void CopyAtlasesToRenderingAtlases();
     const std::map<Hash128, DynamicOutputTextures>& GetSystemAtlases() const { return m_SystemAtlases; }
     const dynamic_array<DynamicOutputTextures>& GetRenderingAtlases() const { return m_RenderingAtlases; }
-    // Uploads every atlas texture flagged changed and clears its flag; true when any was.
+    // Uploads every atlas texture flagged changed (a destroyed one is skipped) and clears its flag;
+    // true when any flag was set.
     bool UploadChangedAtlases();
     // The size and pixels of a debug texture; pixelCount bounds what is written.
     bool GetRuntimeTextureSize(const Hash128& system, int kind, int& width, int& height) const;
@@ -289,6 +301,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     int m_OutputVersion;
     std::unique_ptr<RadiosityDataManager> m_Data;
     int m_WorkerThreadCount;
+    int m_ProcessorCount; // as the last Prepare read it
     HLRTManager* m_UpdateManager;   // owned, released with the kit's Release
     HLRTThreadGroup* m_ThreadGroup; // owned; outlives the update manager that runs on it
     Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;
