@@ -13,8 +13,8 @@
 
 #include <vector>
 
-inline void WriteOnePointSystem(LightmapSettings& settings, const Hash128& input, const Hash128& radiosity,
-                                float texelSky)
+// The blocks alone, for scenes that place the system themselves.
+inline void WriteOnePointSystemBlocks(const Hash128& input, const Hash128& radiosity, float texelSky)
 {
     Enlighten::InputWorkspace workspace;
     workspace.guid = Hash128ToGuid(input);
@@ -43,7 +43,12 @@ inline void WriteOnePointSystem(LightmapSettings& settings, const Hash128& input
     const std::vector<UInt8> none((const UInt8*)empty, (const UInt8*)(empty + 2));
     WriteGICacheFile(radiosity, "rnt", none);
     WriteGICacheFile(radiosity, "ecm", none);
+}
 
+inline void WriteOnePointSystem(LightmapSettings& settings, const Hash128& input, const Hash128& radiosity,
+                                float texelSky)
+{
+    WriteOnePointSystemBlocks(input, radiosity, texelSky);
     EnlightenSceneMapping mapping;
     EnlightenSystemInformation system;
     system.atlasIndex = 0;
