@@ -11,6 +11,7 @@
 #include "Runtime/GI/OverlayManager.h"
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
 #include "PlatformDependent/Linux/GIKit/KitSystems.h"
+#include "Runtime/GI/Enlighten/AtlasedSystem.h"
 #include "Runtime/GI/Enlighten/EnlightenAlbedoUpdates.h"
 #include "Runtime/GI/Enlighten/EnlightenMemory.h"
 #include "Runtime/GI/Enlighten/EnvironmentData.h"
@@ -131,6 +132,7 @@ EnlightenRuntimeManager::EnlightenRuntimeManager()
     , m_OutputVersion(0)
     , m_Data(new RadiosityDataManager())
     , m_WorkerThreadCount(1)
+    , m_ProcessorCount(0)
     , m_UpdateManager(nullptr)
     , m_ThreadGroup(nullptr)
     , m_RenderingAtlases(kMemDynamicArray)
@@ -789,20 +791,120 @@ void EnlightenRuntimeManager::SetIsBakingLightmaps(bool baking)
     UpdateAllMaterials();
 }
 
+namespace
+{
+float RuntimeManagerBounceScale()
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? settings->m_GISettings.m_BounceScale : 1.0f;
+}
+} // namespace
+
+namespace
+{
+// A kit whose systems never count down would hold the player in synchronous mode for good.
+const int kRuntimeManagerMaxSynchronousUpdates = 1000;
+} // namespace
+
 void EnlightenRuntimeManager::PostUpdate()
 {
-    HLRTManager* manager = GetUpdateManager();
+    if (m_UpdateManager == nullptr && (!Prepare() || m_UpdateManager == nullptr))
+        return;
+    // A new CPU share recreates the manager with its threads; the repairs below load everything
+    // again, and the next frame resends the lights and the sky.
+    if (ComputeWorkerThreadCount(m_ProcessorCount) != m_WorkerThreadCount && !Prepare())
+        return;
+    HLRTManager* manager = m_UpdateManager;
     if (manager == nullptr)
         return;
-    // Adds that failed are tried again, and the kit follows the data cache's wanted sets.
-    UpdateSystems();
-    UpdateProbeSets();
+
+    int changed = 0;
+    RepairSystemState(m_LoadedSystems, m_Data->GetSystemHashes(), &changed);
+    if (changed > 0)
+        manager->EnqueueSetAllUpdateCounters(-1);
+    changed = 0;
+    RepairProbeSetState(m_LoadedProbeSets, m_Data->GetProbeSetHashes(), &changed);
+    if (changed > 0)
+        manager->EnqueueSetAllUpdateCounters(-1);
+    UpdateCubeMaps();
+
     UpdateMaterialsScheduled();
+
+    // A refused bounce scale stays in the properties: the next frame finds no difference, so the
+    // error shows once per change.
+    const float bounce = RuntimeManagerBounceScale();
+    if (!(bounce == m_WorkerProperties.m_BounceScale) || m_WorkerProperties.m_ForceResend)
+    {
+        ApplyBounceScale(bounce);
+        if (manager->EnqueueSetWorkerProperties(m_WorkerProperties))
+            manager->EnqueueSetAllUpdateCounters(-1);
+        else
+            ErrorString("EnlightenRuntimeManager: Failed to set worker properties.\n");
+    }
+
     FlushAlbedoUpdates();
-    manager->Update();
-    ++m_UpdateCount;
-    if (m_ApplyOutputTextures && UploadChangedAtlases())
+
+    if (m_SynchronousMode)
+    {
+        for (const auto& system : m_Systems)
+            if (system.second != nullptr)
+                system.second->SetUpdateCounter(1);
+        for (int updates = 0; updates < kRuntimeManagerMaxSynchronousUpdates; ++updates)
+        {
+            manager->Update();
+            ++m_UpdateCount;
+            bool remaining = false;
+            for (const auto& system : m_Systems)
+                remaining |= system.second != nullptr && system.second->GetUpdateCounter() > 0;
+            if (!remaining)
+                break;
+        }
+    }
+    else
+    {
+        manager->Update();
+        ++m_UpdateCount;
+    }
+
+    const bool outputChanged = m_ApplyOutputTextures && UploadChangedAtlases();
+    for (const auto& probeSet : m_ProbeSets)
+        if (probeSet.second != nullptr)
+            probeSet.second->GetAndClearUpdated();
+    if (outputChanged)
         ++m_OutputVersion;
+}
+
+bool EnlightenRuntimeManager::IsConverged() const
+{
+    for (const auto& entry : m_Systems)
+    {
+        const Enlighten::BaseSystem* system = entry.second;
+        if (system == nullptr)
+            continue;
+        const AtlasedSystem* atlased = dynamic_cast<const AtlasedSystem*>(system);
+        if (!(atlased != nullptr ? atlased->IsLightingBufferStatic() : system->IsStatic()))
+            return false;
+    }
+    for (const auto& entry : m_SystemAtlases)
+        for (int index = 0; index < 3; ++index)
+            if (entry.second.changed[index] && ResolveAtlasTexture(entry.second, index) != nullptr)
+                return false;
+    for (const auto& entry : m_ProbeSets)
+    {
+        const Enlighten::BaseProbeSet* probeSet = entry.second;
+        if (probeSet == nullptr || probeSet->GetInputLightingBuffers() == nullptr)
+            continue;
+        // The core's list bounds the walk, and so does the array the kit holds.
+        const int count = std::min(Enlighten::GetInputWorkspaceListLength(probeSet->GetRadProbeSetCore()),
+                                   probeSet->GetNumInputLightingBuffers());
+        for (int i = 0; i < count; ++i)
+        {
+            const Enlighten::InputLightingBuffer* buffer = probeSet->GetInputLightingBuffer(i);
+            if (buffer != nullptr && !buffer->IsStatic())
+                return false;
+        }
+    }
+    return AreCubeMapsConverged();
 }
 
 void EnlightenRuntimeManager::ResetWorkerProperties()
@@ -831,22 +933,17 @@ void EnlightenRuntimeManager::ApplyBounceScale(float bounce)
     m_WorkerProperties.m_FreezeInputLighting = false;
 }
 
-namespace
-{
-float RuntimeManagerBounceScale()
-{
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    return settings != nullptr ? settings->m_GISettings.m_BounceScale : 1.0f;
-}
-} // namespace
-
 int EnlightenRuntimeManager::ComputeWorkerThreadCount()
+{
+    return ComputeWorkerThreadCount(systeminfo::GetProcessorCount());
+}
+
+int EnlightenRuntimeManager::ComputeWorkerThreadCount(int processors)
 {
     const LightmapSettings* settings = GetLightmapSettingsPtr();
     const int usage = settings != nullptr ? settings->m_RuntimeCPUUsage : 25;
     const float fraction = std::min(1.0f, std::max(0.0f, (float)usage / 100.0f));
-    const int n = systeminfo::GetProcessorCount();
-    int count = std::min(n, (int)((float)n * fraction));
+    int count = std::min(processors, (int)((float)processors * fraction));
     if (count <= 0)
         count = 1;
     return count;
@@ -879,7 +976,8 @@ bool EnlightenRuntimeManager::Prepare()
     m_EnvironmentHash = Hash128();
     m_Lights.clear_dealloc();
 
-    m_WorkerThreadCount = ComputeWorkerThreadCount();
+    m_ProcessorCount = systeminfo::GetProcessorCount();
+    m_WorkerThreadCount = ComputeWorkerThreadCount(m_ProcessorCount);
     m_ThreadGroup = HLRTThreadGroup::Create(m_WorkerThreadCount);
     if (m_ThreadGroup == nullptr)
         return false;
@@ -928,6 +1026,7 @@ void EnlightenRuntimeManager::ClearHashes()
 {
     m_LoadedSystems.clear();
     m_LoadedProbeSets.clear();
+    m_LoadedCubeMaps.clear();
     m_GuidToHash.clear();
     m_Systems.clear();
     m_ProbeSets.clear();
@@ -948,8 +1047,8 @@ void EnlightenRuntimeManager::Clear()
         for (const LoadedSystemData& system : m_LoadedSystems)
             m_UpdateManager->EnqueueRemoveSystem(Hash128ToGuid(system.systemGuid), 0);
         DetachAllProbeSetsFromUpdateManager();
-        for (const auto& cubeMap : m_CubeMaps)
-            m_UpdateManager->EnqueueRemoveCubeMap(cubeMap.first, 0);
+        for (const LoadedCubeMapData& cubeMap : m_LoadedCubeMaps)
+            m_UpdateManager->EnqueueRemoveCubeMap(Hash128ToGuid(cubeMap.cubeMapGuid), 0);
         m_UpdateManager->FlushCommands();
         m_UpdateManager->Clear();
     }
@@ -1087,7 +1186,8 @@ void EnlightenRuntimeManager::MarkSystemTextureUpdate(const Geo::GeoGuid& guid, 
 
 bool EnlightenRuntimeManager::UploadChangedAtlases()
 {
-    bool uploaded = false;
+    // A flag counts as a change even when its texture is gone, so the output version still moves.
+    bool changed = false;
     for (auto& entry : m_SystemAtlases)
     {
         for (int index = 0; index < 3; ++index)
@@ -1095,14 +1195,12 @@ bool EnlightenRuntimeManager::UploadChangedAtlases()
             if (!entry.second.changed[index])
                 continue;
             entry.second.changed[index] = false;
+            changed = true;
             if (Texture2D* texture = ResolveAtlasTexture(entry.second, index))
-            {
-                texture->UpdateImageDataDontTouchMipmap();
-                uploaded = true;
-            }
+                texture->Apply(false, false);
         }
     }
-    return uploaded;
+    return changed;
 }
 
 void EnlightenRuntimeManager::ClearSystemAtlasArray(bool destroyTextures)

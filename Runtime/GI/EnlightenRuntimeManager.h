@@ -93,6 +93,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     int GetLightmapType() const override { return kLightmapTypeDynamic; }
     int GetLightsTypeFilter() const override;
     bool IsDone() const override { return true; }
+    void Repaint() {}
     void SceneLoadedRuntime() override;
     void PostUpdate() override;
     void Clear() override;
@@ -157,6 +158,9 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     // max(1, min(n, trunc(n x usage / 100))) of n processors, usage the scene's CPU share (25
     // without lightmap settings) clamped to [0, 100].
     static int ComputeWorkerThreadCount();
+    // The same of a given processor count: the per-frame check uses the count the manager was
+    // made with, since asking the system costs a call into the kernel every frame.
+    static int ComputeWorkerThreadCount(int processors);
     int GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     const Enlighten::UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
     const Geo::GeoGuid& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
@@ -165,6 +169,9 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     const float* GetEnvironmentData() const { return m_EnvironmentData; }
     int GetEnvironmentDataSize() const { return m_EnvironmentDataSize; }
     UInt64 GetUpdateCount() const { return m_UpdateCount; }
+    // True when the kit has nothing left to change in any system, probe set or cube map and no
+    // atlas texture waits for its upload.
+    bool IsConverged() const;
     int GetOutputVersion() const { return m_OutputVersion; }
 
     // The kit's view of the atlases: where a system's output of a type goes (creating the
@@ -181,7 +188,8 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     void CopyAtlasesToRenderingAtlases();
     const std::map<Hash128, DynamicOutputTextures>& GetSystemAtlases() const { return m_SystemAtlases; }
     const dynamic_array<DynamicOutputTextures>& GetRenderingAtlases() const { return m_RenderingAtlases; }
-    // Uploads every atlas texture flagged changed and clears its flag; true when any was.
+    // Uploads every atlas texture flagged changed (a destroyed one is skipped) and clears its flag;
+    // true when any flag was set.
     bool UploadChangedAtlases();
     // The size and pixels of a debug texture; pixelCount bounds what is written.
     bool GetRuntimeTextureSize(const Hash128& system, int kind, int& width, int& height) const;
@@ -221,6 +229,19 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     const SortedHashArray<LoadedSystemData>& GetLoadedSystems() const { return m_LoadedSystems; }
     const SortedHashArray<LoadedProbeSetData>& GetLoadedProbeSets() const { return m_LoadedProbeSets; }
     void PatchLightmapsOnLightmapSettings();
+
+    // Realtime cube maps follow the data cache's wanted set by the same compare and repair as
+    // systems; a failed add stays out of the loaded set, so the next frame tries it again.
+    void UpdateCubeMaps();
+    // Carries out a job list; true when every add succeeded.
+    bool UpdateCubeMaps(const JobArray<CubeMapHash, LoadedCubeMapData>& jobs);
+    // The texture and transform of the cube map filed under index, or null.
+    const CubeMapRuntimeData* GetCubemap(int index) const;
+    // Every cube map's record, in cube-map hash order.
+    void GetCubemaps(dynamic_array<CubeMapRuntimeData>& out) const;
+    // False while the input lighting any kit cube map gathers still changes.
+    bool AreCubeMapsConverged() const;
+    const SortedHashArray<LoadedCubeMapData>& GetLoadedCubeMaps() const { return m_LoadedCubeMaps; }
 
     // Debug textures, the system named by its input system hash.
     Hash128 GetRuntimeTextureHash(const Hash128& system, int kind) const;
@@ -287,6 +308,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     dynamic_array<SphericalHarmonicsL1> m_PendingCoefficients;
     SortedHashArray<LoadedSystemData> m_LoadedSystems;
     SortedHashArray<LoadedProbeSetData> m_LoadedProbeSets;
+    SortedHashArray<LoadedCubeMapData> m_LoadedCubeMaps;
     int m_AttachedProbesID; // instance ID of the asset holding the array; 0: none
     std::vector<SystemData> m_SystemRecords;
 
@@ -297,6 +319,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     int m_OutputVersion;
     std::unique_ptr<RadiosityDataManager> m_Data;
     int m_WorkerThreadCount;
+    int m_ProcessorCount; // as the last Prepare read it
     HLRTManager* m_UpdateManager;   // owned, released with the kit's Release
     HLRTThreadGroup* m_ThreadGroup; // owned; outlives the update manager that runs on it
     Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;
