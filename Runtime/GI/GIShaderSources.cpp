@@ -33,7 +33,7 @@
     "uniform float _OneOverOutputBoost;\n"                                                                   \
     "uniform float _MaxOutputValue;\n"                                                                       \
     "void main() { vec3 c = _Color.rgb * texture2D(_Texture0, uv0).rgb * texture2D(_Texture1, uv1)." channel \
-    "; " output " }\n"                                                                                        \
+    "; " output " }\n"                                                                                       \
     "#endif\n"
 
 // clang-format off

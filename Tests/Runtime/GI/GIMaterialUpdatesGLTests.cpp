@@ -84,7 +84,8 @@ class GIMaterialUpdatesGL : public CameraSceneGLTest
             mesh.SetUv(channel, uvs, 4);
         mesh.AwakeFromLoad(kAwakeFromLoadDefault);
         m_Material = Orvex::Material::CreateMaterial(
-            "Shader \"Test/GIMaterial\" { Properties { _Color (\"c\", Color) = (1,1,1,1) _EmissionColor (\"e\", "
+            "Shader \"Test/GIMaterial\" { Properties { _Color (\"c\", Color) = (1,1,1,1) _EmissionColor "
+            "(\"e\", "
             "Color) = (0,0,0,1) _EmissionMap (\"m\", 2D) = \"white\" {} _Lightmapping (\"l\", Float) = 2 } "
             "SubShader { Pass { } } }",
             0);
@@ -147,7 +148,8 @@ class GIMaterialUpdatesGL : public CameraSceneGLTest
     const UInt8* Texel(bool emissive) const
     {
         const SystemCoreData* record = m_Record;
-        return (emissive ? record->GetEmissiveTextureData() : record->GetAlbedoTextureData()) + (2 * 4 + 2) * 4;
+        return (emissive ? record->GetEmissiveTextureData() : record->GetAlbedoTextureData()) +
+               (2 * 4 + 2) * 4;
     }
     float LitRed() const
     {
@@ -187,9 +189,9 @@ TEST_F(GIMaterialUpdatesGL, ASceneLoadRendersTheChartsAndTheKitLightsThePointWit
 
     const struct
     {
-        float mode;          // the material's emission: 2 baked, 1 realtime
+        float mode;           // the material's emission: 2 baked, 1 realtime
         bool baked, realtime; // the scene's lightmap switches
-        bool emits;          // whether the emissive texel holds the red
+        bool emits;           // whether the emissive texel holds the red
     } kCases[] = {
         {2, false, true, true},  // realtime forced: baked emission counts too
         {2, true, true, false},  // realtime emission only
