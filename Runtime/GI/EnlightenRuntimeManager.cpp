@@ -725,7 +725,8 @@ bool EnlightenRuntimeManager::ScheduleTerrainMaterialUpdate(int terrainInstanceI
             // The mapping checked that the terrain's chunks lie inside its system list.
             const SInt64 index = (SInt64)first + (SInt64)r * numX + c;
             if (index < (SInt64)mapping->m_Systems.size())
-                m_ScheduledMaterialUpdates.insert(Hash128ToGuid(mapping->m_Systems[(size_t)index].inputSystemHash));
+                m_ScheduledMaterialUpdates.insert(
+                    Hash128ToGuid(mapping->m_Systems[(size_t)index].inputSystemHash));
         }
     return true;
 }
@@ -1396,13 +1397,14 @@ namespace
 {
 // The record's albedo (kind 1) or emissive texels as they stand, and their size; null while the
 // system has no core or the texels were not made (or were dropped).
-const UInt8* RuntimeManagerAlbedoTexels(const RadiosityDataManager& data, const Hash128& hash, int kind, int& width,
-                                        int& height)
+const UInt8* RuntimeManagerAlbedoTexels(const RadiosityDataManager& data, const Hash128& hash, int kind,
+                                        int& width, int& height)
 {
     const SystemCoreData* record = data.GetSystemData(hash);
     if (record == nullptr || record->radSystemCore == nullptr)
         return nullptr;
-    const UInt8* texels = kind == kGITextureAlbedo ? record->GetAlbedoTextureData() : record->GetEmissiveTextureData();
+    const UInt8* texels =
+        kind == kGITextureAlbedo ? record->GetAlbedoTextureData() : record->GetEmissiveTextureData();
     int w = 0, h = 0;
     if (texels == nullptr || !record->GetAlbedoSize(w, h))
         return nullptr;
@@ -1419,8 +1421,10 @@ bool EnlightenRuntimeManager::GetRuntimeTextureSize(const Hash128& system, int k
     {
         case kGITextureAlbedo:
         case kGITextureEmissive:
-            return RuntimeManagerAlbedoTexels(*m_Data, GetSystemHash(Hash128ToGuid(system)), kind, width, height) !=
-                   nullptr;
+        {
+            const Hash128 hash = GetSystemHash(Hash128ToGuid(system));
+            return RuntimeManagerAlbedoTexels(*m_Data, hash, kind, width, height) != nullptr;
+        }
         case kGITextureNone:
         case kGITextureIrradiance:
         case kGITextureDirectionality:
@@ -1470,7 +1474,8 @@ bool EnlightenRuntimeManager::GetRuntimeTextureData(const Hash128& system, int k
     // The caller's buffer bounds what is written.
     if ((long long)width * height > (long long)pixelCount)
         return false;
-    const UInt8* source = RuntimeManagerAlbedoTexels(*m_Data, GetSystemHash(Hash128ToGuid(system)), kind, width, height);
+    const UInt8* source =
+        RuntimeManagerAlbedoTexels(*m_Data, GetSystemHash(Hash128ToGuid(system)), kind, width, height);
     std::memcpy(pixels, source, (size_t)width * (size_t)height * sizeof(ColorRGBA32));
     return true;
 }

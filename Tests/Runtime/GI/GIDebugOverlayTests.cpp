@@ -346,7 +346,7 @@ TEST_F(OverlayManagerTest, TheCachedTextureFollowsTheRuntimeTextureHash)
     EXPECT_EQ(nullptr, Object::IDToPointer(irradiance)); // the old one is destroyed
 
     // A kind the runtime makes nothing of: no texture, kept with its hash (not made again).
-    m_Overlays.SetTexType(1);
+    m_Overlays.SetTexType(6);
     m_Overlays.RenderOverlays();
     EXPECT_EQ(0, CachedTextureID());
     EXPECT_EQ(nullptr, Object::IDToPointer(directionality));
