@@ -26,14 +26,8 @@ class GILightUpdatesTest : public GIRuntimeTest
     {
         GIRuntimeTest::SetUp();
         Settings().m_EnableRealtimeLightmaps = true;
-        m_Render = static_cast<RenderSettings*>(
-            Object::Produce(RenderSettings::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        m_Render = NewFlatSkyRenderSettings(0.0f);
         ASSERT_NE(nullptr, m_Render);
-        m_Render->Reset();
-        m_Render->SetAmbientMode(RenderSettings::kAmbientFlat);
-        m_Render->SetAmbientSkyboxAmount(1.0f);
-        SetSky(0.0f);
-        SetManagerPtrInContext(ManagerContext::kRenderSettings, m_Render);
         m_Input = GICacheKey(0xAB);
         m_Radiosity = GICacheKey(0xCD);
     }

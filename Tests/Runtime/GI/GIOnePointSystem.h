@@ -5,7 +5,9 @@
 // written into the cache folder, and a mapping that places it at (2, 2) of an 8² atlas.
 
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GI/Enlighten/GIConversions.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -77,4 +79,20 @@ inline Light& NewRealtimeDirectionalLight(float intensity)
     light.SetIntensity(intensity);
     light.AwakeFromLoad(kAwakeFromLoadDefault);
     return light;
+}
+
+// Render settings of a flat ambient sky of the given grey, put in the context (the caller takes
+// them out again); null when they cannot be made.
+inline RenderSettings* NewFlatSkyRenderSettings(float grey)
+{
+    RenderSettings* render = static_cast<RenderSettings*>(
+        Object::Produce(RenderSettings::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    if (render == nullptr)
+        return nullptr;
+    render->Reset();
+    render->SetAmbientMode(RenderSettings::kAmbientFlat);
+    render->SetAmbientSkyboxAmount(1.0f);
+    render->SetAmbientSkyColor(ColorRGBAf(grey, grey, grey, 1.0f));
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, render);
+    return render;
 }

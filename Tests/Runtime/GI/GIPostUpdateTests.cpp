@@ -34,14 +34,8 @@ class GIPostUpdate : public GIRuntimeTest
         systeminfo::OverrideProcessorCount(8);
         Settings().m_EnableRealtimeLightmaps = true;
         m_Settings->m_RuntimeCPUUsage = 25;
-        m_Render = static_cast<RenderSettings*>(
-            Object::Produce(RenderSettings::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        m_Render = NewFlatSkyRenderSettings(0.2f);
         ASSERT_NE(nullptr, m_Render);
-        m_Render->Reset();
-        m_Render->SetAmbientMode(RenderSettings::kAmbientFlat);
-        m_Render->SetAmbientSkyboxAmount(1.0f);
-        SetSky(0.2f);
-        SetManagerPtrInContext(ManagerContext::kRenderSettings, m_Render);
     }
     void TearDown() override
     {
