@@ -319,7 +319,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     int m_OutputVersion;
     std::unique_ptr<RadiosityDataManager> m_Data;
     int m_WorkerThreadCount;
-    int m_ProcessorCount; // as the last Prepare read it
+    int m_ProcessorCount;           // as the last Prepare read it
     HLRTManager* m_UpdateManager;   // owned, released with the kit's Release
     HLRTThreadGroup* m_ThreadGroup; // owned; outlives the update manager that runs on it
     Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;

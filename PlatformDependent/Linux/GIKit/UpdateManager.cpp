@@ -723,7 +723,8 @@ bool CpuUpdateManagerCommon::Update()
     if (!m_FullSolve)
     {
         const UInt64 version = GetObjectStateVersion();
-        if (tables.steady && tables.steadyCommandsRun == tables.commandsRun && tables.steadyObjectVersion == version)
+        if (tables.steady && tables.steadyCommandsRun == tables.commandsRun &&
+            tables.steadyObjectVersion == version)
             return false;
         // Without an early exit: the loads of every system overlap instead of waiting on a branch.
         int busy = 0;

@@ -266,7 +266,8 @@ TEST_F(GIPostUpdate, ABounceChangeIsSentOnceAndARefusedOneIsReportedOnce)
     Settings().m_BounceScale = -1.0f;
     for (int i = 0; i < 3; ++i)
         Runtime().PostUpdate();
-    EXPECT_EQ(1, log.Count("EnlightenRuntimeManager: Failed to set worker properties.\n")) << LogCapture::All();
+    EXPECT_EQ(1, log.Count("EnlightenRuntimeManager: Failed to set worker properties.\n"))
+        << LogCapture::All();
     EXPECT_EQ(0, system->GetUpdateCounter());
     EXPECT_EQ(0.5f, kit.GetWorkerProperties().m_BounceScale);
     EXPECT_EQ(-1.0f, Runtime().GetWorkerProperties().m_BounceScale);
@@ -330,7 +331,8 @@ TEST_F(GIPostUpdate, FlaggedAtlasesUploadAndADestroyedOneStillCountsAsAChange)
     version = Runtime().GetOutputVersion();
     Runtime().PostUpdate();
     EXPECT_EQ(version + 1, Runtime().GetOutputVersion());
-    EXPECT_FALSE(Runtime().GetSystemAtlases().begin()->second.changed[EnlightenRuntimeManager::kDirectionality]);
+    EXPECT_FALSE(
+        Runtime().GetSystemAtlases().begin()->second.changed[EnlightenRuntimeManager::kDirectionality]);
     Runtime().PostUpdate();
     EXPECT_EQ(version + 1, Runtime().GetOutputVersion());
 }
