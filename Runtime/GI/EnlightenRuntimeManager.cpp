@@ -11,6 +11,7 @@
 #include "Runtime/GI/OverlayManager.h"
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
 #include "PlatformDependent/Linux/GIKit/KitSystems.h"
+#include "Runtime/GI/Enlighten/AtlasedSystem.h"
 #include "Runtime/GI/Enlighten/EnlightenAlbedoUpdates.h"
 #include "Runtime/GI/Enlighten/EnlightenMemory.h"
 #include "Runtime/GI/Enlighten/EnvironmentData.h"
@@ -126,12 +127,12 @@ Geo::GeoGuid InitialEnvironmentGuid()
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_PendingCoefficients(kMemGI)
     , m_AttachedProbesID(0)
-    , m_MaterialHashesValid(false)
     , m_SynchronousMode(false)
     , m_AlbedoVersion(0)
     , m_OutputVersion(0)
     , m_Data(new RadiosityDataManager())
     , m_WorkerThreadCount(1)
+    , m_ProcessorCount(0)
     , m_UpdateManager(nullptr)
     , m_ThreadGroup(nullptr)
     , m_RenderingAtlases(kMemDynamicArray)
@@ -166,6 +167,12 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
 
 namespace
 {
+const EnlightenSceneMapping* RuntimeManagerMapping()
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
+}
+
 const GISettings* GetSceneGISettings()
 {
     const LightmapSettings* settings = GetLightmapSettingsPtr();
@@ -176,18 +183,19 @@ const GISettings* GetSceneGISettings()
 bool EnlightenRuntimeManager::ShouldForceRealtimeGI() const
 {
     const GISettings* settings = GetSceneGISettings();
-    return settings != nullptr && !settings->m_EnableBakedLightmaps;
+    return m_IsBakingLightmaps || (settings != nullptr && !settings->m_EnableBakedLightmaps);
 }
 
 bool EnlightenRuntimeManager::IsRealtimeGIAllowed() const
 {
     const GISettings* settings = GetSceneGISettings();
-    return settings != nullptr && settings->m_EnableRealtimeLightmaps;
+    return m_IsBakingLightmaps || (settings != nullptr && settings->m_EnableRealtimeLightmaps);
 }
 
 UInt32 EnlightenRuntimeManager::GetCallbackFlags()
 {
-    if (!IsRealtimeGIAllowed())
+    const GISettings* settings = GetSceneGISettings();
+    if (settings == nullptr || !settings->m_EnableRealtimeLightmaps)
         return 0;
     return IsWorldPlaying() ? 0x78u : 0x7Cu;
 }
@@ -304,6 +312,7 @@ void EnlightenRuntimeManager::LoadRuntimeData()
     if (changed > 0)
         if (HLRTManager* manager = GetUpdateManager())
             manager->EnqueueSetAllUpdateCounters(-1);
+    UpdateAllMaterials();
     // The kit made each system's atlas textures when it allocated the system's output.
     PatchLightmapsOnLightmapSettings();
     LightProbes* probes = GetLightProbes();
@@ -472,6 +481,7 @@ bool EnlightenRuntimeManager::IssueSystemUpdates(const JobArray<Hash128, LoadedS
         m_Systems[guid] = system;
         m_GuidToHash.insert(std::make_pair(guid, hash));
         AddSystemRecord(hash, *data);
+        AlbedoUpdate(guid);
     }
     return result;
 }
@@ -640,7 +650,6 @@ void EnlightenRuntimeManager::AddSystemRecord(const Hash128& radiositySystemHash
         system.albedoHeight = height;
     }
     m_SystemRecords.push_back(std::move(system));
-    UpdateAlbedo(m_SystemRecords.back());
 }
 
 void EnlightenRuntimeManager::ReleaseSystems()
@@ -649,101 +658,254 @@ void EnlightenRuntimeManager::ReleaseSystems()
         m_GuidToHash.erase(Hash128ToGuid(system.inputSystemHash));
     m_SystemRecords.clear();
     m_Data->Clear();
-    m_ScheduledSystems.clear();
 }
 
-bool EnlightenRuntimeManager::UpdateAlbedo(SystemData& system)
+bool EnlightenRuntimeManager::AlbedoUpdate(const Geo::GeoGuid& system)
 {
-    const bool rendered =
-        ::UpdateAlbedo(Hash128ToGuid(system.inputSystemHash), true, ShouldForceRealtimeGI());
-    // A failed render leaves the debug copies as they were.
-    if (rendered)
-    {
-        CopyAlbedoFromRecord(system, false);
-        ++m_AlbedoVersion;
-    }
-    return rendered;
+    if (!::UpdateAlbedo(system, IsRealtimeGIAllowed(), ShouldForceRealtimeGI()))
+        return false;
+    m_AlbedoUpdates.insert(system);
+    return true;
 }
 
-void EnlightenRuntimeManager::CopyAlbedoFromRecord(SystemData& system, bool emissiveOnly)
+namespace
 {
-    const SystemCoreData* record = m_Data->GetSystemData(system.radiositySystemHash);
-    const size_t texels = (size_t)system.albedoWidth * (size_t)system.albedoHeight;
-    if (record == nullptr || texels == 0)
-        return;
-    const ColorRGBA32* albedo = reinterpret_cast<const ColorRGBA32*>(record->GetAlbedoTextureData());
-    const ColorRGBA32* emissive = reinterpret_cast<const ColorRGBA32*>(record->GetEmissiveTextureData());
-    if (albedo != nullptr && !emissiveOnly)
-        system.albedo.assign(albedo, albedo + texels);
-    if (emissive != nullptr)
-        system.emissive.assign(emissive, emissive + texels);
-}
-
-int EnlightenRuntimeManager::FindSystemOfRenderer(int instanceID) const
+// A chunk bound in whole chunks, clamped to [0, count]; NaN counts as 0.
+int RuntimeManagerChunkBound(float value, int count)
 {
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    if (settings == nullptr)
-        return -1;
-    const Hash128 hash = settings->GetEnlightenSceneMapping().GetInputSystemHash(instanceID);
-    for (size_t i = 0; i < m_SystemRecords.size(); ++i)
-        if (m_SystemRecords[i].inputSystemHash == hash)
-            return (int)i;
-    return -1;
+    if (!(value > 0.0f))
+        return 0;
+    return value >= (float)count ? count : (int)value;
 }
+} // namespace
 
 bool EnlightenRuntimeManager::FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& colour)
 {
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    if (renderer == nullptr || settings == nullptr)
+    const EnlightenSceneMapping* mapping = RuntimeManagerMapping();
+    if (mapping == nullptr)
         return false;
-    const int instanceID = renderer->GetInstanceID();
-    const int index = FindSystemOfRenderer(instanceID);
-    const EnlightenRendererInformation* information =
-        settings->GetEnlightenSceneMapping().GetRendererInformation(instanceID);
-    if (index < 0 || information == nullptr)
+    const EnlightenRendererInformation* info =
+        mapping->GetRendererInformation(renderer != nullptr ? renderer->GetInstanceID() : 0);
+    if (info == nullptr || info->systemId < 0 || (size_t)info->systemId >= mapping->m_Systems.size())
         return false;
-    SystemData& system = m_SystemRecords[index];
-    if (::FastUpdateEmissive(Hash128ToGuid(information->instanceHash), m_Data->GetSystemData(system.radiositySystemHash),
-                             colour))
-    {
-        CopyAlbedoFromRecord(system, true);
-        ++m_AlbedoVersion;
-        return true;
-    }
-    // Without the instance's texel list the system renders again.
-    return ScheduleMaterialUpdate(instanceID);
+    const EnlightenSystemInformation& system = mapping->m_Systems[(size_t)info->systemId];
+    SystemCoreData* data = m_Data->GetSystemData(system.radiositySystemHash);
+    if (!::FastUpdateEmissive(Hash128ToGuid(info->instanceHash), data, colour))
+        return false;
+    m_AlbedoUpdates.insert(Hash128ToGuid(system.inputSystemHash));
+    return true;
 }
 
 bool EnlightenRuntimeManager::ScheduleMaterialUpdate(int rendererInstanceID)
 {
-    const int system = FindSystemOfRenderer(rendererInstanceID);
-    if (system < 0)
+    const EnlightenSceneMapping* mapping = RuntimeManagerMapping();
+    const Hash128 hash = mapping != nullptr ? mapping->GetInputSystemHash(rendererInstanceID) : Hash128();
+    if (hash == Hash128())
         return false;
-    m_ScheduledSystems.insert(system);
+    m_ScheduledMaterialUpdates.insert(Hash128ToGuid(hash));
     return true;
 }
 
-bool EnlightenRuntimeManager::ScheduleTerrainMaterialUpdate(int terrainInstanceID, const Rectf&)
+bool EnlightenRuntimeManager::ScheduleTerrainMaterialUpdate(int terrainInstanceID, const Rectf& rect)
 {
-    return ScheduleMaterialUpdate(terrainInstanceID);
+    const EnlightenSceneMapping* mapping = RuntimeManagerMapping();
+    int first = 0, numX = 0, numY = 0;
+    if (mapping == nullptr || !mapping->GetTerrainMainChunkSystemId(first, terrainInstanceID, &numX, &numY))
+        return ScheduleMaterialUpdate(terrainInstanceID);
+    if (numX <= 0 || numY <= 0)
+        return true;
+    const float sx = 1.0f / (float)numX, sy = 1.0f / (float)numY;
+    const int x0 = RuntimeManagerChunkBound(std::floor(rect.x / sx), numX);
+    const int x1 = RuntimeManagerChunkBound(std::ceil((rect.x + rect.width) / sx), numX);
+    const int y0 = RuntimeManagerChunkBound(std::floor(rect.y / sy), numY);
+    const int y1 = RuntimeManagerChunkBound(std::ceil((rect.y + rect.height) / sy), numY);
+    for (int r = y0; r < y1; ++r)
+        for (int c = x0; c < x1; ++c)
+        {
+            // The mapping checked that the terrain's chunks lie inside its system list.
+            const SInt64 index = (SInt64)first + (SInt64)r * numX + c;
+            if (index < (SInt64)mapping->m_Systems.size())
+                m_ScheduledMaterialUpdates.insert(
+                    Hash128ToGuid(mapping->m_Systems[(size_t)index].inputSystemHash));
+        }
+    return true;
 }
+
+bool EnlightenRuntimeManager::UpdateMaterialsScheduled()
+{
+    bool result = true;
+    for (const Geo::GeoGuid& system : m_ScheduledMaterialUpdates)
+        result &= AlbedoUpdate(system);
+    m_ScheduledMaterialUpdates.clear();
+    return result;
+}
+
+bool EnlightenRuntimeManager::UpdateAllMaterials()
+{
+    bool result = true;
+    for (const auto& system : m_Systems)
+        result &= AlbedoUpdate(system.first);
+    return result;
+}
+
+void EnlightenRuntimeManager::InvalidateMaterialHashes()
+{
+    GISceneManagerClient::InvalidateMaterialHashes();
+    // A queued hand-over still points at the texels about to be freed.
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->FlushCommands();
+    m_Data->ReleaseTextureData();
+}
+
+bool EnlightenRuntimeManager::ApplyAlbedoData(const Geo::GeoGuid& system)
+{
+    SystemCoreData* data = m_Data->GetSystemData(GetSystemHash(system));
+    if (data == nullptr)
+        return false;
+    HLRTManager* manager = GetUpdateManager();
+    if (manager == nullptr)
+        return false;
+    Enlighten::SystemAlbedoData albedo;
+    albedo.m_MaterialData = nullptr;
+    albedo.m_AlbedoTexels = data->GetAlbedoTextureData();
+    albedo.m_EmissiveTexels = data->GetEmissiveTextureData();
+    albedo.m_EmissiveRange = 8.0f;
+    manager->EnqueueSetObjectParameter(system, &Enlighten::BaseSystem::SetAlbedoData, albedo);
+    return true;
+}
+
+void EnlightenRuntimeManager::FlushAlbedoUpdates()
+{
+    if (m_AlbedoUpdates.empty())
+        return;
+    for (const Geo::GeoGuid& system : m_AlbedoUpdates)
+        ApplyAlbedoData(system);
+    ++m_AlbedoVersion;
+    m_AlbedoUpdates.clear();
+}
+
+void EnlightenRuntimeManager::SetIsBakingLightmaps(bool baking)
+{
+    if (baking == m_IsBakingLightmaps)
+        return;
+    m_IsBakingLightmaps = baking;
+    UpdateAllMaterials();
+}
+
+namespace
+{
+float RuntimeManagerBounceScale()
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? settings->m_GISettings.m_BounceScale : 1.0f;
+}
+} // namespace
+
+namespace
+{
+// A kit whose systems never count down would hold the player in synchronous mode for good.
+const int kRuntimeManagerMaxSynchronousUpdates = 1000;
+} // namespace
 
 void EnlightenRuntimeManager::PostUpdate()
 {
-    for (int system : m_ScheduledSystems)
-        if (system >= 0 && (size_t)system < m_SystemRecords.size())
-            UpdateAlbedo(m_SystemRecords[system]);
-    m_ScheduledSystems.clear();
-    HLRTManager* manager = GetUpdateManager();
+    if (m_UpdateManager == nullptr && (!Prepare() || m_UpdateManager == nullptr))
+        return;
+    // A new CPU share recreates the manager with its threads; the repairs below load everything
+    // again, and the next frame resends the lights and the sky.
+    if (ComputeWorkerThreadCount(m_ProcessorCount) != m_WorkerThreadCount && !Prepare())
+        return;
+    HLRTManager* manager = m_UpdateManager;
     if (manager == nullptr)
         return;
-    // Adds that failed are tried again, and the kit follows the data cache's wanted sets.
-    UpdateSystems();
-    UpdateProbeSets();
-    manager->Update();
-    ++m_UpdateCount;
-    if (m_ApplyOutputTextures && UploadChangedAtlases())
+
+    int changed = 0;
+    RepairSystemState(m_LoadedSystems, m_Data->GetSystemHashes(), &changed);
+    if (changed > 0)
+        manager->EnqueueSetAllUpdateCounters(-1);
+    changed = 0;
+    RepairProbeSetState(m_LoadedProbeSets, m_Data->GetProbeSetHashes(), &changed);
+    if (changed > 0)
+        manager->EnqueueSetAllUpdateCounters(-1);
+    UpdateCubeMaps();
+
+    UpdateMaterialsScheduled();
+
+    // A refused bounce scale stays in the properties: the next frame finds no difference, so the
+    // error shows once per change.
+    const float bounce = RuntimeManagerBounceScale();
+    if (!(bounce == m_WorkerProperties.m_BounceScale) || m_WorkerProperties.m_ForceResend)
+    {
+        ApplyBounceScale(bounce);
+        if (manager->EnqueueSetWorkerProperties(m_WorkerProperties))
+            manager->EnqueueSetAllUpdateCounters(-1);
+        else
+            ErrorString("EnlightenRuntimeManager: Failed to set worker properties.\n");
+    }
+
+    FlushAlbedoUpdates();
+
+    if (m_SynchronousMode)
+    {
+        for (const auto& system : m_Systems)
+            if (system.second != nullptr)
+                system.second->SetUpdateCounter(1);
+        for (int updates = 0; updates < kRuntimeManagerMaxSynchronousUpdates; ++updates)
+        {
+            manager->Update();
+            ++m_UpdateCount;
+            bool remaining = false;
+            for (const auto& system : m_Systems)
+                remaining |= system.second != nullptr && system.second->GetUpdateCounter() > 0;
+            if (!remaining)
+                break;
+        }
+    }
+    else
+    {
+        manager->Update();
+        ++m_UpdateCount;
+    }
+
+    const bool outputChanged = m_ApplyOutputTextures && UploadChangedAtlases();
+    for (const auto& probeSet : m_ProbeSets)
+        if (probeSet.second != nullptr)
+            probeSet.second->GetAndClearUpdated();
+    if (outputChanged)
         ++m_OutputVersion;
+}
+
+bool EnlightenRuntimeManager::IsConverged() const
+{
+    for (const auto& entry : m_Systems)
+    {
+        const Enlighten::BaseSystem* system = entry.second;
+        if (system == nullptr)
+            continue;
+        const AtlasedSystem* atlased = dynamic_cast<const AtlasedSystem*>(system);
+        if (!(atlased != nullptr ? atlased->IsLightingBufferStatic() : system->IsStatic()))
+            return false;
+    }
+    for (const auto& entry : m_SystemAtlases)
+        for (int index = 0; index < 3; ++index)
+            if (entry.second.changed[index] && ResolveAtlasTexture(entry.second, index) != nullptr)
+                return false;
+    for (const auto& entry : m_ProbeSets)
+    {
+        const Enlighten::BaseProbeSet* probeSet = entry.second;
+        if (probeSet == nullptr || probeSet->GetInputLightingBuffers() == nullptr)
+            continue;
+        // The core's list bounds the walk, and so does the array the kit holds.
+        const int count = std::min(Enlighten::GetInputWorkspaceListLength(probeSet->GetRadProbeSetCore()),
+                                   probeSet->GetNumInputLightingBuffers());
+        for (int i = 0; i < count; ++i)
+        {
+            const Enlighten::InputLightingBuffer* buffer = probeSet->GetInputLightingBuffer(i);
+            if (buffer != nullptr && !buffer->IsStatic())
+                return false;
+        }
+    }
+    return AreCubeMapsConverged();
 }
 
 void EnlightenRuntimeManager::ResetWorkerProperties()
@@ -772,22 +934,17 @@ void EnlightenRuntimeManager::ApplyBounceScale(float bounce)
     m_WorkerProperties.m_FreezeInputLighting = false;
 }
 
-namespace
-{
-float RuntimeManagerBounceScale()
-{
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    return settings != nullptr ? settings->m_GISettings.m_BounceScale : 1.0f;
-}
-} // namespace
-
 int EnlightenRuntimeManager::ComputeWorkerThreadCount()
+{
+    return ComputeWorkerThreadCount(systeminfo::GetProcessorCount());
+}
+
+int EnlightenRuntimeManager::ComputeWorkerThreadCount(int processors)
 {
     const LightmapSettings* settings = GetLightmapSettingsPtr();
     const int usage = settings != nullptr ? settings->m_RuntimeCPUUsage : 25;
     const float fraction = std::min(1.0f, std::max(0.0f, (float)usage / 100.0f));
-    const int n = systeminfo::GetProcessorCount();
-    int count = std::min(n, (int)((float)n * fraction));
+    int count = std::min(processors, (int)((float)processors * fraction));
     if (count <= 0)
         count = 1;
     return count;
@@ -820,7 +977,8 @@ bool EnlightenRuntimeManager::Prepare()
     m_EnvironmentHash = Hash128();
     m_Lights.clear_dealloc();
 
-    m_WorkerThreadCount = ComputeWorkerThreadCount();
+    m_ProcessorCount = systeminfo::GetProcessorCount();
+    m_WorkerThreadCount = ComputeWorkerThreadCount(m_ProcessorCount);
     m_ThreadGroup = HLRTThreadGroup::Create(m_WorkerThreadCount);
     if (m_ThreadGroup == nullptr)
         return false;
@@ -869,6 +1027,7 @@ void EnlightenRuntimeManager::ClearHashes()
 {
     m_LoadedSystems.clear();
     m_LoadedProbeSets.clear();
+    m_LoadedCubeMaps.clear();
     m_GuidToHash.clear();
     m_Systems.clear();
     m_ProbeSets.clear();
@@ -889,8 +1048,8 @@ void EnlightenRuntimeManager::Clear()
         for (const LoadedSystemData& system : m_LoadedSystems)
             m_UpdateManager->EnqueueRemoveSystem(Hash128ToGuid(system.systemGuid), 0);
         DetachAllProbeSetsFromUpdateManager();
-        for (const auto& cubeMap : m_CubeMaps)
-            m_UpdateManager->EnqueueRemoveCubeMap(cubeMap.first, 0);
+        for (const LoadedCubeMapData& cubeMap : m_LoadedCubeMaps)
+            m_UpdateManager->EnqueueRemoveCubeMap(Hash128ToGuid(cubeMap.cubeMapGuid), 0);
         m_UpdateManager->FlushCommands();
         m_UpdateManager->Clear();
     }
@@ -926,12 +1085,6 @@ Texture2D* EnlightenRuntimeManager::ResolveAtlasTexture(const DynamicOutputTextu
 
 namespace
 {
-const EnlightenSceneMapping* RuntimeManagerMapping()
-{
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    return settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
-}
-
 // The atlas side as the textures are made; sides no texture can have give no atlas.
 bool RuntimeManagerAtlasUsable(const EnlightenSystemAtlasInformation& atlas)
 {
@@ -1034,7 +1187,8 @@ void EnlightenRuntimeManager::MarkSystemTextureUpdate(const Geo::GeoGuid& guid, 
 
 bool EnlightenRuntimeManager::UploadChangedAtlases()
 {
-    bool uploaded = false;
+    // A flag counts as a change even when its texture is gone, so the output version still moves.
+    bool changed = false;
     for (auto& entry : m_SystemAtlases)
     {
         for (int index = 0; index < 3; ++index)
@@ -1042,14 +1196,12 @@ bool EnlightenRuntimeManager::UploadChangedAtlases()
             if (!entry.second.changed[index])
                 continue;
             entry.second.changed[index] = false;
+            changed = true;
             if (Texture2D* texture = ResolveAtlasTexture(entry.second, index))
-            {
-                texture->UpdateImageDataDontTouchMipmap();
-                uploaded = true;
-            }
+                texture->Apply(false, false);
         }
     }
-    return uploaded;
+    return changed;
 }
 
 void EnlightenRuntimeManager::ClearSystemAtlasArray(bool destroyTextures)
@@ -1241,6 +1393,27 @@ const EnlightenRuntimeManager::SystemData* EnlightenRuntimeManager::FindSystemDa
     return nullptr;
 }
 
+namespace
+{
+// The record's albedo (kind 1) or emissive texels as they stand, and their size; null while the
+// system has no core or the texels were not made (or were dropped).
+const UInt8* RuntimeManagerAlbedoTexels(const RadiosityDataManager& data, const Hash128& hash, int kind,
+                                        int& width, int& height)
+{
+    const SystemCoreData* record = data.GetSystemData(hash);
+    if (record == nullptr || record->radSystemCore == nullptr)
+        return nullptr;
+    const UInt8* texels =
+        kind == kGITextureAlbedo ? record->GetAlbedoTextureData() : record->GetEmissiveTextureData();
+    int w = 0, h = 0;
+    if (texels == nullptr || !record->GetAlbedoSize(w, h))
+        return nullptr;
+    width = w;
+    height = h;
+    return texels;
+}
+} // namespace
+
 bool EnlightenRuntimeManager::GetRuntimeTextureSize(const Hash128& system, int kind, int& width, int& height) const
 {
     const SystemData* data = FindSystemData(system);
@@ -1249,14 +1422,8 @@ bool EnlightenRuntimeManager::GetRuntimeTextureSize(const Hash128& system, int k
         case kGITextureAlbedo:
         case kGITextureEmissive:
         {
-            if (data == nullptr || data->core == nullptr || data->albedoWidth <= 0 || data->albedoHeight <= 0)
-                return false;
-            const std::vector<ColorRGBA32>& pixels = kind == kGITextureAlbedo ? data->albedo : data->emissive;
-            if (pixels.size() != (size_t)data->albedoWidth * data->albedoHeight)
-                return false;
-            width = data->albedoWidth;
-            height = data->albedoHeight;
-            return true;
+            const Hash128 hash = GetSystemHash(Hash128ToGuid(system));
+            return RuntimeManagerAlbedoTexels(*m_Data, hash, kind, width, height) != nullptr;
         }
         case kGITextureNone:
         case kGITextureIrradiance:
@@ -1307,9 +1474,9 @@ bool EnlightenRuntimeManager::GetRuntimeTextureData(const Hash128& system, int k
     // The caller's buffer bounds what is written.
     if ((long long)width * height > (long long)pixelCount)
         return false;
-    const SystemData* data = FindSystemData(system);
-    const std::vector<ColorRGBA32>& source = kind == kGITextureAlbedo ? data->albedo : data->emissive;
-    std::copy(source.begin(), source.end(), pixels);
+    const UInt8* source =
+        RuntimeManagerAlbedoTexels(*m_Data, GetSystemHash(Hash128ToGuid(system)), kind, width, height);
+    std::memcpy(pixels, source, (size_t)width * (size_t)height * sizeof(ColorRGBA32));
     return true;
 }
 

@@ -93,6 +93,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     int GetLightmapType() const override { return kLightmapTypeDynamic; }
     int GetLightsTypeFilter() const override;
     bool IsDone() const override { return true; }
+    void Repaint() {}
     void SceneLoadedRuntime() override;
     void PostUpdate() override;
     void Clear() override;
@@ -103,12 +104,40 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     // Sends the sky for a non-zero hash (removes it when the sky cannot be generated), removes it
     // for the zero hash, and asks for a full solve either way.
     void UpdateEnvironmentLighting(const Hash128& hash) override;
-    void InvalidateMaterialHashes() override { m_MaterialHashesValid = false; }
+    void OnEnterPlayMode() override { UpdateAllMaterials(); }
+    void OnLeavePlayMode() override { UpdateAllMaterials(); }
+    // Material changes come through the schedule requests, not the scene diff.
+    void UpdateMaterials(const JobArray<MaterialData, MaterialData>&, int) override {}
+    // Drops every system's albedo and emissive texels; each system's next albedo update makes
+    // them again.
+    void InvalidateMaterialHashes() override;
 
-    // IEnlighten: true when the renderer belongs to a realtime GI system.
+    // IEnlighten. The emissive colour of the renderer's instance painted into its system's
+    // texels, which go to the kit at the next PostUpdate; false when the renderer is outside the
+    // scene mapping or the kit painted nothing.
     bool FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& colour) override;
+    // The renderer's system renders its albedo and emission again at the next PostUpdate; false
+    // when the renderer belongs to no system.
     bool ScheduleMaterialUpdate(int rendererInstanceID) override;
+    // The chunk systems of the terrain under the normalised rect (x, y, width, height), clamped
+    // to the terrain; a terrain without chunk systems is scheduled as a renderer.
     bool ScheduleTerrainMaterialUpdate(int terrainInstanceID, const Rectf& rect);
+    // The albedo update of every scheduled system, the set emptied; true when all succeeded.
+    bool UpdateMaterialsScheduled();
+    // The albedo update of every system in the kit, in GUID order; true when all succeeded.
+    bool UpdateAllMaterials();
+    bool UpdateAllAlbedoAndSystems() { return UpdateAllMaterials(); }
+    bool UpdateMaterialsForSystem(const Geo::GeoGuid& system) { return AlbedoUpdate(system); }
+    // Queues the system's albedo and emissive texels for the kit; false without its data.
+    bool ApplyAlbedoData(const Geo::GeoGuid& system);
+    // Hands every recomputed system's texels to the kit (PostUpdate, after the scheduled
+    // updates) and counts an albedo version when there was any.
+    void FlushAlbedoUpdates();
+    // Baking forces the realtime path; a change renders every system's materials again.
+    void SetIsBakingLightmaps(bool baking);
+    bool GetIsBakingLightmaps() const { return m_IsBakingLightmaps; }
+    const std::set<Geo::GeoGuid>& GetScheduledMaterialUpdates() const { return m_ScheduledMaterialUpdates; }
+    const std::set<Geo::GeoGuid>& GetAlbedoUpdates() const { return m_AlbedoUpdates; }
     // Forgets the last environment sent, so the next GI update sends it again.
     bool ScheduleEnvironmentUpdate()
     {
@@ -129,6 +158,9 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     // max(1, min(n, trunc(n x usage / 100))) of n processors, usage the scene's CPU share (25
     // without lightmap settings) clamped to [0, 100].
     static int ComputeWorkerThreadCount();
+    // The same of a given processor count: the per-frame check uses the count the manager was
+    // made with, since asking the system costs a call into the kernel every frame.
+    static int ComputeWorkerThreadCount(int processors);
     int GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     const Enlighten::UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
     const Geo::GeoGuid& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
@@ -137,6 +169,9 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     const float* GetEnvironmentData() const { return m_EnvironmentData; }
     int GetEnvironmentDataSize() const { return m_EnvironmentDataSize; }
     UInt64 GetUpdateCount() const { return m_UpdateCount; }
+    // True when the kit has nothing left to change in any system, probe set or cube map and no
+    // atlas texture waits for its upload.
+    bool IsConverged() const;
     int GetOutputVersion() const { return m_OutputVersion; }
 
     // The kit's view of the atlases: where a system's output of a type goes (creating the
@@ -153,7 +188,8 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     void CopyAtlasesToRenderingAtlases();
     const std::map<Hash128, DynamicOutputTextures>& GetSystemAtlases() const { return m_SystemAtlases; }
     const dynamic_array<DynamicOutputTextures>& GetRenderingAtlases() const { return m_RenderingAtlases; }
-    // Uploads every atlas texture flagged changed and clears its flag; true when any was.
+    // Uploads every atlas texture flagged changed (a destroyed one is skipped) and clears its flag;
+    // true when any flag was set.
     bool UploadChangedAtlases();
     // The size and pixels of a debug texture; pixelCount bounds what is written.
     bool GetRuntimeTextureSize(const Hash128& system, int kind, int& width, int& height) const;
@@ -194,6 +230,19 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     const SortedHashArray<LoadedProbeSetData>& GetLoadedProbeSets() const { return m_LoadedProbeSets; }
     void PatchLightmapsOnLightmapSettings();
 
+    // Realtime cube maps follow the data cache's wanted set by the same compare and repair as
+    // systems; a failed add stays out of the loaded set, so the next frame tries it again.
+    void UpdateCubeMaps();
+    // Carries out a job list; true when every add succeeded.
+    bool UpdateCubeMaps(const JobArray<CubeMapHash, LoadedCubeMapData>& jobs);
+    // The texture and transform of the cube map filed under index, or null.
+    const CubeMapRuntimeData* GetCubemap(int index) const;
+    // Every cube map's record, in cube-map hash order.
+    void GetCubemaps(dynamic_array<CubeMapRuntimeData>& out) const;
+    // False while the input lighting any kit cube map gathers still changes.
+    bool AreCubeMapsConverged() const;
+    const SortedHashArray<LoadedCubeMapData>& GetLoadedCubeMaps() const { return m_LoadedCubeMaps; }
+
     // Debug textures, the system named by its input system hash.
     Hash128 GetRuntimeTextureHash(const Hash128& system, int kind) const;
     // A new texture the caller owns, or null.
@@ -224,8 +273,6 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
         ChartMask* chartMask = nullptr;
         int albedoWidth = 0;
         int albedoHeight = 0;
-        std::vector<ColorRGBA32> albedo;
-        std::vector<ColorRGBA32> emissive;
     };
     const std::vector<SystemData>& GetSystems() const { return m_SystemRecords; }
     const RadiosityDataManager& GetRadiosityDataManager() const { return *m_Data; }
@@ -247,11 +294,9 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     // The record albedo and the debug textures read, for a system just put into the kit.
     void AddSystemRecord(const Hash128& radiositySystemHash, const SystemCoreData& data);
     void ReleaseSystems();
-    // Renders the system's albedo and emission into its record; true when both rendered.
-    bool UpdateAlbedo(SystemData& system);
-    // The record's texel buffers into the debug copies of the system.
-    void CopyAlbedoFromRecord(SystemData& system, bool emissiveOnly);
-    int FindSystemOfRenderer(int instanceID) const;
+    // Renders the system's albedo (and emission while realtime GI is allowed) into its record;
+    // a success waits in m_AlbedoUpdates for the hand-over to the kit.
+    bool AlbedoUpdate(const Geo::GeoGuid& system);
     void ResetWorkerProperties();
     // Worker properties 6, 13, 3 and 8 as every hand-over sets them.
     void ApplyBounceScale(float bounce);
@@ -263,10 +308,9 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     dynamic_array<SphericalHarmonicsL1> m_PendingCoefficients;
     SortedHashArray<LoadedSystemData> m_LoadedSystems;
     SortedHashArray<LoadedProbeSetData> m_LoadedProbeSets;
+    SortedHashArray<LoadedCubeMapData> m_LoadedCubeMaps;
     int m_AttachedProbesID; // instance ID of the asset holding the array; 0: none
     std::vector<SystemData> m_SystemRecords;
-    std::set<int> m_ScheduledSystems; // records whose albedo renders again in PostUpdate
-    bool m_MaterialHashesValid;
 
     bool m_SynchronousMode;
     std::set<Geo::GeoGuid> m_ScheduledMaterialUpdates;
@@ -275,6 +319,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     int m_OutputVersion;
     std::unique_ptr<RadiosityDataManager> m_Data;
     int m_WorkerThreadCount;
+    int m_ProcessorCount;           // as the last Prepare read it
     HLRTManager* m_UpdateManager;   // owned, released with the kit's Release
     HLRTThreadGroup* m_ThreadGroup; // owned; outlives the update manager that runs on it
     Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;

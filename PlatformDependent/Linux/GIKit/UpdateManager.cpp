@@ -20,7 +20,17 @@ struct BaseUpdateManager::Tables
     std::map<Geo::GeoGuid, SolveLight> lights;
     std::map<Geo::GeoGuid, EnvironmentLighting> environments;
     std::vector<Command*> queue; // owned, in order
+    // The systems of the map in one array, for the per-update pass; rebuilt after a change.
+    std::vector<BaseSystem*> systemList;
+    bool systemListStale = false;
     UInt64 environmentVersion = 0;
+    UInt64 commandsEnqueued = 0;
+    UInt64 commandsRun = 0;
+    UInt64 updates = 0;
+    // The last update found nothing to do; it stays so while no command ran and no object changed.
+    bool steady = false;
+    UInt64 steadyCommandsRun = 0;
+    UInt64 steadyObjectVersion = 0;
     bool running = false; // commands are running: a command's own enqueue waits for the next pass
 };
 
@@ -336,6 +346,7 @@ struct ManagerCommands
 {
     static void Rebind(BaseUpdateManager::Tables& tables)
     {
+        tables.systemListStale = true;
         for (auto& entry : tables.probeSets)
             KitManagerBind(tables.systems, entry.second, entry.second->GetSolveData()->systems);
         for (auto& entry : tables.cubeMaps)
@@ -560,6 +571,7 @@ void BaseUpdateManager::EnqueueCall(Command* command)
     if ((int)m_Tables->queue.size() >= kMaxQueuedCommands && !m_Tables->running)
         RunCommands();
     m_Tables->queue.push_back(command);
+    ++m_Tables->commandsEnqueued;
 }
 
 void BaseUpdateManager::RunCommands()
@@ -574,6 +586,7 @@ void BaseUpdateManager::RunCommands()
         m_Tables->queue[i] = nullptr;
         command->Run(*this);
         delete command;
+        ++m_Tables->commandsRun;
     }
     m_Tables->queue.clear();
     m_Tables->running = false;
@@ -603,6 +616,7 @@ void BaseUpdateManager::Clear()
     for (auto& entry : tables.systems)
         entry.second->Release();
     tables.systems.clear();
+    tables.systemListStale = true;
     tables.lights.clear();
     tables.environments.clear();
     m_FullSolve = true;
@@ -648,6 +662,16 @@ int BaseUpdateManager::GetNumQueuedCommands() const
     return (int)m_Tables->queue.size();
 }
 
+UInt64 BaseUpdateManager::GetNumCommandsEnqueued() const
+{
+    return m_Tables->commandsEnqueued;
+}
+
+UInt64 BaseUpdateManager::GetNumUpdates() const
+{
+    return m_Tables->updates;
+}
+
 void CopyInputLightingBuffer(BaseUpdateManager* manager, const CopyInputLightingBufferInfo& info)
 {
     if (manager == nullptr || info.m_Buffer == nullptr)
@@ -681,10 +705,50 @@ void CpuUpdateManagerCommon::RunTasks(TaskWorker& worker, const wchar_t*)
 
 bool CpuUpdateManagerCommon::Update()
 {
+    ++m_Tables->updates;
     RunCommands();
     if (!m_Working)
         return false;
     Tables& tables = *m_Tables;
+    if (tables.systemListStale)
+    {
+        tables.systemList.clear();
+        tables.systemList.reserve(tables.systems.size());
+        for (auto& entry : tables.systems)
+            tables.systemList.push_back(entry.second);
+        tables.systemListStale = false;
+    }
+    // A steady scene costs one check once a pass over the systems' counters found nothing to
+    // solve, nothing waiting to be handed on, and no probe set or cube map with new inputs.
+    if (!m_FullSolve)
+    {
+        const UInt64 version = GetObjectStateVersion();
+        if (tables.steady && tables.steadyCommandsRun == tables.commandsRun &&
+            tables.steadyObjectVersion == version)
+            return false;
+        // Without an early exit: the loads of every system overlap instead of waiting on a branch.
+        int busy = 0;
+        for (const BaseSystem* system : tables.systemList)
+        {
+            int any = (system->m_UpdateCounter != 0) | system->m_NewInputs;
+            for (int type = 0; type < kNumOutputTextureTypes; ++type)
+                any |= system->m_IsUpdatePending[type];
+            busy |= any;
+        }
+        bool idle = busy == 0;
+        for (auto it = tables.probeSets.begin(); idle && it != tables.probeSets.end(); ++it)
+            idle = !it->second->m_NewInputs;
+        for (auto it = tables.cubeMaps.begin(); idle && it != tables.cubeMaps.end(); ++it)
+            idle = !it->second->m_NewInputs;
+        if (idle)
+        {
+            tables.steady = true;
+            tables.steadyCommandsRun = tables.commandsRun;
+            tables.steadyObjectVersion = version;
+            return false;
+        }
+    }
+    tables.steady = false;
     std::vector<SolveLight> lights;
     lights.reserve(tables.lights.size());
     for (auto& entry : tables.lights)
@@ -698,14 +762,13 @@ bool CpuUpdateManagerCommon::Update()
 
     // Systems whose counter or inputs ask for a solve.
     std::vector<KitSystemTask> systemTasks;
-    for (auto& entry : tables.systems)
+    for (BaseSystem* base : tables.systemList)
     {
-        BaseSystem* base = entry.second;
+        if (base->m_UpdateCounter == 0 && !base->m_NewInputs && !m_FullSolve)
+            continue;
         CpuSystemCommon* system = dynamic_cast<CpuSystemCommon*>(base);
         if (system == nullptr || system->GetSolveData() == nullptr ||
             system->GetInputLightingBuffer() == nullptr)
-            continue;
-        if (base->m_UpdateCounter == 0 && !base->m_NewInputs && !m_FullSolve)
             continue;
         KitSystemTask task;
         task.system = system;
@@ -795,8 +858,8 @@ bool CpuUpdateManagerCommon::Update()
         ++cubeMapsSolved;
     }
 
-    for (auto& entry : tables.systems)
-        entry.second->UpdateGpuTexture();
+    for (BaseSystem* system : tables.systemList)
+        system->UpdateGpuTexture();
     m_FullSolve = false;
     return !systemTasks.empty() || !probeTasks.empty() || cubeMapsSolved > 0;
 }
