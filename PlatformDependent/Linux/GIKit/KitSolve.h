@@ -103,7 +103,7 @@ inline UInt8 KitUnitToByte(float v)
 // RGBM with multiplier 8 into 4 bytes (r, g, b, m).
 void EncodeRGBM(const Geo::v128& colour, UInt8* out);
 
-// A texel's direction texel from its gathered arrival (Σ p·l, Σ l) and its position.
+// A texel's direction d as bytes (0.5d + 0.5, 1), from its gathered arrival (Σ p·l, Σ l) and its position.
 void EncodeDirection(const Geo::v128& arrival, const Geo::v128& position, UInt8* out);
 
 // The solve's row kernels, for comparing their vector forms with the plain ones; wide takes the

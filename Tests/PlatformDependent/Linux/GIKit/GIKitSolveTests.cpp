@@ -417,6 +417,54 @@ TEST(GIKitSolve, LightKindsFalloffConeAndVisibility)
     }
 }
 
+TEST(GIKitSolve, SeveralLightsAddUpPointByPoint)
+{
+    // Points facing every way (five, so the four-point steps leave one over), under a point light
+    // and two directional lights of other colours: each point gets the sum of what each light
+    // alone gives it.
+    SolveTestSystemSpec spec;
+    const float normals[5][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0.6f, 0, 0.8f}, {0, 1, 0}};
+    for (int i = 0; i < 5; ++i)
+        spec.points.push_back(SolveTestPoint(SolveTestVec(0.5f * (float)i, 0, 0),
+                                             SolveTestVec(normals[i][0], normals[i][1], normals[i][2])));
+    spec.texels.push_back(SolveTestTexel(SolveTestVec(0, 0, -1), SolveTestVec(0, 0, 1)));
+    spec.texelTransport = {{{0, 1.0f}}};
+    SolveTestSystemData data;
+    SolveTestLoad(spec, data);
+    InputLight point;
+    point.m_Type = LIGHT_TYPE_POINT_LIGHT;
+    point.m_Position = Geo::v128{1, 0.5f, 2, 1};
+    point.m_Colour = Geo::v128{0.3f, 0.6f, 0.9f, 1};
+    point.m_Range = 6;
+    const InputLight lights[3] = {point, SolveTestDirectional(0, 0, -1, 1, 0.5f, 0.25f),
+                                  SolveTestDirectional(-1, 0, 0, 0.2f, 0.4f, 0.8f)};
+    std::vector<float> sum(20, 0.0f), together;
+    for (int alone = 0; alone <= 3; ++alone)
+    {
+        SolveTestManager test(1);
+        BaseSystem* system = test.Add(data);
+        ASSERT_NE(nullptr, system);
+        for (int l = 0; l < 3; ++l)
+            if (alone == 3 || alone == l)
+                test.manager->EnqueueUpdateLight(SolveTestGuid((UInt8)(l + 1), 2), lights[l], true, false, 0,
+                                                 1);
+        test.manager->Update();
+        const std::vector<float> lighting = test.Lighting(system->GetId());
+        ASSERT_EQ(20u, lighting.size());
+        if (alone == 3)
+            together = lighting;
+        else
+            for (int k = 0; k < 20; ++k)
+                sum[k] += k % 4 == 3 ? 0.0f : lighting[k];
+    }
+    for (int k = 0; k < 20; ++k)
+        EXPECT_NEAR(k % 4 == 3 ? 1.0f : sum[k], together[k], 1e-6f)
+            << "point " << k / 4 << " channel " << k % 4;
+    // The point facing down is dark; the one facing +x sees only the second directional light.
+    EXPECT_EQ(0.0f, together[4]);
+    EXPECT_NEAR(0.2f, together[8], 1e-6f);
+}
+
 TEST(GIKitSolve, AlbedoEmissionAndBounceFromTheLastSolve)
 {
     SolveTestSystemSpec spec;
