@@ -882,6 +882,18 @@ TEST(GIKitSolve, VectorKernelsMatchThePlainOnes)
     for (int i = 0; i < 10; ++i)
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(plain[i][c], wide[i][c], 1e-5f * (1.0f + std::fabs(plain[i][c]))) << i << " " << c;
+
+    // Without sky light both forms start from zero, as from a sky of zeros.
+    const std::vector<Geo::v128> dark(5, Geo::v128{0, 0, 0, 0});
+    for (bool form : {false, true})
+    {
+        std::vector<Geo::v128> unlit(10), zeros(10);
+        GatherRow(offsets.data(), sources.data(), weights.data(), gathered.data(), nullptr, unlit.data(), 5,
+                  form);
+        GatherRow(offsets.data(), sources.data(), weights.data(), gathered.data(), dark.data(), zeros.data(),
+                  5, form);
+        EXPECT_EQ(0, memcmp(unlit.data(), zeros.data(), sizeof(Geo::v128) * 10)) << (form ? "wide" : "plain");
+    }
 }
 
 TEST(GIKitSolve, EncodedRowsMatchTheScalarRuleOverRandomTexels)
