@@ -697,7 +697,7 @@ int SolveSystem(CpuSystemSolveData& data, InputLightingBuffer& lighting, const S
     if (n > 0) // a system of no points has no arrays to copy
         memcpy(data.previous.data(), values, (size_t)n * sizeof(v128));
     const bool bounce = !data.pointOffsets.empty() && settings.bounceScale != 0.0f;
-    // A directional light's n·l is the same sum for every point: worked out four points at a time.
+    // The directional lights' n·l of every point, four points at a time, ahead of the per-point pass.
     const int numLights = settings.numLights;
     data.lightFacing.resize((size_t)numLights * n);
     for (int l = 0; l < numLights; ++l)
