@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 namespace Enlighten
@@ -137,7 +138,8 @@ void KitSolveGatherRowSSE2(const UInt32* offsets, const UInt32* sources, const f
     for (int x = 0; x < width; ++x)
     {
         // Two chains each, so the adds of neighbouring entries overlap.
-        v128 sum0 = sky[x], sum1 = {0, 0, 0, 0}, arrival0 = sum1, arrival1 = sum1;
+        v128 sum1 = {0, 0, 0, 0}, arrival0 = sum1, arrival1 = sum1;
+        v128 sum0 = sky != nullptr ? sky[x] : sum1;
         UInt32 k = offsets[x];
         const UInt32 end = offsets[x + 1];
         for (; k + 1 < end; k += 2)
@@ -170,8 +172,9 @@ __attribute__((target("avx"))) void KitSolveGatherRowAVX(const UInt32* offsets, 
     for (int x = 0; x < width; ++x)
     {
         // The sky light starts the lighting half.
-        KitSolveWide sum0 = {sky[x][0], sky[x][1], sky[x][2], sky[x][3], 0, 0, 0, 0};
-        KitSolveWide sum1 = {0, 0, 0, 0, 0, 0, 0, 0}, sum2 = sum1, sum3 = sum1;
+        KitSolveWide sum1 = {0, 0, 0, 0, 0, 0, 0, 0}, sum2 = sum1, sum3 = sum1, sum0 = sum1;
+        if (sky != nullptr)
+            sum0 = KitSolveWide{sky[x][0], sky[x][1], sky[x][2], sky[x][3], 0, 0, 0, 0};
         UInt32 k = offsets[x];
         const UInt32 end = offsets[x + 1];
         // Four chains, so the adds of neighbouring entries overlap.
@@ -236,16 +239,14 @@ inline void KitSolveEncodeRGBM4(const v128* rows, UInt8* out)
 }
 
 // Four texels' directions (arrivals in rows[1], rows[3], rows[5], rows[7]) as (0.5d + 0.5, 1).
-inline void KitSolveEncodeDirections4(const v128* rows, const v128* positions, UInt8* out)
+inline void KitSolveEncodeDirections4(const v128* rows, const float* px, const float* py, const float* pz,
+                                      UInt8* out)
 {
     __m128 ax = (__m128)rows[1], ay = (__m128)rows[3], az = (__m128)rows[5], aw = (__m128)rows[7];
     _MM_TRANSPOSE4_PS(ax, ay, az, aw);
-    __m128 px = (__m128)positions[0], py = (__m128)positions[1], pz = (__m128)positions[2],
-           pw = (__m128)positions[3];
-    _MM_TRANSPOSE4_PS(px, py, pz, pw);
-    const __m128 tx = _mm_sub_ps(ax, _mm_mul_ps(px, aw));
-    const __m128 ty = _mm_sub_ps(ay, _mm_mul_ps(py, aw));
-    const __m128 tz = _mm_sub_ps(az, _mm_mul_ps(pz, aw));
+    const __m128 tx = _mm_sub_ps(ax, _mm_mul_ps(_mm_loadu_ps(px), aw));
+    const __m128 ty = _mm_sub_ps(ay, _mm_mul_ps(_mm_loadu_ps(py), aw));
+    const __m128 tz = _mm_sub_ps(az, _mm_mul_ps(_mm_loadu_ps(pz), aw));
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
     const __m128 length =
         _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty)), _mm_mul_ps(tz, tz)));
@@ -272,6 +273,147 @@ inline void KitSolveEncodeDirection(const v128& arrival, const v128& position, U
     KitSolveStoreBytes(unit, out);
 }
 
+// A gathered row of (lighting, arrival) pairs into RGBM and direction texels; either output may be
+// null. positions: the row's texel positions, x, y and z apart.
+typedef void (*KitSolveEncodeRowFunction)(const v128* rowSums, const float* const* positions, int width,
+                                          UInt8* irradiance, UInt8* directional);
+
+void KitSolveEncodeRowSSE2(const v128* rowSums, const float* const* positions, int width, UInt8* irradiance,
+                           UInt8* directional)
+{
+    const float *px = positions[0], *py = positions[1], *pz = positions[2];
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+    {
+        if (irradiance != nullptr)
+            KitSolveEncodeRGBM4(rowSums + 2 * x, irradiance + 4 * x);
+        if (directional != nullptr)
+            KitSolveEncodeDirections4(rowSums + 2 * x, px + x, py + x, pz + x, directional + 4 * x);
+    }
+    for (; x < width; ++x)
+    {
+        if (irradiance != nullptr)
+            KitSolveEncodeRGBM(rowSums[2 * x], irradiance + 4 * x);
+        if (directional != nullptr)
+            KitSolveEncodeDirection(rowSums[2 * x + 1], KitSolveVec(px[x], py[x], pz[x], 1.0f),
+                                    directional + 4 * x);
+    }
+}
+
+#define KIT_SOLVE_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+KIT_SOLVE_AVX2 __m256i KitSolveByte8(__m256 unit)
+{
+    return _mm256_cvttps_epi32(
+        _mm256_add_ps(_mm256_mul_ps(unit, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+}
+
+// Eight texels' channels to bytes, channel c at bit 8c of each texel's word.
+KIT_SOLVE_AVX2 __m256i KitSolveBytes8(__m256 c0, __m256 c1, __m256 c2, __m256 c3)
+{
+    return _mm256_or_si256(
+        _mm256_or_si256(KitSolveByte8(c0), _mm256_slli_epi32(KitSolveByte8(c1), 8)),
+        _mm256_or_si256(_mm256_slli_epi32(KitSolveByte8(c2), 16), _mm256_slli_epi32(KitSolveByte8(c3), 24)));
+}
+
+// A direction's component t into [0, 1]: t × (0.5 / length) + 0.5, clamped.
+KIT_SOLVE_AVX2 __m256 KitSolveDirectionUnit8(__m256 t, __m256 scale)
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    return _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(t, scale), half), _mm256_setzero_ps()),
+                         _mm256_set1_ps(1.0f));
+}
+
+// The four-texel kernels eight texels wide: the same operations in the same order, so the same bytes.
+__attribute__((target("avx2"))) void KitSolveEncodeRowAVX2(const v128* rowSums, const float* const* positions,
+                                                           int width, UInt8* irradiance, UInt8* directional)
+{
+    const float *px = positions[0], *py = positions[1], *pz = positions[2];
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        // Texel k's pair is row k of an 8 × 8 matrix; its columns are the channels of all eight.
+        const float* rows = reinterpret_cast<const float*>(rowSums + 2 * x);
+        const __m256 t0 = _mm256_unpacklo_ps(_mm256_loadu_ps(rows), _mm256_loadu_ps(rows + 8));
+        const __m256 t1 = _mm256_unpackhi_ps(_mm256_loadu_ps(rows), _mm256_loadu_ps(rows + 8));
+        const __m256 t2 = _mm256_unpacklo_ps(_mm256_loadu_ps(rows + 16), _mm256_loadu_ps(rows + 24));
+        const __m256 t3 = _mm256_unpackhi_ps(_mm256_loadu_ps(rows + 16), _mm256_loadu_ps(rows + 24));
+        const __m256 t4 = _mm256_unpacklo_ps(_mm256_loadu_ps(rows + 32), _mm256_loadu_ps(rows + 40));
+        const __m256 t5 = _mm256_unpackhi_ps(_mm256_loadu_ps(rows + 32), _mm256_loadu_ps(rows + 40));
+        const __m256 t6 = _mm256_unpacklo_ps(_mm256_loadu_ps(rows + 48), _mm256_loadu_ps(rows + 56));
+        const __m256 t7 = _mm256_unpackhi_ps(_mm256_loadu_ps(rows + 48), _mm256_loadu_ps(rows + 56));
+        // s0 holds column 0 of rows 0-3 in its low half and column 4 in its high half, and so on.
+        const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+        const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+        const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+        const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+        if (irradiance != nullptr)
+        {
+            const __m256 eighth = _mm256_set1_ps(0.125f);
+            const __m256 r = _mm256_mul_ps(_mm256_max_ps(_mm256_permute2f128_ps(s0, s4, 0x20), zero), eighth);
+            const __m256 g = _mm256_mul_ps(_mm256_max_ps(_mm256_permute2f128_ps(s1, s5, 0x20), zero), eighth);
+            const __m256 b = _mm256_mul_ps(_mm256_max_ps(_mm256_permute2f128_ps(s2, s6, 0x20), zero), eighth);
+            const __m256 m = _mm256_max_ps(_mm256_max_ps(r, g), _mm256_max_ps(b, _mm256_set1_ps(0.02f)));
+            const __m256 top =
+                _mm256_min_ps(_mm256_mul_ps(m, _mm256_set1_ps(255.0f)), _mm256_set1_ps(1073741824.0f));
+            const __m256i whole = _mm256_cvttps_epi32(top);
+            const __m256i up = _mm256_sub_epi32(
+                whole, _mm256_castps_si256(_mm256_cmp_ps(top, _mm256_cvtepi32_ps(whole), _CMP_GT_OQ)));
+            const __m256 multiplier = _mm256_div_ps(_mm256_cvtepi32_ps(up), _mm256_set1_ps(255.0f));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(irradiance + 4 * x),
+                                KitSolveBytes8(_mm256_min_ps(_mm256_div_ps(r, multiplier), one),
+                                               _mm256_min_ps(_mm256_div_ps(g, multiplier), one),
+                                               _mm256_min_ps(_mm256_div_ps(b, multiplier), one),
+                                               _mm256_min_ps(multiplier, one)));
+        }
+        if (directional != nullptr)
+        {
+            const __m256 aw = _mm256_permute2f128_ps(s3, s7, 0x31);
+            const __m256 tx = _mm256_sub_ps(_mm256_permute2f128_ps(s0, s4, 0x31),
+                                            _mm256_mul_ps(_mm256_loadu_ps(px + x), aw));
+            const __m256 ty = _mm256_sub_ps(_mm256_permute2f128_ps(s1, s5, 0x31),
+                                            _mm256_mul_ps(_mm256_loadu_ps(py + x), aw));
+            const __m256 tz = _mm256_sub_ps(_mm256_permute2f128_ps(s2, s6, 0x31),
+                                            _mm256_mul_ps(_mm256_loadu_ps(pz + x), aw));
+            const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(
+                _mm256_add_ps(_mm256_mul_ps(tx, tx), _mm256_mul_ps(ty, ty)), _mm256_mul_ps(tz, tz)));
+            const __m256 scale =
+                _mm256_and_ps(_mm256_cmp_ps(length, zero, _CMP_GT_OQ), _mm256_div_ps(half, length));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(directional + 4 * x),
+                                KitSolveBytes8(KitSolveDirectionUnit8(tx, scale),
+                                               KitSolveDirectionUnit8(ty, scale),
+                                               KitSolveDirectionUnit8(tz, scale), one));
+        }
+    }
+    const float* rest[3] = {px + x, py + x, pz + x};
+    KitSolveEncodeRowSSE2(rowSums + 2 * x, rest, width - x,
+                          irradiance != nullptr ? irradiance + 4 * x : nullptr,
+                          directional != nullptr ? directional + 4 * x : nullptr);
+}
+
+KitSolveEncodeRowFunction KitSolveChooseEncodeRow()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &KitSolveEncodeRowAVX2 : &KitSolveEncodeRowSSE2;
+}
+
+// n·toward of every point, summed in the order KitSolveDot3 sums it.
+void KitSolveFacing(const CpuSystemSolveData& data, const v128& toward, float* facing)
+{
+    const float *nx = data.pointNormalAxes[0].data(), *ny = data.pointNormalAxes[1].data(),
+                *nz = data.pointNormalAxes[2].data();
+    const __m128 tx = _mm_set1_ps(toward[0]), ty = _mm_set1_ps(toward[1]), tz = _mm_set1_ps(toward[2]);
+    const int n = data.numPoints;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(facing + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(nx + i), tx),
+                                                        _mm_mul_ps(_mm_loadu_ps(ny + i), ty)),
+                                             _mm_mul_ps(_mm_loadu_ps(nz + i), tz)));
+    for (; i < n; ++i)
+        facing[i] = nx[i] * toward[0] + ny[i] * toward[1] + nz[i] * toward[2];
+}
+
 void KitSolveSkyTerms(CpuSystemSolveData& data, const EnvironmentLighting* environment)
 {
     // Versions start at 1, so version 0 stands for no environment.
@@ -280,6 +422,7 @@ void KitSolveSkyTerms(CpuSystemSolveData& data, const EnvironmentLighting* envir
         return;
     data.pointSkyLight.assign(data.numPoints, KitSolveVec(0, 0, 0, 0));
     data.texelSkyLight.assign(data.texelSky.size(), KitSolveVec(0, 0, 0, 0));
+    data.texelSkyLit = false;
     if (environment != nullptr)
     {
         for (int i = 0; i < data.numPoints; ++i)
@@ -287,7 +430,10 @@ void KitSolveSkyTerms(CpuSystemSolveData& data, const EnvironmentLighting* envir
                 data.pointSkyLight[i] = environment->Irradiance(data.pointNormals[i]) * data.pointSky[i];
         for (size_t t = 0; t < data.texelSky.size(); ++t)
             if (data.texelSky[t] != 0.0f)
+            {
                 data.texelSkyLight[t] = environment->Irradiance(data.texelNormals[t]) * data.texelSky[t];
+                data.texelSkyLit = true;
+            }
     }
     data.skyVersion = version;
     data.skyValid = true;
@@ -435,6 +581,8 @@ bool CpuSystemSolveData::Build(const RadSystemCore& core, const InputWorkspace& 
     albedoHeight = core.albedoHeight;
     pointPositions.resize(n);
     pointNormals.resize(n);
+    for (std::vector<float>& axis : pointNormalAxes)
+        axis.resize(n);
     pointAlbedoTexel.resize(n);
     pointSky.assign(n, 0.0f);
     pointVisibility.assign(n, 1.0f);
@@ -443,6 +591,8 @@ bool CpuSystemSolveData::Build(const RadSystemCore& core, const InputWorkspace& 
         const InputPoint& point = workspace.points[i];
         pointPositions[i] = KitSolveVec(point.position, 1.0f);
         pointNormals[i] = KitSolveNormalize3(KitSolveVec(point.normal, 0.0f));
+        for (int c = 0; c < 3; ++c)
+            pointNormalAxes[c][i] = pointNormals[i][c];
         const UInt32 x = point.albedoTexel.x, y = point.albedoTexel.y;
         pointAlbedoTexel[i] = x < (UInt32)albedoWidth && y < (UInt32)albedoHeight ? y * albedoWidth + x : 0;
         if (hasTransport)
@@ -468,12 +618,15 @@ bool CpuSystemSolveData::Build(const RadSystemCore& core, const InputWorkspace& 
     texelOffsets = core.texelTransport.offsets;
     texelSources = core.texelTransport.sources;
     texelWeights = core.texelTransport.weights;
-    texelPositions.resize(texelCount);
+    for (std::vector<float>& axis : texelPositions)
+        axis.resize(texelCount);
     for (size_t t = 0; t < texelCount; ++t)
     {
         const RadTexel& texel = core.texels[t];
         texelNormals[t] = KitSolveNormalize3(KitSolveVec(texel.normal, 0.0f));
-        texelPositions[t] = KitSolveVec(texel.position, 1.0f);
+        texelPositions[0][t] = texel.position.x;
+        texelPositions[1][t] = texel.position.y;
+        texelPositions[2][t] = texel.position.z;
         texelSky[t] = texel.skyVisibility;
     }
 
@@ -516,19 +669,16 @@ void EncodeRGBM(const Geo::v128& colour, UInt8* out)
     KitSolveEncodeRGBM(colour, out);
 }
 
-void EncodeRGBMRow(const Geo::v128* colours, int count, UInt8* out)
+void EncodeDirection(const Geo::v128& arrival, const Geo::v128& position, UInt8* out)
 {
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
-        // The four-texel form reads the lighting of (lighting, arrival) pairs.
-        v128 pairs[8];
-        for (int k = 0; k < 4; ++k)
-            pairs[2 * k] = colours[i + k];
-        KitSolveEncodeRGBM4(pairs, out + 4 * i);
-    }
-    for (; i < count; ++i)
-        KitSolveEncodeRGBM(colours[i], out + 4 * i);
+    KitSolveEncodeDirection(arrival, KitSolveVec(position[0], position[1], position[2], 1.0f), out);
+}
+
+void EncodeRow(const Geo::v128* rowSums, const float* const* positions, int width, UInt8* irradiance,
+               UInt8* directional, bool wide)
+{
+    const KitSolveEncodeRowFunction encode = wide ? KitSolveChooseEncodeRow() : &KitSolveEncodeRowSSE2;
+    encode(rowSums, positions, width, irradiance, directional);
 }
 
 void GatherRow(const UInt32* offsets, const UInt32* sources, const float* weights, const Geo::v128* gathered,
@@ -547,37 +697,60 @@ int SolveSystem(CpuSystemSolveData& data, InputLightingBuffer& lighting, const S
     if (n > 0) // a system of no points has no arrays to copy
         memcpy(data.previous.data(), values, (size_t)n * sizeof(v128));
     const bool bounce = !data.pointOffsets.empty() && settings.bounceScale != 0.0f;
+    // The directional lights' n·l of every point, four points at a time, ahead of the per-point pass.
+    const int numLights = settings.numLights;
+    data.lightFacing.resize((size_t)numLights * n);
+    for (int l = 0; l < numLights; ++l)
+        if (settings.lights[l].light.m_Type == LIGHT_TYPE_DIRECTIONAL_LIGHT)
+            KitSolveFacing(data, settings.lights[l].towardLight, data.lightFacing.data() + (size_t)l * n);
+    const SolveLight* lights = settings.lights;
+    const float* facing = data.lightFacing.data();
+    const v128 *positions = data.pointPositions.data(), *normals = data.pointNormals.data();
+    const v128 *skyLight = data.pointSkyLight.data(), *albedo = data.albedo.data();
+    const v128 *emission = data.emission.data(), *previous = data.previous.data();
+    const float* visibility = data.pointVisibility.data();
+    v128* records = data.gathered.data();
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 colourLanes = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
     v128 moved = {0, 0, 0, 0};             // per channel, the largest change of any point
     KitSolveInts unsettled = {0, 0, 0, 0}; // NaN lanes: never static
     for (int i = 0; i < n; ++i)
     {
-        const v128 position = data.pointPositions[i], normal = data.pointNormals[i];
         v128 direct = KitSolveVec(0, 0, 0, 0);
-        for (int l = 0; l < settings.numLights; ++l)
-            direct += KitSolveLightAt(settings.lights[l], position, normal);
-        v128 gathered = direct * data.pointVisibility[i] + data.pointSkyLight[i];
+        for (int l = 0; l < numLights; ++l)
+        {
+            const SolveLight& light = lights[l];
+            if (light.light.m_Type == LIGHT_TYPE_DIRECTIONAL_LIGHT)
+            {
+                // Lit when n·l > 0, by colour × n·l (its falloff is 1).
+                const __m128 scale = _mm_set1_ps(facing[(size_t)l * n + i]);
+                const __m128 lit = _mm_and_ps(_mm_cmpgt_ps(scale, zero), colourLanes);
+                direct += (v128)_mm_and_ps(_mm_mul_ps((__m128)light.light.m_Colour, scale), lit);
+            }
+            else
+                direct += KitSolveLightAt(light, positions[i], normals[i]);
+        }
+        v128 gathered = direct * visibility[i] + skyLight[i];
         if (bounce)
         {
             v128 sum = KitSolveVec(0, 0, 0, 0);
             for (UInt32 k = data.pointOffsets[i]; k < data.pointOffsets[i + 1]; ++k)
-                sum += data.previous[data.pointSources[k]] * data.pointWeights[k];
+                sum += previous[data.pointSources[k]] * data.pointWeights[k];
             gathered += sum * settings.bounceScale;
         }
-        v128 value = data.albedo[i] * gathered + data.emission[i];
+        v128 value = albedo[i] * gathered + emission[i];
         value[3] = 1.0f;
         values[i] = value;
-        const v128 change = value - data.previous[i];
+        const v128 change = value - previous[i];
         const v128 delta = change > -change ? change : -change;
         moved = delta > moved ? delta : moved;
         unsettled |= value != value;
-        const float r = value[0] > 0.0f ? value[0] : 0.0f, g = value[1] > 0.0f ? value[1] : 0.0f,
-                    b = value[2] > 0.0f ? value[2] : 0.0f;
-        // What a texel gathers of the point: its lighting, and its position weighted by its
-        // brightness for the arrival direction.
-        const float luminance = r + g + b;
-        data.gathered[2 * i] = value;
-        data.gathered[2 * i + 1] =
-            KitSolveVec(position[0] * luminance, position[1] * luminance, position[2] * luminance, luminance);
+        // What a texel gathers of the point: its lighting, and its position (w 1) weighted by its
+        // brightness, r + g + b of the lighting's positive part, for the arrival direction.
+        const v128 positive = (v128)_mm_max_ps((__m128)value, zero);
+        const float luminance = positive[0] + positive[1] + positive[2];
+        records[2 * i] = value;
+        records[2 * i + 1] = positions[i] * luminance;
     }
     float largest = moved[0] > moved[1] ? moved[0] : moved[1];
     largest = moved[2] > largest ? moved[2] : largest;
@@ -594,33 +767,22 @@ int SolveSystem(CpuSystemSolveData& data, InputLightingBuffer& lighting, const S
     const UInt32* sources = data.texelSources.data();
     const float* weights = data.texelWeights.data();
     const v128* gathered = data.gathered.data();
-    // A row is gathered first and encoded after, four texels at a time.
+    // A row is gathered first and encoded after, while its sums are in the cache.
     static const KitSolveGatherRowFunction s_GatherRow = KitSolveChooseGatherRow();
+    static const KitSolveEncodeRowFunction s_EncodeRow = KitSolveChooseEncodeRow();
     data.rowSums.resize((size_t)width * 2);
     v128* rowSums = data.rowSums.data();
     for (int y = 0; y < data.outputHeight; ++y)
     {
         const int first = y * width;
         s_GatherRow(data.texelOffsets.data() + first, sources, weights, gathered,
-                    data.texelSkyLight.data() + first, rowSums, width);
-        const int quads = width & ~3;
-        UInt8* irradianceRow = irradiance != nullptr ? irradiance + (ptrdiff_t)y * pitches[0] : nullptr;
-        UInt8* directionalRow = directional != nullptr ? directional + (ptrdiff_t)y * pitches[1] : nullptr;
-        const v128* positions = data.texelPositions.data() + first;
-        for (int x = 0; x < quads; x += 4)
-        {
-            if (irradianceRow != nullptr)
-                KitSolveEncodeRGBM4(rowSums + 2 * x, irradianceRow + 4 * x);
-            if (directionalRow != nullptr)
-                KitSolveEncodeDirections4(rowSums + 2 * x, positions + x, directionalRow + 4 * x);
-        }
-        for (int x = quads; x < width; ++x)
-        {
-            if (irradianceRow != nullptr)
-                KitSolveEncodeRGBM(rowSums[2 * x], irradianceRow + 4 * x);
-            if (directionalRow != nullptr)
-                KitSolveEncodeDirection(rowSums[2 * x + 1], positions[x], directionalRow + 4 * x);
-        }
+                    data.texelSkyLit ? data.texelSkyLight.data() + first : nullptr, rowSums, width);
+        const float* positions[3] = {data.texelPositions[0].data() + first,
+                                     data.texelPositions[1].data() + first,
+                                     data.texelPositions[2].data() + first};
+        s_EncodeRow(rowSums, positions, width,
+                    irradiance != nullptr ? irradiance + (ptrdiff_t)y * pitches[0] : nullptr,
+                    directional != nullptr ? directional + (ptrdiff_t)y * pitches[1] : nullptr);
     }
     return (irradiance != nullptr ? 1 : 0) | (directional != nullptr ? 2 : 0);
 }

@@ -53,7 +53,8 @@ struct CpuSystemSolveData
 
     std::vector<Geo::v128> pointPositions;
     std::vector<Geo::v128> pointNormals;
-    std::vector<UInt32> pointAlbedoTexel; // index into the albedo texels
+    std::vector<float> pointNormalAxes[3]; // the normals' x, y and z apart
+    std::vector<UInt32> pointAlbedoTexel;  // index into the albedo texels
     std::vector<float> pointSky;
     std::vector<float> pointVisibility; // v / 255
     std::vector<UInt32> pointOffsets;   // point transport, empty without one
@@ -65,7 +66,7 @@ struct CpuSystemSolveData
     std::vector<UInt32> texelOffsets;
     std::vector<UInt32> texelSources;
     std::vector<float> texelWeights;
-    std::vector<Geo::v128> texelPositions;
+    std::vector<float> texelPositions[3]; // x, y and z apart, as the encoding reads them
 
     std::vector<Geo::v128> albedo;   // per point, rgb in [0, 1]
     std::vector<Geo::v128> emission; // per point
@@ -75,11 +76,13 @@ struct CpuSystemSolveData
     bool skyValid = false;
     std::vector<Geo::v128> pointSkyLight;
     std::vector<Geo::v128> texelSkyLight;
+    bool texelSkyLit = false; // some texel sky term is not zero: the gather starts from them
 
     std::vector<Geo::v128> previous; // B′ of the last solve
     // Per point B, then (p·l, l) with l = r + g + b of B: what the texels gather.
     std::vector<Geo::v128> gathered;
     std::vector<Geo::v128> rowSums; // one output row's gathered light and arrival
+    std::vector<float> lightFacing; // per light, per point: n·l of the directional lights
 
     bool Build(const RadSystemCore& core, const InputWorkspace& workspace,
                const PrecomputedVisibilityData* visibility);
@@ -100,10 +103,15 @@ inline UInt8 KitUnitToByte(float v)
 // RGBM with multiplier 8 into 4 bytes (r, g, b, m).
 void EncodeRGBM(const Geo::v128& colour, UInt8* out);
 
-// The solve's row kernels, for comparing their vector forms with the plain ones: RGBM of count
-// colours (four at a time, then one by one), and the gather of a row of texels into (lighting,
-// arrival) pairs with the 8-wide form when the machine has it and wide is true.
-void EncodeRGBMRow(const Geo::v128* colours, int count, UInt8* out);
+// A texel's direction d as bytes (0.5d + 0.5, 1), from its gathered arrival (Σ p·l, Σ l) and its position.
+void EncodeDirection(const Geo::v128& arrival, const Geo::v128& position, UInt8* out);
+
+// The solve's row kernels, for comparing their vector forms with the plain ones; wide takes the
+// 8-wide forms when the machine has them. The encoding of a row of (lighting, arrival) pairs into
+// RGBM and direction texels (either output may be null; positions are the texels' x, y and z
+// apart), and the gather of a row of texels into such pairs (sky may be null: no sky light).
+void EncodeRow(const Geo::v128* rowSums, const float* const* positions, int width, UInt8* irradiance,
+               UInt8* directional, bool wide);
 void GatherRow(const UInt32* offsets, const UInt32* sources, const float* weights, const Geo::v128* gathered,
                const Geo::v128* sky, Geo::v128* rowSums, int width, bool wide);
 

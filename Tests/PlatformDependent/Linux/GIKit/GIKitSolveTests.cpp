@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -416,6 +417,54 @@ TEST(GIKitSolve, LightKindsFalloffConeAndVisibility)
     }
 }
 
+TEST(GIKitSolve, SeveralLightsAddUpPointByPoint)
+{
+    // Points facing every way (five, so the four-point steps leave one over), under a point light
+    // and two directional lights of other colours: each point gets the sum of what each light
+    // alone gives it.
+    SolveTestSystemSpec spec;
+    const float normals[5][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0.6f, 0, 0.8f}, {0, 1, 0}};
+    for (int i = 0; i < 5; ++i)
+        spec.points.push_back(SolveTestPoint(SolveTestVec(0.5f * (float)i, 0, 0),
+                                             SolveTestVec(normals[i][0], normals[i][1], normals[i][2])));
+    spec.texels.push_back(SolveTestTexel(SolveTestVec(0, 0, -1), SolveTestVec(0, 0, 1)));
+    spec.texelTransport = {{{0, 1.0f}}};
+    SolveTestSystemData data;
+    SolveTestLoad(spec, data);
+    InputLight point;
+    point.m_Type = LIGHT_TYPE_POINT_LIGHT;
+    point.m_Position = Geo::v128{1, 0.5f, 2, 1};
+    point.m_Colour = Geo::v128{0.3f, 0.6f, 0.9f, 1};
+    point.m_Range = 6;
+    const InputLight lights[3] = {point, SolveTestDirectional(0, 0, -1, 1, 0.5f, 0.25f),
+                                  SolveTestDirectional(-1, 0, 0, 0.2f, 0.4f, 0.8f)};
+    std::vector<float> sum(20, 0.0f), together;
+    for (int alone = 0; alone <= 3; ++alone)
+    {
+        SolveTestManager test(1);
+        BaseSystem* system = test.Add(data);
+        ASSERT_NE(nullptr, system);
+        for (int l = 0; l < 3; ++l)
+            if (alone == 3 || alone == l)
+                test.manager->EnqueueUpdateLight(SolveTestGuid((UInt8)(l + 1), 2), lights[l], true, false, 0,
+                                                 1);
+        test.manager->Update();
+        const std::vector<float> lighting = test.Lighting(system->GetId());
+        ASSERT_EQ(20u, lighting.size());
+        if (alone == 3)
+            together = lighting;
+        else
+            for (int k = 0; k < 20; ++k)
+                sum[k] += k % 4 == 3 ? 0.0f : lighting[k];
+    }
+    for (int k = 0; k < 20; ++k)
+        EXPECT_NEAR(k % 4 == 3 ? 1.0f : sum[k], together[k], 1e-6f)
+            << "point " << k / 4 << " channel " << k % 4;
+    // The point facing down is dark; the one facing +x sees only the second directional light.
+    EXPECT_EQ(0.0f, together[4]);
+    EXPECT_NEAR(0.2f, together[8], 1e-6f);
+}
+
 TEST(GIKitSolve, AlbedoEmissionAndBounceFromTheLastSolve)
 {
     SolveTestSystemSpec spec;
@@ -794,13 +843,22 @@ TEST(GIKitSolve, VectorKernelsMatchThePlainOnes)
         {0.0392f, 0.0784f, 0.1176f, 1},
     };
     const int count = (int)(sizeof(colours) / sizeof(colours[0]));
-    std::vector<UInt8> row(count * 4);
-    EncodeRGBMRow(colours, count, row.data());
-    for (int i = 0; i < count; ++i)
+    // Twice over, so the second copy starts in the middle of an 8-texel step.
+    std::vector<Geo::v128> pairs(4 * count, Geo::v128{0, 0, 0, 0});
+    const std::vector<float> zeros(2 * count, 0.0f);
+    const float* positions[3] = {zeros.data(), zeros.data(), zeros.data()};
+    for (int i = 0; i < 2 * count; ++i)
+        pairs[2 * i] = colours[i % count];
+    for (bool wide : {false, true})
     {
-        UInt8 plain[4];
-        EncodeRGBM(colours[i], plain);
-        EXPECT_EQ(0, memcmp(plain, row.data() + 4 * i, 4)) << "colour " << i;
+        std::vector<UInt8> row(2 * count * 4);
+        EncodeRow(pairs.data(), positions, 2 * count, row.data(), nullptr, wide);
+        for (int i = 0; i < 2 * count; ++i)
+        {
+            UInt8 plain[4];
+            EncodeRGBM(colours[i % count], plain);
+            EXPECT_EQ(0, memcmp(plain, row.data() + 4 * i, 4)) << "colour " << i << (wide ? " wide" : "");
+        }
     }
 
     // Gather: rows of 0, 1, 3, 4 and 7 entries over random records, plain against 8-wide.
@@ -824,6 +882,84 @@ TEST(GIKitSolve, VectorKernelsMatchThePlainOnes)
     for (int i = 0; i < 10; ++i)
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(plain[i][c], wide[i][c], 1e-5f * (1.0f + std::fabs(plain[i][c]))) << i << " " << c;
+
+    // Without sky light both forms start from zero, as from a sky of zeros.
+    const std::vector<Geo::v128> dark(5, Geo::v128{0, 0, 0, 0});
+    for (bool form : {false, true})
+    {
+        std::vector<Geo::v128> unlit(10), zeros(10);
+        GatherRow(offsets.data(), sources.data(), weights.data(), gathered.data(), nullptr, unlit.data(), 5,
+                  form);
+        GatherRow(offsets.data(), sources.data(), weights.data(), gathered.data(), dark.data(), zeros.data(),
+                  5, form);
+        EXPECT_EQ(0, memcmp(unlit.data(), zeros.data(), sizeof(Geo::v128) * 10)) << (form ? "wide" : "plain");
+    }
+}
+
+TEST(GIKitSolve, EncodedRowsMatchTheScalarRuleOverRandomTexels)
+{
+    // Rows of 47 texels take the 8-wide, 4-wide and one-texel steps. Channels spread from far below
+    // the RGBM floor to past its range, with exact multiplier steps (k / 255 × 8), where the rounding
+    // up decides, zeros and negatives; arrivals point every way, some from the texel itself.
+    const int width = 47, rows = 1 << 14;
+    std::mt19937 random(108);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f), centred(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> kind(0, 7), step(0, 2100);
+    auto channel = [&]() -> float
+    {
+        switch (kind(random))
+        {
+        case 0:
+            return (float)step(random) / 255.0f * 8.0f;
+        case 1:
+            return -unit(random);
+        case 2:
+            return 0.0f;
+        default:
+            return std::exp2(unit(random) * 26.0f - 16.0f);
+        }
+    };
+    std::vector<Geo::v128> pairs(2 * width);
+    std::vector<float> axes[3] = {std::vector<float>(width), std::vector<float>(width),
+                                  std::vector<float>(width)};
+    const float* positions[3] = {axes[0].data(), axes[1].data(), axes[2].data()};
+    std::vector<UInt8> irradiance[2] = {std::vector<UInt8>(4 * width), std::vector<UInt8>(4 * width)};
+    std::vector<UInt8> directional[2] = {std::vector<UInt8>(4 * width), std::vector<UInt8>(4 * width)};
+    for (int y = 0; y < rows; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            pairs[2 * x] = Geo::v128{channel(), channel(), channel(), 1.0f};
+            const Geo::v128 position = {16.0f * centred(random), 16.0f * centred(random),
+                                        16.0f * centred(random), 1};
+            const float spread = kind(random) == 0 ? 0.0f : std::exp2(8.0f * centred(random));
+            const Geo::v128 offset = {spread * centred(random), spread * centred(random),
+                                      spread * centred(random), 0};
+            const float luminance = kind(random) == 0 ? 0.0f : std::exp2(8.0f * centred(random));
+            pairs[2 * x + 1] = (position + offset) * luminance;
+            pairs[2 * x + 1][3] = luminance;
+            for (int c = 0; c < 3; ++c)
+                axes[c][x] = position[c];
+        }
+        for (int wide = 0; wide < 2; ++wide)
+            EncodeRow(pairs.data(), positions, width, irradiance[wide].data(), directional[wide].data(),
+                      wide != 0);
+        for (int x = 0; x < width; ++x)
+        {
+            UInt8 rgbm[4], direction[4];
+            EncodeRGBM(pairs[2 * x], rgbm);
+            EncodeDirection(pairs[2 * x + 1], Geo::v128{axes[0][x], axes[1][x], axes[2][x], 1}, direction);
+            for (int wide = 0; wide < 2; ++wide)
+                if (memcmp(rgbm, &irradiance[wide][4 * x], 4) != 0 ||
+                    memcmp(direction, &directional[wide][4 * x], 4) != 0)
+                {
+                    const Geo::v128 &c = pairs[2 * x], &a = pairs[2 * x + 1];
+                    FAIL() << (wide ? "wide" : "narrow") << " texel " << x << " of row " << y << ": colour "
+                           << c[0] << " " << c[1] << " " << c[2] << ", arrival " << a[0] << " " << a[1] << " "
+                           << a[2] << " " << a[3];
+                }
+        }
+    }
 }
 
 TEST(GIKitSolve, ProbeSetsUpdateOnNewInputsAndWhenCountersAreSet)
