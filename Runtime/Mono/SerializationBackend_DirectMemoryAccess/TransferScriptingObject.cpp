@@ -2498,15 +2498,15 @@ template <class Cache> __attribute__((noinline)) void MoveStraightValues(char* a
 #endif
 
 template <class TF>
-ORVEX_SEPARATE_STEP_JUMPS void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const SerializationCommandArray& commands,
-                      RuntimeSerializationCommandInfo& info)
+ORVEX_SEPARATE_STEP_JUMPS void RunStreamedSteps(const dynamic_array<StreamedStep>& steps,
+                                                const SerializationCommandArray& commands, TF& transfer,
+                                                MonoObject* instance, MonoClass* objectClass)
 {
-    TF& transfer = TransferOf<TF>(info);
     auto& cache = StreamCacheOf(transfer);
-    char* const object = static_cast<char*>(info.m_Instance.m_Data);
-    MonoClass* const objectClass = info.m_Instance.m_Class;
-    // Set up by the first command step: most queues run without one.
+    char* const object = reinterpret_cast<char*>(instance);
+    // Both set up by the first command step: most queues run without one.
     SerializationCommandRange range;
+    RuntimeSerializationCommandInfo info;
     UInt8* cursor = cache.GetCursorInBlock();
     const UInt8* end = cache.GetBlockEnd();
     uintptr_t bias = cache.GetPositionBias();
@@ -2709,10 +2709,8 @@ ORVEX_SEPARATE_STEP_JUMPS void RunStreamedSteps(const dynamic_array<StreamedStep
             handBack();
             const SerializationCommand* command = commands.begin() + step->m_Command;
             range = {commands.begin(), command + 1, commands.end()};
-            info.m_Commands = &range;
-            info.m_Instance.m_IsObject = step->m_IsObject != 0;
-            info.m_Instance.m_Data = at;
-            info.m_Instance.m_Class = step->m_Class != nullptr ? step->m_Class : objectClass;
+            info = {GeneralMonoObject{step->m_IsObject != 0, at, step->m_Class != nullptr ? step->m_Class : objectClass},
+                    &range, &transfer, nullptr};
             command->m_Callback(command->m_Arguments, info);
             Assert(range.m_Next == command + 1 + command->m_Arguments.m_NestedCommandCount);
             takeBack();
@@ -2834,33 +2832,19 @@ void DeleteCachedSerializationData(CachedSerializationData* data)
     ORVEX_DELETE(data, kMemMono);
 }
 
-template <class TransferFunction>
-void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, MonoClass* klass,
-                             const MonoScriptCache* cache)
+namespace
 {
-    if (instance == nullptr || klass == nullptr)
-        return;
+// Every kind but a published streamed queue: looked up or built, then run command by command.
+template <class TransferFunction>
+__attribute__((noinline)) void TransferThroughCommands(TransferFunction& transfer, MonoObject* instance,
+                                                       MonoClass* klass, const MonoScriptCache* cache)
+{
     const TransferRequestSignature signature = SignatureOf<TransferFunction>();
     bool depthLimitReported = false;
     RuntimeSerializationCommandInfo info = {GeneralMonoObject{true, instance, klass}, nullptr, &transfer,
                                             nullptr};
-    // A published cache is read without the call: this runs once per object transferred.
     const CachedSerializationData* published =
         cache != nullptr ? cache->serializationCache.load(std::memory_order_acquire) : nullptr;
-    if constexpr (std::is_same<TransferFunction, StreamedBinaryRead<false>>::value ||
-                  kIsStreamedWrite<TransferFunction>)
-    {
-        constexpr int index = kCachedEntryIndex<TransferFunction>;
-        if (published != nullptr && index < published->m_EntryCount)
-        {
-            const CachedSerializationData::Entry& entry = published->m_Entries[index];
-            if (entry.m_Signature.m_Kind == signature.m_Kind && !entry.m_Steps.empty())
-            {
-                RunStreamedSteps<TransferFunction>(entry.m_Steps, entry.m_Commands, info);
-                return;
-            }
-        }
-    }
     const SerializationCommandArray* commands =
         published != nullptr ? LookUpPublishedCommands<TransferFunction>(*published)
                              : FindCommandsInCache(cache, signature, depthLimitReported);
@@ -2873,6 +2857,34 @@ void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, M
     SerializationCommandQueueBuilder temporary;
     BuildQueue<TransferFunction>(klass, temporary);
     RunSerializationCommands(temporary.m_Commands.begin(), temporary.m_Commands.end(), info);
+}
+} // namespace
+
+template <class TransferFunction>
+void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, MonoClass* klass,
+                             const MonoScriptCache* cache)
+{
+    if (instance == nullptr || klass == nullptr)
+        return;
+    // A published streamed queue runs as its steps, read without a call or a frame of this
+    // function's own: this runs once per object transferred.
+    if constexpr (std::is_same<TransferFunction, StreamedBinaryRead<false>>::value ||
+                  kIsStreamedWrite<TransferFunction>)
+    {
+        constexpr int index = kCachedEntryIndex<TransferFunction>;
+        const CachedSerializationData* published =
+            cache != nullptr ? cache->serializationCache.load(std::memory_order_acquire) : nullptr;
+        if (published != nullptr && index < published->m_EntryCount)
+        {
+            const CachedSerializationData::Entry& entry = published->m_Entries[index];
+            if (entry.m_Signature.m_Kind == TransferKind<TransferFunction>::kValue && !entry.m_Steps.empty())
+            {
+                RunStreamedSteps<TransferFunction>(entry.m_Steps, entry.m_Commands, transfer, instance, klass);
+                return;
+            }
+        }
+    }
+    TransferThroughCommands(transfer, instance, klass, cache);
 }
 
 template void TransferScriptingObject(StreamedBinaryRead<false>&, MonoObject*, MonoClass*,
