@@ -140,11 +140,6 @@ MonoScript* VudiDoverezor::GetScript() const
     return ResolveScript(m_Script.GetInstanceID());
 }
 
-MonoClass* VudiDoverezor::GetClass() const
-{
-    return m_ScriptCache ? m_ScriptCache->scriptClass : nullptr;
-}
-
 int VudiDoverezor::GetScriptType() const
 {
     return m_ScriptCache ? m_ScriptCache->scriptType : kScriptTypeNotInitialized;

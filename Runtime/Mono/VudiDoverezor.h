@@ -9,6 +9,7 @@
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Scripting/MonoScriptCache.h"
 
 #include <string>
 
@@ -23,7 +24,6 @@ enum GUILayoutType
     kGUILayoutAutomatic = 1,
 };
 struct Coroutine;
-struct MonoScriptCache;
 namespace FMOD
 {
 class DSP;
@@ -92,7 +92,8 @@ class VudiDoverezor : public Behaviour
     MonoScript* GetScript() const; // resolved through the object map, else the persistent manager
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
     MonoObject* GetInstance() const { return GetCachedScriptingObject(); }
-    MonoClass* GetClass() const;
+    // Inline: read for every object a script field transfer moves.
+    MonoClass* GetClass() const { return m_ScriptCache ? m_ScriptCache->scriptClass : nullptr; }
     int GetScriptType() const;
     std::string GetScriptClassName() const;
     std::string GetScriptFullClassName() const;

@@ -142,7 +142,8 @@ struct CachedSerializationData
     {
         TransferRequestSignature m_Signature;
         SerializationCommandArray m_Commands;
-        // The streamed read's and write's queues as steps; empty for the other kinds.
+        // The streamed read's and write's queues as steps, closed by an end step; empty for the
+        // other kinds.
         dynamic_array<StreamedStep> m_Steps;
     };
     CachedSerializationData();

@@ -2383,6 +2383,8 @@ enum StreamedStepKind : uint8_t
 #define ORVEX_STEP_KIND(T) kStepSmall_##T,
         ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_KIND)
 #undef ORVEX_STEP_KIND
+    kStepEnd, // closes a queue's steps
+    kStepKindCount
 };
 
 // The kind of a command's step; bytes receives a straight value's size (0 for any other).
@@ -2453,6 +2455,8 @@ template <class TF> void BuildStreamedSteps(const SerializationCommandArray& com
     if constexpr (std::is_same<TF, StreamedBinaryRead<false>>::value || kIsStreamedWrite<TF>)
     {
         AddStreamedSteps<TF>(commands, 0, commands.size(), 0, true, nullptr, steps);
+        if (!steps.empty())
+            steps.push_back(StreamedStep{kStepEnd, 0, 0, 0, nullptr});
     }
 }
 
@@ -2485,16 +2489,24 @@ template <class Cache> __attribute__((noinline)) void MoveStraightValues(char* a
 // command with the cursor past it, so it takes its nested commands as in the command loop. Values
 // inside the served block move through a cursor held in a register; the reader or writer gets it
 // back before anything else touches the stream (a block end, a string, a reference, a command).
+// GCC would merge the steps' jumps back into one shared dispatch (common subexpressions and
+// cross-jumping): kept apart here, where they are the point.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ORVEX_SEPARATE_STEP_JUMPS __attribute__((optimize("no-gcse", "no-crossjumping")))
+#else
+#define ORVEX_SEPARATE_STEP_JUMPS
+#endif
+
 template <class TF>
-void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const SerializationCommandArray& commands,
-                      RuntimeSerializationCommandInfo& info)
+ORVEX_SEPARATE_STEP_JUMPS void RunStreamedSteps(const dynamic_array<StreamedStep>& steps,
+                                                const SerializationCommandArray& commands, TF& transfer,
+                                                MonoObject* instance, MonoClass* objectClass)
 {
-    TF& transfer = TransferOf<TF>(info);
     auto& cache = StreamCacheOf(transfer);
-    char* const object = static_cast<char*>(info.m_Instance.m_Data);
-    MonoClass* const objectClass = info.m_Instance.m_Class;
-    SerializationCommandRange range = {commands.begin(), commands.begin(), commands.end()};
-    info.m_Commands = &range;
+    char* const object = reinterpret_cast<char*>(instance);
+    // Both set up by the first command step: most queues run without one.
+    SerializationCommandRange range;
+    RuntimeSerializationCommandInfo info;
     UInt8* cursor = cache.GetCursorInBlock();
     const UInt8* end = cache.GetBlockEnd();
     uintptr_t bias = cache.GetPositionBias();
@@ -2505,13 +2517,35 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
         end = cache.GetBlockEnd();
         bias = cache.GetPositionBias();
     };
-    for (const StreamedStep& step : steps)
+    // Every step ends in a jump of its own to the next step's code: one shared dispatch would
+    // leave the branch predictor a single site for every kind of step in the queue.
+    static const void* const kStepCode[] = {
+        &&stepCommand, &&stepString, &&stepReference,
+        &&stepStraight4, &&stepStraight8, &&stepStraight12, &&stepStraight16,
+        &&stepStraight20, &&stepStraight24, &&stepStraight28, &&stepStraight32,
+#define ORVEX_STEP_CODE(T) &&stepPlain_##T,
+        ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_CODE)
+#undef ORVEX_STEP_CODE
+#define ORVEX_STEP_CODE(T) &&stepSmall_##T,
+            ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_CODE)
+#undef ORVEX_STEP_CODE
+                &&stepsDone,
+    };
+    static_assert(sizeof(kStepCode) / sizeof(kStepCode[0]) == kStepKindCount, "a code address per step kind");
+    // The steps end in a kStepEnd step.
+    const StreamedStep* step = steps.begin();
+    char* at = object + step->m_Offset;
+#define ORVEX_NEXT_STEP()                                                                              \
+    do                                                                                                 \
+    {                                                                                                  \
+        ++step;                                                                                        \
+        at = object + step->m_Offset;                                                                  \
+        goto* kStepCode[step->m_Kind];                                                                 \
+    } while (0)
+    goto* kStepCode[step->m_Kind];
     {
-        char* const at = object + step.m_Offset;
-        switch (step.m_Kind)
-        {
 #define ORVEX_STEP_CASE(N)                                                                             \
-    case kStepStraight4 + N / 4 - 1:                                                                   \
+    stepStraight##N:                                                                                   \
         if (N <= (size_t)(end - cursor))                                                               \
         {                                                                                              \
             if constexpr (kIsStreamedWrite<TF>)                                                        \
@@ -2519,12 +2553,12 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
             else                                                                                       \
                 std::memcpy(at, cursor, N);                                                            \
             cursor += N;                                                                               \
-            break;                                                                                     \
+            ORVEX_NEXT_STEP();                                                                         \
         }                                                                                              \
         handBack();                                                                                    \
-        MoveStraightValues(at, N, step.m_IsObject, cache);                                             \
+        MoveStraightValues(at, N, step->m_IsObject, cache);                                             \
         takeBack();                                                                                    \
-        break;
+        ORVEX_NEXT_STEP();
             ORVEX_STEP_CASE(4)
             ORVEX_STEP_CASE(8)
             ORVEX_STEP_CASE(12)
@@ -2535,15 +2569,15 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
             ORVEX_STEP_CASE(32)
 #undef ORVEX_STEP_CASE
 #define ORVEX_STEP_CASE(T)                                                                             \
-    case kStepPlain_##T:                                                                               \
+    stepPlain_##T:                                                                                     \
         handBack();                                                                                    \
         TransferValue<T>(at, nullptr, 0, transfer);                                                    \
         takeBack();                                                                                    \
-        break;
+        ORVEX_NEXT_STEP();
             ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_CASE)
 #undef ORVEX_STEP_CASE
 #define ORVEX_STEP_CASE(T)                                                                             \
-    case kStepSmall_##T:                                                                               \
+    stepSmall_##T:                                                                                     \
     {                                                                                                  \
         if ((((uintptr_t)cursor + bias) & 3) == 0 && 4 <= (size_t)(end - cursor))                      \
         {                                                                                              \
@@ -2564,16 +2598,16 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
                 std::memcpy(at, &value, sizeof(T));                                                    \
             }                                                                                          \
             cursor += 4;                                                                               \
-            break;                                                                                     \
+            ORVEX_NEXT_STEP();                                                                         \
         }                                                                                              \
         handBack();                                                                                    \
         StreamSmallAligned<T>(at, transfer);                                                           \
         takeBack();                                                                                    \
-        break;                                                                                         \
+        ORVEX_NEXT_STEP();                                                                                         \
     }
             ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_CASE)
 #undef ORVEX_STEP_CASE
-        case kStepString:
+    stepString:
             if constexpr (kIsStreamedRead<TF>)
             {
                 // Five to eight characters the field already holds, from a 4-aligned position
@@ -2593,7 +2627,7 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
                                                  ManagedStringUnits(held) + (count - 4)))
                         {
                             cursor += 12;
-                            break;
+                            ORVEX_NEXT_STEP();
                         }
                     }
                 }
@@ -2617,19 +2651,19 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
                         std::memcpy(cursor, &head, sizeof(head));
                         std::memcpy(cursor + 8, &tail, sizeof(tail));
                         cursor += 12;
-                        break;
+                        ORVEX_NEXT_STEP();
                     }
 #if defined(__SSE2__)
                     if (PutSixteenAsciiString(string, cursor))
-                        break;
+                        ORVEX_NEXT_STEP();
 #endif
                 }
             }
             handBack();
             StreamString(reinterpret_cast<MonoString**>(at), transfer);
             takeBack();
-            break;
-        case kStepReference:
+            ORVEX_NEXT_STEP();
+    stepReference:
             if constexpr (kIsStreamedWrite<TF>)
             {
                 // Without file-relative mapping: the wrapper's instance ID as m_FileID, 0 as m_PathID.
@@ -2645,7 +2679,7 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
                     std::memcpy(cursor, &instanceID, sizeof(instanceID));
                     std::memcpy(cursor + 4, &pathID, sizeof(pathID));
                     cursor += 12;
-                    break;
+                    ORVEX_NEXT_STEP();
                 }
             }
             else
@@ -2658,36 +2692,37 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
                     SInt32 instanceID;
                     std::memcpy(&instanceID, cursor, sizeof(instanceID));
                     MonoObject* held = HeldWrapperOf(*reinterpret_cast<MonoObject**>(at), instanceID, flags);
-                    if (held != nullptr && step.m_Class != nullptr && g_ScriptingObjectLayout.classInVTable &&
-                        **reinterpret_cast<MonoClass***>(held) == step.m_Class)
+                    if (held != nullptr && step->m_Class != nullptr && g_ScriptingObjectLayout.classInVTable &&
+                        **reinterpret_cast<MonoClass***>(held) == step->m_Class)
                     {
                         cursor += 12;
-                        break;
+                        ORVEX_NEXT_STEP();
                     }
                 }
             }
             handBack();
-            StreamReference(reinterpret_cast<MonoObject**>(at), step.m_Class, transfer);
+            StreamReference(reinterpret_cast<MonoObject**>(at), step->m_Class, transfer);
             takeBack();
-            break;
-        default:
+            ORVEX_NEXT_STEP();
+    stepCommand:
         {
             handBack();
-            const SerializationCommand* command = commands.begin() + step.m_Command;
-            range.m_Next = command + 1;
-            info.m_Instance.m_IsObject = step.m_IsObject != 0;
-            info.m_Instance.m_Data = at;
-            info.m_Instance.m_Class = step.m_Class != nullptr ? step.m_Class : objectClass;
+            const SerializationCommand* command = commands.begin() + step->m_Command;
+            range = {commands.begin(), command + 1, commands.end()};
+            info = {GeneralMonoObject{step->m_IsObject != 0, at, step->m_Class != nullptr ? step->m_Class : objectClass},
+                    &range, &transfer, nullptr};
             command->m_Callback(command->m_Arguments, info);
             Assert(range.m_Next == command + 1 + command->m_Arguments.m_NestedCommandCount);
             takeBack();
-            break;
-        }
+            ORVEX_NEXT_STEP();
         }
     }
+#undef ORVEX_NEXT_STEP
+stepsDone:
     handBack();
 }
 
+#undef ORVEX_SEPARATE_STEP_JUMPS
 #undef ORVEX_PLAIN_STEP_TYPES
 #undef ORVEX_SMALL_STEP_TYPES
 
@@ -2797,33 +2832,19 @@ void DeleteCachedSerializationData(CachedSerializationData* data)
     ORVEX_DELETE(data, kMemMono);
 }
 
-template <class TransferFunction>
-void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, MonoClass* klass,
-                             const MonoScriptCache* cache)
+namespace
 {
-    if (instance == nullptr || klass == nullptr)
-        return;
+// Every kind but a published streamed queue: looked up or built, then run command by command.
+template <class TransferFunction>
+__attribute__((noinline)) void TransferThroughCommands(TransferFunction& transfer, MonoObject* instance,
+                                                       MonoClass* klass, const MonoScriptCache* cache)
+{
     const TransferRequestSignature signature = SignatureOf<TransferFunction>();
     bool depthLimitReported = false;
     RuntimeSerializationCommandInfo info = {GeneralMonoObject{true, instance, klass}, nullptr, &transfer,
                                             nullptr};
-    // A published cache is read without the call: this runs once per object transferred.
     const CachedSerializationData* published =
         cache != nullptr ? cache->serializationCache.load(std::memory_order_acquire) : nullptr;
-    if constexpr (std::is_same<TransferFunction, StreamedBinaryRead<false>>::value ||
-                  kIsStreamedWrite<TransferFunction>)
-    {
-        constexpr int index = kCachedEntryIndex<TransferFunction>;
-        if (published != nullptr && index < published->m_EntryCount)
-        {
-            const CachedSerializationData::Entry& entry = published->m_Entries[index];
-            if (entry.m_Signature.m_Kind == signature.m_Kind && !entry.m_Steps.empty())
-            {
-                RunStreamedSteps<TransferFunction>(entry.m_Steps, entry.m_Commands, info);
-                return;
-            }
-        }
-    }
     const SerializationCommandArray* commands =
         published != nullptr ? LookUpPublishedCommands<TransferFunction>(*published)
                              : FindCommandsInCache(cache, signature, depthLimitReported);
@@ -2836,6 +2857,34 @@ void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, M
     SerializationCommandQueueBuilder temporary;
     BuildQueue<TransferFunction>(klass, temporary);
     RunSerializationCommands(temporary.m_Commands.begin(), temporary.m_Commands.end(), info);
+}
+} // namespace
+
+template <class TransferFunction>
+void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, MonoClass* klass,
+                             const MonoScriptCache* cache)
+{
+    if (instance == nullptr || klass == nullptr)
+        return;
+    // A published streamed queue runs as its steps, read without a call or a frame of this
+    // function's own: this runs once per object transferred.
+    if constexpr (std::is_same<TransferFunction, StreamedBinaryRead<false>>::value ||
+                  kIsStreamedWrite<TransferFunction>)
+    {
+        constexpr int index = kCachedEntryIndex<TransferFunction>;
+        const CachedSerializationData* published =
+            cache != nullptr ? cache->serializationCache.load(std::memory_order_acquire) : nullptr;
+        if (published != nullptr && index < published->m_EntryCount)
+        {
+            const CachedSerializationData::Entry& entry = published->m_Entries[index];
+            if (entry.m_Signature.m_Kind == TransferKind<TransferFunction>::kValue && !entry.m_Steps.empty())
+            {
+                RunStreamedSteps<TransferFunction>(entry.m_Steps, entry.m_Commands, transfer, instance, klass);
+                return;
+            }
+        }
+    }
+    TransferThroughCommands(transfer, instance, klass, cache);
 }
 
 template void TransferScriptingObject(StreamedBinaryRead<false>&, MonoObject*, MonoClass*,
