@@ -68,12 +68,13 @@ ImageReference FloatFaceImage(const CImageSurface& surface)
 }
 } // namespace
 
-void BuildAngleWeightLUT(float* table, int count, int filterType, float angleDegrees)
+namespace
 {
-    if (filterType != 1 && filterType != 3)
-        return;
+// Entries [first, end) of a table of count entries.
+void BuildAngleWeightRange(float* table, int first, int end, int count, int filterType, float angleDegrees)
+{
     const double a = angleDegrees * M_PI / 180.0;
-    for (int i = 0; i < count; ++i)
+    for (int i = first; i < end; ++i)
     {
         const double x = acos(count > 1 ? (double)i / (count - 1) : 1.0);
         if (filterType == 3)
@@ -84,6 +85,65 @@ void BuildAngleWeightLUT(float* table, int count, int filterType, float angleDeg
         else
             table[i] = (float)std::max(0.0, (a - x) / a);
     }
+}
+
+const int kCubemapTableChunks = 8;
+const int kCubemapNormalizerJobs = 64;
+
+// One filtering pass's tables split into jobs: the first kCubemapTableChunks jobs build parts of
+// the angle-weight table, the others row ranges of the normalizer.
+struct CubemapTableJobs
+{
+    PrecomputeContext* ctx;
+    int filterType;
+    float angle;
+    int sourceSize;
+    int fixupType;
+    int tableChunks;
+    int rowJobs;
+};
+
+void CubemapTableJob(void* data, unsigned index)
+{
+    const CubemapTableJobs& jobs = *static_cast<const CubemapTableJobs*>(data);
+    const int i = (int)index;
+    if (i < jobs.tableChunks)
+    {
+        const int count = PrecomputeContext::lutSize;
+        BuildAngleWeightRange(jobs.ctx->angleWeightLUT, count * i / jobs.tableChunks,
+                              count * (i + 1) / jobs.tableChunks, count, jobs.filterType, jobs.angle);
+        return;
+    }
+    const int row = i - jobs.tableChunks, size = jobs.sourceSize;
+    BuildNormalizerSolidAngleRows(size, jobs.ctx->normalizer, jobs.fixupType, size * row / jobs.rowJobs,
+                                  size * (row + 1) / jobs.rowJobs);
+}
+
+// PrecomputeFilterLookupTables on the job queue, the same tables; the caller helps and waits.
+void PrecomputeFilterLookupTablesOnJobs(PrecomputeContext* ctx, int filterType, int sourceSize,
+                                        float coneAngle, int fixupType)
+{
+    CubemapTableJobs jobs;
+    jobs.ctx = ctx;
+    jobs.filterType = filterType;
+    jobs.angle = GetEffectiveFilterAngle(sourceSize, coneAngle);
+    jobs.sourceSize = sourceSize;
+    jobs.fixupType = fixupType;
+    jobs.tableChunks = filterType == 1 || filterType == 3 ? kCubemapTableChunks : 0;
+    jobs.rowJobs = std::min(sourceSize, kCubemapNormalizerJobs);
+    for (int face = 0; face < 6; ++face)
+        ctx->normalizer[face].Init(sourceSize, sourceSize, 4);
+    JobFence fence;
+    ScheduleForEach(fence, CubemapTableJob, &jobs, jobs.tableChunks + jobs.rowJobs, nullptr, kHighJobPriority);
+    SyncFence(fence);
+}
+} // namespace
+
+void BuildAngleWeightLUT(float* table, int count, int filterType, float angleDegrees)
+{
+    if (filterType != 1 && filterType != 3)
+        return;
+    BuildAngleWeightRange(table, 0, count, count, filterType, angleDegrees);
 }
 
 float GetEffectiveFilterAngle(int sourceSize, float coneAngle)
@@ -434,7 +494,7 @@ bool FilterCubeMapMipChain(CImageSurface source[6], CImageSurface* chain, int le
             continue;
         }
         CImageSurface* above = faces - 6;
-        PrecomputeFilterLookupTables(&ctx, options.filterType, above[0].width, coneAngle, levelFixup);
+        PrecomputeFilterLookupTablesOnJobs(&ctx, options.filterType, above[0].width, coneAngle, levelFixup);
         FilterCubeSurfaces(above, faces, coneAngle, options.filterType, options.useSolidAngle, specularPower,
                            options.lightingModel, levelFixup, options.maxFilterRadius, options.radiusScale,
                            ctx, progress);
