@@ -1,17 +1,21 @@
 # Reads one family's Google Benchmark CSV (medians of repetitions) and writes "family,subject,value"
 # lines for tools/bench-ratios.awk: each median's time in nanoseconds and, for counters that are a
 # family's figure rather than its time (see figure[] below), the counter's value under the family
-# named after both ("VertexCacheOrder" and "ACMR" give "VertexCacheOrderACMR").
+# named after both ("VertexCacheOrder" and "ACMR" give "VertexCacheOrderACMR"). A benchmark that
+# times both sides itself in one function reports them as millisecond counters (see side[] below):
+# each becomes a subject of the family, in place of the function's own time.
 BEGIN {
     FS = ","
     scale["ns"] = 1; scale["us"] = 1e3; scale["ms"] = 1e6; scale["s"] = 1e9
     figure["ACMR"] = 1
+    side["threadedFrameMs"] = "OrvexThreaded"; side["directFrameMs"] = "Direct"
 }
 $1 == "name" {
     for (i = 1; i <= NF; ++i) {
         column = $i
         gsub(/"/, "", column)
         if (column in figure) figureColumn[i] = column
+        if (column in side) sideColumn[i] = column
     }
     next
 }
@@ -22,6 +26,8 @@ $1 ~ /_median$/ {
     subject = part[2]
     # families run at several thread counts keep them apart
     for (i = 3; i <= n; ++i) if (part[i] ~ /^threads:/ && part[1] !~ /Threads$/) subject = subject "@" substr(part[i], 9)
-    printf "%s,%s,%.6g\n", part[1], subject, $3 * scale[$5]
+    sides = 0
+    for (i in sideColumn) if ($i != "") { printf "%s,%s,%.6g\n", part[1], side[sideColumn[i]], $i * 1e6; ++sides }
+    if (!sides) printf "%s,%s,%.6g\n", part[1], subject, $3 * scale[$5]
     for (i in figureColumn) if ($i != "") printf "%s%s,%s,%.6g\n", part[1], figureColumn[i], subject, $i
 }
