@@ -119,11 +119,11 @@ void CubemapTableJob(void* data, unsigned index)
                                   size * (row + 1) / jobs.rowJobs);
 }
 
-// PrecomputeFilterLookupTables on the job queue, the same tables; the caller helps and waits.
-void PrecomputeFilterLookupTablesOnJobs(PrecomputeContext* ctx, int filterType, int sourceSize,
-                                        float coneAngle, int fixupType)
+// PrecomputeFilterLookupTables on the job queue, the same tables, into jobs.ctx; the caller waits
+// for fence before reading them, and keeps jobs alive until then.
+void ScheduleFilterLookupTables(CubemapTableJobs& jobs, JobFence& fence, PrecomputeContext* ctx, int filterType,
+                                int sourceSize, float coneAngle, int fixupType)
 {
-    CubemapTableJobs jobs;
     jobs.ctx = ctx;
     jobs.filterType = filterType;
     jobs.angle = GetEffectiveFilterAngle(sourceSize, coneAngle);
@@ -133,9 +133,7 @@ void PrecomputeFilterLookupTablesOnJobs(PrecomputeContext* ctx, int filterType, 
     jobs.rowJobs = std::min(sourceSize, kCubemapNormalizerJobs);
     for (int face = 0; face < 6; ++face)
         ctx->normalizer[face].Init(sourceSize, sourceSize, 4);
-    JobFence fence;
     ScheduleForEach(fence, CubemapTableJob, &jobs, jobs.tableChunks + jobs.rowJobs, nullptr, kHighJobPriority);
-    SyncFence(fence);
 }
 } // namespace
 
@@ -471,7 +469,11 @@ bool FilterCubeMapMipChain(CImageSurface source[6], CImageSurface* chain, int le
     if (chain[0].width != source[0].width)
         return false;
 
-    PrecomputeContext ctx;
+    // Each level's tables depend only on the sizes and the options, so the next level's are built
+    // by jobs running beside this level's filtering, into the other of two contexts.
+    PrecomputeContext contexts[2];
+    CubemapTableJobs tableJobs[2];
+    JobFence tableFences[2];
     for (int level = 0; level < levels; ++level)
     {
         ProgressContext progress;
@@ -484,6 +486,15 @@ bool FilterCubeMapMipChain(CImageSurface source[6], CImageSurface* chain, int le
         GetMipLevelConeAndPower(options, level, coneAngle, specularPower);
         const int levelFixup = level < options.firstFixupMip ? 0 : options.fixupType;
         CImageSurface* faces = chain + level * 6;
+        if (level + 1 < levels)
+        {
+            float nextCone, nextPower;
+            GetMipLevelConeAndPower(options, level + 1, nextCone, nextPower);
+            const int next = (level + 1) & 1;
+            ScheduleFilterLookupTables(tableJobs[next], tableFences[next], &contexts[next], options.filterType,
+                                       faces[0].width, nextCone,
+                                       level + 1 < options.firstFixupMip ? 0 : options.fixupType);
+        }
         if (level == 0)
         {
             for (int face = 0; face < 6; ++face)
@@ -493,8 +504,9 @@ bool FilterCubeMapMipChain(CImageSurface source[6], CImageSurface* chain, int le
             }
             continue;
         }
+        PrecomputeContext& ctx = contexts[level & 1];
+        SyncFence(tableFences[level & 1]);
         CImageSurface* above = faces - 6;
-        PrecomputeFilterLookupTablesOnJobs(&ctx, options.filterType, above[0].width, coneAngle, levelFixup);
         FilterCubeSurfaces(above, faces, coneAngle, options.filterType, options.useSolidAngle, specularPower,
                            options.lightingModel, levelFixup, options.maxFilterRadius, options.radiusScale,
                            ctx, progress);
