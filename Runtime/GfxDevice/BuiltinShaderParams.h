@@ -86,6 +86,11 @@ class BuiltinShaderParamValues
     Matrix4x4f m_Matrices[kShaderMatCount];
 };
 
+// The current device's built-in values, or a process-wide record while no device exists; follows
+// SetGfxDevice and DestroyGfxDevice, so that every shader property lookup of a built-in name is
+// one load and an index.
+extern BuiltinShaderParamValues* g_CurrentBuiltinParamValues;
+
 // For each per-instance matrix, where a program reads it.
 struct BuiltinShaderParamIndices
 {

@@ -22,10 +22,13 @@ GfxDevice* realGfxDevice = nullptr; // the worker's device when rendering is thr
 ThreadID realGfxDeviceThreadId;     // the owner of realGfxDevice
 GfxThreadingMode gfxThreadingMode = kGfxThreadingModeDirect;
 GfxPluginCustomMarkerFunc s_CustomMarkerFunc = nullptr;
+BuiltinShaderParamValues s_NoDeviceBuiltinValues; // main thread; read and written while no device exists
 
 // Renderer kinds 0, 1, 2, 4, 6, 12, 13 and 14.
 const unsigned kThreadableRenderers = 0x7057;
 } // namespace
+
+BuiltinShaderParamValues* g_CurrentBuiltinParamValues = &s_NoDeviceBuiltinValues;
 
 std::atomic<int32_t> GfxDevice::ms_TextureIDGenerator(10);
 std::atomic<int32_t> GfxDevice::ms_ComputeBufferIDGenerator(0);
@@ -59,6 +62,7 @@ GfxDevice* GetUncheckedGfxDevice()
 void SetGfxDevice(GfxDevice* device)
 {
     gfxDevice = device;
+    g_CurrentBuiltinParamValues = device != nullptr ? &device->GetBuiltinParamValues() : &s_NoDeviceBuiltinValues;
 }
 
 void DestroyGfxDevice()
@@ -66,6 +70,7 @@ void DestroyGfxDevice()
     if (gfxDevice == nullptr)
         return;
     ORVEX_DELETE(gfxDevice, kMemGfxDevice);
+    g_CurrentBuiltinParamValues = &s_NoDeviceBuiltinValues;
 }
 
 GfxDevice& GetRealGfxDevice()

@@ -68,12 +68,13 @@ ImageReference FloatFaceImage(const CImageSurface& surface)
 }
 } // namespace
 
-void BuildAngleWeightLUT(float* table, int count, int filterType, float angleDegrees)
+namespace
 {
-    if (filterType != 1 && filterType != 3)
-        return;
+// Entries [first, end) of a table of count entries.
+void BuildAngleWeightRange(float* table, int first, int end, int count, int filterType, float angleDegrees)
+{
     const double a = angleDegrees * M_PI / 180.0;
-    for (int i = 0; i < count; ++i)
+    for (int i = first; i < end; ++i)
     {
         const double x = acos(count > 1 ? (double)i / (count - 1) : 1.0);
         if (filterType == 3)
@@ -84,6 +85,63 @@ void BuildAngleWeightLUT(float* table, int count, int filterType, float angleDeg
         else
             table[i] = (float)std::max(0.0, (a - x) / a);
     }
+}
+
+const int kCubemapTableChunks = 8;
+const int kCubemapNormalizerJobs = 64;
+
+// One filtering pass's tables split into jobs: the first kCubemapTableChunks jobs build parts of
+// the angle-weight table, the others row ranges of the normalizer.
+struct CubemapTableJobs
+{
+    PrecomputeContext* ctx;
+    int filterType;
+    float angle;
+    int sourceSize;
+    int fixupType;
+    int tableChunks;
+    int rowJobs;
+};
+
+void CubemapTableJob(void* data, unsigned index)
+{
+    const CubemapTableJobs& jobs = *static_cast<const CubemapTableJobs*>(data);
+    const int i = (int)index;
+    if (i < jobs.tableChunks)
+    {
+        const int count = PrecomputeContext::lutSize;
+        BuildAngleWeightRange(jobs.ctx->angleWeightLUT, count * i / jobs.tableChunks,
+                              count * (i + 1) / jobs.tableChunks, count, jobs.filterType, jobs.angle);
+        return;
+    }
+    const int row = i - jobs.tableChunks, size = jobs.sourceSize;
+    BuildNormalizerSolidAngleRows(size, jobs.ctx->normalizer, jobs.fixupType, size * row / jobs.rowJobs,
+                                  size * (row + 1) / jobs.rowJobs);
+}
+
+// PrecomputeFilterLookupTables on the job queue, the same tables, into jobs.ctx; the caller waits
+// for fence before reading them, and keeps jobs alive until then.
+void ScheduleFilterLookupTables(CubemapTableJobs& jobs, JobFence& fence, PrecomputeContext* ctx, int filterType,
+                                int sourceSize, float coneAngle, int fixupType)
+{
+    jobs.ctx = ctx;
+    jobs.filterType = filterType;
+    jobs.angle = GetEffectiveFilterAngle(sourceSize, coneAngle);
+    jobs.sourceSize = sourceSize;
+    jobs.fixupType = fixupType;
+    jobs.tableChunks = filterType == 1 || filterType == 3 ? kCubemapTableChunks : 0;
+    jobs.rowJobs = std::min(sourceSize, kCubemapNormalizerJobs);
+    for (int face = 0; face < 6; ++face)
+        ctx->normalizer[face].Init(sourceSize, sourceSize, 4);
+    ScheduleForEach(fence, CubemapTableJob, &jobs, jobs.tableChunks + jobs.rowJobs, nullptr, kHighJobPriority);
+}
+} // namespace
+
+void BuildAngleWeightLUT(float* table, int count, int filterType, float angleDegrees)
+{
+    if (filterType != 1 && filterType != 3)
+        return;
+    BuildAngleWeightRange(table, 0, count, count, filterType, angleDegrees);
 }
 
 float GetEffectiveFilterAngle(int sourceSize, float coneAngle)
@@ -411,7 +469,11 @@ bool FilterCubeMapMipChain(CImageSurface source[6], CImageSurface* chain, int le
     if (chain[0].width != source[0].width)
         return false;
 
-    PrecomputeContext ctx;
+    // Each level's tables depend only on the sizes and the options, so the next level's are built
+    // by jobs running beside this level's filtering, into the other of two contexts.
+    PrecomputeContext contexts[2];
+    CubemapTableJobs tableJobs[2];
+    JobFence tableFences[2];
     for (int level = 0; level < levels; ++level)
     {
         ProgressContext progress;
@@ -424,6 +486,15 @@ bool FilterCubeMapMipChain(CImageSurface source[6], CImageSurface* chain, int le
         GetMipLevelConeAndPower(options, level, coneAngle, specularPower);
         const int levelFixup = level < options.firstFixupMip ? 0 : options.fixupType;
         CImageSurface* faces = chain + level * 6;
+        if (level + 1 < levels)
+        {
+            float nextCone, nextPower;
+            GetMipLevelConeAndPower(options, level + 1, nextCone, nextPower);
+            const int next = (level + 1) & 1;
+            ScheduleFilterLookupTables(tableJobs[next], tableFences[next], &contexts[next], options.filterType,
+                                       faces[0].width, nextCone,
+                                       level + 1 < options.firstFixupMip ? 0 : options.fixupType);
+        }
         if (level == 0)
         {
             for (int face = 0; face < 6; ++face)
@@ -433,8 +504,9 @@ bool FilterCubeMapMipChain(CImageSurface source[6], CImageSurface* chain, int le
             }
             continue;
         }
+        PrecomputeContext& ctx = contexts[level & 1];
+        SyncFence(tableFences[level & 1]);
         CImageSurface* above = faces - 6;
-        PrecomputeFilterLookupTables(&ctx, options.filterType, above[0].width, coneAngle, levelFixup);
         FilterCubeSurfaces(above, faces, coneAngle, options.filterType, options.useSolidAngle, specularPower,
                            options.lightingModel, levelFixup, options.maxFilterRadius, options.radiusScale,
                            ctx, progress);

@@ -278,22 +278,26 @@ float TexelCoordSolidAngle(int face, float u, float v, int size)
     return (float)(Area::At(x0, y0) - Area::At(x0, y1) - Area::At(x1, y0) + Area::At(x1, y1));
 }
 
-void BuildNormalizerSolidAngleCubemap(int size, CImageSurface cube[6], int fixupType)
+void BuildNormalizerSolidAngleRows(int size, CImageSurface cube[6], int fixupType, int firstRow, int endRow)
 {
-    for (int face = 0; face < 6; ++face)
-    {
-        cube[face].Init(size, size, 4);
-        for (int v = 0; v < size; ++v)
+    for (int v = firstRow; v < endRow; ++v)
+        for (int face = 0; face < 6; ++face)
             for (int u = 0; u < size; ++u)
             {
                 float* texel = cube[face].GetSurfaceTexelPtr(u, v);
                 TexelCoordToVect(face, (float)u, (float)v, size, texel, fixupType);
                 // A texel's solid angle depends on its place on the face only: the other faces
-                // take the first one's, computed once.
+                // take the first one's, computed once (face 0's row is filled first).
                 texel[3] = face == 0 ? TexelCoordSolidAngle(face, (float)u, (float)v, size)
                                      : cube[0].GetSurfaceTexelPtr(u, v)[3];
             }
-    }
+}
+
+void BuildNormalizerSolidAngleCubemap(int size, CImageSurface cube[6], int fixupType)
+{
+    for (int face = 0; face < 6; ++face)
+        cube[face].Init(size, size, 4);
+    BuildNormalizerSolidAngleRows(size, cube, fixupType, 0, size);
 }
 
 void slerp(float dst[3], const float a[3], const float b[3], float t)

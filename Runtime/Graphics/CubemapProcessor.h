@@ -88,6 +88,9 @@ float* GetCubeMapTexelPtr(const float dir[3], CImageSurface cube[6]);
 float TexelCoordSolidAngle(int face, float u, float v, int size);
 // Six size x size surfaces of 4 channels: direction (x, y, z) and solid angle per texel.
 void BuildNormalizerSolidAngleCubemap(int size, CImageSurface cube[6], int fixupType);
+// Rows [firstRow, endRow) of all six faces, which already have their size x size x 4 storage;
+// disjoint row ranges may be built at once.
+void BuildNormalizerSolidAngleRows(int size, CImageSurface cube[6], int fixupType, int firstRow, int endRow);
 // Spherical interpolation of unit vectors; dst may be b. Opposite vectors give zero.
 void slerp(float dst[3], const float a[3], const float b[3], float t);
 void FixupCubeEdges(CImageSurface cube[6], int fixupType, int width);

@@ -7,7 +7,6 @@
 
 #include <climits>
 #include <cstring>
-#include <cstring>
 #include <functional>
 #include <sparsehash/dense_hash_map>
 
@@ -38,38 +37,14 @@ bool ContainsSet(const dynamic_array<ShaderKeywordSet>& sets, const ShaderKeywor
             return true;
     return false;
 }
+
+ShaderKeywordSet ShaderProgramCacheEmptyKey()
+{
+    ShaderKeywordSet key;
+    key.bits[0] = key.bits[1] = 0xFFFFFFFFu;
+    return key;
+}
 } // namespace
-
-// All four words at once, without a branch per word: every probe of the cache compares against
-// the empty key and the key looked up.
-struct KeywordSetEqual
-{
-    bool operator()(const ShaderKeywordSet& a, const ShaderKeywordSet& b) const
-    {
-        UInt64 x[2], y[2];
-        memcpy(x, a.bits, sizeof(x));
-        memcpy(y, b.bits, sizeof(y));
-        return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
-    }
-};
-
-// Keys equal when all four words are; the empty key is words 0-1 all ones, 2-3 zero.
-struct Program::VariantCache
-{
-    typedef google::dense_hash_map<
-        ShaderKeywordSet, SubProgram*, ShaderKeywordHashFunctor, KeywordSetEqual,
-        labelled_stl_allocator<std::pair<const ShaderKeywordSet, SubProgram*>, kMemSTLId>>
-        Map;
-    Map map;
-
-    VariantCache() { map.set_empty_key(EmptyKey()); }
-    static ShaderKeywordSet EmptyKey()
-    {
-        ShaderKeywordSet key;
-        key.bits[0] = key.bits[1] = 0xFFFFFFFFu;
-        return key;
-    }
-};
 
 SubProgram::SubProgram(const std::string& source, PropertyNamesSet* names)
     : m_GpuProgram(nullptr)
@@ -114,13 +89,14 @@ Program::Program(int expectedSubprograms, ShaderType type)
     : ThreadSharedObject(kMemShader)
     , m_SubPrograms(kMemDynamicArray)
     , m_KeywordSets(kMemDynamicArray)
-    , m_Cache(ORVEX_NEW(VariantCache, kMemShader)())
     , m_SourceIdentifier(-1)
     , m_ShaderType(type)
     , m_UnsupportedVariants(kMemDynamicArray)
     , m_HasSubPrograms(false)
     , m_SupportsShadows(false)
 {
+    m_Cache.set_empty_key(ShaderProgramCacheEmptyKey());
+    NoteCacheTable();
     if (expectedSubprograms > 0)
     {
         m_SubPrograms.reserve((size_t)expectedSubprograms);
@@ -132,25 +108,31 @@ Program::~Program()
 {
     for (SubProgram* sub : m_SubPrograms)
         DestroySubProgramThroughDevice(sub);
-    ORVEX_DELETE(m_Cache, kMemShader);
 }
 
 void Program::ResetCache()
 {
     // A fresh map rather than clear(): clearing shrinks the table to its minimum.
-    VariantCache::Map fresh;
-    fresh.set_empty_key(VariantCache::EmptyKey());
-    m_Cache->map.swap(fresh);
+    VariantCache fresh;
+    fresh.set_empty_key(ShaderProgramCacheEmptyKey());
+    m_Cache.swap(fresh);
+    NoteCacheTable();
+}
+
+void Program::NoteCacheTable()
+{
+    m_CacheSlots = m_Cache.end().end - m_Cache.bucket_count();
+    m_CacheMask = m_Cache.bucket_count() - 1;
 }
 
 size_t Program::GetCacheBucketCount() const
 {
-    return m_Cache->map.bucket_count();
+    return m_Cache.bucket_count();
 }
 
 size_t Program::GetCacheSize() const
 {
-    return m_Cache->map.size();
+    return m_Cache.size();
 }
 
 void Program::AddSubProgram(SubProgram* sub)
@@ -244,26 +226,19 @@ SubProgram* Program::FindBestMatchingSubProgram(const ShaderKeywordSet& wanted) 
     return best;
 }
 
-SubProgram* Program::GetMatchingSubProgram(Shader* shader, Pass* pass, const ShaderKeywordSet& wanted,
-                                           ShaderKeywordSet& used, ShaderSnippetResult& result)
+SubProgram* Program::MatchBeyondFirstSlot(const ShaderKeywordSet& wanted, ShaderKeywordSet& used,
+                                          ShaderSnippetResult& result)
 {
-    result = kShaderSnippetNormal;
-    if (!m_HasSubPrograms && m_SourceIdentifier == -1)
+    const bool cacheable = !IsCacheEmptyKey(wanted);
+    if (cacheable)
     {
-        used = wanted;
-        return nullptr;
+        VariantCache::const_iterator cached = m_Cache.find(wanted);
+        if (cached != m_Cache.end())
+        {
+            used = cached->second != nullptr ? cached->second->GetKeywords() : wanted;
+            return cached->second;
+        }
     }
-
-    // The map's reserved key (keywords 0-63 all on, nothing else) is answered without the cache.
-    const VariantCache::Map& map = m_Cache->map;
-    const bool cacheable = !KeywordSetEqual()(wanted, VariantCache::EmptyKey());
-    VariantCache::Map::const_iterator cached = cacheable ? map.find(wanted) : map.end();
-    if (cached != map.end())
-    {
-        used = cached->second != nullptr ? cached->second->GetKeywords() : wanted;
-        return cached->second;
-    }
-
     return MatchUncached(wanted, cacheable, used, result);
 }
 
@@ -287,7 +262,10 @@ SubProgram* Program::MatchUncached(const ShaderKeywordSet& wanted, bool cacheabl
         }
     }
     if (cacheable)
-        m_Cache->map[wanted] = found;
+    {
+        m_Cache[wanted] = found;
+        NoteCacheTable();
+    }
     return found;
 }
 

@@ -6,6 +6,7 @@
 // programs are made on first use. Main thread; destruction goes through the device, which may
 // defer it to the render thread.
 
+#include "Runtime/BaseClasses/LabelledSTLAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
@@ -13,6 +14,8 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstddef>
+#include <cstring>
+#include <sparsehash/dense_hash_map>
 #include <string>
 
 class GpuProgram;
@@ -44,6 +47,19 @@ struct ShaderKeywordHashFunctor
         const UInt32 low = (UInt32)t;
         const UInt32 h = low ^ (low >> 19) ^ 0xc761c23cu;
         return (UInt32)(h + (h << 5) + 0x165667b1u);
+    }
+};
+
+// All four words at once, without a branch per word: every probe of the cache compares against
+// the empty key and the key looked up.
+struct ShaderKeywordSetEqualFunctor
+{
+    bool operator()(const ShaderKeywordSet& a, const ShaderKeywordSet& b) const
+    {
+        UInt64 x[2], y[2];
+        memcpy(x, a.bits, sizeof(x));
+        memcpy(y, b.bits, sizeof(y));
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
     }
 };
 
@@ -113,8 +129,9 @@ class Program : public ThreadSharedObject
     SubProgram* FindBestMatchingSubProgram(const ShaderKeywordSet& wanted) const;
     // The variant to draw with (cached per wanted set), compiling it on first use; result 2 when
     // the device cannot run it, and then both sets are listed unsupported and nothing is cached.
-    SubProgram* GetMatchingSubProgram(Shader* shader, Pass* pass, const ShaderKeywordSet& wanted,
-                                      ShaderKeywordSet& used, ShaderSnippetResult& result);
+    // Inline below: a pass asks once per stage for every draw, and nearly always hits the cache.
+    inline SubProgram* GetMatchingSubProgram(Shader* shader, Pass* pass, const ShaderKeywordSet& wanted,
+                                             ShaderKeywordSet& used, ShaderSnippetResult& result);
 
     int GetSourceIdentifier() const { return m_SourceIdentifier; }
     void SetSourceIdentifier(int identifier) { m_SourceIdentifier = identifier; }
@@ -132,22 +149,62 @@ class Program : public ThreadSharedObject
     ~Program() override;
 
   private:
-    struct VariantCache;
+    // Keys equal when all four words are; the empty key is words 0-1 all ones, 2-3 zero.
+    typedef google::dense_hash_map<
+        ShaderKeywordSet, SubProgram*, ShaderKeywordHashFunctor, ShaderKeywordSetEqualFunctor,
+        labelled_stl_allocator<std::pair<const ShaderKeywordSet, SubProgram*>, kMemSTLId>>
+        VariantCache;
+    static bool IsCacheEmptyKey(const ShaderKeywordSet& set)
+    {
+        return (~set.bits[0] | ~set.bits[1] | set.bits[2] | set.bits[3]) == 0;
+    }
     void ResetCache();
+    // Follows the map's table after every insertion and reset (no entry is ever erased, so a
+    // slot holding a requested key is that key's entry).
+    void NoteCacheTable();
+    // The full cache look-up, then MatchUncached.
+    __attribute__((noinline)) SubProgram* MatchBeyondFirstSlot(const ShaderKeywordSet& wanted,
+                                                               ShaderKeywordSet& used, ShaderSnippetResult& result);
     // The scoring, compilation and caching of a request the cache did not answer; kept out of
-    // line so the cached answer costs a small function.
+    // line so that the inline cached answer stays small at every caller.
     __attribute__((noinline)) SubProgram* MatchUncached(const ShaderKeywordSet& wanted, bool cacheable,
                                                         ShaderKeywordSet& used, ShaderSnippetResult& result);
 
     dynamic_array<SubProgram*> m_SubPrograms;
     dynamic_array<ShaderKeywordSet> m_KeywordSets; // parallel to m_SubPrograms
-    VariantCache* m_Cache;                         // sparsehash, kept out of this header
+    VariantCache m_Cache;
+    const VariantCache::value_type* m_CacheSlots; // the map's table
+    size_t m_CacheMask;                           // its bucket count - 1
     int m_SourceIdentifier;                        // -1: none
     ShaderType m_ShaderType;
     dynamic_array<ShaderKeywordSet> m_UnsupportedVariants;
     bool m_HasSubPrograms;
     bool m_SupportsShadows;
 };
+
+inline SubProgram* Program::GetMatchingSubProgram(Shader*, Pass*, const ShaderKeywordSet& wanted,
+                                                  ShaderKeywordSet& used, ShaderSnippetResult& result)
+{
+    result = kShaderSnippetNormal;
+    if (!m_HasSubPrograms && m_SourceIdentifier == -1)
+    {
+        used = wanted;
+        return nullptr;
+    }
+    // The slot where the map's probe starts holds the entry of nearly every cached request; any
+    // other is found by the full look-up. The map's reserved key (keywords 0-63 all on, nothing
+    // else) is answered without the cache.
+    if (!IsCacheEmptyKey(wanted))
+    {
+        const VariantCache::value_type& slot = m_CacheSlots[ShaderKeywordHashFunctor()(wanted) & m_CacheMask];
+        if (ShaderKeywordSetEqualFunctor()(slot.first, wanted))
+        {
+            used = slot.second != nullptr ? slot.second->GetKeywords() : wanted;
+            return slot.second;
+        }
+    }
+    return MatchBeyondFirstSlot(wanted, used, result);
+}
 
 // Has the device destroy the variant (which frees it through the device's slot); without a
 // device it is freed at once.

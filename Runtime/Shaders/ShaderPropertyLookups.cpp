@@ -159,17 +159,6 @@ TexEnv* GetTexEnvForBinding(const TextureBinding& binding, const PropertySheet* 
 
 namespace
 {
-BuiltinShaderParamValues s_NoDeviceValues; // main thread; read and written while no device exists
-} // namespace
-
-BuiltinShaderParamValues& GetBuiltinShaderParamValues()
-{
-    GfxDevice* device = GetUncheckedGfxDevice();
-    return device != nullptr ? device->GetBuiltinParamValues() : s_NoDeviceValues;
-}
-
-namespace
-{
 FastPropertyName NameOf(int index)
 {
     FastPropertyName name;

@@ -43,7 +43,10 @@ TexEnv* GetTexEnvForBinding(const TextureBinding& binding, const PropertySheet* 
                             const ShaderPassContext& context);
 
 // The current device's built-in values; a process-wide record while no device exists.
-BuiltinShaderParamValues& GetBuiltinShaderParamValues();
+inline BuiltinShaderParamValues& GetBuiltinShaderParamValues()
+{
+    return *g_CurrentBuiltinParamValues;
+}
 inline Vector4f& GetBuiltinVector(int number)
 {
     return GetBuiltinShaderParamValues().GetWritableVectorParam((BuiltinShaderVectorParam)number);

@@ -279,6 +279,36 @@ TEST(CubemapFilterTest, MipChainFixesSeamsFromTheFirstFixupLevel)
         EXPECT_EQ(0, memcmp(fixed.Level(3)[0].data, fixed.Level(3)[face].data, 16));
 }
 
+// Each level's tables are built beside the level above's filtering; they must be the ones that
+// level's own size, cone and fix-up give, as the steps run one after another do.
+TEST(CubemapFilterTest, MipChainMatchesItsStepsRunInTurn)
+{
+    CubeFilterWorkers queue(4);
+    CubemapgenOptions options = CubeFilterGaussianOptions();
+    options.fixupType = 6; // changes the texel directions, so the normalizer of each level
+    options.firstFixupMip = 2;
+    CubeFilterChain chain(16, 5);
+    ASSERT_TRUE(FilterCubeMapMipChain(chain.source, chain.chain.data(), chain.levels, options));
+
+    CubeFilterChain steps(16, 5);
+    for (int face = 0; face < 6; ++face)
+        memcpy(steps.Level(0)[face].data, steps.source[face].data, 16 * 16 * 16);
+    for (int level = 1; level < steps.levels; ++level)
+    {
+        float cone, power;
+        GetMipLevelConeAndPower(options, level, cone, power);
+        const int fixup = level < options.firstFixupMip ? 0 : options.fixupType;
+        PrecomputeContext ctx;
+        PrecomputeFilterLookupTables(&ctx, options.filterType, 16 >> (level - 1), cone, fixup);
+        ProgressContext progress = {nullptr, nullptr, 0.0f, 1.0f};
+        FilterCubeSurfaces(steps.Level(level - 1), steps.Level(level), cone, options.filterType,
+                           options.useSolidAngle, power, options.lightingModel, fixup, options.maxFilterRadius,
+                           options.radiusScale, ctx, progress);
+        FixupCubeEdges(steps.Level(level), fixup, options.fixupWidth);
+    }
+    EXPECT_EQ(steps.Floats(), chain.Floats());
+}
+
 TEST(CubemapFilterTest, MipChainRefusesSurfacesThatDoNotFit)
 {
     CubeFilterWorkers queue(1);

@@ -140,6 +140,39 @@ TEST_F(ShaderProgramTest, AnswersAreCachedAndCompiledOnceUntilVariantsAreRemoved
     EXPECT_EQ(1u, program.GetCacheSize());
 }
 
+// Enough requests that the cache grows several times and keys share their first slot: every
+// repeat, wherever its entry lies, gives the first answer, a cached "none" included.
+TEST_F(ShaderProgramTest, RepeatsAfterTheCacheGrowsGiveTheFirstAnswers)
+{
+    SetKeywordWords(2);
+    Program& program = Make({ProgramTestKeywords({kA}), ProgramTestKeywords({kA, kB}), ProgramTestKeywords({kC}),
+                             ProgramTestKeywords({kWord1Keyword})});
+    std::vector<ShaderKeywordSet> wanted;
+    std::vector<SubProgram*> first;
+    for (int i = 0; i < 300; ++i)
+    {
+        ShaderKeywordSet set;
+        set.bits[0] = (UInt32)i * 0x9E3779B9u;
+        set.bits[1] = (UInt32)i >> 2;
+        wanted.push_back(set);
+        first.push_back(Get(program, set));
+        EXPECT_EQ(program.FindBestMatchingSubProgram(set), first.back()) << i;
+    }
+    EXPECT_EQ(300u, program.GetCacheSize());
+    EXPECT_LT(32u, program.GetCacheBucketCount());
+    const int compiled = m_Device->programsCreated;
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < wanted.size(); ++i)
+            EXPECT_EQ(first[i], Get(program, wanted[i])) << i;
+    EXPECT_EQ(compiled, m_Device->programsCreated);
+
+    Program& none = Make({ProgramTestKeywords({kA})});
+    none.MarkVariantAsUnsupported(ProgramTestKeywords({kA}));
+    EXPECT_EQ(nullptr, Get(none, ProgramTestKeywords({kA})));
+    EXPECT_EQ(1u, none.GetCacheSize());
+    EXPECT_EQ(nullptr, Get(none, ProgramTestKeywords({kA})));
+}
+
 TEST_F(ShaderProgramTest, AVariantTheDeviceCannotRunIsListedUnlessTheRendererHasNoGraphics)
 {
     SetKeywordWords(1);
