@@ -185,7 +185,7 @@ case "${1:-test}" in
                 for process in $(seq "$processes"); do
                     echo "== $exe $family ($process)${pin:+ on processor $pin_cpu}" >&2
                     # A family that crashes loses its rows (marked missing), not the whole run's.
-                    if ! "${pin[@]}" "$build/$exe" --benchmark_filter="^$family/" --benchmark_repetitions="$repetitions" \
+                    if ! "${pin[@]}" "$build/$exe" --benchmark_filter="^$family(/.*)?$" --benchmark_repetitions="$repetitions" \
                         --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
                         awk -F, -f tools/bench-rows.awk >>"$raw"; then
                         echo "== $exe $family ($process) failed" >&2
