@@ -11,6 +11,7 @@
 #include "Runtime/GI/OverlayManager.h"
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
 #include "PlatformDependent/Linux/GIKit/KitSystems.h"
+#include "Runtime/GI/Enlighten/AtlasedSystem.h"
 #include "Runtime/GI/Enlighten/EnlightenAlbedoUpdates.h"
 #include "Runtime/GI/Enlighten/EnlightenMemory.h"
 #include "Runtime/GI/Enlighten/EnvironmentData.h"
@@ -728,22 +729,152 @@ bool EnlightenRuntimeManager::ScheduleTerrainMaterialUpdate(int terrainInstanceI
     return ScheduleMaterialUpdate(terrainInstanceID);
 }
 
-void EnlightenRuntimeManager::PostUpdate()
+namespace
 {
+float RuntimeManagerBounceScale()
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? settings->m_GISettings.m_BounceScale : 1.0f;
+}
+} // namespace
+
+namespace
+{
+// A kit whose systems never count down would hold the player in synchronous mode for good.
+const int kRuntimeManagerMaxSynchronousUpdates = 1000;
+} // namespace
+
+bool EnlightenRuntimeManager::UpdateMaterialsScheduled()
+{
+    bool result = true;
     for (int system : m_ScheduledSystems)
         if (system >= 0 && (size_t)system < m_SystemRecords.size())
-            UpdateAlbedo(m_SystemRecords[system]);
+            result &= UpdateAlbedo(m_SystemRecords[system]);
     m_ScheduledSystems.clear();
+    m_ScheduledMaterialUpdates.clear();
+    return result;
+}
+
+bool EnlightenRuntimeManager::ApplyAlbedoData(const Geo::GeoGuid& system)
+{
+    const SystemCoreData* data = m_Data->GetSystemData(GetSystemHash(system));
     HLRTManager* manager = GetUpdateManager();
+    if (data == nullptr || manager == nullptr)
+        return false;
+    Enlighten::SystemAlbedoData albedo;
+    albedo.m_MaterialData = nullptr;
+    albedo.m_AlbedoTexels = data->GetAlbedoTextureData();
+    albedo.m_EmissiveTexels = data->GetEmissiveTextureData();
+    albedo.m_EmissiveRange = 8.0f;
+    manager->EnqueueSetObjectParameter(system, &Enlighten::BaseSystem::SetAlbedoData, albedo);
+    return true;
+}
+
+void EnlightenRuntimeManager::PostUpdate()
+{
+    if (m_UpdateManager == nullptr && (!Prepare() || m_UpdateManager == nullptr))
+        return;
+    // A new CPU share recreates the manager with its threads; the repairs below load everything
+    // again, and the next frame resends the lights and the sky.
+    if (ComputeWorkerThreadCount() != m_WorkerThreadCount && !Prepare())
+        return;
+    HLRTManager* manager = m_UpdateManager;
     if (manager == nullptr)
         return;
-    // Adds that failed are tried again, and the kit follows the data cache's wanted sets.
-    UpdateSystems();
-    UpdateProbeSets();
-    manager->Update();
-    ++m_UpdateCount;
-    if (m_ApplyOutputTextures && UploadChangedAtlases())
+
+    int changed = 0;
+    RepairSystemState(m_LoadedSystems, m_Data->GetSystemHashes(), &changed);
+    if (changed > 0)
+        manager->EnqueueSetAllUpdateCounters(-1);
+    changed = 0;
+    RepairProbeSetState(m_LoadedProbeSets, m_Data->GetProbeSetHashes(), &changed);
+    if (changed > 0)
+        manager->EnqueueSetAllUpdateCounters(-1);
+    UpdateCubeMaps();
+
+    UpdateMaterialsScheduled();
+
+    // A refused bounce scale stays in the properties: the next frame finds no difference, so the
+    // error shows once per change.
+    const float bounce = RuntimeManagerBounceScale();
+    if (!(bounce == m_WorkerProperties.m_BounceScale) || m_WorkerProperties.m_ForceResend)
+    {
+        ApplyBounceScale(bounce);
+        if (manager->EnqueueSetWorkerProperties(m_WorkerProperties))
+            manager->EnqueueSetAllUpdateCounters(-1);
+        else
+            ErrorString("EnlightenRuntimeManager: Failed to set worker properties.\n");
+    }
+
+    if (!m_AlbedoUpdates.empty())
+    {
+        for (const Geo::GeoGuid& system : m_AlbedoUpdates)
+            ApplyAlbedoData(system);
+        ++m_AlbedoVersion;
+        m_AlbedoUpdates.clear();
+    }
+
+    if (m_SynchronousMode)
+    {
+        for (const auto& system : m_Systems)
+            if (system.second != nullptr)
+                system.second->SetUpdateCounter(1);
+        for (int updates = 0; updates < kRuntimeManagerMaxSynchronousUpdates; ++updates)
+        {
+            manager->Update();
+            ++m_UpdateCount;
+            bool remaining = false;
+            for (const auto& system : m_Systems)
+                remaining |= system.second != nullptr && system.second->GetUpdateCounter() > 0;
+            if (!remaining)
+                break;
+        }
+    }
+    else
+    {
+        manager->Update();
+        ++m_UpdateCount;
+    }
+
+    const bool outputChanged = m_ApplyOutputTextures && UploadChangedAtlases();
+    for (const auto& probeSet : m_ProbeSets)
+        if (probeSet.second != nullptr)
+            probeSet.second->GetAndClearUpdated();
+    if (outputChanged)
         ++m_OutputVersion;
+}
+
+bool EnlightenRuntimeManager::IsConverged() const
+{
+    for (const auto& entry : m_Systems)
+    {
+        const Enlighten::BaseSystem* system = entry.second;
+        if (system == nullptr)
+            continue;
+        const AtlasedSystem* atlased = dynamic_cast<const AtlasedSystem*>(system);
+        if (!(atlased != nullptr ? atlased->IsLightingBufferStatic() : system->IsStatic()))
+            return false;
+    }
+    for (const auto& entry : m_SystemAtlases)
+        for (int index = 0; index < 3; ++index)
+            if (entry.second.changed[index] && ResolveAtlasTexture(entry.second, index) != nullptr)
+                return false;
+    for (const auto& entry : m_ProbeSets)
+    {
+        const Enlighten::BaseProbeSet* probeSet = entry.second;
+        if (probeSet == nullptr || probeSet->GetInputLightingBuffers() == nullptr)
+            continue;
+        // The core's list bounds the walk, and so does the array the kit holds.
+        const int count = std::min(Enlighten::GetInputWorkspaceListLength(probeSet->GetRadProbeSetCore()),
+                                   probeSet->GetNumInputLightingBuffers());
+        for (int i = 0; i < count; ++i)
+        {
+            const Enlighten::InputLightingBuffer* buffer = probeSet->GetInputLightingBuffer(i);
+            if (buffer != nullptr && !buffer->IsStatic())
+                return false;
+        }
+    }
+    return AreCubeMapsConverged();
 }
 
 void EnlightenRuntimeManager::ResetWorkerProperties()
@@ -771,15 +902,6 @@ void EnlightenRuntimeManager::ApplyBounceScale(float bounce)
     m_WorkerProperties.m_BounceScale = bounce;
     m_WorkerProperties.m_FreezeInputLighting = false;
 }
-
-namespace
-{
-float RuntimeManagerBounceScale()
-{
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    return settings != nullptr ? settings->m_GISettings.m_BounceScale : 1.0f;
-}
-} // namespace
 
 int EnlightenRuntimeManager::ComputeWorkerThreadCount()
 {
@@ -869,6 +991,7 @@ void EnlightenRuntimeManager::ClearHashes()
 {
     m_LoadedSystems.clear();
     m_LoadedProbeSets.clear();
+    m_LoadedCubeMaps.clear();
     m_GuidToHash.clear();
     m_Systems.clear();
     m_ProbeSets.clear();
@@ -889,8 +1012,8 @@ void EnlightenRuntimeManager::Clear()
         for (const LoadedSystemData& system : m_LoadedSystems)
             m_UpdateManager->EnqueueRemoveSystem(Hash128ToGuid(system.systemGuid), 0);
         DetachAllProbeSetsFromUpdateManager();
-        for (const auto& cubeMap : m_CubeMaps)
-            m_UpdateManager->EnqueueRemoveCubeMap(cubeMap.first, 0);
+        for (const LoadedCubeMapData& cubeMap : m_LoadedCubeMaps)
+            m_UpdateManager->EnqueueRemoveCubeMap(Hash128ToGuid(cubeMap.cubeMapGuid), 0);
         m_UpdateManager->FlushCommands();
         m_UpdateManager->Clear();
     }
@@ -1034,7 +1157,8 @@ void EnlightenRuntimeManager::MarkSystemTextureUpdate(const Geo::GeoGuid& guid, 
 
 bool EnlightenRuntimeManager::UploadChangedAtlases()
 {
-    bool uploaded = false;
+    // A flag counts as a change even when its texture is gone, so the output version still moves.
+    bool changed = false;
     for (auto& entry : m_SystemAtlases)
     {
         for (int index = 0; index < 3; ++index)
@@ -1042,14 +1166,12 @@ bool EnlightenRuntimeManager::UploadChangedAtlases()
             if (!entry.second.changed[index])
                 continue;
             entry.second.changed[index] = false;
+            changed = true;
             if (Texture2D* texture = ResolveAtlasTexture(entry.second, index))
-            {
-                texture->UpdateImageDataDontTouchMipmap();
-                uploaded = true;
-            }
+                texture->Apply(false, false);
         }
     }
-    return uploaded;
+    return changed;
 }
 
 void EnlightenRuntimeManager::ClearSystemAtlasArray(bool destroyTextures)

@@ -93,6 +93,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     int GetLightmapType() const override { return kLightmapTypeDynamic; }
     int GetLightsTypeFilter() const override;
     bool IsDone() const override { return true; }
+    void Repaint() {}
     void SceneLoadedRuntime() override;
     void PostUpdate() override;
     void Clear() override;
@@ -137,6 +138,13 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     const float* GetEnvironmentData() const { return m_EnvironmentData; }
     int GetEnvironmentDataSize() const { return m_EnvironmentDataSize; }
     UInt64 GetUpdateCount() const { return m_UpdateCount; }
+    // True when the kit has nothing left to change in any system, probe set or cube map and no
+    // atlas texture waits for its upload.
+    bool IsConverged() const;
+    // Recomputes the albedo of the systems asked for since the last frame; true when all rendered.
+    bool UpdateMaterialsScheduled();
+    // Hands the system's albedo and emissive texels to the kit; false without its data.
+    bool ApplyAlbedoData(const Geo::GeoGuid& system);
     int GetOutputVersion() const { return m_OutputVersion; }
 
     // The kit's view of the atlases: where a system's output of a type goes (creating the
@@ -153,7 +161,8 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     void CopyAtlasesToRenderingAtlases();
     const std::map<Hash128, DynamicOutputTextures>& GetSystemAtlases() const { return m_SystemAtlases; }
     const dynamic_array<DynamicOutputTextures>& GetRenderingAtlases() const { return m_RenderingAtlases; }
-    // Uploads every atlas texture flagged changed and clears its flag; true when any was.
+    // Uploads every atlas texture flagged changed (a destroyed one is skipped) and clears its flag;
+    // true when any flag was set.
     bool UploadChangedAtlases();
     // The size and pixels of a debug texture; pixelCount bounds what is written.
     bool GetRuntimeTextureSize(const Hash128& system, int kind, int& width, int& height) const;
@@ -193,6 +202,19 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     const SortedHashArray<LoadedSystemData>& GetLoadedSystems() const { return m_LoadedSystems; }
     const SortedHashArray<LoadedProbeSetData>& GetLoadedProbeSets() const { return m_LoadedProbeSets; }
     void PatchLightmapsOnLightmapSettings();
+
+    // Realtime cube maps follow the data cache's wanted set by the same compare and repair as
+    // systems; a failed add stays out of the loaded set, so the next frame tries it again.
+    void UpdateCubeMaps();
+    // Carries out a job list; true when every add succeeded.
+    bool UpdateCubeMaps(const JobArray<CubeMapHash, LoadedCubeMapData>& jobs);
+    // The texture and transform of the cube map filed under index, or null.
+    const CubeMapRuntimeData* GetCubemap(int index) const;
+    // Every cube map's record, in cube-map hash order.
+    void GetCubemaps(dynamic_array<CubeMapRuntimeData>& out) const;
+    // False while the input lighting any kit cube map gathers still changes.
+    bool AreCubeMapsConverged() const;
+    const SortedHashArray<LoadedCubeMapData>& GetLoadedCubeMaps() const { return m_LoadedCubeMaps; }
 
     // Debug textures, the system named by its input system hash.
     Hash128 GetRuntimeTextureHash(const Hash128& system, int kind) const;
@@ -263,6 +285,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     dynamic_array<SphericalHarmonicsL1> m_PendingCoefficients;
     SortedHashArray<LoadedSystemData> m_LoadedSystems;
     SortedHashArray<LoadedProbeSetData> m_LoadedProbeSets;
+    SortedHashArray<LoadedCubeMapData> m_LoadedCubeMaps;
     int m_AttachedProbesID; // instance ID of the asset holding the array; 0: none
     std::vector<SystemData> m_SystemRecords;
     std::set<int> m_ScheduledSystems; // records whose albedo renders again in PostUpdate

@@ -20,7 +20,12 @@ struct BaseUpdateManager::Tables
     std::map<Geo::GeoGuid, SolveLight> lights;
     std::map<Geo::GeoGuid, EnvironmentLighting> environments;
     std::vector<Command*> queue; // owned, in order
+    // The systems of the map in one array, for the per-update pass; rebuilt after a change.
+    std::vector<BaseSystem*> systemList;
+    bool systemListStale = false;
     UInt64 environmentVersion = 0;
+    UInt64 commandsEnqueued = 0;
+    UInt64 updates = 0;
     bool running = false; // commands are running: a command's own enqueue waits for the next pass
 };
 
@@ -336,6 +341,7 @@ struct ManagerCommands
 {
     static void Rebind(BaseUpdateManager::Tables& tables)
     {
+        tables.systemListStale = true;
         for (auto& entry : tables.probeSets)
             KitManagerBind(tables.systems, entry.second, entry.second->GetSolveData()->systems);
         for (auto& entry : tables.cubeMaps)
@@ -560,6 +566,7 @@ void BaseUpdateManager::EnqueueCall(Command* command)
     if ((int)m_Tables->queue.size() >= kMaxQueuedCommands && !m_Tables->running)
         RunCommands();
     m_Tables->queue.push_back(command);
+    ++m_Tables->commandsEnqueued;
 }
 
 void BaseUpdateManager::RunCommands()
@@ -603,6 +610,7 @@ void BaseUpdateManager::Clear()
     for (auto& entry : tables.systems)
         entry.second->Release();
     tables.systems.clear();
+    tables.systemListStale = true;
     tables.lights.clear();
     tables.environments.clear();
     m_FullSolve = true;
@@ -648,6 +656,16 @@ int BaseUpdateManager::GetNumQueuedCommands() const
     return (int)m_Tables->queue.size();
 }
 
+UInt64 BaseUpdateManager::GetNumCommandsEnqueued() const
+{
+    return m_Tables->commandsEnqueued;
+}
+
+UInt64 BaseUpdateManager::GetNumUpdates() const
+{
+    return m_Tables->updates;
+}
+
 void CopyInputLightingBuffer(BaseUpdateManager* manager, const CopyInputLightingBufferInfo& info)
 {
     if (manager == nullptr || info.m_Buffer == nullptr)
@@ -679,12 +697,52 @@ void CpuUpdateManagerCommon::RunTasks(TaskWorker& worker, const wchar_t*)
     }
 }
 
+namespace
+{
+bool KitSystemIdle(const BaseSystem& system, bool anyPending)
+{
+    return system.GetUpdateCounter() == 0 && !system.HasNewInputs() && !anyPending;
+}
+} // namespace
+
 bool CpuUpdateManagerCommon::Update()
 {
+    ++m_Tables->updates;
     RunCommands();
     if (!m_Working)
         return false;
     Tables& tables = *m_Tables;
+    if (tables.systemListStale)
+    {
+        tables.systemList.clear();
+        tables.systemList.reserve(tables.systems.size());
+        for (auto& entry : tables.systems)
+            tables.systemList.push_back(entry.second);
+        tables.systemListStale = false;
+    }
+    // A steady scene costs one pass over the systems' counters: nothing to solve, nothing waiting
+    // to be handed on, no probe set or cube map with new inputs.
+    if (!m_FullSolve)
+    {
+        bool idle = true;
+        for (const BaseSystem* system : tables.systemList)
+        {
+            bool pending = false;
+            for (int type = 0; type < kNumOutputTextureTypes; ++type)
+                pending |= system->m_IsUpdatePending[type];
+            if (!KitSystemIdle(*system, pending))
+            {
+                idle = false;
+                break;
+            }
+        }
+        for (auto it = tables.probeSets.begin(); idle && it != tables.probeSets.end(); ++it)
+            idle = !it->second->m_NewInputs;
+        for (auto it = tables.cubeMaps.begin(); idle && it != tables.cubeMaps.end(); ++it)
+            idle = !it->second->m_NewInputs;
+        if (idle)
+            return false;
+    }
     std::vector<SolveLight> lights;
     lights.reserve(tables.lights.size());
     for (auto& entry : tables.lights)
@@ -698,14 +756,13 @@ bool CpuUpdateManagerCommon::Update()
 
     // Systems whose counter or inputs ask for a solve.
     std::vector<KitSystemTask> systemTasks;
-    for (auto& entry : tables.systems)
+    for (BaseSystem* base : tables.systemList)
     {
-        BaseSystem* base = entry.second;
+        if (base->m_UpdateCounter == 0 && !base->m_NewInputs && !m_FullSolve)
+            continue;
         CpuSystemCommon* system = dynamic_cast<CpuSystemCommon*>(base);
         if (system == nullptr || system->GetSolveData() == nullptr ||
             system->GetInputLightingBuffer() == nullptr)
-            continue;
-        if (base->m_UpdateCounter == 0 && !base->m_NewInputs && !m_FullSolve)
             continue;
         KitSystemTask task;
         task.system = system;
@@ -795,8 +852,8 @@ bool CpuUpdateManagerCommon::Update()
         ++cubeMapsSolved;
     }
 
-    for (auto& entry : tables.systems)
-        entry.second->UpdateGpuTexture();
+    for (BaseSystem* system : tables.systemList)
+        system->UpdateGpuTexture();
     m_FullSolve = false;
     return !systemTasks.empty() || !probeTasks.empty() || cubeMapsSolved > 0;
 }

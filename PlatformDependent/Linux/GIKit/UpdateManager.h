@@ -194,6 +194,9 @@ class BaseUpdateManager : public IUpdateManager
     int GetNumCubeMaps() const;
     int GetNumLights() const;
     int GetNumQueuedCommands() const;
+    // Since the manager was made: commands queued, and Update calls.
+    UInt64 GetNumCommandsEnqueued() const;
+    UInt64 GetNumUpdates() const;
     const UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
     const UpdateManagerProperties& GetProperties() const { return m_Properties; }
 
@@ -269,7 +272,8 @@ class CpuUpdateManagerCommon : public BaseUpdateManager
 
     // Runs the queued commands, solves every system with a counter other than 0 or new inputs,
     // then the probe sets and cube maps that gather from a solved system or have new inputs,
-    // then calls UpdateGpuTexture on every system. True when anything was solved.
+    // then calls UpdateGpuTexture on every system. True when anything was solved. When nothing
+    // asks for a solve and no output waits to be handed on, it returns after one pass.
     bool Update() override;
 
   protected:
