@@ -3,6 +3,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/IntShader.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/TexEnv.h"
 
 namespace
 {
@@ -49,9 +51,18 @@ void SetKeyword(ShaderKeywordSet& keywords, int keyword, bool on)
         keywords.Disable(keyword);
 }
 
-// Lightmaps reach the pass as bare device textures: the settings' tables hold IDs only.
+// Lightmaps reach the pass as bare device textures: the settings' tables hold IDs only. Their
+// names are the device's built-in texture slots, which a pass reads before any global texture of
+// the same name, so the texture goes into the slot; an entry without a texture binds black, as
+// the slot starts.
 void BindTexture(Glintwork::FastPropertyName name, TextureID texture)
 {
+    if (name.IsBuiltin() && name.BuiltinIndex() < kShaderTexEnvCount)
+    {
+        Glintwork::GetBuiltinTexEnv(name.BuiltinIndex())
+            .OverrideTextureInfo(texture.IsValid() ? texture : builtintex::GetBlackTextureID(), 1.0f, 1.0f);
+        return;
+    }
     Glintwork::g_SharedPassContext->m_Properties.SetRectTextureID(name, texture, 1, 1, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 } // namespace

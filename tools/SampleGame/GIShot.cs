@@ -17,7 +17,7 @@ public class GIShot : VudiDoverezor
         if (frame == 8)
         {
             Shoot("GI.png", 9, 9);
-            DynamicGI.SetEmissive(glow, new Color(2, 0, 0));
+            DynamicGI.SetEmissive(glow, new Color(2, 0, 0, 1));
         }
         else if (frame == 9)
         {

@@ -987,8 +987,9 @@ bool AddSampleGIStage(FileContents& level, FileContents& shared, const std::stri
     // Realtime lightmap 0, the system's corner of the atlas: texels 1-9 of 16 each way.
     MeshRenderer& floorRenderer = static_cast<MeshRenderer&>(floor.GetComponentAtIndex(2));
     floorRenderer.GetLightmapIndexRef(kDynamicLightmap) = 0;
-    const float atlas = (float)kSampleGIAtlas;
-    floorRenderer.GetLightmapSTRef(kDynamicLightmap) = Vector4f(9.0f / atlas, 9.0f / atlas, 1.0f / atlas, 1.0f / atlas);
+    const float atlasSize = (float)kSampleGIAtlas;
+    floorRenderer.GetLightmapSTRef(kDynamicLightmap) =
+        Vector4f(9.0f / atlasSize, 9.0f / atlasSize, 1.0f / atlasSize, 1.0f / atlasSize);
     Orvex::GameObject& glow =
         MakeSampleGISlab("Glow", Vector3f(100.0f, 1.01f, 0.0f), Vector3f(1.0f, 0.02f, 1.0f), crateMesh, glowMaterial);
     glow.SetLayer(10);

@@ -8,6 +8,7 @@
 #include "Runtime/GI/GIAlbedoRendering.h"
 #include "Runtime/Graphics/EnlightenSceneMapping.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 

@@ -2,10 +2,13 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
+#include "Runtime/Shaders/TexEnv.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 
 namespace
@@ -111,6 +114,28 @@ TEST_F(RenderqueueTest, LightmapKeywordsByIndicesAndMode)
     }
     // A lightmapped object binds its lightmap slot.
     EXPECT_NE(nullptr, Glintwork::g_SharedPassContext->m_Properties.FindTexEnv(lightmap));
+}
+
+// The lightmap names are built-in slots, which a pass reads before the global textures: what it
+// finds there is the object's realtime lightmap, and black again for an index without one.
+TEST_F(RenderqueueTest, APassFindsTheObjectsRealtimeLightmapUnderItsName)
+{
+    LightmapSettings& settings = NewLightmapSettings();
+    const RealtimeLightmapIDData record = {TextureID(1234), TextureID(1235), TextureID(1236)};
+    settings.SetDynamicGILightmapTextures(&record, 1);
+    Glintwork::FastPropertyName dynamicLightmap;
+    dynamicLightmap.Init("orvex_DynamicLightmap");
+    const auto bound = [&]
+    {
+        Glintwork::PropertyLocation location;
+        return Glintwork::shaderprops::GetTexEnv(nullptr, *Glintwork::g_SharedPassContext, dynamicLightmap,
+                                                 kTexDimAny, location)
+            ->GetResolvedTexture();
+    };
+    SetupObjectLightmaps(settings, LightmapIndices{255, 0});
+    EXPECT_EQ(TextureID(1234), bound());
+    SetupObjectLightmaps(settings, LightmapIndices{255, 1}); // past the entries
+    EXPECT_EQ(builtintex::GetBlackTextureID(), bound());
 }
 
 TEST_F(RenderqueueTest, TheFourLightmapDecodeVectorsTakeTheSettingsValues)
