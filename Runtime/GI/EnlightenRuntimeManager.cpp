@@ -127,7 +127,6 @@ Geo::GeoGuid InitialEnvironmentGuid()
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_PendingCoefficients(kMemGI)
     , m_AttachedProbesID(0)
-    , m_MaterialHashesValid(false)
     , m_SynchronousMode(false)
     , m_AlbedoVersion(0)
     , m_OutputVersion(0)
@@ -167,6 +166,12 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
 
 namespace
 {
+const EnlightenSceneMapping* RuntimeManagerMapping()
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
+}
+
 const GISettings* GetSceneGISettings()
 {
     const LightmapSettings* settings = GetLightmapSettingsPtr();
@@ -177,18 +182,19 @@ const GISettings* GetSceneGISettings()
 bool EnlightenRuntimeManager::ShouldForceRealtimeGI() const
 {
     const GISettings* settings = GetSceneGISettings();
-    return settings != nullptr && !settings->m_EnableBakedLightmaps;
+    return m_IsBakingLightmaps || (settings != nullptr && !settings->m_EnableBakedLightmaps);
 }
 
 bool EnlightenRuntimeManager::IsRealtimeGIAllowed() const
 {
     const GISettings* settings = GetSceneGISettings();
-    return settings != nullptr && settings->m_EnableRealtimeLightmaps;
+    return m_IsBakingLightmaps || (settings != nullptr && settings->m_EnableRealtimeLightmaps);
 }
 
 UInt32 EnlightenRuntimeManager::GetCallbackFlags()
 {
-    if (!IsRealtimeGIAllowed())
+    const GISettings* settings = GetSceneGISettings();
+    if (settings == nullptr || !settings->m_EnableRealtimeLightmaps)
         return 0;
     return IsWorldPlaying() ? 0x78u : 0x7Cu;
 }
@@ -305,6 +311,7 @@ void EnlightenRuntimeManager::LoadRuntimeData()
     if (changed > 0)
         if (HLRTManager* manager = GetUpdateManager())
             manager->EnqueueSetAllUpdateCounters(-1);
+    UpdateAllMaterials();
     // The kit made each system's atlas textures when it allocated the system's output.
     PatchLightmapsOnLightmapSettings();
     LightProbes* probes = GetLightProbes();
@@ -473,6 +480,7 @@ bool EnlightenRuntimeManager::IssueSystemUpdates(const JobArray<Hash128, LoadedS
         m_Systems[guid] = system;
         m_GuidToHash.insert(std::make_pair(guid, hash));
         AddSystemRecord(hash, *data);
+        AlbedoUpdate(guid);
     }
     return result;
 }
@@ -641,7 +649,6 @@ void EnlightenRuntimeManager::AddSystemRecord(const Hash128& radiositySystemHash
         system.albedoHeight = height;
     }
     m_SystemRecords.push_back(std::move(system));
-    UpdateAlbedo(m_SystemRecords.back());
 }
 
 void EnlightenRuntimeManager::ReleaseSystems()
@@ -650,116 +657,111 @@ void EnlightenRuntimeManager::ReleaseSystems()
         m_GuidToHash.erase(Hash128ToGuid(system.inputSystemHash));
     m_SystemRecords.clear();
     m_Data->Clear();
-    m_ScheduledSystems.clear();
 }
 
-bool EnlightenRuntimeManager::UpdateAlbedo(SystemData& system)
+bool EnlightenRuntimeManager::AlbedoUpdate(const Geo::GeoGuid& system)
 {
-    const bool rendered =
-        ::UpdateAlbedo(Hash128ToGuid(system.inputSystemHash), true, ShouldForceRealtimeGI());
-    // A failed render leaves the debug copies as they were.
-    if (rendered)
-    {
-        CopyAlbedoFromRecord(system, false);
-        ++m_AlbedoVersion;
-    }
-    return rendered;
+    if (!::UpdateAlbedo(system, IsRealtimeGIAllowed(), ShouldForceRealtimeGI()))
+        return false;
+    m_AlbedoUpdates.insert(system);
+    return true;
 }
 
-void EnlightenRuntimeManager::CopyAlbedoFromRecord(SystemData& system, bool emissiveOnly)
+namespace
 {
-    const SystemCoreData* record = m_Data->GetSystemData(system.radiositySystemHash);
-    const size_t texels = (size_t)system.albedoWidth * (size_t)system.albedoHeight;
-    if (record == nullptr || texels == 0)
-        return;
-    const ColorRGBA32* albedo = reinterpret_cast<const ColorRGBA32*>(record->GetAlbedoTextureData());
-    const ColorRGBA32* emissive = reinterpret_cast<const ColorRGBA32*>(record->GetEmissiveTextureData());
-    if (albedo != nullptr && !emissiveOnly)
-        system.albedo.assign(albedo, albedo + texels);
-    if (emissive != nullptr)
-        system.emissive.assign(emissive, emissive + texels);
-}
-
-int EnlightenRuntimeManager::FindSystemOfRenderer(int instanceID) const
+// A chunk bound in whole chunks, clamped to [0, count]; NaN counts as 0.
+int RuntimeManagerChunkBound(float value, int count)
 {
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    if (settings == nullptr)
-        return -1;
-    const Hash128 hash = settings->GetEnlightenSceneMapping().GetInputSystemHash(instanceID);
-    for (size_t i = 0; i < m_SystemRecords.size(); ++i)
-        if (m_SystemRecords[i].inputSystemHash == hash)
-            return (int)i;
-    return -1;
+    if (!(value > 0.0f))
+        return 0;
+    return value >= (float)count ? count : (int)value;
 }
+} // namespace
 
 bool EnlightenRuntimeManager::FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& colour)
 {
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    if (renderer == nullptr || settings == nullptr)
+    const EnlightenSceneMapping* mapping = RuntimeManagerMapping();
+    if (mapping == nullptr)
         return false;
-    const int instanceID = renderer->GetInstanceID();
-    const int index = FindSystemOfRenderer(instanceID);
-    const EnlightenRendererInformation* information =
-        settings->GetEnlightenSceneMapping().GetRendererInformation(instanceID);
-    if (index < 0 || information == nullptr)
+    const EnlightenRendererInformation* info =
+        mapping->GetRendererInformation(renderer != nullptr ? renderer->GetInstanceID() : 0);
+    if (info == nullptr || info->systemId < 0 || (size_t)info->systemId >= mapping->m_Systems.size())
         return false;
-    SystemData& system = m_SystemRecords[index];
-    if (::FastUpdateEmissive(Hash128ToGuid(information->instanceHash), m_Data->GetSystemData(system.radiositySystemHash),
-                             colour))
-    {
-        CopyAlbedoFromRecord(system, true);
-        ++m_AlbedoVersion;
-        return true;
-    }
-    // Without the instance's texel list the system renders again.
-    return ScheduleMaterialUpdate(instanceID);
+    const EnlightenSystemInformation& system = mapping->m_Systems[(size_t)info->systemId];
+    SystemCoreData* data = m_Data->GetSystemData(system.radiositySystemHash);
+    if (!::FastUpdateEmissive(Hash128ToGuid(info->instanceHash), data, colour))
+        return false;
+    m_AlbedoUpdates.insert(Hash128ToGuid(system.inputSystemHash));
+    return true;
 }
 
 bool EnlightenRuntimeManager::ScheduleMaterialUpdate(int rendererInstanceID)
 {
-    const int system = FindSystemOfRenderer(rendererInstanceID);
-    if (system < 0)
+    const EnlightenSceneMapping* mapping = RuntimeManagerMapping();
+    const Hash128 hash = mapping != nullptr ? mapping->GetInputSystemHash(rendererInstanceID) : Hash128();
+    if (hash == Hash128())
         return false;
-    m_ScheduledSystems.insert(system);
+    m_ScheduledMaterialUpdates.insert(Hash128ToGuid(hash));
     return true;
 }
 
-bool EnlightenRuntimeManager::ScheduleTerrainMaterialUpdate(int terrainInstanceID, const Rectf&)
+bool EnlightenRuntimeManager::ScheduleTerrainMaterialUpdate(int terrainInstanceID, const Rectf& rect)
 {
-    return ScheduleMaterialUpdate(terrainInstanceID);
+    const EnlightenSceneMapping* mapping = RuntimeManagerMapping();
+    int first = 0, numX = 0, numY = 0;
+    if (mapping == nullptr || !mapping->GetTerrainMainChunkSystemId(first, terrainInstanceID, &numX, &numY))
+        return ScheduleMaterialUpdate(terrainInstanceID);
+    if (numX <= 0 || numY <= 0)
+        return true;
+    const float sx = 1.0f / (float)numX, sy = 1.0f / (float)numY;
+    const int x0 = RuntimeManagerChunkBound(std::floor(rect.x / sx), numX);
+    const int x1 = RuntimeManagerChunkBound(std::ceil((rect.x + rect.width) / sx), numX);
+    const int y0 = RuntimeManagerChunkBound(std::floor(rect.y / sy), numY);
+    const int y1 = RuntimeManagerChunkBound(std::ceil((rect.y + rect.height) / sy), numY);
+    for (int r = y0; r < y1; ++r)
+        for (int c = x0; c < x1; ++c)
+        {
+            // The mapping checked that the terrain's chunks lie inside its system list.
+            const SInt64 index = (SInt64)first + (SInt64)r * numX + c;
+            if (index < (SInt64)mapping->m_Systems.size())
+                m_ScheduledMaterialUpdates.insert(Hash128ToGuid(mapping->m_Systems[(size_t)index].inputSystemHash));
+        }
+    return true;
 }
-
-namespace
-{
-float RuntimeManagerBounceScale()
-{
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    return settings != nullptr ? settings->m_GISettings.m_BounceScale : 1.0f;
-}
-} // namespace
-
-namespace
-{
-// A kit whose systems never count down would hold the player in synchronous mode for good.
-const int kRuntimeManagerMaxSynchronousUpdates = 1000;
-} // namespace
 
 bool EnlightenRuntimeManager::UpdateMaterialsScheduled()
 {
     bool result = true;
-    for (int system : m_ScheduledSystems)
-        if (system >= 0 && (size_t)system < m_SystemRecords.size())
-            result &= UpdateAlbedo(m_SystemRecords[system]);
-    m_ScheduledSystems.clear();
+    for (const Geo::GeoGuid& system : m_ScheduledMaterialUpdates)
+        result &= AlbedoUpdate(system);
     m_ScheduledMaterialUpdates.clear();
     return result;
 }
 
+bool EnlightenRuntimeManager::UpdateAllMaterials()
+{
+    bool result = true;
+    for (const auto& system : m_Systems)
+        result &= AlbedoUpdate(system.first);
+    return result;
+}
+
+void EnlightenRuntimeManager::InvalidateMaterialHashes()
+{
+    GISceneManagerClient::InvalidateMaterialHashes();
+    // A queued hand-over still points at the texels about to be freed.
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->FlushCommands();
+    m_Data->ReleaseTextureData();
+}
+
 bool EnlightenRuntimeManager::ApplyAlbedoData(const Geo::GeoGuid& system)
 {
-    const SystemCoreData* data = m_Data->GetSystemData(GetSystemHash(system));
+    SystemCoreData* data = m_Data->GetSystemData(GetSystemHash(system));
+    if (data == nullptr)
+        return false;
     HLRTManager* manager = GetUpdateManager();
-    if (data == nullptr || manager == nullptr)
+    if (manager == nullptr)
         return false;
     Enlighten::SystemAlbedoData albedo;
     albedo.m_MaterialData = nullptr;
@@ -769,6 +771,36 @@ bool EnlightenRuntimeManager::ApplyAlbedoData(const Geo::GeoGuid& system)
     manager->EnqueueSetObjectParameter(system, &Enlighten::BaseSystem::SetAlbedoData, albedo);
     return true;
 }
+
+void EnlightenRuntimeManager::FlushAlbedoUpdates()
+{
+    if (m_AlbedoUpdates.empty())
+        return;
+    for (const Geo::GeoGuid& system : m_AlbedoUpdates)
+        ApplyAlbedoData(system);
+    ++m_AlbedoVersion;
+    m_AlbedoUpdates.clear();
+}
+
+void EnlightenRuntimeManager::SetIsBakingLightmaps(bool baking)
+{
+    if (baking == m_IsBakingLightmaps)
+        return;
+    m_IsBakingLightmaps = baking;
+    UpdateAllMaterials();
+}
+
+namespace
+{
+float RuntimeManagerBounceScale()
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? settings->m_GISettings.m_BounceScale : 1.0f;
+}
+
+// A kit whose systems never count down would hold the player in synchronous mode for good.
+const int kRuntimeManagerMaxSynchronousUpdates = 1000;
+} // namespace
 
 void EnlightenRuntimeManager::PostUpdate()
 {
@@ -806,13 +838,7 @@ void EnlightenRuntimeManager::PostUpdate()
             ErrorString("EnlightenRuntimeManager: Failed to set worker properties.\n");
     }
 
-    if (!m_AlbedoUpdates.empty())
-    {
-        for (const Geo::GeoGuid& system : m_AlbedoUpdates)
-            ApplyAlbedoData(system);
-        ++m_AlbedoVersion;
-        m_AlbedoUpdates.clear();
-    }
+    FlushAlbedoUpdates();
 
     if (m_SynchronousMode)
     {
@@ -1049,12 +1075,6 @@ Texture2D* EnlightenRuntimeManager::ResolveAtlasTexture(const DynamicOutputTextu
 
 namespace
 {
-const EnlightenSceneMapping* RuntimeManagerMapping()
-{
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    return settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
-}
-
 // The atlas side as the textures are made; sides no texture can have give no atlas.
 bool RuntimeManagerAtlasUsable(const EnlightenSystemAtlasInformation& atlas)
 {
@@ -1363,6 +1383,26 @@ const EnlightenRuntimeManager::SystemData* EnlightenRuntimeManager::FindSystemDa
     return nullptr;
 }
 
+namespace
+{
+// The record's albedo (kind 1) or emissive texels as they stand, and their size; null while the
+// system has no core or the texels were not made (or were dropped).
+const UInt8* RuntimeManagerAlbedoTexels(const RadiosityDataManager& data, const Hash128& hash, int kind, int& width,
+                                        int& height)
+{
+    const SystemCoreData* record = data.GetSystemData(hash);
+    if (record == nullptr || record->radSystemCore == nullptr)
+        return nullptr;
+    const UInt8* texels = kind == kGITextureAlbedo ? record->GetAlbedoTextureData() : record->GetEmissiveTextureData();
+    int w = 0, h = 0;
+    if (texels == nullptr || !record->GetAlbedoSize(w, h))
+        return nullptr;
+    width = w;
+    height = h;
+    return texels;
+}
+} // namespace
+
 bool EnlightenRuntimeManager::GetRuntimeTextureSize(const Hash128& system, int kind, int& width, int& height) const
 {
     const SystemData* data = FindSystemData(system);
@@ -1370,16 +1410,8 @@ bool EnlightenRuntimeManager::GetRuntimeTextureSize(const Hash128& system, int k
     {
         case kGITextureAlbedo:
         case kGITextureEmissive:
-        {
-            if (data == nullptr || data->core == nullptr || data->albedoWidth <= 0 || data->albedoHeight <= 0)
-                return false;
-            const std::vector<ColorRGBA32>& pixels = kind == kGITextureAlbedo ? data->albedo : data->emissive;
-            if (pixels.size() != (size_t)data->albedoWidth * data->albedoHeight)
-                return false;
-            width = data->albedoWidth;
-            height = data->albedoHeight;
-            return true;
-        }
+            return RuntimeManagerAlbedoTexels(*m_Data, GetSystemHash(Hash128ToGuid(system)), kind, width, height) !=
+                   nullptr;
         case kGITextureNone:
         case kGITextureIrradiance:
         case kGITextureDirectionality:
@@ -1429,9 +1461,8 @@ bool EnlightenRuntimeManager::GetRuntimeTextureData(const Hash128& system, int k
     // The caller's buffer bounds what is written.
     if ((long long)width * height > (long long)pixelCount)
         return false;
-    const SystemData* data = FindSystemData(system);
-    const std::vector<ColorRGBA32>& source = kind == kGITextureAlbedo ? data->albedo : data->emissive;
-    std::copy(source.begin(), source.end(), pixels);
+    const UInt8* source = RuntimeManagerAlbedoTexels(*m_Data, GetSystemHash(Hash128ToGuid(system)), kind, width, height);
+    std::memcpy(pixels, source, (size_t)width * (size_t)height * sizeof(ColorRGBA32));
     return true;
 }
 

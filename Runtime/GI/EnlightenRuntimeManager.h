@@ -104,12 +104,40 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     // Sends the sky for a non-zero hash (removes it when the sky cannot be generated), removes it
     // for the zero hash, and asks for a full solve either way.
     void UpdateEnvironmentLighting(const Hash128& hash) override;
-    void InvalidateMaterialHashes() override { m_MaterialHashesValid = false; }
+    void OnEnterPlayMode() override { UpdateAllMaterials(); }
+    void OnLeavePlayMode() override { UpdateAllMaterials(); }
+    // Material changes come through the schedule requests, not the scene diff.
+    void UpdateMaterials(const JobArray<MaterialData, MaterialData>&, int) override {}
+    // Drops every system's albedo and emissive texels; each system's next albedo update makes
+    // them again.
+    void InvalidateMaterialHashes() override;
 
-    // IEnlighten: true when the renderer belongs to a realtime GI system.
+    // IEnlighten. The emissive colour of the renderer's instance painted into its system's
+    // texels, which go to the kit at the next PostUpdate; false when the renderer is outside the
+    // scene mapping or the kit painted nothing.
     bool FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& colour) override;
+    // The renderer's system renders its albedo and emission again at the next PostUpdate; false
+    // when the renderer belongs to no system.
     bool ScheduleMaterialUpdate(int rendererInstanceID) override;
+    // The chunk systems of the terrain under the normalised rect (x, y, width, height), clamped
+    // to the terrain; a terrain without chunk systems is scheduled as a renderer.
     bool ScheduleTerrainMaterialUpdate(int terrainInstanceID, const Rectf& rect);
+    // The albedo update of every scheduled system, the set emptied; true when all succeeded.
+    bool UpdateMaterialsScheduled();
+    // The albedo update of every system in the kit, in GUID order; true when all succeeded.
+    bool UpdateAllMaterials();
+    bool UpdateAllAlbedoAndSystems() { return UpdateAllMaterials(); }
+    bool UpdateMaterialsForSystem(const Geo::GeoGuid& system) { return AlbedoUpdate(system); }
+    // Queues the system's albedo and emissive texels for the kit; false without its data.
+    bool ApplyAlbedoData(const Geo::GeoGuid& system);
+    // Hands every recomputed system's texels to the kit (PostUpdate, after the scheduled
+    // updates) and counts an albedo version when there was any.
+    void FlushAlbedoUpdates();
+    // Baking forces the realtime path; a change renders every system's materials again.
+    void SetIsBakingLightmaps(bool baking);
+    bool GetIsBakingLightmaps() const { return m_IsBakingLightmaps; }
+    const std::set<Geo::GeoGuid>& GetScheduledMaterialUpdates() const { return m_ScheduledMaterialUpdates; }
+    const std::set<Geo::GeoGuid>& GetAlbedoUpdates() const { return m_AlbedoUpdates; }
     // Forgets the last environment sent, so the next GI update sends it again.
     bool ScheduleEnvironmentUpdate()
     {
@@ -141,10 +169,6 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     // True when the kit has nothing left to change in any system, probe set or cube map and no
     // atlas texture waits for its upload.
     bool IsConverged() const;
-    // Recomputes the albedo of the systems asked for since the last frame; true when all rendered.
-    bool UpdateMaterialsScheduled();
-    // Hands the system's albedo and emissive texels to the kit; false without its data.
-    bool ApplyAlbedoData(const Geo::GeoGuid& system);
     int GetOutputVersion() const { return m_OutputVersion; }
 
     // The kit's view of the atlases: where a system's output of a type goes (creating the
@@ -246,8 +270,6 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
         ChartMask* chartMask = nullptr;
         int albedoWidth = 0;
         int albedoHeight = 0;
-        std::vector<ColorRGBA32> albedo;
-        std::vector<ColorRGBA32> emissive;
     };
     const std::vector<SystemData>& GetSystems() const { return m_SystemRecords; }
     const RadiosityDataManager& GetRadiosityDataManager() const { return *m_Data; }
@@ -269,11 +291,9 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     // The record albedo and the debug textures read, for a system just put into the kit.
     void AddSystemRecord(const Hash128& radiositySystemHash, const SystemCoreData& data);
     void ReleaseSystems();
-    // Renders the system's albedo and emission into its record; true when both rendered.
-    bool UpdateAlbedo(SystemData& system);
-    // The record's texel buffers into the debug copies of the system.
-    void CopyAlbedoFromRecord(SystemData& system, bool emissiveOnly);
-    int FindSystemOfRenderer(int instanceID) const;
+    // Renders the system's albedo (and emission while realtime GI is allowed) into its record;
+    // a success waits in m_AlbedoUpdates for the hand-over to the kit.
+    bool AlbedoUpdate(const Geo::GeoGuid& system);
     void ResetWorkerProperties();
     // Worker properties 6, 13, 3 and 8 as every hand-over sets them.
     void ApplyBounceScale(float bounce);
@@ -288,8 +308,6 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     SortedHashArray<LoadedCubeMapData> m_LoadedCubeMaps;
     int m_AttachedProbesID; // instance ID of the asset holding the array; 0: none
     std::vector<SystemData> m_SystemRecords;
-    std::set<int> m_ScheduledSystems; // records whose albedo renders again in PostUpdate
-    bool m_MaterialHashesValid;
 
     bool m_SynchronousMode;
     std::set<Geo::GeoGuid> m_ScheduledMaterialUpdates;

@@ -11,6 +11,7 @@ class Mesh;
 class AABB;
 class LODGroupManager;
 struct Vector3f;
+struct Vector4f;
 template <class T, size_t Align> class dynamic_array;
 namespace Glintwork
 {
@@ -47,6 +48,9 @@ class ITerrainManager
     virtual Glintwork::FastPropertyName GetSplatBaseMaterialTextureName() const = 0;
     virtual AABB GetWorldAABB(Terrain* terrain) = 0;
     virtual Mesh* GetEnlightenProxyMesh(Terrain* terrain) = 0;
+    // The terrain's realtime lightmap scale-offset of its chunks (m_ChunkDynamicUVST); false,
+    // with out untouched, when the module has none.
+    virtual bool GetChunkDynamicUVST(Terrain*, Vector4f&) { return false; }
     virtual void CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>& nodes,
                                       dynamic_array<AABB, 16>& bounds) = 0;
     virtual void CollectLODGroupManagers(const LODGroupManager** managers, int count) = 0;

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/EnlightenSceneMapping.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Interfaces/ITerrainManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 
@@ -31,12 +32,26 @@ void AlbedoUpdatesBuildRenderers(const Geo::GeoGuid& system, AlbedoRendererObjec
         object.instanceID = renderers[i].renderer.GetInstanceID();
         object.uvScaleOffset = EnlightenSceneMapping::GetDynamicLightmapSTInSystem(
             GetRendererFromInstanceId(object.instanceID), renderers[i]);
-        // The chunk scale-offset stays (1, 1, 0, 0): this player has no terrains whose chunks
-        // would compose theirs.
+        Vector4f chunk;
+        if (Terrain* terrain = GetTerrainFromInstanceId(object.instanceID))
+            if (mapping.GetTerrainChunkUVST(chunk, object.instanceID, GuidToHash128(system)))
+            {
+                object.terrainTextureScale = Vector2f(chunk.x, chunk.y);
+                object.terrainTextureOffset = Vector2f(chunk.z, chunk.w);
+                Vector4f terrainST(1.0f, 1.0f, 0.0f, 0.0f);
+                if (ITerrainManager* terrains = GetITerrainManager())
+                    terrains->GetChunkDynamicUVST(terrain, terrainST);
+                object.uvScaleOffset = ComposeTerrainChunkLightmapST(object.uvScaleOffset, terrainST);
+            }
         objects.push_back(object);
     }
 }
 } // namespace
+
+Vector4f ComposeTerrainChunkLightmapST(const Vector4f& st, const Vector4f& terrain)
+{
+    return Vector4f(st.x * terrain.x, st.y * terrain.y, st.x * terrain.z + st.z, st.y * terrain.w + st.w);
+}
 
 bool UpdateAlbedo(const Geo::GeoGuid& system, bool updateEmissive, bool includeBakedEmissive)
 {

@@ -5,6 +5,7 @@
 // thread; the kit reads the texels only when the runtime hands them over afterwards.
 
 #include "PlatformDependent/Linux/GIKit/GeoCore.h"
+#include "Runtime/Math/Vector4.h"
 
 struct ColorRGBAf;
 struct SystemCoreData;
@@ -14,3 +15,6 @@ struct SystemCoreData;
 bool UpdateAlbedo(const Geo::GeoGuid& system, bool updateEmissive, bool includeBakedEmissive);
 // True when the kit painted the instance's emissive texels in the record.
 bool FastUpdateEmissive(const Geo::GeoGuid& instance, SystemCoreData* record, const ColorRGBAf& colour);
+// A terrain chunk's lightmap scale-offset st within its system, placed by the terrain's chunk
+// scale-offset: (x·T.x, y·T.y, x·T.z + z, y·T.w + w).
+Vector4f ComposeTerrainChunkLightmapST(const Vector4f& st, const Vector4f& terrain);

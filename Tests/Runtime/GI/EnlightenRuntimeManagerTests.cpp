@@ -120,9 +120,13 @@ TEST_F(EnlightenRuntimeManagerTest, ASceneLoadReadsItsSystemsFromTheCacheAndHand
     EXPECT_EQ(0, irradiance->GetRawImageData(0)[0]);
     EXPECT_EQ(irradiance->GetTextureID(), m_Settings->GetRealtimeLightmapTexture(0).lightmap);
 
-    // The debug textures: no albedo was rendered here (no mapping shader), so none is made; the
-    // hash follows the kind.
-    EXPECT_EQ(nullptr, runtime.CreateRuntimeTexture(system.inputSystemHash, 1));
+    // The debug textures: no albedo was rendered here (no mapping shader), so the albedo is the
+    // texels the update made, black; the hash follows the kind.
+    Texture2D* albedo = runtime.CreateRuntimeTexture(system.inputSystemHash, 1);
+    ASSERT_NE(nullptr, albedo);
+    EXPECT_EQ(4, albedo->GetDataWidth());
+    EXPECT_EQ(0, albedo->GetRawImageData(0)[0]);
+    DestroySingleObject(albedo);
     EXPECT_NE(runtime.GetRuntimeTextureHash(system.inputSystemHash, 1),
               runtime.GetRuntimeTextureHash(system.inputSystemHash, 3));
     Texture2D* black = runtime.CreateRuntimeTexture(system.inputSystemHash, 3);

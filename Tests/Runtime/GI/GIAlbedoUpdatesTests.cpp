@@ -98,11 +98,13 @@ TEST_F(GIAlbedoUpdates, FastUpdateEmissivePaintsOneInstanceInTheRecordAndTheDebu
     unknown.bytes[0] = 0x55;
     EXPECT_FALSE(FastUpdateEmissive(unknown, record, ColorRGBAf(1, 0, 0, 1)));
 
-    // Through the engine: the renderer's instance, seen in the emissive debug texture.
+    // Through the engine: the renderer's instance, seen in the emissive debug texture; the
+    // albedo version grows when the next frame hands the texels to the kit.
     SetActiveColorSpaceQuery(nullptr);
     const int version = Runtime().GetAlbedoVersion();
     ASSERT_NE(nullptr, GetIEnlighten());
     EXPECT_TRUE(GetIEnlighten()->FastUpdateEmissive(m_Renderers[1], ColorRGBAf(0.5f, 0.5f, 0.5f, 1)));
+    GISceneManager::Get().Update();
     EXPECT_EQ(version + 1, Runtime().GetAlbedoVersion());
     ColorRGBA32 pixels[16];
     ASSERT_TRUE(Runtime().GetRuntimeTextureData(m_InputHash, kGITextureEmissive, pixels, 16));
@@ -110,13 +112,13 @@ TEST_F(GIAlbedoUpdates, FastUpdateEmissivePaintsOneInstanceInTheRecordAndTheDebu
     EXPECT_EQ(ColorRGBA32(254, 0, 0, 32), pixels[0]);
 }
 
-TEST_F(GIAlbedoUpdates, WithoutTexelListsFastUpdatesFailAndTheSystemRendersAgain)
+TEST_F(GIAlbedoUpdates, WithoutTexelListsFastUpdatesFail)
 {
     Load(false);
     EXPECT_FALSE(FastUpdateEmissive(m_Instances[0], Record(), ColorRGBAf(1, 0, 0, 1)));
     const int version = Runtime().GetAlbedoVersion();
-    // The engine falls back to rendering the system's albedo again.
-    EXPECT_TRUE(GetIEnlighten()->FastUpdateEmissive(m_Renderers[0], ColorRGBAf(1, 0, 0, 1)));
+    EXPECT_FALSE(GetIEnlighten()->FastUpdateEmissive(m_Renderers[0], ColorRGBAf(1, 0, 0, 1)));
+    GISceneManager::Get().Update();
     EXPECT_EQ(version, Runtime().GetAlbedoVersion());
 }
 
