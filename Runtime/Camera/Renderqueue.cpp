@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -59,8 +60,9 @@ void BindTexture(Glintwork::FastPropertyName name, TextureID texture)
 {
     if (name.IsBuiltin() && name.BuiltinIndex() < kShaderTexEnvCount)
     {
+        Texture2D* black = texture.IsValid() ? nullptr : builtintex::GetBlackTexture();
         Glintwork::GetBuiltinTexEnv(name.BuiltinIndex())
-            .OverrideTextureInfo(texture.IsValid() ? texture : builtintex::GetBlackTextureID(), 1.0f, 1.0f);
+            .SetTextureInfo(black != nullptr ? black->GetTextureID() : texture, kTexDim2D, nullptr, nullptr);
         return;
     }
     Glintwork::g_SharedPassContext->m_Properties.SetRectTextureID(name, texture, 1, 1, 1.0f, 1.0f, 1.0f, 1.0f);

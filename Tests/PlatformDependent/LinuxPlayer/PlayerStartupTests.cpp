@@ -1606,8 +1606,11 @@ TEST(SampleGameTest, TheGICameraDrawsTheFloorsIrradianceAndItsDebugOverlay)
         ASSERT_NE(emissive, std::string::npos) << run.output;
         ASSERT_NE(overlay, std::string::npos) << run.output;
         EXPECT_LT(plain, emissive);
-        // After the reflection probe's ten frames.
-        EXPECT_LT(run.output.find("Reflection probe done after 10 frames\n"), overlay) << run.output;
+        // After the reflection probe's ten frames, which only the window's frames draw.
+        if (windowed)
+        {
+            EXPECT_LT(run.output.find("Reflection probe done after 10 frames\n"), overlay) << run.output;
+        }
         struct Shot
         {
             const char* name;

@@ -345,8 +345,9 @@ TEST_F(OverlayManagerTest, TheCachedTextureFollowsTheRuntimeTextureHash)
     EXPECT_NE(irradiance, directionality);
     EXPECT_EQ(nullptr, Object::IDToPointer(irradiance)); // the old one is destroyed
 
-    // A kind the runtime makes nothing of: no texture, kept with its hash (not made again).
-    m_Overlays.SetTexType(1);
+    // A kind the runtime makes nothing of (baked lightmaps, none here): no texture, kept with its
+    // hash (not made again).
+    m_Overlays.SetTexType(5);
     m_Overlays.RenderOverlays();
     EXPECT_EQ(0, CachedTextureID());
     EXPECT_EQ(nullptr, Object::IDToPointer(directionality));
