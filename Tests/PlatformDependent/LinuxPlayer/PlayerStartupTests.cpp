@@ -1333,7 +1333,11 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         {
             EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
             EXPECT_EQ(CountOf(run.output, "OnBecameVisible Crate\n"), 2u) << run.output;
-            EXPECT_EQ(CountOf(run.output, "OnBecameInvisible Crate\nOnBecameVisible Crate\n"), 1u) << run.output;
+            // Frame 8's script lines (level 1's GI camera writes its picture) may come between.
+            const size_t invisible = run.output.find("OnBecameInvisible Crate\n");
+            ASSERT_NE(invisible, std::string::npos) << run.output;
+            EXPECT_LT(run.output.find("OnBecameVisible Crate\n"), invisible) << run.output;
+            EXPECT_NE(run.output.find("OnBecameVisible Crate\n", invisible), std::string::npos) << run.output;
         }
         else
         {
