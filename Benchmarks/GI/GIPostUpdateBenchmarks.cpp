@@ -28,9 +28,9 @@ namespace
 {
 const int kPostUpdateSystems = 1000;
 const int kPostUpdateAtlases = 16;
-const int kPostUpdateSide = 4;          // each system's output
-const int kPostUpdatePerRow = 8;        // systems per atlas row
-const int kPostUpdateAtlasSide = 32;    // 8 × 8 systems of 4² texels
+const int kPostUpdateSide = 4;       // each system's output
+const int kPostUpdatePerRow = 8;     // systems per atlas row
+const int kPostUpdateAtlasSide = 32; // 8 × 8 systems of 4² texels
 
 Hash128 PostUpdateKey(int i, UInt8 kind)
 {
@@ -70,6 +70,7 @@ struct GIPostUpdateScene
             return;
         }
         settings->Reset();
+        settings->SetGIWorkflowMode(0); // not the legacy one, which loads no realtime GI
         settings->m_GISettings.m_EnableRealtimeLightmaps = true;
         SetManagerPtrInContext(ManagerContext::kLightmapSettings, settings);
         if (!EnlightenRuntimeManager::IsAvailable())
@@ -138,7 +139,9 @@ struct GIPostUpdateScene
         runtime.PostUpdate();
         if (runtime.GetLoadedSystems().size() != (size_t)kPostUpdateSystems ||
             runtime.GetSystemAtlases().size() != (size_t)kPostUpdateAtlases || !runtime.IsConverged())
-            error = "the scene did not load or settle";
+            error = "the scene did not load or settle: " + std::to_string(runtime.GetLoadedSystems().size()) +
+                    " systems, " + std::to_string(runtime.GetSystemAtlases().size()) + " atlases, " +
+                    (runtime.IsConverged() ? "converged" : "not converged");
         for (const LoadedSystemData& system : runtime.GetLoadedSystems())
             loaded.push_back(system.hash);
         wanted = loaded;
@@ -181,8 +184,8 @@ struct GIPostUpdateScene
             texel.skyVisibility = 1.0f;
         }
         WriteFile(radiosity, "rsc.sse", GIBlockWriter::Encode(core), files, folders);
-        WriteFile(radiosity, "taw", GIBlockWriter::Encode(Enlighten::TextureAlbedoWorkspaceMaterialData()), files,
-                  folders);
+        WriteFile(radiosity, "taw", GIBlockWriter::Encode(Enlighten::TextureAlbedoWorkspaceMaterialData()),
+                  files, folders);
         const SInt32 empty[2] = {0, 0};
         const std::vector<UInt8> none((const UInt8*)empty, (const UInt8*)(empty + 2));
         WriteFile(radiosity, "rnt", none, files, folders);
@@ -212,11 +215,14 @@ void BM_GIPostUpdateSteady1000Orvex(benchmark::State& state)
     const int version = runtime.GetOutputVersion();
     for (auto _ : state)
         runtime.PostUpdate();
-    if (runtime.GetUpdateCount() != before + (UInt64)state.iterations() || runtime.GetOutputVersion() != version)
+    if (runtime.GetUpdateCount() != before + (UInt64)state.iterations() ||
+        runtime.GetOutputVersion() != version)
         state.SkipWithError("the steady frames were not steady");
     state.SetItemsProcessed((int64_t)state.iterations() * kPostUpdateSystems);
 }
-BENCHMARK(BM_GIPostUpdateSteady1000Orvex)->Name("GIPostUpdateSteady1000/Orvex")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GIPostUpdateSteady1000Orvex)
+    ->Name("GIPostUpdateSteady1000/Orvex")
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_GIPostUpdateSteady1000StdEqual(benchmark::State& state)
 {

@@ -132,6 +132,7 @@ EnlightenRuntimeManager::EnlightenRuntimeManager()
     , m_OutputVersion(0)
     , m_Data(new RadiosityDataManager())
     , m_WorkerThreadCount(1)
+    , m_ProcessorCount(0)
     , m_UpdateManager(nullptr)
     , m_ThreadGroup(nullptr)
     , m_RenderingAtlases(kMemDynamicArray)
@@ -724,7 +725,8 @@ bool EnlightenRuntimeManager::ScheduleTerrainMaterialUpdate(int terrainInstanceI
             // The mapping checked that the terrain's chunks lie inside its system list.
             const SInt64 index = (SInt64)first + (SInt64)r * numX + c;
             if (index < (SInt64)mapping->m_Systems.size())
-                m_ScheduledMaterialUpdates.insert(Hash128ToGuid(mapping->m_Systems[(size_t)index].inputSystemHash));
+                m_ScheduledMaterialUpdates.insert(
+                    Hash128ToGuid(mapping->m_Systems[(size_t)index].inputSystemHash));
         }
     return true;
 }
@@ -808,7 +810,7 @@ void EnlightenRuntimeManager::PostUpdate()
         return;
     // A new CPU share recreates the manager with its threads; the repairs below load everything
     // again, and the next frame resends the lights and the sky.
-    if (ComputeWorkerThreadCount() != m_WorkerThreadCount && !Prepare())
+    if (ComputeWorkerThreadCount(m_ProcessorCount) != m_WorkerThreadCount && !Prepare())
         return;
     HLRTManager* manager = m_UpdateManager;
     if (manager == nullptr)
@@ -931,11 +933,15 @@ void EnlightenRuntimeManager::ApplyBounceScale(float bounce)
 
 int EnlightenRuntimeManager::ComputeWorkerThreadCount()
 {
+    return ComputeWorkerThreadCount(systeminfo::GetProcessorCount());
+}
+
+int EnlightenRuntimeManager::ComputeWorkerThreadCount(int processors)
+{
     const LightmapSettings* settings = GetLightmapSettingsPtr();
     const int usage = settings != nullptr ? settings->m_RuntimeCPUUsage : 25;
     const float fraction = std::min(1.0f, std::max(0.0f, (float)usage / 100.0f));
-    const int n = systeminfo::GetProcessorCount();
-    int count = std::min(n, (int)((float)n * fraction));
+    int count = std::min(processors, (int)((float)processors * fraction));
     if (count <= 0)
         count = 1;
     return count;
@@ -968,7 +974,8 @@ bool EnlightenRuntimeManager::Prepare()
     m_EnvironmentHash = Hash128();
     m_Lights.clear_dealloc();
 
-    m_WorkerThreadCount = ComputeWorkerThreadCount();
+    m_ProcessorCount = systeminfo::GetProcessorCount();
+    m_WorkerThreadCount = ComputeWorkerThreadCount(m_ProcessorCount);
     m_ThreadGroup = HLRTThreadGroup::Create(m_WorkerThreadCount);
     if (m_ThreadGroup == nullptr)
         return false;
@@ -1387,13 +1394,14 @@ namespace
 {
 // The record's albedo (kind 1) or emissive texels as they stand, and their size; null while the
 // system has no core or the texels were not made (or were dropped).
-const UInt8* RuntimeManagerAlbedoTexels(const RadiosityDataManager& data, const Hash128& hash, int kind, int& width,
-                                        int& height)
+const UInt8* RuntimeManagerAlbedoTexels(const RadiosityDataManager& data, const Hash128& hash, int kind,
+                                        int& width, int& height)
 {
     const SystemCoreData* record = data.GetSystemData(hash);
     if (record == nullptr || record->radSystemCore == nullptr)
         return nullptr;
-    const UInt8* texels = kind == kGITextureAlbedo ? record->GetAlbedoTextureData() : record->GetEmissiveTextureData();
+    const UInt8* texels =
+        kind == kGITextureAlbedo ? record->GetAlbedoTextureData() : record->GetEmissiveTextureData();
     int w = 0, h = 0;
     if (texels == nullptr || !record->GetAlbedoSize(w, h))
         return nullptr;
@@ -1410,8 +1418,10 @@ bool EnlightenRuntimeManager::GetRuntimeTextureSize(const Hash128& system, int k
     {
         case kGITextureAlbedo:
         case kGITextureEmissive:
-            return RuntimeManagerAlbedoTexels(*m_Data, GetSystemHash(Hash128ToGuid(system)), kind, width, height) !=
-                   nullptr;
+        {
+            const Hash128 hash = GetSystemHash(Hash128ToGuid(system));
+            return RuntimeManagerAlbedoTexels(*m_Data, hash, kind, width, height) != nullptr;
+        }
         case kGITextureNone:
         case kGITextureIrradiance:
         case kGITextureDirectionality:
@@ -1461,7 +1471,8 @@ bool EnlightenRuntimeManager::GetRuntimeTextureData(const Hash128& system, int k
     // The caller's buffer bounds what is written.
     if ((long long)width * height > (long long)pixelCount)
         return false;
-    const UInt8* source = RuntimeManagerAlbedoTexels(*m_Data, GetSystemHash(Hash128ToGuid(system)), kind, width, height);
+    const UInt8* source =
+        RuntimeManagerAlbedoTexels(*m_Data, GetSystemHash(Hash128ToGuid(system)), kind, width, height);
     std::memcpy(pixels, source, (size_t)width * (size_t)height * sizeof(ColorRGBA32));
     return true;
 }

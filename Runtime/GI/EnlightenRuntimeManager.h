@@ -158,6 +158,9 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     // max(1, min(n, trunc(n x usage / 100))) of n processors, usage the scene's CPU share (25
     // without lightmap settings) clamped to [0, 100].
     static int ComputeWorkerThreadCount();
+    // The same of a given processor count: the per-frame check uses the count the manager was
+    // made with, since asking the system costs a call into the kernel every frame.
+    static int ComputeWorkerThreadCount(int processors);
     int GetWorkerThreadCount() const { return m_WorkerThreadCount; }
     const Enlighten::UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
     const Geo::GeoGuid& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
@@ -316,6 +319,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     int m_OutputVersion;
     std::unique_ptr<RadiosityDataManager> m_Data;
     int m_WorkerThreadCount;
+    int m_ProcessorCount;           // as the last Prepare read it
     HLRTManager* m_UpdateManager;   // owned, released with the kit's Release
     HLRTThreadGroup* m_ThreadGroup; // owned; outlives the update manager that runs on it
     Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;

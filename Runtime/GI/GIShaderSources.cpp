@@ -1,11 +1,19 @@
 #include "Runtime/GI/GIShaderSources.h"
 
-// The mapping pass's four programs differ only in the lightmap UVs that place the chart (the dynamic
-// set, or the static one under POSITION_UV1) and in the second texture's channel (TEXTURE1_ALPHA).
+// The mapping pass's eight programs differ only in the lightmap UVs that place the chart (the
+// dynamic set, or the static one under POSITION_UV1), in the second texture's channel
+// (TEXTURE1_ALPHA) and in the output: albedo boosted and capped below 1, or under RGBM_ON emission
+// RGBM-encoded in the range 8 the kit decodes the emissive texels with.
 #define GI_MAPPING_POSITION_UV2                                                                              \
     "vec2 p = gl_MultiTexCoord2.xy * orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw;"
 #define GI_MAPPING_POSITION_UV1 "vec2 p = gl_MultiTexCoord1.xy * orvex_LightmapST.xy + orvex_LightmapST.zw;"
-#define GI_MAPPING_PROGRAM(position, channel)                                                                \
+#define GI_MAPPING_OUTPUT_ALBEDO                                                                             \
+    "c = min(pow(max(c, vec3(0.0)), vec3(_OneOverOutputBoost)), vec3(_MaxOutputValue)); gl_FragColor = "     \
+    "vec4(c, 1.0);"
+#define GI_MAPPING_OUTPUT_RGBM                                                                               \
+    "c = max(c, vec3(0.0)) * 0.125; float m = ceil(max(0.02, max(c.r, max(c.g, c.b))) * 255.0) / 255.0; "    \
+    "gl_FragColor = vec4(min(c / m, vec3(1.0)), min(m, 1.0));"
+#define GI_MAPPING_PROGRAM(position, channel, output)                                                        \
     "!!GLSL#version 120\n"                                                                                   \
     "varying vec2 uv0;\n"                                                                                    \
     "varying vec2 uv1;\n"                                                                                    \
@@ -25,8 +33,7 @@
     "uniform float _OneOverOutputBoost;\n"                                                                   \
     "uniform float _MaxOutputValue;\n"                                                                       \
     "void main() { vec3 c = _Color.rgb * texture2D(_Texture0, uv0).rgb * texture2D(_Texture1, uv1)." channel \
-    "; c = min(pow(max(c, vec3(0.0)), vec3(_OneOverOutputBoost)), vec3(_MaxOutputValue)); gl_FragColor = "   \
-    "vec4(c, 1.0); }\n"                                                                                      \
+    "; " output " }\n"                                                                                       \
     "#endif\n"
 
 // clang-format off
@@ -36,16 +43,28 @@ const char kGIMaterialMappingShaderText[] =
     "_Texture1 (\"Texture1\", 2D) = \"white\" {} _OneOverOutputBoost (\"Boost\", Float) = 1 _MaxOutputValue "
     "(\"Max\", Float) = 0.97 }\n"
     "  SubShader { Pass { ZTest Always ZWrite Off Cull Off Program \"vp\" { "
-    "SubProgram { \"" GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV2, "rgb") "\" } "
-    "SubProgram { Keywords { \"POSITION_UV1\" } \"" GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV1, "rgb") "\" } "
-    "SubProgram { Keywords { \"TEXTURE1_ALPHA\" } \"" GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV2, "a") "\" } "
+    "SubProgram { \"" GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV2, "rgb", GI_MAPPING_OUTPUT_ALBEDO) "\" } "
+    "SubProgram { Keywords { \"POSITION_UV1\" } \""
+        GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV1, "rgb", GI_MAPPING_OUTPUT_ALBEDO) "\" } "
+    "SubProgram { Keywords { \"TEXTURE1_ALPHA\" } \""
+        GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV2, "a", GI_MAPPING_OUTPUT_ALBEDO) "\" } "
     "SubProgram { Keywords { \"POSITION_UV1\" \"TEXTURE1_ALPHA\" } \""
-        GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV1, "a") "\" } } } }\n"
+        GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV1, "a", GI_MAPPING_OUTPUT_ALBEDO) "\" } "
+    "SubProgram { Keywords { \"RGBM_ON\" } \""
+        GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV2, "rgb", GI_MAPPING_OUTPUT_RGBM) "\" } "
+    "SubProgram { Keywords { \"POSITION_UV1\" \"RGBM_ON\" } \""
+        GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV1, "rgb", GI_MAPPING_OUTPUT_RGBM) "\" } "
+    "SubProgram { Keywords { \"TEXTURE1_ALPHA\" \"RGBM_ON\" } \""
+        GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV2, "a", GI_MAPPING_OUTPUT_RGBM) "\" } "
+    "SubProgram { Keywords { \"POSITION_UV1\" \"TEXTURE1_ALPHA\" \"RGBM_ON\" } \""
+        GI_MAPPING_PROGRAM(GI_MAPPING_POSITION_UV1, "a", GI_MAPPING_OUTPUT_RGBM) "\" } } } }\n"
     "  Fallback Off\n"
     "}\n";
 // clang-format on
 
 #undef GI_MAPPING_PROGRAM
+#undef GI_MAPPING_OUTPUT_ALBEDO
+#undef GI_MAPPING_OUTPUT_RGBM
 #undef GI_MAPPING_POSITION_UV1
 #undef GI_MAPPING_POSITION_UV2
 

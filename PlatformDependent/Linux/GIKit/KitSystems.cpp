@@ -3,11 +3,27 @@
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
 #include "PlatformDependent/Linux/GIKit/KitSolve.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
 namespace Enlighten
 {
+namespace
+{
+std::atomic<UInt64> s_KitObjectStateVersion(0);
+} // namespace
+
+UInt64 GetObjectStateVersion()
+{
+    return s_KitObjectStateVersion.load(std::memory_order_relaxed);
+}
+
+void NoteObjectStateChanged()
+{
+    s_KitObjectStateVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
 namespace
 {
 bool KitSystemsValidType(int type)
@@ -117,6 +133,7 @@ bool BaseSystem::IsStatic() const
 
 void BaseSystem::DisableUpdatesAndFreeMemory()
 {
+    NoteObjectStateChanged();
     m_UpdateCounter = 0;
     m_NewInputs = false;
 }
@@ -141,6 +158,7 @@ int BaseSystem::GetOutputPitchInBytes(OutputTextureType) const
 
 void BaseSystem::MarkUpdate(int type, bool pending)
 {
+    NoteObjectStateChanged();
     if (KitSystemsValidType(type))
         m_IsUpdatePending[type] = pending;
 }
@@ -161,11 +179,13 @@ UInt64 BaseSystem::GetTextureUpdateTicks() const
 
 void BaseSystem::SetAlbedoData(const SystemAlbedoData&)
 {
+    NoteObjectStateChanged();
     m_NewInputs = true;
 }
 
 void BaseSystem::SetUpdateCounter(int count)
 {
+    NoteObjectStateChanged();
     m_UpdateCounter = count < -1 ? -1 : count;
 }
 
@@ -201,6 +221,7 @@ bool BaseSystem::IsUpdatePending(int type) const
 
 void BaseSystem::SetDirectionalVisibility(bool enabled)
 {
+    NoteObjectStateChanged();
     m_DirectionalVisibility = enabled;
 }
 
@@ -240,6 +261,7 @@ InputLightingBuffer* const* BaseSystem::GetLightBankBuffers() const
 
 void BaseSystem::SetEmissiveEnvironment(const Geo::GeoGuid& environment)
 {
+    NoteObjectStateChanged();
     m_EnvironmentId = environment;
     m_NewInputs = true;
 }
@@ -313,6 +335,7 @@ void CpuSystemCommon::CacheSystemOutputInfo()
 
 void CpuSystemCommon::SetAlbedoData(const SystemAlbedoData& data)
 {
+    NoteObjectStateChanged();
     if (m_Solve != nullptr)
         m_Solve->SetAlbedo(data);
     m_NewInputs = true;
@@ -367,6 +390,7 @@ BaseProbeSet::~BaseProbeSet()
 
 void BaseProbeSet::SetEmissiveEnvironment(const Geo::GeoGuid& environment)
 {
+    NoteObjectStateChanged();
     m_EnvironmentId = environment;
     m_NewInputs = true;
 }
@@ -433,6 +457,7 @@ BaseCubeMap::~BaseCubeMap()
 
 void BaseCubeMap::SetEmissiveEnvironment(const Geo::GeoGuid& environment)
 {
+    NoteObjectStateChanged();
     m_EnvironmentId = environment;
     m_NewInputs = true;
 }

@@ -123,6 +123,13 @@ bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspace
 bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point,
                                     int index, const InputLightingBuffer* lighting);
 
+// Moves whenever a system, probe set or cube map changes what its next update would do (its
+// counter, inputs, pending outputs or settings), so an update manager can tell a frame in which
+// nothing changed without visiting its objects. Hosts that write those members themselves call
+// NoteObjectStateChanged too.
+UInt64 GetObjectStateVersion();
+void NoteObjectStateChanged();
+
 struct CpuSystemSolveData;
 struct EnvironmentLighting;
 class CpuUpdateManagerCommon;
@@ -190,7 +197,11 @@ class BaseSystem : public Geo::IGeoReleasable
     int GetNumPoints() const;
     // Whether an input changed since the last solve.
     bool HasNewInputs() const { return m_NewInputs; }
-    void SetNewInputs() { m_NewInputs = true; }
+    void SetNewInputs()
+    {
+        m_NewInputs = true;
+        NoteObjectStateChanged();
+    }
 
   protected:
     Geo::GeoGuid m_Id;

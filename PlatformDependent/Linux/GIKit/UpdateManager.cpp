@@ -25,7 +25,12 @@ struct BaseUpdateManager::Tables
     bool systemListStale = false;
     UInt64 environmentVersion = 0;
     UInt64 commandsEnqueued = 0;
+    UInt64 commandsRun = 0;
     UInt64 updates = 0;
+    // The last update found nothing to do; it stays so while no command ran and no object changed.
+    bool steady = false;
+    UInt64 steadyCommandsRun = 0;
+    UInt64 steadyObjectVersion = 0;
     bool running = false; // commands are running: a command's own enqueue waits for the next pass
 };
 
@@ -581,6 +586,7 @@ void BaseUpdateManager::RunCommands()
         m_Tables->queue[i] = nullptr;
         command->Run(*this);
         delete command;
+        ++m_Tables->commandsRun;
     }
     m_Tables->queue.clear();
     m_Tables->running = false;
@@ -697,14 +703,6 @@ void CpuUpdateManagerCommon::RunTasks(TaskWorker& worker, const wchar_t*)
     }
 }
 
-namespace
-{
-bool KitSystemIdle(const BaseSystem& system, bool anyPending)
-{
-    return system.GetUpdateCounter() == 0 && !system.HasNewInputs() && !anyPending;
-}
-} // namespace
-
 bool CpuUpdateManagerCommon::Update()
 {
     ++m_Tables->updates;
@@ -720,29 +718,37 @@ bool CpuUpdateManagerCommon::Update()
             tables.systemList.push_back(entry.second);
         tables.systemListStale = false;
     }
-    // A steady scene costs one pass over the systems' counters: nothing to solve, nothing waiting
-    // to be handed on, no probe set or cube map with new inputs.
+    // A steady scene costs one check once a pass over the systems' counters found nothing to
+    // solve, nothing waiting to be handed on, and no probe set or cube map with new inputs.
     if (!m_FullSolve)
     {
-        bool idle = true;
+        const UInt64 version = GetObjectStateVersion();
+        if (tables.steady && tables.steadyCommandsRun == tables.commandsRun &&
+            tables.steadyObjectVersion == version)
+            return false;
+        // Without an early exit: the loads of every system overlap instead of waiting on a branch.
+        int busy = 0;
         for (const BaseSystem* system : tables.systemList)
         {
-            bool pending = false;
+            int any = (system->m_UpdateCounter != 0) | system->m_NewInputs;
             for (int type = 0; type < kNumOutputTextureTypes; ++type)
-                pending |= system->m_IsUpdatePending[type];
-            if (!KitSystemIdle(*system, pending))
-            {
-                idle = false;
-                break;
-            }
+                any |= system->m_IsUpdatePending[type];
+            busy |= any;
         }
+        bool idle = busy == 0;
         for (auto it = tables.probeSets.begin(); idle && it != tables.probeSets.end(); ++it)
             idle = !it->second->m_NewInputs;
         for (auto it = tables.cubeMaps.begin(); idle && it != tables.cubeMaps.end(); ++it)
             idle = !it->second->m_NewInputs;
         if (idle)
+        {
+            tables.steady = true;
+            tables.steadyCommandsRun = tables.commandsRun;
+            tables.steadyObjectVersion = version;
             return false;
+        }
     }
+    tables.steady = false;
     std::vector<SolveLight> lights;
     lights.reserve(tables.lights.size());
     for (auto& entry : tables.lights)

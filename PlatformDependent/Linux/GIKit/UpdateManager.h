@@ -273,7 +273,8 @@ class CpuUpdateManagerCommon : public BaseUpdateManager
     // Runs the queued commands, solves every system with a counter other than 0 or new inputs,
     // then the probe sets and cube maps that gather from a solved system or have new inputs,
     // then calls UpdateGpuTexture on every system. True when anything was solved. When nothing
-    // asks for a solve and no output waits to be handed on, it returns after one pass.
+    // asks for a solve and no output waits to be handed on, it returns after one pass over the
+    // systems; while no command runs and no object changes after that, without visiting them.
     bool Update() override;
 
   protected:

@@ -63,6 +63,7 @@ void AtlasedSystem::MarkUpdate(int type, bool pending)
 {
     if (AtlasedSystemValidType(type))
         m_IsUpdatePending[type] = pending;
+    Enlighten::NoteObjectStateChanged();
 }
 
 void AtlasedSystem::UpdateGpuTexture()

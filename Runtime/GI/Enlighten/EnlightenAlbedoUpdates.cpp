@@ -82,7 +82,8 @@ bool UpdateAlbedo(const Geo::GeoGuid& system, bool updateEmissive, bool includeB
         {
             const int type = includeBakedEmissive ? kGIRenderRealtimeEmission | kGIRenderBakedEmission
                                                   : kGIRenderRealtimeEmission;
-            ok = RenderEmissive(2 * width, 2 * height, objects, rendered, 1, 1, type, true, record->chartMask);
+            ok =
+                RenderEmissive(2 * width, 2 * height, objects, rendered, 1, 1, type, true, record->chartMask);
             if (ok)
                 std::memcpy(emissive, rendered, bytes);
         }

@@ -3,7 +3,6 @@
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
 #include "PlatformDependent/Linux/GIKit/KitSystems.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GI/Enlighten/GIConversions.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -11,14 +10,15 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/GI/GICacheFiles.h"
+#include "Tests/Runtime/GI/GIOnePointSystem.h"
 #include "Tests/Runtime/GI/GIRuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -163,6 +163,13 @@ TEST_F(GICubeMapsTest, AWantedCubeMapIsLitByTheSkyFiledUnderItsIndexAndLeavesWit
                 EXPECT_NEAR(0.2f, multiplier * rgbm[c] / 255.0f, 0.005f) << face << "," << texel << "," << c;
         }
 
+    // The solve reached the device; a frame with nothing new solves and uploads nothing.
+    auto uploads = [this]() { return std::count(m_Device->log.begin(), m_Device->log.end(), "UploadTextureCube"); };
+    EXPECT_GT(uploads(), 0);
+    m_Device->log.clear();
+    Frames(2);
+    EXPECT_EQ(0, uploads());
+
     // Unwanted: out of the kit and the data cache, its record gone and its texture destroyed.
     const int textureID = record->textureID;
     Unwant({});
@@ -305,7 +312,7 @@ TEST_F(GICubeMapsTest, ALaterCubeMapTakesOverASharedIndexAndASharedGuid)
     EXPECT_EQ(0, log.Count("rror")) << LogCapture::All();
 }
 
-// A system of one input point facing a directional light; the cube map gathers every texel from it.
+// The one-point system under a directional light; the cube map gathers every texel from it.
 class GICubeMapsConvergenceTest : public GICubeMapsTest
 {
   protected:
@@ -327,38 +334,7 @@ class GICubeMapsConvergenceTest : public GICubeMapsTest
     }
     void LoadSystem(const Hash128& input, const Hash128& radiosity)
     {
-        Enlighten::InputWorkspace workspace;
-        workspace.guid = Hash128ToGuid(input);
-        workspace.environmentResolution = 8;
-        Enlighten::InputPoint point;
-        point.normal.z = -1.0f;
-        workspace.points = {point};
-        WriteGICacheFile(radiosity, "iws.sse", GIBlockWriter::Encode(workspace));
-        WriteGICacheFile(radiosity, "vis", GIBlockWriter::EncodeVisibilityData({255}));
-        Enlighten::RadSystemCore core;
-        core.guid = Hash128ToGuid(input);
-        core.environmentResolution = 8;
-        core.pointCount = 1;
-        core.SetOutputSize(4, 4);
-        WriteGICacheFile(radiosity, "rsc.sse", GIBlockWriter::Encode(core));
-        WriteGICacheFile(radiosity, "taw", GIBlockWriter::Encode(Enlighten::TextureAlbedoWorkspaceMaterialData()));
-        const SInt32 empty[2] = {0, 0};
-        const std::vector<UInt8> none((const UInt8*)empty, (const UInt8*)(empty + 2));
-        WriteGICacheFile(radiosity, "rnt", none);
-        WriteGICacheFile(radiosity, "ecm", none);
-        EnlightenSceneMapping mapping;
-        EnlightenSystemInformation system;
-        system.atlasIndex = 0;
-        system.inputSystemHash = input;
-        system.radiositySystemHash = radiosity;
-        mapping.m_Systems.push_back(system);
-        EnlightenSystemAtlasInformation atlas;
-        atlas.atlasSize = 8;
-        atlas.firstSystemId = 0;
-        atlas.atlasHash = GICacheKey(1);
-        mapping.m_SystemAtlases.push_back(atlas);
-        mapping.BuildRemapTables();
-        m_Settings->SetEnlightenSceneMapping(mapping);
+        WriteOnePointSystem(*m_Settings, input, radiosity, 0.0f);
         GISceneManager::Get().SceneLoadedRuntime();
         ASSERT_EQ(1u, Runtime().GetLoadedSystems().size());
     }
@@ -382,13 +358,7 @@ TEST_F(GICubeMapsConvergenceTest, CubeMapsConvergeOnceTheLightingTheyGatherStops
     ASSERT_EQ(1, Kit().GetNumCubeMaps());
     EXPECT_TRUE(Runtime().AreCubeMapsConverged()) << "nothing lights the system";
 
-    Orvex::GameObject& go = CreateGameObject("Sun", "Transform", "Light", nullptr);
-    Light& light = static_cast<Light&>(go.GetComponentAtIndex(1));
-    light.Reset();
-    light.SetType(kLightDirectional);
-    light.SetLightmapping(4);
-    light.SetIntensity(1.0f);
-    light.AwakeFromLoad(kAwakeFromLoadDefault);
+    NewRealtimeDirectionalLight(1.0f);
     SceneFrames(1);
     EXPECT_FALSE(Runtime().AreCubeMapsConverged()) << "the system's lighting just changed";
     bool converged = false;

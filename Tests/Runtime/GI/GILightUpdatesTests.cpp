@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/GI/GICacheFiles.h"
+#include "Tests/Runtime/GI/GIOnePointSystem.h"
 #include "Tests/Runtime/GI/GIRuntimeFixture.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,8 @@
 
 namespace
 {
-// One system of one input point facing -Z (toward a directional light of identity rotation),
-// every texel of its 4 × 4 output gathering that point alone, and, for the sky, every texel open
-// to the sky: 4 × 4 texels at (2, 2) of an 8² atlas. The scene's lights and sky reach the kit
-// only through the GI scene manager's per-frame update.
+// The one-point system, for the sky every texel open to it. The scene's lights and sky reach the
+// kit only through the GI scene manager's per-frame update.
 class GILightUpdatesTest : public GIRuntimeTest
 {
   protected:
@@ -27,14 +26,8 @@ class GILightUpdatesTest : public GIRuntimeTest
     {
         GIRuntimeTest::SetUp();
         Settings().m_EnableRealtimeLightmaps = true;
-        m_Render = static_cast<RenderSettings*>(
-            Object::Produce(RenderSettings::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        m_Render = NewFlatSkyRenderSettings(0.0f);
         ASSERT_NE(nullptr, m_Render);
-        m_Render->Reset();
-        m_Render->SetAmbientMode(RenderSettings::kAmbientFlat);
-        m_Render->SetAmbientSkyboxAmount(1.0f);
-        SetSky(0.0f);
-        SetManagerPtrInContext(ManagerContext::kRenderSettings, m_Render);
         m_Input = GICacheKey(0xAB);
         m_Radiosity = GICacheKey(0xCD);
     }
@@ -46,62 +39,9 @@ class GILightUpdatesTest : public GIRuntimeTest
     void SetSky(float grey) { m_Render->SetAmbientSkyColor(ColorRGBAf(grey, grey, grey, 1.0f)); }
     void LoadSystem(float texelSky)
     {
-        Enlighten::InputWorkspace workspace;
-        workspace.guid = Hash128ToGuid(m_Input);
-        workspace.environmentResolution = 8;
-        Enlighten::InputPoint point;
-        point.normal.z = -1.0f;
-        workspace.points = {point};
-        WriteGICacheFile(m_Radiosity, "iws.sse", GIBlockWriter::Encode(workspace));
-        WriteGICacheFile(m_Radiosity, "vis", GIBlockWriter::EncodeVisibilityData({255}));
-        Enlighten::RadSystemCore core;
-        core.guid = Hash128ToGuid(m_Input);
-        core.environmentResolution = 8;
-        core.pointCount = 1;
-        core.SetOutputSize(4, 4);
-        for (UInt32 i = 0; i < core.GetTexelCount(); ++i)
-        {
-            core.texels[i].normal.z = -1.0f;
-            core.texels[i].skyVisibility = texelSky;
-            core.texelTransport.offsets[i + 1] = i + 1;
-            core.texelTransport.sources.push_back(0);
-            core.texelTransport.weights.push_back(1.0f);
-        }
-        WriteGICacheFile(m_Radiosity, "rsc.sse", GIBlockWriter::Encode(core));
-        WriteGICacheFile(m_Radiosity, "taw", GIBlockWriter::Encode(Enlighten::TextureAlbedoWorkspaceMaterialData()));
-        const SInt32 empty[2] = {0, 0};
-        const std::vector<UInt8> none((const UInt8*)empty, (const UInt8*)(empty + 2));
-        WriteGICacheFile(m_Radiosity, "rnt", none);
-        WriteGICacheFile(m_Radiosity, "ecm", none);
-
-        EnlightenSceneMapping mapping;
-        EnlightenSystemInformation system;
-        system.atlasIndex = 0;
-        system.atlasOffsetX = 2;
-        system.atlasOffsetY = 2;
-        system.inputSystemHash = m_Input;
-        system.radiositySystemHash = m_Radiosity;
-        mapping.m_Systems.push_back(system);
-        EnlightenSystemAtlasInformation atlas;
-        atlas.atlasSize = 8;
-        atlas.firstSystemId = 0;
-        atlas.atlasHash = GICacheKey(1);
-        mapping.m_SystemAtlases.push_back(atlas);
-        mapping.BuildRemapTables();
-        m_Settings->SetEnlightenSceneMapping(mapping);
+        WriteOnePointSystem(*m_Settings, m_Input, m_Radiosity, texelSky);
         GISceneManager::Get().SceneLoadedRuntime();
         ASSERT_EQ(1u, Runtime().GetLoadedSystems().size());
-    }
-    static Light& NewDirectionalLight(float intensity)
-    {
-        Orvex::GameObject& go = CreateGameObject("Sun", "Transform", "Light", nullptr);
-        Light& light = static_cast<Light&>(go.GetComponentAtIndex(1));
-        light.Reset();
-        light.SetType(kLightDirectional);
-        light.SetLightmapping(4);
-        light.SetIntensity(intensity);
-        light.AwakeFromLoad(kAwakeFromLoadDefault);
-        return light;
     }
     static void Frames(int count)
     {
@@ -138,7 +78,7 @@ class GILightUpdatesTest : public GIRuntimeTest
 TEST_F(GILightUpdatesTest, ASceneLightLightsTheSystemAndLeavesTheKitWhenItGoes)
 {
     LoadSystem(0.0f);
-    Light& light = NewDirectionalLight(1.0f);
+    Light& light = NewRealtimeDirectionalLight(1.0f);
     Frames(3);
     EXPECT_EQ(1, KitLights());
     ASSERT_EQ(1u, Runtime().GetKnownLights().size());

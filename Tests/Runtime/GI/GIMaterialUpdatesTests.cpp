@@ -122,7 +122,8 @@ TEST_F(GIMaterialUpdates, EmissionSetOnARendererLightsItsSystemAtTheNextFrame)
     // A renderer outside the mapping, or an instance the kit has no texels of, changes nothing.
     EXPECT_FALSE(GetIEnlighten()->FastUpdateEmissive(nullptr, ColorRGBAf(1, 0, 0, 1)));
     Orvex::GameObject& stray = CreateGameObject("Stray", "Transform", "MeshRenderer", nullptr);
-    EXPECT_FALSE(GetIEnlighten()->FastUpdateEmissive(stray.QueryComponent<MeshRenderer>(), ColorRGBAf(1, 0, 0, 1)));
+    EXPECT_FALSE(
+        GetIEnlighten()->FastUpdateEmissive(stray.QueryComponent<MeshRenderer>(), ColorRGBAf(1, 0, 0, 1)));
     EXPECT_TRUE(Runtime().GetAlbedoUpdates().empty());
     EXPECT_FALSE(Runtime().ApplyAlbedoData(Hash128ToGuid(GICacheKey(0x77))));
 }
@@ -211,17 +212,15 @@ TEST_F(GIMaterialUpdates, ARectSchedulesTheTerrainChunksItTouchesClampedToTheTer
         Rectf rect;               // x, y, width, height in the terrain's [0, 1] square
         std::vector<int> systems; // chunk systems scheduled
     } kCases[] = {
-        {Rectf(0.3f, 0.3f, 0.4f, 0.4f), {5, 6, 9, 10}},
-        {Rectf(-1.0f, -1.0f, 3.0f, 3.0f), all},
-        {Rectf(0.9f, 0.9f, 0.5f, 0.5f), {15}},
-        {Rectf(0.0f, 0.0f, 0.25f, 0.25f), {0}},
-        {Rectf(0.5f, 0.25f, 0.0f, 0.0f), {}},
-        {Rectf(2.0f, 0.0f, 1.0f, 1.0f), {}},
+        {Rectf(0.3f, 0.3f, 0.4f, 0.4f), {5, 6, 9, 10}}, {Rectf(-1.0f, -1.0f, 3.0f, 3.0f), all},
+        {Rectf(0.9f, 0.9f, 0.5f, 0.5f), {15}},          {Rectf(0.0f, 0.0f, 0.25f, 0.25f), {0}},
+        {Rectf(0.5f, 0.25f, 0.0f, 0.0f), {}},           {Rectf(2.0f, 0.0f, 1.0f, 1.0f), {}},
     };
     for (const auto& c : kCases)
     {
         EXPECT_TRUE(Runtime().ScheduleTerrainMaterialUpdate(m_Terrain, c.rect)) << c.rect.x;
-        EXPECT_EQ(ChunkSystems(c.systems), Runtime().GetScheduledMaterialUpdates()) << c.rect.x << " " << c.rect.width;
+        EXPECT_EQ(ChunkSystems(c.systems), Runtime().GetScheduledMaterialUpdates())
+            << c.rect.x << " " << c.rect.width;
         Runtime().UpdateMaterialsScheduled(); // empties the set (nothing is loaded to render)
         EXPECT_TRUE(Runtime().GetScheduledMaterialUpdates().empty());
     }

@@ -2,15 +2,14 @@
 
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
 #include "PlatformDependent/Linux/SystemInfo/SystemInfo.h"
-#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GI/Enlighten/GIConversions.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/GI/GICacheFiles.h"
+#include "Tests/Runtime/GI/GIOnePointSystem.h"
 #include "Tests/Runtime/GI/GIRuntimeFixture.h"
 #include "Tests/Runtime/GI/ThreadNames.h"
 
@@ -35,14 +34,8 @@ class GIPostUpdate : public GIRuntimeTest
         systeminfo::OverrideProcessorCount(8);
         Settings().m_EnableRealtimeLightmaps = true;
         m_Settings->m_RuntimeCPUUsage = 25;
-        m_Render = static_cast<RenderSettings*>(
-            Object::Produce(RenderSettings::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        m_Render = NewFlatSkyRenderSettings(0.2f);
         ASSERT_NE(nullptr, m_Render);
-        m_Render->Reset();
-        m_Render->SetAmbientMode(RenderSettings::kAmbientFlat);
-        m_Render->SetAmbientSkyboxAmount(1.0f);
-        SetSky(0.2f);
-        SetManagerPtrInContext(ManagerContext::kRenderSettings, m_Render);
     }
     void TearDown() override
     {
@@ -57,43 +50,13 @@ class GIPostUpdate : public GIRuntimeTest
     static Hash128 Input(int i) { return GICacheKey(0xA0, (UInt8)i); }
     static Hash128 Radiosity(int i) { return GICacheKey(0xC0, (UInt8)i); }
     static int Offset(int i) { return i == 0 ? 2 : 40; }
-    static void WriteSystem(int i)
-    {
-        Enlighten::InputWorkspace workspace;
-        workspace.guid = Hash128ToGuid(Input(i));
-        workspace.environmentResolution = 8;
-        Enlighten::InputPoint point;
-        point.normal.z = -1.0f;
-        workspace.points = {point};
-        WriteGICacheFile(Radiosity(i), "iws.sse", GIBlockWriter::Encode(workspace));
-        WriteGICacheFile(Radiosity(i), "vis", GIBlockWriter::EncodeVisibilityData({255}));
-        Enlighten::RadSystemCore core;
-        core.guid = Hash128ToGuid(Input(i));
-        core.environmentResolution = 8;
-        core.pointCount = 1;
-        core.SetOutputSize(4, 4);
-        for (UInt32 t = 0; t < core.GetTexelCount(); ++t)
-        {
-            core.texels[t].normal.z = -1.0f;
-            core.texels[t].skyVisibility = 1.0f;
-            core.texelTransport.offsets[t + 1] = t + 1;
-            core.texelTransport.sources.push_back(0);
-            core.texelTransport.weights.push_back(1.0f);
-        }
-        WriteGICacheFile(Radiosity(i), "rsc.sse", GIBlockWriter::Encode(core));
-        WriteGICacheFile(Radiosity(i), "taw", GIBlockWriter::Encode(Enlighten::TextureAlbedoWorkspaceMaterialData()));
-        const SInt32 empty[2] = {0, 0};
-        const std::vector<UInt8> none((const UInt8*)empty, (const UInt8*)(empty + 2));
-        WriteGICacheFile(Radiosity(i), "rnt", none);
-        WriteGICacheFile(Radiosity(i), "ecm", none);
-    }
     // The scene load of `systems` systems (0, 1 or 2), with the probe set when asked.
     void Load(int systems, bool probes)
     {
         EnlightenSceneMapping mapping;
         for (int i = 0; i < systems; ++i)
         {
-            WriteSystem(i);
+            WriteOnePointSystemBlocks(Input(i), Radiosity(i), 1.0f);
             EnlightenSystemInformation system;
             system.atlasIndex = 0;
             system.atlasOffsetX = Offset(i);
@@ -134,17 +97,6 @@ class GIPostUpdate : public GIRuntimeTest
         }
         GISceneManager::Get().SceneLoadedRuntime();
         ASSERT_EQ((size_t)systems, Runtime().GetLoadedSystems().size());
-    }
-    static Light& NewDirectionalLight(float intensity)
-    {
-        Orvex::GameObject& go = CreateGameObject("Sun", "Transform", "Light", nullptr);
-        Light& light = static_cast<Light&>(go.GetComponentAtIndex(1));
-        light.Reset();
-        light.SetType(kLightDirectional);
-        light.SetLightmapping(4);
-        light.SetIntensity(intensity);
-        light.AwakeFromLoad(kAwakeFromLoadDefault);
-        return light;
     }
     static void Frames(int count)
     {
@@ -196,7 +148,7 @@ class GIPostUpdate : public GIRuntimeTest
 TEST_F(GIPostUpdate, ALoadedSceneLightsItsRectanglesAndProbesAndConverges)
 {
     Load(2, true);
-    Light& light = NewDirectionalLight(1.0f);
+    Light& light = NewRealtimeDirectionalLight(1.0f);
     Frames(10);
     int inside[2], outside = 0;
     IrradianceSums(inside, outside);
@@ -231,7 +183,7 @@ TEST_F(GIPostUpdate, ALoadedSceneLightsItsRectanglesAndProbesAndConverges)
 TEST_F(GIPostUpdate, AnUnchangedFrameMakesOneKitUpdateAndNoCommand)
 {
     Load(2, true);
-    NewDirectionalLight(1.0f);
+    NewRealtimeDirectionalLight(1.0f);
     Frames(3);
     ASSERT_TRUE(FramesUntilConverged(30));
     HLRTManager& kit = Kit();
@@ -243,12 +195,24 @@ TEST_F(GIPostUpdate, AnUnchangedFrameMakesOneKitUpdateAndNoCommand)
     EXPECT_EQ(updates + 1, kit.GetNumUpdates());
     EXPECT_EQ(runs + 1, Runtime().GetUpdateCount());
     EXPECT_EQ(outputVersion, Runtime().GetOutputVersion());
+
+    // A steady kit still sees a change made straight on one of its systems at the next update.
+    Enlighten::BaseSystem* system = kit.FindSystem(Hash128ToGuid(Input(0)));
+    ASSERT_NE(nullptr, system);
+    system->SetUpdateCounter(1);
+    Frames(1);
+    EXPECT_EQ(0, system->GetUpdateCounter());
+    Frames(1);
+    const int solved = Runtime().GetOutputVersion();
+    system->MarkUpdate(Enlighten::ENLIGHTEN_OUTPUT_IRRADIANCE, true);
+    Frames(1);
+    EXPECT_EQ(solved + 1, Runtime().GetOutputVersion());
 }
 
 TEST_F(GIPostUpdate, ANewCPUShareRecreatesTheKitWithItsThreadsAndLoadsEverythingAgain)
 {
     Load(2, true);
-    NewDirectionalLight(1.0f);
+    NewRealtimeDirectionalLight(1.0f);
     Frames(2);
     EXPECT_EQ(2, Runtime().GetWorkerThreadCount());
     EXPECT_EQ(2, CountThreadsNamed("EnlightenWorker"));
@@ -302,7 +266,8 @@ TEST_F(GIPostUpdate, ABounceChangeIsSentOnceAndARefusedOneIsReportedOnce)
     Settings().m_BounceScale = -1.0f;
     for (int i = 0; i < 3; ++i)
         Runtime().PostUpdate();
-    EXPECT_EQ(1, log.Count("EnlightenRuntimeManager: Failed to set worker properties.\n")) << LogCapture::All();
+    EXPECT_EQ(1, log.Count("EnlightenRuntimeManager: Failed to set worker properties.\n"))
+        << LogCapture::All();
     EXPECT_EQ(0, system->GetUpdateCounter());
     EXPECT_EQ(0.5f, kit.GetWorkerProperties().m_BounceScale);
     EXPECT_EQ(-1.0f, Runtime().GetWorkerProperties().m_BounceScale);
@@ -324,7 +289,7 @@ TEST_F(GIPostUpdate, SynchronousModeRunsTheKitUntilEverySystemIsUpToDateAndNoLon
     // Every system solved once in the one frame: it is lit at once.
     Runtime().SetSynchronousMode(false);
     Load(2, false);
-    NewDirectionalLight(1.0f);
+    NewRealtimeDirectionalLight(1.0f);
     Frames(1); // the light and the sky reach the kit; its counters make the systems solve
     Runtime().SetSynchronousMode(true);
     Runtime().PostUpdate();
@@ -366,7 +331,8 @@ TEST_F(GIPostUpdate, FlaggedAtlasesUploadAndADestroyedOneStillCountsAsAChange)
     version = Runtime().GetOutputVersion();
     Runtime().PostUpdate();
     EXPECT_EQ(version + 1, Runtime().GetOutputVersion());
-    EXPECT_FALSE(Runtime().GetSystemAtlases().begin()->second.changed[EnlightenRuntimeManager::kDirectionality]);
+    EXPECT_FALSE(
+        Runtime().GetSystemAtlases().begin()->second.changed[EnlightenRuntimeManager::kDirectionality]);
     Runtime().PostUpdate();
     EXPECT_EQ(version + 1, Runtime().GetOutputVersion());
 }

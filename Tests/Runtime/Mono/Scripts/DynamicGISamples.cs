@@ -32,5 +32,14 @@ namespace OrvexTests
             DynamicGI.synchronousMode = false;
             return result;
         }
+
+        // A renderer's material and emission requests, then the environment's.
+        public static string Materials(Renderer renderer)
+        {
+            DynamicGI.UpdateMaterials(renderer);
+            DynamicGI.SetEmissive(renderer, new Color(1, 0, 0, 1));
+            DynamicGI.UpdateEnvironment();
+            return "sent";
+        }
     }
 }
