@@ -799,7 +799,10 @@ float RuntimeManagerBounceScale()
     const LightmapSettings* settings = GetLightmapSettingsPtr();
     return settings != nullptr ? settings->m_GISettings.m_BounceScale : 1.0f;
 }
+} // namespace
 
+namespace
+{
 // A kit whose systems never count down would hold the player in synchronous mode for good.
 const int kRuntimeManagerMaxSynchronousUpdates = 1000;
 } // namespace
