@@ -3,13 +3,16 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/TexEnv.h"
 
 namespace
 {
@@ -49,9 +52,19 @@ void SetKeyword(ShaderKeywordSet& keywords, int keyword, bool on)
         keywords.Disable(keyword);
 }
 
-// Lightmaps reach the pass as bare device textures: the settings' tables hold IDs only.
+// Lightmaps reach the pass as bare device textures: the settings' tables hold IDs only. Their
+// names are the device's built-in texture slots, which a pass reads before any global texture of
+// the same name, so the texture goes into the slot; an entry without a texture binds black, as
+// the slot starts.
 void BindTexture(Glintwork::FastPropertyName name, TextureID texture)
 {
+    if (name.IsBuiltin() && name.BuiltinIndex() < kShaderTexEnvCount)
+    {
+        Texture2D* black = texture.IsValid() ? nullptr : builtintex::GetBlackTexture();
+        Glintwork::GetBuiltinTexEnv(name.BuiltinIndex())
+            .SetTextureInfo(black != nullptr ? black->GetTextureID() : texture, kTexDim2D, nullptr, nullptr);
+        return;
+    }
     Glintwork::g_SharedPassContext->m_Properties.SetRectTextureID(name, texture, 1, 1, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 } // namespace

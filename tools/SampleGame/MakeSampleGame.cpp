@@ -41,7 +41,10 @@
 //                           realtime GI stage at x = 100, far from the cameras: "GI Floor" and,
 //                           1 m above it, "Glow", one GI system whose precomputed blocks lie in
 //                           the GI cache in the data folder ("<hh>/<hash>.iws.sse", ".vis",
-//                           ".rsc.sse", ".taw", ".rnt", ".ecm")
+//                           ".rsc.sse", ".taw", ".rnt", ".ecm"), and above them the disabled
+//                           "GI Camera" with the script component of "GIShot" (its script asset,
+//                           the shader "Orvex/Sample GI" and the stage's materials among
+//                           sharedassets0's)
 //   "sharedassets1.assets"  level 1's shared assets (none)
 //   "../Resources/orvex default resources"  the built-in error, clear, blit, flare, halo, GUI texture and
 //                           font shaders and the
@@ -228,6 +231,24 @@ const char kSampleInvertShader[] =
     "#ifdef FRAGMENT\n"
     "uniform sampler2D _MainTex;\n"
     "void main() { gl_FragColor = vec4(1.0 - texture2D(_MainTex, uv).rgb, 1.0); }\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "}\n";
+
+// "GI Floor"'s shader: the realtime GI irradiance at uv0 through the renderer's atlas
+// scale-offset, RGBM-decoded (range 8) and shown as it is, without lighting.
+const char kSampleGIShader[] =
+    "Shader \"Orvex/Sample GI\" {\n"
+    "  SubShader { Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec2 uv;\n"
+    "#ifdef VERTEX\n"
+    "uniform vec4 orvex_DynamicLightmapST;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " uv = gl_MultiTexCoord0.xy * orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D orvex_DynamicLightmap;\n"
+    "void main() { vec4 c = texture2D(orvex_DynamicLightmap, uv); gl_FragColor = vec4(8.0 * c.a * c.rgb, 1.0); }\n"
     "#endif\n"
     "\" } } } }\n"
     "}\n";
@@ -938,14 +959,59 @@ Orvex::GameObject& MakeSampleGISlab(const char* name, const Vector3f& position, 
     return slab;
 }
 
-// Level 1's realtime GI stage, its lightmap settings and its system's blocks.
-bool AddSampleGIStage(FileContents& level, const std::string& folder, Mesh& crateMesh, Orvex::Material& material)
+// Level 1's realtime GI stage, its lightmap settings and its system's blocks; its shader and
+// materials go among the shared assets. "GI Floor" (layer 9) shows its realtime lightmap;
+// "Glow" (layer 10) is black, lit only by what a script sets as its emission; the disabled
+// "GI Camera" above them sees only layer 9 and carries the script of "GIShot".
+bool AddSampleGIStage(FileContents& level, FileContents& shared, const std::string& folder, Mesh& crateMesh,
+                      Shader& tint, MonoScript& shotScript)
 {
+    Shader& giShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    giShader.SetScriptDontDirty(kSampleGIShader);
+    shared.Add(giShader);
+    Orvex::Material& floorMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    floorMaterial.SetName("Sample GI");
+    floorMaterial.SetShaderPPtr(PPtr<Shader>(&giShader));
+    shared.Add(floorMaterial);
+    Orvex::Material& glowMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    glowMaterial.SetName("GI Glow");
+    glowMaterial.SetShaderPPtr(PPtr<Shader>(&tint));
+    Glintwork::FastPropertyName colour;
+    colour.Init("_Color");
+    glowMaterial.GetWritableSavedProperties().m_Colors[colour] = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    shared.Add(glowMaterial);
     // The floor's top at y = 0; the glow's underside 1 m above it.
-    Orvex::GameObject& floor =
-        MakeSampleGISlab("GI Floor", Vector3f(100.0f, -0.01f, 0.0f), Vector3f(4.0f, 0.02f, 4.0f), crateMesh, material);
+    Orvex::GameObject& floor = MakeSampleGISlab("GI Floor", Vector3f(100.0f, -0.01f, 0.0f), Vector3f(4.0f, 0.02f, 4.0f),
+                                                crateMesh, floorMaterial);
+    floor.SetLayer(9);
+    // Realtime lightmap 0, the system's corner of the atlas: texels 1-9 of 16 each way.
+    MeshRenderer& floorRenderer = static_cast<MeshRenderer&>(floor.GetComponentAtIndex(2));
+    floorRenderer.GetLightmapIndexRef(kDynamicLightmap) = 0;
+    const float atlasSize = (float)kSampleGIAtlas;
+    floorRenderer.GetLightmapSTRef(kDynamicLightmap) =
+        Vector4f(9.0f / atlasSize, 9.0f / atlasSize, 1.0f / atlasSize, 1.0f / atlasSize);
     Orvex::GameObject& glow =
-        MakeSampleGISlab("Glow", Vector3f(100.0f, 1.01f, 0.0f), Vector3f(1.0f, 0.02f, 1.0f), crateMesh, material);
+        MakeSampleGISlab("Glow", Vector3f(100.0f, 1.01f, 0.0f), Vector3f(1.0f, 0.02f, 1.0f), crateMesh, glowMaterial);
+    glow.SetLayer(10);
+    // Three units above the floor looking down (up +z), orthographic over 4 x 4 m, forward.
+    Orvex::GameObject& giCamera = CreateGameObject("GI Camera", "Transform", "Camera", nullptr);
+    Transform& cameraTransform = static_cast<Transform&>(giCamera.GetComponentAtIndex(0));
+    cameraTransform.SetLocalPosition(Vector3f(100.0f, 3.0f, 0.0f));
+    cameraTransform.SetLocalRotation(Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+    Camera& camera = static_cast<Camera&>(giCamera.GetComponentAtIndex(1));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(2.0f);
+    camera.SetRenderingPath(1);
+    camera.SetCullingMask(0x200u);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    camera.SetEnabled(false);
+    VudiDoverezor& shot = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(giCamera, shot);
+    shot.SetScript(PPtr<MonoScript>(&shotScript));
+    if (shot.GetInstance() == nullptr ||
+        !SetField(shot.GetInstance(), "glow", Scripting::ScriptingWrapperFor(&glow.GetComponentAtIndex(2))))
+        return false;
     const Hash128 inputSystemHash = SampleGIHash("Sample GI system");
     const Hash128 floorHash = SampleGIHash("GI Floor");
     const Hash128 glowHash = SampleGIHash("Glow");
@@ -990,11 +1056,11 @@ bool AddSampleGIStage(FileContents& level, const std::string& folder, Mesh& crat
     mapping.m_SystemAtlases.push_back(atlas);
     settings->SetEnlightenSceneMapping(mapping);
     level.Add(*settings);
-    for (Orvex::GameObject* slab : {&floor, &glow})
+    for (Orvex::GameObject* gameObject : {&floor, &glow, &giCamera})
     {
-        level.Add(*slab);
-        for (int i = 0; i < slab->GetComponentCount(); ++i)
-            level.Add(slab->GetComponentAtIndex(i));
+        level.Add(*gameObject);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            level.Add(gameObject->GetComponentAtIndex(i));
     }
     return true;
 }
@@ -1543,7 +1609,11 @@ int main(int argc, char** argv)
     secondLevel.Add(haloObject);
     for (int i = 0; i < haloObject.GetComponentCount(); ++i)
         secondLevel.Add(haloObject.GetComponentAtIndex(i));
-    if (!AddSampleGIStage(secondLevel, folder, *crateMesh, floorMaterial))
+    MonoScript* shotScript = MakeScript("GIShot");
+    if (shotScript == nullptr)
+        return Fail("the script class GIShot is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*shotScript);
+    if (!AddSampleGIStage(secondLevel, sharedAssets, folder, *crateMesh, tint, *shotScript))
         return Fail("level 1's realtime GI stage could not be written");
 
     const SerializedFileBuildOptions options;

@@ -1333,7 +1333,11 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         {
             EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
             EXPECT_EQ(CountOf(run.output, "OnBecameVisible Crate\n"), 2u) << run.output;
-            EXPECT_EQ(CountOf(run.output, "OnBecameInvisible Crate\nOnBecameVisible Crate\n"), 1u) << run.output;
+            // Frame 8's script lines (level 1's GI camera writes its picture) may come between.
+            const size_t invisible = run.output.find("OnBecameInvisible Crate\n");
+            ASSERT_NE(invisible, std::string::npos) << run.output;
+            EXPECT_LT(run.output.find("OnBecameVisible Crate\n"), invisible) << run.output;
+            EXPECT_NE(run.output.find("OnBecameVisible Crate\n", invisible), std::string::npos) << run.output;
         }
         else
         {
@@ -1569,6 +1573,70 @@ TEST(SampleGameTest, TheProbeHashesLoadsResourcesRecordsAndDownloadsItsChecker)
     EXPECT_EQ(CountOf(run.output, "WWW checker.png 8x8\n"), 1u) << run.output;
     // The image is the file's, not the loader's stand-in for a failed download.
     EXPECT_EQ(run.output.find("had the following error when downloading"), std::string::npos) << run.output;
+}
+
+// Level 1's GI camera draws the floor's realtime irradiance (RGBM, range 8, decoded by its shader)
+// into 9 x 9 targets: in frame 8 under the flat sky 0.2 alone, the floor's middle texel 1 m below
+// the glow seeing the sky but for the glow's form factor 1/pi: 0.2 (1 - 1/pi), RGBM (185, 185,
+// 185, 6); in frame 9 with the glow's emission (2, 0, 0) set in frame 8 added through the form
+// factor: (0.7729, 0.1363, 0.1363), RGBM (251, 44, 44, 25). In frame 17 the GI debug overlay of
+// the floor's system over the same camera's 640 x 480 target: the 11 x 11 irradiance texture as a
+// 470 x 470 panel at (5, 5), point-filtered and undecoded, in a white frame at (4, 4); texel (4, 5)
+// lies 4/9 m from under the glow: F = 1 / (pi (1 + (4/9)^2)^2), RGBM (244, 63, 63, 20). Headless
+// and in a window.
+TEST(SampleGameTest, TheGICameraDrawsTheFloorsIrradianceAndItsDebugOverlay)
+{
+    const auto row = [&](const bool windowed)
+    {
+        SCOPED_TRACE(windowed ? "windowed" : "batch mode");
+        const std::string folder = MakeTemporaryFolder("orvex-gi-shot");
+        ASSERT_FALSE(folder.empty());
+        XvfbServer server("1024x768x24");
+        RunOptions options;
+        options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
+        if (windowed)
+        {
+            ASSERT_FALSE(server.Display().empty());
+            options.arguments = {"-screen-width", "640", "-screen-height", "480"};
+            options.display = server.Display();
+        }
+        const PlayerRun run =
+            RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Wrote GIOverlay.png\n", options);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const size_t plain = run.output.find("Wrote GI.png\n");
+        const size_t emissive = run.output.find("Wrote GIEmissive.png\n");
+        const size_t overlay = run.output.find("Wrote GIOverlay.png\n");
+        ASSERT_NE(plain, std::string::npos) << run.output;
+        ASSERT_NE(emissive, std::string::npos) << run.output;
+        ASSERT_NE(overlay, std::string::npos) << run.output;
+        EXPECT_LT(plain, emissive);
+        // After the reflection probe's ten frames, which only the window's frames draw.
+        if (windowed)
+        {
+            EXPECT_LT(run.output.find("Reflection probe done after 10 frames\n"), overlay) << run.output;
+        }
+        struct Shot
+        {
+            const char* name;
+            int width, height;
+            int x, y; // y from the top
+            unsigned char rgb[3];
+        } shots[] = {{"GI.png", 9, 9, 4, 4, {35, 35, 35}},
+                     {"GIEmissive.png", 9, 9, 4, 4, {197, 35, 35}},
+                     {"GIOverlay.png", 640, 480, 4, 240, {255, 255, 255}},
+                     {"GIOverlay.png", 640, 480, 197, 240, {244, 63, 63}}};
+        for (const Shot& shot : shots)
+        {
+            int width = 0, height = 0;
+            const std::vector<unsigned char> pixels = ReadPngRgb(folder + "/" + shot.name, width, height);
+            ASSERT_EQ((size_t)shot.width * shot.height * 3, pixels.size()) << shot.name << "\n" << run.output;
+            const unsigned char* at = &pixels[((size_t)shot.y * shot.width + (size_t)shot.x) * 3];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(shot.rgb[c], at[c], 1) << shot.name << " " << shot.x << "," << shot.y << " channel " << c;
+        }
+        RemoveTemporaryFolder(folder);
+    };
+    RunSideBySide({false, true}, row);
 }
 
 } // namespace

@@ -2,10 +2,14 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
+#include "Runtime/Shaders/TexEnv.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 
 namespace
@@ -91,8 +95,6 @@ TEST_F(RenderqueueTest, LightmapKeywordsByIndicesAndMode)
         {2, 1, 2, 0, 255, keywords::kDirLightmapCombined, true, false}, // legacy directional
         {2, 2, 1, 0, 255, keywords::kDirLightmapOff, true, false},      // legacy dual
     };
-    Glintwork::FastPropertyName lightmap;
-    lightmap.Init("orvex_Lightmap");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(&c - cases);
@@ -109,8 +111,30 @@ TEST_F(RenderqueueTest, LightmapKeywordsByIndicesAndMode)
         EXPECT_EQ(c.dynamicOn, KeywordOn(keywords::kDynamicLightmapOn));
         EXPECT_EQ(!c.dynamicOn, KeywordOn(keywords::kDynamicLightmapOff));
     }
-    // A lightmapped object binds its lightmap slot.
-    EXPECT_NE(nullptr, Glintwork::g_SharedPassContext->m_Properties.FindTexEnv(lightmap));
+    // What a lightmapped object binds into its slots: the next test.
+}
+
+// The lightmap names are built-in slots, which a pass reads before the global textures: what it
+// finds there is the object's realtime lightmap, and black again for an index without one.
+TEST_F(RenderqueueTest, APassFindsTheObjectsRealtimeLightmapUnderItsName)
+{
+    LightmapSettings& settings = NewLightmapSettings();
+    const RealtimeLightmapIDData record = {TextureID(1234), TextureID(1235), TextureID(1236)};
+    settings.SetDynamicGILightmapTextures(&record, 1);
+    Glintwork::FastPropertyName dynamicLightmap;
+    dynamicLightmap.Init("orvex_DynamicLightmap");
+    const auto bound = [&]
+    {
+        Glintwork::PropertyLocation location;
+        return Glintwork::shaderprops::GetTexEnv(nullptr, *Glintwork::g_SharedPassContext, dynamicLightmap,
+                                                 kTexDimAny, location)
+            ->GetResolvedTexture();
+    };
+    SetupObjectLightmaps(settings, LightmapIndices{255, 0});
+    EXPECT_EQ(TextureID(1234), bound());
+    SetupObjectLightmaps(settings, LightmapIndices{255, 1}); // past the entries
+    Texture2D* black = builtintex::GetBlackTexture();
+    EXPECT_EQ(black != nullptr ? black->GetTextureID() : TextureID(), bound());
 }
 
 TEST_F(RenderqueueTest, TheFourLightmapDecodeVectorsTakeTheSettingsValues)

@@ -233,6 +233,12 @@ TEST_F(OverlayManagerTest, SkippingInstancesWrapsBothWays)
     EXPECT_EQ(3, m_Overlays.GetCurrentIndex());
     m_Overlays.DoCycleSkipInstances(0);
     EXPECT_EQ(3, m_Overlays.GetCurrentIndex());
+    // Skip 0 refreshes the highlight from the list: a new scene's instance at the same index.
+    m_Objects.clear();
+    MapInstances({0, 0, 1, 1, 2});
+    m_Overlays.DoCycleSkipInstances(0);
+    EXPECT_EQ(3, m_Overlays.GetCurrentIndex());
+    EXPECT_EQ(m_Objects[3], m_Overlays.GetInstanceID());
 
     // Systems: the next instance of another system, wrapping.
     m_Overlays.DoCycleSkipSystems(1);
