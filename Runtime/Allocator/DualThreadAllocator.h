@@ -102,17 +102,17 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
     // cache, on the main thread a kept block of the main-thread heap, and on other threads a
     // block of their cache of the other-thread heap. Null or false when the
     // full road must decide; nothing has changed then.
-    void* TryAllocateFast(size_t size)
+    __attribute__((always_inline)) void* TryAllocateFast(size_t size)
     {
         if (m_BucketAllocator != nullptr && size <= m_BucketAllocator->GetMaxSize())
-            return m_BucketAllocator->TryAllocateCached(size);
+            return m_BucketAllocator->TryAllocateCachedLeaf(size);
         if (m_ThreadAllocator == nullptr)
             return nullptr;
         if (!DualThreadCallerIsKnownMainThread())
         {
             // Another thread's block from its cache of the other-thread heap.
             if (m_ThreadAllocator->HasThreadCache() && DualThreadCallerIsKnownOtherThread())
-                return m_ThreadAllocator->TryAllocateFromThreadCache(size);
+                return m_ThreadAllocator->TryAllocateFromThreadCacheLeaf(size);
             return nullptr;
         }
         DelayedPointerDeletionManager* manager = __atomic_load_n(&m_DelayedDeletion, __ATOMIC_ACQUIRE);
@@ -120,7 +120,7 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
             return nullptr;
         return m_MainAllocator->TryAllocateKept(size);
     }
-    bool TryDeallocateFast(void* p)
+    __attribute__((always_inline)) bool TryDeallocateFast(void* p)
     {
         if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(p))
             return m_BucketAllocator->TryDeallocateCached(p);
@@ -129,7 +129,7 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
         if (DualThreadCallerIsKnownMainThread())
             return m_MainAllocator->TryDeallocateKept(p);
         // A block of the other-thread heap into the calling thread's cache of it.
-        return m_ThreadAllocator->HasThreadCache() && m_ThreadAllocator->TryDeallocateToThreadCache(p);
+        return m_ThreadAllocator->HasThreadCache() && m_ThreadAllocator->TryDeallocateToThreadCacheLeaf(p);
     }
     // After the fast roads: a plain request or free of another thread goes straight to its heap
     // (a free it declines is a main-thread block, queued). Null or false when the full road
