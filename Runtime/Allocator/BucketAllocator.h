@@ -119,20 +119,21 @@ class BucketAllocator final : public BaseAllocator
                 cache.pageBuckets[entry] = buckets;
             }
         }
-        if (buckets == nullptr || !bound)
-            return false;
-        const int index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
-        if (index >= BucketThreadCache::kCachedClasses)
-            return false;
-        const int count = cache.counts[index];
-        if (count >= kThreadCacheCapacity)
-            return false;
-        TakeBack(p, buckets);
-        // Counted free before anyone can take the block again.
-        CountFree(cache, buckets, index);
-        cache.blocks[index][count] = (AtomicNode*)p;
-        cache.counts[index] = count + 1;
-        return true;
+        return buckets != nullptr && bound && PutCached(cache, p, buckets);
+    }
+    // For any pointer: 1 when it was this allocator's and went into the calling thread's cache,
+    // 0 when it is not this allocator's, -1 when it is but the cache cannot take it (nothing
+    // done). A page the thread has noted is known to be a bucket page without the range test.
+    __attribute__((always_inline)) int TryDeallocateCachedAny(void* p)
+    {
+        BucketThreadCache& cache = t_BucketThreadCache;
+        const uintptr_t page = (uintptr_t)p & ~uintptr_t(kPageSize - 1);
+        const size_t entry = (page / kPageSize) & (BucketThreadCache::kPageMapSize - 1);
+        if (cache.pages[entry] == page && cache.ownerId == m_AllocatorIdentifier)
+            return PutCached(cache, p, (Buckets*)cache.pageBuckets[entry]) ? 1 : -1;
+        if (!BucketAllocator::Contains(p))
+            return 0;
+        return TryDeallocateCached(p) ? 1 : -1;
     }
     // True for any address inside the large blocks.
     bool Contains(const void* p) const override
@@ -207,6 +208,22 @@ class BucketAllocator final : public BaseAllocator
     };
 
   private:
+    // A block of buckets into the calling thread's cache, bound here; false when it is full.
+    __attribute__((always_inline)) bool PutCached(BucketThreadCache& cache, void* p, Buckets* buckets)
+    {
+        const int index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
+        if (index >= BucketThreadCache::kCachedClasses)
+            return false;
+        const int count = cache.counts[index];
+        if (count >= kThreadCacheCapacity)
+            return false;
+        TakeBack(p, buckets);
+        // Counted free before anyone can take the block again.
+        CountFree(cache, buckets, index);
+        cache.blocks[index][count] = (AtomicNode*)p;
+        cache.counts[index] = count + 1;
+        return true;
+    }
     template <bool kMayCall> __attribute__((always_inline)) void* TakeCached(size_t size)
     {
         const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;

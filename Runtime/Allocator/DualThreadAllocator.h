@@ -122,8 +122,9 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
     }
     __attribute__((always_inline)) bool TryDeallocateFast(void* p)
     {
-        if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(p))
-            return m_BucketAllocator->TryDeallocateCached(p);
+        if (m_BucketAllocator != nullptr)
+            if (const int bucket = m_BucketAllocator->TryDeallocateCachedAny(p))
+                return bucket > 0;
         if (m_ThreadAllocator == nullptr)
             return false;
         if (DualThreadCallerIsKnownMainThread())
