@@ -108,17 +108,12 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
             return m_BucketAllocator->TryAllocateCachedLeaf(size);
         if (m_ThreadAllocator == nullptr)
             return nullptr;
-        if (!DualThreadCallerIsKnownMainThread())
-        {
-            // Another thread's block from its cache of the other-thread heap.
-            if (m_ThreadAllocator->HasThreadCache() && DualThreadCallerIsKnownOtherThread())
-                return m_ThreadAllocator->TryAllocateFromThreadCacheLeaf(size);
-            return nullptr;
-        }
-        DelayedPointerDeletionManager* manager = __atomic_load_n(&m_DelayedDeletion, __ATOMIC_ACQUIRE);
-        if (manager != nullptr && manager->HasPending())
-            return nullptr;
-        return m_MainAllocator->TryAllocateKept(size);
+        if (DualThreadCallerIsKnownMainThread())
+            return TryAllocateKeptOnMainThread(size);
+        // Another thread's block from its cache of the other-thread heap.
+        if (m_ThreadAllocator->HasThreadCache() && DualThreadCallerIsKnownOtherThread())
+            return TryAllocateFromOwnCache(size);
+        return nullptr;
     }
     __attribute__((always_inline)) bool TryDeallocateFast(void* p)
     {
@@ -128,9 +123,9 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
         if (m_ThreadAllocator == nullptr)
             return false;
         if (DualThreadCallerIsKnownMainThread())
-            return m_MainAllocator->TryDeallocateKept(p);
+            return TryDeallocateKeptOnMainThread(p);
         // A block of the other-thread heap into the calling thread's cache of it.
-        return m_ThreadAllocator->HasThreadCache() && m_ThreadAllocator->TryDeallocateToThreadCacheLeaf(p);
+        return m_ThreadAllocator->HasThreadCache() && TryDeallocateToOwnCache(p);
     }
     // After the fast roads: a plain request or free of another thread goes straight to its heap
     // (a free it declines is a main-thread block, queued). Null or false when the full road
@@ -174,6 +169,27 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
     DelayedPointerDeletionManager* GetDelayedDeletionManager() const { return m_DelayedDeletion; }
 
   private:
+    // The heaps' fast roads, each a leaf of its own (reached by a jump) so that none pays for
+    // another's registers.
+    __attribute__((noinline)) void* TryAllocateKeptOnMainThread(size_t size)
+    {
+        DelayedPointerDeletionManager* manager = __atomic_load_n(&m_DelayedDeletion, __ATOMIC_ACQUIRE);
+        if (manager != nullptr && manager->HasPending())
+            return nullptr;
+        return m_MainAllocator->TryAllocateKept(size);
+    }
+    __attribute__((noinline)) bool TryDeallocateKeptOnMainThread(void* p)
+    {
+        return m_MainAllocator->TryDeallocateKept(p);
+    }
+    __attribute__((noinline)) void* TryAllocateFromOwnCache(size_t size)
+    {
+        return m_ThreadAllocator->TryAllocateFromThreadCacheLeaf(size);
+    }
+    __attribute__((noinline)) bool TryDeallocateToOwnCache(void* p)
+    {
+        return m_ThreadAllocator->TryDeallocateToThreadCacheLeaf(p);
+    }
     DelayedPointerDeletionManager* CreateDelayedDeletionManager();
     void FreePendingPointers()
     {

@@ -139,8 +139,8 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     void* TryAllocateFromThreadCache(size_t size) { return TakeFromThreadCache<true>(size); }
     bool TryDeallocateToThreadCache(void* p) { return PutIntoThreadCache<true>(p); }
     // The same without calls, for roads that must stay leaves: also null or false when the
-    // peak is due to merge, the thread's cache is not bound yet or the class is full, which the
-    // full road then handles.
+    // peak is due to merge, the thread's cache is not bound yet, the block is not in the pool
+    // the thread remembers or its class is full, which the full road then handles.
     __attribute__((always_inline)) void* TryAllocateFromThreadCacheLeaf(size_t size)
     {
         return TakeFromThreadCache<false>(size);
@@ -148,15 +148,23 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     __attribute__((always_inline)) bool TryDeallocateToThreadCacheLeaf(void* p) { return PutIntoThreadCache<false>(p); }
 
   private:
-    // Remembers pool's range for the calling thread's puts when the table stood at sequence
-    // before and after the look-up that found it (so the range read is the pool's now).
-    void RememberPool(HeapThreadCacheSlot& slot, const void* memory, size_t size, unsigned sequence) const
+    // Whether p lies in one of the heap's pools; remembers that pool's range for the calling
+    // thread's puts when the table stood at sequence before and after the look-up (so the range
+    // read is the pool's now).
+    // Out of line, so that the puts that need no look-up save no registers for it.
+    __attribute__((noinline, cold)) bool FindAndRememberPool(HeapThreadCacheSlot& slot, const void* p,
+                                                             unsigned sequence) const
     {
-        if ((sequence & 1) != 0 || __atomic_load_n(&m_PoolTableSequence, __ATOMIC_ACQUIRE) != sequence)
-            return;
-        slot.poolStart = (uintptr_t)memory;
-        slot.poolEnd = (uintptr_t)memory + size;
-        slot.poolSequence = sequence;
+        const PoolElement* pool = LookupPool(p);
+        if (pool == nullptr)
+            return false;
+        if ((sequence & 1) == 0 && __atomic_load_n(&m_PoolTableSequence, __ATOMIC_ACQUIRE) == sequence)
+        {
+            slot.poolStart = (uintptr_t)pool->memory;
+            slot.poolEnd = (uintptr_t)pool->memory + pool->size;
+            slot.poolSequence = sequence;
+        }
+        return true;
     }
     template <bool kMayCall> __attribute__((always_inline)) void* TakeFromThreadCache(size_t size)
     {
@@ -198,13 +206,9 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         // holds no pool has gone, so the range is still this heap's.
         const uintptr_t address = (uintptr_t)p;
         const unsigned sequence = __atomic_load_n(&m_PoolTableSequence, __ATOMIC_ACQUIRE);
-        if (address - slot.poolStart >= slot.poolEnd - slot.poolStart || sequence != slot.poolSequence)
-        {
-            PoolElement* pool = LookupPool(p);
-            if (pool == nullptr)
-                return false;
-            RememberPool(slot, pool->memory, pool->size, sequence);
-        }
+        if ((address - slot.poolStart >= slot.poolEnd - slot.poolStart || sequence != slot.poolSequence) &&
+            (!kMayCall || !FindAndRememberPool(slot, p, sequence)))
+            return false;
         CheckLiveByte(p);
         const size_t usable = tlsf_live_block_size(p);
         const size_t payload = usable - m_TlsfHeader;
