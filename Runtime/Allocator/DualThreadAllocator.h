@@ -97,7 +97,8 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
             return true;
         return TryDeallocateInOtherHeap(p, current);
     }
-    // The commonest roads, inline and without calls, for 16-aligned requests of a known caller
+    // The commonest roads, without calls (the heaps' are leaves reached by a jump), for
+    // 16-aligned requests of a known caller
     // (the memory manager's default label): a block from or to the calling thread's bucket
     // cache, on the main thread a kept block of the main-thread heap, and on other threads a
     // block of their cache of the other-thread heap. Null or false when the
