@@ -89,18 +89,10 @@ class BucketAllocator final : public BaseAllocator
     }
     // A block of the calling thread's cache for a size of at most GetMaxSize() (alignment 16 or
     // less), counted; null when the cache has none.
-    void* TryAllocateCached(size_t size)
-    {
-        const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
-        BucketThreadCache& cache = t_BucketThreadCache;
-        if (index >= BucketThreadCache::kCachedClasses || cache.ownerId != m_AllocatorIdentifier ||
-            cache.counts[index] == 0)
-            return nullptr;
-        AtomicNode* node = cache.blocks[index][--cache.counts[index]];
-        CountAllocation(cache, index);
-        UnpoisonMemoryRange(node, size_t(m_Buckets[index]->realBucketsSize));
-        return node;
-    }
+    void* TryAllocateCached(size_t size) { return TakeCached<true>(size); }
+    // The same without calls, for roads that must stay leaves: also null when the count is due
+    // to merge (or has no record), which the full road then does.
+    __attribute__((always_inline)) void* TryAllocateCachedLeaf(size_t size) { return TakeCached<false>(size); }
     void* Reallocate(void* p, size_t size, int align) override;
     void Deallocate(void* p) override
     {
@@ -109,32 +101,39 @@ class BucketAllocator final : public BaseAllocator
     }
     // Puts a block of this allocator into the calling thread's cache, counted free; false (and
     // nothing done) when the cache cannot take it.
-    bool TryDeallocateCached(void* p)
+    __attribute__((always_inline)) bool TryDeallocateCached(void* p)
     {
         BucketThreadCache& cache = t_BucketThreadCache;
+        const bool bound = cache.ownerId == m_AllocatorIdentifier;
         const uintptr_t page = (uintptr_t)p & ~uintptr_t(kPageSize - 1);
         const size_t entry = (page / kPageSize) & (BucketThreadCache::kPageMapSize - 1);
         Buckets* buckets;
-        if (cache.pages[entry] == page && cache.ownerId == m_AllocatorIdentifier)
+        if (bound && cache.pages[entry] == page)
             buckets = (Buckets*)cache.pageBuckets[entry];
         else
         {
             buckets = GetBucketsForPtr(p);
-            if (buckets != nullptr && cache.ownerId == m_AllocatorIdentifier)
+            if (buckets != nullptr && bound)
             {
                 cache.pages[entry] = page;
                 cache.pageBuckets[entry] = buckets;
             }
         }
-        const int index = buckets != nullptr ? (buckets->bucketsSize >> m_BucketGranularityBits) - 1 : 0;
-        if (buckets == nullptr || cache.ownerId != m_AllocatorIdentifier ||
-            index >= BucketThreadCache::kCachedClasses || cache.counts[index] >= kThreadCacheCapacity)
-            return false;
-        TakeBack(p, buckets);
-        // Counted free before anyone can take the block again.
-        CountFree(cache, buckets, index);
-        cache.blocks[index][cache.counts[index]++] = (AtomicNode*)p;
-        return true;
+        return buckets != nullptr && bound && PutCached(cache, p, buckets);
+    }
+    // For any pointer: 1 when it was this allocator's and went into the calling thread's cache,
+    // 0 when it is not this allocator's, -1 when it is but the cache cannot take it (nothing
+    // done). A page the thread has noted is known to be a bucket page without the range test.
+    __attribute__((always_inline)) int TryDeallocateCachedAny(void* p)
+    {
+        BucketThreadCache& cache = t_BucketThreadCache;
+        const uintptr_t page = (uintptr_t)p & ~uintptr_t(kPageSize - 1);
+        const size_t entry = (page / kPageSize) & (BucketThreadCache::kPageMapSize - 1);
+        if (cache.pages[entry] == page && cache.ownerId == m_AllocatorIdentifier)
+            return PutCached(cache, p, (Buckets*)cache.pageBuckets[entry]) ? 1 : -1;
+        if (!BucketAllocator::Contains(p))
+            return 0;
+        return TryDeallocateCached(p) ? 1 : -1;
     }
     // True for any address inside the large blocks.
     bool Contains(const void* p) const override
@@ -209,6 +208,54 @@ class BucketAllocator final : public BaseAllocator
     };
 
   private:
+    // A block of buckets into the calling thread's cache, bound here; false when it is full.
+    __attribute__((always_inline)) bool PutCached(BucketThreadCache& cache, void* p, Buckets* buckets)
+    {
+        const int index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
+        if (index >= BucketThreadCache::kCachedClasses)
+            return false;
+        const int count = cache.counts[index];
+        if (count >= kThreadCacheCapacity)
+            return false;
+        TakeBack(p, buckets);
+        // Counted free before anyone can take the block again.
+        CountFree(cache, buckets, index);
+        cache.blocks[index][count] = (AtomicNode*)p;
+        cache.counts[index] = count + 1;
+        return true;
+    }
+    template <bool kMayCall> __attribute__((always_inline)) void* TakeCached(size_t size)
+    {
+        const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
+        BucketThreadCache& cache = t_BucketThreadCache;
+        if (index >= BucketThreadCache::kCachedClasses || cache.ownerId != m_AllocatorIdentifier)
+            return nullptr;
+        const int count = cache.counts[index];
+        if (count == 0)
+            return nullptr;
+        if (kMayCall)
+        {
+            AtomicNode* node = cache.blocks[index][count - 1];
+            cache.counts[index] = count - 1;
+            CountAllocation(cache, index);
+            UnpoisonMemoryRange(node, size_t(m_Buckets[index]->realBucketsSize));
+            return node;
+        }
+        // CountAllocation's common case with every value read once; the record is bound with
+        // the cache (its owner matched above).
+        BucketStatRecord* record = cache.stats;
+        if (record == nullptr)
+            return nullptr;
+        const int used = __atomic_load_n(&record->used[index], __ATOMIC_RELAXED) + 1;
+        if (used > cache.highs[index] || used >= cache.marks[index] + int(kPeakMergeStep))
+            return nullptr;
+        AtomicNode* node = cache.blocks[index][count - 1];
+        cache.counts[index] = count - 1;
+        __atomic_store_n(&record->used[index], used, __ATOMIC_RELAXED);
+        if (kMemoryPoisoning)
+            UnpoisonMemoryRange(node, size_t(m_Buckets[index]->realBucketsSize));
+        return node;
+    }
     // A block coming back: the byte past its link word is poisoned when it is free already (the
     // read then reports the second free), and everything past the link word is poisoned before
     // another thread can take the block.

@@ -97,39 +97,36 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
             return true;
         return TryDeallocateInOtherHeap(p, current);
     }
-    // The commonest roads, inline and without calls, for 16-aligned requests of a known caller
+    // The commonest roads, without calls (the heaps' are leaves reached by a jump), for
+    // 16-aligned requests of a known caller
     // (the memory manager's default label): a block from or to the calling thread's bucket
     // cache, on the main thread a kept block of the main-thread heap, and on other threads a
     // block of their cache of the other-thread heap. Null or false when the
     // full road must decide; nothing has changed then.
-    void* TryAllocateFast(size_t size)
+    __attribute__((always_inline)) void* TryAllocateFast(size_t size)
     {
         if (m_BucketAllocator != nullptr && size <= m_BucketAllocator->GetMaxSize())
-            return m_BucketAllocator->TryAllocateCached(size);
+            return m_BucketAllocator->TryAllocateCachedLeaf(size);
         if (m_ThreadAllocator == nullptr)
             return nullptr;
-        if (!DualThreadCallerIsKnownMainThread())
-        {
-            // Another thread's block from its cache of the other-thread heap.
-            if (m_ThreadAllocator->HasThreadCache() && DualThreadCallerIsKnownOtherThread())
-                return m_ThreadAllocator->TryAllocateFromThreadCache(size);
-            return nullptr;
-        }
-        DelayedPointerDeletionManager* manager = __atomic_load_n(&m_DelayedDeletion, __ATOMIC_ACQUIRE);
-        if (manager != nullptr && manager->HasPending())
-            return nullptr;
-        return m_MainAllocator->TryAllocateKept(size);
+        if (DualThreadCallerIsKnownMainThread())
+            return TryAllocateKeptOnMainThread(size);
+        // Another thread's block from its cache of the other-thread heap.
+        if (m_ThreadAllocator->HasThreadCache() && DualThreadCallerIsKnownOtherThread())
+            return TryAllocateFromOwnCache(size);
+        return nullptr;
     }
-    bool TryDeallocateFast(void* p)
+    __attribute__((always_inline)) bool TryDeallocateFast(void* p)
     {
-        if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(p))
-            return m_BucketAllocator->TryDeallocateCached(p);
+        if (m_BucketAllocator != nullptr)
+            if (const int bucket = m_BucketAllocator->TryDeallocateCachedAny(p))
+                return bucket > 0;
         if (m_ThreadAllocator == nullptr)
             return false;
         if (DualThreadCallerIsKnownMainThread())
-            return m_MainAllocator->TryDeallocateKept(p);
+            return TryDeallocateKeptOnMainThread(p);
         // A block of the other-thread heap into the calling thread's cache of it.
-        return m_ThreadAllocator->HasThreadCache() && m_ThreadAllocator->TryDeallocateToThreadCache(p);
+        return m_ThreadAllocator->HasThreadCache() && TryDeallocateToOwnCache(p);
     }
     // After the fast roads: a plain request or free of another thread goes straight to its heap
     // (a free it declines is a main-thread block, queued). Null or false when the full road
@@ -173,6 +170,27 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
     DelayedPointerDeletionManager* GetDelayedDeletionManager() const { return m_DelayedDeletion; }
 
   private:
+    // The heaps' fast roads, each a leaf of its own (reached by a jump) so that none pays for
+    // another's registers.
+    __attribute__((noinline)) void* TryAllocateKeptOnMainThread(size_t size)
+    {
+        DelayedPointerDeletionManager* manager = __atomic_load_n(&m_DelayedDeletion, __ATOMIC_ACQUIRE);
+        if (manager != nullptr && manager->HasPending())
+            return nullptr;
+        return m_MainAllocator->TryAllocateKept(size);
+    }
+    __attribute__((noinline)) bool TryDeallocateKeptOnMainThread(void* p)
+    {
+        return m_MainAllocator->TryDeallocateKept(p);
+    }
+    __attribute__((noinline)) void* TryAllocateFromOwnCache(size_t size)
+    {
+        return m_ThreadAllocator->TryAllocateFromThreadCacheLeaf(size);
+    }
+    __attribute__((noinline)) bool TryDeallocateToOwnCache(void* p)
+    {
+        return m_ThreadAllocator->TryDeallocateToThreadCacheLeaf(p);
+    }
     DelayedPointerDeletionManager* CreateDelayedDeletionManager();
     void FreePendingPointers()
     {

@@ -109,8 +109,13 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         const size_t usable = (index << 4) + m_TlsfHeader;
         void* p =
             index < kCachedSizeClasses && usable <= m_CacheLimit ? PopKeptBlock(index, usable) : nullptr;
+        // A non-locking heap has no thread caches: its own count is the whole count.
         if (p != nullptr)
-            CountAllocation();
+        {
+            if (m_TotalRequestedBytes > m_PeakRequestedBytes)
+                m_PeakRequestedBytes = m_TotalRequestedBytes;
+            m_NumAllocations++;
+        }
         return p;
     }
     bool TryDeallocateKept(void* p)
@@ -131,34 +136,78 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     // The calling thread's cache roads of a heap with thread caches: a cached block for a
     // request of at most 256 bytes (alignment 16 or less), and a pool block put into the cache.
     // Null or false when the locked road must decide; nothing has changed then.
-    void* TryAllocateFromThreadCache(size_t size)
+    void* TryAllocateFromThreadCache(size_t size) { return TakeFromThreadCache<true>(size); }
+    bool TryDeallocateToThreadCache(void* p) { return PutIntoThreadCache<true>(p); }
+    // The same without calls, for roads that must stay leaves: also null or false when the
+    // peak is due to merge, the thread's cache is not bound yet, the block is not in the pool
+    // the thread remembers or its class is full, which the full road then handles.
+    __attribute__((always_inline)) void* TryAllocateFromThreadCacheLeaf(size_t size)
+    {
+        return TakeFromThreadCache<false>(size);
+    }
+    __attribute__((always_inline)) bool TryDeallocateToThreadCacheLeaf(void* p) { return PutIntoThreadCache<false>(p); }
+
+  private:
+    // Whether p lies in one of the heap's pools; remembers that pool's range for the calling
+    // thread's puts when the table stood at sequence before and after the look-up (so the range
+    // read is the pool's now).
+    // Out of line, so that the puts that need no look-up save no registers for it.
+    __attribute__((noinline, cold)) bool FindAndRememberPool(HeapThreadCacheSlot& slot, const void* p,
+                                                             unsigned sequence) const
+    {
+        const PoolElement* pool = LookupPool(p);
+        if (pool == nullptr)
+            return false;
+        if ((sequence & 1) == 0 && __atomic_load_n(&m_PoolTableSequence, __ATOMIC_ACQUIRE) == sequence)
+        {
+            slot.poolStart = (uintptr_t)pool->memory;
+            slot.poolEnd = (uintptr_t)pool->memory + pool->size;
+            slot.poolSequence = sequence;
+        }
+        return true;
+    }
+    template <bool kMayCall> __attribute__((always_inline)) void* TakeFromThreadCache(size_t size)
     {
         const size_t index = (size + 15) >> 4;
-        HeapThreadCacheSlot& slot = t_HeapThreadCache.slots[m_ThreadCacheSlot];
+        const int slotIndex = m_ThreadCacheSlot;
+        HeapThreadCache& cache = t_HeapThreadCache;
+        HeapThreadCacheSlot& slot = cache.slots[slotIndex];
         if (index >= kHeapCacheClasses || slot.ownerId != m_AllocatorIdentifier)
             return nullptr;
-        if (slot.counts[index] == 0)
+        const unsigned count = slot.counts[index];
+        if (count == 0)
             return nullptr;
-        void* block = slot.blocks[index][--slot.counts[index]];
-        HandOut(block, (index << 4) + m_TlsfHeader);
-        HeapThreadStats& stats = t_HeapThreadCache.record->stats[m_ThreadCacheSlot];
+        const intptr_t usable = intptr_t(index << 4) + intptr_t(m_TlsfHeader);
+        HeapThreadStats& stats = cache.record->stats[slotIndex];
         // Only this thread writes its record: plain loads and stores, no read-modify-write.
-        const intptr_t bytes =
-            __atomic_load_n(&stats.bytes, __ATOMIC_RELAXED) + intptr_t(index << 4) + intptr_t(m_TlsfHeader);
+        const intptr_t bytes = __atomic_load_n(&stats.bytes, __ATOMIC_RELAXED) + usable;
+        const bool merge = bytes > slot.high || bytes >= slot.mark + intptr_t(kHeapCachePeakStep);
+        if (!kMayCall && merge)
+            return nullptr;
+        void* block = slot.blocks[index][count - 1];
+        slot.counts[index] = (unsigned char)(count - 1);
+        HandOut(block, size_t(usable));
         __atomic_store_n(&stats.bytes, bytes, __ATOMIC_RELAXED);
         __atomic_store_n(&stats.count, __atomic_load_n(&stats.count, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
-        if (bytes > slot.high || bytes >= slot.mark + intptr_t(kHeapCachePeakStep))
+        if (kMayCall && merge)
             MergePeakAfterRise(slot, bytes);
         return block;
     }
-    bool TryDeallocateToThreadCache(void* p)
+    template <bool kMayCall> __attribute__((always_inline)) bool PutIntoThreadCache(void* p)
     {
-        HeapThreadCacheSlot& slot = t_HeapThreadCache.slots[m_ThreadCacheSlot];
-        if (slot.ownerId != m_AllocatorIdentifier &&
-            !HeapThreadCaches::Bind(m_ThreadCacheSlot, m_AllocatorIdentifier))
+        const int slotIndex = m_ThreadCacheSlot;
+        const int identifier = m_AllocatorIdentifier;
+        HeapThreadCache& cache = t_HeapThreadCache;
+        HeapThreadCacheSlot& slot = cache.slots[slotIndex];
+        if (slot.ownerId != identifier && (!kMayCall || !HeapThreadCaches::Bind(slotIndex, identifier)))
             return false;
-        // Only blocks of this heap's pools (whose pool then stays while the block waits).
-        if (LookupPool(p) == nullptr)
+        // Only blocks of this heap's pools (whose pool then stays while the block waits). The
+        // pool of the last block put is remembered with the table's sequence number: while that
+        // holds no pool has gone, so the range is still this heap's.
+        const uintptr_t address = (uintptr_t)p;
+        const unsigned sequence = __atomic_load_n(&m_PoolTableSequence, __ATOMIC_ACQUIRE);
+        if ((address - slot.poolStart >= slot.poolEnd - slot.poolStart || sequence != slot.poolSequence) &&
+            (!kMayCall || !FindAndRememberPool(slot, p, sequence)))
             return false;
         CheckLiveByte(p);
         const size_t usable = tlsf_live_block_size(p);
@@ -166,18 +215,27 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         const size_t index = payload >> 4;
         if ((payload & 15) != 0 || index == 0 || index >= kHeapCacheClasses)
             return false;
-        if (slot.counts[index] >= kHeapCachePerClass)
+        unsigned count = slot.counts[index];
+        if (count >= kHeapCachePerClass)
+        {
+            if (!kMayCall)
+                return false;
             GiveBackCachedBlocks(slot, index, kHeapCacheGiveBack);
-        HeapThreadStats& stats = t_HeapThreadCache.record->stats[m_ThreadCacheSlot];
+            count = slot.counts[index];
+        }
+        HeapThreadStats& stats = cache.record->stats[slotIndex];
         const intptr_t bytes = __atomic_load_n(&stats.bytes, __ATOMIC_RELAXED) - intptr_t(usable);
         __atomic_store_n(&stats.bytes, bytes, __ATOMIC_RELAXED);
         __atomic_store_n(&stats.count, __atomic_load_n(&stats.count, __ATOMIC_RELAXED) - 1, __ATOMIC_RELAXED);
         if (bytes < slot.mark)
             slot.mark = bytes;
-        slot.blocks[index][slot.counts[index]++] = p;
+        slot.blocks[index][count] = p;
+        slot.counts[index] = (unsigned char)(count + 1);
         TakeBack(p, usable);
         return true;
     }
+
+  public:
 
     // Pool list entry; the pool memory is a TLSF heap.
     struct PoolElement

@@ -48,6 +48,11 @@ struct HeapThreadCacheSlot
 {
     int ownerId; // the heap's allocator identifier; 0 when unbound
     unsigned char counts[kHeapCacheClasses];
+    // The range of the heap's pool the thread last put a block of, valid while the heap's pool
+    // table keeps this sequence number (no pool has come or gone since); empty when unset.
+    unsigned poolSequence;
+    uintptr_t poolStart;
+    uintptr_t poolEnd;
     void* blocks[kHeapCacheClasses][kHeapCachePerClass];
     intptr_t high; // the record's highest bytes since binding
     intptr_t mark; // the record's bytes at its last merge, lowered by frees

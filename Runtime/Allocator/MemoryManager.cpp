@@ -316,8 +316,18 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label)
 
 // The temporary allocator's common case (room in the calling thread's block, alignment 16 or less)
 // and ordinary labels without the rest of the routing; everything else goes to AllocateGeneral.
-void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int options, const char* file,
-                              int line)
+void* MemoryManager::TryAllocateDefaultFast(size_t size)
+{
+    return static_cast<DualHeapAllocator*>(m_DefaultAllocator)->TryAllocateFast(size);
+}
+
+bool MemoryManager::TryDeallocateDefaultFast(void* ptr)
+{
+    return static_cast<DualHeapAllocator*>(m_DefaultAllocator)->TryDeallocateFast(ptr);
+}
+
+void* MemoryManager::AllocateRouted(size_t size, int align, MemLabelId label, int options, const char* file,
+                                    int line)
 {
     // Only tail calls here, so that no road pays for another's registers.
     if (label.label == kMemTempAllocId)
@@ -427,7 +437,7 @@ void* MemoryManager::AllocateGeneral(size_t size, int align, MemLabelId label, i
     return p;
 }
 
-void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+void MemoryManager::DeallocateRouted(void* ptr, MemLabelId label)
 {
     if (label.label == kMemTempAllocId && m_IsActive)
     {

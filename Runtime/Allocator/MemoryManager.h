@@ -41,11 +41,31 @@ class MemoryManager
     MemoryManager();
     ~MemoryManager();
 
+    // The default allocator's labels try a call-free road first, out of line but with only the
+    // size (or pointer) to keep, so that neither it nor the caller saves registers for the rest.
     void* Allocate(size_t size, int align, MemLabelId label, int options = kAllocateOptionNone,
-                   const char* file = nullptr, int line = 0);
+                   const char* file = nullptr, int line = 0)
+    {
+        if (IsDefaultRoad(label) && size != 0 && align <= 16)
+        {
+            if (void* p = TryAllocateDefaultFast(size))
+                return p;
+            return AllocateDefaultSlow(size, align, label, options, file, line);
+        }
+        return AllocateRouted(size, align, label, options, file, line);
+    }
     void* Reallocate(void* ptr, size_t size, int align, MemLabelId label, int options = kAllocateOptionNone,
                      const char* file = nullptr, int line = 0);
-    void Deallocate(void* ptr, MemLabelId label);
+    void Deallocate(void* ptr, MemLabelId label)
+    {
+        if (IsDefaultRoad(label) && ptr != nullptr)
+        {
+            if (!TryDeallocateDefaultFast(ptr))
+                DeallocateDefaultSlow(ptr, label);
+            return;
+        }
+        DeallocateRouted(ptr, label);
+    }
     void Deallocate(void* ptr);
 
     // The label table entry for built-in labels, the custom slot above; null for a label that
@@ -107,6 +127,19 @@ class MemoryManager
     static void LowLevelFree(void* ptr, size_t size);
 
   private:
+    // A built-in label served by the default allocator while the manager is active (its entry
+    // is never null, and m_DefaultAllocator is null while inactive).
+    bool IsDefaultRoad(MemLabelId label) const
+    {
+        if ((unsigned)label.label >= (unsigned)kMemLabelCount)
+            return false;
+        const LabelInfo& info = m_AllocatorMap[label.label];
+        return info.alloc == m_DefaultAllocator && info.flags == 0;
+    }
+    __attribute__((noinline)) void* TryAllocateDefaultFast(size_t size);
+    __attribute__((noinline)) bool TryDeallocateDefaultFast(void* ptr);
+    void* AllocateRouted(size_t size, int align, MemLabelId label, int options, const char* file, int line);
+    void DeallocateRouted(void* ptr, MemLabelId label);
     __attribute__((noinline)) void* AllocateGeneral(size_t size, int align, MemLabelId label, int options,
                                                     const char* file, int line);
     __attribute__((noinline)) void DeallocateGeneral(void* ptr, MemLabelId label);

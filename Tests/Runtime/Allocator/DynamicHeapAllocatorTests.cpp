@@ -690,3 +690,119 @@ TEST(DynamicHeapAllocator, ThreadCachedHeapIsSafeUnderContentionWithCrossThreadF
     EXPECT_EQ(0, heap.GetPoolCount());
     EXPECT_TRUE(heap.CheckIntegrity());
 }
+
+namespace
+{
+// A system heap that hands every pool-sized request the same buffer while it is free, so that a
+// pool one heap gives back becomes the next heap's pool at the same address.
+struct RecyclingLowLevel
+{
+    enum
+    {
+        kPoolBytes = 64 * 1024
+    };
+    alignas(64) static char s_Buffer[kPoolBytes];
+    static bool s_BufferTaken;
+
+    static void* Malloc(size_t size)
+    {
+        if (size != kPoolBytes)
+            return std::malloc(size);
+        if (s_BufferTaken)
+            return nullptr;
+        s_BufferTaken = true;
+        return s_Buffer;
+    }
+    static void* Realloc(void* p, size_t size, size_t) { return std::realloc(p, size); }
+    static void Free(void* p, size_t)
+    {
+        if (p == s_Buffer)
+            s_BufferTaken = false;
+        else
+            std::free(p);
+    }
+};
+alignas(64) char RecyclingLowLevel::s_Buffer[RecyclingLowLevel::kPoolBytes];
+bool RecyclingLowLevel::s_BufferTaken = false;
+} // namespace
+
+
+// A thread remembers the pool of the block it last cached; once that pool has gone and its
+// memory is another heap's pool, the other heap's blocks are not taken for the first one's.
+TEST(DynamicHeapAllocator, ThreadCacheForgetsAPoolThatHasGone)
+{
+    typedef DynamicHeapAllocator<RecyclingLowLevel> RecyclingHeap;
+    RecyclingHeap first(RecyclingLowLevel::kPoolBytes, 1024, true, nullptr, "TestFirstHeap");
+    RecyclingHeap second(RecyclingLowLevel::kPoolBytes, 1024, true, nullptr, "TestSecondHeap");
+    first.EnableThreadCache();
+    void* a = first.Allocate(200, 16);
+    void* b = first.Allocate(200, 16);
+    ASSERT_NE(nullptr, a);
+    PhaseBarrier barrier(2);
+    std::thread worker(
+        [&]
+        {
+            first.Deallocate(a); // cached here; the thread remembers the pool
+            EXPECT_EQ(a, first.Allocate(200, 16));
+            barrier.Wait(); // the main thread frees a and b, and the pool goes
+            barrier.Wait();
+            void* foreign = second.Allocate(200, 16);
+            ASSERT_TRUE(first.GetPoolCount() == 0 && second.GetPoolCount() == 1);
+            EXPECT_FALSE(first.TryDeallocate(foreign));
+            EXPECT_EQ(1u, second.GetNumberOfAllocations());
+            EXPECT_TRUE(second.TryDeallocate(foreign));
+            first.ThreadCleanup();
+        });
+    barrier.Wait();
+    first.Deallocate(a);
+    first.Deallocate(b);
+    first.ThreadCleanup(); // the main thread's cache gives them back
+    EXPECT_EQ(0, first.GetPoolCount());
+    barrier.Wait();
+    worker.join();
+    EXPECT_EQ(0u, second.GetNumberOfAllocations());
+    second.ThreadCleanup();
+    EXPECT_TRUE(first.CheckIntegrity() && second.CheckIntegrity());
+}
+
+// The call-free roads the memory manager's default label takes first decline, changing nothing,
+// where the full road would call out: a thread not bound yet, a full class, a peak due to merge.
+TEST(DynamicHeapAllocator, ThreadCacheLeafRoadsLeaveCallsToTheFullRoads)
+{
+    CachedHeap cached;
+    Heap& heap = cached.heap;
+    std::thread(
+        [&]
+        {
+            std::vector<void*> blocks;
+            for (int i = 0; i < 8 * kHeapCachePerClass; ++i)
+                blocks.push_back(heap.Allocate(144 + 16 * (i % 8), 16));
+            void* extra = heap.Allocate(144, 16);
+            const size_t live = heap.GetNumberOfAllocations();
+            EXPECT_FALSE(heap.TryDeallocateToThreadCacheLeaf(blocks[0])); // not bound
+            EXPECT_EQ(live, heap.GetNumberOfAllocations());
+            for (void* p : blocks)
+                heap.Deallocate(p); // binds, then every class fills
+            EXPECT_FALSE(heap.TryDeallocateToThreadCacheLeaf(extra)); // its class is full
+            EXPECT_EQ(1u, heap.GetNumberOfAllocations());
+            heap.Deallocate(extra);
+            // Taking the cached bytes back rises past the peak step from the last merge (the 144-byte
+            // class gave half its blocks back for the extra one).
+            std::vector<void*> taken;
+            while (void* p = heap.TryAllocateFromThreadCacheLeaf(160 + 16 * (taken.size() % 7)))
+                taken.push_back(p);
+            EXPECT_GT(taken.size(), 0u);
+            EXPECT_LT(taken.size(), blocks.size());
+            EXPECT_EQ(taken.size(), heap.GetNumberOfAllocations());
+            void* p = heap.TryAllocateFromThreadCache(160 + 16 * (taken.size() % 7));
+            ASSERT_NE(nullptr, p);
+            taken.push_back(p);
+            EXPECT_EQ(taken.size(), heap.GetNumberOfAllocations());
+            for (void* q : taken)
+                heap.Deallocate(q);
+            heap.ThreadCleanup();
+        })
+        .join();
+    EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+    EXPECT_EQ(0, heap.GetPoolCount());
+}
