@@ -7,6 +7,7 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/GI/GICacheFiles.h"
+#include "Tests/Runtime/GI/GIScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -197,28 +198,17 @@ class GICacheFileTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        m_StartedFileSystem = !FileSystemIsMounted();
-        if (m_StartedFileSystem)
-            FileSystem::Start();
-        ASSERT_NE(nullptr, getcwd(m_Previous, sizeof(m_Previous)));
-        m_Folder = MakeTemporaryFolder("gi-cache");
-        ASSERT_FALSE(m_Folder.empty());
-        ASSERT_EQ(0, chdir(m_Folder.c_str()));
+        m_Scratch.Begin("gi-cache");
     }
     void TearDown() override
     {
-        EXPECT_EQ(0, chdir(m_Previous));
-        RemoveTemporaryFolder(m_Folder);
-        if (m_StartedFileSystem)
-            FileSystem::Shutdown();
+        m_Scratch.End();
     }
     static void WriteFile(const std::string& path, const std::vector<UInt8>& bytes)
     {
         WriteGICacheFileAt(path, bytes);
     }
-    char m_Previous[4096];
-    std::string m_Folder;
-    bool m_StartedFileSystem = false;
+    GIScratchFolder m_Scratch;
 };
 
 TEST_F(GICacheFileTest, HashedDataReadsFromTheNamedFileAndAShortFileFailsWithNothingKept)

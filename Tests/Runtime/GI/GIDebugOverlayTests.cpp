@@ -20,6 +20,7 @@
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Runtime/GI/GICacheFiles.h"
+#include "Tests/Runtime/GI/GIScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -149,15 +150,7 @@ class OverlayManagerTest : public RegisteredClassesTest
     void LoadSystems()
     {
         m_Settings->SetGIWorkflowMode(0);
-        m_HadRuntime = EnlightenRuntimeManager::IsAvailable();
-        if (!m_HadRuntime)
-            EnlightenRuntimeManager::InitializeClass();
-        m_StartedFileSystem = !FileSystemIsMounted();
-        if (m_StartedFileSystem)
-            FileSystem::Start();
-        ASSERT_NE(nullptr, getcwd(m_Previous, sizeof(m_Previous)));
-        m_Folder = MakeTemporaryFolder("gi-overlay");
-        ASSERT_EQ(0, chdir(m_Folder.c_str()));
+        m_Runtime.Begin("gi-overlay");
         m_LoadedSystems = true;
         for (const EnlightenSystemInformation& system : m_Settings->GetEnlightenSceneMapping().m_Systems)
         {
@@ -189,13 +182,7 @@ class OverlayManagerTest : public RegisteredClassesTest
         if (!m_LoadedSystems)
             return;
         m_Overlays.ResetTextures();
-        GISceneManager::Get().Clear();
-        if (!m_HadRuntime)
-            EnlightenRuntimeManager::CleanupClass();
-        EXPECT_EQ(0, chdir(m_Previous));
-        RemoveTemporaryFolder(m_Folder);
-        if (m_StartedFileSystem)
-            FileSystem::Shutdown();
+        m_Runtime.End();
         m_LoadedSystems = false;
     }
     int CachedTextureID() const
@@ -206,10 +193,7 @@ class OverlayManagerTest : public RegisteredClassesTest
 
     static inline double s_Now = 0.0;
     bool m_LoadedSystems = false;
-    bool m_HadRuntime = false;
-    bool m_StartedFileSystem = false;
-    char m_Previous[4096];
-    std::string m_Folder;
+    GIRuntimeScratch m_Runtime;
     RecordingGfxDevice* m_Device = nullptr;
     LightmapSettings* m_Settings = nullptr;
     std::vector<int> m_Objects;

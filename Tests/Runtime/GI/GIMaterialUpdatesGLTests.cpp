@@ -16,6 +16,7 @@
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 #include "Tests/Runtime/GI/GICacheFiles.h"
+#include "Tests/Runtime/GI/GIScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,25 +50,11 @@ class GIMaterialUpdatesGL : public CameraSceneGLTest
         m_Settings->SetGIWorkflowMode(0);
         m_Settings->m_GISettings.m_EnableRealtimeLightmaps = true;
         SetManagerPtrInContext(ManagerContext::kLightmapSettings, m_Settings);
-        m_HadRuntime = EnlightenRuntimeManager::IsAvailable();
-        if (!m_HadRuntime)
-            EnlightenRuntimeManager::InitializeClass();
-        m_StartedFileSystem = !FileSystemIsMounted();
-        if (m_StartedFileSystem)
-            FileSystem::Start();
-        ASSERT_NE(nullptr, getcwd(m_Previous, sizeof(m_Previous)));
-        m_Folder = MakeTemporaryFolder("gi-materials");
-        ASSERT_EQ(0, chdir(m_Folder.c_str()));
+        m_Runtime.Begin("gi-materials");
     }
     void TearDown() override
     {
-        GISceneManager::Get().Clear();
-        if (!m_HadRuntime)
-            EnlightenRuntimeManager::CleanupClass();
-        EXPECT_EQ(0, chdir(m_Previous));
-        RemoveTemporaryFolder(m_Folder);
-        if (m_StartedFileSystem)
-            FileSystem::Shutdown();
+        m_Runtime.End();
         GetRenderBufferManager().Cleanup();
         RenderBufferManager::CleanupRenderBufferManager();
         CameraSceneGLTest::TearDown();
@@ -163,10 +150,7 @@ class GIMaterialUpdatesGL : public CameraSceneGLTest
     Orvex::Material* m_Material = nullptr;
     SystemCoreData* m_Record = nullptr;
     Geo::GeoGuid m_System;
-    bool m_HadRuntime = false;
-    bool m_StartedFileSystem = false;
-    char m_Previous[4096];
-    std::string m_Folder;
+    GIRuntimeScratch m_Runtime;
 };
 
 TEST_F(GIMaterialUpdatesGL, ASceneLoadRendersTheChartsAndTheKitLightsThePointWithThem)

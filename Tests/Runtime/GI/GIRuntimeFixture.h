@@ -14,6 +14,7 @@
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Runtime/GI/GIScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,25 +40,11 @@ class GIRuntimeTest : public RegisteredClassesTest
         m_Settings->Reset();
         m_Settings->SetGIWorkflowMode(0);
         SetManagerPtrInContext(ManagerContext::kLightmapSettings, m_Settings);
-        m_HadRuntime = EnlightenRuntimeManager::IsAvailable();
-        if (!m_HadRuntime)
-            EnlightenRuntimeManager::InitializeClass();
-        m_StartedFileSystem = !FileSystemIsMounted();
-        if (m_StartedFileSystem)
-            FileSystem::Start();
-        ASSERT_NE(nullptr, getcwd(m_Previous, sizeof(m_Previous)));
-        m_Folder = MakeTemporaryFolder("gi-runtime");
-        ASSERT_EQ(0, chdir(m_Folder.c_str()));
+        m_Runtime.Begin("gi-runtime");
     }
     void TearDown() override
     {
-        GISceneManager::Get().Clear();
-        if (!m_HadRuntime)
-            EnlightenRuntimeManager::CleanupClass();
-        EXPECT_EQ(0, chdir(m_Previous));
-        RemoveTemporaryFolder(m_Folder);
-        if (m_StartedFileSystem)
-            FileSystem::Shutdown();
+        m_Runtime.End();
         SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
         DestroyGfxDevice();
         RegisteredClassesTest::TearDown();
@@ -68,8 +55,5 @@ class GIRuntimeTest : public RegisteredClassesTest
 
     RecordingGfxDevice* m_Device = nullptr;
     LightmapSettings* m_Settings = nullptr;
-    bool m_HadRuntime = false;
-    bool m_StartedFileSystem = false;
-    char m_Previous[4096];
-    std::string m_Folder;
+    GIRuntimeScratch m_Runtime;
 };
