@@ -4,6 +4,7 @@
 // working folder), its folder made first.
 
 #include "Runtime/GI/GICache.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -33,4 +34,16 @@ inline Hash128 GICacheKey(UInt8 first, UInt8 second = 0)
     hash.hashData.bytes[0] = first;
     hash.hashData.bytes[1] = second;
     return hash;
+}
+
+// Puts the mapping's systems into one square atlas (keyed 01 00 …) and hands it to the settings.
+inline void SetMappingInOneAtlas(LightmapSettings& settings, EnlightenSceneMapping& mapping, int atlasSize = 8)
+{
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = atlasSize;
+    atlas.firstSystemId = 0;
+    atlas.atlasHash = GICacheKey(1);
+    mapping.m_SystemAtlases.push_back(atlas);
+    mapping.BuildRemapTables();
+    settings.SetEnlightenSceneMapping(mapping);
 }

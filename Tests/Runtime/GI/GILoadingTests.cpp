@@ -52,13 +52,7 @@ class GILoadingTest : public GIRuntimeTest
             system.radiositySystemHash = radiosityHashes[i];
             mapping.m_Systems.push_back(system);
         }
-        EnlightenSystemAtlasInformation atlas;
-        atlas.atlasSize = 8;
-        atlas.firstSystemId = 0;
-        atlas.atlasHash = GICacheKey(1);
-        mapping.m_SystemAtlases.push_back(atlas);
-        mapping.BuildRemapTables();
-        m_Settings->SetEnlightenSceneMapping(mapping);
+        SetMappingInOneAtlas(*m_Settings, mapping);
     }
     void WriteSystem(const Hash128& radiosity, const Hash128& input)
     {

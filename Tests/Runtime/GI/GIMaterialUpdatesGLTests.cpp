@@ -121,13 +121,7 @@ class GIMaterialUpdatesGL : public CameraSceneGLTest
         system.inputSystemHash = input;
         system.radiositySystemHash = radiosity;
         mapping.m_Systems.push_back(system);
-        EnlightenSystemAtlasInformation atlas;
-        atlas.atlasSize = 8;
-        atlas.firstSystemId = 0;
-        atlas.atlasHash = GICacheKey(1);
-        mapping.m_SystemAtlases.push_back(atlas);
-        mapping.BuildRemapTables();
-        m_Settings->SetEnlightenSceneMapping(mapping);
+        SetMappingInOneAtlas(*m_Settings, mapping);
         GISceneManager::Get().SceneLoadedRuntime();
         m_Record = Runtime().GetRadiosityDataManager().GetSystemData(radiosity);
         ASSERT_NE(nullptr, m_Record);

@@ -59,13 +59,7 @@ inline void WriteOnePointSystem(LightmapSettings& settings, const Hash128& input
     system.inputSystemHash = input;
     system.radiositySystemHash = radiosity;
     mapping.m_Systems.push_back(system);
-    EnlightenSystemAtlasInformation atlas;
-    atlas.atlasSize = 8;
-    atlas.firstSystemId = 0;
-    atlas.atlasHash = GICacheKey(1);
-    mapping.m_SystemAtlases.push_back(atlas);
-    mapping.BuildRemapTables();
-    settings.SetEnlightenSceneMapping(mapping);
+    SetMappingInOneAtlas(settings, mapping);
 }
 
 // A realtime directional light of identity rotation in a new game object.

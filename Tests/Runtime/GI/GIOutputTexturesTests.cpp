@@ -35,13 +35,7 @@ class GIOutputTextures : public GIRuntimeTest
             system.radiositySystemHash = GICacheKey(0xC0 + (UInt8)i);
             mapping.m_Systems.push_back(system);
         }
-        EnlightenSystemAtlasInformation atlas;
-        atlas.atlasSize = atlasSize;
-        atlas.firstSystemId = 0;
-        atlas.atlasHash = GICacheKey(1);
-        mapping.m_SystemAtlases.push_back(atlas);
-        mapping.BuildRemapTables();
-        m_Settings->SetEnlightenSceneMapping(mapping);
+        SetMappingInOneAtlas(*m_Settings, mapping, atlasSize);
     }
     // The system's core (output side x side) and its side x side normal texture in the cache.
     void CacheSystem(int index, int side, int normalSide, UInt8 normalBase)
