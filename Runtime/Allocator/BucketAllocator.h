@@ -70,6 +70,15 @@ struct BucketThreadCache
     void* pageBuckets[kPageMapSize];
 };
 extern __thread BucketThreadCache t_BucketThreadCache;
+// The calling thread's cache. Its address goes through an empty asm: under UBSan's null check
+// GCC 12 drops the test of a thread-local address but keeps the branch on it, which then follows
+// the flags of an earlier test and reports a null cache on every free.
+__attribute__((always_inline)) inline BucketThreadCache& CallingThreadBucketCache()
+{
+    BucketThreadCache* cache = &t_BucketThreadCache;
+    __asm__("" : "+r"(cache));
+    return *cache;
+}
 
 class BucketAllocator final : public BaseAllocator
 {
@@ -103,7 +112,7 @@ class BucketAllocator final : public BaseAllocator
     // nothing done) when the cache cannot take it.
     __attribute__((always_inline)) bool TryDeallocateCached(void* p)
     {
-        BucketThreadCache& cache = t_BucketThreadCache;
+        BucketThreadCache& cache = CallingThreadBucketCache();
         const bool bound = cache.ownerId == m_AllocatorIdentifier;
         const uintptr_t page = (uintptr_t)p & ~uintptr_t(kPageSize - 1);
         const size_t entry = (page / kPageSize) & (BucketThreadCache::kPageMapSize - 1);
@@ -126,7 +135,7 @@ class BucketAllocator final : public BaseAllocator
     // done). A page the thread has noted is known to be a bucket page without the range test.
     __attribute__((always_inline)) int TryDeallocateCachedAny(void* p)
     {
-        BucketThreadCache& cache = t_BucketThreadCache;
+        BucketThreadCache& cache = CallingThreadBucketCache();
         const uintptr_t page = (uintptr_t)p & ~uintptr_t(kPageSize - 1);
         const size_t entry = (page / kPageSize) & (BucketThreadCache::kPageMapSize - 1);
         if (cache.pages[entry] == page && cache.ownerId == m_AllocatorIdentifier)
@@ -227,7 +236,7 @@ class BucketAllocator final : public BaseAllocator
     template <bool kMayCall> __attribute__((always_inline)) void* TakeCached(size_t size)
     {
         const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
-        BucketThreadCache& cache = t_BucketThreadCache;
+        BucketThreadCache& cache = CallingThreadBucketCache();
         if (index >= BucketThreadCache::kCachedClasses || cache.ownerId != m_AllocatorIdentifier)
             return nullptr;
         const int count = cache.counts[index];

@@ -170,7 +170,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     {
         const size_t index = (size + 15) >> 4;
         const int slotIndex = m_ThreadCacheSlot;
-        HeapThreadCache& cache = t_HeapThreadCache;
+        HeapThreadCache& cache = CallingThreadHeapCache();
         HeapThreadCacheSlot& slot = cache.slots[slotIndex];
         if (index >= kHeapCacheClasses || slot.ownerId != m_AllocatorIdentifier)
             return nullptr;
@@ -197,7 +197,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     {
         const int slotIndex = m_ThreadCacheSlot;
         const int identifier = m_AllocatorIdentifier;
-        HeapThreadCache& cache = t_HeapThreadCache;
+        HeapThreadCache& cache = CallingThreadHeapCache();
         HeapThreadCacheSlot& slot = cache.slots[slotIndex];
         if (slot.ownerId != identifier && (!kMayCall || !HeapThreadCaches::Bind(slotIndex, identifier)))
             return false;

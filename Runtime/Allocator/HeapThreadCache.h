@@ -65,6 +65,14 @@ struct HeapThreadCache
     HeapThreadCacheSlot slots[kHeapCacheSlots];
 };
 extern __thread HeapThreadCache t_HeapThreadCache;
+// The calling thread's cache, its address through an empty asm for the reason given beside
+// CallingThreadBucketCache (a sanitized build's false null report).
+__attribute__((always_inline)) inline HeapThreadCache& CallingThreadHeapCache()
+{
+    HeapThreadCache* cache = &t_HeapThreadCache;
+    __asm__("" : "+r"(cache));
+    return *cache;
+}
 
 // What a heap does for the shared machinery.
 class HeapThreadCacheClient
