@@ -291,7 +291,7 @@ void LODGroup::OnTransformChanged(int mask)
         manager.UpdateLODGroupParameters(m_LODGroupManagerIndex, *this, GetWorldReferencePoint(),
                                          GetWorldSpaceSize());
     else
-        manager.GetLODSelectionData(m_LODGroupManagerIndex).worldReferencePoint = GetWorldReferencePoint();
+        manager.SetWorldReferencePoint(m_LODGroupManagerIndex, GetWorldReferencePoint());
 }
 
 void LODGroup::SetLocalReferencePoint(const Vector3f& point)

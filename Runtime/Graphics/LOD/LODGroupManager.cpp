@@ -7,7 +7,8 @@
 #include "Runtime/Utilities/UniqueIDGenerator.h"
 
 #include <cmath>
-#include <xmmintrin.h>
+#include <cstring>
+#include <emmintrin.h>
 #include <new>
 
 LODGroupManager* gLODGroupManager = nullptr;
@@ -72,6 +73,36 @@ void FinishLODMask(const LODSelectionData& data, int k, int bit, float x, float 
         *fade = 0.0f;
     }
 }
+
+// One record's key, as the scalar selection reads it; a lane of LODSelectionKeys holds the same.
+struct LODSelectionKey
+{
+    Vector3f worldReferencePoint;
+    UInt8 levelMask;          // bit k: level k exists (k < lodCount)
+    UInt8 fadingMask;         // bit k: level k fades (fadeDistances[k] != 0)
+    UInt8 forced;             // 1 when forceLODMask != 0
+    UInt8 forcedMask;         // forceLODMask's low byte
+    float lodDistancesSqr[4]; // the first four lodDistances squared; 0 past lodCount
+};
+
+void FillKey(const LODSelectionData& data, LODSelectionKey& key)
+{
+    key.worldReferencePoint = data.worldReferencePoint;
+    const int count = data.lodCount < 0 ? 0 : data.lodCount;
+    UInt32 levels = 0, fading = 0;
+    for (int k = 0; k < count && k < LODSelectionData::kMaxLODLevels; ++k)
+    {
+        levels |= 1u << k;
+        if (data.fadeDistances[k] != 0.0f)
+            fading |= 1u << k;
+    }
+    key.levelMask = (UInt8)levels;
+    key.fadingMask = (UInt8)fading;
+    key.forced = data.forceLODMask != 0 ? 1 : 0;
+    key.forcedMask = (UInt8)data.forceLODMask;
+    for (int k = 0; k < 4; ++k)
+        key.lodDistancesSqr[k] = k < count ? data.lodDistances[k] * data.lodDistances[k] : 0.0f;
+}
 } // namespace
 
 UniqueIDGenerator& GetLODGroupManagerIDPool()
@@ -87,10 +118,12 @@ UniqueIDGenerator& GetLODGroupManagerIDPool()
 LODGroupManager::LODGroupManager(MemLabelId label)
     : m_PoolID(GetLODGroupManagerIDPool().CreatePureIndex())
     , m_SelectionData(label)
+    , m_Keys(label)
 {
     if ((int)m_PoolID + 1 > s_IDPoolSize)
         s_IDPoolSize = (int)m_PoolID + 1;
     m_SelectionData.push_back(EmptyRecord());
+    ResizeKeys();
 }
 
 LODGroupManager::~LODGroupManager()
@@ -108,8 +141,10 @@ int LODGroupManager::AddLODGroup(LODGroup& group, const Vector3f& worldReference
 {
     const int index = (int)m_SelectionData.size();
     m_SelectionData.push_back(EmptyRecord());
+    ResizeKeys();
     UpdateLODGroupParameters(index, group, worldReferencePoint, group.GetWorldSpaceSize());
     m_SelectionData[(size_t)index].forceLODMask = 0;
+    RefreshKey((size_t)index);
     return index;
 }
 
@@ -148,6 +183,45 @@ void LODGroupManager::UpdateLODGroupParameters(int index, LODGroup& group,
             maxDistance = data.lodDistances[i];
     }
     data.maxDistanceSqr = maxDistance * maxDistance;
+    RefreshKey((size_t)index);
+}
+
+void LODGroupManager::RefreshKey(size_t index)
+{
+    LODSelectionKey key;
+    FillKey(m_SelectionData[index], key);
+    LODSelectionKeys& keys = m_Keys[index / 4];
+    const size_t lane = index % 4;
+    keys.x[lane] = key.worldReferencePoint.x;
+    keys.y[lane] = key.worldReferencePoint.y;
+    keys.z[lane] = key.worldReferencePoint.z;
+    for (int k = 0; k < 4; ++k)
+        keys.distanceSqr[k][lane] = key.lodDistancesSqr[k];
+    keys.flags[lane] = (UInt32)key.levelMask | (UInt32)key.fadingMask << 8 | (UInt32)key.forced << 16 |
+                       (UInt32)key.forcedMask << 24;
+}
+
+// One block of four lanes for every four records; the lanes past the last record are empty (no
+// level, so nothing is chosen there).
+void LODGroupManager::ResizeKeys()
+{
+    const size_t old = m_Keys.size();
+    const size_t blocks = (m_SelectionData.size() + 3) / 4;
+    m_Keys.resize_uninitialized(blocks);
+    for (size_t b = old; b < blocks; ++b)
+        std::memset(static_cast<void*>(&m_Keys[b]), 0, sizeof(LODSelectionKeys));
+}
+
+void LODGroupManager::SetWorldReferencePoint(int index, const Vector3f& worldReferencePoint)
+{
+    m_SelectionData[(size_t)index].worldReferencePoint = worldReferencePoint;
+    RefreshKey((size_t)index);
+}
+
+void LODGroupManager::SetForceLODMask(int index, UInt32 forceLODMask)
+{
+    m_SelectionData[(size_t)index].forceLODMask = forceLODMask;
+    RefreshKey((size_t)index);
 }
 
 void LODGroupManager::RemoveLODGroup(int index)
@@ -156,13 +230,21 @@ void LODGroupManager::RemoveLODGroup(int index)
     if (LODGroup* moved = m_SelectionData[last].lodGroup)
         moved->NotifyLODGroupManagerIndexChange(index);
     m_SelectionData[(size_t)index] = m_SelectionData[last];
+    RefreshKey((size_t)index);
+    // The last lane is emptied, so a later record there starts from a clean block.
+    std::memset(static_cast<void*>(&m_SelectionData[last]), 0, sizeof(LODSelectionData));
+    RefreshKey(last);
     m_SelectionData.resize_uninitialized(last);
+    ResizeKeys();
 }
 
 void LODGroupManager::ReserveInternalArray(int count)
 {
     if (count > 0)
+    {
         m_SelectionData.reserve((size_t)count);
+        m_Keys.reserve(((size_t)count + 3) / 4);
+    }
 }
 
 void LODGroupManager::ClearInternalArray()
@@ -170,58 +252,51 @@ void LODGroupManager::ClearInternalArray()
     if (m_SelectionData.capacity() == 0)
         m_SelectionData.reserve(1);
     m_SelectionData.resize_uninitialized(1);
+    m_Keys.resize_uninitialized(1);
+    for (size_t lane = 1; lane < 4; ++lane)
+        m_Keys[0].flags[lane] = 0;
 }
 
 void LODGroupManager::ClearAllForceLODMask()
 {
     for (LODSelectionData& data : m_SelectionData)
         data.forceLODMask = 0;
+    for (LODSelectionKeys& keys : m_Keys)
+        for (UInt32& flags : keys.flags)
+            flags &= 0xFFFFu;
 }
 
 namespace
 {
-// The levels a record may choose from firstLevel on: its first lodCount levels (a record holds at
-// most eight), less those below firstLevel (firstLevelMask has bits 0 .. firstLevel - 1 set).
-inline UInt32 ChoosableLevels(const LODSelectionData& data, UInt32 firstLevelMask)
+// The selection of one record from its key, kept in locals: a store through the byte array may
+// alias anything, so the key is read before anything is written. Every level that still holds the
+// group is found at once, without a branch per level; the first of them is chosen. A group beyond
+// its largest distance has no such level, as the early test of the largest distance would find.
+// The record itself is read only for levels past the fourth and for a level that fades.
+__attribute__((always_inline)) inline void
+PerspectiveLODMask(const LODSelectionKey& key, const LODSelectionData& data, const Vector3f& cameraPosition,
+                   UInt32 firstLevelMask, float scaleSqr, UInt8& maskOut, float& fadeOut)
 {
-    const UInt32 count = (UInt32)data.lodCount;
-    const UInt32 countMask = count >= (UInt32)LODSelectionData::kMaxLODLevels ? 0xFFu : (1u << count) - 1u;
-    return countMask & ~firstLevelMask;
-}
-
-// The selection of one record, kept in locals: a store through the byte array may alias anything,
-// so the record is read before anything is written. Every level that still holds the group is
-// found at once, without a branch per level; the first of them is chosen. A group beyond its
-// largest distance has no such level, as the early test of the largest distance would find.
-__attribute__((always_inline)) inline void PerspectiveLODMask(const LODSelectionData& data,
-                                                              const Vector3f& cameraPosition,
-                                                              UInt32 firstLevelMask, float scaleSqr,
-                                                              UInt8& maskOut, float& fadeOut)
-{
-    const float dx = data.worldReferencePoint.x - cameraPosition.x;
-    const float dy = data.worldReferencePoint.y - cameraPosition.y;
-    const float dz = data.worldReferencePoint.z - cameraPosition.z;
+    const float dx = key.worldReferencePoint.x - cameraPosition.x;
+    const float dy = key.worldReferencePoint.y - cameraPosition.y;
+    const float dz = key.worldReferencePoint.z - cameraPosition.z;
     const float distanceSqr = (dx * dx + dy * dy + dz * dz) * scaleSqr;
     const __m128 d2 = _mm_set1_ps(distanceSqr);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 low = _mm_loadu_ps(data.lodDistances);
-    UInt32 holds = (UInt32)_mm_movemask_ps(_mm_cmpgt_ps(_mm_mul_ps(low, low), d2));
-    // The levels that fade, found as the holding levels are: a hidden group (no bit) and a level
-    // without fading then share one branch, which does not depend on the distance, so a view
-    // mixing hidden and shown groups costs no mispredicted branch.
-    UInt32 fading = (UInt32)_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(data.fadeDistances), zero));
+    UInt32 holds = (UInt32)_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(key.lodDistancesSqr), d2));
+    const UInt32 levels = key.levelMask;
     // Most groups have at most four levels: the upper four are looked at only when there are more.
-    if (data.lodCount > 4)
+    if (levels > 0xFu)
     {
         const __m128 high = _mm_loadu_ps(data.lodDistances + 4);
         holds |= (UInt32)_mm_movemask_ps(_mm_cmpgt_ps(_mm_mul_ps(high, high), d2)) << 4;
-        fading |= (UInt32)_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(data.fadeDistances + 4), zero)) << 4;
     }
-    holds &= ChoosableLevels(data, firstLevelMask);
+    holds &= levels & ~firstLevelMask;
     const UInt32 bit = holds & (0u - holds);
     maskOut = (UInt8)bit;
     fadeOut = 0.0f;
-    if ((bit & fading) == 0)
+    // A hidden group (no bit) and a level without fading share this branch, which does not depend
+    // on the distance, so a view mixing hidden and shown groups costs no mispredicted branch.
+    if ((bit & key.fadingMask) == 0)
         return;
     const int k = __builtin_ctz(bit);
     const float x = std::sqrt(distanceSqr);
@@ -258,7 +333,9 @@ void LODGroupManager::CalculatePerspectiveLODMask(const LODSelectionData& data,
                                                   int firstBit, float scaleSqr, UInt8* mask, float* fade)
 {
     const UInt32 firstLevelMask = firstLevel >= 8 ? 0xFFu : firstLevel <= 0 ? 0u : (1u << firstLevel) - 1u;
-    PerspectiveLODMask(data, cameraPosition, firstLevelMask, scaleSqr, *mask, *fade);
+    LODSelectionKey key;
+    FillKey(data, key);
+    PerspectiveLODMask(key, data, cameraPosition, firstLevelMask, scaleSqr, *mask, *fade);
 }
 
 void LODGroupManager::CalculateOrthoLODMask(const LODSelectionData& data, int firstLevel, int firstBit,
@@ -270,7 +347,6 @@ void LODGroupManager::CalculateOrthoLODMask(const LODSelectionData& data, int fi
 void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UInt8* lodMasks,
                                         float* lodFades) const
 {
-    const uintptr_t kPrefetchAhead = 32;
     const float size = parameters.isOrthographic
                            ? parameters.lodOrthographicSize
                            : std::tan(parameters.lodFieldOfView / 360.0f * 2.0f * 3.1415927f * 0.5f);
@@ -285,29 +361,86 @@ void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UIn
     // Bits of the levels below the first choosable one; all eight when none can be chosen.
     const UInt32 firstLevelMask = firstBit == 0 ? 0xFFu : (UInt32)firstBit - 1u;
     const Vector3f position = parameters.lodPosition;
-    const bool orthographic = parameters.isOrthographic;
-    for (int i = 1; i < count; ++i)
+    if (parameters.isOrthographic)
     {
-        const LODSelectionData& data = records[i];
-        // The records outgrow the core's own cache: ask for the lines a few records ahead.
-        // Integer addresses: the lines past the last record are asked for too, harmlessly.
-        const uintptr_t ahead = reinterpret_cast<uintptr_t>(&data) + kPrefetchAhead * sizeof(LODSelectionData);
-        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(ahead + 64), _MM_HINT_T0);
-        UInt8 mask;
-        float fade;
-        if (data.forceLODMask != 0)
+        for (int i = 1; i < count; ++i)
         {
-            mask = (UInt8)data.forceLODMask;
-            fade = 0.0f;
+            const LODSelectionData& data = records[i];
+            UInt8 mask = (UInt8)data.forceLODMask;
+            float fade = 0.0f;
+            if (data.forceLODMask == 0)
+                OrthoLODMask(data, firstLevel, firstBit, scale, mask, fade);
+            lodMasks[i] = mask;
+            lodFades[i] = fade;
         }
-        else if (orthographic)
-            OrthoLODMask(data, firstLevel, firstBit, scale, mask, fade);
-        else
-            PerspectiveLODMask(data, position, firstLevelMask, scaleSqr, mask, fade);
-        lodMasks[i] = mask;
-        lodFades[i] = fade;
+        return;
     }
+    // Four groups at a time, each lane as the scalar selection would choose; a lane that fades or
+    // has more than four levels is finished by the scalar selection from its record.
+    const UInt8 reservedMask = lodMasks[0];
+    const __m128 cx = _mm_set1_ps(position.x), cy = _mm_set1_ps(position.y), cz = _mm_set1_ps(position.z);
+    const __m128 scale2 = _mm_set1_ps(scaleSqr);
+    const __m128i choosable = _mm_set1_epi32((int)(~firstLevelMask & 0xFFu));
+    const __m128i lowByte = _mm_set1_epi32(0xFF), allOnes = _mm_set1_epi32(-1);
+    const __m128i forcedBit = _mm_set1_epi32(1 << 16), zero = _mm_setzero_si128();
+    const __m128i levelBits[4] = {_mm_set1_epi32(1), _mm_set1_epi32(2), _mm_set1_epi32(4), _mm_set1_epi32(8)};
+    const LODSelectionKeys* blocks = m_Keys.data();
+    for (int first = 0; first < count; first += 4)
+    {
+        const LODSelectionKeys& keys = blocks[first / 4];
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(keys.x), cx);
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(keys.y), cy);
+        const __m128 dz = _mm_sub_ps(_mm_loadu_ps(keys.z), cz);
+        const __m128 d2 = _mm_mul_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)), scale2);
+        __m128i holds = zero;
+        for (int k = 0; k < 4; ++k)
+            holds = _mm_or_si128(
+                holds, _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(keys.distanceSqr[k]), d2)),
+                                     levelBits[k]));
+        const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys.flags));
+        const __m128i levels = _mm_and_si128(flags, lowByte);
+        holds = _mm_and_si128(holds, _mm_and_si128(levels, choosable));
+        const __m128i bit = _mm_and_si128(holds, _mm_sub_epi32(zero, holds));
+        const __m128i forced = _mm_cmpeq_epi32(_mm_and_si128(flags, forcedBit), forcedBit);
+        const __m128i forcedMask = _mm_srli_epi32(flags, 24);
+        const __m128i mask = _mm_or_si128(_mm_and_si128(forced, forcedMask), _mm_andnot_si128(forced, bit));
+        // Unforced lanes whose chosen level fades, or with levels past the fourth.
+        const __m128i fading = _mm_and_si128(_mm_srli_epi32(flags, 8), lowByte);
+        const __m128i plain = _mm_cmpeq_epi32(_mm_and_si128(fading, bit), zero);
+        const __m128i many = _mm_cmpgt_epi32(levels, _mm_set1_epi32(0xF));
+        const __m128i scalar = _mm_andnot_si128(forced, _mm_or_si128(many, _mm_andnot_si128(plain, allOnes)));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(mask, zero), zero);
+        const int lanes = count - first < 4 ? count - first : 4;
+        if (lanes == 4)
+        {
+            const int bytes = _mm_cvtsi128_si32(packed);
+            std::memcpy(lodMasks + first, &bytes, 4);
+            _mm_storeu_ps(lodFades + first, _mm_setzero_ps());
+        }
+        else
+        {
+            alignas(16) UInt8 tail[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(tail), packed);
+            for (int j = 0; j < lanes; ++j)
+            {
+                lodMasks[first + j] = tail[j];
+                lodFades[first + j] = 0.0f;
+            }
+        }
+        int rest = _mm_movemask_ps(_mm_castsi128_ps(scalar)) & ((1 << lanes) - 1);
+        while (rest != 0)
+        {
+            const int j = __builtin_ctz((unsigned)rest);
+            rest &= rest - 1;
+            LODSelectionKey key;
+            FillKey(records[first + j], key);
+            PerspectiveLODMask(key, records[first + j], position, firstLevelMask, scaleSqr,
+                               lodMasks[first + j], lodFades[first + j]);
+        }
+    }
+    lodMasks[0] = reservedMask;
+    lodFades[0] = 0.0f;
 }
 
 float LODGroupManager::CalculateLODFade(UInt32 groupIndex, UInt32 rendererLODMask, const UInt8* lodMasks,

@@ -31,6 +31,17 @@ struct LODSelectionData
     LODGroup* lodGroup;                 // null in the reserved record
 };
 
+// What the perspective selection reads of four consecutive records, lane j for record 4n + j, kept
+// beside the records: 32 bytes a group, laid out so that four groups are selected at once and the
+// groups of a large scene stay in a core's own cache. Derived from the records alone; every writer
+// of a record refreshes its lane.
+struct LODSelectionKeys
+{
+    float x[4], y[4], z[4];  // worldReferencePoint
+    float distanceSqr[4][4]; // [level][lane]: the first four lodDistances squared; 0 past lodCount
+    UInt32 flags[4];         // bits 0-7 levels present, 8-15 levels that fade, 16 forced, 24-31 forced mask
+};
+
 class LODGroupManager
 {
   public:
@@ -44,8 +55,10 @@ class LODGroupManager
     UInt32 GetPoolID() const { return m_PoolID; }
     // The records, the reserved one included.
     int GetLODGroupCount() const { return (int)m_SelectionData.size(); }
-    LODSelectionData& GetLODSelectionData(int index) { return m_SelectionData[(size_t)index]; }
     const LODSelectionData& GetLODSelectionData(int index) const { return m_SelectionData[(size_t)index]; }
+    // The two fields that change without a refill: a moved group, a forced level.
+    void SetWorldReferencePoint(int index, const Vector3f& worldReferencePoint);
+    void SetForceLODMask(int index, UInt32 forceLODMask);
 
     // Appends and fills a record for the group; returns its index.
     int AddLODGroup(LODGroup& group, const Vector3f& worldReferencePoint);
@@ -75,8 +88,12 @@ class LODGroupManager
     int maximumLODLevel = 0;
 
   private:
+    void RefreshKey(size_t index);
+    void ResizeKeys();
+
     UInt32 m_PoolID; // never 0
     dynamic_array<LODSelectionData> m_SelectionData;
+    dynamic_array<LODSelectionKeys> m_Keys; // a lane per record, in step with m_SelectionData
 };
 
 extern LODGroupManager* gLODGroupManager;

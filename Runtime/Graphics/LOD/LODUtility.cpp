@@ -74,5 +74,5 @@ void ForceLODLevel(const LODGroup& group, int level)
     const int index = group.GetLODGroupManagerIndex();
     if (index < 1)
         return;
-    GetLODGroupManager().GetLODSelectionData(index).forceLODMask = level < 0 ? 0u : (1u << level);
+    GetLODGroupManager().SetForceLODMask(index, level < 0 ? 0u : (1u << level));
 }

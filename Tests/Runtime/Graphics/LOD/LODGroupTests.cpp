@@ -271,6 +271,108 @@ TEST_F(LODGroupTest, MovesUpdateThePointAndScalingRefillsTheDistances)
     DestroyObjectHighLevel(&group.GetGameObject(), true);
 }
 
+// The selection read straight from the records, one level at a time: the four-at-a-time selection
+// must choose the same mask and fade for every record, whatever mix of level counts, fades, forced
+// levels and removals stands beside it.
+void ReferenceSelection(const LODSelectionData& d, const Vector3f& camera, float scale, int firstLevel,
+                        UInt8& mask, float& fade)
+{
+    mask = 0;
+    fade = 0.0f;
+    if (d.forceLODMask != 0)
+    {
+        mask = (UInt8)d.forceLODMask;
+        return;
+    }
+    const Vector3f v = d.worldReferencePoint - camera;
+    const float d2 = (v.x * v.x + v.y * v.y + v.z * v.z) * (scale * scale);
+    if (d2 > d.maxDistanceSqr)
+        return;
+    int bit = firstLevel >= 8 ? 0 : (1 << firstLevel) & 0xFF;
+    for (int k = firstLevel; k < d.lodCount; ++k, bit <<= 1)
+    {
+        const float distance = d.lodDistances[k];
+        if (!(distance * distance > d2))
+            continue;
+        const float x = std::sqrt(d2);
+        const float f = d.fadeDistances[k];
+        const float q = k > 0 ? d.lodDistances[k - 1] : d.lodGroup->GetWorldSpaceSize();
+        mask = (UInt8)bit;
+        if (f < 0.0f)
+            fade = (x - q) / (distance - q);
+        else if (f > 0.0f && f > distance - x)
+        {
+            mask = (UInt8)(bit | (bit << 1));
+            fade = (distance - x) / f;
+        }
+        return;
+    }
+}
+
+TEST_F(LODGroupTest, TheSelectionOfManyGroupsMatchesTheLevelWalk)
+{
+    std::vector<LODGroup*> groups;
+    for (int g = 0; g < 23; ++g)
+    {
+        LODGroup& group = NewGroup();
+        // 1 to 8 levels, heights falling from 0.8; every third group fades (cross-fade or percentage).
+        const int levels = 1 + g % 8;
+        LODGroup::LODArray lods;
+        for (int k = 0; k < levels; ++k)
+            lods.push_back(Level(0.8f / (float)(1 << k), g % 3 == 0 ? 2 : g % 3 == 1 ? 1 : 0, 0.3f));
+        if (g % 3 == 2)
+            lods.back().screenRelativeHeight = 0.0f; // a last level that never ends
+        group.SetLODArray(lods);
+        group.SetSize(0.5f + (float)(g % 5));
+        group.GetGameObject().QueryComponentTransform()->SetPosition(
+            Vector3f((float)(g % 4) - 1.5f, 0.25f * (float)(g % 3), 1.5f * (float)g));
+        groups.push_back(&group);
+    }
+    ForceLODLevel(*groups[4], 2);
+    ForceLODLevel(*groups[9], 0);
+
+    LODGroupManager& manager = GetLODGroupManager();
+    auto check = [&](const char* when)
+    {
+        for (int firstLevel : {0, 1, 3})
+            for (float z : {0.0f, 7.0f, 21.0f, 60.0f})
+            {
+                manager.maximumLODLevel = firstLevel;
+                std::vector<UInt8> masks;
+                std::vector<float> fades;
+                Select(z, masks, fades);
+                // At run time, as the manager takes it: a tangent folded by the compiler may differ.
+                volatile float fov = 60.0f;
+                const float scale = 2.0f * std::tan(fov / 360.0f * 2.0f * 3.1415927f * 0.5f);
+                for (int i = 1; i < manager.GetLODGroupCount(); ++i)
+                {
+                    UInt8 mask;
+                    float fade;
+                    ReferenceSelection(manager.GetLODSelectionData(i), Vector3f(0.0f, 0.0f, -z), scale,
+                                       firstLevel, mask, fade);
+                    EXPECT_EQ(mask, masks[(size_t)i])
+                        << when << " record " << i << " z " << z << " from " << firstLevel;
+                    EXPECT_EQ(fade, fades[(size_t)i])
+                        << when << " record " << i << " z " << z << " from " << firstLevel;
+                }
+                EXPECT_EQ(0xEE, masks[0]) << "record 0's mask is the caller's";
+            }
+        manager.maximumLODLevel = 0;
+    };
+    check("filled");
+    // Removals move the last records into the gaps; a cleared force and a move refresh one group.
+    for (int g : {20, 3, 11})
+        DestroyObjectHighLevel(&groups[(size_t)g]->GetGameObject(), true);
+    ForceLODLevel(*groups[4], -1);
+    groups[22]->GetGameObject().QueryComponentTransform()->SetPosition(Vector3f(0.5f, 0.0f, 4.0f));
+    check("after removals");
+    manager.ClearAllForceLODMask();
+    check("unforced");
+    for (int g = 0; g < 23; ++g)
+        if (g != 20 && g != 3 && g != 11)
+            DestroyObjectHighLevel(&groups[(size_t)g]->GetGameObject(), true);
+}
+
 TEST_F(LODGroupTest, BoundsWithoutRenderersGiveTheUnitGroup)
 {
     LODGroup& group = NewGroup();
