@@ -592,6 +592,56 @@ __attribute__((always_inline)) inline bool AsciiEightEqualUnits(const char* text
 }
 #endif
 
+// Five to eight units against the first count bytes of a text word (low byte first; the bytes past
+// count are not looked at), as its first four and its last four (the two groups overlap): equal,
+// and every byte 1 to 127.
+__attribute__((always_inline)) inline bool ShortTextEqualsUnits(UInt64 word, SInt32 count,
+                                                                const uint16_t* units)
+{
+#if defined(__SSE2__)
+    const UInt64 ends = (UInt64)(UInt32)word | ((word >> (8 * (count - 4))) << 32);
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&ends));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i held =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(units)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + (count - 4))));
+    const __m128i same = _mm_cmpeq_epi16(_mm_unpacklo_epi8(bytes, zero), held);
+    // Signed bytes above 0 are exactly 1 to 127.
+    const __m128i ascii = _mm_cmpgt_epi8(bytes, zero);
+    return ((_mm_movemask_epi8(same) ^ 0xFFFF) | (~_mm_movemask_epi8(ascii) & 0xFF)) == 0;
+#else
+    return AsciiBytesEqualUnits((UInt32)word, units) &&
+           AsciiBytesEqualUnits((UInt32)(word >> (8 * (count - 4))), units + (count - 4));
+#endif
+}
+
+// Five to eight units of 1 to 127 packed to bytes, low byte first, zeros past length (from the
+// first four and the last four); false for any other unit.
+__attribute__((always_inline)) inline bool PackShortAsciiUnits(const uint16_t* units, size_t length,
+                                                               UInt64& text)
+{
+#if defined(__SSE2__)
+    const __m128i held =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(units)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + (length - 4))));
+    // Units 1 to 127 are the signed lanes above 0 and below 128.
+    const __m128i ascii =
+        _mm_and_si128(_mm_cmpgt_epi16(held, _mm_setzero_si128()), _mm_cmplt_epi16(held, _mm_set1_epi16(128)));
+    if (_mm_movemask_epi8(ascii) != 0xFFFF)
+        return false;
+    UInt64 ends;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&ends), _mm_packus_epi16(held, held));
+    text = (UInt64)(UInt32)ends | ((ends >> 32) << (8 * (length - 4)));
+    return true;
+#else
+    UInt32 first, last;
+    if (!PackAsciiUnits(units, first) || !PackAsciiUnits(units + (length - 4), last))
+        return false;
+    text = (UInt64)first | ((UInt64)last << (8 * (length - 4)));
+    return true;
+#endif
+}
+
 // Whether the managed string holds exactly this text of characters 1 to 127 (a zero byte ends the
 // text, and other bytes are UTF-8).
 inline bool HoldsAsciiText(MonoString* string, const char* text, size_t length)
@@ -657,9 +707,7 @@ template <class TF> __attribute__((always_inline)) inline bool ReadShortManagedS
     reader.Read(word);
     MonoString* held = *field;
     const bool same = held != nullptr && ManagedStringLength(held) == (size_t)count &&
-                      AsciiBytesEqualUnits((UInt32)word, ManagedStringUnits(held)) &&
-                      AsciiBytesEqualUnits((UInt32)(word >> (8 * (count - 4))),
-                                           ManagedStringUnits(held) + (count - 4));
+                      ShortTextEqualsUnits(word, count, ManagedStringUnits(held));
     if (transfer.HasFailed())
         StoreManagedString(field, "", 0);
     else if (!same)
@@ -727,11 +775,10 @@ __attribute__((always_inline)) inline bool WriteEightAsciiString(MonoString* str
         return false;
     const int length = (int)ManagedStringLength(string);
     const uint16_t* units = ManagedStringUnits(string);
-    UInt32 first, last;
-    if (length <= 4 || length > 8 || (writer.GetPosition() & 3) != 0 || !PackAsciiUnits(units, first) ||
-        !PackAsciiUnits(units + (length - 4), last))
+    UInt64 text;
+    if (length <= 4 || length > 8 || (writer.GetPosition() & 3) != 0 ||
+        !PackShortAsciiUnits(units, (size_t)length, text))
         return false;
-    const UInt64 text = (UInt64)first | ((UInt64)last << (8 * (length - 4)));
     writer.Write((UInt64)(UInt32)length | (text << 32));
     writer.Write((UInt32)(text >> 32));
     return true;
@@ -2622,9 +2669,7 @@ ORVEX_SEPARATE_STEP_JUMPS void RunStreamedSteps(const dynamic_array<StreamedStep
                     {
                         UInt64 word;
                         std::memcpy(&word, cursor + 4, sizeof(word));
-                        if (AsciiBytesEqualUnits((UInt32)word, ManagedStringUnits(held)) &&
-                            AsciiBytesEqualUnits((UInt32)(word >> (8 * (count - 4))),
-                                                 ManagedStringUnits(held) + (count - 4)))
+                        if (ShortTextEqualsUnits(word, count, ManagedStringUnits(held)))
                         {
                             cursor += 12;
                             ORVEX_NEXT_STEP();
@@ -2641,11 +2686,9 @@ ORVEX_SEPARATE_STEP_JUMPS void RunStreamedSteps(const dynamic_array<StreamedStep
                 {
                     const size_t length = ManagedStringLength(string);
                     const uint16_t* units = ManagedStringUnits(string);
-                    UInt32 first, last;
-                    if (length > 4 && length < 8 && PackAsciiUnits(units, first) &&
-                        PackAsciiUnits(units + (length - 4), last))
+                    UInt64 text;
+                    if (length > 4 && length < 8 && PackShortAsciiUnits(units, length, text))
                     {
-                        const UInt64 text = (UInt64)first | ((UInt64)last << (8 * (length - 4)));
                         const UInt64 head = (UInt64)(UInt32)length | (text << 32);
                         const UInt32 tail = (UInt32)(text >> 32);
                         std::memcpy(cursor, &head, sizeof(head));
