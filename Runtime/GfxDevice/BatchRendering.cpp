@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -83,14 +84,14 @@ bool FitsDynamicBatch(const SubMesh& subMesh, int channelCount)
            subMesh.vertexCount * (UInt32)channelCount <= kDynamicBatchingMaxVertexComponents;
 }
 
-bool SameTexCoordFormats(const VertexBufferData& a, const VertexBufferData& b, UInt32 widened)
+// Read from the meshes' own vertex layouts: Mesh::GetVertexBufferData copies the whole layout.
+bool SameTexCoordFormats(const ChannelInfo* a, const ChannelInfo* b, UInt32 widened)
 {
     for (int c = kShaderChannelTexCoord0; c <= kShaderChannelTexCoord3; ++c)
     {
         if (!(widened & (1u << c)))
             continue;
-        if (a.channels[c].format != b.channels[c].format ||
-            a.channels[c].dimension != b.channels[c].dimension)
+        if (a[c].format != b[c].format || a[c].dimension != b[c].dimension)
             return false;
     }
     return true;
@@ -153,6 +154,25 @@ int ExtendStaticBatch(GfxDevice& device, const BatchInstanceData* instances, int
     return end;
 }
 
+// The batch copies each member's vertices and indices right after the scan that admits it:
+// asking for them during the scan overlaps their cache misses instead of stalling the copy on
+// each mesh in turn. Bounded per mesh, as only a hint.
+void PrefetchBatchSource(const Mesh& mesh, const SubMesh& subMesh, SInt32 subsetIndex)
+{
+    const size_t kMaxLines = 16;
+    const VertexData& data = mesh.GetVertexData();
+    const int stride = data.GetChannelStride(kShaderChannelVertex);
+    const UInt8* vertices =
+        data.GetChannelDataPtr(kShaderChannelVertex) + (size_t)subMesh.firstVertex * stride;
+    const size_t vertexLines = std::min(((size_t)subMesh.vertexCount * stride + 63) / 64, kMaxLines);
+    for (size_t line = 0; line < vertexLines; ++line)
+        __builtin_prefetch(vertices + line * 64);
+    const UInt16* indices = mesh.GetSubMeshBuffer16(ClampSubMeshIndex(mesh, subsetIndex));
+    const size_t indexLines = std::min(((size_t)subMesh.indexCount * 2 + 63) / 64, kMaxLines);
+    for (size_t line = 0; line < indexLines; ++line)
+        __builtin_prefetch(reinterpret_cast<const UInt8*>(indices) + line * 64);
+}
+
 struct DynamicBatchTotals
 {
     UInt32 vertices;
@@ -170,7 +190,7 @@ int ExtendDynamicBatch(const BatchInstanceData* instances, int first, int count,
                        DynamicBatchTotals& totals)
 {
     const UInt32 headChannels = head.mesh->GetAvailableChannels() & widened;
-    const VertexBufferData& headData = head.mesh->GetVertexBufferData();
+    const ChannelInfo* headChannelInfo = head.mesh->GetVertexData().GetChannels();
     totals.vertices = headSubMesh.vertexCount;
     totals.indices = BatchIndexCount(headSubMesh);
     int end = first + 1;
@@ -194,11 +214,12 @@ int ExtendDynamicBatch(const BatchInstanceData* instances, int first, int count,
             totals.indices + BatchIndexCount(subMesh) > kDynamicBatchMaxIndices)
             break;
         if (!next.mesh->HasVertexBufferForRendering() ||
-            !SameTexCoordFormats(headData, next.mesh->GetVertexBufferData(), widened) ||
+            !SameTexCoordFormats(headChannelInfo, next.mesh->GetVertexData().GetChannels(), widened) ||
             (next.mesh->GetAvailableChannels() & widened) != headChannels)
             break;
         totals.vertices += subMesh.vertexCount;
         totals.indices += BatchIndexCount(subMesh);
+        PrefetchBatchSource(*next.mesh, subMesh, instance.subsetIndex);
     }
     return end;
 }
@@ -232,14 +253,17 @@ bool DrawDynamicBatch(GfxDevice& device, const BatchInstanceData* instances, int
     for (int i = 0; i < count; ++i)
     {
         const BatchInstanceData& instance = instances[i];
-        Mesh& mesh = *GetInstanceMesh(instance).mesh;
+        // Every instance here passed ExtendDynamicBatch, so its renderer yields its mesh.
+        Mesh& mesh = *instance.renderer->GetMeshForRendering();
         const int index = ClampSubMeshIndex(mesh, instance.subsetIndex);
         const SubMesh& subMesh = mesh.GetSubMesh(index);
         UInt32 instanceFlags = flags;
         if ((instance.xformType & kTransformTypeNonUniformScale) && (usedChannels & kNormalBit))
             instanceFlags |= kGfxTransformVerticesNormalInverseTranspose;
-        device.DynamicBatchMesh(instance.xform, mesh.GetVertexBufferData(), subMesh.firstVertex,
-                                subMesh.vertexCount, mesh.GetSubMeshBuffer16(index), subMesh.indexCount,
+        // A copy on the stack rather than into the mesh's cached one: the mesh stays unwritten.
+        const VertexBufferData vertices = mesh.GetVertexData().GetVertexBufferData();
+        device.DynamicBatchMesh(instance.xform, vertices, subMesh.firstVertex, subMesh.vertexCount,
+                                mesh.GetSubMeshBuffer16(index), subMesh.indexCount,
                                 (GfxTransformVerticesFlags)instanceFlags);
         device.ReleaseSharedMeshData(mesh.AcquireSharedMeshData());
     }

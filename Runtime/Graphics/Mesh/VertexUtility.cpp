@@ -210,11 +210,14 @@ struct TransformColumns
 // bits as Matrix4x4f::MultiplyPoint3 and MultiplyVector3.
 inline __m128 TransformMultiply(const TransformColumns& m, const UInt8* source)
 {
-    float v[3];
-    memcpy(v, source, sizeof(v));
-    const __m128 x = _mm_mul_ps(m.c0, _mm_set1_ps(v[0]));
-    const __m128 y = _mm_mul_ps(m.c1, _mm_set1_ps(v[1]));
-    const __m128 z = _mm_mul_ps(m.c2, _mm_set1_ps(v[2]));
+    // One load per component: copying the three through a local array goes through the stack.
+    float vx, vy, vz;
+    memcpy(&vx, source, 4);
+    memcpy(&vy, source + 4, 4);
+    memcpy(&vz, source + 8, 4);
+    const __m128 x = _mm_mul_ps(m.c0, _mm_set1_ps(vx));
+    const __m128 y = _mm_mul_ps(m.c1, _mm_set1_ps(vy));
+    const __m128 z = _mm_mul_ps(m.c2, _mm_set1_ps(vz));
     return _mm_add_ps(_mm_add_ps(x, y), z);
 }
 
@@ -244,6 +247,16 @@ void TransformVerticesStridedREF(UInt8* destination, const Matrix4x4f& matrix, i
     const UInt32 whiteWord = 0xFFFFFFFFu;
     const size_t extraWords = extraSource != nullptr && extraBytes > 3 ? (size_t)extraBytes / 4 : 0;
     UInt8* out = destination;
+    if (normalOffset < 0 && tangentOffset < 0 && !white && extraWords == 0 && vertexCount > 0)
+    {
+        // Positions alone, packed: each 16-byte store's last word is the next position's first,
+        // so only the last vertex needs the exact 12-byte store.
+        const UInt8* vertex = source;
+        for (int i = 0; i + 1 < vertexCount; ++i, vertex += sourceStride, out += 12)
+            _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_add_ps(TransformMultiply(m, vertex), m.c3));
+        TransformStore3(out, _mm_add_ps(TransformMultiply(m, vertex), m.c3));
+        return;
+    }
     for (int i = 0; i < vertexCount; ++i)
     {
         const UInt8* vertex = source + (size_t)i * sourceStride;
