@@ -214,6 +214,7 @@ void DynamicHeapAllocator<LLAlloc>::MergePeakAfterRise(HeapThreadCacheSlot& slot
     if (bytes > slot.high)
         slot.high = bytes;
     slot.mark = bytes;
+    SetMergeAbove(slot);
     AutoLock lock(m_DHAMutex);
     const size_t total = MergedBytesLocked();
     if (total > m_PeakRequestedBytes)
