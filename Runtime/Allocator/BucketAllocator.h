@@ -56,7 +56,7 @@ struct BucketThreadCache
     int ownerId; // the owner's allocator identifier; 0 when unbound
     int counts[kCachedClasses];
     AtomicNode* blocks[kCachedClasses][kCapacity];
-    BucketStatRecord* stats; // kept across bindings; null when the table was full
+    BucketStatRecord* stats;   // kept across bindings; null when the table was full
     int highs[kCachedClasses]; // the record's highest count since the binding
     int marks[kCachedClasses]; // the record's count at its last merge, lowered by frees
     // Pages whose class the thread has read, direct-mapped by page number: a page keeps its
@@ -101,7 +101,10 @@ class BucketAllocator final : public BaseAllocator
     void* TryAllocateCached(size_t size) { return TakeCached<true>(size); }
     // The same without calls, for roads that must stay leaves: also null when the count is due
     // to merge (or has no record), which the full road then does.
-    __attribute__((always_inline)) void* TryAllocateCachedLeaf(size_t size) { return TakeCached<false>(size); }
+    __attribute__((always_inline)) void* TryAllocateCachedLeaf(size_t size)
+    {
+        return TakeCached<false>(size);
+    }
     void* Reallocate(void* p, size_t size, int align) override;
     void Deallocate(void* p) override
     {
@@ -130,23 +133,29 @@ class BucketAllocator final : public BaseAllocator
         }
         return buckets != nullptr && bound && PutCached(cache, p, buckets);
     }
-    // For any pointer: 1 when it was this allocator's and went into the calling thread's cache,
-    // 0 when it is not this allocator's, -1 when it is but the cache cannot take it (nothing
-    // done). A page the thread has noted is known to be a bucket page without the range test.
-    __attribute__((always_inline)) int TryDeallocateCachedAny(void* p)
+    // For any pointer, from a page the thread has noted (known to be a bucket page without the
+    // range test): 1 when it went into the calling thread's cache, -1 when the cache cannot take
+    // it (nothing done); 0 when the page is not noted.
+    __attribute__((always_inline)) int TryDeallocateNoted(void* p)
     {
         BucketThreadCache& cache = CallingThreadBucketCache();
         const uintptr_t page = (uintptr_t)p & ~uintptr_t(kPageSize - 1);
         const size_t entry = (page / kPageSize) & (BucketThreadCache::kPageMapSize - 1);
         if (cache.pages[entry] == page && cache.ownerId == m_AllocatorIdentifier)
             return PutCached(cache, p, (Buckets*)cache.pageBuckets[entry]) ? 1 : -1;
-        if (!BucketAllocator::Contains(p))
-            return 0;
-        return TryDeallocateCached(p) ? 1 : -1;
+        return 0;
     }
-    // True for any address inside the large blocks.
+    // TryDeallocateCached out of line, for a pointer of this allocator on a page not noted yet,
+    // so that roads testing the noted pages first save no registers for it.
+    __attribute__((noinline)) bool TryDeallocateCachedLeaf(void* p) { return TryDeallocateCached(p); }
+    // True for any address inside the large blocks. An address outside the span from the lowest
+    // block start to the highest block end (every heap block, nearly always) is told at once.
     bool Contains(const void* p) const override
     {
+        const uintptr_t address = (uintptr_t)p;
+        if (address < __atomic_load_n(&m_SpanStart, __ATOMIC_ACQUIRE) ||
+            address >= __atomic_load_n(&m_SpanEnd, __ATOMIC_ACQUIRE))
+            return false;
         const int count = __atomic_load_n(&m_LargeBlockCount, __ATOMIC_ACQUIRE);
         for (int i = 0; i < count; ++i)
             if (p >= m_LargeBlocks[i].start && p < m_LargeBlocks[i].end)
@@ -290,7 +299,8 @@ class BucketAllocator final : public BaseAllocator
     void CountAllocation(BucketThreadCache& cache, size_t index)
     {
         BucketStatRecord* record = cache.stats;
-        if (record == nullptr || cache.ownerId != m_AllocatorIdentifier || index >= BucketStatRecord::kClasses)
+        if (record == nullptr || cache.ownerId != m_AllocatorIdentifier ||
+            index >= BucketStatRecord::kClasses)
         {
             CountSharedAllocation(index);
             return;
@@ -304,7 +314,8 @@ class BucketAllocator final : public BaseAllocator
     void CountFree(BucketThreadCache& cache, Buckets* buckets, size_t index)
     {
         BucketStatRecord* record = cache.stats;
-        if (record == nullptr || cache.ownerId != m_AllocatorIdentifier || index >= BucketStatRecord::kClasses)
+        if (record == nullptr || cache.ownerId != m_AllocatorIdentifier ||
+            index >= BucketStatRecord::kClasses)
         {
             __atomic_sub_fetch(&buckets->usedBucketsCount, 1, __ATOMIC_SEQ_CST);
             return;
@@ -335,6 +346,10 @@ class BucketAllocator final : public BaseAllocator
     size_t m_LargeBlockSize;
     LargeBlock* m_LargeBlocks;      // m_MaxLargeBlocks entries, label Default
     volatile int m_LargeBlockCount; // read atomically; written under m_NewLargeBlockMutex
+    // The lowest large-block start and the highest end (an empty span before the first block);
+    // widened, under m_NewLargeBlockMutex, before the count shows the new block.
+    volatile uintptr_t m_SpanStart;
+    volatile uintptr_t m_SpanEnd;
     volatile uint32_t m_PageCursor; // bits 0-7 block index, the rest the offset handed out
     size_t m_MaxLargeBlocks;
     dynamic_array<Buckets*> m_Buckets; // one per size class

@@ -8,27 +8,30 @@
 #include <cstddef>
 
 // The calling thread's ID, asked once: the main-thread test runs on every allocation and free.
+// Zero until asked (no thread's ID is zero), so one thread-local word tells both.
 extern __thread ThreadID t_DualThreadCallerId;
-extern __thread bool t_DualThreadHaveCallerId;
 
 inline bool DualThreadCallerIsMainThread()
 {
-    if (!t_DualThreadHaveCallerId)
+    ThreadID id = t_DualThreadCallerId;
+    if (id == 0)
     {
-        t_DualThreadCallerId = Thread::GetCurrentThreadID();
-        t_DualThreadHaveCallerId = true;
+        id = Thread::GetCurrentThreadID();
+        t_DualThreadCallerId = id;
     }
-    return pthread_equal(t_DualThreadCallerId, Thread::mainThreadId) != 0;
+    return pthread_equal(id, Thread::mainThreadId) != 0;
 }
 
 // False also while the calling thread's ID is not asked yet: for roads that must not call out.
 inline bool DualThreadCallerIsKnownMainThread()
 {
-    return t_DualThreadHaveCallerId && pthread_equal(t_DualThreadCallerId, Thread::mainThreadId) != 0;
+    const ThreadID id = t_DualThreadCallerId;
+    return id != 0 && pthread_equal(id, Thread::mainThreadId) != 0;
 }
 inline bool DualThreadCallerIsKnownOtherThread()
 {
-    return t_DualThreadHaveCallerId && pthread_equal(t_DualThreadCallerId, Thread::mainThreadId) == 0;
+    const ThreadID id = t_DualThreadCallerId;
+    return id != 0 && pthread_equal(id, Thread::mainThreadId) == 0;
 }
 
 // Frees, on the main thread, blocks of the main-thread heap that other threads released. The
@@ -119,8 +122,12 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
     __attribute__((always_inline)) bool TryDeallocateFast(void* p)
     {
         if (m_BucketAllocator != nullptr)
-            if (const int bucket = m_BucketAllocator->TryDeallocateCachedAny(p))
+        {
+            if (const int bucket = m_BucketAllocator->TryDeallocateNoted(p))
                 return bucket > 0;
+            if (m_BucketAllocator->Contains(p))
+                return m_BucketAllocator->TryDeallocateCachedLeaf(p);
+        }
         if (m_ThreadAllocator == nullptr)
             return false;
         if (DualThreadCallerIsKnownMainThread())
