@@ -367,6 +367,7 @@ void BucketAllocator::MergeAfterRise(BucketThreadCache& cache, size_t index, int
     if (used > cache.highs[index])
         cache.highs[index] = used;
     cache.marks[index] = used;
+    SetMergeAbove(cache, index);
     MergePeak(index);
 }
 

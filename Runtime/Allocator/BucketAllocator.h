@@ -59,6 +59,8 @@ struct BucketThreadCache
     BucketStatRecord* stats;   // kept across bindings; null when the table was full
     int highs[kCachedClasses]; // the record's highest count since the binding
     int marks[kCachedClasses]; // the record's count at its last merge, lowered by frees
+    // min(highs, marks + kPeakMergeStep - 1): a count above it makes an allocation merge.
+    int mergeAbove[kCachedClasses];
     // Pages whose class the thread has read, direct-mapped by page number: a page keeps its
     // class for the owner's life, and its first line is written by whichever thread holds the
     // blocks beside the header, so reading the header on every free would miss.
@@ -265,7 +267,7 @@ class BucketAllocator final : public BaseAllocator
         if (record == nullptr)
             return nullptr;
         const int used = __atomic_load_n(&record->used[index], __ATOMIC_RELAXED) + 1;
-        if (used > cache.highs[index] || used >= cache.marks[index] + int(kPeakMergeStep))
+        if (used > cache.mergeAbove[index])
             return nullptr;
         AtomicNode* node = cache.blocks[index][count - 1];
         cache.counts[index] = count - 1;
@@ -308,7 +310,7 @@ class BucketAllocator final : public BaseAllocator
         // Only this thread writes the record: a plain load and store, no read-modify-write.
         const int used = __atomic_load_n(&record->used[index], __ATOMIC_RELAXED) + 1;
         __atomic_store_n(&record->used[index], used, __ATOMIC_RELAXED);
-        if (used > cache.highs[index] || used >= cache.marks[index] + int(kPeakMergeStep))
+        if (used > cache.mergeAbove[index])
             MergeAfterRise(cache, index, used);
     }
     void CountFree(BucketThreadCache& cache, Buckets* buckets, size_t index)
@@ -323,7 +325,15 @@ class BucketAllocator final : public BaseAllocator
         const int used = __atomic_load_n(&record->used[index], __ATOMIC_RELAXED) - 1;
         __atomic_store_n(&record->used[index], used, __ATOMIC_RELAXED);
         if (used < cache.marks[index])
+        {
             cache.marks[index] = used;
+            SetMergeAbove(cache, index);
+        }
+    }
+    static void SetMergeAbove(BucketThreadCache& cache, size_t index)
+    {
+        const int stepLimit = cache.marks[index] + int(kPeakMergeStep) - 1;
+        cache.mergeAbove[index] = cache.highs[index] < stepLimit ? cache.highs[index] : stepLimit;
     }
     void CountSharedAllocation(size_t index);
     void MergeAfterRise(BucketThreadCache& cache, size_t index, int used);

@@ -169,10 +169,15 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         }
         return true;
     }
+    // The calling thread's cache of this heap, by the slot's byte offset (no multiply).
+    __attribute__((always_inline)) HeapThreadCacheSlot& CallingThreadSlot() const
+    {
+        return *(HeapThreadCacheSlot*)((char*)CallingThreadHeapCache().slots + m_ThreadCacheSlotOffset);
+    }
     template <bool kMayCall> __attribute__((always_inline)) void* TakeFromThreadCache(size_t size)
     {
         const size_t index = (size + 15) >> 4;
-        HeapThreadCacheSlot& slot = CallingThreadHeapCache().slots[m_ThreadCacheSlot];
+        HeapThreadCacheSlot& slot = CallingThreadSlot();
         if (index >= kHeapCacheClasses || slot.ownerId != m_AllocatorIdentifier)
             return nullptr;
         const unsigned count = slot.counts[index];
@@ -199,7 +204,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     {
         const int slotIndex = m_ThreadCacheSlot;
         const int identifier = m_AllocatorIdentifier;
-        HeapThreadCacheSlot& slot = CallingThreadHeapCache().slots[slotIndex];
+        HeapThreadCacheSlot& slot = CallingThreadSlot();
         if (slot.ownerId != identifier && (!kMayCall || !HeapThreadCaches::Bind(slotIndex, identifier)))
             return false;
         // Only blocks of this heap's pools (whose pool then stays while the block waits). The
@@ -450,7 +455,8 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     CachedBlock* m_CachedBlocks[kCachedSizeClasses];
     unsigned char m_CachedCounts[kCachedSizeClasses];
 
-    int m_ThreadCacheSlot; // the heap's thread-cache slot; -1: none
+    int m_ThreadCacheSlot;          // the heap's thread-cache slot; -1: none
+    size_t m_ThreadCacheSlotOffset; // its byte offset in a thread's slots
     PoolRange m_PoolTable[kPoolTableSize];
     int m_PoolTableCount;
     int m_PoolsOutsideTable; // pools LookupPool cannot find
