@@ -148,8 +148,12 @@ class BucketAllocator final : public BaseAllocator
         return 0;
     }
     // TryDeallocateCached out of line, for a pointer of this allocator on a page not noted yet,
-    // so that roads testing the noted pages first save no registers for it.
-    __attribute__((noinline)) bool TryDeallocateCachedLeaf(void* p) { return TryDeallocateCached(p); }
+    // so that roads testing the noted pages first save no registers for it: null when done, else
+    // p (nothing done).
+    __attribute__((noinline)) void* FreeCachedOrReturn(void* p)
+    {
+        return TryDeallocateCached(p) ? nullptr : p;
+    }
     // True for any address inside the large blocks. An address outside the span from the lowest
     // block start to the highest block end (every heap block, nearly always) is told at once.
     bool Contains(const void* p) const override

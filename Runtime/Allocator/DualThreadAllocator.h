@@ -119,21 +119,26 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
             return TryAllocateFromOwnCache(size);
         return nullptr;
     }
-    __attribute__((always_inline)) bool TryDeallocateFast(void* p)
+    __attribute__((always_inline)) bool TryDeallocateFast(void* p) { return FreeFastOrReturn(p) == nullptr; }
+    // TryDeallocateFast's answer as the pointer the full road must still free (null when done),
+    // so that a caller keeps nothing across the call.
+    __attribute__((always_inline)) void* FreeFastOrReturn(void* p)
     {
         if (m_BucketAllocator != nullptr)
         {
             if (const int bucket = m_BucketAllocator->TryDeallocateNoted(p))
-                return bucket > 0;
+                return bucket > 0 ? nullptr : p;
             if (m_BucketAllocator->Contains(p))
-                return m_BucketAllocator->TryDeallocateCachedLeaf(p);
+                return m_BucketAllocator->FreeCachedOrReturn(p);
         }
         if (m_ThreadAllocator == nullptr)
-            return false;
+            return p;
         if (DualThreadCallerIsKnownMainThread())
-            return TryDeallocateKeptOnMainThread(p);
+            return FreeKeptOnMainThreadOrReturn(p);
         // A block of the other-thread heap into the calling thread's cache of it.
-        return m_ThreadAllocator->HasThreadCache() && TryDeallocateToOwnCache(p);
+        if (m_ThreadAllocator->HasThreadCache())
+            return FreeToOwnCacheOrReturn(p);
+        return p;
     }
     // After the fast roads: a plain request or free of another thread goes straight to its heap
     // (a free it declines is a main-thread block, queued). Null or false when the full road
@@ -186,17 +191,17 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
             return nullptr;
         return m_MainAllocator->TryAllocateKept(size);
     }
-    __attribute__((noinline)) bool TryDeallocateKeptOnMainThread(void* p)
+    __attribute__((noinline)) void* FreeKeptOnMainThreadOrReturn(void* p)
     {
-        return m_MainAllocator->TryDeallocateKept(p);
+        return m_MainAllocator->TryDeallocateKept(p) ? nullptr : p;
     }
     __attribute__((noinline)) void* TryAllocateFromOwnCache(size_t size)
     {
         return m_ThreadAllocator->TryAllocateFromThreadCacheLeaf(size);
     }
-    __attribute__((noinline)) bool TryDeallocateToOwnCache(void* p)
+    __attribute__((noinline)) void* FreeToOwnCacheOrReturn(void* p)
     {
-        return m_ThreadAllocator->TryDeallocateToThreadCacheLeaf(p);
+        return m_ThreadAllocator->TryDeallocateToThreadCacheLeaf(p) ? nullptr : p;
     }
     DelayedPointerDeletionManager* CreateDelayedDeletionManager();
     void FreePendingPointers()
