@@ -458,13 +458,13 @@ void BucketAllocator::DeallocateSlow(void* p, Buckets* buckets)
     {
         // Counted free before anyone can take the block again, so the in-use count never
         // overshoots.
-        CountFree(cache, buckets, index);
+        CountFree(cache, size_t(index));
         buckets->availableBuckets.Push((AtomicNode*)p);
         return;
     }
     if (cache.ownerId != m_AllocatorIdentifier)
         BindThreadCache();
-    CountFree(cache, buckets, index);
+    CountFree(cache, size_t(index));
     if (cache.counts[index] == kCacheCapacity)
     {
         // Keep the most recently freed blocks, give the older ones back in one swap.

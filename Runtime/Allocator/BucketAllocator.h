@@ -69,7 +69,7 @@ struct BucketThreadCache
         kPageMapSize = 64
     };
     uintptr_t pages[kPageMapSize];
-    void* pageBuckets[kPageMapSize];
+    int pageClasses[kPageMapSize]; // the noted page's class index
 };
 extern __thread BucketThreadCache t_BucketThreadCache;
 // The calling thread's cache. Its address goes through an empty asm: under UBSan's null check
@@ -121,19 +121,21 @@ class BucketAllocator final : public BaseAllocator
         const bool bound = cache.ownerId == m_AllocatorIdentifier;
         const uintptr_t page = (uintptr_t)p & ~uintptr_t(kPageSize - 1);
         const size_t entry = (page / kPageSize) & (BucketThreadCache::kPageMapSize - 1);
-        Buckets* buckets;
-        if (bound && cache.pages[entry] == page)
-            buckets = (Buckets*)cache.pageBuckets[entry];
+        if (!bound)
+            return false;
+        int index;
+        if (cache.pages[entry] == page)
+            index = cache.pageClasses[entry];
         else
         {
-            buckets = GetBucketsForPtr(p);
-            if (buckets != nullptr && bound)
-            {
-                cache.pages[entry] = page;
-                cache.pageBuckets[entry] = buckets;
-            }
+            const Buckets* buckets = GetBucketsForPtr(p);
+            if (buckets == nullptr)
+                return false;
+            index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
+            cache.pages[entry] = page;
+            cache.pageClasses[entry] = index;
         }
-        return buckets != nullptr && bound && PutCached(cache, p, buckets);
+        return PutCached(cache, p, index);
     }
     // For any pointer, from a page the thread has noted (known to be a bucket page without the
     // range test): 1 when it went into the calling thread's cache, -1 when the cache cannot take
@@ -144,7 +146,7 @@ class BucketAllocator final : public BaseAllocator
         const uintptr_t page = (uintptr_t)p & ~uintptr_t(kPageSize - 1);
         const size_t entry = (page / kPageSize) & (BucketThreadCache::kPageMapSize - 1);
         if (cache.pages[entry] == page && cache.ownerId == m_AllocatorIdentifier)
-            return PutCached(cache, p, (Buckets*)cache.pageBuckets[entry]) ? 1 : -1;
+            return PutCached(cache, p, cache.pageClasses[entry]) ? 1 : -1;
         return 0;
     }
     // TryDeallocateCached out of line, for a pointer of this allocator on a page not noted yet,
@@ -232,25 +234,27 @@ class BucketAllocator final : public BaseAllocator
     };
 
   private:
-    // A block of buckets into the calling thread's cache, bound here; false when it is full.
-    __attribute__((always_inline)) bool PutCached(BucketThreadCache& cache, void* p, Buckets* buckets)
+    // A block of class index into the calling thread's cache, bound here; false when it is full.
+    // The class comes from the thread's page map, so the class's shared line is not read.
+    __attribute__((always_inline)) bool PutCached(BucketThreadCache& cache, void* p, int index)
     {
-        const int index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
         if (index >= BucketThreadCache::kCachedClasses)
             return false;
         const int count = cache.counts[index];
         if (count >= kThreadCacheCapacity)
             return false;
-        TakeBack(p, buckets);
+        if (kMemoryPoisoning)
+            TakeBack(p, m_Buckets[index]);
         // Counted free before anyone can take the block again.
-        CountFree(cache, buckets, index);
+        CountFree(cache, size_t(index));
         cache.blocks[index][count] = (AtomicNode*)p;
         cache.counts[index] = count + 1;
         return true;
     }
     template <bool kMayCall> __attribute__((always_inline)) void* TakeCached(size_t size)
     {
-        const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
+        // Size 0 wraps to a class past the cache: the full road serves it.
+        const size_t index = (size - 1) >> m_BucketGranularityBits;
         BucketThreadCache& cache = CallingThreadBucketCache();
         if (index >= BucketThreadCache::kCachedClasses || cache.ownerId != m_AllocatorIdentifier)
             return nullptr;
@@ -317,13 +321,13 @@ class BucketAllocator final : public BaseAllocator
         if (used > cache.mergeAbove[index])
             MergeAfterRise(cache, index, used);
     }
-    void CountFree(BucketThreadCache& cache, Buckets* buckets, size_t index)
+    void CountFree(BucketThreadCache& cache, size_t index)
     {
         BucketStatRecord* record = cache.stats;
         if (record == nullptr || cache.ownerId != m_AllocatorIdentifier ||
             index >= BucketStatRecord::kClasses)
         {
-            __atomic_sub_fetch(&buckets->usedBucketsCount, 1, __ATOMIC_SEQ_CST);
+            __atomic_sub_fetch(&m_Buckets[index]->usedBucketsCount, 1, __ATOMIC_SEQ_CST);
             return;
         }
         const int used = __atomic_load_n(&record->used[index], __ATOMIC_RELAXED) - 1;
