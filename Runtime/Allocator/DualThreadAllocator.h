@@ -114,8 +114,9 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
             return nullptr;
         if (DualThreadCallerIsKnownMainThread())
             return TryAllocateKeptOnMainThread(size);
-        // Another thread's block from its cache of the other-thread heap.
-        if (m_ThreadAllocator->HasThreadCache() && DualThreadCallerIsKnownOtherThread())
+        // Another thread's block from its cache of the other-thread heap (a heap without
+        // caches finds no slot of its own bound: the leaf declines).
+        if (DualThreadCallerIsKnownOtherThread())
             return TryAllocateFromOwnCache(size);
         return nullptr;
     }
@@ -136,9 +137,7 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
         if (DualThreadCallerIsKnownMainThread())
             return FreeKeptOnMainThreadOrReturn(p);
         // A block of the other-thread heap into the calling thread's cache of it.
-        if (m_ThreadAllocator->HasThreadCache())
-            return FreeToOwnCacheOrReturn(p);
-        return p;
+        return FreeToOwnCacheOrReturn(p);
     }
     // After the fast roads: a plain request or free of another thread goes straight to its heap
     // (a free it declines is a main-thread block, queued). Null or false when the full road

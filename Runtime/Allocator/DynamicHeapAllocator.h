@@ -164,7 +164,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         if ((sequence & 1) == 0 && __atomic_load_n(&m_PoolTableSequence, __ATOMIC_ACQUIRE) == sequence)
         {
             slot.poolStart = (uintptr_t)pool->memory;
-            slot.poolEnd = (uintptr_t)pool->memory + pool->size;
+            slot.poolSize = pool->size;
             slot.poolSequence = sequence;
         }
         return true;
@@ -212,7 +212,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         // holds no pool has gone, so the range is still this heap's.
         const uintptr_t address = (uintptr_t)p;
         const unsigned sequence = __atomic_load_n(&m_PoolTableSequence, __ATOMIC_ACQUIRE);
-        if ((address - slot.poolStart >= slot.poolEnd - slot.poolStart || sequence != slot.poolSequence) &&
+        if ((address - slot.poolStart >= slot.poolSize || sequence != slot.poolSequence) &&
             (!kMayCall || !FindAndRememberPool(slot, p, sequence)))
             return false;
         CheckLiveByte(p);
@@ -455,8 +455,10 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     CachedBlock* m_CachedBlocks[kCachedSizeClasses];
     unsigned char m_CachedCounts[kCachedSizeClasses];
 
-    int m_ThreadCacheSlot;          // the heap's thread-cache slot; -1: none
-    size_t m_ThreadCacheSlotOffset; // its byte offset in a thread's slots
+    int m_ThreadCacheSlot; // the heap's thread-cache slot; -1: none
+    // Its byte offset in a thread's slots. 0 without a slot: slot 0 is never bound to this heap
+    // then, so the call-free roads decline without testing HasThreadCache.
+    size_t m_ThreadCacheSlotOffset;
     PoolRange m_PoolTable[kPoolTableSize];
     int m_PoolTableCount;
     int m_PoolsOutsideTable; // pools LookupPool cannot find

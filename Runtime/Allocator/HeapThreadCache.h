@@ -52,7 +52,7 @@ struct HeapThreadCacheSlot
     // table keeps this sequence number (no pool has come or gone since); empty when unset.
     unsigned poolSequence;
     uintptr_t poolStart;
-    uintptr_t poolEnd;
+    uintptr_t poolSize;
     void* blocks[kHeapCacheClasses][kHeapCachePerClass];
     HeapThreadStats* stats; // the thread's record entry for this slot, set while bound
     intptr_t high;          // the record's highest bytes since binding
