@@ -182,23 +182,24 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
 
   private:
     // The heaps' fast roads, each a leaf of its own (reached by a jump) so that none pays for
-    // another's registers.
-    __attribute__((noinline)) void* TryAllocateKeptOnMainThread(size_t size)
+    // another's registers. Each starts a cache line, so that its speed does not follow where
+    // the linker happens to put it.
+    __attribute__((noinline, aligned(64))) void* TryAllocateKeptOnMainThread(size_t size)
     {
         DelayedPointerDeletionManager* manager = __atomic_load_n(&m_DelayedDeletion, __ATOMIC_ACQUIRE);
         if (manager != nullptr && manager->HasPending())
             return nullptr;
         return m_MainAllocator->TryAllocateKept(size);
     }
-    __attribute__((noinline)) void* FreeKeptOnMainThreadOrReturn(void* p)
+    __attribute__((noinline, aligned(64))) void* FreeKeptOnMainThreadOrReturn(void* p)
     {
         return m_MainAllocator->TryDeallocateKept(p) ? nullptr : p;
     }
-    __attribute__((noinline)) void* TryAllocateFromOwnCache(size_t size)
+    __attribute__((noinline, aligned(64))) void* TryAllocateFromOwnCache(size_t size)
     {
         return m_ThreadAllocator->TryAllocateFromThreadCacheLeaf(size);
     }
-    __attribute__((noinline)) void* FreeToOwnCacheOrReturn(void* p)
+    __attribute__((noinline, aligned(64))) void* FreeToOwnCacheOrReturn(void* p)
     {
         return m_ThreadAllocator->TryDeallocateToThreadCacheLeaf(p) ? nullptr : p;
     }

@@ -136,9 +136,10 @@ class MemoryManager
     }
     // Sets every label's defaultRoad from its entry and m_DefaultAllocator.
     void UpdateDefaultRoads();
-    __attribute__((noinline)) void* TryAllocateDefaultFast(size_t size);
+    // The call-free roads start cache lines (see DualThreadAllocator's leaves).
+    __attribute__((noinline, aligned(64))) void* TryAllocateDefaultFast(size_t size);
     // Null when freed, else ptr for DeallocateDefaultSlow: the caller keeps nothing across it.
-    __attribute__((noinline)) void* TryDeallocateDefaultFast(void* ptr);
+    __attribute__((noinline, aligned(64))) void* TryDeallocateDefaultFast(void* ptr);
     void* AllocateRouted(size_t size, int align, MemLabelId label, int options, const char* file, int line);
     void DeallocateRouted(void* ptr, MemLabelId label);
     __attribute__((noinline)) void* AllocateGeneral(size_t size, int align, MemLabelId label, int options,
