@@ -140,6 +140,8 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
     , m_LargeBlockSize(largeBlockSize)
     , m_LargeBlocks(nullptr)
     , m_LargeBlockCount(0)
+    , m_SpanStart(UINTPTR_MAX)
+    , m_SpanEnd(0)
     , m_PageCursor(0)
     , m_MaxLargeBlocks(maxLargeBlocks)
     , m_Buckets(kMemDynamicArray)
@@ -230,7 +232,11 @@ bool BucketAllocator::AddLargeBlock()
     block.start = memory;
     block.end = memory + m_LargeBlockSize;
     block.firstPage = (char*)(((uintptr_t)memory + kPageSize - 1) & ~uintptr_t(kPageSize - 1));
-    // The entry is complete before readers can see the new count.
+    if ((uintptr_t)block.start < m_SpanStart)
+        __atomic_store_n(&m_SpanStart, (uintptr_t)block.start, __ATOMIC_RELEASE);
+    if ((uintptr_t)block.end > m_SpanEnd)
+        __atomic_store_n(&m_SpanEnd, (uintptr_t)block.end, __ATOMIC_RELEASE);
+    // The entry and the span are complete before readers can see the new count.
     AtomicStore(&m_LargeBlockCount, index + 1);
     AtomicStore(&m_PageCursor, uint32_t(index) | uint32_t(kPageSize));
     return true;
@@ -361,6 +367,7 @@ void BucketAllocator::MergeAfterRise(BucketThreadCache& cache, size_t index, int
     if (used > cache.highs[index])
         cache.highs[index] = used;
     cache.marks[index] = used;
+    SetMergeAbove(cache, index);
     MergePeak(index);
 }
 
@@ -451,13 +458,13 @@ void BucketAllocator::DeallocateSlow(void* p, Buckets* buckets)
     {
         // Counted free before anyone can take the block again, so the in-use count never
         // overshoots.
-        CountFree(cache, buckets, index);
+        CountFree(cache, size_t(index));
         buckets->availableBuckets.Push((AtomicNode*)p);
         return;
     }
     if (cache.ownerId != m_AllocatorIdentifier)
         BindThreadCache();
-    CountFree(cache, buckets, index);
+    CountFree(cache, size_t(index));
     if (cache.counts[index] == kCacheCapacity)
     {
         // Keep the most recently freed blocks, give the older ones back in one swap.

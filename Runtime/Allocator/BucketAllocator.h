@@ -56,9 +56,11 @@ struct BucketThreadCache
     int ownerId; // the owner's allocator identifier; 0 when unbound
     int counts[kCachedClasses];
     AtomicNode* blocks[kCachedClasses][kCapacity];
-    BucketStatRecord* stats; // kept across bindings; null when the table was full
+    BucketStatRecord* stats;   // kept across bindings; null when the table was full
     int highs[kCachedClasses]; // the record's highest count since the binding
     int marks[kCachedClasses]; // the record's count at its last merge, lowered by frees
+    // min(highs, marks + kPeakMergeStep - 1): a count above it makes an allocation merge.
+    int mergeAbove[kCachedClasses];
     // Pages whose class the thread has read, direct-mapped by page number: a page keeps its
     // class for the owner's life, and its first line is written by whichever thread holds the
     // blocks beside the header, so reading the header on every free would miss.
@@ -67,7 +69,7 @@ struct BucketThreadCache
         kPageMapSize = 64
     };
     uintptr_t pages[kPageMapSize];
-    void* pageBuckets[kPageMapSize];
+    int pageClasses[kPageMapSize]; // the noted page's class index
 };
 extern __thread BucketThreadCache t_BucketThreadCache;
 // The calling thread's cache. Its address goes through an empty asm: under UBSan's null check
@@ -101,7 +103,10 @@ class BucketAllocator final : public BaseAllocator
     void* TryAllocateCached(size_t size) { return TakeCached<true>(size); }
     // The same without calls, for roads that must stay leaves: also null when the count is due
     // to merge (or has no record), which the full road then does.
-    __attribute__((always_inline)) void* TryAllocateCachedLeaf(size_t size) { return TakeCached<false>(size); }
+    __attribute__((always_inline)) void* TryAllocateCachedLeaf(size_t size)
+    {
+        return TakeCached<false>(size);
+    }
     void* Reallocate(void* p, size_t size, int align) override;
     void Deallocate(void* p) override
     {
@@ -116,37 +121,49 @@ class BucketAllocator final : public BaseAllocator
         const bool bound = cache.ownerId == m_AllocatorIdentifier;
         const uintptr_t page = (uintptr_t)p & ~uintptr_t(kPageSize - 1);
         const size_t entry = (page / kPageSize) & (BucketThreadCache::kPageMapSize - 1);
-        Buckets* buckets;
-        if (bound && cache.pages[entry] == page)
-            buckets = (Buckets*)cache.pageBuckets[entry];
+        if (!bound)
+            return false;
+        int index;
+        if (cache.pages[entry] == page)
+            index = cache.pageClasses[entry];
         else
         {
-            buckets = GetBucketsForPtr(p);
-            if (buckets != nullptr && bound)
-            {
-                cache.pages[entry] = page;
-                cache.pageBuckets[entry] = buckets;
-            }
+            const Buckets* buckets = GetBucketsForPtr(p);
+            if (buckets == nullptr)
+                return false;
+            index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
+            cache.pages[entry] = page;
+            cache.pageClasses[entry] = index;
         }
-        return buckets != nullptr && bound && PutCached(cache, p, buckets);
+        return PutCached(cache, p, index);
     }
-    // For any pointer: 1 when it was this allocator's and went into the calling thread's cache,
-    // 0 when it is not this allocator's, -1 when it is but the cache cannot take it (nothing
-    // done). A page the thread has noted is known to be a bucket page without the range test.
-    __attribute__((always_inline)) int TryDeallocateCachedAny(void* p)
+    // For any pointer, from a page the thread has noted (known to be a bucket page without the
+    // range test): 1 when it went into the calling thread's cache, -1 when the cache cannot take
+    // it (nothing done); 0 when the page is not noted.
+    __attribute__((always_inline)) int TryDeallocateNoted(void* p)
     {
         BucketThreadCache& cache = CallingThreadBucketCache();
         const uintptr_t page = (uintptr_t)p & ~uintptr_t(kPageSize - 1);
         const size_t entry = (page / kPageSize) & (BucketThreadCache::kPageMapSize - 1);
         if (cache.pages[entry] == page && cache.ownerId == m_AllocatorIdentifier)
-            return PutCached(cache, p, (Buckets*)cache.pageBuckets[entry]) ? 1 : -1;
-        if (!BucketAllocator::Contains(p))
-            return 0;
-        return TryDeallocateCached(p) ? 1 : -1;
+            return PutCached(cache, p, cache.pageClasses[entry]) ? 1 : -1;
+        return 0;
     }
-    // True for any address inside the large blocks.
+    // TryDeallocateCached out of line, for a pointer of this allocator on a page not noted yet,
+    // so that roads testing the noted pages first save no registers for it: null when done, else
+    // p (nothing done).
+    __attribute__((noinline)) void* FreeCachedOrReturn(void* p)
+    {
+        return TryDeallocateCached(p) ? nullptr : p;
+    }
+    // True for any address inside the large blocks. An address outside the span from the lowest
+    // block start to the highest block end (every heap block, nearly always) is told at once.
     bool Contains(const void* p) const override
     {
+        const uintptr_t address = (uintptr_t)p;
+        if (address < __atomic_load_n(&m_SpanStart, __ATOMIC_ACQUIRE) ||
+            address >= __atomic_load_n(&m_SpanEnd, __ATOMIC_ACQUIRE))
+            return false;
         const int count = __atomic_load_n(&m_LargeBlockCount, __ATOMIC_ACQUIRE);
         for (int i = 0; i < count; ++i)
             if (p >= m_LargeBlocks[i].start && p < m_LargeBlocks[i].end)
@@ -217,25 +234,27 @@ class BucketAllocator final : public BaseAllocator
     };
 
   private:
-    // A block of buckets into the calling thread's cache, bound here; false when it is full.
-    __attribute__((always_inline)) bool PutCached(BucketThreadCache& cache, void* p, Buckets* buckets)
+    // A block of class index into the calling thread's cache, bound here; false when it is full.
+    // The class comes from the thread's page map, so the class's shared line is not read.
+    __attribute__((always_inline)) bool PutCached(BucketThreadCache& cache, void* p, int index)
     {
-        const int index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
         if (index >= BucketThreadCache::kCachedClasses)
             return false;
         const int count = cache.counts[index];
         if (count >= kThreadCacheCapacity)
             return false;
-        TakeBack(p, buckets);
+        if (kMemoryPoisoning)
+            TakeBack(p, m_Buckets[index]);
         // Counted free before anyone can take the block again.
-        CountFree(cache, buckets, index);
+        CountFree(cache, size_t(index));
         cache.blocks[index][count] = (AtomicNode*)p;
         cache.counts[index] = count + 1;
         return true;
     }
     template <bool kMayCall> __attribute__((always_inline)) void* TakeCached(size_t size)
     {
-        const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
+        // Size 0 wraps to a class past the cache: the full road serves it.
+        const size_t index = (size - 1) >> m_BucketGranularityBits;
         BucketThreadCache& cache = CallingThreadBucketCache();
         if (index >= BucketThreadCache::kCachedClasses || cache.ownerId != m_AllocatorIdentifier)
             return nullptr;
@@ -256,7 +275,7 @@ class BucketAllocator final : public BaseAllocator
         if (record == nullptr)
             return nullptr;
         const int used = __atomic_load_n(&record->used[index], __ATOMIC_RELAXED) + 1;
-        if (used > cache.highs[index] || used >= cache.marks[index] + int(kPeakMergeStep))
+        if (used > cache.mergeAbove[index])
             return nullptr;
         AtomicNode* node = cache.blocks[index][count - 1];
         cache.counts[index] = count - 1;
@@ -290,7 +309,8 @@ class BucketAllocator final : public BaseAllocator
     void CountAllocation(BucketThreadCache& cache, size_t index)
     {
         BucketStatRecord* record = cache.stats;
-        if (record == nullptr || cache.ownerId != m_AllocatorIdentifier || index >= BucketStatRecord::kClasses)
+        if (record == nullptr || cache.ownerId != m_AllocatorIdentifier ||
+            index >= BucketStatRecord::kClasses)
         {
             CountSharedAllocation(index);
             return;
@@ -298,21 +318,30 @@ class BucketAllocator final : public BaseAllocator
         // Only this thread writes the record: a plain load and store, no read-modify-write.
         const int used = __atomic_load_n(&record->used[index], __ATOMIC_RELAXED) + 1;
         __atomic_store_n(&record->used[index], used, __ATOMIC_RELAXED);
-        if (used > cache.highs[index] || used >= cache.marks[index] + int(kPeakMergeStep))
+        if (used > cache.mergeAbove[index])
             MergeAfterRise(cache, index, used);
     }
-    void CountFree(BucketThreadCache& cache, Buckets* buckets, size_t index)
+    void CountFree(BucketThreadCache& cache, size_t index)
     {
         BucketStatRecord* record = cache.stats;
-        if (record == nullptr || cache.ownerId != m_AllocatorIdentifier || index >= BucketStatRecord::kClasses)
+        if (record == nullptr || cache.ownerId != m_AllocatorIdentifier ||
+            index >= BucketStatRecord::kClasses)
         {
-            __atomic_sub_fetch(&buckets->usedBucketsCount, 1, __ATOMIC_SEQ_CST);
+            __atomic_sub_fetch(&m_Buckets[index]->usedBucketsCount, 1, __ATOMIC_SEQ_CST);
             return;
         }
         const int used = __atomic_load_n(&record->used[index], __ATOMIC_RELAXED) - 1;
         __atomic_store_n(&record->used[index], used, __ATOMIC_RELAXED);
         if (used < cache.marks[index])
+        {
             cache.marks[index] = used;
+            SetMergeAbove(cache, index);
+        }
+    }
+    static void SetMergeAbove(BucketThreadCache& cache, size_t index)
+    {
+        const int stepLimit = cache.marks[index] + int(kPeakMergeStep) - 1;
+        cache.mergeAbove[index] = cache.highs[index] < stepLimit ? cache.highs[index] : stepLimit;
     }
     void CountSharedAllocation(size_t index);
     void MergeAfterRise(BucketThreadCache& cache, size_t index, int used);
@@ -335,6 +364,10 @@ class BucketAllocator final : public BaseAllocator
     size_t m_LargeBlockSize;
     LargeBlock* m_LargeBlocks;      // m_MaxLargeBlocks entries, label Default
     volatile int m_LargeBlockCount; // read atomically; written under m_NewLargeBlockMutex
+    // The lowest large-block start and the highest end (an empty span before the first block);
+    // widened, under m_NewLargeBlockMutex, before the count shows the new block.
+    volatile uintptr_t m_SpanStart;
+    volatile uintptr_t m_SpanEnd;
     volatile uint32_t m_PageCursor; // bits 0-7 block index, the rest the offset handed out
     size_t m_MaxLargeBlocks;
     dynamic_array<Buckets*> m_Buckets; // one per size class

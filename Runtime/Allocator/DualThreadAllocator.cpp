@@ -14,7 +14,6 @@
 static Mutex g_CreateDelayedDeletionManagerLock;
 
 __thread ThreadID t_DualThreadCallerId;
-__thread bool t_DualThreadHaveCallerId;
 
 DelayedPointerDeletionManager::DelayedPointerDeletionManager(BaseAllocator* mainAlloc, BaseAllocator*)
     : m_Pending(nullptr)

@@ -8,27 +8,30 @@
 #include <cstddef>
 
 // The calling thread's ID, asked once: the main-thread test runs on every allocation and free.
+// Zero until asked (no thread's ID is zero), so one thread-local word tells both.
 extern __thread ThreadID t_DualThreadCallerId;
-extern __thread bool t_DualThreadHaveCallerId;
 
 inline bool DualThreadCallerIsMainThread()
 {
-    if (!t_DualThreadHaveCallerId)
+    ThreadID id = t_DualThreadCallerId;
+    if (id == 0)
     {
-        t_DualThreadCallerId = Thread::GetCurrentThreadID();
-        t_DualThreadHaveCallerId = true;
+        id = Thread::GetCurrentThreadID();
+        t_DualThreadCallerId = id;
     }
-    return pthread_equal(t_DualThreadCallerId, Thread::mainThreadId) != 0;
+    return pthread_equal(id, Thread::mainThreadId) != 0;
 }
 
 // False also while the calling thread's ID is not asked yet: for roads that must not call out.
 inline bool DualThreadCallerIsKnownMainThread()
 {
-    return t_DualThreadHaveCallerId && pthread_equal(t_DualThreadCallerId, Thread::mainThreadId) != 0;
+    const ThreadID id = t_DualThreadCallerId;
+    return id != 0 && pthread_equal(id, Thread::mainThreadId) != 0;
 }
 inline bool DualThreadCallerIsKnownOtherThread()
 {
-    return t_DualThreadHaveCallerId && pthread_equal(t_DualThreadCallerId, Thread::mainThreadId) == 0;
+    const ThreadID id = t_DualThreadCallerId;
+    return id != 0 && pthread_equal(id, Thread::mainThreadId) == 0;
 }
 
 // Frees, on the main thread, blocks of the main-thread heap that other threads released. The
@@ -111,22 +114,30 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
             return nullptr;
         if (DualThreadCallerIsKnownMainThread())
             return TryAllocateKeptOnMainThread(size);
-        // Another thread's block from its cache of the other-thread heap.
-        if (m_ThreadAllocator->HasThreadCache() && DualThreadCallerIsKnownOtherThread())
+        // Another thread's block from its cache of the other-thread heap (a heap without
+        // caches finds no slot of its own bound: the leaf declines).
+        if (DualThreadCallerIsKnownOtherThread())
             return TryAllocateFromOwnCache(size);
         return nullptr;
     }
-    __attribute__((always_inline)) bool TryDeallocateFast(void* p)
+    __attribute__((always_inline)) bool TryDeallocateFast(void* p) { return FreeFastOrReturn(p) == nullptr; }
+    // TryDeallocateFast's answer as the pointer the full road must still free (null when done),
+    // so that a caller keeps nothing across the call.
+    __attribute__((always_inline)) void* FreeFastOrReturn(void* p)
     {
         if (m_BucketAllocator != nullptr)
-            if (const int bucket = m_BucketAllocator->TryDeallocateCachedAny(p))
-                return bucket > 0;
+        {
+            if (const int bucket = m_BucketAllocator->TryDeallocateNoted(p))
+                return bucket > 0 ? nullptr : p;
+            if (m_BucketAllocator->Contains(p))
+                return m_BucketAllocator->FreeCachedOrReturn(p);
+        }
         if (m_ThreadAllocator == nullptr)
-            return false;
+            return p;
         if (DualThreadCallerIsKnownMainThread())
-            return TryDeallocateKeptOnMainThread(p);
+            return FreeKeptOnMainThreadOrReturn(p);
         // A block of the other-thread heap into the calling thread's cache of it.
-        return m_ThreadAllocator->HasThreadCache() && TryDeallocateToOwnCache(p);
+        return FreeToOwnCacheOrReturn(p);
     }
     // After the fast roads: a plain request or free of another thread goes straight to its heap
     // (a free it declines is a main-thread block, queued). Null or false when the full road
@@ -171,25 +182,26 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
 
   private:
     // The heaps' fast roads, each a leaf of its own (reached by a jump) so that none pays for
-    // another's registers.
-    __attribute__((noinline)) void* TryAllocateKeptOnMainThread(size_t size)
+    // another's registers. Each starts a cache line, so that its speed does not follow where
+    // the linker happens to put it.
+    __attribute__((noinline, aligned(64))) void* TryAllocateKeptOnMainThread(size_t size)
     {
         DelayedPointerDeletionManager* manager = __atomic_load_n(&m_DelayedDeletion, __ATOMIC_ACQUIRE);
         if (manager != nullptr && manager->HasPending())
             return nullptr;
         return m_MainAllocator->TryAllocateKept(size);
     }
-    __attribute__((noinline)) bool TryDeallocateKeptOnMainThread(void* p)
+    __attribute__((noinline, aligned(64))) void* FreeKeptOnMainThreadOrReturn(void* p)
     {
-        return m_MainAllocator->TryDeallocateKept(p);
+        return m_MainAllocator->TryDeallocateKept(p) ? nullptr : p;
     }
-    __attribute__((noinline)) void* TryAllocateFromOwnCache(size_t size)
+    __attribute__((noinline, aligned(64))) void* TryAllocateFromOwnCache(size_t size)
     {
         return m_ThreadAllocator->TryAllocateFromThreadCacheLeaf(size);
     }
-    __attribute__((noinline)) bool TryDeallocateToOwnCache(void* p)
+    __attribute__((noinline, aligned(64))) void* FreeToOwnCacheOrReturn(void* p)
     {
-        return m_ThreadAllocator->TryDeallocateToThreadCacheLeaf(p);
+        return m_ThreadAllocator->TryDeallocateToThreadCacheLeaf(p) ? nullptr : p;
     }
     DelayedPointerDeletionManager* CreateDelayedDeletionManager();
     void FreePendingPointers()

@@ -145,7 +145,10 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     {
         return TakeFromThreadCache<false>(size);
     }
-    __attribute__((always_inline)) bool TryDeallocateToThreadCacheLeaf(void* p) { return PutIntoThreadCache<false>(p); }
+    __attribute__((always_inline)) bool TryDeallocateToThreadCacheLeaf(void* p)
+    {
+        return PutIntoThreadCache<false>(p);
+    }
 
   private:
     // Whether p lies in one of the heap's pools; remembers that pool's range for the calling
@@ -161,27 +164,31 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         if ((sequence & 1) == 0 && __atomic_load_n(&m_PoolTableSequence, __ATOMIC_ACQUIRE) == sequence)
         {
             slot.poolStart = (uintptr_t)pool->memory;
-            slot.poolEnd = (uintptr_t)pool->memory + pool->size;
+            slot.poolSize = pool->size;
             slot.poolSequence = sequence;
         }
         return true;
     }
+    // The calling thread's cache of this heap, by the slot's byte offset (no multiply).
+    __attribute__((always_inline)) HeapThreadCacheSlot& CallingThreadSlot() const
+    {
+        return *(HeapThreadCacheSlot*)((char*)CallingThreadHeapCache().slots + m_ThreadCacheSlotOffset);
+    }
     template <bool kMayCall> __attribute__((always_inline)) void* TakeFromThreadCache(size_t size)
     {
         const size_t index = (size + 15) >> 4;
-        const int slotIndex = m_ThreadCacheSlot;
-        HeapThreadCache& cache = CallingThreadHeapCache();
-        HeapThreadCacheSlot& slot = cache.slots[slotIndex];
+        HeapThreadCacheSlot& slot = CallingThreadSlot();
         if (index >= kHeapCacheClasses || slot.ownerId != m_AllocatorIdentifier)
             return nullptr;
         const unsigned count = slot.counts[index];
         if (count == 0)
             return nullptr;
         const intptr_t usable = intptr_t(index << 4) + intptr_t(m_TlsfHeader);
-        HeapThreadStats& stats = cache.record->stats[slotIndex];
-        // Only this thread writes its record: plain loads and stores, no read-modify-write.
+        // Bound with the slot (its owner matched above). Only this thread writes it: plain loads
+        // and stores, no read-modify-write.
+        HeapThreadStats& stats = *slot.stats;
         const intptr_t bytes = __atomic_load_n(&stats.bytes, __ATOMIC_RELAXED) + usable;
-        const bool merge = bytes > slot.high || bytes >= slot.mark + intptr_t(kHeapCachePeakStep);
+        const bool merge = bytes > slot.mergeAbove;
         if (!kMayCall && merge)
             return nullptr;
         void* block = slot.blocks[index][count - 1];
@@ -197,8 +204,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     {
         const int slotIndex = m_ThreadCacheSlot;
         const int identifier = m_AllocatorIdentifier;
-        HeapThreadCache& cache = CallingThreadHeapCache();
-        HeapThreadCacheSlot& slot = cache.slots[slotIndex];
+        HeapThreadCacheSlot& slot = CallingThreadSlot();
         if (slot.ownerId != identifier && (!kMayCall || !HeapThreadCaches::Bind(slotIndex, identifier)))
             return false;
         // Only blocks of this heap's pools (whose pool then stays while the block waits). The
@@ -206,15 +212,16 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         // holds no pool has gone, so the range is still this heap's.
         const uintptr_t address = (uintptr_t)p;
         const unsigned sequence = __atomic_load_n(&m_PoolTableSequence, __ATOMIC_ACQUIRE);
-        if ((address - slot.poolStart >= slot.poolEnd - slot.poolStart || sequence != slot.poolSequence) &&
+        if ((address - slot.poolStart >= slot.poolSize || sequence != slot.poolSequence) &&
             (!kMayCall || !FindAndRememberPool(slot, p, sequence)))
             return false;
         CheckLiveByte(p);
         const size_t usable = tlsf_live_block_size(p);
+        // Payloads of 16, 32, ... 256 bytes only: one test for the multiple of 16 and the range.
         const size_t payload = usable - m_TlsfHeader;
-        const size_t index = payload >> 4;
-        if ((payload & 15) != 0 || index == 0 || index >= kHeapCacheClasses)
+        if (((payload - 16) & ~size_t((kHeapCacheClasses - 2) << 4)) != 0)
             return false;
+        const size_t index = payload >> 4;
         unsigned count = slot.counts[index];
         if (count >= kHeapCachePerClass)
         {
@@ -223,12 +230,15 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
             GiveBackCachedBlocks(slot, index, kHeapCacheGiveBack);
             count = slot.counts[index];
         }
-        HeapThreadStats& stats = cache.record->stats[slotIndex];
+        HeapThreadStats& stats = *slot.stats;
         const intptr_t bytes = __atomic_load_n(&stats.bytes, __ATOMIC_RELAXED) - intptr_t(usable);
         __atomic_store_n(&stats.bytes, bytes, __ATOMIC_RELAXED);
         __atomic_store_n(&stats.count, __atomic_load_n(&stats.count, __ATOMIC_RELAXED) - 1, __ATOMIC_RELAXED);
         if (bytes < slot.mark)
+        {
             slot.mark = bytes;
+            SetMergeAbove(slot);
+        }
         slot.blocks[index][count] = p;
         slot.counts[index] = (unsigned char)(count + 1);
         TakeBack(p, usable);
@@ -236,7 +246,6 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     }
 
   public:
-
     // Pool list entry; the pool memory is a TLSF heap.
     struct PoolElement
     {
@@ -447,6 +456,9 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     unsigned char m_CachedCounts[kCachedSizeClasses];
 
     int m_ThreadCacheSlot; // the heap's thread-cache slot; -1: none
+    // Its byte offset in a thread's slots. 0 without a slot: slot 0 is never bound to this heap
+    // then, so the call-free roads decline without testing HasThreadCache.
+    size_t m_ThreadCacheSlotOffset;
     PoolRange m_PoolTable[kPoolTableSize];
     int m_PoolTableCount;
     int m_PoolsOutsideTable; // pools LookupPool cannot find

@@ -35,6 +35,7 @@ DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(unsigned poolSize, size_t sp
     , m_TlsfHeader(tlsf_alloc_overhead())
     , m_TlsfMinBlock(tlsf_block_size_min())
     , m_ThreadCacheSlot(-1)
+    , m_ThreadCacheSlotOffset(0)
     , m_PoolTableCount(0)
     , m_PoolsOutsideTable(0)
     , m_PoolTableSequence(0)
@@ -162,6 +163,8 @@ template <class LLAlloc> inline void DynamicHeapAllocator<LLAlloc>::EnableThread
     if (!m_UseLocking || m_ThreadCacheSlot >= 0)
         return;
     m_ThreadCacheSlot = HeapThreadCaches::Register(this, m_AllocatorIdentifier);
+    if (m_ThreadCacheSlot >= 0)
+        m_ThreadCacheSlotOffset = size_t(m_ThreadCacheSlot) * sizeof(HeapThreadCacheSlot);
 }
 
 template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::ThreadCleanup()
@@ -214,6 +217,7 @@ void DynamicHeapAllocator<LLAlloc>::MergePeakAfterRise(HeapThreadCacheSlot& slot
     if (bytes > slot.high)
         slot.high = bytes;
     slot.mark = bytes;
+    SetMergeAbove(slot);
     AutoLock lock(m_DHAMutex);
     const size_t total = MergedBytesLocked();
     if (total > m_PeakRequestedBytes)

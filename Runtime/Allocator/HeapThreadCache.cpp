@@ -119,6 +119,7 @@ bool Bind(int slotIndex, int identifier)
     HeapThreadStats& stats = cache.record->stats[slotIndex];
     // A slot still bound belongs to a heap that has gone: its blocks went with the heap's pools.
     ForgetSlot(slot, stats);
+    slot.stats = &stats;
     slot.ownerId = identifier;
     AtomicStore(&stats.ownerId, identifier);
     return true;

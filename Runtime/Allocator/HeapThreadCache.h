@@ -52,11 +52,19 @@ struct HeapThreadCacheSlot
     // table keeps this sequence number (no pool has come or gone since); empty when unset.
     unsigned poolSequence;
     uintptr_t poolStart;
-    uintptr_t poolEnd;
+    uintptr_t poolSize;
     void* blocks[kHeapCacheClasses][kHeapCachePerClass];
-    intptr_t high; // the record's highest bytes since binding
-    intptr_t mark; // the record's bytes at its last merge, lowered by frees
+    HeapThreadStats* stats; // the thread's record entry for this slot, set while bound
+    intptr_t high;          // the record's highest bytes since binding
+    intptr_t mark;          // the record's bytes at its last merge, lowered by frees
+    // min(high, mark + kHeapCachePeakStep - 1): bytes above it make a take merge the peak.
+    intptr_t mergeAbove;
 };
+inline void SetMergeAbove(HeapThreadCacheSlot& slot)
+{
+    const intptr_t stepLimit = slot.mark + intptr_t(kHeapCachePeakStep) - 1;
+    slot.mergeAbove = slot.high < stepLimit ? slot.high : stepLimit;
+}
 
 struct HeapThreadCache
 {

@@ -120,6 +120,17 @@ MemoryManager::MemoryManager()
     {
         m_AllocatorMap[i].alloc = m_InitialFallbackAllocator;
         m_AllocatorMap[i].flags = 0;
+        m_AllocatorMap[i].defaultRoad = 0;
+    }
+}
+
+void MemoryManager::UpdateDefaultRoads()
+{
+    for (int i = 0; i < kMemLabelCount; i++)
+    {
+        const LabelInfo& info = m_AllocatorMap[i];
+        m_AllocatorMap[i].defaultRoad =
+            m_DefaultAllocator != nullptr && info.alloc == m_DefaultAllocator && info.flags == 0 ? 1 : 0;
     }
 }
 
@@ -220,6 +231,7 @@ void MemoryManager::InitializeMainThreadAllocators()
     m_IsInitialized = true;
     m_IsActive = true;
     m_DefaultAllocator = m_Allocators[0];
+    UpdateDefaultRoads();
 }
 
 void MemoryManager::ThreadInitialize(size_t size)
@@ -263,6 +275,7 @@ void MemoryManager::ThreadCleanup()
     m_FrameTempAllocator = nullptr;
     m_IsActive = false;
     m_DefaultAllocator = nullptr;
+    UpdateDefaultRoads();
     for (int i = kMaxAllocators - 1; i >= 0; i--)
     {
         DestroyInPlace(m_Allocators[i]);
@@ -321,9 +334,9 @@ void* MemoryManager::TryAllocateDefaultFast(size_t size)
     return static_cast<DualHeapAllocator*>(m_DefaultAllocator)->TryAllocateFast(size);
 }
 
-bool MemoryManager::TryDeallocateDefaultFast(void* ptr)
+void* MemoryManager::TryDeallocateDefaultFast(void* ptr)
 {
-    return static_cast<DualHeapAllocator*>(m_DefaultAllocator)->TryDeallocateFast(ptr);
+    return static_cast<DualHeapAllocator*>(m_DefaultAllocator)->FreeFastOrReturn(ptr);
 }
 
 void* MemoryManager::AllocateRouted(size_t size, int align, MemLabelId label, int options, const char* file,
@@ -383,16 +396,18 @@ void* MemoryManager::AllocateDefaultSlow(size_t size, int align, MemLabelId labe
     return nullptr;
 }
 
-void MemoryManager::DeallocateDefault(void* ptr, MemLabelId label)
+void MemoryManager::DeallocateDefault(void* ptr)
 {
-    if (!static_cast<DualHeapAllocator*>(m_DefaultAllocator)->TryDeallocateFast(ptr))
-        DeallocateDefaultSlow(ptr, label);
+    if (void* left = static_cast<DualHeapAllocator*>(m_DefaultAllocator)->FreeFastOrReturn(ptr))
+        DeallocateDefaultSlow(left);
 }
 
-void MemoryManager::DeallocateDefaultSlow(void* ptr, MemLabelId label)
+// A label of the default allocator (the caller checked): the label itself is not needed.
+void MemoryManager::DeallocateDefaultSlow(void* ptr)
 {
-    if (!static_cast<DualHeapAllocator*>(m_DefaultAllocator)->DeallocateOnOtherThread(ptr))
-        DeallocateOrdinary(ptr, label);
+    DualHeapAllocator* allocator = static_cast<DualHeapAllocator*>(m_DefaultAllocator);
+    if (!allocator->DeallocateOnOtherThread(ptr) && !allocator->TryDeallocateInline(ptr))
+        Deallocate(ptr);
 }
 
 // An ordinary built-in label on an active manager: straight to its allocator.
@@ -449,7 +464,7 @@ void MemoryManager::DeallocateRouted(void* ptr, MemLabelId label)
     {
         const LabelInfo& info = m_AllocatorMap[label.label];
         if (info.alloc == m_DefaultAllocator && info.flags == 0 && ptr != nullptr)
-            return DeallocateDefault(ptr, label);
+            return DeallocateDefault(ptr);
         if (m_IsActive && ptr != nullptr && info.flags == 0)
             return DeallocateOrdinary(ptr, label);
     }

@@ -60,8 +60,8 @@ class MemoryManager
     {
         if (IsDefaultRoad(label) && ptr != nullptr)
         {
-            if (!TryDeallocateDefaultFast(ptr))
-                DeallocateDefaultSlow(ptr, label);
+            if (void* left = TryDeallocateDefaultFast(ptr))
+                DeallocateDefaultSlow(left);
             return;
         }
         DeallocateRouted(ptr, label);
@@ -131,13 +131,15 @@ class MemoryManager
     // is never null, and m_DefaultAllocator is null while inactive).
     bool IsDefaultRoad(MemLabelId label) const
     {
-        if ((unsigned)label.label >= (unsigned)kMemLabelCount)
-            return false;
-        const LabelInfo& info = m_AllocatorMap[label.label];
-        return info.alloc == m_DefaultAllocator && info.flags == 0;
+        return (unsigned)label.label < (unsigned)kMemLabelCount &&
+               m_AllocatorMap[label.label].defaultRoad != 0;
     }
-    __attribute__((noinline)) void* TryAllocateDefaultFast(size_t size);
-    __attribute__((noinline)) bool TryDeallocateDefaultFast(void* ptr);
+    // Sets every label's defaultRoad from its entry and m_DefaultAllocator.
+    void UpdateDefaultRoads();
+    // The call-free roads start cache lines (see DualThreadAllocator's leaves).
+    __attribute__((noinline, aligned(64))) void* TryAllocateDefaultFast(size_t size);
+    // Null when freed, else ptr for DeallocateDefaultSlow: the caller keeps nothing across it.
+    __attribute__((noinline, aligned(64))) void* TryDeallocateDefaultFast(void* ptr);
     void* AllocateRouted(size_t size, int align, MemLabelId label, int options, const char* file, int line);
     void DeallocateRouted(void* ptr, MemLabelId label);
     __attribute__((noinline)) void* AllocateGeneral(size_t size, int align, MemLabelId label, int options,
@@ -148,10 +150,10 @@ class MemoryManager
     __attribute__((noinline)) void DeallocateOrdinary(void* ptr, MemLabelId label);
     __attribute__((noinline)) void* AllocateDefault(size_t size, int align, MemLabelId label, int options,
                                                     const char* file, int line);
-    __attribute__((noinline)) void DeallocateDefault(void* ptr, MemLabelId label);
+    __attribute__((noinline)) void DeallocateDefault(void* ptr);
     __attribute__((noinline)) void* AllocateDefaultSlow(size_t size, int align, MemLabelId label, int options,
                                                         const char* file, int line);
-    __attribute__((noinline)) void DeallocateDefaultSlow(void* ptr, MemLabelId label);
+    __attribute__((noinline)) void DeallocateDefaultSlow(void* ptr);
     __attribute__((noinline)) void* AllocateTemp(size_t size, int align, MemLabelId label, int options,
                                                  const char* file, int line);
     void InitializeMainThreadAllocators();
@@ -176,7 +178,8 @@ class MemoryManager
     struct LabelInfo
     {
         BaseAllocator* alloc;
-        int flags; // kLabelFlagTemporary
+        int flags;       // kLabelFlagTemporary
+        int defaultRoad; // 1: served by m_DefaultAllocator with no flags (IsDefaultRoad in one test)
     };
     LabelInfo m_AllocatorMap[kMemLabelCount];
 };
