@@ -34,31 +34,17 @@ int FirstInstanceFieldOffset(MonoClass* klass)
     }
     return offset;
 }
-
-// Calls on one kind of wrapper come in runs (a script setting a block's values, say): the last
-// class's offset saves walking its fields on every call. It is keyed by the object's first word,
-// its class's table in the domain, which is read without calling into the runtime. Per thread, so
-// it needs no lock.
-struct LastWrapperClass
-{
-    const void* vtable;
-    int offset;
-};
-thread_local LastWrapperClass t_LastWrapperClass = {nullptr, -1};
 } // namespace
 
-void** NativeWrapperPointerSlot(MonoObject* wrapper)
+__thread NativeWrapperClassCache t_NativeWrapperClass = {nullptr, -1};
+
+void** NativeWrapperPointerSlotSlow(MonoObject* wrapper)
 {
-    if (wrapper == nullptr)
-        return nullptr;
-    const void* vtable = *reinterpret_cast<void* const*>(wrapper);
-    LastWrapperClass& last = t_LastWrapperClass;
-    if (last.vtable != vtable)
-    {
-        last.vtable = vtable;
-        last.offset = FirstInstanceFieldOffset(mono_object_get_class(wrapper));
-    }
-    return last.offset >= 0 ? reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + last.offset) : nullptr;
+    NativeWrapperClassCache& last = t_NativeWrapperClass;
+    last.vtable = *reinterpret_cast<void* const*>(wrapper);
+    last.offset = FirstInstanceFieldOffset(mono_object_get_class(wrapper));
+    return last.offset >= 0 ? reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + last.offset)
+                            : nullptr;
 }
 
 namespace

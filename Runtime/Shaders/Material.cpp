@@ -250,6 +250,30 @@ void Material::BuildProperties()
     UpdateHashes();
 }
 
+// Most properties feed no hash: known without resolving the shader. Inline, since every setter
+// asks.
+inline bool Material::HashesMayRead(FastPropertyName name) const
+{
+    if (!m_HashNamesKnown || m_HashNamesShader != m_Shader.GetInstanceID() ||
+        m_HashNamesGeneration != Shader::GetParseGeneration())
+        return true;
+    // A lower bound written out: the list is short and often empty.
+    const int* first = m_HashPropertyNames.begin();
+    size_t count = m_HashPropertyNames.size();
+    while (count > 0)
+    {
+        const size_t half = count / 2;
+        if (first[half] < name.index)
+        {
+            first += half + 1;
+            count -= half + 1;
+        }
+        else
+            count = half;
+    }
+    return first != m_HashPropertyNames.end() && *first == name.index;
+}
+
 void Material::EnsurePropertiesExist()
 {
     if (m_Properties == nullptr)
@@ -312,7 +336,26 @@ void Material::SetColorIndexed(FastPropertyName name, int index, float value)
     UpdateHashesOnPropertyChange(name);
 }
 
+// Scripts set the same floats every frame: a built sheet that already holds the name is written in
+// place without a frame of its own; anything else takes the general path.
 void Material::SetFloat(FastPropertyName name, float value)
+{
+    if (m_Properties != nullptr)
+        if (float* current = m_Properties->FindFloat(name))
+        {
+            OrvexPropertySheet::FloatMap::iterator saved = m_SavedProperties.m_Floats.find(name);
+            if (saved != m_SavedProperties.m_Floats.end())
+                saved->second = value;
+            *current = value;
+            m_PropertiesDirty = true;
+            if (HashesMayRead(name))
+                UpdateHashesReading(name);
+            return;
+        }
+    SetFloatGeneral(name, value);
+}
+
+void Material::SetFloatGeneral(FastPropertyName name, float value)
 {
     EnsurePropertiesExist();
     OrvexPropertySheet::FloatMap::iterator saved = m_SavedProperties.m_Floats.find(name);
@@ -321,7 +364,8 @@ void Material::SetFloat(FastPropertyName name, float value)
     if (m_Properties != nullptr)
         m_Properties->SetFloat(name, value);
     m_PropertiesDirty = true;
-    UpdateHashesOnPropertyChange(name);
+    if (HashesMayRead(name))
+        UpdateHashesReading(name);
 }
 
 void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& matrix)
@@ -578,11 +622,13 @@ void Material::UpdateHashes()
 
 void Material::UpdateHashesOnPropertyChange(FastPropertyName name)
 {
-    // Most properties feed no hash: known without resolving the shader.
-    if (m_HashNamesKnown && m_HashNamesShader == m_Shader.GetInstanceID() &&
-        m_HashNamesGeneration == Shader::GetParseGeneration() &&
-        !std::binary_search(m_HashPropertyNames.begin(), m_HashPropertyNames.end(), name.index))
+    if (!HashesMayRead(name))
         return;
+    UpdateHashesReading(name);
+}
+
+void Material::UpdateHashesReading(FastPropertyName name)
+{
     Shader* shader = GetShaderNoDefault();
     if (shader == nullptr || m_Properties == nullptr || Glintwork::g_SharedPassContext == nullptr)
         return;

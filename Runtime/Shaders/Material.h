@@ -189,6 +189,13 @@ class Material : public NamedObject
     void ReleaseRuntimeSheet();
     void RemoveFromAllCachedMaterials();
     Shader* GetShaderNoDefault() const;
+    // False when the hashes provably read no property of that name.
+    bool HashesMayRead(Glintwork::FastPropertyName name) const;
+    // The hashes that read the property, recomputed.
+    void UpdateHashesReading(Glintwork::FastPropertyName name);
+    // SetFloat without a built sheet or the name in it; out of line so that the common path keeps
+    // no frame.
+    __attribute__((noinline)) void SetFloatGeneral(Glintwork::FastPropertyName name, float value);
     const ChannelAssigns* ApplyRecordedOrDirect(CachedShaderPass& entry, bool canRecord, bool compareFog,
                                                 const ShaderKeywordSet& effective,
                                                 Glintwork::ShaderPassContext& context, Shader& shader,

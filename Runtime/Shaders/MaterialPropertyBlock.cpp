@@ -131,11 +131,6 @@ void MaterialPropertyBlock::ReplaceValue(const Glintwork::FastPropertyName& name
     memcpy(m_Buffer.data() + found->offset, data, (size_t)rows * cols * sizeof(float));
 }
 
-void MaterialPropertyBlock::ReplacePropertyFloat(const Glintwork::FastPropertyName& name, float value)
-{
-    ReplacePartialFloatProperty(name, value, 1, 0);
-}
-
 void MaterialPropertyBlock::ReplacePropertyVector(const Glintwork::FastPropertyName& name,
                                                   const Vector4f& value)
 {

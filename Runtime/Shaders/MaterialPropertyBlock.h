@@ -81,7 +81,20 @@ class MaterialPropertyBlock
 
     // Each overwrites the first property of that name when it has the operation's shape, appends
     // when there is none, and otherwise logs that the stored property differs and changes nothing.
-    void ReplacePropertyFloat(const Glintwork::FastPropertyName& name, float value);
+    // Inline for the common case, a float already stored under the name (scripts set the same
+    // names every frame); the rest goes through the general path.
+    void ReplacePropertyFloat(const Glintwork::FastPropertyName& name, float value)
+    {
+        for (const Property& property : m_PropertyDescs)
+            if (property.name == name)
+            {
+                if (property.rows != 1 || property.cols != 1)
+                    break;
+                m_Buffer[property.offset] = value;
+                return;
+            }
+        ReplacePartialFloatProperty(name, value, 1, 0);
+    }
     void ReplacePropertyVector(const Glintwork::FastPropertyName& name, const Vector4f& value);
     void ReplacePropertyColor(const Glintwork::FastPropertyName& name, const ColorRGBAf& value);
     void ReplacePropertyMatrix(const Glintwork::FastPropertyName& name, const Matrix4x4f& value);

@@ -49,6 +49,12 @@ class PropertySheet : public ThreadSharedObject
     ~PropertySheet() override;
 
     void SetFloat(FastPropertyName name, float value) { m_Floats[name] = value; }
+    // The stored float of that name, to overwrite in place; null when absent.
+    float* FindFloat(FastPropertyName name)
+    {
+        Floats::iterator it = m_Floats.find(name);
+        return it != m_Floats.end() ? &it->second : nullptr;
+    }
     void SetVector(FastPropertyName name, const Vector4f& value) { m_Vectors[name] = value; }
     void SetMatrix(FastPropertyName name, const Matrix4x4f& value) { m_Matrices[name] = value; }
     void SetComputeBuffer(FastPropertyName name, ComputeBufferID value) { m_ComputeBuffers[name] = value; }

@@ -263,6 +263,32 @@ TEST_F(MaterialTest, SettersChangeSavedEntriesOnlyWhenPresent)
     EXPECT_TRUE(material->HasProperty(color));
 }
 
+// The state key follows a float the state blocks read, also once another shader's new text has
+// made the material's list of such names stale, and ignores the floats they do not read.
+TEST_F(MaterialTest, TheStateKeyFollowsTheFloatsTheStateBlocksRead)
+{
+    Shader* shader = m_World.AddShader("Shader \"MaterialTestBlend\" { Properties { _Src (\"Src\", Float) = 1"
+                                       " _Other (\"Other\", Float) = 0 } SubShader { Pass { Blend [_Src] Zero } } }");
+    Material* material = Material::CreateMaterial(*shader, 0);
+    FastPropertyName src, other;
+    src.Init("_Src");
+    other.Init("_Other");
+    const UInt32 initial = material->GetStateKeyHash();
+
+    material->SetFloat(other, 5.0f);
+    EXPECT_EQ(initial, material->GetStateKeyHash());
+    material->SetFloat(src, 5.0f);
+    const UInt32 changed = material->GetStateKeyHash();
+    EXPECT_NE(initial, changed);
+
+    m_Shader->SetScript(kMaterialTestShader);
+    material->SetFloat(other, 6.0f);
+    EXPECT_EQ(changed, material->GetStateKeyHash());
+    material->SetFloat(src, 1.0f);
+    EXPECT_EQ(initial, material->GetStateKeyHash());
+    EXPECT_EQ(1.0f, material->GetSavedProperties().m_Floats.at(src));
+}
+
 TEST_F(MaterialTest, LinearSpaceConvertsColoursIntoTheSheetAndBack)
 {
     SetActiveColorSpaceQuery(MaterialTestLinearSpace);
