@@ -82,6 +82,14 @@ bool Font::CacheFontForText(const UInt16* chars, int length, int size, unsigned 
             if (charSize == 0)
                 charSize = m_FontSize;
             maxSize = std::max(maxSize, charSize);
+            if (next >= changes.size() && sizes == nullptr)
+            {
+                // The rest of the text has one size and style: the glyphs already present are
+                // passed over (and stamped) in a loop of their own.
+                i = SkipCharactersInTexture(text, i, length, charSize, charStyle, frame);
+                if (i >= length)
+                    break;
+            }
             const unsigned code = text[i];
             if (!HasCharacterDynamic(code) || HasCharacterInTexture(code, charSize, charStyle, frame))
             {
@@ -128,6 +136,33 @@ bool Font::CacheFontForText(const UInt16* chars, int length, int size, unsigned 
             InvokeFontTextureRebuiltCallback();
     }
     return true;
+}
+
+int Font::SkipCharactersInTexture(const UInt16* text, int from, int length, int size, unsigned style,
+                                  int frame)
+{
+    // A dynamic font folds no case: a code's key is the code less the offset, at the size
+    // normalised once.
+    const unsigned offset = (unsigned)m_AsciiStartOffset;
+    if (size == m_FontSize)
+        size = 0;
+    const bool direct = size == 0 && style == 0;
+    CharacterInfo* const ascii = m_AsciiCache.data();
+    for (int i = from; i < length; ++i)
+    {
+        const unsigned code = text[i];
+        if (!HasCharacterDynamic(code))
+            continue;
+        const unsigned index = code - offset;
+        if (direct && index <= 255 && ascii[index].width != 0.0f)
+        {
+            ascii[index].lastUsedInFrame = frame;
+            continue;
+        }
+        if (!HasCharacterInTextureSorted(index, size, style, frame))
+            return i;
+    }
+    return length;
 }
 
 UInt16* Font::CollectAllUsedCharacters(const UInt16* chars, int& length, int*& sizes, unsigned*& styles)
