@@ -267,10 +267,16 @@ bool NativeTextGenerator::ProcessString()
         m_Indices[0].reserve((size_t)m_CharacterCount * 6);
     for (m_Position = 0; m_Position <= m_CharacterCount; ++m_Position)
     {
-        ProcessFormatForPosition();
+        if ((size_t)m_FormatIndex < m_Changes.size())
+            ProcessFormatForPosition();
+        else
+            m_PositionLineHeights.push_back(m_FormatLineHeight);
         if (m_Position < m_CharacterCount)
         {
-            m_CursorPositions[m_Position] = Vector2f(m_Pen.x, m_Pen.y);
+            // The pen's x was just stored on its own: one 8-byte load of x and y would wait for
+            // that store to leave instead of taking its value, so x is read at its own width.
+            const float penX = *static_cast<const volatile float*>(&m_Pen.x);
+            m_CursorPositions[m_Position] = Vector2f(penX, m_Pen.y);
             const UInt16 ch = m_Text.text[m_Position];
             if (ch == 9)
             {
@@ -349,10 +355,7 @@ void NativeTextGenerator::ProcessFormatForPosition()
             m_WriteVertex += 4;
             dynamic_array<UInt16>& list =
                 m_Indices[std::min(std::max(top.material, 0), kMaxTextMaterials - 1)];
-            const UInt16 p4 = (UInt16)(4 * m_Position);
-            const UInt16 quad[6] = {(UInt16)(p4 - 3), (UInt16)(p4 - 2), (UInt16)(p4 - 4),
-                                    (UInt16)(p4 - 2), (UInt16)(p4 - 1), (UInt16)(p4 - 4)};
-            AppendQuadIndices(list, quad);
+            AppendQuadIndices(list, (UInt16)(4 * m_Position - 4));
             m_Pen.x += Roundf(W);
             m_LineWidth = m_Pen.x;
             m_LineHeight = std::max(m_LineHeight, W);
@@ -427,9 +430,7 @@ bool NativeTextGenerator::InsertCharacter(int ch)
     m_WriteVertex += 4;
 
     dynamic_array<UInt16>& list = m_Indices[std::min(std::max(format.material, 0), kMaxTextMaterials - 1)];
-    const UInt16 p4 = (UInt16)(4 * m_Position);
-    const UInt16 quad[6] = {(UInt16)(p4 + 1), (UInt16)(p4 + 2), p4, (UInt16)(p4 + 2), (UInt16)(p4 + 3), p4};
-    AppendQuadIndices(list, quad);
+    AppendQuadIndices(list, (UInt16)(4 * m_Position));
 
     m_LineHeight = std::max(m_LineHeight, PositionLineHeight(m_Position));
 

@@ -15,6 +15,7 @@
 #include "Runtime/TextRendering/UIVertex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+#include <cstring>
 #include <vector>
 
 namespace TextRenderingPrivate
@@ -86,15 +87,21 @@ class NativeTextGenerator
     void MoveQuads(int from, int to, float dx, float dy, bool cursors);
     UI::UIVertex* QuadOf(int position) { return m_FirstVertex + (size_t)position * 4; }
     void CheckWrite(int vertices) const;
-    static void AppendQuadIndices(dynamic_array<UInt16>& list, const UInt16 (&quad)[6])
+    // The quad from vertex first: (first + 1, first + 2, first), (first + 2, first + 3, first). Built
+    // in two words: six 16-bit stores read back as wider ones could not be forwarded.
+    static void AppendQuadIndices(dynamic_array<UInt16>& list, UInt16 first)
     {
         const size_t at = list.size();
         if (at + 6 > list.capacity())
             list.reserve(at * 2 + 6);
         list.resize_uninitialized(at + 6);
-        if (list.size() == at + 6)
-            for (int i = 0; i < 6; ++i)
-                list.data()[at + i] = quad[i];
+        if (list.size() != at + 6)
+            return;
+        const UInt64 f = first, f1 = (UInt16)(first + 1), f2 = (UInt16)(first + 2), f3 = (UInt16)(first + 3);
+        const UInt64 low = f1 | f2 << 16 | f << 32 | f2 << 48;
+        const UInt32 high = (UInt32)(f3 | f << 16);
+        memcpy(list.data() + at, &low, sizeof(low));
+        memcpy(list.data() + at + 4, &high, sizeof(high));
     }
     void UpdateFormatLineHeight();
 
