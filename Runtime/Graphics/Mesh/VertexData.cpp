@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -75,9 +78,15 @@ inline float HalfToFloat(UInt16 h)
     return result;
 }
 
+// v < lo ? lo : (v > hi ? hi : v), NaN kept. minss and maxss give their second operand when the
+// first comparison fails, which is that expression without a branch.
 inline float Clamp(float v, float lo, float hi)
 {
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(lo), _mm_min_ss(_mm_set_ss(hi), _mm_set_ss(v))));
+#else
     return v < lo ? lo : (v > hi ? hi : v);
+#endif
 }
 
 struct HalfToFloatOp
@@ -130,19 +139,47 @@ struct FloatToByteOp
     }
 };
 
-// k converted components per vertex, the destination's remaining ones zeroed.
+// k converted components per vertex, the destination's remaining ones zeroed. K is k when it
+// is known at compile time (0 otherwise): the components of the usual dimensions are then
+// converted in straight-line code instead of a loop per vertex.
+template <class Op, int K>
+void ConvertLoopOf(unsigned vertexCount, const UInt8* src, int srcStride, UInt8* dst, int dstStride, int k,
+                   int dstDim)
+{
+    const Op op;
+    const int count = K != 0 ? K : k;
+    const size_t zeroBytes = (size_t)(dstDim - count) * Op::kDstSize;
+    for (unsigned i = 0; i < vertexCount; ++i, src += srcStride, dst += dstStride)
+    {
+#pragma GCC unroll 4
+        for (int v = 0; v < count; ++v)
+            op(src + v * Op::kSrcSize, dst + v * Op::kDstSize);
+        if (zeroBytes > 0)
+            memset(dst + count * Op::kDstSize, 0, zeroBytes);
+    }
+}
+
 template <class Op>
 void ConvertLoop(unsigned vertexCount, const UInt8* src, int srcStride, UInt8* dst, int dstStride, int k,
                  int dstDim)
 {
-    const Op op;
-    const size_t zeroBytes = (size_t)(dstDim - k) * Op::kDstSize;
-    for (unsigned i = 0; i < vertexCount; ++i, src += srcStride, dst += dstStride)
+    switch (k)
     {
-        for (int v = 0; v < k; ++v)
-            op(src + v * Op::kSrcSize, dst + v * Op::kDstSize);
-        if (zeroBytes > 0)
-            memset(dst + k * Op::kDstSize, 0, zeroBytes);
+    case 1:
+        ConvertLoopOf<Op, 1>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        break;
+    case 2:
+        ConvertLoopOf<Op, 2>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        break;
+    case 3:
+        ConvertLoopOf<Op, 3>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        break;
+    case 4:
+        ConvertLoopOf<Op, 4>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        break;
+    default:
+        ConvertLoopOf<Op, 0>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        break;
     }
 }
 
