@@ -66,6 +66,9 @@ class NativeTextGenerator
   private:
     void ProcessFormatForPosition();
     bool InsertCharacter(int ch);
+    // The line break when the character at m_Position passes the wrap width: the word moves to
+    // a new line (or the line ends there). False when the text stops at the bottom.
+    bool WrapBeforeCharacter();
     void InsertSpace();
     bool InsertTab();
     bool InsertLineBreak();
@@ -97,9 +100,9 @@ class NativeTextGenerator
         list.resize_uninitialized(at + 6);
         if (list.size() != at + 6)
             return;
-        const UInt64 f = first, f1 = (UInt16)(first + 1), f2 = (UInt16)(first + 2), f3 = (UInt16)(first + 3);
-        const UInt64 low = f1 | f2 << 16 | f << 32 | f2 << 48;
-        const UInt32 high = (UInt32)(f3 | f << 16);
+        // first + 3 fits 16 bits (kMaxTextCharacters quads at most), so no lane carries.
+        const UInt64 low = first * 0x0001000100010001ull + 0x0002000000020001ull;
+        const UInt32 high = first * 0x00010001u + 3u;
         memcpy(list.data() + at, &low, sizeof(low));
         memcpy(list.data() + at + 4, &high, sizeof(high));
     }
