@@ -420,7 +420,8 @@ __attribute__((noinline)) bool NativeTextGenerator::WrapBeforeCharacter()
     return true;
 }
 
-bool NativeTextGenerator::InsertCharacter(int ch)
+// Once per glyph, from ProcessString alone: inlined there, it saves a call and a frame each.
+__attribute__((always_inline)) inline bool NativeTextGenerator::InsertCharacter(int ch)
 {
     const TextFormat& format = m_FormatStack.Current();
     Rectf r, u;
