@@ -684,19 +684,18 @@ inline __m128i Lerp8(__m128i aHigh, __m128i a, __m128i b, __m128i w)
 }
 
 // One row's left and right samples of destination pixels 0 to 3, their channels in 16-bit lanes
-// (pixels 0, 1 in lo, 2, 3 in hi), then filtered across by the weights wx.
+// (pixels 0, 1 in lo, 2, 3 in hi), then filtered across by the weights wx. Interleaving two
+// pixels' pairs by 32 bits puts both left samples in the low half and both right ones in the high.
 inline void FilterRowPairs(const uint8_t* row, uint32_t u0, uint32_t u1, uint32_t u2, uint32_t u3,
                            __m128i wLo, __m128i wHi, __m128i& lo, __m128i& hi)
 {
-    const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(LoadPair(row, u0), LoadPair(row, u1)));
-    const __m128 b = _mm_castsi128_ps(_mm_unpacklo_epi64(LoadPair(row, u2), LoadPair(row, u3)));
-    const __m128i left = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i right = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     const __m128i zero = _mm_setzero_si128();
-    lo = Lerp8(_mm_unpacklo_epi8(zero, left), _mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(right, zero),
+    const __m128i first = _mm_unpacklo_epi32(LoadPair(row, u0), LoadPair(row, u1));
+    const __m128i second = _mm_unpacklo_epi32(LoadPair(row, u2), LoadPair(row, u3));
+    lo = Lerp8(_mm_unpacklo_epi8(zero, first), _mm_unpacklo_epi8(first, zero), _mm_unpackhi_epi8(first, zero),
                wLo);
-    hi = Lerp8(_mm_unpackhi_epi8(zero, left), _mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(right, zero),
-               wHi);
+    hi = Lerp8(_mm_unpacklo_epi8(zero, second), _mm_unpacklo_epi8(second, zero),
+               _mm_unpackhi_epi8(second, zero), wHi);
 }
 } // namespace
 
