@@ -280,10 +280,7 @@ bool NativeTextGenerator::ProcessString()
             m_PositionLineHeights.push_back(m_FormatLineHeight);
         if (m_Position < m_CharacterCount)
         {
-            // The pen's x was just stored on its own: one 8-byte load of x and y would wait for
-            // that store to leave instead of taking its value, so x is read at its own width.
-            const float penX = *static_cast<const volatile float*>(&m_Pen.x);
-            m_CursorPositions[m_Position] = Vector2f(penX, m_Pen.y);
+            m_CursorPositions[m_Position] = Vector2f(m_Pen.x, m_Pen.y);
             const UInt16 ch = m_Text.text[m_Position];
             if (ch == 9)
             {
