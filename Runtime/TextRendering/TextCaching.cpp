@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace TextRenderingPrivate
 {
@@ -146,18 +147,25 @@ int Font::SkipCharactersInTexture(const UInt16* text, int from, int length, int 
     const unsigned offset = (unsigned)m_AsciiStartOffset;
     if (size == m_FontSize)
         size = 0;
-    const bool direct = size == 0 && style == 0;
     CharacterInfo* const ascii = m_AsciiCache.data();
+    // The direct table answers only for size 0 and style 0; its entry is present when its width is
+    // not 0 (any sign, NaN included), tested on the bits.
+    const unsigned directEnd = size == 0 && style == 0 ? 256u : 0u;
     for (int i = from; i < length; ++i)
     {
         const unsigned code = text[i];
         if (!HasCharacterDynamic(code))
             continue;
         const unsigned index = code - offset;
-        if (direct && index <= 255 && ascii[index].width != 0.0f)
+        if (index < directEnd)
         {
-            ascii[index].lastUsedInFrame = frame;
-            continue;
+            UInt32 width;
+            memcpy(&width, &ascii[index].width, sizeof(width));
+            if ((width & 0x7FFFFFFFu) != 0)
+            {
+                ascii[index].lastUsedInFrame = frame;
+                continue;
+            }
         }
         if (!HasCharacterInTextureSorted(index, size, style, frame))
             return i;

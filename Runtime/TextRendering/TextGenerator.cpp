@@ -272,9 +272,10 @@ bool NativeTextGenerator::ProcessString()
     // Six indices a position at most: one allocation instead of a doubling series.
     if (m_Indices[0].capacity() == 0)
         m_Indices[0].reserve((size_t)m_CharacterCount * 6);
+    const size_t changeCount = m_Changes.size();
     for (m_Position = 0; m_Position <= m_CharacterCount; ++m_Position)
     {
-        if ((size_t)m_FormatIndex < m_Changes.size())
+        if ((size_t)m_FormatIndex < changeCount)
             ProcessFormatForPosition();
         else
             m_PositionLineHeights.push_back(m_FormatLineHeight);
