@@ -668,53 +668,86 @@ ORVEX_STRETCH_REMAP(argb8888, rgb888, false)
 ORVEX_STRETCH_REMAP(argb8888, argb1555, false)
 ORVEX_STRETCH_REMAP(argb8888, argb4444, false)
 
-// SSE2 (the x86-64 baseline): two destination pixels per step, their four channels in 16-bit
-// lanes. Every product stays below 65536, so the low-half multiplies and truncating shifts give
-// exactly the scalar loop's values.
+namespace
+{
+// Two source pixels side by side (columns x and x + 1) of one row, for one destination pixel.
+inline __m128i LoadPair(const uint8_t* row, uint32_t u)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + (size_t)(u >> 16) * 4));
+}
+
+// (a * (256 - w) + b * w) >> 8 per 16-bit lane for 8-bit a and b, with a given as a << 8: the
+// same sum written as (a << 8) + (b - a) * w, exact in 16 bits since it never leaves 0 to 65280.
+inline __m128i Lerp8(__m128i aHigh, __m128i a, __m128i b, __m128i w)
+{
+    return _mm_srli_epi16(_mm_add_epi16(aHigh, _mm_mullo_epi16(_mm_sub_epi16(b, a), w)), 8);
+}
+
+// One row's left and right samples of destination pixels 0 to 3, their channels in 16-bit lanes
+// (pixels 0, 1 in lo, 2, 3 in hi), then filtered across by the weights wx. Interleaving two
+// pixels' pairs by 32 bits puts both left samples in the low half and both right ones in the high.
+inline void FilterRowPairs(const uint8_t* row, uint32_t u0, uint32_t u1, uint32_t u2, uint32_t u3,
+                           __m128i wLo, __m128i wHi, __m128i& lo, __m128i& hi)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_unpacklo_epi32(LoadPair(row, u0), LoadPair(row, u1));
+    const __m128i second = _mm_unpacklo_epi32(LoadPair(row, u2), LoadPair(row, u3));
+    lo = Lerp8(_mm_unpacklo_epi8(zero, first), _mm_unpacklo_epi8(first, zero), _mm_unpackhi_epi8(first, zero),
+               wLo);
+    hi = Lerp8(_mm_unpacklo_epi8(zero, second), _mm_unpacklo_epi8(second, zero),
+               _mm_unpackhi_epi8(second, zero), wHi);
+}
+} // namespace
+
+// SSE2 (the x86-64 baseline): four destination pixels per step, their four channels in 16-bit
+// lanes, each pixel's two columns read together. Every sum stays below 65536, so the low-half
+// multiplies and truncating shifts give exactly the scalar loop's values.
 static void inner_stretch_argb8888_bilinear(const Blitter* b, const InnerInfo* info)
 {
     const uint8_t* row = info->src;
     const uint8_t* next = info->src2;
     uint8_t* d = info->dest;
+    const int32_t count = info->count;
+    const uint32_t ustep = info->ustep;
+    if (count <= 0)
+        return;
+    // Column x + 1 exists wherever x has a fractional weight; with none it may be past the row's end,
+    // which only the last pixel can reach (u grows with every pixel). The weight there is 0 anyway.
+    const uint32_t last = info->ustart + (uint32_t)(count - 1) * ustep;
+    const int32_t paired = (last & 0xffff) != 0 ? count : (ustep != 0 ? count - 1 : 0);
     const uint32_t fy = info->vfrac >> 8;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i wy1 = _mm_set1_epi16((short)fy), wy0 = _mm_set1_epi16((short)(256 - fy));
+    const __m128i wy = _mm_set1_epi16((short)fy);
+    const __m128i fractionMask = _mm_set1_epi32(0xff);
+    const uint32_t us = info->ustart;
+    __m128i uv = _mm_set_epi32((int)(us + 3 * ustep), (int)(us + 2 * ustep), (int)(us + ustep), (int)us);
+    const __m128i uvStep = _mm_set1_epi32((int)(ustep * 4));
     uint32_t u = info->ustart;
     int32_t i = 0;
-    for (; i + 2 <= info->count; i += 2)
+    for (; i + 4 <= paired; i += 4)
     {
-        const uint32_t ua = u, ub = u + info->ustep;
-        u = ub + info->ustep;
-        const size_t xa = ua >> 16, xb = ub >> 16;
-        const size_t xa1 = (ua & 0xffff) != 0 ? xa + 1 : xa, xb1 = (ub & 0xffff) != 0 ? xb + 1 : xb;
-        const uint32_t fa = (ua >> 8) & 0xff, fb = (ub >> 8) & 0xff;
-        const __m128i p00 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)ReadPixel<4>(row + xa * 4)),
-                                               _mm_cvtsi32_si128((int)ReadPixel<4>(row + xb * 4)));
-        const __m128i p01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)ReadPixel<4>(row + xa1 * 4)),
-                                               _mm_cvtsi32_si128((int)ReadPixel<4>(row + xb1 * 4)));
-        const __m128i p10 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)ReadPixel<4>(next + xa * 4)),
-                                               _mm_cvtsi32_si128((int)ReadPixel<4>(next + xb * 4)));
-        const __m128i p11 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)ReadPixel<4>(next + xa1 * 4)),
-                                               _mm_cvtsi32_si128((int)ReadPixel<4>(next + xb1 * 4)));
-        const __m128i wx1 = _mm_unpacklo_epi64(_mm_set1_epi16((short)fa), _mm_set1_epi16((short)fb));
-        const __m128i wx0 = _mm_sub_epi16(_mm_set1_epi16(256), wx1);
-        const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p00, zero), wx0),
-                                                         _mm_mullo_epi16(_mm_unpacklo_epi8(p01, zero), wx1)),
-                                           8);
-        const __m128i bottom =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p10, zero), wx0),
-                                         _mm_mullo_epi16(_mm_unpacklo_epi8(p11, zero), wx1)),
-                           8);
-        const __m128i v =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy1)), 8);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + (size_t)i * 4), _mm_packus_epi16(v, v));
+        const uint32_t u0 = u, u1 = u0 + ustep, u2 = u1 + ustep, u3 = u2 + ustep;
+        u = u3 + ustep;
+        // Weights (u >> 8) & 0xff, each repeated over its pixel's four lanes.
+        const __m128i f = _mm_and_si128(_mm_srli_epi32(uv, 8), fractionMask);
+        uv = _mm_add_epi32(uv, uvStep);
+        const __m128i f16 = _mm_packs_epi32(f, f);
+        const __m128i f2 = _mm_unpacklo_epi16(f16, f16);
+        const __m128i wLo = _mm_unpacklo_epi32(f2, f2), wHi = _mm_unpackhi_epi32(f2, f2);
+        __m128i topLo, topHi, bottomLo, bottomHi;
+        FilterRowPairs(row, u0, u1, u2, u3, wLo, wHi, topLo, topHi);
+        FilterRowPairs(next, u0, u1, u2, u3, wLo, wHi, bottomLo, bottomHi);
+        const __m128i vLo = _mm_srli_epi16(
+            _mm_add_epi16(_mm_slli_epi16(topLo, 8), _mm_mullo_epi16(_mm_sub_epi16(bottomLo, topLo), wy)), 8);
+        const __m128i vHi = _mm_srli_epi16(
+            _mm_add_epi16(_mm_slli_epi16(topHi, 8), _mm_mullo_epi16(_mm_sub_epi16(bottomHi, topHi), wy)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + (size_t)i * 4), _mm_packus_epi16(vLo, vHi));
     }
-    if (i < info->count)
+    if (i < count)
     {
         InnerInfo tail = *info;
         tail.dest = d + (size_t)i * 4;
         tail.ustart = u;
-        tail.count = info->count - i;
+        tail.count = count - i;
         Bilinear8Row<4>(b, &tail);
     }
 }

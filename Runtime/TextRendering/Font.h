@@ -278,6 +278,10 @@ class Font : public NamedObject
     }
     static void LogOverrideError();
     const CharacterInfo* FindSorted(unsigned index, int size, unsigned style) const;
+    // The first position from `from` of a dynamic font's text, all at one size and style, whose
+    // glyph is drawable and missing (length when none); the present ones are stamped with frame.
+    int SkipCharactersInTexture(const UInt16* text, int from, int length, int size, unsigned style,
+                                int frame);
     // HasCharacterInTexture past the direct table's present entries; index already normalised.
     bool HasCharacterInTextureSorted(unsigned index, int size, unsigned style, int frame);
     CharacterInfo* FindSorted(unsigned index, int size, unsigned style);

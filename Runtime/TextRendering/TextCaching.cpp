@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace TextRenderingPrivate
 {
@@ -82,6 +83,14 @@ bool Font::CacheFontForText(const UInt16* chars, int length, int size, unsigned 
             if (charSize == 0)
                 charSize = m_FontSize;
             maxSize = std::max(maxSize, charSize);
+            if (next >= changes.size() && sizes == nullptr)
+            {
+                // The rest of the text has one size and style: the glyphs already present are
+                // passed over (and stamped) in a loop of their own.
+                i = SkipCharactersInTexture(text, i, length, charSize, charStyle, frame);
+                if (i >= length)
+                    break;
+            }
             const unsigned code = text[i];
             if (!HasCharacterDynamic(code) || HasCharacterInTexture(code, charSize, charStyle, frame))
             {
@@ -128,6 +137,40 @@ bool Font::CacheFontForText(const UInt16* chars, int length, int size, unsigned 
             InvokeFontTextureRebuiltCallback();
     }
     return true;
+}
+
+int Font::SkipCharactersInTexture(const UInt16* text, int from, int length, int size, unsigned style,
+                                  int frame)
+{
+    // A dynamic font folds no case: a code's key is the code less the offset, at the size
+    // normalised once.
+    const unsigned offset = (unsigned)m_AsciiStartOffset;
+    if (size == m_FontSize)
+        size = 0;
+    CharacterInfo* const ascii = m_AsciiCache.data();
+    // The direct table answers only for size 0 and style 0; its entry is present when its width is
+    // not 0 (any sign, NaN included), tested on the bits.
+    const unsigned directEnd = size == 0 && style == 0 ? 256u : 0u;
+    for (int i = from; i < length; ++i)
+    {
+        const unsigned code = text[i];
+        if (!HasCharacterDynamic(code))
+            continue;
+        const unsigned index = code - offset;
+        if (index < directEnd)
+        {
+            UInt32 width;
+            memcpy(&width, &ascii[index].width, sizeof(width));
+            if ((width & 0x7FFFFFFFu) != 0)
+            {
+                ascii[index].lastUsedInFrame = frame;
+                continue;
+            }
+        }
+        if (!HasCharacterInTextureSorted(index, size, style, frame))
+            return i;
+    }
+    return length;
 }
 
 UInt16* Font::CollectAllUsedCharacters(const UInt16* chars, int& length, int*& sizes, unsigned*& styles)

@@ -16,18 +16,16 @@ namespace TextRenderingPrivate
 {
 namespace
 {
-// Quad colours go in as one word each: byte stores read back as a vector stall the pipeline.
-inline void WriteQuadColor(UI::UIVertex* v, ColorRGBA32 color)
+// Quad colours go in as one word each: byte stores read back as a vector stall the pipeline. A
+// swizzled colour has red and blue exchanged, done on the word rather than rebuilt byte by byte.
+inline void WriteQuadColor(UI::UIVertex* v, ColorRGBA32 color, bool swizzle)
 {
     UInt32 word;
     memcpy(&word, &color, sizeof(word));
+    if (swizzle)
+        word = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
     for (int i = 0; i < 4; ++i)
         memcpy(static_cast<void*>(&v[i].color), &word, sizeof(word));
-}
-
-inline ColorRGBA32 Swizzled(ColorRGBA32 c)
-{
-    return ColorRGBA32(c.b, c.g, c.r, c.a);
 }
 
 // Sizes come from files and scripts: out-of-range values saturate instead of overflowing.
@@ -106,8 +104,17 @@ float NativeTextGenerator::PositionLineHeight(int position) const
 float NativeTextGenerator::MaxPositionLineHeight(int from, int to) const
 {
     float height = PositionLineHeight(from);
-    for (int p = from + 1; p <= to; ++p)
-        height = std::max(height, PositionLineHeight(p));
+    // In order, as PositionLineHeight gives them: before the first entry and past the last the
+    // line height, in between the entries, read without a bounds test each.
+    const int entries = (int)std::min(m_PositionLineHeights.size(), (size_t)INT_MAX);
+    int p = from + 1;
+    for (; p <= to && p < 0; ++p)
+        height = std::max(height, m_LineHeight);
+    const float* heights = m_PositionLineHeights.data();
+    for (const int last = std::min(to, entries - 1); p <= last; ++p)
+        height = std::max(height, heights[p]);
+    for (; p <= to; ++p)
+        height = std::max(height, m_LineHeight);
     return height;
 }
 
@@ -265,9 +272,13 @@ bool NativeTextGenerator::ProcessString()
     // Six indices a position at most: one allocation instead of a doubling series.
     if (m_Indices[0].capacity() == 0)
         m_Indices[0].reserve((size_t)m_CharacterCount * 6);
+    const size_t changeCount = m_Changes.size();
     for (m_Position = 0; m_Position <= m_CharacterCount; ++m_Position)
     {
-        ProcessFormatForPosition();
+        if ((size_t)m_FormatIndex < changeCount)
+            ProcessFormatForPosition();
+        else
+            m_PositionLineHeights.push_back(m_FormatLineHeight);
         if (m_Position < m_CharacterCount)
         {
             m_CursorPositions[m_Position] = Vector2f(m_Pen.x, m_Pen.y);
@@ -345,14 +356,11 @@ void NativeTextGenerator::ProcessFormatForPosition()
             v[2].uv0 = Vector2f(x + w, y);
             v[3].position = Vector3f(m_Pen.x, m_Pen.y + A, m_Pen.z);
             v[3].uv0 = Vector2f(x, y);
-            WriteQuadColor(v, gGraphicsCaps.needsToSwizzleVertexColors ? Swizzled(top.color) : top.color);
+            WriteQuadColor(v, top.color, gGraphicsCaps.needsToSwizzleVertexColors);
             m_WriteVertex += 4;
             dynamic_array<UInt16>& list =
                 m_Indices[std::min(std::max(top.material, 0), kMaxTextMaterials - 1)];
-            const UInt16 p4 = (UInt16)(4 * m_Position);
-            const UInt16 quad[6] = {(UInt16)(p4 - 3), (UInt16)(p4 - 2), (UInt16)(p4 - 4),
-                                    (UInt16)(p4 - 2), (UInt16)(p4 - 1), (UInt16)(p4 - 4)};
-            AppendQuadIndices(list, quad);
+            AppendQuadIndices(list, (UInt16)(4 * m_Position - 4));
             m_Pen.x += Roundf(W);
             m_LineWidth = m_Pen.x;
             m_LineHeight = std::max(m_LineHeight, W);
@@ -362,7 +370,56 @@ void NativeTextGenerator::ProcessFormatForPosition()
     m_PositionLineHeights.push_back(m_FormatLineHeight);
 }
 
-bool NativeTextGenerator::InsertCharacter(int ch)
+// Rare beside the rest of InsertCharacter, so kept out of it: the common path then saves and
+// restores fewer registers.
+__attribute__((noinline)) bool NativeTextGenerator::WrapBeforeCharacter()
+{
+    if (m_WordStart == m_LineStart)
+    {
+        m_WordStart = m_Position;
+        m_WordWidth = 0.0f;
+        m_WordStartX = m_WhitespaceStartX = m_Pen.x;
+    }
+    float finished = MaxPositionLineHeight(m_LineStart, m_WordStart - 1);
+    m_LineHeight = std::max(m_BaseLineHeight, MaxPositionLineHeight(m_WordStart, m_Position));
+    bool overflow = false;
+    if (m_Pen.y + finished + m_LineHeight > m_Extents.y)
+    {
+        m_Fits = false;
+        if (!m_ContinuePastBottom)
+        {
+            overflow = true;
+            if (m_WordStart <= m_Position - 1)
+                finished = std::max(finished, MaxPositionLineHeight(m_WordStart, m_Position - 1));
+        }
+    }
+    const float drop = GetFontAscentForSize(finished);
+    if (drop != 0.0f)
+        MoveQuads(m_LineStart, overflow ? m_Position : m_WordStart, 0.0f, drop, true);
+    RegisterNewLine(m_LineStart, finished);
+    if (overflow)
+    {
+        m_WriteVertex -= 4;
+        FixLineOffset(m_Pen.x - m_WhitespaceWidth, QuadOf(m_LineStart), &m_CursorPositions[m_LineStart],
+                      std::max(m_Position - m_TrailingSpaces - m_LineStart, 0));
+        m_MaxLineWidth = std::max(m_MaxLineWidth, m_Pen.x);
+        m_Pen.y += finished;
+        return false;
+    }
+    FixLineOffset(m_WhitespaceStartX, QuadOf(m_LineStart), &m_CursorPositions[m_LineStart],
+                  std::max(m_WordStart - m_LineStart, 0));
+    m_MaxLineWidth = std::max(m_MaxLineWidth, m_WordStartX);
+    m_Pen.y += finished;
+    MoveQuads(m_WordStart, m_Position + 1, -m_WordStartX, finished, true);
+    m_Pen.x -= m_WordStartX;
+    m_LineWidth = m_WordWidth;
+    m_LineStart = m_WordStart;
+    m_WordStartX = 0.0f;
+    return true;
+}
+
+// Once per glyph, from ProcessString alone: inlined there, it saves a call and a frame each.
+__attribute__((always_inline)) inline bool NativeTextGenerator::InsertCharacter(int ch)
 {
     const TextFormat& format = m_FormatStack.Current();
     Rectf r, u;
@@ -422,61 +479,16 @@ bool NativeTextGenerator::InsertCharacter(int ch)
         v[2].uv0 = Vector2f(u.x, u.y + u.height);
         v[3].uv0 = Vector2f(u.x, u.y);
     }
-    WriteQuadColor(v, m_SwizzleColors && gGraphicsCaps.needsToSwizzleVertexColors ? Swizzled(format.color)
-                                                                                  : format.color);
+    WriteQuadColor(v, format.color, m_SwizzleColors && gGraphicsCaps.needsToSwizzleVertexColors);
     m_WriteVertex += 4;
 
     dynamic_array<UInt16>& list = m_Indices[std::min(std::max(format.material, 0), kMaxTextMaterials - 1)];
-    const UInt16 p4 = (UInt16)(4 * m_Position);
-    const UInt16 quad[6] = {(UInt16)(p4 + 1), (UInt16)(p4 + 2), p4, (UInt16)(p4 + 2), (UInt16)(p4 + 3), p4};
-    AppendQuadIndices(list, quad);
+    AppendQuadIndices(list, (UInt16)(4 * m_Position));
 
     m_LineHeight = std::max(m_LineHeight, PositionLineHeight(m_Position));
 
-    if (m_Extents.x > 0.0f && m_Pen.x + advance > m_Extents.x)
-    {
-        if (m_WordStart == m_LineStart)
-        {
-            m_WordStart = m_Position;
-            m_WordWidth = 0.0f;
-            m_WordStartX = m_WhitespaceStartX = m_Pen.x;
-        }
-        float finished = MaxPositionLineHeight(m_LineStart, m_WordStart - 1);
-        m_LineHeight = std::max(m_BaseLineHeight, MaxPositionLineHeight(m_WordStart, m_Position));
-        bool overflow = false;
-        if (m_Pen.y + finished + m_LineHeight > m_Extents.y)
-        {
-            m_Fits = false;
-            if (!m_ContinuePastBottom)
-            {
-                overflow = true;
-                if (m_WordStart <= m_Position - 1)
-                    finished = std::max(finished, MaxPositionLineHeight(m_WordStart, m_Position - 1));
-            }
-        }
-        const float drop = GetFontAscentForSize(finished);
-        if (drop != 0.0f)
-            MoveQuads(m_LineStart, overflow ? m_Position : m_WordStart, 0.0f, drop, true);
-        RegisterNewLine(m_LineStart, finished);
-        if (overflow)
-        {
-            m_WriteVertex -= 4;
-            FixLineOffset(m_Pen.x - m_WhitespaceWidth, QuadOf(m_LineStart), &m_CursorPositions[m_LineStart],
-                          std::max(m_Position - m_TrailingSpaces - m_LineStart, 0));
-            m_MaxLineWidth = std::max(m_MaxLineWidth, m_Pen.x);
-            m_Pen.y += finished;
-            return false;
-        }
-        FixLineOffset(m_WhitespaceStartX, QuadOf(m_LineStart), &m_CursorPositions[m_LineStart],
-                      std::max(m_WordStart - m_LineStart, 0));
-        m_MaxLineWidth = std::max(m_MaxLineWidth, m_WordStartX);
-        m_Pen.y += finished;
-        MoveQuads(m_WordStart, m_Position + 1, -m_WordStartX, finished, true);
-        m_Pen.x -= m_WordStartX;
-        m_LineWidth = m_WordWidth;
-        m_LineStart = m_WordStart;
-        m_WordStartX = 0.0f;
-    }
+    if (m_Extents.x > 0.0f && m_Pen.x + advance > m_Extents.x && !WrapBeforeCharacter())
+        return false;
 
     m_WordWidth += advance;
     m_Pen.x += advance;

@@ -15,6 +15,7 @@
 #include "Runtime/TextRendering/UIVertex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+#include <cstring>
 #include <vector>
 
 namespace TextRenderingPrivate
@@ -65,6 +66,9 @@ class NativeTextGenerator
   private:
     void ProcessFormatForPosition();
     bool InsertCharacter(int ch);
+    // The line break when the character at m_Position passes the wrap width: the word moves to
+    // a new line (or the line ends there). False when the text stops at the bottom.
+    bool WrapBeforeCharacter();
     void InsertSpace();
     bool InsertTab();
     bool InsertLineBreak();
@@ -86,15 +90,21 @@ class NativeTextGenerator
     void MoveQuads(int from, int to, float dx, float dy, bool cursors);
     UI::UIVertex* QuadOf(int position) { return m_FirstVertex + (size_t)position * 4; }
     void CheckWrite(int vertices) const;
-    static void AppendQuadIndices(dynamic_array<UInt16>& list, const UInt16 (&quad)[6])
+    // The quad from vertex first: (first + 1, first + 2, first), (first + 2, first + 3, first). Built
+    // in two words: six 16-bit stores read back as wider ones could not be forwarded.
+    static void AppendQuadIndices(dynamic_array<UInt16>& list, UInt16 first)
     {
         const size_t at = list.size();
         if (at + 6 > list.capacity())
             list.reserve(at * 2 + 6);
         list.resize_uninitialized(at + 6);
-        if (list.size() == at + 6)
-            for (int i = 0; i < 6; ++i)
-                list.data()[at + i] = quad[i];
+        if (list.size() != at + 6)
+            return;
+        // first + 3 fits 16 bits (kMaxTextCharacters quads at most), so no lane carries.
+        const UInt64 low = first * 0x0001000100010001ull + 0x0002000000020001ull;
+        const UInt32 high = first * 0x00010001u + 3u;
+        memcpy(list.data() + at, &low, sizeof(low));
+        memcpy(list.data() + at + 4, &high, sizeof(high));
     }
     void UpdateFormatLineHeight();
 

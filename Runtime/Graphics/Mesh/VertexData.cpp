@@ -11,6 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -75,9 +79,15 @@ inline float HalfToFloat(UInt16 h)
     return result;
 }
 
+// v < lo ? lo : (v > hi ? hi : v), NaN kept. minss and maxss give their second operand when the
+// first comparison fails, which is that expression without a branch.
 inline float Clamp(float v, float lo, float hi)
 {
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(lo), _mm_min_ss(_mm_set_ss(hi), _mm_set_ss(v))));
+#else
     return v < lo ? lo : (v > hi ? hi : v);
+#endif
 }
 
 struct HalfToFloatOp
@@ -130,19 +140,91 @@ struct FloatToByteOp
     }
 };
 
-// k converted components per vertex, the destination's remaining ones zeroed.
+#if defined(__SSE2__)
+// HalfToFloat of four halves in 32-bit lanes: the normal result (em << 13) + (112 << 23), 112 more
+// in the exponent for infinities and NaNs, and for zeros and subnormals the mantissa times 2^-24
+// (exact), each with the sign; the same bits as the scalar conversion.
+inline __m128 HalvesToFloats(__m128i halves)
+{
+    const __m128i h = _mm_unpacklo_epi16(halves, _mm_setzero_si128());
+    const __m128i sign = _mm_slli_epi32(_mm_and_si128(h, _mm_set1_epi32(0x8000)), 16);
+    const __m128i em = _mm_and_si128(h, _mm_set1_epi32(0x7FFF));
+    const __m128i bias = _mm_set1_epi32(112 << 23);
+    const __m128i infinite = _mm_cmpgt_epi32(em, _mm_set1_epi32(0x7BFF));
+    const __m128i normal =
+        _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(em, 13), bias), _mm_and_si128(infinite, bias));
+    const __m128i small = _mm_cmplt_epi32(em, _mm_set1_epi32(0x0400));
+    const __m128i subnormal =
+        _mm_castps_si128(_mm_mul_ps(_mm_cvtepi32_ps(em), _mm_set1_ps(1.0f / 16777216.0f)));
+    const __m128i bits = _mm_or_si128(_mm_and_si128(small, subnormal), _mm_andnot_si128(small, normal));
+    return _mm_castsi128_ps(_mm_or_si128(bits, sign));
+}
+#endif
+
+// k converted components per vertex, the destination's remaining ones zeroed. K is k when it
+// is known at compile time (0 otherwise): the components of the usual dimensions are then
+// converted in straight-line code instead of a loop per vertex.
+template <class Op, int K>
+void ConvertLoopOf(unsigned vertexCount, const UInt8* src, int srcStride, UInt8* dst, int dstStride, int k,
+                   int dstDim)
+{
+    const Op op;
+    const int count = K != 0 ? K : k;
+    const size_t zeroBytes = (size_t)(dstDim - count) * Op::kDstSize;
+    unsigned i = 0;
+#if defined(__SSE2__)
+    if constexpr (std::is_same<Op, HalfToFloatOp>::value && (K == 3 || K == 4))
+    {
+        // Four halves read at once: for three, two bytes beyond the channel, which belong to the
+        // following vertex at the latest, so the last vertex is left to the scalar loop.
+        const unsigned wide = K == 4 ? vertexCount : (vertexCount > 0 ? vertexCount - 1 : 0);
+        for (; i < wide; ++i, src += srcStride, dst += dstStride)
+        {
+            const __m128 f = HalvesToFloats(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)));
+            if constexpr (K == 4)
+                _mm_storeu_ps(reinterpret_cast<float*>(dst), f);
+            else
+            {
+                _mm_storel_pi(reinterpret_cast<__m64*>(dst), f);
+                const float z = _mm_cvtss_f32(_mm_movehl_ps(f, f));
+                memcpy(dst + 8, &z, sizeof(z));
+            }
+            if (zeroBytes > 0)
+                memset(dst + count * Op::kDstSize, 0, zeroBytes);
+        }
+    }
+#endif
+    for (; i < vertexCount; ++i, src += srcStride, dst += dstStride)
+    {
+#pragma GCC unroll 4
+        for (int v = 0; v < count; ++v)
+            op(src + v * Op::kSrcSize, dst + v * Op::kDstSize);
+        if (zeroBytes > 0)
+            memset(dst + count * Op::kDstSize, 0, zeroBytes);
+    }
+}
+
 template <class Op>
 void ConvertLoop(unsigned vertexCount, const UInt8* src, int srcStride, UInt8* dst, int dstStride, int k,
                  int dstDim)
 {
-    const Op op;
-    const size_t zeroBytes = (size_t)(dstDim - k) * Op::kDstSize;
-    for (unsigned i = 0; i < vertexCount; ++i, src += srcStride, dst += dstStride)
+    switch (k)
     {
-        for (int v = 0; v < k; ++v)
-            op(src + v * Op::kSrcSize, dst + v * Op::kDstSize);
-        if (zeroBytes > 0)
-            memset(dst + k * Op::kDstSize, 0, zeroBytes);
+    case 1:
+        ConvertLoopOf<Op, 1>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        break;
+    case 2:
+        ConvertLoopOf<Op, 2>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        break;
+    case 3:
+        ConvertLoopOf<Op, 3>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        break;
+    case 4:
+        ConvertLoopOf<Op, 4>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        break;
+    default:
+        ConvertLoopOf<Op, 0>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        break;
     }
 }
 

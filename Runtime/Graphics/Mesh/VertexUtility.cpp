@@ -208,9 +208,10 @@ struct TransformColumns
 
 // The lanes sum in the scalar order, ((m0 x + m4 y) + m8 z) [+ m12], so the results are the same
 // bits as Matrix4x4f::MultiplyPoint3 and MultiplyVector3.
+// Each component is loaded straight from the source; one 12-byte copy first would go through the
+// stack.
 inline __m128 TransformMultiply(const TransformColumns& m, const UInt8* source)
 {
-    // One load per component: copying the three through a local array goes through the stack.
     float vx, vy, vz;
     memcpy(&vx, source, 4);
     memcpy(&vy, source + 4, 4);
@@ -219,6 +220,24 @@ inline __m128 TransformMultiply(const TransformColumns& m, const UInt8* source)
     const __m128 y = _mm_mul_ps(m.c1, _mm_set1_ps(vy));
     const __m128 z = _mm_mul_ps(m.c2, _mm_set1_ps(vz));
     return _mm_add_ps(_mm_add_ps(x, y), z);
+}
+
+// Copies words 4-byte words; 2 to 4 of them (the usual colour and uvs) as two 8-byte moves that may
+// overlap, instead of a loop.
+inline void CopyWords(UInt8* dest, const UInt8* source, size_t words)
+{
+    if (words >= 2 && words <= 4)
+    {
+        const size_t last = words * 4 - 8;
+        UInt64 first, second;
+        memcpy(&first, source, sizeof(first));
+        memcpy(&second, source + last, sizeof(second));
+        memcpy(dest, &first, sizeof(first));
+        memcpy(dest + last, &second, sizeof(second));
+        return;
+    }
+    for (size_t w = 0; w < words; ++w)
+        memcpy(dest + w * 4, source + w * 4, 4);
 }
 
 // Exactly 12 bytes; the destination need not be aligned.
@@ -272,10 +291,8 @@ void TransformVerticesStridedREF(UInt8* destination, const Matrix4x4f& matrix, i
             memcpy(out, &whiteWord, 4);
             out += 4;
         }
-        // Word by word: a call to copy a run-time size would cost more than the copy.
-        const UInt8* extra = extraSource + (size_t)i * extraStride;
-        for (size_t w = 0; w < extraWords; ++w)
-            memcpy(out + w * 4, extra + w * 4, 4);
+        // Not memcpy: a call to copy a run-time size would cost more than the copy.
+        CopyWords(out, extraSource + (size_t)i * extraStride, extraWords);
         out += extraWords * 4;
         if (tangentOffset >= 0)
         {

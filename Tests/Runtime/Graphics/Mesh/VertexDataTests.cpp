@@ -147,6 +147,45 @@ TEST_F(VertexDataTest, FormatConversionsFollowTheirRounding)
     EXPECT_TRUE(s_Errors.empty());
 }
 
+// Three- and four-component halves go through the vector conversion (the last vertex of three
+// through the scalar one): every special value gives the bits a single half gives, and the
+// destination's extra component is zeroed.
+TEST_F(VertexDataTest, HalfVectorsConvertLikeSingleHalves)
+{
+    const UInt16 halves[12] = {0x0000, 0x8000, 0x0001, 0x83FF, 0x0400, 0x7BFF,
+                               0xFBFF, 0x7C00, 0xFC00, 0x7E01, 0xFFFF, 0x3555};
+    float single[12];
+    VertexDataInfo one =
+        VDSingle(const_cast<UInt16*>(halves), 12, kShaderChannelVertex, kChannelFormatFloat16, 1);
+    VertexDataInfo ones = VDSingle(single, 12, kShaderChannelVertex, kChannelFormatFloat, 1);
+    CopyVertexDataChannels(12, kVDPosition, one, ones);
+    for (UInt8 dimension = 3; dimension <= 4; ++dimension)
+    {
+        const unsigned count = 12 / dimension;
+        float out[16];
+        for (float& f : out)
+            f = 9.0f;
+        VertexDataInfo half = VDSingle(const_cast<UInt16*>(halves), count, kShaderChannelNormal,
+                                       kChannelFormatFloat16, dimension);
+        // Four float components: with three halves the fourth is zeroed.
+        VertexDataInfo wide = VDSingle(out, count, kShaderChannelNormal, kChannelFormatFloat, 4);
+        CopyVertexDataChannels(count, kVDNormal, half, wide);
+        for (unsigned v = 0; v < count; ++v)
+        {
+            for (unsigned c = 0; c < dimension; ++c)
+            {
+                EXPECT_EQ(0, memcmp(&single[v * dimension + c], &out[v * 4 + c], 4))
+                    << "half " << std::hex << halves[v * dimension + c];
+            }
+            if (dimension == 3)
+            {
+                EXPECT_EQ(0.0f, out[v * 4 + 3]);
+            }
+        }
+    }
+    EXPECT_TRUE(s_Errors.empty());
+}
+
 TEST_F(VertexDataTest, UnsupportedPairsLogOncePerChannelAndLeaveTheDestination)
 {
     float source[6] = {1, 2, 3, 4, 5, 6};
