@@ -2,8 +2,10 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "PlatformDependent/Linux/SystemInfo/SystemInfo.h"
+#include "PlatformDependent/Linux/MachTime/MachTime.h"
 
 #include <new>
+#include <sched.h>
 
 AtomicStack* JobQueue::g_GroupPool = nullptr;
 AtomicStack* JobQueue::g_JobPool = nullptr;
@@ -16,8 +18,11 @@ JobQueue* g_Queue = nullptr;
 JobQueue* s_AbandonedQueue = nullptr;
 
 const int kMaxWorkerThreads = 128;
-// Checks of the stack and the queue before an idle worker sleeps on the semaphore.
+// Checks of the stack and the queue, a pause apart, when a worker runs out of work.
 const int kIdleChecksBeforeSleep = 200;
+// How long an idle worker keeps checking for work, yielding between checks, after the checks
+// above and before it sleeps.
+const uint64_t kIdleYieldNanoseconds = 200000;
 // Pauses an idle worker waits after losing a race for work, doubled per lost race up to this.
 const unsigned int kMaxIdleBackoff = 64;
 
@@ -1161,6 +1166,21 @@ void* JobQueue::WorkLoop(void* data)
             }
             else
                 AtomicPause();
+        }
+        // Then it keeps checking, giving its processor away between checks, for a while before
+        // it sleeps: still counted as spinning, so that work coming back within that time
+        // (the next burst, the next for-each of a loop) costs the scheduler no signal and the
+        // worker no wake-up, which would also place it on the scheduler's processor.
+        if (!ran)
+        {
+            const uint64_t end = machtime::GetAbsoluteTime() + kIdleYieldNanoseconds;
+            do
+            {
+                sched_yield();
+                if (queue->AnyStackedJobs() || !queue->m_GroupQueue->IsEmpty())
+                    ran = queue->RunWork(true);
+            } while (!ran && !__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE) &&
+                     machtime::GetAbsoluteTime() < end);
         }
         if (ran)
             continue;
