@@ -87,6 +87,10 @@ AtomicNode* AtomicQueue::Dequeue()
             __atomic_store_n(&head->data[0], data0, __ATOMIC_RELAXED);
             __atomic_store_n(&head->data[1], data1, __ATOMIC_RELAXED);
             __atomic_store_n(&head->data[2], data2, __ATOMIC_RELAXED);
+            // The next dequeue reads the node after next: fetch it now, while this thread is
+            // likely to be the one that dequeues again.
+            if (AtomicNode* after = next->Next())
+                __builtin_prefetch(after);
             return head;
         }
         // Lost to another consumer: with several polling, swapping again at once would keep the

@@ -2,8 +2,10 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "PlatformDependent/Linux/SystemInfo/SystemInfo.h"
+#include "PlatformDependent/Linux/MachTime/MachTime.h"
 
 #include <new>
+#include <sched.h>
 
 AtomicStack* JobQueue::g_GroupPool = nullptr;
 AtomicStack* JobQueue::g_JobPool = nullptr;
@@ -16,8 +18,11 @@ JobQueue* g_Queue = nullptr;
 JobQueue* s_AbandonedQueue = nullptr;
 
 const int kMaxWorkerThreads = 128;
-// Checks of the stack and the queue before an idle worker sleeps on the semaphore.
+// Checks of the stack and the queue, a pause apart, when a worker runs out of work.
 const int kIdleChecksBeforeSleep = 200;
+// How long an idle worker keeps checking for work, yielding between checks, after the checks
+// above and before it sleeps.
+const uint64_t kIdleYieldNanoseconds = 200000;
 // Pauses an idle worker waits after losing a race for work, doubled per lost race up to this.
 const unsigned int kMaxIdleBackoff = 64;
 
@@ -44,7 +49,8 @@ struct JobRecordSlabs
         kFirstSlabRecords = 256,
         kLargestSlabRecords = 1 << 16
     };
-    static const size_t kStride = (sizeof(JobInfo) + 15) & ~(size_t)15;
+    // A line per record: records in use by different threads share no line.
+    static const size_t kStride = (sizeof(JobInfo) + 63) & ~(size_t)63;
 
     char* begin[kMaxSlabs];
     char* end[kMaxSlabs];
@@ -121,7 +127,8 @@ struct LocalPool
 {
     enum
     {
-        kBatch = 32
+        kBatch = 64,
+        kLookahead = 8
     };
     AtomicNode* head = nullptr;
     int count = 0; // records pushed here and not spilled yet (a lower bound of the list's length)
@@ -147,9 +154,19 @@ struct LocalPool
         if (AtomicNode* node = head)
         {
             head = node->Next();
-            // Records most likely come from another thread's cache. The next node was fetched
-            // one pop ago: fetch the one after it, and the next group record, for writing.
-            if (head != nullptr)
+            // Records most likely come from another thread's cache, and each fetch costs a line
+            // transfer: the batch's links say which record lies kLookahead pops ahead, so that
+            // it is fetched (for writing) long before it is needed. Without a link, the next
+            // node was fetched one pop ago: fetch the one after it and the next group record.
+            AtomicNode* ahead = static_cast<AtomicNode*>(__atomic_load_n(&node->data[1], __ATOMIC_RELAXED));
+            if (ahead != nullptr)
+            {
+                Prefetch(ahead, groups ? sizeof(AtomicNode) : recordSize);
+                if (groups)
+                    if (void* group = __atomic_load_n(&node->data[2], __ATOMIC_RELAXED))
+                        Prefetch(group, recordSize);
+            }
+            else if (head != nullptr)
             {
                 if (AtomicNode* after = head->Next())
                     Prefetch(after, groups ? sizeof(AtomicNode) : recordSize);
@@ -167,30 +184,60 @@ struct LocalPool
             return nullptr;
         head = first->Next();
         if (head != nullptr)
-            __builtin_prefetch(head, 1);
+            PrefetchLine(head);
         count = 0;
         return first;
+    }
+
+    static void PrefetchLine(const void* p)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        // For writing: a read prefetch of a line another core holds modified leaves a second
+        // transfer for the first store. (A no-op on processors without it.)
+        __asm__ __volatile__("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+        __builtin_prefetch(p, 1);
+#endif
     }
 
     static void Prefetch(const void* record, size_t size)
     {
         const char* bytes = static_cast<const char*>(record);
-        __builtin_prefetch(bytes, 1);
+        PrefetchLine(bytes);
         // A record may straddle two lines.
         if (((uintptr_t)bytes & 63) + size > 64)
-            __builtin_prefetch(bytes + 64, 1);
+            PrefetchLine(bytes + 64);
+    }
+
+    // The link to the record kLookahead pops ahead, kept in spare words while a record is pooled:
+    // data[1], and for a group node data[2] for that node's group.
+    static void SetAhead(AtomicNode* node, AtomicNode* ahead, bool groups)
+    {
+        __atomic_store_n(&node->data[1], static_cast<void*>(ahead), __ATOMIC_RELAXED);
+        if (groups)
+            __atomic_store_n(&node->data[2], ahead != nullptr ? GroupOfNode(ahead) : nullptr,
+                             __ATOMIC_RELAXED);
     }
 
     void Push(AtomicStack* global, AtomicNode* node, bool groups)
     {
         DropIfFreed(groups);
+        SetAhead(node, nullptr, groups);
         node->Link(head);
         head = node;
         if (++count < 2 * kBatch)
             return;
+        // The batch leaves with its look-ahead links, set here where its records are in cache.
+        AtomicNode* window[kLookahead];
         AtomicNode* last = head;
-        for (int i = 1; i < kBatch; ++i)
-            last = last->Next();
+        for (int i = 0; i < kBatch; ++i)
+        {
+            if (i > 0)
+                last = last->Next();
+            if (i >= kLookahead)
+                SetAhead(window[i % kLookahead], last, groups);
+            window[i % kLookahead] = last;
+        }
         AtomicNode* kept = last->Next();
         global->PushAll(head, last);
         head = kept;
@@ -331,8 +378,9 @@ JobGroup* AllocateGroup()
     }
     else
     {
-        void* nodeMemory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(AtomicNode), 16);
-        void* groupMemory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 16);
+        // Each on a line of its own: the node moves between threads apart from its group.
+        void* nodeMemory = ORVEX_MALLOC_ALIGNED(kMemThread, 64, 64);
+        void* groupMemory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), alignof(JobGroup));
         if (nodeMemory == nullptr || groupMemory == nullptr)
         {
             ORVEX_FREE(kMemThread, nodeMemory);
@@ -540,7 +588,7 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
     const int tag = group->m_List.Tag();
     group->m_CompletionFunction = nullptr;
     group->m_CompletionData = nullptr;
-    group->m_Dependency = dependency;
+    group->SetDependency(dependency);
     if (jobCount == 0)
     {
         group->m_LastJob = nullptr;
@@ -802,7 +850,7 @@ JobGroupID JobQueue::ScheduleJobsForEach(JobForEachFunc* function, void* userDat
 int JobQueue::Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queuedFlag)
 {
     JobGroup* group = first->GetGroup();
-    const JobGroupID dependency = group->m_Dependency;
+    const JobGroupID dependency = group->GetDependency();
     if (dependency.group != nullptr && dependency != m_InitialGroupID)
         ResolveDependency(dependency);
 
@@ -1118,6 +1166,21 @@ void* JobQueue::WorkLoop(void* data)
             }
             else
                 AtomicPause();
+        }
+        // Then it keeps checking, giving its processor away between checks, for a while before
+        // it sleeps: still counted as spinning, so that work coming back within that time
+        // (the next burst, the next for-each of a loop) costs the scheduler no signal and the
+        // worker no wake-up, which would also place it on the scheduler's processor.
+        if (!ran)
+        {
+            const uint64_t end = machtime::GetAbsoluteTime() + kIdleYieldNanoseconds;
+            do
+            {
+                sched_yield();
+                if (queue->AnyStackedJobs() || !queue->m_GroupQueue->IsEmpty())
+                    ran = queue->RunWork(true);
+            } while (!ran && !__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE) &&
+                     machtime::GetAbsoluteTime() < end);
         }
         if (ran)
             continue;

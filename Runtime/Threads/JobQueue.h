@@ -57,8 +57,9 @@ class JobInfo : public AtomicNode
     UInt32 m_JobCount; // jobs (for-each indices from m_Index on) the record stands for
 };
 
-// A group record, pooled together with its pool node.
-struct JobGroup
+// A group record, pooled together with its pool node: one cache line, so that a group's words
+// share no line with another group's.
+struct alignas(64) JobGroup
 {
     enum : UInt32
     {
@@ -73,16 +74,24 @@ struct JobGroup
         m_CompletionFunction = function;
         m_CompletionData = userData;
     }
-    void SetDependency(JobGroupID dependency) { m_Dependency = dependency; }
+    void SetDependency(JobGroupID dependency)
+    {
+        m_DependencyGroup = dependency.group;
+        m_DependencyTag = dependency.tag;
+    }
+    // Completes before any job of this group runs.
+    JobGroupID GetDependency() const { return JobGroupID(m_DependencyGroup, m_DependencyTag); }
 
     AtomicList m_List;             // (first unclaimed job, tag); changed only as one cell
-    volatile UInt32 m_ActiveCount; // unfinished jobs, plus kQueuedFlag while the node is queued
     JobInfo* m_LastJob;            // end of the job chain
     JobFunc* m_CompletionFunction; // called once by the thread finishing the last job
     void* m_CompletionData;
-    AtomicNode* m_PoolNode;  // data[0] points back here; pooled, queued and chained through it
-    JobGroupID m_Dependency; // completes before any job of this group runs
+    AtomicNode* m_PoolNode; // data[0] points back here; pooled, queued and chained through it
+    JobGroup* m_DependencyGroup;
+    int m_DependencyTag;
+    volatile UInt32 m_ActiveCount; // unfinished jobs, plus kQueuedFlag while the node is queued
 };
+static_assert(sizeof(JobGroup) == 64, "a group record fills one cache line");
 
 class JobQueue
 {

@@ -120,7 +120,7 @@ TEST(JobBatchDispatcherNoWorkers, KicksAfterTheMaximumOrOnlyWhenAsked)
     JobBatchDispatcher dispatcher(kNoDependencyJobPriority, JobBatchDispatcher::kWorkerCountJobs);
     JobFence fence;
     dispatcher.ScheduleJobDepends(fence, Increment, &runs, JobFence());
-    EXPECT_EQ(fence.id.group->m_Dependency, JobGroupID()); // bit 1: the null ID
+    EXPECT_EQ(fence.id.group->GetDependency(), JobGroupID()); // bit 1: the null ID
     EXPECT_EQ(DrainQueuedGroups(queue.Queue()), 1);
     EXPECT_EQ(runs.load(), 201);
 }

@@ -197,7 +197,7 @@ TEST(JobFenceNoWorkers, DependencyPassedForEachPriority)
     {
         JobFence fence;
         ScheduleJobDepends(fence, Increment, &runs, c.withDependency ? dependsOn : JobFence(), c.priority);
-        const JobGroupID dependency = fence.id.group->m_Dependency;
+        const JobGroupID dependency = fence.id.group->GetDependency();
         if (c.withDependency)
             EXPECT_EQ(dependency, dependsOn.id);
         else if (c.expectInitial)
