@@ -142,9 +142,9 @@ int LODGroupManager::AddLODGroup(LODGroup& group, const Vector3f& worldReference
     const int index = (int)m_SelectionData.size();
     m_SelectionData.push_back(EmptyRecord());
     ResizeKeys();
+    // The empty record is already unforced, so the refill's key stands.
     UpdateLODGroupParameters(index, group, worldReferencePoint, group.GetWorldSpaceSize());
     m_SelectionData[(size_t)index].forceLODMask = 0;
-    RefreshKey((size_t)index);
     return index;
 }
 
@@ -259,11 +259,11 @@ void LODGroupManager::ClearInternalArray()
 
 void LODGroupManager::ClearAllForceLODMask()
 {
-    for (LODSelectionData& data : m_SelectionData)
-        data.forceLODMask = 0;
-    for (LODSelectionKeys& keys : m_Keys)
-        for (UInt32& flags : keys.flags)
-            flags &= 0xFFFFu;
+    for (size_t i = 0; i < m_SelectionData.size(); ++i)
+    {
+        m_SelectionData[i].forceLODMask = 0;
+        RefreshKey(i);
+    }
 }
 
 namespace
