@@ -59,7 +59,6 @@ inline void AtomicMemoryBarrier()
 #endif
 }
 
-// One processor pause, for spin loops.
 // Earlier reads and writes before later writes (a release fence); free on x86.
 inline void AtomicReleaseBarrier()
 {
@@ -70,12 +69,25 @@ inline void AtomicReleaseBarrier()
 #endif
 }
 
+// One processor pause, for spin loops.
 inline void AtomicPause()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #elif defined(__aarch64__)
     __asm__ __volatile__("yield");
+#endif
+}
+
+// Asks for p's line for writing. A plain read of a line another core holds modified, or that
+// other cores keep reading, brings it in shared, and the write or swap that follows then waits
+// for a second transfer. (A no-op on processors without the instruction.)
+inline void AtomicPrefetchForWrite(const void* p)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ __volatile__("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1);
 #endif
 }
 

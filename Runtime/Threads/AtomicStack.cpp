@@ -64,6 +64,9 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 
 bool AtomicStack::PushAllOnTopOfOthers(AtomicNode* first, AtomicNode* last)
 {
+    // Idle workers keep reading the top and the last pop left it in another core's cache: a plain
+    // read would fetch it shared and the swap wait for it a second time.
+    AtomicPrefetchForWrite(&m_Top);
     AtomicTaggedCell current = AtomicReadCellForSwap(&m_Top);
     AtomicTaggedCell desired;
     desired.parts.ptr = first;

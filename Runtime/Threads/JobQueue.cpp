@@ -189,16 +189,8 @@ struct LocalPool
         return first;
     }
 
-    static void PrefetchLine(const void* p)
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        // For writing: a read prefetch of a line another core holds modified leaves a second
-        // transfer for the first store. (A no-op on processors without it.)
-        __asm__ __volatile__("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
-#else
-        __builtin_prefetch(p, 1);
-#endif
-    }
+    // For writing: the records were last written by the workers that ran them.
+    static void PrefetchLine(const void* p) { AtomicPrefetchForWrite(p); }
 
     static void Prefetch(const void* record, size_t size)
     {
