@@ -257,7 +257,8 @@ inline bool Material::HashesMayRead(FastPropertyName name) const
     if (!m_HashNamesKnown || m_HashNamesShader != m_Shader.GetInstanceID() ||
         m_HashNamesGeneration != Shader::GetParseGeneration())
         return true;
-    // A lower bound written out: the list is short and often empty.
+    // A lower bound written out: the list is short and often empty, and this form measured a few
+    // percent faster per setter call than std::binary_search.
     const int* first = m_HashPropertyNames.begin();
     size_t count = m_HashPropertyNames.size();
     while (count > 0)
@@ -364,8 +365,7 @@ void Material::SetFloatGeneral(FastPropertyName name, float value)
     if (m_Properties != nullptr)
         m_Properties->SetFloat(name, value);
     m_PropertiesDirty = true;
-    if (HashesMayRead(name))
-        UpdateHashesReading(name);
+    UpdateHashesOnPropertyChange(name);
 }
 
 void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& matrix)
