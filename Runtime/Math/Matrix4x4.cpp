@@ -6,7 +6,7 @@
 #include <cstring>
 
 #if defined(__SSE__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace
@@ -485,100 +485,65 @@ inline __m128 EliminateRow(__m128 row, __m128 m, __m128 pivotWithOne, __m128 kee
 }
 } // namespace
 
+// The steps are compiled twice: for SSE2, and in VEX encoding with SSE4.1's blends for processors
+// with AVX. Three-operand forms leave out the register copies, and fewer operations keep more
+// inverses in flight: each is one long dependent chain.
+#if defined(ORVEX_INVERT_FULL_FORMS)
+#define ORVEX_INVERT_AVX 0
+#define ORVEX_INVERT_NAME InvertMatrix4x4_FullSSE2
+#include "Runtime/Math/Matrix4x4Invert.inl"
+#undef ORVEX_INVERT_NAME
+#undef ORVEX_INVERT_AVX
+#pragma GCC push_options
+#pragma GCC target("avx")
+namespace
+{
+// The same exchange as two blends. Written out: GCC rebuilds a blend's mask from its sign bits with
+// a compare of its own, one more step on the inverse's chain for every swap.
+inline void BlendRowsIf(__m128& a, __m128& b, __m128 mask)
+{
+    __m128 keptA, keptB;
+    __asm__("vblendvps %3, %2, %1, %0" : "=x"(keptA) : "x"(a), "x"(b), "x"(mask));
+    __asm__("vblendvps %3, %2, %1, %0" : "=x"(keptB) : "x"(b), "x"(a), "x"(mask));
+    a = keptA;
+    b = keptB;
+}
+} // namespace
+#define ORVEX_INVERT_AVX 1
+#define ORVEX_INVERT_NAME InvertMatrix4x4_FullAVX
+#include "Runtime/Math/Matrix4x4Invert.inl"
+#undef ORVEX_INVERT_NAME
+#undef ORVEX_INVERT_AVX
+#pragma GCC pop_options
+
+namespace
+{
+// Read before any inverse the engine asks for; an inverse made during static initialisation before
+// this is set takes the SSE2 form, which gives the same bits.
+bool ProcessorRunsAVX()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+const bool s_InvertWithAVX = ProcessorRunsAVX();
+} // namespace
+
+bool InvertMatrix4x4_FullAVXAvailable()
+{
+    return s_InvertWithAVX;
+}
+
 bool InvertMatrix4x4_Full(const float* in, float* out)
 {
-    // Columns in, rows out of the transpose. The first column's magnitudes are taken before.
-    __m128 r0 = _mm_loadu_ps(in + 0), r1 = _mm_loadu_ps(in + 4), r2 = _mm_loadu_ps(in + 8), r3 = _mm_loadu_ps(in + 12);
-    const __m128 first = AbsLanes(r0);
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
-    int swaps;
-
-    // Column 0. The bottom-up swaps (a swap only when strictly larger) carry the larger magnitude
-    // upwards: each compares the carried maximum with the next row up.
-    {
-        const __m128 a0 = ORVEX_LANE(first, 0), a1 = ORVEX_LANE(first, 1), a2 = ORVEX_LANE(first, 2),
-                     a3 = ORVEX_LANE(first, 3);
-        const __m128 swap23 = _mm_cmpgt_ps(a3, a2);
-        const __m128 carried2 = _mm_max_ps(a3, a2);
-        const __m128 swap12 = _mm_cmpgt_ps(carried2, a1);
-        const __m128 swap01 = _mm_cmpgt_ps(_mm_max_ps(carried2, a1), a0);
-        SwapRowsIf(r2, r3, swap23);
-        SwapRowsIf(r1, r2, swap12);
-        SwapRowsIf(r0, r1, swap01);
-        swaps = (_mm_movemask_ps(swap01) & 1) | (_mm_movemask_ps(swap12) & 2) | (_mm_movemask_ps(swap23) & 4);
-        const __m128 m = _mm_div_ps(_mm_movelh_ps(_mm_unpacklo_ps(r1, r2), r3), ORVEX_LANE(r0, 0));
-        const __m128 pivot = _mm_move_ss(r0, one);
-        // Nothing is stored left of the first column yet.
-        const __m128 keep = LaneMask(0, -1, -1, -1);
-        r1 = _mm_sub_ps(_mm_and_ps(r1, keep), _mm_mul_ps(ORVEX_LANE(m, 0), pivot));
-        r2 = _mm_sub_ps(_mm_and_ps(r2, keep), _mm_mul_ps(ORVEX_LANE(m, 1), pivot));
-        r3 = _mm_sub_ps(_mm_and_ps(r3, keep), _mm_mul_ps(ORVEX_LANE(m, 2), pivot));
-    }
-    // Column 1, rows 1 to 3.
-    {
-        const __m128 a1 = AbsLanes(ORVEX_LANE(r1, 1)), a2 = AbsLanes(ORVEX_LANE(r2, 1)),
-                     a3 = AbsLanes(ORVEX_LANE(r3, 1));
-        const __m128 swap23 = _mm_cmpgt_ps(a3, a2);
-        const __m128 swap12 = _mm_cmpgt_ps(_mm_max_ps(a3, a2), a1);
-        SwapRowsIf(r2, r3, swap23);
-        SwapRowsIf(r1, r2, swap12);
-        swaps |= ((_mm_movemask_ps(swap12) & 1) << 3) | ((_mm_movemask_ps(swap23) & 1) << 4);
-        const __m128 m = _mm_div_ps(_mm_unpacklo_ps(r2, r3), ORVEX_LANE(r1, 1));
-        const __m128 keep = LaneMask(-1, 0, -1, -1);
-        const __m128 pivot = _mm_or_ps(_mm_and_ps(r1, keep), _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f));
-        const __m128 subtracted = _mm_or_ps(_mm_cmpneq_ps(r1, zero), LaneMask(0, -1, -1, -1));
-        r2 = EliminateRow(r2, ORVEX_LANE(m, 2), pivot, keep, subtracted);
-        r3 = EliminateRow(r3, ORVEX_LANE(m, 3), pivot, keep, subtracted);
-    }
-    // Column 2, rows 2 and 3.
-    {
-        const __m128 swap23 = _mm_cmpgt_ps(AbsLanes(ORVEX_LANE(r3, 2)), AbsLanes(ORVEX_LANE(r2, 2)));
-        SwapRowsIf(r2, r3, swap23);
-        swaps |= (_mm_movemask_ps(swap23) & 1) << 5;
-        const __m128 m = _mm_div_ps(ORVEX_LANE(r3, 2), ORVEX_LANE(r2, 2));
-        const __m128 keep = LaneMask(-1, -1, 0, -1);
-        const __m128 pivot = _mm_or_ps(_mm_and_ps(r2, keep), _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f));
-        const __m128 subtracted = _mm_or_ps(_mm_cmpneq_ps(r2, zero), LaneMask(0, 0, -1, -1));
-        r3 = EliminateRow(r3, m, pivot, keep, subtracted);
-    }
-    // Any exact zero pivot fails; what was computed after it is dropped.
-    const __m128 diagonal = _mm_shuffle_ps(_mm_move_ss(r1, r0), _mm_shuffle_ps(r2, r3, _MM_SHUFFLE(3, 3, 2, 2)),
-                                           _MM_SHUFFLE(2, 0, 1, 0));
-    if (_mm_movemask_ps(_mm_cmpeq_ps(diagonal, zero)) != 0)
-    {
-        WriteZero(out);
-        return false;
-    }
-
-    // Back substitution on the right halves in pivot order: each row scaled by the reciprocal of
-    // its pivot and removed from the rows above it, the rows below taken from the bottom up.
-    const __m128 s = _mm_div_ps(one, diagonal);
-    __m128 i3 = _mm_or_ps(_mm_and_ps(r3, LaneMask(-1, -1, -1, 0)), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
-    __m128 i2 = _mm_or_ps(_mm_and_ps(r2, LaneMask(-1, -1, 0, 0)), _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f));
-    __m128 i1 = _mm_or_ps(_mm_and_ps(r1, LaneMask(-1, 0, 0, 0)), _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f));
-    __m128 i0 = _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f);
-    i3 = _mm_mul_ps(i3, ORVEX_LANE(s, 3));
-    __m128 v = _mm_sub_ps(i2, _mm_mul_ps(i3, ORVEX_LANE(r2, 3)));
-    i2 = _mm_mul_ps(ORVEX_LANE(s, 2), v);
-    v = _mm_sub_ps(i1, _mm_mul_ps(i3, ORVEX_LANE(r1, 3)));
-    v = _mm_sub_ps(v, _mm_mul_ps(i2, ORVEX_LANE(r1, 2)));
-    i1 = _mm_mul_ps(ORVEX_LANE(s, 1), v);
-    v = _mm_sub_ps(i0, _mm_mul_ps(i3, ORVEX_LANE(r0, 3)));
-    v = _mm_sub_ps(v, _mm_mul_ps(i2, ORVEX_LANE(r0, 2)));
-    v = _mm_sub_ps(v, _mm_mul_ps(i1, ORVEX_LANE(r0, 1)));
-    i0 = _mm_mul_ps(ORVEX_LANE(s, 0), v);
-
-    // Rows out, columns in pivot order; each to the output column of its pivot's identity column.
-    _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-    const unsigned char* offsets = kPivotColumnOffsets.offsets[swaps];
-    _mm_storeu_ps(out + offsets[0], i0);
-    _mm_storeu_ps(out + offsets[1], i1);
-    _mm_storeu_ps(out + offsets[2], i2);
-    _mm_storeu_ps(out + offsets[3], i3);
-    return true;
+    return s_InvertWithAVX ? InvertMatrix4x4_FullAVX(in, out) : InvertMatrix4x4_FullSSE2(in, out);
 }
+#else
+#define ORVEX_INVERT_AVX 0
+#define ORVEX_INVERT_NAME InvertMatrix4x4_Full
+#include "Runtime/Math/Matrix4x4Invert.inl"
+#undef ORVEX_INVERT_NAME
+#undef ORVEX_INVERT_AVX
+#endif
 #undef ORVEX_LANE
 #else
 namespace

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -215,6 +216,18 @@ TEST(Matrix4x4, InvertFullGivesThePlainEliminationsBits)
     // and NaNs among ordinary values.
     const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.0f, -2.0f, 1e-30f, 1e30f,
                               INFINITY, -INFINITY, NAN, 0.5f, 3.0f};
+    // The chosen form, and each form the processor can run.
+    struct InvertForm
+    {
+        const char* name;
+        bool (*invert)(const float*, float*);
+    };
+    std::vector<InvertForm> forms = {{"chosen", &InvertMatrix4x4_Full}};
+#if defined(ORVEX_INVERT_FULL_FORMS)
+    forms.push_back({"SSE2", &InvertMatrix4x4_FullSSE2});
+    if (InvertMatrix4x4_FullAVXAvailable())
+        forms.push_back({"AVX", &InvertMatrix4x4_FullAVX});
+#endif
     std::mt19937 random(7);
     std::uniform_real_distribution<float> value(-10.0f, 10.0f);
     int mismatches = 0;
@@ -232,23 +245,28 @@ TEST(Matrix4x4, InvertFullGivesThePlainEliminationsBits)
             default: element = random() % 2 ? -0.0f : (float)(int)(value(random) / 4.0f); break;
             }
         }
-        float expected[16], actual[16], inPlace[16];
+        float expected[16];
         const bool expectedResult = PlainGaussJordan(m, expected);
-        memcpy(inPlace, m, sizeof(m));
-        const bool actualResult = InvertMatrix4x4_Full(m, actual);
-        const bool inPlaceResult = InvertMatrix4x4_Full(inPlace, inPlace);
-        bool same = expectedResult == actualResult && expectedResult == inPlaceResult;
-        for (int i = 0; i < 16; ++i)
+        for (const InvertForm& form : forms)
         {
-            if (std::isnan(expected[i]))
-                same = same && std::isnan(actual[i]) && std::isnan(inPlace[i]);
-            else
-                same = same && memcmp(&expected[i], &actual[i], 4) == 0 && memcmp(&expected[i], &inPlace[i], 4) == 0;
-        }
-        if (!same)
-        {
-            ++mismatches;
-            ADD_FAILURE() << "trial " << trial;
+            float actual[16], inPlace[16];
+            memcpy(inPlace, m, sizeof(m));
+            const bool actualResult = form.invert(m, actual);
+            const bool inPlaceResult = form.invert(inPlace, inPlace);
+            bool same = expectedResult == actualResult && expectedResult == inPlaceResult;
+            for (int i = 0; i < 16; ++i)
+            {
+                if (std::isnan(expected[i]))
+                    same = same && std::isnan(actual[i]) && std::isnan(inPlace[i]);
+                else
+                    same = same && memcmp(&expected[i], &actual[i], 4) == 0 &&
+                           memcmp(&expected[i], &inPlace[i], 4) == 0;
+            }
+            if (!same)
+            {
+                ++mismatches;
+                ADD_FAILURE() << form.name << ", trial " << trial;
+            }
         }
     }
 }
