@@ -3,7 +3,8 @@
 // command queues (Orvex), beside the same values in a C++ struct with a templated Transfer through
 // the same writer and reader (Native), and the uncached byte-swapping read (Swapped) that builds
 // its queue for every object. NativeScattered is the native floor with each record allocated on its own
-// between the components, for the share of the gap that is memory layout.
+// between the components, for the share of the gap that is memory layout; OrvexPacked reads without
+// going through the components, for the share that is reaching each instance through its component.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -189,6 +190,35 @@ template <bool kSwap> void ReadScripts(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (int64_t)scripts.behaviours.size());
 }
 BENCHMARK_TEMPLATE(ReadScripts, false)->Name("ScriptFieldsRead/Orvex")->Unit(benchmark::kMicrosecond);
+
+// The same read with each component's instance, class and script cache gathered into one packed
+// array beforehand: the transfer without the line of each component it is reached through.
+void ReadPackedScripts(benchmark::State& state)
+{
+    Scripts& scripts = GetScripts();
+    struct Target
+    {
+        MonoObject* instance;
+        MonoClass* klass;
+        MonoScriptCache* cache;
+    };
+    std::vector<Target> targets;
+    for (VudiDoverezor* behaviour : scripts.behaviours)
+        targets.push_back(Target{behaviour->GetInstance(), behaviour->GetClass(), behaviour->GetScriptCache()});
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    WriteScripts(bytes, scripts);
+    for (auto _ : state)
+    {
+        ReadStreamedBody<false>(bytes,
+                                [&](StreamedBinaryRead<false>& reader)
+                                {
+                                    for (const Target& target : targets)
+                                        TransferScriptingObject(reader, target.instance, target.klass, target.cache);
+                                });
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)targets.size());
+}
+BENCHMARK(ReadPackedScripts)->Name("ScriptFieldsRead/OrvexPacked")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(ReadScripts, true)->Name("ScriptFieldsRead/Swapped")->Unit(benchmark::kMicrosecond);
 
 template <class Records, Records Scripts::*kRecords> void ReadNativeRecords(benchmark::State& state)
