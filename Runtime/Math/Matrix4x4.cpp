@@ -528,11 +528,6 @@ bool ProcessorRunsAVX()
 const bool s_InvertWithAVX = ProcessorRunsAVX();
 } // namespace
 
-bool InvertMatrix4x4_FullAVXAvailable()
-{
-    return s_InvertWithAVX;
-}
-
 bool InvertMatrix4x4_Full(const float* in, float* out)
 {
     return s_InvertWithAVX ? InvertMatrix4x4_FullAVX(in, out) : InvertMatrix4x4_FullSSE2(in, out);

@@ -182,11 +182,10 @@ void TransposeMatrix4x4REF(const Matrix4x4f* src, Matrix4x4f* dst);
 bool InvertMatrix4x4_Full(const float* in, float* out);
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 // The forms InvertMatrix4x4_Full picks between by the processor, with the same bits: SSE2, and AVX
-// where InvertMatrix4x4_FullAVXAvailable().
+// (only where the processor has it).
 #define ORVEX_INVERT_FULL_FORMS 1
 bool InvertMatrix4x4_FullSSE2(const float* in, float* out);
 bool InvertMatrix4x4_FullAVX(const float* in, float* out);
-bool InvertMatrix4x4_FullAVXAvailable();
 #endif
 // For affine matrices; out must be a different array from in.
 bool InvertMatrix4x4_General3D(const float* in, float* out);

@@ -102,9 +102,6 @@ bool ORVEX_INVERT_NAME(const float* in, float* out)
     __m128 i2 = _mm_blend_ps(r2, _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f), 12);
     __m128 i1 = _mm_blend_ps(r1, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f), 14);
 #else
-    (void)pivot0;
-    (void)pivot1;
-    (void)pivot2;
     const __m128 s = _mm_div_ps(one, diagonal);
     const __m128 s0 = ORVEX_LANE(s, 0), s1 = ORVEX_LANE(s, 1), s2 = ORVEX_LANE(s, 2), s3 = ORVEX_LANE(s, 3);
     __m128 i3 = _mm_or_ps(_mm_and_ps(r3, LaneMask(-1, -1, -1, 0)), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));

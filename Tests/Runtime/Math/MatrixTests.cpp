@@ -225,7 +225,7 @@ TEST(Matrix4x4, InvertFullGivesThePlainEliminationsBits)
     std::vector<InvertForm> forms = {{"chosen", &InvertMatrix4x4_Full}};
 #if defined(ORVEX_INVERT_FULL_FORMS)
     forms.push_back({"SSE2", &InvertMatrix4x4_FullSSE2});
-    if (InvertMatrix4x4_FullAVXAvailable())
+    if (__builtin_cpu_supports("avx"))
         forms.push_back({"AVX", &InvertMatrix4x4_FullAVX});
 #endif
     std::mt19937 random(7);
