@@ -182,11 +182,14 @@ case "${1:-test}" in
                 [[ "$family" =~ ^($threaded)$ ]] && pin=()
                 # Where a process lands (its addresses, its processors) moves some families by a
                 # fifth from one process to the next: each runs in several and keeps the median.
+                # Within a process the repetitions of subjects and peers take turns in random
+                # order, so that a slow spell of the machine falls on both sides alike.
                 for process in $(seq "$processes"); do
                     echo "== $exe $family ($process)${pin:+ on processor $pin_cpu}" >&2
                     # A family that crashes loses its rows (marked missing), not the whole run's.
                     if ! "${pin[@]}" "$build/$exe" --benchmark_filter="^$family(/.*)?$" --benchmark_repetitions="$repetitions" \
-                        --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+                        --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+                        --benchmark_format=csv 2>/dev/null |
                         awk -F, -f tools/bench-rows.awk >>"$raw"; then
                         echo "== $exe $family ($process) failed" >&2
                         failed+=("$exe $family")
@@ -208,7 +211,7 @@ case "${1:-test}" in
             echo "- Processor speeds after: $speeds_after"
             echo "- Compiler: $(c++ --version | head -1)"
             echo "- Flags: CMake RelWithDebInfo (-O2 -g -DNDEBUG) with -ffp-contract=off -fcheck-new -pthread -mcx16"
-            echo "- Run: \`tools/orvex.sh bench\` from $started to $(date -u '+%H:%M') UTC, every family in processes of its own ($processes each), medians of $repetitions repetitions in each and the median over the processes; single-thread families pinned to processor $pin_cpu (\`taskset\`), the families of \`Benchmarks/threaded-families.txt\` on every processor; OpenMP peers on one thread"
+            echo "- Run: \`tools/orvex.sh bench\` from $started to $(date -u '+%H:%M') UTC, every family in processes of its own ($processes each), medians of $repetitions repetitions in each (subjects and peers taking turns in random order) and the median over the processes; single-thread families pinned to processor $pin_cpu (\`taskset\`), the families of \`Benchmarks/threaded-families.txt\` on every processor; OpenMP peers on one thread"
             echo "- Load before: $load_before"
             echo "- Load after: $load_after"
             if [ "${#failed[@]}" -gt 0 ]; then
