@@ -155,7 +155,8 @@ case "${1:-test}" in
         out="Benchmarks/results/$machine"
         mkdir -p "$out"
         raw=$(mktemp)
-        trap 'rm -f "$raw"' EXIT
+        report=$(mktemp)
+        trap 'rm -f "$raw" "$report"' EXIT
         processes=${ORVEX_BENCH_PROCESSES:-3}
         repetitions=${ORVEX_BENCH_REPETITIONS:-3}
         # Single-thread families run on this one processor, so that their rows of different runs
@@ -187,10 +188,11 @@ case "${1:-test}" in
                 for process in $(seq "$processes"); do
                     echo "== $exe $family ($process)${pin:+ on processor $pin_cpu}" >&2
                     # A family that crashes loses its rows (marked missing), not the whole run's.
+                    # The report goes to a file of its own: the engine logs to standard output.
                     if ! "${pin[@]}" "$build/$exe" --benchmark_filter="^$family(/.*)?$" --benchmark_repetitions="$repetitions" \
                         --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
-                        --benchmark_format=csv 2>/dev/null |
-                        awk -F, -f tools/bench-rows.awk >>"$raw"; then
+                        --benchmark_out="$report" --benchmark_out_format=json >/dev/null 2>&1 ||
+                        ! python3 tools/bench-rows.py "$report" >>"$raw"; then
                         echo "== $exe $family ($process) failed" >&2
                         failed+=("$exe $family")
                     fi
