@@ -522,6 +522,18 @@ void Object::RegisterInstanceIDNoLock(Object* object)
     InsertObjectInMap(object);
 }
 
+void Object::ReserveInstanceIDMapNoLock(size_t count)
+{
+    if (ms_IDToPointer != nullptr && count != 0)
+        ms_IDToPointer->resize(ms_IDToPointer->size() + count);
+}
+
+void Object::PrefetchInstanceIDMapSlot(int instanceID)
+{
+    if (const InstanceIdToObjectPtrHashMap* map = ms_IDToPointer)
+        map->PrefetchBucket(instanceID);
+}
+
 void Object::InsertObjectInMap(Object* object)
 {
     const int instanceID = object->m_InstanceID;

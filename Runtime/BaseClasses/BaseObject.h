@@ -161,6 +161,12 @@ class Object
     static Object* AllocateAndAssignInstanceIDNoLock(Object* object);
     static void RegisterInstanceID(Object* object);
     static void RegisterInstanceIDNoLock(Object* object);
+    // Under the object-creation lock, before registering `count` objects in bulk: grows the map
+    // once to hold them, rather than at every doubling while they go in.
+    static void ReserveInstanceIDMapNoLock(size_t count);
+    // A hint for a walk that will look up or register `instanceID` shortly: asks for the map's
+    // line where that lookup starts. Reads and changes nothing.
+    static void PrefetchInstanceIDMapSlot(int instanceID);
     static void InsertObjectInMap(Object* object);
     static void CalculateCachedClassID(Object* object);
     static void DoneLoadingManagers();

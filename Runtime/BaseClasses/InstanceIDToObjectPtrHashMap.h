@@ -54,4 +54,13 @@ class InstanceIdToObjectPtrHashMap : public InstanceIdToObjectPtrHashMapBase
         set_empty_key(kInstanceIDMapEmptyKey);
         set_deleted_key(kInstanceIDMapDeletedKey);
     }
+
+    // Asks for the line of the bucket where a lookup of `key` starts (the table's first probe is
+    // the hash masked by the bucket count). A hint only: nothing is read or changed.
+    void PrefetchBucket(int key) const
+    {
+        const size_t buckets = bucket_count();
+        const value_type* table = end().pos - buckets;
+        __builtin_prefetch(table + (InstanceIDHashFunctor()(key) & (buckets - 1)));
+    }
 };

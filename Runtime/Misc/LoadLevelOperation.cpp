@@ -146,16 +146,25 @@ void LoadLevelOperation::Perform()
         dynamic_array<SInt64> fileIDs(kMemTempAlloc);
         dynamic_array<int> classIDs(kMemTempAlloc);
         manager.GetAllFileIDsAndClassIDsFromPath(m_LevelPath, fileIDs, classIDs);
+        // A file holds runs of one class: each run's class is classified once.
+        int lastClassID = 0;
+        bool classified = false, skip = false, wake = false;
         for (size_t i = 0; i < fileIDs.size() && i < classIDs.size(); ++i)
         {
             const int classID = classIDs[i];
-            if (IsDerived(classID, kClassGlobalGameManager))
+            if (!classified || classID != lastClassID)
+            {
+                skip = IsDerived(classID, kClassGlobalGameManager) ||
+                       (IsDerived(classID, kClassLevelGameManager) && IsAdditive(m_LoadingMode) &&
+                        classID != kClassLightmapSettings && classID != kClassNavMeshSettings);
+                wake = !IsDerived(classID, kClassMaterial) && !IsDerived(classID, kClassSprite) &&
+                       !IsIntegratedWhileLoading(classID);
+                lastClassID = classID;
+                classified = true;
+            }
+            if (skip)
                 continue;
-            if (IsDerived(classID, kClassLevelGameManager) && IsAdditive(m_LoadingMode) &&
-                classID != kClassLightmapSettings && classID != kClassNavMeshSettings)
-                continue;
-            if (!IsDerived(classID, kClassMaterial) && !IsDerived(classID, kClassSprite) &&
-                !IsIntegratedWhileLoading(classID))
+            if (wake)
                 wakePositions.push_back((int)loadList.size());
             loadList.push_back(fileIDs[i]);
         }

@@ -54,7 +54,13 @@ class PreloadManagerOperation : public AsyncOperation
   private:
     int m_Status;
     int m_Priority;
+    // The loading thread stores the progress once per object read, while the main thread polls the
+    // status (and the derived operations' flags) many times a frame: the progress has a cache
+    // line to itself, so that each store does not first have to take the line back from the main
+    // thread's processor. The padding holds whatever the object's alignment.
+    [[maybe_unused]] char m_ProgressPaddingBefore[60];
     float m_Progress; // written by the loading thread, read by the main thread (atomic, relaxed)
+    [[maybe_unused]] char m_ProgressPaddingAfter[60];
 };
 
 class PreloadManager;

@@ -33,6 +33,21 @@ bool IsDerived(int classID, int baseClassID)
 {
     return classID == baseClassID || Object::IsDerivedFromClassID(classID, baseClassID);
 }
+
+// The walks below visit one object and one slot of the instance-ID map per item, each most likely
+// out of the cache (a load's objects were written by the loading thread, and the map's slots are
+// spread by the hash): both are asked for this many items ahead. Only hints: the pointer is never
+// dereferenced here, so an object gone meanwhile does no harm.
+const size_t kPrefetchItems = 8;
+
+inline void PrefetchItem(const AwakeFromLoadQueue::ItemArray& items, size_t i)
+{
+    if (i + kPrefetchItems >= items.size())
+        return;
+    const AwakeFromLoadQueue::Item& ahead = items[i + kPrefetchItems];
+    __builtin_prefetch(ahead.registerObjectPtr);
+    Object::PrefetchInstanceIDMapSlot(ahead.instanceID);
+}
 } // namespace
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelId label)
@@ -89,7 +104,13 @@ void AwakeFromLoadQueue::AddItem(Object& object, int instanceID, int classID)
     item.registerObjectPtr = &object;
     item.instanceID = instanceID;
     item.classID = classID;
-    m_ItemArrays[DetermineQueueIndex(classID)].push_back(item);
+    // Loads add runs of one class: its queue is worked out once per run.
+    if (classID != m_LastClassID)
+    {
+        m_LastQueue = DetermineQueueIndex(classID);
+        m_LastClassID = classID;
+    }
+    m_ItemArrays[m_LastQueue].push_back(item);
 }
 
 bool AwakeFromLoadQueue::IsInQueue(Object& object) const
@@ -149,6 +170,7 @@ void AwakeFromLoadQueue::InvokeCheckConsistency(ItemArray& items)
 {
     for (size_t i = 0; i < items.size(); ++i)
     {
+        PrefetchItem(items, i);
         if (items[i].instanceID == 0)
             continue;
         if (Object* object = PPtr<Object>(items[i].instanceID))
@@ -163,6 +185,7 @@ void AwakeFromLoadQueue::InvokeAwake(ItemArray& items, AwakeFromLoadMode mode, b
     // Waking one object may destroy another; the lookup by ID then skips it.
     for (size_t i = 0; i < items.size(); ++i)
     {
+        PrefetchItem(items, i);
         if (items[i].instanceID == 0)
             continue;
         if (Object* object = PPtr<Object>(items[i].instanceID))
@@ -197,8 +220,11 @@ void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int list, AwakeFromLoadM
         return;
     }
     ItemArray& items = m_ItemArrays[list];
-    std::sort(items.begin(), items.end(),
-              [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    const auto byInstanceID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
+    // A scene read with preallocated IDs is queued in ascending ID order already: one pass finds
+    // that, where the sort would still take n log n.
+    if (!std::is_sorted(items.begin(), items.end(), byInstanceID))
+        std::sort(items.begin(), items.end(), byInstanceID);
     // Read from a file: the data may disagree with itself, and AwakeFromLoad trusts it.
     InvokeAwake(items, mode, true);
 }
@@ -246,12 +272,17 @@ Object* AwakeFromLoadQueue::GetManagerFromQueue(int classID)
 void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
 {
     LockObjectCreation();
+    // The map grows once for the whole load rather than at every doubling on the way.
+    Object::ReserveInstanceIDMapNoLock(GetItemCount());
     for (int list = 0; list < kMaxQueues; ++list)
     {
         ItemArray& items = m_ItemArrays[list];
         for (size_t i = 0; i < items.size(); ++i)
+        {
+            PrefetchItem(items, i);
             if (items[i].registerObjectPtr != nullptr)
                 Object::RegisterInstanceIDNoLock(items[i].registerObjectPtr);
+        }
     }
     UnlockObjectCreation();
 }

@@ -96,4 +96,7 @@ class AwakeFromLoadQueue
     static void InvokeCheckConsistency(ItemArray& items);
 
     ItemArray m_ItemArrays[kMaxQueues];
+    // The class AddItem placed last and its queue (class ID -1 goes to the asset queue).
+    int m_LastClassID = -1;
+    int m_LastQueue = kAssetQueue;
 };

@@ -713,10 +713,21 @@ const TypeTree* SerializedFile::GetTypeTree(SInt64 id) const
 
 void SerializedFile::GetAllFileIDs(dynamic_array<SInt64, 16>& out) const
 {
+    // Files hold runs of one class: the registry is asked once per run, not once per object.
+    int lastClassID = 0;
+    bool lastProducible = false;
+    bool asked = false;
     for (const std::pair<SInt64, ObjectInfo>& entry : m_Objects)
     {
-        const Object::RTTI* rtti = Object::ClassIDToRTTI(entry.second.classID);
-        if (rtti != nullptr && rtti->factory != nullptr)
+        const int classID = entry.second.classID;
+        if (!asked || classID != lastClassID)
+        {
+            const Object::RTTI* rtti = Object::ClassIDToRTTI(classID);
+            lastProducible = rtti != nullptr && rtti->factory != nullptr;
+            lastClassID = classID;
+            asked = true;
+        }
+        if (lastProducible)
             out.push_back(entry.first);
     }
 }
