@@ -22,13 +22,49 @@ float RoundHalfUp(float v)
 }
 } // namespace
 
+#if defined(__SSE2__)
+const GUIClipState::ClipConstants GUIClipState::kClipConstants = {
+    {__builtin_bit_cast(float, 0x7fffffff), __builtin_bit_cast(float, 0x7fffffff),
+     __builtin_bit_cast(float, 0x7fffffff), __builtin_bit_cast(float, 0x7fffffff)},
+    {1e-7f, 1e-7f, 1e-7f, 1e-7f}};
+#endif
+
 GUIClipState::GUIClipState()
-    : m_Matrix(Matrix4x4f::identity)
+    : m_Top(nullptr)
+    , m_Matrix(Matrix4x4f::identity)
     , m_InverseMatrix(Matrix4x4f::identity)
     , m_AbsoluteMousePosition(0.0f, 0.0f)
     , m_PreviousAbsoluteMousePosition(0.0f, 0.0f)
     , m_Enabled(0)
 {
+}
+
+GUIClipState::GUIClipState(const GUIClipState& other)
+    : m_Top(nullptr)
+    , m_GUIClips(other.m_GUIClips)
+    , m_Matrix(other.m_Matrix)
+    , m_InverseMatrix(other.m_InverseMatrix)
+    , m_AbsoluteMousePosition(other.m_AbsoluteMousePosition)
+    , m_PreviousAbsoluteMousePosition(other.m_PreviousAbsoluteMousePosition)
+    , m_VisibleRect(other.m_VisibleRect)
+    , m_Enabled(other.m_Enabled)
+{
+    UpdateTop();
+}
+
+GUIClipState& GUIClipState::operator=(const GUIClipState& other)
+{
+    if (this == &other)
+        return *this;
+    m_GUIClips = other.m_GUIClips;
+    m_Matrix = other.m_Matrix;
+    m_InverseMatrix = other.m_InverseMatrix;
+    m_AbsoluteMousePosition = other.m_AbsoluteMousePosition;
+    m_PreviousAbsoluteMousePosition = other.m_PreviousAbsoluteMousePosition;
+    m_VisibleRect = other.m_VisibleRect;
+    m_Enabled = other.m_Enabled;
+    UpdateTop();
+    return *this;
 }
 
 void GUIClipState::Push(InputEvent& event, const Rectf& r, Vector2f s, const Vector2f& ro, bool resetOffset)
@@ -59,6 +95,7 @@ void GUIClipState::Push(InputEvent& event, const Rectf& r, Vector2f s, const Vec
         resetOffset ? Vector2f(x0 + s.x + ro.x, y0 + s.y + ro.y) : parent.renderOffset + ro;
     m_GUIClips.push_back(
         GUIClip(r, Rectf(x0, y0, right - x0, bottom - y0), s, render, parent.globalScrollOffset + s));
+    UpdateTop();
     Apply(event, m_GUIClips.back(), 1.0f, 1.0f);
 }
 
@@ -70,6 +107,7 @@ void GUIClipState::Pop(InputEvent& event)
         return;
     }
     m_GUIClips.pop_back();
+    UpdateTop();
     Apply(event, m_GUIClips.back(), 1.0f, 1.0f);
 }
 
@@ -146,15 +184,24 @@ Vector2f GUIClipState::GetOffset() const
 
 void GUIClipState::BeginOnGUI(InputEvent& event)
 {
-    m_AbsoluteMousePosition = event.mousePosition;
-    m_PreviousAbsoluteMousePosition = event.mousePosition - event.delta;
+    const Vector2f absolute = event.mousePosition;
+    const Vector2f previous = event.mousePosition - event.delta;
+    m_AbsoluteMousePosition = absolute;
+    m_PreviousAbsoluteMousePosition = previous;
     m_Matrix = Matrix4x4f::identity;
     m_InverseMatrix = Matrix4x4f::identity;
     m_GUIClips.clear();
     const Rectf root(-kRootExtent, -kRootExtent, 4.0f * kRootExtent, 4.0f * kRootExtent);
-    m_GUIClips.push_back(
-        GUIClip(root, root, Vector2f(kRootExtent, kRootExtent), Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f)));
-    Apply(event, m_GUIClips.back(), 1.0f, 1.0f);
+    const GUIClip rootClip(root, root, Vector2f(kRootExtent, kRootExtent), Vector2f(0.0f, 0.0f),
+                           Vector2f(0.0f, 0.0f));
+    m_GUIClips.push_back(rootClip);
+    UpdateTop();
+    if (m_Top == nullptr)
+        return; // no memory for the root
+    // Apply, with the mouse values from what was just stored rather than read back from the
+    // fields (the same numbers, without loads that straddle the fresh stores).
+    CalculateMouseValues(event, Matrix4x4f::identity, rootClip, absolute, previous);
+    ApplyToDevice(event, *m_Top, 1.0f, 1.0f);
 }
 
 void GUIClipState::EndOnGUI(InputEvent& event)
@@ -172,6 +219,7 @@ void GUIClipState::EndOnGUI(InputEvent& event)
     }
     if (!m_GUIClips.empty())
         m_GUIClips.pop_back();
+    UpdateTop();
     event.delta = m_AbsoluteMousePosition - m_PreviousAbsoluteMousePosition;
     event.mousePosition = m_AbsoluteMousePosition;
 }
@@ -179,27 +227,40 @@ void GUIClipState::EndOnGUI(InputEvent& event)
 void GUIClipState::EndThroughException()
 {
     m_GUIClips.clear();
+    UpdateTop();
 }
 
 void GUIClipState::CalculateMouseValues(InputEvent& event)
 {
-    if (m_GUIClips.empty())
+    if (m_Top == nullptr)
         return;
+    CalculateMouseValues(event, m_InverseMatrix, *m_Top, m_AbsoluteMousePosition, m_PreviousAbsoluteMousePosition);
+}
+
+void GUIClipState::CalculateMouseValues(InputEvent& event, const Matrix4x4f& inverse, const GUIClip& top,
+                                        const Vector2f& absolute, const Vector2f& previous)
+{
     // Clip() of the position, with the matrix applied once for both uses.
-    const GUIClip& top = m_GUIClips.back();
     const Rectf& physical = top.physicalRect;
-    const Vector2f p = TransformPoint(m_InverseMatrix, m_AbsoluteMousePosition);
+    const Vector2f p = TransformPoint(inverse, absolute);
     const Vector2f clipped(p.x - top.scrollOffset.x - physical.x, p.y - top.scrollOffset.y - physical.y);
+    const Vector2f q = TransformPoint(inverse, previous);
+    const Vector2f clippedPrevious(q.x - top.scrollOffset.x - physical.x, q.y - top.scrollOffset.y - physical.y);
     event.mousePosition = clipped;
     m_Enabled = p.x >= physical.x && p.x < physical.x + physical.width && p.y >= physical.y &&
                 p.y < physical.y + physical.height;
     if (event.type != InputEvent::kScrollWheel)
-        event.delta = clipped - Clip(m_PreviousAbsoluteMousePosition);
+        event.delta = clipped - clippedPrevious;
 }
 
 void GUIClipState::Apply(InputEvent& event, const GUIClip& clip, float scaleX, float scaleY)
 {
     CalculateMouseValues(event);
+    ApplyToDevice(event, clip, scaleX, scaleY);
+}
+
+void GUIClipState::ApplyToDevice(InputEvent& event, const GUIClip& clip, float scaleX, float scaleY)
+{
     m_VisibleRect =
         Rectf(-clip.scrollOffset.x, -clip.scrollOffset.y, clip.physicalRect.width, clip.physicalRect.height);
     if (event.type != InputEvent::kRepaint || !IsGfxDevice())
@@ -257,6 +318,8 @@ void GUIClipState::MoveTo(GUIClipState& other)
 {
     other.m_GUIClips.swap(m_GUIClips);
     m_GUIClips.clear();
+    other.UpdateTop();
+    UpdateTop();
     other.m_Matrix = m_Matrix;
     other.m_InverseMatrix = m_InverseMatrix;
     other.m_AbsoluteMousePosition = m_AbsoluteMousePosition;

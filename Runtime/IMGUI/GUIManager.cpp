@@ -169,6 +169,8 @@ GUIObjectWrapper::GUIObjectWrapper(VudiDoverezor* behaviour)
 GUIManager::GUIManager()
     : m_MouseUsed(false)
     , m_DidGUIWindowsEatLastEvent(false)
+    , m_LayoutScripts(kMemManager)
+    , m_DispatchDepth(0)
     , m_CursorFlashOffset(0.0f)
 {
 }
@@ -254,7 +256,15 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
     const int incomingType = current.type;
 
     // Scripts without automatic layout run at once; the others wait for the Layout pass.
-    dynamic_array<GUIObjectWrapper> layoutScripts(kMemTempAlloc);
+    dynamic_array<GUIObjectWrapper> nestedLayoutScripts(kMemTempAlloc);
+    dynamic_array<GUIObjectWrapper>& layoutScripts = m_DispatchDepth == 0 ? m_LayoutScripts : nestedLayoutScripts;
+    layoutScripts.clear();
+    struct DispatchDepth
+    {
+        explicit DispatchDepth(int& depth) : m_Depth(depth) { ++m_Depth; }
+        ~DispatchDepth() { --m_Depth; }
+        int& m_Depth;
+    } dispatching(m_DispatchDepth);
     bool used = false;
     if (dialog != nullptr)
         layoutScripts.push_back(GUIObjectWrapper(dialog));
@@ -278,7 +288,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
 
     GUIWindowState* windows = state.m_MultiFrameGUIState.m_Windows;
     const bool modal = windows != nullptr && windows->m_ModalWindow;
-    m_SortedScripts.clear();
+    m_SpareSortedScripts.splice(m_SpareSortedScripts.end(), m_SortedScripts);
     if (!layoutScripts.empty())
     {
         current.type = InputEvent::kLayout;
@@ -292,7 +302,13 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
             SortedScripts::iterator at = m_SortedScripts.end();
             while (at != m_SortedScripts.begin() && std::prev(at)->depth > sorted.depth)
                 --at;
-            m_SortedScripts.insert(at, sorted);
+            if (m_SpareSortedScripts.empty())
+                m_SortedScripts.insert(at, sorted);
+            else
+            {
+                m_SpareSortedScripts.front() = sorted;
+                m_SortedScripts.splice(at, m_SpareSortedScripts, m_SpareSortedScripts.begin());
+            }
         }
         state.m_ClipState.BeginOnGUI(current);
         IMGUI::EndWindows(state, !modal);

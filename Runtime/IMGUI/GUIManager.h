@@ -8,6 +8,7 @@
 #include "Runtime/GameCode/BehaviourListNode.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Misc/InputEvent.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstddef>
 #include <list>
@@ -89,6 +90,13 @@ class GUIManager
     bool m_MouseUsed;
     bool m_DidGUIWindowsEatLastEvent;
     SortedScripts m_SortedScripts; // the layout scripts of the current event by depth
+    // Nodes of earlier events' sorted lists, spliced back in rather than freed and allocated again
+    // for every event.
+    SortedScripts m_SpareSortedScripts;
+    // The layout scripts of the current event, kept for the next event's; a dispatch from within
+    // a dispatch takes an array of its own.
+    dynamic_array<GUIObjectWrapper> m_LayoutScripts;
+    int m_DispatchDepth;
     float m_CursorFlashOffset;     // real time of the last press
     InputEvent m_LastInputEvent;   // the newest queued event, the template of repaints
     GUIKeyboardState m_MasterGUIState;

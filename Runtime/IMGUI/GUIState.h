@@ -187,10 +187,25 @@ inline int IDList::GetNext(GUIState& state, int hint, int focusType)
 
 inline int GUIState::GetControlID(int hint, int focusType)
 {
+    // The common road: a pass runs, no name is pending, the event is not used and the entry at
+    // the cursor matches. Everything else takes the general request (one call for all of it),
+    // which asks the same again.
     ObjectGUIState* object = m_ObjectGUIState;
-    if (__builtin_expect(object == nullptr || m_OnGUIState.m_NameOfNextKeyboardControl != nullptr, 0))
-        return GetControlIDInternal(hint, focusType, nullptr);
-    return object->m_IDList.GetNext(*this, hint, focusType);
+    if (__builtin_expect(object != nullptr && m_OnGUIState.m_NameOfNextKeyboardControl == nullptr, 1))
+    {
+        IDList& list = object->m_IDList;
+        const int type = m_CurrentEvent->type;
+        if (__builtin_expect(type != InputEvent::kUsed, 1))
+            if (const IDList::Entry* entry = list.MatchAtCursor(hint))
+            {
+                ++list.m_Cursor;
+                const int id = entry->id;
+                if (type == InputEvent::kKeyDown && IDList::ShouldBeKeyboardControl(focusType))
+                    list.RecordTabStop(*this, id);
+                return id;
+            }
+    }
+    return GetControlIDInternal(hint, focusType, nullptr);
 }
 
 void InitGUIState();

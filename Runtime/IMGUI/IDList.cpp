@@ -9,13 +9,44 @@ IDList::IDList()
     , m_PreviousKeyboardControl(-1)
     , m_NextKeyboardControl(-1)
     , m_HasKeyboardControl(false)
-    , m_SearchIndex(0)
+    , m_Cursor(nullptr)
+    , m_Limit(nullptr)
+    , m_EntriesWithoutID(0)
 {
+}
+
+IDList::IDList(const IDList& other)
+    : m_TabStep(other.m_TabStep)
+    , m_FirstKeyboardControl(other.m_FirstKeyboardControl)
+    , m_LastKeyboardControl(other.m_LastKeyboardControl)
+    , m_PreviousKeyboardControl(other.m_PreviousKeyboardControl)
+    , m_NextKeyboardControl(other.m_NextKeyboardControl)
+    , m_HasKeyboardControl(other.m_HasKeyboardControl)
+    , m_IDs(other.m_IDs)
+    , m_EntriesWithoutID(other.m_EntriesWithoutID)
+{
+    SetCursor((size_t)other.GetSearchIndex());
+}
+
+IDList& IDList::operator=(const IDList& other)
+{
+    if (this == &other)
+        return *this;
+    m_TabStep = other.m_TabStep;
+    m_FirstKeyboardControl = other.m_FirstKeyboardControl;
+    m_LastKeyboardControl = other.m_LastKeyboardControl;
+    m_PreviousKeyboardControl = other.m_PreviousKeyboardControl;
+    m_NextKeyboardControl = other.m_NextKeyboardControl;
+    m_HasKeyboardControl = other.m_HasKeyboardControl;
+    m_IDs = other.m_IDs;
+    m_EntriesWithoutID = other.m_EntriesWithoutID;
+    SetCursor((size_t)other.GetSearchIndex());
+    return *this;
 }
 
 void IDList::BeginOnGUI()
 {
-    m_SearchIndex = 0;
+    SetCursor(0);
     m_FirstKeyboardControl = m_LastKeyboardControl = m_PreviousKeyboardControl = m_NextKeyboardControl = -1;
     m_HasKeyboardControl = false;
     m_TabStep = 1;
@@ -27,8 +58,8 @@ int IDList::GetNext(GUIState& state, int hint, int focusType, const Rectf& rect)
     const int type = state.m_CurrentEvent->type;
     // Recorded in the entry just matched.
     if (type != InputEvent::kLayout && type != InputEvent::kUsed && ShouldBeKeyboardControl(focusType) &&
-        m_SearchIndex > 0)
-        m_IDs[m_SearchIndex - 1].rect = rect;
+        m_Cursor != m_IDs.begin())
+        (m_Cursor - 1)->rect = rect;
     return id;
 }
 
@@ -58,21 +89,24 @@ void IDList::RecordTabStop(const GUIState& state, int id)
 
 int IDList::CalculateNextFromHintList(GUIState& state, int hint, bool canHaveKeyboardFocus)
 {
-    for (size_t i = m_SearchIndex; i < m_IDs.size(); ++i)
+    for (Entry* entry = m_Cursor, *end = m_IDs.end(); entry != end; ++entry)
     {
-        const Entry& entry = m_IDs[i];
-        if (entry.hint != hint)
+        if (entry->hint != hint)
             continue;
         // An entry without an ID cannot be matched: the request takes a fresh one.
-        if (entry.id == 0)
+        if (entry->id == 0)
             break;
-        m_SearchIndex = i + 1;
-        return entry.id;
+        SetCursor((size_t)(entry + 1 - m_IDs.begin()));
+        return entry->id;
     }
     const int id = state.m_EternalGUIState->GetNextUniqueID();
     Entry entry = {hint, id, canHaveKeyboardFocus, Rectf(-1.0f, -1.0f, -1.0f, -1.0f)};
+    const size_t count = m_IDs.size();
     m_IDs.push_back(entry);
-    m_SearchIndex = m_IDs.size();
+    if (id == 0 && m_IDs.size() > count)
+        ++m_EntriesWithoutID;
+    // The entries may have moved.
+    SetCursor(m_IDs.size());
     return id;
 }
 
@@ -98,5 +132,5 @@ bool IDList::CanHaveKeyboardFocus(int id) const
 void IDList::SetSearchIndex(int index)
 {
     if (index >= 0 && index < (int)m_IDs.size())
-        m_SearchIndex = (size_t)index;
+        SetCursor((size_t)index);
 }

@@ -22,6 +22,9 @@ class IDList
 {
   public:
     IDList();
+    // The copy's cursor stands at the same index in the copy's entries.
+    IDList(const IDList& other);
+    IDList& operator=(const IDList& other);
 
     // Defined with GUIState, whose current event they read.
     inline int GetNext(GUIState& state, int hint, int focusType);
@@ -32,7 +35,7 @@ class IDList
     bool CanHaveKeyboardFocus(int id) const;
     // Accepted only within the entries.
     void SetSearchIndex(int index);
-    int GetSearchIndex() const { return (int)m_SearchIndex; }
+    int GetSearchIndex() const { return (int)(m_Cursor - m_IDs.begin()); }
     int GetEntryCount() const { return (int)m_IDs.size(); }
     static bool ShouldBeKeyboardControl(int focusType)
     {
@@ -47,23 +50,6 @@ class IDList
     bool m_HasKeyboardControl;     // the keyboard control was met in this list this pass
 
   private:
-    // The entry at the cursor when it matches (the common case of a pass repeating the last
-    // one), else the scan.
-    int NextFromHint(GUIState& state, int hint, bool focusable)
-    {
-        if (__builtin_expect(m_SearchIndex < m_IDs.size(), 1))
-        {
-            const Entry& entry = m_IDs[m_SearchIndex];
-            if (__builtin_expect(entry.hint == hint && entry.id != 0, 1))
-            {
-                ++m_SearchIndex;
-                return entry.id;
-            }
-        }
-        return CalculateNextFromHintList(state, hint, focusable);
-    }
-    void RecordTabStop(const GUIState& state, int id);
-
     struct Entry
     {
         int hint;
@@ -71,12 +57,57 @@ class IDList
         bool canHaveKeyboardFocus;
         Rectf rect; // (-1, -1, -1, -1) until recorded
     };
+
+    // The entry at the cursor when it matches (the common case of a pass repeating the last
+    // one); null for the scan. Below the limit every entry has an ID.
+    const Entry* MatchAtCursor(int hint) const
+    {
+        const Entry* entry = m_Cursor;
+        if (__builtin_expect(entry != m_Limit && entry->hint == hint, 1))
+            return entry;
+        return nullptr;
+    }
+    int NextFromHint(GUIState& state, int hint, bool focusable)
+    {
+        if (const Entry* entry = MatchAtCursor(hint))
+        {
+            ++m_Cursor;
+            return entry->id;
+        }
+        return CalculateNextFromHintList(state, hint, focusable);
+    }
+    void RecordTabStop(const GUIState& state, int id);
     int CalculateNextFromHintList(GUIState& state, int hint, bool canHaveKeyboardFocus);
+    // The cursor at the index in the (possibly moved) entries, and the limit for it.
+    void SetCursor(size_t index)
+    {
+        m_Cursor = m_IDs.begin() + index;
+        UpdateLimit();
+    }
+    // The first entry from the cursor on without an ID, else the end.
+    void UpdateLimit()
+    {
+        m_Limit = m_IDs.end();
+        if (__builtin_expect(m_EntriesWithoutID != 0, 0))
+            for (Entry* entry = m_Cursor; entry != m_Limit; ++entry)
+                if (entry->id == 0)
+                {
+                    m_Limit = entry;
+                    break;
+                }
+    }
 
     dynamic_array<Entry> m_IDs; // every control ever seen, in creation order
-    // The next entry to match. Not an int: its store per ID would otherwise make the compiler
-    // read the event's type again for every control.
-    size_t m_SearchIndex;
+    // The next entry to match (the search index as a pointer into the entries), and the limit
+    // of the common road: the first entry from the cursor on that has no ID (it cannot be
+    // matched), else the entries' end. That road reads neither the entries' size nor their
+    // storage, nor an entry's ID before taking it. Both are set again whenever the cursor is
+    // set other than by a match at it, the entries grow or the list is copied.
+    Entry* m_Cursor;
+    Entry* m_Limit;
+    size_t m_EntriesWithoutID; // entries whose ID is 0, as an ID counter that ran over may give
+
+    friend class GUIState;
 };
 
 // A script's or window's control IDs; lives as long as its owner.
