@@ -11,7 +11,7 @@
 
 namespace
 {
-// Clip's arithmetic as the clip stack's Part states it, one coordinate at a time.
+// Clip's arithmetic in its plain form, one coordinate at a time: the transform, then the offsets.
 Vector2f ReferenceClip(const Matrix4x4f& m, const GUIClip& top, const Vector2f& p)
 {
     const Vector2f q = GUIClipState::TransformPoint(m, p);
