@@ -1,15 +1,17 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ManagerContextInline.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+// Zeroed at static construction: every pointer null. Named outside this file only by
+// ManagerContextInline.h.
+ManagerContext g_ManagerContext;
+
 namespace
 {
-// Zeroed at static construction: every pointer null.
-ManagerContext gContext;
-
 const char* const kManagerClassNames[ManagerContext::kManagerCount] = {
     "PlayerSettings",   "InputManager",      "TagManager",      "AudioManager",       "ScriptMapper",
     "MonoManager",      "GraphicsSettings",  "TimeManager",     "DelayedCallManager", "PhysicsManager",
@@ -34,44 +36,44 @@ const char* ManagerContext::GetSlotClassName(int slot)
 
 void ManagerContextInitializeClasses()
 {
-    gContext.InitializeClasses();
+    g_ManagerContext.InitializeClasses();
 }
 
 ManagerContext& GetManagerContext()
 {
-    return gContext;
+    return g_ManagerContext;
 }
 
 Object* GetManagerFromContext(int slot)
 {
-    return gContext.m_Managers[slot];
+    return g_ManagerContext.m_Managers[slot];
 }
 
 Object* GetManagerPtrFromContext(int slot)
 {
-    return gContext.m_Managers[slot];
+    return g_ManagerContext.m_Managers[slot];
 }
 
 Object* GetGameManagerIfExists(int slot)
 {
-    return gContext.m_Managers[slot];
+    return g_ManagerContext.m_Managers[slot];
 }
 
 void SetManagerPtrInContext(int slot, Object* manager)
 {
-    gContext.m_Managers[slot] = manager;
+    g_ManagerContext.m_Managers[slot] = manager;
 }
 
 bool IsManagerContextAvailable(int slot)
 {
-    return gContext.m_Managers[slot] != nullptr;
+    return g_ManagerContext.m_Managers[slot] != nullptr;
 }
 
 void CollectLevelGameManagers(dynamic_array<int, 16>& out, bool onlyThoseWrittenForBuild)
 {
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
     {
-        Object* manager = gContext.m_Managers[slot];
+        Object* manager = g_ManagerContext.m_Managers[slot];
         if (manager == nullptr ||
             !Object::IsDerivedFromClassID(manager->GetClassID(), LevelGameManager::GetClassIDStatic()))
             continue;

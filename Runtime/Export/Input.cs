@@ -525,11 +525,16 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool GetButtonDown(string buttonName);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool GetButtonUp(string buttonName);
 
+        // The key-code forms are inlined into the caller: without the hint the JIT keeps each as a
+        // managed call of its own, one frame more around every internal call.
         public static bool GetKey(string name) { return GetKeyString(name); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool GetKey(KeyCode key) { return GetKeyInt((int)key); }
         public static bool GetKeyDown(string name) { return GetKeyDownString(name); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool GetKeyDown(KeyCode key) { return GetKeyDownInt((int)key); }
         public static bool GetKeyUp(string name) { return GetKeyUpString(name); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool GetKeyUp(KeyCode key) { return GetKeyUpInt((int)key); }
 
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] GetJoystickNames();

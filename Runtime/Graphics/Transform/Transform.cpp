@@ -1323,6 +1323,15 @@ void Transform::SendTransformChanged(int mask)
     m_WorldMatrixCacheValid = false;
     m_HasChanged = true;
 
+    // Nothing listens and nothing hangs below: the common case of a script moving a leaf.
+    const bool messages =
+        GetGameObjectPtr() != nullptr && (m_HasTransformChangedListener || (merged & kChangedHierarchy));
+    if (messages || !m_Children.empty())
+        SendTransformChangedToListenersAndChildren(merged);
+}
+
+void Transform::SendTransformChangedToListenersAndChildren(int merged)
+{
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject != nullptr)
     {

@@ -221,6 +221,9 @@ class Transform : public Orvex::Component
     void SetRotationInternal(const Quaternionf& rotation);
     void RotateAroundInternal(const Vector3f& axis, float radians, bool local, bool safe);
     void RemoveFromChildList(Transform* child);
+    // SendTransformChanged's messages and descendants, for a transform that has either; out of line
+    // so that a setter on a transform with neither reaches a call that keeps no frame.
+    __attribute__((noinline)) void SendTransformChangedToListenersAndChildren(int merged);
     // Whether this transform's father chain comes back to it.
     bool IsInFatherCycle() const;
 

@@ -5,6 +5,7 @@
 
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
+#include "Runtime/BaseClasses/ManagerContextInline.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
@@ -87,18 +88,24 @@ void CheckEventIndex(int index, int count)
         Scripting::RaiseArgumentException("Index out of bounds.");
 }
 
+// GetInputManager() read in place: scripts ask for keys in their loops.
+inline InputManager& KeyInput()
+{
+    return *static_cast<InputManager*>(GetManagerFromContextInline(ManagerContext::kInputManager));
+}
+
 // Code 0 is "no key" and never reads as pressed.
 bool KeyHeld(int code)
 {
-    return code != 0 && GetInputManager().GetKey(code);
+    return code != 0 && KeyInput().GetKey(code);
 }
 bool KeyDown(int code)
 {
-    return code != 0 && GetInputManager().GetKeyDown(code);
+    return code != 0 && KeyInput().GetKeyDown(code);
 }
 bool KeyUp(int code)
 {
-    return code != 0 && GetInputManager().GetKeyUp(code);
+    return code != 0 && KeyInput().GetKeyUp(code);
 }
 
 // Gyroscope: none in this player; the index is ignored.

@@ -1,82 +1,89 @@
 // The clock calls: the time manager's values, doubles handed to scripts as floats.
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
+#include "Runtime/BaseClasses/ManagerContextInline.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 
 namespace
 {
+// GetTimeManager() read in place: scripts read the clock in their loops.
+inline TimeManager& TimeBindingsClock()
+{
+    return *static_cast<TimeManager*>(GetManagerFromContextInline(ManagerContext::kTimeManager));
+}
+
 float Time_Get_Custom_PropTime()
 {
-    return (float)GetTimeManager().GetCurTime();
+    return (float)TimeBindingsClock().GetCurTime();
 }
 float Time_Get_Custom_PropTimeSinceLevelLoad()
 {
-    return (float)GetTimeManager().GetTimeSinceLevelLoad();
+    return (float)TimeBindingsClock().GetTimeSinceLevelLoad();
 }
 float Time_Get_Custom_PropDeltaTime()
 {
-    return GetTimeManager().GetDeltaTime();
+    return TimeBindingsClock().GetDeltaTime();
 }
 float Time_Get_Custom_PropFixedTime()
 {
-    return (float)GetTimeManager().GetFixedTime();
+    return (float)TimeBindingsClock().GetFixedTime();
 }
 float Time_Get_Custom_PropUnscaledTime()
 {
-    return (float)GetTimeManager().GetRealtimeStartOfFrame();
+    return (float)TimeBindingsClock().GetRealtimeStartOfFrame();
 }
 float Time_Get_Custom_PropUnscaledDeltaTime()
 {
-    return (float)GetTimeManager().GetUnscaledDeltaTime();
+    return (float)TimeBindingsClock().GetUnscaledDeltaTime();
 }
 float Time_Get_Custom_PropFixedDeltaTime()
 {
-    return GetTimeManager().GetFixedDeltaTime();
+    return TimeBindingsClock().GetFixedDeltaTime();
 }
 void Time_Set_Custom_PropFixedDeltaTime(float value)
 {
-    GetTimeManager().SetFixedDeltaTime(value);
+    TimeBindingsClock().SetFixedDeltaTime(value);
 }
 float Time_Get_Custom_PropMaximumDeltaTime()
 {
-    return GetTimeManager().GetMaximumDeltaTime();
+    return TimeBindingsClock().GetMaximumDeltaTime();
 }
 void Time_Set_Custom_PropMaximumDeltaTime(float value)
 {
-    GetTimeManager().SetMaximumDeltaTime(value);
+    TimeBindingsClock().SetMaximumDeltaTime(value);
 }
 float Time_Get_Custom_PropSmoothDeltaTime()
 {
-    return GetTimeManager().GetSmoothDeltaTime();
+    return TimeBindingsClock().GetSmoothDeltaTime();
 }
 float Time_Get_Custom_PropTimeScale()
 {
-    return GetTimeManager().GetTimeScale();
+    return TimeBindingsClock().GetTimeScale();
 }
 void Time_Set_Custom_PropTimeScale(float value)
 {
-    GetTimeManager().SetTimeScale(value);
+    TimeBindingsClock().SetTimeScale(value);
 }
 int Time_Get_Custom_PropFrameCount()
 {
-    return GetTimeManager().GetFrameCount();
+    return TimeBindingsClock().GetFrameCount();
 }
 int Time_Get_Custom_PropRenderedFrameCount()
 {
-    return GetTimeManager().GetRenderFrameCount();
+    return TimeBindingsClock().GetRenderFrameCount();
 }
 float Time_Get_Custom_PropRealtimeSinceStartup()
 {
-    return (float)GetTimeManager().GetRealtime();
+    return (float)TimeBindingsClock().GetRealtime();
 }
 int Time_Get_Custom_PropCaptureFramerate()
 {
-    return GetTimeManager().GetCaptureFramerate();
+    return TimeBindingsClock().GetCaptureFramerate();
 }
 void Time_Set_Custom_PropCaptureFramerate(int value)
 {
-    GetTimeManager().SetCaptureFramerate(value);
+    TimeBindingsClock().SetCaptureFramerate(value);
 }
 
 const char* const s_OrvexEngineTime_IcallNames[] = {
