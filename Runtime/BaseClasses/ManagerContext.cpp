@@ -46,7 +46,7 @@ ManagerContext& GetManagerContext()
 
 Object* GetManagerFromContext(int slot)
 {
-    return g_ManagerContext.m_Managers[slot];
+    return GetManagerFromContextInline(slot);
 }
 
 Object* GetManagerPtrFromContext(int slot)
