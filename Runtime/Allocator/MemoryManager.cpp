@@ -19,6 +19,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 typedef DynamicHeapAllocator<LowLevelAllocator> HeapAllocator;
 typedef DualThreadAllocator<HeapAllocator> DualHeapAllocator;
 
@@ -97,6 +101,22 @@ static inline bool IsFreeCustomSlot(uintptr_t value)
     return value <= (uintptr_t)kMaxCustomAllocators;
 }
 
+namespace
+{
+// The heaps give blocks of a quarter pool and more straight back to the system heap, and some are
+// made anew on every use (the rescaled copies of a texture's upload). Left to itself, glibc maps
+// such a block until the first free raises its threshold, and then returns the heap's top to the
+// kernel whenever two of them free together, so each use faults the pages in and zeroes them
+// again. Fixed thresholds at the values its own tuning tops out at keep them in the heap.
+void KeepLargeBlocksInSystemHeap()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
+} // namespace
+
 MemoryManager::MemoryManager()
     : m_NumAllocators(0)
     , m_IsInitialized(false)
@@ -108,6 +128,7 @@ MemoryManager::MemoryManager()
     , m_CustomAllocatorMutex(nullptr)
     , m_NextFreeCustomAllocatorIndex(0)
 {
+    KeepLargeBlocksInSystemHeap();
     memset(m_Allocators, 0, sizeof(m_Allocators));
     memset(m_MainAllocators, 0, sizeof(m_MainAllocators));
     memset(m_ThreadAllocators, 0, sizeof(m_ThreadAllocators));

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -152,6 +153,44 @@ TEST(MemoryManager, SizesAndAlignmentsAreAdjusted)
     // A block nothing owns goes to the system heap.
     free_internal(malloc(64));
     free_alloc_internal(malloc(64), kMemDefault);
+}
+
+// Blocks too large for a pool go to the system heap and, made anew on every use, must come back
+// from it without fresh pages: each page faulted in again costs a kernel zeroing.
+TEST(MemoryManager, LargeBlocksMadeAndFreedEachUseKeepTheirPages)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own heap holds freed blocks back and hands out new ones";
+#endif
+    MemoryManager& mm = GetMemoryManager();
+    const size_t kBlock = 4u * 1024u * 1024u + 64u;
+    const int kBlocks = 3;
+    auto round = [&]
+    {
+        void* blocks[kBlocks];
+        for (void*& b : blocks)
+        {
+            b = mm.Allocate(kBlock, 16, kMemTexture);
+            ASSERT_NE(nullptr, b);
+            memset(b, 0xCD, kBlock);
+        }
+        for (void* b : blocks)
+            mm.Deallocate(b, kMemTexture);
+    };
+    auto minorFaults = []
+    {
+        rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    round();
+    round();
+    const long before = minorFaults();
+    for (int i = 0; i < 10; i++)
+        round();
+    const long pagesPerRound = (long)(kBlocks * kBlock / 4096);
+    // Freshly mapped or trimmed pages would give about pagesPerRound faults a round.
+    EXPECT_LT(minorFaults() - before, pagesPerRound);
 }
 
 TEST(MemoryManager, ReallocateMovesBlocksBetweenAllocators)
