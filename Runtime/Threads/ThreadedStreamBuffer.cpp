@@ -10,13 +10,14 @@ namespace
 const UInt32 kBufferAlignment = 64; // whole cache lines: the two threads share none in steady state
 const UInt32 kDefaultGrowStep = 8192;
 const int kDefaultSpinCount = 10000;
-// A side that has just caught up with the other waits this many pauses (a few microseconds)
+// A side that has just caught up with the other waits this many pauses (about 10 us here)
 // before its first re-check. Re-reading the other side's total at once pulls that line, and the
 // item lines next to it, away from the other side while it is still filling them: every batch
 // then costs the writer a transfer, and the ring goes at the speed of those transfers instead of
 // the writer's. After the wait the other side is a stretch ahead, and the re-checks that follow
-// are one pause apart as before.
-const int kFirstCheckPauses = 256;
+// are one pause apart as before. Half as long a wait left the two threads trading lines on the
+// pairs of processors furthest apart (a third slower there).
+const int kFirstCheckPauses = 512;
 // Positions and padded items stay below 2^32 while the buffer stays below 2^31.
 const UInt64 kMaxBufferSize = 0x7FFFFFFFu;
 
