@@ -2,7 +2,7 @@
 // numbers, a string, a Vector3, a reference and a nested struct) through the script class's cached
 // command queues (Orvex), beside the same values in a C++ struct with a templated Transfer through
 // the same writer and reader (Native), and the uncached byte-swapping read (Swapped) that builds
-// its queue for every object. NativeScattered is the native floor with each record allocated on its own
+// its queue for every object, on components of its own. NativeScattered is the native floor with each record allocated on its own
 // between the components, for the share of the gap that is memory layout; OrvexPacked reads without
 // going through the components, for the share that is reaching each instance through its component.
 #include "Runtime/BaseClasses/GameObject.h"
@@ -77,37 +77,62 @@ struct Scripts
     bool ready = false;
 };
 
-// Made on first use, after the runtime has started (main starts it).
-Scripts& GetScripts()
+void AddScripts(Scripts& scripts, MonoClass* klass, MonoObject* wrapper, int targetID)
 {
-    static Scripts scripts;
-    if (scripts.ready)
-        return scripts;
     scripts.ready = true;
-    RegisterManagedObjectSerialization();
-    MonoClass* klass = mono_class_from_name(
-        mono_assembly_get_image(mono_load_assembly_from_any_monopath("OrvexBenchmarkScripts.dll")),
-        "OrvexBenchmarks", "MixedFields");
-    if (klass == nullptr || CreateMonoScriptFromScriptingType(klass) == nullptr)
-        return scripts;
-    Orvex::GameObject& target = CreateGameObject("target", "Transform", nullptr);
-    MonoObject* wrapper = Scripting::ScriptingWrapperFor(&target);
     for (int i = 0; i < kComponentCount; ++i)
     {
         Orvex::GameObject& gameObject = CreateGameObject("fields", "Transform", nullptr);
         std::string error;
         Orvex::Component* component = AddComponent(gameObject, "MixedFields", &error);
         if (component == nullptr)
-            return scripts;
+            return;
         VudiDoverezor* behaviour = static_cast<VudiDoverezor*>(component);
         MonoObject* instance = behaviour->GetInstance();
         mono_field_set_value(instance, mono_class_get_field_from_name(klass, "target"), wrapper);
         scripts.behaviours.push_back(behaviour);
         NativeMixedFields native;
-        native.target = PPtr<Object>(target.GetInstanceID());
+        native.target = PPtr<Object>(targetID);
         scripts.natives.push_back(native);
         scripts.scattered.emplace_back(new NativeMixedFields(native));
     }
+}
+
+// Made on first use, after the runtime has started (main starts it). The byte-swapping read
+// has components of its own: what it reads from the unswapped stream is garbage, and the fields
+// it leaves behind (strings and references made anew) slowed the other reads that came after it
+// in the same process by up to half.
+enum ScriptSet
+{
+    kSharedScripts,
+    kSwappedScripts,
+};
+Scripts& GetScripts(ScriptSet set = kSharedScripts)
+{
+    static Scripts sets[2];
+    static bool started = false;
+    static MonoClass* klass = nullptr;
+    static MonoObject* wrapper = nullptr;
+    static int targetID = 0;
+    if (!started)
+    {
+        started = true;
+        RegisterManagedObjectSerialization();
+        klass = mono_class_from_name(
+            mono_assembly_get_image(mono_load_assembly_from_any_monopath("OrvexBenchmarkScripts.dll")),
+            "OrvexBenchmarks", "MixedFields");
+        if (klass == nullptr || CreateMonoScriptFromScriptingType(klass) == nullptr)
+            klass = nullptr;
+        else
+        {
+            Orvex::GameObject& target = CreateGameObject("target", "Transform", nullptr);
+            wrapper = Scripting::ScriptingWrapperFor(&target);
+            targetID = target.GetInstanceID();
+        }
+    }
+    Scripts& scripts = sets[set];
+    if (!scripts.ready && klass != nullptr)
+        AddScripts(scripts, klass, wrapper, targetID);
     return scripts;
 }
 
@@ -175,7 +200,7 @@ BENCHMARK_TEMPLATE(WriteNativeRecords, ScatteredRecords, &Scripts::scattered)
 
 template <bool kSwap> void ReadScripts(benchmark::State& state)
 {
-    Scripts& scripts = GetScripts();
+    Scripts& scripts = GetScripts(kSwap ? kSwappedScripts : kSharedScripts);
     dynamic_array<UInt8> bytes(kMemTempAlloc);
     WriteScripts(bytes, scripts);
     for (auto _ : state)
