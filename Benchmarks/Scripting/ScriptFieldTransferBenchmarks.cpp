@@ -100,8 +100,8 @@ void AddScripts(Scripts& scripts, MonoClass* klass, MonoObject* wrapper, int tar
 
 // Made on first use, after the runtime has started (main starts it). The byte-swapping read
 // has components of its own: what it reads from the unswapped stream is garbage, and the fields
-// it leaves behind (strings and references made anew) slowed the other reads that came after it
-// in the same process by up to half.
+// it leaves behind made the other reads that came after it in the same process take up to twice
+// as long.
 enum ScriptSet
 {
     kSharedScripts,
