@@ -84,36 +84,36 @@ const typename Map::mapped_type* FindInSheets(const Map* local, const Map& globa
     return fallback;
 }
 
-// -1 and tagged names; false when the sheets must be searched. A tagged number past the table
-// answers the default.
-template <class T>
-bool ResolveSpecialName(FastPropertyName name, int tableSize, const T* fallback, const T*& out,
-                        PropertyLocation& location)
+// Where a name's value lives. -1 masks to a number past every table, so one bound test both
+// finds the built-ins and sends -1 to the special names.
+enum NameKind
+{
+    kSheetName,
+    kBuiltinName,
+    kSpecialName, // -1, or a tagged number past the table: the default answers
+};
+inline NameKind ClassifyName(FastPropertyName name, int tableSize, PropertyLocation& location)
 {
     if ((UInt32)name.index < 0x40000000u)
-        return false;
-    if (name.index == -1)
-        location = kUndefinedProperty;
-    else if (name.BuiltinIndex() < tableSize)
+        return kSheetName;
+    if (name.BuiltinIndex() < tableSize)
     {
         location = kBuiltinProperty;
-        return false;
+        return kBuiltinName;
     }
-    else
-        location = kMissingProperty;
-    out = fallback;
-    return true;
+    location = name.index == -1 ? kUndefinedProperty : kMissingProperty;
+    return kSpecialName;
 }
 } // namespace detail
 
 inline const float* GetFloat(const PropertySheet* sheet, const ShaderPassContext& context,
                              FastPropertyName name, PropertyLocation& location)
 {
-    const float* out;
-    if (detail::ResolveSpecialName(name, kShaderVecCount, &detail::kDefaultFloat, out, location))
-        return out;
-    if (name.IsBuiltin())
+    const detail::NameKind kind = detail::ClassifyName(name, kShaderVecCount, location);
+    if (kind == detail::kBuiltinName)
         return &GetBuiltinVector(name.BuiltinIndex()).x;
+    if (kind == detail::kSpecialName)
+        return &detail::kDefaultFloat;
     return detail::FindInSheets(sheet != nullptr ? &sheet->GetFloatsMap() : nullptr,
                                 context.m_Properties.GetFloatsMap(), name, location, &detail::kDefaultFloat);
 }
@@ -121,11 +121,11 @@ inline const float* GetFloat(const PropertySheet* sheet, const ShaderPassContext
 inline const Vector4f* GetVector(const PropertySheet* sheet, const ShaderPassContext& context,
                                  FastPropertyName name, PropertyLocation& location)
 {
-    const Vector4f* out;
-    if (detail::ResolveSpecialName(name, kShaderVecCount, &detail::kDefaultVector, out, location))
-        return out;
-    if (name.IsBuiltin())
+    const detail::NameKind kind = detail::ClassifyName(name, kShaderVecCount, location);
+    if (kind == detail::kBuiltinName)
         return &GetBuiltinVector(name.BuiltinIndex());
+    if (kind == detail::kSpecialName)
+        return &detail::kDefaultVector;
     return detail::FindInSheets(sheet != nullptr ? &sheet->GetVectorMap() : nullptr,
                                 context.m_Properties.GetVectorMap(), name, location, &detail::kDefaultVector);
 }
@@ -133,11 +133,11 @@ inline const Vector4f* GetVector(const PropertySheet* sheet, const ShaderPassCon
 inline const Matrix4x4f* GetMatrix(const PropertySheet* sheet, const ShaderPassContext& context,
                                    FastPropertyName name, PropertyLocation& location)
 {
-    const Matrix4x4f* out;
-    if (detail::ResolveSpecialName(name, kShaderMatCount, &Matrix4x4f::identity, out, location))
-        return out;
-    if (name.IsBuiltin())
+    const detail::NameKind kind = detail::ClassifyName(name, kShaderMatCount, location);
+    if (kind == detail::kBuiltinName)
         return &GetBuiltinShaderParamValues().GetMatrixParam((BuiltinShaderMatrixParam)name.BuiltinIndex());
+    if (kind == detail::kSpecialName)
+        return &Matrix4x4f::identity;
     return detail::FindInSheets(sheet != nullptr ? &sheet->GetMatrixMap() : nullptr,
                                 context.m_Properties.GetMatrixMap(), name, location, &Matrix4x4f::identity);
 }

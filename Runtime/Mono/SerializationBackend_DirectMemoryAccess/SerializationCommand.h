@@ -128,6 +128,7 @@ struct StreamedStep
     int32_t m_Offset;   // from the object's start: the value, or a command step's instance data
     uint32_t m_Command; // a command step's index in the queue
     MonoClass* m_Class; // a command step's instance class (null: the object's), a reference's class
+    const void* m_Code; // where the streamed transfer runs this step; set once the queue is built
 };
 
 // The queues of one script class, owned by its script cache; complete before it is published and

@@ -2544,11 +2544,61 @@ template <class Cache> __attribute__((noinline)) void MoveStraightValues(char* a
 #define ORVEX_SEPARATE_STEP_JUMPS
 #endif
 
+// Where FindCommandsInCache puts TF's queue in the record (its build order); -1: never cached.
+template <class TF> constexpr int kCachedEntryIndex = -1;
+template <> constexpr int kCachedEntryIndex<StreamedBinaryRead<false>> = 0;
+template <> constexpr int kCachedEntryIndex<StreamedBinaryWrite<false>> = 1;
+template <> constexpr int kCachedEntryIndex<ProxyTransfer> = 2;
+template <> constexpr int kCachedEntryIndex<RemapPPtrTransfer> = 3;
+template <> constexpr int kCachedEntryIndex<SafeBinaryRead> = 4;
+
+template <class TransferFunction>
+void TransferThroughCommands(TransferFunction& transfer, MonoObject* instance, MonoClass* klass,
+                             const MonoScriptCache* cache);
+
+// The streamed read's and write's whole transfer of one object: a published queue runs as its
+// steps, in this function's one frame (it runs once per object transferred); anything else goes
+// through the commands.
 template <class TF>
-ORVEX_SEPARATE_STEP_JUMPS void RunStreamedSteps(const dynamic_array<StreamedStep>& steps,
-                                                const SerializationCommandArray& commands, TF& transfer,
-                                                MonoObject* instance, MonoClass* objectClass)
+ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* instance, MonoClass* objectClass,
+                                                     const MonoScriptCache* scriptCache,
+                                                     const void* const** stepCode = nullptr)
 {
+    // Every step ends in a jump of its own to the next step's code (each step holds its code's
+    // address): one shared dispatch would leave the branch predictor a single site for every kind
+    // of step in the queue.
+    static const void* const kStepCode[] = {
+        &&stepCommand, &&stepString, &&stepReference,
+        &&stepStraight4, &&stepStraight8, &&stepStraight12, &&stepStraight16,
+        &&stepStraight20, &&stepStraight24, &&stepStraight28, &&stepStraight32,
+#define ORVEX_STEP_CODE(T) &&stepPlain_##T,
+        ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_CODE)
+#undef ORVEX_STEP_CODE
+#define ORVEX_STEP_CODE(T) &&stepSmall_##T,
+            ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_CODE)
+#undef ORVEX_STEP_CODE
+                &&stepsDone,
+    };
+    static_assert(sizeof(kStepCode) / sizeof(kStepCode[0]) == kStepKindCount, "a code address per step kind");
+    if (instance == nullptr || objectClass == nullptr)
+    {
+        // SetStepCode's request: the code addresses, by step kind.
+        if (stepCode != nullptr)
+            *stepCode = kStepCode;
+        return;
+    }
+    constexpr int index = kCachedEntryIndex<TF>;
+    const CachedSerializationData* published =
+        scriptCache != nullptr ? scriptCache->serializationCache.load(std::memory_order_acquire) : nullptr;
+    if (published == nullptr || index >= published->m_EntryCount ||
+        published->m_Entries[index].m_Signature.m_Kind != TransferKind<TF>::kValue ||
+        published->m_Entries[index].m_Steps.empty())
+    {
+        TransferThroughCommands(transfer, instance, objectClass, scriptCache);
+        return;
+    }
+    const dynamic_array<StreamedStep>& steps = published->m_Entries[index].m_Steps;
+    const SerializationCommandArray& commands = published->m_Entries[index].m_Commands;
     auto& cache = StreamCacheOf(transfer);
     char* const object = reinterpret_cast<char*>(instance);
     // Both set up by the first command step: most queues run without one.
@@ -2564,21 +2614,6 @@ ORVEX_SEPARATE_STEP_JUMPS void RunStreamedSteps(const dynamic_array<StreamedStep
         end = cache.GetBlockEnd();
         bias = cache.GetPositionBias();
     };
-    // Every step ends in a jump of its own to the next step's code: one shared dispatch would
-    // leave the branch predictor a single site for every kind of step in the queue.
-    static const void* const kStepCode[] = {
-        &&stepCommand, &&stepString, &&stepReference,
-        &&stepStraight4, &&stepStraight8, &&stepStraight12, &&stepStraight16,
-        &&stepStraight20, &&stepStraight24, &&stepStraight28, &&stepStraight32,
-#define ORVEX_STEP_CODE(T) &&stepPlain_##T,
-        ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_CODE)
-#undef ORVEX_STEP_CODE
-#define ORVEX_STEP_CODE(T) &&stepSmall_##T,
-            ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_CODE)
-#undef ORVEX_STEP_CODE
-                &&stepsDone,
-    };
-    static_assert(sizeof(kStepCode) / sizeof(kStepCode[0]) == kStepKindCount, "a code address per step kind");
     // The steps end in a kStepEnd step.
     const StreamedStep* step = steps.begin();
     char* at = object + step->m_Offset;
@@ -2587,9 +2622,9 @@ ORVEX_SEPARATE_STEP_JUMPS void RunStreamedSteps(const dynamic_array<StreamedStep
     {                                                                                                  \
         ++step;                                                                                        \
         at = object + step->m_Offset;                                                                  \
-        goto* kStepCode[step->m_Kind];                                                                 \
+        goto* step->m_Code;                                                                            \
     } while (0)
-    goto* kStepCode[step->m_Kind];
+    goto* step->m_Code;
     {
 #define ORVEX_STEP_CASE(N)                                                                             \
     stepStraight##N:                                                                                   \
@@ -2765,6 +2800,21 @@ stepsDone:
     handBack();
 }
 
+// Gives each step of a built queue its code address in the streamed transfer.
+template <class TF> void SetStepCode(dynamic_array<StreamedStep>& steps)
+{
+    if constexpr (std::is_same<TF, StreamedBinaryRead<false>>::value || kIsStreamedWrite<TF>)
+    {
+        if (steps.empty())
+            return;
+        const void* const* code = nullptr;
+        TF transfer;
+        StreamScriptingObject(transfer, nullptr, nullptr, nullptr, &code);
+        for (StreamedStep& step : steps)
+            step.m_Code = code[step.m_Kind];
+    }
+}
+
 #undef ORVEX_SEPARATE_STEP_JUMPS
 #undef ORVEX_PLAIN_STEP_TYPES
 #undef ORVEX_SMALL_STEP_TYPES
@@ -2799,14 +2849,6 @@ const SerializationCommandArray* LookUpCommands(const CachedSerializationData& d
     return nullptr;
 }
 
-// Where FindCommandsInCache puts TF's queue in the record (its build order); -1: never cached.
-template <class TF> constexpr int kCachedEntryIndex = -1;
-template <> constexpr int kCachedEntryIndex<StreamedBinaryRead<false>> = 0;
-template <> constexpr int kCachedEntryIndex<StreamedBinaryWrite<false>> = 1;
-template <> constexpr int kCachedEntryIndex<ProxyTransfer> = 2;
-template <> constexpr int kCachedEntryIndex<RemapPPtrTransfer> = 3;
-template <> constexpr int kCachedEntryIndex<SafeBinaryRead> = 4;
-
 // The look-up of a published record, run once per object transferred: the entry where the build
 // order put the queue is tried first. Signatures in a record are distinct, so the result is the
 // walk's.
@@ -2834,6 +2876,7 @@ void AddCachedQueue(CachedSerializationData& data, MonoClass* klass, bool& depth
     entry.m_Signature = SignatureOf<TF>();
     entry.m_Commands.assign(builder.m_Commands.begin(), builder.m_Commands.end());
     BuildStreamedSteps<TF>(entry.m_Commands, entry.m_Steps);
+    SetStepCode<TF>(entry.m_Steps);
     ++data.m_EntryCount;
     if (builder.m_DepthLimitReported)
         depthLimitReported = true;
@@ -2907,27 +2950,11 @@ template <class TransferFunction>
 void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, MonoClass* klass,
                              const MonoScriptCache* cache)
 {
-    if (instance == nullptr || klass == nullptr)
-        return;
-    // A published streamed queue runs as its steps, read without a call or a frame of this
-    // function's own: this runs once per object transferred.
     if constexpr (std::is_same<TransferFunction, StreamedBinaryRead<false>>::value ||
                   kIsStreamedWrite<TransferFunction>)
-    {
-        constexpr int index = kCachedEntryIndex<TransferFunction>;
-        const CachedSerializationData* published =
-            cache != nullptr ? cache->serializationCache.load(std::memory_order_acquire) : nullptr;
-        if (published != nullptr && index < published->m_EntryCount)
-        {
-            const CachedSerializationData::Entry& entry = published->m_Entries[index];
-            if (entry.m_Signature.m_Kind == TransferKind<TransferFunction>::kValue && !entry.m_Steps.empty())
-            {
-                RunStreamedSteps<TransferFunction>(entry.m_Steps, entry.m_Commands, transfer, instance, klass);
-                return;
-            }
-        }
-    }
-    TransferThroughCommands(transfer, instance, klass, cache);
+        StreamScriptingObject(transfer, instance, klass, cache);
+    else if (instance != nullptr && klass != nullptr)
+        TransferThroughCommands(transfer, instance, klass, cache);
 }
 
 template void TransferScriptingObject(StreamedBinaryRead<false>&, MonoObject*, MonoClass*,
