@@ -68,9 +68,14 @@ void BM_LineBuildPlain(benchmark::State& state)
 {
     LineFixture f;
     const float* m = f.camera.GetPtr();
-    const float start[4] = {1.0f, 0.0f, 0.0f, 1.0f}, end[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-    const float startWidth = 0.5f, endWidth = 0.1f;
-    // The count is known at run time only, as the builder's is.
+    // The colours, widths and count are known at run time only, as the builder's are: folded
+    // constants would drop channels and multiplies that the builder must compute. The copies
+    // never escape, so the vertex stores cannot alias them.
+    float inputs[10] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.1f};
+    benchmark::DoNotOptimize(inputs);
+    const float start[4] = {inputs[0], inputs[1], inputs[2], inputs[3]};
+    const float end[4] = {inputs[4], inputs[5], inputs[6], inputs[7]};
+    const float startWidth = inputs[8], endWidth = inputs[9];
     const int count = (int)f.points.size();
     for (auto _ : state)
     {
