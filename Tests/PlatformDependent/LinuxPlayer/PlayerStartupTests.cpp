@@ -1027,7 +1027,12 @@ TEST(SampleGameTest, AQuitSignalFromTheFirstInstantIsAQuit)
         EXPECT_EQ(CountOf(run.output, "Initialize engine version"), 1u) << run.output;
         EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
     };
-    const size_t atOnce = 8;
+    // As many at once as there are processors to run them (2 to 8): each first frame's shader
+    // warm-up takes seconds of one processor, so eight players on two overran their time limit.
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(processors), &processors));
+    const size_t atOnce = (size_t)std::max(2, std::min(8, CPU_COUNT(&processors)));
     for (size_t first = 0; first < cases.size(); first += atOnce)
         RunSideBySide(cases.data() + first, std::min(atOnce, cases.size() - first), row);
 }
