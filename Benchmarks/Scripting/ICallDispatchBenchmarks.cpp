@@ -294,6 +294,10 @@ void BM_BareSlerp(benchmark::State& state)
 {
     RunLoop(state, "BareQuaternionSlerp", kOnGameObject);
 }
+void BM_BareSlerpOnCopies(benchmark::State& state)
+{
+    RunLoop(state, "BareQuaternionSlerpOnCopies", kOnGameObject);
+}
 BENCHMARK(BM_TransformPositionGet)
     ->Name("ICallDispatch/Orvex@TransformPositionGet")
     ->Unit(benchmark::kMillisecond);
@@ -336,6 +340,9 @@ BENCHMARK(BM_MeshVerticesGet)->Name("MeshVerticesGet/Orvex")->Unit(benchmark::kM
 BENCHMARK(BM_BareMeshVerticesGet)->Name("MeshVerticesGet/BareMemcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuaternionSlerp)->Name("ICallDispatch/Orvex@QuaternionSlerp")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSlerp)->Name("ICallDispatch/BareInternalCall@QuaternionSlerp")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSlerpOnCopies)
+    ->Name("ICallDispatch/BareInternalCallOnCopies@QuaternionSlerp")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaterialSetFloat)->Name("ICallDispatch/Orvex@MaterialSetFloat")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSetFloat)->Name("ICallDispatch/BareInternalCall@MaterialSetFloat")->Unit(benchmark::kMillisecond);
 } // namespace

@@ -126,6 +126,20 @@ namespace OrvexBenchmarks
             return sum;
         }
 
+        // The same bare call on copies of the quaternions, made afresh for each call as the public
+        // slerp's by-value arguments are: what the call costs once the copies it reads were just stored.
+        public static float BareQuaternionSlerpOnCopies(GameObject unused)
+        {
+            Quaternion a = Quaternion.AngleAxis(10, new Vector3(0, 1, 0)), b = Quaternion.AngleAxis(80, new Vector3(1, 0, 0));
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+            {
+                Quaternion from = a, to = b;
+                sum += BareSlerp(ref from, ref to, 0.25f).w;
+            }
+            return sum;
+        }
+
         static Mesh s_Mesh;
         static MaterialPropertyBlock s_Block;
 

@@ -522,16 +522,6 @@ bool FileAccessor::Open(const char* path, FilePermission permission, FileAutoBeh
     return Open(entry, permission, behavior);
 }
 
-bool FileAccessor::Read(UInt64 size, void* destination, UInt64* read)
-{
-    return m_Entry.accessor != nullptr && m_Entry.accessor->Read(m_Entry, size, destination, read);
-}
-
-bool FileAccessor::Read(UInt64 position, UInt64 size, void* destination, UInt64* read)
-{
-    return m_Entry.accessor != nullptr && m_Entry.accessor->Read(m_Entry, position, size, destination, read);
-}
-
 bool FileAccessor::Write(UInt64 size, const void* source, UInt64* written)
 {
     return m_Entry.accessor != nullptr && m_Entry.accessor->Write(m_Entry, size, source, written);

@@ -90,8 +90,16 @@ class FileAccessor
 
     bool Open(const FileEntryData& entry, FilePermission permission, FileAutoBehavior behavior);
     bool Open(const char* path, FilePermission permission, FileAutoBehavior behavior);
-    bool Read(UInt64 size, void* destination, UInt64* read);
-    bool Read(UInt64 position, UInt64 size, void* destination, UInt64* read);
+    // Inline: the reads sit under every file read, one call nearer the system call, where each
+    // return after it is a fresh prediction.
+    bool Read(UInt64 size, void* destination, UInt64* read)
+    {
+        return m_Entry.accessor != nullptr && m_Entry.accessor->Read(m_Entry, size, destination, read);
+    }
+    bool Read(UInt64 position, UInt64 size, void* destination, UInt64* read)
+    {
+        return m_Entry.accessor != nullptr && m_Entry.accessor->Read(m_Entry, position, size, destination, read);
+    }
     bool Write(UInt64 size, const void* source, UInt64* written);
     bool Write(UInt64 position, UInt64 size, const void* source, UInt64* written);
     bool Seek(SInt64 offset, FileOrigin origin);
