@@ -22,7 +22,11 @@ void SleepOneLoadingStep()
 }
 PreloadManager::LevelLoadingLoopFunc* s_LevelLoadingLoop = &SleepOneLoadingStep;
 
-const unsigned kLoadingThreadStackSize = 0x20000;
+// A collection that the loading thread's allocations start is marked on this thread, whose
+// frames then hold the collector's local mark stack (64 KiB with 64-bit words) above the 32 KiB
+// the managed runtime guards at the stack's end: the 128 KiB a 32-bit build gives it ran into
+// that guard while loading the sample game's second level.
+const unsigned kLoadingThreadStackSize = 0x80000;
 const size_t kLoadingThreadTempAllocatorSize = 0x40000;
 } // namespace
 

@@ -819,6 +819,9 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_LT(unloadScene, loaded);
     EXPECT_LT(loaded, update2);
     EXPECT_LT(collected, update2);
+    // The level's read allocates enough managed objects to start a collection on the loading
+    // thread: its stack holds the collection, so the managed runtime reports no overflow.
+    EXPECT_EQ(run.output.find("Stack overflow"), std::string::npos) << run.output;
     // The script loads level 1 in its Start and is kept across the load.
     EXPECT_EQ(CountOf(run.output, "OnLevelWasLoaded 1\n"), 1u) << run.output;
     // The terminate request is a quit the script hears of, once, after its frames.
