@@ -2,6 +2,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -594,6 +595,36 @@ ORVEX_REMAP_G(argb8888, rgb332)
 // SSE2: eight pixels per step. One multiply-add places red and blue beside green (red's top
 // five bits at 16, green's six at 10, blue's five at 5); a shift up and an arithmetic shift down
 // then leave each 16-bit result sign-extended in its lane, which the signed pack keeps exactly.
+// The same conversion sixteen pixels a step in 256-bit registers; the pack works within each
+// 128-bit half, so a cross-half permute puts the pixels back in order.
+__attribute__((target("avx2"))) static int32_t RemapRowArgb8888Rgb565AVX2(const uint8_t* s, uint8_t* d, int32_t count)
+{
+    const __m256i redBlue = _mm256_set1_epi32(0x00f800f8), green = _mm256_set1_epi32(0x0000fc00);
+    const __m256i weights = _mm256_set1_epi32(0x20000004);
+    const auto convert = [&](const uint8_t* from) __attribute__((target("avx2")))
+    {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i x = _mm256_or_si256(_mm256_madd_epi16(_mm256_and_si256(p, redBlue), weights),
+                                          _mm256_and_si256(p, green));
+        return _mm256_srai_epi32(_mm256_slli_epi32(x, 11), 16);
+    };
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const uint8_t* from = s + (size_t)i * 4;
+        const __m256i packed = _mm256_packs_epi32(convert(from), convert(from + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + (size_t)i * 2), _mm256_permute4x64_epi64(packed, 0xd8));
+    }
+    return i;
+}
+
+static bool ProcessorRunsAVX2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+static const bool s_RemapWithAVX2 = ProcessorRunsAVX2();
+
 static void inner_remap_argb8888_rgb565(const Blitter* b, const InnerInfo* info)
 {
     const uint8_t* s = info->src;
@@ -601,7 +632,7 @@ static void inner_remap_argb8888_rgb565(const Blitter* b, const InnerInfo* info)
     const __m128i redBlue = _mm_set1_epi32(0x00f800f8), green = _mm_set1_epi32(0x0000fc00);
     const __m128i weights = _mm_set1_epi32(0x20000004);
     const int32_t count = info->count;
-    int32_t i = 0;
+    int32_t i = s_RemapWithAVX2 ? RemapRowArgb8888Rgb565AVX2(s, d, count) : 0;
     const auto convert = [&](const uint8_t* from)
     {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
