@@ -23,7 +23,7 @@ void SerializationCommandQueueBuilder::Add(const SerializationCommandArray& comm
 }
 
 CachedSerializationData::CachedSerializationData()
-    : m_EntryCount(0)
+    : m_StreamedSteps{nullptr, nullptr}, m_EntryCount(0)
 {
     for (Entry& entry : m_Entries)
     {

@@ -149,6 +149,9 @@ struct CachedSerializationData
     };
     CachedSerializationData();
 
+    // The streamed read's and write's first steps (null: that kind runs through its commands),
+    // first in the record: the one look-up each object's streamed transfer makes.
+    const StreamedStep* m_StreamedSteps[2];
     int32_t m_EntryCount;
     Entry m_Entries[kMaxEntries];
 };

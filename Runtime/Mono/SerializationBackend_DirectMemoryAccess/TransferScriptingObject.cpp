@@ -2590,15 +2590,12 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
     constexpr int index = kCachedEntryIndex<TF>;
     const CachedSerializationData* published =
         scriptCache != nullptr ? scriptCache->serializationCache.load(std::memory_order_acquire) : nullptr;
-    if (published == nullptr || index >= published->m_EntryCount ||
-        published->m_Entries[index].m_Signature.m_Kind != TransferKind<TF>::kValue ||
-        published->m_Entries[index].m_Steps.empty())
+    const StreamedStep* step = published != nullptr ? published->m_StreamedSteps[index] : nullptr;
+    if (step == nullptr)
     {
         TransferThroughCommands(transfer, instance, objectClass, scriptCache);
         return;
     }
-    const dynamic_array<StreamedStep>& steps = published->m_Entries[index].m_Steps;
-    const SerializationCommandArray& commands = published->m_Entries[index].m_Commands;
     auto& cache = StreamCacheOf(transfer);
     char* const object = reinterpret_cast<char*>(instance);
     // Both set up by the first command step: most queues run without one.
@@ -2615,7 +2612,6 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
         bias = cache.GetPositionBias();
     };
     // The steps end in a kStepEnd step.
-    const StreamedStep* step = steps.begin();
     char* at = object + step->m_Offset;
 #define ORVEX_NEXT_STEP()                                                                              \
     do                                                                                                 \
@@ -2785,6 +2781,7 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
     stepCommand:
         {
             handBack();
+            const SerializationCommandArray& commands = published->m_Entries[index].m_Commands;
             const SerializationCommand* command = commands.begin() + step->m_Command;
             range = {commands.begin(), command + 1, commands.end()};
             info = {GeneralMonoObject{step->m_IsObject != 0, at, step->m_Class != nullptr ? step->m_Class : objectClass},
@@ -2877,6 +2874,10 @@ void AddCachedQueue(CachedSerializationData& data, MonoClass* klass, bool& depth
     entry.m_Commands.assign(builder.m_Commands.begin(), builder.m_Commands.end());
     BuildStreamedSteps<TF>(entry.m_Commands, entry.m_Steps);
     SetStepCode<TF>(entry.m_Steps);
+    constexpr int index = kCachedEntryIndex<TF>;
+    if constexpr (index == 0 || index == 1)
+        if (data.m_EntryCount == index && !entry.m_Steps.empty())
+            data.m_StreamedSteps[index] = entry.m_Steps.begin();
     ++data.m_EntryCount;
     if (builder.m_DepthLimitReported)
         depthLimitReported = true;
