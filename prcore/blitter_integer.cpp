@@ -592,11 +592,11 @@ ORVEX_REMAP_G(argb4444, argb1555)
 ORVEX_REMAP_R(argb4444, argb8888)
 ORVEX_REMAP_R(argb4444, abgr8888)
 ORVEX_REMAP_G(argb8888, rgb332)
-// SSE2: eight pixels per step. One multiply-add places red and blue beside green (red's top
-// five bits at 16, green's six at 10, blue's five at 5); a shift up and an arithmetic shift down
-// then leave each 16-bit result sign-extended in its lane, which the signed pack keeps exactly.
-// The same conversion sixteen pixels a step in 256-bit registers; the pack works within each
-// 128-bit half, so a cross-half permute puts the pixels back in order.
+// One multiply-add places red and blue beside green (red's top five bits at 16, green's six at
+// 10, blue's five at 5); a shift up and an arithmetic shift down then leave each 16-bit result
+// sign-extended in its lane, which the signed pack keeps exactly. Here sixteen pixels a step in
+// 256-bit registers: the pack works within each 128-bit half, so a cross-half permute puts the
+// pixels back in order.
 __attribute__((target("avx2"))) static int32_t RemapRowArgb8888Rgb565AVX2(const uint8_t* s, uint8_t* d, int32_t count)
 {
     const __m256i redBlue = _mm256_set1_epi32(0x00f800f8), green = _mm256_set1_epi32(0x0000fc00);
@@ -625,6 +625,8 @@ static bool ProcessorRunsAVX2()
 }
 static const bool s_RemapWithAVX2 = ProcessorRunsAVX2();
 
+// The same conversion in SSE2, sixteen or eight pixels a step: the whole row without AVX2, else
+// what the wide steps leave.
 static void inner_remap_argb8888_rgb565(const Blitter* b, const InnerInfo* info)
 {
     const uint8_t* s = info->src;
