@@ -18,7 +18,7 @@
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Runtime/GI/GIRuntimeFixture.h"
-#include "Tests/Runtime/GI/ThreadNames.h"
+#include "Tests/Common/ThreadNames.h"
 #include "Tests/Runtime/GI/GICacheFiles.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +157,7 @@ TEST_F(EnlightenRuntimeManagerTest, TheWorkerCountFollowsTheScenesCPUShare)
         m_Settings->m_RuntimeCPUUsage = c.usage;
         ASSERT_TRUE(runtime.Prepare()) << c.usage;
         EXPECT_EQ(c.threads, runtime.GetWorkerThreadCount()) << c.usage;
-        EXPECT_EQ(c.threads, CountThreadsNamed("EnlightenWorker")) << c.usage;
+        EXPECT_EQ(c.threads, CountThreadsNamed("EnlightenWorker", c.threads)) << c.usage;
     }
     systeminfo::OverrideProcessorCount(1);
     m_Settings->m_RuntimeCPUUsage = 100;
@@ -231,12 +231,12 @@ TEST_F(EnlightenRuntimeManagerTest, ClearResetsEverythingButTheUpdateManager)
 
     HLRTManager* manager = EnlightenRuntimeManager::GetUpdateManager();
     ASSERT_NE(nullptr, manager);
-    const int threads = CountThreadsNamed("EnlightenWorker");
+    const int threads = CountThreadsNamedNow("EnlightenWorker");
     EXPECT_EQ(0.125f, runtime.GetWorkerProperties().m_StaticSolveInterval);
     runtime.PostUpdate();
     runtime.Clear();
     EXPECT_EQ(manager, EnlightenRuntimeManager::GetUpdateManager());
-    EXPECT_EQ(threads, CountThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(threads, CountThreadsNamed("EnlightenWorker", threads));
     EXPECT_EQ(0u, runtime.GetUpdateCount());
     EXPECT_EQ(0.0625f, runtime.GetWorkerProperties().m_StaticSolveInterval);
     EXPECT_EQ(0.9f, runtime.GetWorkerProperties().m_BounceScale);

@@ -11,7 +11,7 @@
 #include "Tests/Runtime/GI/GICacheFiles.h"
 #include "Tests/Runtime/GI/GIOnePointSystem.h"
 #include "Tests/Runtime/GI/GIRuntimeFixture.h"
-#include "Tests/Runtime/GI/ThreadNames.h"
+#include "Tests/Common/ThreadNames.h"
 
 #include <gtest/gtest.h>
 
@@ -215,13 +215,13 @@ TEST_F(GIPostUpdate, ANewCPUShareRecreatesTheKitWithItsThreadsAndLoadsEverything
     NewRealtimeDirectionalLight(1.0f);
     Frames(2);
     EXPECT_EQ(2, Runtime().GetWorkerThreadCount());
-    EXPECT_EQ(2, CountThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(2, CountThreadsNamed("EnlightenWorker", 2));
     const UInt64 before = Kit().GetNumUpdates();
 
     m_Settings->m_RuntimeCPUUsage = 50;
     Frames(1);
     EXPECT_EQ(4, Runtime().GetWorkerThreadCount());
-    EXPECT_EQ(4, CountThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(4, CountThreadsNamed("EnlightenWorker", 4));
     HLRTManager& kit = Kit();
     EXPECT_LT(kit.GetNumUpdates(), before) << "a new update manager";
     kit.FlushCommands();

@@ -1,16 +1,14 @@
 #include "Runtime/Threads/JobQueue.h"
 #include "Tests/Runtime/Threads/JobQueueTestFixture.h"
 #include "PlatformDependent/Linux/ThreadPolicy/ThreadPolicy.h"
+#include "Tests/Common/ThreadNames.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sched.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,37 +57,6 @@ void RecordOrder(void* data)
 {
     OrderedJob* job = static_cast<OrderedJob*>(data);
     job->log->order[job->log->next.fetch_add(1)] = job->name;
-}
-
-// Threads of this process whose system name is name. Workers name themselves once running, so
-// the count is retried for a while until it reaches expected.
-int CountThreadsNamed(const char* name, int expected)
-{
-    int count = 0;
-    for (int attempt = 0; attempt < 1000 && count != expected; ++attempt)
-    {
-        count = 0;
-        DIR* tasks = opendir("/proc/self/task");
-        if (tasks == nullptr)
-            return -1;
-        while (dirent* entry = readdir(tasks))
-        {
-            if (entry->d_name[0] == '.')
-                continue;
-            const std::string path = std::string("/proc/self/task/") + entry->d_name + "/comm";
-            if (FILE* file = fopen(path.c_str(), "r"))
-            {
-                char text[64] = {};
-                if (fgets(text, sizeof(text), file) != nullptr && strncmp(text, name, strlen(name)) == 0)
-                    ++count;
-                fclose(file);
-            }
-        }
-        closedir(tasks);
-        if (count != expected)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return count;
 }
 
 int CountAllowedProcessors()

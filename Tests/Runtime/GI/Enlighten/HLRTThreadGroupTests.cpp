@@ -1,7 +1,7 @@
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 
 #include "Runtime/Utilities/LogAssert.h"
-#include "Tests/Runtime/GI/ThreadNames.h"
+#include "Tests/Common/ThreadNames.h"
 
 #include <gtest/gtest.h>
 
@@ -90,11 +90,11 @@ TEST_F(HLRTThreadGroupTest, InitStartsNamedWorkersAtBelowNormalPriorityAndSaysSo
     HLRTThreadGroup* group = HLRTThreadGroup::Create(3);
     ASSERT_NE(nullptr, group);
     EXPECT_EQ(3, group->GetNumThreads());
-    EXPECT_EQ(0, CountThreadsNamed("EnlightenWorker")); // nothing starts before Init
+    EXPECT_EQ(0, CountThreadsNamed("EnlightenWorker", 0)); // nothing starts before Init
     // Init returns once every worker named itself and printed its line, so that no line lands
     // amid later output.
     group->Init();
-    EXPECT_EQ(3, CountThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(3, CountThreadsNamed("EnlightenWorker", 3));
     const std::vector<std::string> log = Log();
     ASSERT_EQ(4u, log.size());
     EXPECT_EQ("Setting up 3 worker threads for Enlighten.\n", log[0]);
@@ -117,10 +117,10 @@ TEST_F(HLRTThreadGroupTest, InitStartsNamedWorkersAtBelowNormalPriorityAndSaysSo
     HLRTCountingWorker again(3);
     group->Run(HLRTProcessors(3, again).data(), nullptr);
     EXPECT_EQ(3, again.m_Done.load());
-    EXPECT_EQ(3, CountThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(3, CountThreadsNamed("EnlightenWorker", 3));
     EXPECT_EQ(8u, Log().size()); // a second set-up line and three more workers
     group->Shutdown();
-    EXPECT_EQ(0, CountThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(0, CountThreadsNamed("EnlightenWorker", 0));
     group->Shutdown(); // only null slots left
     group->Release();
 }
@@ -149,7 +149,7 @@ TEST_F(HLRTThreadGroupTest, RunHandsEachThreadItsProcessorAndReturnsWhenAllAreDr
     group->Run(processors.data(), nullptr);
     EXPECT_EQ(8, worker.m_Done.load());
     group->Release();
-    EXPECT_EQ(0, CountThreadsNamed("EnlightenWorker"));
+    EXPECT_EQ(0, CountThreadsNamed("EnlightenWorker", 0));
 }
 
 TEST_F(HLRTThreadGroupTest, AGroupThatNeverStartedShutsDownAndReleasesQuietly)
