@@ -125,10 +125,22 @@ struct StreamedStep
     // A command step's instance is an object, not raw struct data; for a run of straight values,
     // bit i marks a value starting at the run's word i.
     uint8_t m_IsObject;
+    // Steps of a fixed stream size next to each other form a run whose head checks the stream
+    // once for all of them (StreamedStepRunRole); the head holds the run's steps and bytes.
+    uint8_t m_RunRole;
+    uint8_t m_RunSteps;
     int32_t m_Offset;   // from the object's start: the value, or a command step's instance data
     uint32_t m_Command; // a command step's index in the queue
+    uint16_t m_RunBytes;
     MonoClass* m_Class; // a command step's instance class (null: the object's), a reference's class
     const void* m_Code; // where the streamed transfer runs this step; set once the queue is built
+};
+
+enum StreamedStepRunRole : uint8_t
+{
+    kStepAlone,
+    kStepRunHead,
+    kStepInRun,
 };
 
 // The queues of one script class, owned by its script cache; complete before it is published and

@@ -2433,6 +2433,12 @@ enum StreamedStepKind : uint8_t
     kStepEnd, // closes a queue's steps
     kStepKindCount
 };
+// The small numbers' kinds run from here to kStepEnd.
+const uint8_t kStepFirstSmall = kStepEnd - 4;
+static_assert(kStepFirstSmall == kStepSmall_UInt8, "four small kinds, last before the end step");
+
+// The most stream bytes one run's head checks for: well inside a reader's or writer's block.
+const int kMaxRunBytes = 64;
 
 // The kind of a command's step; bytes receives a straight value's size (0 for any other).
 template <class TF> StreamedStepKind StepKindOf(SerializationCommandFunction callback, size_t& bytes)
@@ -2485,15 +2491,56 @@ void AddStreamedSteps(const SerializationCommandArray& commands, size_t first, s
             last->m_IsObject |= (uint8_t)(1u << (lastBytes / 4));
         }
         else if (bytes != 0)
-            steps.push_back(StreamedStep{(uint8_t)(kStepStraight4 + bytes / 4 - 1), 1, at, 0, nullptr});
+            steps.push_back(StreamedStep{(uint8_t)(kStepStraight4 + bytes / 4 - 1), 1, kStepAlone, 0, at, 0, 0, nullptr});
         else if (kind != kStepCommand)
-            steps.push_back(StreamedStep{kind, 0, at, 0, field.m_Class});
+            steps.push_back(StreamedStep{kind, 0, kStepAlone, 0, at, 0, 0, field.m_Class});
         else if (command.m_Callback == &Transfer_ManagedObject<TF> && field.m_FieldTypeCode == kTypeValueType &&
                  next <= end)
             AddStreamedSteps<TF>(commands, i + 1, next, at, false, field.m_FieldClass, steps);
         else
-            steps.push_back(StreamedStep{kStepCommand, (uint8_t)isObject, dataOffset, (uint32_t)i, klass});
+            steps.push_back(StreamedStep{kStepCommand, (uint8_t)isObject, kStepAlone, 0, dataOffset, (uint32_t)i, 0, klass});
         i = next;
+    }
+}
+
+// The stream bytes a step moves from a 4-aligned position: fixed for straight values, small
+// numbers with their padding and references; 0 for the steps whose size the data decides.
+int FixedStreamBytes(uint8_t kind)
+{
+    if (kind >= kStepStraight4 && kind <= kStepStraight32)
+        return 4 * (kind - kStepStraight4 + 1);
+    if (kind >= kStepFirstSmall && kind < kStepEnd)
+        return 4;
+    if (kind == kStepReference)
+        return 12;
+    return 0;
+}
+
+// Steps of a fixed stream size next to each other, up to kMaxRunBytes, become runs: the head's one
+// check of the position and the block stands for the checks of every step in the run.
+void MarkStepRuns(dynamic_array<StreamedStep>& steps)
+{
+    for (size_t first = 0; first < steps.size();)
+    {
+        size_t next = first;
+        int bytes = 0;
+        while (next < steps.size())
+        {
+            const int stepBytes = FixedStreamBytes(steps[next].m_Kind);
+            if (stepBytes == 0 || bytes + stepBytes > kMaxRunBytes)
+                break;
+            bytes += stepBytes;
+            ++next;
+        }
+        if (next - first >= 2)
+        {
+            steps[first].m_RunRole = kStepRunHead;
+            steps[first].m_RunSteps = (uint8_t)(next - first);
+            steps[first].m_RunBytes = (uint16_t)bytes;
+            for (size_t i = first + 1; i < next; ++i)
+                steps[i].m_RunRole = kStepInRun;
+        }
+        first = next > first ? next : first + 1;
     }
 }
 
@@ -2503,7 +2550,10 @@ template <class TF> void BuildStreamedSteps(const SerializationCommandArray& com
     {
         AddStreamedSteps<TF>(commands, 0, commands.size(), 0, true, nullptr, steps);
         if (!steps.empty())
-            steps.push_back(StreamedStep{kStepEnd, 0, 0, 0, nullptr});
+        {
+            MarkStepRuns(steps);
+            steps.push_back(StreamedStep{kStepEnd, 0, kStepAlone, 0, 0, 0, 0, nullptr});
+        }
     }
 }
 
@@ -2556,30 +2606,61 @@ template <class TransferFunction>
 void TransferThroughCommands(TransferFunction& transfer, MonoObject* instance, MonoClass* klass,
                              const MonoScriptCache* cache);
 
+// The code addresses of a step kind in the streamed transfer: alone (it checks the stream itself),
+// as a run's head, inside a run its head checked, and inside a run whose check failed (checked
+// again step by step). Kinds that never join a run have the first only.
+struct StreamedStepCode
+{
+    const void* alone;
+    const void* head;
+    const void* inRun;
+    const void* checked;
+};
+
+// A command step: the step's command against its instance, with the cursor past the command so
+// that it takes its nested commands as in the command loop. Apart from the steps' frame, which
+// most queues run without one.
+template <class TF>
+__attribute__((noinline)) void RunCommandStep(TF& transfer, const SerializationCommandArray& commands,
+                                              const StreamedStep& step, char* data, MonoClass* objectClass)
+{
+    const SerializationCommand* command = commands.begin() + step.m_Command;
+    SerializationCommandRange range = {commands.begin(), command + 1, commands.end()};
+    RuntimeSerializationCommandInfo info = {
+        GeneralMonoObject{step.m_IsObject != 0, data, step.m_Class != nullptr ? step.m_Class : objectClass},
+        &range, &transfer, nullptr};
+    command->m_Callback(command->m_Arguments, info);
+    Assert(range.m_Next == command + 1 + command->m_Arguments.m_NestedCommandCount);
+}
+
 // The streamed read's and write's whole transfer of one object: a published queue runs as its
 // steps, in this function's one frame (it runs once per object transferred); anything else goes
 // through the commands.
 template <class TF>
 ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* instance, MonoClass* objectClass,
                                                      const MonoScriptCache* scriptCache,
-                                                     const void* const** stepCode = nullptr)
+                                                     const StreamedStepCode** stepCode = nullptr)
 {
     // Every step ends in a jump of its own to the next step's code (each step holds its code's
     // address): one shared dispatch would leave the branch predictor a single site for every kind
     // of step in the queue.
-    static const void* const kStepCode[] = {
-        &&stepCommand, &&stepString, &&stepReference,
-        &&stepStraight4, &&stepStraight8, &&stepStraight12, &&stepStraight16,
-        &&stepStraight20, &&stepStraight24, &&stepStraight28, &&stepStraight32,
-#define ORVEX_STEP_CODE(T) &&stepPlain_##T,
+#define ORVEX_ALONE_CODE(L) {&&step##L, nullptr, nullptr, nullptr}
+#define ORVEX_RUN_CODE(L) {&&step##L, &&head##L, &&inRun##L, &&checked##L}
+    static const StreamedStepCode kStepCode[] = {
+        ORVEX_ALONE_CODE(Command), ORVEX_ALONE_CODE(String), ORVEX_RUN_CODE(Reference),
+        ORVEX_RUN_CODE(Straight4), ORVEX_RUN_CODE(Straight8), ORVEX_RUN_CODE(Straight12), ORVEX_RUN_CODE(Straight16),
+        ORVEX_RUN_CODE(Straight20), ORVEX_RUN_CODE(Straight24), ORVEX_RUN_CODE(Straight28), ORVEX_RUN_CODE(Straight32),
+#define ORVEX_STEP_CODE(T) ORVEX_ALONE_CODE(Plain_##T),
         ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_CODE)
 #undef ORVEX_STEP_CODE
-#define ORVEX_STEP_CODE(T) &&stepSmall_##T,
+#define ORVEX_STEP_CODE(T) ORVEX_RUN_CODE(Small_##T),
             ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_CODE)
 #undef ORVEX_STEP_CODE
-                &&stepsDone,
+                {&&stepsDone, nullptr, nullptr, nullptr},
     };
-    static_assert(sizeof(kStepCode) / sizeof(kStepCode[0]) == kStepKindCount, "a code address per step kind");
+#undef ORVEX_ALONE_CODE
+#undef ORVEX_RUN_CODE
+    static_assert(sizeof(kStepCode) / sizeof(kStepCode[0]) == kStepKindCount, "code addresses per step kind");
     if (instance == nullptr || objectClass == nullptr)
     {
         // SetStepCode's request: the code addresses, by step kind.
@@ -2598,12 +2679,11 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
     }
     auto& cache = StreamCacheOf(transfer);
     char* const object = reinterpret_cast<char*>(instance);
-    // Both set up by the first command step: most queues run without one.
-    SerializationCommandRange range;
-    RuntimeSerializationCommandInfo info;
     UInt8* cursor = cache.GetCursorInBlock();
     const UInt8* end = cache.GetBlockEnd();
     uintptr_t bias = cache.GetPositionBias();
+    // The steps of a run still to go one by one after its head's check failed.
+    unsigned int runLeft = 0;
     const auto handBack = [&]() __attribute__((always_inline)) { cache.SetCursorInBlock(cursor); };
     const auto takeBack = [&]() __attribute__((always_inline))
     {
@@ -2611,60 +2691,93 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
         end = cache.GetBlockEnd();
         bias = cache.GetPositionBias();
     };
-    // The steps end in a kStepEnd step.
-    char* at = object + step->m_Offset;
+    // The steps end in a kStepEnd step. A step's value lies at ORVEX_AT, read where it is needed.
+#define ORVEX_AT (object + step->m_Offset)
 #define ORVEX_NEXT_STEP()                                                                              \
     do                                                                                                 \
     {                                                                                                  \
         ++step;                                                                                        \
-        at = object + step->m_Offset;                                                                  \
         goto* step->m_Code;                                                                            \
     } while (0)
+    // Inside a run whose head's check failed: the run's next step with its checks, then on as usual.
+#define ORVEX_NEXT_CHECKED()                                                                           \
+    do                                                                                                 \
+    {                                                                                                  \
+        if (--runLeft != 0)                                                                            \
+        {                                                                                              \
+            ++step;                                                                                    \
+            goto* kStepCode[step->m_Kind].checked;                                                     \
+        }                                                                                              \
+        ORVEX_NEXT_STEP();                                                                             \
+    } while (0)
+    // A run's head: from a 4-aligned position with all the run's bytes in the block, every step of
+    // the run moves its value unchecked (small numbers take their padding with them); else the run
+    // goes step by step, each with its own checks.
+#define ORVEX_RUN_STEPS(L, BODY, FITS)                                                                 \
+    step##L : BODY(FITS, ORVEX_NEXT_STEP);                                                             \
+    checked##L : BODY(FITS, ORVEX_NEXT_CHECKED);                                                       \
+    inRun##L : BODY(true, ORVEX_NEXT_STEP);                                                            \
+    head##L : if ((((uintptr_t)cursor + bias) & 3) == 0 && step->m_RunBytes <= (size_t)(end - cursor)) \
+        goto inRun##L;                                                                                 \
+    runLeft = step->m_RunSteps;                                                                        \
+    goto checked##L;
+#define ORVEX_ALIGNED_FITS(N) ((((uintptr_t)cursor + bias) & 3) == 0 && (N) <= (size_t)(end - cursor))
     goto* step->m_Code;
     {
-#define ORVEX_STEP_CASE(N)                                                                             \
-    stepStraight##N:                                                                                   \
-        if (N <= (size_t)(end - cursor))                                                               \
+#define ORVEX_STRAIGHT_BODY(N, FITS, NEXT)                                                             \
+    {                                                                                                  \
+        if (FITS)                                                                                      \
         {                                                                                              \
             if constexpr (kIsStreamedWrite<TF>)                                                        \
-                std::memcpy(cursor, at, N);                                                            \
+                std::memcpy(cursor, ORVEX_AT, N);                                                            \
             else                                                                                       \
-                std::memcpy(at, cursor, N);                                                            \
+                std::memcpy(ORVEX_AT, cursor, N);                                                            \
             cursor += N;                                                                               \
-            ORVEX_NEXT_STEP();                                                                         \
+            NEXT();                                                                                    \
         }                                                                                              \
         handBack();                                                                                    \
-        MoveStraightValues(at, N, step->m_IsObject, cache);                                             \
+        MoveStraightValues(ORVEX_AT, N, step->m_IsObject, cache);                                            \
         takeBack();                                                                                    \
-        ORVEX_NEXT_STEP();
-            ORVEX_STEP_CASE(4)
-            ORVEX_STEP_CASE(8)
-            ORVEX_STEP_CASE(12)
-            ORVEX_STEP_CASE(16)
-            ORVEX_STEP_CASE(20)
-            ORVEX_STEP_CASE(24)
-            ORVEX_STEP_CASE(28)
-            ORVEX_STEP_CASE(32)
-#undef ORVEX_STEP_CASE
+        NEXT();                                                                                        \
+    }
+#define ORVEX_STRAIGHT_STEPS(N)                                                                        \
+    ORVEX_RUN_STEPS(Straight##N, ORVEX_STRAIGHT_BODY_##N, N <= (size_t)(end - cursor))
+#define ORVEX_STRAIGHT_BODY_4(FITS, NEXT) ORVEX_STRAIGHT_BODY(4, FITS, NEXT)
+#define ORVEX_STRAIGHT_BODY_8(FITS, NEXT) ORVEX_STRAIGHT_BODY(8, FITS, NEXT)
+#define ORVEX_STRAIGHT_BODY_12(FITS, NEXT) ORVEX_STRAIGHT_BODY(12, FITS, NEXT)
+#define ORVEX_STRAIGHT_BODY_16(FITS, NEXT) ORVEX_STRAIGHT_BODY(16, FITS, NEXT)
+#define ORVEX_STRAIGHT_BODY_20(FITS, NEXT) ORVEX_STRAIGHT_BODY(20, FITS, NEXT)
+#define ORVEX_STRAIGHT_BODY_24(FITS, NEXT) ORVEX_STRAIGHT_BODY(24, FITS, NEXT)
+#define ORVEX_STRAIGHT_BODY_28(FITS, NEXT) ORVEX_STRAIGHT_BODY(28, FITS, NEXT)
+#define ORVEX_STRAIGHT_BODY_32(FITS, NEXT) ORVEX_STRAIGHT_BODY(32, FITS, NEXT)
+        ORVEX_STRAIGHT_STEPS(4)
+        ORVEX_STRAIGHT_STEPS(8)
+        ORVEX_STRAIGHT_STEPS(12)
+        ORVEX_STRAIGHT_STEPS(16)
+        ORVEX_STRAIGHT_STEPS(20)
+        ORVEX_STRAIGHT_STEPS(24)
+        ORVEX_STRAIGHT_STEPS(28)
+        ORVEX_STRAIGHT_STEPS(32)
+#undef ORVEX_STRAIGHT_STEPS
+#undef ORVEX_STRAIGHT_BODY
 #define ORVEX_STEP_CASE(T)                                                                             \
     stepPlain_##T:                                                                                     \
         handBack();                                                                                    \
-        TransferValue<T>(at, nullptr, 0, transfer);                                                    \
+        TransferValue<T>(ORVEX_AT, nullptr, 0, transfer);                                                    \
         takeBack();                                                                                    \
         ORVEX_NEXT_STEP();
-            ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_CASE)
+        ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_CASE)
 #undef ORVEX_STEP_CASE
-#define ORVEX_STEP_CASE(T)                                                                             \
-    stepSmall_##T:                                                                                     \
+#define ORVEX_SMALL_BODY(T, FITS, NEXT)                                                                \
     {                                                                                                  \
-        if ((((uintptr_t)cursor + bias) & 3) == 0 && 4 <= (size_t)(end - cursor))                      \
+        if (FITS)                                                                                      \
         {                                                                                              \
             /* The value and its zero padding are one word. */                                         \
             typedef std::make_unsigned<T>::type Unsigned;                                              \
             if constexpr (kIsStreamedWrite<TF>)                                                        \
             {                                                                                          \
                 Unsigned value;                                                                        \
-                std::memcpy(&value, at, sizeof(T));                                                    \
+                std::memcpy(&value, ORVEX_AT, sizeof(T));                                                    \
                 const UInt32 word = value;                                                             \
                 std::memcpy(cursor, &word, 4);                                                         \
             }                                                                                          \
@@ -2673,126 +2786,137 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
                 UInt32 word;                                                                           \
                 std::memcpy(&word, cursor, 4);                                                         \
                 const Unsigned value = (Unsigned)word;                                                 \
-                std::memcpy(at, &value, sizeof(T));                                                    \
+                std::memcpy(ORVEX_AT, &value, sizeof(T));                                                    \
             }                                                                                          \
             cursor += 4;                                                                               \
-            ORVEX_NEXT_STEP();                                                                         \
+            NEXT();                                                                                    \
         }                                                                                              \
         handBack();                                                                                    \
-        StreamSmallAligned<T>(at, transfer);                                                           \
+        StreamSmallAligned<T>(ORVEX_AT, transfer);                                                           \
         takeBack();                                                                                    \
-        ORVEX_NEXT_STEP();                                                                                         \
+        NEXT();                                                                                        \
     }
-            ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_CASE)
+#define ORVEX_SMALL_BODY_UInt8(FITS, NEXT) ORVEX_SMALL_BODY(UInt8, FITS, NEXT)
+#define ORVEX_SMALL_BODY_SInt8(FITS, NEXT) ORVEX_SMALL_BODY(SInt8, FITS, NEXT)
+#define ORVEX_SMALL_BODY_UInt16(FITS, NEXT) ORVEX_SMALL_BODY(UInt16, FITS, NEXT)
+#define ORVEX_SMALL_BODY_SInt16(FITS, NEXT) ORVEX_SMALL_BODY(SInt16, FITS, NEXT)
+#define ORVEX_STEP_CASE(T) ORVEX_RUN_STEPS(Small_##T, ORVEX_SMALL_BODY_##T, ORVEX_ALIGNED_FITS(4))
+        ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_CASE)
 #undef ORVEX_STEP_CASE
+#undef ORVEX_SMALL_BODY_UInt8
+#undef ORVEX_SMALL_BODY_SInt8
+#undef ORVEX_SMALL_BODY_UInt16
+#undef ORVEX_SMALL_BODY_SInt16
+#undef ORVEX_SMALL_BODY
     stepString:
-            if constexpr (kIsStreamedRead<TF>)
+        if constexpr (kIsStreamedRead<TF>)
+        {
+            // Five to eight characters the field already holds, from a 4-aligned position
+            // inside the block: the count and the text word are compared where they lie, and
+            // nothing is stored (the short form of the string command).
+            if (ORVEX_ALIGNED_FITS(12))
             {
-                // Five to eight characters the field already holds, from a 4-aligned position
-                // inside the block: the count and the text word are compared where they lie, and
-                // nothing is stored (the short form of the string command).
-                if ((((uintptr_t)cursor + bias) & 3) == 0 && 12 <= (size_t)(end - cursor))
+                SInt32 count;
+                std::memcpy(&count, cursor, sizeof(count));
+                MonoString* held = *reinterpret_cast<MonoString**>(ORVEX_AT);
+                if (count > 4 && count <= 8 && held != nullptr && ManagedStringLength(held) == (size_t)count)
                 {
-                    SInt32 count;
-                    std::memcpy(&count, cursor, sizeof(count));
-                    MonoString* held = *reinterpret_cast<MonoString**>(at);
-                    if (count > 4 && count <= 8 && held != nullptr && ManagedStringLength(held) == (size_t)count)
+                    UInt64 word;
+                    std::memcpy(&word, cursor + 4, sizeof(word));
+                    if (ShortTextEqualsUnits(word, count, ManagedStringUnits(held)))
                     {
-                        UInt64 word;
-                        std::memcpy(&word, cursor + 4, sizeof(word));
-                        if (ShortTextEqualsUnits(word, count, ManagedStringUnits(held)))
-                        {
-                            cursor += 12;
-                            ORVEX_NEXT_STEP();
-                        }
-                    }
-                }
-            }
-            else
-            {
-                // Five to sixteen ASCII characters from a 4-aligned position inside the block, as
-                // the string command's short forms write them.
-                MonoString* string = *reinterpret_cast<MonoString**>(at);
-                if ((((uintptr_t)cursor + bias) & 3) == 0 && 20 <= (size_t)(end - cursor) && string != nullptr)
-                {
-                    const size_t length = ManagedStringLength(string);
-                    const uint16_t* units = ManagedStringUnits(string);
-                    UInt64 text;
-                    if (length > 4 && length < 8 && PackShortAsciiUnits(units, length, text))
-                    {
-                        const UInt64 head = (UInt64)(UInt32)length | (text << 32);
-                        const UInt32 tail = (UInt32)(text >> 32);
-                        std::memcpy(cursor, &head, sizeof(head));
-                        std::memcpy(cursor + 8, &tail, sizeof(tail));
                         cursor += 12;
                         ORVEX_NEXT_STEP();
                     }
-#if defined(__SSE2__)
-                    if (PutSixteenAsciiString(string, cursor))
-                        ORVEX_NEXT_STEP();
-#endif
                 }
             }
-            handBack();
-            StreamString(reinterpret_cast<MonoString**>(at), transfer);
-            takeBack();
-            ORVEX_NEXT_STEP();
-    stepReference:
-            if constexpr (kIsStreamedWrite<TF>)
+        }
+        else
+        {
+            // Five to sixteen ASCII characters from a 4-aligned position inside the block, as
+            // the string command's short forms write them.
+            MonoString* string = *reinterpret_cast<MonoString**>(ORVEX_AT);
+            if (ORVEX_ALIGNED_FITS(20) && string != nullptr)
             {
-                // Without file-relative mapping: the wrapper's instance ID as m_FileID, 0 as m_PathID.
-                if (!transfer.NeedsInstanceIDRemapping() && 12 <= (size_t)(end - cursor))
+                const size_t length = ManagedStringLength(string);
+                const uint16_t* units = ManagedStringUnits(string);
+                UInt64 text;
+                if (length > 4 && length < 8 && PackShortAsciiUnits(units, length, text))
                 {
-                    MonoObject* wrapper = *reinterpret_cast<MonoObject**>(at);
-                    SInt32 instanceID = 0;
-                    if (wrapper != nullptr)
-                        std::memcpy(&instanceID,
-                                    reinterpret_cast<const char*>(wrapper) + g_ScriptingObjectLayout.wrapperInstanceID,
-                                    sizeof(instanceID));
-                    const SInt64 pathID = 0;
-                    std::memcpy(cursor, &instanceID, sizeof(instanceID));
-                    std::memcpy(cursor + 4, &pathID, sizeof(pathID));
+                    const UInt64 head = (UInt64)(UInt32)length | (text << 32);
+                    const UInt32 tail = (UInt32)(text >> 32);
+                    std::memcpy(cursor, &head, sizeof(head));
+                    std::memcpy(cursor + 8, &tail, sizeof(tail));
                     cursor += 12;
                     ORVEX_NEXT_STEP();
                 }
+#if defined(__SSE2__)
+                if (PutSixteenAsciiString(string, cursor))
+                    ORVEX_NEXT_STEP();
+#endif
             }
-            else
-            {
-                // Without file-relative mapping a re-read of the object the field already holds,
-                // of exactly the field's class, keeps the field as it is.
-                const int flags = transfer.GetFlags();
-                if ((flags & kTransferLocalFileReferences) == 0 && 12 <= (size_t)(end - cursor))
-                {
-                    SInt32 instanceID;
-                    std::memcpy(&instanceID, cursor, sizeof(instanceID));
-                    MonoObject* held = HeldWrapperOf(*reinterpret_cast<MonoObject**>(at), instanceID, flags);
-                    if (held != nullptr && step->m_Class != nullptr && g_ScriptingObjectLayout.classInVTable &&
-                        **reinterpret_cast<MonoClass***>(held) == step->m_Class)
-                    {
-                        cursor += 12;
-                        ORVEX_NEXT_STEP();
-                    }
-                }
-            }
-            handBack();
-            StreamReference(reinterpret_cast<MonoObject**>(at), step->m_Class, transfer);
-            takeBack();
-            ORVEX_NEXT_STEP();
-    stepCommand:
-        {
-            handBack();
-            const SerializationCommandArray& commands = published->m_Entries[index].m_Commands;
-            const SerializationCommand* command = commands.begin() + step->m_Command;
-            range = {commands.begin(), command + 1, commands.end()};
-            info = {GeneralMonoObject{step->m_IsObject != 0, at, step->m_Class != nullptr ? step->m_Class : objectClass},
-                    &range, &transfer, nullptr};
-            command->m_Callback(command->m_Arguments, info);
-            Assert(range.m_Next == command + 1 + command->m_Arguments.m_NestedCommandCount);
-            takeBack();
-            ORVEX_NEXT_STEP();
         }
+        handBack();
+        StreamString(reinterpret_cast<MonoString**>(ORVEX_AT), transfer);
+        takeBack();
+        ORVEX_NEXT_STEP();
+#define ORVEX_REFERENCE_BODY(FITS, NEXT)                                                               \
+    {                                                                                                  \
+        if constexpr (kIsStreamedWrite<TF>)                                                            \
+        {                                                                                              \
+            /* Without file-relative mapping: the wrapper's instance ID as m_FileID, 0 as m_PathID. */ \
+            if (!transfer.NeedsInstanceIDRemapping() && (FITS))                                        \
+            {                                                                                          \
+                MonoObject* wrapper = *reinterpret_cast<MonoObject**>(ORVEX_AT);                             \
+                SInt32 instanceID = 0;                                                                 \
+                if (wrapper != nullptr)                                                                \
+                    std::memcpy(&instanceID,                                                           \
+                                reinterpret_cast<const char*>(wrapper) +                               \
+                                    g_ScriptingObjectLayout.wrapperInstanceID,                         \
+                                sizeof(instanceID));                                                   \
+                const SInt64 pathID = 0;                                                               \
+                std::memcpy(cursor, &instanceID, sizeof(instanceID));                                  \
+                std::memcpy(cursor + 4, &pathID, sizeof(pathID));                                      \
+                cursor += 12;                                                                          \
+                NEXT();                                                                                \
+            }                                                                                          \
+        }                                                                                              \
+        else                                                                                           \
+        {                                                                                              \
+            /* Without file-relative mapping a re-read of the object the field already holds, of */    \
+            /* exactly the field's class, keeps the field as it is. */                                 \
+            const int flags = transfer.GetFlags();                                                     \
+            if ((flags & kTransferLocalFileReferences) == 0 && (FITS))                                 \
+            {                                                                                          \
+                SInt32 instanceID;                                                                     \
+                std::memcpy(&instanceID, cursor, sizeof(instanceID));                                  \
+                MonoObject* held = HeldWrapperOf(*reinterpret_cast<MonoObject**>(ORVEX_AT), instanceID, flags); \
+                if (held != nullptr && step->m_Class != nullptr && g_ScriptingObjectLayout.classInVTable && \
+                    **reinterpret_cast<MonoClass***>(held) == step->m_Class)                           \
+                {                                                                                      \
+                    cursor += 12;                                                                      \
+                    NEXT();                                                                            \
+                }                                                                                      \
+            }                                                                                          \
+        }                                                                                              \
+        handBack();                                                                                    \
+        StreamReference(reinterpret_cast<MonoObject**>(ORVEX_AT), step->m_Class, transfer);                  \
+        takeBack();                                                                                    \
+        NEXT();                                                                                        \
     }
+        ORVEX_RUN_STEPS(Reference, ORVEX_REFERENCE_BODY, 12 <= (size_t)(end - cursor))
+#undef ORVEX_REFERENCE_BODY
+    stepCommand:
+        handBack();
+        RunCommandStep(transfer, published->m_Entries[index].m_Commands, *step, ORVEX_AT, objectClass);
+        takeBack();
+        ORVEX_NEXT_STEP();
+    }
+#undef ORVEX_ALIGNED_FITS
+#undef ORVEX_RUN_STEPS
+#undef ORVEX_NEXT_CHECKED
 #undef ORVEX_NEXT_STEP
+#undef ORVEX_AT
 stepsDone:
     handBack();
 }
@@ -2804,11 +2928,16 @@ template <class TF> void SetStepCode(dynamic_array<StreamedStep>& steps)
     {
         if (steps.empty())
             return;
-        const void* const* code = nullptr;
+        const StreamedStepCode* code = nullptr;
         TF transfer;
         StreamScriptingObject(transfer, nullptr, nullptr, nullptr, &code);
         for (StreamedStep& step : steps)
-            step.m_Code = code[step.m_Kind];
+        {
+            const StreamedStepCode& kind = code[step.m_Kind];
+            step.m_Code = step.m_RunRole == kStepRunHead ? kind.head
+                          : step.m_RunRole == kStepInRun ? kind.inRun
+                                                         : kind.alone;
+        }
     }
 }
 

@@ -12,6 +12,18 @@ namespace OrvexTests
         public int number;
     }
 
+    // Fixed-size fields past what the stream is checked for at once: 76 bytes of them in a row.
+    public class LongFixedRun : VudiDoverezor
+    {
+        public Vector4 first;
+        public Vector4 second;
+        public Vector4 third;
+        public int number;
+        public short small;
+        public Vector4 fourth;
+        public byte last;
+    }
+
     public class TextField : VudiDoverezor
     {
         public string text;

@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -1530,13 +1531,37 @@ TEST_F(TransferScriptingObjectTest, CachedStreamedFieldsMatchTheirCommandsAtEver
     Set<SInt32>(showcase, "score", 12);
     Set<MonoString*>(showcase, "title", scripting_string_new("mixed"));
     Set<Vector3f>(showcase, "spot", Vector3f(4, 5, 6));
+    // A held reference: re-reads keep it, in the middle of the fixed-size fields around it.
+    Set<MonoObject*>(showcase, "other", Scripting::ScriptingWrapperFor(&NewGameObject()));
+    VudiDoverezor& longRun = NewComponent("LongFixedRun");
+    Set<Vector4f>(longRun, "second", Vector4f(1, 2, 3, 4));
+    Set<SInt32>(longRun, "number", 5);
+    Set<SInt16>(longRun, "small", -6);
+    Set<Vector4f>(longRun, "fourth", Vector4f(7, 8, 9, 10));
+    Set<UInt8>(longRun, "last", 11);
 
-    VudiDoverezor* const holders[] = {&values, &padded, &nested, &showcase};
+    VudiDoverezor* const holders[] = {&values, &padded, &nested, &showcase, &longRun};
     for (VudiDoverezor* holder : holders)
     {
         const std::string name = holder->GetScriptClassName();
         VudiDoverezor& stepped = NewComponent(name.c_str());
         VudiDoverezor& commanded = NewComponent(name.c_str());
+        if (holder == &longRun)
+        {
+            // Its 76 bytes of fixed-size fields are checked for as two runs: at most 64 bytes each.
+            WriteStreamed<false>(*holder);
+            const CachedSerializationData* data = holder->GetScriptCache()->serializationCache.load();
+            ASSERT_NE(nullptr, data);
+            int heads = 0, inRun = 0;
+            for (const StreamedStep& step : data->m_Entries[0].m_Steps)
+            {
+                heads += step.m_RunRole == kStepRunHead;
+                inRun += step.m_RunRole == kStepInRun;
+                EXPECT_LE(step.m_RunBytes, 64);
+            }
+            EXPECT_EQ(2, heads);
+            EXPECT_EQ(3, inRun);
+        }
         // Past one block end at every offset, from every alignment.
         for (int filler = 0; filler < 264; ++filler)
         {
