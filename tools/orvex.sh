@@ -24,7 +24,9 @@
 #                         then over the processes) and write Benchmarks/results/<machine>/ with
 #                         the ratio of each of our subjects to each peer (ORVEX_BENCH_MACHINE names
 #                         the machine folder; ORVEX_BENCH_REPETITIONS, 3; single-thread families
-#                         pinned to processor ORVEX_BENCH_CPU, the last one)
+#                         pinned to processor ORVEX_BENCH_CPU, the last one); with
+#                         ORVEX_BENCH_FAMILIES (a pattern of family names, "A|B") only those
+#                         families run, and their rows are printed instead of written
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -153,7 +155,8 @@ case "${1:-test}" in
     bench)
         machine=${ORVEX_BENCH_MACHINE:-cpp-$(nproc)core}
         out="Benchmarks/results/$machine"
-        mkdir -p "$out"
+        only=${ORVEX_BENCH_FAMILIES:-}
+        [ -n "$only" ] || mkdir -p "$out"
         raw=$(mktemp)
         report=$(mktemp)
         trap 'rm -f "$raw" "$report"' EXIT
@@ -174,31 +177,47 @@ case "${1:-test}" in
         speeds_before=$(speeds)
         started=$(date -u '+%Y-%m-%d %H:%M')
         failed=()
-        # Every benchmark executable the build made, one per subsystem that has benchmarks.
+        # Every family of every benchmark executable the build made (one per subsystem that has
+        # benchmarks), each in a process of its own: nothing one family leaves running (worker
+        # threads, pools, caches) reaches the next.
+        runs=()
         for exe in $(cd "$build" && ls -1 | grep -E '^[A-Za-z]+Benchmarks$'); do
-            # Each family in a process of its own: nothing one family leaves running (worker
-            # threads, pools, caches) reaches the next.
             for family in $("$build/$exe" --benchmark_list_tests | cut -d/ -f1 | awk '!seen[$0]++'); do
-                pin=(taskset -c "$pin_cpu")
-                [[ "$family" =~ ^($threaded)$ ]] && pin=()
-                # Where a process lands (its addresses, its processors) moves some families by a
-                # fifth from one process to the next: each runs in several and keeps the median.
-                # Within a process the repetitions of subjects and peers take turns in random
-                # order, so that a slow spell of the machine falls on both sides alike.
-                for process in $(seq "$processes"); do
-                    echo "== $exe $family ($process)${pin:+ on processor $pin_cpu}" >&2
-                    # A family that crashes loses its rows (marked missing), not the whole run's.
-                    # The report goes to a file of its own: the engine logs to standard output.
-                    if ! "${pin[@]}" "$build/$exe" --benchmark_filter="^$family(/.*)?$" --benchmark_repetitions="$repetitions" \
-                        --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
-                        --benchmark_out="$report" --benchmark_out_format=json >/dev/null 2>&1 ||
-                        ! python3 tools/bench-rows.py "$report" >>"$raw"; then
-                        echo "== $exe $family ($process) failed" >&2
-                        failed+=("$exe $family")
-                    fi
-                done
+                [[ -n "$only" && ! "$family" =~ ^($only)$ ]] && continue
+                runs+=("$exe $family")
             done
         done
+        # Where a process lands (its addresses, its processors) moves some families by a fifth
+        # from one process to the next, and this machine's speed changes for minutes at a time:
+        # each family runs in several processes, one per round over every family, so that its
+        # processes lie far apart in time, and keeps their median. Within a process the
+        # repetitions of subjects and peers take turns in random order, so that a short slow spell
+        # falls on both sides alike.
+        for process in $(seq "$processes"); do
+            for run in "${runs[@]}"; do
+                exe=${run% *}
+                family=${run#* }
+                pin=(taskset -c "$pin_cpu")
+                [[ "$family" =~ ^($threaded)$ ]] && pin=()
+                echo "== $exe $family ($process)${pin:+ on processor $pin_cpu}" >&2
+                # A family that crashes loses its rows (marked missing), not the whole run's.
+                # The report goes to a file of its own: the engine logs to standard output.
+                if ! "${pin[@]}" "$build/$exe" --benchmark_filter="^$family(/.*)?$" --benchmark_repetitions="$repetitions" \
+                    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+                    --benchmark_out="$report" --benchmark_out_format=json >/dev/null 2>&1 ||
+                    ! python3 tools/bench-rows.py "$report" >>"$raw"; then
+                    echo "== $exe $family ($process) failed" >&2
+                    failed+=("$exe $family")
+                fi
+            done
+        done
+        if [ -n "$only" ]; then
+            # A run of some families (a re-run of the ones behind their goals, say): their rows,
+            # and the machine's record stays as it is.
+            awk -f tools/bench-ratios.awk Benchmarks/goals.csv "$raw" | awk -F, '$8 != "missing"'
+            [ "${#failed[@]}" -eq 0 ]
+            exit
+        fi
         load_after=$(uptime)
         speeds_after=$(speeds)
         awk -f tools/bench-ratios.awk Benchmarks/goals.csv "$raw" >"$out/results.csv"
@@ -213,7 +232,7 @@ case "${1:-test}" in
             echo "- Processor speeds after: $speeds_after"
             echo "- Compiler: $(c++ --version | head -1)"
             echo "- Flags: CMake RelWithDebInfo (-O2 -g -DNDEBUG) with -ffp-contract=off -fcheck-new -pthread -mcx16"
-            echo "- Run: \`tools/orvex.sh bench\` from $started to $(date -u '+%H:%M') UTC, every family in processes of its own ($processes each), medians of $repetitions repetitions in each (subjects and peers taking turns in random order) and the median over the processes; single-thread families pinned to processor $pin_cpu (\`taskset\`), the families of \`Benchmarks/threaded-families.txt\` on every processor; OpenMP peers on one thread"
+            echo "- Run: \`tools/orvex.sh bench\` from $started to $(date -u '+%H:%M') UTC, every family in processes of its own ($processes each, one per round over every family), medians of $repetitions repetitions in each (subjects and peers taking turns in random order) and the median over the processes; single-thread families pinned to processor $pin_cpu (\`taskset\`), the families of \`Benchmarks/threaded-families.txt\` on every processor; OpenMP peers on one thread"
             echo "- Load before: $load_before"
             echo "- Load after: $load_after"
             if [ "${#failed[@]}" -gt 0 ]; then

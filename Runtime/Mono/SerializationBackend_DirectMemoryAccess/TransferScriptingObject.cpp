@@ -2491,14 +2491,16 @@ void AddStreamedSteps(const SerializationCommandArray& commands, size_t first, s
             last->m_IsObject |= (uint8_t)(1u << (lastBytes / 4));
         }
         else if (bytes != 0)
-            steps.push_back(StreamedStep{(uint8_t)(kStepStraight4 + bytes / 4 - 1), 1, kStepAlone, 0, at, 0, 0, nullptr});
+            steps.push_back(
+                StreamedStep{(uint8_t)(kStepStraight4 + bytes / 4 - 1), 1, kStepAlone, 0, at, 0, 0, nullptr});
         else if (kind != kStepCommand)
             steps.push_back(StreamedStep{kind, 0, kStepAlone, 0, at, 0, 0, field.m_Class});
         else if (command.m_Callback == &Transfer_ManagedObject<TF> && field.m_FieldTypeCode == kTypeValueType &&
                  next <= end)
             AddStreamedSteps<TF>(commands, i + 1, next, at, false, field.m_FieldClass, steps);
         else
-            steps.push_back(StreamedStep{kStepCommand, (uint8_t)isObject, kStepAlone, 0, dataOffset, (uint32_t)i, 0, klass});
+            steps.push_back(
+                StreamedStep{kStepCommand, (uint8_t)isObject, kStepAlone, 0, dataOffset, (uint32_t)i, 0, klass});
         i = next;
     }
 }
@@ -2729,14 +2731,14 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
         if (FITS)                                                                                      \
         {                                                                                              \
             if constexpr (kIsStreamedWrite<TF>)                                                        \
-                std::memcpy(cursor, ORVEX_AT, N);                                                            \
+                std::memcpy(cursor, ORVEX_AT, N);                                                      \
             else                                                                                       \
-                std::memcpy(ORVEX_AT, cursor, N);                                                            \
+                std::memcpy(ORVEX_AT, cursor, N);                                                      \
             cursor += N;                                                                               \
             NEXT();                                                                                    \
         }                                                                                              \
         handBack();                                                                                    \
-        MoveStraightValues(ORVEX_AT, N, step->m_IsObject, cache);                                            \
+        MoveStraightValues(ORVEX_AT, N, step->m_IsObject, cache);                                      \
         takeBack();                                                                                    \
         NEXT();                                                                                        \
     }
@@ -2763,7 +2765,7 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
 #define ORVEX_STEP_CASE(T)                                                                             \
     stepPlain_##T:                                                                                     \
         handBack();                                                                                    \
-        TransferValue<T>(ORVEX_AT, nullptr, 0, transfer);                                                    \
+        TransferValue<T>(ORVEX_AT, nullptr, 0, transfer);                                              \
         takeBack();                                                                                    \
         ORVEX_NEXT_STEP();
         ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_CASE)
@@ -2777,7 +2779,7 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
             if constexpr (kIsStreamedWrite<TF>)                                                        \
             {                                                                                          \
                 Unsigned value;                                                                        \
-                std::memcpy(&value, ORVEX_AT, sizeof(T));                                                    \
+                std::memcpy(&value, ORVEX_AT, sizeof(T));                                              \
                 const UInt32 word = value;                                                             \
                 std::memcpy(cursor, &word, 4);                                                         \
             }                                                                                          \
@@ -2786,13 +2788,13 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
                 UInt32 word;                                                                           \
                 std::memcpy(&word, cursor, 4);                                                         \
                 const Unsigned value = (Unsigned)word;                                                 \
-                std::memcpy(ORVEX_AT, &value, sizeof(T));                                                    \
+                std::memcpy(ORVEX_AT, &value, sizeof(T));                                              \
             }                                                                                          \
             cursor += 4;                                                                               \
             NEXT();                                                                                    \
         }                                                                                              \
         handBack();                                                                                    \
-        StreamSmallAligned<T>(ORVEX_AT, transfer);                                                           \
+        StreamSmallAligned<T>(ORVEX_AT, transfer);                                                     \
         takeBack();                                                                                    \
         NEXT();                                                                                        \
     }
@@ -2867,7 +2869,7 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
             /* Without file-relative mapping: the wrapper's instance ID as m_FileID, 0 as m_PathID. */ \
             if (!transfer.NeedsInstanceIDRemapping() && (FITS))                                        \
             {                                                                                          \
-                MonoObject* wrapper = *reinterpret_cast<MonoObject**>(ORVEX_AT);                             \
+                MonoObject* wrapper = *reinterpret_cast<MonoObject**>(ORVEX_AT);                       \
                 SInt32 instanceID = 0;                                                                 \
                 if (wrapper != nullptr)                                                                \
                     std::memcpy(&instanceID,                                                           \
@@ -2900,7 +2902,7 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
             }                                                                                          \
         }                                                                                              \
         handBack();                                                                                    \
-        StreamReference(reinterpret_cast<MonoObject**>(ORVEX_AT), step->m_Class, transfer);                  \
+        StreamReference(reinterpret_cast<MonoObject**>(ORVEX_AT), step->m_Class, transfer);            \
         takeBack();                                                                                    \
         NEXT();                                                                                        \
     }
