@@ -2715,10 +2715,10 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
     // A run's head: from a 4-aligned position with all the run's bytes in the block, every step of
     // the run moves its value unchecked (small numbers take their padding with them); else the run
     // goes step by step, each with its own checks.
-#define ORVEX_RUN_STEPS(L, BODY, FITS)                                                                 \
-    step##L : BODY(FITS, ORVEX_NEXT_STEP);                                                             \
-    checked##L : BODY(FITS, ORVEX_NEXT_CHECKED);                                                       \
-    inRun##L : BODY(true, ORVEX_NEXT_STEP);                                                            \
+#define ORVEX_RUN_STEPS(L, BODY, ARG, FITS)                                                            \
+    step##L : BODY(ARG, FITS, ORVEX_NEXT_STEP);                                                        \
+    checked##L : BODY(ARG, FITS, ORVEX_NEXT_CHECKED);                                                  \
+    inRun##L : BODY(ARG, true, ORVEX_NEXT_STEP);                                                       \
     head##L : if ((((uintptr_t)cursor + bias) & 3) == 0 && step->m_RunBytes <= (size_t)(end - cursor)) \
         goto inRun##L;                                                                                 \
     runLeft = step->m_RunSteps;                                                                        \
@@ -2743,15 +2743,7 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
         NEXT();                                                                                        \
     }
 #define ORVEX_STRAIGHT_STEPS(N)                                                                        \
-    ORVEX_RUN_STEPS(Straight##N, ORVEX_STRAIGHT_BODY_##N, N <= (size_t)(end - cursor))
-#define ORVEX_STRAIGHT_BODY_4(FITS, NEXT) ORVEX_STRAIGHT_BODY(4, FITS, NEXT)
-#define ORVEX_STRAIGHT_BODY_8(FITS, NEXT) ORVEX_STRAIGHT_BODY(8, FITS, NEXT)
-#define ORVEX_STRAIGHT_BODY_12(FITS, NEXT) ORVEX_STRAIGHT_BODY(12, FITS, NEXT)
-#define ORVEX_STRAIGHT_BODY_16(FITS, NEXT) ORVEX_STRAIGHT_BODY(16, FITS, NEXT)
-#define ORVEX_STRAIGHT_BODY_20(FITS, NEXT) ORVEX_STRAIGHT_BODY(20, FITS, NEXT)
-#define ORVEX_STRAIGHT_BODY_24(FITS, NEXT) ORVEX_STRAIGHT_BODY(24, FITS, NEXT)
-#define ORVEX_STRAIGHT_BODY_28(FITS, NEXT) ORVEX_STRAIGHT_BODY(28, FITS, NEXT)
-#define ORVEX_STRAIGHT_BODY_32(FITS, NEXT) ORVEX_STRAIGHT_BODY(32, FITS, NEXT)
+    ORVEX_RUN_STEPS(Straight##N, ORVEX_STRAIGHT_BODY, N, N <= (size_t)(end - cursor))
         ORVEX_STRAIGHT_STEPS(4)
         ORVEX_STRAIGHT_STEPS(8)
         ORVEX_STRAIGHT_STEPS(12)
@@ -2798,17 +2790,9 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
         takeBack();                                                                                    \
         NEXT();                                                                                        \
     }
-#define ORVEX_SMALL_BODY_UInt8(FITS, NEXT) ORVEX_SMALL_BODY(UInt8, FITS, NEXT)
-#define ORVEX_SMALL_BODY_SInt8(FITS, NEXT) ORVEX_SMALL_BODY(SInt8, FITS, NEXT)
-#define ORVEX_SMALL_BODY_UInt16(FITS, NEXT) ORVEX_SMALL_BODY(UInt16, FITS, NEXT)
-#define ORVEX_SMALL_BODY_SInt16(FITS, NEXT) ORVEX_SMALL_BODY(SInt16, FITS, NEXT)
-#define ORVEX_STEP_CASE(T) ORVEX_RUN_STEPS(Small_##T, ORVEX_SMALL_BODY_##T, ORVEX_ALIGNED_FITS(4))
+#define ORVEX_STEP_CASE(T) ORVEX_RUN_STEPS(Small_##T, ORVEX_SMALL_BODY, T, ORVEX_ALIGNED_FITS(4))
         ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_CASE)
 #undef ORVEX_STEP_CASE
-#undef ORVEX_SMALL_BODY_UInt8
-#undef ORVEX_SMALL_BODY_SInt8
-#undef ORVEX_SMALL_BODY_UInt16
-#undef ORVEX_SMALL_BODY_SInt16
 #undef ORVEX_SMALL_BODY
     stepString:
         if constexpr (kIsStreamedRead<TF>)
@@ -2862,7 +2846,7 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
         StreamString(reinterpret_cast<MonoString**>(ORVEX_AT), transfer);
         takeBack();
         ORVEX_NEXT_STEP();
-#define ORVEX_REFERENCE_BODY(FITS, NEXT)                                                               \
+#define ORVEX_REFERENCE_BODY(UNUSED, FITS, NEXT)                                                       \
     {                                                                                                  \
         if constexpr (kIsStreamedWrite<TF>)                                                            \
         {                                                                                              \
@@ -2906,7 +2890,7 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
         takeBack();                                                                                    \
         NEXT();                                                                                        \
     }
-        ORVEX_RUN_STEPS(Reference, ORVEX_REFERENCE_BODY, 12 <= (size_t)(end - cursor))
+        ORVEX_RUN_STEPS(Reference, ORVEX_REFERENCE_BODY, _, 12 <= (size_t)(end - cursor))
 #undef ORVEX_REFERENCE_BODY
     stepCommand:
         handBack();
