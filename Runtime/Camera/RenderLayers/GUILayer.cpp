@@ -17,12 +17,23 @@ const int kCameraClassID = 20;
 // Layer 2 is drawn but never hit.
 const UInt32 kIgnoreRaycastLayerBit = 1u << 2;
 
-GUIElement* ResolveElement(int instanceID)
+GUIElement* AsElement(Object* object)
 {
-    Object* object = Object::IDToPointer(instanceID);
-    return object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), GUIElement::GetClassIDStatic())
+    return object != nullptr &&
+                   Object::IsDerivedFromClassID(object->GetClassID(), GUIElement::GetClassIDStatic())
                ? static_cast<GUIElement*>(object)
                : nullptr;
+}
+
+GUIElement* ResolveElement(int instanceID)
+{
+    return AsElement(Object::IDToPointer(instanceID));
+}
+
+void PrefetchLines(const void* p, int lines)
+{
+    for (int line = 0; line < lines; ++line)
+        __builtin_prefetch(static_cast<const char*>(p) + line * 64);
 }
 
 float LocalDepth(GUIElement& element)
@@ -84,24 +95,48 @@ void GUILayer::RenderGUILayer()
     Camera* camera = LayerCamera(*this);
     if (camera == nullptr)
         return;
-    // The layer bit is read while the element's game object is at hand for its depth.
     struct Entry
     {
         float depth;
-        GUIElement* element;
         UInt32 layerBit;
+        Object* object;
+        Transform* transform;
     };
     std::vector<Entry> ordered;
     ordered.reserve(ms_GUIElements->elements.size());
+    // Each pass goes one step further into every element (its object, its game object, its
+    // transform). The elements are far apart in memory and seldom still cached from the last frame:
+    // in one pass each element's chain of loads would wait for the last element's, in separate
+    // passes the loads of all the elements overlap.
     for (int id : ms_GUIElements->elements)
-        if (GUIElement* element = ResolveElement(id))
-            ordered.push_back(Entry{LocalDepth(*element), element, LayerBit(*element)});
-    std::sort(ordered.begin(), ordered.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
+        ordered.push_back(Entry{0.0f, 0, Object::IDToPointer(id), nullptr});
+    ordered.erase(std::remove_if(ordered.begin(), ordered.end(),
+                                 [](const Entry& entry) { return AsElement(entry.object) == nullptr; }),
+                  ordered.end());
+    for (Entry& entry : ordered)
+    {
+        Orvex::GameObject& gameObject = static_cast<GUIElement*>(entry.object)->GetGameObject();
+        entry.layerBit = 1u << (gameObject.GetLayer() & 31);
+        entry.transform = gameObject.QueryComponentTransform();
+    }
+    for (Entry& entry : ordered)
+        entry.depth = entry.transform != nullptr ? entry.transform->GetLocalPosition().z : 0.0f;
+    std::sort(ordered.begin(), ordered.end(),
+              [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
     const Rectf cameraRect = camera->GetCameraRect(true);
     const UInt32 mask = camera->GetCullingMask();
-    for (const Entry& entry : ordered)
-        if ((mask & entry.layerBit) != 0)
-            entry.element->RenderGUIElement(cameraRect);
+    for (size_t i = 0; i < ordered.size(); ++i)
+    {
+        // The device's work for one element pushes the next element out of the cache again.
+        if (i + 1 < ordered.size())
+        {
+            PrefetchLines(ordered[i + 1].object, 4);
+            if (ordered[i + 1].transform != nullptr)
+                PrefetchLines(ordered[i + 1].transform, 3);
+        }
+        if ((mask & ordered[i].layerBit) != 0)
+            static_cast<GUIElement*>(ordered[i].object)->RenderGUIElement(cameraRect);
+    }
 }
 
 GUIElement* GUILayer::HitTest(const Vector2f& screenPosition)
@@ -109,7 +144,8 @@ GUIElement* GUILayer::HitTest(const Vector2f& screenPosition)
     Camera* camera = LayerCamera(*this);
     if (camera == nullptr || ms_GUIElements == nullptr)
         return nullptr;
-    const Vector3f v = camera->ScreenToViewportPoint(Vector3f(screenPosition.x, screenPosition.y, camera->GetNear()));
+    const Vector3f v =
+        camera->ScreenToViewportPoint(Vector3f(screenPosition.x, screenPosition.y, camera->GetNear()));
     if (!(v.x >= 0.0f && v.x < 1.0f && v.y >= 0.0f && v.y < 1.0f))
         return nullptr;
     const Rectf& window = GetRenderManager().GetWindowRect();

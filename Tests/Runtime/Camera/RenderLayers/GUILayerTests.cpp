@@ -26,8 +26,10 @@ TEST_F(GUILayerTest, LargerZDrawsLaterAndWinsTheHitTest)
     Texture2D& red = NewTexture(2, 2, ColorRGBA32(255, 0, 0, 255));
     Texture2D& blue = NewTexture(2, 2, ColorRGBA32(0, 0, 255, 255));
     // Made in this order, the front one has the lower instance ID: set order is not draw order.
-    GUITexture& front = NewGUITexture(Vector3f(0.5f, 0.5f, 2), Vector3f(0, 0, 0), &blue, Rectf(-32, -32, 64, 64));
-    GUITexture& back = NewGUITexture(Vector3f(0.5f, 0.5f, 1), Vector3f(0, 0, 0), &red, Rectf(-16, -16, 64, 64));
+    GUITexture& front =
+        NewGUITexture(Vector3f(0.5f, 0.5f, 2), Vector3f(0, 0, 0), &blue, Rectf(-32, -32, 64, 64));
+    GUITexture& back =
+        NewGUITexture(Vector3f(0.5f, 0.5f, 1), Vector3f(0, 0, 0), &red, Rectf(-16, -16, 64, 64));
     m_Layer->RenderGUILayer();
     EXPECT_EQ(RGB(0, 0, 255), Pixel(400, 300));
     EXPECT_EQ(RGB(255, 0, 0), Pixel(440, 340));
@@ -42,10 +44,26 @@ TEST_F(GUILayerTest, LargerZDrawsLaterAndWinsTheHitTest)
     EXPECT_EQ(nullptr, m_Layer->HitTest(Vector2f(800, 300)));
 }
 
+TEST_F(GUILayerTest, IDsInTheSetThatAreNoElementsAreSkipped)
+{
+    Texture2D& white = NewTexture(2, 2, ColorRGBA32(255, 255, 255, 255));
+    GUITexture& element =
+        NewGUITexture(Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 0), &white, Rectf(-32, -32, 64, 64));
+    m_Layer->RenderGUILayer();
+    // On both sides of the element in ID order: an object of another class and an ID with no object.
+    GUILayer::ms_GUIElements->elements.insert(white.GetInstanceID());
+    GUILayer::ms_GUIElements->elements.insert(0x7ffffff0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m_Layer->RenderGUILayer();
+    EXPECT_EQ(RGB(255, 255, 255), Pixel(400, 300));
+    EXPECT_EQ(&element, m_Layer->HitTest(Vector2f(400, 300)));
+}
+
 TEST_F(GUILayerTest, AnElementOnLayerTwoIsDrawnButNeverHit)
 {
     Texture2D& white = NewTexture(2, 2, ColorRGBA32(255, 255, 255, 255));
-    GUITexture& element = NewGUITexture(Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 0), &white, Rectf(-32, -32, 64, 64));
+    GUITexture& element =
+        NewGUITexture(Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 0), &white, Rectf(-32, -32, 64, 64));
     element.GetGameObject().SetLayer(2);
     m_Layer->RenderGUILayer();
     EXPECT_EQ(RGB(255, 255, 255), Pixel(400, 300));
@@ -62,7 +80,8 @@ TEST_F(GUILayerTest, AnElementOnLayerTwoIsDrawnButNeverHit)
 TEST_F(GUILayerTest, EnablingAndDisablingTakeEffectWhenALayerNextDraws)
 {
     Texture2D& white = NewTexture(2, 2, ColorRGBA32(255, 255, 255, 255));
-    GUITexture& element = NewGUITexture(Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 0), &white, Rectf(-32, -32, 64, 64));
+    GUITexture& element =
+        NewGUITexture(Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 0), &white, Rectf(-32, -32, 64, 64));
     // Not yet applied: the hit test walks the set as it is.
     EXPECT_EQ(nullptr, m_Layer->HitTest(Vector2f(400, 300)));
     m_Layer->RenderGUILayer();
