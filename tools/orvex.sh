@@ -182,7 +182,10 @@ case "${1:-test}" in
         # threads, pools, caches) reaches the next.
         runs=()
         for exe in $(cd "$build" && ls -1 | grep -E '^[A-Za-z]+Benchmarks$'); do
-            for family in $("$build/$exe" --benchmark_list_tests | cut -d/ -f1 | awk '!seen[$0]++'); do
+            # The engine's start-up lines (the managed runtime's version, the files it unloads)
+            # share standard output with the list: only lines that are names count.
+            for family in $("$build/$exe" --benchmark_list_tests 2>/dev/null |
+                grep -E '^[A-Za-z_][A-Za-z0-9_]*(/[^[:space:]]*)?$' | cut -d/ -f1 | awk '!seen[$0]++'); do
                 [[ -n "$only" && ! "$family" =~ ^($only)$ ]] && continue
                 runs+=("$exe $family")
             done

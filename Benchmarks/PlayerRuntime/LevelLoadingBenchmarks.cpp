@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,10 +67,9 @@ bool WriteLevel(int count, const char* level, const char* sharedAssets)
 // "level0" (level 1) with 10^4 game objects, "level1" (level 2) with twice as many.
 bool WriteLevels()
 {
-    char pattern[] = "/tmp/orvex-level-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    s_Folder = MakeTemporaryFolder("orvex-level-bench");
+    if (s_Folder.empty())
         return false;
-    s_Folder = pattern;
     const bool ok = WriteLevel(kGameObjects, "level0", "sharedassets1.assets") &&
                     WriteLevel(2 * kGameObjects, "level1", "sharedassets2.assets");
     File::SetCurrentDirectory(s_Folder);
@@ -142,6 +142,6 @@ bool SetUpLevelLoadingBenchmarks()
     LoadLevelAndWait();
     const int loaded = Object::FindAllDerivedObjects(Orvex::GameObject::GetClassIDStatic(), nullptr);
     ok = ok && loaded == kGameObjects;
-    std::atexit([] { std::system(("rm -rf " + s_Folder).c_str()); });
+    std::atexit([] { RemoveTemporaryFolder(s_Folder); });
     return ok;
 }

@@ -24,6 +24,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -121,8 +122,10 @@ const std::string& GetBenchFolder()
     FileSystem::Start();
     InitializeAsyncReadManager();
     InitPathNamePersistentManager();
-    char pattern[] = "/tmp/orvex-loading-bench-XXXXXX";
-    s_Folder = new std::string(mkdtemp(pattern) != nullptr ? pattern : "/tmp");
+    s_Folder = new std::string(MakeTemporaryFolder("orvex-loading-bench"));
+    if (s_Folder->empty())
+        abort();
+    atexit([] { RemoveTemporaryFolder(*s_Folder); });
     return *s_Folder;
 }
 

@@ -73,6 +73,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include "Benchmarks/RenderLoops/GlslByHand.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
@@ -838,11 +839,10 @@ bool StartSceneFrameEngine()
     InitPathNamePersistentManager();
     InitializeAsyncReadManager();
     InstallPlayerLoadingSlots();
-    char pattern[] = "/tmp/orvex-scene-frame-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    s_SceneFrameFolder = MakeTemporaryFolder("orvex-scene-frame");
+    if (s_SceneFrameFolder.empty())
         return false;
-    s_SceneFrameFolder = pattern;
-    std::atexit([] { std::system(("rm -rf '" + s_SceneFrameFolder + "'").c_str()); });
+    std::atexit([] { RemoveTemporaryFolder(s_SceneFrameFolder); });
     File::SetCurrentDirectory(s_SceneFrameFolder);
     BuildSettings& build = SceneFrameProduce<BuildSettings>();
     build.levels = {"Assets/Scene1000.scene", "Assets/Scene10000.scene", "Assets/Scene100000.scene"};
