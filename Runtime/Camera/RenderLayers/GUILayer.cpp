@@ -36,10 +36,14 @@ void PrefetchLines(const void* p, int lines)
         __builtin_prefetch(static_cast<const char*>(p) + line * 64);
 }
 
+float TransformDepth(const Transform* transform)
+{
+    return transform != nullptr ? transform->GetLocalPosition().z : 0.0f;
+}
+
 float LocalDepth(GUIElement& element)
 {
-    Transform* transform = element.GetGameObject().QueryComponentTransform();
-    return transform != nullptr ? transform->GetLocalPosition().z : 0.0f;
+    return TransformDepth(element.GetGameObject().QueryComponentTransform());
 }
 
 UInt32 LayerBit(GUIElement& element)
@@ -115,12 +119,12 @@ void GUILayer::RenderGUILayer()
                   ordered.end());
     for (Entry& entry : ordered)
     {
-        Orvex::GameObject& gameObject = static_cast<GUIElement*>(entry.object)->GetGameObject();
-        entry.layerBit = 1u << (gameObject.GetLayer() & 31);
-        entry.transform = gameObject.QueryComponentTransform();
+        GUIElement& element = *static_cast<GUIElement*>(entry.object);
+        entry.layerBit = LayerBit(element);
+        entry.transform = element.GetGameObject().QueryComponentTransform();
     }
     for (Entry& entry : ordered)
-        entry.depth = entry.transform != nullptr ? entry.transform->GetLocalPosition().z : 0.0f;
+        entry.depth = TransformDepth(entry.transform);
     std::sort(ordered.begin(), ordered.end(),
               [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
     const Rectf cameraRect = camera->GetCameraRect(true);
