@@ -736,7 +736,9 @@ int BillboardBatchManager::TransformBillboards(void* vertexOut, UInt16* indexOut
                                                const float* words, int wordCount, int& vertexCount,
                                                int& indexCount)
 {
-    vertexCount = indexCount = 0;
+    // Counted in locals: the stores below could alias the callers' counters, which would keep
+    // them in memory.
+    int indicesWritten = 0;
     const int instances = wordCount > 0 ? wordCount / kWordsPerInstance : 0;
     BillboardVertex* vertex = static_cast<BillboardVertex*>(vertexOut);
     UInt16* index = indexOut;
@@ -757,6 +759,14 @@ int BillboardBatchManager::TransformBillboards(void* vertexOut, UInt16* indexOut
         // below 65536, so no half carries into the other.
         const UInt32 bases = ((UInt32)base & 0xFFFFu) * 0x10001u;
         size_t k = 0;
+#if defined(__SSE2__)
+        const __m128i baseHalves = _mm_set1_epi32((int)bases);
+        for (; k + 4 <= indices; k += 4)
+        {
+            const __m128i quad = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + k));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(index + k), _mm_add_epi16(quad, baseHalves));
+        }
+#endif
         for (; k + 2 <= indices; k += 2)
         {
             UInt32 pair;
@@ -767,7 +777,7 @@ int BillboardBatchManager::TransformBillboards(void* vertexOut, UInt16* indexOut
         if (k < indices)
             index[k] = (UInt16)(source[k] + base);
         index += indices;
-        indexCount += (int)indices;
+        indicesWritten += (int)indices;
 
         // The slot sits in the colour's alpha: r and b of the word's bytes trade places.
         const UInt32 color =
@@ -775,15 +785,30 @@ int BillboardBatchManager::TransformBillboards(void* vertexOut, UInt16* indexOut
         const Vector2f* outline = shape->vertices.data();
         const size_t count = shape->vertices.size();
 #if defined(__SSE2__)
-        // Each vertex is three stores: position and colour, the corner with the first two
-        // instance values, the last two. The colour goes in as two halves, straight from registers.
+        // The colour goes in as two halves, straight from registers.
         __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(instanceWords));
         head = _mm_insert_epi16(head, (int)(color & 0xFFFFu), 6);
         head = _mm_insert_epi16(head, (int)(color >> 16), 7);
         const __m128 positionColor = _mm_castsi128_ps(head);
         const __m128 values = _mm_loadu_ps(instanceWords + 4);
         const __m128 lastValues = _mm_movehl_ps(values, values);
-        for (size_t v = 0; v < count; ++v, ++vertex)
+        // Two vertices are 80 bytes, five stores: three of them the same for every pair of the
+        // instance, two carrying the corners. Stores, not instructions, bound this loop.
+        const __m128 lastValuesPosition = _mm_shuffle_ps(values, positionColor, _MM_SHUFFLE(1, 0, 3, 2));
+        size_t v = 0;
+        for (; v + 2 <= count; v += 2, vertex += 2)
+        {
+            float* out = reinterpret_cast<float*>(vertex);
+            const __m128 corners = _mm_loadu_ps(&outline[v].x);
+            _mm_storeu_ps(out, positionColor);
+            _mm_storeu_ps(out + 4, _mm_movelh_ps(corners, values));
+            _mm_storeu_ps(out + 8, lastValuesPosition);
+            _mm_storeu_ps(out + 12, _mm_shuffle_ps(positionColor, corners, _MM_SHUFFLE(3, 2, 3, 2)));
+            _mm_storeu_ps(out + 16, values);
+        }
+        // Each vertex left is three stores: position and colour, the corner with the first two
+        // instance values, the last two.
+        for (; v < count; ++v, ++vertex)
         {
             float* out = reinterpret_cast<float*>(vertex);
             const __m128 corner = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&outline[v])));
@@ -812,6 +837,7 @@ int BillboardBatchManager::TransformBillboards(void* vertexOut, UInt16* indexOut
         ++taken;
     }
     vertexCount = base - baseVertex;
+    indexCount = indicesWritten;
     return taken;
 }
 

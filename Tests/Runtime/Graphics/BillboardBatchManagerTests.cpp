@@ -461,13 +461,14 @@ TEST_F(BillboardBatchManagerTest, ASubmissionDrawsOneBatchAndFencesTheShapesItRe
 
 TEST_F(BillboardBatchManagerTest, TransformBillboardsWritesEachInstanceFromItsSlotsShape)
 {
+    // Five corners and seven indices: vertices go in pairs and one alone, indices in fours, a
+    // pair and one alone.
     Billboard shape(kMemTempAlloc);
-    shape.vertices.push_back(Vector2f(0, 0));
-    shape.vertices.push_back(Vector2f(1, 0));
-    shape.vertices.push_back(Vector2f(1, 1));
-    shape.indices.push_back(0);
-    shape.indices.push_back(2);
-    shape.indices.push_back(1);
+    const Vector2f corners[5] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1),
+                                 Vector2f(0.5f, 2)};
+    shape.vertices.assign(corners, corners + 5);
+    const UInt16 shapeIndices[7] = {0, 2, 1, 0, 3, 2, 4};
+    shape.indices.assign(shapeIndices, shapeIndices + 7);
     const Billboard* shapes[4] = {nullptr, &shape, nullptr, nullptr};
     // Slot 1 with other bytes set, an empty slot, a slot past the shapes.
     const UInt32 slotWords[3] = {0x01020304u, 0x00000000u, 0x07000000u};
@@ -480,22 +481,28 @@ TEST_F(BillboardBatchManagerTest, TransformBillboardsWritesEachInstanceFromItsSl
         bits[3] = slotWord;
         words.insert(words.end(), bits, bits + 8);
     }
-    std::vector<UInt8> vertices(40 * 4, 0xEE);
-    std::vector<UInt16> indices(4, 0xEEEE);
+    std::vector<UInt8> vertices(40 * 6, 0xEE);
+    std::vector<UInt16> indices(8, 0xEEEE);
     int vertexCount = -1, indexCount = -1;
     const int taken = BillboardBatchManager::TransformBillboards(
         vertices.data(), indices.data(), 10, shapes, 4, reinterpret_cast<const float*>(words.data()),
         (int)words.size() + 3, vertexCount, indexCount);
     EXPECT_EQ(1, taken);
-    EXPECT_EQ(3, vertexCount);
-    EXPECT_EQ(3, indexCount);
-    EXPECT_EQ((std::vector<UInt16>{10, 12, 11, 0xEEEE}), indices);
-    // The colour word's first and third bytes trade places.
-    EXPECT_EQ((std::vector<UInt8>{0x02, 0x03, 0x04, 0x01}), std::vector<UInt8>(&vertices[12], &vertices[16]));
-    float second[10];
-    memcpy(second, &vertices[40], 40);
-    EXPECT_EQ((std::vector<float>{1, 2, 3}), std::vector<float>(second, second + 3));
-    EXPECT_EQ((std::vector<float>{1, 0, 5, 6, 7, 8}), std::vector<float>(second + 4, second + 10));
-    EXPECT_EQ(0xEE, vertices[3 * 40]);
+    EXPECT_EQ(5, vertexCount);
+    EXPECT_EQ(7, indexCount);
+    EXPECT_EQ((std::vector<UInt16>{10, 12, 11, 10, 13, 12, 14, 0xEEEE}), indices);
+    for (int v = 0; v < 5; ++v)
+    {
+        SCOPED_TRACE(v);
+        float vertex[10];
+        memcpy(vertex, &vertices[(size_t)v * 40], 40);
+        EXPECT_EQ((std::vector<float>{1, 2, 3}), std::vector<float>(vertex, vertex + 3));
+        // The colour word's first and third bytes trade places.
+        EXPECT_EQ((std::vector<UInt8>{0x02, 0x03, 0x04, 0x01}),
+                  std::vector<UInt8>(&vertices[(size_t)v * 40 + 12], &vertices[(size_t)v * 40 + 16]));
+        EXPECT_EQ((std::vector<float>{corners[v].x, corners[v].y, 5, 6, 7, 8}),
+                  std::vector<float>(vertex + 4, vertex + 10));
+    }
+    EXPECT_EQ(std::vector<UInt8>(40, 0xEE), std::vector<UInt8>(vertices.begin() + 5 * 40, vertices.end()));
 }
 } // namespace
