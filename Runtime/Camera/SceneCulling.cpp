@@ -240,6 +240,37 @@ void PrepareSceneNodesJob(void* userData)
     }
 }
 
+// The visible nodes' copy of their renderers' transform information, in slices on the workers.
+// A slice leaves a node whose renderer is dirty to the main thread, which alone refreshes.
+struct TransformCopyJobData
+{
+    VisibleNode* nodes;
+    BlockRange ranges[16];
+    UInt8 leftDirty[16];
+};
+
+bool RendererDirty(const BaseRenderer& renderer)
+{
+    return renderer.m_TransformDirty || renderer.m_BoundsDirty;
+}
+
+void CopyCleanTransformInfoJob(void* userData, unsigned int rangeIndex)
+{
+    TransformCopyJobData& data = *static_cast<TransformCopyJobData*>(userData);
+    const BlockRange& range = data.ranges[rangeIndex];
+    bool leftDirty = false;
+    for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+    {
+        VisibleNode& node = data.nodes[i];
+        const BaseRenderer& renderer = *node.renderer;
+        if (RendererDirty(renderer))
+            leftDirty = true;
+        else
+            static_cast<BaseRenderer::TransformInfo&>(node) = renderer.GetTransformInfo();
+    }
+    data.leftDirty[rangeIndex] = leftDirty ? 1 : 0;
+}
+
 // Without a job queue (tests, tools) the same work runs here, in the order the jobs would.
 bool HaveJobQueue()
 {
@@ -487,20 +518,46 @@ void CullScene(SceneCullingParameters& parameters, CullResults& results)
 
     // Caster jobs still read renderer transforms and lists 2 and 3: before any handler runs or a
     // transform refreshes they finish.
-    bool refreshes = !results.willRenderCallbackRenderers.empty();
-    for (size_t i = 0; i < results.nodes.size() && !refreshes; ++i)
-        refreshes = results.nodes[i].renderer->m_TransformDirty || results.nodes[i].renderer->m_BoundsDirty;
-    if (refreshes)
+    if (!results.willRenderCallbackRenderers.empty())
         SyncShadowCasterCulling(results);
     InvokeOnWillRenderObject(results.willRenderCallbackRenderers);
 
-    // After the handlers, so the copied data shows what they changed.
-    for (VisibleNode& node : results.nodes)
+    // After the handlers, so the copied data shows what they changed. Clean renderers are only
+    // read, so the workers copy them beside the caster jobs; the dirty ones are refreshed here.
+    const int nodeCount = (int)results.nodes.size();
+    TransformCopyJobData copy;
+    copy.nodes = results.nodes.data();
+    const int rangeCount =
+        HaveJobQueue() ? ConfigureBlockRangesWithMinIndicesPerJob(copy.ranges, nodeCount, kMinIndicesPerCullingJob)
+                       : 1;
+    bool leftDirty = true;
+    if (rangeCount > 1)
     {
-        BaseRenderer* renderer = node.renderer;
-        AABB bounds;
-        renderer->GetWorldAABB(bounds); // refreshes a dirty transform
-        static_cast<BaseRenderer::TransformInfo&>(node) = renderer->GetTransformInfo();
+        JobFence fence;
+        ScheduleForEach(fence, CopyCleanTransformInfoJob, &copy, rangeCount, nullptr);
+        SyncFence(fence);
+        leftDirty = false;
+        for (int r = 0; r < rangeCount; ++r)
+            leftDirty = leftDirty || copy.leftDirty[r] != 0;
+    }
+    if (leftDirty)
+    {
+        bool synced = !results.willRenderCallbackRenderers.empty();
+        for (VisibleNode& node : results.nodes)
+        {
+            BaseRenderer* renderer = node.renderer;
+            if (RendererDirty(*renderer))
+            {
+                if (!synced)
+                    SyncShadowCasterCulling(results);
+                synced = true;
+                AABB bounds;
+                renderer->GetWorldAABB(bounds);
+            }
+            else if (rangeCount > 1)
+                continue; // copied by its slice
+            static_cast<BaseRenderer::TransformInfo&>(node) = renderer->GetTransformInfo();
+        }
     }
 
     if (parameters.cullLights)

@@ -14,6 +14,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Umbra/SceneSettings.h"
 #include "Runtime/Umbra/UmbraModule.h"
+#include "Tests/Common/ScopedJobQueue.h"
 #include "Tests/PlatformDependent/Linux/Umbra/OcclusionTomeBaker.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 #include "Tests/Runtime/Camera/StubRenderer.h"
@@ -106,6 +107,52 @@ TEST_F(CameraCullingTest, WillRenderObjectReachesTheVisibleAfterPreCullUnderTheS
     // Once the lock is gone the enabled renderer joins at the next update.
     Renderer::UpdateAllRenderersInternal();
     EXPECT_NE(-1, later.GetSceneHandle());
+}
+
+std::vector<MeshRenderer*> s_CullingMoved;
+
+void CameraCullingTestWillRenderMoves(void*, int, MessageData&)
+{
+    for (MeshRenderer* renderer : s_CullingMoved)
+    {
+        renderer->GetGameObject().QueryComponentTransform()->SetLocalPosition(Vector3f(0.25f, 0, 0));
+        // The table SetHandlers built holds only its own two handlers: the renderer's transform
+        // message is raised by hand.
+        renderer->m_TransformDirty = true;
+    }
+}
+
+// Enough visible renderers for the transform copy to go out in slices. A will-render handler
+// moves every hundredth one after the scene refreshed them all, so their slices leave them to
+// the main thread.
+TEST_F(CameraCullingTest, EveryVisibleNodeCarriesItsRenderersTransformAfterTheHandlersWithWorkers)
+{
+    ScopedJobQueue queue(3);
+    SetHandlers(nullptr, CameraCullingTestWillRenderMoves);
+    Camera& camera = NewCamera(Vector3f(0, 0, -3));
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < 1200; ++i)
+        renderers.push_back(&NewQuad(0.0f));
+    Renderer::UpdateAllRenderersInternal();
+    GetScene().GetNode(renderers[0]->GetSceneHandle()).needsWillRenderCallback = true;
+    s_CullingMoved.clear();
+    for (size_t i = 50; i < renderers.size(); i += 100)
+        s_CullingMoved.push_back(renderers[i]);
+    CullResults results;
+    camera.Cull(results);
+    SetHandlers(nullptr, nullptr);
+    ASSERT_EQ(renderers.size(), results.nodes.size());
+    size_t moved = 0;
+    for (const VisibleNode& node : results.nodes)
+    {
+        moved += node.worldMatrix.GetPosition().x == 0.25f ? 1 : 0;
+        const Transform* transform =
+            static_cast<MeshRenderer*>(node.renderer)->GetGameObject().QueryComponentTransform();
+        ASSERT_EQ(transform->GetPosition(), node.worldMatrix.GetPosition());
+        ASSERT_FALSE(node.renderer->m_TransformDirty || node.renderer->m_BoundsDirty);
+    }
+    EXPECT_EQ(s_CullingMoved.size(), moved);
+    GetScene().EndCameraRender();
 }
 
 TEST_F(CameraCullingTest, PlanesAndLayerDistancesFromTheTransformOrTheClipMatrix)

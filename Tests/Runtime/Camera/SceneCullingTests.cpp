@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Threads/JobQueue.h"
+#include "Tests/Common/ScopedJobQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,6 @@
 
 namespace
 {
-// A job queue with W workers for one test.
-struct ScopedJobQueue
-{
-    explicit ScopedJobQueue(int workers) { CreateJobQueue(workers); }
-    ~ScopedJobQueue() { DestroyJobQueue(); }
-};
-
 TEST(SceneCullingTest, RangesFollowTheListSizeAndTheWorkerCount)
 {
     struct Case

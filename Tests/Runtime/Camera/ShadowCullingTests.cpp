@@ -12,6 +12,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Threads/JobBatchDispatcher.h"
 #include "Runtime/Threads/JobQueue.h"
+#include "Tests/Common/ScopedJobQueue.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 #include "Tests/Runtime/Camera/StubRenderer.h"
 
@@ -24,12 +25,6 @@
 
 namespace
 {
-struct ScopedJobQueue
-{
-    explicit ScopedJobQueue(int workers) { CreateJobQueue(workers); }
-    ~ScopedJobQueue() { DestroyJobQueue(); }
-};
-
 float PlaneDistance(const Plane& p, const Vector3f& v)
 {
     return Dot(p.normal, v) + p.distance;
