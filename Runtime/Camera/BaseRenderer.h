@@ -100,6 +100,8 @@ class BaseRenderer
         out = m_TransformInfo.localAABB;
     }
     const TransformInfo& GetTransformInfo() const { return m_TransformInfo; }
+    // Either dirty flag set: the transform information is refreshed at its next read.
+    bool IsTransformInfoDirty() const { return m_TransformDirty || m_BoundsDirty; }
 
     UInt8 GetRendererType() const { return m_RendererType; }
     const MaterialPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
@@ -152,7 +154,7 @@ class BaseRenderer
   private:
     void RefreshTransformInfo()
     {
-        if (m_TransformDirty || m_BoundsDirty)
+        if (IsTransformInfoDirty())
         {
             UpdateTransformInfo();
             m_TransformDirty = false;

@@ -249,11 +249,6 @@ struct TransformCopyJobData
     UInt8 leftDirty[16];
 };
 
-bool RendererDirty(const BaseRenderer& renderer)
-{
-    return renderer.m_TransformDirty || renderer.m_BoundsDirty;
-}
-
 void CopyCleanTransformInfoJob(void* userData, unsigned int rangeIndex)
 {
     TransformCopyJobData& data = *static_cast<TransformCopyJobData*>(userData);
@@ -263,7 +258,7 @@ void CopyCleanTransformInfoJob(void* userData, unsigned int rangeIndex)
     {
         VisibleNode& node = data.nodes[i];
         const BaseRenderer& renderer = *node.renderer;
-        if (RendererDirty(renderer))
+        if (renderer.IsTransformInfoDirty())
             leftDirty = true;
         else
             static_cast<BaseRenderer::TransformInfo&>(node) = renderer.GetTransformInfo();
@@ -546,7 +541,7 @@ void CullScene(SceneCullingParameters& parameters, CullResults& results)
         for (VisibleNode& node : results.nodes)
         {
             BaseRenderer* renderer = node.renderer;
-            if (RendererDirty(*renderer))
+            if (renderer->IsTransformInfoDirty())
             {
                 if (!synced)
                     SyncShadowCasterCulling(results);
