@@ -2715,14 +2715,19 @@ ORVEX_SEPARATE_STEP_JUMPS void StreamScriptingObject(TF& transfer, MonoObject* i
     // A run's head: from a 4-aligned position with all the run's bytes in the block, every step of
     // the run moves its value unchecked (small numbers take their padding with them); else the run
     // goes step by step, each with its own checks.
+    // The head moves its own value in a copy of the unchecked body it falls through to: a jump
+    // to the shared one would be a taken branch in every run.
 #define ORVEX_RUN_STEPS(L, BODY, ARG, FITS)                                                            \
     step##L : BODY(ARG, FITS, ORVEX_NEXT_STEP);                                                        \
     checked##L : BODY(ARG, FITS, ORVEX_NEXT_CHECKED);                                                  \
-    inRun##L : BODY(ARG, true, ORVEX_NEXT_STEP);                                                       \
-    head##L : if ((((uintptr_t)cursor + bias) & 3) == 0 && step->m_RunBytes <= (size_t)(end - cursor)) \
-        goto inRun##L;                                                                                 \
-    runLeft = step->m_RunSteps;                                                                        \
-    goto checked##L;
+    head##L : if (__builtin_expect(                                                                    \
+                      (((uintptr_t)cursor + bias) & 3) != 0 || step->m_RunBytes > (size_t)(end - cursor), 0)) \
+    {                                                                                                  \
+        runLeft = step->m_RunSteps;                                                                    \
+        goto checked##L;                                                                               \
+    }                                                                                                  \
+    BODY(ARG, true, ORVEX_NEXT_STEP);                                                                  \
+    inRun##L : BODY(ARG, true, ORVEX_NEXT_STEP);
 #define ORVEX_ALIGNED_FITS(N) ((((uintptr_t)cursor + bias) & 3) == 0 && (N) <= (size_t)(end - cursor))
     goto* step->m_Code;
     {
