@@ -149,7 +149,7 @@ TEST_F(CameraCullingTest, EveryVisibleNodeCarriesItsRenderersTransformAfterTheHa
         const Transform* transform =
             static_cast<MeshRenderer*>(node.renderer)->GetGameObject().QueryComponentTransform();
         ASSERT_EQ(transform->GetPosition(), node.worldMatrix.GetPosition());
-        ASSERT_FALSE(node.renderer->m_TransformDirty || node.renderer->m_BoundsDirty);
+        ASSERT_FALSE(node.renderer->IsTransformInfoDirty());
     }
     EXPECT_EQ(s_CullingMoved.size(), moved);
     GetScene().EndCameraRender();
