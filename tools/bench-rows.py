@@ -4,8 +4,8 @@
 for counters that are a family's figure rather than its time (see FIGURES), the counter's value
 under the family named after both ("VertexCacheOrder" and "ACMR" give "VertexCacheOrderACMR").
 A benchmark that times both sides itself in one function reports their ratio as a counter (see
-PAIRED): in place of the function's own time, its subject gets the ratio of its time to the
-peer's, taken side by side in each repetition, and the peer 1.
+PAIRED and SIDE_BY_SIDE): in place of the function's own time, its subject gets the ratio of its
+time to the peer's, taken side by side in each repetition, and the peer 1.
 
 JSON and not CSV: with the repetitions of a family taking turns, the first benchmark reported
 need not carry every counter, and the CSV writer stops the process when a later one adds one."""
@@ -16,6 +16,15 @@ SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 FIGURES = ("ACMR",)
 # the direct frame over the threaded frame's period: the threaded subject's time is its inverse
 PAIRED = {"throughputRatio": ("OrvexThreaded", "Direct")}
+# families that time both sides in one function and report ours over the peer as "ratio" (other
+# families use that counter for information only)
+SIDE_BY_SIDE = {
+    "BM_DeviceStateCallsOverRawGL": ("Orvex", "RawGL"),
+    "BM_UniformUploadOverRawGL": ("Orvex", "RawGL"),
+    "BM_DrawImmediateOverDirectChunks": ("OrvexImmediate", "DirectChunks"),
+    "BM_DynamicBatchingOverOneByOne": ("OrvexBatched", "OneByOne"),
+    "BM_PretransformedBatchesOverOneByOne": ("OrvexPretransformed", "OneByOne"),
+}
 
 
 def rows(report):
@@ -41,6 +50,11 @@ def rows(report):
                 yield "%s,%s,%.6g" % (family, mine, 1.0 / value)
                 yield "%s,%s,1" % (family, peer)
                 pairs += 1
+        if family in SIDE_BY_SIDE and float(run.get("ratio", 0) or 0) > 0:
+            mine, peer = SIDE_BY_SIDE[family]
+            yield "%s,%s,%.6g" % (family, mine, float(run["ratio"]))
+            yield "%s,%s,1" % (family, peer)
+            pairs += 1
         if not pairs:
             yield "%s,%s,%.6g" % (family, subject, float(run["real_time"]) * SCALE[run["time_unit"]])
         for counter in FIGURES:

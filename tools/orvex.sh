@@ -235,7 +235,10 @@ case "${1:-test}" in
             echo "- Processor speeds after: $speeds_after"
             echo "- Compiler: $(c++ --version | head -1)"
             echo "- Flags: CMake RelWithDebInfo (-O2 -g -DNDEBUG) with -ffp-contract=off -fcheck-new -pthread -mcx16"
-            echo "- Run: \`tools/orvex.sh bench\` from $started to $(date -u '+%H:%M') UTC, every family in processes of its own ($processes each, one per round over every family), medians of $repetitions repetitions in each (subjects and peers taking turns in random order) and the median over the processes; single-thread families pinned to processor $pin_cpu (\`taskset\`), the families of \`Benchmarks/threaded-families.txt\` on every processor; OpenMP peers on one thread"
+            # A run past midnight names its end's day too.
+            finished=$(date -u '+%H:%M')
+            [ "$(date -u '+%Y-%m-%d')" = "${started%% *}" ] || finished=$(date -u '+%Y-%m-%d %H:%M')
+            echo "- Run: \`tools/orvex.sh bench\` from $started to $finished UTC, every family in processes of its own ($processes each, one per round over every family), medians of $repetitions repetitions in each (subjects and peers taking turns in random order) and the median over the processes; single-thread families pinned to processor $pin_cpu (\`taskset\`), the families of \`Benchmarks/threaded-families.txt\` on every processor; OpenMP peers on one thread"
             echo "- Load before: $load_before"
             echo "- Load after: $load_after"
             if [ "${#failed[@]}" -gt 0 ]; then
