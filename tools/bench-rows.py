@@ -4,8 +4,8 @@
 for counters that are a family's figure rather than its time (see FIGURES), the counter's value
 under the family named after both ("VertexCacheOrder" and "ACMR" give "VertexCacheOrderACMR").
 A benchmark that times both sides itself in one function reports their ratio as a counter (see
-PAIRED and SIDE_BY_SIDE): in place of the function's own time, its subject gets the ratio of its
-time to the peer's, taken side by side in each repetition, and the peer 1.
+PAIRED): in place of the function's own time, its subject gets the ratio of its time to the
+peer's, taken side by side in each repetition, and the peer 1.
 
 JSON and not CSV: with the repetitions of a family taking turns, the first benchmark reported
 need not carry every counter, and the CSV writer stops the process when a later one adds one."""
@@ -14,16 +14,17 @@ import sys
 
 SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 FIGURES = ("ACMR",)
-# the direct frame over the threaded frame's period: the threaded subject's time is its inverse
-PAIRED = {"throughputRatio": ("OrvexThreaded", "Direct")}
-# families that time both sides in one function and report ours over the peer as "ratio" (other
-# families use that counter for information only)
-SIDE_BY_SIDE = {
-    "BM_DeviceStateCallsOverRawGL": ("Orvex", "RawGL"),
-    "BM_UniformUploadOverRawGL": ("Orvex", "RawGL"),
-    "BM_DrawImmediateOverDirectChunks": ("OrvexImmediate", "DirectChunks"),
-    "BM_DynamicBatchingOverOneByOne": ("OrvexBatched", "OneByOne"),
-    "BM_PretransformedBatchesOverOneByOne": ("OrvexPretransformed", "OneByOne"),
+# Families that time both sides in one function: the counter with their ratio, whether it is the
+# peer over ours (to be inverted), our subject and the peer. Other families use "ratio" for
+# information only.
+PAIRED = {
+    # the direct frame over the threaded frame's period
+    "BM_ThreadedFrameOverDirect": ("throughputRatio", True, "OrvexThreaded", "Direct"),
+    "BM_DeviceStateCallsOverRawGL": ("ratio", False, "Orvex", "RawGL"),
+    "BM_UniformUploadOverRawGL": ("ratio", False, "Orvex", "RawGL"),
+    "BM_DrawImmediateOverDirectChunks": ("ratio", False, "OrvexImmediate", "DirectChunks"),
+    "BM_DynamicBatchingOverOneByOne": ("ratio", False, "OrvexBatched", "OneByOne"),
+    "BM_PretransformedBatchesOverOneByOne": ("ratio", False, "OrvexPretransformed", "OneByOne"),
 }
 
 
@@ -43,19 +44,12 @@ def rows(report):
         for piece in part[2:]:
             if piece.startswith("threads:") and not family.endswith("Threads"):
                 subject += "@" + piece[len("threads:"):]
-        pairs = 0
-        for counter, (mine, peer) in PAIRED.items():
-            value = float(run.get(counter, 0) or 0)
-            if value > 0:
-                yield "%s,%s,%.6g" % (family, mine, 1.0 / value)
-                yield "%s,%s,1" % (family, peer)
-                pairs += 1
-        if family in SIDE_BY_SIDE and float(run.get("ratio", 0) or 0) > 0:
-            mine, peer = SIDE_BY_SIDE[family]
-            yield "%s,%s,%.6g" % (family, mine, float(run["ratio"]))
+        counter, inverted, mine, peer = PAIRED.get(family, ("", False, "", ""))
+        value = float(run.get(counter, 0) or 0) if counter else 0.0
+        if value > 0:
+            yield "%s,%s,%.6g" % (family, mine, 1.0 / value if inverted else value)
             yield "%s,%s,1" % (family, peer)
-            pairs += 1
-        if not pairs:
+        else:
             yield "%s,%s,%.6g" % (family, subject, float(run["real_time"]) * SCALE[run["time_unit"]])
         for counter in FIGURES:
             if counter in run:
