@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -115,6 +116,33 @@ void BM_LoadLevelOfSize(benchmark::State& state)
 }
 BENCHMARK(BM_LoadLevelOfSize)->Name("LevelLoadDoubled/Orvex")->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadLevelOfSize)->Name("LevelLoadDoubled/Single")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same loads timed by the main thread's processor time alone (the unload, the waking and the
+// collection; the loading thread's reading is left out, and so are the main thread's sleeps while
+// it waits).
+void BM_LoadLevelOfSizeMainThread(benchmark::State& state)
+{
+    const int level = (int)state.range(0);
+    for (auto _ : state)
+    {
+        timespec start, end;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        LoadLevelAndWait(level);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        state.SetIterationTime((double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) * 1e-9);
+    }
+    state.SetItemsProcessed(state.iterations() * kGameObjects * level);
+}
+BENCHMARK(BM_LoadLevelOfSizeMainThread)
+    ->Name("LevelLoadDoubledMainThread/Orvex")
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_LoadLevelOfSizeMainThread)
+    ->Name("LevelLoadDoubledMainThread/Single")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 void BM_ReadFileBytes(benchmark::State& state)
 {

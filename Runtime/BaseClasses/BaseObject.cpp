@@ -130,9 +130,24 @@ template <class Visit> int ForEachDerivedObject(int classID, Visit visit)
     if (map == nullptr)
         return 0;
     int count = 0;
-    for (InstanceIdToObjectPtrHashMap::const_iterator it = map->begin(); it != map->end(); ++it)
+    // The table in bucket order, which is no order of the objects' addresses: each object's class
+    // is asked for a few buckets ahead, so that the misses overlap.
+    const size_t buckets = map->bucket_count();
+    const InstanceIdToObjectPtrHashMap::value_type* table = map->end().pos - buckets;
+    const size_t kAhead = 16;
+    for (size_t i = 0; i < buckets; ++i)
     {
-        Object* object = it->second;
+        if (i + kAhead < buckets)
+        {
+            const InstanceIdToObjectPtrHashMap::value_type& ahead = table[i + kAhead];
+            if (ahead.first != kInstanceIDMapEmptyKey && ahead.first != kInstanceIDMapDeletedKey &&
+                ahead.second != nullptr)
+                __builtin_prefetch(ahead.second);
+        }
+        const InstanceIdToObjectPtrHashMap::value_type& entry = table[i];
+        if (entry.first == kInstanceIDMapEmptyKey || entry.first == kInstanceIDMapDeletedKey)
+            continue;
+        Object* object = entry.second;
         if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), classID))
             continue;
         visit(object);

@@ -1030,14 +1030,19 @@ void SendMessageToEveryone(const MessageIdentifier& message, MessageData data)
 {
     dynamic_array<Object*> gameObjects(kMemTempAlloc);
     Object::FindObjectsOfType(kGameObjectClassID, &gameObjects);
-    std::set<int> active;
+    dynamic_array<int> active(kMemTempAlloc);
+    active.reserve(gameObjects.size());
     for (size_t i = 0; i < gameObjects.size(); ++i)
         if (static_cast<GameObject*>(gameObjects[i])->IsActive())
-            active.insert(gameObjects[i]->GetInstanceID());
+            active.push_back(gameObjects[i]->GetInstanceID());
+    std::sort(active.begin(), active.end());
 
-    for (std::set<int>::const_iterator it = active.begin(); it != active.end(); ++it)
+    const size_t kLookUpAhead = 8; // each look-up lands on a random slot of the map
+    for (size_t i = 0; i < active.size(); ++i)
     {
-        Object* object = Object::IDToPointer(*it);
+        if (i + kLookUpAhead < active.size())
+            Object::PrefetchInstanceIDMapSlot(active[i + kLookUpAhead]);
+        Object* object = Object::IDToPointer(active[i]);
         if (object == nullptr || object->GetClassID() != kGameObjectClassID)
             continue;
         GameObject* go = static_cast<GameObject*>(object);

@@ -20,6 +20,7 @@
 #include "Runtime/VirtualFileSystem/AssetBundleFileSystem/AssetBundleFileSystem.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystemStorage.h"
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -78,20 +79,29 @@ void ResetInputForLoad()
         s_Hooks.resetInput();
 }
 
+// Map slots asked for this many IDs ahead: each look-up lands on a random slot of the map.
+const size_t kLookUpAhead = 8;
+
 // Pass 1 destroys hierarchy roots with their children, pass 2 what is left of the list.
 void DestroyObjectsByRootsFirst(const std::vector<int>& ids)
 {
-    for (int id : ids)
+    for (size_t i = 0; i < ids.size(); ++i)
     {
-        Object* object = Object::IDToPointer(id);
+        if (i + kLookUpAhead < ids.size())
+            Object::PrefetchInstanceIDMapSlot(ids[i + kLookUpAhead]);
+        Object* object = Object::IDToPointer(ids[i]);
         if (object == nullptr || object->GetClassID() != Orvex::GameObject::GetClassIDStatic())
             continue;
         Transform* transform = static_cast<Orvex::GameObject*>(object)->QueryComponentTransform();
         if (transform == nullptr || transform->GetParent() == nullptr)
             DestroyObjectHighLevel(object, false);
     }
-    for (int id : ids)
-        DestroyObjectHighLevel(Object::IDToPointer(id), false);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (i + kLookUpAhead < ids.size())
+            Object::PrefetchInstanceIDMapSlot(ids[i + kLookUpAhead]);
+        DestroyObjectHighLevel(Object::IDToPointer(ids[i]), false);
+    }
 }
 } // namespace
 
@@ -215,6 +225,9 @@ void CollectSceneGameObjects(std::vector<int>& ids)
         if ((object->GetHideFlags() & kHideFlagDontDestroyOnLoad) == 0 && !object->IsPersistent())
             ids.push_back(object->GetInstanceID());
     }
+    // In ascending ID order rather than the map's: objects made one after the other lie near each
+    // other, so the unload walks and frees them in about the order of their addresses.
+    std::sort(ids.begin(), ids.end());
 }
 
 void CollectWorldObjects(std::vector<int>& ids)
