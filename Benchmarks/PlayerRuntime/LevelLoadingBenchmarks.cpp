@@ -129,7 +129,8 @@ void BM_LoadLevelOfSizeMainThread(benchmark::State& state)
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
         LoadLevelAndWait(level);
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-        state.SetIterationTime((double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) * 1e-9);
+        state.SetIterationTime((double)(end.tv_sec - start.tv_sec) +
+                               (double)(end.tv_nsec - start.tv_nsec) * 1e-9);
     }
     state.SetItemsProcessed(state.iterations() * kGameObjects * level);
 }

@@ -130,29 +130,15 @@ template <class Visit> int ForEachDerivedObject(int classID, Visit visit)
     if (map == nullptr)
         return 0;
     int count = 0;
-    // The table in bucket order, which is no order of the objects' addresses: each object's class
-    // is asked for a few buckets ahead, so that the misses overlap.
-    const size_t buckets = map->bucket_count();
-    const InstanceIdToObjectPtrHashMap::value_type* table = map->end().pos - buckets;
-    const size_t kAhead = 16;
-    for (size_t i = 0; i < buckets; ++i)
-    {
-        if (i + kAhead < buckets)
+    map->ForEachObject(
+        [&](Object* object)
         {
-            const InstanceIdToObjectPtrHashMap::value_type& ahead = table[i + kAhead];
-            if (ahead.first != kInstanceIDMapEmptyKey && ahead.first != kInstanceIDMapDeletedKey &&
-                ahead.second != nullptr)
-                __builtin_prefetch(ahead.second);
-        }
-        const InstanceIdToObjectPtrHashMap::value_type& entry = table[i];
-        if (entry.first == kInstanceIDMapEmptyKey || entry.first == kInstanceIDMapDeletedKey)
-            continue;
-        Object* object = entry.second;
-        if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), classID))
-            continue;
-        visit(object);
-        ++count;
-    }
+            if (Object::IsDerivedFromClassID(object->GetClassID(), classID))
+            {
+                visit(object);
+                ++count;
+            }
+        });
     return count;
 }
 } // namespace

@@ -63,4 +63,28 @@ class InstanceIdToObjectPtrHashMap : public InstanceIdToObjectPtrHashMapBase
         const value_type* table = end().pos - buckets;
         __builtin_prefetch(table + (InstanceIDHashFunctor()(key) & (buckets - 1)));
     }
+
+    // Calls visit(object) for every non-null object, in the table's order, which is no order of
+    // the objects' addresses: each object is asked for a few slots ahead, so that the misses of
+    // the visits overlap.
+    template <class Visit> void ForEachObject(Visit visit) const
+    {
+        const size_t buckets = bucket_count();
+        const value_type* table = end().pos - buckets;
+        const size_t kAhead = 16;
+        for (size_t i = 0; i < buckets; ++i)
+        {
+            if (i + kAhead < buckets && IsLiveKey(table[i + kAhead].first) &&
+                table[i + kAhead].second != nullptr)
+                __builtin_prefetch(table[i + kAhead].second);
+            if (IsLiveKey(table[i].first) && table[i].second != nullptr)
+                visit(table[i].second);
+        }
+    }
+
+  private:
+    static bool IsLiveKey(int key)
+    {
+        return key != kInstanceIDMapEmptyKey && key != kInstanceIDMapDeletedKey;
+    }
 };

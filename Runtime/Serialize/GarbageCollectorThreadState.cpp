@@ -206,18 +206,16 @@ void GarbageCollectSharedAssets(bool useManagedRoots)
     // 1. One entry per live object.
     InstanceIdToObjectPtrHashMap& map = *Object::ms_IDToPointer;
     state.entries.reserve(map.size());
-    for (InstanceIdToObjectPtrHashMap::const_iterator it = map.begin(); it != map.end(); ++it)
-    {
-        Object* object = it->second;
-        if (object == nullptr)
-            continue;
-        UInt32 flags = (UInt32)object->GetClassID() & kGCClassIDMask;
-        if (object->IsPersistent())
-            flags |= kGCPersistent;
-        if (object->GetHideFlags() & kDontUnloadUnusedAsset)
-            flags |= kGCKeepLoaded;
-        state.entries.push_back(GarbageCollectorEntry{object, flags});
-    }
+    map.ForEachObject(
+        [&state](Object* object)
+        {
+            UInt32 flags = (UInt32)object->GetClassID() & kGCClassIDMask;
+            if (object->IsPersistent())
+                flags |= kGCPersistent;
+            if (object->GetHideFlags() & kDontUnloadUnusedAsset)
+                flags |= kGCKeepLoaded;
+            state.entries.push_back(GarbageCollectorEntry{object, flags});
+        });
     const size_t objectCountBefore = map.size();
 
     // 2. Roots; a removed entry is replaced by the last one, examined next.
