@@ -535,6 +535,13 @@ void Object::PrefetchInstanceIDMapSlot(int instanceID)
         map->PrefetchBucket(instanceID);
 }
 
+void Object::PrefetchInstanceIDMapSlotAhead(const int* ids, size_t count, size_t index)
+{
+    const size_t kAhead = 8;
+    if (index + kAhead < count)
+        PrefetchInstanceIDMapSlot(ids[index + kAhead]);
+}
+
 void Object::InsertObjectInMap(Object* object)
 {
     const int instanceID = object->m_InstanceID;

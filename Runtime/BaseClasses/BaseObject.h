@@ -167,6 +167,9 @@ class Object
     // A hint for a walk that will look up or register `instanceID` shortly: asks for the map's
     // line where that lookup starts. Reads and changes nothing.
     static void PrefetchInstanceIDMapSlot(int instanceID);
+    // For a walk that looks up ids[0..count) in order, at ids[index]: the same hint for the ID a
+    // few places ahead (each look-up lands on a random slot of the map).
+    static void PrefetchInstanceIDMapSlotAhead(const int* ids, size_t count, size_t index);
     static void InsertObjectInMap(Object* object);
     static void CalculateCachedClassID(Object* object);
     static void DoneLoadingManagers();

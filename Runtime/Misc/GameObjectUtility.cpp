@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <strings.h>
 #include <vector>
 
@@ -1037,11 +1036,9 @@ void SendMessageToEveryone(const MessageIdentifier& message, MessageData data)
             active.push_back(gameObjects[i]->GetInstanceID());
     std::sort(active.begin(), active.end());
 
-    const size_t kLookUpAhead = 8; // each look-up lands on a random slot of the map
     for (size_t i = 0; i < active.size(); ++i)
     {
-        if (i + kLookUpAhead < active.size())
-            Object::PrefetchInstanceIDMapSlot(active[i + kLookUpAhead]);
+        Object::PrefetchInstanceIDMapSlotAhead(active.data(), active.size(), i);
         Object* object = Object::IDToPointer(active[i]);
         if (object == nullptr || object->GetClassID() != kGameObjectClassID)
             continue;

@@ -79,16 +79,12 @@ void ResetInputForLoad()
         s_Hooks.resetInput();
 }
 
-// Map slots asked for this many IDs ahead: each look-up lands on a random slot of the map.
-const size_t kLookUpAhead = 8;
-
 // Pass 1 destroys hierarchy roots with their children, pass 2 what is left of the list.
 void DestroyObjectsByRootsFirst(const std::vector<int>& ids)
 {
     for (size_t i = 0; i < ids.size(); ++i)
     {
-        if (i + kLookUpAhead < ids.size())
-            Object::PrefetchInstanceIDMapSlot(ids[i + kLookUpAhead]);
+        Object::PrefetchInstanceIDMapSlotAhead(ids.data(), ids.size(), i);
         Object* object = Object::IDToPointer(ids[i]);
         if (object == nullptr || object->GetClassID() != Orvex::GameObject::GetClassIDStatic())
             continue;
@@ -98,8 +94,7 @@ void DestroyObjectsByRootsFirst(const std::vector<int>& ids)
     }
     for (size_t i = 0; i < ids.size(); ++i)
     {
-        if (i + kLookUpAhead < ids.size())
-            Object::PrefetchInstanceIDMapSlot(ids[i + kLookUpAhead]);
+        Object::PrefetchInstanceIDMapSlotAhead(ids.data(), ids.size(), i);
         DestroyObjectHighLevel(Object::IDToPointer(ids[i]), false);
     }
 }
