@@ -16,6 +16,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BatchDeleteObjects.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -58,6 +59,8 @@ VSyncDisplay s_Display;
 void StartPlayerRuntime()
 {
     BaseObjectManager::StaticInitialize();
+    // As the player does: destroyed objects' destructors and frees run on the batch-delete thread.
+    InitializeBatchDelete();
     g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
     g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
     g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;

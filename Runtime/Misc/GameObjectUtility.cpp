@@ -1025,6 +1025,35 @@ void UnloadGameObjectHierarchy(GameObject& go)
     UnlockObjectCreation();
 }
 
+void PrefetchGameObjectAhead(const int* ids, size_t count, size_t index)
+{
+    Object::PrefetchInstanceIDMapSlotAhead(ids, count, index);
+    const auto objectAhead = [&](size_t ahead) -> Object*
+    { return index + ahead < count ? Object::IDToPointer(ids[index + ahead]) : nullptr; };
+    const auto transformAhead = [&](size_t ahead) -> const Component*
+    {
+        Object* object = objectAhead(ahead);
+        if (object == nullptr || object->GetClassID() != kGameObjectClassID)
+            return nullptr;
+        return static_cast<GameObject*>(object)->QueryComponentTransformPtr();
+    };
+    // Not read here: its line is still on the way.
+    if (Object* object = objectAhead(4))
+    {
+        __builtin_prefetch(object);
+        __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
+    }
+    if (Object* object = objectAhead(3))
+        if (object->GetClassID() == kGameObjectClassID)
+            __builtin_prefetch(static_cast<GameObject*>(object)->GetComponentContainerInternal().data());
+    if (const Component* transform = transformAhead(2))
+        for (int line = 0; line < 4; ++line)
+            __builtin_prefetch(reinterpret_cast<const char*>(transform) + line * 64);
+    // Destroying a game object takes its transform's slot out of the map too.
+    if (const Component* transform = transformAhead(1))
+        Object::PrefetchInstanceIDMapSlot(transform->GetInstanceID());
+}
+
 void SendMessageToEveryone(const MessageIdentifier& message, MessageData data)
 {
     dynamic_array<Object*> gameObjects(kMemTempAlloc);
@@ -1032,13 +1061,17 @@ void SendMessageToEveryone(const MessageIdentifier& message, MessageData data)
     dynamic_array<int> active(kMemTempAlloc);
     active.reserve(gameObjects.size());
     for (size_t i = 0; i < gameObjects.size(); ++i)
+    {
+        if (i + 8 < gameObjects.size())
+            __builtin_prefetch(reinterpret_cast<const char*>(gameObjects[i + 8]) + 64);
         if (static_cast<GameObject*>(gameObjects[i])->IsActive())
             active.push_back(gameObjects[i]->GetInstanceID());
+    }
     std::sort(active.begin(), active.end());
 
     for (size_t i = 0; i < active.size(); ++i)
     {
-        Object::PrefetchInstanceIDMapSlotAhead(active.data(), active.size(), i);
+        PrefetchGameObjectAhead(active.data(), active.size(), i);
         Object* object = Object::IDToPointer(active[i]);
         if (object == nullptr || object->GetClassID() != kGameObjectClassID)
             continue;

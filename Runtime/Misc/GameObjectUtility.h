@@ -96,6 +96,12 @@ void UnloadGameObjectHierarchy(Orvex::GameObject& go);
 // Delivers the message to every active game object, in instance-ID order; game objects destroyed
 // or deactivated meanwhile are skipped, those activated meanwhile receive nothing.
 void SendMessageToEveryone(const MessageIdentifier& message, MessageData data);
+
+// For walks over a list of game-object IDs in order: asks for the map slot of the ID 8 places
+// ahead, then for the one 4 ahead its game object, 3 ahead its component list, 2 ahead its
+// transform and 1 ahead the transform's map slot, each stage reading what an earlier one asked
+// for. Only hints: an ID whose object is gone is not found.
+void PrefetchGameObjectAhead(const int* ids, size_t count, size_t index);
 // Active game objects with the tag, in the order they became active. Tag 0 finds nothing.
 Orvex::GameObject* FindGameObjectWithTag(unsigned tag);
 void FindGameObjectsWithTag(unsigned tag, dynamic_array<Orvex::GameObject*>& out);

@@ -82,18 +82,26 @@ void ResetInputForLoad()
 // Pass 1 destroys hierarchy roots with their children, pass 2 what is left of the list.
 void DestroyObjectsByRootsFirst(const std::vector<int>& ids)
 {
+    // What pass 1 destroyed itself is not looked up again: the look-up of an erased ID probes past
+    // its slot for nothing.
+    std::vector<bool> destroyed(ids.size(), false);
     for (size_t i = 0; i < ids.size(); ++i)
     {
-        Object::PrefetchInstanceIDMapSlotAhead(ids.data(), ids.size(), i);
+        PrefetchGameObjectAhead(ids.data(), ids.size(), i);
         Object* object = Object::IDToPointer(ids[i]);
         if (object == nullptr || object->GetClassID() != Orvex::GameObject::GetClassIDStatic())
             continue;
         Transform* transform = static_cast<Orvex::GameObject*>(object)->QueryComponentTransform();
         if (transform == nullptr || transform->GetParent() == nullptr)
+        {
             DestroyObjectHighLevel(object, false);
+            destroyed[i] = true;
+        }
     }
     for (size_t i = 0; i < ids.size(); ++i)
     {
+        if (destroyed[i])
+            continue;
         Object::PrefetchInstanceIDMapSlotAhead(ids.data(), ids.size(), i);
         DestroyObjectHighLevel(Object::IDToPointer(ids[i]), false);
     }

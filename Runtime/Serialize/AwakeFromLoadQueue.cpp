@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -39,13 +40,28 @@ bool IsDerived(int classID, int baseClassID)
 // spread by the hash): both are asked for this many items ahead. Only hints: the pointer is never
 // dereferenced here, so an object gone meanwhile does no harm.
 const size_t kPrefetchItems = 8;
+const int kPrefetchObjectLines = 4; // a transform's size
+const size_t kPrefetchComponentItems = 4;
 
 inline void PrefetchItem(const AwakeFromLoadQueue::ItemArray& items, size_t i)
 {
+    // Half as far ahead, a game object's lines have arrived: its component list, a block of its
+    // own, is asked for next.
+    if (i + kPrefetchComponentItems < items.size())
+    {
+        const AwakeFromLoadQueue::Item& near = items[i + kPrefetchComponentItems];
+        // Looked up rather than taken from the item: waking one object may have destroyed this one.
+        if (near.classID == Orvex::GameObject::GetClassIDStatic())
+            if (Object* object = Object::IDToPointer(near.instanceID))
+                __builtin_prefetch(
+                    static_cast<Orvex::GameObject*>(object)->GetComponentContainerInternal().data());
+    }
     if (i + kPrefetchItems >= items.size())
         return;
     const AwakeFromLoadQueue::Item& ahead = items[i + kPrefetchItems];
-    __builtin_prefetch(ahead.registerObjectPtr);
+    const char* object = reinterpret_cast<const char*>(ahead.registerObjectPtr);
+    for (int line = 0; line < kPrefetchObjectLines; ++line)
+        __builtin_prefetch(object + line * 64);
     Object::PrefetchInstanceIDMapSlot(ahead.instanceID);
 }
 } // namespace

@@ -323,6 +323,10 @@ TEST_F(LevelLoadTest, ASingleSceneLoadReplacesTheSceneKeepingSurvivorsAndUnloads
     ASSERT_NE(Object::IDToPointer(assetGameObject), nullptr);
     s_WatchedID = assetGameObject;
     GameObject& kept = CreateGameObjectWithHideFlags("kept", true, 4, "Transform", nullptr);
+    // Not kept itself: the unload's second pass finds it, its root being a survivor.
+    GameObject& underKept = CreateGameObject("underKept", "Transform", nullptr);
+    underKept.QueryComponentTransform()->SetParent(kept.QueryComponentTransform());
+    const int underKeptID = underKept.GetInstanceID();
     s_Console.clear();
     s_Wakes.clear();
 
@@ -348,6 +352,8 @@ TEST_F(LevelLoadTest, ASingleSceneLoadReplacesTheSceneKeepingSurvivorsAndUnloads
     EXPECT_EQ(Object::IDToPointer(oldChild), nullptr);
     EXPECT_EQ(Object::IDToPointer(oldRenderSettings), nullptr);
     EXPECT_EQ(Object::IDToPointer(kept.GetInstanceID()), &kept);
+    EXPECT_EQ(Object::IDToPointer(underKeptID), nullptr);
+    EXPECT_EQ(kept.QueryComponentTransform()->GetChildrenCount(), 0);
     // The asset file's game object outlives the scene, then the collection behind the load finds
     // nothing referring to it.
     EXPECT_TRUE(s_WatchedAliveAfterUnload);
