@@ -43,11 +43,13 @@ const size_t kPrefetchItems = 8;
 const int kPrefetchObjectLines = 4; // a transform's size
 const size_t kPrefetchComponentItems = 4;
 
-inline void PrefetchItem(const AwakeFromLoadQueue::ItemArray& items, size_t i)
+// Registration reads no component list, and its game objects are not in the map yet: it leaves
+// out the second stage.
+inline void PrefetchItem(const AwakeFromLoadQueue::ItemArray& items, size_t i, bool componentLists = true)
 {
     // Half as far ahead, a game object's lines have arrived: its component list, a block of its
     // own, is asked for next.
-    if (i + kPrefetchComponentItems < items.size())
+    if (componentLists && i + kPrefetchComponentItems < items.size())
     {
         const AwakeFromLoadQueue::Item& near = items[i + kPrefetchComponentItems];
         // Looked up rather than taken from the item: waking one object may have destroyed this one.
@@ -295,7 +297,7 @@ void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
         ItemArray& items = m_ItemArrays[list];
         for (size_t i = 0; i < items.size(); ++i)
         {
-            PrefetchItem(items, i);
+            PrefetchItem(items, i, false);
             if (items[i].registerObjectPtr != nullptr)
                 Object::RegisterInstanceIDNoLock(items[i].registerObjectPtr);
         }
