@@ -37,8 +37,9 @@ bool IsDerived(int classID, int baseClassID)
 
 // The walks below visit one object and one slot of the instance-ID map per item, each most likely
 // out of the cache (a load's objects were written by the loading thread, and the map's slots are
-// spread by the hash): both are asked for this many items ahead. Only hints: the pointer is never
-// dereferenced here, so an object gone meanwhile does no harm.
+// spread by the hash): both are asked for this many items ahead. Only hints: the item's pointer is
+// never dereferenced here, so an object gone meanwhile does no harm; the component-list stage reads
+// only a game object the map still holds.
 const size_t kPrefetchItems = 8;
 const int kPrefetchObjectLines = 4; // a transform's size
 const size_t kPrefetchComponentItems = 4;
