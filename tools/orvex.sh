@@ -20,8 +20,8 @@
 #                         of exit codes, signals and hangs; a signal, a hang or an exit 1 without a
 #                         reason fails it
 #   tools/orvex.sh bench  install what is missing, build, run every benchmark family in processes
-#                         of its own (ORVEX_BENCH_PROCESSES, 3; medians of 3 repetitions in each,
-#                         then over the processes) and write Benchmarks/results/<machine>/ with
+#                         of its own (ORVEX_BENCH_PROCESSES, 3; the fastest of 3 repetitions in
+#                         each, then the median over the processes) and write Benchmarks/results/<machine>/ with
 #                         the ratio of each of our subjects to each peer (ORVEX_BENCH_MACHINE names
 #                         the machine folder; ORVEX_BENCH_REPETITIONS, 3; single-thread families
 #                         pinned to processor ORVEX_BENCH_CPU, the last one); with
@@ -206,7 +206,7 @@ case "${1:-test}" in
                 # A family that crashes loses its rows (marked missing), not the whole run's.
                 # The report goes to a file of its own: the engine logs to standard output.
                 if ! "${pin[@]}" "$build/$exe" --benchmark_filter="^$family(/.*)?$" --benchmark_repetitions="$repetitions" \
-                    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+                    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=false \
                     --benchmark_out="$report" --benchmark_out_format=json >/dev/null 2>&1 ||
                     ! python3 tools/bench-rows.py "$report" >>"$raw"; then
                     echo "== $exe $family ($process) failed" >&2
@@ -238,7 +238,7 @@ case "${1:-test}" in
             # A run past midnight names its end's day too.
             finished=$(date -u '+%H:%M')
             [ "$(date -u '+%Y-%m-%d')" = "${started%% *}" ] || finished=$(date -u '+%Y-%m-%d %H:%M')
-            echo "- Run: \`tools/orvex.sh bench\` from $started to $finished UTC, every family in processes of its own ($processes each, one per round over every family), medians of $repetitions repetitions in each (subjects and peers taking turns in random order) and the median over the processes; single-thread families pinned to processor $pin_cpu (\`taskset\`), the families of \`Benchmarks/threaded-families.txt\` on every processor; OpenMP peers on one thread"
+            echo "- Run: \`tools/orvex.sh bench\` from $started to $finished UTC, every family in processes of its own ($processes each, one per round over every family), the fastest of $repetitions repetitions in each (subjects and peers taking turns in random order; the median for ratios taken side by side and for frame-time statistics) and the median over the processes; single-thread families pinned to processor $pin_cpu (\`taskset\`), the families of \`Benchmarks/threaded-families.txt\` on every processor; OpenMP peers on one thread"
             echo "- Load before: $load_before"
             echo "- Load after: $load_after"
             if [ "${#failed[@]}" -gt 0 ]; then
