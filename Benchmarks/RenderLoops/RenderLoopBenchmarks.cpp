@@ -5,7 +5,8 @@
 //
 // BatchedDraws: 2,000 batchable meshes of 24 positions (tiny boxes) handed to the batch renderer
 // and flushed, which draws them as dynamic batches, beside the same meshes drawn one by one (object
-// matrix, then the renderer's draw) on the OpenGL device. Goal: at most half the one-by-one time.
+// matrix, then the renderer's draw) on the OpenGL device, and the same positions transformed once
+// and drawn in the batches' calls (the driver's part alone). Goal: at most half the one-by-one time.
 //
 // ForwardFrame: a camera's whole frame into a 16 x 16 viewport (cull, light culling, per-object
 // lights, the forward loop) of 500 lit meshes under a sun and 4 point lights with 4 pixel
@@ -371,6 +372,84 @@ void BM_BatchedDrawsOneByOne(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatchedMeshes);
 }
 BENCHMARK(BM_BatchedDrawsOneByOne)->Name("BatchedDraws/OneByOne")->Unit(benchmark::kMicrosecond);
+
+// The driver's part of the batched side: the same positions transformed once into system memory
+// and drawn as the batches draw them (an identity world matrix, then one call per batch of at most
+// 32000 indices). Over OneByOne, the lowest ratio the batch renderer can reach on this driver, with
+// no work of ours per frame.
+struct PretransformedDraws
+{
+    VertexBuffer* vertices = nullptr;
+    IndexBuffer* indices = nullptr;
+    VertexStreamSource stream;
+    VertexDeclaration* declaration = nullptr;
+    std::vector<DrawBuffersRange> ranges;
+};
+
+PretransformedDraws& GetPretransformedDraws(DrawFixture& f)
+{
+    static PretransformedDraws* draws = nullptr;
+    if (draws != nullptr)
+        return *draws;
+    draws = new PretransformedDraws;
+    std::vector<Vector3f> positions;
+    std::vector<UInt16> indices;
+    for (BoxRenderer* renderer : f.renderers)
+    {
+        const Mesh& mesh = *renderer->m_Mesh;
+        const SubMesh& subMesh = mesh.GetSubMesh(0);
+        if (draws->ranges.empty() ||
+            draws->ranges.back().indexCount + subMesh.indexCount > kDynamicBatchMaxIndices)
+        {
+            DrawBuffersRange range = {
+                kPrimitiveTriangles, (UInt32)indices.size() * 2, 0, 0, (UInt32)positions.size(), 0};
+            draws->ranges.push_back(range);
+        }
+        const UInt32 first = (UInt32)positions.size() - draws->ranges.back().baseVertex;
+        const VertexData& data = mesh.GetVertexData();
+        const UInt8* source = data.GetChannelDataPtr(kShaderChannelVertex);
+        const int stride = data.GetChannelStride(kShaderChannelVertex);
+        for (UInt32 v = 0; v < subMesh.vertexCount; ++v)
+            positions.push_back(renderer->GetTransformInfo().worldMatrix.MultiplyPoint3(
+                *reinterpret_cast<const Vector3f*>(source + (size_t)v * stride)));
+        const UInt16* meshIndices = mesh.GetSubMeshBuffer16(0);
+        for (UInt32 i = 0; i < subMesh.indexCount; ++i)
+            indices.push_back((UInt16)(meshIndices[i] + first));
+        draws->ranges.back().indexCount += subMesh.indexCount;
+        draws->ranges.back().vertexCount += subMesh.vertexCount;
+    }
+    GfxDevice& device = GetGfxDevice();
+    draws->vertices = device.CreateVertexBuffer();
+    draws->indices = device.CreateIndexBuffer();
+    device.UpdateVertexBuffer(draws->vertices, kGfxBufferModeSystemMemory, kGfxBufferLabelDefault,
+                              positions.size() * sizeof(Vector3f), positions.data(), 0);
+    device.UpdateIndexBuffer(draws->indices, kGfxBufferModeSystemMemory, kGfxBufferLabelDefault,
+                             indices.size() * 2, indices.data(), 0);
+    draws->stream.buffer = draws->vertices;
+    draws->stream.stride = sizeof(Vector3f);
+    draws->declaration = f.renderers[0]->m_Buffers.vertexDecl;
+    return *draws;
+}
+
+void DrawPretransformed(DrawFixture& f, const PretransformedDraws& draws)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetWorldMatrixAndType(Matrix4x4f::CreateIdentity(), kTransformTypeNoScale);
+    for (const DrawBuffersRange& range : draws.ranges)
+        device.DrawBuffers(draws.indices, &draws.stream, 1, &range, 1, draws.declaration, f.channels);
+    glFinish();
+}
+
+void BM_BatchedDrawsPretransformed(benchmark::State& state)
+{
+    DrawFixture& f = GetDrawFixture();
+    const PretransformedDraws& draws = GetPretransformedDraws(f);
+    DrawPretransformed(f, draws);
+    for (auto _ : state)
+        DrawPretransformed(f, draws);
+    state.SetItemsProcessed(state.iterations() * kBatchedMeshes);
+}
+BENCHMARK(BM_BatchedDrawsPretransformed)->Name("BatchedDraws/Pretransformed")->Unit(benchmark::kMicrosecond);
 const int kLitMeshes = 500;
 const int kPointLights = 4;
 
