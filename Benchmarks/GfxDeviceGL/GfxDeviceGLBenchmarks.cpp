@@ -26,6 +26,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/GfxDevice/BatchTestRenderer.h"
+#include "Benchmarks/GfxDeviceGL/PretransformedBatches.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
@@ -593,71 +594,28 @@ void BM_DynamicBatchingOverOneByOne(benchmark::State& state)
 }
 BENCHMARK(BM_DynamicBatchingOverOneByOne)->Unit(benchmark::kMicrosecond);
 
-// The driver's part of the batched side: the same vertices transformed once into system memory
-// and drawn as the batches draw them (a world matrix, then one call per batch of at most 32000
-// indices), beside the same one-by-one draws. "ratio" is the lowest the batching ratio above can
-// reach on this driver, with no work of ours per frame.
-struct PretransformedBatches
-{
-    VertexBuffer* vertices = nullptr;
-    IndexBuffer* indices = nullptr;
-    VertexStreamSource stream;
-    std::vector<DrawBuffersRange> ranges;
-};
-
 PretransformedBatches& GetPretransformedBatches(BatchFixture& f)
 {
     static PretransformedBatches* batches = nullptr;
     if (batches != nullptr)
         return *batches;
     batches = new PretransformedBatches;
-    const UInt32 channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal);
-    const UInt32 stride = f.buffers[0].vertexStreams[0].stride;
-    std::vector<UInt8> vertices((size_t)stride * 24 * kBatchMeshes);
-    std::vector<UInt16> indices;
-    UInt32 vertexCount = 0;
-    for (int m = 0; m < kBatchMeshes; ++m)
-    {
-        Mesh& mesh = *f.meshes[m];
-        const SubMesh& subMesh = mesh.GetSubMesh(0);
-        if (batches->ranges.empty() ||
-            batches->ranges.back().indexCount + subMesh.indexCount > kDynamicBatchMaxIndices)
-        {
-            DrawBuffersRange range = {kPrimitiveTriangles, (UInt32)indices.size() * 2, 0, 0, vertexCount, 0};
-            batches->ranges.push_back(range);
-        }
-        TransformVertices(&vertices[(size_t)vertexCount * stride], f.instances[m].xform,
-                          mesh.GetVertexBufferData(), 0, subMesh.vertexCount, channels, 0);
-        const UInt16* source = mesh.GetSubMeshBuffer16(0);
-        for (UInt32 i = 0; i < subMesh.indexCount; ++i)
-            indices.push_back((UInt16)(source[i] + vertexCount));
-        batches->ranges.back().indexCount += subMesh.indexCount;
-        batches->ranges.back().vertexCount += subMesh.vertexCount;
-        vertexCount += subMesh.vertexCount;
-    }
-    GfxDevice& device = GetGfxDevice();
-    batches->vertices = device.CreateVertexBuffer();
-    batches->indices = device.CreateIndexBuffer();
-    device.UpdateVertexBuffer(batches->vertices, kGfxBufferModeSystemMemory, kGfxBufferLabelDefault,
-                              vertices.size(), vertices.data(), 0);
-    device.UpdateIndexBuffer(batches->indices, kGfxBufferModeSystemMemory, kGfxBufferLabelDefault,
-                             indices.size() * 2, indices.data(), 0);
-    batches->stream.buffer = batches->vertices;
-    batches->stream.stride = stride;
+    std::vector<Matrix4x4f> matrices;
+    for (const BatchInstanceData& instance : f.instances)
+        matrices.push_back(instance.xform);
+    MakePretransformedBatches(*batches, f.meshes, matrices,
+                              (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal),
+                              f.buffers[0].vertexStreams[0].stride);
     return *batches;
 }
 
 void DrawPretransformed(BatchFixture& f, PretransformedBatches& batches)
 {
-    GfxDevice& device = GetGfxDevice();
-    for (const DrawBuffersRange& range : batches.ranges)
-    {
-        device.SetWorldMatrix(Matrix4x4f::CreateIdentity());
-        device.DrawBuffers(batches.indices, &batches.stream, 1, &range, 1, f.buffers[0].vertexDecl,
-                           f.channels);
-    }
+    DrawPretransformedBatches(batches, f.buffers[0].vertexDecl, f.channels);
 }
 
+// The driver's part of the batched side (PretransformedBatches.h) beside the same one-by-one draws:
+// "ratio" is the lowest the batching ratio above can reach on this driver.
 void BM_PretransformedBatchesOverOneByOne(benchmark::State& state)
 {
     BatchFixture& fixture = GetBatchFixture();

@@ -72,6 +72,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
 
+#include "Benchmarks/GfxDeviceGL/PretransformedBatches.h"
 #include "Benchmarks/RenderLoops/GlslByHand.h"
 
 #include <GL/glew.h>
@@ -373,77 +374,35 @@ void BM_BatchedDrawsOneByOne(benchmark::State& state)
 }
 BENCHMARK(BM_BatchedDrawsOneByOne)->Name("BatchedDraws/OneByOne")->Unit(benchmark::kMicrosecond);
 
-// The driver's part of the batched side: the same positions transformed once into system memory
-// and drawn as the batches draw them (an identity world matrix, then one call per batch of at most
-// 32000 indices). Over OneByOne, the lowest ratio the batch renderer can reach on this driver, with
-// no work of ours per frame.
-struct PretransformedDraws
+// The driver's part of the batched side (PretransformedBatches.h): over OneByOne, the lowest ratio
+// the batch renderer can reach on this driver.
+PretransformedBatches& GetPretransformedDraws(DrawFixture& f)
 {
-    VertexBuffer* vertices = nullptr;
-    IndexBuffer* indices = nullptr;
-    VertexStreamSource stream;
-    VertexDeclaration* declaration = nullptr;
-    std::vector<DrawBuffersRange> ranges;
-};
-
-PretransformedDraws& GetPretransformedDraws(DrawFixture& f)
-{
-    static PretransformedDraws* draws = nullptr;
+    static PretransformedBatches* draws = nullptr;
     if (draws != nullptr)
         return *draws;
-    draws = new PretransformedDraws;
-    std::vector<Vector3f> positions;
-    std::vector<UInt16> indices;
+    draws = new PretransformedBatches;
+    std::vector<Mesh*> meshes;
+    std::vector<Matrix4x4f> matrices;
     for (BoxRenderer* renderer : f.renderers)
     {
-        const Mesh& mesh = *renderer->m_Mesh;
-        const SubMesh& subMesh = mesh.GetSubMesh(0);
-        if (draws->ranges.empty() ||
-            draws->ranges.back().indexCount + subMesh.indexCount > kDynamicBatchMaxIndices)
-        {
-            DrawBuffersRange range = {
-                kPrimitiveTriangles, (UInt32)indices.size() * 2, 0, 0, (UInt32)positions.size(), 0};
-            draws->ranges.push_back(range);
-        }
-        const UInt32 first = (UInt32)positions.size() - draws->ranges.back().baseVertex;
-        const VertexData& data = mesh.GetVertexData();
-        const UInt8* source = data.GetChannelDataPtr(kShaderChannelVertex);
-        const int stride = data.GetChannelStride(kShaderChannelVertex);
-        for (UInt32 v = 0; v < subMesh.vertexCount; ++v)
-            positions.push_back(renderer->GetTransformInfo().worldMatrix.MultiplyPoint3(
-                *reinterpret_cast<const Vector3f*>(source + (size_t)v * stride)));
-        const UInt16* meshIndices = mesh.GetSubMeshBuffer16(0);
-        for (UInt32 i = 0; i < subMesh.indexCount; ++i)
-            indices.push_back((UInt16)(meshIndices[i] + first));
-        draws->ranges.back().indexCount += subMesh.indexCount;
-        draws->ranges.back().vertexCount += subMesh.vertexCount;
+        meshes.push_back(renderer->m_Mesh);
+        matrices.push_back(renderer->GetTransformInfo().worldMatrix);
     }
-    GfxDevice& device = GetGfxDevice();
-    draws->vertices = device.CreateVertexBuffer();
-    draws->indices = device.CreateIndexBuffer();
-    device.UpdateVertexBuffer(draws->vertices, kGfxBufferModeSystemMemory, kGfxBufferLabelDefault,
-                              positions.size() * sizeof(Vector3f), positions.data(), 0);
-    device.UpdateIndexBuffer(draws->indices, kGfxBufferModeSystemMemory, kGfxBufferLabelDefault,
-                             indices.size() * 2, indices.data(), 0);
-    draws->stream.buffer = draws->vertices;
-    draws->stream.stride = sizeof(Vector3f);
-    draws->declaration = f.renderers[0]->m_Buffers.vertexDecl;
+    MakePretransformedBatches(*draws, meshes, matrices, 1u << kShaderChannelVertex, sizeof(Vector3f));
     return *draws;
 }
 
-void DrawPretransformed(DrawFixture& f, const PretransformedDraws& draws)
+void DrawPretransformed(DrawFixture& f, const PretransformedBatches& draws)
 {
-    GfxDevice& device = GetGfxDevice();
-    device.SetWorldMatrixAndType(Matrix4x4f::CreateIdentity(), kTransformTypeNoScale);
-    for (const DrawBuffersRange& range : draws.ranges)
-        device.DrawBuffers(draws.indices, &draws.stream, 1, &range, 1, draws.declaration, f.channels);
+    DrawPretransformedBatches(draws, f.renderers[0]->m_Buffers.vertexDecl, f.channels);
     glFinish();
 }
 
 void BM_BatchedDrawsPretransformed(benchmark::State& state)
 {
     DrawFixture& f = GetDrawFixture();
-    const PretransformedDraws& draws = GetPretransformedDraws(f);
+    const PretransformedBatches& draws = GetPretransformedDraws(f);
     DrawPretransformed(f, draws);
     for (auto _ : state)
         DrawPretransformed(f, draws);

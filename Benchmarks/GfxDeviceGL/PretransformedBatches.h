@@ -1,0 +1,68 @@
+#pragma once
+// The driver's part of a dynamic batch: meshes' vertices transformed once into system memory and
+// drawn as the batches draw them (an identity world matrix, then one call per batch of at most
+// 32000 indices), with no work of ours a frame. Beside one-by-one draws of the same meshes, the
+// lowest ratio batching can reach on this driver.
+#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/BatchTransforms.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+
+#include <vector>
+
+struct PretransformedBatches
+{
+    VertexBuffer* vertices = nullptr;
+    IndexBuffer* indices = nullptr;
+    VertexStreamSource stream;
+    std::vector<DrawBuffersRange> ranges;
+};
+
+// Each mesh's first sub-mesh at its matrix; channels are the ones the batch would write.
+inline void MakePretransformedBatches(PretransformedBatches& batches, const std::vector<Mesh*>& meshes,
+                                      const std::vector<Matrix4x4f>& matrices, UInt32 channels, UInt32 stride)
+{
+    std::vector<UInt8> vertices;
+    std::vector<UInt16> indices;
+    UInt32 vertexCount = 0;
+    for (size_t m = 0; m < meshes.size(); ++m)
+    {
+        Mesh& mesh = *meshes[m];
+        const SubMesh& subMesh = mesh.GetSubMesh(0);
+        if (batches.ranges.empty() ||
+            batches.ranges.back().indexCount + subMesh.indexCount > kDynamicBatchMaxIndices)
+        {
+            DrawBuffersRange range = {kPrimitiveTriangles, (UInt32)indices.size() * 2, 0, 0, vertexCount, 0};
+            batches.ranges.push_back(range);
+        }
+        vertices.resize((size_t)(vertexCount + subMesh.vertexCount) * stride);
+        TransformVertices(&vertices[(size_t)vertexCount * stride], matrices[m], mesh.GetVertexBufferData(), 0,
+                          subMesh.vertexCount, channels, 0);
+        const UInt16* source = mesh.GetSubMeshBuffer16(0);
+        for (UInt32 i = 0; i < subMesh.indexCount; ++i)
+            indices.push_back((UInt16)(source[i] + vertexCount));
+        batches.ranges.back().indexCount += subMesh.indexCount;
+        batches.ranges.back().vertexCount += subMesh.vertexCount;
+        vertexCount += subMesh.vertexCount;
+    }
+    GfxDevice& device = GetGfxDevice();
+    batches.vertices = device.CreateVertexBuffer();
+    batches.indices = device.CreateIndexBuffer();
+    device.UpdateVertexBuffer(batches.vertices, kGfxBufferModeSystemMemory, kGfxBufferLabelDefault,
+                              vertices.size(), vertices.data(), 0);
+    device.UpdateIndexBuffer(batches.indices, kGfxBufferModeSystemMemory, kGfxBufferLabelDefault,
+                             indices.size() * 2, indices.data(), 0);
+    batches.stream.buffer = batches.vertices;
+    batches.stream.stride = stride;
+}
+
+inline void DrawPretransformedBatches(const PretransformedBatches& batches, VertexDeclaration* declaration,
+                                      const ChannelAssigns& channels)
+{
+    GfxDevice& device = GetGfxDevice();
+    for (const DrawBuffersRange& range : batches.ranges)
+    {
+        device.SetWorldMatrix(Matrix4x4f::CreateIdentity());
+        device.DrawBuffers(batches.indices, &batches.stream, 1, &range, 1, declaration, channels);
+    }
+}
