@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads one family's Google Benchmark JSON output (every repetition) and writes
 "family,subject,value" lines for tools/bench-ratios.awk: each benchmark's fastest repetition's
-time in nanoseconds (see FASTEST) and,
+time in nanoseconds (see fastest) and,
 for counters that are a family's figure rather than its time (see FIGURES), the counter's value
 under the family named after both ("VertexCacheOrder" and "ACMR" give "VertexCacheOrderACMR").
 A benchmark that times both sides itself in one function reports their ratio as a counter (see
