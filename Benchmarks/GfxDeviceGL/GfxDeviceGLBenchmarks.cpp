@@ -614,7 +614,7 @@ void DrawPretransformed(BatchFixture& f, PretransformedBatches& batches)
     DrawPretransformedBatches(batches, f.buffers[0].vertexDecl, f.channels);
 }
 
-// The driver's part of the batched side (PretransformedBatches.h) beside the same one-by-one draws:
+// The driver's share of the batched side (PretransformedBatches.h) beside the same one-by-one draws:
 // "ratio" is the lowest the batching ratio above can reach on this driver.
 void BM_PretransformedBatchesOverOneByOne(benchmark::State& state)
 {

@@ -1,5 +1,5 @@
 #pragma once
-// The driver's part of a dynamic batch: meshes' vertices transformed once into system memory and
+// The driver's share of a dynamic batch: meshes' vertices transformed once into system memory and
 // drawn as the batches draw them (an identity world matrix, then one call per batch of at most
 // 32000 indices), with no work of ours a frame. Beside one-by-one draws of the same meshes, the
 // lowest ratio batching can reach on this driver.

@@ -6,7 +6,7 @@
 // BatchedDraws: 2,000 batchable meshes of 24 positions (tiny boxes) handed to the batch renderer
 // and flushed, which draws them as dynamic batches, beside the same meshes drawn one by one (object
 // matrix, then the renderer's draw) on the OpenGL device, and the same positions transformed once
-// and drawn in the batches' calls (the driver's part alone). Goal: at most half the one-by-one time.
+// and drawn in the batches' calls (the driver's share alone). Goal: at most half the one-by-one time.
 //
 // ForwardFrame: a camera's whole frame into a 16 x 16 viewport (cull, light culling, per-object
 // lights, the forward loop) of 500 lit meshes under a sun and 4 point lights with 4 pixel
@@ -374,7 +374,7 @@ void BM_BatchedDrawsOneByOne(benchmark::State& state)
 }
 BENCHMARK(BM_BatchedDrawsOneByOne)->Name("BatchedDraws/OneByOne")->Unit(benchmark::kMicrosecond);
 
-// The driver's part of the batched side (PretransformedBatches.h): over OneByOne, the lowest ratio
+// The driver's share of the batched side (PretransformedBatches.h): over OneByOne, the lowest ratio
 // the batch renderer can reach on this driver.
 PretransformedBatches& GetPretransformedDraws(DrawFixture& f)
 {
