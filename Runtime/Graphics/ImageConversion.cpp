@@ -296,11 +296,18 @@ bool LoadJpegIntoTexture(Texture2D& texture, const UInt8* data, size_t size, boo
         *temporaryBuffer = nullptr;
         return false;
     }
+    // Rows bottom up, several a call: the library then hands out whole row groups without its
+    // spare-row copy and with one pass through its controllers per group.
+    const int kRowsPerCall = 16;
+    JSAMPROW rows[kRowsPerCall];
     while (cinfo.output_scanline < cinfo.output_height)
     {
-        JSAMPROW row = image.GetRowPtr(height - 1 - (int)cinfo.output_scanline);
+        const int first = (int)cinfo.output_scanline;
+        const int count = std::min(kRowsPerCall, height - first);
+        for (int i = 0; i < count; ++i)
+            rows[i] = image.GetRowPtr(height - 1 - (first + i));
         // The memory source never suspends; no progress would mean a broken stream.
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+        if (jpeg_read_scanlines(&cinfo, rows, (JDIMENSION)count) == 0)
             break;
     }
     jpeg_finish_decompress(&cinfo);

@@ -453,30 +453,35 @@ TEST_F(ImageConversionTest, PNGLayoutsDecodeToARGB32BottomRowFirst)
 
 TEST_F(ImageConversionTest, JPEGsDecodeToRGB24AndTexturesOfTheSameShapeKeepTheirStorage)
 {
-    Bytes rgb((size_t)16 * 8 * 3);
+    // Red falls row by row; 40 rows are two and a half of the decoder's row batches. Both the
+    // writer and the reader take the bottom row first, so the rows come back where they were.
+    const int kWidth = 16, kHeight = 40;
+    Bytes rgb((size_t)kWidth * kHeight * 3);
     for (size_t i = 0; i < rgb.size(); i += 3)
-        rgb[i] = 200, rgb[i + 1] = 100, rgb[i + 2] = 50;
+        rgb[i] = (UInt8)(200 - i / 3 / kWidth * 4), rgb[i + 1] = 100, rgb[i + 2] = 50;
     dynamic_array<UInt8> jpeg(kMemTempAlloc);
-    ASSERT_TRUE(ConvertImageToJPGBuffer(ImageReference(16, 8, 48, kTexFormatRGB24, rgb.data()), jpeg, 90));
+    ASSERT_TRUE(ConvertImageToJPGBuffer(
+        ImageReference(kWidth, kHeight, kWidth * 3, kTexFormatRGB24, rgb.data()), jpeg, 90));
 
     Texture2D* texture = NewTexture(2, 2, kTexFormatDXT5);
     ASSERT_TRUE(
         LoadMemoryBufferIntoTexture(*texture, jpeg.data(), jpeg.size(), kLoadImageUncompressed, false));
     EXPECT_EQ(kTexFormatRGB24, texture->GetTextureFormat());
-    ASSERT_EQ(16, texture->GetDataWidth());
-    ASSERT_EQ(8, texture->GetDataHeight());
+    ASSERT_EQ(kWidth, texture->GetDataWidth());
+    ASSERT_EQ(kHeight, texture->GetDataHeight());
     const Bytes pixels = Pixels(texture);
     for (size_t i = 0; i < pixels.size(); i += 3)
     {
-        ASSERT_NEAR(pixels[i], 200, 3);
-        ASSERT_NEAR(pixels[i + 1], 100, 3);
-        ASSERT_NEAR(pixels[i + 2], 50, 3);
+        const int row = (int)(i / 3 / kWidth);
+        ASSERT_NEAR(pixels[i], 200 - row * 4, 4) << "row " << row;
+        ASSERT_NEAR(pixels[i + 1], 100, 4);
+        ASSERT_NEAR(pixels[i + 2], 50, 4);
     }
 
     // A texture without pixels yet takes the picture's.
     Texture2D* fresh = CreateTexture2DFromCode(kMemBaseObject);
     ASSERT_TRUE(LoadMemoryBufferIntoTexture(*fresh, jpeg.data(), jpeg.size(), kLoadImageUncompressed, false));
-    EXPECT_EQ(16, fresh->GetDataWidth());
+    EXPECT_EQ(kWidth, fresh->GetDataWidth());
     EXPECT_EQ(kTexFormatRGB24, fresh->GetTextureFormat());
 
     // Same size and format again: the pixels change in place.
