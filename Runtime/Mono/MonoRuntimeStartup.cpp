@@ -223,6 +223,11 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
         printf_console("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());
     printf_console("Mono config path = '%s'\n", monoConfigPath.c_str());
 
+    // Left alone, the collector starts a marking thread per processor and wakes them all for every
+    // collection; on a game's heap of a few megabytes that makes each pause several times longer
+    // than marking on the collecting thread alone. A count the user set is kept.
+    setenv("GC_MARKERS", "1", 0);
+
     // The runtime's own class library and configuration live in the system's folders; the game's
     // assemblies are found through the assemblies path.
     mono_set_dirs(ORVEX_MONO_ASSEMBLY_ROOT, ORVEX_MONO_CONFIG_ROOT);
