@@ -223,11 +223,6 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
         printf_console("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());
     printf_console("Mono config path = '%s'\n", monoConfigPath.c_str());
 
-    // Left alone, the collector starts a marking thread per processor and wakes them all for every
-    // collection; on a game's heap of a few megabytes that makes each pause several times longer
-    // than marking on the collecting thread alone. A count the user set is kept.
-    setenv("GC_MARKERS", "1", 0);
-
     // The runtime's own class library and configuration live in the system's folders; the game's
     // assemblies are found through the assemblies path.
     mono_set_dirs(ORVEX_MONO_ASSEMBLY_ROOT, ORVEX_MONO_CONFIG_ROOT);
@@ -257,6 +252,10 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     // The runtime's shared performance area is a file in /dev/shm that outlives a player that is
     // killed or ends by _exit; the player reads no counters from it.
     setenv("MONO_DISABLE_SHARED_AREA", "1", 1);
+    // Left alone, the collector starts a marking thread per processor and wakes them all for every
+    // collection; on a game's heap of a few megabytes that makes each pause several times longer
+    // than marking on the collecting thread alone. A count the user set is kept.
+    setenv("GC_MARKERS", "1", 0);
     // Before the first vtable: the unused-asset collection walks the statics of set-up classes only.
     mono_orvex_liveness_install();
     MonoDomain* domain = mono_jit_init_version("Orvex Root Domain", kMonoRuntimeVersion);
