@@ -282,8 +282,14 @@ void Renderer::UpdateAllRenderersInternal()
     {
         // A renderer that links itself again goes to the front, before this walk.
         RendererListNode* next = node->next;
+        Renderer* owner = node->owner;
+        // Every node sits the same distance into its renderer: fetch the next renderer's head
+        // while this one updates, or each step waits for its table pointer's line in turn (a
+        // fetch never faults, past the last node included).
+        __builtin_prefetch(reinterpret_cast<const char*>(next) -
+                           (reinterpret_cast<const char*>(node) - reinterpret_cast<const char*>(owner)));
         node->RemoveFromList();
-        node->owner->UpdateRenderer();
+        owner->UpdateRenderer();
         node = next;
     }
 }
