@@ -19,6 +19,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace
@@ -285,9 +286,10 @@ void Renderer::UpdateAllRenderersInternal()
         Renderer* owner = node->owner;
         // Every node sits the same distance into its renderer: fetch the next renderer's head
         // while this one updates, or each step waits for its table pointer's line in turn (a
-        // fetch never faults, past the last node included).
-        __builtin_prefetch(reinterpret_cast<const char*>(next) -
-                           (reinterpret_cast<const char*>(node) - reinterpret_cast<const char*>(owner)));
+        // fetch never faults, past the last node included). The address is computed as an
+        // integer: past the last node it lies outside any object.
+        const uintptr_t distance = reinterpret_cast<uintptr_t>(node) - reinterpret_cast<uintptr_t>(owner);
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(next) - distance));
         node->RemoveFromList();
         owner->UpdateRenderer();
         node = next;
