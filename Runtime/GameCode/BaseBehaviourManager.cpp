@@ -2,6 +2,7 @@
 
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/ReadAhead.h"
 
 namespace
 {
@@ -84,7 +85,14 @@ template <void (Behaviour::*Method)()> void BaseBehaviourManager::CommonUpdate()
         {
             BehaviourListNode& node = remaining.front();
             active.push_back(node);
-            (node.GetData()->*Method)();
+            Behaviour* behaviour = node.GetData();
+            // Fetch the next behaviour while this one runs: the behaviours lie scattered, and each
+            // call would otherwise start by waiting for its node (relinked first) and then for the
+            // lines its call reads (table pointer, managed instance and game object pointers, flags).
+            BehaviourListNode* next = remaining.begin_node();
+            __builtin_prefetch(next, 1);
+            FetchOwnerOfNext(next, &node, behaviour, 2);
+            (behaviour->*Method)();
         }
     }
 }

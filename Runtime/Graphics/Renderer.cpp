@@ -17,9 +17,9 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/ReadAhead.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 
 namespace
@@ -284,12 +284,9 @@ void Renderer::UpdateAllRenderersInternal()
         // A renderer that links itself again goes to the front, before this walk.
         RendererListNode* next = node->next;
         Renderer* owner = node->owner;
-        // Every node sits the same distance into its renderer: fetch the next renderer's head
-        // while this one updates, or each step waits for its table pointer's line in turn (a
-        // fetch never faults, past the last node included). The address is computed as an
-        // integer: past the last node it lies outside any object.
-        const uintptr_t distance = reinterpret_cast<uintptr_t>(node) - reinterpret_cast<uintptr_t>(owner);
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(next) - distance));
+        // Fetch the next renderer's head while this one updates, or each step waits for its
+        // table pointer's line in turn.
+        FetchOwnerOfNext(next, node, owner);
         node->RemoveFromList();
         owner->UpdateRenderer();
         node = next;

@@ -178,8 +178,13 @@ class VudiDoverezor : public Behaviour
 
     // First, so that it shares a cache line with the object's managed instance pointer: a transfer
     // of many components reads both of each.
-    MonoScriptCache* m_ScriptCache;       // retained while held
+    MonoScriptCache* m_ScriptCache; // retained while held
     PPtr<MonoScript> m_Script;
+    // Beside the head, with the table pointer, instance and game object that each update reads.
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_UseGUILayout;
+    bool m_IsDestroying;
     std::string m_Name;                   // only without a game object (scriptable objects)
     const ScriptingMethodMono* m_Methods; // the cache's table; null without a usable script
     List<ListNode<Coroutine>> m_ActiveCoroutines;
@@ -190,10 +195,6 @@ class VudiDoverezor : public Behaviour
     ListNode<VudiDoverezor> m_RenderObjectNode;
     ObjectGUIState* m_GUIState;             // created on first use
     AudioCustomFilter* m_AudioCustomFilter; // the audio module's, null until created
-    bool m_DidAwake;
-    bool m_DidStart;
-    bool m_UseGUILayout;
-    bool m_IsDestroying;
 };
 
 // The class's registration callbacks; the host hands this to the object model's class table.
