@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType)
 {
@@ -191,8 +192,17 @@ void ExtractProjectionNearPlane(const Matrix4x4f& matrix, Plane* plane)
 void SetClippingPlaneShaderProps(GfxDevice& device)
 {
     const Matrix4x4f viewProjection = device.GetDeviceProjectionMatrix() * device.GetViewMatrix();
-    Plane planes[6];
-    ExtractProjectionPlanes(viewProjection, planes);
+    // Restoring the matrices after each GUI element or image effect sets the same ones again and
+    // again: the planes of the last matrix are kept rather than normalised anew.
+    thread_local Matrix4x4f lastViewProjection;
+    thread_local Plane planes[6];
+    thread_local bool known = false;
+    if (!known || memcmp(&lastViewProjection, &viewProjection, sizeof(viewProjection)) != 0)
+    {
+        ExtractProjectionPlanes(viewProjection, planes);
+        lastViewProjection = viewProjection;
+        known = true;
+    }
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
     for (int i = 0; i < 6; ++i)
         values.SetVectorParam((BuiltinShaderVectorParam)(kShaderVecCameraWorldClipPlanes0 + i),

@@ -226,7 +226,8 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
     Orvex::Material& material = *pair.second;
     Shader* shader = material.GetShader();
     const int subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
-    for (int pass = 0; pass < material.GetPassCount(); ++pass)
+    const int passes = material.GetPassCount();
+    for (int pass = 0; pass < passes; ++pass)
     {
         const ChannelAssigns* channels = material.SetPass(pass, *Glintwork::g_SharedPassContext, subShader, true);
         if (channels != nullptr)

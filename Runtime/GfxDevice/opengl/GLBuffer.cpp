@@ -67,6 +67,16 @@ void SetClientState(int component, GLenum array, bool enable)
     s_EnabledVertexComps[component] = enable ? 1 : 0;
 }
 
+// The components ActivateChannelsGL manages: the vertex, colour and normal arrays, the texture
+// coordinate sets and the attributes this device has.
+UInt32 RelevantComponents()
+{
+    const int setCount = MaxTexCoordSets(), attribCount = MaxAttribs();
+    const UInt32 sets = setCount > 0 ? (1u << setCount) - 1u : 0u;
+    const UInt32 attribs = attribCount > 0 ? (1u << attribCount) - 1u : 0u;
+    return 7u | (sets << kCompTexCoord0) | (attribs << kCompAttrib0);
+}
+
 // One pass of ActivateChannelsGL: the components whose requested state is `enable` and whose
 // cache differs.
 void ApplyChannelStates(UInt32 mask, bool enable)
@@ -76,7 +86,8 @@ void ApplyChannelStates(UInt32 mask, bool enable)
     for (int c = kCompVertex; c <= kCompNormal; ++c)
         if (((mask >> c) & 1) == target && s_EnabledVertexComps[c] != target)
             SetClientState(c, kArrays[c], enable);
-    for (int set = 0; set < MaxTexCoordSets(); ++set)
+    const int setCount = MaxTexCoordSets();
+    for (int set = 0; set < setCount; ++set)
     {
         const int c = kCompTexCoord0 + set;
         if (((mask >> c) & 1) == target && s_EnabledVertexComps[c] != target)
@@ -85,7 +96,8 @@ void ApplyChannelStates(UInt32 mask, bool enable)
             SetClientState(c, GL_TEXTURE_COORD_ARRAY, enable);
         }
     }
-    for (int attrib = 0; attrib < MaxAttribs(); ++attrib)
+    const int attribCount = MaxAttribs();
+    for (int attrib = 0; attrib < attribCount; ++attrib)
     {
         const int c = kCompAttrib0 + attrib;
         if (((mask >> c) & 1) == target && s_EnabledVertexComps[c] != target)
@@ -288,10 +300,10 @@ void BindChannelDataGL(const ChannelAssigns& channels, const VertexDeclaration* 
         const VertexChannelsInfo& info = static_cast<const VertexDeclarationGL*>(declaration)->GetInfo();
         const VertexBuffer* bound = nullptr;
         bool anyBound = false;
-        for (int c = 0; c < ChannelAssigns::kVertexCompCount; ++c)
+        const UInt32 targets = channels.GetTargetMap() & ((1u << ChannelAssigns::kVertexCompCount) - 1u);
+        for (UInt32 remaining = targets; remaining != 0; remaining &= remaining - 1)
         {
-            if ((channels.GetTargetMap() & (1u << c)) == 0)
-                continue;
+            const int c = __builtin_ctz(remaining);
             const int channel = channels.GetSourceForTarget(c);
             if (channel < 0 || channel >= kShaderChannelCount)
                 continue;
@@ -325,6 +337,17 @@ void BindChannelDataGL(const ChannelAssigns& channels, const VertexDeclaration* 
 
 void ActivateChannelsGL(UInt32 componentMask)
 {
+    // Most draws ask for the arrays the draw before them enabled: one pass over the cache finds
+    // that and makes no calls.
+    const UInt32 relevant = RelevantComponents();
+    UInt32 enabled = 0, disabled = 0;
+    for (int c = 0; c < ChannelAssigns::kVertexCompCount; ++c)
+    {
+        enabled |= (UInt32)(s_EnabledVertexComps[c] == 1) << c;
+        disabled |= (UInt32)(s_EnabledVertexComps[c] == 0) << c;
+    }
+    if ((componentMask & relevant & ~enabled) == 0 && (~componentMask & relevant & ~disabled) == 0)
+        return;
     ApplyChannelStates(componentMask, false);
     ApplyChannelStates(componentMask, true);
 }

@@ -164,9 +164,13 @@ MeshVertexFormat* MeshVertexFormatManager::GetMeshVertexFormat(const VertexChann
 
 MeshVertexFormat* MeshVertexFormatManager::GetDefault(UInt32 channelMask)
 {
+    if (m_LastDefault != nullptr && m_LastDefaultMask == channelMask)
+        return m_LastDefault;
     VertexChannelsInfo packed{};
     BuildSingleStreamChannelInfo(channelMask, VertexLayouts::kVertexChannelsDefault, packed.channels);
-    return GetMeshVertexFormat(packed);
+    m_LastDefault = GetMeshVertexFormat(packed);
+    m_LastDefaultMask = channelMask;
+    return m_LastDefault;
 }
 
 void MeshVertexFormatManager::ReleaseAll()

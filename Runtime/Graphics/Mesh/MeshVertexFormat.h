@@ -75,6 +75,10 @@ class MeshVertexFormatManager
   private:
     std::map<VertexChannelsInfo, MeshVertexFormat> m_Formats; // main thread
     SInt32 m_FormatCount = 0;
+    // The last default format asked for: text and GUI draws ask for the same one every element.
+    // Formats stay where they are in the map until the manager goes.
+    MeshVertexFormat* m_LastDefault = nullptr;
+    UInt32 m_LastDefaultMask = 0;
 };
 
 void CreateMeshVertexFormatManager();
