@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 UInt8 s_EnabledVertexComps[ChannelAssigns::kVertexCompCount];
 
 namespace
@@ -75,6 +79,24 @@ UInt32 RelevantComponents()
     const UInt32 sets = setCount > 0 ? (1u << setCount) - 1u : 0u;
     const UInt32 attribs = attribCount > 0 ? (1u << attribCount) - 1u : 0u;
     return 7u | (sets << kCompTexCoord0) | (attribs << kCompAttrib0);
+}
+
+// Bit c set where the cache of component c holds value.
+UInt32 CachedComponentsEqualTo(UInt8 value)
+{
+    static_assert(ChannelAssigns::kVertexCompCount == 28, "two overlapping 16-byte halves");
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8((char)value);
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_EnabledVertexComps));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_EnabledVertexComps + 12));
+    return (UInt32)_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted)) |
+           ((UInt32)_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted)) << 12);
+#else
+    UInt32 bits = 0;
+    for (int c = 0; c < ChannelAssigns::kVertexCompCount; ++c)
+        bits |= (UInt32)(s_EnabledVertexComps[c] == value) << c;
+    return bits;
+#endif
 }
 
 // One pass of ActivateChannelsGL: the components whose requested state is `enable` and whose
@@ -340,12 +362,7 @@ void ActivateChannelsGL(UInt32 componentMask)
     // Most draws ask for the arrays the draw before them enabled: one pass over the cache finds
     // that and makes no calls.
     const UInt32 relevant = RelevantComponents();
-    UInt32 enabled = 0, disabled = 0;
-    for (int c = 0; c < ChannelAssigns::kVertexCompCount; ++c)
-    {
-        enabled |= (UInt32)(s_EnabledVertexComps[c] == 1) << c;
-        disabled |= (UInt32)(s_EnabledVertexComps[c] == 0) << c;
-    }
+    const UInt32 enabled = CachedComponentsEqualTo(1), disabled = CachedComponentsEqualTo(0);
     if ((componentMask & relevant & ~enabled) == 0 && (~componentMask & relevant & ~disabled) == 0)
         return;
     ApplyChannelStates(componentMask, false);

@@ -174,6 +174,39 @@ TEST_F(GLBufferTest, TrianglesFromSystemMemoryAndBufferObjectsReadBackExactly)
     m_Device->DeleteVertexBuffer(bufferObject);
 }
 
+// The cache decides: a mask it already holds makes no calls, whatever the context did behind
+// its back, until the cache is invalidated; a changed mask disables and enables what differs.
+TEST_F(GLBufferTest, ClientArrayEnablesFollowTheCache)
+{
+    const UInt32 positionColourUV = (1u << 0) | (1u << 1) | (1u << 4);
+    InvalidateChannelStateGL();
+    ActivateChannelsGL(positionColourUV);
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY) && glIsEnabled(GL_COLOR_ARRAY));
+    EXPECT_EQ(0, s_EnabledVertexComps[2]);
+    EXPECT_EQ(1, s_EnabledVertexComps[4]);
+    EXPECT_EQ(0, s_EnabledVertexComps[12]);
+
+    glDisableClientState(GL_COLOR_ARRAY);
+    ActivateChannelsGL(positionColourUV);
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+    InvalidateChannelStateGL();
+    ActivateChannelsGL(positionColourUV);
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+
+    ActivateChannelsGL((1u << 0) | (1u << 12));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+    EXPECT_EQ(0, s_EnabledVertexComps[1]);
+    EXPECT_EQ(0, s_EnabledVertexComps[4]);
+    EXPECT_EQ(1, s_EnabledVertexComps[12]);
+    GLint attribute = 0;
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &attribute);
+    EXPECT_EQ(1, attribute);
+    ActivateChannelsGL(0);
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &attribute);
+    EXPECT_EQ(0, attribute);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+}
+
 TEST_F(GLBufferTest, RangesCountOneBatchAndTheirDrawCalls)
 {
     VertexBuffer* buffer = Triangle(kGfxBufferModeStatic, 10, 20, 30);
