@@ -2,7 +2,10 @@
 // 32 x 32 pixels) and 200 one-word GUI texts (a fixed-metric static font) on a 640 x 480 colour
 // target of the OpenGL device, beside the same quads and text meshes drawn from prebuilt vertex
 // data with one program: glBufferSubData and glDrawElements per element. The engine's extra work
-// is the per-element matrices, the material passes and the text mesh cache's lookups.
+// is the per-element matrices, the material passes and the text mesh cache's lookups. A second
+// peer draws the same elements through the fixed-function calls the engine's path needs (client
+// arrays from system memory, a colour and a modelview matrix an element): what the driver's side
+// of that path costs, without any work of ours.
 // Goal: at most 1.5 times the direct loop.
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -127,14 +130,28 @@ struct DirectElement
     std::vector<UInt16> indices;
 };
 
+// The same element as the fixed-function pipeline draws it: its own vertices and a modelview matrix.
+struct FixedFunctionElement
+{
+    DirectElement local;
+    float modelview[16];
+};
+
 struct GUIFrameFixture
 {
     GUILayer* layer = nullptr;
     GLuint framebuffer = 0, colour = 0;
     GLuint program = 0, vertexBuffer = 0, indexBuffer = 0, texture = 0;
     std::vector<DirectElement> direct;
+    std::vector<FixedFunctionElement> fixedFunction;
     size_t largestVertices = 0, largestIndices = 0;
 };
+
+FixedFunctionElement AtMatrix(DirectElement local, float tx, float ty, float sy)
+{
+    FixedFunctionElement e{std::move(local), {1, 0, 0, 0, 0, sy, 0, 0, 0, 0, 1, 0, tx, ty, 0, 1}};
+    return e;
+}
 
 void MakeTarget(GUIFrameFixture& f)
 {
@@ -297,6 +314,7 @@ GUIFrameFixture& GetGUIFrameFixture()
         element.SetPixelInset(Rectf(-16, -16, 32, 32));
         element.SetTexture(&texture);
         f.direct.push_back(QuadElement(element.GetScreenRect(Rectf(0, 0, kWidth, kHeight))));
+        f.fixedFunction.push_back(AtMatrix(f.direct.back(), 0.0f, 0.0f, 1.0f));
 
         Orvex::GameObject& word = CreateGameObject("Word", "Transform", "GUIText", nullptr);
         static_cast<Transform&>(word.GetComponentAtIndex(0)).SetLocalPosition(Vector3f(x, y, (float)i + 0.5f));
@@ -308,8 +326,9 @@ GUIFrameFixture& GetGUIFrameFixture()
             UTF16String("Word"), &font, 0, 0, 0.0f, 4.0f, 1.0f, true, true, ColorRGBA32(255, 255, 255, 255), 0, 0);
         if (generator == nullptr || generator->GetMesh() == nullptr)
             abort();
-        f.direct.push_back(TextElement(*generator->GetMesh(), (float)(int)(x * kWidth + 0.5f),
-                                       (float)(int)(y * kHeight + 0.5f)));
+        const float tx = (float)(int)(x * kWidth + 0.5f), ty = (float)(int)(y * kHeight + 0.5f);
+        f.direct.push_back(TextElement(*generator->GetMesh(), tx, ty));
+        f.fixedFunction.push_back(AtMatrix(TextElement(*generator->GetMesh(), 0.0f, 0.0f), tx, ty, -1.0f));
     }
     for (const DirectElement& e : f.direct)
     {
@@ -353,9 +372,62 @@ void DrawDirect(GUIFrameFixture& f)
     glFinish();
 }
 
+// The calls the fixed-function path needs for each element and nothing else: the vertices copied
+// into system memory and drawn from there as client arrays, the element's colour and modelview
+// matrix, one draw; the texture, the combiner, the blend and the projection set once a frame.
+void DrawFixedFunction(GUIFrameFixture& f)
+{
+    static std::vector<UInt8> vertices(f.largestVertices);
+    static std::vector<UInt16> indices(f.largestIndices);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, f.texture);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
+    glTexEnvi(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 2);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, kWidth, 0.0, kHeight, -1.0, 100.0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    for (const FixedFunctionElement& e : f.fixedFunction)
+    {
+        memcpy(vertices.data(), e.local.vertices.data(), e.local.vertices.size());
+        memcpy(indices.data(), e.local.indices.data(), e.local.indices.size() * 2);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(e.modelview);
+        glVertexPointer(3, GL_FLOAT, 24, vertices.data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 24, vertices.data() + 12);
+        glTexCoordPointer(2, GL_FLOAT, 24, vertices.data() + 16);
+        glDrawRangeElements(GL_TRIANGLES, 0, (GLuint)(e.local.vertices.size() / 24 - 1),
+                            (GLsizei)e.local.indices.size(), GL_UNSIGNED_SHORT, indices.data());
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    glFinish();
+}
+
 void BM_GUILayerFrameOrvex(benchmark::State& state)
 {
     GUIFrameFixture& f = GetGUIFrameFixture();
+    // The peers' loops leave state behind that the device's caches do not know of.
+    GetGfxDevice().InvalidateState();
     f.layer->RenderGUILayer();
     glFinish();
     for (auto _ : state)
@@ -376,4 +448,14 @@ void BM_GUILayerFrameDirectGL(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * kElements);
 }
 BENCHMARK(BM_GUILayerFrameDirectGL)->Name("GUILayerFrame/DirectGL")->Unit(benchmark::kMicrosecond);
+
+void BM_GUILayerFrameFixedFunctionGL(benchmark::State& state)
+{
+    GUIFrameFixture& f = GetGUIFrameFixture();
+    DrawFixedFunction(f);
+    for (auto _ : state)
+        DrawFixedFunction(f);
+    state.SetItemsProcessed(state.iterations() * 2 * kElements);
+}
+BENCHMARK(BM_GUILayerFrameFixedFunctionGL)->Name("GUILayerFrame/FixedFunctionGL")->Unit(benchmark::kMicrosecond);
 } // namespace
