@@ -439,23 +439,25 @@ void BM_GUILayerFrameOrvex(benchmark::State& state)
 }
 BENCHMARK(BM_GUILayerFrameOrvex)->Name("GUILayerFrame/Orvex")->Unit(benchmark::kMicrosecond);
 
-void BM_GUILayerFrameDirectGL(benchmark::State& state)
+// A peer: one warm-up frame, then a frame an iteration.
+void RunPeer(benchmark::State& state, void (*draw)(GUIFrameFixture&))
 {
     GUIFrameFixture& f = GetGUIFrameFixture();
-    DrawDirect(f);
+    draw(f);
     for (auto _ : state)
-        DrawDirect(f);
+        draw(f);
     state.SetItemsProcessed(state.iterations() * 2 * kElements);
+}
+
+void BM_GUILayerFrameDirectGL(benchmark::State& state)
+{
+    RunPeer(state, DrawDirect);
 }
 BENCHMARK(BM_GUILayerFrameDirectGL)->Name("GUILayerFrame/DirectGL")->Unit(benchmark::kMicrosecond);
 
 void BM_GUILayerFrameFixedFunctionGL(benchmark::State& state)
 {
-    GUIFrameFixture& f = GetGUIFrameFixture();
-    DrawFixedFunction(f);
-    for (auto _ : state)
-        DrawFixedFunction(f);
-    state.SetItemsProcessed(state.iterations() * 2 * kElements);
+    RunPeer(state, DrawFixedFunction);
 }
 BENCHMARK(BM_GUILayerFrameFixedFunctionGL)->Name("GUILayerFrame/FixedFunctionGL")->Unit(benchmark::kMicrosecond);
 } // namespace
