@@ -145,6 +145,9 @@ struct GUIFrameFixture
     std::vector<DirectElement> direct;
     std::vector<FixedFunctionElement> fixedFunction;
     size_t largestVertices = 0, largestIndices = 0;
+    // The fixed-function peer's system memory, written for each element as the engine's is.
+    std::vector<UInt8> systemVertices;
+    std::vector<UInt16> systemIndices;
 };
 
 FixedFunctionElement AtMatrix(DirectElement local, float tx, float ty, float sy)
@@ -246,20 +249,28 @@ DirectElement QuadElement(const Rectf& r)
 }
 
 // The text's cached mesh, moved to its pixel position as the engine's view matrix moves it.
-DirectElement TextElement(Mesh& mesh, float tx, float ty)
+// The text's cached mesh as it is stored.
+DirectElement MeshElement(Mesh& mesh)
 {
     DirectElement e;
     const VertexBufferData& data = mesh.GetVertexBufferData();
     e.vertices.assign(data.buffer, data.buffer + (size_t)data.vertexCount * 24);
-    for (int v = 0; v < data.vertexCount; ++v)
+    e.indices.assign(mesh.GetIndexBuffer16(), mesh.GetIndexBuffer16() + mesh.GetIndexCount());
+    return e;
+}
+
+// The text's cached mesh, moved to its pixel position as the engine's view matrix moves it.
+DirectElement TextElement(Mesh& mesh, float tx, float ty)
+{
+    DirectElement e = MeshElement(mesh);
+    for (size_t v = 0; v < e.vertices.size() / 24; ++v)
     {
         float position[2];
-        memcpy(position, &e.vertices[(size_t)v * 24], 8);
+        memcpy(position, &e.vertices[v * 24], 8);
         position[0] += tx;
         position[1] = ty - position[1];
-        memcpy(&e.vertices[(size_t)v * 24], position, 8);
+        memcpy(&e.vertices[v * 24], position, 8);
     }
-    e.indices.assign(mesh.GetIndexBuffer16(), mesh.GetIndexBuffer16() + mesh.GetIndexCount());
     return e;
 }
 
@@ -329,7 +340,7 @@ GUIFrameFixture& GetGUIFrameFixture()
             abort();
         const float tx = (float)(int)(x * kWidth + 0.5f), ty = (float)(int)(y * kHeight + 0.5f);
         f.direct.push_back(TextElement(*generator->GetMesh(), tx, ty));
-        f.fixedFunction.push_back(AtMatrix(TextElement(*generator->GetMesh(), 0.0f, 0.0f), tx, ty, -1.0f));
+        f.fixedFunction.push_back(AtMatrix(MeshElement(*generator->GetMesh()), tx, ty, -1.0f));
     }
     for (const DirectElement& e : f.direct)
     {
@@ -337,6 +348,8 @@ GUIFrameFixture& GetGUIFrameFixture()
         f.largestIndices = std::max(f.largestIndices, e.indices.size());
     }
     MakeDirectProgram(f);
+    f.systemVertices.resize(f.largestVertices);
+    f.systemIndices.resize(f.largestIndices);
     return f;
 }
 
@@ -378,8 +391,8 @@ void DrawDirect(GUIFrameFixture& f)
 // matrix, one draw; the texture, the combiner, the blend and the projection set once a frame.
 void DrawFixedFunction(GUIFrameFixture& f)
 {
-    static std::vector<UInt8> vertices(f.largestVertices);
-    static std::vector<UInt16> indices(f.largestIndices);
+    std::vector<UInt8>& vertices = f.systemVertices;
+    std::vector<UInt16>& indices = f.systemIndices;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, f.texture);
     glEnable(GL_TEXTURE_2D);
