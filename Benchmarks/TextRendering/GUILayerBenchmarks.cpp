@@ -248,7 +248,6 @@ DirectElement QuadElement(const Rectf& r)
     return e;
 }
 
-// The text's cached mesh, moved to its pixel position as the engine's view matrix moves it.
 // The text's cached mesh as it is stored.
 DirectElement MeshElement(Mesh& mesh)
 {
