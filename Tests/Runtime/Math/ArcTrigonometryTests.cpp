@@ -35,7 +35,7 @@ void ExpectCloseWithSameSign(double exact, float actual)
 }
 } // namespace
 
-TEST(ArcTrigonometry, SignsQuadrantsAndSpecialValuesAreTheLibrarys)
+TEST(ArcTrigonometry, SignsQuadrantsAndSpecialValues)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();

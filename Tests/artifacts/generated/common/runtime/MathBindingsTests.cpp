@@ -32,8 +32,7 @@ TEST_F(MathBindingsTest, QuaternionsKeepTheirOwnFormulasAndFallbacks)
               // Parallel to up: the rotation from +z to the normalised forward, up ignored.
               "look parallel True\n"
               "toaxisangle 0 1,0,0\n"
-              // The rotation's stored elements put y at 90.0000068 degrees; the angle is rounded
-              // correctly, not down to the nearest float below as the C library's float form does.
+              // The rotation's float elements put y at 90.0000068 degrees, which rounds to 90.00001.
               "euler 0,90.00001,0\n"
               "axisangle True",
               table);
