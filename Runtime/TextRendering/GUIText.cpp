@@ -226,7 +226,8 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
     Orvex::Material& material = *pair.second;
     Shader* shader = material.GetShader();
     const int subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
-    const int passes = material.GetPassCount();
+    // The material's pass count, from the shader just resolved.
+    const int passes = shader != nullptr ? shader->GetActiveSubShaderPassCount() : 0;
     for (int pass = 0; pass < passes; ++pass)
     {
         const ChannelAssigns* channels = material.SetPass(pass, *Glintwork::g_SharedPassContext, subShader, true);

@@ -276,8 +276,10 @@ void GfxDeviceGL::SetTextureCombinersThreadable(TextureCombinersHandle combiners
         glMatrixMode(GL_MODELVIEW);
     const int unitCount = (int)(sizeof(m_State.textures) / sizeof(m_State.textures[0]));
     const int last = gGraphicsCaps.maxTexUnits < unitCount ? gGraphicsCaps.maxTexUnits : unitCount;
+    // Units past the combiner's are nearly always clear already: test before the call.
     for (int i = record->count; i < last; ++i)
-        ClearTextureUnitGL(m_State, i);
+        if (m_State.textures[i].texDim != 0)
+            ClearTextureUnitGL(m_State, i);
     if (gGraphicsCaps.maxTexImageUnits >= 2)
         glActiveTexture(GL_TEXTURE0);
 }

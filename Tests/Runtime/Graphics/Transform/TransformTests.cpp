@@ -391,6 +391,31 @@ TEST_F(TransformHierarchyTest, WorldQueriesAndSetters)
     ExpectNear(Vector3f(3 * 1, 1, 0.5f), t.GetLocalScale(), 1e-5f);
 }
 
+TEST_F(TransformHierarchyTest, LossyScaleIsTheWorldScalesDiagonal)
+{
+    // Roots with no rotation answer from their own scale: the same bits as the full product.
+    GameObject* root = NewGameObject("root");
+    GameObject* child = NewGameObject("child", &TransformOf(*root));
+    Transform& r = TransformOf(*root);
+    Transform& c = TransformOf(*child);
+    const Quaternionf rotations[] = {Quaternionf::identity(), AxisAngle({0, 0, 1}, 30)};
+    const Vector3f scales[] = {{2, 0.5f, 3}, {-1, 0, -0.0f}, {1e-20f, 7, 1e20f}};
+    for (const Quaternionf& rotation : rotations)
+        for (const Vector3f& scale : scales)
+            for (Transform* t : {&r, &c})
+            {
+                r.SetLocalTRS({1, 2, 3}, rotation, scale);
+                c.SetLocalTRS({0, 1, 0}, Quaternionf::identity(), {1, 2, 1});
+                const Matrix3x3f full = t->GetWorldScale();
+                const Vector3f lossy = t->GetWorldScaleLossy();
+                for (int i = 0; i < 3; ++i)
+                {
+                    const float expected = full.Get(i, i);
+                    EXPECT_EQ(0, memcmp(&expected, &lossy[i], sizeof(float))) << i << " " << lossy[i];
+                }
+            }
+}
+
 TEST_F(TransformHierarchyTest, PathLookup)
 {
     MakeTree();
