@@ -427,17 +427,13 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
     GfxDevice& device = GetGfxDevice();
     DeviceMVPMatricesState saved(device);
     LoadPixelMatrix(Rectf(0, 0, cameraRect.width, cameraRect.height), device, true, false);
-    DrawWithTexture(GetScreenRect(cameraRect), texture);
+    DrawGUITexture(GetScreenRect(cameraRect));
 }
 
 void GUITexture::DrawGUITexture(const Rectf& drawBox)
 {
-    DrawWithTexture(drawBox, GetTexture());
-}
-
-void GUITexture::DrawWithTexture(const Rectf& drawBox, Texture* texture)
-{
     CreateGUI2DMaterial();
+    Texture* texture = GetTexture();
     if (texture == nullptr || s_GUI2DShader == nullptr || m_Sheet == nullptr)
         return;
     const int W = texture->GetDataWidth();

@@ -78,8 +78,6 @@ class GUITexture : public GUIElement
     static void CleanupClass();
 
   private:
-    // DrawGUITexture with the texture already resolved (an element's draw resolves it once).
-    void DrawWithTexture(const Rectf& drawBox, Texture* texture);
     void BuildSheet();
     void ReleaseSheet();
 

@@ -851,8 +851,7 @@ Vector3f Transform::GetWorldScaleLossy() const
 {
     // A root without rotation (most GUI elements) has its own scale as its world scale: the
     // product below gives exactly that for every finite scale.
-    const Quaternionf& q = m_LocalRotation;
-    if (m_Father == nullptr && q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f)
+    if (m_Father == nullptr && m_LocalRotation == Quaternionf::identity())
         return m_LocalScale;
     const Matrix3x3f scale = GetWorldScale();
     return Vector3f(scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2));
