@@ -132,6 +132,17 @@ struct LocalPool
     };
     AtomicNode* head = nullptr;
     int count = 0; // records pushed here and not spilled yet (a lower bound of the list's length)
+    // The last kLookahead records pushed since the last pop, by push count: the one pushed
+    // kLookahead pushes before a record lies that many pops after it, here or, once spilled in
+    // batches, in the global pool. A group node's group is kept as it was at its push: the node
+    // may have moved on to another thread since.
+    struct Pushed
+    {
+        AtomicNode* node;
+        void* group;
+    };
+    Pushed pushed[kLookahead] = {};
+    unsigned int pushRun = 0;
     // Job records only: the slabs' generation the list's records come from. Once the slabs are
     // freed the list refers to nothing and is dropped unread.
     unsigned int generation = 0;
@@ -143,14 +154,18 @@ struct LocalPool
             return;
         head = nullptr;
         count = 0;
+        pushRun = 0;
         generation = current;
     }
 
     // recordSize: the bytes of the record a node stands for; groups: a group node, whose record
-    // is the group data[0] points at.
-    AtomicNode* Pop(AtomicStack* global, size_t recordSize, bool groups)
+    // is the group data[0] points at. upcoming: the record this list is expected to hand out
+    // kLookahead pops later (or at the next pop when no farther link is known); a hint only.
+    AtomicNode* Pop(AtomicStack* global, size_t recordSize, bool groups, const void*& upcoming)
     {
         DropIfFreed(groups);
+        pushRun = 0;
+        upcoming = nullptr;
         if (AtomicNode* node = head)
         {
             head = node->Next();
@@ -162,16 +177,24 @@ struct LocalPool
             if (ahead != nullptr)
             {
                 Prefetch(ahead, groups ? sizeof(AtomicNode) : recordSize);
+                upcoming = ahead;
                 if (groups)
                     if (void* group = __atomic_load_n(&node->data[2], __ATOMIC_RELAXED))
+                    {
                         Prefetch(group, recordSize);
+                        upcoming = group;
+                    }
             }
             else if (head != nullptr)
             {
                 if (AtomicNode* after = head->Next())
                     Prefetch(after, groups ? sizeof(AtomicNode) : recordSize);
+                upcoming = head;
                 if (groups)
+                {
                     Prefetch(head->data[0], recordSize);
+                    upcoming = head->data[0];
+                }
             }
             if (count > 0)
                 --count;
@@ -203,18 +226,33 @@ struct LocalPool
 
     // The link to the record kLookahead pops ahead, kept in spare words while a record is pooled:
     // data[1], and for a group node data[2] for that node's group.
+    // ahead must still be this thread's when its group is read; Push passes the group it kept.
     static void SetAhead(AtomicNode* node, AtomicNode* ahead, bool groups)
+    {
+        SetAhead(node, ahead, groups && ahead != nullptr ? GroupOfNode(ahead) : nullptr, groups);
+    }
+    static void SetAhead(AtomicNode* node, AtomicNode* ahead, void* aheadGroup, bool groups)
     {
         __atomic_store_n(&node->data[1], static_cast<void*>(ahead), __ATOMIC_RELAXED);
         if (groups)
-            __atomic_store_n(&node->data[2], ahead != nullptr ? GroupOfNode(ahead) : nullptr,
-                             __ATOMIC_RELAXED);
+            __atomic_store_n(&node->data[2], aheadGroup, __ATOMIC_RELAXED);
     }
 
     void Push(AtomicStack* global, AtomicNode* node, bool groups)
     {
         DropIfFreed(groups);
-        SetAhead(node, nullptr, groups);
+        // A record pushed here is popped again last in, first out: the one pushed kLookahead
+        // pushes before it comes kLookahead pops after it, unless a pop came in between. Batches
+        // spilled from one run of pushes lie in the global pool in the same order, so the link
+        // holds across a spill as well.
+        Pushed& slot = pushed[pushRun % kLookahead];
+        if (pushRun >= kLookahead)
+            SetAhead(node, slot.node, slot.group, groups);
+        else
+            SetAhead(node, nullptr, nullptr, groups);
+        slot.node = node;
+        slot.group = groups ? GroupOfNode(node) : nullptr;
+        ++pushRun;
         node->Link(head);
         head = node;
         if (++count < 2 * kBatch)
@@ -230,6 +268,7 @@ struct LocalPool
                 SetAhead(window[i % kLookahead], last, groups);
             window[i % kLookahead] = last;
         }
+        // The batch's last records keep their push-time links, into the batch spilled before.
         AtomicNode* kept = last->Next();
         global->PushAll(head, last);
         head = kept;
@@ -242,11 +281,16 @@ struct LocalPool
         // Job records belong to the slabs: without a pool to take them they are left there.
         if (!groups && global == nullptr)
             head = nullptr;
+        pushRun = 0;
         while (AtomicNode* node = head)
         {
             head = node->Next();
             if (global != nullptr)
+            {
+                // Pushed one by one, so its link says nothing about the order it is taken in.
+                SetAhead(node, nullptr, groups);
                 global->Push(node);
+            }
             else
             {
                 // The queue is gone: nobody else will free these.
@@ -356,9 +400,10 @@ inline JobGroup* TakeQueuedGroup(AtomicNode* node, JobInfo*& first, int& tag)
 // A group record with its pool node: recycled, or new with tag 0. Node and group are separate
 // blocks: the group queue hands nodes from one group to another, so a node cannot share a block
 // with the group it happens to carry.
-JobGroup* AllocateGroup()
+// upcoming: the group record expected a few allocations later (a hint, see JobInfo::SetAhead).
+JobGroup* AllocateGroup(const void*& upcoming)
 {
-    AtomicNode* node = t_Pools.groups.Pop(JobQueue::g_GroupPool, sizeof(JobGroup), true);
+    AtomicNode* node = t_Pools.groups.Pop(JobQueue::g_GroupPool, sizeof(JobGroup), true, upcoming);
     JobGroup* group = nullptr;
     if (node != nullptr)
     {
@@ -389,9 +434,9 @@ JobGroup* AllocateGroup()
     return group;
 }
 
-JobInfo* AllocateJob()
+JobInfo* AllocateJob(const void*& upcoming)
 {
-    if (AtomicNode* node = t_Pools.jobs.Pop(JobQueue::g_JobPool, sizeof(JobInfo), false))
+    if (AtomicNode* node = t_Pools.jobs.Pop(JobQueue::g_JobPool, sizeof(JobInfo), false, upcoming))
         return static_cast<JobInfo*>(node);
     void* memory = g_JobSlabs.Take();
     if (memory == nullptr)
@@ -573,7 +618,8 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
         AssertString("A job group holds at most 2^31 - 1 jobs");
         return nullptr;
     }
-    JobGroup* group = AllocateGroup();
+    const void* groupAhead = nullptr;
+    JobGroup* group = AllocateGroup(groupAhead);
     if (group == nullptr)
         return nullptr;
 
@@ -595,7 +641,8 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
         JobInfo* last = nullptr;
         for (unsigned int i = 0; i < records; ++i)
         {
-            JobInfo* job = AllocateJob();
+            const void* jobAhead = nullptr;
+            JobInfo* job = AllocateJob(jobAhead);
             if (job == nullptr)
             {
                 // The memory manager has reported it; give back what was taken.
@@ -619,6 +666,8 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
             else
                 job->SetPlain(function, userData);
             job->SetGroup(group);
+            if (i == 0)
+                job->SetAhead(groupAhead, jobAhead);
             AppendJob(first, last, job);
         }
         group->m_LastJob = last;
@@ -903,6 +952,7 @@ bool JobQueue::HelpGroup(JobGroupID id)
         JobInfo* first = static_cast<JobInfo*>(group->m_List.Load(tag));
         if (tag == notStarted && first != nullptr && group->m_List.Clear(first, tag) == first)
         {
+            first->PrefetchAhead();
             JobInfo* last = group->m_LastJob;
             if (first != last)
                 PushJobs(first->NextJob(), last);

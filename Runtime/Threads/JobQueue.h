@@ -51,10 +51,25 @@ class JobInfo : public AtomicNode
         m_JobCount = count;
     }
     void SetGroup(JobGroup* group) { data[2] = group; }
+    // The group and job records the creating thread expected to hand out a few groups later.
+    // A thread that waits for groups in the order it created them claims long-created, cold
+    // records one after another; fetching these ahead lets those misses overlap. Hints only:
+    // they may be stale or freed by the time they are read, and are only ever prefetched.
+    void SetAhead(const void* group, const void* job)
+    {
+        m_Ahead[0] = group;
+        m_Ahead[1] = job;
+    }
+    void PrefetchAhead() const
+    {
+        __builtin_prefetch(m_Ahead[0]);
+        __builtin_prefetch(m_Ahead[1]);
+    }
 
   private:
     UInt32 m_Index;    // bit 31: a for-each job called with bits 0 to 30
     UInt32 m_JobCount; // jobs (for-each indices from m_Index on) the record stands for
+    const void* m_Ahead[2];
 };
 
 // A group record, pooled together with its pool node: one cache line, so that a group's words
