@@ -50,12 +50,16 @@ AABB ZeroAABB()
     return AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 }
 
+// The vertices 16-bit indices reach.
+const unsigned kIndexedVerticesMarked = 65536;
+
 // Widens the box by the positions of vertices 0 to count - 1, or of the indexed vertices below
 // vertexCount; false when none was taken. minps and maxps pick as FloatMin and FloatMax do, two running
 // boxes halve the dependency chains, and the 16-byte loads stay inside the vertex bytes and their
-// padding.
+// padding. allVertices, when given, is this function's box of every vertex: indices that name every
+// vertex take it as it is.
 bool EncapsulatePositions(MinMaxAABB& box, const UInt8* positions, int stride, const UInt16* indices,
-                          unsigned count, unsigned vertexCount)
+                          unsigned count, unsigned vertexCount, const MinMaxAABB* allVertices = nullptr)
 {
     bool any = false;
 #if defined(__SSE2__)
@@ -72,14 +76,51 @@ bool EncapsulatePositions(MinMaxAABB& box, const UInt8* positions, int stride, c
         hi[lane] = _mm_max_ps(hi[lane], p);
         any = true;
     };
-    unsigned i = 0;
-    for (; i + 2 <= count; i += 2)
+    // Indices that name most vertices, usually several times each and in no set order: note which
+    // are named, then read each of those once, in vertex order. A byte per vertex, so that each
+    // mark is a plain store, with no read of a word the mark before it may still be writing.
+    if (indices != nullptr && count >= vertexCount / 2)
     {
-        take(i, 0);
-        take(i + 1, 1);
+        // 16-bit indices name no vertex past the first 65536.
+        const unsigned marked = vertexCount < kIndexedVerticesMarked ? vertexCount : kIndexedVerticesMarked;
+        dynamic_array<UInt8> named((size_t)marked, (UInt8)0, kMemTempAlloc);
+        UInt8* marks = named.data();
+        for (unsigned k = 0; k < count; ++k)
+        {
+            const unsigned vertex = indices[k];
+            if (vertex < marked)
+                marks[vertex] = 1;
+        }
+        // The same vertices, in the same order and running boxes, as the pass over all of them.
+        if (allVertices != nullptr && marked == vertexCount && marked > 0 &&
+            memchr(marks, 0, marked) == nullptr)
+        {
+            box.Encapsulate(*allVertices);
+            return true;
+        }
+        indices = nullptr;
+        unsigned v = 0;
+        for (; v + 2 <= marked; v += 2)
+        {
+            if (marks[v] != 0)
+                take(v, 0);
+            if (marks[v + 1] != 0)
+                take(v + 1, 1);
+        }
+        if (v < marked && marks[v] != 0)
+            take(v, 0);
     }
-    if (i < count)
-        take(i, 0);
+    else
+    {
+        unsigned i = 0;
+        for (; i + 2 <= count; i += 2)
+        {
+            take(i, 0);
+            take(i + 1, 1);
+        }
+        if (i < count)
+            take(i, 0);
+    }
     float both[2][4];
     _mm_storeu_ps(both[0], _mm_min_ps(lo[0], lo[1]));
     _mm_storeu_ps(both[1], _mm_max_ps(hi[0], hi[1]));
@@ -590,9 +631,12 @@ void Mesh::RecalculateBoundsInternal()
     const UInt8* positions;
     int stride;
     const unsigned vertexCount = GetVertexCount();
-    if (GetPositions(positions, stride))
+    MinMaxAABB vertexBox;
+    const bool hasPositions = GetPositions(positions, stride);
+    if (hasPositions)
     {
-        EncapsulatePositions(box, positions, stride, nullptr, vertexCount, vertexCount);
+        EncapsulatePositions(vertexBox, positions, stride, nullptr, vertexCount, vertexCount);
+        box = vertexBox;
         for (const BlendShapeVertex& v : m_Shapes.vertices)
         {
             // Blend-shape vertices beyond the vertex count come only from bad data: skipped.
@@ -605,10 +649,10 @@ void Mesh::RecalculateBoundsInternal()
     }
     m_LocalAABB = vertexCount > 0 ? AABB(box.GetCenter(), box.GetExtent()) : ZeroAABB();
     for (unsigned s = 0; s < m_SubMeshes.size(); ++s)
-        RecalculateSubmeshBoundsInternal(s);
+        RecalculateSubmeshBoundsInternal(s, hasPositions && vertexCount > 0 ? &vertexBox : nullptr);
 }
 
-void Mesh::RecalculateSubmeshBoundsInternal(unsigned submesh)
+void Mesh::RecalculateSubmeshBoundsInternal(unsigned submesh, const MinMaxAABB* allVertices)
 {
     SubMesh& sub = m_SubMeshes[submesh];
     const UInt8* positions;
@@ -620,7 +664,8 @@ void Mesh::RecalculateSubmeshBoundsInternal(unsigned submesh)
         return;
     }
     MinMaxAABB box;
-    const bool any = EncapsulatePositions(box, positions, stride, indices, sub.indexCount, GetVertexCount());
+    const bool any =
+        EncapsulatePositions(box, positions, stride, indices, sub.indexCount, GetVertexCount(), allVertices);
     sub.localAABB = any ? AABB(box.GetCenter(), box.GetExtent()) : ZeroAABB();
 }
 

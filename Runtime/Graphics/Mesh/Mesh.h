@@ -309,7 +309,8 @@ class Mesh : public NamedObject
     // that the rest stays drawable.
     void ValidateLoadedData();
     void RecalculateBoundsInternal();
-    void RecalculateSubmeshBoundsInternal(unsigned submesh);
+    // allVertices: the box of every vertex, when already known.
+    void RecalculateSubmeshBoundsInternal(unsigned submesh, const MinMaxAABB* allVertices = nullptr);
     void NotifyBoundsChanged();
     // Makes the channel float x dimension (counted as added) and copies values into it.
     void SetChannel(ShaderChannel channel, VertexChannelFormat format, int dimension, const void* data,

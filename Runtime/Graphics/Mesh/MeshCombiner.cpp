@@ -180,15 +180,20 @@ void MultiplyDirections(const Matrix3x3f& m, const UInt8* s, int sourceStride, U
 // The products of TransformPoints3x4, in the same order, with the coordinates kept in registers.
 void TransformPoints(const Matrix4x4f& m, const SourceChannel& src, ChannelWriter& dst, unsigned count)
 {
+    // In locals: the byte stores below may alias anything, the matrix included, so that elements
+    // read through m would be read again for every vertex.
     const float* e = m.m_Data;
+    const float e0 = e[0], e1 = e[1], e2 = e[2], e4 = e[4], e5 = e[5], e6 = e[6];
+    const float e8 = e[8], e9 = e[9], e10 = e[10], e12 = e[12], e13 = e[13], e14 = e[14];
     const UInt8* s = src.data;
     UInt8* d = dst.data;
-    for (unsigned i = 0; i < count; ++i, s += src.stride, d += dst.stride)
+    const int sourceStride = src.stride, destStride = dst.stride;
+    for (unsigned i = 0; i < count; ++i, s += sourceStride, d += destStride)
     {
         const float x = LoadFloat(s), y = LoadFloat(s + 4), z = LoadFloat(s + 8);
-        StoreFloat(d, e[0] * x + e[4] * y + e[8] * z + e[12]);
-        StoreFloat(d + 4, e[1] * x + e[5] * y + e[9] * z + e[13]);
-        StoreFloat(d + 8, e[2] * x + e[6] * y + e[10] * z + e[14]);
+        StoreFloat(d, e0 * x + e4 * y + e8 * z + e12);
+        StoreFloat(d + 4, e1 * x + e5 * y + e9 * z + e13);
+        StoreFloat(d + 8, e2 * x + e6 * y + e10 * z + e14);
     }
 }
 

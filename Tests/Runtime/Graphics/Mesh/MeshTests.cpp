@@ -281,6 +281,33 @@ TEST_F(MeshTest, BlendShapeDeltasWidenTheBounds)
     EXPECT_EQ(Vector3f(0, 0, 0), m_Mesh->GetBounds().GetExtent());
 }
 
+// A submesh's bounds cover the vertices its indices name, whether they name all of them (the box
+// of every vertex, without blend-shape deltas) or some, in any order and with repeats.
+TEST_F(MeshTest, SubmeshBoundsCoverTheNamedVerticesOnly)
+{
+    const Vector3f positions[5] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 2, 0),
+                                   Vector3f(-3, 0, 6), Vector3f(0, -1, -2)};
+    m_Mesh->SetVertices(positions, 5);
+    m_Mesh->SetSubMeshCount(2);
+    const UInt16 all[9] = {4, 3, 2, 2, 1, 0, 0, 3, 4};
+    const UInt16 some[6] = {2, 1, 0, 0, 2, 1};
+    m_Mesh->SetIndices(all, 9, 0, kPrimitiveTriangles);
+    m_Mesh->SetIndices(some, 6, 1, kPrimitiveTriangles);
+    BlendShapeData shapes;
+    shapes.vertices.push_back({Vector3f(0, 0, 4), Vector3f(0, 0, 0), Vector3f(0, 0, 0), 3});
+    m_Mesh->SwapBlendShapeData(shapes);
+    m_Mesh->RecalculateBounds();
+
+    EXPECT_EQ(Vector3f(-1, 0.5f, 4), m_Mesh->GetBounds().GetCenter());
+    EXPECT_EQ(Vector3f(2, 1.5f, 6), m_Mesh->GetBounds().GetExtent());
+    const AABB& whole = m_Mesh->GetSubMesh(0).localAABB;
+    EXPECT_EQ(Vector3f(-1, 0.5f, 2), whole.GetCenter());
+    EXPECT_EQ(Vector3f(2, 1.5f, 4), whole.GetExtent());
+    const AABB& part = m_Mesh->GetSubMesh(1).localAABB;
+    EXPECT_EQ(Vector3f(0.5f, 1, 0), part.GetCenter());
+    EXPECT_EQ(Vector3f(0.5f, 1, 0), part.GetExtent());
+}
+
 TEST_F(MeshTest, RecalculatedNormalsFollowTheWinding)
 {
     SetTriangle(*m_Mesh);
