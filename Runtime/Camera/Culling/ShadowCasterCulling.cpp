@@ -222,6 +222,9 @@ bool SpotReaches(const Plane* frustum, const Matrix4x4f& lightClip, const Orvex:
     return IntersectAABBFrustumFull(info.localAABB, local);
 }
 
+// Nodes between a renderer's prefetch and its read.
+const int kCasterReadAhead = 16;
+
 // The plane test, node visibility and the caster tests of one slice as one loop, cheapest test
 // first: the same survivors, in the same order, as the three passes one after another.
 template <class Extra>
@@ -237,6 +240,11 @@ void CullCastersInOnePass(IndexList& slice, const SceneCullingParameters& parame
     const int end = range.startIndex + range.rangeSize;
     for (int i = range.startIndex; i < end; ++i)
     {
+        // The renderers lie apart from the nodes and from one another, and the caster flag is
+        // the first thing read from each: asked for a few nodes ahead, so that its line is on the
+        // way while the nodes before it are tested.
+        if (i + kCasterReadAhead < end)
+            __builtin_prefetch(nodes[i + kCasterReadAhead].renderer);
         const Orvex::SceneNode& node = nodes[i];
         const AABB& box = bounds[i];
         if (!IsNodeVisibleFast(node, parameters) || !PassesCasterTests(node, box, context))
