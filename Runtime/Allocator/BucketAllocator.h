@@ -29,8 +29,11 @@
 class BucketAllocator;
 
 // One thread's in-use counts per class for the allocator its cache is bound to. Records live in
-// a static table and are reused, so readers can walk them without a lock.
-struct alignas(64) BucketStatRecord
+// a static table and are reused, so readers can walk them without a lock. 256 bytes apart: at 128
+// (their 72 bytes on whole lines of their own), eight threads counting into neighbouring records
+// still took twice as long per pair on an Intel Xeon as at 256, where the lines of one thread's
+// record lie no nearer than two lines to another's.
+struct alignas(256) BucketStatRecord
 {
     enum
     {
