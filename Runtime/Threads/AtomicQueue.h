@@ -35,9 +35,11 @@ class AtomicQueue
   private:
     friend void DestroyAtomicQueue(AtomicQueue* queue);
 
-    // On lines of their own, so that producers and consumers do not take each other's line.
-    alignas(64) AtomicTaggedCell m_Head; // dummy node and change counter; swapped by consumers
-    alignas(64) AtomicNode* m_Tail;      // exchanged by producers
+    // 128 bytes apart, so that producers and consumers do not take each other's line, nor the
+    // neighbouring line that processors fetch with it: on lines merely adjacent, 10^5 one-job groups
+    // through the job queue took a fifth longer on an Intel Xeon.
+    alignas(128) AtomicTaggedCell m_Head; // dummy node and change counter; swapped by consumers
+    alignas(128) AtomicNode* m_Tail;     // exchanged by producers
 };
 
 // The queue and its first dummy node, under label Thread.

@@ -227,11 +227,12 @@ class JobQueue
     unsigned int m_WorkerCount;
     Thread* m_Threads;             // m_WorkerCount workers
     PlatformSemaphore m_Semaphore; // sleeping workers wait here
-    // Each on a line of its own, apart from the fields every job reads: the spinning count
-    // changes whenever a worker runs out of work, the sleeping count only when one sleeps.
-    alignas(64) volatile int m_SleepingWorkers; // workers at or past announcing that they will wait
-    alignas(64) volatile int m_SpinningWorkers; // idle workers still checking for work before they sleep
-    alignas(64) volatile bool m_Quit;
+    // Each 128 bytes from the others and from the fields every job reads (a line and the one
+    // fetched with it): the spinning count changes whenever a worker runs out of work, the
+    // sleeping count only when one sleeps.
+    alignas(128) volatile int m_SleepingWorkers; // workers at or past announcing that they will wait
+    alignas(128) volatile int m_SpinningWorkers; // idle workers still checking for work before they sleep
+    alignas(128) volatile bool m_Quit;
     UInt8 m_Flags; // bit 1 of the construction flags
 };
 
