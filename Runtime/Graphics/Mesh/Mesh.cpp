@@ -98,7 +98,7 @@ bool EncapsulatePositions(MinMaxAABB& box, const UInt8* positions, int stride, c
             box.Encapsulate(*allVertices);
             return true;
         }
-        indices = nullptr;
+        indices = nullptr; // take() now reads vertex numbers, not index positions
         unsigned v = 0;
         for (; v + 2 <= marked; v += 2)
         {
