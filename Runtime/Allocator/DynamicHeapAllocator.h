@@ -37,6 +37,22 @@ inline bool InRange(const void* p, const void* start, size_t size)
 {
     return p >= start && p < (const char*)start + size;
 }
+// The first of count ranges sorted by start that starts above address. Acquire loads (free on
+// x86): lock-free readers search while a writer moves entries, and retry on its sequence.
+template <class Range> inline int RangeAfter(const Range* ranges, int count, uintptr_t address)
+{
+    int low = 0;
+    int high = count;
+    while (low < high)
+    {
+        const int middle = (low + high) >> 1;
+        if (__atomic_load_n(&ranges[middle].start, __ATOMIC_ACQUIRE) <= address)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
 } // namespace DynamicHeapDetail
 
 // The general heap: takes pools from the system through LLAlloc and manages each with a TLSF
@@ -275,7 +291,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     PoolElement* GetActivePool(size_t size) { return GetPoolList(size); }
     PoolElement* FindPoolFromPtr(const void* p) const;
     // The pool holding p from the table of pool ranges, without the lock; null when p is in no
-    // pool the table lists (it may still be in one beyond the table's size).
+    // pool the table lists (it may still be in one the table could not grow for).
     PoolElement* LookupPool(const void* p) const
     {
         const uintptr_t address = (uintptr_t)p;
@@ -287,20 +303,18 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
                 AtomicPause();
                 continue;
             }
+            // Acquire loads (free on x86): the sequence is read again after them, and an entry
+            // written after the writer's odd mark shows the mark too. A table being replaced may
+            // be shorter than the count read with it: the search stays inside it.
+            const PoolTable* table = __atomic_load_n(&m_PoolTable, __ATOMIC_ACQUIRE);
+            int count = __atomic_load_n(&m_PoolTableCount, __ATOMIC_ACQUIRE);
+            if (count > table->capacity)
+                count = table->capacity;
+            // Ranges lie sorted by start and apart: the last one starting at or below p.
+            const int low = DynamicHeapDetail::RangeAfter(table->ranges, count, address);
             PoolElement* found = nullptr;
-            const int count = __atomic_load_n(&m_PoolTableCount, __ATOMIC_ACQUIRE);
-            for (int i = 0; i < count && i < kPoolTableSize; ++i)
-            {
-                // Acquire loads (free on x86): the sequence is read again after them, and an
-                // entry written after the writer's odd mark shows the mark too.
-                const PoolRange& range = m_PoolTable[i];
-                if (address >= __atomic_load_n(&range.start, __ATOMIC_ACQUIRE) &&
-                    address < __atomic_load_n(&range.end, __ATOMIC_ACQUIRE))
-                {
-                    found = __atomic_load_n(&range.pool, __ATOMIC_ACQUIRE);
-                    break;
-                }
-            }
+            if (low > 0 && address < __atomic_load_n(&table->ranges[low - 1].end, __ATOMIC_ACQUIRE))
+                found = __atomic_load_n(&table->ranges[low - 1].pool, __ATOMIC_ACQUIRE);
             if (__atomic_load_n(&m_PoolTableSequence, __ATOMIC_RELAXED) == sequence)
                 return found;
         }
@@ -318,12 +332,24 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         uintptr_t end;
         PoolElement* pool;
     };
+    // The ranges of every pool, sorted by start. A heap starts with its own small table and
+    // grows to twice the size as pools come; a table outgrown stays, linked from its successor,
+    // until the heap goes, since a reader may still be searching it.
+    struct PoolTable
+    {
+        PoolTable* retired;
+        int capacity;
+        PoolRange* ranges;
+    };
     enum
     {
-        kPoolTableSize = 32
+        kInlinePoolRanges = 32
     };
     void AddPoolRange(PoolElement* pool);
     void RemovePoolRange(PoolElement* pool);
+    // Under the mutex, the sequence odd: a table of twice the capacity with the same ranges
+    // replaces the current one; false when the system has no memory for it.
+    bool GrowPoolTable();
     bool PoolTableComplete() const { return __atomic_load_n(&m_PoolsOutsideTable, __ATOMIC_RELAXED) == 0; }
 
     void TakeBackThreadCache(HeapThreadCacheSlot& slot, HeapThreadStats& stats) override;
@@ -459,7 +485,9 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     // Its byte offset in a thread's slots. 0 without a slot: slot 0 is never bound to this heap
     // then, so the call-free roads decline without testing HasThreadCache.
     size_t m_ThreadCacheSlotOffset;
-    PoolRange m_PoolTable[kPoolTableSize];
+    PoolTable* m_PoolTable;
+    PoolTable m_InlinePoolTable;
+    PoolRange m_InlinePoolRanges[kInlinePoolRanges];
     int m_PoolTableCount;
     int m_PoolsOutsideTable; // pools LookupPool cannot find
     unsigned m_PoolTableSequence;

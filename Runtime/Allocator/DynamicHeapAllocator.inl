@@ -36,11 +36,15 @@ DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(unsigned poolSize, size_t sp
     , m_TlsfMinBlock(tlsf_block_size_min())
     , m_ThreadCacheSlot(-1)
     , m_ThreadCacheSlotOffset(0)
+    , m_PoolTable(&m_InlinePoolTable)
     , m_PoolTableCount(0)
     , m_PoolsOutsideTable(0)
     , m_PoolTableSequence(0)
 {
-    memset(m_PoolTable, 0, sizeof(m_PoolTable));
+    m_InlinePoolTable.retired = nullptr;
+    m_InlinePoolTable.capacity = kInlinePoolRanges;
+    m_InlinePoolTable.ranges = m_InlinePoolRanges;
+    memset(m_InlinePoolRanges, 0, sizeof(m_InlinePoolRanges));
     memset(m_CachedBlocks, 0, sizeof(m_CachedBlocks));
     memset(m_CachedCounts, 0, sizeof(m_CachedCounts));
     // Every kept size must pick the same pool list as the requests it serves.
@@ -108,6 +112,12 @@ template <class LLAlloc> DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
         LLAlloc::Free(large->allocation, large->allocationSize);
         LLAlloc::Free(large, sizeof(LargeAllocations));
     }
+    for (PoolTable* table = m_PoolTable; table != &m_InlinePoolTable;)
+    {
+        PoolTable* retired = table->retired;
+        LLAlloc::Free(table, sizeof(PoolTable) + sizeof(PoolRange) * size_t(table->capacity));
+        table = retired;
+    }
 }
 
 template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::NeedsReaderLock() const
@@ -115,32 +125,63 @@ template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::NeedsReaderLock() c
     return m_UseLocking || !Thread::CurrentThreadIsMainThread();
 }
 
+namespace DynamicHeapDetail
+{
+// Entry stores for readers that search the table while it changes (they retry on the sequence).
+template <class Range> inline void StoreRange(Range& to, uintptr_t start, uintptr_t end, decltype(Range::pool) pool)
+{
+    __atomic_store_n(&to.start, start, __ATOMIC_RELEASE);
+    __atomic_store_n(&to.end, end, __ATOMIC_RELEASE);
+    __atomic_store_n(&to.pool, pool, __ATOMIC_RELEASE);
+}
+template <class Range> inline void CopyRange(Range& to, const Range& from)
+{
+    StoreRange(to, from.start, from.end, from.pool);
+}
+} // namespace DynamicHeapDetail
+
+template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::GrowPoolTable()
+{
+    const PoolTable* current = m_PoolTable;
+    const int capacity = current->capacity * 2;
+    PoolTable* table = (PoolTable*)LLAlloc::Malloc(sizeof(PoolTable) + sizeof(PoolRange) * size_t(capacity));
+    if (table == nullptr)
+        return false;
+    table->retired = m_PoolTable;
+    table->capacity = capacity;
+    table->ranges = reinterpret_cast<PoolRange*>(table + 1);
+    memcpy(table->ranges, current->ranges, sizeof(PoolRange) * size_t(m_PoolTableCount));
+    __atomic_store_n(&m_PoolTable, table, __ATOMIC_RELEASE);
+    return true;
+}
+
 template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::AddPoolRange(PoolElement* pool)
 {
     AutoLock lock(m_DHAMutex);
-    if (m_PoolTableCount == kPoolTableSize)
-    {
-        m_PoolsOutsideTable++;
-        return;
-    }
     const unsigned sequence = m_PoolTableSequence;
     // A full barrier: no entry store below moves above the odd mark.
     __atomic_store_n(&m_PoolTableSequence, sequence + 1, __ATOMIC_SEQ_CST);
-    PoolRange& range = m_PoolTable[m_PoolTableCount];
-    __atomic_store_n(&range.start, (uintptr_t)pool->memory, __ATOMIC_RELEASE);
-    __atomic_store_n(&range.end, (uintptr_t)pool->memory + pool->size, __ATOMIC_RELEASE);
-    __atomic_store_n(&range.pool, pool, __ATOMIC_RELEASE);
-    __atomic_store_n(&m_PoolTableCount, m_PoolTableCount + 1, __ATOMIC_RELEASE);
+    if (m_PoolTableCount < m_PoolTable->capacity || GrowPoolTable())
+    {
+        PoolRange* ranges = m_PoolTable->ranges;
+        const uintptr_t start = (uintptr_t)pool->memory;
+        const int index = DynamicHeapDetail::RangeAfter(ranges, m_PoolTableCount, start);
+        for (int i = m_PoolTableCount; i > index; --i)
+            DynamicHeapDetail::CopyRange(ranges[i], ranges[i - 1]);
+        DynamicHeapDetail::StoreRange(ranges[index], start, start + pool->size, pool);
+        __atomic_store_n(&m_PoolTableCount, m_PoolTableCount + 1, __ATOMIC_RELEASE);
+    }
+    else
+        m_PoolsOutsideTable++;
     __atomic_store_n(&m_PoolTableSequence, sequence + 2, __ATOMIC_RELEASE);
 }
 
 template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::RemovePoolRange(PoolElement* pool)
 {
     AutoLock lock(m_DHAMutex);
-    int index = 0;
-    while (index < m_PoolTableCount && m_PoolTable[index].pool != pool)
-        ++index;
-    if (index == m_PoolTableCount)
+    PoolRange* ranges = m_PoolTable->ranges;
+    const int index = DynamicHeapDetail::RangeAfter(ranges, m_PoolTableCount, (uintptr_t)pool->memory) - 1;
+    if (index < 0 || ranges[index].pool != pool)
     {
         if (m_PoolsOutsideTable > 0)
             m_PoolsOutsideTable--;
@@ -149,11 +190,8 @@ template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::RemovePoolRange(Poo
     const unsigned sequence = m_PoolTableSequence;
     // A full barrier: no entry store below moves above the odd mark.
     __atomic_store_n(&m_PoolTableSequence, sequence + 1, __ATOMIC_SEQ_CST);
-    const PoolRange& last = m_PoolTable[m_PoolTableCount - 1];
-    PoolRange& range = m_PoolTable[index];
-    __atomic_store_n(&range.start, __atomic_load_n(&last.start, __ATOMIC_RELAXED), __ATOMIC_RELEASE);
-    __atomic_store_n(&range.end, __atomic_load_n(&last.end, __ATOMIC_RELAXED), __ATOMIC_RELEASE);
-    __atomic_store_n(&range.pool, __atomic_load_n(&last.pool, __ATOMIC_RELAXED), __ATOMIC_RELEASE);
+    for (int i = index; i + 1 < m_PoolTableCount; ++i)
+        DynamicHeapDetail::CopyRange(ranges[i], ranges[i + 1]);
     __atomic_store_n(&m_PoolTableCount, m_PoolTableCount - 1, __ATOMIC_RELEASE);
     __atomic_store_n(&m_PoolTableSequence, sequence + 2, __ATOMIC_RELEASE);
 }
@@ -545,6 +583,12 @@ DynamicHeapAllocator<LLAlloc>::FindPoolFromPtr(const void* p) const
         } while (pool != first);
         return nullptr;
     };
+    // The table answers alone while it lists every pool: no walk over many pools, nor for a
+    // pointer of another heap.
+    if (PoolElement* pool = LookupPool(p))
+        return pool;
+    if (PoolTableComplete())
+        return nullptr;
     if (PoolElement* pool = find(m_SmallTLSFPools))
         return pool;
     return find(m_LargeTLSFPools);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -805,4 +806,56 @@ TEST(DynamicHeapAllocator, ThreadCacheLeafRoadsLeaveCallsToTheFullRoads)
         .join();
     EXPECT_EQ(0u, heap.GetNumberOfAllocations());
     EXPECT_EQ(0, heap.GetPoolCount());
+}
+
+// Threads' caches, Contains and GetPtrSize find blocks of every pool however many pools the heap
+// has, while pools come (another thread looking up meanwhile) and go in any order.
+TEST(DynamicHeapAllocator, EveryPoolIsFoundAsPoolsComeAndGo)
+{
+    Heap heap(64 * 1024, 1024, true, nullptr, "TestManyPoolsHeap");
+    heap.EnableThreadCache();
+    const int kPools = 100;
+    void* const first = heap.Allocate(200, 16);
+    std::vector<void*> blocks{first};
+    std::atomic<bool> growing{true};
+    std::atomic<int> misses{0};
+    std::thread reader(
+        [&]
+        {
+            while (growing.load())
+                if (!heap.Contains(first) || heap.GetPtrSize(first) != tlsf_block_size(first))
+                    misses.fetch_add(1);
+        });
+    while (heap.GetPoolCount() < kPools)
+        blocks.push_back(heap.Allocate(200, 16));
+    growing = false;
+    reader.join();
+    EXPECT_EQ(0, misses.load());
+    int foreign = 0;
+    EXPECT_FALSE(heap.Contains(&foreign));
+
+    std::mt19937 random(7);
+    std::shuffle(blocks.begin(), blocks.end(), random);
+    std::thread(
+        [&]
+        {
+            for (size_t i = 0; i < blocks.size(); ++i)
+            {
+                ASSERT_TRUE(heap.TryDeallocateToThreadCache(blocks[i])) << i;
+                // The pools left are still found as others go from between them.
+                if (i % 1024 == 0)
+                {
+                    for (size_t j = i + 1; j < blocks.size(); j += 97)
+                        ASSERT_EQ(tlsf_block_size(blocks[j]), heap.GetPtrSize(blocks[j])) << i << " " << j;
+                }
+            }
+            heap.ThreadCleanup();
+        })
+        .join();
+    EXPECT_EQ(0, heap.GetPoolCount());
+    EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+    void* again = heap.Allocate(200, 16);
+    EXPECT_TRUE(heap.Contains(again));
+    heap.Deallocate(again);
+    EXPECT_TRUE(heap.CheckIntegrity());
 }
