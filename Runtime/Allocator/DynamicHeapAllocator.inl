@@ -293,9 +293,7 @@ void DynamicHeapAllocator<LLAlloc>::GiveBackCachedBlocks(HeapThreadCacheSlot& sl
     // The oldest go; the newest stay for the thread's next requests.
     for (int i = 0; i < count; ++i)
     {
-        PoolElement* pool = LookupPool(blocks[i]);
-        if (pool == nullptr)
-            pool = FindPoolFromPtr(blocks[i]);
+        PoolElement* pool = FindPoolFromPtr(blocks[i]);
         pool->allocationCount--;
         ReleaseBlockLocked(pool, blocks[i], usable);
     }
