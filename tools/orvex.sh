@@ -8,10 +8,10 @@
 #                         build-sanitize (benchmarks off) and run every test; a UBSan report fails
 #                         its test
 #   tools/orvex.sh tsan   install what is missing, build the foundation tests with ThreadSanitizer
-#                         into build-tsan (benchmarks off) and run the allocator, job-queue and
-#                         threaded-stream-buffer suites, then the GI kit's solves and the GI
-#                         runtime's worker thread group, eight times over (--gtest_repeat=8); a
-#                         report fails the run
+#                         into build-tsan (benchmarks off) and run the allocator, lock-free
+#                         stack and queue, job-queue and threaded-stream-buffer suites, then the
+#                         GI kit's solves and the GI runtime's worker thread group, eight times
+#                         over (--gtest_repeat=8); a report fails the run
 #   tools/orvex.sh fuzz   also install clang's fuzzer runtime, build the fuzz targets with clang under
 #                         ASan and UBSan into build-fuzz, run each for ORVEX_FUZZ_SECONDS (60)
 #   tools/orvex.sh mutate install what is missing, build, then run the player on ORVEX_MUTATE_RUNS (300)
@@ -107,7 +107,7 @@ if [ "${1:-test}" = tsan ]; then
     # The suites whose code shares memory between threads; death tests fork and are left out.
     suites='BucketAllocator.*:OrvexDefaultAllocator.*:BaseAllocator.*:DebugAllocator.*:DualThread*.*'
     suites+=':DynamicHeapAllocator.*:LimitedSystemHeap.*:MemoryLabels.*:MemoryManager.*:StackAllocator*.*'
-    suites+=':TLSAllocator.*:TLSF.*:ThreadsafeLinearAllocator.*:AtomicStack.*'
+    suites+=':TLSAllocator.*:TLSF.*:ThreadsafeLinearAllocator.*:AtomicStack.*:AtomicQueue.*:AtomicList.*'
     suites+=':*JobQueue*:*JobFence*:*JobBatchDispatcher*:ThreadedStreamBuffer.*'
     export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
     "$tsanbuild/FoundationTests" --gtest_filter="$suites:-*DeathTest*" --gtest_repeat=8 --gtest_brief=1

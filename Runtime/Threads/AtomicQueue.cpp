@@ -100,6 +100,66 @@ AtomicNode* AtomicQueue::Dequeue()
     }
 }
 
+unsigned int AtomicQueue::DequeueRun(AtomicNode** nodes, unsigned int max, unsigned int unconditional,
+                                     bool (*take)(void* const* data))
+{
+    if (max > kMaxRun)
+        max = kMaxRun;
+    if (max == 0)
+        return 0;
+    AtomicNode* chain[kMaxRun + 1];
+    void* words[kMaxRun][3];
+    AtomicTaggedCell current = AtomicReadCellForSwap(&m_Head);
+    unsigned int backoff = 1;
+    for (;;)
+    {
+        chain[0] = static_cast<AtomicNode*>(current.parts.ptr);
+        unsigned int count = 0;
+        // As in Dequeue: the words are read before the swap, and are only the elements' own if
+        // the head did not change meanwhile. Nodes stay valid memory, so a walk that strays into
+        // nodes others have taken reads garbage words at worst, which the failed swap discards.
+        while (count < max)
+        {
+            AtomicNode* next = chain[count]->Next();
+            if (next == nullptr)
+                break;
+            for (int w = 0; w < 3; ++w)
+                words[count][w] = __atomic_load_n(&next->data[w], __ATOMIC_RELAXED);
+            if (count >= unconditional && !take(words[count]))
+                break;
+            chain[++count] = next;
+        }
+        if (count == 0)
+        {
+            // Empty, or the oldest not taken, only if head was still the dummy when it was read.
+            const uintptr_t tag = AtomicLoadCellTag(&m_Head);
+            if (tag == current.parts.tag)
+                return 0;
+            current = AtomicReadCellForSwap(&m_Head);
+            continue;
+        }
+
+        AtomicTaggedCell desired;
+        desired.parts.ptr = chain[count];
+        desired.parts.tag = current.parts.tag + 1;
+        if (AtomicCompareAndSwapCell(&m_Head, current, desired))
+        {
+            // The last node taken is the new dummy; each node before it carries its successor's words.
+            for (unsigned int i = 0; i < count; ++i)
+            {
+                for (int w = 0; w < 3; ++w)
+                    __atomic_store_n(&chain[i]->data[w], words[i][w], __ATOMIC_RELAXED);
+                nodes[i] = chain[i];
+            }
+            if (AtomicNode* after = chain[count]->Next())
+                __builtin_prefetch(after);
+            return count;
+        }
+        backoff = ContentionBackoff(backoff);
+        current = AtomicReadCellForSwap(&m_Head);
+    }
+}
+
 AtomicQueue* CreateAtomicQueue()
 {
     void* memory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(AtomicQueue), alignof(AtomicQueue));

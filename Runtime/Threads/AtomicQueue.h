@@ -31,6 +31,18 @@ class AtomicQueue
     bool WasWaitingBehind(const AtomicNode* previous) const;
     // A node carrying the oldest element's data words, or null when empty.
     AtomicNode* Dequeue();
+    // Several oldest elements in one swap: the first unconditional ones (0 or more), then those
+    // after them while take holds for their data words, up to max in all (at most kMaxRun); it
+    // stops at the first for which take does not. nodes[i] carries element i's words, as a
+    // dequeued node does; returns the count (0: empty, or the oldest not taken). take may be
+    // called on the words of nodes other consumers have just taken (the run is then discarded),
+    // so it must only read what any node's words may point at.
+    enum
+    {
+        kMaxRun = 32
+    };
+    unsigned int DequeueRun(AtomicNode** nodes, unsigned int max, unsigned int unconditional,
+                            bool (*take)(void* const* data));
 
   private:
     friend void DestroyAtomicQueue(AtomicQueue* queue);

@@ -397,11 +397,21 @@ inline JobGroup* TakeQueuedGroup(AtomicNode* node, JobInfo*& first, int& tag)
     return group;
 }
 
+// For a group-queue node's words: a group whose jobs have all been taken. Group records stay
+// valid memory while the queue lives, so the words of a node another thread has just taken are
+// safe to follow too.
+bool IsGroupOfTakenJobs(void* const* data)
+{
+    JobGroup* group = static_cast<JobGroup*>(data[0]);
+    return group != nullptr && group->FirstJob() == nullptr;
+}
+
 // A group record with its pool node: recycled, or new with tag 0. Node and group are separate
 // blocks: the group queue hands nodes from one group to another, so a node cannot share a block
 // with the group it happens to carry.
 // upcoming: the group record expected a few allocations later (a hint, see JobInfo::SetAhead).
-JobGroup* AllocateGroup(const void*& upcoming)
+// pooledOnly: null instead of a new record when none is pooled.
+JobGroup* AllocateGroup(const void*& upcoming, bool pooledOnly)
 {
     AtomicNode* node = t_Pools.groups.Pop(JobQueue::g_GroupPool, sizeof(JobGroup), true, upcoming);
     JobGroup* group = nullptr;
@@ -413,6 +423,8 @@ JobGroup* AllocateGroup(const void*& upcoming)
         __atomic_store_n(&node->data[1], nullptr, __ATOMIC_RELAXED);
         __atomic_store_n(&node->data[2], nullptr, __ATOMIC_RELAXED);
     }
+    else if (pooledOnly)
+        return nullptr;
     else
     {
         // Each on a line of its own: the node moves between threads apart from its group.
@@ -619,7 +631,15 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
         return nullptr;
     }
     const void* groupAhead = nullptr;
-    JobGroup* group = AllocateGroup(groupAhead);
+    JobGroup* group = AllocateGroup(groupAhead, true);
+    // None pooled: records of groups whose jobs are done may still wait in the queue for a
+    // worker to take their nodes. Released here, they come back to this thread's pool, so that
+    // a thread that schedules faster than the workers drain the queue reuses them instead of
+    // making new ones without bound.
+    if (group == nullptr && ReleaseTakenGroups())
+        group = AllocateGroup(groupAhead, true);
+    if (group == nullptr)
+        group = AllocateGroup(groupAhead, false);
     if (group == nullptr)
         return nullptr;
 
@@ -1170,15 +1190,31 @@ bool JobQueue::RunWork(bool spinning)
         Exec(first, jobs, TagPlus(first->GetGroup()->m_List.Tag(), 1), 0);
         return true;
     }
-    if ((node = m_GroupQueue->Dequeue()) != nullptr)
+    // With the oldest group, the groups queued behind it whose jobs others have taken already
+    // (waiters run their own groups' jobs while the nodes are still queued): one swap releases
+    // them all. Taken one swap each, the workers fell behind a waiter that outran them.
+    AtomicNode* nodes[AtomicQueue::kMaxRun];
+    const unsigned int taken = m_GroupQueue->DequeueRun(nodes, AtomicQueue::kMaxRun, 1, IsGroupOfTakenJobs);
+    if (taken != 0)
     {
         if (spinning)
             StopSpinning();
         WakeHelperForWaitingWork();
-        ExecuteQueuedGroup(node);
+        ExecuteQueuedGroup(nodes[0]);
+        for (unsigned int i = 1; i < taken; ++i)
+            ExecuteQueuedGroup(nodes[i]); // no jobs left: only releases the record
         return true;
     }
     return false;
+}
+
+bool JobQueue::ReleaseTakenGroups()
+{
+    AtomicNode* nodes[AtomicQueue::kMaxRun];
+    const unsigned int taken = m_GroupQueue->DequeueRun(nodes, AtomicQueue::kMaxRun, 0, IsGroupOfTakenJobs);
+    for (unsigned int i = 0; i < taken; ++i)
+        ExecuteQueuedGroup(nodes[i]);
+    return taken != 0;
 }
 
 void* JobQueue::WorkLoop(void* data)

@@ -183,8 +183,8 @@ class JobQueue
     JobQueue& operator=(const JobQueue&) = delete;
 
     static void* WorkLoop(void* queue);
-    // A worker's take: a run of jobs from the stack, else a group from the queue; false when
-    // there was none. spinning: the worker is counted as idle and stops being so when it runs.
+    // A worker's take: a run of jobs from the stack, else a group from the queue (with the groups
+    // done while queued right behind it); false when there was none. spinning: the worker is counted as idle and stops being so when it runs.
     bool RunWork(bool spinning);
     // CreateGroup with every job set to function(userData), or to forEach(userData, index).
     JobGroup* CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous,
@@ -209,6 +209,9 @@ class JobQueue
     // behindWaitingWork: one job was added while other work was waiting to be taken.
     void Signal(unsigned int n, bool behindWaitingWork = false);
     bool AnyWorkerSleeping() const;
+    // Dequeues and releases the oldest groups while their jobs have all been taken (at most
+    // AtomicQueue::kMaxRun); true when it released any.
+    bool ReleaseTakenGroups();
     // Drops the queue's hold on a group whose node was dequeued; recycles it when nothing else holds it.
     void ReleaseQueuedGroup(JobGroup* group);
     static void RecycleGroup(JobGroup* group);

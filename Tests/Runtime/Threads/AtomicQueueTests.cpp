@@ -81,6 +81,67 @@ TEST(AtomicQueue, EnqueueAllKeepsTheChainsOrder)
     EXPECT_EQ(queue.Dequeue(), nullptr);
 }
 
+namespace
+{
+bool IsBelow300(void* const* data)
+{
+    return reinterpret_cast<uintptr_t>(data[0]) < 300;
+}
+} // namespace
+
+TEST(AtomicQueue, DequeueRunTakesTheUnconditionalElementsThenWhileTheTestHolds)
+{
+    struct Case
+    {
+        unsigned int max, unconditional;
+        uintptr_t expected[5]; // the first words of the elements taken, 0 after the last
+    };
+    // The queue holds 100, 200, 300, 400 (IsBelow300 refuses the last two).
+    const Case cases[] = {
+        {4, 1, {100, 200}},           // stops at the first refused
+        {4, 0, {100, 200}},           // the oldest tested too
+        {1, 0, {100}},                // max bounds the run
+        {4, 3, {100, 200, 300}},      // unconditional ones are taken even when refused
+        {9, 9, {100, 200, 300, 400}}, // up to the end
+        {0, 0, {}},                   // nothing asked
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "max " << c.max << " unconditional " << c.unconditional);
+        AtomicNode dummy = {};
+        AtomicQueue queue(&dummy);
+        AtomicNode elements[4] = {};
+        for (int i = 0; i < 4; ++i)
+        {
+            for (int w = 0; w < 3; ++w)
+                elements[i].data[w] = reinterpret_cast<void*>(uintptr_t(100 * (i + 1) + w));
+            queue.Enqueue(&elements[i]);
+        }
+        AtomicNode* nodes[AtomicQueue::kMaxRun];
+        const unsigned int count = queue.DequeueRun(nodes, c.max, c.unconditional, IsBelow300);
+        unsigned int expected = 0;
+        while (expected < 5 && c.expected[expected] != 0)
+            ++expected;
+        ASSERT_EQ(count, expected);
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            // The nodes handed back are the old dummy and the elements before the new one.
+            EXPECT_EQ(nodes[i], i == 0 ? &dummy : &elements[i - 1]);
+            for (int w = 0; w < 3; ++w)
+                EXPECT_EQ(Word(nodes[i], w), c.expected[i] + w);
+        }
+        // The rest follows in order.
+        for (uintptr_t next = 100 * (count + 1); next <= 400; next += 100)
+        {
+            AtomicNode* node = queue.Dequeue();
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(Word(node, 0), next);
+        }
+        EXPECT_TRUE(queue.IsEmpty());
+        EXPECT_EQ(queue.DequeueRun(nodes, 4, 1, IsBelow300), 0u);
+    }
+}
+
 TEST(AtomicList, ClearSucceedsOnlyWithTheCurrentPointerAndTag)
 {
     AtomicList list;
@@ -158,16 +219,36 @@ void* ProducerEntry(void* userData)
     return nullptr;
 }
 
+// Called on words other consumers may be rewriting: it only looks at the value.
+bool IsEvenSequence(void* const* data)
+{
+    return (reinterpret_cast<uintptr_t>(data[1]) & 1) == 0;
+}
+
+struct ConsumerArgs
+{
+    QueueStress* stress;
+    // 0: Dequeue; otherwise runs of up to max, the first unconditional ones and then even sequences.
+    unsigned int max;
+    unsigned int unconditional;
+};
+
 void* ConsumerEntry(void* userData)
 {
-    QueueStress* stress = static_cast<QueueStress*>(userData);
+    const ConsumerArgs* args = static_cast<const ConsumerArgs*>(userData);
+    QueueStress* stress = args->stress;
     intptr_t last[QueueStress::kProducers];
     for (intptr_t& value : last)
         value = -1;
     for (;;)
     {
-        AtomicNode* node = stress->queue->Dequeue();
-        if (node == nullptr)
+        AtomicNode* nodes[AtomicQueue::kMaxRun];
+        unsigned int count;
+        if (args->max == 0)
+            count = (nodes[0] = stress->queue->Dequeue()) != nullptr ? 1 : 0;
+        else
+            count = stress->queue->DequeueRun(nodes, args->max, args->unconditional, IsEvenSequence);
+        if (count == 0)
         {
             if (__atomic_load_n(&stress->producersDone, __ATOMIC_SEQ_CST) == QueueStress::kProducers &&
                 stress->queue->IsEmpty())
@@ -175,20 +256,25 @@ void* ConsumerEntry(void* userData)
             sched_yield();
             continue;
         }
-        const uintptr_t producer = Word(node, 0);
-        const intptr_t sequence = (intptr_t)Word(node, 1);
-        stress->pool.Push(node);
-        if (producer >= QueueStress::kProducers || sequence >= QueueStress::kItemsPerProducer)
+        for (unsigned int i = 0; i < count; ++i)
         {
-            __atomic_store_n(&stress->orderBroken, true, __ATOMIC_SEQ_CST);
-            continue;
+            AtomicNode* node = nodes[i];
+            const uintptr_t producer = Word(node, 0);
+            const intptr_t sequence = (intptr_t)Word(node, 1);
+            stress->pool.Push(node);
+            if (producer >= QueueStress::kProducers || sequence >= QueueStress::kItemsPerProducer ||
+                (args->max != 0 && i >= args->unconditional && (sequence & 1) != 0))
+            {
+                __atomic_store_n(&stress->orderBroken, true, __ATOMIC_SEQ_CST);
+                continue;
+            }
+            // Each consumer's dequeues are a subsequence of the queue's order.
+            if (sequence <= last[producer])
+                __atomic_store_n(&stress->orderBroken, true, __ATOMIC_SEQ_CST);
+            last[producer] = sequence;
+            __atomic_add_fetch(&stress->seen[producer * QueueStress::kItemsPerProducer + sequence], 1,
+                               __ATOMIC_RELAXED);
         }
-        // Each consumer's dequeues are a subsequence of the queue's order.
-        if (sequence <= last[producer])
-            __atomic_store_n(&stress->orderBroken, true, __ATOMIC_SEQ_CST);
-        last[producer] = sequence;
-        __atomic_add_fetch(&stress->seen[producer * QueueStress::kItemsPerProducer + sequence], 1,
-                           __ATOMIC_RELAXED);
     }
     return nullptr;
 }
@@ -206,8 +292,11 @@ TEST(AtomicQueue, ManyProducersAndConsumersLoseNothingAndKeepEachProducersOrder)
     Thread consumers[QueueStress::kConsumers];
     Thread producers[QueueStress::kProducers];
     ProducerArgs args[QueueStress::kProducers];
-    for (Thread& consumer : consumers)
-        consumer.Run(ConsumerEntry, stress.get());
+    // Plain dequeues beside runs that start with one element or with none.
+    const ConsumerArgs consumerArgs[QueueStress::kConsumers] = {
+        {stress.get(), 0, 0}, {stress.get(), 5, 1}, {stress.get(), 0, 0}, {stress.get(), 100, 0}};
+    for (int i = 0; i < QueueStress::kConsumers; ++i)
+        consumers[i].Run(ConsumerEntry, const_cast<ConsumerArgs*>(&consumerArgs[i]));
     for (int i = 0; i < QueueStress::kProducers; ++i)
     {
         args[i] = ProducerArgs{stress.get(), uintptr_t(i)};

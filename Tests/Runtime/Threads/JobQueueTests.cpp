@@ -473,6 +473,44 @@ TEST(JobQueueNoWorkers, WorkerThatDequeuesAClaimedGroupOnlyReleasesIt)
     EXPECT_EQ(id.group->m_ActiveCount, 0u);
 }
 
+// A thread that schedules faster than the workers take nodes off the queue would otherwise need
+// a new record for every group while the records of groups it has already run wait in the queue.
+TEST(JobQueueNoWorkers, ThreadWithoutPooledRecordsReleasesThoseOfGroupsDoneWhileQueued)
+{
+    TestWatchdog watchdog(30);
+    JobQueueWithWorkers queue(0);
+    JobQueue& q = queue.Queue();
+
+    std::atomic<int> runs{0};
+    // Run through a dependency, so its node stays queued; a group not run yet waits behind it.
+    const JobGroupID done = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
+    q.ScheduleJob(Increment, &runs, done, JobQueue::kHighQueuePriority);
+    const JobGroupID waiting = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
+    EXPECT_TRUE(q.ExecuteJobFromHighPriorityStack());
+    EXPECT_EQ(runs.load(), 2);
+    EXPECT_EQ(done.group->m_ActiveCount, JobGroup::kQueuedFlag);
+
+    // A new thread has no records of its own; the shared pool is emptied for the test.
+    std::vector<AtomicNode*> pooled;
+    while (AtomicNode* node = JobQueue::g_GroupPool->Pop())
+        pooled.push_back(node);
+    JobGroup* created = nullptr;
+    std::thread(
+        [&]
+        {
+            created = q.CreateJob(Increment, &runs, JobGroupID());
+            q.WaitForJobGroup(q.ScheduleGroup(created, JobQueue::kHighQueuePriority));
+        })
+        .join();
+    EXPECT_EQ(created, done.group);
+    EXPECT_EQ(runs.load(), 3);
+    // The group behind it still had its job: that one was left to run.
+    q.WaitForJobGroup(waiting);
+    EXPECT_EQ(runs.load(), 4);
+    for (AtomicNode* node : pooled)
+        JobQueue::g_GroupPool->Push(node);
+}
+
 TEST(JobQueueNoWorkers, DestroyingWithWorkNobodyWaitedForRunsNothing)
 {
     TestWatchdog watchdog(30);
