@@ -72,6 +72,19 @@ void RecordThread(void* data)
 {
     *static_cast<std::thread::id*>(data) = std::this_thread::get_id();
 }
+
+// A normal-priority group run through a high-priority group that depends on it rather than
+// through a wait, so that its node stays queued. Both jobs count on runs.
+JobGroupID RunWhileQueued(JobQueue& q, std::atomic<int>& runs)
+{
+    const JobGroupID id = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
+    const JobGroupID dependent = q.ScheduleJob(Increment, &runs, id, JobQueue::kHighQueuePriority);
+    EXPECT_TRUE(q.ExecuteJobFromHighPriorityStack());
+    EXPECT_TRUE(q.HasJobGroupCompleted(id));
+    EXPECT_TRUE(q.HasJobGroupCompleted(dependent));
+    EXPECT_EQ(id.group->m_ActiveCount, JobGroup::kQueuedFlag);
+    return id;
+}
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(JobQueue, JobTest, ::testing::Values(0, 7), WorkerCountName);
@@ -459,14 +472,8 @@ TEST(JobQueueNoWorkers, WorkerThatDequeuesAClaimedGroupOnlyReleasesIt)
     JobQueue& q = queue.Queue();
 
     std::atomic<int> runs{0};
-    const JobGroupID id = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
-    // Claimed through a dependency rather than a wait, so the node stays queued.
-    const JobGroupID dependent = q.ScheduleJob(Increment, &runs, id, JobQueue::kHighQueuePriority);
-    EXPECT_TRUE(q.ExecuteJobFromHighPriorityStack());
+    const JobGroupID id = RunWhileQueued(q, runs);
     EXPECT_EQ(runs.load(), 2);
-    EXPECT_TRUE(q.HasJobGroupCompleted(id));
-    EXPECT_TRUE(q.HasJobGroupCompleted(dependent));
-    EXPECT_EQ(id.group->m_ActiveCount, JobGroup::kQueuedFlag);
     // Taking the node runs nothing more; it releases and recycles the record.
     EXPECT_TRUE(q.ExecuteJobFromQueue());
     EXPECT_EQ(runs.load(), 2);
@@ -482,13 +489,10 @@ TEST(JobQueueNoWorkers, ThreadWithoutPooledRecordsReleasesThoseOfGroupsDoneWhile
     JobQueue& q = queue.Queue();
 
     std::atomic<int> runs{0};
-    // Run through a dependency, so its node stays queued; a group not run yet waits behind it.
-    const JobGroupID done = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
-    q.ScheduleJob(Increment, &runs, done, JobQueue::kHighQueuePriority);
+    // A group not run yet waits behind the one run while queued.
+    const JobGroupID done = RunWhileQueued(q, runs);
     const JobGroupID waiting = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
-    EXPECT_TRUE(q.ExecuteJobFromHighPriorityStack());
     EXPECT_EQ(runs.load(), 2);
-    EXPECT_EQ(done.group->m_ActiveCount, JobGroup::kQueuedFlag);
 
     // A new thread has no records of its own; the shared pool is emptied for the test.
     std::vector<AtomicNode*> pooled;
