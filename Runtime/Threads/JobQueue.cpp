@@ -1200,9 +1200,9 @@ bool JobQueue::RunWork(bool spinning)
         if (spinning)
             StopSpinning();
         WakeHelperForWaitingWork();
-        ExecuteQueuedGroup(nodes[0]);
-        for (unsigned int i = 1; i < taken; ++i)
-            ExecuteQueuedGroup(nodes[i]); // no jobs left: only releases the record
+        // Past the first, no jobs are left: only the records are released.
+        for (unsigned int i = 0; i < taken; ++i)
+            ExecuteQueuedGroup(nodes[i]);
         return true;
     }
     return false;

@@ -184,7 +184,8 @@ class JobQueue
 
     static void* WorkLoop(void* queue);
     // A worker's take: a run of jobs from the stack, else a group from the queue (with the groups
-    // done while queued right behind it); false when there was none. spinning: the worker is counted as idle and stops being so when it runs.
+    // done while queued right behind it); false when there was none. spinning: the worker is
+    // counted as idle and stops being so when it runs.
     bool RunWork(bool spinning);
     // CreateGroup with every job set to function(userData), or to forEach(userData, index).
     JobGroup* CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous,
