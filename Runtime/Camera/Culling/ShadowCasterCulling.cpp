@@ -241,10 +241,16 @@ void CullCastersInOnePass(IndexList& slice, const SceneCullingParameters& parame
     for (int i = range.startIndex; i < end; ++i)
     {
         // The renderers lie apart from the nodes and from one another, and the caster flag is
-        // the first thing read from each: asked for a few nodes ahead, so that its line is on the
-        // way while the nodes before it are tested.
+        // the first thing read from each: its line is asked for a few nodes ahead, so that it is
+        // on the way while the nodes before it are tested. The flag's own line, not the
+        // renderer's first: renderers are not line-aligned, and for about half of them the flag
+        // lies in the next line.
         if (i + kCasterReadAhead < end)
-            __builtin_prefetch(nodes[i + kCasterReadAhead].renderer);
+        {
+            const BaseRenderer* ahead = nodes[i + kCasterReadAhead].renderer;
+            if (ahead != nullptr)
+                __builtin_prefetch(&ahead->m_CastShadows);
+        }
         const Orvex::SceneNode& node = nodes[i];
         const AABB& box = bounds[i];
         if (!IsNodeVisibleFast(node, parameters) || !PassesCasterTests(node, box, context))
