@@ -1,5 +1,7 @@
 // A 4 MiB file:// URL read by a script through WWW into its bytes, beside libcurl's easy interface
-// reading the same URL into memory and one copy of it into a managed byte array.
+// reading the same URL into memory and one copy of it into a managed byte array; and, as the
+// floor, that same transfer on a thread of its own that the caller waits for, as WWW's request
+// thread does, before the copy.
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -83,7 +86,19 @@ size_t Append(void* data, size_t size, size_t count, void* sink)
     return size * count;
 }
 
-void BM_CurlEasyFile(benchmark::State& state)
+// One transfer of the URL into memory; false when libcurl did not read the whole file.
+bool CurlReadFile(std::vector<unsigned char>& bytes)
+{
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, FileURL().c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    return result == CURLE_OK && bytes.size() == kFileSize;
+}
+
+template <bool OnItsOwnThread> void BM_CurlEasyFile(benchmark::State& state)
 {
     if (FileURL().empty())
     {
@@ -94,16 +109,15 @@ void BM_CurlEasyFile(benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<unsigned char> bytes;
-        CURL* curl = curl_easy_init();
-        curl_easy_setopt(curl, CURLOPT_URL, FileURL().c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
-        const CURLcode result = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
+        bool read = false;
+        if (OnItsOwnThread)
+            std::thread([&] { read = CurlReadFile(bytes); }).join();
+        else
+            read = CurlReadFile(bytes);
         MonoArray* array = mono_array_new(mono_domain_get(), byteClass, bytes.size());
         memcpy(mono_array_addr_with_size(array, 1, 0), bytes.data(), bytes.size());
         benchmark::DoNotOptimize(array);
-        if (result != CURLE_OK || bytes.size() != kFileSize)
+        if (!read)
         {
             state.SkipWithError("libcurl did not read the file");
             return;
@@ -113,5 +127,7 @@ void BM_CurlEasyFile(benchmark::State& state)
 }
 
 BENCHMARK(BM_WWWRead)->Name("WWWFile4MiB/Orvex")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurlEasyFile)->Name("WWWFile4MiB/CurlEasyFile")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlEasyFile<false>)->Name("WWWFile4MiB/CurlEasyFile")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlEasyFile<true>)->Name("WWWFile4MiBFloor/OrvexRequestThread")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlEasyFile<false>)->Name("WWWFile4MiBFloor/CurlEasyFile")->Unit(benchmark::kMillisecond);
 } // namespace
