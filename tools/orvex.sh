@@ -2,7 +2,8 @@
 # Set-up, build and run for a fresh Debian 12 machine (run as root).
 #   tools/orvex.sh run    install what is missing, build, run the sample game the build makes headless
 #                         (-batchmode) until Ctrl-C or, after ORVEX_RUN_SECONDS (5), SIGTERM; its
-#                         images go into ORVEX_SAMPLE_OUTPUT (the build folder)
+#                         images go into ORVEX_SAMPLE_OUTPUT (the build folder), its screenshots
+#                         into the game's data folder and are copied there too
 #   tools/orvex.sh test   install what is missing, build, run every test
 #   tools/orvex.sh sanitize  install what is missing, build the tests with ASan and UBSan into
 #                         build-sanitize (benchmarks off) and run every test; a UBSan report fails
@@ -140,10 +141,12 @@ case "${1:-test}" in
         # checker.png and tint.png go beside the build's game unless ORVEX_SAMPLE_OUTPUT says otherwise.
         ORVEX_SAMPLE_OUTPUT=${ORVEX_SAMPLE_OUTPUT:-$build} timeout --preserve-status -s TERM "${ORVEX_RUN_SECONDS:-5}" \
             "$build/Game.app/Contents/MacOS/OrvexPlayer" -batchmode
-        # The script's screenshot is written into the data folder; shown beside the build's game.
-        if [ -f "$build/Game.app/Contents/Data/Crate.png" ]; then
-            cp "$build/Game.app/Contents/Data/Crate.png" "$build/Crate.png"
-        fi
+        # The script's screenshots are written into the data folder; shown beside the build's game.
+        for shot in "$build"/Game.app/Contents/Data/*.png; do
+            if [ -f "$shot" ]; then
+                cp "$shot" "$build/"
+            fi
+        done
         ;;
     test)
         ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120

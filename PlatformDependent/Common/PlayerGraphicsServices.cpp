@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -145,6 +146,10 @@ class PlayerScreenDisplay : public PlayerDisplay
     bool HasQualitySettings() override { return GetQualitySettingsPtr() != nullptr; }
     int GetVSyncCount() override
     {
+        // The headless screen presents nothing, so no vertical sync would ever pace its frames:
+        // they keep to the script's target rate instead.
+        if (IsBatchmode())
+            return 0;
         const QualitySettings* quality = GetQualitySettingsPtr();
         return quality != nullptr ? quality->GetCurrent().vSyncCount : 0;
     }

@@ -76,6 +76,9 @@ struct RunOptions
     std::vector<std::string> unset;                               // removed from the environment
     std::vector<std::string>* threadNames = nullptr; // when set: the player's threads, just before the signal
     std::function<void()> beforeSignal;              // when set: runs just before the signal
+    // When set: sees the player and its output so far after each read (and each idle poll); the
+    // signal is sent once it returns true, as for stopAfter.
+    std::function<bool(pid_t player, const std::string& output)> stopWhen;
     std::function<void(const std::string& home)> afterExit; // when set: sees the run's home before it goes
 };
 
@@ -194,7 +197,8 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
                 break; // every writer closed: the player has ended
             run.output.append(buffer, (size_t)got);
         }
-        if (!terminated && !stopAfter.empty() && run.output.find(stopAfter) != std::string::npos)
+        if (!terminated && ((!stopAfter.empty() && run.output.find(stopAfter) != std::string::npos) ||
+                            (options.stopWhen && options.stopWhen(child, run.output))))
         {
             if (options.threadNames != nullptr)
                 *options.threadNames = ThreadNames(child);
@@ -1645,6 +1649,302 @@ TEST(SampleGameTest, TheGICameraDrawsTheFloorsIrradianceAndItsDebugOverlay)
         RemoveTemporaryFolder(folder);
     };
     RunSideBySide({false, true}, row);
+}
+
+// The processor time a process has used so far (all its threads), in seconds; -1 when unknown.
+double ProcessCpuSeconds(pid_t process)
+{
+    const std::string stat = ReadWholeFile("/proc/" + std::to_string(process) + "/stat");
+    // The command name in parentheses may hold spaces: the fields after it count from its end.
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos)
+        return -1.0;
+    unsigned long long user = 0, system = 0;
+    if (sscanf(stat.c_str() + name + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
+               &system) != 2)
+        return -1.0;
+    return (double)(user + system) / (double)sysconf(_SC_CLK_TCK);
+}
+
+// After their captures the sample's frames are paced. Headless there is nothing to draw: each
+// frame waits out the period of the default target rate, 1000 frames a second (1/1000 s less
+// 0.1 ms, so about 1,111 frames), asleep for the most of it. The window's frames come from the
+// application's timer at the display's rate (60 on the private X server) and are drawn by the
+// software renderer, which is what its processor time goes to. Counted from the "Update" lines the
+// probe prints every hundredth frame; the bounds leave room for a loaded machine, while an unpaced
+// loop (hundreds of thousands of frames, a whole processor) and a headless loop held to a display
+// rate (60 frames) are far outside them.
+TEST(SampleGameTest, FramesAfterTheCapturesArePacedAndTheHeadlessOnesLeaveTheProcessorIdle)
+{
+    const struct Case
+    {
+        bool windowed;
+        int windowSeconds; // counted over at least this long
+        double maxRate;    // frames a second
+        double minRate;
+        double maxCpu; // processors' worth of time; below 0: not checked
+    } cases[] = {{false, 2, 1250.0, 300.0, 0.25}, {true, 3, 66.0, 0.0, -1.0}};
+    RunSideBySide(cases,
+                  [](const Case& c)
+                  {
+                      SCOPED_TRACE(c.windowed ? "windowed" : "batch mode");
+                      struct Mark
+                      {
+                          int frame = -1;
+                          std::chrono::steady_clock::time_point at;
+                          double cpu = 0.0;
+                      };
+                      Mark first, last;
+                      size_t scanned = 0;
+                      bool capturesDone = false;
+                      const std::string folder = MakeTemporaryFolder("orvex-pacing");
+                      ASSERT_FALSE(folder.empty());
+                      XvfbServer server("1024x768x24");
+                      RunOptions options;
+                      options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
+                      if (c.windowed)
+                      {
+                          ASSERT_FALSE(server.Display().empty());
+                          options.arguments = {"-screen-width", "640", "-screen-height", "480"};
+                          options.display = server.Display();
+                      }
+                      options.stopWhen = [&](pid_t player, const std::string& output)
+                      {
+                          for (size_t end; (end = output.find('\n', scanned)) != std::string::npos;
+                               scanned = end + 1)
+                          {
+                              const std::string line = output.substr(scanned, end - scanned);
+                              if (line == "Wrote GIOverlay.png")
+                                  capturesDone = true;
+                              int frame = 0;
+                              if (!capturesDone || sscanf(line.c_str(), "Update %d", &frame) != 1)
+                                  continue;
+                              Mark mark;
+                              mark.frame = frame;
+                              mark.at = std::chrono::steady_clock::now();
+                              mark.cpu = ProcessCpuSeconds(player);
+                              if (first.frame < 0)
+                                  first = mark;
+                              else if (mark.at - first.at >= std::chrono::seconds(c.windowSeconds))
+                              {
+                                  last = mark;
+                                  return true;
+                              }
+                          }
+                          return false;
+                      };
+                      // A copy of the sample: the screenshots go into a data folder of the row's own.
+                      const std::string bundle = CopySampleGame(folder);
+                      ASSERT_FALSE(bundle.empty());
+                      const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "", options);
+                      RemoveTemporaryFolder(folder);
+                      EXPECT_EQ(run.exitCode, 0) << run.output;
+                      ASSERT_GE(last.frame, 0) << run.output;
+                      ASSERT_GE(first.cpu, 0.0);
+                      const double seconds = std::chrono::duration<double>(last.at - first.at).count();
+                      const double frames = last.frame - first.frame;
+                      EXPECT_LE(frames / seconds, c.maxRate) << frames << " frames in " << seconds << " s";
+                      EXPECT_GE(frames / seconds, c.minRate) << frames << " frames in " << seconds << " s";
+                      // Every thread of the player counted.
+                      if (c.maxCpu >= 0.0)
+                      {
+                          EXPECT_LE((last.cpu - first.cpu) / seconds, c.maxCpu)
+                              << last.cpu - first.cpu << " s of processor time in " << seconds << " s";
+                      }
+                  });
+}
+
+// One table row of the README's account of what the run shows: what a line or picture is, and
+// the frame it belongs to.
+struct ReadmeRow
+{
+    std::string frame;                 // the "Frame" column
+    std::vector<std::string> lines;    // printed lines; "…" stands for any text within the line
+    std::vector<std::string> pictures; // "build/<name>.png" as the table names them, without "build/"
+};
+
+// The rows of the table under the README's "What `run` shows": the code spans of its "It prints
+// or writes" column.
+std::vector<ReadmeRow> ReadReadmeSampleTable(const std::string& readme)
+{
+    std::vector<ReadmeRow> rows;
+    const size_t section = readme.find("\n## What `run` shows\n");
+    if (section == std::string::npos)
+        return rows;
+    const auto cells = [](const std::string& line)
+    {
+        std::vector<std::string> out;
+        size_t from = line.find('|') + 1;
+        for (size_t bar; (bar = line.find('|', from)) != std::string::npos; from = bar + 1)
+        {
+            std::string cell = line.substr(from, bar - from);
+            cell.erase(0, cell.find_first_not_of(' '));
+            cell.erase(cell.find_last_not_of(' ') + 1);
+            out.push_back(cell);
+        }
+        return out;
+    };
+    int printsColumn = -1, frameColumn = -1;
+    bool inTable = false;
+    for (size_t at = section + 1, end; (end = readme.find('\n', at)) != std::string::npos; at = end + 1)
+    {
+        const std::string line = readme.substr(at, end - at);
+        if (line.rfind("## ", 0) == 0 && at != section + 1)
+            break;
+        if (line.empty() || line[0] != '|')
+        {
+            if (inTable)
+                break;
+            continue;
+        }
+        const std::vector<std::string> row = cells(line);
+        if (!inTable)
+        {
+            inTable = true;
+            for (size_t c = 0; c < row.size(); ++c)
+            {
+                if (row[c] == "It prints or writes")
+                    printsColumn = (int)c;
+                if (row[c] == "Frame")
+                    frameColumn = (int)c;
+            }
+            continue;
+        }
+        if (row.empty() || row[0].rfind("---", 0) == 0 || printsColumn < 0 || frameColumn < 0 ||
+            (int)row.size() <= printsColumn)
+            continue;
+        ReadmeRow entry;
+        entry.frame = row[(size_t)frameColumn];
+        const std::string& cell = row[(size_t)printsColumn];
+        for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open))
+        {
+            const size_t close = cell.find('`', open + 1);
+            if (close == std::string::npos)
+                break;
+            const std::string span = cell.substr(open + 1, close - open - 1);
+            if (span.rfind("build/", 0) == 0)
+                entry.pictures.push_back(span.substr(6));
+            else
+                entry.lines.push_back(span);
+            open = close + 1;
+        }
+        rows.push_back(entry);
+    }
+    return rows;
+}
+
+// Whether a line (without its leading and trailing blanks) matches the pattern, whose "…" stands
+// for any text.
+bool LineMatches(std::string line, const std::string& pattern)
+{
+    line.erase(0, line.find_first_not_of(" \t"));
+    line.erase(line.find_last_not_of(" \t\r") + 1);
+    const std::string kAny = "\xE2\x80\xA6";
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (size_t at; (at = pattern.find(kAny, from)) != std::string::npos; from = at + kAny.size())
+        pieces.push_back(pattern.substr(from, at - from));
+    pieces.push_back(pattern.substr(from));
+    if (pieces.size() == 1)
+        return line == pattern;
+    if (line.compare(0, pieces.front().size(), pieces.front()) != 0 || line.size() < pieces.back().size() ||
+        line.compare(line.size() - pieces.back().size(), pieces.back().size(), pieces.back()) != 0)
+        return false;
+    size_t at = pieces.front().size();
+    const size_t limit = line.size() - pieces.back().size();
+    for (size_t i = 1; i + 1 < pieces.size(); ++i)
+    {
+        at = line.find(pieces[i], at);
+        if (at == std::string::npos || at + pieces[i].size() > limit)
+            return false;
+        at += pieces[i].size();
+    }
+    return at <= limit;
+}
+
+bool OutputHasLine(const std::string& output, const std::string& pattern)
+{
+    for (size_t at = 0, end; at < output.size(); at = end + 1)
+    {
+        end = output.find('\n', at);
+        if (end == std::string::npos)
+            end = output.size();
+        if (LineMatches(output.substr(at, end - at), pattern))
+            return true;
+    }
+    return false;
+}
+
+TEST(SampleGameTest, ReadmeLineMatchingTakesTheEllipsisForAnyText)
+{
+    const struct
+    {
+        const char* line;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {"Update 1", "Update 1", true},
+        {"Update 10", "Update 1", false},                               // a whole line without an ellipsis
+        {"    Renderer: llvmpipe (LLVM)", "Renderer: llvmpipe…", true}, // leading blanks do not count
+        {"Shader warmup: 24 shaders 50 combinations 3.4s", "Shader warmup: … shaders … combinations …s",
+         true},
+        {"Shader warmup: 24 shaders", "Shader warmup: … shaders … combinations …s", false},
+        {"Setting up 3 worker threads for Enlighten.", "Setting up … worker threads for Enlighten.", true},
+        {"Setting up worker threads", "Setting up … worker threads for Enlighten.", false},
+        {"aba", "ab…ba", false}, // the pieces may not overlap
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.matches, LineMatches(c.line, c.pattern)) << c.line << " / " << c.pattern;
+}
+
+// The README's table of what the run shows is what a run of the sample shows: each row's lines
+// are printed (those of the "quit" row once the player is asked to quit) and its pictures are
+// written, the screenshots into the data folder, the rest into ORVEX_SAMPLE_OUTPUT.
+TEST(SampleGameTest, EveryLineAndPictureOfTheReadmesTableComesInARun)
+{
+    const std::vector<ReadmeRow> rows = ReadReadmeSampleTable(ReadWholeFile(ORVEX_SOURCE_DIR "/README.md"));
+    ASSERT_GE(rows.size(), 10u);
+    std::vector<std::string> beforeQuit;
+    size_t pictures = 0;
+    for (const ReadmeRow& row : rows)
+    {
+        pictures += row.pictures.size();
+        if (row.frame != "quit")
+            beforeQuit.insert(beforeQuit.end(), row.lines.begin(), row.lines.end());
+    }
+    ASSERT_GE(pictures, 10u);
+    const std::string folder = MakeTemporaryFolder("orvex-readme");
+    ASSERT_FALSE(folder.empty());
+    const std::string bundle = CopySampleGame(folder);
+    ASSERT_FALSE(bundle.empty());
+    const std::string output = folder + "/out";
+    MakeFolders(output);
+    RunOptions options;
+    options.environment = {{"ORVEX_SAMPLE_OUTPUT", output}};
+    // Until every line before the quit is in, or, with one missing, frame 1000 (a second after the
+    // captures; the table lists nothing later).
+    size_t seen = 0;
+    options.stopWhen = [&](pid_t, const std::string& text)
+    {
+        while (seen < beforeQuit.size() && OutputHasLine(text, beforeQuit[seen]))
+            ++seen;
+        return seen == beforeQuit.size() || text.find("\nUpdate 1000\n") != std::string::npos;
+    };
+    const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const ReadmeRow& row : rows)
+    {
+        for (const std::string& line : row.lines)
+            EXPECT_TRUE(OutputHasLine(run.output, line)) << "frame " << row.frame << ": " << line;
+        for (const std::string& picture : row.pictures)
+        {
+            int width = 0, height = 0;
+            const bool written = !ReadPngRgb(output + "/" + picture, width, height).empty() ||
+                                 !ReadPngRgb(bundle + "/Contents/Data/" + picture, width, height).empty();
+            EXPECT_TRUE(written) << "frame " << row.frame << ": " << picture;
+        }
+    }
+    RemoveTemporaryFolder(folder);
 }
 
 } // namespace
