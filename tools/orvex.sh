@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and run for a fresh Debian 12 machine (run as root).
 #   tools/orvex.sh run    install what is missing, build, run the sample game the build makes headless
-#                         (-batchmode) until Ctrl-C or, after ORVEX_RUN_SECONDS (5), SIGTERM; its
+#                         (-batchmode) until Ctrl-C or, after ORVEX_RUN_SECONDS (10), SIGTERM; its
 #                         images go into ORVEX_SAMPLE_OUTPUT (the build folder), its screenshots
 #                         into the game's data folder and are copied there too
 #   tools/orvex.sh test   install what is missing, build, run every test
@@ -139,7 +139,7 @@ case "${1:-test}" in
     run)
         # The player quits cleanly on SIGTERM and on Ctrl-C (SIGINT) and exits 0. The script's
         # checker.png and tint.png go beside the build's game unless ORVEX_SAMPLE_OUTPUT says otherwise.
-        ORVEX_SAMPLE_OUTPUT=${ORVEX_SAMPLE_OUTPUT:-$build} timeout --preserve-status -s TERM "${ORVEX_RUN_SECONDS:-5}" \
+        ORVEX_SAMPLE_OUTPUT=${ORVEX_SAMPLE_OUTPUT:-$build} timeout --preserve-status -s TERM "${ORVEX_RUN_SECONDS:-10}" \
             "$build/Game.app/Contents/MacOS/OrvexPlayer" -batchmode
         # The script's screenshots are written into the data folder; shown beside the build's game.
         for shot in "$build"/Game.app/Contents/Data/*.png; do
