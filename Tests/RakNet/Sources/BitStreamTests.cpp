@@ -329,9 +329,9 @@ TEST(BitStreamTests, EveryTruncatedPrefixOfARecordedStreamFailsWithoutOverRead)
     for (unsigned length = 0; length <= total; ++length)
     {
         // An exact-size heap block, so that a read past it is caught.
-        std::vector<unsigned char> bytes(recorded.GetData(), recorded.GetData() + length);
         unsigned char* block = (unsigned char*)malloc(length > 0 ? length : 1);
-        memcpy(block, bytes.data(), length);
+        if (length > 0)
+            memcpy(block, recorded.GetData(), length);
         BitStream stream(block, length, false);
         bool bit;
         unsigned short u16;
