@@ -6,7 +6,7 @@ using System.Runtime.CompilerServices;
 
 namespace OrvexEngine
 {
-    public struct Vector2
+    public partial struct Vector2
     {
         public float x, y;
         public Vector2(float x, float y) { this.x = x; this.y = y; }
@@ -16,8 +16,8 @@ namespace OrvexEngine
         public float x, y, z;
         public Vector3(float x, float y, float z) { this.x = x; this.y = y; this.z = z; }
     }
-    public struct Vector4 { public float x, y, z, w; }
-    public struct Rect
+    public partial struct Vector4 { public float x, y, z, w; }
+    public partial struct Rect
     {
         float m_XMin, m_YMin, m_Width, m_Height;
         public Rect(float x, float y, float width, float height)
@@ -53,12 +53,12 @@ namespace OrvexEngine
         public int refreshRate { get { return m_RefreshRate; } set { m_RefreshRate = value; } }
     }
     public struct Particle {}
-    public struct Color
+    public partial struct Color
     {
         public float r, g, b, a;
         public Color(float r, float g, float b, float a) { this.r = r; this.g = g; this.b = b; this.a = a; }
     }
-    public struct Color32 { public byte r, g, b, a; }
+    public partial struct Color32 { public byte r, g, b, a; }
     public struct RaycastHit {}
     public struct RaycastHit2D {}
     public struct LayerMask

@@ -152,7 +152,7 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern Vector3 INTERNAL_CALL_Internal_GetClosestPoint(ref Bounds bounds, ref Vector3 point);
     }
 
-    public struct Mathf
+    public partial struct Mathf
     {
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ClosestPowerOfTwo(int value);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern float GammaToLinearSpace(float value);

@@ -445,6 +445,61 @@ namespace OrvexEngine
         public Vector3 TransformPoint(Vector3 position) { return INTERNAL_CALL_TransformPoint(this, ref position); }
         public Vector3 InverseTransformPoint(Vector3 position) { return INTERNAL_CALL_InverseTransformPoint(this, ref position); }
 
+        // The world axes of the transform's rotation; setting one turns the transform to face it.
+        public Vector3 forward { get { return rotation * Vector3.forward; } set { rotation = Quaternion.LookRotation(value); } }
+        public Vector3 right { get { return rotation * Vector3.right; } set { rotation = Quaternion.FromToRotation(Vector3.right, value); } }
+        public Vector3 up { get { return rotation * Vector3.up; } set { rotation = Quaternion.FromToRotation(Vector3.up, value); } }
+        // Degrees.
+        public Vector3 eulerAngles { get { return rotation.eulerAngles; } set { rotation = Quaternion.Euler(value); } }
+
+        // Along the transform's own axes (Self) or the world's.
+        public void Translate(Vector3 translation) { Translate(translation, Space.Self); }
+        public void Translate(Vector3 translation, Space relativeTo)
+        {
+            if (relativeTo == Space.World)
+                position += translation;
+            else
+                position += TransformDirection(translation);
+        }
+        public void Translate(float x, float y, float z) { Translate(new Vector3(x, y, z), Space.Self); }
+        public void Translate(float x, float y, float z, Space relativeTo) { Translate(new Vector3(x, y, z), relativeTo); }
+        // Along the axes of another transform; the world's when it is null.
+        public void Translate(Vector3 translation, Transform relativeTo)
+        {
+            if (relativeTo)
+                position += relativeTo.TransformDirection(translation);
+            else
+                position += translation;
+        }
+
+        // Euler angles in degrees, z then x then y, about the transform's own axes (Self) or the world's.
+        public void Rotate(Vector3 eulerAngles) { Rotate(eulerAngles, Space.Self); }
+        public void Rotate(Vector3 eulerAngles, Space relativeTo)
+        {
+            Quaternion turn = Quaternion.Euler(eulerAngles.x, eulerAngles.y, eulerAngles.z);
+            if (relativeTo == Space.Self)
+                localRotation = localRotation * turn;
+            else
+                rotation = turn * rotation;
+        }
+        public void Rotate(float xAngle, float yAngle, float zAngle) { Rotate(new Vector3(xAngle, yAngle, zAngle), Space.Self); }
+        public void Rotate(float xAngle, float yAngle, float zAngle, Space relativeTo) { Rotate(new Vector3(xAngle, yAngle, zAngle), relativeTo); }
+        public void Rotate(Vector3 axis, float angle) { Rotate(axis, angle, Space.Self); }
+        public void Rotate(Vector3 axis, float angle, Space relativeTo)
+        {
+            if (relativeTo == Space.Self)
+                RotateAroundLocal(axis, angle);
+            else
+                RotateAround(axis, angle);
+        }
+        // Degrees about an axis through a world point: the position swings round it too.
+        public void RotateAround(Vector3 point, Vector3 axis, float angle)
+        {
+            Vector3 offset = position - point;
+            position = point + Quaternion.AngleAxis(angle, axis) * offset;
+            INTERNAL_CALL_RotateAroundInternal(this, ref axis, angle * kDegreesToRadians);
+        }
+
         public IEnumerator GetEnumerator()
         {
             for (int i = 0; i < childCount; ++i)
