@@ -53,12 +53,14 @@
 // Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it first: the
 // script's fields are written from a live instance on the managed runtime, started on that folder.
 #include "tools/SampleGame/GUIShaders.h"
+#include "tools/SampleGame/PrimitiveMeshes.h"
 #include "tools/SampleGame/SampleShaders.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/HaloManager.h"
@@ -752,6 +754,72 @@ bool AddGameSkin(FileContents& builtins)
     return true;
 }
 
+// Outside the built-in table's range of identifiers.
+const SInt64 kStandardShaderLocalID = 200;
+
+// The rest of the built-in table: the primitive meshes, the helper shaders that engine code asks
+// for by name, the default material's shader "Standard" (outside the table: the script mapper names
+// it), the sprite material, the player's little pictures and the engine's own script assets.
+bool AddBuiltinAssets(FileContents& builtins, std::map<SInt64, Shader*>& shaders)
+{
+    const struct
+    {
+        PrimitiveMeshKind kind;
+        const char* name;
+        SInt64 localID;
+    } meshes[] = {{kPrimitiveCube, "Cube", 10202},         {kPrimitiveCylinder, "Cylinder", 10206},
+                  {kPrimitiveSphere, "Sphere", 10207},     {kPrimitiveCapsule, "Capsule", 10208},
+                  {kPrimitivePlane, "Plane", 10209},       {kPrimitiveQuad, "Quad", 10210},
+                  {kPrimitiveIcosphere, "icosphere", 10211}, {kPrimitiveIcosahedron, "icosahedron", 10212},
+                  {kPrimitivePyramid, "pyramid", 10213},   {kPrimitiveSphere, "Sphere", 10200},
+                  {kPrimitiveCylinder, "Cylinder", 10203}, {kPrimitivePlane, "Plane", 10204},
+                  {kPrimitiveCapsule, "Capsule", 10205}};
+    for (const auto& m : meshes)
+    {
+        Mesh* mesh = MakePrimitiveMesh(m.kind, m.name);
+        if (mesh == nullptr)
+            return false;
+        builtins.Add(*mesh, m.localID);
+    }
+    const std::pair<const char*, SInt64> texts[] = {{kBuiltinCameraDepthNormalsShaderText, 62},
+                                                    {kCombineDepthNormalsShaderText, 65},
+                                                    {kSpritesDefaultShader, 10753},
+                                                    {kGIMaterialMappingShaderText, 15000},
+                                                    {kStandardShader, kStandardShaderLocalID}};
+    for (const auto& text : texts)
+    {
+        Shader* shader = static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+        if (shader == nullptr)
+            return false;
+        shader->SetScriptDontDirty(text.first);
+        builtins.Add(*shader, text.second);
+        shaders[text.second] = shader;
+    }
+    Orvex::Material& sprites = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    sprites.SetName("Sprites-Default");
+    sprites.SetShaderPPtr(PPtr<Shader>(shaders[10753]));
+    builtins.Add(sprites, 10754);
+    const std::pair<const char*, SInt64> pictures[] = {
+        {"EscToExit_back", 10401}, {"EscToExit_text", 10402}, {"WarningSign", 10411}};
+    for (const auto& picture : pictures)
+    {
+        Texture2D* texture = MakeSkinTexture(picture.first, 200, 255);
+        if (texture == nullptr)
+            return false;
+        builtins.Add(*texture, picture.second);
+    }
+    const std::pair<const char*, SInt64> scripts[] = {
+        {"DeveloperConsole", 11998}, {"UserAuthorizationDialog", 11999}, {"GUISkin", 12001}};
+    for (const auto& named : scripts)
+    {
+        MonoScript& script = *static_cast<MonoScript*>(Produce(MonoScript::GetClassIDStatic()));
+        script.InitializeAndRegisterScript(std::string(), named.first, kEngineNameSpace, kEngineAssemblyName, false);
+        script.SetName(named.first);
+        builtins.Add(script, named.second);
+    }
+    return true;
+}
+
 // The built-in resources the player finds by name: the shaders' texts, parsed when they load, and
 // the built-in font. The font's shader is returned for the sample's own font material.
 Shader* AddBuiltinResources(FileContents& builtins, std::map<SInt64, Shader*>& shaders)
@@ -802,7 +870,7 @@ Shader* AddBuiltinResources(FileContents& builtins, std::map<SInt64, Shader*>& s
     if (soft == nullptr)
         return nullptr;
     builtins.Add(*soft, 10001);
-    return fontShader;
+    return AddBuiltinAssets(builtins, shaders) ? fontShader : nullptr;
 }
 
 // The realtime GI stage's system: output 11 x 11 at the corner of a 16 x 16 atlas, the floor's
@@ -1184,6 +1252,8 @@ int main(int argc, char** argv)
         {"Hidden/Shadow-ScreenBlurRotated", kBuiltinShadowBlurRotatedShaderLocalID}};
     for (const auto& named : namedBuiltins)
         mapper->AddBuiltinShader(named.first, PPtr<Shader>(builtinShaders[named.second]));
+    // New primitives' default material finds its shader by this name.
+    mapper->AddBuiltinShader("Standard", PPtr<Shader>(builtinShaders[kStandardShaderLocalID]));
     MonoScript* invertScript = MakeScript("Invert");
     if (invertScript == nullptr)
         return Fail("the script class Invert is not in Assembly-CSharp.dll");
@@ -1290,6 +1360,8 @@ int main(int argc, char** argv)
     // Turned 45 degrees about y: the camera sees two faces, one towards the sun and one away.
     static_cast<Transform&>(crate.GetComponentAtIndex(0))
         .SetLocalRotation(Quaternionf(0.0f, 0.38268343f, 0.0f, 0.9238795f));
+    // Scripts find it as the main camera.
+    mainCamera.SetTag(kMainCameraTag);
     Transform& cameraTransform = static_cast<Transform&>(mainCamera.GetComponentAtIndex(0));
     cameraTransform.SetParent(&stageTransform);
     cameraTransform.SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
@@ -1510,31 +1582,40 @@ int main(int argc, char** argv)
         mainData.Add(probe);
     }
 
-    // "Sign": one full block (U+2588) in the sample font, centred at (1.2, -0.3, -1) before the
-    // crate's right side, 32 pixels drawn at 0.005 units each, in amber. Its renderer's one slot is
-    // left empty for the font's material, its mesh for the text mesh's own.
-    Orvex::GameObject& sign = CreateGameObject("Sign", "Transform", "MeshRenderer", nullptr);
-    Transform& signTransform = static_cast<Transform&>(sign.GetComponentAtIndex(0));
-    signTransform.SetParent(&stageTransform);
-    signTransform.SetLocalPosition(Vector3f(1.2f, -0.3f, -1.0f));
-    MeshRenderer& signRenderer = static_cast<MeshRenderer&>(sign.GetComponentAtIndex(1));
-    signRenderer.SetMaterialCount(1);
-    TextRenderingPrivate::TextMesh* signText =
-        static_cast<TextRenderingPrivate::TextMesh*>(AddComponent(sign, "TextMesh", nullptr));
-    if (signText == nullptr)
-        return Fail("the sign's text mesh could not be added");
-    signText->SetFont(PPtr<TextRenderingPrivate::Font>(sampleFont));
-    signText->SetText("\xE2\x96\x88");
-    signText->SetCharacterSize(0.05f);
-    signText->SetAnchor(4);
-    signText->SetAlignment(1);
-    signText->SetColor(ColorRGBA32(255, 204, 0, 255));
-    // What laying it out here handed the renderer is the player's to make again.
-    signRenderer.SetSharedMesh(PPtr<Mesh>());
-    signRenderer.SetMaterial(PPtr<Orvex::Material>(), 0);
-    mainData.Add(sign);
-    for (int i = 0; i < sign.GetComponentCount(); ++i)
-        mainData.Add(sign.GetComponentAtIndex(i));
+    // A text mesh under "Stage" in the sample font, 32 pixels drawn at 0.005 units each, centred on
+    // its position. Its renderer's one slot is left empty for the font's material, its mesh for the
+    // text mesh's own: what laying it out here handed the renderer is the player's to make again.
+    const auto addTextMesh = [&](const char* name, const Vector3f& position, const char* text,
+                                 const ColorRGBA32& color, int layer) {
+        Orvex::GameObject& object = CreateGameObject(name, "Transform", "MeshRenderer", nullptr);
+        object.SetLayer(layer);
+        Transform& transform = static_cast<Transform&>(object.GetComponentAtIndex(0));
+        transform.SetParent(&stageTransform);
+        transform.SetLocalPosition(position);
+        MeshRenderer& renderer = static_cast<MeshRenderer&>(object.GetComponentAtIndex(1));
+        renderer.SetMaterialCount(1);
+        TextRenderingPrivate::TextMesh* mesh =
+            static_cast<TextRenderingPrivate::TextMesh*>(AddComponent(object, "TextMesh", nullptr));
+        if (mesh == nullptr)
+            return false;
+        mesh->SetFont(PPtr<TextRenderingPrivate::Font>(sampleFont));
+        mesh->SetText(text);
+        mesh->SetCharacterSize(0.05f);
+        mesh->SetAnchor(4);
+        mesh->SetAlignment(1);
+        mesh->SetColor(color);
+        renderer.SetSharedMesh(PPtr<Mesh>());
+        renderer.SetMaterial(PPtr<Orvex::Material>(), 0);
+        mainData.Add(object);
+        for (int i = 0; i < object.GetComponentCount(); ++i)
+            mainData.Add(object.GetComponentAtIndex(i));
+        return true;
+    };
+    // "Sign": one full block (U+2588), in amber, before the crate's right side; "Title": "Orvex" in
+    // white above the crate, on layer 8, which the inset leaves out.
+    if (!addTextMesh("Sign", Vector3f(1.2f, -0.3f, -1.0f), "\xE2\x96\x88", ColorRGBA32(255, 204, 0, 255), 0) ||
+        !addTextMesh("Title", Vector3f(0.7f, 1.55f, 0.0f), "Orvex", ColorRGBA32(255, 255, 255, 255), 8))
+        return Fail("a text mesh could not be added");
 
     // The main camera's GUI layer; "Caption": one full block in the sample font, pixel-correct,
     // its upper left at (0.05, 0.95) of the view, in cyan; "Badge": the 2 x 2 magenta "Badge"

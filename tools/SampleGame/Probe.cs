@@ -43,6 +43,8 @@ public class Probe : VudiDoverezor
     public Material crateMaterial;
     // The main camera's GUI text in the upper left.
     public GUIElement caption;
+    // A primitive cube under the stage, moved and turned in the first three frames.
+    GameObject m_Cube;
     int m_Frames;
     int m_ProbeRender = -1, m_ProbeFrame;
     bool m_SawLayout, m_SawRepaint;
@@ -121,6 +123,11 @@ public class Probe : VudiDoverezor
         Invoke("Tick", 0);
         Utilities();
         Shader.WarmupAllShaders();
+        m_Cube = GameObject.CreatePrimitive(PrimitiveType.Cube);
+        m_Cube.layer = 8;
+        m_Cube.transform.SetParent(stage.transform, false);
+        m_Cube.transform.localScale = Vector3.one * 0.25f;
+        m_Cube.transform.localPosition = new Vector3(1.25f, 0, 0);
         // The probe and the stage stay for the second level, which the next frame loads.
         DontDestroyOnLoad(this);
         DontDestroyOnLoad(stage);
@@ -272,6 +279,11 @@ public class Probe : VudiDoverezor
     void Update()
     {
         ++m_Frames;
+        if (m_Frames <= 3)
+        {
+            m_Cube.transform.Translate(Vector3.right * 0.05f, Space.World);
+            m_Cube.transform.Rotate(0, 15, 0);
+        }
         // A small crate up and to the left, for every camera of this frame.
         if (crateMesh != null)
             Graphics.DrawMesh(crateMesh, Matrix4x4.TRS(new Vector3(-1.6f, 1.2f, 0.0f), Quaternion.identity,
@@ -299,6 +311,8 @@ public class Probe : VudiDoverezor
             GUIElement outside = layer.HitTest(new Vector3(10, 10, 0));
             Console.WriteLine("HitTest " + (onBadge != null ? onBadge.name : "none") + " " +
                               (outside != null ? outside.name : "none"));
+            Console.WriteLine(m_Cube.name + " " + m_Cube.transform.position.ToString("F2"));
+            Console.WriteLine("Camera.main " + (Camera.main != null ? Camera.main.name : "none"));
         }
         // The sky facing +Z, then turned to face +X; batch mode draws no frame by itself.
         if (m_Frames == 4 || m_Frames == 5)
@@ -401,6 +415,9 @@ public class Probe : VudiDoverezor
         Rect area = new Rect(200, 20, 64, 48);
         GUI.Box(area, GUIContent.none, m_BoxStyle);
         GUI.Label(area, "\u2588", m_LabelStyle);
+        // The default skin's label and button, in the default font.
+        GUI.Label(new Rect(300, 446, 100, 30), "Orvex");
+        GUI.Button(new Rect(420, 446, 100, 30), "Play");
     }
     GUIStyle m_BoxStyle;
     GUIStyle m_LabelStyle;

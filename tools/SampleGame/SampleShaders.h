@@ -75,71 +75,98 @@ inline const char kSampleTintShader[] =
     "}\n"                                                                                                     \
     "#endif\n"
 
-inline const char kSampleLitShader[] =
-    "Shader \"Orvex/Sample Lit\" {\n"
-    "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
-    "  SubShader {\n"
-    "    Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" {"
-    " SubProgram { \"" SAMPLE_LIT_PROGRAM("") "\" }"
-    " SubProgram { Keywords { \"SHADOWS_SCREEN\" } \"" SAMPLE_LIT_PROGRAM("#define SHADOWS_SCREEN 1\n") "\" } } }\n"
-    "    Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
-    "#ifdef VERTEX\n"
-    "uniform vec4 orvex_LightShadowBias;\n"
-    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
-    " gl_Position.z += orvex_LightShadowBias.x * gl_Position.w; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "void main() { gl_FragColor = vec4(0.0); }\n"
-    "#endif\n"
-    "\" } } }\n"
-    // Deferred shading: albedo, the world normal and the ambient part in the lighting target, which
-    // the lights multiply into as exp2(-light).
-    "  Pass { Tags { \"LightMode\"=\"Deferred\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+#define SAMPLE_LIT_SHADER(NAME)                                                                                          \
+    "Shader \"" NAME "\" {\n"                                                                                            \
+    "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"                                                          \
+    "  SubShader {\n"                                                                                                    \
+    "    Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" {"                                                 \
+    " SubProgram { \"" SAMPLE_LIT_PROGRAM("") "\" }"                                                                     \
+    " SubProgram { Keywords { \"SHADOWS_SCREEN\" } \"" SAMPLE_LIT_PROGRAM("#define SHADOWS_SCREEN 1\n") "\" } } }\n"     \
+    "    Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"            \
+    "#ifdef VERTEX\n"                                                                                                    \
+    "uniform vec4 orvex_LightShadowBias;\n"                                                                              \
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"                                              \
+    " gl_Position.z += orvex_LightShadowBias.x * gl_Position.w; }\n"                                                     \
+    "#endif\n"                                                                                                           \
+    "#ifdef FRAGMENT\n"                                                                                                  \
+    "void main() { gl_FragColor = vec4(0.0); }\n"                                                                        \
+    "#endif\n"                                                                                                           \
+    "\" } } }\n"                                                                                                         \
+    /* Deferred shading: albedo, the world normal and the ambient part in the lighting target, which */                  \
+    /* the lights multiply into as exp2(-light). */                                                                      \
+    "  Pass { Tags { \"LightMode\"=\"Deferred\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"                  \
+    "varying vec2 uv;\n"                                                                                                 \
+    "varying vec3 n;\n"                                                                                                  \
+    "#ifdef VERTEX\n"                                                                                                    \
+    "uniform vec4 _MainTex_ST;\n"                                                                                        \
+    "uniform mat4 _Object2World;\n"                                                                                      \
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"                                              \
+    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; n = (_Object2World * vec4(gl_Normal, 0.0)).xyz; }\n"  \
+    "#endif\n"                                                                                                           \
+    "#ifdef FRAGMENT\n"                                                                                                  \
+    "uniform sampler2D _MainTex;\n"                                                                                      \
+    "uniform vec4 orvex_SHAr; uniform vec4 orvex_SHAg; uniform vec4 orvex_SHAb;\n"                                       \
+    "uniform vec4 orvex_SHBr; uniform vec4 orvex_SHBg; uniform vec4 orvex_SHBb; uniform vec4 orvex_SHC;\n"               \
+    "void main() {\n"                                                                                                    \
+    "  vec3 N = normalize(n);\n"                                                                                         \
+    "  vec4 N1 = vec4(N, 1.0);\n"                                                                                        \
+    "  vec3 sh = vec3(dot(orvex_SHAr, N1), dot(orvex_SHAg, N1), dot(orvex_SHAb, N1));\n"                                 \
+    "  vec4 b = N.xyzz * N.yzzx;\n"                                                                                      \
+    "  sh += vec3(dot(orvex_SHBr, b), dot(orvex_SHBg, b), dot(orvex_SHBb, b));\n"                                        \
+    "  sh += orvex_SHC.rgb * (N.x * N.x - N.y * N.y);\n"                                                                 \
+    "  vec4 albedo = texture2D(_MainTex, uv);\n"                                                                         \
+    "  gl_FragData[0] = vec4(albedo.rgb, 1.0);\n"                                                                        \
+    "  gl_FragData[1] = vec4(0.0);\n"                                                                                    \
+    "  gl_FragData[2] = vec4(N * 0.5 + 0.5, 1.0);\n"                                                                     \
+    "  gl_FragData[3] = vec4(exp2(-albedo.rgb * sh), 1.0);\n"                                                            \
+    "}\n"                                                                                                                \
+    "#endif\n"                                                                                                           \
+    "\" } } }\n"                                                                                                         \
+    /* Vertex lit: the first fixed-function light and twice the light model's ambient. */                                \
+    "  Pass { Tags { \"LightMode\"=\"Vertex\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"                    \
+    "varying vec2 uv;\n"                                                                                                 \
+    "varying vec3 n;\n"                                                                                                  \
+    "#ifdef VERTEX\n"                                                                                                    \
+    "uniform vec4 _MainTex_ST;\n"                                                                                        \
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"                                              \
+    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; n = gl_NormalMatrix * gl_Normal; }\n"                 \
+    "#endif\n"                                                                                                           \
+    "#ifdef FRAGMENT\n"                                                                                                  \
+    "uniform sampler2D _MainTex;\n"                                                                                      \
+    "void main() {\n"                                                                                                    \
+    "  float ndotl = max(0.0, dot(normalize(n), normalize(gl_LightSource[0].position.xyz)));\n"                          \
+    "  vec3 light = gl_LightSource[0].diffuse.rgb * ndotl + 2.0 * gl_LightModel.ambient.rgb;\n"                          \
+    "  vec4 albedo = texture2D(_MainTex, uv);\n"                                                                         \
+    "  gl_FragColor = vec4(albedo.rgb * light, albedo.a);\n"                                                             \
+    "}\n"                                                                                                                \
+    "#endif\n"                                                                                                           \
+    "\" } } } }\n"                                                                                                       \
+    "}\n"
+
+inline const char kSampleLitShader[] = SAMPLE_LIT_SHADER("Orvex/Sample Lit");
+// The default material's shader, "Standard": the same lighting over a white _MainTex.
+inline const char kStandardShader[] = SAMPLE_LIT_SHADER("Standard");
+#undef SAMPLE_LIT_SHADER
+#undef SAMPLE_LIT_PROGRAM
+
+// "Sprites-Default.shader": a sprite's texture times its vertex colour and _Color, blended over
+// what lies behind, both faces drawn.
+inline const char kSpritesDefaultShader[] =
+    "Shader \"Sprites/Default\" {\n"
+    "  Properties { _MainTex (\"Sprite Texture\", 2D) = \"white\" {} _Color (\"Tint\", Color) = (1,1,1,1) }\n"
+    "  SubShader { Tags { \"Queue\"=\"Transparent\" \"RenderType\"=\"Transparent\" }\n"
+    "    Cull Off Lighting Off ZWrite Off Blend One OneMinusSrcAlpha\n"
+    "    Pass { Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
     "varying vec2 uv;\n"
-    "varying vec3 n;\n"
+    "varying vec4 tint;\n"
     "#ifdef VERTEX\n"
-    "uniform vec4 _MainTex_ST;\n"
-    "uniform mat4 _Object2World;\n"
-    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
-    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; n = (_Object2World * vec4(gl_Normal, 0.0)).xyz; }\n"
+    "uniform vec4 _Color;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; uv = gl_MultiTexCoord0.xy;"
+    " tint = gl_Color * _Color; }\n"
     "#endif\n"
     "#ifdef FRAGMENT\n"
     "uniform sampler2D _MainTex;\n"
-    "uniform vec4 orvex_SHAr; uniform vec4 orvex_SHAg; uniform vec4 orvex_SHAb;\n"
-    "uniform vec4 orvex_SHBr; uniform vec4 orvex_SHBg; uniform vec4 orvex_SHBb; uniform vec4 orvex_SHC;\n"
-    "void main() {\n"
-    "  vec3 N = normalize(n);\n"
-    "  vec4 N1 = vec4(N, 1.0);\n"
-    "  vec3 sh = vec3(dot(orvex_SHAr, N1), dot(orvex_SHAg, N1), dot(orvex_SHAb, N1));\n"
-    "  vec4 b = N.xyzz * N.yzzx;\n"
-    "  sh += vec3(dot(orvex_SHBr, b), dot(orvex_SHBg, b), dot(orvex_SHBb, b));\n"
-    "  sh += orvex_SHC.rgb * (N.x * N.x - N.y * N.y);\n"
-    "  vec4 albedo = texture2D(_MainTex, uv);\n"
-    "  gl_FragData[0] = vec4(albedo.rgb, 1.0);\n"
-    "  gl_FragData[1] = vec4(0.0);\n"
-    "  gl_FragData[2] = vec4(N * 0.5 + 0.5, 1.0);\n"
-    "  gl_FragData[3] = vec4(exp2(-albedo.rgb * sh), 1.0);\n"
-    "}\n"
-    "#endif\n"
-    "\" } } }\n"
-    // Vertex lit: the first fixed-function light and twice the light model's ambient.
-    "  Pass { Tags { \"LightMode\"=\"Vertex\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
-    "varying vec2 uv;\n"
-    "varying vec3 n;\n"
-    "#ifdef VERTEX\n"
-    "uniform vec4 _MainTex_ST;\n"
-    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
-    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; n = gl_NormalMatrix * gl_Normal; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "uniform sampler2D _MainTex;\n"
-    "void main() {\n"
-    "  float ndotl = max(0.0, dot(normalize(n), normalize(gl_LightSource[0].position.xyz)));\n"
-    "  vec3 light = gl_LightSource[0].diffuse.rgb * ndotl + 2.0 * gl_LightModel.ambient.rgb;\n"
-    "  vec4 albedo = texture2D(_MainTex, uv);\n"
-    "  gl_FragColor = vec4(albedo.rgb * light, albedo.a);\n"
-    "}\n"
+    "void main() { vec4 c = texture2D(_MainTex, uv) * tint; gl_FragColor = vec4(c.rgb * c.a, c.a); }\n"
     "#endif\n"
     "\" } } } }\n"
     "}\n";
-#undef SAMPLE_LIT_PROGRAM
