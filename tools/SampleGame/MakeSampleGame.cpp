@@ -54,6 +54,7 @@
 // script's fields are written from a live instance on the managed runtime, started on that folder.
 #include "tools/SampleGame/GUIShaders.h"
 #include "tools/SampleGame/PrimitiveMeshes.h"
+#include "tools/SampleGame/SampleClasses.h"
 #include "tools/SampleGame/SampleShaders.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -260,27 +261,6 @@ Object* Produce(int classID)
     return Object::Produce(classID, 0, kMemBaseObject, kObjectCreationNormal);
 }
 
-void RegisterClasses()
-{
-    g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
-    g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
-    g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
-    g_RegisterClassMonoManager = RegisterClass_MonoManagerCallbacks;
-    g_RegisterClassMonoScript = RegisterClass_MonoScriptCallbacks;
-    g_RegisterClassVudiDoverezor = RegisterClass_VudiDoverezorCallbacks;
-    InstallShaderClasses();
-    InstallTexture2DClass();
-    InstallMeshClass();
-    InstallCameraClass();
-    InstallFontClass();
-    InstallGIClasses();
-    InstallSkyboxClass();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    Orvex::GameObject::InitializeMessageIdentifiers();
-    RegisterManagedObjectSerialization();
-}
 
 int Fail(const char* message)
 {
@@ -691,6 +671,13 @@ bool AddGameSkin(FileContents& builtins)
         {"toggle active", 11013, 48, 255}, {"toggle hover", 11014, 112, 255}, {"toggle on hover", 11015, 160, 255},
         {"toggle on", 11016, 144, 255},   {"toggle on active", 11017, 64, 255}, {"toggle", 11018, 80, 255},
         {"window on", 11022, 72, 240},     {"window", 11023, 56, 240},
+        // The looks of the styles the sample does not set up, there for scripts that ask by name.
+        {"horizontal scrollbar thumb", 11007, 96, 255}, {"horizontal scrollbar", 11008, 64, 255},
+        {"horizontalslider", 11009, 64, 255},           {"slider thumb active", 11010, 48, 255},
+        {"slider thumb", 11011, 96, 255},               {"slidert humb hover", 11012, 112, 255},
+        {"vertical scrollbar thumb", 11019, 96, 255},   {"vertical scrollbar", 11020, 64, 255},
+        {"verticalslider", 11021, 64, 255},             {"textfield", 11024, 32, 255},
+        {"textfield on", 11025, 40, 255},               {"textfield hover", 11026, 48, 255},
     };
     std::map<std::string, Texture2D*> made;
     for (const SkinTexture& t : textures)
@@ -759,7 +746,7 @@ const SInt64 kStandardShaderLocalID = 200;
 
 // The rest of the built-in table: the primitive meshes, the helper shaders that engine code asks
 // for by name, the default material's shader "Standard" (outside the table: the script mapper names
-// it), the sprite material, the player's little pictures and the engine's own script assets.
+// it), the sprite material, the player's little pictures and two of the engine's script assets.
 bool AddBuiltinAssets(FileContents& builtins, std::map<SInt64, Shader*>& shaders)
 {
     const struct
@@ -808,8 +795,8 @@ bool AddBuiltinAssets(FileContents& builtins, std::map<SInt64, Shader*>& shaders
             return false;
         builtins.Add(*texture, picture.second);
     }
-    const std::pair<const char*, SInt64> scripts[] = {
-        {"DeveloperConsole", 11998}, {"UserAuthorizationDialog", 11999}, {"GUISkin", 12001}};
+    // "GUISkin" comes with the game skin.
+    const std::pair<const char*, SInt64> scripts[] = {{"DeveloperConsole", 11998}, {"UserAuthorizationDialog", 11999}};
     for (const auto& named : scripts)
     {
         MonoScript& script = *static_cast<MonoScript*>(Produce(MonoScript::GetClassIDStatic()));
@@ -1148,7 +1135,7 @@ int main(int argc, char** argv)
     InstallCoreBindingRegistrars();
     if (!InitializeMonoFromMain({managed}, AppendPathName(managed, "etc"), 0, nullptr))
         return Fail("the managed runtime did not start");
-    RegisterClasses();
+    RegisterSampleGameClasses();
 
     SerializedFileBuildMap map;
     FileContents mainData("mainData", map);

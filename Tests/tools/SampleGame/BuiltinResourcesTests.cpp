@@ -1,0 +1,153 @@
+// The built-in resources file the sample tool writes, read back as the player reads it: every row of
+// the built-in table loads as an object of its class, and the primitive meshes have the shapes that
+// created primitives and scripts rely on.
+#include "tools/SampleGame/SampleClasses.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/File.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntimeStartup.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> s_Errors;
+
+// The sample's classes and its built-in resources, once for the process (the managed runtime starts
+// only once), read on an OpenGL device of each test's own: the shaders check their passes against it
+// when they load.
+class SampleBuiltinResourcesTest : public GLDeviceTestFixture
+{
+  protected:
+    void SetUp() override
+    {
+        GLDeviceTestFixture::SetUp();
+        static bool started = false;
+        if (started)
+            return;
+        started = true;
+        RuntimeInitialize();
+        const std::string data = ORVEX_SAMPLE_GAME_PATH "/Contents/Data";
+        const std::string managed = AppendPathName(data, "Managed");
+        InstallCoreBindingRegistrars();
+        ASSERT_TRUE(InitializeMonoFromMain({managed}, AppendPathName(managed, "etc"), 0, nullptr));
+        RegisterSampleGameClasses();
+        // The game skin's fields are read through its script's class in the engine assembly.
+        MonoManager* scripting = static_cast<MonoManager*>(
+            Object::Produce(MonoManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        ASSERT_NE(scripting, nullptr);
+        scripting->Reset();
+        scripting->SetAssemblyNames({kEngineAssemblyName});
+        ASSERT_EQ(scripting->ReloadAssembly(), MonoManager::kReloadSucceeded);
+        InitializeAsyncReadManager();
+        InitPathNamePersistentManager();
+        AddPathRemapsForBuiltinResources(ORVEX_SAMPLE_GAME_PATH "/Contents");
+        InitializeAllResources();
+        RegisterLogCallback(
+            [](const std::string& message, const std::string&, int type) {
+                if (type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException)
+                    s_Errors.push_back(message);
+            },
+            false);
+    }
+    // What the test loaded goes with its device; the next test loads it again.
+    void TearDown() override
+    {
+        std::vector<Object*> alive;
+        Object::FindObjectsOfType(0, &alive);
+        for (Object* object : alive)
+            if (object->IsPersistent())
+                UnloadObject(object);
+        GLDeviceTestFixture::TearDown();
+    }
+};
+
+TEST_F(SampleBuiltinResourcesTest, EveryRowOfTheTableLoadsAsItsClass)
+{
+    BuiltinResourceManager& manager = GetBuiltinResourceManager();
+    std::vector<std::string> missing;
+    for (const BuiltinResourceManager::Resource& row : manager.GetResources())
+    {
+        Object* object = manager.GetResource(row.classID, row.name);
+        if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), row.classID))
+            missing.push_back(std::string(row.name) + " as " + Object::ClassIDToString(row.classID));
+    }
+    EXPECT_EQ(manager.GetResources().size(), 68u);
+    EXPECT_EQ(missing, std::vector<std::string>());
+    EXPECT_EQ(s_Errors, std::vector<std::string>());
+}
+
+TEST_F(SampleBuiltinResourcesTest, PrimitiveMeshesHaveTheirShapesAndFaceOutwards)
+{
+    const struct
+    {
+        const char* name;
+        unsigned vertices; // 0: not checked
+        unsigned triangles;
+        Vector3f size;
+    } meshes[] = {
+        {"Cube.fbx", 24, 12, Vector3f(1, 1, 1)},
+        {"New-Plane.fbx", 121, 200, Vector3f(10, 0, 10)},
+        {"Plane.fbx", 121, 200, Vector3f(10, 0, 10)},
+        {"Quad.fbx", 4, 2, Vector3f(1, 1, 0)},
+        {"New-Sphere.fbx", 0, 0, Vector3f(1, 1, 1)},
+        {"New-Capsule.fbx", 0, 0, Vector3f(1, 2, 1)},
+        {"New-Cylinder.fbx", 0, 0, Vector3f(1, 2, 1)},
+        {"icosahedron.fbx", 12, 20, Vector3f(0, 0, 0)},
+        {"icosphere.fbx", 0, 320, Vector3f(0, 0, 0)},
+        {"pyramid.fbx", 16, 6, Vector3f(1, 1, 1)},
+    };
+    for (const auto& m : meshes)
+    {
+        SCOPED_TRACE(m.name);
+        Mesh* mesh = GetBuiltinResourceManager().GetResource<Mesh>(m.name);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_TRUE(mesh->IsAvailable(kShaderChannelNormal));
+        EXPECT_TRUE(mesh->IsAvailable(kShaderChannelTexCoord0));
+        std::vector<UInt32> triangles;
+        mesh->GetTriangles(triangles);
+        if (m.vertices != 0)
+        {
+            EXPECT_EQ(mesh->GetVertexCount(), m.vertices);
+        }
+        if (m.triangles != 0)
+        {
+            EXPECT_EQ(triangles.size(), m.triangles * 3u);
+        }
+        if (m.size != Vector3f(0, 0, 0))
+        {
+            const Vector3f size = mesh->GetBounds().GetExtent() * 2.0f;
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(size[axis], m.size[axis], 1e-4f) << "axis " << axis;
+        }
+        // Front faces are wound clockwise seen from outside: their cross product runs along the
+        // vertex normals, so that culling back faces keeps the outside.
+        std::vector<Vector3f> positions(mesh->GetVertexCount()), normals(mesh->GetVertexCount());
+        mesh->ExtractVertexArray(positions.data());
+        mesh->ExtractNormalArray(normals.data());
+        int inward = 0;
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+        {
+            const Vector3f& a = positions[triangles[t]];
+            const Vector3f facing = Cross(positions[triangles[t + 1]] - a, positions[triangles[t + 2]] - a);
+            if (Dot(facing, normals[triangles[t]] + normals[triangles[t + 1]] + normals[triangles[t + 2]]) <= 0)
+                ++inward;
+        }
+        EXPECT_EQ(inward, 0);
+    }
+}
+} // namespace

@@ -1,0 +1,42 @@
+#include "tools/SampleGame/SampleClasses.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "Runtime/Mono/VudiDoverezor.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/TextRendering/Font.h"
+
+void RegisterSampleGameClasses()
+{
+    g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
+    g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
+    g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
+    g_RegisterClassMonoManager = RegisterClass_MonoManagerCallbacks;
+    g_RegisterClassMonoScript = RegisterClass_MonoScriptCallbacks;
+    g_RegisterClassVudiDoverezor = RegisterClass_VudiDoverezorCallbacks;
+    InstallShaderClasses();
+    InstallTexture2DClass();
+    InstallMeshClass();
+    InstallCameraClass();
+    InstallFontClass();
+    InstallGIClasses();
+    InstallSkyboxClass();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    Orvex::GameObject::InitializeMessageIdentifiers();
+    RegisterManagedObjectSerialization();
+}
