@@ -1338,8 +1338,11 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         // cameras the probe turns off for the GUI capture, so it is told it became invisible and
         // then visible again.
         EXPECT_EQ(CountOf(run.output, "OnBecameVisible Hidden Crate\n"), windowed ? 2u : 0u) << run.output;
-        // The caption's rectangle against the 640 x 480 window and the GUI layer's hit tests.
-        EXPECT_EQ(CountOf(run.output, "Wrote tint.png\nGUIText rect 32 419 25 37\nHitTest Badge none\n"), 1u)
+        // The caption's rectangle against the 640 x 480 window and the GUI layer's hit tests; the
+        // created cube moved three times by 0.05 along x; the main camera found by its tag.
+        EXPECT_EQ(CountOf(run.output, "Wrote tint.png\nGUIText rect 32 419 25 37\nHitTest Badge none\n"
+                                      "Cube (1.40, 0.00, 0.00)\nCamera.main Main Camera\n"),
+                  1u)
             << run.output;
         if (windowed)
         {
@@ -1413,7 +1416,17 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         {320, 68, {204, 217, 102}, 2},
                         // The lens flare up and to the left: its white square of light blue 0.4
                         // added over the inverted clear colour.
-                        {181, 74, {204, 153, 204}, 2}};
+                        {181, 74, {204, 153, 204}, 2},
+                        // The probe's primitive cube right of the crate, turned 45 degrees with the
+                        // default material, lit as the crate's white texels are: the face towards the
+                        // sun and the one away from it, inverted.
+                        {500, 240, {150, 150, 150}, 1},
+                        {530, 240, {204, 204, 204}, 1},
+                        // "Title" reads "Orvex" in white above the crate: the stems of its "O" and
+                        // "r", and the inverted clear colour inside the "O".
+                        {386, 25, {255, 255, 255}, 2},
+                        {403, 26, {255, 255, 255}, 2},
+                        {392, 25, {204, 153, 102}, 0}};
         for (const Pixel& p : expected)
         {
             const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];
@@ -1488,6 +1501,33 @@ TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
     for (const Expected& e : expected)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(e.rgb[c], pixels[((size_t)e.y * width + e.x) * 3 + c]) << e.x << ", " << e.y << " channel " << c;
+    // The default skin's label "Orvex" at GUI (300, 446) and button "Play" at (420, 446), both in
+    // the default font as FreeType renders it: the brightest red within two pixels of a point of a
+    // stroke, and every pixel within two of a point where no stroke passes (inside the "O"; the
+    // button's face beside its word).
+    const auto red = [&](int x, int y) { return pixels[((size_t)y * width + x) * 3]; };
+    const auto brightest = [&](int x, int y) {
+        int most = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                most = std::max(most, (int)red(x + dx, y + dy));
+        return most;
+    };
+    const auto plain = [&](int x, int y, int value) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (red(x + dx, y + dy) != value)
+                    return false;
+        return true;
+    };
+    const int screen = red(20, 700);
+    EXPECT_GT(brightest(609, 915), screen + 120);
+    EXPECT_GT(brightest(627, 915), screen + 120);
+    EXPECT_TRUE(plain(618, 915, screen));
+    const int face = red(850, 900);
+    EXPECT_NE(face, screen);
+    EXPECT_GT(brightest(912, 925), face + 70);
+    EXPECT_TRUE(plain(870, 925, face));
 }
 
 // The script encodes the Checker asset, and "Sample Tint" drawn over a 64 x 64 render texture and
