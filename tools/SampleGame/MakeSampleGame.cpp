@@ -15,9 +15,10 @@
 //                           "Projector" tinting the floor before the crate's right; the two
 //                           crates carry the script component of "Seen"; under "Stage" too the
 //                           "Sign", a text mesh of one full block in the sample font, whose
-//                           renderer's one material slot the font fills; under "Stage" too the
+//                           renderer's one material slot the font fills, and the "Title", a text
+//                           mesh reading "Orvex" on layer 8; under "Stage" too the
 //                           disabled "Sky Camera", which draws nothing but its skybox "Sample Sky
-//                           Six"; "Main Camera" carries the script component of "Invert" (its
+//                           Six"; "Main Camera", tagged "MainCamera", carries the script component of "Invert" (its
 //                           opaque image effect, blitting with "Sample Invert") and has a GUI layer
 //                           drawing, under "Stage", the "Caption" (a GUI text of one full block in
 //                           the sample font near the upper left) and the "Badge" (a GUI texture of
@@ -46,10 +47,12 @@
 //                           the shader "Orvex/Sample GI" and the stage's materials among
 //                           sharedassets0's)
 //   "sharedassets1.assets"  level 1's shared assets (none)
-//   "../Resources/orvex default resources"  the built-in error, clear, blit, flare, halo, GUI texture and
-//                           font shaders and the
-//                           built-in dynamic font "Arial.ttf" over Liberation Sans, in the bundle's
-//                           contents folder where the player looks for them
+//   "../Resources/orvex default resources"  every object of the built-in resource table: the built-in
+//                           error, clear, blit, flare, halo, GUI texture, font, depth-normals, sprite
+//                           and GI mapping shaders, the built-in dynamic font "Arial.ttf" over
+//                           Liberation Sans, the game skin, the primitive meshes, and the default
+//                           material's shader "Standard", which the script mapper names, in the
+//                           bundle's contents folder where the player looks for them
 // Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it first: the
 // script's fields are written from a live instance on the managed runtime, started on that folder.
 #include "tools/SampleGame/GUIShaders.h"
