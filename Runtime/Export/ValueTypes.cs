@@ -19,33 +19,29 @@ namespace OrvexEngine
                 parts[i] = F(values[i], format);
             return "(" + string.Join(", ", parts) + ")";
         }
-        internal static IndexOutOfRangeException BadIndex(string type) { return new IndexOutOfRangeException("Invalid " + type + " index!"); }
+        // The fields of a value type by index, from its first one; an index outside them raises.
+        internal static unsafe float Read(float* first, int count, int index, string type)
+        {
+            if (index < 0 || index >= count)
+                throw new IndexOutOfRangeException("Invalid " + type + " index!");
+            return first[index];
+        }
+        internal static unsafe void Write(float* first, int count, int index, float value, string type)
+        {
+            if (index < 0 || index >= count)
+                throw new IndexOutOfRangeException("Invalid " + type + " index!");
+            first[index] = value;
+        }
     }
 
     public partial struct Vector2
     {
         const float kEpsilon = 1e-5f;
 
-        public float this[int index]
+        public unsafe float this[int index]
         {
-            get
-            {
-                switch (index)
-                {
-                case 0: return x;
-                case 1: return y;
-                default: throw ValueText.BadIndex("Vector2");
-                }
-            }
-            set
-            {
-                switch (index)
-                {
-                case 0: x = value; break;
-                case 1: y = value; break;
-                default: throw ValueText.BadIndex("Vector2");
-                }
-            }
+            get { fixed (float* first = &x) return ValueText.Read(first, 2, index, "Vector2"); }
+            set { fixed (float* first = &x) ValueText.Write(first, 2, index, value, "Vector2"); }
         }
 
         public static Vector2 zero { get { return new Vector2(0f, 0f); } }
@@ -110,28 +106,10 @@ namespace OrvexEngine
     {
         public const float kEpsilon = 1e-5f;
 
-        public float this[int index]
+        public unsafe float this[int index]
         {
-            get
-            {
-                switch (index)
-                {
-                case 0: return x;
-                case 1: return y;
-                case 2: return z;
-                default: throw ValueText.BadIndex("Vector3");
-                }
-            }
-            set
-            {
-                switch (index)
-                {
-                case 0: x = value; break;
-                case 1: y = value; break;
-                case 2: z = value; break;
-                default: throw ValueText.BadIndex("Vector3");
-                }
-            }
+            get { fixed (float* first = &x) return ValueText.Read(first, 3, index, "Vector3"); }
+            set { fixed (float* first = &x) ValueText.Write(first, 3, index, value, "Vector3"); }
         }
 
         public Vector3(float x, float y) { this.x = x; this.y = y; z = 0f; }
@@ -223,30 +201,10 @@ namespace OrvexEngine
         public Vector4(float x, float y, float z) { this.x = x; this.y = y; this.z = z; w = 0f; }
         public Vector4(float x, float y) { this.x = x; this.y = y; z = 0f; w = 0f; }
 
-        public float this[int index]
+        public unsafe float this[int index]
         {
-            get
-            {
-                switch (index)
-                {
-                case 0: return x;
-                case 1: return y;
-                case 2: return z;
-                case 3: return w;
-                default: throw ValueText.BadIndex("Vector4");
-                }
-            }
-            set
-            {
-                switch (index)
-                {
-                case 0: x = value; break;
-                case 1: y = value; break;
-                case 2: z = value; break;
-                case 3: w = value; break;
-                default: throw ValueText.BadIndex("Vector4");
-                }
-            }
+            get { fixed (float* first = &x) return ValueText.Read(first, 4, index, "Vector4"); }
+            set { fixed (float* first = &x) ValueText.Write(first, 4, index, value, "Vector4"); }
         }
 
         public static Vector4 zero { get { return new Vector4(0f, 0f, 0f, 0f); } }
@@ -315,30 +273,10 @@ namespace OrvexEngine
 
     public partial struct Quaternion
     {
-        public float this[int index]
+        public unsafe float this[int index]
         {
-            get
-            {
-                switch (index)
-                {
-                case 0: return x;
-                case 1: return y;
-                case 2: return z;
-                case 3: return w;
-                default: throw ValueText.BadIndex("Quaternion");
-                }
-            }
-            set
-            {
-                switch (index)
-                {
-                case 0: x = value; break;
-                case 1: y = value; break;
-                case 2: z = value; break;
-                case 3: w = value; break;
-                default: throw ValueText.BadIndex("Quaternion");
-                }
-            }
+            get { fixed (float* first = &x) return ValueText.Read(first, 4, index, "Quaternion"); }
+            set { fixed (float* first = &x) ValueText.Write(first, 4, index, value, "Quaternion"); }
         }
 
         public void Set(float newX, float newY, float newZ, float newW) { x = newX; y = newY; z = newZ; w = newW; }
@@ -409,30 +347,10 @@ namespace OrvexEngine
         public static Color grey { get { return new Color(0.5f, 0.5f, 0.5f, 1f); } }
         public static Color clear { get { return new Color(0f, 0f, 0f, 0f); } }
 
-        public float this[int index]
+        public unsafe float this[int index]
         {
-            get
-            {
-                switch (index)
-                {
-                case 0: return r;
-                case 1: return g;
-                case 2: return b;
-                case 3: return a;
-                default: throw ValueText.BadIndex("Color");
-                }
-            }
-            set
-            {
-                switch (index)
-                {
-                case 0: r = value; break;
-                case 1: g = value; break;
-                case 2: b = value; break;
-                case 3: a = value; break;
-                default: throw ValueText.BadIndex("Color");
-                }
-            }
+            get { fixed (float* first = &r) return ValueText.Read(first, 4, index, "Color"); }
+            set { fixed (float* first = &r) ValueText.Write(first, 4, index, value, "Color"); }
         }
 
         public float grayscale { get { return 0.299f * r + 0.587f * g + 0.114f * b; } }
@@ -594,18 +512,8 @@ namespace OrvexEngine
         }
         public unsafe float this[int index]
         {
-            get
-            {
-                if (index < 0 || index > 15)
-                    throw ValueText.BadIndex("matrix");
-                fixed (float* first = &m00) return first[index];
-            }
-            set
-            {
-                if (index < 0 || index > 15)
-                    throw ValueText.BadIndex("matrix");
-                fixed (float* first = &m00) first[index] = value;
-            }
+            get { fixed (float* first = &m00) return ValueText.Read(first, 16, index, "matrix"); }
+            set { fixed (float* first = &m00) ValueText.Write(first, 16, index, value, "matrix"); }
         }
 
         public static Matrix4x4 zero { get { return new Matrix4x4(); } }

@@ -747,9 +747,8 @@ bool AddGameSkin(FileContents& builtins)
 // Outside the built-in table's range of identifiers.
 const SInt64 kStandardShaderLocalID = 200;
 
-// The rest of the built-in table: the primitive meshes, the helper shaders that engine code asks
-// for by name, the default material's shader "Standard" (outside the table: the script mapper names
-// it), the sprite material, the player's little pictures and two of the engine's script assets.
+// The rest of the built-in table, after its shaders: the primitive meshes, the sprite material, the
+// player's little pictures and two of the engine's script assets.
 bool AddBuiltinAssets(FileContents& builtins, std::map<SInt64, Shader*>& shaders)
 {
     const struct
@@ -770,20 +769,6 @@ bool AddBuiltinAssets(FileContents& builtins, std::map<SInt64, Shader*>& shaders
         if (mesh == nullptr)
             return false;
         builtins.Add(*mesh, m.localID);
-    }
-    const std::pair<const char*, SInt64> texts[] = {{kBuiltinCameraDepthNormalsShaderText, 62},
-                                                    {kCombineDepthNormalsShaderText, 65},
-                                                    {kSpritesDefaultShader, 10753},
-                                                    {kGIMaterialMappingShaderText, 15000},
-                                                    {kStandardShader, kStandardShaderLocalID}};
-    for (const auto& text : texts)
-    {
-        Shader* shader = static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
-        if (shader == nullptr)
-            return false;
-        shader->SetScriptDontDirty(text.first);
-        builtins.Add(*shader, text.second);
-        shaders[text.second] = shader;
     }
     Orvex::Material& sprites = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
     sprites.SetName("Sprites-Default");
@@ -820,7 +805,8 @@ Shader* AddBuiltinResources(FileContents& builtins, std::map<SInt64, Shader*>& s
         SInt64 localID;
     };
     // Local IDs as the built-in resource table names them (the GUI shaders 9000 to 9003,
-    // "Font.shader" 10101); the font shader last.
+    // "Font.shader" 10101), and the default material's shader "Standard", outside the table (the
+    // script mapper names it); the font shader last.
     const Builtin builtins_[] = {{kBuiltinErrorShaderText, kBuiltinErrorShaderLocalID},
                                  {kBuiltinClearShaderText, kBuiltinClearShaderLocalID},
                                  {kBuiltinBlitCopyShaderText, kBuiltinBlitCopyShaderLocalID},
@@ -833,6 +819,11 @@ Shader* AddBuiltinResources(FileContents& builtins, std::map<SInt64, Shader*>& s
                                  {kBuiltinShadowBlurRotatedShaderText, kBuiltinShadowBlurRotatedShaderLocalID},
                                  {kBuiltinGUITextureShaderText, 9002},
                                  {kGUITextureBlitShader, 9003},
+                                 {kBuiltinCameraDepthNormalsShaderText, 62},
+                                 {kCombineDepthNormalsShaderText, 65},
+                                 {kSpritesDefaultShader, 10753},
+                                 {kGIMaterialMappingShaderText, 15000},
+                                 {kStandardShader, kStandardShaderLocalID},
                                  {kBuiltinFontShaderText, 10101}};
     Shader* fontShader = nullptr;
     for (const Builtin& builtin : builtins_)
