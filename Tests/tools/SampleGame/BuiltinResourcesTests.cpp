@@ -42,6 +42,8 @@ class SampleBuiltinResourcesTest : public GLDeviceTestFixture
         started = true;
         RuntimeInitialize();
         const std::string data = ORVEX_SAMPLE_GAME_PATH "/Contents/Data";
+        // As the player: the data folder is the current one, where the assemblies are looked up.
+        File::SetCurrentDirectory(data);
         const std::string managed = AppendPathName(data, "Managed");
         InstallCoreBindingRegistrars();
         ASSERT_TRUE(InitializeMonoFromMain({managed}, AppendPathName(managed, "etc"), 0, nullptr));
