@@ -1,11 +1,19 @@
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
+const double kDegree = 3.14159265358979 / 180.0;
 
 // The managed value types' own operations against worked values, and the transform's calls built on
 // its internal ones. Each line is one group of operations: "name result ...".
@@ -13,6 +21,7 @@ class ValueTypesTest : public ScriptComponentTest
 {
   protected:
     static std::string Sample(const char* method) { return CallStaticForString("ValueTypeSamples", method); }
+    void RecordExtraClasses() override { g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks; }
 };
 
 TEST_F(ValueTypesTest, VectorsOperateCompareAndPrintInTheEnginesForm)
@@ -107,6 +116,34 @@ TEST_F(ValueTypesTest, TransformsMoveAndTurnInTheirOwnOrTheWorldsAxes)
               "spaces (1.00, 0.00, 0.00) (0.00, -1.00, 0.00)\n"
               "around (0.00, 0.00, -1.00) (1.00, 0.00, 0.00) (0.00, 0.00, -1.00)",
               Sample("Transforms"));
+}
+
+// The script a game would write steers its object every frame: forward at 2 units a second while
+// turning 45 degrees a second about y, on the time manager's frames of 0.02 s. After five frames
+// it has gone 0.2 along headings 0, 0.9, ... 3.6 degrees and turned 4.5 degrees, logging nothing.
+TEST_F(ValueTypesTest, AScriptWrittenAsGamesAreSteersItsObject)
+{
+    ConsoleRecording console;
+    TimeManager* time = static_cast<TimeManager*>(ProduceNew(TimeManager::GetClassIDStatic()));
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    time->ResetTime(true);
+    ASSERT_FLOAT_EQ(time->GetDeltaTime(), 0.02f);
+    Orvex::GameObject& walker = NewGameObject();
+    AddScript(walker, "Patrol");
+    for (int frame = 0; frame < 5; ++frame)
+        RunFrame(0.02);
+    const Transform& transform = static_cast<Transform&>(walker.GetComponentAtIndex(0));
+    const Vector3f at = transform.GetPosition();
+    EXPECT_NEAR(at.x, 0.04 * (std::sin(0.9 * kDegree) + std::sin(1.8 * kDegree) + std::sin(2.7 * kDegree) +
+                              std::sin(3.6 * kDegree)),
+                1e-5);
+    EXPECT_NEAR(at.y, 0.0, 1e-6);
+    EXPECT_NEAR(at.z, 0.04 * (1 + std::cos(0.9 * kDegree) + std::cos(1.8 * kDegree) + std::cos(2.7 * kDegree) +
+                              std::cos(3.6 * kDegree)),
+                1e-5);
+    EXPECT_NEAR(transform.GetRotation().y, std::sin(2.25 * kDegree), 1e-5);
+    EXPECT_EQ(console.Texts(), std::vector<std::string>());
+    SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
 }
 
 } // namespace
