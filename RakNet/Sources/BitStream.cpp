@@ -11,7 +11,7 @@ namespace RakNet
 {
 namespace
 {
-const char kFile[] = "RakNet/Sources/BitStream";
+const char kBitStreamFile[] = "RakNet/Sources/BitStream";
 // Caller memory read in place is at most this long, so that its length in bits fits the counters.
 const unsigned int kMaxBytes = 0x1FFFFFFFu;
 } // namespace
@@ -39,7 +39,7 @@ BitStream::BitStream(unsigned int initialBytesToAllocate)
     }
     else
     {
-        data = (unsigned char*)rakMalloc_Ex(initialBytesToAllocate, kFile, __LINE__);
+        data = (unsigned char*)rakMalloc_Ex(initialBytesToAllocate, kBitStreamFile, __LINE__);
         numberOfBitsAllocated = data != nullptr ? initialBytesToAllocate << 3 : 0;
     }
 }
@@ -69,10 +69,10 @@ BitStream::BitStream(unsigned char* input, unsigned int lengthInBytes, bool copy
     }
     else
     {
-        data = (unsigned char*)rakMalloc_Ex(lengthInBytes, kFile, __LINE__);
+        data = (unsigned char*)rakMalloc_Ex(lengthInBytes, kBitStreamFile, __LINE__);
         if (data == nullptr)
         {
-            notifyOutOfMemory(kFile, __LINE__);
+            notifyOutOfMemory(kBitStreamFile, __LINE__);
             numberOfBitsUsed = numberOfBitsAllocated = 0;
             return;
         }
@@ -83,7 +83,7 @@ BitStream::BitStream(unsigned char* input, unsigned int lengthInBytes, bool copy
 BitStream::~BitStream()
 {
     if (copyData && data != stackData && data != nullptr)
-        rakFree_Ex(data, kFile, __LINE__);
+        rakFree_Ex(data, kBitStreamFile, __LINE__);
 }
 
 void BitStream::Reset()
@@ -95,7 +95,7 @@ void BitStream::Reset()
 void BitStream::SetData(unsigned char* input)
 {
     if (copyData && data != stackData && data != nullptr)
-        rakFree_Ex(data, kFile, __LINE__);
+        rakFree_Ex(data, kBitStreamFile, __LINE__);
     data = input;
     copyData = false;
 }
@@ -111,10 +111,10 @@ void BitStream::AssertCopyData()
         return;
     }
     const size_t bytes = ((size_t)numberOfBitsAllocated + 7) >> 3;
-    unsigned char* copy = (unsigned char*)rakMalloc_Ex(bytes, kFile, __LINE__);
+    unsigned char* copy = (unsigned char*)rakMalloc_Ex(bytes, kBitStreamFile, __LINE__);
     if (copy == nullptr)
     {
-        notifyOutOfMemory(kFile, __LINE__);
+        notifyOutOfMemory(kBitStreamFile, __LINE__);
         return;
     }
     memcpy(copy, data, bytes);
@@ -125,7 +125,7 @@ void BitStream::AssertCopyData()
 BitSize_t BitStream::CopyData(unsigned char** outData) const
 {
     const size_t bytes = GetNumberOfBytesUsed();
-    *outData = (unsigned char*)rakMalloc_Ex(bytes, kFile, __LINE__);
+    *outData = (unsigned char*)rakMalloc_Ex(bytes, kBitStreamFile, __LINE__);
     if (*outData == nullptr)
         return 0;
     if (bytes > 0)
@@ -165,10 +165,10 @@ bool BitStream::AddBitsAndReallocate(BitSize_t numberOfBitsToWrite)
     {
         if (bytes > BITSTREAM_STACK_ALLOCATION_SIZE)
         {
-            unsigned char* heap = (unsigned char*)rakMalloc_Ex(bytes, kFile, __LINE__);
+            unsigned char* heap = (unsigned char*)rakMalloc_Ex(bytes, kBitStreamFile, __LINE__);
             if (heap == nullptr)
             {
-                notifyOutOfMemory(kFile, __LINE__);
+                notifyOutOfMemory(kBitStreamFile, __LINE__);
                 return false;
             }
             memcpy(heap, stackData, ((size_t)numberOfBitsAllocated + 7) >> 3);
@@ -177,10 +177,10 @@ bool BitStream::AddBitsAndReallocate(BitSize_t numberOfBitsToWrite)
     }
     else
     {
-        unsigned char* heap = (unsigned char*)rakRealloc_Ex(data, bytes, kFile, __LINE__);
+        unsigned char* heap = (unsigned char*)rakRealloc_Ex(data, bytes, kBitStreamFile, __LINE__);
         if (heap == nullptr)
         {
-            notifyOutOfMemory(kFile, __LINE__);
+            notifyOutOfMemory(kBitStreamFile, __LINE__);
             return false;
         }
         data = heap;
@@ -385,7 +385,7 @@ bool BitStream::ReadAlignedBytesSafe(char* output, int& inputLength, unsigned in
 bool BitStream::ReadAlignedBytesSafeAlloc(char** output, unsigned int& inputLength,
                                           unsigned int maxBytesToRead)
 {
-    rakFree_Ex(*output, kFile, __LINE__);
+    rakFree_Ex(*output, kBitStreamFile, __LINE__);
     *output = nullptr;
     if (!ReadCompressed(inputLength))
         return false;
@@ -396,10 +396,10 @@ bool BitStream::ReadAlignedBytesSafeAlloc(char** output, unsigned int& inputLeng
     // Never more than the stream still holds: the length came from outside.
     if (!HasUnread((uint64_t)inputLength << 3))
         return false;
-    *output = (char*)rakMalloc_Ex(inputLength, kFile, __LINE__);
+    *output = (char*)rakMalloc_Ex(inputLength, kBitStreamFile, __LINE__);
     if (*output == nullptr)
     {
-        notifyOutOfMemory(kFile, __LINE__);
+        notifyOutOfMemory(kBitStreamFile, __LINE__);
         return false;
     }
     return ReadAlignedBytes((unsigned char*)*output, inputLength);

@@ -82,23 +82,26 @@ template <class T> void OP_DELETE(T* object, const char* file, unsigned int line
     rakFree_Ex(object, file, line);
 }
 
-// Arrays carry a 4-byte element count in front of the elements, as the hooks see them; an array
-// of no elements is null. The count sits in a block aligned for T so the elements stay aligned.
+// Arrays carry their element count in front of the elements, as the hooks see them; the count
+// takes 16 bytes here so that the elements keep the allocator's alignment. An array of no elements
+// is null, and the hook is not called.
+const size_t kArrayCountBytes = 16;
+
 template <class T> T* OP_NEW_ARRAY(int count, const char* file, unsigned int line)
 {
+    static_assert(alignof(T) <= kArrayCountBytes, "elements aligned beyond the count prefix");
     if (count <= 0)
         return nullptr;
-    const size_t header = alignof(T) > 4 ? alignof(T) : 4;
-    if ((size_t)count > (((size_t)-1) - header) / sizeof(T))
+    if ((size_t)count > (((size_t)-1) - kArrayCountBytes) / sizeof(T))
         return nullptr;
-    char* block = (char*)rakMalloc_Ex(header + sizeof(T) * (size_t)count, file, line);
+    char* block = (char*)rakMalloc_Ex(kArrayCountBytes + sizeof(T) * (size_t)count, file, line);
     if (block == nullptr)
     {
         notifyOutOfMemory(file, line);
         return nullptr;
     }
-    *(unsigned int*)(block + header - 4) = (unsigned int)count;
-    T* elements = (T*)(block + header);
+    *(int*)block = count;
+    T* elements = (T*)(block + kArrayCountBytes);
     for (int i = 0; i < count; ++i)
         new (elements + i) T();
     return elements;
@@ -108,10 +111,9 @@ template <class T> void OP_DELETE_ARRAY(T* elements, const char* file, unsigned 
 {
     if (elements == nullptr)
         return;
-    const size_t header = alignof(T) > 4 ? alignof(T) : 4;
-    char* block = (char*)elements - header;
-    const unsigned int count = *(unsigned int*)(block + header - 4);
-    for (unsigned int i = 0; i < count; ++i)
+    char* block = (char*)elements - kArrayCountBytes;
+    const int count = *(const int*)block;
+    for (int i = 0; i < count; ++i)
         elements[i].~T();
     rakFree_Ex(block, file, line);
 }
