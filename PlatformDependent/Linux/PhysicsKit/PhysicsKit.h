@@ -1,0 +1,602 @@
+#pragma once
+
+// The physics kit the 3D physics subsystem calls: foundation, SDK, materials, scenes, rigid actors
+// and their shapes, with the callbacks the engine implements (allocator, error stream, CPU
+// dispatcher, filter shader, event callback). Simulated by Bullet in single precision; what Bullet
+// lacks (pair filtering with a cache, material combining, the bounce threshold per scene) is done
+// here. Objects are owned by their creator until release(). Main thread only, except the step task
+// (the dispatcher's thread) and the filter shader it calls.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace physx
+{
+typedef uint32_t PxU32;
+typedef uint16_t PxU16;
+typedef float PxReal;
+
+// The only version start-up accepts.
+const PxU32 PX_PHYSICS_VERSION = 0x03030100;
+const PxU32 kPxMaxMaterialCount = 65535;
+
+struct PxVec3
+{
+    PxVec3()
+        : x(0)
+        , y(0)
+        , z(0)
+    {
+    }
+    PxVec3(PxReal ax, PxReal ay, PxReal az)
+        : x(ax)
+        , y(ay)
+        , z(az)
+    {
+    }
+    bool operator==(const PxVec3& o) const { return x == o.x && y == o.y && z == o.z; }
+    PxReal x, y, z;
+};
+
+struct PxQuat
+{
+    PxQuat()
+        : x(0)
+        , y(0)
+        , z(0)
+        , w(1)
+    {
+    }
+    PxQuat(PxReal ax, PxReal ay, PxReal az, PxReal aw)
+        : x(ax)
+        , y(ay)
+        , z(az)
+        , w(aw)
+    {
+    }
+    PxReal x, y, z, w;
+};
+
+struct PxTransform
+{
+    PxTransform() {}
+    explicit PxTransform(const PxVec3& position)
+        : p(position)
+    {
+    }
+    PxTransform(const PxVec3& position, const PxQuat& rotation)
+        : q(rotation)
+        , p(position)
+    {
+    }
+    PxQuat q;
+    PxVec3 p;
+};
+
+struct PxErrorCode
+{
+    enum Enum
+    {
+        eNO_ERROR = 0,
+        eDEBUG_INFO = 1,
+        eDEBUG_WARNING = 2,
+        eINVALID_PARAMETER = 4,
+        eINVALID_OPERATION = 8,
+        eOUT_OF_MEMORY = 16,
+        eINTERNAL_ERROR = 32,
+        eABORT = 64,
+        ePERF_WARNING = 128,
+    };
+};
+
+class PxAllocatorCallback
+{
+  public:
+    virtual ~PxAllocatorCallback() {}
+    // 16-byte-aligned blocks.
+    virtual void* allocate(size_t size, const char* typeName, const char* filename, int line) = 0;
+    virtual void deallocate(void* ptr) = 0;
+};
+
+class PxErrorCallback
+{
+  public:
+    virtual ~PxErrorCallback() {}
+    virtual void reportError(PxErrorCode::Enum code, const char* message, const char* file, int line) = 0;
+};
+
+// A unit of work the kit hands to the CPU dispatcher: run it once, then release it.
+class PxBaseTask
+{
+  public:
+    virtual ~PxBaseTask() {}
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    virtual void release() = 0;
+};
+
+class PxCpuDispatcher
+{
+  public:
+    virtual ~PxCpuDispatcher() {}
+    // May be called from any thread.
+    virtual void submitTask(PxBaseTask& task) = 0;
+    virtual PxU32 getWorkerCount() const = 0;
+};
+
+class PxFoundation
+{
+  public:
+    virtual ~PxFoundation() {}
+    virtual void release() = 0;
+    virtual PxErrorCallback& getErrorCallback() = 0;
+    virtual PxAllocatorCallback& getAllocatorCallback() = 0;
+};
+
+struct PxTolerancesScale
+{
+    PxTolerancesScale()
+        : length(1)
+        , mass(1000)
+        , speed(10)
+    {
+    }
+    PxReal length;
+    PxReal mass;
+    PxReal speed;
+};
+
+struct PxCombineMode
+{
+    // When two surfaces meet, the larger of their two modes decides.
+    enum Enum
+    {
+        eAVERAGE = 0,
+        eMIN = 1,
+        eMULTIPLY = 2,
+        eMAX = 3,
+        eN_VALUES = 4,
+    };
+};
+
+struct PxMaterialFlag
+{
+    enum Enum
+    {
+        eDISABLE_FRICTION = 1,
+        eDISABLE_STRONG_FRICTION = 2,
+    };
+};
+typedef PxU16 PxMaterialFlags;
+
+class PxMaterial
+{
+  public:
+    virtual ~PxMaterial() {}
+    virtual void release() = 0;
+    virtual void setDynamicFriction(PxReal value) = 0;
+    virtual PxReal getDynamicFriction() const = 0;
+    virtual void setStaticFriction(PxReal value) = 0;
+    virtual PxReal getStaticFriction() const = 0;
+    virtual void setRestitution(PxReal value) = 0;
+    virtual PxReal getRestitution() const = 0;
+    virtual void setFlag(PxMaterialFlag::Enum flag, bool value) = 0;
+    virtual void setFlags(PxMaterialFlags flags) = 0;
+    virtual PxMaterialFlags getFlags() const = 0;
+    virtual void setFrictionCombineMode(PxCombineMode::Enum mode) = 0;
+    virtual PxCombineMode::Enum getFrictionCombineMode() const = 0;
+    virtual void setRestitutionCombineMode(PxCombineMode::Enum mode) = 0;
+    virtual PxCombineMode::Enum getRestitutionCombineMode() const = 0;
+    // Its slot in the SDK's material table (0 is the first material created).
+    virtual PxU32 getIndex() const = 0;
+
+    void* userData = nullptr;
+};
+
+// Combined values of two materials as the solver uses them.
+PxReal PxCombineValues(PxReal a, PxReal b, PxCombineMode::Enum modeA, PxCombineMode::Enum modeB);
+
+// Shape filter data: four words the filter shader and the queries read.
+struct PxFilterData
+{
+    PxFilterData()
+        : word0(0)
+        , word1(0)
+        , word2(0)
+        , word3(0)
+    {
+    }
+    PxFilterData(PxU32 w0, PxU32 w1, PxU32 w2, PxU32 w3)
+        : word0(w0)
+        , word1(w1)
+        , word2(w2)
+        , word3(w3)
+    {
+    }
+    bool operator==(const PxFilterData& o) const
+    {
+        return word0 == o.word0 && word1 == o.word1 && word2 == o.word2 && word3 == o.word3;
+    }
+    PxU32 word0, word1, word2, word3;
+};
+
+// Attributes of one object of a filtered pair: its type in the low bits, then flags.
+typedef PxU32 PxFilterObjectAttributes;
+struct PxFilterObjectType
+{
+    enum Enum
+    {
+        eRIGID_STATIC = 0,
+        eRIGID_DYNAMIC = 1,
+    };
+};
+struct PxFilterObjectFlag
+{
+    enum Enum
+    {
+        eKINEMATIC = 1 << 4,
+        eTRIGGER = 1 << 5,
+    };
+};
+inline bool PxFilterObjectIsTrigger(PxFilterObjectAttributes attributes)
+{
+    return (attributes & PxFilterObjectFlag::eTRIGGER) != 0;
+}
+
+struct PxFilterFlag
+{
+    enum Enum
+    {
+        eKILL = 1 << 0,
+        eSUPPRESS = 1 << 1,
+        eCALLBACK = 1 << 2,
+        eNOTIFY = eCALLBACK | (1 << 3),
+        eDEFAULT = 0,
+    };
+};
+typedef PxU16 PxFilterFlags;
+
+struct PxPairFlag
+{
+    enum Enum
+    {
+        eSOLVE_CONTACT = 1 << 0,
+        eMODIFY_CONTACTS = 1 << 1,
+        eNOTIFY_TOUCH_FOUND = 1 << 2,
+        eNOTIFY_TOUCH_PERSISTS = 1 << 3,
+        eNOTIFY_TOUCH_LOST = 1 << 4,
+        eNOTIFY_THRESHOLD_FORCE_FOUND = 1 << 5,
+        eNOTIFY_THRESHOLD_FORCE_PERSISTS = 1 << 6,
+        eNOTIFY_THRESHOLD_FORCE_LOST = 1 << 7,
+        eNOTIFY_CONTACT_POINTS = 1 << 9,
+        eDETECT_DISCRETE_CONTACT = 1 << 10,
+        eDETECT_CCD_CONTACT = 1 << 11,
+    };
+};
+typedef PxU16 PxPairFlags;
+
+typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                                  PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                                  PxPairFlags& pairFlags, const void* constantBlock,
+                                                  PxU32 constantBlockSize);
+
+class PxActor;
+class PxScene;
+class PxShape;
+class PxRigidActor;
+class PxRigidStatic;
+class PxRigidDynamic;
+// Report records; their contents come with contact reporting.
+struct PxConstraintInfo;
+struct PxContactPairHeader;
+struct PxContactPair;
+struct PxTriggerPair;
+
+// Reports of a step, delivered only inside fetchResults.
+class PxSimulationEventCallback
+{
+  public:
+    virtual ~PxSimulationEventCallback() {}
+    virtual void onTrigger(PxTriggerPair* pairs, PxU32 count) = 0;
+    virtual void onContact(const PxContactPairHeader& pairHeader, const PxContactPair* pairs, PxU32 nbPairs) = 0;
+    virtual void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) = 0;
+    virtual void onWake(PxActor** actors, PxU32 count) = 0;
+    virtual void onSleep(PxActor** actors, PxU32 count) = 0;
+};
+
+struct PxGeometryType
+{
+    enum Enum
+    {
+        eSPHERE = 0,
+        ePLANE = 1,
+        eCAPSULE = 2,
+        eBOX = 3,
+        eCONVEXMESH = 4,
+        eTRIANGLEMESH = 5,
+        eHEIGHTFIELD = 6,
+        eINVALID = -1,
+    };
+};
+
+class PxGeometry
+{
+  public:
+    PxGeometryType::Enum getType() const { return m_Type; }
+
+  protected:
+    explicit PxGeometry(PxGeometryType::Enum type)
+        : m_Type(type)
+    {
+    }
+    PxGeometryType::Enum m_Type;
+};
+
+class PxBoxGeometry : public PxGeometry
+{
+  public:
+    PxBoxGeometry(PxReal hx, PxReal hy, PxReal hz)
+        : PxGeometry(PxGeometryType::eBOX)
+        , halfExtents(hx, hy, hz)
+    {
+    }
+    PxVec3 halfExtents;
+};
+
+class PxSphereGeometry : public PxGeometry
+{
+  public:
+    explicit PxSphereGeometry(PxReal r)
+        : PxGeometry(PxGeometryType::eSPHERE)
+        , radius(r)
+    {
+    }
+    PxReal radius;
+};
+
+struct PxShapeFlag
+{
+    enum Enum
+    {
+        eSIMULATION_SHAPE = 1 << 0,
+        eSCENE_QUERY_SHAPE = 1 << 1,
+        eTRIGGER_SHAPE = 1 << 2,
+        eVISUALIZATION = 1 << 3,
+    };
+};
+typedef PxU16 PxShapeFlags;
+
+class PxShape
+{
+  public:
+    virtual ~PxShape() {}
+    virtual PxGeometryType::Enum getGeometryType() const = 0;
+    virtual void setSimulationFilterData(const PxFilterData& data) = 0;
+    virtual PxFilterData getSimulationFilterData() const = 0;
+    virtual void setQueryFilterData(const PxFilterData& data) = 0;
+    virtual PxFilterData getQueryFilterData() const = 0;
+    virtual void setFlag(PxShapeFlag::Enum flag, bool value) = 0;
+    virtual void setFlags(PxShapeFlags flags) = 0;
+    virtual PxShapeFlags getFlags() const = 0;
+    virtual void setMaterials(PxMaterial* const* materials, PxU16 count) = 0;
+    virtual PxU16 getNbMaterials() const = 0;
+    virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize) const = 0;
+    virtual void setLocalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getLocalPose() const = 0;
+    virtual void setContactOffset(PxReal offset) = 0;
+    virtual PxReal getContactOffset() const = 0;
+    virtual void setRestOffset(PxReal offset) = 0;
+    virtual PxReal getRestOffset() const = 0;
+    virtual PxRigidActor* getActor() const = 0;
+
+    void* userData = nullptr;
+};
+
+struct PxActorType
+{
+    enum Enum
+    {
+        eRIGID_STATIC = 0,
+        eRIGID_DYNAMIC = 1,
+    };
+};
+
+struct PxActorTypeSelectionFlag
+{
+    enum Enum
+    {
+        eRIGID_STATIC = 1 << 0,
+        eRIGID_DYNAMIC = 1 << 1,
+    };
+};
+typedef PxU16 PxActorTypeSelectionFlags;
+
+class PxActor
+{
+  public:
+    virtual ~PxActor() {}
+    // Removes the actor from its scene and frees it with its shapes.
+    virtual void release() = 0;
+    virtual PxActorType::Enum getType() const = 0;
+    virtual PxScene* getScene() const = 0;
+
+    void* userData = nullptr;
+};
+
+class PxRigidActor : public PxActor
+{
+  public:
+    virtual PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material) = 0;
+    virtual PxU32 getNbShapes() const = 0;
+    virtual PxU32 getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const = 0;
+    virtual void setGlobalPose(const PxTransform& pose, bool autowake = true) = 0;
+    virtual PxTransform getGlobalPose() const = 0;
+};
+
+class PxRigidStatic : public PxRigidActor
+{
+};
+
+struct PxRigidBodyFlag
+{
+    enum Enum
+    {
+        eKINEMATIC = 1 << 0,
+        eENABLE_CCD = 1 << 2,
+    };
+};
+typedef PxU16 PxRigidBodyFlags;
+
+class PxRigidDynamic : public PxRigidActor
+{
+  public:
+    virtual void setMass(PxReal mass) = 0;
+    virtual PxReal getMass() const = 0;
+    virtual void setLinearVelocity(const PxVec3& velocity, bool autowake = true) = 0;
+    virtual PxVec3 getLinearVelocity() const = 0;
+    virtual void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) = 0;
+    virtual PxRigidBodyFlags getRigidBodyFlags() const = 0;
+    virtual void wakeUp() = 0;
+    virtual void putToSleep() = 0;
+    virtual bool isSleeping() const = 0;
+    // Times wakeUp was asked for (also by the scene's gravity or the engine).
+    virtual PxU32 getWakeUpCount() const = 0;
+};
+
+struct PxSceneFlag
+{
+    enum Enum
+    {
+        eENABLE_CCD = 4,
+        eADAPTIVE_FORCE = 16,
+    };
+};
+typedef PxU32 PxSceneFlags;
+
+struct PxFrictionType
+{
+    enum Enum
+    {
+        ePATCH = 0,
+        eONE_DIRECTIONAL = 1,
+        eTWO_DIRECTIONAL = 2,
+    };
+};
+
+struct PxSceneDesc
+{
+    explicit PxSceneDesc(const PxTolerancesScale& scale);
+    // A scene needs a filter shader and a CPU dispatcher.
+    bool isValid() const;
+
+    PxVec3 gravity;
+    PxSimulationEventCallback* simulationEventCallback;
+    PxSimulationFilterShader filterShader;
+    const void* filterShaderData;
+    PxU32 filterShaderDataSize;
+    PxCpuDispatcher* cpuDispatcher;
+    PxSceneFlags flags;
+    PxFrictionType::Enum frictionType;
+    PxReal bounceThresholdVelocity;
+    PxReal frictionOffsetThreshold;
+    PxReal contactCorrelationDistance;
+    PxReal meshContactMargin;
+    PxReal wakeCounterResetValue;
+    PxU32 ccdMaxPasses;
+    PxU32 solverBatchSize;
+    PxU32 nbContactDataBlocks;
+    PxU32 maxNbContactDataBlocks;
+    PxU32 contactReportStreamBufferSize;
+    PxU32 dynamicTreeRebuildRateHint;
+    void* userData;
+};
+
+class PxScene
+{
+  public:
+    virtual ~PxScene() {}
+    virtual void release() = 0;
+    virtual void setSimulationEventCallback(PxSimulationEventCallback* callback) = 0;
+    virtual PxSimulationEventCallback* getSimulationEventCallback() const = 0;
+    virtual void setGravity(const PxVec3& gravity) = 0;
+    virtual PxVec3 getGravity() const = 0;
+    virtual void setBounceThresholdVelocity(PxReal velocity) = 0;
+    virtual PxReal getBounceThresholdVelocity() const = 0;
+    virtual PxSceneFlags getFlags() const = 0;
+    virtual PxCpuDispatcher* getCpuDispatcher() const = 0;
+    virtual void addActor(PxActor& actor) = 0;
+    virtual void removeActor(PxActor& actor, bool wakeOnLostTouch = true) = 0;
+    virtual PxU32 getNbActors(PxActorTypeSelectionFlags types) const = 0;
+    virtual PxU32 getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 bufferSize,
+                            PxU32 startIndex = 0) const = 0;
+    // The actor's shape pairs go through the filter shader again at the next step.
+    virtual void resetFiltering(PxActor& actor) = 0;
+    // Hands one step task to the dispatcher: the step of dt, then the completion task.
+    virtual void simulate(PxReal dt, PxBaseTask* completionTask = nullptr, void* scratchBlock = nullptr,
+                          PxU32 scratchBlockSize = 0, bool controlSimulation = true) = 0;
+    virtual bool checkResults(bool block = false) = 0;
+    virtual bool fetchResults(bool block = false, PxU32* errorState = nullptr) = 0;
+
+    // Counters of the kit: resetFiltering calls, and filter shader calls.
+    virtual PxU32 getFilteringResetCount() const = 0;
+    virtual PxU32 getFilterShaderCallCount() const = 0;
+
+    void* userData = nullptr;
+};
+
+class PxPhysics
+{
+  public:
+    virtual ~PxPhysics() {}
+    virtual void release() = 0;
+    virtual const PxTolerancesScale& getTolerancesScale() const = 0;
+    // Null when the description is not valid.
+    virtual PxScene* createScene(const PxSceneDesc& desc) = 0;
+    // Null when all 65535 material slots are taken.
+    virtual PxMaterial* createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution) = 0;
+    virtual PxU32 getNbMaterials() const = 0;
+    // Live materials in index order from the startIndex-th one on.
+    virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const = 0;
+    virtual PxRigidStatic* createRigidStatic(const PxTransform& pose) = 0;
+    virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;
+};
+
+class PxProfileZoneManager;
+class PxSerializationRegistry;
+
+// Null for any version but PX_PHYSICS_VERSION, or when a foundation already exists.
+PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errorCallback);
+PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale,
+                               bool trackOutstandingAllocations = false,
+                               PxProfileZoneManager* profileZoneManager = nullptr);
+void PxRegisterArticulations(PxPhysics& physics);
+void PxRegisterHeightFields(PxPhysics& physics);
+void PxRegisterCloth(PxPhysics& physics);
+void PxRegisterParticles(PxPhysics& physics);
+bool PxInitExtensions(PxPhysics& physics);
+void PxCloseExtensions();
+
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& scale);
+    PxU32 targetPlatform;
+    PxReal skinWidth;
+    PxReal areaTestEpsilon;
+    bool suppressTriangleMeshRemapTable;
+    PxReal meshSizePerformanceTradeOff;
+    PxTolerancesScale scale;
+};
+
+// Meshes are cooked through it by the mesh-collider work; here it is made and released.
+class PxCooking
+{
+  public:
+    virtual ~PxCooking() {}
+    virtual void release() = 0;
+    virtual const PxCookingParams& getParams() const = 0;
+};
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+
+bool PxInitVehicleSDK(PxPhysics& physics, PxSerializationRegistry* registry = nullptr);
+void PxCloseVehicleSDK();
+} // namespace physx

@@ -1,0 +1,369 @@
+#include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace physx;
+
+namespace
+{
+// Counts blocks and checks their alignment.
+class CountingAllocator : public PxAllocatorCallback
+{
+  public:
+    void* allocate(size_t size, const char*, const char*, int) override
+    {
+        void* block = aligned_alloc(16, (size + 15) & ~(size_t)15);
+        if (((uintptr_t)block & 15) != 0)
+            ++misaligned;
+        ++live;
+        return block;
+    }
+    void deallocate(void* pointer) override
+    {
+        if (pointer == nullptr)
+            return;
+        --live;
+        free(pointer);
+    }
+    std::atomic<int> live{0};
+    int misaligned = 0;
+};
+
+class RecordingErrors : public PxErrorCallback
+{
+  public:
+    void reportError(PxErrorCode::Enum code, const char* message, const char*, int) override
+    {
+        codes.push_back(code);
+        messages.push_back(message);
+    }
+    std::vector<int> codes;
+    std::vector<std::string> messages;
+};
+
+// Runs each task on a thread of its own, as the engine's job queue would.
+class ThreadDispatcher : public PxCpuDispatcher
+{
+  public:
+    ~ThreadDispatcher() override { Join(); }
+    void submitTask(PxBaseTask& task) override
+    {
+        Join();
+        ++submitted;
+        m_Thread = std::thread([&task] {
+            task.run();
+            task.release();
+        });
+    }
+    PxU32 getWorkerCount() const override { return 1; }
+    void Join()
+    {
+        if (m_Thread.joinable())
+            m_Thread.join();
+    }
+    int submitted = 0;
+
+  private:
+    std::thread m_Thread;
+};
+
+// Records every call and lets everything collide and solve.
+std::atomic<int> s_ShaderCalls{0};
+PxFilterFlags SolveEverything(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData,
+                              PxPairFlags& flags, const void*, PxU32)
+{
+    ++s_ShaderCalls;
+    flags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    return PxFilterFlag::eDEFAULT;
+}
+
+// Pairs whose first filter words differ are suppressed.
+PxFilterFlags SameWordOnly(PxFilterObjectAttributes, PxFilterData a, PxFilterObjectAttributes, PxFilterData b,
+                           PxPairFlags& flags, const void*, PxU32)
+{
+    ++s_ShaderCalls;
+    if (a.word0 != b.word0)
+        return PxFilterFlag::eSUPPRESS;
+    flags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    return PxFilterFlag::eDEFAULT;
+}
+
+class PhysicsKitTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        s_ShaderCalls = 0;
+        m_Foundation = PxCreateFoundation(PX_PHYSICS_VERSION, m_Allocator, m_Errors);
+        ASSERT_NE(m_Foundation, nullptr);
+        m_Physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *m_Foundation, PxTolerancesScale());
+        ASSERT_NE(m_Physics, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_Scene != nullptr)
+            m_Scene->release();
+        for (PxActor* actor : m_Actors)
+            actor->release();
+        for (PxMaterial* material : m_Materials)
+            material->release();
+        m_Physics->release();
+        m_Foundation->release();
+        EXPECT_EQ(0, m_Allocator.live.load()) << "every block is given back";
+        EXPECT_EQ(0, m_Allocator.misaligned);
+    }
+
+    PxScene& MakeScene(PxSimulationFilterShader shader = SolveEverything, PxReal bounceThreshold = 2.0f)
+    {
+        PxSceneDesc desc(m_Physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        desc.filterShader = shader;
+        desc.cpuDispatcher = &m_Dispatcher;
+        desc.bounceThresholdVelocity = bounceThreshold;
+        m_Scene = m_Physics->createScene(desc);
+        return *m_Scene;
+    }
+    PxMaterial& Material(PxReal friction, PxReal bounciness, PxCombineMode::Enum bounceCombine)
+    {
+        PxMaterial* material = m_Physics->createMaterial(friction, friction, bounciness);
+        material->setRestitutionCombineMode(bounceCombine);
+        m_Materials.push_back(material);
+        return *material;
+    }
+    PxRigidStatic& Ground(PxMaterial& material, PxFilterData filter = PxFilterData())
+    {
+        PxRigidStatic* ground = m_Physics->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0)));
+        ground->createShape(PxBoxGeometry(50, 0.5f, 50), material)->setSimulationFilterData(filter);
+        m_Scene->addActor(*ground);
+        m_Actors.push_back(ground);
+        return *ground;
+    }
+    PxRigidDynamic& Ball(PxMaterial& material, PxVec3 at, PxFilterData filter = PxFilterData())
+    {
+        PxRigidDynamic* ball = m_Physics->createRigidDynamic(PxTransform(at));
+        ball->createShape(PxSphereGeometry(0.5f), material)->setSimulationFilterData(filter);
+        m_Scene->addActor(*ball);
+        m_Actors.push_back(ball);
+        return *ball;
+    }
+    void Step(int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            m_Scene->simulate(0.02f);
+            ASSERT_TRUE(m_Scene->fetchResults(true));
+        }
+    }
+    // The sphere's lowest point above the ground.
+    static float Height(PxRigidDynamic& ball) { return ball.getGlobalPose().p.y - 0.5f; }
+
+    CountingAllocator m_Allocator;
+    RecordingErrors m_Errors;
+    ThreadDispatcher m_Dispatcher;
+    PxFoundation* m_Foundation = nullptr;
+    PxPhysics* m_Physics = nullptr;
+    PxScene* m_Scene = nullptr;
+    std::vector<PxActor*> m_Actors;
+    std::vector<PxMaterial*> m_Materials;
+};
+
+TEST(PhysicsKitStartUp, OnlyTheKitsVersionAndOneFoundationAtATime)
+{
+    CountingAllocator allocator;
+    RecordingErrors errors;
+    EXPECT_EQ(nullptr, PxCreateFoundation(0x03030000, allocator, errors));
+    EXPECT_EQ(nullptr, PxCreateFoundation(0x03040000, allocator, errors));
+    PxFoundation* foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+    ASSERT_NE(nullptr, foundation);
+    EXPECT_EQ(nullptr, PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors));
+    EXPECT_EQ(nullptr, PxCreateBasePhysics(0x03020000, *foundation, PxTolerancesScale()));
+    PxPhysics* physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+    ASSERT_NE(nullptr, physics);
+    EXPECT_TRUE(PxInitExtensions(*physics));
+    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
+    ASSERT_NE(nullptr, cooking);
+    EXPECT_FLOAT_EQ(0.025f, cooking->getParams().skinWidth);
+    EXPECT_TRUE(PxInitVehicleSDK(*physics));
+    // A scene needs a shader and a dispatcher.
+    PxSceneDesc desc(physics->getTolerancesScale());
+    EXPECT_FLOAT_EQ(2.0f, desc.bounceThresholdVelocity);
+    errors.codes.clear();
+    EXPECT_EQ(nullptr, physics->createScene(desc));
+    EXPECT_EQ(std::vector<int>{PxErrorCode::eINVALID_PARAMETER}, errors.codes);
+    PxCloseVehicleSDK();
+    cooking->release();
+    PxCloseExtensions();
+    physics->release();
+    foundation->release();
+    EXPECT_EQ(0, allocator.live.load());
+    EXPECT_EQ(0, allocator.misaligned);
+    EXPECT_EQ(5u, errors.messages.size());
+}
+
+TEST_F(PhysicsKitTest, MaterialsAreKeptByIndexUpToTheLimit)
+{
+    PxMaterial& first = Material(1, 0.01f, PxCombineMode::eAVERAGE);
+    PxMaterial& second = Material(0, 1, PxCombineMode::eAVERAGE);
+    EXPECT_EQ(0u, first.getIndex());
+    EXPECT_EQ(1u, second.getIndex());
+    PxMaterial* front = nullptr;
+    ASSERT_EQ(1u, m_Physics->getMaterials(&front, 1, 0));
+    EXPECT_EQ(&first, front);
+    ASSERT_EQ(1u, m_Physics->getMaterials(&front, 1, 1));
+    EXPECT_EQ(&second, front);
+    EXPECT_EQ(0u, m_Physics->getMaterials(&front, 1, 2));
+    // Restitution is kept in [0, 1].
+    second.setRestitution(1.5f);
+    EXPECT_EQ(1.0f, second.getRestitution());
+
+    // A released slot is the next one taken; past 65535 materials there is none.
+    second.release();
+    m_Materials.pop_back();
+    PxMaterial& again = Material(0.5f, 0, PxCombineMode::eAVERAGE);
+    EXPECT_EQ(1u, again.getIndex());
+    std::vector<PxMaterial*> many;
+    while (PxMaterial* material = m_Physics->createMaterial(0, 0, 0))
+        many.push_back(material);
+    EXPECT_EQ(kPxMaxMaterialCount, m_Physics->getNbMaterials());
+    EXPECT_EQ(std::vector<int>{PxErrorCode::eOUT_OF_MEMORY}, m_Errors.codes);
+    for (PxMaterial* material : many)
+        material->release();
+    EXPECT_EQ(2u, m_Physics->getNbMaterials());
+}
+
+TEST(PhysicsKitCombine, TheLargerModeOfTheTwoDecides)
+{
+    struct Case
+    {
+        PxCombineMode::Enum a, b;
+        float expected; // of 0.2 and 0.8
+    };
+    const Case cases[] = {
+        {PxCombineMode::eAVERAGE, PxCombineMode::eAVERAGE, 0.5f},
+        {PxCombineMode::eAVERAGE, PxCombineMode::eMIN, 0.2f},
+        {PxCombineMode::eMIN, PxCombineMode::eMULTIPLY, 0.16f},
+        {PxCombineMode::eMAX, PxCombineMode::eMULTIPLY, 0.8f},
+        {PxCombineMode::eAVERAGE, PxCombineMode::eMAX, 0.8f},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_FLOAT_EQ(c.expected, PxCombineValues(0.2f, 0.8f, c.a, c.b)) << c.a << " " << c.b;
+        EXPECT_FLOAT_EQ(c.expected, PxCombineValues(0.8f, 0.2f, c.b, c.a)) << c.b << " " << c.a;
+    }
+}
+
+TEST_F(PhysicsKitTest, BouncinessCombinesAndTheThresholdStopsSlowBounces)
+{
+    struct Case
+    {
+        const char* name;
+        float bounciness;  // of the ball; the ground has 0
+        PxCombineMode::Enum combine;
+        float dropHeight;  // lowest point above the ground
+        float threshold;   // the scene's bounce threshold, m/s
+        float minRebound;  // highest point after the first touch at least...
+        float maxRebound;  // ...and at most
+    };
+    const Case cases[] = {
+        {"elastic, the larger value wins", 1.0f, PxCombineMode::eMAX, 5.0f, 2.0f, 4.0f, 5.5f},
+        {"elastic but averaged", 1.0f, PxCombineMode::eAVERAGE, 5.0f, 2.0f, 0.8f, 2.0f},
+        {"dead", 0.0f, PxCombineMode::eMAX, 5.0f, 2.0f, 0.0f, 0.02f},
+        // About 1.4 m/s at the touch: below a threshold of 2 m/s, above one of 0.5 m/s.
+        {"slow", 1.0f, PxCombineMode::eMAX, 0.1f, 2.0f, 0.0f, 0.02f},
+        {"slow, low threshold", 1.0f, PxCombineMode::eMAX, 0.1f, 0.5f, 0.06f, 0.15f},
+    };
+    for (const Case& c : cases)
+    {
+        PxScene& scene = MakeScene(SolveEverything, c.threshold);
+        PxMaterial& ground = Material(0.6f, 0, PxCombineMode::eAVERAGE);
+        Ground(ground);
+        PxRigidDynamic& ball = Ball(Material(0.6f, c.bounciness, c.combine), PxVec3(0, c.dropHeight + 0.5f, 0));
+        bool touched = false;
+        float rebound = 0;
+        for (int i = 0; i < 250; ++i)
+        {
+            Step(1);
+            const float height = Height(ball);
+            // The first touch stops the fall.
+            touched = touched || ball.getLinearVelocity().y >= 0;
+            if (touched)
+                rebound = std::max(rebound, height);
+        }
+        EXPECT_TRUE(touched) << c.name;
+        EXPECT_GE(rebound, c.minRebound) << c.name;
+        EXPECT_LE(rebound, c.maxRebound) << c.name;
+        // Whatever bounced has settled by the end, on the ground.
+        if (c.maxRebound <= 0.02f)
+        {
+            EXPECT_NEAR(0.0f, Height(ball), 0.02f) << c.name;
+        }
+        for (PxActor* actor : m_Actors)
+            actor->release();
+        m_Actors.clear();
+        scene.release();
+        m_Scene = nullptr;
+    }
+    EXPECT_EQ((int)std::size(cases) * 250, m_Dispatcher.submitted) << "each step is one task";
+}
+
+TEST_F(PhysicsKitTest, TheShaderSeesEachNewPairOnceUntilItsActorIsRefiltered)
+{
+    PxScene& scene = MakeScene(SameWordOnly);
+    PxMaterial& material = Material(0.6f, 0, PxCombineMode::eAVERAGE);
+    Ground(material, PxFilterData(1, 0, 0, 0));
+    PxRigidDynamic& kept = Ball(material, PxVec3(-3, 0.5f, 0), PxFilterData(1, 0, 0, 0));
+    PxRigidDynamic& dropped = Ball(material, PxVec3(3, 2.5f, 0), PxFilterData(2, 0, 0, 0));
+    // A kinematic body never meets the static ground.
+    PxRigidDynamic& kinematic = Ball(material, PxVec3(0, 0.2f, 0), PxFilterData(1, 0, 0, 0));
+    kinematic.setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    Step(100);
+    EXPECT_NEAR(0.0f, Height(kept), 0.02f);
+    EXPECT_LT(Height(dropped), -1.0f) << "its pair with the ground was suppressed";
+    EXPECT_EQ(2, s_ShaderCalls.load()) << "one call per shape pair, cached afterwards";
+    EXPECT_EQ(0.2f - 0.5f, Height(kinematic) - 0.0f) << "a kinematic body does not fall";
+
+    // Refiltering asks again for that actor's pairs only.
+    dropped.setGlobalPose(PxTransform(PxVec3(3, 2.5f, 0)));
+    dropped.setLinearVelocity(PxVec3(0, 0, 0));
+    PxShape* shape = nullptr;
+    dropped.getShapes(&shape, 1);
+    shape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    scene.resetFiltering(dropped);
+    Step(100);
+    EXPECT_EQ(1u, scene.getFilteringResetCount());
+    EXPECT_EQ(3, s_ShaderCalls.load());
+    EXPECT_NEAR(0.0f, Height(dropped), 0.02f);
+    EXPECT_EQ(s_ShaderCalls.load(), (int)scene.getFilterShaderCallCount());
+}
+
+TEST_F(PhysicsKitTest, ActorsByTypeAndTheScenesSettings)
+{
+    PxScene& scene = MakeScene();
+    PxMaterial& material = Material(0.6f, 0, PxCombineMode::eAVERAGE);
+    PxRigidStatic& ground = Ground(material);
+    PxRigidDynamic& ball = Ball(material, PxVec3(0, 3, 0));
+    EXPECT_EQ(1u, scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC));
+    EXPECT_EQ(2u, scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC));
+    PxActor* actors[2] = {};
+    ASSERT_EQ(1u, scene.getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, actors, 2));
+    EXPECT_EQ(&ball, actors[0]);
+    EXPECT_EQ(&scene, ground.getScene());
+    scene.setBounceThresholdVelocity(3.5f);
+    EXPECT_EQ(3.5f, scene.getBounceThresholdVelocity());
+
+    // Gravity reaches the bodies already in the scene.
+    scene.setGravity(PxVec3(0, 0, 0));
+    Step(10);
+    EXPECT_FLOAT_EQ(3.0f, ball.getGlobalPose().p.y);
+    scene.removeActor(ball);
+    EXPECT_EQ(nullptr, ball.getScene());
+    EXPECT_EQ(1u, scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC));
+}
+} // namespace
