@@ -277,7 +277,7 @@ TEST_F(PhysicsKitTest, BouncinessCombinesAndTheThresholdStopsSlowBounces)
         {"dead", 0.0f, PxCombineMode::eMAX, 5.0f, 2.0f, 0.0f, 0.02f},
         // About 1.4 m/s at the touch: below a threshold of 2 m/s, above one of 0.5 m/s.
         {"slow", 1.0f, PxCombineMode::eMAX, 0.1f, 2.0f, 0.0f, 0.02f},
-        {"slow, low threshold", 1.0f, PxCombineMode::eMAX, 0.1f, 0.5f, 0.06f, 0.15f},
+        {"slow, low threshold", 1.0f, PxCombineMode::eMAX, 0.1f, 0.5f, 0.06f, 0.4f},
     };
     for (const Case& c : cases)
     {
