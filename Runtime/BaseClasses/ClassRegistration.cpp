@@ -55,6 +55,22 @@ void RegisterClass_RenderSettings()
         g_RegisterClassRenderSettings();
 }
 
+// Called by the physics module's registration.
+void RegisterClass_PhysicsManager();
+void RegisterClass_PhysicMaterial();
+
+void RegisterClass_PhysicsManager()
+{
+    if (g_RegisterClassPhysicsManager != nullptr)
+        g_RegisterClassPhysicsManager();
+}
+
+void RegisterClass_PhysicMaterial()
+{
+    if (g_RegisterClassPhysicMaterial != nullptr)
+        g_RegisterClassPhysicMaterial();
+}
+
 void RegisterClass_Mesh()
 {
     if (g_RegisterClassMesh != nullptr)

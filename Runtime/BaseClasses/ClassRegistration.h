@@ -43,6 +43,11 @@ inline void (*g_RegisterClassRenderSettings)() = nullptr;
 // The skybox (class 45) belongs to the render loops' library, which puts its registration here
 // likewise; empty, the class is left out.
 inline void (*g_RegisterClassSkybox)() = nullptr;
+// The physics manager (class 55) and the physic material (class 134) belong to the physics library,
+// which puts their registrations here likewise (the physics module still calls them); empty, the
+// classes are left out.
+inline void (*g_RegisterClassPhysicsManager)() = nullptr;
+inline void (*g_RegisterClassPhysicMaterial)() = nullptr;
 // The mesh (class 43) belongs to the meshes library, which puts its registration here likewise.
 inline void (*g_RegisterClassMesh)() = nullptr;
 // The font (class 128) belongs to the text-rendering library, which puts its registration here

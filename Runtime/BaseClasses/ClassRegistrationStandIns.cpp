@@ -76,14 +76,12 @@ enum
     X(208, NavMeshObstacle, 8, 0, kInit | kCleanup)                                                          \
     X(154, TerrainCollider, 56, 0, kInit | kCleanup)                                                         \
     X(54, Rigidbody, 2, kStandInSealed, kInit | kCleanup)                                                    \
-    X(55, PhysicsManager, 6, 0, kInit | kCleanup)                                                            \
     X(56, Collider, 2, kStandInAbstract, kInit | kCleanup)                                                   \
     X(57, Joint, 2, kStandInAbstract, 0)                                                                     \
     X(59, HingeJoint, 57, kStandInSealed, 0)                                                                 \
     X(64, MeshCollider, 56, kStandInSealed, kInit | kCleanup)                                                \
     X(65, BoxCollider, 56, kStandInSealed, 0)                                                                \
     X(75, ConstantForce, 8, 0, 0)                                                                            \
-    X(134, PhysicMaterial, 130, 0, kInit | kCleanup)                                                         \
     X(135, SphereCollider, 56, kStandInSealed, 0)                                                            \
     X(136, CapsuleCollider, 56, kStandInSealed, 0)                                                           \
     X(138, FixedJoint, 57, kStandInSealed, 0)                                                                \

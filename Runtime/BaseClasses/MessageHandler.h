@@ -65,6 +65,13 @@ class MessageHandler
         return m_SupportedMessages.test((size_t)messageID * (size_t)m_ClassCount + (size_t)classID);
     }
     bool WillHandleMessage(void* receiver, int classID, int messageID) const;
+    // Sets or clears the matrix bit (a module switching a built-in message off for its classes);
+    // ignored outside the tables.
+    void SetMessageEnabled(int classID, int messageID, bool enabled)
+    {
+        if ((unsigned)classID < (unsigned)m_ClassCount && (unsigned)messageID < (unsigned)m_MessageCount)
+            m_SupportedMessages.set((size_t)messageID * (size_t)m_ClassCount + (size_t)classID, enabled);
+    }
     // Delivers when the class handles the message.
     void HandleMessage(void* receiver, int classID, int messageID, MessageData& data) const;
 

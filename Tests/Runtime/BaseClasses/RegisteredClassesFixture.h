@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-// The meshes, cameras, shader, texture, text and GI libraries' class registrations (the test executables of
-// the fixture link them).
+// The meshes, cameras, shader, texture, text, GI and physics libraries' class registrations (the test
+// executables of the fixture link them).
 void InstallMeshClass();
 void InstallCameraClass();
 void InstallComputeShaderClass();
@@ -27,6 +27,7 @@ void InstallSparseTextureClass();
 void InstallFontClass();
 void InstallGIClasses();
 void InstallSkyboxClass();
+void InstallPhysicsClasses();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -48,6 +49,7 @@ class RegisteredClassesTest : public testing::Test
         InstallFontClass();
         InstallGIClasses();
         InstallSkyboxClass();
+        InstallPhysicsClasses();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

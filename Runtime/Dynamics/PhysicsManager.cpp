@@ -1,0 +1,558 @@
+#include "Runtime/Dynamics/PhysicsManager.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Serialize/AllowNameConversion.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+
+using namespace physx;
+
+namespace
+{
+NovodexAllocator gAllocator;
+ErrorStream gErrorStream;
+PhysxJobDispatcher gCpuDispatcher;
+PxFoundation* gFoundation = nullptr;
+PxPhysics* gPhysicsSDK = nullptr;
+PxCooking* gCooking = nullptr;
+PxScene* gPhysicsScene = nullptr;
+PxScene* gClothingScene = nullptr;
+
+const int kPhysicsValueFlags = 0x800;
+const int kPhysicsVectorNodeFlag = 0x200000;
+const int kLayerCount = 32;
+const UInt32 kAllLayers = 0xFFFFFFFF;
+const Vector3f kDefaultGravity(0, -9.81f, 0);
+
+PxTolerancesScale TolerancesScale()
+{
+    PxTolerancesScale scale;
+    scale.length = 1;
+    scale.mass = 1000;
+    scale.speed = 10;
+    return scale;
+}
+
+// The matrix always has exactly 32 words: missing ones collide with every layer.
+void FitLayerMatrix(std::vector<UInt32>& matrix)
+{
+    matrix.resize(kLayerCount, kAllLayers);
+}
+
+void PhysxJobFunc(void* data)
+{
+    PxBaseTask* task = static_cast<PxBaseTask*>(data);
+    task->run();
+    task->release();
+}
+
+// The player-loop slots fetch the manager from slot 9 first.
+void PhysicsFixedUpdateSlot()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->FixedUpdate();
+}
+void PhysicsUpdateSlot()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->Update();
+}
+void PhysicsRefreshWhenPausedSlot()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->RefreshWhenPaused();
+}
+void PhysicsSkinnedClothUpdateSlot()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->SkinnedClothUpdate();
+}
+void PhysicsResetInterpolatedTransformPositionSlot()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->ResetInterpolatedTransformPosition();
+}
+
+void RecreateSceneAfterUnload()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->RecreateScene();
+}
+
+void WakeDynamicActors(PxScene& scene)
+{
+    const PxU32 count = scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC);
+    std::vector<PxActor*> actors(count);
+    scene.getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, actors.data(), count);
+    for (PxActor* actor : actors)
+    {
+        PxRigidDynamic* body = static_cast<PxRigidDynamic*>(actor);
+        if ((body->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) == 0)
+            body->wakeUp();
+    }
+}
+
+void RegisterPhysicsManagerClass()
+{
+    RegisterInitializeClassCallback(PhysicsManager::GetClassIDStatic(), PhysicsManager::RegisterClass,
+                                    PhysicsManager::InitializeClass, nullptr, PhysicsManager::CleanupClass);
+}
+
+void CleanupPhysicMaterialClass() {}
+
+void RegisterPhysicMaterialClass()
+{
+    RegisterInitializeClassCallback(PhysicMaterial::GetClassIDStatic(), PhysicMaterial::RegisterClass,
+                                    PhysicMaterial::InitializeClass, nullptr, CleanupPhysicMaterialClass);
+}
+} // namespace
+
+PxMaterial* PhysicsManager::s_HoleMaterial = nullptr;
+PxMaterial* PhysicsManager::s_WheelMaterial = nullptr;
+
+ORVEX_IMPLEMENT_OBJECT_CLASS(PhysicsManager, "PhysicsManager", false)
+ORVEX_DEFINE_MANAGER_ACCESSORS(PhysicsManager, kPhysicsManager)
+
+void InstallPhysicsClasses()
+{
+    g_RegisterClassPhysicsManager = RegisterPhysicsManagerClass;
+    g_RegisterClassPhysicMaterial = RegisterPhysicMaterialClass;
+}
+
+PxPhysics* GetDynamicsSDK()
+{
+    return gPhysicsSDK;
+}
+
+PxScene* GetDynamicsScene()
+{
+    return gPhysicsScene;
+}
+
+PxCooking* GetCooking()
+{
+    return gCooking;
+}
+
+void* NovodexAllocator::allocate(size_t size, const char*, const char*, int)
+{
+    return ORVEX_MALLOC_ALIGNED(kMemPhysics, size, 16);
+}
+
+void NovodexAllocator::deallocate(void* pointer)
+{
+    ORVEX_FREE(kMemPhysics, pointer);
+}
+
+void ErrorStream::reportError(PxErrorCode::Enum code, const char* message, const char* file, int line)
+{
+    if (code == PxErrorCode::ePERF_WARNING || code == PxErrorCode::eDEBUG_WARNING)
+        return;
+    if (code == PxErrorCode::eDEBUG_INFO)
+    {
+        DebugStringToFile(message, 0, "", 0, kLogModeLog);
+        return;
+    }
+    DebugStringToFile(message, 0, file, line, kLogModeError);
+}
+
+void PhysxJobDispatcher::submitTask(PxBaseTask& task)
+{
+    JobQueue* queue = GetJobQueue();
+    if (queue == nullptr)
+    {
+        PhysxJobFunc(&task);
+        return;
+    }
+    queue->ScheduleJob(PhysxJobFunc, &task, JobGroupID(), JobQueue::kHighQueuePriority);
+}
+
+PxU32 PhysxJobDispatcher::getWorkerCount() const
+{
+    JobQueue* queue = GetJobQueue();
+    return queue != nullptr ? queue->GetWorkerCount() : 0;
+}
+
+PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode)
+    , m_Gravity(kDefaultGravity)
+    , m_SleepThreshold(0.005f)
+    , m_MinPenetrationForPenalty(0.01f)
+    , m_BounceThreshold(2.0f)
+    , m_RaycastsHitTriggers(true)
+    , m_EnableAdaptiveForce(false)
+    , m_TransformMessageEnabled(true)
+    , m_CachedDefaultMaterial(nullptr)
+    , m_SolverIterationCount(6)
+    , m_LayerCollisionMatrix(kLayerCount, kAllLayers)
+    , m_SimulatedTime(0)
+{
+    if (gPhysicsSDK != nullptr)
+    {
+        SetupDefaultMaterial();
+        CreateReports();
+        Object::FindAllDerivedClasses(56, &m_ColliderClassIDs, true);
+    }
+}
+
+PhysicsManager::~PhysicsManager() {}
+
+template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction& transfer)
+{
+    // The global-game-manager part has no fields.
+    transfer.Transfer(m_Gravity, "m_Gravity", kPhysicsValueFlags | kPhysicsVectorNodeFlag);
+    transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial", kPhysicsValueFlags);
+    transfer.Transfer(m_BounceThreshold, "m_BounceThreshold", kPhysicsValueFlags);
+    // These three are read through their setters, which keep the value without an SDK; a file
+    // that lacks one leaves it as it is.
+    float sleepThreshold = m_SleepThreshold;
+    transfer.Transfer(sleepThreshold, "m_SleepThreshold");
+    float penetration = m_MinPenetrationForPenalty;
+    transfer.Transfer(penetration, "m_MinPenetrationForPenalty");
+    SInt32 iterations = m_SolverIterationCount;
+    transfer.Transfer(iterations, "m_SolverIterationCount");
+    if (transfer.IsReading())
+    {
+        SetSleepThreshold(sleepThreshold);
+        SetMinPenetrationForPenalty(penetration);
+        SetSolverIterationCount(iterations);
+    }
+    transfer.Transfer(m_RaycastsHitTriggers, "m_RaycastsHitTriggers");
+    transfer.Transfer(m_EnableAdaptiveForce, "m_EnableAdaptiveForce");
+    transfer.Align();
+    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", kHideInEditorMask);
+    // A stored matrix of any length: the filter and the getters read 32 words.
+    if (transfer.IsReading())
+        FitLayerMatrix(m_LayerCollisionMatrix);
+}
+
+#define ORVEX_PHYSICSMANAGER_REDIRECT(TransferType)                                                          \
+    void PhysicsManager::VirtualRedirectTransfer(TransferType& transfer)                                     \
+    {                                                                                                        \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
+    }
+ORVEX_PHYSICSMANAGER_REDIRECT(StreamedBinaryWrite<false>)
+ORVEX_PHYSICSMANAGER_REDIRECT(StreamedBinaryRead<false>)
+ORVEX_PHYSICSMANAGER_REDIRECT(RemapPPtrTransfer)
+ORVEX_PHYSICSMANAGER_REDIRECT(StreamedBinaryRead<true>)
+ORVEX_PHYSICSMANAGER_REDIRECT(SafeBinaryRead)
+ORVEX_PHYSICSMANAGER_REDIRECT(ProxyTransfer)
+ORVEX_PHYSICSMANAGER_REDIRECT(StreamedBinaryWrite<true>)
+#undef ORVEX_PHYSICSMANAGER_REDIRECT
+
+void PhysicsManager::InitializeClass()
+{
+    RegisterAllowNameConversion("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    // The raycast service is installed here once it exists.
+
+    gFoundation = PxCreateFoundation(PX_PHYSICS_VERSION, gAllocator, gErrorStream);
+    if (gFoundation == nullptr)
+    {
+        DebugStringToFile("Couldn't load physics", 0, __FILE__, __LINE__, kLogModeFatal);
+        return;
+    }
+    const PxTolerancesScale scale = TolerancesScale();
+    gPhysicsSDK = PxCreateBasePhysics(PX_PHYSICS_VERSION, *gFoundation, scale, false, nullptr);
+    if (gPhysicsSDK == nullptr)
+    {
+        DebugStringToFile("Couldn't load physics", 0, __FILE__, __LINE__, kLogModeFatal);
+        return;
+    }
+    PxRegisterArticulations(*gPhysicsSDK);
+    PxRegisterHeightFields(*gPhysicsSDK);
+    PxRegisterCloth(*gPhysicsSDK);
+    PxRegisterParticles(*gPhysicsSDK);
+    if (!PxInitExtensions(*gPhysicsSDK))
+        ErrorString("PxInitExtensions failed!");
+    gCooking = PxCreateCooking(PX_PHYSICS_VERSION, *gFoundation, PxCookingParams(scale));
+    PxInitVehicleSDK(*gPhysicsSDK, nullptr);
+    CreateDynamicsScene(false);
+    CharacterController::CreateControllerManager();
+
+    gPlayerLoopCallbacks.PhysicsFixedUpdate = PhysicsFixedUpdateSlot;
+    gPlayerLoopCallbacks.PhysicsUpdate = PhysicsUpdateSlot;
+    gPlayerLoopCallbacks.PhysicsRefreshWhenPaused = PhysicsRefreshWhenPausedSlot;
+    gPlayerLoopCallbacks.PhysicsSkinnedClothUpdate = PhysicsSkinnedClothUpdateSlot;
+    gPlayerLoopCallbacks.PhysicsResetInterpolatedTransformPosition = PhysicsResetInterpolatedTransformPositionSlot;
+    GlobalCallbacks::Get().didUnloadScene.Register(RecreateSceneAfterUnload);
+}
+
+void PhysicsManager::CleanupClass()
+{
+    // The engine's hooks go first, so nothing reaches a kit being torn down.
+    GlobalCallbacks::Get().didUnloadScene.Unregister(RecreateSceneAfterUnload);
+    if (gPlayerLoopCallbacks.PhysicsFixedUpdate == PhysicsFixedUpdateSlot)
+    {
+        gPlayerLoopCallbacks.PhysicsFixedUpdate = nullptr;
+        gPlayerLoopCallbacks.PhysicsUpdate = nullptr;
+        gPlayerLoopCallbacks.PhysicsRefreshWhenPaused = nullptr;
+        gPlayerLoopCallbacks.PhysicsSkinnedClothUpdate = nullptr;
+        gPlayerLoopCallbacks.PhysicsResetInterpolatedTransformPosition = nullptr;
+    }
+    if (gPhysicsSDK != nullptr)
+    {
+        CharacterController::CleanupControllerManager();
+        std::vector<PhysicMaterial*> materials;
+        ReleasePxMaterials(materials);
+        if (gPhysicsScene != nullptr)
+            gPhysicsScene->setSimulationEventCallback(nullptr);
+        CleanupDynamicsScene();
+        if (gCooking != nullptr)
+            gCooking->release();
+        gCooking = nullptr;
+        PxCloseExtensions();
+        PxCloseVehicleSDK();
+        // The built-in materials go with the SDK.
+        s_HoleMaterial->release();
+        s_WheelMaterial->release();
+        s_HoleMaterial = nullptr;
+        s_WheelMaterial = nullptr;
+        gPhysicsSDK->release();
+        gPhysicsSDK = nullptr;
+    }
+    if (gFoundation != nullptr)
+        gFoundation->release();
+    gFoundation = nullptr;
+}
+
+void PhysicsManager::CreateDynamicsScene(bool adaptiveForce)
+{
+    const PxTolerancesScale& scale = gPhysicsSDK->getTolerancesScale();
+    PxSceneDesc desc(scale);
+    desc.meshContactMargin = 0.01f * scale.length;
+    desc.frictionType = PxFrictionType::ePATCH;
+    desc.contactCorrelationDistance = 0.025f * scale.length;
+    desc.bounceThresholdVelocity = 0.2f * scale.speed;
+    desc.frictionOffsetThreshold = 0.04f * scale.length;
+    desc.dynamicTreeRebuildRateHint = 100;
+    desc.solverBatchSize = 128;
+    desc.nbContactDataBlocks = 0;
+    desc.maxNbContactDataBlocks = 65536;
+    desc.contactReportStreamBufferSize = 8192;
+    desc.ccdMaxPasses = 1;
+    desc.wakeCounterResetValue = 0.4f;
+    desc.gravity = PxVec3(kDefaultGravity.x, kDefaultGravity.y, kDefaultGravity.z);
+    desc.filterShader = _SimulationFilterShader;
+    desc.cpuDispatcher = &gCpuDispatcher;
+    desc.flags = PxSceneFlag::eENABLE_CCD | (adaptiveForce ? PxSceneFlag::eADAPTIVE_FORCE : 0);
+
+    gPhysicsScene = gPhysicsSDK->createScene(desc);
+    if (gPhysicsScene == nullptr)
+        return;
+    CharacterController::UpdateControllerManager();
+    // The manager's own gravity reaches the scene when it wakes.
+    gPhysicsScene->setGravity(desc.gravity);
+    gClothingScene = nullptr;
+
+    // The first material ever created is the kit's material 0, the default one.
+    if (s_HoleMaterial == nullptr)
+    {
+        s_HoleMaterial = gPhysicsSDK->createMaterial(1, 1, 0.01f);
+        s_WheelMaterial = gPhysicsSDK->createMaterial(0, 0, 1);
+    }
+    else
+    {
+        s_HoleMaterial->setStaticFriction(1);
+        s_HoleMaterial->setDynamicFriction(1);
+        s_HoleMaterial->setRestitution(0.01f);
+        s_WheelMaterial->setStaticFriction(0);
+        s_WheelMaterial->setDynamicFriction(0);
+        s_WheelMaterial->setRestitution(1);
+    }
+    s_WheelMaterial->setFlag(PxMaterialFlag::eDISABLE_FRICTION, true);
+    // The vehicle registry, its suspension-ray batch and tire friction table come with vehicles.
+}
+
+void PhysicsManager::CleanupDynamicsScene()
+{
+    if (gClothingScene != nullptr)
+    {
+        gClothingScene->fetchResults(true);
+        gClothingScene->release();
+        gClothingScene = nullptr;
+    }
+    if (gPhysicsScene != nullptr)
+        gPhysicsScene->release();
+    gPhysicsScene = nullptr;
+}
+
+void PhysicsManager::RecreateScene()
+{
+    if (gPhysicsSDK == nullptr || gPhysicsScene == nullptr)
+        return;
+    // The trigger stay map is emptied here once contact reports exist.
+    gPhysicsScene->fetchResults(true);
+    if (gPhysicsScene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC | PxActorTypeSelectionFlag::eRIGID_STATIC) != 0)
+        return;
+    std::vector<PhysicMaterial*> materials;
+    ReleasePxMaterials(materials);
+    gPhysicsScene->setSimulationEventCallback(nullptr);
+    CleanupDynamicsScene();
+    CreateDynamicsScene(m_EnableAdaptiveForce);
+    CreateReports();
+    for (PhysicMaterial* material : materials)
+        material->AwakeFromLoad(kAwakeFromLoadDefault);
+    AwakeFromLoad(kAwakeFromLoadDefault);
+}
+
+void PhysicsManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (gPhysicsSDK == nullptr)
+        return;
+    if (gPhysicsScene != nullptr)
+    {
+        gPhysicsScene->setGravity(PxVec3(m_Gravity.x, m_Gravity.y, m_Gravity.z));
+        gPhysicsScene->setBounceThresholdVelocity(m_BounceThreshold);
+    }
+    if (GetPhysicsManagerPtr() == this)
+        SetupDefaultMaterial();
+}
+
+void PhysicsManager::Reset()
+{
+    Super::Reset();
+    if (gPhysicsSDK == nullptr)
+        return;
+    m_Gravity = kDefaultGravity;
+    m_BounceThreshold = 2.0f;
+    FitLayerMatrix(m_LayerCollisionMatrix);
+    m_SolverIterationCount = 6;
+}
+
+void PhysicsManager::MainThreadCleanup()
+{
+    for (List<ListNode<Rigidbody>>& list : m_SortedBodies)
+        list.clear();
+    CleanupReports();
+    Super::MainThreadCleanup();
+}
+
+void PhysicsManager::SetGravity(const Vector3f& gravity)
+{
+    if (gPhysicsScene == nullptr || gravity == m_Gravity)
+        return;
+    m_Gravity = gravity;
+    gPhysicsScene->setGravity(PxVec3(gravity.x, gravity.y, gravity.z));
+    // Every dynamic actor of the scene is a body's.
+    WakeDynamicActors(*gPhysicsScene);
+    if (gClothingScene != nullptr)
+        gClothingScene->setGravity(PxVec3(gravity.x, gravity.y, gravity.z));
+}
+
+void PhysicsManager::SetBounceThreshold(float threshold)
+{
+    if (gPhysicsSDK == nullptr || threshold == m_BounceThreshold)
+        return;
+    m_BounceThreshold = threshold;
+    if (gPhysicsScene != nullptr)
+        gPhysicsScene->setBounceThresholdVelocity(threshold);
+}
+
+void PhysicsManager::SetSleepThreshold(float threshold)
+{
+    if (gPhysicsSDK != nullptr)
+        m_SleepThreshold = threshold;
+}
+
+void PhysicsManager::SetMinPenetrationForPenalty(float penetration)
+{
+    if (gPhysicsSDK != nullptr)
+        m_MinPenetrationForPenalty = penetration;
+}
+
+void PhysicsManager::SetSolverIterationCount(int count)
+{
+    if (gPhysicsSDK != nullptr)
+        m_SolverIterationCount = std::min(std::max(count, 1), 100);
+}
+
+void PhysicsManager::SetTransformMessageEnabled(bool enabled)
+{
+    if (gPhysicsSDK == nullptr)
+        return;
+    MessageHandler& handler = Orvex::GameObject::GetMessageHandler();
+    for (int classID : m_ColliderClassIDs)
+        handler.SetMessageEnabled(classID, kTransformChanged.messageID, enabled);
+    m_TransformMessageEnabled = enabled;
+}
+
+void PhysicsManager::WakeUpScene()
+{
+    if (gPhysicsScene != nullptr)
+        WakeDynamicActors(*gPhysicsScene);
+}
+
+void PhysicsManager::AddBody(int depth, ListNode<Rigidbody>& node)
+{
+    int list = std::min(std::max(depth, 0), kMaxSortedBodyDepth - 1);
+    if (list == kMaxSortedBodyDepth - 1)
+        ErrorString("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+    m_SortedBodies[list].push_back(node);
+}
+
+PxMaterial* PhysicsManager::GetDefaultPxMaterial()
+{
+    PxMaterial* material = nullptr;
+    if (gPhysicsSDK == nullptr || gPhysicsSDK->getMaterials(&material, 1, 0) == 0)
+        return nullptr;
+    return material;
+}
+
+void PhysicsManager::SetupDefaultMaterial()
+{
+    m_CachedDefaultMaterial = m_DefaultMaterial;
+    if (m_CachedDefaultMaterial != nullptr)
+    {
+        m_CachedDefaultMaterial->CopyMaterialToDefault();
+        return;
+    }
+    if (PxMaterial* material = GetDefaultPxMaterial())
+    {
+        material->setDynamicFriction(0.6f);
+        material->setStaticFriction(0.6f);
+        material->setRestitution(0);
+    }
+}
+
+void PhysicsManager::ReleasePxMaterials(std::vector<PhysicMaterial*>& materials)
+{
+    materials.clear();
+    std::vector<Object*> found;
+    Object::FindObjectsOfType(PhysicMaterial::GetClassIDStatic(), &found);
+    for (Object* object : found)
+    {
+        PhysicMaterial* material = static_cast<PhysicMaterial*>(object);
+        materials.push_back(material);
+        material->ReleasePxMaterial();
+    }
+}
+
+void PhysicsManager::CreateReports()
+{
+    if (gPhysicsScene == nullptr)
+        return;
+    gPhysicsScene->setSimulationEventCallback(nullptr);
+    gPhysicsScene->setSimulationEventCallback(this);
+}
+
+void PhysicsManager::CleanupReports()
+{
+    if (gPhysicsScene != nullptr && gPhysicsScene->getSimulationEventCallback() == this)
+        gPhysicsScene->setSimulationEventCallback(nullptr);
+}

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/GameCode/BehaviourListNode.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/Types.h"
+
+#include <vector>
+
+class Collider;
+class PhysicMaterial;
+class Rigidbody;
+
+// The one global manager of 3D physics (class 55, manager slot 9): the project's physics settings,
+// the kit's process-wide objects (foundation, SDK, cooking, the simulation scene, the built-in
+// materials), the layer collision matrix and the filter shader that decides which shape pairs
+// collide and report. The scene's event callback. Main thread, never during a step; the filter
+// shader runs on the step's thread.
+class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEventCallback
+{
+    ORVEX_DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager, 55)
+    PhysicsManager(MemLabelId label, ObjectCreationMode mode);
+    ~PhysicsManager() override;
+
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
+    // "m_Gravity", "m_DefaultMaterial", "m_BounceThreshold" (once "m_BounceTreshold"), then through
+    // their setters "m_SleepThreshold", "m_MinPenetrationForPenalty", "m_SolverIterationCount"; the
+    // two flags, aligned; "m_LayerCollisionMatrix", 32 words after every read.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    void MainThreadCleanup() override;
+
+    // Start-up and shutdown of the kit, the scene and the engine's hooks into it.
+    static void InitializeClass();
+    static void CleanupClass();
+    static void CreateDynamicsScene(bool adaptiveForce);
+    static void CleanupDynamicsScene();
+    // After a scene unload: a new scene in place of an empty one, the materials' values kept.
+    void RecreateScene();
+
+    // Settings; every setter but SetGravity is ignored without an SDK, SetGravity without a scene.
+    const Vector3f& GetGravity() const { return m_Gravity; }
+    void SetGravity(const Vector3f& gravity);
+    float GetBounceThreshold() const { return m_BounceThreshold; }
+    void SetBounceThreshold(float threshold);
+    float GetSleepThreshold() const { return m_SleepThreshold; }
+    void SetSleepThreshold(float threshold);
+    float GetMinPenetrationForPenalty() const { return m_MinPenetrationForPenalty; }
+    void SetMinPenetrationForPenalty(float penetration);
+    int GetSolverIterationCount() const { return m_SolverIterationCount; }
+    // Kept in [1, 100].
+    void SetSolverIterationCount(int count);
+    float GetSleepVelocity() const { return 0; }
+    float GetSleepAngularVelocity() const { return 0; }
+    void SetSleepVelocity(float) {}
+    void SetSleepAngularVelocity(float) {}
+    bool GetRaycastsHitTriggers() const { return m_RaycastsHitTriggers; }
+    bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
+    bool GetTransformMessageEnabled() const { return m_TransformMessageEnabled; }
+    void SetTransformMessageEnabled(bool enabled);
+    // Wakes every dynamic body of the scene.
+    void WakeUpScene();
+
+    // Layers and single colliders that ignore each other; the filter shader reads both.
+    bool GetIgnoreCollision(int layer1, int layer2) const;
+    void IgnoreCollision(int layer1, int layer2, bool ignore);
+    bool GetIgnoreCollision(const physx::PxFilterData* data1, const physx::PxFilterData* data2) const;
+    void IgnoreCollision(Collider& a, Collider& b, bool ignore);
+    const std::vector<UInt32>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
+    static physx::PxFilterFlags _SimulationFilterShader(physx::PxFilterObjectAttributes attributes0,
+                                                        physx::PxFilterData filterData0,
+                                                        physx::PxFilterObjectAttributes attributes1,
+                                                        physx::PxFilterData filterData1,
+                                                        physx::PxPairFlags& pairFlags, const void* constantBlock,
+                                                        physx::PxU32 constantBlockSize);
+
+    // Bodies by the depth of their Transform (0 to 63), so parents are written before children.
+    void AddBody(int depth, ListNode<Rigidbody>& node);
+    enum
+    {
+        kMaxSortedBodyDepth = 64
+    };
+    const List<ListNode<Rigidbody>>& GetSortedBodies(int depth) const { return m_SortedBodies[depth]; }
+
+    // Materials: the kit's first material is the default one.
+    static physx::PxMaterial* GetDefaultPxMaterial();
+    void SetupDefaultMaterial();
+    PhysicMaterial* GetCachedDefaultMaterial() const { return m_CachedDefaultMaterial; }
+    static void ReleasePxMaterials(std::vector<PhysicMaterial*>& materials);
+
+    void CreateReports();
+    void CleanupReports();
+
+    // The frame's steps; their work comes with the fixed step, interpolation and cloth.
+    void FixedUpdate() {}
+    void Update() {}
+    void RefreshWhenPaused() {}
+    void SkinnedClothUpdate() {}
+    void ResetInterpolatedTransformPosition() {}
+
+    // Reports arrive with contact reporting.
+    void onTrigger(physx::PxTriggerPair*, physx::PxU32) override {}
+    void onContact(const physx::PxContactPairHeader&, const physx::PxContactPair*, physx::PxU32) override {}
+    void onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) override {}
+    void onWake(physx::PxActor**, physx::PxU32) override {}
+    void onSleep(physx::PxActor**, physx::PxU32) override {}
+
+    double GetSimulatedTime() const { return m_SimulatedTime; }
+
+    static physx::PxMaterial* s_HoleMaterial;
+    static physx::PxMaterial* s_WheelMaterial;
+
+  private:
+    Vector3f m_Gravity;
+    float m_SleepThreshold;
+    float m_MinPenetrationForPenalty;
+    float m_BounceThreshold;
+    bool m_RaycastsHitTriggers;
+    bool m_EnableAdaptiveForce;
+    bool m_TransformMessageEnabled;
+    PPtr<PhysicMaterial> m_DefaultMaterial;
+    PhysicMaterial* m_CachedDefaultMaterial;
+    int m_SolverIterationCount;
+    std::vector<int> m_ColliderClassIDs;
+    List<ListNode<Rigidbody>> m_SortedBodies[kMaxSortedBodyDepth];
+    std::vector<UInt32> m_LayerCollisionMatrix; // bit j of word i: layers i and j collide
+    double m_SimulatedTime;
+};
+
+
+// The kit's process-wide objects; null before start-up, after shutdown or when it failed.
+physx::PxPhysics* GetDynamicsSDK();
+physx::PxScene* GetDynamicsScene();
+physx::PxCooking* GetCooking();
+
+// The engine's callbacks given to the kit.
+class NovodexAllocator : public physx::PxAllocatorCallback
+{
+  public:
+    // 16-byte-aligned blocks under kMemPhysics.
+    void* allocate(size_t size, const char* typeName, const char* filename, int line) override;
+    void deallocate(void* pointer) override;
+};
+
+class ErrorStream : public physx::PxErrorCallback
+{
+  public:
+    // Performance and debug warnings are dropped, debug information is a plain line, the rest an
+    // error carrying the kit's file and line.
+    void reportError(physx::PxErrorCode::Enum code, const char* message, const char* file, int line) override;
+};
+
+class PhysxJobDispatcher : public physx::PxCpuDispatcher
+{
+  public:
+    // One job on the engine's job queue (high priority) that runs the task and releases it.
+    void submitTask(physx::PxBaseTask& task) override;
+    physx::PxU32 getWorkerCount() const override;
+};
+
+// Puts the physics classes' registrations into the object model's slots.
+void InstallPhysicsClasses();
