@@ -11,6 +11,7 @@
 #include "PlatformDependent/LinuxPlayer/PlayerLauncher.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 #include "Runtime/Camera/SkyboxMeshGenerator.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
@@ -196,6 +197,7 @@ int PlayerMain(int argc, const char** argv)
     InstallRenderLoops();
     InstallFontClass();
     InstallGIClasses();
+    InstallPhysicsClasses();
     InstallComputeShaderClass();
     InstallShaderClasses();
     InstallRenderTextureClass();

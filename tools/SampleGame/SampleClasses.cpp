@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -34,6 +35,9 @@ void RegisterSampleGameClasses()
     InstallFontClass();
     InstallGIClasses();
     InstallSkyboxClass();
+    // The physics manager is written with its defaults: gravity (0, -9.81, 0), bounce threshold 2,
+    // 6 solver iterations, every layer colliding with every other.
+    InstallPhysicsClasses();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

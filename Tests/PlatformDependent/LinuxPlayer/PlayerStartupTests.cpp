@@ -851,6 +851,9 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     // The built-in shaders load from the data's built-in resources and parse on this device.
     EXPECT_EQ(run.output.find("WARNING: Shader"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("could not be loaded from the resource file"), std::string::npos) << run.output;
+    // The physics kit starts and the physics manager of the global data loads into it.
+    EXPECT_EQ(run.output.find("Couldn't load physics"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("PxInitExtensions failed!"), std::string::npos) << run.output;
     // Level 1's realtime GI solves on a quarter of the processors the player may use, at least
     // one: its worker threads are set up once, and each says so at below-normal priority.
     cpu_set_t processors;
