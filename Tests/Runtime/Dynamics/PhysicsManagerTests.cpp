@@ -140,6 +140,15 @@ TEST_F(PhysicsManagerTests, ALayerMatrixOfAnyStoredLengthBecomesThirtyTwoWords)
         for (int i = 0; i < 32; ++i)
             EXPECT_EQ(i < c.storedWords ? (UInt32)i : 0xFFFFFFFFu, matrix[i]) << c.storedWords << " word " << i;
     }
+
+    // A count the bytes cannot hold is refused, and the matrix still has its 32 words.
+    dynamic_array<UInt8> bytes = WriteStreamed<false>(*m_Manager);
+    const SInt32 huge = 0x10000000;
+    memcpy(&bytes[matrixAt], &huge, 4);
+    PhysicsManager& read = *static_cast<PhysicsManager*>(Produce(PhysicsManager::GetClassIDStatic()));
+    s_Logs.clear();
+    EXPECT_TRUE(ReadStreamed<false>(read, bytes).failed);
+    EXPECT_EQ(32u, read.GetLayerCollisionMatrix().size());
 }
 
 TEST_F(PhysicsManagerTests, ResetRestoresTheSceneSettingsAndKeepsTheRest)
