@@ -1,9 +1,10 @@
 // The built-in resources file the sample tool writes, read back as the player reads it: every row of
 // the built-in table loads as an object of its class, and the primitive meshes have the shapes that
-// created primitives and scripts rely on.
+// created primitives and scripts rely on; the global data holds the physics manager.
 #include "tools/SampleGame/SampleClasses.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
@@ -151,5 +153,23 @@ TEST_F(SampleBuiltinResourcesTest, PrimitiveMeshesHaveTheirShapesAndFaceOutwards
         }
         EXPECT_EQ(inward, 0);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(SampleBuiltinResourcesTest, TheGlobalDataHoldsThePhysicsManagerWithItsDefaults)
+{
+    // Read alone, outside a player start, the file's scripts complain; only the manager is looked at.
+    GetPersistentManager().LoadFileCompletely("mainData");
+    s_Errors.clear();
+    std::vector<Object*> managers;
+    Object::FindObjectsOfType(PhysicsManager::GetClassIDStatic(), &managers);
+    ASSERT_EQ(1u, managers.size());
+    const PhysicsManager& physics = *static_cast<PhysicsManager*>(managers[0]);
+    EXPECT_EQ(Vector3f(0, -9.81f, 0), physics.GetGravity());
+    EXPECT_EQ(2.0f, physics.GetBounceThreshold());
+    EXPECT_EQ(6, physics.GetSolverIterationCount());
+    EXPECT_EQ(std::vector<UInt32>(32, 0xFFFFFFFFu), physics.GetLayerCollisionMatrix());
 }
 } // namespace
