@@ -41,7 +41,7 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           libxfixes-dev libxcursor-dev libsquish-dev libstb-dev flex bison
           pngcheck libspng-dev libturbojpeg0-dev
           libxxhash-dev libopencv-imgproc-dev
-          libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
+          libgmp-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
           libbullet-dev)
 if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)

@@ -55,6 +55,7 @@ struct uint24_t
     }
     uint24_t operator+(uint32_t a) const { return uint24_t(val + a); }
     uint24_t operator-(uint32_t a) const { return uint24_t(val - a); }
+    uint24_t operator/(uint32_t a) const { return uint24_t(val / a); }
 };
 
 struct SystemAddress
