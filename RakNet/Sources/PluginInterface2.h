@@ -3,6 +3,7 @@
 // The base of the peer's plug-ins: every event does nothing by default and a plug-in is detached
 // (no peer) until the peer attaches it.
 #include "RakNet/Sources/BitStream.h"
+#include "RakNet/Sources/PacketPriority.h"
 #include "RakNet/Sources/RakNetTypes.h"
 
 namespace RakNet
@@ -72,6 +73,16 @@ class PluginInterface2
     // Null detaches.
     void SetRakPeerInterface(RakPeerInterface* ptr) { rakPeerInterface = ptr; }
     RakPeerInterface* GetRakPeerInterface() const { return rakPeerInterface; }
+
+    // Through the attached peer; nothing (false, null) while detached.
+    void SendUnified(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability,
+                     char orderingChannel, const AddressOrGUID systemIdentifier, bool broadcast);
+    bool SendListUnified(const char** data, const int* lengths, const int numParameters,
+                         PacketPriority priority, PacketReliability reliability, char orderingChannel,
+                         const AddressOrGUID systemIdentifier, bool broadcast);
+    Packet* AllocatePacketUnified(unsigned dataSize);
+    void PushBackPacketUnified(Packet* packet, bool pushAtHead);
+    void DeallocPacketUnified(Packet* packet);
 
   protected:
     RakPeerInterface* rakPeerInterface;

@@ -16,6 +16,19 @@ namespace
 class FuzzPeer : public RakNet::RakPeerInterface
 {
   public:
+    uint32_t Send(const RakNet::BitStream*, PacketPriority, PacketReliability, char,
+                  const RakNet::AddressOrGUID, bool, uint32_t) override
+    {
+        return 0;
+    }
+    uint32_t SendList(const char**, const int*, const int, PacketPriority, PacketReliability, char,
+                      const RakNet::AddressOrGUID, bool, uint32_t) override
+    {
+        return 0;
+    }
+    RakNet::Packet* AllocatePacket(unsigned) override { return nullptr; }
+    void PushBackPacket(RakNet::Packet*, bool) override {}
+    void DeallocatePacket(RakNet::Packet*) override {}
     RakNet::SystemAddress GetInternalID(const RakNet::SystemAddress, const int) const override
     {
         return RakNet::SystemAddress("127.0.0.1", 1);

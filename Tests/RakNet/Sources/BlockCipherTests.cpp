@@ -57,8 +57,8 @@ TEST(BlockCipherTests, KnownAnswersOfEveryKeySizeAndMode)
         // electronic-codebook vectors of the block-cipher modes for the three key sizes.
         {"2b7e151628aed2a6abf7158809cf4f3c", MODE_ECB, nullptr, "3243f6a8885a308d313198a2e0370734",
          "3925841d02dc09fbdc118597196a0b32"},
-        {"8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b", MODE_ECB, nullptr, "6bc1bee22e409f96e93d7e117393172a",
-         "bd334f1d6e45f25ff712a214571fa5cc"},
+        {"8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b", MODE_ECB, nullptr,
+         "6bc1bee22e409f96e93d7e117393172a", "bd334f1d6e45f25ff712a214571fa5cc"},
         {"603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", MODE_ECB, nullptr,
          "6bc1bee22e409f96e93d7e117393172a", "f3eed1bdb5d2a03c064b5a7e3db181f8"},
         // The recommended test vectors of the block-cipher modes (first blocks).

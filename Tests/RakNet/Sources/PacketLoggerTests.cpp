@@ -22,9 +22,22 @@ using namespace RakNet;
 namespace
 {
 // The calls a peer makes of its plug-ins' surroundings, answered from fixed addresses.
-class RecordingPeer : public RakPeerInterface
+class LoggingPeer : public RakPeerInterface
 {
   public:
+    uint32_t Send(const BitStream*, PacketPriority, PacketReliability, char, const AddressOrGUID, bool,
+                  uint32_t) override
+    {
+        return 0;
+    }
+    uint32_t SendList(const char**, const int*, const int, PacketPriority, PacketReliability, char,
+                      const AddressOrGUID, bool, uint32_t) override
+    {
+        return 0;
+    }
+    Packet* AllocatePacket(unsigned) override { return nullptr; }
+    void PushBackPacket(Packet*, bool) override {}
+    void DeallocatePacket(Packet*) override {}
     SystemAddress GetInternalID(const SystemAddress, const int) const override
     {
         return SystemAddress("10.1.1.1", 1000);
@@ -59,7 +72,7 @@ std::vector<std::string> Columns(const std::string& line)
 struct PacketLoggerTests : public ::testing::Test
 {
     void SetUp() override { logger.SetRakPeerInterface(&peer); }
-    RecordingPeer peer;
+    LoggingPeer peer;
     CapturingLogger logger;
     const SystemAddress remote = SystemAddress("1.2.3.4", 80);
 };
