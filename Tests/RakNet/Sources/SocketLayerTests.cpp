@@ -82,10 +82,11 @@ TEST(SocketLayerTests, SocketsBindSendAndReceiveOnTheLoopback)
     int bytes = 0;
     SystemAddress sender;
     TimeUS when = 0;
+    const TimeUS sentAt = GetTimeUS();
     SocketLayer::RecvFromBlocking(b, nullptr, 0, buffer, &bytes, &sender, &when);
     EXPECT_EQ(bytes, 100);
     EXPECT_EQ(sender, SystemAddress("127.0.0.1", portA));
-    EXPECT_GT(when, 0u);
+    EXPECT_GE(when, sentAt);
 
     // A datagram longer than the transport reads is cut at 1,492 bytes.
     const std::string large(1500, 'l');
