@@ -1,6 +1,8 @@
 #include "Runtime/Camera/AmbientProbeBaker.h"
 
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SkyboxMeshGenerator.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -184,8 +186,9 @@ bool BakeAmbientProbe(Orvex::Material* skybox, ColorSpace colorSpace, SphericalH
         Matrix4x4f projection;
         projection.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
         device.SetProjectionMatrix(projection);
-        // No scene sun is known to the bake yet: the sun direction is the default.
-        const Vector3f sunDirection(0.0f, 0.0f, -1.0f);
+        const RenderSettings* settings = GetRenderSettingsPtr();
+        const Light* sun = settings != nullptr ? settings->GetSun() : nullptr;
+        const Vector3f sunDirection = sun != nullptr ? sun->GetWorldDirection() : Vector3f(0.0f, 0.0f, -1.0f);
         builtins.SetVectorParam(kWorldSpaceLightPos0, Vector4f(sunDirection, 0.0f));
         builtins.SetVectorParam(kForwardLightColor0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
 

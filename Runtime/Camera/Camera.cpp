@@ -163,7 +163,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     , m_IsCulling(false)
     , m_TargetColorBufferCount(1)
     , m_TargetDepthBuffer(BackBufferDepth())
-    , m_TargetBuffersTexture(nullptr)
+    , m_TargetBuffersTexture()
     , m_CurrentTargetTexture(nullptr)
     , m_RenderLoop(nullptr)
     , m_DepthTexture(nullptr)
@@ -289,7 +289,8 @@ void Camera::AddToManager()
     WindowSizeHasChanged();
     m_LastPosition = GetPosition();
     m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
-    if ((int)m_TargetDisplay >= DisplayCount())
+    // Compared unsigned: an index at or past 2^31 names no display.
+    if (m_TargetDisplay >= (UInt32)DisplayCount())
         SetEnabled(false);
 }
 
@@ -442,6 +443,37 @@ RenderTexture* Camera::GetTargetTexture() const
     return RenderTexture::FindFromInstanceID(m_TargetTexture.GetInstanceID());
 }
 
+RenderTexture* Camera::GetTargetBuffersTexture() const
+{
+    ForgetDestroyedTargetBuffers();
+    return RenderTexture::FindFromInstanceID(m_TargetBuffersTexture.GetInstanceID());
+}
+
+void Camera::ForgetDestroyedTargetBuffers() const
+{
+    const int textureID = m_TargetTexture.GetInstanceID();
+    const int ownerID = m_TargetBuffersTexture.GetInstanceID();
+    if (textureID == 0 && ownerID == 0)
+        return;
+    const bool textureGone = textureID != 0 && RenderTexture::FindFromInstanceID(textureID) == nullptr;
+    const bool ownerGone = ownerID != 0 && RenderTexture::FindFromInstanceID(ownerID) == nullptr;
+    if (!textureGone && !ownerGone)
+        return;
+    // The handles are compared, never followed: what they point at may be freed.
+    const RenderSurfaceHandle color = BackBufferColor();
+    const RenderSurfaceHandle depth = BackBufferDepth();
+    if (ownerID == 0 && m_TargetColorBufferCount == 1 && m_TargetColorBuffers[0] == color &&
+        m_TargetDepthBuffer == depth)
+        return;
+    m_TargetColorBuffers[0] = color;
+    for (int i = 1; i < kMaxColorBuffers; ++i)
+        m_TargetColorBuffers[i] = RenderSurfaceHandle();
+    m_TargetColorBufferCount = 1;
+    m_TargetDepthBuffer = depth;
+    m_TargetBuffersTexture = PPtr<RenderTexture>();
+    InvalidateScreenRects();
+}
+
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
     if (texture != nullptr)
@@ -483,14 +515,14 @@ void Camera::SetTargetTextureBuffers(RenderTexture* texture, int count, const Re
 
     RenderManager* manager = GetRenderManagerPtr();
     const int currentCamera = manager != nullptr ? manager->GetCurrentCameraID() : 0;
-    const bool wasDrawingToScreen = GetTargetTexture() == nullptr && m_TargetBuffersTexture == nullptr;
+    const bool wasDrawingToScreen = GetTargetTexture() == nullptr && GetTargetBuffersTexture() == nullptr;
 
     m_TargetTexture = PPtr<RenderTexture>(texture);
     for (int i = 0; i < kMaxColorBuffers; ++i)
         m_TargetColorBuffers[i] = i < count ? colors[i] : RenderSurfaceHandle();
     m_TargetColorBufferCount = count;
     m_TargetDepthBuffer = depth;
-    m_TargetBuffersTexture = owner;
+    m_TargetBuffersTexture = PPtr<RenderTexture>(owner);
     InvalidateScreenRects();
 
     if (IsAddedToManager() && manager != nullptr)
@@ -799,6 +831,7 @@ Rectf Camera::GetCameraRect(bool zeroOrigin) const
 
 const Camera::ScreenRects& Camera::UpdateScreenRects() const
 {
+    ForgetDestroyedTargetBuffers();
     m_ScreenRects.camera = CameraRectInTarget(GetCameraTargetRect(*this, true), m_NormalizedViewPortRect);
     m_ScreenRects.viewport = RectfToRectInt(m_ScreenRects.camera);
     // A texture, buffers or display named as the target may resize or go away without the

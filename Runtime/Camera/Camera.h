@@ -304,10 +304,22 @@ class Camera final : public Behaviour, public RenderManagerCamera
     const Vector3f& GetVelocity() const { return m_Velocity; }
     // Null when the reference does not resolve.
     RenderTexture* GetTargetTexture() const;
-    RenderTexture* GetTargetBuffersTexture() const { return m_TargetBuffersTexture; }
-    int GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
-    RenderSurfaceHandle GetTargetColorBuffer(int index) const { return m_TargetColorBuffers[index]; }
-    RenderSurfaceHandle GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    RenderTexture* GetTargetBuffersTexture() const;
+    int GetTargetColorBufferCount() const
+    {
+        ForgetDestroyedTargetBuffers();
+        return m_TargetColorBufferCount;
+    }
+    RenderSurfaceHandle GetTargetColorBuffer(int index) const
+    {
+        ForgetDestroyedTargetBuffers();
+        return m_TargetColorBuffers[index];
+    }
+    RenderSurfaceHandle GetTargetDepthBuffer() const
+    {
+        ForgetDestroyedTargetBuffers();
+        return m_TargetDepthBuffer;
+    }
     PPtr<Shader> GetReplacementShader() const { return m_ReplacementShader; }
     const std::string& GetReplacementTag() const { return m_ReplacementTag; }
     bool IsImplicitSkyboxProjectionMatrix() const { return m_ImplicitSkyboxProjectionMatrix; }
@@ -417,7 +429,11 @@ class Camera final : public Behaviour, public RenderManagerCamera
     void RefreshScreenProjection() const;
     // Every change of the viewport or the target calls the first, every change that makes a
     // matrix dirty the second.
-    void InvalidateScreenRects() { m_ScreenRectsVersion = m_ScreenProjectionVersion = 0; }
+    void InvalidateScreenRects() const { m_ScreenRectsVersion = m_ScreenProjectionVersion = 0; }
+    // The surfaces of a render texture die with it: once the texture that owns the buffers (the
+    // target texture or the buffers' owner) is destroyed, they become the screen's, as null
+    // buffers do, before anything reads them.
+    void ForgetDestroyedTargetBuffers() const;
     void InvalidateScreenProjection() { m_ScreenProjectionVersion = 0; }
 
     UInt32 m_ClearFlags;
@@ -471,10 +487,11 @@ class Camera final : public Behaviour, public RenderManagerCamera
     bool m_IsRendering;
     bool m_IsCulling;
     IntermediateRenderers m_IntermediateRenderers;              // this camera's one-frame renderers
-    RenderSurfaceHandle m_TargetColorBuffers[kMaxColorBuffers]; // beyond the count: null
-    int m_TargetColorBufferCount;
-    RenderSurfaceHandle m_TargetDepthBuffer;
-    RenderTexture* m_TargetBuffersTexture; // owner of buffers set through SetTargetBuffers
+    // Mutable: a read finding their texture destroyed sets them back to the screen's.
+    mutable RenderSurfaceHandle m_TargetColorBuffers[kMaxColorBuffers]; // beyond the count: null
+    mutable int m_TargetColorBufferCount;
+    mutable RenderSurfaceHandle m_TargetDepthBuffer;
+    mutable PPtr<RenderTexture> m_TargetBuffersTexture; // owner of buffers set through SetTargetBuffers
     RenderTexture* m_CurrentTargetTexture; // drawn into during a render
     RenderLoop* m_RenderLoop;              // owned; made on first render
     RenderTexture* m_DepthTexture;         // the frame's, from the temporary pool

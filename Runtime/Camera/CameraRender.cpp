@@ -287,7 +287,7 @@ bool Camera::GetUsesScreenForCompositing(bool needsIntermediate) const
 {
     if (needsIntermediate || GetTargetTexture() != nullptr)
         return false;
-    const RenderSurfaceHandle first = m_TargetColorBuffers[0];
+    const RenderSurfaceHandle first = GetTargetColorBuffer(0);
     if (!first.IsValid() || !first.object->backBuffer)
         return false;
     if (gGraphicsCaps.hasMultiSample && QualityAntiAliasing() >= 2 && MultisampledCamerasNeedTheScreen())
@@ -473,9 +473,10 @@ bool Camera::ApplyRenderTexture()
     }
     else
     {
-        RenderTexture::SetActive(m_TargetColorBufferCount, m_TargetColorBuffers, m_TargetDepthBuffer,
-                                 m_TargetBuffersTexture, 0, kCubeFaceUnknown, 0);
-        m_CurrentTargetTexture = m_TargetBuffersTexture;
+        RenderTexture* owner = GetTargetBuffersTexture();
+        RenderTexture::SetActive(m_TargetColorBufferCount, m_TargetColorBuffers, m_TargetDepthBuffer, owner, 0,
+                                 kCubeFaceUnknown, 0);
+        m_CurrentTargetTexture = owner;
     }
     const RenderSurfaceHandle first = GetGfxDevice().GetActiveRenderColorSurface(0);
     return first.IsValid() && first.object->backBuffer;
@@ -514,7 +515,7 @@ void Camera::SetupRender(Glintwork::ShaderPassContext& context, int renderFlags)
     GfxDevice& device = GetGfxDevice();
     if ((renderFlags & kRenderSetTarget) != 0)
     {
-        if (m_TargetDisplay != 0 && (int)m_TargetDisplay < CameraDisplayCount())
+        if (m_TargetDisplay != 0 && m_TargetDisplay < (UInt32)CameraDisplayCount())
             device.SetDisplayTarget(m_TargetDisplay);
         const bool backBuffer = ApplyRenderTexture();
         if (m_TargetDisplay == 0)

@@ -294,19 +294,19 @@ void RenderSettings::UpdateFinalAmbientProbe()
 
 void RenderSettings::CalculateAmbientProbeFromSkybox()
 {
-    if (m_AmbientMode == kAmbientSkybox && GetSkyboxMaterial() != nullptr)
+    Orvex::Material* skybox = m_AmbientMode == kAmbientSkybox ? GetSkyboxMaterial() : nullptr;
+    if (skybox != nullptr && g_AmbientProbeBakeSlot != nullptr)
     {
-        // Baking the skybox into a probe needs render textures of global illumination, which is
-        // not built: the baked probe is the zero probe.
         SphericalHarmonicsL2 baked;
-        baked.SetZero();
-        if (ProbesDiffer(baked, m_AmbientProbe) || ProbesDiffer(baked, m_AmbientProbeInGamma))
+        // A failed bake (no render textures, a lost device) keeps the stored probes: taking its
+        // zero probe would turn every ambient-lit object black.
+        if (g_AmbientProbeBakeSlot(skybox, GetActiveColorSpace(), baked))
         {
+            if (!ProbesDiffer(baked, m_AmbientProbe) && !ProbesDiffer(baked, m_AmbientProbeInGamma))
+                return;
             m_AmbientProbe = baked;
             m_AmbientProbeInGamma = baked;
         }
-        else
-            return;
     }
     UpdateFinalAmbientProbe();
 }

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 
 class Cubemap;
@@ -18,6 +19,13 @@ namespace Orvex
 {
 class Material;
 }
+
+// Bakes a skybox material into an order-2 probe in the given colour space; false leaves the output
+// zero. The baker draws through the render-texture pool of the GI library, which sits above this
+// one and fills the slot at start-up; while it is empty nothing is baked.
+using AmbientProbeBakeFunction = bool (*)(Orvex::Material* skybox, ColorSpace colorSpace,
+                                          SphericalHarmonicsL2& output);
+inline AmbientProbeBakeFunction g_AmbientProbeBakeSlot = nullptr;
 
 class RenderSettings : public LevelGameManager
 {

@@ -251,6 +251,8 @@ void SkyboxGenerator::ReleaseSkyboxVertexBuffers()
     if (s_SphereVB != nullptr)
         device.DeleteVertexBuffer(s_SphereVB);
     s_SixFaceVB = s_SphereVB = nullptr;
+    // The formats go with the format manager's release that comes with a new device.
+    s_SixFaceFormat = s_SphereFormat = nullptr;
     s_SphereVertices.clear();
 }
 

@@ -2,7 +2,9 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Camera/AmbientProbeBaker.h"
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/LightProbesLegacy.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/GI/GIAlbedoRendering.h"
@@ -1597,6 +1599,7 @@ void InstallGIClasses()
     g_RegisterClassReflectionProbe = RegisterClass_ReflectionProbeReal;
     InstallReflectionProbes();
     InstallLightProbeSampling();
+    g_AmbientProbeBakeSlot = AmbientProbeBaker::BakeAmbientProbe;
     LevelCompletionHooks& hooks = GetLevelCompletionHooks();
     hooks.getLightmapCount = GetLightmapCountOf;
     hooks.getLightmapsMode = GetLightmapsModeOf;

@@ -1,5 +1,8 @@
 #include "Runtime/Camera/AmbientProbeBaker.h"
 
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SkyboxMeshGenerator.h"
+
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -11,6 +14,8 @@
 
 #include <cmath>
 #include <string>
+
+void InstallGIClasses();
 
 namespace
 {
@@ -36,6 +41,8 @@ class AmbientProbeBakerTest : public CameraSceneGLTest
     }
     void TearDown() override
     {
+        // The sky's vertex buffers belong to the device that goes with the fixture.
+        SkyboxGenerator::ReleaseSkyboxVertexBuffers();
         GetRenderBufferManager().Cleanup();
         RenderBufferManager::CleanupRenderBufferManager();
         CameraSceneGLTest::TearDown();
@@ -107,6 +114,71 @@ TEST_F(AmbientProbeBakerTest, NothingIsBakedWithoutAMaterial)
     EXPECT_FALSE(AmbientProbeBaker::BakeAmbientProbe(nullptr, kLinearColorSpace, probe));
     for (float value : probe.sh)
         EXPECT_EQ(0.0f, value);
+}
+
+ColorSpace AnswerGamma()
+{
+    return kGammaColorSpace;
+}
+bool FailToBake(Orvex::Material*, ColorSpace, SphericalHarmonicsL2& output)
+{
+    output.SetZero();
+    return false;
+}
+
+// The scripting API's environment update bakes the sky through the slot the GI library fills at
+// start-up, and rebuilds the final probe from the baked one.
+TEST_F(AmbientProbeBakerTest, TheEnvironmentUpdateBakesTheSkyThroughTheInstalledSlot)
+{
+    InstallGIClasses();
+    ASSERT_EQ(&AmbientProbeBaker::BakeAmbientProbe, g_AmbientProbeBakeSlot);
+    SetActiveColorSpaceQuery(AnswerGamma);
+    RenderSettings& settings = *static_cast<RenderSettings*>(
+        Object::Produce(RenderSettings::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    settings.Reset();
+    settings.SetSkyboxMaterial(NewSky("Test/Blue Sky", SolidPass("(0.2,0.4,0.6,1)")));
+    settings.SetAmbientSkyboxAmount(0.5f);
+    ASSERT_EQ(RenderSettings::kAmbientSkybox, settings.GetAmbientMode());
+
+    settings.CalculateAmbientProbeFromSkybox();
+    // A sky of one colour: the constant term of each channel is 4 pi Y0 squared (1) times it, the
+    // others vanish; the final probe is that times the skybox amount.
+    const float colour[3] = {0.2f, 0.4f, 0.6f};
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        EXPECT_NEAR(colour[channel], settings.GetAmbientProbe().sh[channel * 9], 1e-3f) << channel;
+        EXPECT_NEAR(colour[channel], settings.GetAmbientProbeInGamma().sh[channel * 9], 1e-3f) << channel;
+        EXPECT_NEAR(0.5f * colour[channel], settings.GetFinalAmbientProbe().sh[channel * 9], 1e-3f) << channel;
+        for (int k = 1; k < 9; ++k)
+            EXPECT_NEAR(0.0f, settings.GetFinalAmbientProbe().sh[channel * 9 + k], 1e-3f) << channel << " " << k;
+    }
+    const SphericalHarmonicsL2 baked = settings.GetAmbientProbe();
+
+    // A failed bake keeps what is stored instead of a black probe; so does an empty slot.
+    for (AmbientProbeBakeFunction slot : {&FailToBake, AmbientProbeBakeFunction(nullptr)})
+    {
+        g_AmbientProbeBakeSlot = slot;
+        settings.CalculateAmbientProbeFromSkybox();
+        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+            ASSERT_EQ(baked.sh[i], settings.GetAmbientProbe().sh[i]) << i;
+        EXPECT_NEAR(0.1f, settings.GetFinalAmbientProbe().sh[0], 1e-3f);
+    }
+    InstallGIClasses();
+
+    // In trilight mode nothing is baked: the final probe is the three colours' probe.
+    settings.SetAmbientSkyColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    settings.SetAmbientEquatorColor(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    settings.SetAmbientGroundColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    settings.SetAmbientMode(RenderSettings::kAmbientTrilight);
+    const SphericalHarmonicsL2 trilight = settings.GetFinalAmbientProbe();
+    settings.SetSkyboxMaterial(NewSky("Test/Red Sky", SolidPass("(1,0,0,1)")));
+    settings.CalculateAmbientProbeFromSkybox();
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+    {
+        EXPECT_EQ(trilight.sh[i], settings.GetFinalAmbientProbe().sh[i]) << i;
+        EXPECT_EQ(baked.sh[i], settings.GetAmbientProbe().sh[i]) << i;
+    }
+    SetActiveColorSpaceQuery(nullptr);
 }
 
 // The face projection alone: a gamma-encoded byte face is made linear when linear is asked.

@@ -300,4 +300,45 @@ TEST_F(CameraRenderTest, AStandaloneRenderRestoresTheDeviceStateUnlessAskedToKee
     EXPECT_EQ(camera.GetInstanceID(), GetRenderManager().GetCurrentCameraID());
     RenderTexture::SetActive(nullptr);
 }
+// A camera drawing into a render texture's surfaces, as its target texture or as buffers it owns:
+// once the texture is destroyed the next render draws to the screen, as null buffers do, and
+// never into the freed surfaces.
+TEST_F(CameraRenderTest, SurfacesOfADestroyedTextureFallBackToTheScreen)
+{
+    for (bool asBuffers : {true, false})
+    {
+        SCOPED_TRACE(asBuffers ? "buffers" : "target texture");
+        RenderTexture& texture = *CreateRenderTextureFromCode(kMemBaseObject);
+        texture.SetWidth(16);
+        texture.SetHeight(16);
+        ASSERT_TRUE(texture.Create());
+        Camera& camera = NewCamera(Vector3f(0, 0, -3));
+        camera.SetClearFlags(Camera::kSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+        if (asBuffers)
+        {
+            const RenderSurfaceHandle color = texture.GetColorSurfaceHandle();
+            camera.SetTargetBuffers(1, &color, texture.GetDepthSurfaceHandle(), &texture);
+        }
+        else
+            camera.SetTargetTexture(&texture);
+        RenderTexture::SetActive(nullptr);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        camera.Render();
+        RenderTexture::SetActive(nullptr);
+        EXPECT_EQ((std::vector<int>{0, 0, 0}), PixelAt(10, 10));
+
+        DestroySingleObject(&texture);
+        camera.Render();
+        RenderTexture::SetActive(nullptr);
+        EXPECT_EQ((std::vector<int>{0, 255, 0}), PixelAt(10, 10));
+        EXPECT_EQ(nullptr, camera.GetTargetBuffersTexture());
+        EXPECT_EQ(1, camera.GetTargetColorBufferCount());
+        EXPECT_EQ(GetGfxDevice().GetBackBufferColorSurface(), camera.GetTargetColorBuffer(0));
+        EXPECT_EQ(GetGfxDevice().GetBackBufferDepthSurface(), camera.GetTargetDepthBuffer());
+        EXPECT_EQ(RectT<int>(0, 0, 64, 64), camera.GetScreenViewportRectInt());
+        DestroyObjectHighLevel(&camera.GetGameObject(), true);
+    }
+}
 } // namespace

@@ -422,10 +422,15 @@ TEST_F(CameraTest, OnlyACameraOnAMissingDisplayDisablesItself)
     EXPECT_TRUE(main.GetEnabled());
     Orvex::GameObject& go = CreateGameObject("Second", "Transform", nullptr);
     Camera& second = static_cast<Camera&>(*AddComponent(go, "Camera", nullptr));
-    second.SetEnabled(false);
-    second.SetTargetDisplay(1);
-    second.SetEnabled(true);
-    EXPECT_FALSE(second.GetEnabled());
-    EXPECT_EQ(std::vector<int>{main.GetInstanceID()}, GetRenderManager().GetOnScreenCameras());
+    // The stored index is unsigned: one at or past 2^31 is no display either, not a negative one.
+    for (UInt32 display : {1u, 0x80000000u, 0xFFFFFFFFu})
+    {
+        SCOPED_TRACE(display);
+        second.SetEnabled(false);
+        second.SetTargetDisplay((int)display);
+        second.SetEnabled(true);
+        EXPECT_FALSE(second.GetEnabled());
+        EXPECT_EQ(std::vector<int>{main.GetInstanceID()}, GetRenderManager().GetOnScreenCameras());
+    }
 }
 } // namespace
