@@ -93,6 +93,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     int GetLightmapType() const override { return kLightmapTypeDynamic; }
     int GetLightsTypeFilter() const override;
     bool IsDone() const override { return true; }
+    bool BuildPlayerData(int, const std::string&) override { return false; }
     void Repaint() {}
     void SceneLoadedRuntime() override;
     void PostUpdate() override;

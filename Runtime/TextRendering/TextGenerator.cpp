@@ -318,8 +318,8 @@ void NativeTextGenerator::ProcessFormatForPosition()
     while ((size_t)m_FormatIndex < m_Changes.size() && m_Changes[m_FormatIndex].startIndex <= m_Position)
     {
         const TextFormatChange& change = m_Changes[m_FormatIndex];
-        const long long end = (long long)m_Position + std::max(change.length, 0);
-        const int newPosition = (int)std::min<long long>(end, m_CharacterCount);
+        const int newPosition =
+            (int)std::min<long long>((long long)m_Position + std::max(change.length, 0), m_CharacterCount);
         for (int p = m_Position; p < newPosition; ++p)
         {
             m_CursorPositions[p] = Vector2f(m_Pen.x, m_Pen.y);
@@ -327,8 +327,8 @@ void NativeTextGenerator::ProcessFormatForPosition()
             m_PositionLineHeights.push_back(m_LineHeight);
         }
         m_Position = newPosition;
-        // A tag cut off by the text's end is not applied; the end of the text comes next.
-        if (end > m_CharacterCount)
+        // A tag that reaches the text's end is not applied; the end of the text comes next.
+        if (newPosition >= m_CharacterCount)
         {
             m_PositionLineHeights.push_back(m_LineHeight);
             return;

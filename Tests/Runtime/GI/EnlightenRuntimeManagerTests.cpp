@@ -41,6 +41,8 @@ TEST_F(EnlightenRuntimeManagerTest, TheRuntimeIsTheManagersRealtimeClientAndTheE
     EXPECT_EQ(&runtime, GISceneManager::Get().GetClients()[0]);
     EXPECT_EQ(3, runtime.GetClientProcessingOrder());
     EXPECT_EQ(1, GISceneManager::Get().GetCurrentLightmapType());
+    // A player builds no player data.
+    EXPECT_FALSE(runtime.BuildPlayerData(0, "Data"));
 
     const struct
     {

@@ -160,4 +160,15 @@ TEST_F(TextLayoutTests, AQuadIsAsWideAsItsRectangleAndRaisesTheLine)
     EXPECT_EQ(32.0f, layout.Cursor(23).x);
     EXPECT_EQ(32.0f, layout.generator.GetBounds().height);
 }
+// A tag that runs to the end of the text is skipped: its code units get position-only quads and
+// its image is not drawn.
+TEST_F(TextLayoutTests, ATagRunningToTheEndOfTheTextIsNotApplied)
+{
+    Font* font = NewFixedFont();
+    Layout layout(font, "a<quad>");
+    EXPECT_EQ(6u, layout.generator.GetIndices(0).size());
+    EXPECT_EQ(1, layout.generator.GetMaterialCount());
+    // The quad of the tag's last code unit stays a position-only one at the pen after the letter.
+    EXPECT_EQ(layout.Vertex(6 * 4).position, layout.Vertex(6 * 4 + 2).position);
+}
 } // namespace
