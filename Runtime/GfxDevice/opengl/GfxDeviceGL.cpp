@@ -260,7 +260,8 @@ void GfxDeviceGL::InvalidateState()
     m_LightmapTexMatrixUnits = 0;
     m_WorldMatrix.SetIdentity();
     m_GLMatricesKnown = false;
-    m_MatricesDirty = true;
+    LoadProjectionGL();
+    LoadModelViewGL();
     m_CurrentBlendState = nullptr;
     ApplyBackfaceMode();
     glFogf(GL_FOG_DENSITY, 0.0f);
@@ -585,7 +586,7 @@ void GfxDeviceGL::Clear(unsigned int clearFlags, const ColorRGBAf& color, float 
 void GfxDeviceGL::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     m_WorldMatrix = matrix;
-    m_MatricesDirty = true;
+    LoadModelViewGL();
 }
 
 void GfxDeviceGL::SetViewMatrix(const Matrix4x4f& matrix)
@@ -594,46 +595,44 @@ void GfxDeviceGL::SetViewMatrix(const Matrix4x4f& matrix)
     MultiplyMatrices4x4REF(&m_BuiltinParamValues.GetMatrixParam(kShaderMatProjection), &matrix,
                            &m_BuiltinParamValues.GetWritableMatrixParam(kShaderMatViewProjection));
     m_WorldMatrix.SetIdentity();
-    m_MatricesDirty = true;
+    LoadModelViewGL();
 }
 
 void GfxDeviceGL::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     m_BuiltinParamValues.SetMatrixParam(kShaderMatProjection, matrix);
-    m_MatricesDirty = true;
+    LoadProjectionGL();
 }
 
-void GfxDeviceGL::FlushMatricesGL() const
+void GfxDeviceGL::LoadProjectionGL()
 {
-    if (!m_MatricesDirty)
-        return;
-    m_MatricesDirty = false;
     const Matrix4x4f& projection = m_BuiltinParamValues.GetMatrixParam(kShaderMatProjection);
+    if (m_GLMatricesKnown && memcmp(&projection, &m_GLProjection, sizeof(Matrix4x4f)) == 0)
+        return;
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection.GetPtr());
+    glMatrixMode(GL_MODELVIEW);
+    m_GLProjection = projection;
+}
+
+void GfxDeviceGL::LoadModelViewGL()
+{
     const Matrix4x4f& view = m_BuiltinParamValues.GetMatrixParam(kShaderMatView);
     const size_t size = sizeof(Matrix4x4f);
-    if (!m_GLMatricesKnown || memcmp(&projection, &m_GLProjection, size) != 0)
-    {
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(projection.GetPtr());
-        glMatrixMode(GL_MODELVIEW);
-        m_GLProjection = projection;
-    }
-    if (!m_GLMatricesKnown || memcmp(&view, &m_GLView, size) != 0 || memcmp(&m_WorldMatrix, &m_GLWorld, size) != 0)
-    {
-        // Model-view is view x world, multiplied by OpenGL as before.
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(view.GetPtr());
-        if (memcmp(&m_WorldMatrix, &Matrix4x4f::identity, size) != 0)
-            glMultMatrixf(m_WorldMatrix.GetPtr());
-        m_GLView = view;
-        m_GLWorld = m_WorldMatrix;
-    }
+    if (m_GLMatricesKnown && memcmp(&view, &m_GLView, size) == 0 && memcmp(&m_WorldMatrix, &m_GLWorld, size) == 0)
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(view.GetPtr());
+    if (memcmp(&m_WorldMatrix, &Matrix4x4f::identity, size) != 0)
+        glMultMatrixf(m_WorldMatrix.GetPtr());
+    m_GLView = view;
+    m_GLWorld = m_WorldMatrix;
+    // Known only once both are loaded: the projection's load comes first after invalidation.
     m_GLMatricesKnown = true;
 }
 
 const Matrix4x4f& GfxDeviceGL::GetWorldViewMatrix() const
 {
-    FlushMatricesGL();
     glGetFloatv(GL_MODELVIEW_MATRIX, s_WorldViewMatrix.GetPtr());
     return s_WorldViewMatrix;
 }

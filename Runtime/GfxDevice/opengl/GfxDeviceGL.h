@@ -135,9 +135,10 @@ class GfxDeviceGL : public GfxThreadableDevice
     void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
     const Matrix4x4f& GetWorldViewMatrix() const override;
-    // Matrices reach OpenGL only when something reads them there (a draw, a light's position, a
-    // query): the save, set and restore around each GUI element or pass then costs no state change.
-    void FlushMatricesGL() const;
+    // Each set reaches OpenGL at once, so that whatever reads OpenGL's state (a plug-in, a direct
+    // query) sees view x world; a load that would leave the matrix as it stands is skipped.
+    void LoadModelViewGL();
+    void LoadProjectionGL();
     const Matrix4x4f& GetWorldMatrix() const override { return m_WorldMatrix; }
     const Matrix4x4f& GetViewMatrix() const override;
     const Matrix4x4f& GetProjectionMatrix() const override;
@@ -295,9 +296,8 @@ class GfxDeviceGL : public GfxThreadableDevice
     const DeviceRasterState* m_CurrentRasterState;
     Matrix4x4f m_WorldMatrix;
     // What OpenGL's projection and model-view were last loaded from; unknown after invalidation.
-    mutable Matrix4x4f m_GLProjection, m_GLView, m_GLWorld;
-    mutable bool m_GLMatricesKnown = false;
-    mutable bool m_MatricesDirty = true;
+    Matrix4x4f m_GLProjection, m_GLView, m_GLWorld;
+    bool m_GLMatricesKnown = false;
     UInt32 m_LightmapTexMatrixUnits;
     VertexDeclarationCacheGL* m_VertexDeclCache;
     RenderSurfaceGL m_BackBufferColorGL;

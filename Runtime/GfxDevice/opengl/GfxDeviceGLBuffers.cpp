@@ -99,7 +99,6 @@ void GfxDeviceGL::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource
                               const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                               const ChannelAssigns& channels)
 {
-    FlushMatricesGL();
     BindChannelDataGL(channels, declaration, streams, streamCount > 0 ? (unsigned long)streamCount : 0);
     BeforeDrawCall();
 

@@ -401,7 +401,6 @@ void GfxDeviceGL::SetLight(int index, const GfxVertexLight& light)
     if (index < 0 || index >= maxLights)
         return;
     // OpenGL takes the position and direction through the current model-view.
-    FlushMatricesGL();
     VertexLightStateGL& cached = m_State.vertexLights[index];
     const GLenum name = GL_LIGHT0 + index;
     m_State.lightTypes[index] = light.type;

@@ -216,6 +216,50 @@ TEST_F(GfxDeviceGLTest, ModelViewIsViewTimesWorld)
     EXPECT_EQ(m_Device->GetBuiltinParamValues().GetMatrixParam(kShaderMatViewProjection).Get(0, 0), 1.0f);
 }
 
+// Code reading OpenGL's own state between draws (a plug-in's render event) sees each matrix as soon
+// as it is set: the model-view is view x world, the projection the one set last.
+TEST_F(GfxDeviceGLTest, OpenGLHoldsEachMatrixAsSoonAsItIsSet)
+{
+    Matrix4x4f view = Matrix4x4f::CreateIdentity();
+    view.Get(0, 3) = 2.0f;
+    Matrix4x4f world = Matrix4x4f::CreateIdentity();
+    world.Get(0, 0) = 2.0f;
+    world.Get(1, 3) = 3.0f;
+    Matrix4x4f projection = Matrix4x4f::CreateIdentity();
+    projection.Get(1, 1) = 4.0f;
+    const auto readBack = [](GLenum which)
+    {
+        Matrix4x4f read;
+        glGetFloatv(which, read.GetPtr());
+        return read;
+    };
+    m_Device->SetViewMatrix(view);
+    EXPECT_EQ(0, memcmp(view.GetPtr(), readBack(GL_MODELVIEW_MATRIX).GetPtr(), sizeof(Matrix4x4f)));
+    m_Device->SetWorldMatrix(world);
+    Matrix4x4f expected = Matrix4x4f::CreateIdentity();
+    expected.Get(0, 0) = 2.0f;
+    expected.Get(0, 3) = 2.0f;
+    expected.Get(1, 3) = 3.0f;
+    EXPECT_EQ(0, memcmp(expected.GetPtr(), readBack(GL_MODELVIEW_MATRIX).GetPtr(), sizeof(Matrix4x4f)));
+    m_Device->SetProjectionMatrix(projection);
+    EXPECT_EQ(0, memcmp(projection.GetPtr(), readBack(GL_PROJECTION_MATRIX).GetPtr(), sizeof(Matrix4x4f)));
+    // A new view drops the world: the model-view is the view alone.
+    m_Device->SetViewMatrix(Matrix4x4f::CreateIdentity());
+    EXPECT_EQ(0, memcmp(Matrix4x4f::identity.GetPtr(), readBack(GL_MODELVIEW_MATRIX).GetPtr(), sizeof(Matrix4x4f)));
+    // Invalidation resets the matrices to the identity, in OpenGL too, whatever code outside the
+    // device loaded there.
+    m_Device->SetWorldMatrix(world);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(world.GetPtr());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(projection.GetPtr());
+    m_Device->InvalidateState();
+    EXPECT_EQ(0, memcmp(Matrix4x4f::identity.GetPtr(), readBack(GL_MODELVIEW_MATRIX).GetPtr(), sizeof(Matrix4x4f)));
+    EXPECT_EQ(0, memcmp(m_Device->GetProjectionMatrix().GetPtr(), readBack(GL_PROJECTION_MATRIX).GetPtr(),
+                        sizeof(Matrix4x4f)));
+    EXPECT_EQ(0, memcmp(Matrix4x4f::identity.GetPtr(), readBack(GL_PROJECTION_MATRIX).GetPtr(), sizeof(Matrix4x4f)));
+}
+
 TEST_F(GfxDeviceGLTest, ScissorAndViewportAreKept)
 {
     // Right after invalidation the cached value is the sentinel; disabling still reaches OpenGL.
