@@ -386,12 +386,16 @@ PPtr<Orvex::Material> s_MappingMaterial;
 
 Orvex::Material* GetMappingMaterial()
 {
-    if (Orvex::Material* material = s_MappingMaterial)
-        return material;
+    static const std::string kMappingShader = "Hidden/GIMaterialMapping";
     ScriptMapper* mapper = GetScriptMapperPtr();
-    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/GIMaterialMapping") : nullptr;
+    Shader* shader = mapper != nullptr ? mapper->FindShader(kMappingShader) : nullptr;
     if (shader == nullptr)
         return nullptr;
+    // The kept material serves only while it draws with that shader: once destroyed, its reference
+    // may come to name another material (instance IDs start over with a new object manager).
+    if (Orvex::Material* kept = s_MappingMaterial)
+        if (kept->GetShader() == shader)
+            return kept;
     Orvex::Material* material = Orvex::Material::CreateMaterial(*shader, 61);
     s_MappingMaterial = material;
     return material;
