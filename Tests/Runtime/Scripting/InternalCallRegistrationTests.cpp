@@ -19,7 +19,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
 {
     const std::vector<std::string> expected = {
         // The core registrars still standing in; the built ones register without a word.
-        "ExportGUIElementBindings", "ExportEventBindings", "ExportFlareLayerBindings",
+        "ExportGUIElementBindings", "ExportFlareLayerBindings",
         "ExportSpritesBindings",
         "ExportNetworking", "ExportSubstanceUtility",
         "ExportWindZoneBindings",

@@ -113,6 +113,10 @@ MonoObject* AssetBundle_CUSTOM_Load(MonoObject*, MonoString*, MonoObject*)
 {
     return nullptr;
 }
+MonoObject* AssetBundle_CUSTOM_LoadAsync(MonoObject* self, MonoString* name, MonoObject* type)
+{
+    return AssetBundle_CUSTOM_Load(self, name, type);
+}
 
 MonoObject* AssetBundle_CUSTOM_LoadAll(MonoObject*, MonoObject*)
 {
@@ -267,7 +271,7 @@ const void* const s_AssetBundleBindings_IcallFuncs[] = {
     (const void*)&AssetBundle_Get_Custom_PropMainAsset,
     (const void*)&AssetBundle_CUSTOM_Contains,
     (const void*)&AssetBundle_CUSTOM_Load,
-    (const void*)&AssetBundle_CUSTOM_Load,
+    (const void*)&AssetBundle_CUSTOM_LoadAsync,
     (const void*)&AssetBundle_CUSTOM_LoadAll,
     (const void*)&AssetBundle_CUSTOM_LoadAsset_Internal,
     (const void*)&AssetBundle_CUSTOM_LoadAssetAsync_Internal,

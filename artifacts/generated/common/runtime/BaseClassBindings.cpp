@@ -323,7 +323,15 @@ MonoObject* Resources_CUSTOM_UnloadUnusedAssets()
 
 const char kNoProfiler[] = "Profiler is not supported in this build";
 
-bool Profiler_Get_Custom_PropFalse()
+bool Profiler_Get_Custom_PropSupported()
+{
+    return false;
+}
+bool Profiler_Get_Custom_PropEnableBinaryLog()
+{
+    return false;
+}
+bool Profiler_Get_Custom_PropEnabled()
 {
     return false;
 }
@@ -335,7 +343,11 @@ void Profiler_Set_Custom_PropLogFile(MonoString*)
 {
     DebugStringToFile(kNoProfiler, 0, "", 0, kLogModeError);
 }
-void Profiler_Set_Custom_PropFlag(bool)
+void Profiler_Set_Custom_PropEnableBinaryLog(bool)
+{
+    DebugStringToFile(kNoProfiler, 0, "", 0, kLogModeError);
+}
+void Profiler_Set_Custom_PropEnabled(bool)
 {
     DebugStringToFile(kNoProfiler, 0, "", 0, kLogModeError);
 }
@@ -359,7 +371,11 @@ int Profiler_CUSTOM_GetRuntimeMemorySize(MonoObject*)
 {
     return 0;
 }
-UInt32 Profiler_CUSTOM_GetZero()
+UInt32 Profiler_CUSTOM_GetMonoHeapSize()
+{
+    return 0;
+}
+UInt32 Profiler_CUSTOM_GetMonoUsedSize()
 {
     return 0;
 }
@@ -500,21 +516,21 @@ const void* const s_BaseClass_IcallFuncs[] = {
     (const void*)&Resources_CUSTOM_LoadAssetAtPath,
     (const void*)&Resources_CUSTOM_UnloadAsset,
     (const void*)&Resources_CUSTOM_UnloadUnusedAssets,
-    (const void*)&Profiler_Get_Custom_PropFalse,
+    (const void*)&Profiler_Get_Custom_PropSupported,
     (const void*)&Profiler_Get_Custom_PropLogFile,
     (const void*)&Profiler_Set_Custom_PropLogFile,
-    (const void*)&Profiler_Get_Custom_PropFalse,
-    (const void*)&Profiler_Set_Custom_PropFlag,
-    (const void*)&Profiler_Get_Custom_PropFalse,
-    (const void*)&Profiler_Set_Custom_PropFlag,
+    (const void*)&Profiler_Get_Custom_PropEnableBinaryLog,
+    (const void*)&Profiler_Set_Custom_PropEnableBinaryLog,
+    (const void*)&Profiler_Get_Custom_PropEnabled,
+    (const void*)&Profiler_Set_Custom_PropEnabled,
     (const void*)&Profiler_CUSTOM_AddFramesFromFile,
     (const void*)&Profiler_CUSTOM_BeginSample,
     (const void*)&Profiler_CUSTOM_BeginSampleOnly,
     (const void*)&Profiler_CUSTOM_EndSample,
     (const void*)&Profiler_Get_Custom_PropUsedHeapSize,
     (const void*)&Profiler_CUSTOM_GetRuntimeMemorySize,
-    (const void*)&Profiler_CUSTOM_GetZero,
-    (const void*)&Profiler_CUSTOM_GetZero,
+    (const void*)&Profiler_CUSTOM_GetMonoHeapSize,
+    (const void*)&Profiler_CUSTOM_GetMonoUsedSize,
     (const void*)&Profiler_CUSTOM_GetTotalAllocatedMemory,
     (const void*)&Profiler_CUSTOM_GetTotalUnusedReservedMemory,
     (const void*)&Profiler_CUSTOM_GetTotalReservedMemory,

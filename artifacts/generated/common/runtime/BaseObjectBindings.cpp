@@ -33,6 +33,11 @@ void Object_CUSTOM_Destroy(ScriptingObjectOfType<Object> object, float seconds)
     Scripting::DestroyObjectFromScripting(object.GetInstanceID(), seconds);
 }
 
+void Object_CUSTOM_DestroyObject(ScriptingObjectOfType<Object> object, float seconds)
+{
+    Object_CUSTOM_Destroy(object, seconds);
+}
+
 void Object_CUSTOM_DestroyImmediate(ReadOnlyScriptingObjectOfType<Object> object, bool allowDestroyingAssets)
 {
     Scripting::DestroyObjectFromScriptingImmediate(object.GetPtr(), allowDestroyingAssets);
@@ -41,6 +46,11 @@ void Object_CUSTOM_DestroyImmediate(ReadOnlyScriptingObjectOfType<Object> object
 MonoArray* Object_CUSTOM_FindObjectsOfType(MonoObject* type)
 {
     return Scripting::FindObjectsOfType(type, Scripting::kFindActiveSceneObjects);
+}
+
+MonoArray* Object_CUSTOM_FindSceneObjectsOfType(MonoObject* type)
+{
+    return Object_CUSTOM_FindObjectsOfType(type);
 }
 
 MonoArray* Object_CUSTOM_FindObjectsOfTypeIncludingAssets(MonoObject* type)
@@ -121,8 +131,8 @@ const void* const s_OrvexEngineObject_IcallFuncs[] = {
     (const void*)&Object_CUSTOM_DontDestroyOnLoad,
     (const void*)&Object_Get_Custom_PropHideFlags,
     (const void*)&Object_Set_Custom_PropHideFlags,
-    (const void*)&Object_CUSTOM_Destroy, // DestroyObject: the same call
-    (const void*)&Object_CUSTOM_FindObjectsOfType,
+    (const void*)&Object_CUSTOM_DestroyObject,
+    (const void*)&Object_CUSTOM_FindSceneObjectsOfType,
     (const void*)&Object_CUSTOM_FindObjectsOfTypeIncludingAssets,
     (const void*)&Object_CUSTOM_ToString,
     (const void*)&Object_CUSTOM_DoesObjectWithInstanceIDExist,

@@ -263,7 +263,6 @@ const EventCall s_EventBindings_IcallNames[] = {
 
 void ExportEventBindings()
 {
-    RunStandInBindingRegistrar("ExportEventBindings");
     for (const EventCall& call : s_EventBindings_IcallNames)
         RegisterInternalCall(call.name, call.function);
 }

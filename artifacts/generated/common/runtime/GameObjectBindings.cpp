@@ -212,9 +212,19 @@ bool GameObject_Get_Custom_PropActive(ReadOnlyScriptingObjectOfType<GameObject> 
     return self.GetReference().IsActive();
 }
 
+bool GameObject_Get_Custom_PropActiveInHierarchy(ReadOnlyScriptingObjectOfType<GameObject> self)
+{
+    return GameObject_Get_Custom_PropActive(self);
+}
+
 void GameObject_Set_Custom_PropActive(ReadOnlyScriptingObjectOfType<GameObject> self, bool active)
 {
     self.GetReference().SetSelfActive(active);
+}
+
+void GameObject_CUSTOM_SetActive(ReadOnlyScriptingObjectOfType<GameObject> self, bool active)
+{
+    GameObject_Set_Custom_PropActive(self, active);
 }
 
 bool GameObject_Get_Custom_PropActiveSelf(ReadOnlyScriptingObjectOfType<GameObject> self)
@@ -365,9 +375,9 @@ const void* const s_OrvexEngineGameObject_IcallFuncs[] = {
     (const void*)&GameObject_Set_Custom_PropLayer,
     (const void*)&GameObject_Get_Custom_PropActive,
     (const void*)&GameObject_Set_Custom_PropActive,
-    (const void*)&GameObject_Set_Custom_PropActive,
+    (const void*)&GameObject_CUSTOM_SetActive,
     (const void*)&GameObject_Get_Custom_PropActiveSelf,
-    (const void*)&GameObject_Get_Custom_PropActive,
+    (const void*)&GameObject_Get_Custom_PropActiveInHierarchy,
     (const void*)&GameObject_CUSTOM_SetActiveRecursively,
     (const void*)&GameObject_Get_Custom_PropIsStatic,
     (const void*)&GameObject_Set_Custom_PropIsStatic,

@@ -224,6 +224,10 @@ void Renderer_Set_Custom_PropMaterial(RendererArgument self, MonoObject* materia
     renderer.SetMaterialCount(std::max(renderer.GetMaterialCount(), 1));
     renderer.SetMaterial(PPtr<Orvex::Material>(Scripting::GetInstanceIDFromScriptingWrapper(material)), 0);
 }
+void Renderer_Set_Custom_PropSharedMaterial(RendererArgument self, MonoObject* material)
+{
+    Renderer_Set_Custom_PropMaterial(self, material);
+}
 MonoObject* Renderer_Get_Custom_PropSharedMaterial(RendererArgument self)
 {
     Renderer& renderer = self.GetReference();
@@ -256,6 +260,10 @@ void Renderer_Set_Custom_PropMaterials(RendererArgument self, MonoArray* materia
         Object* material = static_cast<Object*>(ScriptingWrapperCachedPtr(elements[i]));
         renderer.SetMaterial(PPtr<Orvex::Material>(material != nullptr ? material->GetInstanceID() : 0), i);
     }
+}
+void Renderer_Set_Custom_PropSharedMaterials(RendererArgument self, MonoArray* materials)
+{
+    Renderer_Set_Custom_PropMaterials(self, materials);
 }
 MonoArray* Renderer_Get_Custom_PropSharedMaterials(RendererArgument self)
 {
@@ -400,6 +408,15 @@ MonoObject* Renderer_Get_Custom_PropProbeAnchor(RendererArgument self)
 void Renderer_Set_Custom_PropProbeAnchor(RendererArgument self, MonoObject* anchor)
 {
     self->m_ProbeAnchor = PPtr<Transform>(Scripting::GetInstanceIDFromScriptingWrapper(anchor));
+}
+// lightProbeAnchor is the older name of probeAnchor.
+MonoObject* Renderer_Get_Custom_PropLightProbeAnchor(RendererArgument self)
+{
+    return Renderer_Get_Custom_PropProbeAnchor(self);
+}
+void Renderer_Set_Custom_PropLightProbeAnchor(RendererArgument self, MonoObject* anchor)
+{
+    Renderer_Set_Custom_PropProbeAnchor(self, anchor);
 }
 int Renderer_Get_Custom_PropReflectionProbeUsage(RendererArgument self)
 {
@@ -785,11 +802,11 @@ const void* const s_Renderer_IcallFuncs[] = {
     (const void*)&Renderer_Get_Custom_PropMaterial,
     (const void*)&Renderer_Set_Custom_PropMaterial,
     (const void*)&Renderer_Get_Custom_PropSharedMaterial,
-    (const void*)&Renderer_Set_Custom_PropMaterial,
+    (const void*)&Renderer_Set_Custom_PropSharedMaterial,
     (const void*)&Renderer_Get_Custom_PropMaterials,
     (const void*)&Renderer_Set_Custom_PropMaterials,
     (const void*)&Renderer_Get_Custom_PropSharedMaterials,
-    (const void*)&Renderer_Set_Custom_PropMaterials,
+    (const void*)&Renderer_Set_Custom_PropSharedMaterials,
     (const void*)&Renderer_Get_Custom_PropBounds,
     (const void*)&Renderer_Get_Custom_PropLightmapIndex,
     (const void*)&Renderer_Set_Custom_PropLightmapIndex,
@@ -800,8 +817,8 @@ const void* const s_Renderer_IcallFuncs[] = {
     (const void*)&Renderer_Get_Custom_PropIsVisible,
     (const void*)&Renderer_Get_Custom_PropUseLightProbes,
     (const void*)&Renderer_Set_Custom_PropUseLightProbes,
-    (const void*)&Renderer_Get_Custom_PropProbeAnchor,
-    (const void*)&Renderer_Set_Custom_PropProbeAnchor,
+    (const void*)&Renderer_Get_Custom_PropLightProbeAnchor,
+    (const void*)&Renderer_Set_Custom_PropLightProbeAnchor,
     (const void*)&Renderer_Get_Custom_PropProbeAnchor,
     (const void*)&Renderer_Set_Custom_PropProbeAnchor,
     (const void*)&Renderer_Get_Custom_PropReflectionProbeUsage,

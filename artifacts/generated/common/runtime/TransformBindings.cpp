@@ -107,6 +107,11 @@ void Transform_CUSTOM_INTERNAL_CALL_RotateAround(TransformArgument self, const V
     self->RotateAroundSafe(axis, angle);
 }
 
+void Transform_CUSTOM_INTERNAL_CALL_RotateAroundInternal(TransformArgument self, const Vector3f& axis, float angle)
+{
+    Transform_CUSTOM_INTERNAL_CALL_RotateAround(self, axis, angle);
+}
+
 void Transform_CUSTOM_INTERNAL_CALL_RotateAroundLocal(TransformArgument self, const Vector3f& axis,
                                                       float angle)
 {
@@ -170,6 +175,11 @@ MonoObject* Transform_Get_Custom_PropRoot(TransformArgument self)
 int Transform_Get_Custom_PropChildCount(TransformArgument self)
 {
     return self->GetChildrenCount();
+}
+
+int Transform_CUSTOM_GetChildCount(TransformArgument self)
+{
+    return Transform_Get_Custom_PropChildCount(self);
 }
 
 // Ends at the first child whose re-parenting is refused, which stays.
@@ -300,7 +310,7 @@ const void* const s_OrvexEngineTransform_IcallFuncs[] = {
     (const void*)&Transform_CUSTOM_SetParent,
     (const void*)&Transform_CUSTOM_INTERNAL_get_worldToLocalMatrix,
     (const void*)&Transform_CUSTOM_INTERNAL_get_localToWorldMatrix,
-    (const void*)&Transform_CUSTOM_INTERNAL_CALL_RotateAround, // RotateAroundInternal
+    (const void*)&Transform_CUSTOM_INTERNAL_CALL_RotateAroundInternal,
     (const void*)&Transform_CUSTOM_INTERNAL_CALL_LookAt,
     (const void*)&Transform_CUSTOM_INTERNAL_CALL_TransformDirection,
     (const void*)&Transform_CUSTOM_INTERNAL_CALL_InverseTransformDirection,
@@ -323,7 +333,7 @@ const void* const s_OrvexEngineTransform_IcallFuncs[] = {
     (const void*)&Transform_CUSTOM_INTERNAL_CALL_RotateAround,
     (const void*)&Transform_CUSTOM_INTERNAL_CALL_RotateAroundLocal,
     (const void*)&Transform_CUSTOM_GetChild,
-    (const void*)&Transform_Get_Custom_PropChildCount, // GetChildCount
+    (const void*)&Transform_CUSTOM_GetChildCount,
 };
 static_assert(sizeof(s_OrvexEngineTransform_IcallNames) / sizeof(s_OrvexEngineTransform_IcallNames[0]) ==
                   sizeof(s_OrvexEngineTransform_IcallFuncs) / sizeof(s_OrvexEngineTransform_IcallFuncs[0]) + 1,

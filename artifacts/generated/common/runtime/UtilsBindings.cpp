@@ -367,6 +367,11 @@ SInt64 Caching_Get_Custom_PropSpaceFree()
 {
     return GetCachingManager().GetCachingDiskSpaceFree();
 }
+// spaceAvailable and spaceUsed are the older names of spaceFree and spaceOccupied.
+SInt64 Caching_Get_Custom_PropSpaceAvailable()
+{
+    return Caching_Get_Custom_PropSpaceFree();
+}
 
 SInt64 Caching_Get_Custom_PropMaximumAvailableDiskSpace()
 {
@@ -381,6 +386,10 @@ void Caching_Set_Custom_PropMaximumAvailableDiskSpace(SInt64 bytes)
 SInt64 Caching_Get_Custom_PropSpaceOccupied()
 {
     return GetCachingManager().GetCachingDiskSpaceUsed();
+}
+SInt64 Caching_Get_Custom_PropSpaceUsed()
+{
+    return Caching_Get_Custom_PropSpaceOccupied();
 }
 
 int Caching_Get_Custom_PropExpirationDelay()
@@ -517,8 +526,8 @@ const void* const s_Utils_IcallFuncs[] = {
     (const void*)&Caching_Get_Custom_PropMaximumAvailableDiskSpace,
     (const void*)&Caching_Set_Custom_PropMaximumAvailableDiskSpace,
     (const void*)&Caching_Get_Custom_PropSpaceOccupied,
-    (const void*)&Caching_Get_Custom_PropSpaceFree,
-    (const void*)&Caching_Get_Custom_PropSpaceOccupied,
+    (const void*)&Caching_Get_Custom_PropSpaceAvailable,
+    (const void*)&Caching_Get_Custom_PropSpaceUsed,
     (const void*)&Caching_Get_Custom_PropExpirationDelay,
     (const void*)&Caching_Set_Custom_PropExpirationDelay,
     (const void*)&Caching_Get_Custom_PropEnabled,
