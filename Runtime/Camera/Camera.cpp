@@ -443,6 +443,15 @@ RenderTexture* Camera::GetTargetTexture() const
     return RenderTexture::FindFromInstanceID(m_TargetTexture.GetInstanceID());
 }
 
+Rectf GetCameraOrWindowRect(const Camera* camera)
+{
+    if (camera != nullptr)
+        return camera->GetCameraRect(true);
+    const RenderManager* manager = GetRenderManagerPtr();
+    const Rectf window = manager != nullptr ? manager->GetWindowRect() : Rectf();
+    return Rectf(0.0f, 0.0f, window.width, window.height);
+}
+
 RenderTexture* Camera::GetTargetBuffersTexture() const
 {
     ForgetDestroyedTargetBuffers();

@@ -505,6 +505,10 @@ class Camera final : public Behaviour, public RenderManagerCamera
 // asked; nothing for a null camera or one without a sky material. The scripts' GL drawing uses it.
 void ClearWithSkybox(bool clearDepth, const Camera* camera);
 
+// The camera's pixel rectangle from its target's origin; the whole window from (0, 0) for a null
+// camera (or without a render manager, an empty one).
+Rectf GetCameraOrWindowRect(const Camera* camera);
+
 // "Hidden/Camera-DepthNormalTexture" when the script mapper has it and it is supported, else null.
 Shader* GetCameraDepthNormalsTextureShader();
 

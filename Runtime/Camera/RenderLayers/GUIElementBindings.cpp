@@ -18,23 +18,15 @@
 
 namespace
 {
-// The camera's screen rectangle; the whole window for no camera.
-Rectf CameraOrWindowRect(Camera* camera)
-{
-    if (camera != nullptr)
-        return camera->GetCameraRect(false);
-    return GetRenderManager().GetWindowRect();
-}
-
 bool GUIElement_CUSTOM_INTERNAL_CALL_HitTest(ReadOnlyScriptingObjectOfType<GUIElement> self,
                                             const Vector3f& screenPosition, ReadOnlyScriptingObjectOfType<Camera> camera)
 {
-    return self->HitTest(Vector2f(screenPosition.x, screenPosition.y), CameraOrWindowRect(camera.GetPtr()));
+    return self->HitTest(Vector2f(screenPosition.x, screenPosition.y), GetCameraOrWindowRect(camera.GetPtr()));
 }
 void GUIElement_CUSTOM_GetScreenRect(ReadOnlyScriptingObjectOfType<GUIElement> self,
                                      ReadOnlyScriptingObjectOfType<Camera> camera, Rectf* result)
 {
-    *result = self->GetScreenRect(CameraOrWindowRect(camera.GetPtr()));
+    *result = self->GetScreenRect(GetCameraOrWindowRect(camera.GetPtr()));
 }
 void GUITexture_CUSTOM_INTERNAL_get_color(ReadOnlyScriptingObjectOfType<GUITexture> self, ColorRGBAf* value)
 {

@@ -54,6 +54,10 @@ TEST_F(CameraRectanglesTest, ViewportsAreClippedToTheirTarget)
         EXPECT_NEAR(c.windowOrigin.y, origin.y, 1e-4f);
         EXPECT_EQ(c.pixels, camera.GetScreenViewportRectInt());
         EXPECT_EQ(origin, camera.GetRenderRectangle());
+        // The GUI elements' rectangle: the camera's from the target's origin, the whole window
+        // from (0, 0) without a camera.
+        EXPECT_EQ(zero, GetCameraOrWindowRect(&camera));
+        EXPECT_EQ(Rectf(0, 0, c.window.width, c.window.height), GetCameraOrWindowRect(nullptr));
     }
 
     // Pixels back to a viewport, against the zero-origin target.
