@@ -205,6 +205,22 @@ void SceneCullingCombineJob(void* userData)
     ORVEX_FREE(kMemTempJobAlloc, data);
 }
 
+// A visible node's renderer and LOD fade; its transform part is copied once the handlers ran.
+void StartVisibleNode(const SceneCullingParameters& parameters, const Orvex::SceneNode& node, VisibleNode& out)
+{
+    std::memset(static_cast<void*>(&out), 0, sizeof(out));
+    out.renderer = node.renderer;
+    float fade = 0.0f;
+    if (node.lodLevelMask != 0 && parameters.lodData != nullptr && node.lodDataIndex < parameters.lodDataCount)
+    {
+        const LODCullArrays& arrays = parameters.lodData[node.lodDataIndex];
+        if (arrays.lodMasks != nullptr && (int)node.lodGroupIndex < arrays.count)
+            fade = LODGroupManager::CalculateLODFade(node.lodGroupIndex, node.lodLevelMask, arrays.lodMasks,
+                                                     arrays.lodFades);
+    }
+    out.lodFade = fade;
+}
+
 // Builds results.nodes and the will-render list from the visible lists.
 void PrepareSceneNodesJob(void* userData)
 {
@@ -223,19 +239,7 @@ void PrepareSceneNodesJob(void* userData)
             const Orvex::SceneNode& node = list.nodes[visible.indices[i]];
             if (node.needsWillRenderCallback)
                 results.willRenderCallbackRenderers.push_back(node.renderer);
-            VisibleNode& out = results.nodes[first + (size_t)i];
-            std::memset(static_cast<void*>(&out), 0, sizeof(out));
-            out.renderer = node.renderer;
-            float fade = 0.0f;
-            if (node.lodLevelMask != 0 && parameters.lodData != nullptr &&
-                node.lodDataIndex < parameters.lodDataCount)
-            {
-                const LODCullArrays& arrays = parameters.lodData[node.lodDataIndex];
-                if (arrays.lodMasks != nullptr && (int)node.lodGroupIndex < arrays.count)
-                    fade = LODGroupManager::CalculateLODFade(node.lodGroupIndex, node.lodLevelMask,
-                                                             arrays.lodMasks, arrays.lodFades);
-            }
-            out.lodFade = fade;
+            StartVisibleNode(parameters, node, results.nodes[first + (size_t)i]);
         }
     }
 }
@@ -558,4 +562,31 @@ void CullScene(SceneCullingParameters& parameters, CullResults& results)
     if (parameters.cullLights)
         CullAllPerObjectLights(results.perObjectLightsFence, parameters.renderPath, results.nodes,
                                results.activeLights, results.perObjectLights, results.perObjectLightOffsets);
+}
+
+void CullIntermediateRenderersOnly(SceneCullingParameters& parameters, CullResults& results)
+{
+    const RendererCullData& list = parameters.renderers[kCameraIntermediate];
+    for (UInt32 i = 0; i < list.rendererCount; ++i)
+    {
+        const Orvex::SceneNode& node = list.nodes[i];
+        if (node.renderer == nullptr)
+            continue;
+        results.nodes.resize_uninitialized(results.nodes.size() + 1);
+        VisibleNode& out = results.nodes.back();
+        StartVisibleNode(parameters, node, out);
+        BaseRenderer* renderer = node.renderer;
+        if (renderer->IsTransformInfoDirty())
+        {
+            AABB bounds;
+            renderer->GetWorldAABB(bounds); // refreshes the transform information
+        }
+        static_cast<BaseRenderer::TransformInfo&>(out) = renderer->GetTransformInfo();
+    }
+    if (parameters.cullLights)
+    {
+        CullLights(parameters, results);
+        CullAllPerObjectLights(results.perObjectLightsFence, parameters.renderPath, results.nodes,
+                               results.activeLights, results.perObjectLights, results.perObjectLightOffsets);
+    }
 }

@@ -47,6 +47,9 @@ int CalculateSceneCullingRanges(BlockRange* ranges, int count, bool occlusionLis
 // The whole cull of one camera (main thread): jobs, became-visible listeners, "OnWillRenderObject"
 // under the scene's lock, then the visible renderers' transform data.
 void CullScene(SceneCullingParameters& parameters, CullResults& results);
+// The camera's own one-frame renderers (list 3) as visible nodes without any test, then the lights
+// and per-object lights when asked; for callers that draw only those renderers.
+void CullIntermediateRenderersOnly(SceneCullingParameters& parameters, CullResults& results);
 // Schedules the list jobs; the output is valid once sceneCullingFence completes.
 void CullScene(JobFence& occlusionQueryFence, JobFence& sceneCullingFence, SceneCullingParameters& parameters,
                CullingOutput& output);

@@ -1,9 +1,12 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Camera/RenderManagerHooks.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
@@ -11,6 +14,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -69,6 +73,45 @@ TEST_F(IntermediateRendererTest, SceneRequestsReachEveryCameraAndCameraRequestsO
     // A camera destroyed before its render gives its requests back.
     AddMeshIntermediateRenderer(Matrix4x4f::identity, &mesh, PPtr<Orvex::Material>(), 0, 0, false, 0, &b);
     DestroyObjectHighLevel(&b.GetGameObject(), true);
+}
+
+// The cull of a camera's own one-frame renderers alone: all of them, in order, whatever the planes
+// say, with their transform data; the scene's are left out.
+TEST_F(IntermediateRendererTest, TheIntermediateOnlyCullKeepsEveryOneOfTheCamerasOwn)
+{
+    Camera& camera = NewCamera(Vector3f(0, 0, -3));
+    Mesh& mesh = NewSquareMesh(0.0f);
+    AddMeshIntermediateRenderer(Matrix4x4f::identity, &mesh, PPtr<Orvex::Material>(), 0, 0, false, 0, nullptr);
+    Matrix4x4f behind;
+    behind.SetTranslate(Vector3f(0, 0, -10));
+    Matrix4x4f inView;
+    inView.SetTranslate(Vector3f(0.25f, 0, 0));
+    BaseRenderer* hidden =
+        AddMeshIntermediateRenderer(behind, &mesh, PPtr<Orvex::Material>(), 0, 0, false, 0, &camera);
+    BaseRenderer* seen = AddMeshIntermediateRenderer(inView, &mesh, PPtr<Orvex::Material>(), 0, 0, false, 0, &camera);
+    // The full cull drops the one behind the camera.
+    const std::vector<BaseRenderer*> culled = CulledIntermediates(camera);
+    EXPECT_EQ(2u, culled.size());
+    EXPECT_TRUE(std::find(culled.begin(), culled.end(), hidden) == culled.end());
+
+    for (bool lights : {false, true})
+    {
+        SCOPED_TRACE(lights);
+        CullResults results;
+        camera.PrepareSceneCullingParameters(CameraCullingParameters(camera, lights ? kCullLights : 0),
+                                             camera.CalculateRenderingPath(), results);
+        CullIntermediateRenderersOnly(results.sceneCullParameters, results);
+        SyncFence(results.perObjectLightsFence);
+        ASSERT_EQ(2u, results.nodes.size());
+        EXPECT_EQ(hidden, results.nodes[0].renderer);
+        EXPECT_EQ(seen, results.nodes[1].renderer);
+        EXPECT_EQ(-10.0f, results.nodes[0].worldMatrix.Get(2, 3));
+        EXPECT_EQ(0.25f, results.nodes[1].worldMatrix.Get(0, 3));
+        EXPECT_EQ(0.0f, results.nodes[1].lodFade);
+    }
+    GetScene().EndCameraRender();
+    GetRenderManagerHooks().clearSceneIntermediateRenderers();
+    camera.GetIntermediateRenderers().Clear(0);
 }
 
 TEST_F(IntermediateRendererTest, SubmissionsKeepTheirValuesInRange)
