@@ -7,6 +7,7 @@
 #include "Runtime/GI/GIMaterialProperties.h"
 #include "Runtime/GI/GISceneManager.h"
 #include "Runtime/GI/SortedHashArrayImpl.h"
+#include "Runtime/Graphics/LightProbeGroup.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
@@ -286,6 +287,19 @@ Hash128 LightProbeCompositorSettings::ComputeHash() const
 
 namespace gi
 {
+void ExtractLightProbeGroupsRuntime(dynamic_array<LightProbeGroup*>& groups)
+{
+    groups.clear();
+    LightProbeGroupList& list = GetLightProbeGroups();
+    for (ListNode<LightProbeGroup>* node = list.begin_node(); node != list.end_node(); node = node->GetNext())
+    {
+        LightProbeGroup* group = node->GetData();
+        const Orvex::GameObject* gameObject = group->GetGameObjectPtr();
+        if (gameObject != nullptr && gameObject->IsActive())
+            groups.push_back(group);
+    }
+}
+
 void UpdateLights(GISceneManagerClient& client)
 {
     dynamic_array<Light*> lights(kMemTempAlloc);

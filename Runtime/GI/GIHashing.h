@@ -195,8 +195,13 @@ struct LightProbeCompositorSettings
 };
 
 class GISceneManagerClient;
+class LightProbeGroup;
+
 namespace gi
 {
+// Empties groups, then appends the listed light probe groups whose game object exists and is
+// active, in list order.
+void ExtractLightProbeGroupsRuntime(dynamic_array<LightProbeGroup*>& groups);
 void UpdateLights(GISceneManagerClient& client);
 void UpdateEnvironmentLighting(GISceneManagerClient& client);
 } // namespace gi

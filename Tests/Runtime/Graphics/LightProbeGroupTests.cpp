@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/LightProbeGroup.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GI/GIHashing.h"
 #include "Runtime/Graphics/LightProbeUtils.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -46,8 +47,15 @@ TEST_F(LightProbeGroupTest, EnabledGroupsAreListedInTheOrderTheyWereLastAdded)
     EXPECT_EQ((std::vector<LightProbeGroup*>{&b, &c, &a}), Listed());
     b.GetGameObject().SetSelfActive(false);
     EXPECT_EQ((std::vector<LightProbeGroup*>{&c, &a}), Listed());
+    // The runtime's extraction: the listed groups of active game objects, in list order.
+    dynamic_array<LightProbeGroup*> extracted;
+    extracted.push_back(&b);
+    gi::ExtractLightProbeGroupsRuntime(extracted);
+    EXPECT_EQ((std::vector<LightProbeGroup*>{&c, &a}), std::vector<LightProbeGroup*>(extracted.begin(), extracted.end()));
     DestroyObjectHighLevel(&c.GetGameObject(), true);
     EXPECT_EQ((std::vector<LightProbeGroup*>{&a}), Listed());
+    gi::ExtractLightProbeGroupsRuntime(extracted);
+    EXPECT_EQ((std::vector<LightProbeGroup*>{&a}), std::vector<LightProbeGroup*>(extracted.begin(), extracted.end()));
     // Stored as the behaviour's fields under its own root type.
     TypeTree tree;
     BuildTypeTree(a, tree);
