@@ -1,5 +1,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 
+#include "Runtime/IMGUI/TextUtil.h"
+
 #include "Tests/Runtime/IMGUI/GUIStyleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -95,5 +97,28 @@ TEST_F(GUIStyleMeasureTest, CursorPositionsShiftByTheOffsets)
     EXPECT_EQ(Vector2f(0.0f, 0.0f), m_Style.GetCursorPixelPosition(rect, text, 3));
     EXPECT_EQ(0, m_Style.GetCursorStringIndex(rect, text, Vector2f(150.0f, 60.0f)));
     EXPECT_EQ(0, m_Style.GetNumCharactersThatFitWithinWidth(text.m_Text, 45.0f));
+}
+// The text unit's own measures: in the current text font, from the top left, wrapped only where
+// asked; nothing without the text module.
+TEST_F(GUIStyleMeasureTest, TheTextUnitMeasuresInTheCurrentTextFont)
+{
+    SetTextFont(m_Font);
+    const GUIContent text = Text("abcdef");
+    EXPECT_EQ(Vector2f(60.0f, 20.0f), CalcTextSize(text.m_Text));
+    EXPECT_EQ(0.0f, m_Text.m_Last.wrap);
+    EXPECT_EQ(40.0f, CalcTextHeight(text.m_Text, 30.0f)); // three a line
+    EXPECT_EQ(30.0f, m_Text.m_Last.wrap);
+    const RectT<float> rect(5.0f, 7.0f, 30.0f, 10.0f);
+    EXPECT_EQ(Vector2f(25.0f, 7.0f), GetCursorPosition(rect, text.m_Text, 0, true, 2));
+    EXPECT_EQ(30.0f, m_Text.m_Last.wrap);
+    GetCursorPosition(rect, text.m_Text, 0, false, 2);
+    EXPECT_EQ(0.0f, m_Text.m_Last.wrap);
+    EXPECT_EQ(0, m_Text.m_Last.fontSize);
+
+    TextRendering::SetITextRendering(nullptr);
+    EXPECT_EQ(Vector2f(0.0f, 0.0f), CalcTextSize(text.m_Text));
+    EXPECT_EQ(0.0f, CalcTextHeight(text.m_Text, 30.0f));
+    EXPECT_EQ(Vector2f(0.0f, 0.0f), GetCursorPosition(rect, text.m_Text, 0, true, 2));
+    SetTextFont(nullptr);
 }
 } // namespace
