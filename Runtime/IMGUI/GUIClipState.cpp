@@ -3,6 +3,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Math/Vector3.h"
@@ -263,7 +264,11 @@ void GUIClipState::ApplyToDevice(InputEvent& event, const GUIClip& clip, float s
 {
     m_VisibleRect =
         Rectf(-clip.scrollOffset.x, -clip.scrollOffset.y, clip.physicalRect.width, clip.physicalRect.height);
-    if (event.type != InputEvent::kRepaint || !IsGfxDevice())
+    if (event.type != InputEvent::kRepaint)
+        return;
+    // Whatever is drawn next, a texture before any style's background too, is clipped to it.
+    GUIStyle::SetGUIClipRect(m_VisibleRect);
+    if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
     const float px = RoundHalfUp(clip.physicalRect.x - clip.renderOffset.x);
@@ -298,7 +303,6 @@ void GUIClipState::ApplyToDevice(InputEvent& event, const GUIClip& clip, float s
     ApplyTexelOffsetsToPixelMatrix(false, projection);
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(Matrix4x4f::identity);
-    // The styles' clip rectangle (GUIStyle::SetGUIClipRect) comes with style drawing.
 }
 
 void GUIClipState::LoadPixelMatrix(float x0, float x1, float y0, float y1, const Matrix4x4f& matrix)

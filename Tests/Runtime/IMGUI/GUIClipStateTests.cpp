@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/GUIClipState.h"
 
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -93,6 +94,23 @@ TEST_F(GUIClipStateTest, NestedClipsIntersectAndCarryTheCutIntoTheScroll)
     EXPECT_EQ("", ClipLog::s_Text);
     EXPECT_FLOAT_EQ(30.0f, m_Event.mousePosition.x);
     EXPECT_FLOAT_EQ(2.0f, m_Event.delta.x);
+}
+
+// A repaint's clip sets the GUI texture clip rectangle to the visible one at once; other events
+// leave it alone.
+TEST_F(GUIClipStateTest, ARepaintClipSetsTheTextureClipRectangle)
+{
+    GUIStyle::SetGUIClipRect(Rectf(0, 0, 1, 1));
+    Push(Rectf(10, 20, 100, 50), Vector2f(3, 4));
+    ExpectRect(Rectf(0, 0, 1, 1), GUIStyle::GetGUIClipRect());
+    m_Clip.Pop(m_Event);
+    m_Event.type = InputEvent::kRepaint;
+    Push(Rectf(10, 20, 100, 50), Vector2f(3, 4));
+    ExpectRect(m_Clip.GetVisibleRect(), GUIStyle::GetGUIClipRect());
+    ExpectRect(Rectf(-3, -4, 100, 50), GUIStyle::GetGUIClipRect());
+    m_Clip.Pop(m_Event);
+    ExpectRect(m_Clip.GetVisibleRect(), GUIStyle::GetGUIClipRect()); // the root's again
+    m_Event.type = InputEvent::kMouseDown;
 }
 
 TEST_F(GUIClipStateTest, InvalidOperationsAreRefusedWithTheirMessages)
