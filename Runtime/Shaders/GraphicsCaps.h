@@ -107,6 +107,9 @@ struct GraphicsCaps
     bool immediateModeFlag;
     bool hasPrePassRenderLoop;
     bool hasDeferredShading;
+    // The light pre-pass draws the scene depth in a pass of its own (the base pass's cannot be
+    // read back); no OpenGL device here sets it.
+    bool needsPrePassBaseDepth;
     int hasSparseTextures;
     bool disableSoftShadows;
     bool reservedFlag5;

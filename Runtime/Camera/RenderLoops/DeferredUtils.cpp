@@ -8,6 +8,8 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Geometry/AABB.h"
@@ -372,6 +374,46 @@ void ResolveDepthIntoTextureIfNeeded(GfxDevice& device, RenderLoop& loop, DepthB
     depthTexture = texture;
     depthTextureID = texture->GetTextureID();
     resolved = true;
+}
+
+RenderTexture* RenderBasePassDepth(const RenderLoopContext& context, RenderObjectDataContainer& objects,
+                                   const PrePassRenderData* order, size_t orderCount,
+                                   Glintwork::ShaderPassContext& passContext)
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* texture =
+        GetRenderBufferManager().GetTempBuffer(-1, -1, kDepthFormat24, kRTFormatDepth, 0, kRTReadWriteLinear, 1);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName("Deferred BasePassDepth");
+    texture->SetFilterMode(0);
+    texture->Create();
+    RenderTexture::SetActive(texture, 0, kCubeFaceUnknown);
+    AddRenderLoopTempBuffer(context.renderLoop, (BuiltinRenderTextureType)kDeferredSlotBaseDepth, texture);
+    device.Clear(7, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    device.SetViewMatrix(context.worldToCamera);
+    for (size_t i = 0; i < orderCount; ++i)
+    {
+        RenderObjectData& record = objects[order[i].objectIndex];
+        Glintwork::IntShader* shader = record.shader != nullptr ? record.shader->GetGlintworkShader() : nullptr;
+        const int subShader = shader != nullptr ? shader->GetRenderPathSubShader(Glintwork::kRenderPathPrePass) : -1;
+        if (subShader == -1)
+            continue;
+        const VisibleNode& node = *record.visibleNode;
+        SetupLODFade(device, passContext, node.lodFade);
+        const Glintwork::SubShader& sub = shader->GetSubShader(subShader);
+        for (int p = 0; p < sub.GetPassCount(); ++p)
+        {
+            if (sub.GetPass(p)->m_State.m_LightMode != Glintwork::kPassPrePassBase)
+                continue;
+            const ChannelAssigns* channels = record.material->SetPassWithShader(p, record.shader, passContext, subShader);
+            if (channels == nullptr)
+                continue;
+            SetupObjectMatrix(node.worldMatrix, node.transformType);
+            node.renderer->Render(record.subsetIndex, *channels);
+        }
+    }
+    return texture;
 }
 
 void RenderForwardObjectsIntoDepth(const RenderLoopContext& context, RenderTexture* target,

@@ -116,6 +116,13 @@ void AssignCookieToMaterial(const Light& light, Orvex::Material& material);
 // Copies the bound scene depth into "Deferred Depth" (loop slot 6).
 void ResolveDepthIntoTextureIfNeeded(GfxDevice& device, RenderLoop& loop, DepthBufferFormat depthFormat,
                                      RenderTexture*& depthTexture, TextureID& depthTextureID, bool& resolved);
+// The light pre-pass's own depth pass, for devices that cannot read the base pass's depth: every
+// object of the order with a pre-pass sub-shader draws its base passes into "Deferred BasePassDepth"
+// (loop slot 7), which it returns; null when the pool has none.
+struct PrePassRenderData;
+RenderTexture* RenderBasePassDepth(const RenderLoopContext& context, RenderObjectDataContainer& objects,
+                                   const PrePassRenderData* order, size_t orderCount,
+                                   Glintwork::ShaderPassContext& passContext);
 // The forward leftovers into the scene depth: those that receive shadows and have a forward
 // sub-shader, or all of them.
 void RenderForwardObjectsIntoDepth(const RenderLoopContext& context, RenderTexture* target,

@@ -818,14 +818,30 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
     TextureID depthID = target->GetSecondaryTextureID();
     RenderSurfaceHandle colorSurface = normals->GetColorSurfaceHandle();
     RenderSurfaceHandle depthSurface = target->GetDepthSurfaceHandle();
+    // A device that cannot read the base pass's depth gets a depth pass of its own.
+    const int renderer = device.GetRenderer();
+    if (renderer == 8 || (renderer == kGfxRendererOpenGL && gGraphicsCaps.needsPrePassBaseDepth))
+    {
+        if (RenderTexture* baseDepth =
+                RenderBasePassDepth(context, objects, loop.objectOrder.data(), loop.objectOrder.size(),
+                                    *Glintwork::g_SharedPassContext))
+        {
+            depthRT = baseDepth;
+            depthID = baseDepth->GetTextureID();
+            colorSurface = baseDepth->GetColorSurfaceHandle();
+            depthSurface = baseDepth->GetDepthSurfaceHandle();
+            depthResolved = true;
+        }
+    }
     if (gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth] &&
         ((lights.hasMainLight && !lights.lights.empty() && lights.lights[0].light->GetType() == kLightDirectional &&
           lights.lights[0].light->GetShadows() != 0) ||
          (camera.GetDepthTextureMode() & 1) != 0))
         RenderForwardObjectsIntoDepth(context, normals, &leftovers, colorSurface, depthSurface,
                                       (camera.GetDepthTextureMode() & 1) != 0);
-    ResolveDepthIntoTextureIfNeeded(device, *context.renderLoop, target->GetDepthFormat(), depthRT, depthID,
-                                    depthResolved);
+    if (!depthResolved)
+        ResolveDepthIntoTextureIfNeeded(device, *context.renderLoop, target->GetDepthFormat(), depthRT, depthID,
+                                        depthResolved);
     inputs.depthTextureID = depthID;
     inputs.normals = normals;
     RenderTexture* lightBuffer = nullptr;

@@ -601,6 +601,43 @@ TEST_F(DeferredRenderLoopTest, WithOnlyAnOffScreenLightThePrePassReadsTheFakeBuf
         EXPECT_NEAR(26, pixel[c], 2);
 }
 
+// A device that asks for the light pre-pass's own depth pass: the base passes draw once more into
+// "Deferred BasePassDepth", which the lights read instead of a copy of the scene depth, and the
+// picture stays what it is without it.
+TEST_F(DeferredRenderLoopTest, ThePrePassDrawsItsOwnDepthWhereTheDeviceAsksForIt)
+{
+    Camera& camera = NewView();
+    NewBox(Vector3f(0, -0.05f, 0), Vector3f(6, 0.1f, 6), ColorRGBAf(0.8f, 0.8f, 0.8f, 1));
+    NewBox(Vector3f(-0.6f, 0.5f, 0.2f), Vector3f(1, 1, 1), ColorRGBAf(0.3f, 0.6f, 0.9f, 1));
+    NewLight(kLightPoint, Vector3f(0.8f, 0.6f, -0.4f), ColorRGBAf(1, 0, 0, 1), 0.8f, 2.5f);
+    camera.SetRenderingPath(2);
+    camera.Render();
+    const std::vector<unsigned char> copied = Pixels();
+    EXPECT_EQ(1, TexturesNamed("Deferred Depth"));
+    EXPECT_EQ(0, TexturesNamed("Deferred BasePassDepth"));
+
+    gGraphicsCaps.needsPrePassBaseDepth = true;
+    GetRenderBufferManager().Cleanup();
+    RenderTexture::SetActive(nullptr);
+    GetGfxDevice().Clear(1, ColorRGBAf(1, 0, 1, 1), 1.0f, 0);
+    camera.Render();
+    gGraphicsCaps.needsPrePassBaseDepth = false;
+    const std::vector<unsigned char> ownDepth = Pixels();
+    EXPECT_EQ(1, TexturesNamed("Deferred BasePassDepth"));
+    EXPECT_EQ(0, TexturesNamed("Deferred Depth"));
+    EXPECT_EQ(1, TexturesNamed("Light Buffer"));
+    int lit = 0;
+    for (int y = 4; y < 64; y += 8)
+        for (int x = 4; x < 64; x += 8)
+        {
+            const std::vector<int> a = At(copied, x, y), b = At(ownDepth, x, y);
+            lit += a[0] > a[1] + 20 ? 1 : 0; // where the red light reaches
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(a[c], b[c], 2) << "at " << x << ", " << y << " channel " << c;
+        }
+    EXPECT_GT(lit, 0) << "the light reads the depth somewhere";
+}
+
 TEST_F(DeferredRenderLoopTest, WithoutALightShaderDeferredShadingDrawsForwardAndWarnsOnce)
 {
     m_Graphics->m_Deferred.m_Shader = PPtr<Shader>();
