@@ -265,6 +265,15 @@ TEST_P(SceneCullingReferenceTest, TenThousandBoxesAndFiftyCamerasMatchTheReferen
         }
         // Every listed index was met in ascending order.
         ASSERT_EQ((size_t)list.size, next) << "camera " << camera;
+        // The three filters one after another keep exactly what the fused job walk kept.
+        std::vector<int> stepwise(m_Nodes.size());
+        IndexList steps = {stepwise.data(), 0, (int)stepwise.size()};
+        ProcessIndexListIsNodeVisibleStep1(view.parameters, m_Nodes.data(), 0, (int)m_Nodes.size(), steps);
+        CullObjectsWithoutUmbra(view.parameters, m_Bounds.data(), steps);
+        ProcessIndexListIsNodeVisibleStep2(view.parameters, m_Nodes.data(), m_Bounds.data(), steps);
+        ASSERT_EQ(std::vector<int>(list.indices, list.indices + list.size),
+                  std::vector<int>(steps.indices, steps.indices + steps.size))
+            << "camera " << camera;
         visibleTotal += list.size;
         DestroyCullingOutput(output);
     }

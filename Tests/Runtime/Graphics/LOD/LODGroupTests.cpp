@@ -354,8 +354,42 @@ TEST_F(LODGroupTest, TheSelectionOfManyGroupsMatchesTheLevelWalk)
                         << when << " record " << i << " z " << z << " from " << firstLevel;
                     EXPECT_EQ(fade, fades[(size_t)i])
                         << when << " record " << i << " z " << z << " from " << firstLevel;
+                    // The one-group selection gives what the four-lane walk gave.
+                    const LODSelectionData& data = manager.GetLODSelectionData(i);
+                    if (data.forceLODMask != 0)
+                        continue;
+                    LODGroupManager::CalculatePerspectiveLODMask(data, Vector3f(0.0f, 0.0f, -z), firstLevel,
+                                                                 1 << firstLevel, scale * scale, &mask, &fade);
+                    EXPECT_EQ(mask, masks[(size_t)i]) << when << " one group " << i << " z " << z;
+                    EXPECT_EQ(fade, fades[(size_t)i]) << when << " one group " << i << " z " << z;
                 }
                 EXPECT_EQ(0xEE, masks[0]) << "record 0's mask is the caller's";
+            }
+        // Orthographic: the one-group selection against the manager's, with sizes that put the
+        // scale exactly on some group's band edges and between them.
+        std::vector<float> sizes = {0.05f, 0.4f, 1.0f, 3.0f, 50.0f};
+        for (int i = 1; i < manager.GetLODGroupCount(); i += 4)
+            for (int k = 0; k < manager.GetLODSelectionData(i).lodCount; ++k)
+                sizes.push_back(manager.GetLODSelectionData(i).lodDistances[k] * 0.5f);
+        for (int firstLevel : {0, 2})
+            for (float size : sizes)
+            {
+                manager.maximumLODLevel = firstLevel;
+                std::vector<UInt8> masks;
+                std::vector<float> fades;
+                Select(0.0f, masks, fades, true, size);
+                for (int i = 1; i < manager.GetLODGroupCount(); ++i)
+                {
+                    const LODSelectionData& data = manager.GetLODSelectionData(i);
+                    if (data.forceLODMask != 0)
+                        continue;
+                    UInt8 mask;
+                    float fade;
+                    LODGroupManager::CalculateOrthoLODMask(data, firstLevel, 1 << firstLevel, 2.0f * size / manager.lodBias,
+                                                           &mask, &fade);
+                    EXPECT_EQ(mask, masks[(size_t)i]) << when << " ortho " << i << " size " << size;
+                    EXPECT_EQ(fade, fades[(size_t)i]) << when << " ortho " << i << " size " << size;
+                }
             }
         manager.maximumLODLevel = 0;
     };
