@@ -329,6 +329,113 @@ TEST_F(ShadowCasterJobsSceneTest, TheJobsKeepWhatOnePassKeepsInOrder)
     }
     EXPECT_EQ(kept[0], kept[1]);
 }
+// A point and a spot light over a field of stub casters, some behind the camera and some on its
+// planes: each light's jobs keep, in order, exactly what the plane pass and the light's own caster
+// filter keep over the whole field.
+TEST_F(ShadowCasterJobsSceneTest, LocalLightJobsKeepWhatThePlanePassAndTheirFilterKeep)
+{
+    QualitySettings& quality = Produce<QualitySettings>();
+    quality.Reset();
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, &quality);
+    Camera& camera = NewCamera(Vector3f(0.0f, 1.0f, -5.0f));
+    camera.SetFar(60.0f);
+    const int count = 9000;
+    std::vector<StubRenderer> renderers((size_t)count);
+    std::vector<Orvex::SceneNode> nodes((size_t)count);
+    std::vector<AABB> bounds((size_t)count);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> place(-30.0f, 30.0f), extent(0.0f, 1.5f);
+    for (int i = 0; i < count; ++i)
+    {
+        nodes[(size_t)i] = Orvex::SceneNode();
+        nodes[(size_t)i].renderer = &renderers[(size_t)i];
+        nodes[(size_t)i].occlusionObjectIndex = -1;
+        nodes[(size_t)i].layer = (int)(random() % 3);
+        renderers[(size_t)i].m_CastShadows = (random() % 5) != 0 ? 1 : 0;
+        // Every eighth box flat on the camera's plane z = -5, half of the rest behind it.
+        const Vector3f centre(place(random), place(random) * 0.3f, i % 8 == 0 ? -5.0f : place(random));
+        const Vector3f half(extent(random), extent(random), i % 8 == 0 ? 0.0f : extent(random));
+        bounds[(size_t)i] = AABB(centre, half);
+        BaseRenderer::TransformInfo& info = renderers[(size_t)i].m_TransformInfo;
+        info.worldMatrix.SetTranslate(centre);
+        info.localAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), half);
+    }
+    for (int type : {kLightPoint, kLightSpot})
+    {
+        SCOPED_TRACE(type == kLightPoint ? "point" : "spot");
+        Orvex::GameObject& go = CreateGameObject("Lamp", "Transform", "Light", nullptr);
+        Transform& transform = static_cast<Transform&>(go.GetComponentAtIndex(0));
+        transform.SetLocalPosition(Vector3f(2.0f, 4.0f, 3.0f));
+        transform.SetLocalRotation(Quaternionf(0.38268343f, 0.0f, 0.0f, 0.9238795f)); // down 45 degrees
+        Light& light = static_cast<Light&>(go.GetComponentAtIndex(1));
+        light.Reset();
+        light.SetType(type);
+        light.SetRange(14.0f);
+        light.SetShadows(1);
+        light.AwakeFromLoad(kAwakeFromLoadDefault);
+        light.TransformChanged();
+        for (int workers : {0, 3})
+        {
+            ScopedJobQueue queue(workers);
+            CullResults results;
+            SceneCullingParameters& parameters = results.sceneCullParameters;
+            camera.CalculateCullingParameters(parameters);
+            parameters.renderers[kDynamicRenderers] = {bounds.data(), nodes.data(), (UInt32)count};
+            parameters.renderPath = 1;
+            ShadowCullData data;
+            std::memset(static_cast<void*>(&data), 0, sizeof(data));
+            ShaderReplaceData replace = {nullptr, -1};
+            SetupShadowCullData(camera, camera.GetPosition(), replace, &parameters, data);
+            results.shadowCullData = &data;
+            ActiveLight active;
+            std::memset(static_cast<void*>(&active), 0, sizeof(active));
+            active.light = &light;
+            active.localLightIndex = -1;
+            const Vector3f position = light.GetWorldPosition();
+            active.boundingSphere = Vector4f(position.x, position.y, position.z, light.GetRange());
+            results.activeLights.lights.push_back(active);
+            ShadowedLight shadowed;
+            std::memset(static_cast<void*>(&shadowed), 0, sizeof(shadowed));
+            results.shadowedLights.reserve(1);
+            results.shadowedLights.push_back(shadowed);
+            results.activeLights.lights[0].shadowedLight = &results.shadowedLights[0];
+            CullLocalLightShadowCasters(0, 1, false, results);
+            SyncShadowCasterCulling(results);
+            const IndexList& list = results.shadowedLights[0].cullingOutput.visible[kDynamicRenderers];
+
+            std::vector<int> all((size_t)count);
+            IndexList reference = {all.data(), 0, count};
+            CullShadowCastersWithoutUmbra(reference, results.shadowedLights[0].cullingParameters, bounds.data(), 0,
+                                          count);
+            if (type == kLightPoint)
+            {
+                PointCullContext context;
+                static_cast<DirectionalCullContext&>(context) = {&data, false, light.GetCullingMask()};
+                context.lightSphere = Sphere(position, light.GetRange());
+                CullPointShadows(reference, nodes.data(), bounds.data(), context);
+            }
+            else
+            {
+                SpotCullContext context;
+                static_cast<DirectionalCullContext&>(context) = {&data, false, light.GetCullingMask()};
+                Matrix4x4f toLocal, flip;
+                Matrix4x4f::Invert_Full(transform.GetLocalToWorldMatrixNoScale(), toLocal);
+                flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+                context.lightViewMatrix = flip * toLocal;
+                context.lightProjectionMatrix.SetPerspectiveCotan(light.GetCotanHalfSpotAngle(), 0.0001f,
+                                                                  light.GetRange());
+                ExtractProjectionPlanes(context.lightProjectionMatrix * context.lightViewMatrix, context.lightFrustum);
+                CullSpotShadows(reference, nodes.data(), bounds.data(), context);
+            }
+            EXPECT_EQ(Kept(reference), Kept(list)) << workers;
+            EXPECT_GT(list.size, 0);
+            EXPECT_LT(list.size, count / 2);
+            results.shadowCullData = nullptr;
+        }
+        DestroyObjectHighLevel(&go, true);
+    }
+}
+
 CullResults* s_WillRenderResults = nullptr;
 int s_WillRenderCalls = 0;
 int s_WillRenderWithJobsRunning = 0;
