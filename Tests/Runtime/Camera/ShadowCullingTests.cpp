@@ -249,6 +249,33 @@ TEST(ShadowCasterJobsTest, SlicesOfAtLeast4096Nodes)
 // one pass over the field keeps, with and without workers.
 class ShadowCasterJobsSceneTest : public CameraSceneGLTest
 {
+  protected:
+    // The camera's cull of a field of casters as list 1, with one shadowed light and the shadow
+    // culling data the light's jobs read.
+    static void PrepareLightCull(Camera& camera, Light& light, std::vector<Orvex::SceneNode>& nodes,
+                                 std::vector<AABB>& bounds, ShadowCullData& data, CullResults& results)
+    {
+        SceneCullingParameters& parameters = results.sceneCullParameters;
+        camera.CalculateCullingParameters(parameters);
+        parameters.renderers[kDynamicRenderers] = {bounds.data(), nodes.data(), (UInt32)nodes.size()};
+        parameters.renderPath = 1;
+        std::memset(static_cast<void*>(&data), 0, sizeof(data));
+        ShaderReplaceData replace = {nullptr, -1};
+        SetupShadowCullData(camera, camera.GetPosition(), replace, &parameters, data);
+        results.shadowCullData = &data;
+        ActiveLight active;
+        std::memset(static_cast<void*>(&active), 0, sizeof(active));
+        active.light = &light;
+        active.localLightIndex = -1;
+        const Vector3f position = light.GetWorldPosition();
+        active.boundingSphere = Vector4f(position.x, position.y, position.z, light.GetRange());
+        results.activeLights.lights.push_back(active);
+        ShadowedLight shadowed;
+        std::memset(static_cast<void*>(&shadowed), 0, sizeof(shadowed));
+        results.shadowedLights.reserve(1);
+        results.shadowedLights.push_back(shadowed);
+        results.activeLights.lights[0].shadowedLight = &results.shadowedLights[0];
+    }
 };
 
 TEST_F(ShadowCasterJobsSceneTest, TheJobsKeepWhatOnePassKeepsInOrder)
@@ -287,27 +314,9 @@ TEST_F(ShadowCasterJobsSceneTest, TheJobsKeepWhatOnePassKeepsInOrder)
     {
         ScopedJobQueue queue(workers);
         CullResults results;
-        SceneCullingParameters& parameters = results.sceneCullParameters;
-        camera.CalculateCullingParameters(parameters);
-        parameters.renderers[kDynamicRenderers].nodes = nodes.data();
-        parameters.renderers[kDynamicRenderers].bounds = bounds.data();
-        parameters.renderers[kDynamicRenderers].rendererCount = (UInt32)count;
-        parameters.renderPath = 1;
         ShadowCullData data;
-        std::memset(static_cast<void*>(&data), 0, sizeof(data));
-        ShaderReplaceData replace = {nullptr, -1};
-        SetupShadowCullData(camera, camera.GetPosition(), replace, &parameters, data);
-        results.shadowCullData = &data;
-        ActiveLight active;
-        std::memset(static_cast<void*>(&active), 0, sizeof(active));
-        active.light = &light;
-        active.localLightIndex = -1;
-        results.activeLights.lights.push_back(active);
-        ShadowedLight shadowed;
-        std::memset(static_cast<void*>(&shadowed), 0, sizeof(shadowed));
-        results.shadowedLights.reserve(1);
-        results.shadowedLights.push_back(shadowed);
-        results.activeLights.lights[0].shadowedLight = &results.shadowedLights[0];
+        PrepareLightCull(camera, light, nodes, bounds, data, results);
+        SceneCullingParameters& parameters = results.sceneCullParameters;
         CullDirectionalShadowCasters(1, parameters, results);
         SyncShadowCasterCulling(results);
         const IndexList& list = results.shadowedLights[0].cullingOutput.visible[kDynamicRenderers];
@@ -378,27 +387,9 @@ TEST_F(ShadowCasterJobsSceneTest, LocalLightJobsKeepWhatThePlanePassAndTheirFilt
         {
             ScopedJobQueue queue(workers);
             CullResults results;
-            SceneCullingParameters& parameters = results.sceneCullParameters;
-            camera.CalculateCullingParameters(parameters);
-            parameters.renderers[kDynamicRenderers] = {bounds.data(), nodes.data(), (UInt32)count};
-            parameters.renderPath = 1;
             ShadowCullData data;
-            std::memset(static_cast<void*>(&data), 0, sizeof(data));
-            ShaderReplaceData replace = {nullptr, -1};
-            SetupShadowCullData(camera, camera.GetPosition(), replace, &parameters, data);
-            results.shadowCullData = &data;
-            ActiveLight active;
-            std::memset(static_cast<void*>(&active), 0, sizeof(active));
-            active.light = &light;
-            active.localLightIndex = -1;
+            PrepareLightCull(camera, light, nodes, bounds, data, results);
             const Vector3f position = light.GetWorldPosition();
-            active.boundingSphere = Vector4f(position.x, position.y, position.z, light.GetRange());
-            results.activeLights.lights.push_back(active);
-            ShadowedLight shadowed;
-            std::memset(static_cast<void*>(&shadowed), 0, sizeof(shadowed));
-            results.shadowedLights.reserve(1);
-            results.shadowedLights.push_back(shadowed);
-            results.activeLights.lights[0].shadowedLight = &results.shadowedLights[0];
             CullLocalLightShadowCasters(0, 1, false, results);
             SyncShadowCasterCulling(results);
             const IndexList& list = results.shadowedLights[0].cullingOutput.visible[kDynamicRenderers];
