@@ -250,6 +250,30 @@ TEST(ShadowCasterJobsTest, SlicesOfAtLeast4096Nodes)
 class ShadowCasterJobsSceneTest : public CameraSceneGLTest
 {
   protected:
+    // The default quality level and a camera at (0, 1, -5) looking along +z with its far plane at 60.
+    static Camera& NewCasterView()
+    {
+        QualitySettings& quality = Produce<QualitySettings>();
+        quality.Reset();
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, &quality);
+        Camera& camera = NewCamera(Vector3f(0.0f, 1.0f, -5.0f));
+        camera.SetFar(60.0f);
+        return camera;
+    }
+    // A node a stub renderer on layers 0 to 2, four in five casting shadows; the bounds are sized.
+    static void MakeCasterField(std::vector<StubRenderer>& renderers, std::vector<Orvex::SceneNode>& nodes,
+                                std::vector<AABB>& bounds, std::mt19937& random)
+    {
+        nodes.assign(renderers.size(), Orvex::SceneNode());
+        bounds.resize(renderers.size());
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            nodes[i].renderer = &renderers[i];
+            nodes[i].occlusionObjectIndex = -1;
+            nodes[i].layer = (int)(random() % 3);
+            renderers[i].m_CastShadows = (random() % 5) != 0 ? 1 : 0;
+        }
+    }
     // The camera's cull of a field of casters as list 1, with one shadowed light and the shadow
     // culling data the light's jobs read.
     static void PrepareLightCull(Camera& camera, Light& light, std::vector<Orvex::SceneNode>& nodes,
@@ -280,11 +304,7 @@ class ShadowCasterJobsSceneTest : public CameraSceneGLTest
 
 TEST_F(ShadowCasterJobsSceneTest, TheJobsKeepWhatOnePassKeepsInOrder)
 {
-    QualitySettings& quality = Produce<QualitySettings>();
-    quality.Reset();
-    SetManagerPtrInContext(ManagerContext::kQualitySettings, &quality);
-    Camera& camera = NewCamera(Vector3f(0.0f, 1.0f, -5.0f));
-    camera.SetFar(60.0f);
+    Camera& camera = NewCasterView();
     Orvex::GameObject& go = CreateGameObject("Sun", "Transform", "Light", nullptr);
     static_cast<Transform&>(go.GetComponentAtIndex(0))
         .SetLocalRotation(Quaternionf(0.5656854f, 0.42426407f, 0.0f, 0.70710677f));
@@ -296,19 +316,13 @@ TEST_F(ShadowCasterJobsSceneTest, TheJobsKeepWhatOnePassKeepsInOrder)
 
     const int count = 9000;
     std::vector<StubRenderer> renderers((size_t)count);
-    std::vector<Orvex::SceneNode> nodes((size_t)count);
-    std::vector<AABB> bounds((size_t)count);
+    std::vector<Orvex::SceneNode> nodes;
+    std::vector<AABB> bounds;
     std::mt19937 random(3);
+    MakeCasterField(renderers, nodes, bounds, random);
     std::uniform_real_distribution<float> place(-60.0f, 60.0f);
-    for (int i = 0; i < count; ++i)
-    {
-        nodes[(size_t)i] = Orvex::SceneNode();
-        nodes[(size_t)i].renderer = &renderers[(size_t)i];
-        nodes[(size_t)i].occlusionObjectIndex = -1;
-        nodes[(size_t)i].layer = (int)(random() % 3);
-        renderers[(size_t)i].m_CastShadows = (random() % 5) != 0 ? 1 : 0;
-        bounds[(size_t)i] = AABB(Vector3f(place(random), place(random) * 0.2f, place(random)), Vector3f(0.5f, 0.5f, 0.5f));
-    }
+    for (AABB& box : bounds)
+        box = AABB(Vector3f(place(random), place(random) * 0.2f, place(random)), Vector3f(0.5f, 0.5f, 0.5f));
     std::vector<std::vector<int>> kept;
     for (int workers : {0, 3})
     {
@@ -343,24 +357,16 @@ TEST_F(ShadowCasterJobsSceneTest, TheJobsKeepWhatOnePassKeepsInOrder)
 // filter keep over the whole field.
 TEST_F(ShadowCasterJobsSceneTest, LocalLightJobsKeepWhatThePlanePassAndTheirFilterKeep)
 {
-    QualitySettings& quality = Produce<QualitySettings>();
-    quality.Reset();
-    SetManagerPtrInContext(ManagerContext::kQualitySettings, &quality);
-    Camera& camera = NewCamera(Vector3f(0.0f, 1.0f, -5.0f));
-    camera.SetFar(60.0f);
+    Camera& camera = NewCasterView();
     const int count = 9000;
     std::vector<StubRenderer> renderers((size_t)count);
-    std::vector<Orvex::SceneNode> nodes((size_t)count);
-    std::vector<AABB> bounds((size_t)count);
+    std::vector<Orvex::SceneNode> nodes;
+    std::vector<AABB> bounds;
     std::mt19937 random(5);
+    MakeCasterField(renderers, nodes, bounds, random);
     std::uniform_real_distribution<float> place(-30.0f, 30.0f), extent(0.0f, 1.5f);
     for (int i = 0; i < count; ++i)
     {
-        nodes[(size_t)i] = Orvex::SceneNode();
-        nodes[(size_t)i].renderer = &renderers[(size_t)i];
-        nodes[(size_t)i].occlusionObjectIndex = -1;
-        nodes[(size_t)i].layer = (int)(random() % 3);
-        renderers[(size_t)i].m_CastShadows = (random() % 5) != 0 ? 1 : 0;
         // Every eighth box flat on the camera's plane z = -5, half of the rest behind it.
         const Vector3f centre(place(random), place(random) * 0.3f, i % 8 == 0 ? -5.0f : place(random));
         const Vector3f half(extent(random), extent(random), i % 8 == 0 ? 0.0f : extent(random));
