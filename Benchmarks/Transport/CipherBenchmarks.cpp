@@ -185,3 +185,61 @@ BENCHMARK(BM_AESBlocksLibcryptoPerBlock)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RSADecryptOrvex)->Name("RSADecrypt512/OrvexRSACrypt")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RSADecryptLibcrypto)->Name("RSADecrypt512/LibcryptoRSA")->Unit(benchmark::kMicrosecond);
+
+#include "RakNet/Sources/DataBlockEncryptor.h"
+
+namespace
+{
+const int kPayloadBytes = 1400;
+
+// Encrypt and Decrypt of whole datagrams as a secured connection makes them.
+void BM_DataBlockEncryptorOrvex(benchmark::State& state)
+{
+    RakNet::DataBlockEncryptor encryptor;
+    encryptor.SetKey((const unsigned char*)kKey);
+    std::vector<unsigned char> payload(kPayloadBytes, 7), datagram(kPayloadBytes + 21),
+        back(kPayloadBytes + 21);
+    unsigned int length = 0;
+    unsigned int backLength = 0;
+    for (auto _ : state)
+    {
+        for (int d = 0; d < kDatagrams; ++d)
+        {
+            encryptor.Encrypt(payload.data(), kPayloadBytes, datagram.data(), &length, nullptr);
+            encryptor.Decrypt(datagram.data(), length, back.data(), &backLength);
+        }
+        benchmark::DoNotOptimize(back.data());
+    }
+}
+
+// libcrypto over the same bytes, one call each way a datagram.
+void BM_DataBlockEncryptorLibcrypto(benchmark::State& state)
+{
+    EVP_CIPHER_CTX* encrypt = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* decrypt = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(encrypt, EVP_aes_128_ecb(), nullptr, (const unsigned char*)kKey, nullptr);
+    EVP_DecryptInit_ex(decrypt, EVP_aes_128_ecb(), nullptr, (const unsigned char*)kKey, nullptr);
+    EVP_CIPHER_CTX_set_padding(encrypt, 0);
+    EVP_CIPHER_CTX_set_padding(decrypt, 0);
+    std::vector<unsigned char> payload(kDatagramBytes, 7), datagram(kDatagramBytes), back(kDatagramBytes);
+    int written = 0;
+    for (auto _ : state)
+    {
+        for (int d = 0; d < kDatagrams; ++d)
+        {
+            EVP_EncryptUpdate(encrypt, datagram.data(), &written, payload.data(), kDatagramBytes);
+            EVP_DecryptUpdate(decrypt, back.data(), &written, datagram.data(), kDatagramBytes);
+        }
+        benchmark::DoNotOptimize(back.data());
+    }
+    EVP_CIPHER_CTX_free(encrypt);
+    EVP_CIPHER_CTX_free(decrypt);
+}
+} // namespace
+
+BENCHMARK(BM_DataBlockEncryptorOrvex)
+    ->Name("DataBlockEncryptor1400/OrvexDataBlockEncryptor")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DataBlockEncryptorLibcrypto)
+    ->Name("DataBlockEncryptor1400/LibcryptoUpdate")
+    ->Unit(benchmark::kMicrosecond);

@@ -34,16 +34,19 @@ void PluginInterface2::OnAck(unsigned int, SystemAddress, uint64_t) {}
 
 void PluginInterface2::OnPushBackPacket(const char*, const BitSize_t, SystemAddress) {}
 
-void PluginInterface2::SendUnified(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability,
-                                   char orderingChannel, const AddressOrGUID systemIdentifier, bool broadcast)
+void PluginInterface2::SendUnified(const BitStream* bitStream, PacketPriority priority,
+                                   PacketReliability reliability, char orderingChannel,
+                                   const AddressOrGUID systemIdentifier, bool broadcast)
 {
     if (rakPeerInterface != nullptr)
-        rakPeerInterface->Send(bitStream, priority, reliability, orderingChannel, systemIdentifier, broadcast, 0);
+        rakPeerInterface->Send(bitStream, priority, reliability, orderingChannel, systemIdentifier, broadcast,
+                               0);
 }
 
 bool PluginInterface2::SendListUnified(const char** data, const int* lengths, const int numParameters,
-                                       PacketPriority priority, PacketReliability reliability, char orderingChannel,
-                                       const AddressOrGUID systemIdentifier, bool broadcast)
+                                       PacketPriority priority, PacketReliability reliability,
+                                       char orderingChannel, const AddressOrGUID systemIdentifier,
+                                       bool broadcast)
 {
     if (rakPeerInterface == nullptr)
         return false;
