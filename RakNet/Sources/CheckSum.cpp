@@ -15,7 +15,8 @@ void CheckSum::Add(unsigned short value)
 void CheckSum::Add(unsigned char value)
 {
     const unsigned char cipher = (unsigned char)(value ^ (r >> 8));
-    r = (unsigned short)((cipher + r) * c1 + c2);
+    // In unsigned arithmetic: the product passes what an int holds.
+    r = (unsigned short)(((unsigned int)cipher + r) * c1 + c2);
     sum += cipher;
 }
 
