@@ -7,8 +7,7 @@
 // 8-byte pointer slots, and can share identical sub-blocks.
 //
 // Pointer slots: 4 bytes on 32-bit targets, 8 on the 64-bit ones (19, 24, 25); on target -2 (the
-// player's own memory) the x86_64 form of OffsetPtr.h: an 8-byte distance and a 4-byte address
-// slot written as 0. Plain values: bool and UInt8 1 byte, other plain values their size, aligned
+// player's own memory) the x86_64 form of OffsetPtr.h: one 8-byte distance. Plain values: bool and UInt8 1 byte, other plain values their size, aligned
 // to at most 4. A structure is aligned to 16 when its in-memory type is (it holds four-float
 // vectors), else to 4; a block it opens is its in-memory size, which holds what any target writes
 // for it.
@@ -148,10 +147,16 @@ class BlobWrite : public TransferFunctionBase
     // A pointer value at a buffer offset, in the target's slot width and byte order.
     void WritePtrValueAtLocation(size_t location, SInt64 value);
 
-    bool HasOffsetPtrWithDebugPtr() const { return m_TargetPlatform == BuildTargetSelection::kNoTargetPlatform; }
+    // The player's own pointers carry no cached address word: their 8 bytes are the distance.
+    bool HasOffsetPtrWithDebugPtr() const { return false; }
     bool AllowDataLayoutValidation() const
     {
         return m_Use64Ptr == (m_TargetPlatform != BuildTargetSelection::kNoTargetPlatform);
+    }
+    // Bytes of a pointer slot: 8 on 64-bit targets and in the player's own form, else 4.
+    static size_t PointerSlotSize(int platform)
+    {
+        return IsBuildTarget64BitBlob(platform) || platform == BuildTargetSelection::kNoTargetPlatform ? 8 : 4;
     }
     void ValidateSerializedLayout(const void* /*data*/, size_t /*size*/) {}
 
