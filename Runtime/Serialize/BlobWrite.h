@@ -19,29 +19,6 @@
 #include <cstring>
 #include <type_traits>
 
-// An OffsetPtr to an array whose element count is a separate member of the structure: the
-// structure transfers the count itself, then this proxy for the pointer.
-template <class T> struct OffsetPtrArrayTransfer
-{
-    OffsetPtrArrayTransfer(OffsetPtr<T>& data, UInt32& count)
-        : m_Data(data)
-        , m_Count(count)
-    {
-    }
-    OffsetPtr<T>& m_Data;
-    UInt32& m_Count;
-};
-
-// A fixed-size array member, written as its elements ("data").
-template <class T, size_t N> struct StaticArrayTransfer
-{
-    explicit StaticArrayTransfer(T (&data)[N])
-        : m_Data(data)
-    {
-    }
-    T (&m_Data)[N];
-};
-
 // The instruction bit of a build whose target reads blobs.
 const int kTransferBlobification = 0x4000000;
 

@@ -58,3 +58,29 @@ template <class T> class OffsetPtr
 #pragma pack(pop)
 
 static_assert(sizeof(OffsetPtr<int>) == 8 && alignof(OffsetPtr<int>) == 4, "the x86_64 blob form of a pointer");
+
+// The transfer proxies of blob structures sit beside the pointer, so that the structures' headers
+// need nothing of the serializer.
+
+// An OffsetPtr to an array whose element count is a separate member of the structure: the
+// structure transfers the count itself, then this proxy for the pointer.
+template <class T> struct OffsetPtrArrayTransfer
+{
+    OffsetPtrArrayTransfer(OffsetPtr<T>& data, UInt32& count)
+        : m_Data(data)
+        , m_Count(count)
+    {
+    }
+    OffsetPtr<T>& m_Data;
+    UInt32& m_Count;
+};
+
+// A fixed-size array member, written as its elements ("data").
+template <class T, size_t N> struct StaticArrayTransfer
+{
+    explicit StaticArrayTransfer(T (&data)[N])
+        : m_Data(data)
+    {
+    }
+    T (&m_Data)[N];
+};
