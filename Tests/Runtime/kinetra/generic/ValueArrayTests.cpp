@@ -1,5 +1,7 @@
 #include "Runtime/kinetra/generic/ValueArray.h"
 
+#include "Tests/Runtime/kinetra/KinetraTestUtilities.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@ namespace
 {
 using namespace kinetra;
 using math::float4;
+using test::ExpectNear;
 
 // A layout of the given types with its values, created and destroyed together.
 class Values
@@ -50,12 +53,6 @@ class Values
     std::vector<ValueArray*> m_Arrays;
     std::vector<ValueArrayMask*> m_Masks;
 };
-
-void ExpectNear(const float4& expected, const float4& actual, const std::string& what, float tolerance = 1e-5f)
-{
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tolerance) << what << " component " << i;
-}
 
 TEST(ValueArrayTests, LayoutsIndexEachKindInEntryOrderAndValuesStartAtTheirDefaults)
 {

@@ -6,6 +6,8 @@
 #include "Runtime/kinetra/memory/BlobSize.h"
 #include "Runtime/kinetra/skeleton/Skeleton.h"
 
+#include "Tests/Runtime/kinetra/KinetraTestUtilities.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -18,6 +20,7 @@ namespace
 {
 using namespace kinetra;
 using math::float4;
+using test::ExpectNear;
 
 // The size BlobWrite gives a record whose links are all null: exactly its own block.
 template <class T> size_t WrittenSize(int platform)
@@ -178,12 +181,6 @@ TEST(KinetraConventionsTests, DestroyAcceptsNull)
     DestroyValueArrayMask(nullptr, allocator);
 }
 
-void ExpectNear(const float4& expected, const float4& actual, float tolerance, const std::string& what)
-{
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tolerance) << what << " component " << i;
-}
-
 TEST(KinetraConventionsTests, QuaternionHelpers)
 {
     const float s = std::sqrt(0.5f);
@@ -191,23 +188,23 @@ TEST(KinetraConventionsTests, QuaternionHelpers)
     const float4 v(1, 2, 3, 0);
     // The product applies its second operand first.
     ExpectNear(math::quatMulVec(aboutZ, math::quatMulVec(aboutX, v)),
-               math::quatMulVec(math::quatMul(aboutZ, aboutX), v), 1e-6f, "product order");
-    ExpectNear(float4(-2, 1, 3, 0), math::quatMulVec(aboutZ, v), 1e-6f, "a quarter turn about z");
+               math::quatMulVec(math::quatMul(aboutZ, aboutX), v), "product order", 1e-6f);
+    ExpectNear(float4(-2, 1, 3, 0), math::quatMulVec(aboutZ, v), "a quarter turn about z", 1e-6f);
 
     // A zero quaternion stays zero rather than becoming not-a-number; others become unit length.
     EXPECT_EQ(float4(0, 0, 0, 0), math::quatNormalize(float4(0, 0, 0, 0)));
-    ExpectNear(float4(0, 0.6f, 0, 0.8f), math::quatNormalize(float4(0, 3, 0, 4)), 1e-6f, "normalise");
-    ExpectNear(float4(0, 0, 0, 1), math::quatNormalize(float4(0, 0, 0, 1e-3f)), 1e-6f, "a short quaternion");
+    ExpectNear(float4(0, 0.6f, 0, 0.8f), math::quatNormalize(float4(0, 3, 0, 4)), "normalise", 1e-6f);
+    ExpectNear(float4(0, 0, 0, 1), math::quatNormalize(float4(0, 0, 0, 1e-3f)), "a short quaternion", 1e-6f);
 
     // A dot product of -0 negates the second operand too.
     const float4 aligned = math::quatAlign(float4(1, 1, 1, 1), float4(-0.0f, -0.0f, -0.0f, -0.0f));
     EXPECT_FALSE(std::signbit(aligned.x) || std::signbit(aligned.w));
-    ExpectNear(-aboutZ, math::quatAlign(-aboutZ, aboutZ), 0, "opposite sides");
+    ExpectNear(-aboutZ, math::quatAlign(-aboutZ, aboutZ), "opposite sides", 0);
 
     // Towards -q the rotation of q is kept, at any weight.
     for (float w : {0.0f, 0.25f, 0.5f, 1.0f})
-        ExpectNear(aboutZ, math::quatLerp(aboutZ, -aboutZ, w), 1e-6f, "lerp to -q at " + std::to_string(w));
-    ExpectNear(float4(0, 0, 0, 1), math::quatWeight(aboutZ, 0), 1e-6f, "weight 0");
+        ExpectNear(aboutZ, math::quatLerp(aboutZ, -aboutZ, w), "lerp to -q at " + std::to_string(w), 1e-6f);
+    ExpectNear(float4(0, 0, 0, 1), math::quatWeight(aboutZ, 0), "weight 0", 1e-6f);
 }
 
 TEST(KinetraConventionsTests, TransformsComposeAndInvert)
@@ -215,11 +212,11 @@ TEST(KinetraConventionsTests, TransformsComposeAndInvert)
     const math::xform a(float4(1, 2, 3, 0), math::quatNormalize(float4(0.2f, -0.3f, 0.1f, 1)), float4(2, 0.5f, 1, 1));
     const math::xform b(float4(-1, 0.5f, 4, 0), math::quatNormalize(float4(-0.1f, 0.4f, 0.3f, 1)), float4(1, 3, 0.25f, 1));
     const math::xform back = math::xformInvMul(a, math::xformMul(a, b));
-    ExpectNear(b.t, back.t, 1e-5f, "translation");
-    ExpectNear(b.q, back.q, 1e-5f, "rotation");
-    ExpectNear(b.s, back.s, 1e-6f, "scale");
+    ExpectNear(b.t, back.t, "translation", 1e-5f);
+    ExpectNear(b.q, back.q, "rotation", 1e-5f);
+    ExpectNear(b.s, back.s, "scale", 1e-6f);
     const math::xform identity;
-    ExpectNear(a.t, math::xformMul(a, identity).t, 1e-6f, "times identity");
+    ExpectNear(a.t, math::xformMul(a, identity).t, "times identity", 1e-6f);
 }
 
 TEST(KinetraConventionsTests, BitsetIgnoresIndicesPastItsSize)
