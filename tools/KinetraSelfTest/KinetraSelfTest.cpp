@@ -4,6 +4,7 @@
 //   KinetraSelfTest <topic>     topics: base
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/kinetra/animation/Damp.h"
 #include "Runtime/kinetra/generic/Keywords.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
@@ -218,6 +219,7 @@ const Topic kTopics[] = {{"base", Base}};
 
 int main(int argc, char** argv)
 {
+    MemoryManager::StaticInitialize();
     for (const Topic& topic : kTopics)
         if (argc == 2 && strcmp(argv[1], topic.name) == 0)
             return topic.run();
