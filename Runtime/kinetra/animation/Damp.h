@@ -21,6 +21,12 @@ struct ScalDamp
     }
     // A negative step damps like a positive one; a damp time of 0 or less jumps to the target.
     void Evaluate(float target, float deltaTime);
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_DampTime);
+        TRANSFER(m_Value);
+    }
 };
 
 struct VectorDamp
@@ -33,6 +39,12 @@ struct VectorDamp
     {
     }
     void Evaluate(const math::float4& target, float deltaTime);
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_DampTime);
+        TRANSFER(m_Value);
+    }
 };
 } // namespace dynamics
 } // namespace kinetra

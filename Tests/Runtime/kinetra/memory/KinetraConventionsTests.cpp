@@ -1,5 +1,6 @@
 #include "Runtime/kinetra/memory/Allocator.h"
 
+#include "Runtime/kinetra/animation/Damp.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/generic/bitset.h"
 #include "Runtime/kinetra/math/Math.h"
@@ -62,6 +63,8 @@ TEST(KinetraConventionsTests, BlobSizeMeasuresTheBlockBlobWriteWritesForEveryRec
         RECORD(math::Limit, 32),
         RECORD(math::xform, 48),
         RECORD(math::float4, 16),
+        RECORD(dynamics::ScalDamp, 8),
+        RECORD(dynamics::VectorDamp, 32),
     };
 #undef RECORD
     for (const Case& c : cases)

@@ -321,17 +321,44 @@ TEST(SkeletonPoseTests, EulerDoFRoundTripsAndLocksAtAQuarterTurn)
     ExpectNear(x, (SkeletonSetDoF(rig.m_Skeleton, rig.m_Pose, float4(0.3f, 0, 0, 0), 1), rig.m_Pose->m_X[1].q), "x only",
                1e-4f);
 
-    // s = x z - w y reaches the lock: the middle angle is exactly -pi/2 and the last one 0.
-    const float4 locked = math::quatMul(AxisAngle(float4(0, 1, 0, 0), -kHalfPi), AxisAngle(float4(1, 0, 0, 0), 0.5f));
-    rig.m_Pose->m_X[1].q = locked;
-    const float4 dof = SkeletonGetDoF(rig.m_Skeleton, rig.m_Pose, 1);
-    EXPECT_EQ(-kHalfPi, dof.y);
-    EXPECT_EQ(0, dof.z);
-    // Just short of the lock the middle angle comes from the arcsine instead.
-    rig.m_Pose->m_X[1].q = AxisAngle(float4(0, 1, 0, 0), -kHalfPi + 0.01f);
-    const float4 open = SkeletonGetDoF(rig.m_Skeleton, rig.m_Pose, 1);
-    EXPECT_NE(-kHalfPi, open.y);
-    EXPECT_NEAR(-kHalfPi + 0.01f, open.y, 2e-3f);
+    // s = x z - w y at exactly the lock takes the locked branch: the middle angle is exactly -pi/2
+    // and the last one 0; one step below it, the arcsine's. The rotations are found by stepping
+    // through the floats near a turn of almost a quarter about y.
+    const float kLock = 0.499998987f;
+    bool foundLocked = false, foundOpen = false;
+    const float a0 = std::sin(0.5f * (kHalfPi - 0.002013f)), b0 = std::cos(0.5f * (kHalfPi - 0.002013f));
+    float a = a0;
+    for (int i = 0; i < 400 && !(foundLocked && foundOpen); ++i, a = std::nextafter(a, 1.0f))
+    {
+        float b = b0;
+        for (int j = 0; j < 400; ++j, b = std::nextafter(b, 1.0f))
+        {
+            const float4 r = math::quatNormalize(float4(0, a, 0, b));
+            const float sValue = r.x * r.z - r.w * r.y;
+            if (-sValue != kLock && -sValue != std::nextafter(kLock, 0.0f))
+                continue;
+            rig.m_Pose->m_X[1].q = float4(0, a, 0, b);
+            const float4 dof = SkeletonGetDoF(rig.m_Skeleton, rig.m_Pose, 1);
+            if (-sValue == kLock)
+            {
+                foundLocked = true;
+                EXPECT_EQ(kHalfPi, dof.y); // the lock at s <= -0.499998987
+                EXPECT_EQ(0, dof.z);
+            }
+            else
+            {
+                foundOpen = true;
+                EXPECT_NE(kHalfPi, dof.y);
+                EXPECT_NEAR(kHalfPi, dof.y, 3e-3f);
+            }
+        }
+    }
+    EXPECT_TRUE(foundLocked && foundOpen);
+    // The other lock, at s >= 0.499998987.
+    rig.m_Pose->m_X[1].q = math::quatMul(AxisAngle(float4(0, 1, 0, 0), -kHalfPi), AxisAngle(float4(1, 0, 0, 0), 0.5f));
+    const float4 locked = SkeletonGetDoF(rig.m_Skeleton, rig.m_Pose, 1);
+    EXPECT_EQ(-kHalfPi, locked.y);
+    EXPECT_EQ(0, locked.z);
 
     // Around the circle the outer angles stay within the arctangent's error of the exact ones.
     for (float angle = -3.1f; angle < 3.1f; angle += 0.05f)
