@@ -141,6 +141,43 @@ template <class Op> void CombineMasks(ValueArrayMask* destination, const ValueAr
         op(destination->m_IntValues[i], source->m_IntValues[i]);
 }
 
+// The flagged outputs of one kind become the weighted sum over the inputs, in input order, plus
+// the default's share when fill is set; one input at a time over the whole kind. Rotations are
+// sign-aligned against the running sum, then normalised.
+template <bool Rotations, class T>
+void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
+               OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n,
+               const ValueArray* defaults, bool fill, float rest, ValueArray* output, const ValueArray* const* inputs,
+               const float* weights, UInt32 count, const ValueArrayMask* mask)
+{
+    T* out = (output->*kind).Get();
+    const bool* flag = (mask->*flags).Get();
+    const UInt32 terms = fill ? count + 1 : count;
+    if (terms == 0)
+        for (UInt32 i = 0; i < n; ++i)
+            if (flag[i])
+                out[i] = T();
+    for (UInt32 j = 0; j < terms; ++j)
+    {
+        const T* in = ((j < count ? inputs[j] : defaults)->*kind).Get();
+        const float w = j < count ? weights[j] : rest;
+        for (UInt32 i = 0; i < n; ++i)
+        {
+            if (!flag[i])
+                continue;
+            const T sum = j == 0 ? T() : out[i];
+            if constexpr (Rotations)
+                out[i] = sum + w * math::quatAlign(sum, in[i]);
+            else
+                out[i] = sum + w * in[i];
+        }
+    }
+    if constexpr (Rotations)
+        for (UInt32 i = 0; i < n; ++i)
+            if (flag[i])
+                out[i] = math::quatNormalize(out[i]);
+}
+
 ValueArrayConstant* CreateLayout(UInt32 count, memory::Allocator& allocator)
 {
     ValueArrayConstant* constant = memory::Construct<ValueArrayConstant>(allocator, 4);
@@ -380,50 +417,14 @@ void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const Value
     const bool fill = defaults != nullptr && total < 1.0f;
     const float rest = 1.0f - total;
 
-    for (UInt32 i = 0; i < output->m_PositionCount; ++i)
-    {
-        if (!mask->m_PositionValues[i])
-            continue;
-        math::float4 sum;
-        for (UInt32 j = 0; j < count; ++j)
-            sum = sum + weights[j] * inputs[j]->m_PositionValues[i];
-        if (fill)
-            sum = sum + rest * defaults->m_PositionValues[i];
-        output->m_PositionValues[i] = sum;
-    }
-    for (UInt32 i = 0; i < output->m_QuaternionCount; ++i)
-    {
-        if (!mask->m_QuaternionValues[i])
-            continue;
-        math::float4 sum;
-        for (UInt32 j = 0; j < count; ++j)
-            sum = sum + weights[j] * math::quatAlign(sum, inputs[j]->m_QuaternionValues[i]);
-        if (fill)
-            sum = sum + rest * math::quatAlign(sum, defaults->m_QuaternionValues[i]);
-        output->m_QuaternionValues[i] = math::quatNormalize(sum);
-    }
-    for (UInt32 i = 0; i < output->m_ScaleCount; ++i)
-    {
-        if (!mask->m_ScaleValues[i])
-            continue;
-        math::float4 sum;
-        for (UInt32 j = 0; j < count; ++j)
-            sum = sum + weights[j] * inputs[j]->m_ScaleValues[i];
-        if (fill)
-            sum = sum + rest * defaults->m_ScaleValues[i];
-        output->m_ScaleValues[i] = sum;
-    }
-    for (UInt32 i = 0; i < output->m_FloatCount; ++i)
-    {
-        if (!mask->m_FloatValues[i])
-            continue;
-        float sum = 0;
-        for (UInt32 j = 0; j < count; ++j)
-            sum += weights[j] * inputs[j]->m_FloatValues[i];
-        if (fill)
-            sum += rest * defaults->m_FloatValues[i];
-        output->m_FloatValues[i] = sum;
-    }
+    BlendKind<false>(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues, output->m_PositionCount, defaults, fill,
+              rest, output, inputs, weights, count, mask);
+    BlendKind<true>(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues, output->m_QuaternionCount, defaults,
+              fill, rest, output, inputs, weights, count, mask);
+    BlendKind<false>(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, output->m_ScaleCount, defaults, fill, rest,
+              output, inputs, weights, count, mask);
+    BlendKind<false>(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, output->m_FloatCount, defaults, fill, rest,
+              output, inputs, weights, count, mask);
     if (count == 0)
         return;
     // The input with the largest weight; the earlier one on a tie.
