@@ -3,6 +3,7 @@
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/skeleton/Skeleton.h"
 
+#include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 #include <benchmark/benchmark.h>
@@ -154,10 +155,5 @@ BENCHMARK(BM_HandBlend)->Name("ValueArrayBlend/HandLoop")->Unit(benchmark::kMicr
 int main(int argc, char** argv)
 {
     MemoryManager::StaticInitialize();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarks(argc, argv);
 }

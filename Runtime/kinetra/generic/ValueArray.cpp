@@ -58,6 +58,34 @@ template <class Values> void DeallocateValues(Values* values, memory::Allocator&
     allocator.Deallocate(values);
 }
 
+// A header and one array per kind of the given counts and alignments, or null with nothing kept.
+template <class Values>
+Values* CreateKinds(const UInt32 (&counts)[kKindCount], const size_t (&aligns)[kKindCount], memory::Allocator& allocator)
+{
+    Values* values = memory::Construct<Values>(allocator, 4);
+    if (values == nullptr)
+        return nullptr;
+    const bool allocated =
+        memory::ConstructArray(allocator, counts[kBoolKind], aligns[kBoolKind], values->m_BoolValues) &&
+        memory::ConstructArray(allocator, counts[kIntKind], aligns[kIntKind], values->m_IntValues) &&
+        memory::ConstructArray(allocator, counts[kFloatKind], aligns[kFloatKind], values->m_FloatValues) &&
+        memory::ConstructArray(allocator, counts[kPositionKind], aligns[kPositionKind], values->m_PositionValues) &&
+        memory::ConstructArray(allocator, counts[kQuaternionKind], aligns[kQuaternionKind], values->m_QuaternionValues) &&
+        memory::ConstructArray(allocator, counts[kScaleKind], aligns[kScaleKind], values->m_ScaleValues);
+    if (!allocated)
+    {
+        DeallocateValues(values, allocator);
+        return nullptr;
+    }
+    values->m_BoolCount = counts[kBoolKind];
+    values->m_IntCount = counts[kIntKind];
+    values->m_FloatCount = counts[kFloatKind];
+    values->m_PositionCount = counts[kPositionKind];
+    values->m_QuaternionCount = counts[kQuaternionKind];
+    values->m_ScaleCount = counts[kScaleKind];
+    return values;
+}
+
 template <class T> void Fill(OffsetPtr<T>& array, UInt32 count, const T& value)
 {
     T* elements = array.Get();
@@ -178,6 +206,28 @@ void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
                 out[i] = math::quatNormalize(out[i]);
 }
 
+// Each element flagged in valuesMask becomes op(src, value), src being the base's element while
+// its pending flag is set and the output's otherwise; the flag is then cleared.
+template <class T, class Op>
+void LayerKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
+               OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n, const ValueArray* base,
+               const ValueArray* values, const ValueArrayMask* valuesMask, ValueArray* output, ValueArrayMask* pending,
+               Op op)
+{
+    const T* from = (values->*kind).Get();
+    const T* fallback = base != nullptr ? (base->*kind).Get() : nullptr;
+    T* out = (output->*kind).Get();
+    const bool* flag = (valuesMask->*flags).Get();
+    bool* waiting = (pending->*flags).Get();
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        if (!flag[i])
+            continue;
+        out[i] = op(waiting[i] ? fallback[i] : out[i], from[i]);
+        waiting[i] = false;
+    }
+}
+
 ValueArrayConstant* CreateLayout(UInt32 count, memory::Allocator& allocator)
 {
     ValueArrayConstant* constant = memory::Construct<ValueArrayConstant>(allocator, 4);
@@ -274,26 +324,10 @@ ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocat
 {
     UInt32 counts[kKindCount];
     CountKinds(constant, counts);
-    ValueArray* values = memory::Construct<ValueArray>(allocator, 4);
+    const size_t aligns[kKindCount] = {1, 4, 4, 16, 16, 16};
+    ValueArray* values = CreateKinds<ValueArray>(counts, aligns, allocator);
     if (values == nullptr)
         return nullptr;
-    const bool allocated = memory::ConstructArray(allocator, counts[kBoolKind], 1, values->m_BoolValues) &&
-                           memory::ConstructArray(allocator, counts[kIntKind], 4, values->m_IntValues) &&
-                           memory::ConstructArray(allocator, counts[kFloatKind], 4, values->m_FloatValues) &&
-                           memory::ConstructArray(allocator, counts[kPositionKind], 16, values->m_PositionValues) &&
-                           memory::ConstructArray(allocator, counts[kQuaternionKind], 16, values->m_QuaternionValues) &&
-                           memory::ConstructArray(allocator, counts[kScaleKind], 16, values->m_ScaleValues);
-    if (!allocated)
-    {
-        DeallocateValues(values, allocator);
-        return nullptr;
-    }
-    values->m_BoolCount = counts[kBoolKind];
-    values->m_IntCount = counts[kIntKind];
-    values->m_FloatCount = counts[kFloatKind];
-    values->m_PositionCount = counts[kPositionKind];
-    values->m_QuaternionCount = counts[kQuaternionKind];
-    values->m_ScaleCount = counts[kScaleKind];
     Fill(values->m_BoolValues, values->m_BoolCount, false);
     Fill(values->m_IntValues, values->m_IntCount, 0);
     Fill(values->m_FloatValues, values->m_FloatCount, 0.0f);
@@ -313,25 +347,11 @@ ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* constant, memory:
 {
     UInt32 counts[kKindCount];
     CountKinds(constant, counts);
-    ValueArrayMask* mask = memory::Construct<ValueArrayMask>(allocator, 4);
-    if (mask == nullptr)
-        return nullptr;
-    const bool allocated = memory::ConstructArray(allocator, counts[kIntKind], 1, mask->m_IntValues) &&
-                           memory::ConstructArray(allocator, counts[kFloatKind], 1, mask->m_FloatValues) &&
-                           memory::ConstructArray(allocator, counts[kPositionKind], 1, mask->m_PositionValues) &&
-                           memory::ConstructArray(allocator, counts[kQuaternionKind], 1, mask->m_QuaternionValues) &&
-                           memory::ConstructArray(allocator, counts[kScaleKind], 1, mask->m_ScaleValues);
-    if (!allocated)
-    {
-        DeallocateValues(mask, allocator);
-        return nullptr;
-    }
-    mask->m_IntCount = counts[kIntKind];
-    mask->m_FloatCount = counts[kFloatKind];
-    mask->m_PositionCount = counts[kPositionKind];
-    mask->m_QuaternionCount = counts[kQuaternionKind];
-    mask->m_ScaleCount = counts[kScaleKind];
-    SetValueMask(mask, false);
+    counts[kBoolKind] = 0;
+    const size_t aligns[kKindCount] = {1, 1, 1, 1, 1, 1};
+    ValueArrayMask* mask = CreateKinds<ValueArrayMask>(counts, aligns, allocator);
+    if (mask != nullptr)
+        SetValueMask(mask, false);
     return mask;
 }
 
@@ -441,53 +461,25 @@ void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const Value
                    bool additive, ValueArray* output, ValueArrayMask* pending)
 {
     const bool blend = !additive && weight < 1.0f;
-    for (UInt32 i = 0; i < values->m_PositionCount; ++i)
-    {
-        if (!valuesMask->m_PositionValues[i])
-            continue;
-        const math::float4 src = pending->m_PositionValues[i] ? base->m_PositionValues[i] : output->m_PositionValues[i];
-        const math::float4 v = values->m_PositionValues[i];
-        output->m_PositionValues[i] = additive ? src + weight * v : blend ? src + weight * (v - src) : v;
-        pending->m_PositionValues[i] = false;
-    }
-    for (UInt32 i = 0; i < values->m_QuaternionCount; ++i)
-    {
-        if (!valuesMask->m_QuaternionValues[i])
-            continue;
-        const math::float4 src =
-            pending->m_QuaternionValues[i] ? base->m_QuaternionValues[i] : output->m_QuaternionValues[i];
-        const math::float4 v = values->m_QuaternionValues[i];
-        output->m_QuaternionValues[i] = additive ? math::quatMul(src, math::quatWeight(v, weight))
-                                        : blend  ? math::quatLerp(src, v, weight)
-                                                 : v;
-        pending->m_QuaternionValues[i] = false;
-    }
-    for (UInt32 i = 0; i < values->m_ScaleCount; ++i)
-    {
-        if (!valuesMask->m_ScaleValues[i])
-            continue;
-        const math::float4 src = pending->m_ScaleValues[i] ? base->m_ScaleValues[i] : output->m_ScaleValues[i];
-        const math::float4 v = values->m_ScaleValues[i];
-        output->m_ScaleValues[i] = additive ? src + weight * v : blend ? src + weight * (v - src) : v;
-        pending->m_ScaleValues[i] = false;
-    }
-    for (UInt32 i = 0; i < values->m_FloatCount; ++i)
-    {
-        if (!valuesMask->m_FloatValues[i])
-            continue;
-        const float src = pending->m_FloatValues[i] ? base->m_FloatValues[i] : output->m_FloatValues[i];
-        const float v = values->m_FloatValues[i];
-        output->m_FloatValues[i] = additive ? src + weight * v : blend ? src * (1.0f - weight) + v * weight : v;
-        pending->m_FloatValues[i] = false;
-    }
-    for (UInt32 i = 0; i < values->m_IntCount; ++i)
-    {
-        if (!valuesMask->m_IntValues[i])
-            continue;
-        const SInt32 src = pending->m_IntValues[i] ? base->m_IntValues[i] : output->m_IntValues[i];
-        output->m_IntValues[i] = weight > 0.5f ? values->m_IntValues[i] : src;
-        pending->m_IntValues[i] = false;
-    }
+    const auto vectors = [=](const math::float4& src, const math::float4& v) {
+        return additive ? src + weight * v : blend ? src + weight * (v - src) : v;
+    };
+    LayerKind(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues, values->m_PositionCount, base, values,
+              valuesMask, output, pending, vectors);
+    LayerKind(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues, values->m_QuaternionCount, base,
+              values, valuesMask, output, pending, [=](const math::float4& src, const math::float4& v) {
+                  return additive ? math::quatMul(src, math::quatWeight(v, weight))
+                         : blend  ? math::quatLerp(src, v, weight)
+                                  : v;
+              });
+    LayerKind(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, values->m_ScaleCount, base, values,
+              valuesMask, output, pending, vectors);
+    LayerKind(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, values->m_FloatCount, base, values,
+              valuesMask, output, pending, [=](float src, float v) {
+                  return additive ? src + weight * v : blend ? src * (1.0f - weight) + v * weight : v;
+              });
+    LayerKind(&ValueArray::m_IntValues, &ValueArrayMask::m_IntValues, values->m_IntCount, base, values, valuesMask,
+              output, pending, [=](SInt32 src, SInt32 v) { return weight > 0.5f ? v : src; });
 }
 
 void ValueArraySub(const ValueArray* reference, ValueArray* values, const ValueArrayMask* mask)

@@ -13,9 +13,10 @@ const float kHalfPi = 1.57079633f;
 // Where the middle Euler angle reaches +-90 degrees and the outer two become one.
 const float kEulerLock = 0.499998987f;
 
+// Node 0 is the root whatever its record says.
 int ParentOf(const Skeleton* skeleton, int index)
 {
-    return skeleton->m_Node[index].m_ParentId;
+    return index == 0 ? -1 : skeleton->m_Node[index].m_ParentId;
 }
 
 const math::Axes* AxesOf(const Skeleton* skeleton, int index)
@@ -149,8 +150,23 @@ void LocalQOf(const Skeleton* skeleton, const math::xform* global, math::xform* 
                              : global[i].q;
 }
 
+typedef void (*PoseStep)(const Skeleton*, const math::xform*, math::xform*, int);
+
+// Parents before children, so that the two poses may be one.
+template <PoseStep Step> void ForwardPass(const Skeleton* skeleton, const math::xform* from, math::xform* to)
+{
+    for (UInt32 i = 0; i < skeleton->m_Count; ++i)
+        Step(skeleton, from, to, (int)i);
+}
+// Children before parents, for the same reason.
+template <PoseStep Step> void BackwardPass(const Skeleton* skeleton, const math::xform* from, math::xform* to)
+{
+    for (UInt32 i = skeleton->m_Count; i-- > 0;)
+        Step(skeleton, from, to, (int)i);
+}
+
 // From stopIndex (or the root the walk reaches) down to index.
-template <void (*Step)(const Skeleton*, const math::xform*, math::xform*, int)>
+template <PoseStep Step>
 void GlobalChain(const Skeleton* skeleton, const math::xform* local, math::xform* global, int index, int stopIndex)
 {
     const int parent = ParentOf(skeleton, index);
@@ -159,7 +175,7 @@ void GlobalChain(const Skeleton* skeleton, const math::xform* local, math::xform
     Step(skeleton, local, global, index);
 }
 // From index up to stopIndex (or a root).
-template <void (*Step)(const Skeleton*, const math::xform*, math::xform*, int)>
+template <PoseStep Step>
 void LocalChain(const Skeleton* skeleton, const math::xform* global, math::xform* local, int index, int stopIndex)
 {
     for (int n = index; n >= 0; n = ParentOf(skeleton, n))
@@ -325,46 +341,22 @@ void SkeletonPoseSetDirty(const Skeleton* skeleton, UInt32* flags, int index, in
 
 void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global)
 {
-    if (skeleton->m_Count == 0)
-        return;
-    const math::xform* l = local->m_X.Get();
-    math::xform* g = global->m_X.Get();
-    g[0] = l[0];
-    for (UInt32 i = 1; i < skeleton->m_Count; ++i)
-        GlobalOf(skeleton, l, g, (int)i);
+    ForwardPass<GlobalOf>(skeleton, local->m_X.Get(), global->m_X.Get());
 }
 
 void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local)
 {
-    if (skeleton->m_Count == 0)
-        return;
-    const math::xform* g = global->m_X.Get();
-    math::xform* l = local->m_X.Get();
-    for (UInt32 i = skeleton->m_Count - 1; i > 0; --i)
-        LocalOf(skeleton, g, l, (int)i);
-    l[0] = g[0];
+    BackwardPass<LocalOf>(skeleton, global->m_X.Get(), local->m_X.Get());
 }
 
 void SkeletonPoseComputeGlobalQ(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global)
 {
-    if (skeleton->m_Count == 0)
-        return;
-    const math::xform* l = local->m_X.Get();
-    math::xform* g = global->m_X.Get();
-    g[0].q = l[0].q;
-    for (UInt32 i = 1; i < skeleton->m_Count; ++i)
-        GlobalQOf(skeleton, l, g, (int)i);
+    ForwardPass<GlobalQOf>(skeleton, local->m_X.Get(), global->m_X.Get());
 }
 
 void SkeletonPoseComputeLocalQ(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local)
 {
-    if (skeleton->m_Count == 0)
-        return;
-    const math::xform* g = global->m_X.Get();
-    math::xform* l = local->m_X.Get();
-    for (UInt32 i = skeleton->m_Count - 1; i > 0; --i)
-        LocalQOf(skeleton, g, l, (int)i);
-    l[0].q = g[0].q;
+    BackwardPass<LocalQOf>(skeleton, global->m_X.Get(), local->m_X.Get());
 }
 
 void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global, int index,
