@@ -7,8 +7,8 @@
 // 8-byte pointer slots, and can share identical sub-blocks.
 //
 // Pointer slots: 4 bytes on 32-bit targets, 8 on the 64-bit ones (19, 24, 25); on target -2 (the
-// player's own memory) the x86_64 form of OffsetPtr.h: one 8-byte distance. Plain values: bool and UInt8 1 byte, other plain values their size, aligned
-// to at most 4. A structure is aligned to 16 when its in-memory type is (it holds four-float
+// player's own memory) the x86_64 form of OffsetPtr.h: one 8-byte distance. Plain values: bool and
+// UInt8 1 byte, other plain values their size, aligned to at most 4. A structure is aligned to 16 when its in-memory type is (it holds four-float
 // vectors), else to 4; a block it opens is its in-memory size, which holds what any target writes
 // for it.
 
