@@ -52,7 +52,8 @@ void PrintDamp()
         damp.Evaluate(10, steps[i][1]);
         results[i] = damp.m_Value;
     }
-    printf("damp %s %s %s\n", Fixed(results[0]).c_str(), Fixed(results[1]).c_str(), Fixed(results[2]).c_str());
+    printf("damp %s %s %s\n", Fixed(results[0]).c_str(), Fixed(results[1]).c_str(),
+           Fixed(results[2]).c_str());
 }
 
 // One position, one quaternion and one integer, blended and layered.
@@ -180,12 +181,13 @@ void PrintRelocated(memory::Allocator& allocator)
         copy = (UInt8*)ORVEX_MALLOC_ALIGNED(kMemTempAlloc, blob.size(), 16);
         memcpy(copy, blob.data(), blob.size());
         Character* moved = (Character*)copy;
-        skeleton::SkeletonPoseComputeGlobal(moved->m_Skeleton.Get(), moved->m_Pose.Get(), moved->m_Pose.Get());
+        skeleton::SkeletonPoseComputeGlobal(moved->m_Skeleton.Get(), moved->m_Pose.Get(),
+                                            moved->m_Pose.Get());
     }
     skeleton::SkeletonPoseComputeGlobal(tree, pose, pose);
     for (UInt8* copy : copies)
-        identical = identical &&
-                    memcmp(((Character*)copy)->m_Pose->m_X.Get(), pose->m_X.Get(), nodes * sizeof(math::xform)) == 0;
+        identical = identical && memcmp(((Character*)copy)->m_Pose->m_X.Get(), pose->m_X.Get(),
+                                        nodes * sizeof(math::xform)) == 0;
     identical = identical && memcmp(copies[0], copies[1], blob.size()) == 0;
     printf("relocated %s\n", identical ? "identical" : "different");
 

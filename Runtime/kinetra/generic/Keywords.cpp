@@ -8,6 +8,7 @@ namespace kinetra
 {
 namespace
 {
+// clang-format off
 const char* const kKeywordNames[eLastString] = {
     "T", "Q", "S", "A", "B", "C",
     "D", "E", "X", "Y", "Z", "W",
@@ -27,6 +28,7 @@ const char* const kKeywordNames[eLastString] = {
     "LeftFootSafeX", "RightFootSafeX", "PositionX", "PositionY", "PositionZ", "QuaternionX",
     "QuaternionY", "QuaternionZ", "QuaternionW", "ScaleX", "ScaleY", "ScaleZ",
     "DynamicCurve"};
+// clang-format on
 
 KeywordEntry* InitTable()
 {

@@ -21,14 +21,21 @@ Kind KindOf(UInt32 type)
 {
     switch (type)
     {
-        case kFloatType: return kFloatKind;
-        case kInt32Type: return kIntKind;
-        case kBoolType:
-        case kTriggerType: return kBoolKind;
-        case kPositionType: return kPositionKind;
-        case kQuaternionType: return kQuaternionKind;
-        case kScaleType: return kScaleKind;
-        default: return kNoKind;
+    case kFloatType:
+        return kFloatKind;
+    case kInt32Type:
+        return kIntKind;
+    case kBoolType:
+    case kTriggerType:
+        return kBoolKind;
+    case kPositionType:
+        return kPositionKind;
+    case kQuaternionType:
+        return kQuaternionKind;
+    case kScaleType:
+        return kScaleKind;
+    default:
+        return kNoKind;
     }
 }
 
@@ -60,7 +67,8 @@ template <class Values> void DeallocateValues(Values* values, memory::Allocator&
 
 // A header and one array per kind of the given counts and alignments, or null with nothing kept.
 template <class Values>
-Values* CreateKinds(const UInt32 (&counts)[kKindCount], const size_t (&aligns)[kKindCount], memory::Allocator& allocator)
+Values* CreateKinds(const UInt32 (&counts)[kKindCount], const size_t (&aligns)[kKindCount],
+                    memory::Allocator& allocator)
 {
     Values* values = memory::Construct<Values>(allocator, 4);
     if (values == nullptr)
@@ -69,8 +77,10 @@ Values* CreateKinds(const UInt32 (&counts)[kKindCount], const size_t (&aligns)[k
         memory::ConstructArray(allocator, counts[kBoolKind], aligns[kBoolKind], values->m_BoolValues) &&
         memory::ConstructArray(allocator, counts[kIntKind], aligns[kIntKind], values->m_IntValues) &&
         memory::ConstructArray(allocator, counts[kFloatKind], aligns[kFloatKind], values->m_FloatValues) &&
-        memory::ConstructArray(allocator, counts[kPositionKind], aligns[kPositionKind], values->m_PositionValues) &&
-        memory::ConstructArray(allocator, counts[kQuaternionKind], aligns[kQuaternionKind], values->m_QuaternionValues) &&
+        memory::ConstructArray(allocator, counts[kPositionKind], aligns[kPositionKind],
+                               values->m_PositionValues) &&
+        memory::ConstructArray(allocator, counts[kQuaternionKind], aligns[kQuaternionKind],
+                               values->m_QuaternionValues) &&
         memory::ConstructArray(allocator, counts[kScaleKind], aligns[kScaleKind], values->m_ScaleValues);
     if (!allocated)
     {
@@ -93,8 +103,9 @@ template <class T> void Fill(OffsetPtr<T>& array, UInt32 count, const T& value)
         elements[i] = value;
 }
 
-template <class T> void CopyFirst(const OffsetPtr<T>& source, UInt32 sourceCount, OffsetPtr<T>& destination,
-                                  UInt32 destinationCount)
+template <class T>
+void CopyFirst(const OffsetPtr<T>& source, UInt32 sourceCount, OffsetPtr<T>& destination,
+               UInt32 destinationCount)
 {
     const UInt32 count = sourceCount < destinationCount ? sourceCount : destinationCount;
     const T* from = source.Get();
@@ -113,18 +124,32 @@ void CopyValue(UInt32 type, const ValueArray* source, UInt32 from, ValueArray* d
 {
     switch (KindOf(type))
     {
-        case kBoolKind: destination->m_BoolValues[to] = source->m_BoolValues[from]; break;
-        case kIntKind: destination->m_IntValues[to] = source->m_IntValues[from]; break;
-        case kFloatKind: destination->m_FloatValues[to] = source->m_FloatValues[from]; break;
-        case kPositionKind: destination->m_PositionValues[to] = source->m_PositionValues[from]; break;
-        case kQuaternionKind: destination->m_QuaternionValues[to] = source->m_QuaternionValues[from]; break;
-        case kScaleKind: destination->m_ScaleValues[to] = source->m_ScaleValues[from]; break;
-        default: break;
+    case kBoolKind:
+        destination->m_BoolValues[to] = source->m_BoolValues[from];
+        break;
+    case kIntKind:
+        destination->m_IntValues[to] = source->m_IntValues[from];
+        break;
+    case kFloatKind:
+        destination->m_FloatValues[to] = source->m_FloatValues[from];
+        break;
+    case kPositionKind:
+        destination->m_PositionValues[to] = source->m_PositionValues[from];
+        break;
+    case kQuaternionKind:
+        destination->m_QuaternionValues[to] = source->m_QuaternionValues[from];
+        break;
+    case kScaleKind:
+        destination->m_ScaleValues[to] = source->m_ScaleValues[from];
+        break;
+    default:
+        break;
     }
 }
 
 void CopyEntry(const ValueArrayConstant* sourceConstant, const ValueArray* source, UInt32 sourceEntry,
-               const ValueArrayConstant* destinationConstant, ValueArray* destination, UInt32 destinationEntry)
+               const ValueArrayConstant* destinationConstant, ValueArray* destination,
+               UInt32 destinationEntry)
 {
     const ValueConstant& from = sourceConstant->m_ValueArray[sourceEntry];
     const ValueConstant& to = destinationConstant->m_ValueArray[destinationEntry];
@@ -132,7 +157,8 @@ void CopyEntry(const ValueArrayConstant* sourceConstant, const ValueArray* sourc
         CopyValue(from.m_Type, source, from.m_Index, destination, to.m_Index);
 }
 
-template <bool Set> void MaskedCopy(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
+template <bool Set>
+void MaskedCopy(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
 {
     for (UInt32 i = 0, n = Min(destination->m_PositionCount, mask->m_PositionCount); i < n; ++i)
         if (mask->m_PositionValues[i] == Set)
@@ -175,8 +201,9 @@ template <class Op> void CombineMasks(ValueArrayMask* destination, const ValueAr
 template <bool Rotations, class T>
 void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
                OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n,
-               const ValueArray* defaults, bool fill, float rest, ValueArray* output, const ValueArray* const* inputs,
-               const float* weights, UInt32 count, const ValueArrayMask* mask)
+               const ValueArray* defaults, bool fill, float rest, ValueArray* output,
+               const ValueArray* const* inputs, const float* weights, UInt32 count,
+               const ValueArrayMask* mask)
 {
     T* out = (output->*kind).Get();
     const bool* flag = (mask->*flags).Get();
@@ -211,8 +238,8 @@ void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
 template <class T, class Op>
 void LayerKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
                OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n, const ValueArray* base,
-               const ValueArray* values, const ValueArrayMask* valuesMask, ValueArray* output, ValueArrayMask* pending,
-               Op op)
+               const ValueArray* values, const ValueArrayMask* valuesMask, ValueArray* output,
+               ValueArrayMask* pending, Op op)
 {
     const T* from = (values->*kind).Get();
     const T* fallback = base != nullptr ? (base->*kind).Get() : nullptr;
@@ -243,7 +270,8 @@ ValueArrayConstant* CreateLayout(UInt32 count, memory::Allocator& allocator)
 }
 } // namespace
 
-void SetupValueArrayConstant(ValueArrayConstant* constant, UInt32 type, UInt32 count, memory::Allocator& allocator)
+void SetupValueArrayConstant(ValueArrayConstant* constant, UInt32 type, UInt32 count,
+                             memory::Allocator& allocator)
 {
     constant->m_Count = 0;
     if (!memory::ConstructArray(allocator, count, 4, constant->m_ValueArray))
@@ -394,12 +422,14 @@ void ValueArrayCopy(const ValueArray* source, ValueArray* destination)
 {
     CopyFirst(source->m_BoolValues, source->m_BoolCount, destination->m_BoolValues, destination->m_BoolCount);
     CopyFirst(source->m_IntValues, source->m_IntCount, destination->m_IntValues, destination->m_IntCount);
-    CopyFirst(source->m_FloatValues, source->m_FloatCount, destination->m_FloatValues, destination->m_FloatCount);
+    CopyFirst(source->m_FloatValues, source->m_FloatCount, destination->m_FloatValues,
+              destination->m_FloatCount);
     CopyFirst(source->m_PositionValues, source->m_PositionCount, destination->m_PositionValues,
               destination->m_PositionCount);
     CopyFirst(source->m_QuaternionValues, source->m_QuaternionCount, destination->m_QuaternionValues,
               destination->m_QuaternionCount);
-    CopyFirst(source->m_ScaleValues, source->m_ScaleCount, destination->m_ScaleValues, destination->m_ScaleCount);
+    CopyFirst(source->m_ScaleValues, source->m_ScaleCount, destination->m_ScaleValues,
+              destination->m_ScaleCount);
 }
 
 void ValueArrayCopy(const ValueArrayConstant* sourceConstant, const ValueArray* source,
@@ -411,7 +441,8 @@ void ValueArrayCopy(const ValueArrayConstant* sourceConstant, const ValueArray* 
 }
 
 void ValueArrayReverseCopy(const ValueArrayConstant* sourceConstant, const ValueArray* source,
-                           const ValueArrayConstant* destinationConstant, ValueArray* destination, const int* map)
+                           const ValueArrayConstant* destinationConstant, ValueArray* destination,
+                           const int* map)
 {
     for (UInt32 i = 0; i < sourceConstant->m_Count; ++i)
         if (map[i] != -1)
@@ -437,14 +468,14 @@ void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const Value
     const bool fill = defaults != nullptr && total < 1.0f;
     const float rest = 1.0f - total;
 
-    BlendKind<false>(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues, output->m_PositionCount, defaults, fill,
-              rest, output, inputs, weights, count, mask);
-    BlendKind<true>(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues, output->m_QuaternionCount, defaults,
-              fill, rest, output, inputs, weights, count, mask);
-    BlendKind<false>(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, output->m_ScaleCount, defaults, fill, rest,
-              output, inputs, weights, count, mask);
-    BlendKind<false>(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, output->m_FloatCount, defaults, fill, rest,
-              output, inputs, weights, count, mask);
+    BlendKind<false>(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues,
+                     output->m_PositionCount, defaults, fill, rest, output, inputs, weights, count, mask);
+    BlendKind<true>(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues,
+                    output->m_QuaternionCount, defaults, fill, rest, output, inputs, weights, count, mask);
+    BlendKind<false>(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, output->m_ScaleCount,
+                     defaults, fill, rest, output, inputs, weights, count, mask);
+    BlendKind<false>(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, output->m_FloatCount,
+                     defaults, fill, rest, output, inputs, weights, count, mask);
     if (count == 0)
         return;
     // The input with the largest weight; the earlier one on a tie.
@@ -457,17 +488,19 @@ void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const Value
             output->m_IntValues[i] = inputs[heaviest]->m_IntValues[i];
 }
 
-void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const ValueArrayMask* valuesMask, float weight,
-                   bool additive, ValueArray* output, ValueArrayMask* pending)
+void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const ValueArrayMask* valuesMask,
+                   float weight, bool additive, ValueArray* output, ValueArrayMask* pending)
 {
     const bool blend = !additive && weight < 1.0f;
     const auto vectors = [=](const math::float4& src, const math::float4& v) {
         return additive ? src + weight * v : blend ? src + weight * (v - src) : v;
     };
-    LayerKind(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues, values->m_PositionCount, base, values,
-              valuesMask, output, pending, vectors);
-    LayerKind(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues, values->m_QuaternionCount, base,
-              values, valuesMask, output, pending, [=](const math::float4& src, const math::float4& v) {
+    LayerKind(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues, values->m_PositionCount, base,
+              values, valuesMask, output, pending, vectors);
+    LayerKind(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues, values->m_QuaternionCount,
+              base, values, valuesMask, output, pending,
+              [=](const math::float4& src, const math::float4& v)
+              {
                   return additive ? math::quatMul(src, math::quatWeight(v, weight))
                          : blend  ? math::quatLerp(src, v, weight)
                                   : v;
@@ -475,11 +508,12 @@ void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const Value
     LayerKind(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, values->m_ScaleCount, base, values,
               valuesMask, output, pending, vectors);
     LayerKind(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, values->m_FloatCount, base, values,
-              valuesMask, output, pending, [=](float src, float v) {
+              valuesMask, output, pending,
+              [=](float src, float v) {
                   return additive ? src + weight * v : blend ? src * (1.0f - weight) + v * weight : v;
               });
-    LayerKind(&ValueArray::m_IntValues, &ValueArrayMask::m_IntValues, values->m_IntCount, base, values, valuesMask,
-              output, pending, [=](SInt32 src, SInt32 v) { return weight > 0.5f ? v : src; });
+    LayerKind(&ValueArray::m_IntValues, &ValueArrayMask::m_IntValues, values->m_IntCount, base, values,
+              valuesMask, output, pending, [=](SInt32 src, SInt32 v) { return weight > 0.5f ? v : src; });
 }
 
 void ValueArraySub(const ValueArray* reference, ValueArray* values, const ValueArrayMask* mask)
@@ -489,8 +523,8 @@ void ValueArraySub(const ValueArray* reference, ValueArray* values, const ValueA
             values->m_PositionValues[i] = values->m_PositionValues[i] - reference->m_PositionValues[i];
     for (UInt32 i = 0; i < values->m_QuaternionCount; ++i)
         if (mask->m_QuaternionValues[i])
-            values->m_QuaternionValues[i] = math::quatNormalize(
-                math::quatMul(math::quatConj(reference->m_QuaternionValues[i]), values->m_QuaternionValues[i]));
+            values->m_QuaternionValues[i] = math::quatNormalize(math::quatMul(
+                math::quatConj(reference->m_QuaternionValues[i]), values->m_QuaternionValues[i]));
     for (UInt32 i = 0; i < values->m_ScaleCount; ++i)
         if (mask->m_ScaleValues[i])
             values->m_ScaleValues[i] = values->m_ScaleValues[i] - reference->m_ScaleValues[i];

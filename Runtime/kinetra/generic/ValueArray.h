@@ -125,7 +125,8 @@ static_assert(sizeof(ValueConstant) == 16 && sizeof(ValueArrayConstant) == 12, "
 static_assert(sizeof(ValueArray) == 72 && alignof(ValueArray) == 4, "six counts and links");
 
 // Layouts.
-void SetupValueArrayConstant(ValueArrayConstant* constant, UInt32 type, UInt32 count, memory::Allocator& allocator);
+void SetupValueArrayConstant(ValueArrayConstant* constant, UInt32 type, UInt32 count,
+                             memory::Allocator& allocator);
 // Entry i is {0, 0, type, i}; null when the allocator has no room.
 ValueArrayConstant* CreateValueArrayConstant(UInt32 type, UInt32 count, memory::Allocator& allocator);
 // Entry i gets types[i] and the next index of its kind.
@@ -155,7 +156,8 @@ void ValueArrayCopy(const ValueArrayConstant* sourceConstant, const ValueArray* 
                     const ValueArrayConstant* destinationConstant, ValueArray* destination, const int* map);
 // map: one destination entry (or -1) per source entry.
 void ValueArrayReverseCopy(const ValueArrayConstant* sourceConstant, const ValueArray* source,
-                           const ValueArrayConstant* destinationConstant, ValueArray* destination, const int* map);
+                           const ValueArrayConstant* destinationConstant, ValueArray* destination,
+                           const int* map);
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask);
 void ValueArrayCopyInverseMask(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask);
 
@@ -165,8 +167,8 @@ void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const Value
                      const float* weights, UInt32 count, const ValueArrayMask* mask);
 // One layer onto the output; an element whose pending flag is set reads base instead of the
 // output, and every element written has its pending flag cleared.
-void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const ValueArrayMask* valuesMask, float weight,
-                   bool additive, ValueArray* output, ValueArrayMask* pending);
+void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const ValueArrayMask* valuesMask,
+                   float weight, bool additive, ValueArray* output, ValueArrayMask* pending);
 // values becomes values - reference.
 void ValueArraySub(const ValueArray* reference, ValueArray* values, const ValueArrayMask* mask);
 // values gains t times (first - second).

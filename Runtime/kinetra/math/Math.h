@@ -127,8 +127,9 @@ inline float4 quatConj(const float4& q)
 // The Hamilton product: b is applied first, then a.
 inline float4 quatMul(const float4& a, const float4& b)
 {
-    return float4(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-                  a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+    return float4(
+        a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+        a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
 // v rotated by the unit quaternion q.
 inline float4 quatMulVec(const float4& q, const float4& v)
@@ -215,6 +216,7 @@ inline xform xformInvMul(const xform& a, const xform& b)
 {
     const float4 inverse = quatConj(a.q);
     const float4 t = quatMulVec(inverse, b.t - a.t);
-    return xform(float4(t.x / a.s.x, t.y / a.s.y, t.z / a.s.z, t.w), quatNormalize(quatMul(inverse, b.q)), b.s / a.s);
+    return xform(float4(t.x / a.s.x, t.y / a.s.y, t.z / a.s.z, t.w), quatNormalize(quatMul(inverse, b.q)),
+                 b.s / a.s);
 }
 } // namespace math

@@ -42,7 +42,10 @@ class BlobSize
             Align(align);
         }
     }
-    template <class T> void Transfer(OffsetPtr<T>&, const char* /*name*/, int /*metaFlags*/ = 0) { AddLink(); }
+    template <class T> void Transfer(OffsetPtr<T>&, const char* /*name*/, int /*metaFlags*/ = 0)
+    {
+        AddLink();
+    }
     template <class T> void Transfer(OffsetPtrArrayTransfer<T>&, const char* /*name*/, int /*metaFlags*/ = 0)
     {
         AddLink();

@@ -119,12 +119,18 @@ math::float4 ForcedAxis(int force)
 {
     switch (force)
     {
-        case 1: return math::float4(1, 0, 0, 0);
-        case 2: return math::float4(0, 1, 0, 0);
-        case 3: return math::float4(0, 0, 1, 0);
-        case -1: return math::float4(-1, 0, 0, 0);
-        case -2: return math::float4(0, -1, 0, 0);
-        default: return math::float4(0, 0, -1, 0);
+    case 1:
+        return math::float4(1, 0, 0, 0);
+    case 2:
+        return math::float4(0, 1, 0, 0);
+    case 3:
+        return math::float4(0, 0, 1, 0);
+    case -1:
+        return math::float4(-1, 0, 0, 0);
+    case -2:
+        return math::float4(0, -1, 0, 0);
+    default:
+        return math::float4(0, 0, -1, 0);
     }
 }
 
@@ -146,8 +152,9 @@ void GlobalQOf(const Skeleton* skeleton, const math::xform* local, math::xform* 
 void LocalQOf(const Skeleton* skeleton, const math::xform* global, math::xform* local, int i)
 {
     const int parent = ParentOf(skeleton, i);
-    local[i].q = parent >= 0 ? math::quatNormalize(math::quatMul(math::quatConj(global[parent].q), global[i].q))
-                             : global[i].q;
+    local[i].q = parent >= 0
+                     ? math::quatNormalize(math::quatMul(math::quatConj(global[parent].q), global[i].q))
+                     : global[i].q;
 }
 
 typedef void (*PoseStep)(const Skeleton*, const math::xform*, math::xform*, int);
@@ -167,7 +174,8 @@ template <PoseStep Step> void BackwardPass(const Skeleton* skeleton, const math:
 
 // From stopIndex (or the root the walk reaches) down to index.
 template <PoseStep Step>
-void GlobalChain(const Skeleton* skeleton, const math::xform* local, math::xform* global, int index, int stopIndex)
+void GlobalChain(const Skeleton* skeleton, const math::xform* local, math::xform* global, int index,
+                 int stopIndex)
 {
     const int parent = ParentOf(skeleton, index);
     if (index != stopIndex && parent >= 0)
@@ -176,7 +184,8 @@ void GlobalChain(const Skeleton* skeleton, const math::xform* local, math::xform
 }
 // From index up to stopIndex (or a root).
 template <PoseStep Step>
-void LocalChain(const Skeleton* skeleton, const math::xform* global, math::xform* local, int index, int stopIndex)
+void LocalChain(const Skeleton* skeleton, const math::xform* global, math::xform* local, int index,
+                int stopIndex)
 {
     for (int n = index; n >= 0; n = ParentOf(skeleton, n))
     {
@@ -236,7 +245,8 @@ void DestroySkeletonPose(SkeletonPose* pose, memory::Allocator& allocator)
     allocator.Deallocate(pose);
 }
 
-SkeletonMask* CreateSkeletonMask(UInt32 count, const SkeletonMaskElement* elements, memory::Allocator& allocator)
+SkeletonMask* CreateSkeletonMask(UInt32 count, const SkeletonMaskElement* elements,
+                                 memory::Allocator& allocator)
 {
     SkeletonMask* mask = memory::Construct<SkeletonMask>(allocator, 4);
     if (mask == nullptr)
@@ -280,7 +290,8 @@ void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPose* destination)
         destination->m_X[i] = source->m_X[i];
 }
 
-void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPose* destination, UInt32 count, const SInt32* indices)
+void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPose* destination, UInt32 count,
+                      const SInt32* indices)
 {
     for (UInt32 i = 0; i < count; ++i)
         destination->m_X[indices[i]] = source->m_X[i];
@@ -359,26 +370,26 @@ void SkeletonPoseComputeLocalQ(const Skeleton* skeleton, const SkeletonPose* glo
     BackwardPass<LocalQOf>(skeleton, global->m_X.Get(), local->m_X.Get());
 }
 
-void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global, int index,
-                               int stopIndex)
+void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global,
+                               int index, int stopIndex)
 {
     GlobalChain<GlobalOf>(skeleton, local->m_X.Get(), global->m_X.Get(), index, stopIndex);
 }
 
-void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local, int index,
-                              int stopIndex)
+void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local,
+                              int index, int stopIndex)
 {
     LocalChain<LocalOf>(skeleton, global->m_X.Get(), local->m_X.Get(), index, stopIndex);
 }
 
-void SkeletonPoseComputeGlobalQ(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global, int index,
-                                int stopIndex)
+void SkeletonPoseComputeGlobalQ(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global,
+                                int index, int stopIndex)
 {
     GlobalChain<GlobalQOf>(skeleton, local->m_X.Get(), global->m_X.Get(), index, stopIndex);
 }
 
-void SkeletonPoseComputeLocalQ(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local, int index,
-                               int stopIndex)
+void SkeletonPoseComputeLocalQ(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local,
+                               int index, int stopIndex)
 {
     LocalChain<LocalQOf>(skeleton, global->m_X.Get(), local->m_X.Get(), index, stopIndex);
 }
@@ -440,8 +451,8 @@ void SkeletonSetDoF(const Skeleton* skeleton, SkeletonPose* localPose, const mat
         const float sx = Sin(0.5f * dof.x), cx = Cos(0.5f * dof.x);
         const float sy = Sin(0.5f * dof.y), cy = Cos(0.5f * dof.y);
         const float sz = Sin(0.5f * dof.z), cz = Cos(0.5f * dof.z);
-        r = math::float4(sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz, cx * cy * sz - sx * sy * cz,
-                         cx * cy * cz + sx * sy * sz);
+        r = math::float4(sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz,
+                         cx * cy * sz - sx * sy * cz, cx * cy * cz + sx * sy * sz);
     }
     else
     {
@@ -472,8 +483,10 @@ void SetupAxes(Skeleton* skeleton, const SkeletonPose* globalPose, const SetupAx
         return;
     math::Axes& axes = skeleton->m_AxesArray[axesId];
     const float kDegrees = 0.017453292f;
-    axes.m_Limit.m_Min = math::float4(info.m_Min.x * kDegrees, info.m_Min.y * kDegrees, info.m_Min.z * kDegrees, 0);
-    axes.m_Limit.m_Max = math::float4(info.m_Max.x * kDegrees, info.m_Max.y * kDegrees, info.m_Max.z * kDegrees, 0);
+    axes.m_Limit.m_Min =
+        math::float4(info.m_Min.x * kDegrees, info.m_Min.y * kDegrees, info.m_Min.z * kDegrees, 0);
+    axes.m_Limit.m_Max =
+        math::float4(info.m_Max.x * kDegrees, info.m_Max.y * kDegrees, info.m_Max.z * kDegrees, 0);
     const float sigma = side ? 1.0f : -1.0f;
     axes.m_Sgn = math::float4(info.m_Sgn.x * sigma, info.m_Sgn.y, info.m_Sgn.z * sigma, sigma);
     axes.m_Type = info.m_Type;

@@ -110,7 +110,8 @@ struct SkeletonMask
     }
 };
 
-static_assert(sizeof(Node) == 8 && sizeof(Skeleton) == 32 && sizeof(SkeletonPose) == 12, "the stored skeleton layout");
+static_assert(sizeof(Node) == 8 && sizeof(Skeleton) == 32 && sizeof(SkeletonPose) == 12,
+              "the stored skeleton layout");
 
 // What SetupAxes builds one bone's axes from.
 struct alignas(16) SetupAxesInfo
@@ -130,14 +131,16 @@ Skeleton* CreateSkeleton(UInt32 nodeCount, UInt32 axesCount, memory::Allocator& 
 void DestroySkeleton(Skeleton* skeleton, memory::Allocator& allocator);
 SkeletonPose* CreateSkeletonPose(const Skeleton* skeleton, memory::Allocator& allocator);
 void DestroySkeletonPose(SkeletonPose* pose, memory::Allocator& allocator);
-SkeletonMask* CreateSkeletonMask(UInt32 count, const SkeletonMaskElement* elements, memory::Allocator& allocator);
+SkeletonMask* CreateSkeletonMask(UInt32 count, const SkeletonMaskElement* elements,
+                                 memory::Allocator& allocator);
 void DestroySkeletonMask(SkeletonMask* mask, memory::Allocator& allocator);
 // The destination has the source's counts.
 void SkeletonCopy(const Skeleton* source, Skeleton* destination);
 // The first min(counts) transforms.
 void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPose* destination);
 // destination[indices[i]] = source[i] for i below count.
-void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPose* destination, UInt32 count, const SInt32* indices);
+void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPose* destination, UInt32 count,
+                      const SInt32* indices);
 // Each source node's transform to the first destination node of its identifier.
 void SkeletonPoseCopy(const Skeleton* sourceSkeleton, const SkeletonPose* sourcePose,
                       const Skeleton* destinationSkeleton, SkeletonPose* destinationPose);
@@ -160,14 +163,14 @@ void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPose* glob
 void SkeletonPoseComputeGlobalQ(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global);
 void SkeletonPoseComputeLocalQ(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local);
 // One chain: the nodes from stopIndex down to index, trusting the global of stopIndex's parent.
-void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global, int index,
-                               int stopIndex);
-void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local, int index,
-                              int stopIndex);
-void SkeletonPoseComputeGlobalQ(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global, int index,
-                                int stopIndex);
-void SkeletonPoseComputeLocalQ(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local, int index,
-                               int stopIndex);
+void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global,
+                               int index, int stopIndex);
+void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local,
+                              int index, int stopIndex);
+void SkeletonPoseComputeGlobalQ(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global,
+                                int index, int stopIndex);
+void SkeletonPoseComputeLocalQ(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local,
+                               int index, int stopIndex);
 
 // Degrees of freedom through the node's axes: normalised by its limits, radians without them.
 math::float4 SkeletonGetDoF(const Skeleton* skeleton, const SkeletonPose* localPose, int index);
@@ -179,7 +182,9 @@ void SetupAxes(Skeleton* skeleton, const SkeletonPose* globalPose, const SetupAx
 // The global position of the bone's tip; the node's own position when it has no axes.
 math::float4 SkeletonNodeEndPoint(const Skeleton* skeleton, int index, const SkeletonPose* globalPose);
 // Turns rotation so that the bone points where it points under reference.
-void SkeletonAlign(const Skeleton* skeleton, const math::float4& reference, math::float4& rotation, int index);
-void SkeletonAlign(const Skeleton* skeleton, const SkeletonPose* referencePose, SkeletonPose* pose, int index);
+void SkeletonAlign(const Skeleton* skeleton, const math::float4& reference, math::float4& rotation,
+                   int index);
+void SkeletonAlign(const Skeleton* skeleton, const SkeletonPose* referencePose, SkeletonPose* pose,
+                   int index);
 } // namespace skeleton
 } // namespace kinetra

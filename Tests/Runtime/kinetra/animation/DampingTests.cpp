@@ -19,13 +19,13 @@ TEST(DampingTests, ScalarAndVectorDampersMoveTowardTheTarget)
         float expected; // value after one step
     };
     const Case cases[] = {
-        {1, 0, 10, 1, 5},                 // a step of the damp time covers half the way
+        {1, 0, 10, 1, 5}, // a step of the damp time covers half the way
         {1, 0, 10, 0.1f, 10 * 0.1f / 1.1f},
         {1, 0, 10, -0.1f, 10 * 0.1f / 1.1f}, // a negative step damps like a positive one
-        {1, 3, 10, 0, 3},                 // no time, no change
-        {0, 3, 10, 1, 10},                // no damp time: the target at once
+        {1, 3, 10, 0, 3},                    // no time, no change
+        {0, 3, 10, 1, 10},                   // no damp time: the target at once
         {-2, 3, 10, 0.01f, 10},
-        {0.1f, 0, 10, 1e6f, 10},          // a huge step lands on the target without overshooting
+        {0.1f, 0, 10, 1e6f, 10}, // a huge step lands on the target without overshooting
         {2, 10, -10, 2, 0},
     };
     for (const Case& c : cases)

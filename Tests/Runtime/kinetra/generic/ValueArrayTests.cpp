@@ -57,8 +57,8 @@ class Values
 TEST(ValueArrayTests, LayoutsIndexEachKindInEntryOrderAndValuesStartAtTheirDefaults)
 {
     // 42 belongs to no kind; triggers and bools share one sequence.
-    Values set({kFloatType, kTriggerType, kBoolType, kInt32Type, kQuaternionType, kFloatType, 42, kPositionType,
-                kScaleType, kQuaternionType});
+    Values set({kFloatType, kTriggerType, kBoolType, kInt32Type, kQuaternionType, kFloatType, 42,
+                kPositionType, kScaleType, kQuaternionType});
     const UInt32 indices[] = {0, 0, 1, 0, 0, 1, 0, 0, 0, 1};
     for (UInt32 i = 0; i < set.m_Layout->m_Count; ++i)
     {
@@ -145,7 +145,8 @@ TEST(ValueArrayTests, CopiesThroughAMapMoveValuesBothWaysAndSkipDifferingTypes)
 {
     Values x({kFloatType, kInt32Type, kBoolType, kQuaternionType});
     Values y({kQuaternionType, kTriggerType, kFloatType, kPositionType});
-    const int map[4] = {2, 3, -1, 0}; // entries of x to entries of y: float to float, int to position, -, quat to quat
+    const int map[4] = {2, 3, -1,
+                        0}; // entries of x to entries of y: float to float, int to position, -, quat to quat
     ValueArray* xs = x.Make();
     ValueArray* ys = y.Make();
     ys->m_FloatValues[0] = 2.5f;
@@ -221,17 +222,17 @@ TEST(ValueArrayTests, BlendWeighsInputsAndFillsTheMissingWeightWithTheDefault)
 
     struct Case
     {
-        float wa, wb;       // input weights
-        bool withDefaults;  // defaults given
-        float4 position;    // blended position
-        float value;        // blended float
-        int integer;        // blended integer
+        float wa, wb;      // input weights
+        bool withDefaults; // defaults given
+        float4 position;   // blended position
+        float value;       // blended float
+        int integer;       // blended integer
     };
     const Case cases[] = {
         {0.3f, 0.3f, true, float4(0.3f, 0.3f, 4, 0), 0.3f + 0.6f + 4, 7},
         {0.6f, 0.6f, true, float4(0.6f, 0.6f, 0, 0), 0.6f + 1.2f, 7}, // W above 1: no default
         {0.3f, 0.3f, false, float4(0.3f, 0.3f, 0, 0), 0.9f, 7},
-        {0.5f, 0.5f, false, float4(0.5f, 0.5f, 0, 0), 1.5f, 7},       // a tie: the first input
+        {0.5f, 0.5f, false, float4(0.5f, 0.5f, 0, 0), 1.5f, 7}, // a tie: the first input
         {0.4f, 0.6f, false, float4(0.4f, 0.6f, 0, 0), 1.6f, 9},
     };
     for (const Case& c : cases)
@@ -324,7 +325,8 @@ TEST(ValueArrayTests, AddLayersOntoTheOutputOrThePendingBase)
         output->m_IntValues[0] = 9;
         ValueArrayMask* pending = set.Mask(c.pending);
         ValueArrayAdd(base, layer, all, c.weight, c.additive, output, pending);
-        const std::string what = std::to_string(c.weight) + (c.additive ? " additive" : "") + (c.pending ? " pending" : "");
+        const std::string what =
+            std::to_string(c.weight) + (c.additive ? " additive" : "") + (c.pending ? " pending" : "");
         ExpectNear(c.position, output->m_PositionValues[0], what);
         EXPECT_NEAR(c.value, output->m_FloatValues[0], 1e-5f) << what;
         EXPECT_EQ(c.integer, output->m_IntValues[0]) << what;
@@ -332,8 +334,9 @@ TEST(ValueArrayTests, AddLayersOntoTheOutputOrThePendingBase)
                      pending->m_QuaternionValues[0])
             << what;
         if (c.additive)
-            ExpectNear(math::quatMul(float4(0, 0, 0, 1), math::quatWeight(layer->m_QuaternionValues[0], c.weight)),
-                       output->m_QuaternionValues[0], what);
+            ExpectNear(
+                math::quatMul(float4(0, 0, 0, 1), math::quatWeight(layer->m_QuaternionValues[0], c.weight)),
+                output->m_QuaternionValues[0], what);
         else if (c.weight < 1)
             ExpectNear(math::quatLerp(float4(0, 0, 0, 1), layer->m_QuaternionValues[0], c.weight),
                        output->m_QuaternionValues[0], what);

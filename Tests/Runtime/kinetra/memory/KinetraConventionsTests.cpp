@@ -38,16 +38,16 @@ TEST(KinetraConventionsTests, BlobSizeMeasuresTheBlockBlobWriteWritesForEveryRec
     struct Case
     {
         const char* record;
-        size_t measured;      // BlobSize, the player's own form
-        size_t written;       // what BlobWrite lays out for target -2
-        size_t size;          // the in-memory record
-        size_t expected;      // the stored layout's size
-        size_t measured32;    // BlobSize with 4-byte links
+        size_t measured;   // BlobSize, the player's own form
+        size_t written;    // what BlobWrite lays out for target -2
+        size_t size;       // the in-memory record
+        size_t expected;   // the stored layout's size
+        size_t measured32; // BlobSize with 4-byte links
     };
-#define RECORD(T, bytes)                                                                                             \
-    {                                                                                                                \
-        #T, BlobSize::Measure(*std::make_unique<T>()), WrittenSize<T>(-2), sizeof(T), bytes,                        \
-            BlobSize::Measure(*std::make_unique<T>(), 9)                                                             \
+#define RECORD(T, bytes)                                                                                     \
+    {                                                                                                        \
+#T, BlobSize::Measure(*std::make_unique <T>()), WrittenSize < T>(-2), sizeof(T), bytes,              \
+            BlobSize::Measure(*std::make_unique <T>(), 9)                                                    \
     }
     const Case cases[] = {
         RECORD(skeleton::Skeleton, 32),
@@ -140,17 +140,21 @@ TEST(KinetraConventionsTests, CreateOverAShortBufferReturnsNullAndLeavesTheGuard
         std::function<bool(memory::Allocator&)> run; // true when it returned a record
     };
     const Case cases[] = {
-        {"CreateSkeleton", [](memory::Allocator& a) { return skeleton::CreateSkeleton(10, 3, a) != nullptr; }},
-        {"CreateSkeletonPose", [&](memory::Allocator& a) { return skeleton::CreateSkeletonPose(model, a) != nullptr; }},
+        {"CreateSkeleton",
+         [](memory::Allocator& a) { return skeleton::CreateSkeleton(10, 3, a) != nullptr; }},
+        {"CreateSkeletonPose",
+         [&](memory::Allocator& a) { return skeleton::CreateSkeletonPose(model, a) != nullptr; }},
         {"CreateSkeletonMask",
          [&](memory::Allocator& a) { return skeleton::CreateSkeletonMask(2, elements, a) != nullptr; }},
         {"CreateValueArrayConstant types",
          [&](memory::Allocator& a) { return CreateValueArrayConstant(types, 5, a) != nullptr; }},
-        {"CreateValueArrayConstant", [](memory::Allocator& a) { return CreateValueArrayConstant(kFloatType, 4, a) != nullptr; }},
+        {"CreateValueArrayConstant",
+         [](memory::Allocator& a) { return CreateValueArrayConstant(kFloatType, 4, a) != nullptr; }},
         {"CreateValueArrayConstantCopy",
          [&](memory::Allocator& a) { return CreateValueArrayConstantCopy(layout, 3, a) != nullptr; }},
         {"CreateValueArray", [&](memory::Allocator& a) { return CreateValueArray(layout, a) != nullptr; }},
-        {"CreateValueArrayMask", [&](memory::Allocator& a) { return CreateValueArrayMask(layout, a) != nullptr; }},
+        {"CreateValueArrayMask",
+         [&](memory::Allocator& a) { return CreateValueArrayMask(layout, a) != nullptr; }},
     };
     const size_t kGuard = 32;
     for (const Case& c : cases)
@@ -212,8 +216,10 @@ TEST(KinetraConventionsTests, QuaternionHelpers)
 
 TEST(KinetraConventionsTests, TransformsComposeAndInvert)
 {
-    const math::xform a(float4(1, 2, 3, 0), math::quatNormalize(float4(0.2f, -0.3f, 0.1f, 1)), float4(2, 0.5f, 1, 1));
-    const math::xform b(float4(-1, 0.5f, 4, 0), math::quatNormalize(float4(-0.1f, 0.4f, 0.3f, 1)), float4(1, 3, 0.25f, 1));
+    const math::xform a(float4(1, 2, 3, 0), math::quatNormalize(float4(0.2f, -0.3f, 0.1f, 1)),
+                        float4(2, 0.5f, 1, 1));
+    const math::xform b(float4(-1, 0.5f, 4, 0), math::quatNormalize(float4(-0.1f, 0.4f, 0.3f, 1)),
+                        float4(1, 3, 0.25f, 1));
     const math::xform back = math::xformInvMul(a, math::xformMul(a, b));
     ExpectNear(b.t, back.t, "translation", 1e-5f);
     ExpectNear(b.q, back.q, "rotation", 1e-5f);
@@ -269,8 +275,9 @@ TEST(KinetraConventionsTests, ABlobCopiedToAnotherAlignedPlaceEvaluatesToIdentic
     {
         tree->m_Node[i].m_ParentId = (SInt32)i - 1 - (i > 4 ? 2 : 0);
         tree->m_ID[i] = 1000 + i;
-        pose->m_X[i] = math::xform(float4(0.1f * i, 1, -0.2f, 0), math::quatNormalize(float4(0.05f * i, 0.1f, 0, 1)),
-                                   float4(1, 1 + 0.01f * i, 1, 1));
+        pose->m_X[i] =
+            math::xform(float4(0.1f * i, 1, -0.2f, 0), math::quatNormalize(float4(0.05f * i, 0.1f, 0, 1)),
+                        float4(1, 1 + 0.01f * i, 1, 1));
     }
     tree->m_Node[3].m_AxesId = 1;
     tree->m_AxesArray[1].m_Length = 2.5f;
@@ -309,7 +316,8 @@ TEST(KinetraConventionsTests, ABlobCopiedToAnotherAlignedPlaceEvaluatesToIdentic
     }
     skeleton::SkeletonPoseComputeGlobal(tree, pose, pose);
     EXPECT_EQ(0, memcmp(places[0], places[1], blob.size()));
-    EXPECT_EQ(0, memcmp(pose->m_X.Get(), ((Character*)places[0])->m_Pose->m_X.Get(), kNodes * sizeof(math::xform)));
+    EXPECT_EQ(
+        0, memcmp(pose->m_X.Get(), ((Character*)places[0])->m_Pose->m_X.Get(), kNodes * sizeof(math::xform)));
 
     DestroyValueArrayMask(live.m_Mask.Get(), allocator);
     DestroyValueArray(live.m_Values.Get(), allocator);

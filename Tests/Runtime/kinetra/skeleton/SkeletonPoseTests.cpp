@@ -138,8 +138,9 @@ TEST(SkeletonPoseTests, ChainAndRotationOnlyFormsAgreeWithTheFullPasses)
     // A branch: 0 - 1 - 2 - 3 and 1 - 4.
     Rig rig({-1, 0, 1, 2, 1});
     for (int i = 0; i < 5; ++i)
-        rig.m_Pose->m_X[i] = math::xform(float4(0.5f * i, 1, 0, 0), AxisAngle(math::normalize3(float4(1, i, 2, 0)), 0.2f * i + 0.1f),
-                                          float4(1, 1, 1, 1));
+        rig.m_Pose->m_X[i] =
+            math::xform(float4(0.5f * i, 1, 0, 0),
+                        AxisAngle(math::normalize3(float4(1, i, 2, 0)), 0.2f * i + 0.1f), float4(1, 1, 1, 1));
     SkeletonPose* full = rig.Pose();
     SkeletonPoseComputeGlobal(rig.m_Skeleton, rig.m_Pose, full);
 
@@ -247,13 +248,11 @@ TEST(SkeletonPoseTests, DoFReadsAndWritesThroughTheLimits)
         float dof;      // x DoF read, and written back
     };
     const Case cases[] = {
-        {1, -0.5f, 1, 1, 1},        // the maximum angle reads 1
-        {1, -0.5f, 1, -0.25f, -0.5f},
-        {2, -0.5f, 1, 0.5f, 0.5f},
-        {0, -0.5f, 1, -0.25f, -0.5f},
-        {1, -2, -1, 0.7f, 0.7f},    // a negative maximum leaves radians
-        {1, 1, 2, -0.7f, -0.7f},    // a positive minimum too
-        {3, 1, -1, 0.6f, 0.6f},     // Euler angles without limits
+        {1, -0.5f, 1, 1, 1}, // the maximum angle reads 1
+        {1, -0.5f, 1, -0.25f, -0.5f}, {2, -0.5f, 1, 0.5f, 0.5f},
+        {0, -0.5f, 1, -0.25f, -0.5f}, {1, -2, -1, 0.7f, 0.7f}, // a negative maximum leaves radians
+        {1, 1, 2, -0.7f, -0.7f},                               // a positive minimum too
+        {3, 1, -1, 0.6f, 0.6f},                                // Euler angles without limits
     };
     for (const Case& c : cases)
     {
@@ -303,7 +302,8 @@ TEST(SkeletonPoseTests, DoFLocksSignsSwingsAndNodesWithoutAxes)
     rig.m_Pose->m_X[2].q = float4(1, 0, 0, 0);
     EXPECT_NEAR(1e6f, SkeletonGetDoF(rig.m_Skeleton, rig.m_Pose, 2).x, 1);
     SkeletonSetDoF(rig.m_Skeleton, rig.m_Pose, float4(0.1f, 0.2f, -0.1f, 0), 2);
-    ExpectNear(math::quatNormalize(float4(0.1f, 0.2f, -0.1f, 1)), rig.m_Pose->m_X[2].q, "no axes, written", 1e-6f);
+    ExpectNear(math::quatNormalize(float4(0.1f, 0.2f, -0.1f, 1)), rig.m_Pose->m_X[2].q, "no axes, written",
+               1e-6f);
 }
 
 TEST(SkeletonPoseTests, EulerDoFRoundTripsAndLocksAtAQuarterTurn)
@@ -318,8 +318,9 @@ TEST(SkeletonPoseTests, EulerDoFRoundTripsAndLocksAtAQuarterTurn)
     }
     // z after y after x: turning x then y by a quarter.
     const float4 x = AxisAngle(float4(1, 0, 0, 0), 0.3f);
-    ExpectNear(x, (SkeletonSetDoF(rig.m_Skeleton, rig.m_Pose, float4(0.3f, 0, 0, 0), 1), rig.m_Pose->m_X[1].q), "x only",
-               1e-4f);
+    ExpectNear(x,
+               (SkeletonSetDoF(rig.m_Skeleton, rig.m_Pose, float4(0.3f, 0, 0, 0), 1), rig.m_Pose->m_X[1].q),
+               "x only", 1e-4f);
 
     // s = x z - w y at exactly the lock takes the locked branch: the middle angle is exactly -pi/2
     // and the last one 0; one step below it, the arcsine's. The rotations are found by stepping
@@ -355,7 +356,8 @@ TEST(SkeletonPoseTests, EulerDoFRoundTripsAndLocksAtAQuarterTurn)
     }
     EXPECT_TRUE(foundLocked && foundOpen);
     // The other lock, at s >= 0.499998987.
-    rig.m_Pose->m_X[1].q = math::quatMul(AxisAngle(float4(0, 1, 0, 0), -kHalfPi), AxisAngle(float4(1, 0, 0, 0), 0.5f));
+    rig.m_Pose->m_X[1].q =
+        math::quatMul(AxisAngle(float4(0, 1, 0, 0), -kHalfPi), AxisAngle(float4(1, 0, 0, 0), 0.5f));
     const float4 locked = SkeletonGetDoF(rig.m_Skeleton, rig.m_Pose, 1);
     EXPECT_EQ(-kHalfPi, locked.y);
     EXPECT_EQ(0, locked.z);
@@ -391,7 +393,8 @@ TEST(SkeletonPoseTests, SetupAxesFramesTheBoneAndItsEndPoint)
     SetupAxes(rig.m_Skeleton, global, info, 1, 2, false, 1);
 
     const math::Axes& axes = rig.m_Skeleton->m_AxesArray[0];
-    ExpectNear(float4(-90 * 0.017453292f, -45 * 0.017453292f, -30 * 0.017453292f, 0), axes.m_Limit.m_Min, "min", 0);
+    ExpectNear(float4(-90 * 0.017453292f, -45 * 0.017453292f, -30 * 0.017453292f, 0), axes.m_Limit.m_Min,
+               "min", 0);
     EXPECT_EQ(float4(-1, -1, -1, -1), axes.m_Sgn); // (x σ, y, z σ, σ) with σ -1
     EXPECT_EQ(1, axes.m_Type);
     EXPECT_NEAR(std::sqrt(4.25f), axes.m_Length, 1e-5f);
@@ -404,7 +407,8 @@ TEST(SkeletonPoseTests, SetupAxesFramesTheBoneAndItsEndPoint)
     info.m_ForceAxis = -2;
     SetupAxes(rig.m_Skeleton, global, info, 1, -1, true, -3);
     EXPECT_EQ(3.0f, axes.m_Length);
-    ExpectNear(float4(0, -1, 0, 0), math::quatMulVec(math::quatMul(global->m_X[1].q, axes.m_PostQ), float4(1, 0, 0, 0)),
+    ExpectNear(float4(0, -1, 0, 0),
+               math::quatMulVec(math::quatMul(global->m_X[1].q, axes.m_PostQ), float4(1, 0, 0, 0)),
                "forced -y", 1e-5f);
     EXPECT_EQ(float4(1, -1, 1, 1), axes.m_Sgn);
 }
@@ -420,7 +424,8 @@ TEST(SkeletonPoseTests, AlignTurnsTheBoneOntoTheReferenceDirection)
     SkeletonAlign(rig.m_Skeleton, reference, rig.m_Pose, 1);
     const float4 xAxis(1, 0, 0, 0);
     ExpectNear(math::quatMulVec(math::quatMul(reference->m_X[1].q, axes.m_PostQ), xAxis),
-               math::quatMulVec(math::quatMul(rig.m_Pose->m_X[1].q, axes.m_PostQ), xAxis), "aligned bone", 1e-5f);
+               math::quatMulVec(math::quatMul(rig.m_Pose->m_X[1].q, axes.m_PostQ), xAxis), "aligned bone",
+               1e-5f);
     // A node without axes is left alone.
     float4 untouched = rig.m_Pose->m_X[0].q = AxisAngle(float4(0, 1, 0, 0), 0.3f);
     SkeletonAlign(rig.m_Skeleton, reference->m_X[1].q, rig.m_Pose->m_X[0].q, 0);
