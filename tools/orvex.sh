@@ -40,7 +40,7 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           libevdev-dev libxrandr-dev libxkbcommon-dev xkb-data
           libxfixes-dev libxcursor-dev libsquish-dev libstb-dev flex bison
           pngcheck libspng-dev libturbojpeg0-dev
-          libxxhash-dev libopencv-imgproc-dev
+          libxxhash-dev libopencv-imgproc-dev zlib1g-dev
           libgmp-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
           libbullet-dev)
 if [ "${1:-test}" = fuzz ]; then

@@ -43,7 +43,7 @@ void BlobWrite::AlignRunning(size_t align)
 
 size_t BlobWrite::DistanceSize() const
 {
-    return m_Use64Ptr || HasOffsetPtrWithDebugPtr() ? 8 : 4;
+    return PointerSlotSize(m_TargetPlatform);
 }
 
 void BlobWrite::WriteBytes(const void* data, size_t size)
@@ -96,8 +96,7 @@ void BlobWrite::TransferPtrImpl(bool nonNull, ReduceCopyData* reduceCopy, size_t
         else
             *reduceCopy = {kNoPointer, kNoPointer, kNoPointer};
     }
-    // The address slot of the player's form stays 0.
-    top.runningOffset += (UInt32)(DistanceSize() + (HasOffsetPtrWithDebugPtr() ? 4 : 0));
+    top.runningOffset += (UInt32)DistanceSize();
     m_NextIsNewBlock = nonNull;
 }
 

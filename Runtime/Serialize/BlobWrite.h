@@ -7,9 +7,8 @@
 // 8-byte pointer slots, and can share identical sub-blocks.
 //
 // Pointer slots: 4 bytes on 32-bit targets, 8 on the 64-bit ones (19, 24, 25); on target -2 (the
-// player's own memory) the x86_64 form of OffsetPtr.h: an 8-byte distance and a 4-byte address
-// slot written as 0. Plain values: bool and UInt8 1 byte, other plain values their size, aligned
-// to at most 4. A structure is aligned to 16 when its in-memory type is (it holds four-float
+// player's own memory) the x86_64 form of OffsetPtr.h: one 8-byte distance. Plain values: bool and
+// UInt8 1 byte, other plain values their size, aligned to at most 4. A structure is aligned to 16 when its in-memory type is (it holds four-float
 // vectors), else to 4; a block it opens is its in-memory size, which holds what any target writes
 // for it.
 
@@ -19,29 +18,6 @@
 
 #include <cstring>
 #include <type_traits>
-
-// An OffsetPtr to an array whose element count is a separate member of the structure: the
-// structure transfers the count itself, then this proxy for the pointer.
-template <class T> struct OffsetPtrArrayTransfer
-{
-    OffsetPtrArrayTransfer(OffsetPtr<T>& data, UInt32& count)
-        : m_Data(data)
-        , m_Count(count)
-    {
-    }
-    OffsetPtr<T>& m_Data;
-    UInt32& m_Count;
-};
-
-// A fixed-size array member, written as its elements ("data").
-template <class T, size_t N> struct StaticArrayTransfer
-{
-    explicit StaticArrayTransfer(T (&data)[N])
-        : m_Data(data)
-    {
-    }
-    T (&m_Data)[N];
-};
 
 // The instruction bit of a build whose target reads blobs.
 const int kTransferBlobification = 0x4000000;
@@ -148,10 +124,16 @@ class BlobWrite : public TransferFunctionBase
     // A pointer value at a buffer offset, in the target's slot width and byte order.
     void WritePtrValueAtLocation(size_t location, SInt64 value);
 
-    bool HasOffsetPtrWithDebugPtr() const { return m_TargetPlatform == BuildTargetSelection::kNoTargetPlatform; }
+    // The player's own pointers carry no cached address word: their 8 bytes are the distance.
+    bool HasOffsetPtrWithDebugPtr() const { return false; }
     bool AllowDataLayoutValidation() const
     {
         return m_Use64Ptr == (m_TargetPlatform != BuildTargetSelection::kNoTargetPlatform);
+    }
+    // Bytes of a pointer slot: 8 on 64-bit targets and in the player's own form, else 4.
+    static size_t PointerSlotSize(int platform)
+    {
+        return IsBuildTarget64BitBlob(platform) || platform == BuildTargetSelection::kNoTargetPlatform ? 8 : 4;
     }
     void ValidateSerializedLayout(const void* /*data*/, size_t /*size*/) {}
 

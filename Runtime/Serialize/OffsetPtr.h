@@ -4,12 +4,12 @@
 // tree of plain structures linked by them can live in one block and be moved or copied as bytes.
 // Distance 0 is null.
 //
-// In-memory form on x86_64 (the player's own blob layout, build target -2): 12 bytes, aligned to
-// 4: the distance as a signed 64-bit value in host byte order, then a 4-byte address slot that is
-// always 0. The distance is 64 bits because a tree still being built lives in separate
-// allocations, which can lie further apart than 2 GB; the address slot keeps the 32-bit form's
-// size, so a structure {int, OffsetPtr} is 16 bytes and its pointer's distance counts from byte 4,
-// as there. BlobWrite writes this form for target -2 (other targets get their own slot widths).
+// In-memory form on x86_64 (the player's own blob layout, build target -2): 8 bytes, aligned to 4,
+// holding the distance as one signed 64-bit value in host byte order and nothing else. The
+// distance is 64 bits because a tree still being built lives in separate allocations, which can
+// lie further apart than 2 GB; 8 bytes is also the size of the 32-bit form's offset and cached
+// address, so every field offset of a stored record layout holds. BlobWrite writes this form for
+// target -2 (other targets get their own slot widths).
 
 #include "Runtime/Utilities/Types.h"
 
@@ -23,12 +23,10 @@ template <class T> class OffsetPtr
 
     OffsetPtr()
         : m_Offset(0)
-        , m_AddressSlot(0)
     {
     }
     // Copies point at the same target from their own location.
     OffsetPtr(const OffsetPtr& other)
-        : m_AddressSlot(0)
     {
         Reset(other.Get());
     }
@@ -56,8 +54,33 @@ template <class T> class OffsetPtr
 
   private:
     SInt64 m_Offset;
-    UInt32 m_AddressSlot;
 };
 #pragma pack(pop)
 
-static_assert(sizeof(OffsetPtr<int>) == 12 && alignof(OffsetPtr<int>) == 4, "the x86_64 blob form of a pointer");
+static_assert(sizeof(OffsetPtr<int>) == 8 && alignof(OffsetPtr<int>) == 4, "the x86_64 blob form of a pointer");
+
+// The transfer proxies of blob structures sit beside the pointer, so that the structures' headers
+// need nothing of the serializer.
+
+// An OffsetPtr to an array whose element count is a separate member of the structure: the
+// structure transfers the count itself, then this proxy for the pointer.
+template <class T> struct OffsetPtrArrayTransfer
+{
+    OffsetPtrArrayTransfer(OffsetPtr<T>& data, UInt32& count)
+        : m_Data(data)
+        , m_Count(count)
+    {
+    }
+    OffsetPtr<T>& m_Data;
+    UInt32& m_Count;
+};
+
+// A fixed-size array member, written as its elements ("data").
+template <class T, size_t N> struct StaticArrayTransfer
+{
+    explicit StaticArrayTransfer(T (&data)[N])
+        : m_Data(data)
+    {
+    }
+    T (&m_Data)[N];
+};

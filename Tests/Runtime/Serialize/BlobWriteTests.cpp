@@ -8,7 +8,7 @@
 
 namespace
 {
-// An int and a pointer to a float: 16 bytes in memory.
+// An int and a pointer to a float: 12 bytes in memory.
 struct Root
 {
     SInt32 value = 0;
@@ -44,15 +44,15 @@ TEST(BlobWriteTest, TheRootOfAnIntAndAPointerToAFloatInEachTargetForm)
         std::vector<UInt8> bytes;   // the blob
     };
     const std::vector<Case> cases = {
-        // The player's own form: 8-byte distance 16 - 4, the address slot 0, the float at 16.
-        {-2, 0, false, {0x2A, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}},
-        {-2, 0, true, {0x2A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        // A 64-bit target: an 8-byte slot, the rest of the block padding.
-        {24, 0, false, {0x2A, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}},
-        {24, kTransferSwapBytes, false, {0, 0, 0, 0x2A, 0, 0, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00}},
-        // A 32-bit target: a 4-byte slot.
-        {9, 0, false, {0x2A, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}},
-        {9, kTransferSwapBytes, false, {0, 0, 0, 0x2A, 0x00, 0x00, 0x00, 0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00}},
+        // The player's own form: one 8-byte distance 12 - 4, the float at 12.
+        {-2, 0, false, {0x2A, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}},
+        {-2, 0, true, {0x2A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // A 64-bit target: the same 8-byte slot, big-endian when swapping.
+        {24, 0, false, {0x2A, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}},
+        {24, kTransferSwapBytes, false, {0, 0, 0, 0x2A, 0, 0, 0, 0, 0, 0, 0, 8, 0x3F, 0x80, 0x00, 0x00}},
+        // A 32-bit target: a 4-byte slot, the rest of the block padding.
+        {9, 0, false, {0x2A, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}},
+        {9, kTransferSwapBytes, false, {0, 0, 0, 0x2A, 0x00, 0x00, 0x00, 0x08, 0, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00}},
     };
     for (const Case& c : cases)
     {
@@ -214,11 +214,13 @@ struct WideRoot
     SInt32 value = 0;
     OffsetPtr<Wide> wide;
     UInt8 tail = 0;
+    SInt32 after = 0;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(value);
         TRANSFER(wide);
         TRANSFER(tail);
+        TRANSFER(after);
     }
 };
 
@@ -229,12 +231,14 @@ TEST(BlobWriteTest, APointerToASixteenByteAlignedTargetPointsAtItsAlignedPlace)
     WideRoot root;
     root.wide = &wide;
     root.tail = 1;
+    root.after = 3;
     const BlobWrite::container blob = Write(root, -2, 0);
-    ASSERT_EQ(sizeof(WideRoot), 20u); // 4 + 12 + 1, padded to 4
+    ASSERT_EQ(sizeof(WideRoot), 20u); // 4 + 8 + 1, padded to 4, + 4
     EXPECT_EQ(32u + sizeof(Wide), blob.size());
     const WideRoot* copy = (const WideRoot*)blob.data();
     EXPECT_EQ(blob.data() + 32, (const UInt8*)copy->wide.Get());
     EXPECT_EQ(4.0f, copy->wide->w);
     EXPECT_EQ(1, copy->tail);
+    EXPECT_EQ(3, copy->after);
 }
 } // namespace

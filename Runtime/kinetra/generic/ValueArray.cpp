@@ -1,0 +1,561 @@
+#include "Runtime/kinetra/generic/ValueArray.h"
+
+namespace kinetra
+{
+namespace
+{
+// The kinds a type code is stored in.
+enum Kind
+{
+    kBoolKind,
+    kIntKind,
+    kFloatKind,
+    kPositionKind,
+    kQuaternionKind,
+    kScaleKind,
+    kKindCount,
+    kNoKind = kKindCount
+};
+
+Kind KindOf(UInt32 type)
+{
+    switch (type)
+    {
+    case kFloatType:
+        return kFloatKind;
+    case kInt32Type:
+        return kIntKind;
+    case kBoolType:
+    case kTriggerType:
+        return kBoolKind;
+    case kPositionType:
+        return kPositionKind;
+    case kQuaternionType:
+        return kQuaternionKind;
+    case kScaleType:
+        return kScaleKind;
+    default:
+        return kNoKind;
+    }
+}
+
+void CountKinds(const ValueArrayConstant* constant, UInt32 (&counts)[kKindCount])
+{
+    for (UInt32& count : counts)
+        count = 0;
+    if (constant == nullptr)
+        return;
+    const ValueConstant* entries = constant->m_ValueArray.Get();
+    for (UInt32 i = 0; i < constant->m_Count; ++i)
+    {
+        const Kind kind = KindOf(entries[i].m_Type);
+        if (kind != kNoKind)
+            counts[kind]++;
+    }
+}
+
+template <class Values> void DeallocateValues(Values* values, memory::Allocator& allocator)
+{
+    memory::DeallocateArray(allocator, values->m_BoolValues);
+    memory::DeallocateArray(allocator, values->m_IntValues);
+    memory::DeallocateArray(allocator, values->m_FloatValues);
+    memory::DeallocateArray(allocator, values->m_PositionValues);
+    memory::DeallocateArray(allocator, values->m_QuaternionValues);
+    memory::DeallocateArray(allocator, values->m_ScaleValues);
+    allocator.Deallocate(values);
+}
+
+// A header and one array per kind of the given counts and alignments, or null with nothing kept.
+template <class Values>
+Values* CreateKinds(const UInt32 (&counts)[kKindCount], const size_t (&aligns)[kKindCount],
+                    memory::Allocator& allocator)
+{
+    Values* values = memory::Construct<Values>(allocator, 4);
+    if (values == nullptr)
+        return nullptr;
+    const bool allocated =
+        memory::ConstructArray(allocator, counts[kBoolKind], aligns[kBoolKind], values->m_BoolValues) &&
+        memory::ConstructArray(allocator, counts[kIntKind], aligns[kIntKind], values->m_IntValues) &&
+        memory::ConstructArray(allocator, counts[kFloatKind], aligns[kFloatKind], values->m_FloatValues) &&
+        memory::ConstructArray(allocator, counts[kPositionKind], aligns[kPositionKind],
+                               values->m_PositionValues) &&
+        memory::ConstructArray(allocator, counts[kQuaternionKind], aligns[kQuaternionKind],
+                               values->m_QuaternionValues) &&
+        memory::ConstructArray(allocator, counts[kScaleKind], aligns[kScaleKind], values->m_ScaleValues);
+    if (!allocated)
+    {
+        DeallocateValues(values, allocator);
+        return nullptr;
+    }
+    values->m_BoolCount = counts[kBoolKind];
+    values->m_IntCount = counts[kIntKind];
+    values->m_FloatCount = counts[kFloatKind];
+    values->m_PositionCount = counts[kPositionKind];
+    values->m_QuaternionCount = counts[kQuaternionKind];
+    values->m_ScaleCount = counts[kScaleKind];
+    return values;
+}
+
+template <class T> void Fill(OffsetPtr<T>& array, UInt32 count, const T& value)
+{
+    T* elements = array.Get();
+    for (UInt32 i = 0; i < count; ++i)
+        elements[i] = value;
+}
+
+template <class T>
+void CopyFirst(const OffsetPtr<T>& source, UInt32 sourceCount, OffsetPtr<T>& destination,
+               UInt32 destinationCount)
+{
+    const UInt32 count = sourceCount < destinationCount ? sourceCount : destinationCount;
+    const T* from = source.Get();
+    T* to = destination.Get();
+    for (UInt32 i = 0; i < count; ++i)
+        to[i] = from[i];
+}
+
+UInt32 Min(UInt32 a, UInt32 b)
+{
+    return a < b ? a : b;
+}
+
+// The value at index from of a kind to index to of the same kind.
+void CopyValue(UInt32 type, const ValueArray* source, UInt32 from, ValueArray* destination, UInt32 to)
+{
+    switch (KindOf(type))
+    {
+    case kBoolKind:
+        destination->m_BoolValues[to] = source->m_BoolValues[from];
+        break;
+    case kIntKind:
+        destination->m_IntValues[to] = source->m_IntValues[from];
+        break;
+    case kFloatKind:
+        destination->m_FloatValues[to] = source->m_FloatValues[from];
+        break;
+    case kPositionKind:
+        destination->m_PositionValues[to] = source->m_PositionValues[from];
+        break;
+    case kQuaternionKind:
+        destination->m_QuaternionValues[to] = source->m_QuaternionValues[from];
+        break;
+    case kScaleKind:
+        destination->m_ScaleValues[to] = source->m_ScaleValues[from];
+        break;
+    default:
+        break;
+    }
+}
+
+void CopyEntry(const ValueArrayConstant* sourceConstant, const ValueArray* source, UInt32 sourceEntry,
+               const ValueArrayConstant* destinationConstant, ValueArray* destination,
+               UInt32 destinationEntry)
+{
+    const ValueConstant& from = sourceConstant->m_ValueArray[sourceEntry];
+    const ValueConstant& to = destinationConstant->m_ValueArray[destinationEntry];
+    if (from.m_Type == to.m_Type)
+        CopyValue(from.m_Type, source, from.m_Index, destination, to.m_Index);
+}
+
+template <bool Set>
+void MaskedCopy(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
+{
+    for (UInt32 i = 0, n = Min(destination->m_PositionCount, mask->m_PositionCount); i < n; ++i)
+        if (mask->m_PositionValues[i] == Set)
+            destination->m_PositionValues[i] = source->m_PositionValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_QuaternionCount, mask->m_QuaternionCount); i < n; ++i)
+        if (mask->m_QuaternionValues[i] == Set)
+            destination->m_QuaternionValues[i] = source->m_QuaternionValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_ScaleCount, mask->m_ScaleCount); i < n; ++i)
+        if (mask->m_ScaleValues[i] == Set)
+            destination->m_ScaleValues[i] = source->m_ScaleValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_FloatCount, mask->m_FloatCount); i < n; ++i)
+        if (mask->m_FloatValues[i] == Set)
+            destination->m_FloatValues[i] = source->m_FloatValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_IntCount, mask->m_IntCount); i < n; ++i)
+        if (mask->m_IntValues[i] == Set)
+            destination->m_IntValues[i] = source->m_IntValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_BoolCount, mask->m_BoolCount); i < n; ++i)
+        if (mask->m_BoolValues[i] == Set)
+            destination->m_BoolValues[i] = source->m_BoolValues[i];
+}
+
+// Runs op(destinationFlag, sourceFlag) over the five kinds masks cover, for each destination flag.
+template <class Op> void CombineMasks(ValueArrayMask* destination, const ValueArrayMask* source, Op op)
+{
+    for (UInt32 i = 0; i < destination->m_PositionCount; ++i)
+        op(destination->m_PositionValues[i], source->m_PositionValues[i]);
+    for (UInt32 i = 0; i < destination->m_QuaternionCount; ++i)
+        op(destination->m_QuaternionValues[i], source->m_QuaternionValues[i]);
+    for (UInt32 i = 0; i < destination->m_ScaleCount; ++i)
+        op(destination->m_ScaleValues[i], source->m_ScaleValues[i]);
+    for (UInt32 i = 0; i < destination->m_FloatCount; ++i)
+        op(destination->m_FloatValues[i], source->m_FloatValues[i]);
+    for (UInt32 i = 0; i < destination->m_IntCount; ++i)
+        op(destination->m_IntValues[i], source->m_IntValues[i]);
+}
+
+// The flagged outputs of one kind become the weighted sum over the inputs, in input order, plus
+// the default's share when fill is set; one input at a time over the whole kind. Rotations are
+// sign-aligned against the running sum, then normalised.
+template <bool Rotations, class T>
+void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
+               OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n,
+               const ValueArray* defaults, bool fill, float rest, ValueArray* output,
+               const ValueArray* const* inputs, const float* weights, UInt32 count,
+               const ValueArrayMask* mask)
+{
+    T* out = (output->*kind).Get();
+    const bool* flag = (mask->*flags).Get();
+    const UInt32 terms = fill ? count + 1 : count;
+    if (terms == 0)
+        for (UInt32 i = 0; i < n; ++i)
+            if (flag[i])
+                out[i] = T();
+    for (UInt32 j = 0; j < terms; ++j)
+    {
+        const T* in = ((j < count ? inputs[j] : defaults)->*kind).Get();
+        const float w = j < count ? weights[j] : rest;
+        for (UInt32 i = 0; i < n; ++i)
+        {
+            if (!flag[i])
+                continue;
+            const T sum = j == 0 ? T() : out[i];
+            if constexpr (Rotations)
+                out[i] = sum + w * math::quatAlign(sum, in[i]);
+            else
+                out[i] = sum + w * in[i];
+        }
+    }
+    if constexpr (Rotations)
+        for (UInt32 i = 0; i < n; ++i)
+            if (flag[i])
+                out[i] = math::quatNormalize(out[i]);
+}
+
+// Each element flagged in valuesMask becomes op(src, value), src being the base's element while
+// its pending flag is set and the output's otherwise; the flag is then cleared.
+template <class T, class Op>
+void LayerKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
+               OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n, const ValueArray* base,
+               const ValueArray* values, const ValueArrayMask* valuesMask, ValueArray* output,
+               ValueArrayMask* pending, Op op)
+{
+    const T* from = (values->*kind).Get();
+    const T* fallback = base != nullptr ? (base->*kind).Get() : nullptr;
+    T* out = (output->*kind).Get();
+    const bool* flag = (valuesMask->*flags).Get();
+    bool* waiting = (pending->*flags).Get();
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        if (!flag[i])
+            continue;
+        out[i] = op(waiting[i] ? fallback[i] : out[i], from[i]);
+        waiting[i] = false;
+    }
+}
+
+ValueArrayConstant* CreateLayout(UInt32 count, memory::Allocator& allocator)
+{
+    ValueArrayConstant* constant = memory::Construct<ValueArrayConstant>(allocator, 4);
+    if (constant == nullptr)
+        return nullptr;
+    constant->m_Count = count;
+    if (!memory::ConstructArray(allocator, count, 4, constant->m_ValueArray))
+    {
+        allocator.Deallocate(constant);
+        return nullptr;
+    }
+    return constant;
+}
+} // namespace
+
+void SetupValueArrayConstant(ValueArrayConstant* constant, UInt32 type, UInt32 count,
+                             memory::Allocator& allocator)
+{
+    constant->m_Count = 0;
+    if (!memory::ConstructArray(allocator, count, 4, constant->m_ValueArray))
+        return;
+    constant->m_Count = count;
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        ValueConstant& entry = constant->m_ValueArray[i];
+        entry.m_ID = 0;
+        entry.m_TypeID = 0;
+        entry.m_Type = type;
+        entry.m_Index = i;
+    }
+}
+
+ValueArrayConstant* CreateValueArrayConstant(UInt32 type, UInt32 count, memory::Allocator& allocator)
+{
+    ValueArrayConstant* constant = memory::Construct<ValueArrayConstant>(allocator, 4);
+    if (constant == nullptr)
+        return nullptr;
+    SetupValueArrayConstant(constant, type, count, allocator);
+    if (constant->m_Count != count)
+    {
+        allocator.Deallocate(constant);
+        return nullptr;
+    }
+    return constant;
+}
+
+ValueArrayConstant* CreateValueArrayConstant(const UInt32* types, UInt32 count, memory::Allocator& allocator)
+{
+    ValueArrayConstant* constant = CreateLayout(count, allocator);
+    if (constant == nullptr)
+        return nullptr;
+    UInt32 next[kKindCount + 1] = {};
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        ValueConstant& entry = constant->m_ValueArray[i];
+        entry.m_ID = 0;
+        entry.m_TypeID = 0;
+        entry.m_Type = types[i];
+        const Kind kind = KindOf(types[i]);
+        entry.m_Index = kind != kNoKind ? next[kind]++ : 0;
+    }
+    return constant;
+}
+
+ValueArrayConstant* CreateValueArrayConstantCopy(const ValueArrayConstant* source, UInt32 count,
+                                                 memory::Allocator& allocator)
+{
+    ValueArrayConstant* constant = CreateLayout(count, allocator);
+    if (constant == nullptr)
+        return nullptr;
+    for (UInt32 i = 0; i < count; ++i)
+        constant->m_ValueArray[i] = source->m_ValueArray[i];
+    return constant;
+}
+
+void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    memory::DeallocateArray(allocator, constant->m_ValueArray);
+    allocator.Deallocate(constant);
+}
+
+int FindValueIndex(const ValueArrayConstant* constant, UInt32 id)
+{
+    if (constant == nullptr)
+        return -1;
+    for (UInt32 i = 0; i < constant->m_Count; ++i)
+        if (constant->m_ValueArray[i].m_ID == id)
+            return (int)i;
+    return -1;
+}
+
+ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocator& allocator)
+{
+    UInt32 counts[kKindCount];
+    CountKinds(constant, counts);
+    const size_t aligns[kKindCount] = {1, 4, 4, 16, 16, 16};
+    ValueArray* values = CreateKinds<ValueArray>(counts, aligns, allocator);
+    if (values == nullptr)
+        return nullptr;
+    Fill(values->m_BoolValues, values->m_BoolCount, false);
+    Fill(values->m_IntValues, values->m_IntCount, 0);
+    Fill(values->m_FloatValues, values->m_FloatCount, 0.0f);
+    Fill(values->m_PositionValues, values->m_PositionCount, math::float4(0, 0, 0, 0));
+    Fill(values->m_QuaternionValues, values->m_QuaternionCount, math::quatIdentity());
+    Fill(values->m_ScaleValues, values->m_ScaleCount, math::float4(1, 1, 1, 1));
+    return values;
+}
+
+void DestroyValueArray(ValueArray* values, memory::Allocator& allocator)
+{
+    if (values != nullptr)
+        DeallocateValues(values, allocator);
+}
+
+ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* constant, memory::Allocator& allocator)
+{
+    UInt32 counts[kKindCount];
+    CountKinds(constant, counts);
+    counts[kBoolKind] = 0;
+    const size_t aligns[kKindCount] = {1, 1, 1, 1, 1, 1};
+    ValueArrayMask* mask = CreateKinds<ValueArrayMask>(counts, aligns, allocator);
+    if (mask != nullptr)
+        SetValueMask(mask, false);
+    return mask;
+}
+
+void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& allocator)
+{
+    if (mask != nullptr)
+        DeallocateValues(mask, allocator);
+}
+
+void SetValueMask(ValueArrayMask* mask, bool value)
+{
+    Fill(mask->m_PositionValues, mask->m_PositionCount, value);
+    Fill(mask->m_QuaternionValues, mask->m_QuaternionCount, value);
+    Fill(mask->m_ScaleValues, mask->m_ScaleCount, value);
+    Fill(mask->m_FloatValues, mask->m_FloatCount, value);
+    Fill(mask->m_IntValues, mask->m_IntCount, value);
+}
+
+void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
+{
+    CombineMasks(destination, source, [](bool& to, bool from) { to = from; });
+}
+
+void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
+{
+    CombineMasks(destination, source, [](bool& to, bool from) { to = to || from; });
+}
+
+void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
+{
+    CombineMasks(destination, source, [](bool& to, bool from) { to = to && from; });
+}
+
+void InvertValueMask(ValueArrayMask* mask)
+{
+    CombineMasks(mask, mask, [](bool& to, bool) { to = !to; });
+}
+
+void ValueArrayCopy(const ValueArray* source, ValueArray* destination)
+{
+    CopyFirst(source->m_BoolValues, source->m_BoolCount, destination->m_BoolValues, destination->m_BoolCount);
+    CopyFirst(source->m_IntValues, source->m_IntCount, destination->m_IntValues, destination->m_IntCount);
+    CopyFirst(source->m_FloatValues, source->m_FloatCount, destination->m_FloatValues,
+              destination->m_FloatCount);
+    CopyFirst(source->m_PositionValues, source->m_PositionCount, destination->m_PositionValues,
+              destination->m_PositionCount);
+    CopyFirst(source->m_QuaternionValues, source->m_QuaternionCount, destination->m_QuaternionValues,
+              destination->m_QuaternionCount);
+    CopyFirst(source->m_ScaleValues, source->m_ScaleCount, destination->m_ScaleValues,
+              destination->m_ScaleCount);
+}
+
+void ValueArrayCopy(const ValueArrayConstant* sourceConstant, const ValueArray* source,
+                    const ValueArrayConstant* destinationConstant, ValueArray* destination, const int* map)
+{
+    for (UInt32 i = 0; i < destinationConstant->m_Count; ++i)
+        if (map[i] != -1)
+            CopyEntry(sourceConstant, source, (UInt32)map[i], destinationConstant, destination, i);
+}
+
+void ValueArrayReverseCopy(const ValueArrayConstant* sourceConstant, const ValueArray* source,
+                           const ValueArrayConstant* destinationConstant, ValueArray* destination,
+                           const int* map)
+{
+    for (UInt32 i = 0; i < sourceConstant->m_Count; ++i)
+        if (map[i] != -1)
+            CopyEntry(sourceConstant, source, i, destinationConstant, destination, (UInt32)map[i]);
+}
+
+void ValueArrayCopy(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
+{
+    MaskedCopy<true>(source, destination, mask);
+}
+
+void ValueArrayCopyInverseMask(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
+{
+    MaskedCopy<false>(source, destination, mask);
+}
+
+void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
+                     const float* weights, UInt32 count, const ValueArrayMask* mask)
+{
+    float total = 0;
+    for (UInt32 j = 0; j < count; ++j)
+        total += weights[j];
+    const bool fill = defaults != nullptr && total < 1.0f;
+    const float rest = 1.0f - total;
+
+    BlendKind<false>(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues,
+                     output->m_PositionCount, defaults, fill, rest, output, inputs, weights, count, mask);
+    BlendKind<true>(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues,
+                    output->m_QuaternionCount, defaults, fill, rest, output, inputs, weights, count, mask);
+    BlendKind<false>(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, output->m_ScaleCount,
+                     defaults, fill, rest, output, inputs, weights, count, mask);
+    BlendKind<false>(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, output->m_FloatCount,
+                     defaults, fill, rest, output, inputs, weights, count, mask);
+    if (count == 0)
+        return;
+    // The input with the largest weight; the earlier one on a tie.
+    UInt32 heaviest = 0;
+    for (UInt32 j = 1; j < count; ++j)
+        if (weights[j] > weights[heaviest])
+            heaviest = j;
+    for (UInt32 i = 0; i < output->m_IntCount; ++i)
+        if (mask->m_IntValues[i])
+            output->m_IntValues[i] = inputs[heaviest]->m_IntValues[i];
+}
+
+void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const ValueArrayMask* valuesMask,
+                   float weight, bool additive, ValueArray* output, ValueArrayMask* pending)
+{
+    const bool blend = !additive && weight < 1.0f;
+    const auto vectors = [=](const math::float4& src, const math::float4& v) {
+        return additive ? src + weight * v : blend ? src + weight * (v - src) : v;
+    };
+    LayerKind(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues, values->m_PositionCount, base,
+              values, valuesMask, output, pending, vectors);
+    LayerKind(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues, values->m_QuaternionCount,
+              base, values, valuesMask, output, pending,
+              [=](const math::float4& src, const math::float4& v)
+              {
+                  return additive ? math::quatMul(src, math::quatWeight(v, weight))
+                         : blend  ? math::quatLerp(src, v, weight)
+                                  : v;
+              });
+    LayerKind(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, values->m_ScaleCount, base, values,
+              valuesMask, output, pending, vectors);
+    LayerKind(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, values->m_FloatCount, base, values,
+              valuesMask, output, pending,
+              [=](float src, float v) {
+                  return additive ? src + weight * v : blend ? src * (1.0f - weight) + v * weight : v;
+              });
+    LayerKind(&ValueArray::m_IntValues, &ValueArrayMask::m_IntValues, values->m_IntCount, base, values,
+              valuesMask, output, pending, [=](SInt32 src, SInt32 v) { return weight > 0.5f ? v : src; });
+}
+
+void ValueArraySub(const ValueArray* reference, ValueArray* values, const ValueArrayMask* mask)
+{
+    for (UInt32 i = 0; i < values->m_PositionCount; ++i)
+        if (mask->m_PositionValues[i])
+            values->m_PositionValues[i] = values->m_PositionValues[i] - reference->m_PositionValues[i];
+    for (UInt32 i = 0; i < values->m_QuaternionCount; ++i)
+        if (mask->m_QuaternionValues[i])
+            values->m_QuaternionValues[i] = math::quatNormalize(math::quatMul(
+                math::quatConj(reference->m_QuaternionValues[i]), values->m_QuaternionValues[i]));
+    for (UInt32 i = 0; i < values->m_ScaleCount; ++i)
+        if (mask->m_ScaleValues[i])
+            values->m_ScaleValues[i] = values->m_ScaleValues[i] - reference->m_ScaleValues[i];
+    for (UInt32 i = 0; i < values->m_FloatCount; ++i)
+        if (mask->m_FloatValues[i])
+            values->m_FloatValues[i] = values->m_FloatValues[i] - reference->m_FloatValues[i];
+}
+
+void ValueArrayLoop(const ValueArray* first, const ValueArray* second, ValueArray* values, float t,
+                    const ValueArrayMask* mask)
+{
+    for (UInt32 i = 0; i < values->m_PositionCount; ++i)
+        if (mask->m_PositionValues[i])
+            values->m_PositionValues[i] =
+                values->m_PositionValues[i] + t * (first->m_PositionValues[i] - second->m_PositionValues[i]);
+    for (UInt32 i = 0; i < values->m_QuaternionCount; ++i)
+    {
+        if (!mask->m_QuaternionValues[i])
+            continue;
+        const math::float4 d =
+            math::quatMul(math::quatConj(second->m_QuaternionValues[i]), first->m_QuaternionValues[i]);
+        values->m_QuaternionValues[i] =
+            math::quatNormalize(math::quatMul(values->m_QuaternionValues[i], math::quatWeight(d, t)));
+    }
+    for (UInt32 i = 0; i < values->m_ScaleCount; ++i)
+        if (mask->m_ScaleValues[i])
+            values->m_ScaleValues[i] =
+                values->m_ScaleValues[i] + t * (first->m_ScaleValues[i] - second->m_ScaleValues[i]);
+    for (UInt32 i = 0; i < values->m_FloatCount; ++i)
+        if (mask->m_FloatValues[i])
+            values->m_FloatValues[i] =
+                values->m_FloatValues[i] + t * (first->m_FloatValues[i] - second->m_FloatValues[i]);
+}
+} // namespace kinetra

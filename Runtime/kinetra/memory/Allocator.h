@@ -1,0 +1,97 @@
+#pragma once
+
+// The animation runtime's allocator interface and the two allocators the engine gives it: one over
+// a memory label, one over a caller's buffer. The runtime allocates only in Create functions.
+
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Serialize/OffsetPtr.h"
+#include "Runtime/Utilities/Types.h"
+
+#include <cstddef>
+#include <new>
+
+namespace kinetra
+{
+namespace memory
+{
+// Two slots, in this order, and no virtual destructor: records are released through Deallocate.
+class Allocator
+{
+  public:
+    // At least size bytes at a multiple of align (a power of 2), or null when there is no room.
+    virtual void* Allocate(size_t size, size_t align) = 0;
+    virtual void Deallocate(void* ptr) = 0;
+
+  protected:
+    ~Allocator() {}
+};
+
+// Labelled engine allocations.
+class KinetraAllocator : public Allocator
+{
+  public:
+    explicit KinetraAllocator(MemLabelId label)
+        : m_Label(label)
+    {
+    }
+    void* Allocate(size_t size, size_t align) override;
+    void Deallocate(void* ptr) override;
+
+  private:
+    MemLabelId m_Label;
+};
+
+// Bumps a cursor through one caller-supplied buffer; a request that would pass its end gets null,
+// and nothing is given back before the buffer goes.
+class InPlaceAllocator : public Allocator
+{
+  public:
+    InPlaceAllocator(void* buffer, size_t size)
+        : m_Current((UInt8*)buffer)
+        , m_Start((UInt8*)buffer)
+        , m_Size(size)
+    {
+    }
+    void* Allocate(size_t size, size_t align) override;
+    void Deallocate(void*) override {}
+    // Bytes handed out so far, alignment included.
+    size_t GetUsed() const { return (size_t)(m_Current - m_Start); }
+
+  private:
+    UInt8* m_Current;
+    UInt8* m_Start;
+    size_t m_Size;
+};
+
+// One default-constructed T, or null.
+template <class T> T* Construct(Allocator& allocator, size_t align)
+{
+    void* memory = allocator.Allocate(sizeof(T), align);
+    return memory != nullptr ? new (memory) T() : nullptr;
+}
+
+// count default-constructed elements linked into array (null for 0); false when the allocator had
+// no room, array then stays null.
+template <class T> bool ConstructArray(Allocator& allocator, UInt32 count, size_t align, OffsetPtr<T>& array)
+{
+    array = nullptr;
+    if (count == 0)
+        return true;
+    T* elements = (T*)allocator.Allocate((size_t)count * sizeof(T), align);
+    if (elements == nullptr)
+        return false;
+    for (UInt32 i = 0; i < count; ++i)
+        new (elements + i) T();
+    array = elements;
+    return true;
+}
+
+// Gives back a linked array and clears the link.
+template <class T> void DeallocateArray(Allocator& allocator, OffsetPtr<T>& array)
+{
+    if (!array.IsNull())
+        allocator.Deallocate(array.Get());
+    array = nullptr;
+}
+} // namespace memory
+} // namespace kinetra
