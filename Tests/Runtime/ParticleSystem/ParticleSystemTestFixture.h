@@ -1,7 +1,8 @@
 #pragma once
 
 // Particle systems and renderers on game objects over the registered classes, with the classes'
-// message handlers installed as engine start does. The manager's list is empty before and after.
+// message handlers installed as engine start does, outside play mode unless a test says otherwise.
+// The manager's list is empty before and after.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -19,9 +20,12 @@ class ParticleSystemFixture : public RegisteredClassesTest
         Orvex::GameObject::InitializeMessageIdentifiers();
         Object::CallInitializeClass();
         Orvex::GameObject::InitializeMessageHandlers();
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(false);
     }
     void TearDown() override
     {
+        SetIsWorldPlaying(m_WasPlaying);
         RegisteredClassesTest::TearDown();
         EXPECT_TRUE(ParticleSystem::GetActiveEmitters().empty());
     }
@@ -53,4 +57,6 @@ class ParticleSystemFixture : public RegisteredClassesTest
             system.GetParticles().AddParticle(&p);
         }
     }
+
+    bool m_WasPlaying = false;
 };
