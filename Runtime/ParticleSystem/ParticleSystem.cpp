@@ -309,8 +309,9 @@ ColorRGBAf ParticleSystem::GetStartColor() const
 
 void ParticleSystem::SetStartColor(const ColorRGBAf& color)
 {
-    m_InitialModule.GetColor().maxColor = ColorRGBA32(ColorChannelToByte(color.r), ColorChannelToByte(color.g),
-                                                      ColorChannelToByte(color.b), ColorChannelToByte(color.a));
+    m_InitialModule.GetColor().maxColor =
+        ColorRGBA32(ColorChannelToByte(color.r), ColorChannelToByte(color.g), ColorChannelToByte(color.b),
+                    ColorChannelToByte(color.a));
 }
 
 void ParticleSystem::SetGravityModifier(float value)
@@ -518,7 +519,8 @@ void RegisterClass_ParticleSystemReal()
 
 void RegisterClass_ParticleSystemRendererReal()
 {
-    RegisterInitializeClassCallback(ParticleSystemRenderer::GetClassIDStatic(), ParticleSystemRenderer::RegisterClass,
+    RegisterInitializeClassCallback(ParticleSystemRenderer::GetClassIDStatic(),
+                                    ParticleSystemRenderer::RegisterClass,
                                     ParticleSystemRenderer::InitializeClass, nullptr, nullptr);
 }
 } // namespace

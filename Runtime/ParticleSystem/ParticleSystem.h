@@ -159,8 +159,8 @@ class ParticleSystem final : public Orvex::Component
     void SyncJobs();
     static void Update0(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
                         ParticleSystemState& state, float dt, bool fixedTimeStep);
-    static void Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt, bool fixedTimeStep,
-                        bool useProcedural, int rayBudget);
+    static void Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
+                        bool fixedTimeStep, bool useProcedural, int rayBudget);
     static void Update2(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
                         ParticleSystemState& state);
     static void UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& particles,

@@ -47,13 +47,10 @@ void AddCurveRange(const AnimationCurveTpl<float>& curve, Vector2f& range)
     }
 }
 
-Vector2f Widest(const Vector2f& a, const Vector2f& b)
-{
-    return Vector2f(a.x < b.x ? a.x : b.x, a.y > b.y ? a.y : b.y);
-}
 } // namespace
 
-bool BuildCurves(MinMaxOptimizedPolyCurves& polyCurves, const MinMaxAnimationCurves& curves, float scalar, short state)
+bool BuildCurves(MinMaxOptimizedPolyCurves& polyCurves, const MinMaxAnimationCurves& curves, float scalar,
+                 short state)
 {
     if (!polyCurves.max.BuildOptimizedCurve(curves.max, scalar))
         return false;
@@ -71,50 +68,6 @@ bool CurvesSupportProcedural(const MinMaxAnimationCurves& curves, short state)
     if (!PolynomialCurve::IsValidCurve(curves.max))
         return false;
     return !UsesMinCurve(state) || PolynomialCurve::IsValidCurve(curves.min);
-}
-
-void MinMaxOptimizedPolyCurves::Integrate()
-{
-    max.Integrate();
-    min.Integrate();
-}
-
-void MinMaxOptimizedPolyCurves::DoubleIntegrate()
-{
-    max.DoubleIntegrate();
-    min.DoubleIntegrate();
-}
-
-Vector2f MinMaxOptimizedPolyCurves::FindMinMaxIntegrated() const
-{
-    return Widest(max.FindMinMaxIntegrated(), min.FindMinMaxIntegrated());
-}
-
-Vector2f MinMaxOptimizedPolyCurves::FindMinMaxDoubleIntegrated() const
-{
-    return Widest(max.FindMinMaxDoubleIntegrated(), min.FindMinMaxDoubleIntegrated());
-}
-
-void MinMaxPolyCurves::Integrate()
-{
-    max.Integrate();
-    min.Integrate();
-}
-
-void MinMaxPolyCurves::DoubleIntegrate()
-{
-    max.DoubleIntegrate();
-    min.DoubleIntegrate();
-}
-
-Vector2f MinMaxPolyCurves::FindMinMaxIntegrated() const
-{
-    return Widest(max.FindMinMaxIntegrated(), min.FindMinMaxIntegrated());
-}
-
-Vector2f MinMaxPolyCurves::FindMinMaxDoubleIntegrated() const
-{
-    return Widest(max.FindMinMaxDoubleIntegrated(), min.FindMinMaxDoubleIntegrated());
 }
 
 // MinMaxCurve ----------------------------------------------------------------------------------------

@@ -17,27 +17,40 @@ enum MinMaxCurveState
     kMMCTwoConstants = 3
 };
 
-struct MinMaxOptimizedPolyCurves
+// The max and min polynomials of a MinMaxCurve, in the optimized or the general form; the ranges
+// are the smaller of the two minima and the larger of the two maxima.
+template <class Polynomial> struct MinMaxPolyCurvesTpl
 {
-    OptimizedPolynomialCurve max;
-    OptimizedPolynomialCurve min;
+    Polynomial max;
+    Polynomial min;
 
-    void Integrate();
-    void DoubleIntegrate();
-    Vector2f FindMinMaxIntegrated() const;
-    Vector2f FindMinMaxDoubleIntegrated() const;
+    void Integrate()
+    {
+        max.Integrate();
+        min.Integrate();
+    }
+    void DoubleIntegrate()
+    {
+        max.DoubleIntegrate();
+        min.DoubleIntegrate();
+    }
+    Vector2f FindMinMaxIntegrated() const
+    {
+        return Widest(max.FindMinMaxIntegrated(), min.FindMinMaxIntegrated());
+    }
+    Vector2f FindMinMaxDoubleIntegrated() const
+    {
+        return Widest(max.FindMinMaxDoubleIntegrated(), min.FindMinMaxDoubleIntegrated());
+    }
+
+  private:
+    static Vector2f Widest(const Vector2f& a, const Vector2f& b)
+    {
+        return Vector2f(a.x < b.x ? a.x : b.x, a.y > b.y ? a.y : b.y);
+    }
 };
-
-struct MinMaxPolyCurves
-{
-    PolynomialCurve max;
-    PolynomialCurve min;
-
-    void Integrate();
-    void DoubleIntegrate();
-    Vector2f FindMinMaxIntegrated() const;
-    Vector2f FindMinMaxDoubleIntegrated() const;
-};
+typedef MinMaxPolyCurvesTpl<OptimizedPolynomialCurve> MinMaxOptimizedPolyCurves;
+typedef MinMaxPolyCurvesTpl<PolynomialCurve> MinMaxPolyCurves;
 
 struct MinMaxAnimationCurves
 {
@@ -49,7 +62,8 @@ struct MinMaxAnimationCurves
 // and 3, else from the max curve. False when a curve does not fit (min untouched when max fails).
 bool BuildCurves(MinMaxOptimizedPolyCurves& polyCurves, const MinMaxAnimationCurves& curves, float scalar,
                  short state);
-void BuildCurves(MinMaxPolyCurves& polyCurves, const MinMaxAnimationCurves& curves, float scalar, short state);
+void BuildCurves(MinMaxPolyCurves& polyCurves, const MinMaxAnimationCurves& curves, float scalar,
+                 short state);
 // The general form can take the curves: the max curve (and the min curve in states 2 and 3).
 bool CurvesSupportProcedural(const MinMaxAnimationCurves& curves, short state);
 

@@ -27,6 +27,12 @@ template <class Store, class F> void VisitArrays(Store& s, F&& f)
         f(s.emitAccumulator[i]);
 }
 
+// Of n records, those that have a particle.
+size_t RecordCount(int n, size_t particles)
+{
+    return n > 0 ? ((size_t)n < particles ? (size_t)n : particles) : 0;
+}
+
 template <class T> void ResizeExactly(dynamic_array<T>& array, size_t n)
 {
     if (array.capacity() < n)
@@ -41,7 +47,8 @@ template <class T> void FillArray(dynamic_array<T>& array, size_t n, const T& va
         array[i] = value;
 }
 
-template <class T> void CopyRange(dynamic_array<T>& dst, const dynamic_array<T>& src, size_t offset, size_t count)
+template <class T>
+void CopyRange(dynamic_array<T>& dst, const dynamic_array<T>& src, size_t offset, size_t count)
 {
     if (count != 0)
         memcpy(static_cast<void*>(dst.data() + offset), src.data(), count * sizeof(T));
@@ -74,7 +81,8 @@ int CollisionEvents::GetCollisionEvents(int gameObjectInstanceID, ParticleCollis
     {
         if (copied >= size)
             break;
-        const Orvex::Component* receiver = dynamic_cast<Orvex::Component*>(Object::IDToPointer(event.receiverInstanceID));
+        const Orvex::Component* receiver =
+            dynamic_cast<Orvex::Component*>(Object::IDToPointer(event.receiverInstanceID));
         if (receiver != nullptr && receiver->GetGameObjectInstanceID() == gameObjectInstanceID)
             out[copied++] = event;
     }
@@ -114,7 +122,8 @@ void ParticleSystemParticles::element_assign(size_t dst, size_t src)
 
 void ParticleSystemParticles::array_assign(const ParticleSystemParticles& other)
 {
-    const auto copy = [](auto& dst, const auto& src) {
+    const auto copy = [](auto& dst, const auto& src)
+    {
         // Owned memory, also when this store lay over an external block.
         dst.clear_dealloc();
         dst.assign(src.begin(), src.end());
@@ -140,12 +149,14 @@ void ParticleSystemParticles::array_assign_external(void* block, int n)
 {
     const size_t count = n > 0 ? (size_t)n : 0;
     UInt8* cursor = static_cast<UInt8*>(block);
-    VisitArrays(*this, [&cursor, count](auto& array) {
-        using T = typename std::remove_reference<decltype(array)>::type::value_type;
-        T* first = reinterpret_cast<T*>(cursor);
-        array.assign_external(first, first + count);
-        cursor += sizeof(T) * count;
-    });
+    VisitArrays(*this,
+                [&cursor, count](auto& array)
+                {
+                    using T = typename std::remove_reference<decltype(array)>::type::value_type;
+                    T* first = reinterpret_cast<T*>(cursor);
+                    array.assign_external(first, first + count);
+                    cursor += sizeof(T) * count;
+                });
 }
 
 void ParticleSystemParticles::array_merge_preallocated(const ParticleSystemParticles& src, int offset,
@@ -190,7 +201,8 @@ void ParticleSystemParticles::array_lerp(ParticleSystemParticles& out, const Par
 {
     const size_t count = a.array_size();
     out.array_resize(count);
-    const auto lerp = [count, t](auto& dst, const auto& x, const auto& y) {
+    const auto lerp = [count, t](auto& dst, const auto& x, const auto& y)
+    {
         for (size_t i = 0; i < count; ++i)
             dst[i] = x[i] * (1.0f - t) + y[i] * t;
     };
@@ -228,7 +240,7 @@ void ParticleSystemParticles::AddParticle(const ParticleSystemParticle* particle
 // from scripts.
 void ParticleSystemParticles::CopyFromArrayAOS(const ParticleSystemParticle* particles, int n)
 {
-    const size_t count = n > 0 ? ((size_t)n < array_size() ? (size_t)n : array_size()) : 0;
+    const size_t count = RecordCount(n, array_size());
     for (size_t i = 0; i < count; ++i)
     {
         const ParticleSystemParticle& p = particles[i];
@@ -252,7 +264,7 @@ void ParticleSystemParticles::CopyFromArrayAOS(const ParticleSystemParticle* par
 
 void ParticleSystemParticles::CopyToArrayAOS(ParticleSystemParticle* particles, int n) const
 {
-    const size_t count = n > 0 ? ((size_t)n < array_size() ? (size_t)n : array_size()) : 0;
+    const size_t count = RecordCount(n, array_size());
     for (size_t i = 0; i < count; ++i)
     {
         ParticleSystemParticle& p = particles[i];

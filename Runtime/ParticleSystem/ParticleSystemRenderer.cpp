@@ -31,15 +31,10 @@ void RendererDidModifyMeshHandler(void* receiver, int, MessageData&)
     AsParticleRenderer(receiver)->OnDidModifyMesh();
 }
 
+// A missing object or one of another class is no mesh.
 Mesh* ResolveMesh(PPtr<Mesh> reference)
 {
-    const int instanceID = reference.GetInstanceID();
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = Object::IDToPointer(instanceID);
-    if (object == nullptr)
-        object = ReadObjectFromPersistentManager(instanceID);
-    return dynamic_cast<Mesh*>(object);
+    return dynamic_cast<Mesh*>(static_cast<Object*>(PPtr<Object>(reference.GetInstanceID())));
 }
 
 // The first submesh's triangle-list indices; false when one of them names no vertex.
@@ -84,13 +79,14 @@ template <class F> void ForEachChildSystem(ParticleSystem& system, F&& f)
     for (int i = 0; i < transform->GetChildrenCount(); ++i)
     {
         Orvex::GameObject* child = transform->GetChild(i).GetGameObjectPtr();
-        if (ParticleSystem* childSystem = child != nullptr ? child->QueryComponent<ParticleSystem>() : nullptr)
+        if (ParticleSystem* childSystem =
+                child != nullptr ? child->QueryComponent<ParticleSystem>() : nullptr)
             f(*childSystem);
     }
 }
 
-void CombineBoundsInRootSpace(ParticleSystem& system, MinMaxAABB& bounds, bool root, const Vector3f& rootPosition,
-                              const Quaternionf& rootRotation)
+void CombineBoundsInRootSpace(ParticleSystem& system, MinMaxAABB& bounds, bool root,
+                              const Vector3f& rootPosition, const Quaternionf& rootRotation)
 {
     if (!root && HasOwnRenderer(system))
         return;
@@ -114,9 +110,8 @@ void CombineBoundsInRootSpace(ParticleSystem& system, MinMaxAABB& bounds, bool r
         InverseTransformAABB(world, rootPosition, rootRotation, inRoot);
         bounds.Encapsulate(MinMaxAABB(inRoot));
     }
-    ForEachChildSystem(system, [&](ParticleSystem& child) {
-        CombineBoundsInRootSpace(child, bounds, false, rootPosition, rootRotation);
-    });
+    ForEachChildSystem(system, [&](ParticleSystem& child)
+                       { CombineBoundsInRootSpace(child, bounds, false, rootPosition, rootRotation); });
 }
 } // namespace
 
@@ -164,7 +159,8 @@ void ParticleSystemRenderer::CheckConsistency()
 {
     Super::CheckConsistency();
     m_MaxParticleSize = m_MaxParticleSize > 0.0f ? m_MaxParticleSize : 0.0f;
-    m_NormalDirection = m_NormalDirection > 0.0f ? (m_NormalDirection < 1.0f ? m_NormalDirection : 1.0f) : 0.0f;
+    m_NormalDirection =
+        m_NormalDirection > 0.0f ? (m_NormalDirection < 1.0f ? m_NormalDirection : 1.0f) : 0.0f;
 }
 
 // Mesh caches ------------------------------------------------------------------------------------
@@ -299,7 +295,8 @@ void ParticleSystemRenderer::CalculateTotalParticleCount(size_t& count, Particle
     if (!root && HasOwnRenderer(system))
         return;
     count += system.GetParticleCount();
-    ForEachChildSystem(system, [&count](ParticleSystem& child) { CalculateTotalParticleCount(count, child, false); });
+    ForEachChildSystem(system,
+                       [&count](ParticleSystem& child) { CalculateTotalParticleCount(count, child, false); });
 }
 
 void ParticleSystemRenderer::SetUsesAxisOfRotationRec(ParticleSystem& system, bool root)
@@ -357,10 +354,10 @@ ORVEX_PARTICLERENDERER_REDIRECT(ProxyTransfer)
 
 void ParticleSystemRenderer::InitializeClass()
 {
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kDidDeleteMesh, RendererDidDeleteMeshHandler,
-                                              Mesh::GetClassIDStatic());
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kDidModifyMesh, RendererDidModifyMeshHandler,
-                                              kMessageParameterNone);
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kDidDeleteMesh,
+                                              RendererDidDeleteMeshHandler, Mesh::GetClassIDStatic());
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kDidModifyMesh,
+                                              RendererDidModifyMeshHandler, kMessageParameterNone);
 }
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(ParticleSystemRenderer, "ParticleSystemRenderer", false)

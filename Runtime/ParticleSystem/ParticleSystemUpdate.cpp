@@ -12,8 +12,8 @@ void ParticleSystem::SyncJobs()
     // No system runs on the job threads yet.
 }
 
-void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnlyState&, ParticleSystemState& state,
-                             float, bool)
+void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnlyState&,
+                             ParticleSystemState& state, float, bool)
 {
     Orvex::GameObject* go = system.GetGameObjectPtr();
     Transform* transform = go != nullptr ? go->QueryComponentTransform() : nullptr;
@@ -24,14 +24,16 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
     state.emitterScale = transform->GetWorldScaleLossy();
 }
 
-void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles&, float dt, bool, bool, int rayBudget)
+void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles&, float dt, bool, bool,
+                             int rayBudget)
 {
     ParticleSystemState& state = system.GetState();
     state.rayBudget = rayBudget;
     state.Tick(system.GetReadOnlyState(), dt);
 }
 
-void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState&, ParticleSystemState& state)
+void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState&,
+                             ParticleSystemState& state)
 {
     state.ClearSubEmitterCommandBuffer();
     UpdateBounds(system, system.GetParticles(), state);
@@ -50,7 +52,8 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
     if (count == 0)
     {
         // An empty system is a point at its emitter, in its simulation space.
-        const Vector3f at = system.GetReadOnlyState().moveWithTransform ? Vector3f::zero : state.localToWorld.GetPosition();
+        const Vector3f at =
+            system.GetReadOnlyState().moveWithTransform ? Vector3f::zero : state.localToWorld.GetPosition();
         state.minMaxAABB = MinMaxAABB(at, at);
         return;
     }

@@ -175,7 +175,8 @@ bool PolynomialCurve::IsValidCurve(const AnimationCurveTpl<float>& curve)
     const int n = curve.GetKeyCount();
     if (n == 0)
         return true;
-    const int needed = n - 1 + (curve.GetKey(0).time != 0.0f ? 1 : 0) + (curve.GetKey(n - 1).time != 1.0f ? 1 : 0);
+    const int needed =
+        n - 1 + (curve.GetKey(0).time != 0.0f ? 1 : 0) + (curve.GetKey(n - 1).time != 1.0f ? 1 : 0);
     return needed <= kMaxNumSegments;
 }
 
@@ -253,7 +254,8 @@ void GenerateIntegrationCache(PolynomialCurve& curve)
     for (int i = 0; i + 1 < curve.segmentCount; ++i)
     {
         const float length = curve.times[i] - curve.SegmentStart(i);
-        curve.integrationCache[i + 1] = curve.integrationCache[i] + SegmentIntegral(curve.segments[i], length);
+        curve.integrationCache[i + 1] =
+            curve.integrationCache[i] + SegmentIntegral(curve.segments[i], length);
     }
 }
 
@@ -264,7 +266,8 @@ void GenerateDoubleIntegrationCache(PolynomialCurve& curve)
     {
         float length = curve.times[i] - curve.SegmentStart(i);
         length = length > 0.0f ? length : 0.0f;
-        curve.doubleIntegrationCache[i + 1] = curve.doubleIntegrationCache[i] + curve.integrationCache[i] * length +
+        curve.doubleIntegrationCache[i + 1] = curve.doubleIntegrationCache[i] +
+                                              curve.integrationCache[i] * length +
                                               Horner(curve.segments[i], length) * length * length;
     }
 }
@@ -323,7 +326,8 @@ void ConstrainToPolynomialCurve(AnimationCurveTpl<float>& curve)
     curve.InvalidateCache();
 }
 
-void SetPolynomialCurveToValue(AnimationCurveTpl<float>& curve, OptimizedPolynomialCurve& polynomial, float value)
+void SetPolynomialCurveToValue(AnimationCurveTpl<float>& curve, OptimizedPolynomialCurve& polynomial,
+                               float value)
 {
     curve.ResizeUninitialized(2);
     curve.GetKey(0) = KeyframeTpl<float>(0.0f, value);
@@ -346,6 +350,22 @@ void SetPolynomialCurveToLinear(AnimationCurveTpl<float>& curve, OptimizedPolyno
 }
 
 // Roots ----------------------------------------------------------------------------------------------
+
+namespace
+{
+// The two roots of A x^2 + B x + C into out, both as 0.5 / A times (+-sqrt(disc) - B); false when
+// they are not real.
+bool QuadraticRoots(float A, float B, float C, float* out)
+{
+    const float disc = B * B - 4.0f * A * C;
+    if (disc < 0.0f)
+        return false;
+    const float root = std::sqrt(disc);
+    out[0] = (root - B) * (0.5f / A);
+    out[1] = (-root - B) * (0.5f / A);
+    return true;
+}
+} // namespace
 
 int CubicPolynomialRootsGeneric(float* roots, double a, double b, double c, double d)
 {
@@ -378,15 +398,7 @@ int CubicPolynomialRootsGeneric(float* roots, double a, double b, double c, doub
         const float B = x * fa + fb;
         const float C = x * fb + fc + x * (x * fa);
         if (std::fabs(A) >= 0.00001f)
-        {
-            const float disc2 = B * B - 4.0f * A * C;
-            if (disc2 < 0.0f)
-                return 1;
-            const float root2 = std::sqrt(disc2);
-            roots[1] = (root2 - B) * (0.5f / A);
-            roots[2] = (-root2 - B) * (0.5f / A);
-            return 3;
-        }
+            return QuadraticRoots(A, B, C, roots + 1) ? 3 : 1;
         if (std::fabs(B) <= 0.00001f)
             return 1;
         roots[1] = -C / B;
@@ -400,13 +412,7 @@ int CubicPolynomialRootsGeneric(float* roots, double a, double b, double c, doub
         roots[0] = -D / C;
         return 1;
     }
-    const float disc = C * C - 4.0f * B * D;
-    if (disc < 0.0f)
-        return 0;
-    const float root = std::sqrt(disc);
-    roots[0] = (root - C) * (0.5f / B);
-    roots[1] = (-root - C) * (0.5f / B);
-    return 2;
+    return QuadraticRoots(B, C, D, roots) ? 2 : 0;
 }
 
 // MinMaxCurve evaluation -----------------------------------------------------------------------------

@@ -82,7 +82,8 @@ const float kPolynomialCurveLastTime = 1.01f;
 
 bool IsValidPolynomialCurve(const AnimationCurveTpl<float>& curve);
 void ConstrainToPolynomialCurve(AnimationCurveTpl<float>& curve);
-void SetPolynomialCurveToValue(AnimationCurveTpl<float>& curve, OptimizedPolynomialCurve& polynomial, float value);
+void SetPolynomialCurveToValue(AnimationCurveTpl<float>& curve, OptimizedPolynomialCurve& polynomial,
+                               float value);
 void SetPolynomialCurveToLinear(AnimationCurveTpl<float>& curve, OptimizedPolynomialCurve& polynomial);
 void GenerateIntegrationCache(PolynomialCurve& curve);
 void GenerateDoubleIntegrationCache(PolynomialCurve& curve);

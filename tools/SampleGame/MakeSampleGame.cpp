@@ -1550,8 +1550,8 @@ int main(int argc, char** argv)
         return Fail("the sparks' renderer could not be added");
     mainData.Add(MakeRenderSettings());
     for (Orvex::GameObject* gameObject :
-         {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera, &skyCamera,
-          &sun, &reflection, &flareSource, &sparks})
+         {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera,
+          &skyCamera, &sun, &reflection, &flareSource, &sparks})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

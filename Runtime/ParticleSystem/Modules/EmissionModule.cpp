@@ -30,8 +30,8 @@ EmissionModule::EmissionModule()
 }
 
 void EmissionModule::Emit(ParticleSystemEmissionState& emissionState, size_t& amount, size_t& numContinuous,
-                          const ParticleSystemEmissionData& data, const Vector3f& velocity, float fromT, float toT,
-                          float dt, float length)
+                          const ParticleSystemEmissionData& data, const Vector3f& velocity, float fromT,
+                          float toT, float dt, float length)
 {
     float continuous;
     size_t bursts = 0;

@@ -42,7 +42,8 @@ void InitialModule::ResetSeed(const ParticleSystemReadOnlyState& settings)
 }
 
 void InitialModule::Start(const ParticleSystemReadOnlyState& settings, const ParticleSystemState&,
-                          ParticleSystemParticles& particles, const Matrix4x4f& matrix, size_t fromIndex, float t)
+                          ParticleSystemParticles& particles, const Matrix4x4f& matrix, size_t fromIndex,
+                          float t)
 {
     const float normalizedT = t / settings.lengthInSec;
     const Vector3f origin = matrix.GetPosition();
@@ -72,14 +73,16 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& settings, const Par
 }
 
 void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
-                           ParticleSystemParticles& particles, size_t fromIndex, size_t toIndex, float dt) const
+                           ParticleSystemParticles& particles, size_t fromIndex, size_t toIndex,
+                           float dt) const
 {
     const Vector3f step = GetGravity(settings, state) * dt;
     for (size_t i = fromIndex; i < toIndex; ++i)
         particles.velocity[i] += step;
 }
 
-Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state) const
+Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& settings,
+                                   const ParticleSystemState& state) const
 {
     IPhysics* physics = GetIPhysics();
     if (physics == nullptr)

@@ -18,7 +18,7 @@ class ParticleSystem;
         {                                                                                                    \
         }                                                                                                    \
         virtual ~Name() {}                                                                                   \
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)                         \
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)                          \
         {                                                                                                    \
             ParticleSystemModule::Transfer(transfer);                                                        \
         }                                                                                                    \

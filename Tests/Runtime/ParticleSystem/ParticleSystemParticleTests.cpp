@@ -177,10 +177,18 @@ TEST_F(ParticleStorageTests, ExternalBlockLaysTheArraysOutInOrder)
         size_t offset; // bytes from the block's start
     };
     const Case cases[] = {
-        {store.position.data(), 0},        {store.velocity.data(), 36},       {store.animatedVelocity.data(), 72},
-        {store.rotation.data(), 108},      {store.rotationalSpeed.data(), 120}, {store.size.data(), 132},
-        {store.color.data(), 144},         {store.randomSeed.data(), 156},    {store.lifetime.data(), 168},
-        {store.startLifetime.data(), 180}, {store.axisOfRotation.data(), 192}, {store.emitAccumulator[0].data(), 228},
+        {store.position.data(), 0},
+        {store.velocity.data(), 36},
+        {store.animatedVelocity.data(), 72},
+        {store.rotation.data(), 108},
+        {store.rotationalSpeed.data(), 120},
+        {store.size.data(), 132},
+        {store.color.data(), 144},
+        {store.randomSeed.data(), 156},
+        {store.lifetime.data(), 168},
+        {store.startLifetime.data(), 180},
+        {store.axisOfRotation.data(), 192},
+        {store.emitAccumulator[0].data(), 228},
         {store.emitAccumulator[1].data(), 240},
     };
     for (const Case& c : cases)
@@ -234,7 +242,8 @@ TEST_F(ParticleStorageTests, CollisionEventsAreDoubleBufferedAndClearedWhenSwitc
     store.SetUsesCollisionEvents(true);
     EXPECT_TRUE(store.GetUsesCollisionEvents());
     CollisionEvents& events = store.collisionEvents;
-    events.GetWriteList().push_back(ParticleCollisionEvent(Vector3f(1, 2, 3), Vector3f(0, 1, 0), Vector3f(4, 5, 6), 7, 8));
+    events.GetWriteList().push_back(
+        ParticleCollisionEvent(Vector3f(1, 2, 3), Vector3f(0, 1, 0), Vector3f(4, 5, 6), 7, 8));
     EXPECT_EQ(0u, events.GetCollisionEventCount());
     events.SwapCollisionEventArrays();
     ASSERT_EQ(1u, events.GetCollisionEventCount());

@@ -17,7 +17,8 @@ class ParticleSystemRendererTests : public ParticleSystemFixture
 {
   protected:
     // A one-submesh mesh of vertexCount vertices whose submesh holds indices with that topology.
-    Mesh& NewMesh(int vertexCount, const std::vector<UInt16>& indices, GfxPrimitiveType topology, int submeshes = 1)
+    Mesh& NewMesh(int vertexCount, const std::vector<UInt16>& indices, GfxPrimitiveType topology,
+                  int submeshes = 1)
     {
         Mesh* mesh = static_cast<Mesh*>(ProduceNew(Mesh::GetClassIDStatic()));
         std::vector<Vector3f> positions((size_t)vertexCount, Vector3f(0, 0, 0));
@@ -55,10 +56,11 @@ TEST_F(ParticleSystemRendererTests, SettingsKeysDefaultsAndLoadedClamps)
     TypeTree tree;
     BuildTypeTree(renderer, tree);
     const std::vector<std::string> names = ChildNames(tree);
-    const std::vector<std::string> expected = {"m_RenderMode",  "m_MaxParticleSize", "m_CameraVelocityScale",
-                                               "m_VelocityScale", "m_LengthScale",   "m_SortingFudge",
-                                               "m_NormalDirection", "m_SortMode",    "m_Mesh",
-                                               "m_Mesh1",       "m_Mesh2",           "m_Mesh3"};
+    const std::vector<std::string> expected = {
+        "m_RenderMode",      "m_MaxParticleSize", "m_CameraVelocityScale",
+        "m_VelocityScale",   "m_LengthScale",     "m_SortingFudge",
+        "m_NormalDirection", "m_SortMode",        "m_Mesh",
+        "m_Mesh1",           "m_Mesh2",           "m_Mesh3"};
     ASSERT_GE(names.size(), expected.size());
     EXPECT_EQ(expected, std::vector<std::string>(names.end() - (long)expected.size(), names.end()));
 

@@ -26,17 +26,12 @@ class ParticleSystemSampleTests : public ParticleSystemFixture
     }
     void TearDown() override
     {
-        std::vector<Object*> alive;
-        Object::FindObjectsOfType(0, &alive);
-        std::vector<int> ids;
-        for (Object* object : alive)
-            ids.push_back(object->GetInstanceID());
-        for (int id : ids)
-            if (Object* object = Object::IDToPointer(id))
-                UnloadObject(object);
+        // The fixture unloads every object first; the manager that read them goes after.
+        PersistentManager* manager = GetPersistentManagerPtr();
+        ParticleSystemFixture::TearDown();
+        SetPersistentManager(manager);
         CleanupPersistentManager();
         FileSystem::Shutdown();
-        ParticleSystemFixture::TearDown();
     }
 };
 
@@ -83,7 +78,8 @@ TEST_F(ParticleSystemSampleTests, SparksLoadWithTheirSettingsAndRenderer)
     EXPECT_NEAR(1.0f, position.x, 1e-6f);
     EXPECT_NEAR(0.4f, position.y, 1e-6f);
     // Its z axis lies along world +x.
-    EXPECT_NEAR(1.0f, Dot(RotateVectorByQuat(transform.GetRotation(), Vector3f(0, 0, 1)), Vector3f(1, 0, 0)), 1e-5f);
+    EXPECT_NEAR(1.0f, Dot(RotateVectorByQuat(transform.GetRotation(), Vector3f(0, 0, 1)), Vector3f(1, 0, 0)),
+                1e-5f);
 
     const ParticleSystemRenderer* renderer = sparks->GetRenderer();
     ASSERT_NE(nullptr, renderer);

@@ -32,11 +32,13 @@ class ParticleSystemFixture : public RegisteredClassesTest
 
     // A game object with a system (and its renderer when asked), under parent when given. The
     // system is added as a loaded one is, without the reset that adds a renderer.
-    static ParticleSystem& NewSystem(bool withRenderer, ParticleSystem* parent = nullptr, const char* name = "Sparks")
+    static ParticleSystem& NewSystem(bool withRenderer, ParticleSystem* parent = nullptr,
+                                     const char* name = "Sparks")
     {
-        Orvex::GameObject& go = CreateGameObject(name, "Transform", withRenderer ? "ParticleSystemRenderer" : nullptr,
-                                                 nullptr);
-        ParticleSystem& system = *static_cast<ParticleSystem*>(ProduceNew(ParticleSystem::GetClassIDStatic()));
+        Orvex::GameObject& go =
+            CreateGameObject(name, "Transform", withRenderer ? "ParticleSystemRenderer" : nullptr, nullptr);
+        ParticleSystem& system =
+            *static_cast<ParticleSystem*>(ProduceNew(ParticleSystem::GetClassIDStatic()));
         Orvex::GameObject::AddComponentInternal(go, system);
         system.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
         if (parent != nullptr)

@@ -33,7 +33,8 @@ TEST_F(ParticleSystemTests, PlaybackStatesFollowPlayingAndRestart)
     {
         bool playing, stopped, paused, alive;
     };
-    const auto expect = [&](const State& s, const char* when) {
+    const auto expect = [&](const State& s, const char* when)
+    {
         EXPECT_EQ(s.playing, system.IsPlaying()) << when;
         EXPECT_EQ(s.stopped, system.IsStopped()) << when;
         EXPECT_EQ(s.paused, system.IsPaused()) << when;
@@ -205,12 +206,14 @@ TEST_F(ParticleSystemTests, SerializedLayoutIsTheSettingsThenSixteenModuleBlocks
     EXPECT_EQ(std::string("ParticleSystem"), tree.Root().Type());
     const std::vector<Node> nodes = Children(tree);
     const std::vector<std::string> expected = {
-        "lengthInSec",         "startDelay",         "speed",          "randomSeed",
-        "looping",             "prewarm",            "playOnAwake",    "moveWithTransform",
-        "InitialModule",       "ShapeModule",        "EmissionModule", "SizeModule",
-        "RotationModule",      "ColorModule",        "UVModule",       "VelocityModule",
-        "ForceModule",         "ExternalForcesModule", "ClampVelocityModule", "SizeBySpeedModule",
-        "RotationBySpeedModule", "ColorBySpeedModule", "CollisionModule", "SubModule"};
+        "lengthInSec",         "startDelay",        "speed",
+        "randomSeed",          "looping",           "prewarm",
+        "playOnAwake",         "moveWithTransform", "InitialModule",
+        "ShapeModule",         "EmissionModule",    "SizeModule",
+        "RotationModule",      "ColorModule",       "UVModule",
+        "VelocityModule",      "ForceModule",       "ExternalForcesModule",
+        "ClampVelocityModule", "SizeBySpeedModule", "RotationBySpeedModule",
+        "ColorBySpeedModule",  "CollisionModule",   "SubModule"};
     ASSERT_GE(nodes.size(), expected.size());
     const size_t first = nodes.size() - expected.size();
     for (size_t i = 0; i < expected.size(); ++i)
@@ -231,9 +234,9 @@ TEST_F(ParticleSystemTests, SerializedLayoutIsTheSettingsThenSixteenModuleBlocks
         std::vector<std::string> keys;
         for (TypeTreeIterator key = child.Children(); !key.IsNull(); key = key.Next())
             keys.push_back(key.Name());
-        const std::vector<std::string> initialKeys = {"enabled",   "startLifetime",  "startSpeed",
-                                                      "startColor", "startSize",     "startRotation",
-                                                      "gravityModifier", "inheritVelocity", "maxNumParticles"};
+        const std::vector<std::string> initialKeys = {
+            "enabled",       "startLifetime",   "startSpeed",      "startColor",     "startSize",
+            "startRotation", "gravityModifier", "inheritVelocity", "maxNumParticles"};
         EXPECT_EQ(initialKeys, keys);
     }
 }
@@ -324,7 +327,8 @@ TEST_F(ParticleSystemTests, InitialAndShapeModulesStartParticlesAtTheEmitter)
     particles.SetUsesEmitAccumulator(1);
     particles.array_resize(2);
     Matrix4x4f matrix;
-    matrix.SetTRS(Vector3f(1, 0.4f, 0), AxisAngleToQuaternionSafe(Vector3f(0, 1, 0), 1.5707964f), Vector3f(1, 1, 1));
+    matrix.SetTRS(Vector3f(1, 0.4f, 0), AxisAngleToQuaternionSafe(Vector3f(0, 1, 0), 1.5707964f),
+                  Vector3f(1, 1, 1));
     system.GetInitialModule().Start(system.GetReadOnlyState(), system.GetState(), particles, matrix, 1, 0.0f);
     EXPECT_EQ(Vector3f(1, 0.4f, 0), particles.position[1]);
     EXPECT_NEAR(1.0f, particles.velocity[1].x, 1e-6f); // the z axis turned onto world +x
@@ -337,9 +341,11 @@ TEST_F(ParticleSystemTests, InitialAndShapeModulesStartParticlesAtTheEmitter)
 
     // The same seed draws the same particle seeds.
     system.SetRandomSeed(7);
-    const auto seedOfFirst = [&]() {
+    const auto seedOfFirst = [&]()
+    {
         system.GetInitialModule().ResetSeed(system.GetReadOnlyState());
-        system.GetInitialModule().Start(system.GetReadOnlyState(), system.GetState(), particles, matrix, 0, 0.0f);
+        system.GetInitialModule().Start(system.GetReadOnlyState(), system.GetState(), particles, matrix, 0,
+                                        0.0f);
         return particles.randomSeed[0];
     };
     const UInt32 seed = seedOfFirst();
@@ -350,7 +356,8 @@ TEST_F(ParticleSystemTests, InitialAndShapeModulesStartParticlesAtTheEmitter)
     EXPECT_NEAR(1.0f, Magnitude(particles.velocity[0]), 1e-6f);
     // No physics module: no gravity.
     system.SetGravityModifier(2.0f);
-    EXPECT_EQ(Vector3f(0, 0, 0), system.GetInitialModule().GetGravity(system.GetReadOnlyState(), system.GetState()));
+    EXPECT_EQ(Vector3f(0, 0, 0),
+              system.GetInitialModule().GetGravity(system.GetReadOnlyState(), system.GetState()));
 }
 
 TEST_F(ParticleSystemTests, EmissionCountsRateAndBurstsOverTheStep)
@@ -371,10 +378,10 @@ TEST_F(ParticleSystemTests, EmissionCountsRateAndBurstsOverTheStep)
         float accumulator;         // left over
     };
     const Case cases[] = {
-        {0, 0.0f, 0.25f, 0.25f, 0, 7, 2, 0.5f},   // 2.5 continuous, the burst at 0
-        {0, -1.0f, 0.05f, 0.05f, 0, 5, 0, 0.5f},  // fromT raised to 0
-        {0, 0.95f, 0.05f, 0.1f, 0, 6, 1, 0.0f},   // wraps: 10 * 0.05 + 10 * 0.05; the burst at 0
-        {0, 0.8f, 0.95f, 0.15f, 0, 4, 1, 0.5f},   // the burst at 0.9
+        {0, 0.0f, 0.25f, 0.25f, 0, 7, 2, 0.5f},    // 2.5 continuous, the burst at 0
+        {0, -1.0f, 0.05f, 0.05f, 0, 5, 0, 0.5f},   // fromT raised to 0
+        {0, 0.95f, 0.05f, 0.1f, 0, 6, 1, 0.0f},    // wraps: 10 * 0.05 + 10 * 0.05; the burst at 0
+        {0, 0.8f, 0.95f, 0.15f, 0, 4, 1, 0.5f},    // the burst at 0.9
         {1, 0.0f, 0.5f, 0.5f, 2.0f, 10, 10, 0.0f}, // distance: |v| x rate x dt, no bursts
     };
     for (const Case& c : cases)
@@ -382,7 +389,8 @@ TEST_F(ParticleSystemTests, EmissionCountsRateAndBurstsOverTheStep)
         data.type = c.type;
         ParticleSystemEmissionState state;
         size_t amount = 0, continuous = 0;
-        EmissionModule::Emit(state, amount, continuous, data, Vector3f(0, c.velocity, 0), c.fromT, c.toT, c.dt, 1.0f);
+        EmissionModule::Emit(state, amount, continuous, data, Vector3f(0, c.velocity, 0), c.fromT, c.toT,
+                             c.dt, 1.0f);
         EXPECT_EQ(c.amount, amount) << c.type << " " << c.fromT << " " << c.toT;
         EXPECT_EQ(c.continuous, continuous) << c.type << " " << c.fromT << " " << c.toT;
         EXPECT_NEAR(c.accumulator, state.toEmitAccumulator, 1e-4f) << c.fromT;
@@ -395,8 +403,8 @@ TEST_F(ParticleSystemTests, EmissionCountsRateAndBurstsOverTheStep)
     size_t amount = 0, continuous = 0, total = 0;
     for (int step = 0; step < 10; ++step)
     {
-        EmissionModule::Emit(state, amount, continuous, data, Vector3f(0, 0, 0), step * 0.1f, step * 0.1f + 0.1f, 0.1f,
-                             1.0f);
+        EmissionModule::Emit(state, amount, continuous, data, Vector3f(0, 0, 0), step * 0.1f,
+                             step * 0.1f + 0.1f, 0.1f, 1.0f);
         total += amount;
     }
     EXPECT_EQ(3u, total);

@@ -171,7 +171,8 @@ TEST(PolynomialCurveTests, IntegralsMatchTheClosedFormsAcrossSegments)
     optimizedTwice.DoubleIntegrate();
 
     // The second key's cubic holds 1 only at its ends: integrate it by samples for reference.
-    const auto reference = [&](float t, bool doubled) {
+    const auto reference = [&](float t, bool doubled)
+    {
         const int steps = 20000;
         double velocity = 0.0, position = 0.0;
         const double h = (double)t / steps;
@@ -304,7 +305,8 @@ TEST(PolynomialCurveTests, MinMaxCurveRangesAndRefits)
 
 TEST(PolynomialCurveTests, ConstrainAndSetForceTheOptimizedForm)
 {
-    AnimationCurveTpl<float> curve = MakeCurve({{0.1f, 1, 0, 0}, {0.3f, 2, 0, 0}, {0.5f, 3, 0, 0}, {0.9f, 4, 0, 0}});
+    AnimationCurveTpl<float> curve =
+        MakeCurve({{0.1f, 1, 0, 0}, {0.3f, 2, 0, 0}, {0.5f, 3, 0, 0}, {0.9f, 4, 0, 0}});
     ConstrainToPolynomialCurve(curve);
     ASSERT_EQ(3, curve.GetKeyCount());
     EXPECT_EQ(0.0f, curve.GetKey(0).time);
