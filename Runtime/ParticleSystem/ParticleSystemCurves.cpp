@@ -101,32 +101,39 @@ Vector2f MinMaxCurve::FindMinMax() const
     return Vector2f(range.x * scalar, range.y * scalar);
 }
 
+namespace
+{
+// The range of a copy of the pair integrated once or twice.
+template <class Pair> Vector2f IntegratedRange(Pair pair, bool twice)
+{
+    if (twice)
+    {
+        pair.DoubleIntegrate();
+        return pair.FindMinMaxDoubleIntegrated();
+    }
+    pair.Integrate();
+    return pair.FindMinMaxIntegrated();
+}
+
+// On the fitted polynomials when the curve has them, else on the general form built for the call.
+Vector2f IntegratedRange(const MinMaxCurve& curve, bool twice)
+{
+    if (curve.isOptimizedCurve)
+        return IntegratedRange(curve.polyCurves, twice);
+    MinMaxPolyCurves general;
+    BuildCurves(general, curve.curves, curve.scalar, curve.minMaxState);
+    return IntegratedRange(general, twice);
+}
+} // namespace
+
 Vector2f MinMaxCurve::FindMinMaxIntegrated() const
 {
-    if (isOptimizedCurve)
-    {
-        MinMaxOptimizedPolyCurves copy = polyCurves;
-        copy.Integrate();
-        return copy.FindMinMaxIntegrated();
-    }
-    MinMaxPolyCurves general;
-    BuildCurves(general, curves, scalar, minMaxState);
-    general.Integrate();
-    return general.FindMinMaxIntegrated();
+    return IntegratedRange(*this, false);
 }
 
 Vector2f MinMaxCurve::FindMinMaxDoubleIntegrated() const
 {
-    if (isOptimizedCurve)
-    {
-        MinMaxOptimizedPolyCurves copy = polyCurves;
-        copy.DoubleIntegrate();
-        return copy.FindMinMaxDoubleIntegrated();
-    }
-    MinMaxPolyCurves general;
-    BuildCurves(general, curves, scalar, minMaxState);
-    general.DoubleIntegrate();
-    return general.FindMinMaxDoubleIntegrated();
+    return IntegratedRange(*this, true);
 }
 
 // MinMaxGradient -------------------------------------------------------------------------------------

@@ -294,6 +294,16 @@ TEST(PolynomialCurveTests, MinMaxCurveRangesAndRefits)
     EXPECT_LT(range.x, 0.0f);
     EXPECT_GT(range.y, 1.0f);
 
+    // The integrated ranges use the fitted form when the curve has it, the general one otherwise.
+    MinMaxCurve constant;
+    constant.minMaxState = kMMCCurve;
+    constant.isOptimizedCurve = true;
+    EXPECT_EQ(1.0f, constant.FindMinMaxIntegrated().y);
+    EXPECT_NEAR(0.5f, constant.FindMinMaxDoubleIntegrated().y, 1e-6f);
+    constant.isOptimizedCurve = false;
+    EXPECT_FLOAT_EQ(1.01f, constant.FindMinMaxIntegrated().y);
+    EXPECT_EQ(0.0f, constant.FindMinMaxIntegrated().x);
+
     // A four-key curve never gets the fast form; the scalar setter refits without flagging.
     curve.curves.max = EvenKeys(4);
     EXPECT_FALSE(BuildCurves(curve.polyCurves, curve.curves, 1.0f, kMMCCurve));
