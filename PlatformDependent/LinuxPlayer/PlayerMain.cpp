@@ -41,6 +41,7 @@
 #include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/NScreen/NScreenModule.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -198,6 +199,7 @@ int PlayerMain(int argc, const char** argv)
     InstallFontClass();
     InstallGIClasses();
     InstallPhysicsClasses();
+    InstallParticleSystemClasses();
     InstallComputeShaderClass();
     InstallShaderClasses();
     InstallRenderTextureClass();

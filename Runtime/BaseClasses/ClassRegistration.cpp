@@ -197,6 +197,21 @@ void RegisterClass_TrailRenderer()
         g_RegisterClassTrailRenderer();
 }
 
+// Called by the particle module's class registration.
+void RegisterClass_ParticleSystem();
+void RegisterClass_ParticleSystem()
+{
+    if (g_RegisterClassParticleSystem != nullptr)
+        g_RegisterClassParticleSystem();
+}
+
+void RegisterClass_ParticleSystemRenderer();
+void RegisterClass_ParticleSystemRenderer()
+{
+    if (g_RegisterClassParticleSystemRenderer != nullptr)
+        g_RegisterClassParticleSystemRenderer();
+}
+
 // Called by the occlusion module's class registration.
 void RegisterClass_SceneSettings();
 void RegisterClass_SceneSettings()

@@ -111,6 +111,10 @@ inline void (*g_RegisterClassSceneSettings)() = nullptr;
 // registrations here with the renderer base's; empty, the classes are left out.
 inline void (*g_RegisterClassLineRenderer)() = nullptr;
 inline void (*g_RegisterClassTrailRenderer)() = nullptr;
+// The particle system (198) and its renderer (199) belong to the particle library, which puts their
+// registrations here; empty, the classes are left out.
+inline void (*g_RegisterClassParticleSystem)() = nullptr;
+inline void (*g_RegisterClassParticleSystemRenderer)() = nullptr;
 // The shader (class 48), CGProgram (109), the script mapper (94) and the shader variant collection
 // (200) belong to the shader library, which puts their registrations here likewise; empty, the
 // classes are left out.

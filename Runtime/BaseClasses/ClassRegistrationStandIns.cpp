@@ -56,8 +56,6 @@ enum
     X(90, Avatar, 130, 0, 0)                                                                                 \
     X(207, Motion, 130, kStandInAbstract, 0)                                                                 \
     X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
-    X(198, ParticleSystem, 2, 0, kInit | kCleanup)                                                           \
-    X(199, ParticleSystemRenderer, 25, 0, kInit)                                                             \
     X(12, ParticleAnimator, 2, 0, kInit | kCleanup)                                                          \
     X(15, EllipsoidParticleEmitter, 88, 0, kInit | kCleanup)                                                 \
     X(26, ParticleRenderer, 25, 0, 0)                                                                        \

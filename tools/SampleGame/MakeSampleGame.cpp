@@ -23,7 +23,8 @@
 //                           drawing, under "Stage", the "Caption" (a GUI text of one full block in
 //                           the sample font near the upper left) and the "Badge" (a GUI texture of
 //                           the magenta "Badge" texture near the lower right) and a flare layer;
-//                           under "Stage" too the "Flare Source", a lens flare of "Sample Flare"
+//                           under "Stage" too the "Flare Source", a lens flare of "Sample Flare",
+//                           and "Sparks", a particle system with its renderer
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           script asset of "Invert" with the shader "Orvex/Sample Invert" and its
@@ -97,6 +98,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
@@ -1520,10 +1522,36 @@ int main(int argc, char** argv)
     lensFlare.Reset();
     lensFlare.SetFlare(&sampleFlare);
     lensFlare.SetFadeSpeed(1000000.0f);
+    // "Sparks" right of the crate, its z axis along world +x: one burst of ten green particles at the
+    // start of a single one-second cycle, from the emitter's origin (no shape), drawn as billboards.
+    Orvex::GameObject& sparks = CreateGameObject("Sparks", "Transform", "ParticleSystem", nullptr);
+    Transform& sparksTransform = static_cast<Transform&>(sparks.GetComponentAtIndex(0));
+    sparksTransform.SetParent(&stageTransform);
+    sparksTransform.SetLocalPosition(Vector3f(1.0f, 0.4f, 0.0f));
+    sparksTransform.SetLocalRotation(Quaternionf(0.0f, 0.70710677f, 0.0f, 0.70710677f));
+    ParticleSystem& sparkSystem = *sparks.QueryComponent<ParticleSystem>();
+    sparkSystem.SetPlayOnAwake(false);
+    sparkSystem.SetLoop(false);
+    sparkSystem.GetReadOnlyState().lengthInSec = 1.0f;
+    sparkSystem.SetRandomSeed(7);
+    sparkSystem.SetStartLifeTime(5.0f);
+    sparkSystem.SetStartSpeed(0.4f);
+    sparkSystem.SetStartSize(0.2f);
+    sparkSystem.SetStartColor(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    sparkSystem.SetGravityModifier(0.0f);
+    sparkSystem.SetMaxNumParticles(100);
+    sparkSystem.SetEmissionRate(0.0f);
+    ParticleSystemEmissionData& sparkBursts = sparkSystem.GetEmissionModule().GetEmissionDataRef();
+    sparkBursts.burstCount = 1;
+    sparkBursts.burstTime[0] = 0.0f;
+    sparkBursts.burstParticleCount[0] = 10;
+    sparkSystem.GetShapeModule().SetEnabled(false);
+    if (sparkSystem.GetRenderer() == nullptr)
+        return Fail("the sparks' renderer could not be added");
     mainData.Add(MakeRenderSettings());
     for (Orvex::GameObject* gameObject :
-         {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera, &skyCamera,
-          &sun, &reflection, &flareSource})
+         {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera,
+          &skyCamera, &sun, &reflection, &flareSource, &sparks})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Mono/VudiDoverezor.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/Font.h"
@@ -38,6 +39,7 @@ void RegisterSampleGameClasses()
     // The physics manager is written with its defaults: gravity (0, -9.81, 0), bounce threshold 2,
     // 6 solver iterations, every layer colliding with every other.
     InstallPhysicsClasses();
+    InstallParticleSystemClasses();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

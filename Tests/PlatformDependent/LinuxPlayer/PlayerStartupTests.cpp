@@ -848,6 +848,8 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     const size_t invoked = run.output.find("Invoked Tick\n");
     EXPECT_EQ(CountOf(run.output, "Invoked Tick\n"), 1u) << run.output;
     EXPECT_LT(invoked, update3) << run.output;
+    // Every stored class is one the player registers: the particle system "Sparks" among them.
+    EXPECT_EQ(run.output.find("Could not produce class"), std::string::npos) << run.output;
     // The built-in shaders load from the data's built-in resources and parse on this device.
     EXPECT_EQ(run.output.find("WARNING: Shader"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("could not be loaded from the resource file"), std::string::npos) << run.output;

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-// The meshes, cameras, shader, texture, text, GI and physics libraries' class registrations (the test
-// executables of the fixture link them).
+// The meshes, cameras, shader, texture, text, GI, physics and particle libraries' class registrations
+// (the test executables of the fixture link them).
 void InstallMeshClass();
 void InstallCameraClass();
 void InstallComputeShaderClass();
@@ -28,6 +28,7 @@ void InstallFontClass();
 void InstallGIClasses();
 void InstallSkyboxClass();
 void InstallPhysicsClasses();
+void InstallParticleSystemClasses();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -50,6 +51,7 @@ class RegisteredClassesTest : public testing::Test
         InstallGIClasses();
         InstallSkyboxClass();
         InstallPhysicsClasses();
+        InstallParticleSystemClasses();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

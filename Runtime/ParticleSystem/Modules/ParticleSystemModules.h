@@ -1,0 +1,155 @@
+#pragma once
+
+// The optional modules of a particle system as data: each its enabled flag (off by default), its
+// serialized keys so far and no behaviour of its own yet. Each grows into its own file with its
+// fields and update when its module is built; the component already holds them, serializes them
+// and tests their flags.
+
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+class ParticleSystem;
+
+#define ORVEX_INERT_PARTICLE_MODULE(Name)                                                                    \
+    class Name : public ParticleSystemModule                                                                 \
+    {                                                                                                        \
+        ORVEX_PARTICLE_MODULE(Name)                                                                          \
+        Name()                                                                                               \
+            : ParticleSystemModule(false)                                                                    \
+        {                                                                                                    \
+        }                                                                                                    \
+        virtual ~Name() {}                                                                                   \
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)                          \
+        {                                                                                                    \
+            ParticleSystemModule::Transfer(transfer);                                                        \
+        }                                                                                                    \
+        void CheckConsistency() {}                                                                           \
+    };
+
+ORVEX_INERT_PARTICLE_MODULE(SizeModule)
+ORVEX_INERT_PARTICLE_MODULE(RotationModule)
+ORVEX_INERT_PARTICLE_MODULE(ColorModule)
+ORVEX_INERT_PARTICLE_MODULE(VelocityModule)
+ORVEX_INERT_PARTICLE_MODULE(ExternalForcesModule)
+ORVEX_INERT_PARTICLE_MODULE(ClampVelocityModule)
+ORVEX_INERT_PARTICLE_MODULE(SizeBySpeedModule)
+ORVEX_INERT_PARTICLE_MODULE(RotationBySpeedModule)
+ORVEX_INERT_PARTICLE_MODULE(ColorBySpeedModule)
+#undef ORVEX_INERT_PARTICLE_MODULE
+
+// The texture sheet: the renderer asks for its tile counts.
+class UVModule : public ParticleSystemModule
+{
+    ORVEX_PARTICLE_MODULE(UVModule)
+    UVModule()
+        : ParticleSystemModule(false)
+    {
+    }
+    virtual ~UVModule() {}
+    void GetNumTiles(int& x, int& y) const
+    {
+        x = m_TilesX;
+        y = m_TilesY;
+    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(m_TilesX, "tilesX");
+        transfer.Transfer(m_TilesY, "tilesY");
+    }
+    // A sheet has at least one tile each way.
+    void CheckConsistency()
+    {
+        m_TilesX = m_TilesX < 1 ? 1 : m_TilesX;
+        m_TilesY = m_TilesY < 1 ? 1 : m_TilesY;
+    }
+
+  private:
+    int m_TilesX = 1;
+    int m_TilesY = 1;
+};
+
+class ForceModule : public ParticleSystemModule
+{
+    ORVEX_PARTICLE_MODULE(ForceModule)
+    ForceModule()
+        : ParticleSystemModule(false)
+    {
+    }
+    virtual ~ForceModule() {}
+    bool GetRandomizePerFrame() const { return m_RandomizePerFrame; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(m_RandomizePerFrame, "randomizePerFrame");
+        transfer.Align();
+    }
+
+  private:
+    bool m_RandomizePerFrame = false;
+};
+
+class CollisionModule : public ParticleSystemModule
+{
+    ORVEX_PARTICLE_MODULE(CollisionModule)
+    enum
+    {
+        kPlaneCollision = 0,
+        kWorldCollision = 1
+    };
+    CollisionModule()
+        : ParticleSystemModule(false)
+    {
+    }
+    virtual ~CollisionModule() {}
+    int GetType() const { return m_Type; }
+    int GetQuality() const { return m_Quality; } // 0 high, 1 medium, 2 low
+    bool GetUsesCollisionMessages() const { return m_CollisionMessages; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(m_Type, "type");
+        transfer.Transfer(m_Quality, "quality");
+        transfer.Transfer(m_CollisionMessages, "collisionMessages");
+        transfer.Align();
+    }
+    void CheckConsistency()
+    {
+        m_Type = m_Type == kWorldCollision ? kWorldCollision : kPlaneCollision;
+        m_Quality = m_Quality < 0 ? 0 : (m_Quality > 2 ? 2 : m_Quality);
+    }
+
+  private:
+    int m_Type = kPlaneCollision;
+    int m_Quality = 0;
+    bool m_CollisionMessages = false;
+};
+
+// The sub-emitters: none is assigned until the module is built.
+class SubModule : public ParticleSystemModule
+{
+    ORVEX_PARTICLE_MODULE(SubModule)
+    enum
+    {
+        kSubEmitterBirth = 0,
+        kSubEmitterCollision = 1,
+        kSubEmitterDeath = 2,
+        kSubEmitterTypeCount = 3,
+        kSubEmittersPerType = 2
+    };
+    SubModule()
+        : ParticleSystemModule(false)
+    {
+    }
+    virtual ~SubModule() {}
+    // Birth 0, birth 1, collision 0, collision 1, death 0, death 1.
+    void GetSubEmitterPtrs(ParticleSystem** systems) const
+    {
+        for (int i = 0; i < kSubEmitterTypeCount * kSubEmittersPerType; ++i)
+            systems[i] = nullptr;
+    }
+    int GetSubEmitterTypeCount(int kind) const { return 0; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+    }
+};

@@ -1,0 +1,171 @@
+#include "Runtime/ParticleSystem/ParticleSystemCurves.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+bool UsesMinCurve(short state)
+{
+    return state == kMMCTwoCurves || state == kMMCTwoConstants;
+}
+
+// Widens range by the values one animation curve takes between and at its keys.
+void AddCurveRange(const AnimationCurveTpl<float>& curve, Vector2f& range)
+{
+    const int n = curve.GetKeyCount();
+    if (n == 0)
+        return;
+    CalculateMinMax(range, curve.GetKey(0).value);
+    for (int i = 0; i + 1 < n; ++i)
+    {
+        AnimationCurveTpl<float>::Cache cache;
+        curve.CalculateCacheData(cache, i, i + 1, 0.0f);
+        const float a = cache.coeff[0], b = cache.coeff[1], c = cache.coeff[2], d = cache.coeff[3];
+        const auto value = [&](float x) { return ((a * x + b) * x + c) * x + d; };
+        const float length = curve.GetKey(i + 1).time - curve.GetKey(i).time;
+        float roots[2];
+        int count = 0;
+        if (std::fabs(3.0f * a) < 1e-5f)
+        {
+            if (std::fabs(2.0f * b) > 1e-5f)
+                roots[count++] = -c / (2.0f * b);
+        }
+        else
+        {
+            const float disc = (2.0f * b) * (2.0f * b) - 4.0f * (3.0f * a) * c;
+            if (disc >= 0.0f)
+            {
+                roots[count++] = (std::sqrt(disc) - 2.0f * b) * (0.5f / (3.0f * a));
+                roots[count++] = (-std::sqrt(disc) - 2.0f * b) * (0.5f / (3.0f * a));
+            }
+        }
+        for (int r = 0; r < count; ++r)
+            if (roots[r] >= 0.0f && curve.GetKey(i + 1).time > curve.GetKey(i).time + roots[r])
+                CalculateMinMax(range, value(roots[r]));
+        CalculateMinMax(range, value(length));
+    }
+}
+
+} // namespace
+
+bool BuildCurves(MinMaxOptimizedPolyCurves& polyCurves, const MinMaxAnimationCurves& curves, float scalar,
+                 short state)
+{
+    if (!polyCurves.max.BuildOptimizedCurve(curves.max, scalar))
+        return false;
+    return polyCurves.min.BuildOptimizedCurve(UsesMinCurve(state) ? curves.min : curves.max, scalar);
+}
+
+void BuildCurves(MinMaxPolyCurves& polyCurves, const MinMaxAnimationCurves& curves, float scalar, short state)
+{
+    polyCurves.max.BuildCurve(curves.max, scalar);
+    polyCurves.min.BuildCurve(UsesMinCurve(state) ? curves.min : curves.max, scalar);
+}
+
+bool CurvesSupportProcedural(const MinMaxAnimationCurves& curves, short state)
+{
+    if (!PolynomialCurve::IsValidCurve(curves.max))
+        return false;
+    return !UsesMinCurve(state) || PolynomialCurve::IsValidCurve(curves.min);
+}
+
+// MinMaxCurve ----------------------------------------------------------------------------------------
+
+MinMaxCurve::MinMaxCurve()
+    : scalar(1.0f)
+    , minMaxState(kMMCScalar)
+    , isOptimizedCurve(false)
+{
+    curves.max.SetPreInfinity(8);
+    curves.max.SetPostInfinity(8);
+    curves.min.SetPreInfinity(8);
+    curves.min.SetPostInfinity(8);
+    SetPolynomialCurveToValue(curves.max, polyCurves.max, 1.0f);
+    SetPolynomialCurveToValue(curves.min, polyCurves.min, 0.0f);
+}
+
+void MinMaxCurve::SetScalar(float value)
+{
+    scalar = value;
+    RebuildPolynomials();
+}
+
+Vector2f MinMaxCurve::FindMinMax() const
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector2f range(inf, -inf);
+    AddCurveRange(curves.max, range);
+    if (UsesMinCurve(minMaxState))
+        AddCurveRange(curves.min, range);
+    return Vector2f(range.x * scalar, range.y * scalar);
+}
+
+namespace
+{
+// The range of a copy of the pair integrated once or twice.
+template <class Pair> Vector2f IntegratedRange(Pair pair, bool twice)
+{
+    if (twice)
+    {
+        pair.DoubleIntegrate();
+        return pair.FindMinMaxDoubleIntegrated();
+    }
+    pair.Integrate();
+    return pair.FindMinMaxIntegrated();
+}
+
+// On the fitted polynomials when the curve has them, else on the general form built for the call.
+Vector2f IntegratedRange(const MinMaxCurve& curve, bool twice)
+{
+    if (curve.isOptimizedCurve)
+        return IntegratedRange(curve.polyCurves, twice);
+    MinMaxPolyCurves general;
+    BuildCurves(general, curve.curves, curve.scalar, curve.minMaxState);
+    return IntegratedRange(general, twice);
+}
+} // namespace
+
+Vector2f MinMaxCurve::FindMinMaxIntegrated() const
+{
+    return IntegratedRange(*this, false);
+}
+
+Vector2f MinMaxCurve::FindMinMaxDoubleIntegrated() const
+{
+    return IntegratedRange(*this, true);
+}
+
+// MinMaxGradient -------------------------------------------------------------------------------------
+
+MinMaxGradient::MinMaxGradient()
+    : minColor(255, 255, 255, 255)
+    , maxColor(255, 255, 255, 255)
+    , minMaxState(0)
+{
+}
+
+ColorRGBA32 LerpColorByByte(ColorRGBA32 m, ColorRGBA32 M, UInt32 h)
+{
+    const UInt32 lo = m.GetUInt32(), hi = M.GetUInt32();
+    const UInt32 L = lo & 0x00FF00FFu;
+    const UInt32 low = (L + ((((hi & 0x00FF00FFu) - L) * h) >> 8)) & 0x00FF00FFu;
+    const UInt32 H = lo & 0xFF00FF00u;
+    const UInt32 high = (H + ((((hi >> 8) & 0x00FF00FFu) - (H >> 8)) * h)) & 0xFF00FF00u;
+    return ColorRGBA32(low | high);
+}
+
+ColorRGBA32 Evaluate(const MinMaxGradient& gradient, float t, UInt32 h)
+{
+    switch (gradient.minMaxState)
+    {
+    case 1:
+        return gradient.maxGradient.Evaluate(t);
+    case 2:
+        return LerpColorByByte(gradient.minColor, gradient.maxColor, h);
+    case 3:
+        return LerpColorByByte(gradient.minGradient.Evaluate(t), gradient.maxGradient.Evaluate(t), h);
+    default:
+        return gradient.maxColor;
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// The animatable values of the particle modules: MinMaxCurve (a constant, a curve, a random value
+// between two curves or between two constants) with its fitted polynomials, and MinMaxGradient
+// (a colour, a gradient, a random value between two colours or two gradients). Values owned by
+// their module; written on the main thread only while no job of their system runs.
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/ParticleSystem/PolynomialCurve.h"
+
+enum MinMaxCurveState
+{
+    kMMCScalar = 0,
+    kMMCCurve = 1,
+    kMMCTwoCurves = 2,
+    kMMCTwoConstants = 3
+};
+
+// The max and min polynomials of a MinMaxCurve, in the optimized or the general form; the ranges
+// are the smaller of the two minima and the larger of the two maxima.
+template <class Polynomial> struct MinMaxPolyCurvesTpl
+{
+    Polynomial max;
+    Polynomial min;
+
+    void Integrate()
+    {
+        max.Integrate();
+        min.Integrate();
+    }
+    void DoubleIntegrate()
+    {
+        max.DoubleIntegrate();
+        min.DoubleIntegrate();
+    }
+    Vector2f FindMinMaxIntegrated() const
+    {
+        return Widest(max.FindMinMaxIntegrated(), min.FindMinMaxIntegrated());
+    }
+    Vector2f FindMinMaxDoubleIntegrated() const
+    {
+        return Widest(max.FindMinMaxDoubleIntegrated(), min.FindMinMaxDoubleIntegrated());
+    }
+
+  private:
+    static Vector2f Widest(const Vector2f& a, const Vector2f& b)
+    {
+        return Vector2f(a.x < b.x ? a.x : b.x, a.y > b.y ? a.y : b.y);
+    }
+};
+typedef MinMaxPolyCurvesTpl<OptimizedPolynomialCurve> MinMaxOptimizedPolyCurves;
+typedef MinMaxPolyCurvesTpl<PolynomialCurve> MinMaxPolyCurves;
+
+struct MinMaxAnimationCurves
+{
+    AnimationCurveTpl<float> max; // serialized as "maxCurve"
+    AnimationCurveTpl<float> min; // serialized as "minCurve"
+};
+
+// Refits both polynomials: max from the max curve times scalar; min from the min curve in states 2
+// and 3, else from the max curve. False when a curve does not fit (min untouched when max fails).
+bool BuildCurves(MinMaxOptimizedPolyCurves& polyCurves, const MinMaxAnimationCurves& curves, float scalar,
+                 short state);
+void BuildCurves(MinMaxPolyCurves& polyCurves, const MinMaxAnimationCurves& curves, float scalar,
+                 short state);
+// The general form can take the curves: the max curve (and the min curve in states 2 and 3).
+bool CurvesSupportProcedural(const MinMaxAnimationCurves& curves, short state);
+
+struct MinMaxCurve
+{
+    MinMaxOptimizedPolyCurves polyCurves; // already multiplied by scalar
+    float scalar;
+    SInt16 minMaxState;
+    bool isOptimizedCurve; // both polynomials fitted at the last read
+    MinMaxAnimationCurves curves;
+
+    // Curves (0, 1)-(1, 1) and (0, 0)-(1, 0), scalar 1, state 0, the polynomials fitted but not
+    // flagged optimized.
+    MinMaxCurve();
+
+    float GetScalar() const { return scalar; }
+    // Stores the scalar and refits the polynomials; the optimized flag keeps its last read.
+    void SetScalar(float value);
+    // Refits after a change of scalar, state or curves; the flag stays.
+    void RebuildPolynomials() { BuildCurves(polyCurves, curves, scalar, minMaxState); }
+
+    // (smallest, largest) value the curve can take.
+    Vector2f FindMinMax() const;
+    Vector2f FindMinMaxIntegrated() const;
+    Vector2f FindMinMaxDoubleIntegrated() const;
+
+    static const char* GetTypeString() { return "MinMaxCurve"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(scalar, "scalar");
+        transfer.Transfer(curves.max, "maxCurve");
+        transfer.Transfer(curves.min, "minCurve");
+        transfer.Transfer(minMaxState, "minMaxState");
+        transfer.Align();
+        if (transfer.IsReading())
+            isOptimizedCurve = BuildCurves(polyCurves, curves, scalar, minMaxState);
+    }
+};
+
+struct MinMaxGradient
+{
+    GradientNEW maxGradient;
+    GradientNEW minGradient;
+    ColorRGBA32 minColor; // opaque white
+    ColorRGBA32 maxColor; // opaque white; the colour of state 0
+    SInt16 minMaxState;
+
+    MinMaxGradient();
+
+    static const char* GetTypeString() { return "MinMaxGradient"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(maxGradient, "maxGradient");
+        transfer.Transfer(minGradient, "minGradient");
+        transfer.Transfer(minColor, "minColor");
+        transfer.Transfer(maxColor, "maxColor");
+        transfer.Transfer(minMaxState, "minMaxState");
+        transfer.Align();
+    }
+};
+
+// The packed colour lerp of two gradients' or colours' random states: from m to M by h / 256.
+ColorRGBA32 LerpColorByByte(ColorRGBA32 m, ColorRGBA32 M, UInt32 h);
+// The colour of a gradient value at t for a random byte h.
+ColorRGBA32 Evaluate(const MinMaxGradient& gradient, float t, UInt32 h);

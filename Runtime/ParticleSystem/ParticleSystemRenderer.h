@@ -1,0 +1,123 @@
+#pragma once
+
+// Draws the particle system on its game object and, recursively, the systems on child game
+// objects that have no renderer of their own (the attached systems): its drawing settings, the
+// triangle-list indices of up to four particle meshes, and the local bounds the system hands it
+// after each update. It enters the scene as a renderer only while its game object has a system.
+
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Renderer.h"
+
+class ParticleSystem;
+class MinMaxAABB;
+
+enum ParticleSystemRenderMode
+{
+    kParticleRenderBillboard = 0,
+    kParticleRenderStretched = 1,
+    kParticleRenderHorizontal = 2,
+    kParticleRenderVertical = 3,
+    kParticleRenderMesh = 4
+};
+
+enum ParticleSystemSortMode
+{
+    kSortNone = 0,
+    kSortByDistance = 1,
+    kSortYoungestFirst = 2,
+    kSortOldestFirst = 3
+};
+
+class ParticleSystemRenderer final : public Renderer
+{
+    ORVEX_DECLARE_OBJECT_CLASS(ParticleSystemRenderer, Renderer, 199)
+    enum
+    {
+        kMaxNumParticleMeshes = 4
+    };
+
+    ParticleSystemRenderer(MemLabelId label, ObjectCreationMode mode);
+    ~ParticleSystemRenderer() override;
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    using Renderer::VirtualRedirectTransfer;
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
+    // After the renderer's fields, with "m_SortMode" after "m_NormalDirection".
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    static void InitializeClass();
+
+    // Renderer and render interface.
+    void RendererBecameVisible() override;
+    void RendererBecameInvisible() override;
+    void UpdateLocalAABB() override;
+    void UpdateTransformInfo() override;
+    void UpdateRenderer() override;
+    void Render(int subsetIndex, const ChannelAssigns& channels) override;
+    // Mesh particles are never batched.
+    bool AllowsBatching() const override { return m_RenderMode != kParticleRenderMesh; }
+    void RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels) override;
+    float GetSortingFudge() const override { return m_SortingFudge; }
+
+    // The bounds of the attached systems in this renderer's space (position and rotation only).
+    void Update(const AABB& localBounds);
+    const AABB& GetLocalBounds() const { return m_LocalBounds; }
+
+    // The usable meshes of the four slots packed to the front, with their triangle-list indices.
+    void UpdateCachedMesh();
+    void OnDidDeleteMesh(Mesh* mesh);
+    void OnDidModifyMesh() { UpdateCachedMesh(); }
+    Mesh* GetCachedMesh(int slot) const { return m_CachedMeshes[slot]; }
+    const dynamic_array<UInt16>& GetCachedMeshIndices(int slot) const { return m_CachedMeshIndices[slot]; }
+
+    // Script properties: stored as given, no clamping.
+    int GetRenderMode() const { return m_RenderMode; }
+    void SetRenderMode(int mode) { m_RenderMode = mode; }
+    int GetSortMode() const { return m_SortMode; }
+    void SetSortMode(int mode) { m_SortMode = mode; }
+    float GetMaxParticleSize() const { return m_MaxParticleSize; }
+    void SetMaxParticleSize(float value) { m_MaxParticleSize = value; }
+    float GetCameraVelocityScale() const { return m_CameraVelocityScale; }
+    void SetCameraVelocityScale(float value) { m_CameraVelocityScale = value; }
+    float GetVelocityScale() const { return m_VelocityScale; }
+    void SetVelocityScale(float value) { m_VelocityScale = value; }
+    float GetLengthScale() const { return m_LengthScale; }
+    void SetLengthScale(float value) { m_LengthScale = value; }
+    float GetNormalDirection() const { return m_NormalDirection; }
+    void SetNormalDirection(float value) { m_NormalDirection = value; }
+    void SetSortingFudge(float value) { m_SortingFudge = value; }
+    // The "mesh" property: slot 0.
+    Mesh* GetMesh() const;
+    void SetMesh(Mesh* mesh);
+    PPtr<Mesh> GetMeshSlot(int slot) const { return m_Mesh[slot]; }
+    void SetMeshSlot(int slot, PPtr<Mesh> mesh) { m_Mesh[slot] = mesh; }
+
+    // Over the attached systems of system; a non-root call on a system whose game object has its own
+    // renderer does nothing.
+    static void CalculateTotalParticleCount(size_t& count, ParticleSystem& system, bool root);
+    static void SetUsesAxisOfRotationRec(ParticleSystem& system, bool root);
+    // Every attached system's bounds in the space of the root's renderer.
+    static void CombineBoundsRec(ParticleSystem& system, MinMaxAABB& bounds, bool root);
+
+  private:
+    int m_RenderMode;
+    int m_SortMode;
+    float m_MaxParticleSize;
+    float m_CameraVelocityScale;
+    float m_VelocityScale;
+    float m_LengthScale;
+    float m_SortingFudge;
+    float m_NormalDirection;
+    Mesh* m_CachedMeshes[kMaxNumParticleMeshes];
+    MeshUserNode m_MeshNodes[kMaxNumParticleMeshes];
+    dynamic_array<UInt16> m_CachedMeshIndices[kMaxNumParticleMeshes];
+    PPtr<Mesh> m_Mesh[kMaxNumParticleMeshes];
+    AABB m_LocalBounds;
+};

@@ -1,0 +1,71 @@
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
+
+ParticleSystemReadOnlyState::ParticleSystemReadOnlyState()
+    : lengthInSec(5.0f)
+    , startDelay(0.0f)
+    , speed(1.0f)
+    , randomSeed(0)
+    , looping(true)
+    , prewarm(false)
+    , playOnAwake(true)
+    , moveWithTransform(true)
+{
+}
+
+void ParticleSystemReadOnlyState::CheckConsistency()
+{
+    // Written so that NaN lands on the lower bound.
+    lengthInSec = lengthInSec >= 0.1f ? (lengthInSec <= 100000.0f ? lengthInSec : 100000.0f) : 0.1f;
+    startDelay = startDelay >= 0.0f ? startDelay : 0.0f;
+    speed = speed >= 0.0f ? speed : 0.0f;
+}
+
+ParticleSystemState::ParticleSystemState()
+    : accumulatedDt(0.0f)
+    , delayT(0.0f)
+    , playing(false)
+    , needRestart(true)
+    , stopEmitting(false)
+    , rayBudget(0)
+    , rayCursor(0)
+    , isSubEmitter(false)
+    , recordSubEmitterCommands(false)
+    , supportsProcedural(true)
+    , invalidateProcedural(false)
+    , culled(false)
+    , cullTime(0.0)
+    , numLoops(0)
+    , emitterVelocity(0.0f, 0.0f, 0.0f)
+    , emitterScale(1.0f, 1.0f, 1.0f)
+    , minMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f))
+    , maxSize(0.0f)
+    , t(0.0f)
+{
+    localToWorld.SetIdentity();
+    worldToLocal.SetIdentity();
+}
+
+void ParticleSystemState::Tick(const ParticleSystemReadOnlyState& settings, float dt)
+{
+    t += dt;
+    for (SubEmitterEmitCommand& command : subEmitterCommandBuffer)
+        command.timeAlive += dt;
+    if (settings.looping)
+    {
+        if (t > settings.lengthInSec)
+        {
+            t -= settings.lengthInSec;
+            numLoops += 1;
+        }
+    }
+    else if (t > settings.lengthInSec)
+        t = settings.lengthInSec;
+}
+
+void ParticleSystemState::ClearSubEmitterCommandBuffer()
+{
+    subEmitterBirth.clear_dealloc();
+    subEmitterCollision.clear_dealloc();
+    subEmitterDeath.clear_dealloc();
+    subEmitterCommandBuffer.clear_dealloc();
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+// The main settings of a particle system (serialized) and its run-time state (never serialized),
+// with the records the emission and sub-emitter paths keep in the state.
+
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/ParticleSystem/ParticleSystemCurves.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class ParticleSystem;
+
+struct ParticleSystemReadOnlyState
+{
+    float lengthInSec; // one cycle, in [0.1, 100000]
+    float startDelay;  // at least 0
+    float speed;       // at least 0
+    UInt32 randomSeed;
+    bool looping;
+    bool prewarm;
+    bool playOnAwake;
+    bool moveWithTransform; // local simulation space
+
+    ParticleSystemReadOnlyState();
+    void CheckConsistency();
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(lengthInSec, "lengthInSec");
+        transfer.Transfer(startDelay, "startDelay");
+        transfer.Transfer(speed, "speed");
+        transfer.Transfer(randomSeed, "randomSeed");
+        transfer.Transfer(looping, "looping");
+        transfer.Transfer(prewarm, "prewarm");
+        transfer.Transfer(playOnAwake, "playOnAwake");
+        transfer.Transfer(moveWithTransform, "moveWithTransform");
+        transfer.Align();
+    }
+};
+
+// The emission accumulator of one system or one sub-emission.
+struct ParticleSystemEmissionState
+{
+    float toEmitAccumulator = 0.0f; // fraction of a continuous particle still owed
+    float particleSpacing = 0.0f;   // 1 / continuous amount of the last step
+
+    void Clear()
+    {
+        toEmitAccumulator = 0.0f;
+        particleSpacing = 0.0f;
+    }
+};
+
+// The emission module's settings after its flag, as sub-emitters copy them.
+struct ParticleSystemEmissionData
+{
+    enum
+    {
+        kMaxNumBursts = 4
+    };
+    int type = 0; // 0 time, 1 distance
+    MinMaxCurve rate;
+    float burstTime[kMaxNumBursts] = {0.0f, 0.0f, 0.0f, 0.0f};
+    UInt16 burstParticleCount[kMaxNumBursts] = {30, 30, 30, 30};
+    UInt8 burstCount = 0;
+};
+
+struct ParticleSystemSubEmitterData
+{
+    ParticleSystemEmissionData emissionData;
+    ParticleSystemEmissionState emissionState;
+    float startDelay = 0.0f;
+    float lengthInSec = 0.0f;
+    ParticleSystem* emitter = nullptr;
+};
+
+// A sub-emission recorded on a job thread and played back on the main thread.
+struct SubEmitterEmitCommand
+{
+    ParticleSystemEmissionState emissionState;
+    Vector3f position;
+    Vector3f velocity;
+    int subEmitterType = 0;
+    int subEmitterIndex = 0;
+    float timeAlive = 0.0f;
+    int particlesToEmit = 0;
+};
+
+// One emission kept for the procedural simulation.
+struct ParticleSystemEmitReplay
+{
+    float t;
+    float aliveTime;
+    float emissionOffset;
+    float emissionGap;
+    int particleCount;
+    int numContinuous;
+    UInt32 reserved;
+};
+static_assert(sizeof(ParticleSystemEmitReplay) == 28, "emission records are seven words");
+
+struct ParticleSystemState
+{
+    float accumulatedDt;
+    float delayT;
+    bool playing;
+    bool needRestart;
+    bool stopEmitting;
+    int rayBudget;
+    int rayCursor;
+    bool isSubEmitter;
+    bool recordSubEmitterCommands;
+    bool supportsProcedural;
+    bool invalidateProcedural;
+    bool culled;
+    double cullTime;
+    int numLoops;
+    Matrix4x4f localToWorld;
+    Matrix4x4f worldToLocal;
+    Vector3f emitterVelocity;
+    Vector3f emitterScale;
+    MinMaxAABB minMaxAABB;
+    float maxSize;
+    float t;
+
+    dynamic_array<ParticleSystemSubEmitterData> subEmitterBirth;
+    dynamic_array<ParticleSystemSubEmitterData> subEmitterCollision;
+    dynamic_array<ParticleSystemSubEmitterData> subEmitterDeath;
+    // Caches of the external forces and collision modules, owned by them while an update runs.
+    void* externalForcesCache = nullptr;
+    int externalForcesCacheCount = 0;
+    void* collisionCache = nullptr;
+    int collisionCacheCount = 0;
+    dynamic_array<SubEmitterEmitCommand> subEmitterCommandBuffer;
+    dynamic_array<ParticleSystemEmitReplay> emitReplay;
+    ParticleSystemEmissionState emissionState;
+
+    ParticleSystemState();
+
+    // Advances the cycle clock and the recorded commands' ages.
+    void Tick(const ParticleSystemReadOnlyState& settings, float dt);
+    void ClearSubEmitterCommandBuffer();
+
+    template <class TransferFunction> void Transfer(TransferFunction&) {}
+};
