@@ -28,6 +28,7 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/UIUtility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,13 +48,7 @@ const int kAllDrivenProperties = -1;
 Orvex::Material* s_UIMaterial = nullptr;
 Orvex::Material* s_UITextMaterial = nullptr;
 
-Transform* TransformOf(const Orvex::Component& component)
-{
-    Orvex::GameObject* gameObject = component.GetGameObjectPtr();
-    return gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
-}
-
-void TransformChangedHandler(void* receiver, int, MessageData& data)
+void CanvasTransformChangedHandler(void* receiver, int, MessageData& data)
 {
     static_cast<Canvas*>(static_cast<Orvex::Component*>(receiver))->OnTransformChanged(data.GetData<int>());
 }
@@ -998,7 +993,7 @@ void Canvas::EmitWorldGeometry(Camera* camera, UInt16& order, bool updateRect)
 
 void Canvas::InitializeClass()
 {
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, TransformChangedHandler,
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, CanvasTransformChangedHandler,
                                               kMessageParameterInt);
     InitializeCanvasManager();
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/UI/UIUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -59,16 +60,6 @@ Rectf UnionRect(const Rectf& a, const Rectf& b)
     const float xMax = std::max(a.x + a.width, b.x + b.width);
     const float yMax = std::max(a.y + a.height, b.y + b.height);
     return Rectf(x, y, xMax - x, yMax - y);
-}
-
-template <class T> T* ResolveObject(int instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = PPtr<Object>(instanceID);
-    return object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), T::GetClassIDStatic())
-               ? static_cast<T*>(object)
-               : nullptr;
 }
 
 Mesh* CreateBatchedMesh()
@@ -422,7 +413,7 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
         output.nestedCanvas[(size_t)r] = run.drawable ? 0 : 1;
         if (!run.drawable)
             continue;
-        Texture* texture = ResolveObject<Texture>(run.first->textureID);
+        Texture* texture = ResolveObjectByID<Texture>(run.first->textureID);
         if (texture == nullptr)
             continue;
         MaterialPropertyBlock* block = ORVEX_NEW(MaterialPropertyBlock, kMemRenderer)();

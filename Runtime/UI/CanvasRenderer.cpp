@@ -10,6 +10,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
+#include "Runtime/UI/UIUtility.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,7 +25,7 @@ const int kVertexBits = CanvasRenderer::kSyncVertexPtr | CanvasRenderer::kSyncBo
 const int kMovedBits = 0x193;
 const int kMaskHideFlags = 61;
 
-void TransformChangedHandler(void* receiver, int, MessageData& data)
+void RendererTransformChangedHandler(void* receiver, int, MessageData& data)
 {
     static_cast<CanvasRenderer*>(static_cast<Orvex::Component*>(receiver))->OnTransformChanged(data.GetData<int>());
 }
@@ -34,28 +35,11 @@ void CanvasGroupChangedHandler(void* receiver, int, MessageData&)
     static_cast<CanvasRenderer*>(static_cast<Orvex::Component*>(receiver))->OnCanvasGroupChanged();
 }
 
-Transform* TransformOf(const Orvex::Component& component)
-{
-    Orvex::GameObject* gameObject = component.GetGameObjectPtr();
-    return gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
-}
-
 Glintwork::FastPropertyName PropertyName(const char* name)
 {
     Glintwork::FastPropertyName property;
     property.Init(name);
     return property;
-}
-
-Orvex::Material* ResolveMaterial(int instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = PPtr<Object>(instanceID);
-    return object != nullptr &&
-                   Object::IsDerivedFromClassID(object->GetClassID(), Orvex::Material::GetClassIDStatic())
-               ? static_cast<Orvex::Material*>(object)
-               : nullptr;
 }
 
 // The stencil copies a mask draws with: one writes the mask's bit, one clears it again.
@@ -95,7 +79,7 @@ int MakeStencilCopy(Orvex::Material& source, bool unmask)
 
 void DestroyMaterialByID(int instanceID)
 {
-    if (Orvex::Material* material = ResolveMaterial(instanceID))
+    if (Orvex::Material* material = ResolveObjectByID<Orvex::Material>(instanceID))
         DestroyObjectHighLevel(material);
 }
 } // namespace
@@ -135,11 +119,6 @@ CanvasRenderer::CanvasRenderer(MemLabelId label, ObjectCreationMode mode)
 CanvasRenderer::~CanvasRenderer()
 {
     FreeVertices();
-}
-
-template <class TransferFunction> void CanvasRenderer::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
 }
 
 void CanvasRenderer::FreeVertices()
@@ -209,7 +188,7 @@ void CanvasRenderer::SetMaterial(Orvex::Material* material, Texture* texture)
 
 Orvex::Material* CanvasRenderer::GetMaterial() const
 {
-    return ResolveMaterial(m_MaterialID);
+    return ResolveObjectByID<Orvex::Material>(m_MaterialID);
 }
 
 void CanvasRenderer::SetIsMask(bool isMask)
@@ -476,7 +455,7 @@ void CanvasRenderer::MainThreadCleanup()
 
 void CanvasRenderer::InitializeClass()
 {
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, TransformChangedHandler,
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, RendererTransformChangedHandler,
                                               kMessageParameterInt);
     Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kCanvasGroupChanged, CanvasGroupChangedHandler, 0);
 }
