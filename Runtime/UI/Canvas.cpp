@@ -884,7 +884,7 @@ void Canvas::DrawRawMesh(const BatchOutput& output, int subMesh)
     Shader* shader = material->GetShader();
     if (shader == nullptr || shader->GetGlintworkShader() == nullptr)
         return;
-    static const int s_LightModeTag = Glintwork::GetShaderTagID("LightMode");
+    const int lightModeTag = Glintwork::GetShaderTagID("LightMode");
     const int subShaderIndex = shader->GetActiveSubShaderIndex();
     Glintwork::IntShader& intShader = *shader->GetGlintworkShader();
     if (subShaderIndex < 0 || subShaderIndex >= intShader.GetSubShaderCount())
@@ -893,7 +893,7 @@ void Canvas::DrawRawMesh(const BatchOutput& output, int subMesh)
     GfxDevice& device = GetGfxDevice();
     for (int pass = 0; pass < subShader.GetPassCount(); ++pass)
     {
-        const int lightMode = subShader.GetPass(pass)->GetTag(s_LightModeTag);
+        const int lightMode = subShader.GetPass(pass)->GetTag(lightModeTag);
         if (lightMode > 0)
             continue;
         const ChannelAssigns* channels =

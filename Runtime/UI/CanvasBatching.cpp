@@ -284,7 +284,11 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
         total += runs[i].vertexCount;
     Mesh* mesh = output.mesh;
     if (total > kMaxBatchVertices)
+    {
         ErrorString(Format("Canvas element contains more than %d vertices. This is not supported", kMaxBatchVertices));
+        if (mesh != nullptr)
+            mesh->SetSubMeshCount(0);
+    }
     else if (mesh != nullptr)
     {
         const unsigned V = (unsigned)total;
@@ -402,9 +406,9 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
     output.materials.resize_initialized((size_t)runCount, PPtr<Orvex::Material>());
     output.propertyBlocks.resize_initialized((size_t)runCount, nullptr);
     output.nestedCanvas.resize_initialized((size_t)runCount, 0);
-    static Glintwork::FastPropertyName s_MainTex;
-    if (!s_MainTex.IsValid())
-        s_MainTex.Init("_MainTex");
+    // Interned afresh: the name registry may be reset between engine runs.
+    Glintwork::FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
     for (int r = 0; r < runCount; ++r)
     {
         const BatchInstructions& run = runs[r];
@@ -421,7 +425,7 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
             continue;
         block->SetMemoryLabel(kMemRenderer);
         block->SetHash(MaterialPropertyBlock::s_ZeroHash);
-        block->AddPropertyTexture(s_MainTex, texture->GetDimension(), texture->GetTextureID());
+        block->AddPropertyTexture(mainTex, texture->GetDimension(), texture->GetTextureID());
         output.propertyBlocks[(size_t)r] = block;
     }
 }

@@ -22,11 +22,10 @@ namespace
 {
 void SetGUIZTestMode(float mode)
 {
-    static Glintwork::FastPropertyName s_Name;
-    if (!s_Name.IsValid())
-        s_Name.Init("orvex_GUIZTestMode");
+    Glintwork::FastPropertyName name;
+    name.Init("orvex_GUIZTestMode");
     if (Glintwork::g_SharedPassContext != nullptr)
-        Glintwork::g_SharedPassContext->m_Properties.SetFloat(s_Name, mode);
+        Glintwork::g_SharedPassContext->m_Properties.SetFloat(name, mode);
 }
 
 // The frame's slots, each a small forward to the manager.

@@ -45,11 +45,11 @@ Glintwork::FastPropertyName PropertyName(const char* name)
 // The stencil copies a mask draws with: one writes the mask's bit, one clears it again.
 int MakeStencilCopy(Orvex::Material& source, bool unmask)
 {
-    static const Glintwork::FastPropertyName stencil = PropertyName("_Stencil");
-    static const Glintwork::FastPropertyName stencilOp = PropertyName("_StencilOp");
-    static const Glintwork::FastPropertyName readMask = PropertyName("_StencilReadMask");
-    static const Glintwork::FastPropertyName writeMask = PropertyName("_StencilWriteMask");
-    static const Glintwork::FastPropertyName colorMask = PropertyName("_ColorMask");
+    const Glintwork::FastPropertyName stencil = PropertyName("_Stencil");
+    const Glintwork::FastPropertyName stencilOp = PropertyName("_StencilOp");
+    const Glintwork::FastPropertyName readMask = PropertyName("_StencilReadMask");
+    const Glintwork::FastPropertyName writeMask = PropertyName("_StencilWriteMask");
+    const Glintwork::FastPropertyName colorMask = PropertyName("_ColorMask");
     const bool hasStencil = source.HasProperty(stencil);
     const int s = hasStencil ? (int)source.GetFloat(stencil) : 0;
     const int bit = (int)(1u << ((unsigned)s % 32u));
