@@ -28,6 +28,7 @@ void InstallFontClass();
 void InstallGIClasses();
 void InstallSkyboxClass();
 void InstallPhysicsClasses();
+void InstallUIModule();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -50,6 +51,7 @@ class RegisteredClassesTest : public testing::Test
         InstallGIClasses();
         InstallSkyboxClass();
         InstallPhysicsClasses();
+        InstallUIModule();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();
