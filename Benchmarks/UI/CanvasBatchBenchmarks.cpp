@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
@@ -322,3 +324,4 @@ void BM_CanvasBatch10000Hand(benchmark::State& state)
 }
 BENCHMARK(BM_CanvasBatch10000Hand)->Name("CanvasBatch10000/HandBatch")->Unit(benchmark::kMicrosecond);
 } // namespace
+BENCHMARK_MAIN();

@@ -170,22 +170,46 @@ Rectf TransformedCanvasRect(const MinMaxAABB& bounds, const Matrix4x4f& transfor
     return Rectf(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
 }
 
+namespace
+{
+// A rectangle by its edges, the far ones computed as x + width once, as the overlap test does.
+struct RectEdges
+{
+    float x0, y0, x1, y1;
+};
+RectEdges EdgesOf(const Rectf& r)
+{
+    return {r.x, r.y, r.x + r.width, r.y + r.height};
+}
+bool EdgesOverlap(const RectEdges& a, const RectEdges& b)
+{
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+// Groups of 16 groups (256 instructions) let the pass skip far-away stretches of the store whole.
+const int kGroupsPerSpan = 16;
+} // namespace
+
 void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSortEntry* entries)
 {
     if (count <= 0)
         return;
     const int groupCount = (count + 15) / 16;
-    TempArray<Rectf> rects((size_t)count);
+    const int spanCount = (groupCount + kGroupsPerSpan - 1) / kGroupsPerSpan;
+    TempArray<RectEdges> rects((size_t)count);
     TempArray<Rectf> groups((size_t)groupCount);
-    if (!rects.valid() || !groups.valid())
+    TempArray<RectEdges> groupEdges((size_t)groupCount);
+    TempArray<RectEdges> spans((size_t)spanCount);
+    if (!rects.valid() || !groups.valid() || !groupEdges.valid() || !spans.valid())
     {
         for (int i = 0; i < count; ++i)
             entries[i] = {-1, i, instructions[i].hierarchyIndex, instructions[i].materialID,
                           instructions[i].textureID};
         return;
     }
-    Rectf* rect = rects.data();
+    RectEdges* rect = rects.data();
     Rectf* group = groups.data();
+    RectEdges* groupEdge = groupEdges.data();
+    RectEdges* span = spans.data();
     for (int i = 0; i < count; ++i)
     {
         const UIInstruction& in = instructions[i];
@@ -195,27 +219,47 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
         entry.materialID = in.materialID;
         entry.textureID = in.textureID;
         const Rectf r = in.canvasRect;
+        const RectEdges e = EdgesOf(r);
         const int g = i / 16;
         group[g] = (i % 16 == 0) ? r : UnionRect(group[g], r);
+        groupEdge[g] = EdgesOf(group[g]);
+        // A span holds every group rectangle of its stretch, widened past their rounding, so that
+        // skipping a span never skips an overlapping group.
+        const int sIndex = g / kGroupsPerSpan;
+        const RectEdges& ge = groupEdge[g];
+        const float slack = 1e-5f * (std::fabs(ge.x0) + std::fabs(ge.x1) + std::fabs(ge.y0) + std::fabs(ge.y1)) + 1e-30f;
+        const RectEdges wide = {ge.x0 - slack, ge.y0 - slack, ge.x1 + slack, ge.y1 + slack};
+        RectEdges& sp = span[sIndex];
+        if (i % (16 * kGroupsPerSpan) == 0)
+            sp = wide;
+        else
+            sp = {std::min(sp.x0, wide.x0), std::min(sp.y0, wide.y0), std::max(sp.x1, wide.x1),
+                  std::max(sp.y1, wide.y1)};
         if ((in.vertexCount == 0 || in.materialID == 0) && !in.nestedCanvas)
         {
             entry.depth = -1;
             continue;
         }
-        rect[i] = r;
+        rect[i] = e;
         int depth = 0;
-        for (int k = 0; k <= g; ++k)
+        for (int s = 0; s <= sIndex; ++s)
         {
-            if (!CanvasRectsOverlap(group[k], r))
+            if (!EdgesOverlap(span[s], e))
                 continue;
-            const int end = std::min(i, k * 16 + 16);
-            for (int j = k * 16; j < end; ++j)
+            const int lastGroup = std::min(g, s * kGroupsPerSpan + kGroupsPerSpan - 1);
+            for (int k = s * kGroupsPerSpan; k <= lastGroup; ++k)
             {
-                if (entries[j].depth == -1 || !CanvasRectsOverlap(rect[j], r))
+                if (!EdgesOverlap(groupEdge[k], e))
                     continue;
-                const bool differ = instructions[j].materialID != in.materialID ||
-                                    instructions[j].textureID != in.textureID;
-                depth = std::max(depth, entries[j].depth + (differ ? 1 : 0));
+                const int end = std::min(i, k * 16 + 16);
+                for (int j = k * 16; j < end; ++j)
+                {
+                    if (entries[j].depth == -1 || !EdgesOverlap(rect[j], e))
+                        continue;
+                    const bool differ = instructions[j].materialID != in.materialID ||
+                                        instructions[j].textureID != in.textureID;
+                    depth = std::max(depth, entries[j].depth + (differ ? 1 : 0));
+                }
             }
         }
         entry.depth = depth;
@@ -331,6 +375,23 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
                     cb = GammaToLinearSpace(cb);
                 }
                 const float ca = in.color.a * canvasFactor * in.inheritedAlpha;
+                // The common element: no rotation or scale and a white colour in gamma space, whose
+                // products leave the bytes and vectors as they are.
+                const bool translateOnly = m[0] == 1.0f && m[1] == 0.0f && m[2] == 0.0f && m[4] == 0.0f &&
+                                           m[5] == 1.0f && m[6] == 0.0f && m[8] == 0.0f && m[9] == 0.0f &&
+                                           m[10] == 1.0f;
+                if (translateOnly && !linear && cr == 1.0f && cg == 1.0f && cb == 1.0f && ca == 1.0f)
+                {
+                    const Vector3f t(m[12], m[13], m[14]);
+                    for (int v = 0; v < in.vertexCount; ++v)
+                    {
+                        UIVertex& o = *dst++;
+                        o = in.vertices[v];
+                        o.position = o.position + t;
+                        runBounds.Encapsulate(o.position);
+                    }
+                    continue;
+                }
                 for (int v = 0; v < in.vertexCount; ++v)
                 {
                     const UIVertex& src = in.vertices[v];
