@@ -528,14 +528,8 @@ void Canvas::SyncTransformParent()
     SetCachedMeshBoundsDirty();
     if (parent != nullptr)
         parent->SetCachedMeshBoundsDirty();
+    LeaveDrawPlace();
     CanvasManager* manager = GetCanvasManager();
-    if (m_ParentCanvas == nullptr || m_OverrideSorting)
-    {
-        if (manager != nullptr)
-            manager->RemoveCanvas(this);
-    }
-    else
-        m_ParentCanvas->RemoveNestedCanvas(this);
     if (parent == nullptr || m_OverrideSorting)
     {
         m_ParentCanvas = parent;
@@ -561,16 +555,17 @@ void Canvas::AddToManager()
     SetCanvasDataDirty(*this);
 }
 
+void Canvas::LeaveDrawPlace()
+{
+    if (m_ParentCanvas != nullptr && !m_OverrideSorting)
+        m_ParentCanvas->RemoveNestedCanvas(this);
+    else if (CanvasManager* manager = GetCanvasManager())
+        manager->RemoveCanvas(this);
+}
+
 void Canvas::RemoveFromManager()
 {
-    CanvasManager* manager = GetCanvasManager();
-    if (m_ParentCanvas == nullptr || m_OverrideSorting)
-    {
-        if (manager != nullptr)
-            manager->RemoveCanvas(this);
-    }
-    else
-        m_ParentCanvas->RemoveNestedCanvas(this);
+    LeaveDrawPlace();
     if (m_ParentCanvas != nullptr)
         m_ParentCanvas->SetCachedMeshBoundsDirty();
     m_ParentCanvas = nullptr;

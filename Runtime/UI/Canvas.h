@@ -131,6 +131,8 @@ class Canvas : public Behaviour
 
   private:
     RectTransform* GetRectTransform() const;
+    // Leaves the manager's list (a root or an overriding canvas) or the parent's nested list.
+    void LeaveDrawPlace();
     void SendDimensionsChanged();
     void RefreshCachedSortingLayerValue();
     int NumberEvents(int counter);

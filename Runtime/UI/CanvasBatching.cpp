@@ -338,7 +338,9 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
         const unsigned V = (unsigned)total;
         mesh->ResizeVertices(V, kBatchedMeshChannels);
         mesh->SetSubMeshCount((unsigned)runCount, false);
-        const int q = (int)std::floor(canvasAlpha * 255.0f + 0.5f);
+        // Clamped first: a group alpha above 1 would otherwise wrap the low 8 bits (1.5 to half).
+        const float alpha = !(canvasAlpha > 0.0f) ? 0.0f : (canvasAlpha > 1.0f ? 1.0f : canvasAlpha);
+        const int q = (int)std::floor(alpha * 255.0f + 0.5f);
         const float canvasFactor = (float)(q & 0xFF) / 255.0f;
         VertexData& vertexData = mesh->GetVertexDataForEdit();
         UIVertex* out = reinterpret_cast<UIVertex*>(vertexData.GetDataPtr());

@@ -206,6 +206,7 @@ TEST_F(CanvasBatchingTest, VertexColoursMultiplyInTheActiveColourSpaceAndAlphaNe
         {false, 255, 0.5f, 0.5f, 0.5f, 128, 32},  // alpha 0.5 x 0.5 x 0.5
         {false, 255, 1.0f, 1.0f, 0.25f, 255, 64}, // two groups of 0.5
         {false, 255, 2.0f, 1.0f, 1.0f, 255, 255}, // products clamped to 1
+        {false, 255, 1.0f, 1.5f, 1.0f, 255, 255}, // a canvas alpha above 1 counts as 1, never wraps
     };
     for (const Case& c : cases)
     {
