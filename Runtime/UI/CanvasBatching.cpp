@@ -385,13 +385,20 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
                 if (translateOnly && !linear && cr == 1.0f && cg == 1.0f && cb == 1.0f && ca == 1.0f)
                 {
                     const Vector3f t(m[12], m[13], m[14]);
+                    memcpy(static_cast<void*>(dst), in.vertices, (size_t)in.vertexCount * sizeof(UIVertex));
                     for (int v = 0; v < in.vertexCount; ++v)
+                        dst[v].position = dst[v].position + t;
+                    dst += in.vertexCount;
+                    // Adding t keeps the order of the coordinates, so the element's own bounds,
+                    // moved, are those of its moved vertices.
+                    if (in.localBounds.IsValid())
                     {
-                        UIVertex& o = *dst++;
-                        o = in.vertices[v];
-                        o.position = o.position + t;
-                        runBounds.Encapsulate(o.position);
+                        runBounds.Encapsulate(in.localBounds.m_Min + t);
+                        runBounds.Encapsulate(in.localBounds.m_Max + t);
                     }
+                    else
+                        for (int v = 0; v < in.vertexCount; ++v)
+                            runBounds.Encapsulate(dst[v - in.vertexCount].position);
                     continue;
                 }
                 for (int v = 0; v < in.vertexCount; ++v)

@@ -92,7 +92,20 @@ void CanvasManager::RemoveCanvas(Canvas* canvas)
     std::vector<Canvas*>::iterator it = std::find(m_Canvases.begin(), m_Canvases.end(), canvas);
     if (it != m_Canvases.end())
         m_Canvases.erase(it);
-    m_DirtyRenderers.erase(canvas);
+    std::map<Canvas*, std::vector<CanvasRenderer*>>::iterator dirty = m_DirtyRenderers.find(canvas);
+    if (dirty == m_DirtyRenderers.end())
+        return;
+    for (CanvasRenderer* renderer : dirty->second)
+        renderer->m_DirtyIn = nullptr;
+    m_DirtyRenderers.erase(dirty);
+}
+
+void CanvasManager::ClearDirtyRenderers()
+{
+    for (std::map<Canvas*, std::vector<CanvasRenderer*>>::value_type& entry : m_DirtyRenderers)
+        for (CanvasRenderer* renderer : entry.second)
+            renderer->m_DirtyIn = nullptr;
+    m_DirtyRenderers.clear();
 }
 
 int CanvasManager::GetRenderOrder(const Canvas* canvas) const
@@ -109,28 +122,45 @@ void CanvasManager::SortList()
 
 void CanvasManager::AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
-    if (canvas != nullptr)
-        m_DirtyRenderers[canvas].insert(renderer);
+    if (canvas == nullptr || renderer->m_DirtyIn == canvas)
+        return;
+    if (renderer->m_DirtyIn != nullptr)
+        RemoveDirtyRenderer(renderer->m_DirtyIn, renderer);
+    m_DirtyRenderers[canvas].push_back(renderer);
+    renderer->m_DirtyIn = canvas;
 }
 
 void CanvasManager::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
-    if (canvas != nullptr)
-        m_DirtyRenderers[canvas].erase(renderer);
+    if (canvas == nullptr || renderer->m_DirtyIn != canvas)
+        return;
+    std::vector<CanvasRenderer*>& list = m_DirtyRenderers[canvas];
+    std::vector<CanvasRenderer*>::iterator it = std::find(list.begin(), list.end(), renderer);
+    if (it != list.end())
+        list.erase(it);
+    renderer->m_DirtyIn = nullptr;
 }
 
 void CanvasManager::UpdateDirtyRenderers(Canvas* canvas)
 {
     if (canvas == nullptr)
         return;
-    std::map<Canvas*, std::set<CanvasRenderer*>>::iterator it = m_DirtyRenderers.find(canvas);
+    std::map<Canvas*, std::vector<CanvasRenderer*>>::iterator it = m_DirtyRenderers.find(canvas);
     if (it == m_DirtyRenderers.end())
         return;
     // A renderer may flag itself again while it synchronises; those wait for the next round.
-    std::set<CanvasRenderer*> renderers;
+    std::vector<CanvasRenderer*> renderers;
     renderers.swap(it->second);
     for (CanvasRenderer* renderer : renderers)
+        renderer->m_DirtyIn = nullptr;
+    for (CanvasRenderer* renderer : renderers)
         renderer->SyncDirtyElements();
+    // The emptied list keeps its memory for the next frame.
+    if (it->second.empty())
+    {
+        renderers.clear();
+        it->second.swap(renderers);
+    }
 }
 
 void CanvasManager::RenderOverlays()
@@ -231,6 +261,9 @@ void CleanupCanvasManager()
     gPlayerLoopCallbacks.AlignCanvasRectTransformWithCamera = nullptr;
     gPlayerLoopCallbacks.WillRenderCanvases = nullptr;
     if (gCanvasManager != nullptr)
+    {
+        gCanvasManager->ClearDirtyRenderers();
         ORVEX_DELETE(gCanvasManager, kMemRenderer);
+    }
 }
 } // namespace UI

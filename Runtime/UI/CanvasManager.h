@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <vector>
 
 class Camera;
@@ -28,6 +27,8 @@ class CanvasManager
     void AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer);
     void RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer);
     void UpdateDirtyRenderers(Canvas* canvas);
+    // Forgets every pending renderer (the manager goes).
+    void ClearDirtyRenderers();
 
     void RenderOverlays();
     void EmitWorldGeometry();
@@ -40,7 +41,9 @@ class CanvasManager
 
   private:
     std::vector<Canvas*> m_Canvases;
-    std::map<Canvas*, std::set<CanvasRenderer*>> m_DirtyRenderers;
+    // Per canvas, its renderers in the order they were flagged, each at most once (a renderer
+    // knows the list it is in).
+    std::map<Canvas*, std::vector<CanvasRenderer*>> m_DirtyRenderers;
 };
 
 // Strict weak order of the list: render mode first, then nearer-last for camera canvases and

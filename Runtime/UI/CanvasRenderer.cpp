@@ -111,6 +111,7 @@ CanvasRenderer::CanvasRenderer(MemLabelId label, ObjectCreationMode mode)
     , m_TextureID(0)
     , m_DirtyBits(0)
     , m_IsMask(false)
+    , m_DirtyIn(nullptr)
     , m_Canvas(nullptr)
     , m_CanvasID(0)
 {
@@ -399,7 +400,7 @@ void CanvasRenderer::OnTransformChanged(int bits)
     if (bits & 0x20)
     {
         if (CanvasManager* manager = GetCanvasManager())
-            manager->RemoveDirtyRenderer(m_Canvas, this);
+            manager->RemoveDirtyRenderer(m_DirtyIn, this);
         SetCanvas(FindCanvas());
         if (m_Canvas != nullptr)
         {
@@ -449,7 +450,7 @@ void CanvasRenderer::MainThreadCleanup()
         RemoveCanvasRendererFromCanvas(m_UnmaskHandle, *m_UnmaskHandle.canvasData);
     Clear();
     if (CanvasManager* manager = GetCanvasManager())
-        manager->RemoveDirtyRenderer(m_Canvas, this);
+        manager->RemoveDirtyRenderer(m_DirtyIn, this);
     Super::MainThreadCleanup();
 }
 

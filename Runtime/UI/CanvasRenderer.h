@@ -114,6 +114,8 @@ class CanvasRenderer : public Orvex::Component
     int m_TextureID;
     UInt16 m_DirtyBits;
     bool m_IsMask;
+    friend class CanvasManager;
+    Canvas* m_DirtyIn;           // the canvas whose dirty list holds this renderer; null when none
     Canvas* m_Canvas;            // nearest canvas on this game object or above
     int m_CanvasID;              // its instance ID, to tell whether it still lives
     CanvasHandle m_Handle;       // plain (0) or mask (1) instruction
