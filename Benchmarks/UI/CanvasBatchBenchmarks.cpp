@@ -102,10 +102,11 @@ GLuint Compile(GLenum kind, const char* source)
 // The peer's program: positions through the projection, texture times colour.
 void MakePeer(CanvasFixture& f)
 {
-    const char* vertex = "#version 120\n"
-                         "attribute vec3 position; attribute vec4 colour; attribute vec2 uv;\n"
-                         "uniform mat4 projection; varying vec4 c; varying vec2 t;\n"
-                         "void main() { c = colour; t = uv; gl_Position = projection * vec4(position, 1.0); }\n";
+    const char* vertex =
+        "#version 120\n"
+        "attribute vec3 position; attribute vec4 colour; attribute vec2 uv;\n"
+        "uniform mat4 projection; varying vec4 c; varying vec2 t;\n"
+        "void main() { c = colour; t = uv; gl_Position = projection * vec4(position, 1.0); }\n";
     const char* fragment = "#version 120\n"
                            "uniform sampler2D tex; varying vec4 c; varying vec2 t;\n"
                            "void main() { gl_FragColor = texture2D(tex, t) * c; }\n";
@@ -218,7 +219,8 @@ void RunCanvas(benchmark::State& state, int sceneIndex)
     scene.canvas->SetEnabled(true);
     GetGfxDevice().InvalidateState();
     UI::CanvasManager& manager = *UI::GetCanvasManager();
-    const auto frame = [&] {
+    const auto frame = [&]
+    {
         for (size_t i = 0; i < scene.renderers.size(); ++i)
             scene.renderers[i]->SetVertices(scene.quads[i].data(), 4);
         manager.RenderOverlays();
@@ -242,7 +244,8 @@ void RunHand(benchmark::State& state, int sceneIndex)
     Matrix4x4f projection;
     projection.SetOrtho(0.0f, (float)kWidth, 0.0f, (float)kHeight, -1000.0f, 1000.0f);
     const ColorRGBAf colour(1.0f, 1.0f, 1.0f, 1.0f);
-    const auto frame = [&] {
+    const auto frame = [&]
+    {
         f.batch.resize(count * 4);
         f.indices.resize(count * 6);
         UI::UIVertex* out = f.batch.data();
@@ -281,7 +284,8 @@ void RunHand(benchmark::State& state, int sceneIndex)
         glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(f.batch.size() * sizeof(UI::UIVertex)), f.batch.data(),
                      GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.indexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(f.indices.size() * 2), f.indices.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(f.indices.size() * 2), f.indices.data(),
+                     GL_STREAM_DRAW);
         glEnableVertexAttribArray(0);
         glEnableVertexAttribArray(1);
         glEnableVertexAttribArray(2);

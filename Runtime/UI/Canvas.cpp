@@ -82,15 +82,13 @@ int ScreenHeight()
     return screen != nullptr ? screen->GetHeight() : 0;
 }
 
-
 Orvex::Material* MakeDefaultMaterial(const char* shaderName, const char* materialName)
 {
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
     // Without the shader the default shader draws (the material's own fallback).
-    Orvex::Material* material = shader != nullptr
-                                    ? Orvex::Material::CreateMaterial(*shader, kDefaultMaterialHideFlags)
-                                    : nullptr;
+    Orvex::Material* material =
+        shader != nullptr ? Orvex::Material::CreateMaterial(*shader, kDefaultMaterialHideFlags) : nullptr;
     if (material != nullptr)
         material->SetName(materialName);
     return material;
@@ -228,8 +226,9 @@ Camera* Canvas::ResolveCamera() const
     if (id == 0)
         return nullptr;
     Object* object = PPtr<Object>(id);
-    return object != nullptr && object->GetClassID() == Camera::GetClassIDStatic() ? static_cast<Camera*>(object)
-                                                                                     : nullptr;
+    return object != nullptr && object->GetClassID() == Camera::GetClassIDStatic()
+               ? static_cast<Camera*>(object)
+               : nullptr;
 }
 
 int Canvas::GetRenderMode() const
@@ -335,7 +334,8 @@ void Canvas::SetSortingOrder(SInt16 order)
 
 void Canvas::RefreshCachedSortingLayerValue()
 {
-    m_CachedSortingLayerValue = (SInt16)GetTagManager().GetSortingLayerValueFromUniqueID((int)m_SortingLayerID);
+    m_CachedSortingLayerValue =
+        (SInt16)GetTagManager().GetSortingLayerValueFromUniqueID((int)m_SortingLayerID);
 }
 
 void Canvas::SetSortingLayerID(int id)
@@ -670,10 +670,10 @@ void Canvas::UpdateCanvasRectTransform(bool alignWithCamera)
                 const Rectf pixels = camera->GetCameraRect(true);
                 w = pixels.width;
                 h = pixels.height;
-                const double height =
-                    camera->GetOrthographic()
-                        ? 2.0 * (double)camera->GetOrthographicSize()
-                        : 2.0 * (double)m_PlaneDistance * std::tan((double)camera->GetFov() * 0.5 * M_PI / 180.0);
+                const double height = camera->GetOrthographic()
+                                          ? 2.0 * (double)camera->GetOrthographicSize()
+                                          : 2.0 * (double)m_PlaneDistance *
+                                                std::tan((double)camera->GetFov() * 0.5 * M_PI / 180.0);
                 scale = h != 0.0f ? (float)(height / (double)h * (double)m_ScaleFactor) : m_ScaleFactor;
             }
             const Vector2f size(w / m_ScaleFactor, h / m_ScaleFactor);
@@ -715,7 +715,8 @@ int Canvas::AlignCanvasRectTransformWithCamera(bool notify)
     if (own == nullptr || cameraTransform == nullptr || IsAncestorOf(own, cameraTransform))
         return 0;
     const Quaternionf rotation = cameraTransform->GetRotation();
-    const Vector3f position = cameraTransform->GetPosition() + RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, m_PlaneDistance));
+    const Vector3f position =
+        cameraTransform->GetPosition() + RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, m_PlaneDistance));
     int bits = 0;
     if (!(own->GetPosition() == position))
     {
@@ -723,7 +724,8 @@ int Canvas::AlignCanvasRectTransformWithCamera(bool notify)
         bits |= kChangedPosition;
     }
     const Quaternionf current = own->GetRotation();
-    if (!(current.x == rotation.x && current.y == rotation.y && current.z == rotation.z && current.w == rotation.w))
+    if (!(current.x == rotation.x && current.y == rotation.y && current.z == rotation.z &&
+          current.w == rotation.w))
     {
         own->SetRotationWithoutNotification(rotation);
         bits |= kChangedRotation;
@@ -793,7 +795,8 @@ void Canvas::UpdateBatchOrder()
         }
         if (renderer->GetIsMask())
             masks.push_back(renderer);
-        Canvas* canvas = renderer->AttachToCanvas(this, renderer->GetIsMask() ? kMaskModeMask : kMaskModeNone);
+        Canvas* canvas =
+            renderer->AttachToCanvas(this, renderer->GetIsMask() ? kMaskModeMask : kMaskModeNone);
         if (canvas == nullptr || canvas == this)
             continue;
         Canvas* nested = canvas;
@@ -863,8 +866,8 @@ bool Canvas::UpdateBatch()
         manager->UpdateDirtyRenderers(this);
     if (m_CanvasData.dataChanged)
     {
-        CreateBatchOutput(m_CanvasData.instructions.data(), alpha > 0.0f ? (int)m_CanvasData.instructions.size() : 0,
-                          alpha, m_Outputs);
+        CreateBatchOutput(m_CanvasData.instructions.data(),
+                          alpha > 0.0f ? (int)m_CanvasData.instructions.size() : 0, alpha, m_Outputs);
         m_CanvasData.dataChanged = false;
         SetCachedMeshBoundsDirty();
     }
@@ -988,8 +991,8 @@ void Canvas::EmitWorldGeometry(Camera* camera, UInt16& order, bool updateRect)
 
 void Canvas::InitializeClass()
 {
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, CanvasTransformChangedHandler,
-                                              kMessageParameterInt);
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged,
+                                              CanvasTransformChangedHandler, kMessageParameterInt);
     InitializeCanvasManager();
 }
 

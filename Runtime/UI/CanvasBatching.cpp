@@ -64,8 +64,8 @@ Rectf UnionRect(const Rectf& a, const Rectf& b)
 
 Mesh* CreateBatchedMesh()
 {
-    Mesh* mesh =
-        static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    Mesh* mesh = static_cast<Mesh*>(
+        Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     if (mesh == nullptr)
         return nullptr;
     mesh->Reset();
@@ -227,7 +227,8 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
         // skipping a span never skips an overlapping group.
         const int sIndex = g / kGroupsPerSpan;
         const RectEdges& ge = groupEdge[g];
-        const float slack = 1e-5f * (std::fabs(ge.x0) + std::fabs(ge.x1) + std::fabs(ge.y0) + std::fabs(ge.y1)) + 1e-30f;
+        const float slack =
+            1e-5f * (std::fabs(ge.x0) + std::fabs(ge.x1) + std::fabs(ge.y0) + std::fabs(ge.y1)) + 1e-30f;
         const RectEdges wide = {ge.x0 - slack, ge.y0 - slack, ge.x1 + slack, ge.y1 + slack};
         RectEdges& sp = span[sIndex];
         if (i % (16 * kGroupsPerSpan) == 0)
@@ -275,15 +276,17 @@ int SortForBatching(const UIInstruction* instructions, int count, UIInstruction*
         return 0;
     DepthSortEntry* e = entries.data();
     PrepareDepthEntries(instructions, count, e);
-    std::sort(e, e + count, [](const DepthSortEntry& a, const DepthSortEntry& b) {
-        if (a.depth != b.depth)
-            return a.depth < b.depth;
-        if (a.materialID != b.materialID)
-            return a.materialID < b.materialID;
-        if (a.textureID != b.textureID)
-            return a.textureID < b.textureID;
-        return a.hierarchyIndex < b.hierarchyIndex;
-    });
+    std::sort(e, e + count,
+              [](const DepthSortEntry& a, const DepthSortEntry& b)
+              {
+                  if (a.depth != b.depth)
+                      return a.depth < b.depth;
+                  if (a.materialID != b.materialID)
+                      return a.materialID < b.materialID;
+                  if (a.textureID != b.textureID)
+                      return a.textureID < b.textureID;
+                  return a.hierarchyIndex < b.hierarchyIndex;
+              });
     int written = 0;
     for (int i = 0; i < count; ++i)
         if (e[i].depth != -1)
@@ -291,7 +294,8 @@ int SortForBatching(const UIInstruction* instructions, int count, UIInstruction*
     return written;
 }
 
-const UIInstruction* PrepareBatchData(const UIInstruction* first, const UIInstruction* last, BatchInstructions& run)
+const UIInstruction* PrepareBatchData(const UIInstruction* first, const UIInstruction* last,
+                                      BatchInstructions& run)
 {
     run.first = first;
     if (first->nestedCanvas)
@@ -304,14 +308,16 @@ const UIInstruction* PrepareBatchData(const UIInstruction* first, const UIInstru
     run.drawable = true;
     run.vertexCount = 0;
     const UIInstruction* it = first;
-    for (; it != last && !it->nestedCanvas && it->materialID == first->materialID && it->textureID == first->textureID;
+    for (; it != last && !it->nestedCanvas && it->materialID == first->materialID &&
+           it->textureID == first->textureID;
          ++it)
         run.vertexCount += it->vertexCount;
     run.instructionCount = (int)(it - first);
     return it;
 }
 
-void PrepareBatches(const UIInstruction* first, const UIInstruction* last, dynamic_array<BatchInstructions>& runs)
+void PrepareBatches(const UIInstruction* first, const UIInstruction* last,
+                    dynamic_array<BatchInstructions>& runs)
 {
     while (first != last)
     {
@@ -321,7 +327,8 @@ void PrepareBatches(const UIInstruction* first, const UIInstruction* last, dynam
     }
 }
 
-void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, int runCount, float canvasAlpha)
+void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, int runCount,
+                           float canvasAlpha)
 {
     long long total = 0;
     for (int i = 0; i < runCount; ++i)
@@ -329,7 +336,8 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
     Mesh* mesh = output.mesh;
     if (total > kMaxBatchVertices)
     {
-        ErrorString(Format("Canvas element contains more than %d vertices. This is not supported", kMaxBatchVertices));
+        ErrorString(Format("Canvas element contains more than %d vertices. This is not supported",
+                           kMaxBatchVertices));
         if (mesh != nullptr)
             mesh->SetSubMeshCount(0);
     }
@@ -344,7 +352,8 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
         const float canvasFactor = (float)(q & 0xFF) / 255.0f;
         VertexData& vertexData = mesh->GetVertexDataForEdit();
         UIVertex* out = reinterpret_cast<UIVertex*>(vertexData.GetDataPtr());
-        const bool layoutMatches = out != nullptr && vertexData.GetChannelStride(kShaderChannelVertex) == sizeof(UIVertex);
+        const bool layoutMatches =
+            out != nullptr && vertexData.GetChannelStride(kShaderChannelVertex) == sizeof(UIVertex);
         MinMaxAABB meshBounds;
         unsigned written = 0;
         for (int r = 0; r < runCount; ++r)
@@ -543,6 +552,7 @@ void CreateBatchOutput(const UIInstruction* instructions, int count, float canva
         }
     }
     if (!runs.empty())
-        GenerateInternalBatch(runs.data() + start, outputs[meshIndex], (int)(runs.size() - start), canvasAlpha);
+        GenerateInternalBatch(runs.data() + start, outputs[meshIndex], (int)(runs.size() - start),
+                              canvasAlpha);
 }
 } // namespace UI

@@ -38,14 +38,14 @@ const int kMaxBatchVertices = 65535;
 
 struct UIInstruction
 {
-    int materialID = 0;      // instance ID; 0 = none
-    int textureID = 0;       // bound as "_MainTex"; 0 = none
-    int hierarchyIndex = 0;  // the owner's plain or mask instruction index; the last sort key
-    Matrix4x4f transform;    // renderer-local to root-canvas-local
-    MinMaxAABB localBounds;  // of the vertex positions, renderer space; empty without vertices
+    int materialID = 0;     // instance ID; 0 = none
+    int textureID = 0;      // bound as "_MainTex"; 0 = none
+    int hierarchyIndex = 0; // the owner's plain or mask instruction index; the last sort key
+    Matrix4x4f transform;   // renderer-local to root-canvas-local
+    MinMaxAABB localBounds; // of the vertex positions, renderer space; empty without vertices
     Rectf canvasRect = Rectf(0.0f, 0.0f, 0.0f, 0.0f); // localBounds through transform, x/y only
     ColorRGBAf color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
-    float inheritedAlpha = 1.0f; // product of the canvas-group alphas up to the canvas
+    float inheritedAlpha = 1.0f;        // product of the canvas-group alphas up to the canvas
     const UIVertex* vertices = nullptr; // the renderer's own array, not owned
     int vertexCount = 0;
     int maskMode = kMaskModeNone;
@@ -68,7 +68,7 @@ struct CanvasHandle
 struct CanvasData
 {
     Matrix4x4f rootWorldToLocal = Matrix4x4f::identity;
-    dynamic_array<CanvasHandle*> handles;       // attachment order; null where a handle left
+    dynamic_array<CanvasHandle*> handles; // attachment order; null where a handle left
     dynamic_array<UIInstruction> instructions;
     bool dataChanged = false; // contents changed: regenerate the meshes
     bool rebuild = false;     // set or order of renderers changed: rebuild the store
@@ -133,11 +133,15 @@ bool IsUIInstructionValid(const UIInstruction& instruction);
 // how many; out holds count.
 int SortForBatching(const UIInstruction* instructions, int count, UIInstruction* out);
 void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSortEntry* entries);
-void PrepareBatches(const UIInstruction* first, const UIInstruction* last, dynamic_array<BatchInstructions>& runs);
-const UIInstruction* PrepareBatchData(const UIInstruction* first, const UIInstruction* last, BatchInstructions& run);
+void PrepareBatches(const UIInstruction* first, const UIInstruction* last,
+                    dynamic_array<BatchInstructions>& runs);
+const UIInstruction* PrepareBatchData(const UIInstruction* first, const UIInstruction* last,
+                                      BatchInstructions& run);
 // Regenerates every mesh of a canvas; count 0 (alpha 0 or less) leaves entry 0 empty.
-void CreateBatchOutput(const UIInstruction* instructions, int count, float canvasAlpha, BatchOutputs& outputs);
-void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, int runCount, float canvasAlpha);
+void CreateBatchOutput(const UIInstruction* instructions, int count, float canvasAlpha,
+                       BatchOutputs& outputs);
+void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, int runCount,
+                           float canvasAlpha);
 // Destroys every output's mesh and property blocks; the entries stay.
 void DestroyBatchOutput(BatchOutputs& outputs);
 

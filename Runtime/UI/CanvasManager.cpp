@@ -245,7 +245,8 @@ void InitializeCanvasManager()
     if (gCanvasManager == nullptr)
         gCanvasManager = ORVEX_NEW(CanvasManager, kMemRenderer)();
     gPlayerLoopCallbacks.CanvasManagerEmitWorldGeometry = CanvasManagerEmitWorldGeometry;
-    gPlayerLoopCallbacks.CanvasmanagerEmitScreenSpaceCameraGeometry = CanvasmanagerEmitScreenSpaceCameraGeometry;
+    gPlayerLoopCallbacks.CanvasmanagerEmitScreenSpaceCameraGeometry =
+        CanvasmanagerEmitScreenSpaceCameraGeometry;
     gPlayerLoopCallbacks.CanvasManagerRenderOverlays = CanvasManagerRenderOverlays;
     gPlayerLoopCallbacks.UpdateCanvasRectTransform = UpdateCanvasRectTransformSlot;
     gPlayerLoopCallbacks.AlignCanvasRectTransformWithCamera = AlignCanvasRectTransformWithCameraSlot;

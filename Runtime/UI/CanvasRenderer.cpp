@@ -20,14 +20,16 @@ namespace UI
 namespace
 {
 const int kAllSyncBits = 0x1ff;
-const int kVertexBits = CanvasRenderer::kSyncVertexPtr | CanvasRenderer::kSyncBounds | CanvasRenderer::kSyncWorldRect;
+const int kVertexBits =
+    CanvasRenderer::kSyncVertexPtr | CanvasRenderer::kSyncBounds | CanvasRenderer::kSyncWorldRect;
 // Everything a moved renderer refreshes.
 const int kMovedBits = 0x193;
 const int kMaskHideFlags = 61;
 
 void RendererTransformChangedHandler(void* receiver, int, MessageData& data)
 {
-    static_cast<CanvasRenderer*>(static_cast<Orvex::Component*>(receiver))->OnTransformChanged(data.GetData<int>());
+    static_cast<CanvasRenderer*>(static_cast<Orvex::Component*>(receiver))
+        ->OnTransformChanged(data.GetData<int>());
 }
 
 void CanvasGroupChangedHandler(void* receiver, int, MessageData&)
@@ -249,7 +251,8 @@ Canvas* CanvasRenderer::AttachToCanvas(Canvas* canvas, int maskMode)
 
 CanvasRenderer::SyncFlag CanvasRenderer::GetSyncFlag() const
 {
-    return (SyncFlag)((m_Handle.IsAttached() ? kSyncPlainOrMask : 0) | (m_UnmaskHandle.IsAttached() ? kSyncUnmask : 0));
+    return (SyncFlag)((m_Handle.IsAttached() ? kSyncPlainOrMask : 0) |
+                      (m_UnmaskHandle.IsAttached() ? kSyncUnmask : 0));
 }
 
 template <class F> void CanvasRenderer::ForEachHandle(int flags, F f)
@@ -284,17 +287,18 @@ void CanvasRenderer::SyncTransform(int flags)
 {
     Transform* transform = TransformOf(*this);
     const Matrix4x4f local = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
-    ForEachHandle(flags, [&local](UIInstruction& in, CanvasData& data, bool) {
-        MultiplyMatrices3x4(data.rootWorldToLocal, local, in.transform);
-    });
+    ForEachHandle(flags, [&local](UIInstruction& in, CanvasData& data, bool)
+                  { MultiplyMatrices3x4(data.rootWorldToLocal, local, in.transform); });
 }
 
 void CanvasRenderer::SyncVertexPtr(int flags)
 {
-    ForEachHandle(flags, [this](UIInstruction& in, CanvasData&, bool) {
-        in.vertices = m_Vertices;
-        in.vertexCount = m_VertexCount;
-    });
+    ForEachHandle(flags,
+                  [this](UIInstruction& in, CanvasData&, bool)
+                  {
+                      in.vertices = m_Vertices;
+                      in.vertexCount = m_VertexCount;
+                  });
 }
 
 void CanvasRenderer::SyncBounds(int flags)
@@ -307,17 +311,15 @@ void CanvasRenderer::SyncBounds(int flags)
 
 void CanvasRenderer::SyncWorldRect(int flags)
 {
-    ForEachHandle(flags, [](UIInstruction& in, CanvasData&, bool) {
-        in.canvasRect = TransformedCanvasRect(in.localBounds, in.transform);
-    });
+    ForEachHandle(flags, [](UIInstruction& in, CanvasData&, bool)
+                  { in.canvasRect = TransformedCanvasRect(in.localBounds, in.transform); });
 }
 
 void CanvasRenderer::SyncMaskMode(int flags)
 {
     const int plain = m_IsMask ? kMaskModeMask : kMaskModeNone;
-    ForEachHandle(flags, [plain](UIInstruction& in, CanvasData&, bool unmask) {
-        in.maskMode = unmask ? kMaskModeUnmask : plain;
-    });
+    ForEachHandle(flags, [plain](UIInstruction& in, CanvasData&, bool unmask)
+                  { in.maskMode = unmask ? kMaskModeUnmask : plain; });
 }
 
 void CanvasRenderer::SyncColor(int flags)
@@ -335,12 +337,14 @@ void CanvasRenderer::SyncInheritedAlpha(int flags)
 
 void CanvasRenderer::SyncMaterial(int flags)
 {
-    ForEachHandle(flags, [this](UIInstruction& in, CanvasData&, bool) {
-        in.materialID = in.maskMode == kMaskModeUnmask ? m_UnmaskMaterialID
-                        : in.maskMode == kMaskModeMask ? m_MaskMaterialID
-                                                       : m_MaterialID;
-        in.textureID = m_TextureID;
-    });
+    ForEachHandle(flags,
+                  [this](UIInstruction& in, CanvasData&, bool)
+                  {
+                      in.materialID = in.maskMode == kMaskModeUnmask ? m_UnmaskMaterialID
+                                      : in.maskMode == kMaskModeMask ? m_MaskMaterialID
+                                                                     : m_MaterialID;
+                      in.textureID = m_TextureID;
+                  });
 }
 
 void CanvasRenderer::SyncDirtyElements()
@@ -456,9 +460,10 @@ void CanvasRenderer::MainThreadCleanup()
 
 void CanvasRenderer::InitializeClass()
 {
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, RendererTransformChangedHandler,
-                                              kMessageParameterInt);
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kCanvasGroupChanged, CanvasGroupChangedHandler, 0);
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged,
+                                              RendererTransformChangedHandler, kMessageParameterInt);
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kCanvasGroupChanged,
+                                              CanvasGroupChangedHandler, 0);
 }
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(CanvasRenderer, "CanvasRenderer", true)

@@ -26,7 +26,8 @@ void SetUIBindingRegistrars(const UIBindingRegistrars& registrars)
 void RegisterModuleClasses_UI(ClassRegistrationContext&)
 {
     RegisterInitializeClassCallback(UI::CanvasRenderer::GetClassIDStatic(), UI::CanvasRenderer::RegisterClass,
-                                    UI::CanvasRenderer::InitializeClass, nullptr, UI::CanvasRenderer::CleanupClass);
+                                    UI::CanvasRenderer::InitializeClass, nullptr,
+                                    UI::CanvasRenderer::CleanupClass);
     RegisterInitializeClassCallback(UI::CanvasGroup::GetClassIDStatic(), UI::CanvasGroup::RegisterClass,
                                     UI::CanvasGroup::InitializeClass, nullptr, UI::CanvasGroup::CleanupClass);
     RegisterInitializeClassCallback(UI::Canvas::GetClassIDStatic(), UI::Canvas::RegisterClass,

@@ -97,7 +97,10 @@ class RectTransform : public Transform
 
     // Who drives this transform (a canvas, a layout) and which properties, by instance ID, so a
     // destroyed driver reads as none. Run time only: never stored.
-    void SetDrivenByObject(Object* driver) { m_DrivenByObjectID = driver != nullptr ? driver->GetInstanceID() : 0; }
+    void SetDrivenByObject(Object* driver)
+    {
+        m_DrivenByObjectID = driver != nullptr ? driver->GetInstanceID() : 0;
+    }
     Object* GetDrivenByObject() const
     {
         return m_DrivenByObjectID != 0 ? Object::IDToPointer(m_DrivenByObjectID) : nullptr;

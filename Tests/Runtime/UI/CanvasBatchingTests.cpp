@@ -65,9 +65,9 @@ TEST_F(CanvasBatchingTest, RectanglesOverlapWhenTheyOnlyTouch)
         bool overlap;
     };
     const Case cases[] = {
-        {Rectf(0, 0, 10, 10), Rectf(5, 5, 10, 10), true},   // overlapping
-        {Rectf(0, 0, 10, 10), Rectf(10, 0, 10, 10), true},  // touching on the right
-        {Rectf(0, 0, 10, 10), Rectf(0, 10, 10, 10), true},  // touching on top
+        {Rectf(0, 0, 10, 10), Rectf(5, 5, 10, 10), true},    // overlapping
+        {Rectf(0, 0, 10, 10), Rectf(10, 0, 10, 10), true},   // touching on the right
+        {Rectf(0, 0, 10, 10), Rectf(0, 10, 10, 10), true},   // touching on top
         {Rectf(0, 0, 10, 10), Rectf(10.5f, 0, 5, 5), false}, // apart in x
         {Rectf(0, 0, 10, 10), Rectf(0, -6, 5, 5), false},    // apart below
     };
@@ -87,7 +87,7 @@ TEST_F(CanvasBatchingTest, DepthsFollowOverlapAndDifferingTexturesAndTheRunsGrou
         Instruction(7, 2, 1, Rectf(5, 5, 10, 10), 4, Vertices(4)),
         Instruction(7, 1, 2, Rectf(40, 40, 10, 10), 4, Vertices(4)),
         Instruction(0, 1, 3, Rectf(0, 0, 10, 10), 4, Vertices(4)), // no material
-        Instruction(7, 1, 4, Rectf(0, 0, 10, 10), 0),             // no vertices
+        Instruction(7, 1, 4, Rectf(0, 0, 10, 10), 0),              // no vertices
     };
     UI::DepthSortEntry entries[5];
     UI::PrepareDepthEntries(in, 5, entries);
@@ -194,8 +194,8 @@ TEST_F(CanvasBatchingTest, VertexColoursMultiplyInTheActiveColourSpaceAndAlphaNe
     struct Case
     {
         bool linear;
-        UInt8 byte;           // every channel of the vertex colour
-        float colour;         // every channel of the instruction colour
+        UInt8 byte;   // every channel of the vertex colour
+        float colour; // every channel of the instruction colour
         float canvasAlpha;
         float inheritedAlpha;
         UInt8 rgb, alpha;

@@ -47,19 +47,33 @@ TEST_F(CanvasRendererTest, EachSetterMarksTheFieldsItChanges)
         int bits; // dirty bits after the call, on a renderer whose bits were 0
     };
     const Case cases[] = {
-        {"vertices", [](UI::CanvasRenderer& r, Orvex::Material&, Texture2D&, const UI::UIVertex* v,
-                        float) { r.SetVertices(v, 4); }, 0x025},
-        {"colour", [](UI::CanvasRenderer& r, Orvex::Material&, Texture2D&, const UI::UIVertex*,
-                      float) { r.SetColor(ColorRGBAf(1, 0, 0, 1)); }, 0x040},
-        {"same colour", [](UI::CanvasRenderer& r, Orvex::Material&, Texture2D&, const UI::UIVertex*,
-                           float) { r.SetColor(ColorRGBAf(1, 1, 1, 1)); }, 0},
-        {"NaN colour", [](UI::CanvasRenderer& r, Orvex::Material&, Texture2D&, const UI::UIVertex*,
-                          float n) { r.SetColor(ColorRGBAf(n, 1, 1, 1)); }, 0x040},
-        {"material", [](UI::CanvasRenderer& r, Orvex::Material& m, Texture2D& t, const UI::UIVertex*,
-                        float) { r.SetMaterial(&m, &t); }, 0x008},
-        {"mask", [](UI::CanvasRenderer& r, Orvex::Material&, Texture2D&, const UI::UIVertex*,
-                    float) { r.SetIsMask(true); }, 0x193},
-        {"clear", [](UI::CanvasRenderer& r, Orvex::Material& m, Texture2D&, const UI::UIVertex* v, float) {
+        {"vertices",
+         [](UI::CanvasRenderer& r, Orvex::Material&, Texture2D&, const UI::UIVertex* v, float)
+         { r.SetVertices(v, 4); },
+         0x025},
+        {"colour",
+         [](UI::CanvasRenderer& r, Orvex::Material&, Texture2D&, const UI::UIVertex*, float)
+         { r.SetColor(ColorRGBAf(1, 0, 0, 1)); },
+         0x040},
+        {"same colour",
+         [](UI::CanvasRenderer& r, Orvex::Material&, Texture2D&, const UI::UIVertex*, float)
+         { r.SetColor(ColorRGBAf(1, 1, 1, 1)); },
+         0},
+        {"NaN colour",
+         [](UI::CanvasRenderer& r, Orvex::Material&, Texture2D&, const UI::UIVertex*, float n)
+         { r.SetColor(ColorRGBAf(n, 1, 1, 1)); },
+         0x040},
+        {"material",
+         [](UI::CanvasRenderer& r, Orvex::Material& m, Texture2D& t, const UI::UIVertex*, float)
+         { r.SetMaterial(&m, &t); },
+         0x008},
+        {"mask",
+         [](UI::CanvasRenderer& r, Orvex::Material&, Texture2D&, const UI::UIVertex*, float)
+         { r.SetIsMask(true); },
+         0x193},
+        {"clear",
+         [](UI::CanvasRenderer& r, Orvex::Material& m, Texture2D&, const UI::UIVertex* v, float)
+         {
              r.SetVertices(v, 4);
              r.SetColor(ColorRGBAf(1, 0, 0, 1));
              r.SetMaterial(&m, nullptr);

@@ -64,7 +64,8 @@ class CanvasGLTest : public GUIElementsGLTest
         }
         return quad;
     }
-    static void SetQuad(UI::CanvasRenderer& renderer, float x0, float y0, float x1, float y1, ColorRGBA32 colour)
+    static void SetQuad(UI::CanvasRenderer& renderer, float x0, float y0, float x1, float y1,
+                        ColorRGBA32 colour)
     {
         const std::vector<UI::UIVertex> quad = Quad(x0, y0, x1, y1, colour);
         renderer.SetVertices(quad.data(), 4);

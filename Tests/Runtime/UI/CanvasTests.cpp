@@ -238,8 +238,10 @@ TEST_F(CanvasTest, OverlaysDrawTheirRunsInDepthOrderAndAnInvisibleCanvasStillDra
     UI::CanvasRenderer& own = NewElement("Own", *faded.QueryComponentTransform());
     SetQuad(own, -28, -28, -8, -8, ColorRGBA32(255, 255, 255, 255));
     own.SetMaterial(&material, nullptr);
-    Orvex::GameObject& nestedObject = CreateGameObject("Nested", "RectTransform", "Canvas", "CanvasGroup", nullptr);
-    nestedObject.QueryComponentTransform()->SetParent(faded.QueryComponentTransform(), kParentKeepLocalValues);
+    Orvex::GameObject& nestedObject =
+        CreateGameObject("Nested", "RectTransform", "Canvas", "CanvasGroup", nullptr);
+    nestedObject.QueryComponentTransform()->SetParent(faded.QueryComponentTransform(),
+                                                      kParentKeepLocalValues);
     nestedObject.QueryComponent<UI::CanvasGroup>()->SetIgnoreParentGroups(true);
     UI::CanvasRenderer& inNested = NewElement("In Nested", *nestedObject.QueryComponentTransform());
     SetQuad(inNested, 16, 16, 30, 30, ColorRGBA32(0, 0, 255, 255));

@@ -65,7 +65,8 @@ namespace OrvexTests
             group.alpha = 0.25f;
             group.interactable = false;
             group.ignoreParentGroups = true;
-            return group.alpha + " " + group.interactable + " " + group.blocksRaycasts + " " + group.ignoreParentGroups;
+            return group.alpha + " " + group.interactable + " " + group.blocksRaycasts + " " +
+                   group.ignoreParentGroups;
         }
 
         // Calls on a destroyed component raise a NullReferenceException without a message.

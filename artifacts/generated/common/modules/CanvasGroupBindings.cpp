@@ -45,8 +45,10 @@ void CanvasGroup_Set_Custom_PropIgnoreParentGroups(CanvasGroupArgument self, boo
 
 void ExportCanvasGroupBindings()
 {
-    RegisterInternalCall("OrvexEngine.CanvasGroup::get_alpha", (const void*)&CanvasGroup_Get_Custom_PropAlpha);
-    RegisterInternalCall("OrvexEngine.CanvasGroup::set_alpha", (const void*)&CanvasGroup_Set_Custom_PropAlpha);
+    RegisterInternalCall("OrvexEngine.CanvasGroup::get_alpha",
+                         (const void*)&CanvasGroup_Get_Custom_PropAlpha);
+    RegisterInternalCall("OrvexEngine.CanvasGroup::set_alpha",
+                         (const void*)&CanvasGroup_Set_Custom_PropAlpha);
     RegisterInternalCall("OrvexEngine.CanvasGroup::get_interactable",
                          (const void*)&CanvasGroup_Get_Custom_PropInteractable);
     RegisterInternalCall("OrvexEngine.CanvasGroup::set_interactable",

@@ -42,7 +42,8 @@ void CanvasRenderer_Set_Custom_PropIsMask(CanvasRendererArgument self, bool valu
 {
     self->SetIsMask(value);
 }
-void CanvasRenderer_CUSTOM_SetMaterial(CanvasRendererArgument self, ReadOnlyScriptingObjectOfType<Orvex::Material> material,
+void CanvasRenderer_CUSTOM_SetMaterial(CanvasRendererArgument self,
+                                       ReadOnlyScriptingObjectOfType<Orvex::Material> material,
                                        ReadOnlyScriptingObjectOfType<Texture> texture)
 {
     self->SetMaterial(material.GetPtr(), texture.GetPtr());
@@ -99,13 +100,20 @@ void ExportCanvasRendererBindings()
 {
     RegisterInternalCall("OrvexEngine.CanvasRenderer::INTERNAL_CALL_SetColor",
                          (const void*)&CanvasRenderer_CUSTOM_INTERNAL_CALL_SetColor);
-    RegisterInternalCall("OrvexEngine.CanvasRenderer::GetColor", (const void*)&CanvasRenderer_CUSTOM_GetColor);
-    RegisterInternalCall("OrvexEngine.CanvasRenderer::GetAlpha", (const void*)&CanvasRenderer_CUSTOM_GetAlpha);
-    RegisterInternalCall("OrvexEngine.CanvasRenderer::SetAlpha", (const void*)&CanvasRenderer_CUSTOM_SetAlpha);
-    RegisterInternalCall("OrvexEngine.CanvasRenderer::get_isMask", (const void*)&CanvasRenderer_Get_Custom_PropIsMask);
-    RegisterInternalCall("OrvexEngine.CanvasRenderer::set_isMask", (const void*)&CanvasRenderer_Set_Custom_PropIsMask);
-    RegisterInternalCall("OrvexEngine.CanvasRenderer::SetMaterial", (const void*)&CanvasRenderer_CUSTOM_SetMaterial);
-    RegisterInternalCall("OrvexEngine.CanvasRenderer::GetMaterial", (const void*)&CanvasRenderer_CUSTOM_GetMaterial);
+    RegisterInternalCall("OrvexEngine.CanvasRenderer::GetColor",
+                         (const void*)&CanvasRenderer_CUSTOM_GetColor);
+    RegisterInternalCall("OrvexEngine.CanvasRenderer::GetAlpha",
+                         (const void*)&CanvasRenderer_CUSTOM_GetAlpha);
+    RegisterInternalCall("OrvexEngine.CanvasRenderer::SetAlpha",
+                         (const void*)&CanvasRenderer_CUSTOM_SetAlpha);
+    RegisterInternalCall("OrvexEngine.CanvasRenderer::get_isMask",
+                         (const void*)&CanvasRenderer_Get_Custom_PropIsMask);
+    RegisterInternalCall("OrvexEngine.CanvasRenderer::set_isMask",
+                         (const void*)&CanvasRenderer_Set_Custom_PropIsMask);
+    RegisterInternalCall("OrvexEngine.CanvasRenderer::SetMaterial",
+                         (const void*)&CanvasRenderer_CUSTOM_SetMaterial);
+    RegisterInternalCall("OrvexEngine.CanvasRenderer::GetMaterial",
+                         (const void*)&CanvasRenderer_CUSTOM_GetMaterial);
     RegisterInternalCall("OrvexEngine.CanvasRenderer::SetVerticesInternal",
                          (const void*)&CanvasRenderer_CUSTOM_SetVerticesInternal);
     RegisterInternalCall("OrvexEngine.CanvasRenderer::SetVerticesInternalArray",
