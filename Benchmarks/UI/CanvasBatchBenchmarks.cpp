@@ -6,6 +6,7 @@
 // program. The engine's extra work is the dirty-renderer bookkeeping, the depth pass and sort, the
 // mesh object and its upload through the device.
 // Goal: at most 1.3 times the hand-written batch.
+#include "Benchmarks/GfxDeviceGL/GLPeerProgram.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -87,18 +88,6 @@ struct CanvasFixture
     std::vector<UInt16> indices;
 };
 
-GLuint Compile(GLenum kind, const char* source)
-{
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok)
-        abort();
-    return shader;
-}
-
 // The peer's program: positions through the projection, texture times colour.
 void MakePeer(CanvasFixture& f)
 {
@@ -110,17 +99,7 @@ void MakePeer(CanvasFixture& f)
     const char* fragment = "#version 120\n"
                            "uniform sampler2D tex; varying vec4 c; varying vec2 t;\n"
                            "void main() { gl_FragColor = texture2D(tex, t) * c; }\n";
-    f.program = glCreateProgram();
-    glAttachShader(f.program, Compile(GL_VERTEX_SHADER, vertex));
-    glAttachShader(f.program, Compile(GL_FRAGMENT_SHADER, fragment));
-    glBindAttribLocation(f.program, 0, "position");
-    glBindAttribLocation(f.program, 1, "colour");
-    glBindAttribLocation(f.program, 2, "uv");
-    glLinkProgram(f.program);
-    GLint ok = 0;
-    glGetProgramiv(f.program, GL_LINK_STATUS, &ok);
-    if (!ok)
-        abort();
+    f.program = LinkPeerProgram(vertex, fragment);
     glGenBuffers(1, &f.vertexBuffer);
     glGenBuffers(1, &f.indexBuffer);
     const UInt8 green[16] = {0, 200, 0, 255, 0, 200, 0, 255, 0, 200, 0, 255, 0, 200, 0, 255};
