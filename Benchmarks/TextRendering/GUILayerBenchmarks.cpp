@@ -7,6 +7,7 @@
 // arrays from system memory, a colour and a modelview matrix an element): what the driver's side
 // of that path costs, without any work of ours.
 // Goal: at most 1.5 times the direct loop.
+#include "Benchmarks/GfxDeviceGL/GLPeerProgram.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -170,18 +171,6 @@ void MakeTarget(GUIFrameFixture& f)
     GetGfxDevice().SetViewport(RectT<int>(0, 0, kWidth, kHeight));
 }
 
-GLuint Compile(GLenum kind, const char* source)
-{
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok)
-        abort();
-    return shader;
-}
-
 // The peer's program: pixel-space positions through one matrix, texture times colour times 2.
 void MakeDirectProgram(GUIFrameFixture& f)
 {
@@ -193,17 +182,7 @@ void MakeDirectProgram(GUIFrameFixture& f)
     const char* fragment = "#version 120\n"
                            "uniform sampler2D tex; varying vec4 c; varying vec2 t;\n"
                            "void main() { gl_FragColor = texture2D(tex, t) * c * 2.0; }\n";
-    f.program = glCreateProgram();
-    glAttachShader(f.program, Compile(GL_VERTEX_SHADER, vertex));
-    glAttachShader(f.program, Compile(GL_FRAGMENT_SHADER, fragment));
-    glBindAttribLocation(f.program, 0, "position");
-    glBindAttribLocation(f.program, 1, "colour");
-    glBindAttribLocation(f.program, 2, "uv");
-    glLinkProgram(f.program);
-    GLint ok = 0;
-    glGetProgramiv(f.program, GL_LINK_STATUS, &ok);
-    if (!ok)
-        abort();
+    f.program = LinkPeerProgram(vertex, fragment);
     glGenBuffers(1, &f.vertexBuffer);
     glGenBuffers(1, &f.indexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, f.vertexBuffer);

@@ -10,6 +10,7 @@
 #include "PlatformDependent/Linux/ThreadPolicy/ThreadPolicy.h"
 #include "PlatformDependent/LinuxPlayer/PlayerLauncher.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
+#include "artifacts/generated/common/modules/UIModuleBindings.h"
 #include "Runtime/Camera/SkyboxMeshGenerator.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
@@ -197,6 +198,7 @@ int PlayerMain(int argc, const char** argv)
     InstallCameraClass();
     InstallRenderLoops();
     InstallFontClass();
+    InstallUIModuleBindings();
     InstallGIClasses();
     InstallPhysicsClasses();
     InstallParticleSystemClasses();

@@ -45,9 +45,6 @@ enum
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \
     X(212, SpriteRenderer, 25, kStandInSealed, kInit | kCleanup)                                             \
     X(213, Sprite, 130, 0, 0)                                                                                \
-    X(222, CanvasRenderer, 2, kStandInSealed, kInit | kCleanup)                                              \
-    X(225, CanvasGroup, 8, kStandInSealed, kInit | kCleanup)                                                 \
-    X(223, Canvas, 8, kStandInSealed, kInit | kCleanup)                                                      \
     X(111, Animation, 8, kStandInSealed, kInit | kCleanup)                                                   \
     X(74, AnimationClip, 207, 0, kInit | kCleanup)                                                           \
     X(93, RuntimeAnimatorController, 130, kStandInAbstract, 0)                                               \

@@ -103,7 +103,16 @@ namespace OrvexEngine
     public struct AnimatorClipInfo {}
     public struct SkeletonBone {}
     public struct HumanBone {}
-    public struct UIVertex {}
+    // The 60-byte vertex of text layout and canvas renderers, laid out as the engine's.
+    public struct UIVertex
+    {
+        public Vector3 position;
+        public Vector3 normal;
+        public Color32 color;
+        public Vector2 uv0;
+        public Vector2 uv1;
+        public Vector4 tangent;
+    }
     public struct UICharInfo {}
     public struct UILineInfo {}
     public struct WebCamDevice {}

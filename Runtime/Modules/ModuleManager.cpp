@@ -33,7 +33,8 @@ void ModuleManager::AddInitCallback(InitCallback callback)
 
 void RegisterStaticallyLinkedModules()
 {
-    RegisterModule_UI();
+    if (g_UIModuleRegistration != nullptr)
+        g_UIModuleRegistration();
     if (g_NScreenModuleRegistration != nullptr)
         g_NScreenModuleRegistration();
     RegisterModule_Animation();

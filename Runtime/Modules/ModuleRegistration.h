@@ -3,7 +3,6 @@
 // The statically linked modules, in registration order. Each RegisterModule_X stores
 // RegisterModuleClasses_X, RegisterModuleICalls_X, InitializeModule_X and CleanupModule_X with the
 // module manager; each is provided by its module (a stand-in until the module exists).
-void RegisterModule_UI();
 void RegisterModule_Animation();
 void RegisterModule_ParticleSystem();
 void RegisterModule_ParticlesLegacy();
@@ -13,6 +12,12 @@ void RegisterModule_TerrainPhysics();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
 void RegisterModule_Audio();
+
+// The UI module sits in the canvas library, above this one: its RegisterModule_ comes through
+// this slot, called first, which the player fills before the module manager loads. Empty, the
+// module is left out.
+typedef void ModuleRegistrationFunc();
+inline ModuleRegistrationFunc* g_UIModuleRegistration = nullptr;
 
 // The NScreen module sits in the platform library, above this one: its RegisterModule_ comes
 // through this slot, which the player fills before the module manager loads. Empty, the module
@@ -28,16 +33,14 @@ inline ModuleRegistrationFunc* g_TextRenderingModuleRegistration = nullptr;
 // module's place. Empty, the module is left out.
 inline ModuleRegistrationFunc* g_UmbraModuleRegistration = nullptr;
 
-// Calls the RegisterModule_ functions above in that order, NScreen's slot second.
+// Calls the RegisterModule_ functions above in that order, UI's slot first and NScreen's second.
 void RegisterStaticallyLinkedModules();
 
 // The binding registrars of the modules, in the order their modules call them. Until the binding
 // subsystems exist each registers nothing and only reports its name to the hook below, which the
 // core registrars of the scripting host share.
 #define ORVEX_MODULE_BINDING_REGISTRARS(X)                                                                   \
-    X(ExportCanvasGroupBindings)                                                                             \
-    X(ExportCanvasRendererBindings)                                                                          \
-    X(ExportUICanvasBindings) X(ExportRectTransformUtilBindings) X(ExportRuntimeAnimatorControllerBindings)  \
+    X(ExportRectTransformUtilBindings) X(ExportRuntimeAnimatorControllerBindings)  \
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings) X(ExportAnimations)           \
             X(ExportAvatarBuilderBindings) X(ExportAvatar) X(ExportAnimatorOverrideControllerBindings)       \
                 X(ExportParticleSystemBindings) X(ExportParticlesLegacyBindings) X(ExportTerrains)           \

@@ -33,7 +33,6 @@
     }
 
 // The classes of each module, in table order.
-#define ORVEX_UI_CLASSES(X) X(CanvasRenderer) X(CanvasGroup) X(Canvas)
 #define ORVEX_ANIMATION_CLASSES(X)                                                                           \
     X(Animation)                                                                                             \
     X(AnimationClip) X(RuntimeAnimatorController) X(AnimatorController) X(Animator) X(Avatar) X(Motion)      \
@@ -68,9 +67,6 @@
                 X(AudioMixerSnapshot) X(BaseVideoTexture) X(MovieTexture) X(WebCamTexture)
 
 // The binding registrars each module calls, in order.
-#define ORVEX_UI_REGISTRARS(X)                                                                               \
-    X(ExportCanvasGroupBindings)                                                                             \
-    X(ExportCanvasRendererBindings) X(ExportUICanvasBindings) X(ExportRectTransformUtilBindings)
 #define ORVEX_ANIMATION_REGISTRARS(X)                                                                        \
     X(ExportRuntimeAnimatorControllerBindings)                                                               \
     X(ExportAnimatorBindings)                                                                                \
@@ -93,7 +89,6 @@
         X(ExportMovieTextureBindings)
 #define ORVEX_NO_REGISTRARS(X)
 
-ORVEX_STAND_IN_MODULE(UI, ORVEX_UI_CLASSES, ORVEX_UI_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Animation, ORVEX_ANIMATION_CLASSES, ORVEX_ANIMATION_REGISTRARS)
 ORVEX_STAND_IN_MODULE(ParticleSystem, ORVEX_PARTICLESYSTEM_CLASSES, ORVEX_PARTICLESYSTEM_REGISTRARS)
 ORVEX_STAND_IN_MODULE(ParticlesLegacy, ORVEX_PARTICLESLEGACY_CLASSES, ORVEX_PARTICLESLEGACY_REGISTRARS)

@@ -124,6 +124,9 @@
 #include "Runtime/TextRendering/GUIText.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/TextRendering/TextMesh.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/UIModule.h"
+#include "Runtime/UI/UIShaders.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "tools/SampleGame/SampleShaders.h"
 
@@ -807,8 +810,8 @@ Shader* AddBuiltinResources(FileContents& builtins, std::map<SInt64, Shader*>& s
         SInt64 localID;
     };
     // Local IDs as the built-in resource table names them (the GUI shaders 9000 to 9003,
-    // "Font.shader" 10101), and the default material's shader "Standard", outside the table (the
-    // script mapper names it); the font shader last.
+    // "Font.shader" 10101), and the default material's shader "Standard" and the canvas's two
+    // (10770, 10782), outside the table (the script mapper names them); the font shader last.
     const Builtin builtins_[] = {{kBuiltinErrorShaderText, kBuiltinErrorShaderLocalID},
                                  {kBuiltinClearShaderText, kBuiltinClearShaderLocalID},
                                  {kBuiltinBlitCopyShaderText, kBuiltinBlitCopyShaderLocalID},
@@ -826,6 +829,8 @@ Shader* AddBuiltinResources(FileContents& builtins, std::map<SInt64, Shader*>& s
                                  {kSpritesDefaultShader, 10753},
                                  {kGIMaterialMappingShaderText, 15000},
                                  {kStandardShader, kStandardShaderLocalID},
+                                 {kUIDefaultShaderText, 10770},
+                                 {kUIDefaultFontShaderText, 10782},
                                  {kBuiltinFontShaderText, 10101}};
     Shader* fontShader = nullptr;
     for (const Builtin& builtin : builtins_)
@@ -1232,7 +1237,9 @@ int main(int argc, char** argv)
         {"Hidden/Internal-Halo", 105},
         {"Hidden/Internal-PrePassCollectShadows", kBuiltinCollectShadowsShaderLocalID},
         {"Hidden/Shadow-ScreenBlur", kBuiltinShadowBlurShaderLocalID},
-        {"Hidden/Shadow-ScreenBlurRotated", kBuiltinShadowBlurRotatedShaderLocalID}};
+        {"Hidden/Shadow-ScreenBlurRotated", kBuiltinShadowBlurRotatedShaderLocalID},
+        {"UI/Default", 10770},
+        {"UI/Default Font", 10782}};
     for (const auto& named : namedBuiltins)
         mapper->AddBuiltinShader(named.first, PPtr<Shader>(builtinShaders[named.second]));
     // New primitives' default material finds its shader by this name.
@@ -1625,6 +1632,27 @@ int main(int argc, char** argv)
     if (!addTextMesh("Sign", Vector3f(1.2f, -0.3f, -1.0f), "\xE2\x96\x88", ColorRGBA32(255, 204, 0, 255), 0) ||
         !addTextMesh("Title", Vector3f(0.7f, 1.55f, 0.0f), "Orvex", ColorRGBA32(255, 255, 255, 255), 8))
         return Fail("a text mesh could not be added");
+
+    // "HUD": an overlay canvas under the stage whose three elements the probe fills at its start.
+    {
+        Orvex::GameObject& hud = CreateGameObject("HUD", "RectTransform", "Canvas", nullptr);
+        static_cast<Transform&>(hud.GetComponentAtIndex(0)).SetParent(&stageTransform);
+        static_cast<UI::Canvas&>(hud.GetComponentAtIndex(1)).SetRenderMode(UI::Canvas::kScreenSpaceOverlay);
+        std::vector<Orvex::GameObject*> hudObjects = {&hud};
+        for (const char* name : {"Back", "Front", "Side"})
+        {
+            Orvex::GameObject& element = CreateGameObject(name, "RectTransform", "CanvasRenderer", nullptr);
+            static_cast<Transform&>(element.GetComponentAtIndex(0))
+                .SetParent(&static_cast<Transform&>(hud.GetComponentAtIndex(0)));
+            hudObjects.push_back(&element);
+        }
+        for (Orvex::GameObject* gameObject : hudObjects)
+        {
+            mainData.Add(*gameObject);
+            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+                mainData.Add(gameObject->GetComponentAtIndex(i));
+        }
+    }
 
     // The main camera's GUI layer; "Caption": one full block in the sample font, pixel-correct,
     // its upper left at (0.05, 0.95) of the view, in cyan; "Badge": the 2 x 2 magenta "Badge"

@@ -45,6 +45,10 @@ public class Probe : VudiDoverezor
     public GUIElement caption;
     // A primitive cube under the stage, moved and turned in the first three frames.
     GameObject m_Cube;
+    // The stage's overlay canvas, its quads' texture and how often it was about to render.
+    Canvas m_Hud;
+    Texture2D m_HudTexture;
+    int m_WillRender;
     int m_Frames;
     int m_ProbeRender = -1, m_ProbeFrame;
     bool m_SawLayout, m_SawRepaint;
@@ -120,6 +124,7 @@ public class Probe : VudiDoverezor
         }
         PrintAssetCalls();
         PrintGraphicsCalls();
+        StartHud();
         Invoke("Tick", 0);
         Utilities();
         Shader.WarmupAllShaders();
@@ -132,6 +137,37 @@ public class Probe : VudiDoverezor
         DontDestroyOnLoad(this);
         DontDestroyOnLoad(stage);
         Application.LoadLevel(1);
+    }
+
+    // "HUD"'s three quads, in screen pixels from the lower left: "Back" and "Side" white over a green
+    // texture, "Front" red without one between them, over "Back".
+    void StartHud()
+    {
+        Transform hud = stage.transform.Find("HUD");
+        m_Hud = hud.GetComponent<Canvas>();
+        Canvas.willRenderCanvases += () => ++m_WillRender;
+        m_HudTexture = new Texture2D(2, 2);
+        for (int i = 0; i < 4; ++i)
+            m_HudTexture.SetPixel(i % 2, i / 2, new Color(0, 200 / 255f, 0, 1));
+        m_HudTexture.Apply();
+        HudQuad(hud.Find("Back"), 40, 40, 120, 120, new Color32 { r = 255, g = 255, b = 255, a = 255 }, m_HudTexture);
+        HudQuad(hud.Find("Front"), 80, 80, 160, 160, new Color32 { r = 255, a = 255 }, null);
+        HudQuad(hud.Find("Side"), 200, 40, 280, 120, new Color32 { r = 255, g = 255, b = 255, a = 255 }, m_HudTexture);
+    }
+
+    static void HudQuad(Transform element, float x0, float y0, float x1, float y1, Color32 colour, Texture texture)
+    {
+        UIVertex[] quad = new UIVertex[4];
+        float[] xs = { x0, x0, x1, x1 }, ys = { y0, y1, y1, y0 };
+        for (int i = 0; i < 4; ++i)
+        {
+            quad[i].position = new Vector3(xs[i] - 320, ys[i] - 240, 0);
+            quad[i].color = colour;
+            quad[i].uv0 = new Vector2(xs[i] == x0 ? 0 : 1, ys[i] == y0 ? 0 : 1);
+        }
+        CanvasRenderer renderer = element.GetComponent<CanvasRenderer>();
+        renderer.SetVertices(quad, 4);
+        renderer.SetMaterial(Canvas.GetDefaultCanvasMaterial(), texture);
     }
 
     // Mip counts and sizes, a PNG round trip, an unreadable texture, a render texture's clear colour
@@ -335,7 +371,16 @@ public class Probe : VudiDoverezor
             Console.WriteLine("Screenshot GUI.png");
         }
         if (m_Frames == 8)
+        {
             SetCamerasEnabled(true);
+            Rect pixels = m_Hud.pixelRect;
+            Transform hud = m_Hud.transform;
+            Console.WriteLine("Canvas " + m_Hud.name + " order " + m_Hud.renderOrder + " rect " + pixels.width + "x" +
+                              pixels.height + " depths " + hud.Find("Back").GetComponent<CanvasRenderer>().absoluteDepth +
+                              " " + hud.Find("Front").GetComponent<CanvasRenderer>().absoluteDepth + " " +
+                              hud.Find("Side").GetComponent<CanvasRenderer>().absoluteDepth + " willRender " +
+                              (m_WillRender > 0));
+        }
         // Ten steps, one a frame; frames are drawn only in the windowed player.
         if (m_Frames == 4)
         {

@@ -20,6 +20,7 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/UI/UIModule.h"
 
 void RegisterSampleGameClasses()
 {
@@ -34,6 +35,7 @@ void RegisterSampleGameClasses()
     InstallMeshClass();
     InstallCameraClass();
     InstallFontClass();
+    InstallUIModule();
     InstallGIClasses();
     InstallSkyboxClass();
     // The physics manager is written with its defaults: gravity (0, -9.81, 0), bounce threshold 2,

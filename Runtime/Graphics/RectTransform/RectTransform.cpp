@@ -345,6 +345,9 @@ void RectTransform::SendReapplyDrivenProperties()
 {
     ScriptingInvocation invocation("OrvexEngine.dll", "OrvexEngine", "RectTransform",
                                    "SendReapplyDrivenProperties");
+    // An engine assembly that failed to load has no such method: nothing to call.
+    if (invocation.method.method == nullptr)
+        return;
     invocation.argumentList.AddObject(GetCachedScriptingObject());
     invocation.Invoke();
 }

@@ -95,11 +95,18 @@ class RectTransform : public Transform
     // Asks the managed layout code to re-drive this transform.
     void SendReapplyDrivenProperties();
 
-    // Driven properties are not recorded in this player.
-    void SetDrivenByObject(Object*) {}
-    Object* GetDrivenByObject() const { return nullptr; }
-    void SetDrivenProperties(int) {}
-    int GetDrivenProperties() const { return 0; }
+    // Who drives this transform (a canvas, a layout) and which properties, by instance ID, so a
+    // destroyed driver reads as none. Run time only: never stored.
+    void SetDrivenByObject(Object* driver)
+    {
+        m_DrivenByObjectID = driver != nullptr ? driver->GetInstanceID() : 0;
+    }
+    Object* GetDrivenByObject() const
+    {
+        return m_DrivenByObjectID != 0 ? Object::IDToPointer(m_DrivenByObjectID) : nullptr;
+    }
+    void SetDrivenProperties(int properties) { m_DrivenProperties = properties; }
+    int GetDrivenProperties() const { return m_DrivenProperties; }
 
     // Class hooks: the stored-name rename and the transform-changed handler.
     static void InitializeClass();
@@ -115,6 +122,8 @@ class RectTransform : public Transform
     Vector2f m_AnchoredPosition;
     Vector2f m_SizeDelta;
     Vector2f m_Pivot;
+    int m_DrivenByObjectID = 0;
+    int m_DrivenProperties = 0;
 };
 
 // Approximate equality of a current value a and a new value b: the difference is below 0.00008 or

@@ -1489,6 +1489,10 @@ TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
     EXPECT_EQ(CountOf(run.output, "OnGUI "), 2u) << run.output;
     // The built-in game skin, its styles read back with their looks.
     EXPECT_EQ(CountOf(run.output, "GUI skin GameSkin button True 18\n"), 1u) << run.output;
+    // The canvas the next frame: first in the draw list, the screen's size, its three renderers'
+    // depths in hierarchy order, and the scripts' will-render hook called.
+    EXPECT_EQ(CountOf(run.output, "Canvas HUD order 0 rect 640x480 depths 0 1 2 willRender True\n"), 1u)
+        << run.output;
     int width = 0, height = 0;
     const std::vector<unsigned char> pixels = ReadPngRgb(bundle + "/Contents/Data/GUI.png", width, height);
     RemoveTemporaryFolder(folder);
@@ -1502,7 +1506,9 @@ TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
         int x, y;
         unsigned char rgb[3];
     };
-    const Expected expected[] = {{424, 76, {0, 0, 255}}, {480, 120, {0, 160, 0}}};
+    // Then the stage's overlay canvas: "Back" green, "Front" red over it, "Side" green.
+    const Expected expected[] = {{424, 76, {0, 0, 255}},  {480, 120, {0, 160, 0}}, {120, 838, {0, 200, 0}},
+                                 {200, 758, {255, 0, 0}}, {480, 798, {0, 200, 0}}};
     for (const Expected& e : expected)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(e.rgb[c], pixels[((size_t)e.y * width + e.x) * 3 + c]) << e.x << ", " << e.y << " channel " << c;

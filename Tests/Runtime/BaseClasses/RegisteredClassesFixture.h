@@ -29,6 +29,7 @@ void InstallGIClasses();
 void InstallSkyboxClass();
 void InstallPhysicsClasses();
 void InstallParticleSystemClasses();
+void InstallUIModule();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -52,6 +53,7 @@ class RegisteredClassesTest : public testing::Test
         InstallSkyboxClass();
         InstallPhysicsClasses();
         InstallParticleSystemClasses();
+        InstallUIModule();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

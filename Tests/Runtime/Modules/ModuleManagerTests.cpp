@@ -15,6 +15,7 @@
     void InitializeModule_##Module();                                                                        \
     void CleanupModule_##Module();
 ORVEX_TEST_MODULES(ORVEX_DECLARE_MODULE_FUNCTIONS)
+void RegisterModule_UI();
 void RegisterModule_TextRendering();
 void RegisterModule_Umbra();
 
@@ -44,7 +45,9 @@ template <class F> int CountSet(const CallbackArrayBase<F>& array)
 
 TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
 {
-    // The text and cameras libraries fill their slots before the manager loads, as the player does.
+    // The canvas, text and cameras libraries fill their slots before the manager loads, as the
+    // player does.
+    g_UIModuleRegistration = RegisterModule_UI;
     g_TextRenderingModuleRegistration = RegisterModule_TextRendering;
     g_UmbraModuleRegistration = RegisterModule_Umbra;
     ModuleManager& manager = ModuleManager::Get();

@@ -12,6 +12,7 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+#include "Runtime/UI/UIModule.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #include <cstdarg>
@@ -165,6 +166,8 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
 
     g_StandInBindingRegistrarHook = RecordRegistrar;
     InstallCoreBindingRegistrars();
+    // The canvas module, as the player installs it before the runtime starts.
+    InstallUIModule();
     SetLogEntryHandler(RecordBootConsole);
     const bool started = InitializeMonoFromMain({managed}, s_Process->dataFolder + "/etc", 0, nullptr);
     RegisterManagedObjectSerialization();

@@ -9,6 +9,7 @@
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/NScreen/NScreenModule.h"
+#include "Runtime/UI/UIModule.h"
 #include "Runtime/NScreen/NScreenSharedMem.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -27,7 +28,7 @@
 namespace
 {
 // As the player does before anything loads the module manager.
-const bool s_NScreenInstalled = (InstallModule_NScreen(), true);
+const bool s_NScreenInstalled = (InstallUIModule(), InstallModule_NScreen(), true);
 
 // The host's side: it creates the block (mode 0600), sizes it and makes the lock.
 class FixtureHost

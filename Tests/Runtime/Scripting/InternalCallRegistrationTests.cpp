@@ -24,8 +24,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportNetworking", "ExportSubstanceUtility",
         "ExportWindZoneBindings",
         // Then the modules', in module order (NScreen and Umbra have none; the text module's slot
-        // is empty in this runtime).
-        "ExportCanvasGroupBindings", "ExportCanvasRendererBindings", "ExportUICanvasBindings",
+        // is empty in this runtime, and the UI module's built units are not in its slots here).
         "ExportRectTransformUtilBindings", "ExportRuntimeAnimatorControllerBindings",
         "ExportAnimatorBindings", "ExportAnimatorControllerParameterBindings", "ExportAnimations",
         "ExportAvatarBuilderBindings", "ExportAvatar", "ExportAnimatorOverrideControllerBindings",

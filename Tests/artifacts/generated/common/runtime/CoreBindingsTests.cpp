@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+#include "artifacts/generated/common/modules/UIModuleBindings.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 
@@ -230,7 +231,8 @@ TEST_F(CoreBindingsTest, RectTransformSettersIgnoreChangesWithinTheTolerance)
     Orvex::GameObject& gameObject = CreateGameObject("rect", "RectTransform", nullptr);
     MonoObject* rect = Scripting::ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(0));
     ASSERT_NE(nullptr, rect);
-    EXPECT_EQ("0.5 0 0.5001 1 -50.0100021 100000 0.25 0.75 4 0 True", Sample("Pivots", {rect}));
+    // The driven properties are recorded (3); no object drives it.
+    EXPECT_EQ("0.5 0 0.5001 1 -50.0100021 100000 0.25 0.75 4 3 True", Sample("Pivots", {rect}));
     DestroyObjectHighLevel(&gameObject);
 }
 } // namespace
@@ -240,6 +242,8 @@ namespace
 // The GUI element calls come from the library above, which fills their registrar's slot before the
 // runtime starts, as the player does.
 const bool kGUIElementBindingsInstalled = (g_RegisterGUIElementBindings = RegisterGUIElementBindings, true);
+// The UI module's calls likewise come from the module bindings library's slot.
+const bool kUIModuleBindingsInstalled = (InstallUIModuleBindings(), true);
 
 std::vector<std::string> Lines(const std::string& text)
 {

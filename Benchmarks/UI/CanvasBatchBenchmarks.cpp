@@ -1,0 +1,310 @@
+// CanvasBatch1000, CanvasBatch10000: an overlay canvas of that many non-overlapping quads of one
+// texture, every renderer marked dirty each iteration (its vertices set again), then the canvas
+// manager's overlay step (the store synchronised, the shared mesh regenerated, drawn) on a
+// 640 x 480 colour target of the OpenGL device; beside HandBatch: the same quads transformed and
+// coloured in a plain loop into one buffer, one glBufferData and one glDrawElements with one
+// program. The engine's extra work is the dirty-renderer bookkeeping, the depth pass and sort, the
+// mesh object and its upload through the device.
+// Goal: at most 1.3 times the hand-written batch.
+#include "Benchmarks/GfxDeviceGL/GLPeerProgram.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/GlintworkRuntime.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasManager.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/UIModule.h"
+#include "Runtime/UI/UIShaders.h"
+#include "Tests/Runtime/Graphics/ModeTakingScreenManager.h"
+
+#include <GL/glew.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+void InstallMeshClass();
+void InstallShaderClasses();
+
+namespace
+{
+const int kWidth = 640, kHeight = 480;
+
+template <class T> T& Produce()
+{
+    return *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+}
+
+// One quad per element on a grid over the screen, a pixel apart, relative to the canvas centre.
+std::vector<UI::UIVertex> GridQuad(int index, int count)
+{
+    const int columns = count <= 1000 ? 40 : 125;
+    const int rows = (count + columns - 1) / columns;
+    const float w = (float)kWidth / columns, h = (float)kHeight / rows;
+    const float x0 = (index % columns) * w - kWidth * 0.5f, y0 = (index / columns) * h - kHeight * 0.5f;
+    const float x1 = x0 + w - 1.0f, y1 = y0 + h - 1.0f;
+    std::vector<UI::UIVertex> quad(4);
+    const float xs[4] = {x0, x0, x1, x1}, ys[4] = {y0, y1, y1, y0};
+    for (int i = 0; i < 4; ++i)
+    {
+        quad[i] = UI::UIVertex();
+        quad[i].position = Vector3f(xs[i], ys[i], 0.0f);
+        quad[i].color = ColorRGBA32(255, 255, 255, 255);
+        quad[i].uv0 = Vector2f(i < 2 ? 0.0f : 1.0f, (i == 1 || i == 2) ? 1.0f : 0.0f);
+    }
+    return quad;
+}
+
+struct CanvasFixture
+{
+    GLuint framebuffer = 0, colour = 0;
+    Texture2D* texture = nullptr;
+    Orvex::Material* material = nullptr;
+    // Per element count: the canvas and its renderers with their quads.
+    struct Scene
+    {
+        UI::Canvas* canvas = nullptr;
+        std::vector<UI::CanvasRenderer*> renderers;
+        std::vector<std::vector<UI::UIVertex>> quads;
+    };
+    Scene scenes[2];
+    // The peer's program, buffers and texture.
+    GLuint program = 0, vertexBuffer = 0, indexBuffer = 0, peerTexture = 0;
+    std::vector<UI::UIVertex> batch;
+    std::vector<UInt16> indices;
+};
+
+// The peer's program: positions through the projection, texture times colour.
+void MakePeer(CanvasFixture& f)
+{
+    const char* vertex =
+        "#version 120\n"
+        "attribute vec3 position; attribute vec4 colour; attribute vec2 uv;\n"
+        "uniform mat4 projection; varying vec4 c; varying vec2 t;\n"
+        "void main() { c = colour; t = uv; gl_Position = projection * vec4(position, 1.0); }\n";
+    const char* fragment = "#version 120\n"
+                           "uniform sampler2D tex; varying vec4 c; varying vec2 t;\n"
+                           "void main() { gl_FragColor = texture2D(tex, t) * c; }\n";
+    f.program = LinkPeerProgram(vertex, fragment);
+    glGenBuffers(1, &f.vertexBuffer);
+    glGenBuffers(1, &f.indexBuffer);
+    const UInt8 green[16] = {0, 200, 0, 255, 0, 200, 0, 255, 0, 200, 0, 255, 0, 200, 0, 255};
+    glGenTextures(1, &f.peerTexture);
+    glBindTexture(GL_TEXTURE_2D, f.peerTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+}
+
+CanvasFixture& GetCanvasFixture()
+{
+    static CanvasFixture* fixture = nullptr;
+    if (fixture != nullptr)
+        return *fixture;
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    GfxDeviceGL* device = CreateGLGfxDevice();
+    if (device == nullptr)
+        abort();
+    SetGfxDevice(device);
+    fixture = new CanvasFixture;
+    CanvasFixture& f = *fixture;
+    glGenRenderbuffersEXT(1, &f.colour);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, f.colour);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, kWidth, kHeight);
+    glGenFramebuffersEXT(1, &f.framebuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, f.framebuffer);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, f.colour);
+    if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT)
+        abort();
+    gDefaultFBOGL = f.framebuffer;
+    BaseObjectManager::StaticInitialize();
+    InstallMeshClass();
+    InstallCameraClass();
+    InstallShaderClasses();
+    InstallTexture2DClass();
+    InstallUIModule();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    Orvex::GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    Orvex::GameObject::InitializeMessageHandlers();
+    Glintwork::InstallShaderDeviceHooks();
+    keywords::Cleanup();
+    Glintwork::ShaderPassContextStaticInitialize();
+    Glintwork::g_SharedPassContext->m_KeywordWordCount = 1;
+    InitModeTakingScreenManager();
+    GetScreenManager().SetResolutionImmediate(kWidth, kHeight, false, 0);
+    GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, (float)kWidth, (float)kHeight));
+
+    f.texture = &Produce<Texture2D>();
+    f.texture->Reset();
+    f.texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 0);
+    for (int i = 0; i < 4; ++i)
+    {
+        UInt8* p = f.texture->GetRawImageData() + i * 4;
+        p[0] = 0;
+        p[1] = 200;
+        p[2] = 0;
+        p[3] = 255;
+    }
+    f.texture->Apply(false, false);
+    Shader& shader = Produce<Shader>();
+    shader.SetScript(kUIDefaultShaderText);
+    f.material = Orvex::Material::CreateMaterial(shader, 0);
+    const int counts[2] = {1000, 10000};
+    for (int s = 0; s < 2; ++s)
+    {
+        CanvasFixture::Scene& scene = f.scenes[s];
+        Orvex::GameObject& root = CreateGameObject("Canvas", "RectTransform", "Canvas", nullptr);
+        scene.canvas = root.QueryComponent<UI::Canvas>();
+        scene.canvas->SetRenderMode(UI::Canvas::kScreenSpaceOverlay);
+        for (int i = 0; i < counts[s]; ++i)
+        {
+            Orvex::GameObject& go = CreateGameObject("Quad", "RectTransform", "CanvasRenderer", nullptr);
+            go.QueryComponentTransform()->SetParent(root.QueryComponentTransform(), kParentKeepLocalValues);
+            UI::CanvasRenderer& renderer = *go.QueryComponent<UI::CanvasRenderer>();
+            scene.quads.push_back(GridQuad(i, counts[s]));
+            renderer.SetVertices(scene.quads.back().data(), 4);
+            renderer.SetMaterial(f.material, f.texture);
+            scene.renderers.push_back(&renderer);
+        }
+        // Only the scene being measured draws.
+        scene.canvas->SetEnabled(false);
+    }
+    MakePeer(f);
+    return f;
+}
+
+void RunCanvas(benchmark::State& state, int sceneIndex)
+{
+    CanvasFixture& f = GetCanvasFixture();
+    CanvasFixture::Scene& scene = f.scenes[sceneIndex];
+    scene.canvas->SetEnabled(true);
+    GetGfxDevice().InvalidateState();
+    UI::CanvasManager& manager = *UI::GetCanvasManager();
+    const auto frame = [&]
+    {
+        for (size_t i = 0; i < scene.renderers.size(); ++i)
+            scene.renderers[i]->SetVertices(scene.quads[i].data(), 4);
+        manager.RenderOverlays();
+        glFinish();
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+    scene.canvas->SetEnabled(false);
+    state.SetItemsProcessed(state.iterations() * (int64_t)scene.renderers.size());
+}
+
+// The quads transformed by the canvas's matrix and coloured into one buffer, one upload, one draw.
+void RunHand(benchmark::State& state, int sceneIndex)
+{
+    CanvasFixture& f = GetCanvasFixture();
+    CanvasFixture::Scene& scene = f.scenes[sceneIndex];
+    const size_t count = scene.quads.size();
+    Matrix4x4f translate;
+    translate.SetTranslate(Vector3f(kWidth * 0.5f, kHeight * 0.5f, 0.0f));
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, (float)kWidth, 0.0f, (float)kHeight, -1000.0f, 1000.0f);
+    const ColorRGBAf colour(1.0f, 1.0f, 1.0f, 1.0f);
+    const auto frame = [&]
+    {
+        f.batch.resize(count * 4);
+        f.indices.resize(count * 6);
+        UI::UIVertex* out = f.batch.data();
+        for (size_t q = 0; q < count; ++q)
+            for (int v = 0; v < 4; ++v, ++out)
+            {
+                const UI::UIVertex& in = scene.quads[q][(size_t)v];
+                *out = in;
+                out->position = translate.MultiplyPoint3(in.position);
+                // The renderer's colour (white) times the vertex's, as bytes.
+                out->color = ColorRGBA32((UInt8)(in.color.r / 255.0f * colour.r * 255.0f + 0.5f),
+                                         (UInt8)(in.color.g / 255.0f * colour.g * 255.0f + 0.5f),
+                                         (UInt8)(in.color.b / 255.0f * colour.b * 255.0f + 0.5f),
+                                         (UInt8)(in.color.a / 255.0f * colour.a * 255.0f + 0.5f));
+            }
+        for (size_t q = 0; q < count; ++q)
+        {
+            const UInt16 b = (UInt16)(q * 4);
+            UInt16* w = &f.indices[q * 6];
+            w[0] = b;
+            w[1] = (UInt16)(b + 1);
+            w[2] = (UInt16)(b + 2);
+            w[3] = (UInt16)(b + 2);
+            w[4] = (UInt16)(b + 3);
+            w[5] = b;
+        }
+        glUseProgram(f.program);
+        glUniformMatrix4fv(glGetUniformLocation(f.program, "projection"), 1, GL_FALSE, projection.GetPtr());
+        glUniform1i(glGetUniformLocation(f.program, "tex"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, f.peerTexture);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+        glBindBuffer(GL_ARRAY_BUFFER, f.vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(f.batch.size() * sizeof(UI::UIVertex)), f.batch.data(),
+                     GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(f.indices.size() * 2), f.indices.data(),
+                     GL_STREAM_DRAW);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UI::UIVertex), (const void*)0);
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UI::UIVertex), (const void*)24);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(UI::UIVertex), (const void*)28);
+        glDrawElements(GL_TRIANGLES, (GLsizei)f.indices.size(), GL_UNSIGNED_SHORT, nullptr);
+        glDisableVertexAttribArray(0);
+        glDisableVertexAttribArray(1);
+        glDisableVertexAttribArray(2);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glUseProgram(0);
+        glFinish();
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+    state.SetItemsProcessed(state.iterations() * (int64_t)count);
+}
+
+void BM_CanvasBatch1000Orvex(benchmark::State& state)
+{
+    RunCanvas(state, 0);
+}
+BENCHMARK(BM_CanvasBatch1000Orvex)->Name("CanvasBatch1000/Orvex")->Unit(benchmark::kMicrosecond);
+void BM_CanvasBatch1000Hand(benchmark::State& state)
+{
+    RunHand(state, 0);
+}
+BENCHMARK(BM_CanvasBatch1000Hand)->Name("CanvasBatch1000/HandBatch")->Unit(benchmark::kMicrosecond);
+void BM_CanvasBatch10000Orvex(benchmark::State& state)
+{
+    RunCanvas(state, 1);
+}
+BENCHMARK(BM_CanvasBatch10000Orvex)->Name("CanvasBatch10000/Orvex")->Unit(benchmark::kMicrosecond);
+void BM_CanvasBatch10000Hand(benchmark::State& state)
+{
+    RunHand(state, 1);
+}
+BENCHMARK(BM_CanvasBatch10000Hand)->Name("CanvasBatch10000/HandBatch")->Unit(benchmark::kMicrosecond);
+} // namespace
+BENCHMARK_MAIN();

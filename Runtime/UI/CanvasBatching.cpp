@@ -1,0 +1,558 @@
+#include "Runtime/UI/CanvasBatching.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/UI/UIUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace UI
+{
+namespace
+{
+// Temporary arrays under this size live on the stack.
+const size_t kStackBytes = 2000;
+
+// Hide flags of generated objects: not saved, not shown, not editable.
+const int kBatchedMeshHideFlags = 61;
+// Position, normal, colour, uv0, uv1, tangent: one interleaved stream in UIVertex layout.
+const UInt32 kBatchedMeshChannels = 159;
+
+// A temporary array of count T, on the stack when small.
+template <class T> class TempArray
+{
+  public:
+    explicit TempArray(size_t count)
+    {
+        const size_t bytes = count * sizeof(T);
+        if (bytes < kStackBytes)
+            m_Data = reinterpret_cast<T*>(m_Stack);
+        else
+        {
+            m_Heap = ORVEX_MALLOC_ALIGNED(kMemTempAlloc, bytes, 16);
+            m_Data = static_cast<T*>(m_Heap);
+        }
+    }
+    ~TempArray() { ORVEX_FREE(kMemTempAlloc, m_Heap); }
+    TempArray(const TempArray&) = delete;
+    TempArray& operator=(const TempArray&) = delete;
+    T* data() const { return m_Data; }
+    bool valid() const { return m_Data != nullptr; }
+
+  private:
+    alignas(16) unsigned char m_Stack[kStackBytes];
+    void* m_Heap = nullptr;
+    T* m_Data = nullptr;
+};
+
+Rectf UnionRect(const Rectf& a, const Rectf& b)
+{
+    const float x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    const float xMax = std::max(a.x + a.width, b.x + b.width);
+    const float yMax = std::max(a.y + a.height, b.y + b.height);
+    return Rectf(x, y, xMax - x, yMax - y);
+}
+
+Mesh* CreateBatchedMesh()
+{
+    Mesh* mesh = static_cast<Mesh*>(
+        Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    mesh->AwakeFromLoad((AwakeFromLoadMode)4);
+    mesh->SetHideFlags(kBatchedMeshHideFlags);
+    mesh->SetName("BatchedMesh");
+    return mesh;
+}
+
+void EnsureMesh(BatchOutput& output)
+{
+    if (output.mesh == nullptr)
+        output.mesh = CreateBatchedMesh();
+}
+
+UInt8 ColorByte(float value)
+{
+    if (!(value > 0.0f)) // negative and NaN
+        return 0;
+    return value > 1.0f ? 255 : (UInt8)(value * 255.0f + 0.5f);
+}
+
+// The inverse length of the transform's first column, for normals and tangents.
+float NormalScale(const Matrix4x4f& m)
+{
+    const float length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    return length > 1.0e-6f ? 1.0f / length : 1.0f;
+}
+} // namespace
+
+AABB BatchOutput::GetMeshBounds() const
+{
+    return mesh != nullptr ? mesh->GetBounds() : AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+void AddCanvasRendererToCanvas(CanvasHandle& handle, CanvasData& data)
+{
+    handle.instructionIndex = (int)data.instructions.size();
+    handle.handleIndex = (int)data.handles.size();
+    handle.canvasData = &data;
+    data.instructions.emplace_back();
+    data.handles.push_back(&handle);
+    data.dataChanged = true;
+    data.rebuild = true;
+}
+
+void RemoveCanvasRendererFromCanvas(CanvasHandle& handle, CanvasData& data)
+{
+    if (handle.IsAttached())
+    {
+        if (handle.handleIndex >= 0 && (size_t)handle.handleIndex < data.handles.size() &&
+            data.handles[(size_t)handle.handleIndex] == &handle)
+            data.handles[(size_t)handle.handleIndex] = nullptr;
+        handle.Detach();
+    }
+    data.dataChanged = true;
+    data.rebuild = true;
+}
+
+namespace
+{
+void DetachAll(CanvasData& data)
+{
+    for (CanvasHandle* handle : data.handles)
+        if (handle != nullptr && handle->canvasData == &data)
+            handle->Detach();
+}
+} // namespace
+
+void ClearCanvasData(CanvasData& data)
+{
+    DetachAll(data);
+    data.handles.resize_uninitialized(0);
+    data.instructions.resize_uninitialized(0);
+}
+
+void DestroyCanvasData(CanvasData& data)
+{
+    DetachAll(data);
+    data.handles.clear_dealloc();
+    data.instructions.clear_dealloc();
+}
+
+bool IsUIInstructionValid(const UIInstruction& instruction)
+{
+    return instruction.vertexCount != 0 && instruction.materialID != 0;
+}
+
+bool CanvasRectsOverlap(const Rectf& a, const Rectf& b)
+{
+    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+
+Rectf TransformedCanvasRect(const MinMaxAABB& bounds, const Matrix4x4f& transform)
+{
+    AABB box;
+    box.FromMinMaxAABB(bounds);
+    AABB moved;
+    TransformAABBSlow(box, transform, moved);
+    const Vector3f lo = moved.GetCenter() - moved.GetExtent();
+    const Vector3f hi = moved.GetCenter() + moved.GetExtent();
+    return Rectf(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+}
+
+namespace
+{
+// A rectangle by its edges, the far ones computed as x + width once, as the overlap test does.
+struct RectEdges
+{
+    float x0, y0, x1, y1;
+};
+RectEdges EdgesOf(const Rectf& r)
+{
+    return {r.x, r.y, r.x + r.width, r.y + r.height};
+}
+bool EdgesOverlap(const RectEdges& a, const RectEdges& b)
+{
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+// Groups of 16 groups (256 instructions) let the pass skip far-away stretches of the store whole.
+const int kGroupsPerSpan = 16;
+} // namespace
+
+void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSortEntry* entries)
+{
+    if (count <= 0)
+        return;
+    const int groupCount = (count + 15) / 16;
+    const int spanCount = (groupCount + kGroupsPerSpan - 1) / kGroupsPerSpan;
+    TempArray<RectEdges> rects((size_t)count);
+    TempArray<Rectf> groups((size_t)groupCount);
+    TempArray<RectEdges> groupEdges((size_t)groupCount);
+    TempArray<RectEdges> spans((size_t)spanCount);
+    if (!rects.valid() || !groups.valid() || !groupEdges.valid() || !spans.valid())
+    {
+        for (int i = 0; i < count; ++i)
+            entries[i] = {-1, i, instructions[i].hierarchyIndex, instructions[i].materialID,
+                          instructions[i].textureID};
+        return;
+    }
+    RectEdges* rect = rects.data();
+    Rectf* group = groups.data();
+    RectEdges* groupEdge = groupEdges.data();
+    RectEdges* span = spans.data();
+    for (int i = 0; i < count; ++i)
+    {
+        const UIInstruction& in = instructions[i];
+        DepthSortEntry& entry = entries[i];
+        entry.instructionIndex = i;
+        entry.hierarchyIndex = in.hierarchyIndex;
+        entry.materialID = in.materialID;
+        entry.textureID = in.textureID;
+        const Rectf r = in.canvasRect;
+        const RectEdges e = EdgesOf(r);
+        const int g = i / 16;
+        group[g] = (i % 16 == 0) ? r : UnionRect(group[g], r);
+        groupEdge[g] = EdgesOf(group[g]);
+        // A span holds every group rectangle of its stretch, widened past their rounding, so that
+        // skipping a span never skips an overlapping group.
+        const int sIndex = g / kGroupsPerSpan;
+        const RectEdges& ge = groupEdge[g];
+        const float slack =
+            1e-5f * (std::fabs(ge.x0) + std::fabs(ge.x1) + std::fabs(ge.y0) + std::fabs(ge.y1)) + 1e-30f;
+        const RectEdges wide = {ge.x0 - slack, ge.y0 - slack, ge.x1 + slack, ge.y1 + slack};
+        RectEdges& sp = span[sIndex];
+        if (i % (16 * kGroupsPerSpan) == 0)
+            sp = wide;
+        else
+            sp = {std::min(sp.x0, wide.x0), std::min(sp.y0, wide.y0), std::max(sp.x1, wide.x1),
+                  std::max(sp.y1, wide.y1)};
+        if ((in.vertexCount == 0 || in.materialID == 0) && !in.nestedCanvas)
+        {
+            entry.depth = -1;
+            continue;
+        }
+        rect[i] = e;
+        int depth = 0;
+        for (int s = 0; s <= sIndex; ++s)
+        {
+            if (!EdgesOverlap(span[s], e))
+                continue;
+            const int lastGroup = std::min(g, s * kGroupsPerSpan + kGroupsPerSpan - 1);
+            for (int k = s * kGroupsPerSpan; k <= lastGroup; ++k)
+            {
+                if (!EdgesOverlap(groupEdge[k], e))
+                    continue;
+                const int end = std::min(i, k * 16 + 16);
+                for (int j = k * 16; j < end; ++j)
+                {
+                    if (entries[j].depth == -1 || !EdgesOverlap(rect[j], e))
+                        continue;
+                    const bool differ = instructions[j].materialID != in.materialID ||
+                                        instructions[j].textureID != in.textureID;
+                    depth = std::max(depth, entries[j].depth + (differ ? 1 : 0));
+                }
+            }
+        }
+        entry.depth = depth;
+    }
+}
+
+int SortForBatching(const UIInstruction* instructions, int count, UIInstruction* out)
+{
+    if (count <= 0)
+        return 0;
+    TempArray<DepthSortEntry> entries((size_t)count);
+    if (!entries.valid())
+        return 0;
+    DepthSortEntry* e = entries.data();
+    PrepareDepthEntries(instructions, count, e);
+    std::sort(e, e + count,
+              [](const DepthSortEntry& a, const DepthSortEntry& b)
+              {
+                  if (a.depth != b.depth)
+                      return a.depth < b.depth;
+                  if (a.materialID != b.materialID)
+                      return a.materialID < b.materialID;
+                  if (a.textureID != b.textureID)
+                      return a.textureID < b.textureID;
+                  return a.hierarchyIndex < b.hierarchyIndex;
+              });
+    int written = 0;
+    for (int i = 0; i < count; ++i)
+        if (e[i].depth != -1)
+            out[written++] = instructions[e[i].instructionIndex];
+    return written;
+}
+
+const UIInstruction* PrepareBatchData(const UIInstruction* first, const UIInstruction* last,
+                                      BatchInstructions& run)
+{
+    run.first = first;
+    if (first->nestedCanvas)
+    {
+        run.vertexCount = 0;
+        run.instructionCount = 1;
+        run.drawable = false;
+        return first + 1;
+    }
+    run.drawable = true;
+    run.vertexCount = 0;
+    const UIInstruction* it = first;
+    for (; it != last && !it->nestedCanvas && it->materialID == first->materialID &&
+           it->textureID == first->textureID;
+         ++it)
+        run.vertexCount += it->vertexCount;
+    run.instructionCount = (int)(it - first);
+    return it;
+}
+
+void PrepareBatches(const UIInstruction* first, const UIInstruction* last,
+                    dynamic_array<BatchInstructions>& runs)
+{
+    while (first != last)
+    {
+        BatchInstructions run;
+        first = PrepareBatchData(first, last, run);
+        runs.push_back(run);
+    }
+}
+
+void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, int runCount,
+                           float canvasAlpha)
+{
+    long long total = 0;
+    for (int i = 0; i < runCount; ++i)
+        total += runs[i].vertexCount;
+    Mesh* mesh = output.mesh;
+    if (total > kMaxBatchVertices)
+    {
+        ErrorString(Format("Canvas element contains more than %d vertices. This is not supported",
+                           kMaxBatchVertices));
+        if (mesh != nullptr)
+            mesh->SetSubMeshCount(0);
+    }
+    else if (mesh != nullptr)
+    {
+        const unsigned V = (unsigned)total;
+        mesh->ResizeVertices(V, kBatchedMeshChannels);
+        mesh->SetSubMeshCount((unsigned)runCount, false);
+        // Clamped first: a group alpha above 1 would otherwise wrap the low 8 bits (1.5 to half).
+        const float alpha = !(canvasAlpha > 0.0f) ? 0.0f : (canvasAlpha > 1.0f ? 1.0f : canvasAlpha);
+        const int q = (int)std::floor(alpha * 255.0f + 0.5f);
+        const float canvasFactor = (float)(q & 0xFF) / 255.0f;
+        VertexData& vertexData = mesh->GetVertexDataForEdit();
+        UIVertex* out = reinterpret_cast<UIVertex*>(vertexData.GetDataPtr());
+        const bool layoutMatches =
+            out != nullptr && vertexData.GetChannelStride(kShaderChannelVertex) == sizeof(UIVertex);
+        MinMaxAABB meshBounds;
+        unsigned written = 0;
+        for (int r = 0; r < runCount; ++r)
+        {
+            const BatchInstructions& run = runs[r];
+            if (!run.drawable)
+                continue;
+            const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+            MinMaxAABB runBounds;
+            unsigned at = written;
+            for (int n = 0; n < run.instructionCount && layoutMatches; ++n)
+            {
+                const UIInstruction& in = run.first[n];
+                if (in.vertexCount <= 0)
+                    continue;
+                UIVertex* dst = out + at;
+                at += (unsigned)in.vertexCount;
+                if (in.vertices == nullptr)
+                {
+                    memset(static_cast<void*>(dst), 0, (size_t)in.vertexCount * sizeof(UIVertex));
+                    continue;
+                }
+                const Matrix4x4f& m = in.transform;
+                const float k = NormalScale(m);
+                float cr = in.color.r, cg = in.color.g, cb = in.color.b;
+                if (linear)
+                {
+                    cr = GammaToLinearSpace(cr);
+                    cg = GammaToLinearSpace(cg);
+                    cb = GammaToLinearSpace(cb);
+                }
+                const float ca = in.color.a * canvasFactor * in.inheritedAlpha;
+                // The common element: no rotation or scale and a white colour in gamma space, whose
+                // products leave the bytes and vectors as they are.
+                const bool translateOnly = m[0] == 1.0f && m[1] == 0.0f && m[2] == 0.0f && m[4] == 0.0f &&
+                                           m[5] == 1.0f && m[6] == 0.0f && m[8] == 0.0f && m[9] == 0.0f &&
+                                           m[10] == 1.0f;
+                if (translateOnly && !linear && cr == 1.0f && cg == 1.0f && cb == 1.0f && ca == 1.0f)
+                {
+                    const Vector3f t(m[12], m[13], m[14]);
+                    memcpy(static_cast<void*>(dst), in.vertices, (size_t)in.vertexCount * sizeof(UIVertex));
+                    for (int v = 0; v < in.vertexCount; ++v)
+                        dst[v].position = dst[v].position + t;
+                    dst += in.vertexCount;
+                    // Adding t keeps the order of the coordinates, so the element's own bounds,
+                    // moved, are those of its moved vertices.
+                    if (in.localBounds.IsValid())
+                    {
+                        runBounds.Encapsulate(in.localBounds.m_Min + t);
+                        runBounds.Encapsulate(in.localBounds.m_Max + t);
+                    }
+                    else
+                        for (int v = 0; v < in.vertexCount; ++v)
+                            runBounds.Encapsulate(dst[v - in.vertexCount].position);
+                    continue;
+                }
+                for (int v = 0; v < in.vertexCount; ++v)
+                {
+                    const UIVertex& src = in.vertices[v];
+                    UIVertex& o = *dst++;
+                    const Vector3f& p = src.position;
+                    o.position = Vector3f(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+                                          m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                                          m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+                    o.normal = m.MultiplyVector3(src.normal) * k;
+                    const Vector3f t =
+                        m.MultiplyVector3(Vector3f(src.tangent.x, src.tangent.y, src.tangent.z)) * k;
+                    o.tangent = Vector4f(t.x, t.y, t.z, src.tangent.w);
+                    o.uv0 = src.uv0;
+                    o.uv1 = src.uv1;
+                    float vr = src.color.r / 255.0f, vg = src.color.g / 255.0f, vb = src.color.b / 255.0f;
+                    if (linear)
+                    {
+                        vr = GammaToLinearSpace(vr);
+                        vg = GammaToLinearSpace(vg);
+                        vb = GammaToLinearSpace(vb);
+                    }
+                    o.color.r = ColorByte(vr * cr);
+                    o.color.g = ColorByte(vg * cg);
+                    o.color.b = ColorByte(vb * cb);
+                    o.color.a = ColorByte(src.color.a / 255.0f * ca);
+                    runBounds.Encapsulate(o.position);
+                }
+            }
+            if (runBounds.IsValid())
+            {
+                mesh->SetBounds((unsigned)r, AABB(runBounds));
+                meshBounds.Encapsulate(runBounds);
+            }
+            else
+                mesh->SetBounds((unsigned)r, AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)));
+            written += (unsigned)run.vertexCount;
+        }
+        // Whole quads of each element only, so a partial quad never indexes into the next one.
+        dynamic_array<UInt16> indices(kMemTempAlloc);
+        unsigned first = 0;
+        for (int r = 0; r < runCount; ++r)
+        {
+            const BatchInstructions& run = runs[r];
+            indices.resize_uninitialized(0);
+            for (int n = 0; n < run.instructionCount && run.drawable; ++n)
+            {
+                const int count = std::max(run.first[n].vertexCount, 0);
+                const unsigned quads = (unsigned)count / 4;
+                const size_t at = indices.size();
+                indices.resize_uninitialized(at + quads * 6);
+                UInt16* w = indices.data() + at;
+                for (unsigned qd = 0; qd < quads; ++qd, w += 6)
+                {
+                    const UInt16 v = (UInt16)(first + qd * 4);
+                    w[0] = v;
+                    w[1] = (UInt16)(v + 1);
+                    w[2] = (UInt16)(v + 2);
+                    w[3] = (UInt16)(v + 2);
+                    w[4] = (UInt16)(v + 3);
+                    w[5] = v;
+                }
+                first += (unsigned)count;
+            }
+            mesh->SetIndexData((unsigned)r, (unsigned)indices.size(), indices.data(), kPrimitiveTriangles,
+                               kMeshIndices16);
+            mesh->UpdateSubMeshVertexRange((unsigned)r);
+        }
+        mesh->SetBounds(meshBounds.IsValid() ? AABB(meshBounds)
+                                             : AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)));
+        mesh->SetChannelsDirty(kBatchedMeshChannels, true);
+    }
+
+    output.materials.resize_initialized((size_t)runCount, PPtr<Orvex::Material>());
+    output.propertyBlocks.resize_initialized((size_t)runCount, nullptr);
+    output.nestedCanvas.resize_initialized((size_t)runCount, 0);
+    // Interned afresh: the name registry may be reset between engine runs.
+    Glintwork::FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    for (int r = 0; r < runCount; ++r)
+    {
+        const BatchInstructions& run = runs[r];
+        output.materials[(size_t)r] = PPtr<Orvex::Material>(run.drawable ? run.first->materialID : 0);
+        output.propertyBlocks[(size_t)r] = nullptr;
+        output.nestedCanvas[(size_t)r] = run.drawable ? 0 : 1;
+        if (!run.drawable)
+            continue;
+        Texture* texture = ResolveObjectByID<Texture>(run.first->textureID);
+        if (texture == nullptr)
+            continue;
+        MaterialPropertyBlock* block = ORVEX_NEW(MaterialPropertyBlock, kMemRenderer)();
+        if (block == nullptr)
+            continue;
+        block->SetMemoryLabel(kMemRenderer);
+        block->SetHash(MaterialPropertyBlock::s_ZeroHash);
+        block->AddPropertyTexture(mainTex, texture->GetDimension(), texture->GetTextureID());
+        output.propertyBlocks[(size_t)r] = block;
+    }
+}
+
+void DestroyBatchOutput(BatchOutputs& outputs)
+{
+    for (BatchOutputs::value_type& entry : outputs)
+    {
+        BatchOutput& output = entry.second;
+        if (output.mesh != nullptr)
+        {
+            DestroySingleObject(output.mesh);
+            output.mesh = nullptr;
+        }
+        output.materials.clear_dealloc();
+        for (MaterialPropertyBlock* block : output.propertyBlocks)
+            if (block != nullptr)
+                ORVEX_DELETE(block, kMemRenderer);
+        output.propertyBlocks.clear_dealloc();
+    }
+}
+
+void CreateBatchOutput(const UIInstruction* instructions, int count, float canvasAlpha, BatchOutputs& outputs)
+{
+    DestroyBatchOutput(outputs);
+    TempArray<UIInstruction> sorted((size_t)std::max(count, 0));
+    const int drawable = sorted.valid() ? SortForBatching(instructions, count, sorted.data()) : 0;
+    dynamic_array<BatchInstructions> runs(kMemTempAlloc);
+    PrepareBatches(sorted.data(), sorted.data() + drawable, runs);
+
+    unsigned meshIndex = 0;
+    EnsureMesh(outputs[meshIndex]);
+    long long total = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        total += runs[i].vertexCount;
+        if (total >= 65536)
+        {
+            GenerateInternalBatch(runs.data() + start, outputs[meshIndex], (int)(i - start), canvasAlpha);
+            ++meshIndex;
+            EnsureMesh(outputs[meshIndex]);
+            start = i;
+            total = runs[i].vertexCount;
+        }
+    }
+    if (!runs.empty())
+        GenerateInternalBatch(runs.data() + start, outputs[meshIndex], (int)(runs.size() - start),
+                              canvasAlpha);
+}
+} // namespace UI

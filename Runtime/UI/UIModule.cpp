@@ -1,0 +1,68 @@
+#include "Runtime/UI/UIModule.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
+
+namespace
+{
+UIBindingRegistrars s_BindingRegistrars = {};
+
+void CallIfSet(void (*registrar)())
+{
+    if (registrar != nullptr)
+        registrar();
+}
+} // namespace
+
+void SetUIBindingRegistrars(const UIBindingRegistrars& registrars)
+{
+    s_BindingRegistrars = registrars;
+}
+
+void RegisterModuleClasses_UI(ClassRegistrationContext&)
+{
+    RegisterInitializeClassCallback(UI::CanvasRenderer::GetClassIDStatic(), UI::CanvasRenderer::RegisterClass,
+                                    UI::CanvasRenderer::InitializeClass, nullptr,
+                                    UI::CanvasRenderer::CleanupClass);
+    RegisterInitializeClassCallback(UI::CanvasGroup::GetClassIDStatic(), UI::CanvasGroup::RegisterClass,
+                                    UI::CanvasGroup::InitializeClass, nullptr, UI::CanvasGroup::CleanupClass);
+    RegisterInitializeClassCallback(UI::Canvas::GetClassIDStatic(), UI::Canvas::RegisterClass,
+                                    UI::Canvas::InitializeClass, nullptr, UI::Canvas::CleanupClass);
+}
+
+void RegisterModuleICalls_UI()
+{
+    CallIfSet(s_BindingRegistrars.canvasGroup);
+    CallIfSet(s_BindingRegistrars.canvasRenderer);
+    CallIfSet(s_BindingRegistrars.canvas);
+    ExportRectTransformUtilBindings();
+}
+
+// The canvas manager lives with the canvas class, not the module.
+void InitializeModule_UI() {}
+void CleanupModule_UI() {}
+
+void RegisterModule_UI()
+{
+    // Once, however often asked (the module manager may have loaded before the slot was filled).
+    ModuleManager& manager = ModuleManager::Get();
+    manager.m_ModuleRegisterClasses.Unregister(RegisterModuleClasses_UI);
+    manager.m_ModuleRegisterICalls.Unregister(RegisterModuleICalls_UI);
+    manager.m_ModuleInitialize.Unregister(InitializeModule_UI);
+    manager.m_ModuleCleanup.Unregister(CleanupModule_UI);
+    manager.m_ModuleRegisterClasses.Register(RegisterModuleClasses_UI);
+    manager.m_ModuleRegisterICalls.Register(RegisterModuleICalls_UI);
+    manager.m_ModuleInitialize.Register(InitializeModule_UI);
+    manager.m_ModuleCleanup.Register(CleanupModule_UI);
+}
+
+void InstallUIModule()
+{
+    g_UIModuleRegistration = RegisterModule_UI;
+    if (ModuleManager::Get().IsLoaded())
+        RegisterModule_UI();
+}

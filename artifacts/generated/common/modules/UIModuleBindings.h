@@ -1,0 +1,11 @@
+#pragma once
+
+// The UI module's binding units: registration functions of the canvas group, canvas renderer and
+// canvas internal calls, called by the module's internal-call registration in this order.
+void ExportCanvasGroupBindings();
+void ExportCanvasRendererBindings();
+void ExportUICanvasBindings();
+
+// Hands the three registrars to the UI module and installs the module. Called by the player
+// before the managed runtime starts.
+void InstallUIModuleBindings();
