@@ -74,7 +74,7 @@ if [ "${1:-test}" = fuzz ]; then
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
     targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer WebStreamFuzzer LevelDataFuzzer ShaderParseFuzzer
              ComputeShaderFuzzer MeshFuzzer FontFuzzer LightProbesFuzzer LightmapSettingsFuzzer RichTextFuzzer
-             OcclusionTomeFuzzer GIDataFuzzer BitStreamFuzzer PacketLoggerFuzzer StringCompressorFuzzer DatagramFuzzer)
+             OcclusionTomeFuzzer GIDataFuzzer BitStreamFuzzer PacketLoggerFuzzer StringCompressorFuzzer DatagramFuzzer ReliabilityLayerFuzzer)
     cmake --build "$fuzzbuild" -j "$(nproc)" --target "${targets[@]}"
     for target in "${targets[@]}"; do
         mkdir -p "$fuzzbuild/corpus/$target"
