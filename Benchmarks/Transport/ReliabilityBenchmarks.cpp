@@ -23,6 +23,15 @@ struct LoopbackPair
     int b = SocketLayer::CreateBoundSocket(0, true, "127.0.0.1");
     RakNet::SystemAddress addressA = RakNet::SystemAddress("127.0.0.1", SocketLayer::GetLocalPort(a));
     RakNet::SystemAddress addressB = RakNet::SystemAddress("127.0.0.1", SocketLayer::GetLocalPort(b));
+    LoopbackPair()
+    {
+        // Room for a whole slow-start window on the receiving side, so that the kernel's buffer does
+        // not decide the run (the peer's lock-step never fills it). Root may pass the system's cap.
+        const int bytes = 8 << 20;
+        for (int s : {a, b})
+            if (setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes)) != 0)
+                setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+    }
     ~LoopbackPair()
     {
         close(a);

@@ -195,6 +195,14 @@ void PacketLogger::GetLocalTime(char* buffer)
     buffer[0] = 0;
 }
 
+void PacketLogger::LineColumns(const SystemAddress& remote, char localTime[128], char localText[32],
+                               char remoteText[32])
+{
+    GetLocalTime(localTime);
+    LocalAddressFor(remote).ToString(true, localText, 32);
+    remote.ToString(true, remoteText, 32);
+}
+
 SystemAddress PacketLogger::LocalAddressFor(const SystemAddress& remote) const
 {
     return rakPeerInterface != nullptr ? rakPeerInterface->GetExternalID(remote) : UNASSIGNED_SYSTEM_ADDRESS;
@@ -324,11 +332,9 @@ void PacketLogger::OnAck(unsigned int messageNumber, SystemAddress remoteSystemA
     if (!printAcks)
         return;
     char localTime[128];
-    GetLocalTime(localTime);
     char localText[32];
     char remoteText[32];
-    LocalAddressFor(remoteSystemAddress).ToString(true, localText, sizeof(localText));
-    remoteSystemAddress.ToString(true, remoteText, sizeof(remoteText));
+    LineColumns(remoteSystemAddress, localTime, localText, remoteText);
     char line[256];
     snprintf(line, sizeof(line), "%s,Rcv,Ack,%i,,,,%" PRIu64 ",%s,%s,,,,,,", localTime, (int)messageNumber,
              time, localText, remoteText);
@@ -339,11 +345,9 @@ void PacketLogger::OnPushBackPacket(const char* data, const BitSize_t bitsUsed,
                                     SystemAddress remoteSystemAddress)
 {
     char localTime[128];
-    GetLocalTime(localTime);
     char localText[32];
     char remoteText[32];
-    LocalAddressFor(remoteSystemAddress).ToString(true, localText, sizeof(localText));
-    remoteSystemAddress.ToString(true, remoteText, sizeof(remoteText));
+    LineColumns(remoteSystemAddress, localTime, localText, remoteText);
     const unsigned char id = data != nullptr && bitsUsed >= 8 ? (unsigned char)data[0] : 0;
     char line[256];
     snprintf(line, sizeof(line), "%s,Lcl,PBP,,,%s,%i,%" PRIu64 ",%s,%s,,,,,,", localTime, IDTOString(id),

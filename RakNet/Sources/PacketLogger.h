@@ -56,6 +56,9 @@ class PacketLogger : public PluginInterface2
     // The Clock column of every line: empty.
     void GetLocalTime(char* buffer);
     SystemAddress LocalAddressFor(const SystemAddress& remote) const;
+    // The clock, local and remote columns of a line about a remote system.
+    void LineColumns(const SystemAddress& remote, char localTime[128], char localText[32],
+                     char remoteText[32]);
 
     bool logDirectMessages;
     bool printId;

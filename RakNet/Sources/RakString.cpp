@@ -603,28 +603,25 @@ void RakString::RemoveCharacter(char c)
     *out = 0;
 }
 
-void RakString::TerminateAtFirstCharacter(char c)
+void RakString::TerminateAt(const char* at)
 {
-    if (IsEmpty())
-        return;
-    const char* at = strchr(sharedString->text, c);
-    if (at == nullptr || c == 0)
+    if (at == nullptr)
         return;
     const size_t index = (size_t)(at - sharedString->text);
     Clone();
     sharedString->text[index] = 0;
 }
 
+void RakString::TerminateAtFirstCharacter(char c)
+{
+    if (!IsEmpty() && c != 0)
+        TerminateAt(strchr(sharedString->text, c));
+}
+
 void RakString::TerminateAtLastCharacter(char c)
 {
-    if (IsEmpty())
-        return;
-    const char* at = strrchr(sharedString->text, c);
-    if (at == nullptr || c == 0)
-        return;
-    const size_t index = (size_t)(at - sharedString->text);
-    Clone();
-    sharedString->text[index] = 0;
+    if (!IsEmpty() && c != 0)
+        TerminateAt(strrchr(sharedString->text, c));
 }
 
 const char* RakString::ToLower()

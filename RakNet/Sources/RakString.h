@@ -158,6 +158,8 @@ class RakString
     void Assign(const char* str);
     void Assign(const char* format, va_list ap);
     void Clone();
+    // Cuts the text at a position of its own (nothing for null).
+    void TerminateAt(const char* at);
     // Clone into a block of at least bytes; false when memory runs out.
     bool MakePrivate(size_t bytes);
     void Realloc(SharedString* block, size_t bytes);

@@ -1187,6 +1187,31 @@ void ReliabilityLayer::CountProcessed(const InternalPacket* internalPacket, Time
     bpsMetrics[USER_MESSAGE_BYTES_RECEIVED_PROCESSED].Push1(time, PayloadBytes(internalPacket));
 }
 
+template <class Visit>
+bool ReliabilityLayer::VisitHistoryRanges(const DataStructures::RangeList<DatagramSequenceNumberType>& ranges,
+                                          const char* reversedError,
+                                          DataStructures::List<PluginInterface2*>& handlers, BitSize_t bits,
+                                          const SystemAddress& address, Visit visit)
+{
+    for (unsigned i = 0; i < ranges.ranges.Size(); ++i)
+    {
+        const DatagramSequenceNumberType minIndex = ranges.ranges[i].minIndex;
+        const DatagramSequenceNumberType maxIndex = ranges.ranges[i].maxIndex;
+        if (minIndex > maxIndex)
+        {
+            ReportError(handlers, reversedError, bits, address);
+            return false;
+        }
+        unsigned first;
+        unsigned last;
+        if (!HistoryWindow(minIndex, maxIndex, first, last))
+            continue;
+        for (unsigned offset = first; offset <= last; ++offset)
+            visit(datagramHistoryPopCount + offset);
+    }
+    return true;
+}
+
 bool ReliabilityLayer::HandleSocketReceiveFromConnectedPlayer(
     const char* buffer, unsigned int length, SystemAddress& systemAddress,
     DataStructures::List<PluginInterface2*>& messageHandlerList, int, int s, RakNetRandom* rnr,
@@ -1237,22 +1262,10 @@ bool ReliabilityLayer::HandleSocketReceiveFromConnectedPlayer(
             ReportError(messageHandlerList, "incomingAcks.Deserialize failed", bits, systemAddress);
             return false;
         }
-        for (unsigned i = 0; i < incomingAcks.ranges.Size(); ++i)
-        {
-            const DatagramSequenceNumberType minIndex = incomingAcks.ranges[i].minIndex;
-            const DatagramSequenceNumberType maxIndex = incomingAcks.ranges[i].maxIndex;
-            if (minIndex > maxIndex)
+        const bool acknowledged = VisitHistoryRanges(
+            incomingAcks, "incomingAcks minIndex > maxIndex", messageHandlerList, bits, systemAddress,
+            [&](DatagramSequenceNumberType datagramNumber)
             {
-                ReportError(messageHandlerList, "incomingAcks minIndex > maxIndex", bits, systemAddress);
-                return false;
-            }
-            unsigned first;
-            unsigned last;
-            if (!HistoryWindow(minIndex, maxIndex, first, last))
-                continue;
-            for (unsigned offset = first; offset <= last; ++offset)
-            {
-                const DatagramSequenceNumberType datagramNumber = datagramHistoryPopCount + offset;
                 congestionManager.OnAck(timeRead, rtt, dhf.hasArrivalRate, 0, dhf.arrivalRate,
                                         totalUserDataBytesAcked, bandwidthExceededStatistic, datagramNumber);
                 // The chain is read before the acknowledgements change it.
@@ -1264,8 +1277,9 @@ bool ReliabilityLayer::HandleSocketReceiveFromConnectedPlayer(
                     RemovePacketFromResendListAndDeleteOlderReliableSequenced(
                         messageNumber, timeRead, messageHandlerList, systemAddress);
                 }
-            }
-        }
+            });
+        if (!acknowledged)
+            return false;
         ++receivePacketCount;
         return true;
     }
@@ -1277,22 +1291,10 @@ bool ReliabilityLayer::HandleSocketReceiveFromConnectedPlayer(
             ReportError(messageHandlerList, "incomingNAKs.Deserialize failed", bits, systemAddress);
             return false;
         }
-        for (unsigned i = 0; i < incomingNAKs.ranges.Size(); ++i)
-        {
-            const DatagramSequenceNumberType minIndex = incomingNAKs.ranges[i].minIndex;
-            const DatagramSequenceNumberType maxIndex = incomingNAKs.ranges[i].maxIndex;
-            if (minIndex > maxIndex)
+        const bool reported = VisitHistoryRanges(
+            incomingNAKs, "incomingNAKs minIndex>maxIndex", messageHandlerList, bits, systemAddress,
+            [&](DatagramSequenceNumberType datagramNumber)
             {
-                ReportError(messageHandlerList, "incomingNAKs minIndex>maxIndex", bits, systemAddress);
-                return false;
-            }
-            unsigned first;
-            unsigned last;
-            if (!HistoryWindow(minIndex, maxIndex, first, last))
-                continue;
-            for (unsigned offset = first; offset <= last; ++offset)
-            {
-                const DatagramSequenceNumberType datagramNumber = datagramHistoryPopCount + offset;
                 congestionManager.OnNAK(timeRead, datagramNumber);
                 for (MessageNumberNode* node = GetMessageNumberNodeByDatagramIndex(datagramNumber);
                      node != nullptr; node = node->next)
@@ -1301,8 +1303,9 @@ bool ReliabilityLayer::HandleSocketReceiveFromConnectedPlayer(
                     if (p != nullptr && p->messageNumber == node->messageNumber && p->nextActionTime != 0)
                         p->nextActionTime = timeRead;
                 }
-            }
-        }
+            });
+        if (!reported)
+            return false;
         ++receivePacketCount;
         return true;
     }

@@ -202,6 +202,12 @@ class ReliabilityLayer
     // The overlap of a range with the datagram history window, as offsets from its oldest node.
     bool HistoryWindow(DatagramSequenceNumberType minIndex, DatagramSequenceNumberType maxIndex,
                        unsigned& first, unsigned& last);
+    // Visits every datagram number of the ranges that the history holds; false, with the error, for a
+    // reversed range.
+    template <class Visit>
+    bool VisitHistoryRanges(const DataStructures::RangeList<DatagramSequenceNumberType>& ranges,
+                            const char* reversedError, DataStructures::List<PluginInterface2*>& handlers,
+                            BitSize_t bits, const SystemAddress& address, Visit visit);
     void DeleteHistoryChain(MessageNumberNode* node);
     void IgnoreMessage(InternalPacket* internalPacket);
     void CountProcessed(const InternalPacket* internalPacket, TimeUS time);
