@@ -28,6 +28,9 @@
 #                         pinned to processor ORVEX_BENCH_CPU, the last one); with
 #                         ORVEX_BENCH_FAMILIES (a pattern of family names, "A|B") only those
 #                         families run, and their rows are printed instead of written
+#   tools/orvex.sh box2d  install what is missing and fetch, check, unpack and patch the Box2D
+#                         source (every other command does this first); ORVEX_CACHE_DIR
+#                         ($HOME/.cache/orvex) holds it, outside the checkout
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,7 +45,7 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           pngcheck libspng-dev libturbojpeg0-dev
           libxxhash-dev libopencv-imgproc-dev zlib1g-dev
           libgmp-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
-          libbullet-dev)
+          libbullet-dev dpkg-dev patch libbox2d-dev)
 if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
@@ -61,6 +64,40 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# Box2D: Debian's source package, its original tarball checked against the digest kept here,
+# unpacked and patched from External/Box2D/ into a folder named after the patches. The machine's
+# package sources stay as they are: apt reads a source list, lists and cache of its own.
+box2d_version=2.4.1-3
+box2d_orig=box2d_2.4.1.orig.tar.gz
+box2d_orig_sha256=d6b4650ff897ee1ead27cf77a5933ea197cbeef6705638dd181adc2e816b23c2
+box2d_cache=${ORVEX_CACHE_DIR:-$HOME/.cache/orvex}
+box2d_patches=$(cat External/Box2D/*.patch | sha256sum | cut -c1-16)
+box2d_source=$box2d_cache/box2d-$box2d_version-$box2d_patches
+if [ ! -f "$box2d_source/.orvex-patched" ]; then
+    # A folder of this process's own: checkouts side by side may fetch at the same time.
+    fetch="$box2d_cache/box2d-fetch.$$"
+    rm -rf "$fetch"
+    mkdir -p "$fetch/lists/partial" "$fetch/cache/archives/partial" "$fetch/files"
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+        >"$fetch/sources.list"
+    apt_private=(-o "Dir::Etc::SourceList=$fetch/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+                 -o "Dir::State::Lists=$fetch/lists" -o "Dir::Cache=$fetch/cache" -o APT::Sandbox::User=root)
+    apt-get "${apt_private[@]}" -qq update
+    (cd "$fetch/files" && apt-get "${apt_private[@]}" -qq source --download-only "box2d=$box2d_version")
+    echo "$box2d_orig_sha256  $fetch/files/$box2d_orig" | sha256sum --check --status ||
+        { echo "tools/orvex.sh: $box2d_orig does not have the expected SHA-256" >&2; exit 1; }
+    # apt has checked every file against the signed index; the .dsc's own signature needs a
+    # maintainers' keyring that the machine lacks.
+    dpkg-source --no-check -x "$fetch/files/box2d_$box2d_version.dsc" "$fetch/source" >/dev/null
+    for patch in External/Box2D/*.patch; do
+        patch -d "$fetch/source" -p1 --quiet --forward <"$patch"
+    done
+    echo "$box2d_patches" >"$fetch/source/.orvex-patched"
+    [ -f "$box2d_source/.orvex-patched" ] || { rm -rf "$box2d_source"; mv "$fetch/source" "$box2d_source"; }
+    rm -rf "$fetch"
+fi
+[ "${1:-test}" = box2d ] && exit 0
+
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 # Paths below the source root are hashed relative to it and the working folder is not hashed, so a
 # clone at another path (CI's fresh checkout) hits what an earlier clone compiled. The precompiled
@@ -69,7 +106,7 @@ export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 if [ "${1:-test}" = fuzz ]; then
     fuzzbuild=${ORVEX_FUZZ_BUILD_DIR:-build-fuzz}
-    cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    cmake -S . -B "$fuzzbuild" -G Ninja -DORVEX_BOX2D_SOURCE="$box2d_source" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
     targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer WebStreamFuzzer LevelDataFuzzer ShaderParseFuzzer
@@ -92,7 +129,7 @@ export LIBGL_ALWAYS_SOFTWARE=1 MESA_SHADER_CACHE_DISABLE=true
 
 if [ "${1:-test}" = sanitize ]; then
     sanbuild=${ORVEX_SANITIZE_BUILD_DIR:-build-sanitize}
-    cmake -S . -B "$sanbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_SANITIZE=address,undefined \
+    cmake -S . -B "$sanbuild" -G Ninja -DORVEX_BOX2D_SOURCE="$box2d_source" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_SANITIZE=address,undefined \
         -DORVEX_BUILD_BENCHMARKS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
     cmake --build "$sanbuild" -j "$(nproc)"
     # UBSan only prints by default: halting makes a report fail the test that caused it.
@@ -103,7 +140,7 @@ fi
 
 if [ "${1:-test}" = tsan ]; then
     tsanbuild=${ORVEX_TSAN_BUILD_DIR:-build-tsan}
-    cmake -S . -B "$tsanbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_SANITIZE=thread \
+    cmake -S . -B "$tsanbuild" -G Ninja -DORVEX_BOX2D_SOURCE="$box2d_source" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_SANITIZE=thread \
         -DORVEX_BUILD_BENCHMARKS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
     cmake --build "$tsanbuild" -j "$(nproc)" --target FoundationTests
     # The suites whose code shares memory between threads; death tests fork and are left out.
@@ -132,7 +169,7 @@ case "${1:-test}" in
     bench) targets=(-DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=ON) ;;
     *) targets=(-DORVEX_BUILD_TESTS=ON -DORVEX_BUILD_BENCHMARKS=OFF) ;;
 esac
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${targets[@]}" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+cmake -S . -B "$build" -G Ninja -DORVEX_BOX2D_SOURCE="$box2d_source" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${targets[@]}" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$build" -j "$jobs"
 

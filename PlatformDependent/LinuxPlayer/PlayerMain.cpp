@@ -34,6 +34,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Input/InputManager.h"
@@ -199,6 +200,7 @@ int PlayerMain(int argc, const char** argv)
     InstallRenderLoops();
     InstallFontClass();
     InstallUIModuleBindings();
+    InstallPhysics2DModule();
     InstallGIClasses();
     InstallPhysicsClasses();
     InstallParticleSystemClasses();

@@ -86,8 +86,6 @@ enum
     X(146, WheelCollider, 56, kStandInSealed, kInit | kCleanup)                                              \
     X(153, ConfigurableJoint, 57, kStandInSealed, kInit | kCleanup)                                          \
     X(183, Cloth, 8, kStandInSealed, 0)                                                                      \
-    X(19, Physics2DSettings, 6, 0, kInit | kCleanup)                                                         \
-    X(50, Rigidbody2D, 2, kStandInSealed, kInit | kCleanup)                                                  \
     X(62, PhysicsMaterial2D, 130, 0, 0)                                                                      \
     X(53, Collider2D, 8, kStandInAbstract, kInit | kCleanup)                                                 \
     X(58, CircleCollider2D, 53, kStandInSealed, 0)                                                           \

@@ -183,6 +183,17 @@ bool MessageHandler::WillHandleMessage(void* receiver, int classID, int messageI
                                                           m_MessageIDToIdentifier[(size_t)messageID]);
 }
 
+void MessageHandler::SetMessageEnabled(int classID, int messageID, bool enabled)
+{
+    if ((unsigned)classID >= (unsigned)m_ClassCount || (unsigned)messageID >= (unsigned)m_MessageCount)
+        return;
+    const size_t bit = (size_t)messageID * (size_t)m_ClassCount + (size_t)classID;
+    if (!enabled)
+        m_SupportedMessages.reset(bit);
+    else if (m_Forwarder[(size_t)classID].HasMessageCallback(m_MessageIDToIdentifier[(size_t)messageID]))
+        m_SupportedMessages.set(bit);
+}
+
 void MessageHandler::HandleMessage(void* receiver, int classID, int messageID, MessageData& data) const
 {
     if (HasMessageCallback(classID, messageID))

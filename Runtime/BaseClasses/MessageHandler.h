@@ -46,7 +46,7 @@ class MessageForwarder
 typedef std::vector<MessageForwarder> MessageForwarders;
 
 // The dispatcher: which class handles which message (one bit each) and through which callback.
-// Written during start-up only; read-only afterwards.
+// Written during start-up, and by SetMessageEnabled on the main thread.
 class MessageHandler
 {
   public:
@@ -65,13 +65,10 @@ class MessageHandler
         return m_SupportedMessages.test((size_t)messageID * (size_t)m_ClassCount + (size_t)classID);
     }
     bool WillHandleMessage(void* receiver, int classID, int messageID) const;
-    // Sets or clears the matrix bit (a module switching a built-in message off for its classes);
-    // ignored outside the tables.
-    void SetMessageEnabled(int classID, int messageID, bool enabled)
-    {
-        if ((unsigned)classID < (unsigned)m_ClassCount && (unsigned)messageID < (unsigned)m_MessageCount)
-            m_SupportedMessages.set((size_t)messageID * (size_t)m_ClassCount + (size_t)classID, enabled);
-    }
+    // Switches delivery of a message to a class off and on again (a module while it writes
+    // transforms, for its classes); on only where the class has a callback for it; ignored outside
+    // the tables.
+    void SetMessageEnabled(int classID, int messageID, bool enabled);
     // Delivers when the class handles the message.
     void HandleMessage(void* receiver, int classID, int messageID, MessageData& data) const;
 

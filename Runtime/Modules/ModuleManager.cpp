@@ -44,7 +44,8 @@ void RegisterStaticallyLinkedModules()
     RegisterModule_NavMesh();
     RegisterModule_TerrainPhysics();
     RegisterModule_Physics();
-    RegisterModule_Physics2D();
+    if (g_Physics2DModuleRegistration != nullptr)
+        g_Physics2DModuleRegistration();
     RegisterModule_Audio();
     if (g_TextRenderingModuleRegistration != nullptr)
         g_TextRenderingModuleRegistration();

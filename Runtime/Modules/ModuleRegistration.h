@@ -10,7 +10,6 @@ void RegisterModule_Terrain();
 void RegisterModule_NavMesh();
 void RegisterModule_TerrainPhysics();
 void RegisterModule_Physics();
-void RegisterModule_Physics2D();
 void RegisterModule_Audio();
 
 // The UI module sits in the canvas library, above this one: its RegisterModule_ comes through
@@ -28,6 +27,10 @@ inline ModuleRegistrationFunc* g_NScreenModuleRegistration = nullptr;
 // The text-rendering module sits above this library likewise; its slot is called in the
 // module's place, after Audio. Empty, the module is left out.
 inline ModuleRegistrationFunc* g_TextRenderingModuleRegistration = nullptr;
+
+// The 2D physics module sits above this library likewise; its slot is called in the module's
+// place, after Physics. Empty, the module is left out.
+inline ModuleRegistrationFunc* g_Physics2DModuleRegistration = nullptr;
 
 // The occlusion module sits in the cameras' library likewise; its slot is called last, in the
 // module's place. Empty, the module is left out.
@@ -47,11 +50,13 @@ void RegisterStaticallyLinkedModules();
                     X(ExportTerrainDataBindings) X(ExportNavMeshBindings) X(ExportNavMeshPathBindings)       \
                         X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics) X(ExportNewDynamics)        \
-                                X(ExportPhysics2DBindings) X(ExportAudioBindings)                            \
+                                X(ExportAudioBindings)                                                       \
                                     X(ExportAudioMixerBindings) X(ExportAudioMixerSnapshotBindings)          \
                                         X(ExportAudioMixerGroupBindings) X(ExportOrvexEngineWebCamTexture)   \
                                             X(ExportMovieTextureBindings) X(ExportTextRenderingBindings)
 #define ORVEX_DECLARE_BINDING_REGISTRAR(Name) void Name();
+// The 2D physics module's own, in its library.
+void ExportPhysics2DBindings();
 ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DECLARE_BINDING_REGISTRAR)
 #undef ORVEX_DECLARE_BINDING_REGISTRAR
 

@@ -52,13 +52,6 @@
     X(PhysicsManager) X(Collider) X(Joint) X(HingeJoint) X(MeshCollider) X(BoxCollider) X(ConstantForce)     \
         X(PhysicMaterial) X(SphereCollider) X(CapsuleCollider) X(FixedJoint) X(CharacterController)          \
             X(CharacterJoint) X(SpringJoint) X(WheelCollider) X(ConfigurableJoint) X(Cloth)
-#define ORVEX_PHYSICS2D_CLASSES(X)                                                                           \
-    X(Physics2DSettings)                                                                                     \
-    X(Rigidbody2D) X(PhysicsMaterial2D) X(Collider2D) X(CircleCollider2D) X(PolygonCollider2D)               \
-        X(BoxCollider2D) X(EdgeCollider2D) X(Joint2D) X(AnchoredJoint2D) X(SpringJoint2D) X(DistanceJoint2D) \
-            X(HingeJoint2D) X(SliderJoint2D) X(WheelJoint2D) X(PhysicsUpdateBehaviour2D) X(ConstantForce2D)  \
-                X(Effector2D) X(AreaEffector2D) X(PointEffector2D) X(PlatformEffector2D)                     \
-                    X(SurfaceEffector2D)
 #define ORVEX_AUDIO_CLASSES(X)                                                                               \
     X(AudioManager)                                                                                          \
     X(AudioListener) X(AudioSource) X(AudioClip) X(AudioBehaviour) X(SampleClip) X(AudioReverbFilter)        \
@@ -81,7 +74,6 @@
     X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings) X(ExportOffMeshLinkBindings)
 #define ORVEX_TERRAINPHYSICS_REGISTRARS(X) X(ExportTerrainPhysics)
 #define ORVEX_PHYSICS_REGISTRARS(X) X(ExportNewDynamics)
-#define ORVEX_PHYSICS2D_REGISTRARS(X) X(ExportPhysics2DBindings)
 #define ORVEX_AUDIO_REGISTRARS(X)                                                                            \
     X(ExportAudioBindings)                                                                                   \
     X(ExportAudioMixerBindings)                                                                              \
@@ -96,7 +88,6 @@ ORVEX_STAND_IN_MODULE(Terrain, ORVEX_TERRAIN_CLASSES, ORVEX_TERRAIN_REGISTRARS)
 ORVEX_STAND_IN_MODULE(NavMesh, ORVEX_NAVMESH_CLASSES, ORVEX_NAVMESH_REGISTRARS)
 ORVEX_STAND_IN_MODULE(TerrainPhysics, ORVEX_TERRAINPHYSICS_CLASSES, ORVEX_TERRAINPHYSICS_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Physics, ORVEX_PHYSICS_CLASSES, ORVEX_PHYSICS_REGISTRARS)
-ORVEX_STAND_IN_MODULE(Physics2D, ORVEX_PHYSICS2D_CLASSES, ORVEX_PHYSICS2D_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Audio, ORVEX_AUDIO_CLASSES, ORVEX_AUDIO_REGISTRARS)
 
 // The modules' binding registrars register nothing until the binding subsystems exist.

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-// The meshes, cameras, shader, texture, text, GI, physics and particle libraries' class registrations
+// The meshes, cameras, shader, texture, text, GI, physics, 2D physics and particle libraries' class registrations
 // (the test executables of the fixture link them).
 void InstallMeshClass();
 void InstallCameraClass();
@@ -30,6 +30,7 @@ void InstallSkyboxClass();
 void InstallPhysicsClasses();
 void InstallParticleSystemClasses();
 void InstallUIModule();
+void InstallPhysics2DModule();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -54,6 +55,7 @@ class RegisteredClassesTest : public testing::Test
         InstallPhysicsClasses();
         InstallParticleSystemClasses();
         InstallUIModule();
+        InstallPhysics2DModule();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

@@ -1,0 +1,70 @@
+#include "Runtime/Physics2D/Physics2DManager.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+
+#include <new>
+
+// The module's classes not built yet keep their stand-in rows.
+#define ORVEX_PHYSICS2D_STAND_IN_CLASSES(X)                                                                  \
+    X(PhysicsMaterial2D)                                                                                     \
+    X(Collider2D)                                                                                            \
+    X(CircleCollider2D) X(PolygonCollider2D) X(BoxCollider2D) X(EdgeCollider2D) X(Joint2D)                   \
+        X(AnchoredJoint2D) X(SpringJoint2D) X(DistanceJoint2D) X(HingeJoint2D) X(SliderJoint2D)              \
+            X(WheelJoint2D) X(PhysicsUpdateBehaviour2D) X(ConstantForce2D) X(Effector2D) X(AreaEffector2D)   \
+                X(PointEffector2D) X(PlatformEffector2D) X(SurfaceEffector2D)
+#define ORVEX_DECLARE_PHYSICS2D_REGISTRAR(Name) void RegisterClass_##Name();
+#define ORVEX_CALL_PHYSICS2D_REGISTRAR(Name) RegisterClass_##Name();
+ORVEX_PHYSICS2D_STAND_IN_CLASSES(ORVEX_DECLARE_PHYSICS2D_REGISTRAR)
+
+void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
+{
+    RegisterClass_Physics2DSettings();
+    RegisterClass_Rigidbody2D();
+    ORVEX_PHYSICS2D_STAND_IN_CLASSES(ORVEX_CALL_PHYSICS2D_REGISTRAR)
+}
+
+void RegisterModuleICalls_Physics2D()
+{
+    ExportPhysics2DBindings();
+}
+
+void InitializeModule_Physics2D()
+{
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemPhysics2D, sizeof(Physics2DManager), alignof(Physics2DManager));
+    SetIPhysics2D(new (memory) Physics2DManager());
+}
+
+void CleanupModule_Physics2D()
+{
+    if (IPhysics2D* manager = GetIPhysics2D())
+    {
+        manager->~IPhysics2D();
+        ORVEX_FREE(kMemPhysics2D, manager);
+    }
+    SetIPhysics2D(nullptr);
+}
+
+void RegisterModule_Physics2D()
+{
+    // Once, however often asked (the module manager may have loaded before the slot was filled).
+    ModuleManager& manager = ModuleManager::Get();
+    manager.m_ModuleRegisterClasses.Unregister(RegisterModuleClasses_Physics2D);
+    manager.m_ModuleRegisterICalls.Unregister(RegisterModuleICalls_Physics2D);
+    manager.m_ModuleInitialize.Unregister(InitializeModule_Physics2D);
+    manager.m_ModuleCleanup.Unregister(CleanupModule_Physics2D);
+    manager.m_ModuleRegisterClasses.Register(RegisterModuleClasses_Physics2D);
+    manager.m_ModuleRegisterICalls.Register(RegisterModuleICalls_Physics2D);
+    manager.m_ModuleInitialize.Register(InitializeModule_Physics2D);
+    manager.m_ModuleCleanup.Register(CleanupModule_Physics2D);
+}
+
+void InstallPhysics2DModule()
+{
+    g_Physics2DModuleRegistration = RegisterModule_Physics2D;
+    if (ModuleManager::Get().IsLoaded())
+        RegisterModule_Physics2D();
+}
