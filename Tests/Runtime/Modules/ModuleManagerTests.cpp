@@ -17,6 +17,7 @@
 ORVEX_TEST_MODULES(ORVEX_DECLARE_MODULE_FUNCTIONS)
 void RegisterModule_UI();
 void RegisterModule_TextRendering();
+void RegisterModule_Physics2D();
 void RegisterModule_Umbra();
 
 namespace
@@ -45,10 +46,11 @@ template <class F> int CountSet(const CallbackArrayBase<F>& array)
 
 TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
 {
-    // The canvas, text and cameras libraries fill their slots before the manager loads, as the
-    // player does.
+    // The canvas, text, 2D physics and cameras libraries fill their slots before the manager loads,
+    // as the player does.
     g_UIModuleRegistration = RegisterModule_UI;
     g_TextRenderingModuleRegistration = RegisterModule_TextRendering;
+    g_Physics2DModuleRegistration = RegisterModule_Physics2D;
     g_UmbraModuleRegistration = RegisterModule_Umbra;
     ModuleManager& manager = ModuleManager::Get();
     manager.Load();

@@ -54,7 +54,7 @@ std::vector<float> RunStockPyramid()
 }
 
 // Runs first in its process: no settings object has touched the globals yet.
-TEST(Box2DPatch, TheTuningValuesStartAtTheEnginesInitialValues)
+TEST(Box2DPatchTests, TheTuningValuesStartAtTheEnginesInitialValues)
 {
     const TuningValues v = ReadGlobals();
     EXPECT_EQ(0.01f, v.polygonRadius);
@@ -73,7 +73,7 @@ TEST(Box2DPatch, TheTuningValuesStartAtTheEnginesInitialValues)
 }
 
 // With the stock values in the globals the patched build steps exactly as Debian's own.
-TEST(Box2DPatch, AtStockValuesAPyramidEndsWhereTheStockLibraryEndsIt)
+TEST(Box2DPatchTests, AtStockValuesAPyramidEndsWhereTheStockLibraryEndsIt)
 {
     const TuningValues saved = ReadGlobals();
     const float maxRotation = 0.5f * b2_pi;
@@ -98,7 +98,7 @@ TEST(Box2DPatch, AtStockValuesAPyramidEndsWhereTheStockLibraryEndsIt)
 
 // The engine's initial values differ from stock (a translation limit of 100, not 2): a body shot
 // at 300 units a second moves 5 units in a 60 Hz step where stock Box2D would clamp it to 2.
-TEST(Box2DPatch, TheSolverReadsTheGlobalsAtEveryStep)
+TEST(Box2DPatchTests, TheSolverReadsTheGlobalsAtEveryStep)
 {
     b2World world(b2Vec2(0.0f, 0.0f));
     b2BodyDef definition;

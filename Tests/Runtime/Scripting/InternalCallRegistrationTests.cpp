@@ -24,14 +24,15 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportNetworking", "ExportSubstanceUtility",
         "ExportWindZoneBindings",
         // Then the modules', in module order (NScreen and Umbra have none; the text module's slot
-        // is empty in this runtime, and the UI module's built units are not in its slots here).
+        // is empty in this runtime, and the UI module's built units are not in its slots here; the 2D
+        // physics module registers its own calls without a word).
         "ExportRectTransformUtilBindings", "ExportRuntimeAnimatorControllerBindings",
         "ExportAnimatorBindings", "ExportAnimatorControllerParameterBindings", "ExportAnimations",
         "ExportAvatarBuilderBindings", "ExportAvatar", "ExportAnimatorOverrideControllerBindings",
         "ExportParticleSystemBindings", "ExportParticlesLegacyBindings", "ExportTerrains",
         "ExportTerrainDataBindings", "ExportNavMeshBindings", "ExportNavMeshPathBindings",
         "ExportNavMeshAgentBindings", "ExportNavMeshObstacleBindings", "ExportOffMeshLinkBindings",
-        "ExportTerrainPhysics", "ExportNewDynamics", "ExportPhysics2DBindings", "ExportAudioBindings",
+        "ExportTerrainPhysics", "ExportNewDynamics", "ExportAudioBindings",
         "ExportAudioMixerBindings", "ExportAudioMixerSnapshotBindings", "ExportAudioMixerGroupBindings",
         "ExportOrvexEngineWebCamTexture", "ExportMovieTextureBindings"};
     EXPECT_EQ(expected, BootScriptingRuntimeOnce().registrars);
