@@ -119,6 +119,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontShader.h"
 #include "Runtime/TextRendering/GUIText.h"
@@ -1555,10 +1557,20 @@ int main(int argc, char** argv)
     sparkSystem.GetShapeModule().SetEnabled(false);
     if (sparkSystem.GetRenderer() == nullptr)
         return Fail("the sparks' renderer could not be added");
+    // "Crate2D": a 2D rigid body that falls from (-1, 0.2) on the 2D stage's layer 16 (not drawn).
+    Orvex::GameObject& crate2D = CreateGameObject("Crate2D", "Transform", nullptr);
+    crate2D.SetLayer(16);
+    Transform& crate2DTransform = *crate2D.QueryComponentTransform();
+    crate2DTransform.SetParent(&stageTransform);
+    crate2DTransform.SetLocalPosition(Vector3f(-1.0f, 0.2f, -1.0f));
+    crate2DTransform.SetLocalScale(Vector3f(0.2f, 0.2f, 0.01f));
+    Rigidbody2D& body2D = *static_cast<Rigidbody2D*>(Produce(Rigidbody2D::GetClassIDStatic()));
+    body2D.Reset();
+    Orvex::GameObject::AddComponentInternal(crate2D, body2D);
     mainData.Add(MakeRenderSettings());
     for (Orvex::GameObject* gameObject :
          {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera,
-          &skyCamera, &sun, &reflection, &flareSource, &sparks})
+          &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

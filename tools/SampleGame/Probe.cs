@@ -312,6 +312,14 @@ public class Probe : VudiDoverezor
         Console.WriteLine("OnApplicationQuit");
     }
 
+    // Call k sees k - 1 fixed steps of the 2D world.
+    int m_FixedCalls;
+    void FixedUpdate()
+    {
+        if (++m_FixedCalls == 11)
+            Console.WriteLine("Body2D fixed 10 y " + GameObject.Find("Crate2D").transform.position.y.ToString("F3"));
+    }
+
     void Update()
     {
         ++m_Frames;
@@ -349,6 +357,7 @@ public class Probe : VudiDoverezor
                               (outside != null ? outside.name : "none"));
             Console.WriteLine(m_Cube.name + " " + m_Cube.transform.position.ToString("F2"));
             Console.WriteLine("Camera.main " + (Camera.main != null ? Camera.main.name : "none"));
+            Console.WriteLine("Body2D awake " + GameObject.Find("Crate2D").GetComponent<Rigidbody2D>().IsAwake());
         }
         // The sky facing +Z, then turned to face +X; batch mode draws no frame by itself.
         if (m_Frames == 4 || m_Frames == 5)

@@ -17,6 +17,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/Font.h"
@@ -42,6 +43,7 @@ void RegisterSampleGameClasses()
     // 6 solver iterations, every layer colliding with every other.
     InstallPhysicsClasses();
     InstallParticleSystemClasses();
+    InstallPhysics2DModule();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

@@ -1349,6 +1349,9 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                                       "Cube (1.40, 0.00, 0.00)\nCamera.main Main Camera\n"),
                   1u)
             << run.output;
+        // The 2D crate after ten fixed steps of free fall (0.2 - 9.81 x 0.02^2 x 55), awake in frame 3.
+        EXPECT_EQ(CountOf(run.output, "Body2D fixed 10 y -0.016\n"), 1u) << run.output;
+        EXPECT_EQ(CountOf(run.output, "HitTest Badge none\nBody2D awake True\n"), 1u) << run.output;
         if (windowed)
         {
             EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
