@@ -72,7 +72,7 @@ void Rigidbody2DTransformChanged(void* receiver, int, MessageData& data)
 }
 } // namespace
 
-ORVEX_IMPLEMENT_OBJECT_CLASS(Rigidbody2D, "Rigidbody2D", false)
+ORVEX_IMPLEMENT_OBJECT_CLASS(Rigidbody2D, "Rigidbody2D", true)
 
 void RegisterClass_Rigidbody2D()
 {

@@ -165,6 +165,9 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
     File::SetCurrentDirectory(folder);
 
     g_StandInBindingRegistrarHook = RecordRegistrar;
+    // Modules register their calls as the runtime starts: the 2D module is installed first, as the
+    // player does.
+    InstallPhysics2DModule();
     InstallCoreBindingRegistrars();
     // The canvas module, as the player installs it before the runtime starts.
     InstallUIModule();
