@@ -24,8 +24,11 @@ class Physics2DFixture : public TimeManagerFixture
     {
         TimeManagerFixture::SetUp();
         // The module initialises before the classes do: the world then captures the manager.
+        // Transform messages reach the rigid bodies.
         InitializeModule_Physics2D();
-        Physics2DSettings::InitializeClass();
+        Orvex::GameObject::InitializeMessageIdentifiers();
+        Object::CallInitializeClass();
+        Orvex::GameObject::InitializeMessageHandlers();
         m_Settings = static_cast<Physics2DSettings*>(ProduceNew(Physics2DSettings::GetClassIDStatic()));
         SetManagerPtrInContext(ManagerContext::kPhysics2DSettings, m_Settings);
         m_Settings->AwakeFromLoad(kAwakeFromLoadDefault);

@@ -57,14 +57,36 @@ TEST_F(Physics2DStepTests, ANonFinitePoseComesOutAtTheOrigin)
 TEST_F(Physics2DStepTests, ASleepingBodyIsNotWrittenButItsMovesEnd)
 {
     Rigidbody2D& body = MakeBody("sleeper", 0.0f, 0.0f);
-    // Restoring a non-zero saved velocity would wake it: the saved velocity here is zero.
-    body.SetSleeping(true);
+    // A transform write teleports and wakes it; restoring a non-zero saved velocity would wake
+    // it too: the saved velocity here is zero.
+    TransformOf(body).SetPosition(Vector3f(5.0f, 5.0f, 0.0f));
     body.MovePosition(Vector2f(2.0f, 0.0f));
     body.SetSleeping(true);
-    TransformOf(body).SetPosition(Vector3f(5.0f, 5.0f, 0.0f));
     Step();
     EXPECT_EQ(Vector3f(5.0f, 5.0f, 0.0f), TransformOf(body).GetPosition());
     EXPECT_EQ(1.0f, body.GetBody()->GetGravityScale());
+}
+
+TEST_F(Physics2DStepTests, AScriptsTransformWriteTeleportsTheBodyTheStepsOwnDoesNot)
+{
+    Rigidbody2D& body = MakeBody("teleported", 0.0f, 0.0f);
+    body.SetInterpolation(kRigidbodyInterpolation2DInterpolate);
+    body.SetGravityScale(0.0f);
+    body.SetVelocity(Vector2f(1.0f, 0.0f));
+    Step(3);
+    const RigidbodyMovementState2D& state = body.GetMovementState();
+    // The step wrote the transform three times without a teleport.
+    EXPECT_TRUE(state.m_InterpolationValid);
+    EXPECT_NEAR(0.06f, body.GetPosition().x, 1e-5f);
+
+    TransformOf(body).SetPosition(Vector3f(4.0f, 5.0f, 0.0f));
+    EXPECT_EQ(Vector2f(4.0f, 5.0f), body.GetPosition());
+    EXPECT_FALSE(state.m_InterpolationValid);
+    EXPECT_EQ(Vector2f(1.0f, 0.0f), body.GetVelocity()); // a teleport keeps the velocity
+
+    const Quaternionf turn = AxisAngleToQuaternionSafe(Vector3f(0.0f, 0.0f, 1.0f), 0.5f);
+    TransformOf(body).SetRotation(turn);
+    EXPECT_NEAR(0.5f * 57.29578f, body.GetRotation(), 1e-3f);
 }
 
 TEST_F(Physics2DStepTests, InterpolationHoldsAtTheLatestPoseAndExtrapolationMovesOn)
