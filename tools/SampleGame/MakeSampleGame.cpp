@@ -24,7 +24,8 @@
 //                           the sample font near the upper left) and the "Badge" (a GUI texture of
 //                           the magenta "Badge" texture near the lower right) and a flare layer;
 //                           under "Stage" too the "Flare Source", a lens flare of "Sample Flare",
-//                           and "Sparks", a particle system with its renderer
+//                           "Sparks", a particle system with its renderer, and "Crate2D", a falling
+//                           2D rigid body drawn flat blue on layer 16
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           script asset of "Invert" with the shader "Orvex/Sample Invert" and its
@@ -36,7 +37,8 @@
 //                           material "Sample Glass"; the dynamic font "Sample Font" over DejaVu Sans
 //                           with its texture and material, which the probe shows; the six-pass
 //                           shader "Orvex/Sample Sky Six" and its material "Sample Sky Six"; the
-//                           flare "Sample Flare" and its white texture "Flare"
+//                           flare "Sample Flare" and its white texture "Flare"; the unlit shader
+//                           "Orvex/Sample Flat" and its material "Sample Flat Blue"
 //                           realtime GI's chart and debug overlay shaders, named in the mapper
 //   "level0"                level 1: its halo manager, one game object with a transform and the
 //                           green "Halo" above the crate on layer 8; its lightmap settings and the
@@ -230,6 +232,15 @@ const char kSampleGlassShader[] =
     "  Properties { _Color (\"Tint\", Color) = (1,1,1,1) }\n"
     "  SubShader { Tags { \"Queue\"=\"Transparent\" }\n"
     "    Pass { Lighting Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha Color [_Color] } }\n"
+    "}\n";
+
+// The 2D crate's shader: _Color as it is, unlit, unblended, in the transparent queue without
+// depth writes, so the main camera's opaque image effect leaves it.
+const char kSampleFlatShader[] =
+    "Shader \"Orvex/Sample Flat\" {\n"
+    "  Properties { _Color (\"Color\", Color) = (1,1,1,1) }\n"
+    "  SubShader { Tags { \"Queue\"=\"Transparent\" }\n"
+    "    Pass { Lighting Off ZWrite Off Color [_Color] } }\n"
     "}\n";
 
 // The main camera's image effect: one minus the source's colour, opaque.
@@ -1557,8 +1568,22 @@ int main(int argc, char** argv)
     sparkSystem.GetShapeModule().SetEnabled(false);
     if (sparkSystem.GetRenderer() == nullptr)
         return Fail("the sparks' renderer could not be added");
-    // "Crate2D": a 2D rigid body that falls from (-1, 0.2) on the 2D stage's layer 16 (not drawn).
-    Orvex::GameObject& crate2D = CreateGameObject("Crate2D", "Transform", nullptr);
+    // "Crate2D": a flat blue slab of the crate's mesh on the 2D stage's layer 16, a 2D rigid body
+    // that falls from (-1, 0.2).
+    Shader& flatShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    flatShader.SetScriptDontDirty(kSampleFlatShader);
+    sharedAssets.Add(flatShader);
+    Orvex::Material& flatMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    flatMaterial.SetName("Sample Flat Blue");
+    flatMaterial.SetShaderPPtr(PPtr<Shader>(&flatShader));
+    Glintwork::FastPropertyName flatColor;
+    flatColor.Init("_Color");
+    flatMaterial.GetWritableSavedProperties().m_Colors[flatColor] = ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f);
+    sharedAssets.Add(flatMaterial);
+    Orvex::GameObject& crate2D = CreateGameObject("Crate2D", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    static_cast<MeshFilter&>(crate2D.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
+    static_cast<MeshRenderer&>(crate2D.GetComponentAtIndex(2)).SetMaterialCount(1);
+    static_cast<MeshRenderer&>(crate2D.GetComponentAtIndex(2)).SetMaterial(PPtr<Orvex::Material>(&flatMaterial), 0);
     crate2D.SetLayer(16);
     Transform& crate2DTransform = *crate2D.QueryComponentTransform();
     crate2DTransform.SetParent(&stageTransform);

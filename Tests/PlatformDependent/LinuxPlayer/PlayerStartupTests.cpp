@@ -1411,6 +1411,9 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         {568, 302, {255, 204, 0}, 0},
                         // "Glass": red at 0.6 over the inverted clear colour, drawn after the effect.
                         {70, 178, {235, 61, 41}, 1},
+                        // "Crate2D" before the glass: its flat blue, unlit and unblended after the
+                        // effect (its centre; it has fallen a pixel or two by the capture).
+                        {112, 201, {0, 0, 255}, 0},
                         // The small crate the probe submits each frame without a game object, lit as
                         // the crate is: a white texel of a face the sun does not reach, ambient only,
                         // inverted.
