@@ -22,14 +22,18 @@ Physics2DState s_Physics2DState;
 
 const int kCollider2DClassID = 53;
 
+// The slots stay set after the world goes, and a world may stand without a manager (its class
+// initialised without the module): then there is nothing to step.
 void Physics2DFixedUpdateForwarder()
 {
-    s_Physics2DState.m_Manager->FixedUpdate();
+    if (s_Physics2DState.m_Manager != nullptr && s_Physics2DState.m_World != nullptr)
+        s_Physics2DState.m_Manager->FixedUpdate();
 }
 
 void Physics2DDynamicUpdateForwarder()
 {
-    s_Physics2DState.m_Manager->DynamicUpdate();
+    if (s_Physics2DState.m_Manager != nullptr && s_Physics2DState.m_World != nullptr)
+        s_Physics2DState.m_Manager->DynamicUpdate();
 }
 
 // The rotation about the world Z axis by (angle - twist of r), on the left of r: the body's angle

@@ -107,7 +107,11 @@ Rigidbody2D::Rigidbody2D(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-Rigidbody2D::~Rigidbody2D() {}
+// A component destroyed without deactivation (unloaded) takes its body out of the world still.
+Rigidbody2D::~Rigidbody2D()
+{
+    Cleanup(Orvex::kDeactivateDestroyComponent);
+}
 
 void Rigidbody2D::Reset()
 {

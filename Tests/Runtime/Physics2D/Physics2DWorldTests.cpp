@@ -52,6 +52,9 @@ TEST_F(Physics2DWorldTests, CleanUpLeavesEveryAccessorNull)
     EXPECT_EQ(nullptr, GetPhysicsWorld2D());
     EXPECT_EQ(nullptr, GetPhysicsGroundBody2D());
     EXPECT_EQ(nullptr, GetPhysicsManager2D());
+    // The loop's slots stay set and find nothing to step.
+    gPlayerLoopCallbacks.Physics2DFixedUpdate();
+    gPlayerLoopCallbacks.Physics2DUpdate();
     CleanupModule_Physics2D();
     EXPECT_EQ(nullptr, GetIPhysics2D());
 }
