@@ -1345,13 +1345,12 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         EXPECT_EQ(CountOf(run.output, "OnBecameVisible Hidden Crate\n"), windowed ? 2u : 0u) << run.output;
         // The caption's rectangle against the 640 x 480 window and the GUI layer's hit tests; the
         // created cube moved three times by 0.05 along x; the main camera found by its tag.
+        // The 2D crate awake in frame 3, and after ten fixed steps of free fall (0.2 - 9.81 x 0.02^2 x 55).
         EXPECT_EQ(CountOf(run.output, "Wrote tint.png\nGUIText rect 32 419 25 37\nHitTest Badge none\n"
-                                      "Cube (1.40, 0.00, 0.00)\nCamera.main Main Camera\n"),
+                                      "Cube (1.40, 0.00, 0.00)\nCamera.main Main Camera\nBody2D awake True\n"),
                   1u)
             << run.output;
-        // The 2D crate after ten fixed steps of free fall (0.2 - 9.81 x 0.02^2 x 55), awake in frame 3.
         EXPECT_EQ(CountOf(run.output, "Body2D fixed 10 y -0.016\n"), 1u) << run.output;
-        EXPECT_EQ(CountOf(run.output, "HitTest Badge none\nBody2D awake True\n"), 1u) << run.output;
         if (windowed)
         {
             EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
