@@ -12,10 +12,11 @@
 #define ORVEX_PHYSICS2D_STAND_IN_CLASSES(X)                                                                  \
     X(PhysicsMaterial2D)                                                                                     \
     X(Collider2D)                                                                                            \
-    X(CircleCollider2D) X(PolygonCollider2D) X(BoxCollider2D) X(EdgeCollider2D) X(Joint2D)                   \
-        X(AnchoredJoint2D) X(SpringJoint2D) X(DistanceJoint2D) X(HingeJoint2D) X(SliderJoint2D)              \
-            X(WheelJoint2D) X(PhysicsUpdateBehaviour2D) X(ConstantForce2D) X(Effector2D) X(AreaEffector2D)   \
-                X(PointEffector2D) X(PlatformEffector2D) X(SurfaceEffector2D)
+    X(CircleCollider2D)                                                                                      \
+    X(PolygonCollider2D) X(BoxCollider2D) X(EdgeCollider2D) X(Joint2D) X(AnchoredJoint2D) X(SpringJoint2D)   \
+        X(DistanceJoint2D) X(HingeJoint2D) X(SliderJoint2D) X(WheelJoint2D) X(PhysicsUpdateBehaviour2D)      \
+            X(ConstantForce2D) X(Effector2D) X(AreaEffector2D) X(PointEffector2D) X(PlatformEffector2D)      \
+                X(SurfaceEffector2D)
 #define ORVEX_DECLARE_PHYSICS2D_REGISTRAR(Name) void RegisterClass_##Name();
 #define ORVEX_CALL_PHYSICS2D_REGISTRAR(Name) RegisterClass_##Name();
 ORVEX_PHYSICS2D_STAND_IN_CLASSES(ORVEX_DECLARE_PHYSICS2D_REGISTRAR)

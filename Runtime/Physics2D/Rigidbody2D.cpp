@@ -4,8 +4,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Dynamics/RootMotionData.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -70,6 +72,12 @@ void Rigidbody2DTransformChanged(void* receiver, int, MessageData& data)
     static_cast<Rigidbody2D*>(static_cast<Orvex::Component*>(receiver))
         ->TransformChanged(data.GetData<int>());
 }
+
+void Rigidbody2DApplyRootMotion(void* receiver, int, MessageData& data)
+{
+    static_cast<Rigidbody2D*>(static_cast<Orvex::Component*>(receiver))
+        ->ApplyRootMotionBuiltin(data.GetData<RootMotionData*>());
+}
 } // namespace
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(Rigidbody2D, "Rigidbody2D", true)
@@ -84,6 +92,8 @@ void Rigidbody2D::InitializeClass()
 {
     Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged,
                                               Rigidbody2DTransformChanged, kMessageParameterInt);
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kAnimatorMoveBuiltin,
+                                              Rigidbody2DApplyRootMotion, kMessageParameterRootMotion);
 }
 
 Rigidbody2D::Rigidbody2D(MemLabelId label, ObjectCreationMode mode)
@@ -735,6 +745,46 @@ void Rigidbody2D::TransformChanged(int flags)
     else if ((flags & kChangedScale) == 0)
         return;
     RecreateJoints();
+}
+
+void Rigidbody2D::ApplyRootMotionBuiltin(RootMotionData* data)
+{
+    if (m_Body == nullptr || data == nullptr || data->didApply)
+        return;
+    const float targetAngle = TwistAboutZ(data->targetRotation);
+    if (m_IsKinematic)
+    {
+        const b2Vec2 position = m_Body->GetPosition();
+        m_Body->SetTransform(b2Vec2(position.x + data->deltaPosition.x, position.y + data->deltaPosition.y),
+                             targetAngle);
+    }
+    else
+    {
+        Quaternionf r(0.0f, 0.0f, 0.0f, 1.0f);
+        if (Transform* transform = GetGameObject().QueryComponentTransform())
+            r = transform->GetRotation();
+        // In the frame of the transform only the local up keeps a share of the body's own velocity.
+        const Quaternionf toLocal = Inverse(r);
+        const Vector2f current = GetVelocity();
+        const Vector3f localCurrent = RotateVectorByQuat(toLocal, Vector3f(current.x, current.y, 0.0f));
+        const Vector3f localRoot = RotateVectorByQuat(
+            toLocal, data->deltaPosition * GetTimeManager().GetActiveTime().m_InvDeltaTime);
+        const float g = data->gravityWeight;
+        const Vector3f local(localRoot.x, g * localCurrent.y + (1.0f - g) * localRoot.y, localRoot.z);
+        if (m_GravityScale > 0.0f && m_Body->GetType() == b2_dynamicBody)
+        {
+            // Cancels the share (1 - g) of gravity for this step.
+            const Vector2f gravity = GetPhysics2DSettings().GetGravity();
+            const float scale = m_GravityScale * m_Mass * (g - 1.0f);
+            m_Body->SetAwake(true);
+            m_Body->ApplyForceToCenter(b2Vec2(gravity.x * scale, gravity.y * scale), true);
+        }
+        const Vector3f world = RotateVectorByQuat(r, local);
+        m_Body->SetLinearVelocity(b2Vec2(world.x, world.y));
+        MoveRotation(targetAngle * kBodyRadiansToDegrees);
+    }
+    m_Body->SetAwake(true);
+    data->didApply = true;
 }
 
 void RigidbodyMovementState2D::ResetLinearMoveState()

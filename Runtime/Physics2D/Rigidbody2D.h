@@ -7,6 +7,7 @@
 #include "Runtime/Utilities/Types.h"
 
 class b2Body;
+struct RootMotionData;
 
 enum RigidbodyInterpolation2D
 {
@@ -63,6 +64,9 @@ class Rigidbody2D : public Orvex::Component
     void Cleanup(Orvex::DeactivateOperation operation);
     void InformCollidersOfNewBody();
     void TransformChanged(int flags);
+    // Moves a kinematic body by the record, or gives a dynamic one the root's velocity and turn for the
+    // coming step; nothing when another receiver applied it already.
+    void ApplyRootMotionBuiltin(RootMotionData* data);
     void CorrectBodyState();
     void RecreateJoints();
     // The rigidbody a collider on gameObject belongs to: its own or the nearest parent's with an

@@ -1,3 +1,6 @@
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Dynamics/RootMotionData.h"
 #include "Tests/Runtime/Physics2D/Physics2DFixture.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
@@ -151,6 +154,37 @@ TEST_F(Rigidbody2DTests, SleepModesSimulationAndForces)
     EXPECT_FALSE(body.IsSleeping());
     EXPECT_EQ(Vector2f(0.0f, 0.0f), body.GetVelocity());
     EXPECT_EQ(0.0f, body.GetInertia());
+}
+
+TEST_F(Rigidbody2DTests, RootMotionMovesTheFirstReceiverOnly)
+{
+    Rigidbody2D& dynamicBody = MakeBody("walker", 0.0f, 0.0f);
+    dynamicBody.SetVelocity(Vector2f(0.0f, -2.0f));
+    RootMotionData motion = {Vector3f(0.1f, 0.1f, 0.0f),
+                             AxisAngleToQuaternionSafe(Vector3f(0.0f, 0.0f, 1.0f), 0.2f), 0.5f, false};
+    MessageData data;
+    data.SetData(&motion, kMessageParameterRootMotion);
+    dynamicBody.SendMessageAny(kAnimatorMoveBuiltin, data);
+    ASSERT_TRUE(motion.didApply);
+    // The root's velocity across, half of each upwards; half of gravity cancelled; the turn as a move.
+    const float inverseStep = m_Time->GetActiveTime().m_InvDeltaTime;
+    EXPECT_NEAR(0.1f * inverseStep, dynamicBody.GetBody()->GetLinearVelocity().x, 1e-4f);
+    EXPECT_NEAR(0.5f * -2.0f + 0.5f * 0.1f * inverseStep, dynamicBody.GetBody()->GetLinearVelocity().y,
+                1e-4f);
+    EXPECT_NEAR(0.2f / 0.02f, dynamicBody.GetBody()->GetAngularVelocity(), 1e-3f);
+    const float before = dynamicBody.GetBody()->GetLinearVelocity().y;
+    GetPhysicsWorld2D()->Step(0.02f, 8, 3);
+    EXPECT_NEAR(before - 0.5f * 9.81f * 0.02f, dynamicBody.GetBody()->GetLinearVelocity().y, 1e-4f);
+
+    // A second receiver finds the record applied; a kinematic first receiver moves at once.
+    Rigidbody2D& kinematicBody = MakeBody("carried", 1.0f, 1.0f);
+    kinematicBody.SetIsKinematic(true);
+    kinematicBody.ApplyRootMotionBuiltin(&motion);
+    EXPECT_EQ(Vector2f(1.0f, 1.0f), kinematicBody.GetPosition());
+    motion.didApply = false;
+    kinematicBody.ApplyRootMotionBuiltin(&motion);
+    EXPECT_NEAR(1.1f, kinematicBody.GetPosition().x, 1e-6f);
+    EXPECT_NEAR(0.2f * 57.29578f, kinematicBody.GetRotation(), 1e-3f);
 }
 
 TEST_F(Rigidbody2DTests, StoredFieldsAndTheirClamps)
