@@ -7,7 +7,7 @@
 #include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Dynamics3/Collider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -39,6 +39,10 @@ class TestCollider : public Collider
     {
     }
     void SetShape(physx::PxShape* shape) { m_Shape = shape; }
+    void Create(const Rigidbody*) override {}
+    void ScaleChanged() override {}
+    // The shapes of the tests belong to the tests' actors.
+    void Cleanup() override { m_Shape = nullptr; }
 };
 
 class PhysicsTest : public testing::Test
