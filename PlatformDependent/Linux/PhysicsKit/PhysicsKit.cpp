@@ -521,6 +521,11 @@ class SceneImpl : public PxScene
         , m_Flags(desc.flags)
     {
         m_World.getPairCache()->setOverlapFilterCallback(&m_PairFilter);
+        // The world's side of joints to no actor; the scene's own, so its blocks come and go with
+        // the scene's allocator.
+        m_FixedBody = new btRigidBody(0, nullptr, nullptr);
+        // Chains of welded bodies converge within a millimetre.
+        m_World.getSolverInfo().m_numIterations = 30;
         setGravity(desc.gravity);
         setBounceThresholdVelocity(desc.bounceThresholdVelocity);
         userData = desc.userData;
@@ -530,6 +535,7 @@ class SceneImpl : public PxScene
         checkResults(true);
         while (!m_Actors.empty())
             removeActor(*m_Actors.back()->actor, false);
+        delete m_FixedBody;
     }
     void release() override { KitDelete(this); }
     void setSimulationEventCallback(PxSimulationEventCallback* callback) override { m_Callback = callback; }
@@ -623,6 +629,7 @@ class SceneImpl : public PxScene
     // Drops the cached verdicts of the actor's shapes and the contacts Bullet holds for it.
     void ForgetPairsOf(ActorCore& core);
     btDiscreteDynamicsWorld& World() { return m_World; }
+    btRigidBody& FixedBody() { return *m_FixedBody; }
 
   private:
     static bool Selected(const ActorCore& core, PxActorTypeSelectionFlags types)
@@ -639,6 +646,7 @@ class SceneImpl : public PxScene
     ActorPairFilter m_PairFilter;
     StepTask m_Task;
     std::vector<ActorCore*> m_Actors; // in the order they were added
+    btRigidBody* m_FixedBody = nullptr;
     std::vector<JointImpl*> m_Joints; // those whose constraint is in the world
     std::vector<PxConstraintInfo> m_Broken; // by the last step, until it is fetched
     // Written by the step's collision pass only; read and cleared between steps.
@@ -1210,12 +1218,18 @@ void JointImpl::Rebuild()
         else
         {
             // The world, or a static actor's place in it.
-            bodies[i] = &btTypedConstraint::getFixedBody();
+            bodies[i] = &scene->FixedBody();
             frames[i] = actor != nullptr ? actor->Pose() * local : local;
         }
     }
     m_MeasuredSide = m_Actors[0] != nullptr && m_Actors[0]->Body() != nullptr ? 0 : 1;
     m_Constraint = new btFixedConstraint(*bodies[0], *bodies[1], frames[0], frames[1]);
+    // Locked axes pull back most of their error each step, so a weld does not sag.
+    for (int axis = 0; axis < 6; ++axis)
+    {
+        m_Constraint->setParam(BT_CONSTRAINT_STOP_ERP, 0.9f, axis);
+        m_Constraint->setParam(BT_CONSTRAINT_STOP_CFM, 0.0f, axis);
+    }
     m_Constraint->setJointFeedback(&m_Feedback);
     m_Constraint->enableFeedback(true);
     m_Feedback = btJointFeedback();
