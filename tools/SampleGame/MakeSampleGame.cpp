@@ -46,7 +46,10 @@
 //                           ".rsc.sse", ".taw", ".rnt", ".ecm"), and above them the disabled
 //                           "GI Camera" with the script component of "GIShot" (its script asset,
 //                           the shader "Orvex/Sample GI" and the stage's materials among
-//                           sharedassets0's)
+//                           sharedassets0's); the physics stage at x = -100: "Physics Floor" and
+//                           "Physics Crate" (box colliders on layers 12 and 11, drawn with
+//                           "Physics Blue" and "Physics Red") and the disabled "Physics Camera"
+//                           with the script component of "PhysicsShot"
 //   "sharedassets1.assets"  level 1's shared assets (none)
 //   "../Resources/orvex default resources"  every object of the built-in resource table: the built-in
 //                           error, clear, blit, flare, halo, GUI texture, font, depth-normals, sprite
@@ -95,6 +98,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -1121,6 +1125,60 @@ bool AddSampleGIStage(FileContents& level, FileContents& shared, const std::stri
     return true;
 }
 
+// Level 1's physics stage, away from every camera: a blue 3 x 1 x 3 floor and a red unit crate
+// four units above it, both box colliders; the disabled "Physics Camera" in front of them sees
+// only their layers (11 and 12) and carries the script of "PhysicsShot".
+bool AddSamplePhysicsStage(FileContents& level, FileContents& shared, Mesh& crateMesh, Shader& tint,
+                           MonoScript& shotScript)
+{
+    Glintwork::FastPropertyName colour;
+    colour.Init("_Color");
+    const auto makeMaterial = [&](const char* name, const ColorRGBAf& tintColour) -> Orvex::Material& {
+        Orvex::Material& material = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+        material.SetName(name);
+        material.SetShaderPPtr(PPtr<Shader>(&tint));
+        material.GetWritableSavedProperties().m_Colors[colour] = tintColour;
+        shared.Add(material);
+        return material;
+    };
+    Orvex::Material& blue = makeMaterial("Physics Blue", ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    Orvex::Material& red = makeMaterial("Physics Red", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    // The box of each is the unit box of its scaled transform: 3 x 1 x 3 and 1 x 1 x 1.
+    Orvex::GameObject& floor =
+        MakeSampleGISlab("Physics Floor", Vector3f(-100.0f, 0.0f, 0.0f), Vector3f(3.0f, 1.0f, 3.0f), crateMesh, blue);
+    floor.SetLayer(12);
+    Orvex::GameObject& crate =
+        MakeSampleGISlab("Physics Crate", Vector3f(-100.0f, 4.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), crateMesh, red);
+    crate.SetLayer(11);
+    for (Orvex::GameObject* gameObject : {&floor, &crate})
+    {
+        BoxCollider& box = *static_cast<BoxCollider*>(Produce(BoxCollider::GetClassIDStatic()));
+        box.Reset();
+        Orvex::GameObject::AddComponentInternal(*gameObject, box);
+    }
+    // Ten units in front looking along +z, orthographic over 4 x 4 m: 16 pixels a unit.
+    Orvex::GameObject& physicsCamera = CreateGameObject("Physics Camera", "Transform", "Camera", nullptr);
+    static_cast<Transform&>(physicsCamera.GetComponentAtIndex(0)).SetLocalPosition(Vector3f(-100.0f, 1.0f, -10.0f));
+    Camera& camera = static_cast<Camera&>(physicsCamera.GetComponentAtIndex(1));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(2.0f);
+    camera.SetRenderingPath(1);
+    camera.SetCullingMask(0x1800u);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    camera.SetEnabled(false);
+    VudiDoverezor& shot = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(physicsCamera, shot);
+    shot.SetScript(PPtr<MonoScript>(&shotScript));
+    for (Orvex::GameObject* gameObject : {&floor, &crate, &physicsCamera})
+    {
+        level.Add(*gameObject);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            level.Add(gameObject->GetComponentAtIndex(i));
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1733,6 +1791,12 @@ int main(int argc, char** argv)
     sharedAssets.Add(*shotScript);
     if (!AddSampleGIStage(secondLevel, sharedAssets, folder, *crateMesh, tint, *shotScript))
         return Fail("level 1's realtime GI stage could not be written");
+    MonoScript* physicsShotScript = MakeScript("PhysicsShot");
+    if (physicsShotScript == nullptr)
+        return Fail("the script class PhysicsShot is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*physicsShotScript);
+    if (!AddSamplePhysicsStage(secondLevel, sharedAssets, *crateMesh, tint, *physicsShotScript))
+        return Fail("level 1's physics stage could not be written");
 
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||

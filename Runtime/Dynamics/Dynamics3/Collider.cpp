@@ -240,7 +240,7 @@ Rigidbody* Collider::FindNewAttachedRigidbody(const Rigidbody* ignore) const
 void Collider::FinalizeCreate(PxGeometry& geometry, const Rigidbody* ignore)
 {
     Rigidbody* body = FindNewAttachedRigidbody(ignore);
-    if (body != nullptr)
+    if (body != nullptr && GetDynamicsSDK() != nullptr)
     {
         body->Create(true);
         PxRigidDynamic* actor = body->GetActor();
@@ -260,8 +260,12 @@ void Collider::FinalizeCreate(PxGeometry& geometry, const Rigidbody* ignore)
             PxRigidBodyExt::setMassAndUpdateInertia(*actor, body->GetMass());
         return;
     }
+    // Without a kit (it failed to start, which was said, or a tool that never starts it) there is
+    // nothing to make and nothing more to say.
     PxPhysics* sdk = GetDynamicsSDK();
-    PxRigidStatic* actor = sdk != nullptr ? sdk->createRigidStatic(PxTransform()) : nullptr;
+    if (sdk == nullptr)
+        return;
+    PxRigidStatic* actor = sdk->createRigidStatic(PxTransform());
     if (actor == nullptr)
     {
         LogWithInstance(kCouldNotCreateActor, GetInstanceID());
