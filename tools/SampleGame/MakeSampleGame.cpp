@@ -1019,6 +1019,28 @@ Orvex::GameObject& MakeSampleGISlab(const char* name, const Vector3f& position, 
     return slab;
 }
 
+// A disabled camera that a script renders by hand: orthographic over 4 x 4 m, forward, seeing only
+// the layers of cullingMask over black, with the script's component.
+VudiDoverezor& MakeSampleShotCamera(Orvex::GameObject& cameraObject, const Vector3f& position,
+                                    const Quaternionf& rotation, UInt32 cullingMask, MonoScript& script)
+{
+    Transform& cameraTransform = static_cast<Transform&>(cameraObject.GetComponentAtIndex(0));
+    cameraTransform.SetLocalPosition(position);
+    cameraTransform.SetLocalRotation(rotation);
+    Camera& camera = static_cast<Camera&>(cameraObject.GetComponentAtIndex(1));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(2.0f);
+    camera.SetRenderingPath(1);
+    camera.SetCullingMask(cullingMask);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    camera.SetEnabled(false);
+    VudiDoverezor& shot = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(cameraObject, shot);
+    shot.SetScript(PPtr<MonoScript>(&script));
+    return shot;
+}
+
 // Level 1's realtime GI stage, its lightmap settings and its system's blocks; its shader and
 // materials go among the shared assets. "GI Floor" (layer 9) shows its realtime lightmap;
 // "Glow" (layer 10) is black, lit only by what a script sets as its emission; the disabled
@@ -1053,22 +1075,10 @@ bool AddSampleGIStage(FileContents& level, FileContents& shared, const std::stri
     Orvex::GameObject& glow =
         MakeSampleGISlab("Glow", Vector3f(100.0f, 1.01f, 0.0f), Vector3f(1.0f, 0.02f, 1.0f), crateMesh, glowMaterial);
     glow.SetLayer(10);
-    // Three units above the floor looking down (up +z), orthographic over 4 x 4 m, forward.
+    // Three units above the floor looking down (up +z).
     Orvex::GameObject& giCamera = CreateGameObject("GI Camera", "Transform", "Camera", nullptr);
-    Transform& cameraTransform = static_cast<Transform&>(giCamera.GetComponentAtIndex(0));
-    cameraTransform.SetLocalPosition(Vector3f(100.0f, 3.0f, 0.0f));
-    cameraTransform.SetLocalRotation(Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
-    Camera& camera = static_cast<Camera&>(giCamera.GetComponentAtIndex(1));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(2.0f);
-    camera.SetRenderingPath(1);
-    camera.SetCullingMask(0x200u);
-    camera.SetClearFlags(Camera::kSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-    camera.SetEnabled(false);
-    VudiDoverezor& shot = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
-    Orvex::GameObject::AddComponentInternal(giCamera, shot);
-    shot.SetScript(PPtr<MonoScript>(&shotScript));
+    VudiDoverezor& shot = MakeSampleShotCamera(giCamera, Vector3f(100.0f, 3.0f, 0.0f),
+                                               Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f), 0x200u, shotScript);
     if (shot.GetInstance() == nullptr ||
         !SetField(shot.GetInstance(), "glow", Scripting::ScriptingWrapperFor(&glow.GetComponentAtIndex(2))))
         return false;
@@ -1156,20 +1166,9 @@ bool AddSamplePhysicsStage(FileContents& level, FileContents& shared, Mesh& crat
         box.Reset();
         Orvex::GameObject::AddComponentInternal(*gameObject, box);
     }
-    // Ten units in front looking along +z, orthographic over 4 x 4 m: 16 pixels a unit.
+    // Ten units in front looking along +z: 16 pixels a unit in a 64 x 64 shot.
     Orvex::GameObject& physicsCamera = CreateGameObject("Physics Camera", "Transform", "Camera", nullptr);
-    static_cast<Transform&>(physicsCamera.GetComponentAtIndex(0)).SetLocalPosition(Vector3f(-100.0f, 1.0f, -10.0f));
-    Camera& camera = static_cast<Camera&>(physicsCamera.GetComponentAtIndex(1));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(2.0f);
-    camera.SetRenderingPath(1);
-    camera.SetCullingMask(0x1800u);
-    camera.SetClearFlags(Camera::kSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-    camera.SetEnabled(false);
-    VudiDoverezor& shot = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
-    Orvex::GameObject::AddComponentInternal(physicsCamera, shot);
-    shot.SetScript(PPtr<MonoScript>(&shotScript));
+    MakeSampleShotCamera(physicsCamera, Vector3f(-100.0f, 1.0f, -10.0f), Quaternionf::identity(), 0x1800u, shotScript);
     for (Orvex::GameObject* gameObject : {&floor, &crate, &physicsCamera})
     {
         level.Add(*gameObject);

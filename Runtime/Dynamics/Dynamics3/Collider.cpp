@@ -155,28 +155,28 @@ void Collider::SetEnabled(bool enabled)
     CreatePhysXObjIfNeeded();
 }
 
-void Collider::Deactivate(Orvex::DeactivateOperation operation)
+void Collider::LeavePartnersIgnoreSets()
 {
-    Cleanup();
-    // The partners forget this collider; its own list stays.
     for (int id : m_IgnoredColliders)
     {
         Collider* other = ColliderWithID(id);
         if (other != nullptr && other != this)
             other->IgnoreCollision(*this, false);
     }
+}
+
+void Collider::Deactivate(Orvex::DeactivateOperation operation)
+{
+    Cleanup();
+    // The partners forget this collider; its own list stays.
+    LeavePartnersIgnoreSets();
     Super::Deactivate(operation);
 }
 
 void Collider::MainThreadCleanup()
 {
     Cleanup();
-    for (int id : m_IgnoredColliders)
-    {
-        Collider* other = ColliderWithID(id);
-        if (other != nullptr && other != this)
-            other->IgnoreCollision(*this, false);
-    }
+    LeavePartnersIgnoreSets();
     m_IgnoredColliders.clear();
     Super::MainThreadCleanup();
 }

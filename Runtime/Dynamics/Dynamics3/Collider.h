@@ -133,6 +133,8 @@ class Collider : public Orvex::Component
     // The kinds' re-pose on a transform change: re-attachment, the pose (local on a body, global
     // on the own static actor), the scale, then the body's mass distribution.
     void RePoseAfterTransformChange(int mask);
+    // Takes this collider out of the ignore sets of the colliders it ignores.
+    void LeavePartnersIgnoreSets();
 
     PPtr<PhysicMaterial> m_Material; // null: the kit's default material
     physx::PxShape* m_Shape; // owned by its actor; null when there is none
