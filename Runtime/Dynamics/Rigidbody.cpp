@@ -24,10 +24,12 @@ PxTransform PoseOf(const Transform& transform)
 // The colliders of the game object and its descendants.
 void CollectColliders(Transform& transform, std::vector<Collider*>& out)
 {
+    // By the object's own type: the stand-ins of colliders not built yet report a collider's class
+    // without being one.
     if (Orvex::GameObject* gameObject = transform.GetGameObjectPtr())
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-            if (Object::IsDerivedFromClassID(gameObject->GetComponentClassIDAtIndex(i), Collider::GetClassIDStatic()))
-                out.push_back(static_cast<Collider*>(gameObject->GetComponentPtrAtIndex(i)));
+            if (Collider* collider = dynamic_cast<Collider*>(gameObject->GetComponentPtrAtIndex(i)))
+                out.push_back(collider);
     for (int i = 0; i < transform.GetChildrenCount(); ++i)
         CollectColliders(transform.GetChild(i), out);
 }

@@ -58,9 +58,7 @@ PxTransform ShapeWorldPose(const PxShape& shape)
 
 Collider* ColliderWithID(int id)
 {
-    Object* object = Object::IDToPointer(id);
-    return object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), 56) ? static_cast<Collider*>(object)
-                                                                                        : nullptr;
+    return dynamic_cast<Collider*>(Object::IDToPointer(id));
 }
 
 void MessageLayerChanged(void* receiver, int, MessageData&)
@@ -223,7 +221,7 @@ void Collider::RecreateCollider(const Rigidbody* ignore)
 Rigidbody* Collider::FindNewAttachedRigidbody(const Rigidbody* ignore) const
 {
     auto usable = [ignore](const Orvex::GameObject& gameObject) -> Rigidbody* {
-        Rigidbody* body = static_cast<Rigidbody*>(gameObject.QueryComponentExactTypeImplementation(54));
+        Rigidbody* body = dynamic_cast<Rigidbody*>(gameObject.QueryComponentExactTypeImplementation(54));
         if (body == nullptr || body == ignore || body->GetGameObjectPtr() == nullptr || !body->GetGameObject().IsActive())
             return nullptr;
         return body;

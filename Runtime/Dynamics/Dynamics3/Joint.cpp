@@ -85,6 +85,46 @@ template <class TransferFunction> void Joint::JointTransferPost(TransferFunction
     transfer.Transfer(m_EnableCollision, "m_EnableCollision");
 }
 
+template <class TransferFunction> void JointDrive::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(mode, "mode", kJointValueFlags);
+    transfer.Transfer(positionSpring, "positionSpring", kJointValueFlags);
+    transfer.Transfer(positionDamper, "positionDamper", kJointValueFlags);
+    transfer.Transfer(maximumForce, "maximumForce", kJointValueFlags);
+    // Position-only drives of version 1 had no force limit.
+    if (transfer.IsOldVersion(1) && mode == 1)
+        maximumForce = 3.40282347e38f;
+}
+
+template <class TransferFunction> void JointSpring::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(spring, "spring", kJointValueFlags);
+    transfer.Transfer(damper, "damper", kJointValueFlags);
+    transfer.Transfer(targetPosition, "targetPosition", kJointValueFlags);
+}
+
+template <class TransferFunction> void SoftJointLimit::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(limit, "limit", kJointValueFlags);
+    transfer.Transfer(bounciness, "bounciness", kJointValueFlags);
+    transfer.Transfer(spring, "spring", kJointValueFlags);
+    transfer.Transfer(damper, "damper", kJointValueFlags);
+    transfer.Transfer(contactDistance, "contactDistance", kJointValueFlags);
+}
+
+#define ORVEX_JOINT_RECORD_TRANSFERS(Record)                                                                 \
+    template void Record::Transfer(StreamedBinaryWrite<false>&);                                             \
+    template void Record::Transfer(StreamedBinaryRead<false>&);                                              \
+    template void Record::Transfer(StreamedBinaryRead<true>&);                                               \
+    template void Record::Transfer(SafeBinaryRead&);                                                         \
+    template void Record::Transfer(ProxyTransfer&);                                                          \
+    template void Record::Transfer(StreamedBinaryWrite<true>&);
+ORVEX_JOINT_RECORD_TRANSFERS(JointDrive)
+ORVEX_JOINT_RECORD_TRANSFERS(JointSpring)
+ORVEX_JOINT_RECORD_TRANSFERS(SoftJointLimit)
+#undef ORVEX_JOINT_RECORD_TRANSFERS
+
 float Joint::ToNovodexInfinity(float value)
 {
     return value >= std::numeric_limits<float>::infinity() ? 3.40282347e38f : value;
@@ -92,7 +132,7 @@ float Joint::ToNovodexInfinity(float value)
 
 Rigidbody* Joint::GetOwnBody() const
 {
-    return GetGameObjectPtr() != nullptr ? static_cast<Rigidbody*>(GetGameObject().QueryComponentExactTypeImplementation(54))
+    return GetGameObjectPtr() != nullptr ? dynamic_cast<Rigidbody*>(GetGameObject().QueryComponentExactTypeImplementation(54))
                                          : nullptr;
 }
 

@@ -10,6 +10,38 @@ class PxJoint;
 class Rigidbody;
 class Transform;
 
+// The joints' value records, exchanged whole with scripts; their owners set their values.
+struct JointSpring
+{
+    float spring;
+    float damper;
+    float targetPosition; // degrees for a hinge
+    static const char* GetTypeString() { return "JointSpring"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+struct SoftJointLimit
+{
+    float limit;
+    float bounciness;
+    float spring;
+    float damper;
+    float contactDistance = 0.05f;
+    static const char* GetTypeString() { return "SoftJointLimit"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+// Version 2; a version-1 position drive (mode 1) reads with the largest force.
+struct JointDrive
+{
+    int mode; // 1 position, 2 velocity, 3 both
+    float positionSpring;
+    float positionDamper;
+    float maximumForce;
+    static const char* GetTypeString() { return "JointDrive"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
 // The base of the 3D joints (class 57): ties the Rigidbody of its game object to a connected body
 // or to the world through one kit joint, whose two frames it computes from anchor and axis. The
 // kinds make the kit joint in Create and end with FinalizeCreate. Main thread, outside the step.

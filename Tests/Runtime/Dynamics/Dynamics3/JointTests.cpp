@@ -2,6 +2,7 @@
 #include "Runtime/Dynamics/Dynamics3/FixedJoint.h"
 
 #include "Tests/Runtime/Dynamics/PhysicsTestFixture.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
@@ -170,5 +171,31 @@ TEST_F(JointTests, AFixedJointStoresNoAnchorOrAxis)
     ReadStreamed<false>(read, bytes);
     EXPECT_EQ(Vector3f::zero, read.GetAnchor());
     EXPECT_EQ(4.0f, read.GetBreakTorque());
+}
+// A position drive of version 1 had no force limit: it reads with the largest float; other modes
+// and version 2 keep what was stored.
+TEST(JointRecordTests, AnOldPositionDriveReadsWithTheLargestForce)
+{
+    struct Case
+    {
+        int version;
+        int mode;
+        float force;
+    };
+    const Case cases[] = {{1, 1, 3.40282347e38f}, {1, 3, 5.0f}, {2, 1, 5.0f}};
+    for (const Case& c : cases)
+    {
+        JointDrive drive{c.mode, 1, 2, 5};
+        const dynamic_array<UInt8> bytes = WriteStreamed<false>(drive);
+        TypeTree tree;
+        BuildTypeTree(drive, tree);
+        EXPECT_EQ(2, tree.GetNode(0).m_Version);
+        tree.GetNode(0).m_Version = (UInt16)c.version;
+        JointDrive read{0, 0, 0, 0};
+        ASSERT_TRUE(ReadSafe(read, tree, bytes.data(), bytes.size()));
+        EXPECT_EQ(c.mode, read.mode);
+        EXPECT_EQ(c.force, read.maximumForce);
+    }
+    EXPECT_EQ(0.05f, SoftJointLimit().contactDistance);
 }
 } // namespace
