@@ -349,7 +349,7 @@ void Collider::SetMaterial(PPtr<PhysicMaterial> material)
 {
     if (!SupportsMaterial())
         LogWithInstance(std::string("Setting the Material property is not supported for Colliders of type ") +
-                            GetClassStringStatic() + ".",
+                            GetClassName() + ".",
                         GetInstanceID());
     m_Material = material;
     if (m_Shape == nullptr || material.GetInstanceID() == 0)

@@ -299,4 +299,20 @@ TEST_F(ColliderTests, AMaterialReachesTheShapeAndTheContactOffsetIsTheManagers)
     box.GetShape()->getMaterials(&material, 1);
     EXPECT_EQ(ice.GetPxMaterial(), material);
 }
+// A kind without materials says so by its class name and still keeps the reference.
+TEST_F(ColliderTests, SettingAMaterialOnAKindWithoutMaterialsIsAnErrorThatKeepsTheReference)
+{
+    class NoMaterials : public TestCollider
+    {
+      public:
+        using TestCollider::TestCollider;
+        bool SupportsMaterial() const override { return false; }
+    };
+    NoMaterials& collider = *static_cast<NoMaterials*>(Object::AllocateAndAssignInstanceID(
+        ORVEX_NEW(NoMaterials, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal)));
+    PhysicMaterial& ice = NewMaterial("Ice");
+    collider.SetMaterial(&ice);
+    EXPECT_EQ(1, CountLogsContaining("Setting the Material property is not supported for Colliders of type Collider."));
+    EXPECT_EQ(ice.GetInstanceID(), collider.GetMaterial().GetInstanceID());
+}
 } // namespace
