@@ -70,16 +70,10 @@ enum
     X(191, OffMeshLink, 8, 0, 0)                                                                             \
     X(208, NavMeshObstacle, 8, 0, kInit | kCleanup)                                                          \
     X(154, TerrainCollider, 56, 0, kInit | kCleanup)                                                         \
-    X(54, Rigidbody, 2, kStandInSealed, kInit | kCleanup)                                                    \
-    X(56, Collider, 2, kStandInAbstract, kInit | kCleanup)                                                   \
-    X(57, Joint, 2, kStandInAbstract, 0)                                                                     \
     X(59, HingeJoint, 57, kStandInSealed, 0)                                                                 \
     X(64, MeshCollider, 56, kStandInSealed, kInit | kCleanup)                                                \
-    X(65, BoxCollider, 56, kStandInSealed, 0)                                                                \
     X(75, ConstantForce, 8, 0, 0)                                                                            \
     X(135, SphereCollider, 56, kStandInSealed, 0)                                                            \
-    X(136, CapsuleCollider, 56, kStandInSealed, 0)                                                           \
-    X(138, FixedJoint, 57, kStandInSealed, 0)                                                                \
     X(143, CharacterController, 56, kStandInSealed, kInit | kCleanup)                                        \
     X(144, CharacterJoint, 57, kStandInSealed, 0)                                                            \
     X(145, SpringJoint, 57, kStandInSealed, 0)                                                               \
@@ -130,6 +124,9 @@ enum
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.
 #define ORVEX_REPLACEABLE_STAND_IN_CLASSES(X)                                                                \
+    X(54, Rigidbody, 2, kStandInSealed, kInit | kCleanup)                                                    \
+    X(56, Collider, 2, kStandInAbstract, kInit | kCleanup)                                                   \
+    X(57, Joint, 2, kStandInAbstract, 0)                                                                     \
     X(27, Texture, 130, kStandInAbstract, 0)                                                                 \
     X(28, Texture2D, 27, 0, kInit | kCleanup)                                                                \
     X(84, RenderTexture, 27, 0, 0)                                                                           \
@@ -322,6 +319,49 @@ void RecordStandInCallbacks(int classID)
     }
 ORVEX_STAND_IN_CLASSES(ORVEX_STAND_IN_REGISTRAR)
 #undef ORVEX_STAND_IN_REGISTRAR
+
+void RegisterClass_Rigidbody()
+{
+    if (g_RegisterClassRigidbody != nullptr)
+        g_RegisterClassRigidbody();
+    else
+        RecordStandInCallbacks(54);
+}
+
+void RegisterClass_Collider()
+{
+    if (g_RegisterClassCollider != nullptr)
+        g_RegisterClassCollider();
+    else
+        RecordStandInCallbacks(56);
+}
+
+void RegisterClass_Joint()
+{
+    if (g_RegisterClassJoint != nullptr)
+        g_RegisterClassJoint();
+    else
+        RecordStandInCallbacks(57);
+}
+
+// Left out when the physics library did not install them.
+void RegisterClass_BoxCollider()
+{
+    if (g_RegisterClassBoxCollider != nullptr)
+        g_RegisterClassBoxCollider();
+}
+
+void RegisterClass_CapsuleCollider()
+{
+    if (g_RegisterClassCapsuleCollider != nullptr)
+        g_RegisterClassCapsuleCollider();
+}
+
+void RegisterClass_FixedJoint()
+{
+    if (g_RegisterClassFixedJoint != nullptr)
+        g_RegisterClassFixedJoint();
+}
 
 void RegisterClass_Texture()
 {

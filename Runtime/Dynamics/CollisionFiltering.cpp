@@ -1,7 +1,7 @@
 // Which shape pairs collide, report and use continuous detection: the filter shader, the layer
 // collision matrix and the pairs of colliders that ignore each other.
 
-#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Dynamics3/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -13,14 +13,7 @@ using namespace physx;
 namespace
 {
 const int kMaxLayer = 31;
-
-// Filter word 2: the actor's kind, continuous detection and the disabled bit.
-enum
-{
-    kFilterStaticActor = 1 << 0,
-    kFilterDynamicActor = 1 << 1,
-    kFilterCollisionsDisabled = 1 << 4,
-};
+const uint32_t kFilterCollisionsDisabled = Collider::kFilterCollisionsDisabled;
 
 void LogLayerRange()
 {

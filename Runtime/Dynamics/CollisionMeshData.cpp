@@ -16,30 +16,30 @@ PhysicsModuleMesh* CreateShape(Mesh& mesh, bool convex)
 
 void CollisionMeshData::VertexDataHasChanged()
 {
-    if (m_SharedPhysicsMesh != nullptr || m_SharedConvexPhysicsMesh != nullptr)
-        m_Changed = true;
+    if (m_SharedPxMesh != nullptr || m_SharedPxConvexMesh != nullptr)
+        m_VertexDataDirty = true;
 }
 
 PhysicsModuleMesh* CollisionMeshData::GetSharedNxMesh(Mesh& mesh)
 {
-    if (m_SharedPhysicsMesh == nullptr)
-        m_SharedPhysicsMesh = CreateShape(mesh, false);
-    return m_SharedPhysicsMesh;
+    if (m_SharedPxMesh == nullptr)
+        m_SharedPxMesh = CreateShape(mesh, false);
+    return m_SharedPxMesh;
 }
 
 PhysicsModuleMesh* CollisionMeshData::GetSharedNxConvexMesh(Mesh& mesh)
 {
-    if (m_SharedConvexPhysicsMesh == nullptr)
-        m_SharedConvexPhysicsMesh = CreateShape(mesh, true);
-    return m_SharedConvexPhysicsMesh;
+    if (m_SharedPxConvexMesh == nullptr)
+        m_SharedPxConvexMesh = CreateShape(mesh, true);
+    return m_SharedPxConvexMesh;
 }
 
 void CollisionMeshData::AwakeFromLoadThreaded(Mesh& mesh, unsigned usageFlags)
 {
-    if ((usageFlags & 4) && m_SharedPhysicsMesh == nullptr)
-        m_SharedPhysicsMesh = CreateShape(mesh, false);
-    if ((usageFlags & 2) && m_SharedConvexPhysicsMesh == nullptr)
-        m_SharedConvexPhysicsMesh = CreateShape(mesh, true);
+    if ((usageFlags & 4) && m_SharedPxMesh == nullptr)
+        m_SharedPxMesh = CreateShape(mesh, false);
+    if ((usageFlags & 2) && m_SharedPxConvexMesh == nullptr)
+        m_SharedPxConvexMesh = CreateShape(mesh, true);
 }
 
 void CollisionMeshData::Cleanup()
@@ -47,11 +47,11 @@ void CollisionMeshData::Cleanup()
     IPhysics* physics = GetIPhysics();
     if (physics != nullptr)
     {
-        if (m_SharedPhysicsMesh != nullptr)
-            physics->ReleaseNxTriangleMesh(m_SharedPhysicsMesh);
-        if (m_SharedConvexPhysicsMesh != nullptr)
-            physics->ReleaseNxConvexMesh(m_SharedConvexPhysicsMesh);
+        if (m_SharedPxMesh != nullptr)
+            physics->ReleaseNxTriangleMesh(m_SharedPxMesh);
+        if (m_SharedPxConvexMesh != nullptr)
+            physics->ReleaseNxConvexMesh(m_SharedPxConvexMesh);
     }
-    m_SharedPhysicsMesh = nullptr;
-    m_SharedConvexPhysicsMesh = nullptr;
+    m_SharedPxMesh = nullptr;
+    m_SharedPxConvexMesh = nullptr;
 }

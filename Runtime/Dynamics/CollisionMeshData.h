@@ -1,8 +1,10 @@
 #pragma once
 
-// A mesh's physics shapes: its shared convex and triangle physics meshes, made on first use
-// through the physics module, and whether the mesh changed since they were made. The least of the
-// physics subsystem's mesh data; the handles stay null while no physics module is there.
+// A mesh's cooked collision meshes: one triangle and one convex mesh shared by the mesh colliders
+// that use the mesh unscaled, each from the mesh file's pre-cooked bytes or cooked once from the
+// vertices at the identity, and whether the vertices changed after a cook. Everything goes through
+// the physics module's interface; the handles stay null while no module is there. Loading thread
+// while the mesh loads, main thread afterwards.
 
 #include <cstddef>
 
@@ -17,7 +19,7 @@ class CollisionMeshData
     CollisionMeshData(const CollisionMeshData&) = delete;
     CollisionMeshData& operator=(const CollisionMeshData&) = delete;
 
-    // Marks the shapes stale when one exists.
+    // Marks the cooked meshes stale when one exists; they stay cached.
     void VertexDataHasChanged();
     PhysicsModuleMesh* GetSharedNxMesh(Mesh& mesh);
     PhysicsModuleMesh* GetSharedNxConvexMesh(Mesh& mesh);
@@ -28,14 +30,15 @@ class CollisionMeshData
     void Cleanup();
     // The baked arrays: read into physics meshes (dropped without a physics module), written empty.
     template <class TransferFunction> void Transfer(TransferFunction& transfer, Mesh& mesh);
-    // Physics meshes from the physics kit's cooked streams; an empty stream keeps its shape.
+    // Meshes from pre-cooked bytes; an empty array keeps its mesh. The module refuses bytes that
+    // are not its own checked format, which leaves the mesh to be cooked from the vertices.
     void SetBakedMeshes(const void* convex, size_t convexSize, const void* triangles, size_t trianglesSize);
 
-    bool HasChanged() const { return m_Changed; }
-    void ClearChanged() { m_Changed = false; }
+    // Set once the vertices changed after a cook, never cleared: colliders then cook their own.
+    bool IsVertexDataDirty() const { return m_VertexDataDirty; }
 
   private:
-    PhysicsModuleMesh* m_SharedPhysicsMesh = nullptr;
-    PhysicsModuleMesh* m_SharedConvexPhysicsMesh = nullptr;
-    bool m_Changed = false;
+    PhysicsModuleMesh* m_SharedPxMesh = nullptr;
+    PhysicsModuleMesh* m_SharedPxConvexMesh = nullptr;
+    bool m_VertexDataDirty = false;
 };

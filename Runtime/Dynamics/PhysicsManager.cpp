@@ -8,6 +8,10 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
+#include "Runtime/Dynamics/Dynamics3/CapsuleCollider.h"
+#include "Runtime/Dynamics/Dynamics3/FixedJoint.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Serialize/AllowNameConversion.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
@@ -132,6 +136,39 @@ void InstallPhysicsClasses()
 {
     g_RegisterClassPhysicsManager = RegisterPhysicsManagerClass;
     g_RegisterClassPhysicMaterial = RegisterPhysicMaterialClass;
+    g_RegisterClassRigidbody = [] {
+        RegisterInitializeClassCallback(Rigidbody::GetClassIDStatic(), Rigidbody::RegisterClass, nullptr, nullptr, nullptr);
+    };
+    g_RegisterClassCollider = [] {
+        RegisterInitializeClassCallback(Collider::GetClassIDStatic(), Collider::RegisterClass, Collider::InitializeClass,
+                                        nullptr, Collider::CleanupClass);
+    };
+    g_RegisterClassJoint = [] {
+        RegisterInitializeClassCallback(Joint::GetClassIDStatic(), Joint::RegisterClass, nullptr, nullptr, nullptr);
+    };
+    g_RegisterClassBoxCollider = [] {
+        RegisterInitializeClassCallback(BoxCollider::GetClassIDStatic(), BoxCollider::RegisterClass, nullptr, nullptr,
+                                        nullptr);
+    };
+    g_RegisterClassCapsuleCollider = [] {
+        RegisterInitializeClassCallback(CapsuleCollider::GetClassIDStatic(), CapsuleCollider::RegisterClass, nullptr,
+                                        nullptr, nullptr);
+    };
+    g_RegisterClassFixedJoint = [] {
+        RegisterInitializeClassCallback(FixedJoint::GetClassIDStatic(), FixedJoint::RegisterClass, nullptr, nullptr,
+                                        nullptr);
+    };
+}
+
+void PhysicsManager::onConstraintBreak(PxConstraintInfo* constraints, PxU32 count)
+{
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        PxJoint* joint = constraints[i].constraint;
+        Joint* component = joint != nullptr ? static_cast<Joint*>(joint->userData) : nullptr;
+        if (component != nullptr)
+            m_JointBreaks.push_back({component->GetInstanceID(), component->GetBreakForce()});
+    }
 }
 
 PxPhysics* GetDynamicsSDK()

@@ -112,7 +112,16 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     // Reports arrive with contact reporting.
     void onTrigger(physx::PxTriggerPair*, physx::PxU32) override {}
     void onContact(const physx::PxContactPairHeader&, const physx::PxContactPair*, physx::PxU32) override {}
-    void onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) override {}
+    // Records each broken joint that leads to a Joint component, with its break force; the
+    // messages and the destruction after the step come with the physics frame.
+    void onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count) override;
+    struct JointBreak
+    {
+        int jointInstanceID;
+        float breakForce;
+    };
+    const std::vector<JointBreak>& GetJointBreaks() const { return m_JointBreaks; }
+    void ClearJointBreaks() { m_JointBreaks.clear(); }
     void onWake(physx::PxActor**, physx::PxU32) override {}
     void onSleep(physx::PxActor**, physx::PxU32) override {}
 
@@ -136,6 +145,7 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     List<ListNode<Rigidbody>> m_SortedBodies[kMaxSortedBodyDepth];
     std::vector<UInt32> m_LayerCollisionMatrix; // bit j of word i: layers i and j collide
     double m_SimulatedTime;
+    std::vector<JointBreak> m_JointBreaks;
 };
 
 

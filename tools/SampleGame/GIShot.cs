@@ -36,10 +36,14 @@ public class GIShot : VudiDoverezor
         }
     }
 
-    // The camera rendered into a fresh target of the size given, read back and written as PNG.
     void Shoot(string name, int width, int height)
     {
-        Camera view = GetComponent<Camera>();
+        ShootCamera(GetComponent<Camera>(), name, width, height);
+    }
+
+    // The camera rendered into a fresh target of the size given, read back and written as PNG.
+    public static void ShootCamera(Camera view, string name, int width, int height)
+    {
         RenderTexture target = new RenderTexture(width, height, 24);
         RenderTexture previous = RenderTexture.active;
         view.targetTexture = target;
@@ -51,8 +55,8 @@ public class GIShot : VudiDoverezor
         image.Apply();
         RenderTexture.active = previous;
         byte[] bytes = image.EncodeToPNG();
-        Destroy(target);
-        Destroy(image);
+        OrvexEngine.Object.Destroy(target);
+        OrvexEngine.Object.Destroy(image);
         if (bytes == null)
         {
             Console.WriteLine("Could not encode " + name);

@@ -48,7 +48,10 @@
 //                           ".rsc.sse", ".taw", ".rnt", ".ecm"), and above them the disabled
 //                           "GI Camera" with the script component of "GIShot" (its script asset,
 //                           the shader "Orvex/Sample GI" and the stage's materials among
-//                           sharedassets0's)
+//                           sharedassets0's); the physics stage at x = -100: "Physics Floor" and
+//                           "Physics Crate" (box colliders on layers 12 and 11, drawn with
+//                           "Physics Blue" and "Physics Red") and the disabled "Physics Camera"
+//                           with the script component of "PhysicsShot"
 //   "sharedassets1.assets"  level 1's shared assets (none)
 //   "../Resources/orvex default resources"  every object of the built-in resource table: the built-in
 //                           error, clear, blit, flare, halo, GUI texture, font, depth-normals, sprite
@@ -97,6 +100,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -1027,6 +1031,28 @@ Orvex::GameObject& MakeSampleGISlab(const char* name, const Vector3f& position, 
     return slab;
 }
 
+// A disabled camera that a script renders by hand: orthographic over 4 x 4 m, forward, seeing only
+// the layers of cullingMask over black, with the script's component.
+VudiDoverezor& MakeSampleShotCamera(Orvex::GameObject& cameraObject, const Vector3f& position,
+                                    const Quaternionf& rotation, UInt32 cullingMask, MonoScript& script)
+{
+    Transform& cameraTransform = static_cast<Transform&>(cameraObject.GetComponentAtIndex(0));
+    cameraTransform.SetLocalPosition(position);
+    cameraTransform.SetLocalRotation(rotation);
+    Camera& camera = static_cast<Camera&>(cameraObject.GetComponentAtIndex(1));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(2.0f);
+    camera.SetRenderingPath(1);
+    camera.SetCullingMask(cullingMask);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    camera.SetEnabled(false);
+    VudiDoverezor& shot = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(cameraObject, shot);
+    shot.SetScript(PPtr<MonoScript>(&script));
+    return shot;
+}
+
 // Level 1's realtime GI stage, its lightmap settings and its system's blocks; its shader and
 // materials go among the shared assets. "GI Floor" (layer 9) shows its realtime lightmap;
 // "Glow" (layer 10) is black, lit only by what a script sets as its emission; the disabled
@@ -1061,22 +1087,10 @@ bool AddSampleGIStage(FileContents& level, FileContents& shared, const std::stri
     Orvex::GameObject& glow =
         MakeSampleGISlab("Glow", Vector3f(100.0f, 1.01f, 0.0f), Vector3f(1.0f, 0.02f, 1.0f), crateMesh, glowMaterial);
     glow.SetLayer(10);
-    // Three units above the floor looking down (up +z), orthographic over 4 x 4 m, forward.
+    // Three units above the floor looking down (up +z).
     Orvex::GameObject& giCamera = CreateGameObject("GI Camera", "Transform", "Camera", nullptr);
-    Transform& cameraTransform = static_cast<Transform&>(giCamera.GetComponentAtIndex(0));
-    cameraTransform.SetLocalPosition(Vector3f(100.0f, 3.0f, 0.0f));
-    cameraTransform.SetLocalRotation(Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
-    Camera& camera = static_cast<Camera&>(giCamera.GetComponentAtIndex(1));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(2.0f);
-    camera.SetRenderingPath(1);
-    camera.SetCullingMask(0x200u);
-    camera.SetClearFlags(Camera::kSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-    camera.SetEnabled(false);
-    VudiDoverezor& shot = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
-    Orvex::GameObject::AddComponentInternal(giCamera, shot);
-    shot.SetScript(PPtr<MonoScript>(&shotScript));
+    VudiDoverezor& shot = MakeSampleShotCamera(giCamera, Vector3f(100.0f, 3.0f, 0.0f),
+                                               Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f), 0x200u, shotScript);
     if (shot.GetInstance() == nullptr ||
         !SetField(shot.GetInstance(), "glow", Scripting::ScriptingWrapperFor(&glow.GetComponentAtIndex(2))))
         return false;
@@ -1125,6 +1139,49 @@ bool AddSampleGIStage(FileContents& level, FileContents& shared, const std::stri
     settings->SetEnlightenSceneMapping(mapping);
     level.Add(*settings);
     for (Orvex::GameObject* gameObject : {&floor, &glow, &giCamera})
+    {
+        level.Add(*gameObject);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            level.Add(gameObject->GetComponentAtIndex(i));
+    }
+    return true;
+}
+
+// Level 1's physics stage, away from every camera: a blue 3 x 1 x 3 floor and a red unit crate
+// four units above it, both box colliders; the disabled "Physics Camera" in front of them sees
+// only their layers (11 and 12) and carries the script of "PhysicsShot".
+bool AddSamplePhysicsStage(FileContents& level, FileContents& shared, Mesh& crateMesh, Shader& tint,
+                           MonoScript& shotScript)
+{
+    Glintwork::FastPropertyName colour;
+    colour.Init("_Color");
+    const auto makeMaterial = [&](const char* name, const ColorRGBAf& tintColour) -> Orvex::Material& {
+        Orvex::Material& material = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+        material.SetName(name);
+        material.SetShaderPPtr(PPtr<Shader>(&tint));
+        material.GetWritableSavedProperties().m_Colors[colour] = tintColour;
+        shared.Add(material);
+        return material;
+    };
+    Orvex::Material& blue = makeMaterial("Physics Blue", ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    Orvex::Material& red = makeMaterial("Physics Red", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    // The box of each is the unit box of its scaled transform: 3 x 1 x 3 and 1 x 1 x 1.
+    Orvex::GameObject& floor =
+        MakeSampleGISlab("Physics Floor", Vector3f(-100.0f, 0.0f, 0.0f), Vector3f(3.0f, 1.0f, 3.0f), crateMesh, blue);
+    floor.SetLayer(12);
+    Orvex::GameObject& crate =
+        MakeSampleGISlab("Physics Crate", Vector3f(-100.0f, 4.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), crateMesh, red);
+    crate.SetLayer(11);
+    for (Orvex::GameObject* gameObject : {&floor, &crate})
+    {
+        BoxCollider& box = *static_cast<BoxCollider*>(Produce(BoxCollider::GetClassIDStatic()));
+        box.Reset();
+        Orvex::GameObject::AddComponentInternal(*gameObject, box);
+    }
+    // Ten units in front looking along +z: 16 pixels a unit in a 64 x 64 shot.
+    Orvex::GameObject& physicsCamera = CreateGameObject("Physics Camera", "Transform", "Camera", nullptr);
+    MakeSampleShotCamera(physicsCamera, Vector3f(-100.0f, 1.0f, -10.0f), Quaternionf::identity(), 0x1800u, shotScript);
+    for (Orvex::GameObject* gameObject : {&floor, &crate, &physicsCamera})
     {
         level.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -1769,6 +1826,12 @@ int main(int argc, char** argv)
     sharedAssets.Add(*shotScript);
     if (!AddSampleGIStage(secondLevel, sharedAssets, folder, *crateMesh, tint, *shotScript))
         return Fail("level 1's realtime GI stage could not be written");
+    MonoScript* physicsShotScript = MakeScript("PhysicsShot");
+    if (physicsShotScript == nullptr)
+        return Fail("the script class PhysicsShot is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*physicsShotScript);
+    if (!AddSamplePhysicsStage(secondLevel, sharedAssets, *crateMesh, tint, *physicsShotScript))
+        return Fail("level 1's physics stage could not be written");
 
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||

@@ -5,7 +5,10 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -174,6 +177,7 @@ class MaterialImpl : public PxMaterial
 
 class SceneImpl;
 class ShapeImpl;
+class JointImpl;
 
 // What every actor has, whatever its interface: its Bullet object and compound, its shapes and scene.
 struct ActorCore
@@ -187,11 +191,70 @@ struct ActorCore
     bool kinematic = false;
     PxReal mass = 1.0f;
     PxU32 wakeUps = 0;
+    // Bullet's object sits at the centre of mass: its transform is the actor's pose moved by
+    // centreOfMass, and the shapes' children are moved back by it.
+    btVector3 centreOfMass = btVector3(0, 0, 0);
+    btVector3 inertia = btVector3(1, 1, 1);
+    std::vector<JointImpl*> joints;
 
     bool IsSimulatedDynamic() const { return type == PxActorType::eRIGID_DYNAMIC && !kinematic; }
     btRigidBody* Body() const { return type == PxActorType::eRIGID_DYNAMIC ? (btRigidBody*)object : nullptr; }
-    void UpdateMassProperties();
+    btTransform Pose() const { return object->getWorldTransform() * btTransform(btQuaternion::getIdentity(), -centreOfMass); }
+    void SetPose(const btTransform& pose)
+    {
+        const btTransform world = pose * btTransform(btQuaternion::getIdentity(), centreOfMass);
+        object->setWorldTransform(world);
+        object->setInterpolationWorldTransform(world);
+    }
+    // Recomputes centre of mass and inertia from the shapes (simulation shapes unless all are
+    // asked for); false when no shape counts.
+    bool UpdateMassProperties(bool includeNonSimShapes = false, const btVector3* centre = nullptr);
+    void PlaceChild(const ShapeImpl& shape);
+    void RebuildJoints();
 };
+
+btCollisionShape* MakeCollision(const PxGeometry& geometry)
+{
+    switch (geometry.getType())
+    {
+        case PxGeometryType::eBOX:
+            return new btBoxShape(ToBullet(static_cast<const PxBoxGeometry&>(geometry).halfExtents));
+        case PxGeometryType::eSPHERE:
+            return new btSphereShape(static_cast<const PxSphereGeometry&>(geometry).radius);
+        case PxGeometryType::eCAPSULE:
+        {
+            const PxCapsuleGeometry& capsule = static_cast<const PxCapsuleGeometry&>(geometry);
+            return new btCapsuleShapeX(capsule.radius, 2 * capsule.halfHeight);
+        }
+        default:
+            return nullptr;
+    }
+}
+
+PxReal VolumeOf(const PxGeometryHolder& geometry)
+{
+    const PxReal pi = 3.14159265f;
+    switch (geometry.getType())
+    {
+        case PxGeometryType::eBOX:
+        {
+            const PxVec3& h = geometry.box().halfExtents;
+            return 8 * h.x * h.y * h.z;
+        }
+        case PxGeometryType::eSPHERE:
+        {
+            const PxReal r = geometry.sphere().radius;
+            return 4.0f / 3.0f * pi * r * r * r;
+        }
+        case PxGeometryType::eCAPSULE:
+        {
+            const PxReal r = geometry.capsule().radius;
+            return pi * r * r * 2 * geometry.capsule().halfHeight + 4.0f / 3.0f * pi * r * r * r;
+        }
+        default:
+            return 0;
+    }
+}
 
 ActorCore* ActorOf(const btCollisionObject* object)
 {
@@ -201,14 +264,20 @@ ActorCore* ActorOf(const btCollisionObject* object)
 class ShapeImpl : public PxShape
 {
   public:
-    ShapeImpl(ActorCore& owner, btCollisionShape* collision, PxGeometryType::Enum type, MaterialImpl& material)
+    ShapeImpl(ActorCore& owner, btCollisionShape* collision, const PxGeometry& geometry, PxMaterial* const* materials,
+              PxU16 count, PxShapeFlags flags)
         : m_Owner(owner)
         , m_Collision(collision)
-        , m_Type(type)
+        , m_Type(geometry.getType())
+        , m_Geometry(geometry)
+        , m_Flags(flags)
     {
         m_Collision->setUserPointer(this);
-        material.AddReference();
-        m_Materials.push_back(&material);
+        for (PxU16 i = 0; i < count; ++i)
+        {
+            static_cast<MaterialImpl*>(materials[i])->AddReference();
+            m_Materials.push_back(static_cast<MaterialImpl*>(materials[i]));
+        }
     }
     ~ShapeImpl() override
     {
@@ -248,9 +317,7 @@ class ShapeImpl : public PxShape
     void setLocalPose(const PxTransform& pose) override
     {
         m_LocalPose = pose;
-        const int child = ChildIndex();
-        if (child >= 0)
-            m_Owner.compound->updateChildTransform(child, ToBullet(pose));
+        m_Owner.PlaceChild(*this);
         m_Owner.UpdateMassProperties();
     }
     PxTransform getLocalPose() const override { return m_LocalPose; }
@@ -259,6 +326,15 @@ class ShapeImpl : public PxShape
     void setRestOffset(PxReal offset) override { m_RestOffset = offset; }
     PxReal getRestOffset() const override { return m_RestOffset; }
     PxRigidActor* getActor() const override { return static_cast<PxRigidActor*>(m_Owner.actor); }
+    PxGeometryHolder getGeometry() const override { return m_Geometry; }
+    void setGeometry(const PxGeometry& geometry) override;
+    const PxGeometryHolder& Geometry() const { return m_Geometry; }
+    void SetCollision(btCollisionShape* collision, const PxGeometry& geometry)
+    {
+        m_Collision = collision;
+        m_Collision->setUserPointer(this);
+        m_Geometry.storeAny(geometry);
+    }
 
     ActorCore& Owner() const { return m_Owner; }
     btCollisionShape* Collision() const { return m_Collision; }
@@ -291,10 +367,11 @@ class ShapeImpl : public PxShape
     ActorCore& m_Owner;
     btCollisionShape* m_Collision;
     PxGeometryType::Enum m_Type;
+    PxGeometryHolder m_Geometry;
     std::vector<MaterialImpl*> m_Materials;
     PxFilterData m_SimulationFilter;
     PxFilterData m_QueryFilter;
-    PxShapeFlags m_Flags = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eVISUALIZATION;
+    PxShapeFlags m_Flags;
     PxTransform m_LocalPose;
     PxReal m_ContactOffset = 0.02f;
     PxReal m_RestOffset = 0.0f;
@@ -305,33 +382,71 @@ ShapeImpl* ShapeOf(const btCollisionShape* shape)
     return shape != nullptr && !shape->isCompound() ? (ShapeImpl*)shape->getUserPointer() : nullptr;
 }
 
-void ActorCore::UpdateMassProperties()
+void ActorCore::PlaceChild(const ShapeImpl& shape)
+{
+    const int child = shape.ChildIndex();
+    if (child >= 0)
+        compound->updateChildTransform(child, btTransform(btQuaternion::getIdentity(), -centreOfMass) *
+                                                  ToBullet(shape.getLocalPose()));
+}
+
+bool ActorCore::UpdateMassProperties(bool includeNonSimShapes, const btVector3* centre)
 {
     btRigidBody* body = Body();
     if (body == nullptr)
-        return;
-    if (kinematic)
+        return false;
+    // Each counted shape takes a share of the mass by its volume.
+    std::vector<std::pair<const ShapeImpl*, btScalar>> counted;
+    btScalar volume = 0;
+    for (const ShapeImpl* shape : shapes)
     {
-        body->setMassProps(0, btVector3(0, 0, 0));
-        return;
+        if (!includeNonSimShapes && (shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) == 0)
+            continue;
+        const btScalar v = std::max(VolumeOf(shape->Geometry()), 1e-12f);
+        counted.emplace_back(shape, v);
+        volume += v;
     }
-    // Each shape's own inertia for an equal share of the mass, moved to its place.
-    btVector3 inertia(0, 0, 0);
-    const int count = compound->getNumChildShapes();
-    for (int i = 0; i < count; ++i)
+    btVector3 newCentre(0, 0, 0);
+    if (centre != nullptr)
+        newCentre = *centre;
+    else
+        for (const auto& entry : counted)
+            newCentre += ToBullet(entry.first->getLocalPose().p) * (entry.second / volume);
+
+    if (!(newCentre == centreOfMass))
     {
-        const btScalar share = mass / count;
+        const btTransform pose = Pose();
+        centreOfMass = newCentre;
+        SetPose(pose);
+        for (const ShapeImpl* shape : shapes)
+            PlaceChild(*shape);
+        RebuildJoints();
+    }
+
+    // The shapes' own inertia turned into the actor's frame, then moved to the centre of mass.
+    btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (const auto& entry : counted)
+    {
+        const btScalar share = mass * entry.second / volume;
         btVector3 local;
-        compound->getChildShape(i)->calculateLocalInertia(share, local);
-        const btVector3 offset = compound->getChildTransform(i).getOrigin();
-        const btScalar d2 = offset.length2();
-        inertia += local + share * btVector3(d2 - offset.x() * offset.x(), d2 - offset.y() * offset.y(),
-                                             d2 - offset.z() * offset.z());
+        entry.first->Collision()->calculateLocalInertia(share, local);
+        const btMatrix3x3 rotation(ToBullet(entry.first->getLocalPose()).getBasis());
+        const btMatrix3x3 own = rotation.scaled(local) * rotation.transpose();
+        const btVector3 d = ToBullet(entry.first->getLocalPose().p) - centreOfMass;
+        const btScalar d2 = d.length2();
+        const btMatrix3x3 shift(d2 - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(), d2 - d.y() * d.y(),
+                                -d.y() * d.z(), -d.z() * d.x(), -d.z() * d.y(), d2 - d.z() * d.z());
+        for (int r = 0; r < 3; ++r)
+            tensor[r] += own[r] + shift[r] * share;
     }
-    if (count == 0)
-        inertia = btVector3(mass, mass, mass);
-    body->setMassProps(mass, inertia);
+    // Bullet takes a diagonal tensor: the products of inertia are dropped.
+    inertia = counted.empty() ? btVector3(mass, mass, mass) : btVector3(tensor[0][0], tensor[1][1], tensor[2][2]);
+    if (kinematic)
+        body->setMassProps(0, btVector3(0, 0, 0));
+    else
+        body->setMassProps(mass, inertia);
     body->updateInertiaTensor();
+    return !counted.empty();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -406,6 +521,11 @@ class SceneImpl : public PxScene
         , m_Flags(desc.flags)
     {
         m_World.getPairCache()->setOverlapFilterCallback(&m_PairFilter);
+        // The world's side of joints to no actor; the scene's own, so its blocks come and go with
+        // the scene's allocator.
+        m_FixedBody = new btRigidBody(0, nullptr, nullptr);
+        // Chains of welded bodies converge within a millimetre.
+        m_World.getSolverInfo().m_numIterations = 30;
         setGravity(desc.gravity);
         setBounceThresholdVelocity(desc.bounceThresholdVelocity);
         userData = desc.userData;
@@ -415,6 +535,7 @@ class SceneImpl : public PxScene
         checkResults(true);
         while (!m_Actors.empty())
             removeActor(*m_Actors.back()->actor, false);
+        delete m_FixedBody;
     }
     void release() override { KitDelete(this); }
     void setSimulationEventCallback(PxSimulationEventCallback* callback) override { m_Callback = callback; }
@@ -473,14 +594,32 @@ class SceneImpl : public PxScene
     {
         if (errorState != nullptr)
             *errorState = 0;
-        return checkResults(block);
+        if (!checkResults(block))
+            return false;
+        // The step's break reports, on the fetching thread.
+        std::vector<PxConstraintInfo> broken;
+        for (const PxConstraintInfo& info : m_Broken)
+            if (info.constraint != nullptr)
+                broken.push_back(info);
+        m_Broken.clear();
+        if (!broken.empty() && m_Callback != nullptr)
+            m_Callback->onConstraintBreak(broken.data(), (PxU32)broken.size());
+        return true;
     }
     PxU32 getFilteringResetCount() const override { return m_FilteringResets; }
     PxU32 getFilterShaderCallCount() const override { return m_ShaderCalls; }
 
     // The shader's verdict on a shape pair, asked once per pair (Bullet's collision thread).
     bool PairMeets(const ShapeImpl& a, const ShapeImpl& b);
-    void Step(PxReal dt) { m_World.stepSimulation(dt, 0); }
+    void Step(PxReal dt);
+    void AddJoint(JointImpl& joint) { m_Joints.push_back(&joint); }
+    void RemoveJoint(JointImpl& joint)
+    {
+        m_Joints.erase(std::remove(m_Joints.begin(), m_Joints.end(), &joint), m_Joints.end());
+        for (PxConstraintInfo& info : m_Broken)
+            if (info.constraint == (PxJoint*)&joint)
+                info = PxConstraintInfo();
+    }
     void FinishStep()
     {
         std::lock_guard<std::mutex> lock(m_StepMutex);
@@ -490,6 +629,7 @@ class SceneImpl : public PxScene
     // Drops the cached verdicts of the actor's shapes and the contacts Bullet holds for it.
     void ForgetPairsOf(ActorCore& core);
     btDiscreteDynamicsWorld& World() { return m_World; }
+    btRigidBody& FixedBody() { return *m_FixedBody; }
 
   private:
     static bool Selected(const ActorCore& core, PxActorTypeSelectionFlags types)
@@ -506,6 +646,9 @@ class SceneImpl : public PxScene
     ActorPairFilter m_PairFilter;
     StepTask m_Task;
     std::vector<ActorCore*> m_Actors; // in the order they were added
+    btRigidBody* m_FixedBody = nullptr;
+    std::vector<JointImpl*> m_Joints; // those whose constraint is in the world
+    std::vector<PxConstraintInfo> m_Broken; // by the last step, until it is fetched
     // Written by the step's collision pass only; read and cleared between steps.
     std::unordered_map<std::pair<const ShapeImpl*, const ShapeImpl*>, PairVerdict, ShapePairHash> m_Verdicts;
     PxSimulationEventCallback* m_Callback;
@@ -643,6 +786,8 @@ bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wr
     return true;
 }
 
+void DetachJoints(ActorCore& core);
+
 template <class Interface> class RigidActorImpl : public Interface
 {
   public:
@@ -670,6 +815,7 @@ template <class Interface> class RigidActorImpl : public Interface
     }
     ~RigidActorImpl() override
     {
+        DetachJoints(m_Core);
         for (ShapeImpl* shape : m_Core.shapes)
             KitDelete(shape);
         delete m_Core.object;
@@ -683,25 +829,40 @@ template <class Interface> class RigidActorImpl : public Interface
     }
     PxActorType::Enum getType() const override { return m_Core.type; }
     PxScene* getScene() const override { return m_Core.scene; }
-    PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material) override
+    PxShape* createShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 materialCount,
+                         PxShapeFlags flags) override
     {
-        btCollisionShape* collision = nullptr;
-        if (geometry.getType() == PxGeometryType::eBOX)
-            collision = new btBoxShape(ToBullet(static_cast<const PxBoxGeometry&>(geometry).halfExtents));
-        else if (geometry.getType() == PxGeometryType::eSPHERE)
-            collision = new btSphereShape(static_cast<const PxSphereGeometry&>(geometry).radius);
-        if (collision == nullptr)
+        btCollisionShape* collision = MakeCollision(geometry);
+        if (collision == nullptr || materialCount == 0)
         {
-            ReportError(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::createShape: unsupported geometry", __FILE__,
-                        __LINE__);
+            delete collision;
+            ReportError(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::createShape: unsupported geometry or no material",
+                        __FILE__, __LINE__);
             return nullptr;
         }
-        ShapeImpl* shape =
-            KitNew<ShapeImpl>(m_Core, collision, geometry.getType(), const_cast<MaterialImpl&>(static_cast<const MaterialImpl&>(material)));
+        ShapeImpl* shape = KitNew<ShapeImpl>(m_Core, collision, geometry, materials, materialCount, flags);
         m_Core.shapes.push_back(shape);
         m_Core.compound->addChildShape(btTransform::getIdentity(), collision);
+        m_Core.PlaceChild(*shape);
         m_Core.UpdateMassProperties();
         return shape;
+    }
+    void detachShape(PxShape& shape, bool wakeOnLostTouch) override
+    {
+        ShapeImpl* impl = static_cast<ShapeImpl*>(&shape);
+        auto found = std::find(m_Core.shapes.begin(), m_Core.shapes.end(), impl);
+        if (found == m_Core.shapes.end())
+            return;
+        if (m_Core.scene != nullptr)
+            m_Core.scene->ForgetPairsOf(m_Core);
+        const int child = impl->ChildIndex();
+        if (child >= 0)
+            m_Core.compound->removeChildShapeByIndex(child);
+        m_Core.shapes.erase(found);
+        KitDelete(impl);
+        m_Core.UpdateMassProperties();
+        if (wakeOnLostTouch && m_Core.IsSimulatedDynamic())
+            m_Core.object->activate(true);
     }
     PxU32 getNbShapes() const override { return (PxU32)m_Core.shapes.size(); }
     PxU32 getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex) const override
@@ -713,12 +874,11 @@ template <class Interface> class RigidActorImpl : public Interface
     }
     void setGlobalPose(const PxTransform& pose, bool autowake) override
     {
-        m_Core.object->setWorldTransform(ToBullet(pose));
-        m_Core.object->setInterpolationWorldTransform(ToBullet(pose));
+        m_Core.SetPose(ToBullet(pose));
         if (autowake && m_Core.IsSimulatedDynamic())
             m_Core.object->activate(true);
     }
-    PxTransform getGlobalPose() const override { return FromBullet(m_Core.object->getWorldTransform()); }
+    PxTransform getGlobalPose() const override { return FromBullet(m_Core.Pose()); }
 
     ActorCore& Core() { return m_Core; }
 
@@ -755,6 +915,39 @@ class RigidDynamicImpl : public RigidActorImpl<PxRigidDynamic>
             wakeUp();
     }
     PxVec3 getLinearVelocity() const override { return FromBullet(m_Core.Body()->getLinearVelocity()); }
+    void setAngularVelocity(const PxVec3& velocity, bool autowake) override
+    {
+        m_Core.Body()->setAngularVelocity(ToBullet(velocity));
+        if (autowake)
+            wakeUp();
+    }
+    PxVec3 getAngularVelocity() const override { return FromBullet(m_Core.Body()->getAngularVelocity()); }
+    void addForce(const PxVec3& force, PxForceMode::Enum mode, bool autowake) override
+    {
+        if (!m_Core.IsSimulatedDynamic())
+            return;
+        btRigidBody* body = m_Core.Body();
+        const btVector3 f = ToBullet(force);
+        switch (mode)
+        {
+            case PxForceMode::eFORCE:
+                body->applyCentralForce(f);
+                break;
+            case PxForceMode::eACCELERATION:
+                body->applyCentralForce(f * m_Core.mass);
+                break;
+            case PxForceMode::eIMPULSE:
+                body->applyCentralImpulse(f);
+                break;
+            case PxForceMode::eVELOCITY_CHANGE:
+                body->setLinearVelocity(body->getLinearVelocity() + f);
+                break;
+        }
+        if (autowake)
+            wakeUp();
+    }
+    PxTransform getCMassLocalPose() const override { return PxTransform(FromBullet(m_Core.centreOfMass)); }
+    PxVec3 getMassSpaceInertiaTensor() const override { return FromBullet(m_Core.inertia); }
     void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) override;
     PxRigidBodyFlags getRigidBodyFlags() const override
     {
@@ -827,6 +1020,7 @@ void SceneImpl::addActor(PxActor& actor)
     else
         m_World.addCollisionObject(core.object, btBroadphaseProxy::StaticFilter,
                                    btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    core.RebuildJoints();
 }
 
 void SceneImpl::removeActor(PxActor& actor, bool)
@@ -835,6 +1029,10 @@ void SceneImpl::removeActor(PxActor& actor, bool)
     if (core.scene != this)
         return;
     ForgetPairsOf(core);
+    core.scene = nullptr;
+    // Bullet's constraints must leave before their bodies.
+    core.RebuildJoints();
+    core.scene = this;
     if (btRigidBody* body = core.Body())
         m_World.removeRigidBody(body);
     else
@@ -847,12 +1045,475 @@ void ShapeImpl::setFlags(PxShapeFlags flags)
 {
     if (flags == m_Flags)
         return;
+    const bool simulationChanged = ((flags ^ m_Flags) & PxShapeFlag::eSIMULATION_SHAPE) != 0;
     m_Flags = flags;
     // A shape that becomes or stops being a trigger is filtered anew.
     if (m_Owner.scene != nullptr)
         m_Owner.scene->ForgetPairsOf(m_Owner);
+    if (simulationChanged)
+        m_Owner.UpdateMassProperties();
 }
 
+void ShapeImpl::setGeometry(const PxGeometry& geometry)
+{
+    btCollisionShape* collision = geometry.getType() == m_Type ? MakeCollision(geometry) : nullptr;
+    if (collision == nullptr)
+    {
+        delete collision;
+        ReportError(PxErrorCode::eINVALID_PARAMETER, "PxShape::setGeometry: the geometry must be of the shape's kind",
+                    __FILE__, __LINE__);
+        return;
+    }
+    // Bullet's pair algorithms hold the old child: they go first.
+    if (m_Owner.scene != nullptr)
+        m_Owner.scene->ForgetPairsOf(m_Owner);
+    const int child = ChildIndex();
+    if (child >= 0)
+        m_Owner.compound->removeChildShapeByIndex(child);
+    delete m_Collision;
+    SetCollision(collision, geometry);
+    m_Owner.compound->addChildShape(btTransform::getIdentity(), collision);
+    m_Owner.PlaceChild(*this);
+    m_Owner.UpdateMassProperties();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Joints
+
+class JointImpl : public PxFixedJoint
+{
+  public:
+    JointImpl(ActorCore* actor0, const PxTransform& frame0, ActorCore* actor1, const PxTransform& frame1)
+    {
+        m_Actors[0] = actor0;
+        m_Actors[1] = actor1;
+        m_Local[0] = frame0;
+        m_Local[1] = frame1;
+        Attach();
+        Rebuild();
+    }
+    ~JointImpl() override
+    {
+        Detach();
+        RemoveFromWorld();
+    }
+    void release() override { KitDelete(this); }
+    void setActors(PxRigidActor* actor0, PxRigidActor* actor1) override
+    {
+        Detach();
+        m_Actors[0] = actor0 != nullptr ? &CoreOf(*actor0) : nullptr;
+        m_Actors[1] = actor1 != nullptr ? &CoreOf(*actor1) : nullptr;
+        Attach();
+        Rebuild();
+    }
+    void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const override
+    {
+        actor0 = m_Actors[0] != nullptr ? static_cast<PxRigidActor*>(m_Actors[0]->actor) : nullptr;
+        actor1 = m_Actors[1] != nullptr ? static_cast<PxRigidActor*>(m_Actors[1]->actor) : nullptr;
+    }
+    void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose) override
+    {
+        m_Local[actor] = localPose;
+        Rebuild();
+    }
+    PxTransform getLocalPose(PxJointActorIndex::Enum actor) const override { return m_Local[actor]; }
+    void setBreakForce(PxReal force, PxReal torque) override
+    {
+        m_BreakForce = force;
+        m_BreakTorque = torque;
+    }
+    void getBreakForce(PxReal& force, PxReal& torque) const override
+    {
+        force = m_BreakForce;
+        torque = m_BreakTorque;
+    }
+    void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) override
+    {
+        const PxConstraintFlags flags = value ? (PxConstraintFlags)(m_Flags | flag) : (PxConstraintFlags)(m_Flags & ~flag);
+        if (flags == m_Flags)
+            return;
+        m_Flags = flags;
+        if (flag == PxConstraintFlag::eCOLLISION_ENABLED)
+            Rebuild();
+    }
+    PxConstraintFlags getConstraintFlags() const override { return m_Flags; }
+
+    void ForgetActor(ActorCore& core)
+    {
+        for (ActorCore*& actor : m_Actors)
+            if (actor == &core)
+                actor = nullptr;
+        Rebuild();
+    }
+    // Puts Bullet's constraint in the world when a simulated side is in a scene, else takes it out.
+    void Rebuild();
+    // After a step: whether the force or torque the joint applied exceeds its break values.
+    bool CheckBreak();
+
+  private:
+    void Attach()
+    {
+        for (ActorCore* actor : m_Actors)
+            if (actor != nullptr)
+                actor->joints.push_back(this);
+    }
+    void Detach()
+    {
+        for (ActorCore* actor : m_Actors)
+            if (actor != nullptr)
+                actor->joints.erase(std::remove(actor->joints.begin(), actor->joints.end(), this), actor->joints.end());
+    }
+    void RemoveFromWorld()
+    {
+        if (m_Constraint == nullptr)
+            return;
+        if (m_Scene != nullptr)
+        {
+            m_Scene->World().removeConstraint(m_Constraint);
+            m_Scene->RemoveJoint(*this);
+        }
+        delete m_Constraint;
+        m_Constraint = nullptr;
+        m_Scene = nullptr;
+    }
+
+    ActorCore* m_Actors[2];
+    PxTransform m_Local[2];
+    PxReal m_BreakForce = FLT_MAX;
+    PxReal m_BreakTorque = FLT_MAX;
+    PxConstraintFlags m_Flags = 0;
+    btFixedConstraint* m_Constraint = nullptr;
+    btJointFeedback m_Feedback;
+    SceneImpl* m_Scene = nullptr;
+    int m_MeasuredSide = 0; // the side whose feedback is read
+};
+
+void JointImpl::Rebuild()
+{
+    RemoveFromWorld();
+    if (m_Flags & PxConstraintFlag::eBROKEN)
+        return;
+    SceneImpl* scene = nullptr;
+    for (ActorCore* actor : m_Actors)
+    {
+        if (actor == nullptr || actor->Body() == nullptr)
+            continue;
+        if (actor->scene == nullptr || (scene != nullptr && actor->scene != scene))
+            return;
+        scene = actor->scene;
+    }
+    if (scene == nullptr)
+        return;
+    btRigidBody* bodies[2];
+    btTransform frames[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        ActorCore* actor = m_Actors[i];
+        const btTransform local = ToBullet(m_Local[i]);
+        if (actor != nullptr && actor->Body() != nullptr)
+        {
+            bodies[i] = actor->Body();
+            frames[i] = btTransform(btQuaternion::getIdentity(), -actor->centreOfMass) * local;
+        }
+        else
+        {
+            // The world, or a static actor's place in it.
+            bodies[i] = &scene->FixedBody();
+            frames[i] = actor != nullptr ? actor->Pose() * local : local;
+        }
+    }
+    m_MeasuredSide = m_Actors[0] != nullptr && m_Actors[0]->Body() != nullptr ? 0 : 1;
+    m_Constraint = new btFixedConstraint(*bodies[0], *bodies[1], frames[0], frames[1]);
+    // Locked axes pull back most of their error each step, so a weld does not sag.
+    for (int axis = 0; axis < 6; ++axis)
+    {
+        m_Constraint->setParam(BT_CONSTRAINT_STOP_ERP, 0.9f, axis);
+        m_Constraint->setParam(BT_CONSTRAINT_STOP_CFM, 0.0f, axis);
+    }
+    m_Constraint->setJointFeedback(&m_Feedback);
+    m_Constraint->enableFeedback(true);
+    m_Feedback = btJointFeedback();
+    m_Scene = scene;
+    scene->World().addConstraint(m_Constraint, (m_Flags & PxConstraintFlag::eCOLLISION_ENABLED) == 0);
+    scene->AddJoint(*this);
+    for (ActorCore* actor : m_Actors)
+        if (actor != nullptr && actor->IsSimulatedDynamic())
+            actor->object->activate(true);
+}
+
+bool JointImpl::CheckBreak()
+{
+    if (m_Constraint == nullptr || (m_Flags & PxConstraintFlag::eBROKEN))
+        return false;
+    const bool sideA = m_MeasuredSide == 0;
+    const btRigidBody& body = sideA ? m_Constraint->getRigidBodyA() : m_Constraint->getRigidBodyB();
+    const btVector3 force = sideA ? m_Feedback.m_appliedForceBodyA : m_Feedback.m_appliedForceBodyB;
+    const btVector3 torqueAtCentre = sideA ? m_Feedback.m_appliedTorqueBodyA : m_Feedback.m_appliedTorqueBodyB;
+    // The torque about the joint's frame rather than the body's centre of mass.
+    const btTransform frame = body.getWorldTransform() * (sideA ? m_Constraint->getFrameOffsetA() : m_Constraint->getFrameOffsetB());
+    const btVector3 lever = frame.getOrigin() - body.getWorldTransform().getOrigin();
+    const btVector3 torque = torqueAtCentre - lever.cross(force);
+    if (force.length() <= m_BreakForce && torque.length() <= m_BreakTorque)
+        return false;
+    m_Flags |= PxConstraintFlag::eBROKEN;
+    return true;
+}
+
+void ActorCore::RebuildJoints()
+{
+    const std::vector<JointImpl*> list = joints;
+    for (JointImpl* joint : list)
+        joint->Rebuild();
+}
+
+void DetachJoints(ActorCore& core)
+{
+    const std::vector<JointImpl*> list = core.joints;
+    for (JointImpl* joint : list)
+        joint->ForgetActor(core);
+    core.joints.clear();
+}
+
+void SceneImpl::Step(PxReal dt)
+{
+    m_World.stepSimulation(dt, 0);
+    const std::vector<JointImpl*> joints = m_Joints;
+    for (JointImpl* joint : joints)
+    {
+        if (!joint->CheckBreak())
+            continue;
+        joint->Rebuild(); // a broken joint leaves the world
+        PxConstraintInfo info;
+        info.constraint = joint;
+        info.externalReference = joint;
+        m_Broken.push_back(info);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cooked meshes: "OVXT" (triangles) or "OVXC" (hull points), a version word, the counts, then
+// the points as three floats and the triangles as three 32-bit indices, all little-endian.
+
+const PxU32 kCookedVersion = 1;
+const char kTriangleMagic[4] = {'O', 'V', 'X', 'T'};
+const char kConvexMagic[4] = {'O', 'V', 'X', 'C'};
+
+struct CookedMesh
+{
+    std::vector<PxVec3> points;
+    std::vector<PxU32> indices;
+};
+
+void WriteWord(PxOutputStream& stream, PxU32 word)
+{
+    const unsigned char bytes[4] = {(unsigned char)word, (unsigned char)(word >> 8), (unsigned char)(word >> 16),
+                                    (unsigned char)(word >> 24)};
+    stream.write(bytes, 4);
+}
+
+PxU32 ReadWord(const unsigned char* at)
+{
+    return (PxU32)at[0] | ((PxU32)at[1] << 8) | ((PxU32)at[2] << 16) | ((PxU32)at[3] << 24);
+}
+
+void WriteCooked(PxOutputStream& stream, const char* magic, const PxVec3* points, PxU32 pointCount,
+                 const PxU32* indices, PxU32 triangleCount)
+{
+    stream.write(magic, 4);
+    WriteWord(stream, kCookedVersion);
+    WriteWord(stream, pointCount);
+    WriteWord(stream, triangleCount);
+    for (PxU32 i = 0; i < pointCount; ++i)
+    {
+        const PxReal values[3] = {points[i].x, points[i].y, points[i].z};
+        for (PxReal value : values)
+        {
+            PxU32 word;
+            memcpy(&word, &value, 4);
+            WriteWord(stream, word);
+        }
+    }
+    for (PxU32 i = 0; i < triangleCount * 3; ++i)
+        WriteWord(stream, indices[i]);
+}
+
+// Every count is checked against the bytes there are before anything is read.
+bool ReadCooked(const void* data, PxU32 size, const char* magic, CookedMesh& out)
+{
+    const unsigned char* bytes = (const unsigned char*)data;
+    if (data == nullptr || size < 16 || memcmp(bytes, magic, 4) != 0 || ReadWord(bytes + 4) != kCookedVersion)
+        return false;
+    const uint64_t pointCount = ReadWord(bytes + 8);
+    const uint64_t triangleCount = ReadWord(bytes + 12);
+    if (pointCount == 0 || 16 + pointCount * 12 + triangleCount * 12 != size)
+        return false;
+    out.points.resize((size_t)pointCount);
+    const unsigned char* at = bytes + 16;
+    for (PxVec3& point : out.points)
+    {
+        PxU32 words[3];
+        for (PxU32& word : words)
+        {
+            word = ReadWord(at);
+            at += 4;
+        }
+        memcpy(&point.x, &words[0], 4);
+        memcpy(&point.y, &words[1], 4);
+        memcpy(&point.z, &words[2], 4);
+        if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+            return false;
+    }
+    out.indices.resize((size_t)triangleCount * 3);
+    for (PxU32& index : out.indices)
+    {
+        index = ReadWord(at);
+        at += 4;
+        if (index >= pointCount)
+            return false;
+    }
+    return true;
+}
+
+class TriangleMeshImpl : public PxTriangleMesh
+{
+  public:
+    explicit TriangleMeshImpl(CookedMesh&& mesh)
+        : m_Mesh(std::move(mesh))
+    {
+    }
+    void release() override { KitDelete(this); }
+    PxU32 getNbVertices() const override { return (PxU32)m_Mesh.points.size(); }
+    PxU32 getNbTriangles() const override { return (PxU32)(m_Mesh.indices.size() / 3); }
+
+  private:
+    CookedMesh m_Mesh;
+};
+
+class ConvexMeshImpl : public PxConvexMesh
+{
+  public:
+    explicit ConvexMeshImpl(CookedMesh&& mesh)
+        : m_Mesh(std::move(mesh))
+    {
+    }
+    void release() override { KitDelete(this); }
+    PxU32 getNbVertices() const override { return (PxU32)m_Mesh.points.size(); }
+
+  private:
+    CookedMesh m_Mesh;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Queries on one geometry
+
+// The ray in the geometry's frame; the hit's distance along it, its local point and normal.
+struct LocalHit
+{
+    btScalar distance;
+    btVector3 normal;
+};
+
+bool RaySphere(const btVector3& origin, const btVector3& dir, const btVector3& centre, btScalar radius, LocalHit& hit)
+{
+    const btVector3 m = origin - centre;
+    const btScalar b = m.dot(dir);
+    const btScalar c = m.length2() - radius * radius;
+    if (c <= 0)
+    {
+        hit.distance = 0;
+        hit.normal = -dir;
+        return true;
+    }
+    if (b > 0)
+        return false;
+    const btScalar disc = b * b - c;
+    if (disc < 0)
+        return false;
+    hit.distance = -b - std::sqrt(disc);
+    hit.normal = (m + dir * hit.distance).normalized();
+    return true;
+}
+
+bool RayBox(const btVector3& origin, const btVector3& dir, const btVector3& half, LocalHit& hit)
+{
+    btScalar enter = -FLT_MAX, leave = FLT_MAX;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::fabs(dir[i]) < 1e-12f)
+        {
+            if (origin[i] < -half[i] || origin[i] > half[i])
+                return false;
+            continue;
+        }
+        btScalar t0 = (-half[i] - origin[i]) / dir[i];
+        btScalar t1 = (half[i] - origin[i]) / dir[i];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        if (t0 > enter)
+        {
+            enter = t0;
+            axis = i;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    if (leave < 0)
+        return false;
+    if (enter <= 0 || axis < 0)
+    {
+        hit.distance = 0;
+        hit.normal = -dir;
+        return true;
+    }
+    hit.distance = enter;
+    hit.normal = btVector3(0, 0, 0);
+    hit.normal[axis] = dir[axis] > 0 ? -1.0f : 1.0f;
+    return true;
+}
+
+// A capsule along X: the cylinder between the end spheres, then the spheres.
+bool RayCapsule(const btVector3& origin, const btVector3& dir, btScalar radius, btScalar halfHeight, LocalHit& hit)
+{
+    const btScalar inside = std::max(-halfHeight, std::min(halfHeight, origin.x()));
+    if ((origin - btVector3(inside, 0, 0)).length2() <= radius * radius)
+    {
+        hit.distance = 0;
+        hit.normal = -dir;
+        return true;
+    }
+    bool found = false;
+    const btScalar a = dir.y() * dir.y() + dir.z() * dir.z();
+    if (a > 1e-12f)
+    {
+        const btScalar b = origin.y() * dir.y() + origin.z() * dir.z();
+        const btScalar c = origin.y() * origin.y() + origin.z() * origin.z() - radius * radius;
+        const btScalar disc = b * b - a * c;
+        if (disc >= 0)
+        {
+            const btScalar t = (-b - std::sqrt(disc)) / a;
+            const btScalar x = origin.x() + dir.x() * t;
+            if (t >= 0 && x >= -halfHeight && x <= halfHeight)
+            {
+                hit.distance = t;
+                const btVector3 p = origin + dir * t;
+                hit.normal = btVector3(0, p.y(), p.z()).normalized();
+                found = true;
+            }
+        }
+    }
+    for (btScalar end : {-halfHeight, halfHeight})
+    {
+        LocalHit cap;
+        if (RaySphere(origin, dir, btVector3(end, 0, 0), radius, cap) && (!found || cap.distance < hit.distance))
+        {
+            hit = cap;
+            found = true;
+        }
+    }
+    return found;
+}
 // ---------------------------------------------------------------------------------------------
 // The SDK
 
@@ -969,11 +1630,204 @@ class CookingImpl : public PxCooking
     }
     void release() override { KitDelete(this); }
     const PxCookingParams& getParams() const override { return m_Params; }
+    bool cookTriangleMesh(const PxVec3* points, PxU32 pointCount, const PxU32* indices, PxU32 triangleCount,
+                          PxOutputStream& stream) const override
+    {
+        if (pointCount == 0 || triangleCount == 0)
+            return false;
+        for (PxU32 i = 0; i < triangleCount * 3; ++i)
+            if (indices[i] >= pointCount)
+                return false;
+        WriteCooked(stream, kTriangleMagic, points, pointCount, indices, triangleCount);
+        return true;
+    }
+    bool cookConvexMesh(const PxVec3* points, PxU32 pointCount, PxOutputStream& stream) const override
+    {
+        if (pointCount == 0)
+            return false;
+        WriteCooked(stream, kConvexMagic, points, pointCount, nullptr, 0);
+        return true;
+    }
 
   private:
     PxCookingParams m_Params;
 };
 } // namespace
+
+void PxGeometryHolder::storeAny(const PxGeometry& geometry)
+{
+    m_Type = geometry.getType();
+    switch (m_Type)
+    {
+        case PxGeometryType::eBOX:
+            m_Box = static_cast<const PxBoxGeometry&>(geometry);
+            break;
+        case PxGeometryType::eSPHERE:
+            m_Sphere = static_cast<const PxSphereGeometry&>(geometry);
+            break;
+        case PxGeometryType::eCAPSULE:
+            m_Capsule = static_cast<const PxCapsuleGeometry&>(geometry);
+            break;
+        default:
+            m_Type = PxGeometryType::eINVALID;
+            break;
+    }
+}
+
+const PxGeometry& PxGeometryHolder::any() const
+{
+    switch (m_Type)
+    {
+        case PxGeometryType::eBOX:
+            return m_Box;
+        case PxGeometryType::eCAPSULE:
+            return m_Capsule;
+        default:
+            return m_Sphere;
+    }
+}
+
+bool PxShape::Read(PxGeometryType::Enum type, PxGeometry* out) const
+{
+    const PxGeometryHolder holder = getGeometry();
+    if (holder.getType() != type)
+        return false;
+    switch (type)
+    {
+        case PxGeometryType::eBOX:
+            *static_cast<PxBoxGeometry*>(out) = holder.box();
+            return true;
+        case PxGeometryType::eSPHERE:
+            *static_cast<PxSphereGeometry*>(out) = holder.sphere();
+            return true;
+        case PxGeometryType::eCAPSULE:
+            *static_cast<PxCapsuleGeometry*>(out) = holder.capsule();
+            return true;
+        default:
+            return false;
+    }
+}
+
+PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, PxReal inflation)
+{
+    const btTransform transform = ToBullet(pose);
+    const btMatrix3x3& basis = transform.getBasis();
+    btVector3 extents(0, 0, 0);
+    switch (geometry.getType())
+    {
+        case PxGeometryType::eBOX:
+        {
+            const btVector3 half = ToBullet(static_cast<const PxBoxGeometry&>(geometry).halfExtents);
+            for (int r = 0; r < 3; ++r)
+                extents[r] = basis[r].absolute().dot(half);
+            break;
+        }
+        case PxGeometryType::eSPHERE:
+        {
+            const btScalar radius = static_cast<const PxSphereGeometry&>(geometry).radius;
+            extents = btVector3(radius, radius, radius);
+            break;
+        }
+        case PxGeometryType::eCAPSULE:
+        {
+            const PxCapsuleGeometry& capsule = static_cast<const PxCapsuleGeometry&>(geometry);
+            const btVector3 axis = basis.getColumn(0).absolute() * capsule.halfHeight;
+            extents = axis + btVector3(capsule.radius, capsule.radius, capsule.radius);
+            break;
+        }
+        default:
+            break;
+    }
+    extents *= inflation;
+    PxBounds3 bounds;
+    bounds.minimum = FromBullet(transform.getOrigin() - extents);
+    bounds.maximum = FromBullet(transform.getOrigin() + extents);
+    return bounds;
+}
+
+PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry,
+                               const PxTransform& pose, PxReal maxDistance, PxHitFlags hitFlags, PxU32 maxHits,
+                               PxRaycastHit* hits, bool)
+{
+    if (maxHits == 0 || hits == nullptr || !(maxDistance >= 0))
+        return 0;
+    const btTransform transform = ToBullet(pose);
+    const btTransform inverse = transform.inverse();
+    const btVector3 localOrigin = inverse * ToBullet(origin);
+    const btVector3 localDir = inverse.getBasis() * ToBullet(unitDir);
+    LocalHit hit;
+    bool found = false;
+    switch (geometry.getType())
+    {
+        case PxGeometryType::eBOX:
+            found = RayBox(localOrigin, localDir, ToBullet(static_cast<const PxBoxGeometry&>(geometry).halfExtents), hit);
+            break;
+        case PxGeometryType::eSPHERE:
+            found = RaySphere(localOrigin, localDir, btVector3(0, 0, 0),
+                              static_cast<const PxSphereGeometry&>(geometry).radius, hit);
+            break;
+        case PxGeometryType::eCAPSULE:
+        {
+            const PxCapsuleGeometry& capsule = static_cast<const PxCapsuleGeometry&>(geometry);
+            found = RayCapsule(localOrigin, localDir, capsule.radius, capsule.halfHeight, hit);
+            break;
+        }
+        default:
+            break;
+    }
+    if (!found || hit.distance > maxDistance)
+        return 0;
+    PxRaycastHit& out = hits[0];
+    out = PxRaycastHit();
+    out.faceIndex = 0;
+    out.distance = hit.distance;
+    out.position = FromBullet(ToBullet(origin) + ToBullet(unitDir) * hit.distance);
+    out.normal = FromBullet(transform.getBasis() * hit.normal);
+    out.flags = (PxHitFlags)(hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE));
+    return 1;
+}
+
+bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose,
+                                             bool includeNonSimShapes)
+{
+    ActorCore& core = CoreOf(body);
+    core.mass = mass;
+    btVector3 centre;
+    if (massLocalPose != nullptr)
+        centre = ToBullet(*massLocalPose);
+    return core.UpdateMassProperties(includeNonSimShapes, massLocalPose != nullptr ? &centre : nullptr);
+}
+
+PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                 PxRigidActor* actor1, const PxTransform& localFrame1)
+{
+    const bool dynamic0 = actor0 != nullptr && actor0->getType() == PxActorType::eRIGID_DYNAMIC;
+    const bool dynamic1 = actor1 != nullptr && actor1->getType() == PxActorType::eRIGID_DYNAMIC;
+    if (&physics != g_Physics || (!dynamic0 && !dynamic1) || actor0 == actor1)
+    {
+        ReportError(PxErrorCode::eINVALID_PARAMETER, "PxFixedJointCreate: needs a dynamic actor and two distinct actors",
+                    __FILE__, __LINE__);
+        return nullptr;
+    }
+    return KitNew<JointImpl>(actor0 != nullptr ? &CoreOf(*actor0) : nullptr, localFrame0,
+                             actor1 != nullptr ? &CoreOf(*actor1) : nullptr, localFrame1);
+}
+
+PxTriangleMesh* PxCreateTriangleMesh(PxPhysics& physics, const void* data, PxU32 size)
+{
+    CookedMesh mesh;
+    if (&physics != g_Physics || !ReadCooked(data, size, kTriangleMagic, mesh) || mesh.indices.empty())
+        return nullptr;
+    return KitNew<TriangleMeshImpl>(std::move(mesh));
+}
+
+PxConvexMesh* PxCreateConvexMesh(PxPhysics& physics, const void* data, PxU32 size)
+{
+    CookedMesh mesh;
+    if (&physics != g_Physics || !ReadCooked(data, size, kConvexMagic, mesh))
+        return nullptr;
+    return KitNew<ConvexMeshImpl>(std::move(mesh));
+}
 
 PxReal PxCombineValues(PxReal a, PxReal b, PxCombineMode::Enum modeA, PxCombineMode::Enum modeB)
 {

@@ -286,8 +286,21 @@ class PxShape;
 class PxRigidActor;
 class PxRigidStatic;
 class PxRigidDynamic;
-// Report records; their contents come with contact reporting.
-struct PxConstraintInfo;
+class PxJoint;
+// Report records; the contact and trigger ones' contents come with contact reporting.
+struct PxConstraintInfo
+{
+    PxConstraintInfo()
+        : constraint(nullptr)
+        , externalReference(nullptr)
+        , type(0)
+    {
+    }
+    // The broken joint, given twice as the joint itself (the kit has no separate constraint).
+    PxJoint* constraint;
+    void* externalReference;
+    PxU32 type;
+};
 struct PxContactPairHeader;
 struct PxContactPair;
 struct PxTriggerPair;
@@ -354,6 +367,95 @@ class PxSphereGeometry : public PxGeometry
     PxReal radius;
 };
 
+class PxCapsuleGeometry : public PxGeometry
+{
+  public:
+    // Along the local X axis; halfHeight is half the distance between the two end spheres' centres.
+    PxCapsuleGeometry(PxReal r, PxReal hh)
+        : PxGeometry(PxGeometryType::eCAPSULE)
+        , radius(r)
+        , halfHeight(hh)
+    {
+    }
+    PxReal radius;
+    PxReal halfHeight;
+};
+
+// One geometry of any of the kit's kinds, by value.
+class PxGeometryHolder
+{
+  public:
+    PxGeometryHolder()
+        : m_Box(0, 0, 0)
+        , m_Sphere(0)
+        , m_Capsule(0, 0)
+        , m_Type(PxGeometryType::eINVALID)
+    {
+    }
+    explicit PxGeometryHolder(const PxGeometry& geometry)
+        : PxGeometryHolder()
+    {
+        storeAny(geometry);
+    }
+    void storeAny(const PxGeometry& geometry);
+    PxGeometryType::Enum getType() const { return m_Type; }
+    // The stored geometry; a sphere of radius 0 when none is.
+    const PxGeometry& any() const;
+    PxBoxGeometry& box() { return m_Box; }
+    PxSphereGeometry& sphere() { return m_Sphere; }
+    PxCapsuleGeometry& capsule() { return m_Capsule; }
+    const PxBoxGeometry& box() const { return m_Box; }
+    const PxSphereGeometry& sphere() const { return m_Sphere; }
+    const PxCapsuleGeometry& capsule() const { return m_Capsule; }
+
+  private:
+    PxBoxGeometry m_Box;
+    PxSphereGeometry m_Sphere;
+    PxCapsuleGeometry m_Capsule;
+    PxGeometryType::Enum m_Type;
+};
+
+struct PxBounds3
+{
+    PxVec3 minimum, maximum;
+};
+
+struct PxHitFlag
+{
+    enum Enum
+    {
+        ePOSITION = 1 << 0,
+        eNORMAL = 1 << 1,
+        eDISTANCE = 1 << 2,
+        eUV = 1 << 3,
+    };
+};
+typedef PxU16 PxHitFlags;
+
+struct PxRaycastHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    PxU32 faceIndex = 0xFFFFFFFF;
+    PxHitFlags flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    PxReal distance = 3.4028235e38f;
+    PxReal u = 0, v = 0;
+};
+
+// Queries on one geometry at a pose, with no scene.
+struct PxGeometryQuery
+{
+    // The box around the geometry, its extents scaled by inflation about its centre.
+    static PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, PxReal inflation = 1.01f);
+    // The first hit along a unit direction within maxDistance; 0 or 1 hits. A ray starting inside
+    // hits at distance 0 with the normal against the ray.
+    static PxU32 raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry,
+                         const PxTransform& pose, PxReal maxDistance, PxHitFlags hitFlags, PxU32 maxHits,
+                         PxRaycastHit* hits, bool anyHit = false);
+};
+
 struct PxShapeFlag
 {
     enum Enum
@@ -388,8 +490,17 @@ class PxShape
     virtual void setRestOffset(PxReal offset) = 0;
     virtual PxReal getRestOffset() const = 0;
     virtual PxRigidActor* getActor() const = 0;
+    virtual PxGeometryHolder getGeometry() const = 0;
+    // Of the shape's own kind only; pose, flags, materials and filter data stay.
+    virtual void setGeometry(const PxGeometry& geometry) = 0;
+    bool getBoxGeometry(PxBoxGeometry& out) const { return Read(PxGeometryType::eBOX, &out); }
+    bool getSphereGeometry(PxSphereGeometry& out) const { return Read(PxGeometryType::eSPHERE, &out); }
+    bool getCapsuleGeometry(PxCapsuleGeometry& out) const { return Read(PxGeometryType::eCAPSULE, &out); }
 
     void* userData = nullptr;
+
+  private:
+    bool Read(PxGeometryType::Enum type, PxGeometry* out) const;
 };
 
 struct PxActorType
@@ -426,7 +537,17 @@ class PxActor
 class PxRigidActor : public PxActor
 {
   public:
-    virtual PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material) = 0;
+    // An exclusive shape of this actor, at the identity local pose; null for an unknown geometry.
+    virtual PxShape* createShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 materialCount,
+                                 PxShapeFlags flags) = 0;
+    PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material)
+    {
+        PxMaterial* one = const_cast<PxMaterial*>(&material);
+        return createShape(geometry, &one, 1,
+                           PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eVISUALIZATION);
+    }
+    // Takes the shape off the actor and frees it.
+    virtual void detachShape(PxShape& shape, bool wakeOnLostTouch = true) = 0;
     virtual PxU32 getNbShapes() const = 0;
     virtual PxU32 getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const = 0;
     virtual void setGlobalPose(const PxTransform& pose, bool autowake = true) = 0;
@@ -447,6 +568,17 @@ struct PxRigidBodyFlag
 };
 typedef PxU16 PxRigidBodyFlags;
 
+struct PxForceMode
+{
+    enum Enum
+    {
+        eFORCE = 0,
+        eIMPULSE = 1,
+        eVELOCITY_CHANGE = 2,
+        eACCELERATION = 3,
+    };
+};
+
 class PxRigidDynamic : public PxRigidActor
 {
   public:
@@ -454,6 +586,13 @@ class PxRigidDynamic : public PxRigidActor
     virtual PxReal getMass() const = 0;
     virtual void setLinearVelocity(const PxVec3& velocity, bool autowake = true) = 0;
     virtual PxVec3 getLinearVelocity() const = 0;
+    virtual void setAngularVelocity(const PxVec3& velocity, bool autowake = true) = 0;
+    virtual PxVec3 getAngularVelocity() const = 0;
+    // For the next step only.
+    virtual void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) = 0;
+    // The centre of mass in the actor's frame (the kit keeps its rotation the identity).
+    virtual PxTransform getCMassLocalPose() const = 0;
+    virtual PxVec3 getMassSpaceInertiaTensor() const = 0;
     virtual void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) = 0;
     virtual PxRigidBodyFlags getRigidBodyFlags() const = 0;
     virtual void wakeUp() = 0;
@@ -561,6 +700,94 @@ class PxPhysics
     virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;
 };
 
+// Mass properties from the actor's shapes.
+struct PxRigidBodyExt
+{
+    // The mass goes to the simulation shapes by their volume (all shapes with includeNonSimShapes);
+    // the centre of mass is their volume-weighted centre, or massLocalPose when given; the inertia
+    // is the shapes' own, moved to that centre. False when no shape counts.
+    static bool setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose = nullptr,
+                                        bool includeNonSimShapes = false);
+};
+
+struct PxJointActorIndex
+{
+    enum Enum
+    {
+        eACTOR0 = 0,
+        eACTOR1 = 1,
+    };
+};
+
+struct PxConstraintFlag
+{
+    enum Enum
+    {
+        eBROKEN = 1 << 0,
+        eCOLLISION_ENABLED = 1 << 3,
+    };
+};
+typedef PxU16 PxConstraintFlags;
+
+// A joint between two actors, or an actor and the world (a null actor, whose local pose is then a
+// world pose). Its frames are given relative to the actors' poses. A joint whose applied force or
+// torque, measured after each step at actor 0's frame, exceeds its break values breaks: it stops
+// acting and is reported once through onConstraintBreak.
+class PxJoint
+{
+  public:
+    virtual ~PxJoint() {}
+    virtual void release() = 0;
+    virtual void setActors(PxRigidActor* actor0, PxRigidActor* actor1) = 0;
+    virtual void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const = 0;
+    virtual void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose) = 0;
+    virtual PxTransform getLocalPose(PxJointActorIndex::Enum actor) const = 0;
+    virtual void setBreakForce(PxReal force, PxReal torque) = 0;
+    virtual void getBreakForce(PxReal& force, PxReal& torque) const = 0;
+    virtual void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) = 0;
+    virtual PxConstraintFlags getConstraintFlags() const = 0;
+
+    void* userData = nullptr;
+};
+
+class PxFixedJoint : public PxJoint
+{
+};
+
+// Null when neither actor is a dynamic one, or when both are the same.
+PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                 PxRigidActor* actor1, const PxTransform& localFrame1);
+
+// Cooked collision meshes: points and triangles the kit checked when it read them.
+class PxTriangleMesh
+{
+  public:
+    virtual ~PxTriangleMesh() {}
+    virtual void release() = 0;
+    virtual PxU32 getNbVertices() const = 0;
+    virtual PxU32 getNbTriangles() const = 0;
+};
+
+class PxConvexMesh
+{
+  public:
+    virtual ~PxConvexMesh() {}
+    virtual void release() = 0;
+    virtual PxU32 getNbVertices() const = 0;
+};
+
+class PxOutputStream
+{
+  public:
+    virtual ~PxOutputStream() {}
+    virtual PxU32 write(const void* source, PxU32 count) = 0;
+};
+
+// Null for bytes that are not the kit's own cooked format (magic, version, counts that fit the
+// size, indices within the points).
+PxTriangleMesh* PxCreateTriangleMesh(PxPhysics& physics, const void* data, PxU32 size);
+PxConvexMesh* PxCreateConvexMesh(PxPhysics& physics, const void* data, PxU32 size);
+
 class PxProfileZoneManager;
 class PxSerializationRegistry;
 
@@ -594,6 +821,11 @@ class PxCooking
     virtual ~PxCooking() {}
     virtual void release() = 0;
     virtual const PxCookingParams& getParams() const = 0;
+    // The kit's cooked format of a triangle mesh (three indices a triangle) or of a convex hull's
+    // points; false for no points, no triangles or an index past the points.
+    virtual bool cookTriangleMesh(const PxVec3* points, PxU32 pointCount, const PxU32* indices,
+                                  PxU32 triangleCount, PxOutputStream& stream) const = 0;
+    virtual bool cookConvexMesh(const PxVec3* points, PxU32 pointCount, PxOutputStream& stream) const = 0;
 };
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
 

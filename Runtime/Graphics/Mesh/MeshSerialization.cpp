@@ -151,16 +151,16 @@ void CollisionMeshData::SetBakedMeshes(const void* convex, size_t convexSize, co
         return;
     if (convexSize != 0)
     {
-        if (m_SharedConvexPhysicsMesh != nullptr)
-            physics->ReleaseNxConvexMesh(m_SharedConvexPhysicsMesh);
-        m_SharedConvexPhysicsMesh =
+        if (m_SharedPxConvexMesh != nullptr)
+            physics->ReleaseNxConvexMesh(m_SharedPxConvexMesh);
+        m_SharedPxConvexMesh =
             physics->CreateNxMeshFromNxStream(true, convex, (unsigned long)convexSize);
     }
     if (trianglesSize != 0)
     {
-        if (m_SharedPhysicsMesh != nullptr)
-            physics->ReleaseNxTriangleMesh(m_SharedPhysicsMesh);
-        m_SharedPhysicsMesh =
+        if (m_SharedPxMesh != nullptr)
+            physics->ReleaseNxTriangleMesh(m_SharedPxMesh);
+        m_SharedPxMesh =
             physics->CreateNxMeshFromNxStream(false, triangles, (unsigned long)trianglesSize);
     }
 }

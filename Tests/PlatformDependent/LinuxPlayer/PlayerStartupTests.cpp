@@ -1707,6 +1707,37 @@ TEST(SampleGameTest, TheGICameraDrawsTheFloorsIrradianceAndItsDebugOverlay)
     RunSideBySide({false, true}, row);
 }
 
+// Level 1's physics camera, after the hundredth fixed step, sees the blue 3 x 1 floor at 16 pixels
+// a unit: columns 8-55, rows 40-55 from the top; black beside it and above it, where the crate
+// (four units up, static for now) is out of view.
+TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloor)
+{
+    const std::string folder = MakeTemporaryFolder("orvex-physics-shot");
+    ASSERT_FALSE(folder.empty());
+    RunOptions options;
+    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Wrote Physics.png\n", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_NE(run.output.find("Wrote Physics.png\n"), std::string::npos) << run.output;
+    int width = 0, height = 0;
+    const std::vector<unsigned char> pixels = ReadPngRgb(folder + "/Physics.png", width, height);
+    ASSERT_EQ(64u * 64u * 3u, pixels.size()) << run.output;
+    struct Pixel
+    {
+        int x, y; // y from the top
+        unsigned char rgb[3];
+    } expected[] = {{32, 48, {0, 0, 255}}, {8, 40, {0, 0, 255}}, {55, 55, {0, 0, 255}},
+                    {4, 48, {0, 0, 0}}, {32, 8, {0, 0, 0}}, {32, 38, {0, 0, 0}}};
+    for (const Pixel& pixel : expected)
+    {
+        const unsigned char* at = &pixels[((size_t)pixel.y * 64 + (size_t)pixel.x) * 3];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel.rgb[c], at[c], 1) << pixel.x << "," << pixel.y << " channel " << c;
+    }
+    RemoveTemporaryFolder(folder);
+}
+
 // The processor time a process has used so far (all its threads), in seconds; -1 when unknown.
 double ProcessCpuSeconds(pid_t process)
 {

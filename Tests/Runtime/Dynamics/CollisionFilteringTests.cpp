@@ -1,4 +1,4 @@
-#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Dynamics3/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestFixture.h"
 

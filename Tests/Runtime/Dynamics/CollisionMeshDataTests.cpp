@@ -40,11 +40,14 @@ class CollisionMeshPhysics : public IPhysics
     void ReleaseNxConvexMesh(PhysicsModuleMesh*) override { ++released; }
     PhysicsModuleMesh* CreateNxMeshFromNxStream(bool convex, const void* data, unsigned long size) override
     {
+        if (refuseStreams)
+            return nullptr;
         streams.push_back(std::string(static_cast<const char*>(data), size) + (convex ? " convex" : " triangles"));
         return reinterpret_cast<PhysicsModuleMesh*>((uintptr_t)(convex ? 0x40 : 0x30));
     }
     void DeleteMemoryStream(PhysicsModuleStream*) override {}
 
+    bool refuseStreams = false;
     std::vector<std::string> streams;
     std::vector<bool> created;
     int released = 0;
@@ -58,7 +61,7 @@ TEST(CollisionMeshDataTest, ShapesComeFromThePhysicsModuleOnceAndGoBackToIt)
         CollisionMeshData empty;
         EXPECT_EQ(nullptr, empty.GetSharedNxMesh(*mesh)); // no physics module: no shape
         empty.VertexDataHasChanged();
-        EXPECT_FALSE(empty.HasChanged());
+        EXPECT_FALSE(empty.IsVertexDataDirty());
     }
     CollisionMeshPhysics physics;
     SetIPhysics(&physics);
@@ -70,7 +73,7 @@ TEST(CollisionMeshDataTest, ShapesComeFromThePhysicsModuleOnceAndGoBackToIt)
         EXPECT_EQ(reinterpret_cast<PhysicsModuleMesh*>((uintptr_t)0x20), data.GetSharedNxConvexMesh(*mesh));
         EXPECT_EQ(2u, physics.created.size());
         data.VertexDataHasChanged();
-        EXPECT_TRUE(data.HasChanged());
+        EXPECT_TRUE(data.IsVertexDataDirty());
     }
     EXPECT_EQ(2, physics.released);
     SetIPhysics(nullptr);
@@ -99,6 +102,30 @@ TEST(CollisionMeshDataTest, BakedStreamsGoToThePhysicsModuleAsTheyAre)
         EXPECT_TRUE(physics.created.empty());
         EXPECT_EQ(reinterpret_cast<PhysicsModuleMesh*>((uintptr_t)0x30), data.GetSharedNxMesh(*owner));
     }
+    SetIPhysics(nullptr);
+}
+// Bytes the module refuses give no mesh; loading then cooks both kinds from the vertices, and
+// a later change of the vertices marks them stale without cooking again.
+TEST(CollisionMeshDataTest, RefusedBakedBytesLeaveTheMeshToBeCookedFromItsVertices)
+{
+    TestMeshPtr owner = NewTestMesh();
+    CollisionMeshPhysics physics;
+    physics.refuseStreams = true;
+    SetIPhysics(&physics);
+    {
+        CollisionMeshData data;
+        data.SetBakedMeshes("foreign", 7, "foreign", 7);
+        EXPECT_FALSE(data.IsVertexDataDirty());
+        data.VertexDataHasChanged(); // nothing cooked yet: not stale
+        EXPECT_FALSE(data.IsVertexDataDirty());
+        data.AwakeFromLoadThreaded(*owner, 6);
+        EXPECT_EQ((std::vector<bool>{false, true}), physics.created);
+        data.VertexDataHasChanged();
+        EXPECT_TRUE(data.IsVertexDataDirty());
+        EXPECT_EQ(reinterpret_cast<PhysicsModuleMesh*>((uintptr_t)0x10), data.GetSharedNxMesh(*owner));
+        EXPECT_EQ(2u, physics.created.size());
+    }
+    EXPECT_EQ(2, physics.released);
     SetIPhysics(nullptr);
 }
 } // namespace

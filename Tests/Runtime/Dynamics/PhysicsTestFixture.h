@@ -7,9 +7,15 @@
 #include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Dynamics3/Collider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/BaseClasses/ComponentRequirement.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Utilities/CommonString.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +27,13 @@
 void RegisterClass_PhysicsManager();
 void RegisterClass_PhysicMaterial();
 void RegisterClass_Collider();
+void RegisterClass_BoxCollider();
+void RegisterClass_CapsuleCollider();
+void RegisterClass_Joint();
+void RegisterClass_FixedJoint();
+void RegisterClass_GameObject();
+void RegisterClass_Component();
+void RegisterClass_Transform();
 
 struct CapturedLog
 {
@@ -28,6 +41,24 @@ struct CapturedLog
     std::string file;
     int line;
     int mode;
+};
+
+// A component whose supported-message mask the test sets.
+class MessageMaskComponent : public Orvex::Component
+{
+  public:
+    MessageMaskComponent(MemLabelId label, ObjectCreationMode mode)
+        : Orvex::Component(label, mode)
+    {
+    }
+    static int GetClassIDStatic() { return 289; }
+    int GetClassIDVirtualInternal() const override { return GetClassIDStatic(); }
+    static Object* PRODUCE(MemLabelId label, ObjectCreationMode mode)
+    {
+        return ORVEX_NEW(MessageMaskComponent, label)(label, mode);
+    }
+    int CalculateSupportedMessages() override { return mask; }
+    int mask = 0;
 };
 
 // A collider of the tests: its shape is given, not built.
@@ -39,6 +70,10 @@ class TestCollider : public Collider
     {
     }
     void SetShape(physx::PxShape* shape) { m_Shape = shape; }
+    void Create(const Rigidbody*) override {}
+    void ScaleChanged() override {}
+    // The shapes of the tests belong to the tests' actors.
+    void Cleanup() override { m_Shape = nullptr; }
 };
 
 class PhysicsTest : public testing::Test
@@ -48,6 +83,8 @@ class PhysicsTest : public testing::Test
     {
         BaseObjectManager::StaticDestroy();
         BaseObjectManager::StaticInitialize();
+        CommonStringTable::StaticInitialize();
+        ComponentRequirements::StaticInitialize();
         s_Logs.clear();
         RegisterLogPreprocessor(Capture);
         SetLogEntryHandler(Quiet);
@@ -55,9 +92,22 @@ class PhysicsTest : public testing::Test
         InstallPhysicsClasses();
         RegisterClass_PhysicsManager();
         RegisterClass_PhysicMaterial();
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterClass_Transform();
+        RegisterClass_Rigidbody();
         RegisterClass_Collider();
+        RegisterClass_BoxCollider();
+        RegisterClass_CapsuleCollider();
+        RegisterClass_Joint();
+        RegisterClass_FixedJoint();
+        RegisterInitializeClassCallback(MessageMaskComponent::GetClassIDStatic(), RegisterMaskClass, nullptr, nullptr,
+                                        nullptr);
         Object::InitializeAllClasses();
+        Orvex::GameObject::InitializeMessageIdentifiers();
         Object::CallInitializeClass();
+        Object::CallPostInitializeClass();
+        Orvex::GameObject::InitializeMessageHandlers();
         m_Manager = static_cast<PhysicsManager*>(Produce(PhysicsManager::GetClassIDStatic()));
         SetManagerPtrInContext(ManagerContext::kPhysicsManager, m_Manager);
         m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
@@ -65,6 +115,19 @@ class PhysicsTest : public testing::Test
 
     void TearDown() override
     {
+        // Game objects go whole first, so their components deactivate and release their kit objects.
+        std::vector<Object*> gameObjects;
+        Object::FindObjectsOfType(Orvex::GameObject::GetClassIDStatic(), &gameObjects);
+        std::vector<int> roots;
+        for (Object* object : gameObjects)
+        {
+            Transform* transform = static_cast<Orvex::GameObject*>(object)->QueryComponentTransform();
+            if (transform == nullptr || transform->GetParent() == nullptr)
+                roots.push_back(object->GetInstanceID());
+        }
+        for (int id : roots)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyObjectHighLevel(object, true);
         for (physx::PxActor* actor : m_Actors)
             actor->release();
         std::vector<Object*> alive;
@@ -78,6 +141,8 @@ class PhysicsTest : public testing::Test
         SetManagerPtrInContext(ManagerContext::kPhysicsManager, nullptr);
         Object::CleanupAllClasses();
         AfterShutdown();
+        ComponentRequirements::StaticDestroy();
+        CommonStringTable::StaticCleanup();
         BaseObjectManager::StaticDestroy();
         SetLogEntryHandler(nullptr);
         RegisterLogPreprocessor(nullptr);
@@ -86,6 +151,39 @@ class PhysicsTest : public testing::Test
     // Runs before the classes start up, and after they shut down.
     virtual void BeforeStartUp() {}
     virtual void AfterShutdown() {}
+
+    static void RegisterMaskClass()
+    {
+        Object::RegisterClass(MessageMaskComponent::GetClassIDStatic(), 2, "MessageMaskComponent",
+                              (int)sizeof(MessageMaskComponent), MessageMaskComponent::PRODUCE, false, false);
+    }
+
+    // An active game object with a Transform at position, under parent.
+    static Orvex::GameObject& NewGameObject(const char* name, const Vector3f& position = Vector3f::zero,
+                                            Transform* parent = nullptr)
+    {
+        Orvex::GameObject* gameObject = static_cast<Orvex::GameObject*>(Produce(Orvex::GameObject::GetClassIDStatic()));
+        gameObject->Reset();
+        gameObject->SetName(name);
+        Transform* transform = static_cast<Transform*>(Produce(Transform::GetClassIDStatic()));
+        transform->Reset();
+        gameObject->AddComponentInternal(transform);
+        if (parent != nullptr)
+            transform->SetParent(parent, kParentKeepLocalValues);
+        transform->SetPosition(position);
+        gameObject->Activate();
+        return *gameObject;
+    }
+    // A component added to the game object, reset and woken as adding at run time does.
+    template <class T> static T& AddComponent(Orvex::GameObject& gameObject)
+    {
+        T* component = static_cast<T*>(Produce(T::GetClassIDStatic()));
+        component->Reset();
+        gameObject.AddComponentInternal(component);
+        component->AwakeFromLoad(kAwakeFromLoadDefault);
+        return *component;
+    }
+    static Transform& TransformOf(Orvex::GameObject& gameObject) { return *gameObject.QueryComponentTransform(); }
 
     static Object* Produce(int classID)
     {

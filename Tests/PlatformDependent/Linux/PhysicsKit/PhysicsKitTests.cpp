@@ -366,4 +366,232 @@ TEST_F(PhysicsKitTest, ActorsByTypeAndTheScenesSettings)
     EXPECT_EQ(nullptr, ball.getScene());
     EXPECT_EQ(1u, scene.getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC));
 }
+
+// Collects what a cooking call writes.
+class ByteStream : public PxOutputStream
+{
+  public:
+    PxU32 write(const void* source, PxU32 count) override
+    {
+        bytes.insert(bytes.end(), (const unsigned char*)source, (const unsigned char*)source + count);
+        return count;
+    }
+    std::vector<unsigned char> bytes;
+};
+
+// The mass goes to the simulation shapes by volume, the centre of mass is their weighted centre,
+// and the actor's pose stays where it was when the centre moves.
+TEST_F(PhysicsKitTest, MassFollowsTheSimulationShapesByVolume)
+{
+    MakeScene();
+    PxMaterial& material = Material(0.5f, 0, PxCombineMode::eAVERAGE);
+    PxRigidDynamic* body = m_Physics->createRigidDynamic(PxTransform(PxVec3(0, 10, 0)));
+    m_Actors.push_back(body);
+    PxShape* big = body->createShape(PxBoxGeometry(1, 1, 1), material); // volume 8
+    PxShape* small = body->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), material); // volume 1
+    big->setLocalPose(PxTransform(PxVec3(0, 0, 0)));
+    small->setLocalPose(PxTransform(PxVec3(9, 0, 0)));
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 9));
+    EXPECT_NEAR(1.0f, body->getCMassLocalPose().p.x, 1e-5f);
+    EXPECT_NEAR(10.0f, body->getGlobalPose().p.y, 1e-5f);
+    EXPECT_NEAR(0.0f, body->getGlobalPose().p.x, 1e-5f);
+    // Parallel axes: the small box's 1 kg at 8 m and the big one's 8 kg at 1 m add to the Y inertia.
+    EXPECT_GT(body->getMassSpaceInertiaTensor().y, 64.0f + 8.0f);
+
+    // A query-only shape counts only when asked for.
+    small->setFlags(PxShapeFlag::eSCENE_QUERY_SHAPE);
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 9));
+    EXPECT_NEAR(0.0f, body->getCMassLocalPose().p.x, 1e-5f);
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 9, nullptr, true));
+    EXPECT_NEAR(1.0f, body->getCMassLocalPose().p.x, 1e-5f);
+
+    // A detached shape leaves the actor and its mass.
+    body->detachShape(*small);
+    EXPECT_EQ(1u, body->getNbShapes());
+    PxRigidBodyExt::setMassAndUpdateInertia(*body, 9);
+    EXPECT_NEAR(0.0f, body->getCMassLocalPose().p.x, 1e-5f);
+}
+
+// A new geometry keeps everything else of the shape; another kind is refused.
+TEST_F(PhysicsKitTest, SetGeometryKeepsPoseFlagsMaterialAndFilters)
+{
+    MakeScene();
+    PxMaterial& material = Material(0.5f, 0, PxCombineMode::eAVERAGE);
+    PxRigidStatic* actor = m_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    m_Actors.push_back(actor);
+    PxMaterial* materials[] = {&material};
+    PxShape* shape = actor->createShape(PxCapsuleGeometry(0.5f, 1), materials, 1,
+                                        PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+    shape->setLocalPose(PxTransform(PxVec3(1, 2, 3)));
+    shape->setSimulationFilterData(PxFilterData(1, 2, 3, 4));
+    shape->setGeometry(PxCapsuleGeometry(2, 3));
+    PxCapsuleGeometry capsule(0, 0);
+    ASSERT_TRUE(shape->getCapsuleGeometry(capsule));
+    EXPECT_EQ(2.0f, capsule.radius);
+    EXPECT_EQ(3.0f, capsule.halfHeight);
+    EXPECT_EQ(2.0f, shape->getLocalPose().p.y);
+    EXPECT_EQ(PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE, shape->getFlags());
+    EXPECT_EQ(PxFilterData(1, 2, 3, 4), shape->getSimulationFilterData());
+    PxBoxGeometry box(0, 0, 0);
+    EXPECT_FALSE(shape->getBoxGeometry(box));
+    const size_t errors = m_Errors.codes.size();
+    shape->setGeometry(PxBoxGeometry(1, 1, 1));
+    EXPECT_EQ(errors + 1, m_Errors.codes.size());
+    EXPECT_EQ(PxGeometryType::eCAPSULE, shape->getGeometryType());
+}
+
+TEST_F(PhysicsKitTest, WorldBoundsInflateTheTurnedGeometry)
+{
+    const PxQuat quarterZ(0, 0, 0.70710677f, 0.70710677f);
+    struct Case
+    {
+        PxGeometryHolder geometry;
+        PxTransform pose;
+        PxVec3 extents;
+    };
+    const Case cases[] = {
+        {PxGeometryHolder(PxBoxGeometry(1, 2, 3)), PxTransform(PxVec3(5, 0, 0)), PxVec3(1.01f, 2.02f, 3.03f)},
+        {PxGeometryHolder(PxBoxGeometry(1, 2, 3)), PxTransform(PxVec3(0, 0, 0), quarterZ), PxVec3(2.02f, 1.01f, 3.03f)},
+        {PxGeometryHolder(PxSphereGeometry(2)), PxTransform(), PxVec3(2.02f, 2.02f, 2.02f)},
+        {PxGeometryHolder(PxCapsuleGeometry(0.5f, 1)), PxTransform(PxVec3(0, 0, 0), quarterZ), PxVec3(0.505f, 1.515f, 0.505f)},
+    };
+    for (const Case& c : cases)
+    {
+        const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(c.geometry.any(), c.pose);
+        EXPECT_NEAR(c.extents.x, (bounds.maximum.x - bounds.minimum.x) / 2, 1e-5f);
+        EXPECT_NEAR(c.extents.y, (bounds.maximum.y - bounds.minimum.y) / 2, 1e-5f);
+        EXPECT_NEAR(c.extents.z, (bounds.maximum.z - bounds.minimum.z) / 2, 1e-5f);
+        EXPECT_NEAR(c.pose.p.x, (bounds.maximum.x + bounds.minimum.x) / 2, 1e-5f);
+    }
+}
+
+// One ray against one geometry: the first surface, within the distance, from inside at 0.
+TEST_F(PhysicsKitTest, RaycastAgainstOneGeometry)
+{
+    const PxQuat quarterZ(0, 0, 0.70710677f, 0.70710677f);
+    struct Case
+    {
+        PxGeometryHolder geometry;
+        PxTransform pose;
+        PxVec3 origin;
+        PxVec3 dir;
+        PxReal maxDistance;
+        bool hit;
+        PxReal distance;
+        PxVec3 normal;
+    };
+    const Case cases[] = {
+        {PxGeometryHolder(PxBoxGeometry(1, 1, 1)), PxTransform(), PxVec3(0, 10, 0), PxVec3(0, -1, 0), 100, true, 9, PxVec3(0, 1, 0)},
+        {PxGeometryHolder(PxBoxGeometry(1, 1, 1)), PxTransform(), PxVec3(0, 10, 0), PxVec3(0, -1, 0), 8, false, 0, PxVec3()},
+        {PxGeometryHolder(PxBoxGeometry(1, 1, 1)), PxTransform(), PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, true, 0, PxVec3(-1, 0, 0)},
+        {PxGeometryHolder(PxBoxGeometry(1, 1, 1)), PxTransform(), PxVec3(5, 10, 0), PxVec3(0, -1, 0), 100, false, 0, PxVec3()},
+        {PxGeometryHolder(PxSphereGeometry(1)), PxTransform(PxVec3(3, 0, 0)), PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, true, 2, PxVec3(-1, 0, 0)},
+        // A capsule along Y once turned: its top cap is 2 above the centre.
+        {PxGeometryHolder(PxCapsuleGeometry(0.5f, 1.5f)), PxTransform(PxVec3(0, 0, 0), quarterZ), PxVec3(0, 10, 0), PxVec3(0, -1, 0), 100, true, 8, PxVec3(0, 1, 0)},
+        {PxGeometryHolder(PxCapsuleGeometry(0.5f, 1.5f)), PxTransform(), PxVec3(1, 10, 0), PxVec3(0, -1, 0), 100, true, 9.5f, PxVec3(0, 1, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        PxRaycastHit hit;
+        const PxU32 count = PxGeometryQuery::raycast(c.origin, c.dir, c.geometry.any(), c.pose, c.maxDistance,
+                                                     PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE, 1, &hit);
+        SCOPED_TRACE(c.distance);
+        ASSERT_EQ(c.hit ? 1u : 0u, count);
+        if (!c.hit)
+            continue;
+        EXPECT_NEAR(c.distance, hit.distance, 1e-5f);
+        EXPECT_NEAR(c.normal.x, hit.normal.x, 1e-5f);
+        EXPECT_NEAR(c.normal.y, hit.normal.y, 1e-5f);
+        EXPECT_NEAR(c.origin.y + c.dir.y * c.distance, hit.position.y, 1e-5f);
+    }
+}
+
+// Only the kit's own cooked bytes come back as meshes: anything foreign, short, lying about its
+// counts or pointing past its points is refused without being read past its end.
+TEST_F(PhysicsKitTest, CookedMeshesAreCheckedWhenRead)
+{
+    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *m_Foundation, PxCookingParams(PxTolerancesScale()));
+    const PxVec3 points[] = {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0)};
+    const PxU32 indices[] = {0, 1, 2};
+    ByteStream triangles, convex;
+    ASSERT_TRUE(cooking->cookTriangleMesh(points, 3, indices, 1, triangles));
+    ASSERT_TRUE(cooking->cookConvexMesh(points, 3, convex));
+    const PxU32 badIndices[] = {0, 1, 3};
+    ByteStream refused;
+    EXPECT_FALSE(cooking->cookTriangleMesh(points, 3, badIndices, 1, refused));
+    cooking->release();
+
+    PxTriangleMesh* mesh = PxCreateTriangleMesh(*m_Physics, triangles.bytes.data(), (PxU32)triangles.bytes.size());
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_EQ(3u, mesh->getNbVertices());
+    EXPECT_EQ(1u, mesh->getNbTriangles());
+    mesh->release();
+    PxConvexMesh* hull = PxCreateConvexMesh(*m_Physics, convex.bytes.data(), (PxU32)convex.bytes.size());
+    ASSERT_NE(nullptr, hull);
+    EXPECT_EQ(3u, hull->getNbVertices());
+    hull->release();
+
+    auto refuse = [&](std::vector<unsigned char> bytes) {
+        EXPECT_EQ(nullptr, PxCreateTriangleMesh(*m_Physics, bytes.data(), (PxU32)bytes.size()));
+    };
+    refuse(convex.bytes); // the other kind
+    refuse(std::vector<unsigned char>{'N', 'X', 'S', 1, 'M', 'E', 'S', 'H', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    refuse(std::vector<unsigned char>(triangles.bytes.begin(), triangles.bytes.end() - 1)); // cut short
+    std::vector<unsigned char> lying = triangles.bytes;
+    lying[8] = 0xFF; // a point count the bytes cannot hold
+    lying[11] = 0x7F;
+    refuse(lying);
+    std::vector<unsigned char> pastPoints = triangles.bytes;
+    pastPoints[pastPoints.size() - 4] = 7; // the last index past the three points
+    refuse(pastPoints);
+    std::vector<unsigned char> version = triangles.bytes;
+    version[4] = 2;
+    refuse(version);
+    EXPECT_EQ(nullptr, PxCreateConvexMesh(*m_Physics, nullptr, 0));
+}
+
+// A joint to the world that a push exceeds breaks once, reported at the fetch with the joint.
+class BreakRecorder : public PxSimulationEventCallback
+{
+  public:
+    void onTrigger(PxTriggerPair*, PxU32) override {}
+    void onContact(const PxContactPairHeader&, const PxContactPair*, PxU32) override {}
+    void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            broken.push_back(constraints[i].constraint);
+    }
+    void onWake(PxActor**, PxU32) override {}
+    void onSleep(PxActor**, PxU32) override {}
+    std::vector<PxJoint*> broken;
+};
+
+TEST_F(PhysicsKitTest, FixedJointsWeldAndBreakPastTheirForce)
+{
+    PxScene& scene = MakeScene();
+    BreakRecorder recorder;
+    scene.setSimulationEventCallback(&recorder);
+    PxMaterial& material = Material(0.5f, 0, PxCombineMode::eAVERAGE);
+    PxRigidDynamic& held = Ball(material, PxVec3(0, 5, 0));
+    PxRigidDynamic& pushed = Ball(material, PxVec3(3, 5, 0));
+    EXPECT_EQ(nullptr, PxFixedJointCreate(*m_Physics, nullptr, PxTransform(), nullptr, PxTransform()));
+    // Local pose 1 is a world pose without a second actor.
+    PxFixedJoint* weld = PxFixedJointCreate(*m_Physics, &held, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+    PxFixedJoint* fragile = PxFixedJointCreate(*m_Physics, &pushed, PxTransform(), nullptr, PxTransform(PxVec3(3, 5, 0)));
+    ASSERT_NE(nullptr, weld);
+    fragile->setBreakForce(30, 3.4e38f);
+    for (int i = 0; i < 25; ++i)
+    {
+        pushed.addForce(PxVec3(0, 50, 0));
+        Step(1);
+    }
+    EXPECT_NEAR(5.0f, held.getGlobalPose().p.y, 1e-3f);
+    ASSERT_EQ(1u, recorder.broken.size());
+    EXPECT_EQ(fragile, recorder.broken[0]);
+    EXPECT_TRUE(fragile->getConstraintFlags() & PxConstraintFlag::eBROKEN);
+    EXPECT_GT(pushed.getGlobalPose().p.y, 5.1f);
+    weld->release();
+    fragile->release();
+    scene.setSimulationEventCallback(nullptr);
+}
 } // namespace

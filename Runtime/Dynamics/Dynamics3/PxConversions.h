@@ -1,0 +1,21 @@
+#pragma once
+
+// Engine vectors and rotations as the kit's, and back.
+#include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
+inline physx::PxVec3 ToPxVec(const Vector3f& v)
+{
+    return physx::PxVec3(v.x, v.y, v.z);
+}
+
+inline Vector3f FromPxVec(const physx::PxVec3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+inline physx::PxTransform ToPxTransform(const Vector3f& position, const Quaternionf& rotation)
+{
+    return physx::PxTransform(ToPxVec(position), physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w));
+}
