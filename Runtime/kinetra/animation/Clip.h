@@ -29,6 +29,7 @@ struct StreamedClip
     }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
+        TRANSFER(dataSize);
         OffsetPtrArrayTransfer<UInt32> words(data, dataSize);
         transfer.Transfer(words, "data");
         TRANSFER(curveCount);
@@ -59,6 +60,7 @@ struct DenseClip
         TRANSFER(m_CurveCount);
         TRANSFER(m_SampleRate);
         TRANSFER(m_BeginTime);
+        TRANSFER(m_SampleArraySize);
         OffsetPtrArrayTransfer<float> samples(m_SampleArray, m_SampleArraySize);
         transfer.Transfer(samples, "m_SampleArray");
     }
@@ -75,6 +77,7 @@ struct ConstantClip
     }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
+        TRANSFER(dataSize);
         OffsetPtrArrayTransfer<float> values(data, dataSize);
         transfer.Transfer(values, "data");
     }

@@ -63,6 +63,16 @@ struct alignas(16) HandPose
     float m_Grab;
 
     HandPose();
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_GrabX);
+        StaticArrayTransfer<float, s_DoFCount> muscles(m_DoFArray);
+        transfer.Transfer(muscles, "m_DoFArray");
+        TRANSFER(m_Override);
+        TRANSFER(m_CloseOpen);
+        TRANSFER(m_InOut);
+        TRANSFER(m_Grab);
+    }
 };
 
 static_assert(sizeof(Hand) == 60 && sizeof(HandPose) == 144, "the stored hand layouts");

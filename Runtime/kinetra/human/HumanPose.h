@@ -26,6 +26,14 @@ struct alignas(16) HumanGoal
         , m_HintWeightT(0)
     {
     }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_X);
+        TRANSFER(m_WeightT);
+        TRANSFER(m_WeightR);
+        TRANSFER(m_HintT);
+        TRANSFER(m_HintWeightT);
+    }
 };
 
 struct alignas(16) HumanPose
@@ -39,6 +47,18 @@ struct alignas(16) HumanPose
     float m_DoFArray[kLastDoF];
 
     HumanPose();
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_RootX);
+        TRANSFER(m_LookAtPosition);
+        TRANSFER(m_LookAtWeight);
+        StaticArrayTransfer<HumanGoal, kLastGoal> goals(m_GoalArray);
+        transfer.Transfer(goals, "m_GoalArray");
+        TRANSFER(m_LeftHandPose);
+        TRANSFER(m_RightHandPose);
+        StaticArrayTransfer<float, kLastDoF> muscles(m_DoFArray);
+        transfer.Transfer(muscles, "m_DoFArray");
+    }
 };
 
 static_assert(sizeof(HumanGoal) == 96 && sizeof(HumanPose) == 960, "the stored pose layouts");

@@ -46,10 +46,10 @@ std::vector<UInt32> Stream(const std::vector<std::pair<float, std::vector<Key>>>
 
 // Five curves (four in one vector step, one alone), each a cubic changing at t 0, 1 and 3; curve 4
 // gets its first key only at t 1.
-class StreamedFixture : public ::testing::Test
+class ClipTests : public ::testing::Test
 {
   protected:
-    StreamedFixture()
+    ClipTests()
         : m_Allocator(kMemAnimation)
     {
         std::vector<std::pair<float, std::vector<Key>>> frames;
@@ -84,7 +84,7 @@ class StreamedFixture : public ::testing::Test
     Clip m_Clip;
 };
 
-TEST_F(StreamedFixture, SamplesTheCubicOfTheLatestKeyAndAppendsConstants)
+TEST_F(ClipTests, SamplesTheCubicOfTheLatestKeyAndAppendsConstants)
 {
     ASSERT_TRUE(ClipIsValid(m_Clip));
     ClipMemory* memory = CreateClipMemory(&m_Clip, m_Allocator);
@@ -109,7 +109,7 @@ TEST_F(StreamedFixture, SamplesTheCubicOfTheLatestKeyAndAppendsConstants)
     DestroyClipMemory(memory, m_Allocator);
 }
 
-TEST_F(StreamedFixture, SeekingBackRestartsAndARepeatedTimeMovesNothing)
+TEST_F(ClipTests, SeekingBackRestartsAndARepeatedTimeMovesNothing)
 {
     StreamedClipMemory later, fresh;
     ASSERT_TRUE(CreateStreamedClipMemory(m_Clip.m_StreamedClip, later, m_Allocator));
@@ -137,7 +137,7 @@ TEST_F(StreamedFixture, SeekingBackRestartsAndARepeatedTimeMovesNothing)
     DestroyStreamedClipMemory(fresh, m_Allocator);
 }
 
-TEST_F(StreamedFixture, AValueCountLimitsTheConstantsWritten)
+TEST_F(ClipTests, AValueCountLimitsTheConstantsWritten)
 {
     ClipMemory* memory = CreateClipMemory(&m_Clip, 6, m_Allocator);
     EXPECT_EQ(1, memory->m_ConstantClipValueCount);
@@ -154,7 +154,7 @@ TEST_F(StreamedFixture, AValueCountLimitsTheConstantsWritten)
     DestroyClipMemory(memory, m_Allocator);
 }
 
-TEST(ClipTests, DenseInterpolatesClampsAndExtrapolatesHalfAFrame)
+TEST_F(ClipTests, DenseInterpolatesClampsAndExtrapolatesHalfAFrame)
 {
     // Two curves, three frames at 10 per second from t 1.
     float samples[6] = {0, 10, 1, 20, 4, 40};
@@ -187,7 +187,7 @@ TEST(ClipTests, DenseInterpolatesClampsAndExtrapolatesHalfAFrame)
     }
 }
 
-TEST(ClipTests, CreatesEmptyPartsAndFreesWhatItMade)
+TEST_F(ClipTests, CreatesEmptyPartsAndFreesWhatItMade)
 {
     memory::KinetraAllocator allocator(kMemAnimation);
     Clip* clip = CreateClipSimple(3, allocator);
@@ -219,7 +219,7 @@ TEST(ClipTests, CreatesEmptyPartsAndFreesWhatItMade)
     EXPECT_EQ(nullptr, CreateClipMemory(&tiny, small));
 }
 
-TEST(ClipTests, TheCheckRefusesStreamsAndSamplesThatDoNotFit)
+TEST_F(ClipTests, TheCheckRefusesStreamsAndSamplesThatDoNotFit)
 {
     const std::vector<UInt32> good = Stream({{0.0f, {Key{0, {0, 0, 1, 0}}, Key{1, {0, 0, 0, 2}}}}});
     struct Case

@@ -12,7 +12,46 @@ using namespace kinetra;
 using namespace kinetra::hand;
 using math::float4;
 
-TEST(HandTests, NameTablesAndMusclesMapBothWays)
+// A wrist at node 0 and five fingers of three bones along +x, one row each in z.
+class HandTests : public ::testing::Test
+{
+  protected:
+    HandTests()
+        : m_Allocator(kMemAnimation)
+    {
+        m_Skeleton = skeleton::CreateSkeleton(1 + s_BoneCount, s_BoneCount, m_Allocator);
+        m_Local = skeleton::CreateSkeletonPose(m_Skeleton, m_Allocator);
+        m_Global = skeleton::CreateSkeletonPose(m_Skeleton, m_Allocator);
+        m_Hand = CreateHand(m_Allocator);
+        for (int b = 0; b < s_BoneCount; ++b)
+        {
+            const int node = 1 + b;
+            m_Skeleton->m_Node[node].m_ParentId = b % 3 == 0 ? 0 : node - 1;
+            m_Skeleton->m_Node[node].m_AxesId = b;
+            m_Global->m_X[node].t = float4(0.1f + 0.03f * (b % 3), 0, 0.02f * (b / 3), 0);
+        }
+    }
+    ~HandTests()
+    {
+        DestroyHand(m_Hand, m_Allocator);
+        skeleton::DestroySkeletonPose(m_Global, m_Allocator);
+        skeleton::DestroySkeletonPose(m_Local, m_Allocator);
+        skeleton::DestroySkeleton(m_Skeleton, m_Allocator);
+    }
+    void MapAll()
+    {
+        for (int b = 0; b < s_BoneCount; ++b)
+            m_Hand->m_HandBoneIndex[b] = 1 + b;
+    }
+
+    memory::KinetraAllocator m_Allocator;
+    skeleton::Skeleton* m_Skeleton;
+    skeleton::SkeletonPose* m_Local;
+    skeleton::SkeletonPose* m_Global;
+    Hand* m_Hand;
+};
+
+TEST_F(HandTests, NameTablesAndMusclesMapBothWays)
 {
     EXPECT_STREQ("Little", FingerName(kLittle));
     EXPECT_STREQ("Intermediate", PhalangeName(kIntermediate));
@@ -44,7 +83,7 @@ TEST(HandTests, NameTablesAndMusclesMapBothWays)
     EXPECT_EQ(0, ring.m_ForceAxis);
 }
 
-TEST(HandTests, SolveAppliesTheControls)
+TEST_F(HandTests, SolveAppliesTheControls)
 {
     HandPose pose;
     for (int i = 0; i < s_DoFCount; ++i)
@@ -61,46 +100,7 @@ TEST(HandTests, SolveAppliesTheControls)
     EXPECT_FLOAT_EQ(0.5f * pose.m_DoFArray[6] + 0.3f, solved.m_DoFArray[6]);
 }
 
-// A wrist at node 0 and five fingers of three bones along +x, one row each in z.
-class HandRig : public ::testing::Test
-{
-  protected:
-    HandRig()
-        : m_Allocator(kMemAnimation)
-    {
-        m_Skeleton = skeleton::CreateSkeleton(1 + s_BoneCount, s_BoneCount, m_Allocator);
-        m_Local = skeleton::CreateSkeletonPose(m_Skeleton, m_Allocator);
-        m_Global = skeleton::CreateSkeletonPose(m_Skeleton, m_Allocator);
-        m_Hand = CreateHand(m_Allocator);
-        for (int b = 0; b < s_BoneCount; ++b)
-        {
-            const int node = 1 + b;
-            m_Skeleton->m_Node[node].m_ParentId = b % 3 == 0 ? 0 : node - 1;
-            m_Skeleton->m_Node[node].m_AxesId = b;
-            m_Global->m_X[node].t = float4(0.1f + 0.03f * (b % 3), 0, 0.02f * (b / 3), 0);
-        }
-    }
-    ~HandRig()
-    {
-        DestroyHand(m_Hand, m_Allocator);
-        skeleton::DestroySkeletonPose(m_Global, m_Allocator);
-        skeleton::DestroySkeletonPose(m_Local, m_Allocator);
-        skeleton::DestroySkeleton(m_Skeleton, m_Allocator);
-    }
-    void MapAll()
-    {
-        for (int b = 0; b < s_BoneCount; ++b)
-            m_Hand->m_HandBoneIndex[b] = 1 + b;
-    }
-
-    memory::KinetraAllocator m_Allocator;
-    skeleton::Skeleton* m_Skeleton;
-    skeleton::SkeletonPose* m_Local;
-    skeleton::SkeletonPose* m_Global;
-    Hand* m_Hand;
-};
-
-TEST_F(HandRig, MusclesRoundTripThroughTheSkeleton)
+TEST_F(HandTests, MusclesRoundTripThroughTheSkeleton)
 {
     for (int b = 0; b < s_BoneCount; ++b)
         EXPECT_EQ(-1, m_Hand->m_HandBoneIndex[b]);
@@ -145,7 +145,7 @@ TEST_F(HandRig, MusclesRoundTripThroughTheSkeleton)
     skeleton::DestroySkeleton(other, m_Allocator);
 }
 
-TEST_F(HandRig, OnlyProximalBonesAreSetUpAndPosed)
+TEST_F(HandTests, OnlyProximalBonesAreSetUpAndPosed)
 {
     for (int f = 0; f < kLastFinger; ++f)
         m_Hand->m_HandBoneIndex[f * 3] = 1 + f * 3;
@@ -168,7 +168,7 @@ TEST_F(HandRig, OnlyProximalBonesAreSetUpAndPosed)
     }
 }
 
-TEST_F(HandRig, FingerIKAtWeightZeroChangesNothing)
+TEST_F(HandTests, FingerIKAtWeightZeroChangesNothing)
 {
     MapAll();
     HandSetupAxes(m_Hand, m_Global, m_Skeleton, true);

@@ -43,7 +43,7 @@ void ExpectSamePose(const HumanPose& a, const HumanPose& b, float tolerance = 1e
     }
 }
 
-class RandomPoses : public ::testing::Test
+class HumanPoseTests : public ::testing::Test
 {
   protected:
     float Value() { return std::uniform_real_distribution<float>(-1, 1)(m_Random); }
@@ -69,7 +69,7 @@ class RandomPoses : public ::testing::Test
     std::mt19937 m_Random{178};
 };
 
-TEST(HumanPoseTests, MaskBitsAndGoalOffsets)
+TEST_F(HumanPoseTests, MaskBitsAndGoalOffsets)
 {
     const HumanPoseMask full = FullBodyMask();
     EXPECT_EQ(0xffffffffu, full.word(0));
@@ -85,7 +85,7 @@ TEST(HumanPoseTests, MaskBitsAndGoalOffsets)
     ExpectNear(math::quatIdentity(), pose.m_GoalArray[3].m_X.q, "default goal", 0);
 }
 
-TEST_F(RandomPoses, MirrorTwiceAddOfSubAndOppositeRotationsHold)
+TEST_F(HumanPoseTests, MirrorTwiceAddOfSubAndOppositeRotationsHold)
 {
     for (int round = 0; round < 20; ++round)
     {
@@ -122,7 +122,7 @@ TEST_F(RandomPoses, MirrorTwiceAddOfSubAndOppositeRotationsHold)
     }
 }
 
-TEST_F(RandomPoses, BlendAndWeightScaleTowardsIdentity)
+TEST_F(HumanPoseTests, BlendAndWeightScaleTowardsIdentity)
 {
     const HumanPose a = Pose();
     HumanPose* one[1] = {const_cast<HumanPose*>(&a)};
@@ -142,7 +142,7 @@ TEST_F(RandomPoses, BlendAndWeightScaleTowardsIdentity)
     ExpectNear(math::quatWeight(a.m_GoalArray[2].m_X.q, 0.25f), weighted.m_GoalArray[2].m_X.q, "weighted goal");
 }
 
-TEST_F(RandomPoses, CopiesAndLayersTouchOnlyWhatTheMaskNames)
+TEST_F(HumanPoseTests, CopiesAndLayersTouchOnlyWhatTheMaskNames)
 {
     const HumanPose src = Pose();
     HumanPose dst = Pose();
@@ -191,7 +191,7 @@ TEST_F(RandomPoses, CopiesAndLayersTouchOnlyWhatTheMaskNames)
     ExpectSameX(xform(), cleared.m_GoalArray[1].m_X, "cleared goal", 0);
 }
 
-TEST(HumanPoseTests, MissingBonesFoldTheirMusclesAndQualityWeighsByMass)
+TEST_F(HumanPoseTests, MissingBonesFoldTheirMusclesAndQualityWeighsByMass)
 {
     test::TPose tpose;
     tpose.Build([](int bone) { return bone != kNeck && bone != kChest && bone != kRightShoulder; });
@@ -218,7 +218,7 @@ TEST(HumanPoseTests, MissingBonesFoldTheirMusclesAndQualityWeighsByMass)
     EXPECT_FLOAT_EQ(0.0f, DeltaPoseQuality(still, 0.1f));
 }
 
-TEST_F(RandomPoses, MusclesRoundTripThroughTheSkeleton)
+TEST_F(HumanPoseTests, MusclesRoundTripThroughTheSkeleton)
 {
     test::TPose tpose;
     tpose.Build();
