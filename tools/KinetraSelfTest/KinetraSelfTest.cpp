@@ -235,9 +235,10 @@ void PrintLine(const char* label, std::initializer_list<float> values)
 void PrintClips(memory::Allocator& allocator)
 {
     // One curve: from t 0 the line t, from t 1 the line 1 - (t - 1).
-    const std::vector<UInt32> stream = {FloatWord(0), 1, 0, FloatWord(0), FloatWord(0), FloatWord(1), FloatWord(0),
-                                        FloatWord(1), 1, 0, FloatWord(0), FloatWord(0), FloatWord(-1), FloatWord(1),
-                                        FloatWord(INFINITY), 0};
+    const std::vector<UInt32> stream = {
+        FloatWord(0),        1, 0, FloatWord(0), FloatWord(0), FloatWord(1),  FloatWord(0),
+        FloatWord(1),        1, 0, FloatWord(0), FloatWord(0), FloatWord(-1), FloatWord(1),
+        FloatWord(INFINITY), 0};
     animation::Clip streamed;
     streamed.m_StreamedClip.data = const_cast<UInt32*>(stream.data());
     streamed.m_StreamedClip.dataSize = (UInt32)stream.size();

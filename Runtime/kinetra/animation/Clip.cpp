@@ -92,7 +92,8 @@ bool CreateConstantClip(ConstantClip& clip, UInt32 curveCount, memory::Allocator
     return true;
 }
 
-bool CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memory, memory::Allocator& allocator)
+bool CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memory,
+                              memory::Allocator& allocator)
 {
     memory.curveCount = clip.curveCount;
     memory.caches = AllocateFloats(allocator, clip.curveCount * kCacheFloats);
@@ -294,7 +295,8 @@ DenseFrames LocateDense(const DenseClip& clip, float time)
     const int a = w < 0 ? 0 : w > last ? last : w;
     const int b = w + 1 < 0 ? 0 : w + 1 > last ? last : w + 1;
     const float* samples = clip.m_SampleArray.Get();
-    return DenseFrames{samples + (size_t)a * clip.m_CurveCount, samples + (size_t)b * clip.m_CurveCount, fraction};
+    return DenseFrames{samples + (size_t)a * clip.m_CurveCount, samples + (size_t)b * clip.m_CurveCount,
+                       fraction};
 }
 } // namespace
 

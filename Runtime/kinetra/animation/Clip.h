@@ -162,7 +162,8 @@ void DestroyDenseClip(DenseClip& clip, memory::Allocator& allocator);
 void DestroyStreamedClip(StreamedClip& clip, memory::Allocator& allocator);
 
 // The key cache is zero-filled, so a curve sampled before its first key reads 0.
-bool CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memory, memory::Allocator& allocator);
+bool CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memory,
+                              memory::Allocator& allocator);
 void DestroyStreamedClipMemory(StreamedClipMemory& memory, memory::Allocator& allocator);
 ClipMemory* CreateClipMemory(const Clip* clip, memory::Allocator& allocator);
 // Only the first valueCount curves are evaluated; valueCount covers the streamed and dense ones.

@@ -19,8 +19,8 @@ const int kPhalange2DoF[kLastPhalange][3] = {
     {kProximalDownUp, kProximalInOut, -1}, {kIntermediateCloseOpen, -1, -1}, {kDistalCloseOpen, -1, -1}};
 const int kDoF2Bone[s_DoFCount] = {0, 0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12, 12, 13, 14};
 
-skeleton::SetupAxesInfo Info(float mainY, float preY, float preZ, float minY, float minZ, float maxY, float maxZ,
-                             float sx, float sy, float sz, float sw)
+skeleton::SetupAxesInfo Info(float mainY, float preY, float preZ, float minY, float minZ, float maxY,
+                             float maxZ, float sx, float sy, float sz, float sw)
 {
     skeleton::SetupAxesInfo info;
     info.m_PreQ = float4(0, preY, preZ, 1);
@@ -149,8 +149,8 @@ void HandSetupAxes(const Hand* hand, const skeleton::SkeletonPose* globalPose, s
     }
 }
 
-void HandCopyAxes(const Hand* sourceHand, const skeleton::Skeleton* sourceSkeleton, const Hand* destinationHand,
-                  skeleton::Skeleton* destinationSkeleton)
+void HandCopyAxes(const Hand* sourceHand, const skeleton::Skeleton* sourceSkeleton,
+                  const Hand* destinationHand, skeleton::Skeleton* destinationSkeleton)
 {
     for (int b = 0; b < s_BoneCount; ++b)
     {
@@ -180,7 +180,8 @@ void Hand2SkeletonPose(const Hand* hand, const skeleton::Skeleton* skeleton, con
         const float* v = handPose->m_DoFArray + f * kLastFingerDoF;
         const int p = Node(hand, f, kProximal), i = Node(hand, f, kIntermediate), d = Node(hand, f, kDistal);
         if (p >= 0)
-            skeleton::SkeletonSetDoF(skeleton, localPose, float4(0, v[kProximalInOut], v[kProximalDownUp], 0), p);
+            skeleton::SkeletonSetDoF(skeleton, localPose, float4(0, v[kProximalInOut], v[kProximalDownUp], 0),
+                                     p);
         if (i >= 0)
             skeleton::SkeletonSetDoF(skeleton, localPose, float4(0, 0, v[kIntermediateCloseOpen], 0), i);
         if (d >= 0)
@@ -188,8 +189,8 @@ void Hand2SkeletonPose(const Hand* hand, const skeleton::Skeleton* skeleton, con
     }
 }
 
-void Skeleton2HandPose(const Hand* hand, const skeleton::Skeleton* skeleton, const skeleton::SkeletonPose* localPose,
-                       HandPose* handPose, float offset)
+void Skeleton2HandPose(const Hand* hand, const skeleton::Skeleton* skeleton,
+                       const skeleton::SkeletonPose* localPose, HandPose* handPose, float offset)
 {
     for (int f = 0; f < kLastFinger; ++f)
     {
@@ -234,8 +235,9 @@ void FingerTipsFromPose(const Hand* hand, const skeleton::Skeleton* skeleton,
             positions[f] = skeleton::SkeletonNodeEndPoint(skeleton, Node(hand, f, kDistal), globalPose);
 }
 
-void FingersIKSolve(const Hand* hand, const skeleton::Skeleton* skeleton, const float4* goals, const float* weights,
-                    skeleton::SkeletonPose* localPose, skeleton::SkeletonPose* globalPose)
+void FingersIKSolve(const Hand* hand, const skeleton::Skeleton* skeleton, const float4* goals,
+                    const float* weights, skeleton::SkeletonPose* localPose,
+                    skeleton::SkeletonPose* globalPose)
 {
     for (int f = 0; f < kLastFinger; ++f)
     {

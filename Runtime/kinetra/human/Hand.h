@@ -92,21 +92,22 @@ void HandPoseCopy(const HandPose* source, HandPose* destination);
 
 void HandSetupAxes(const Hand* hand, const skeleton::SkeletonPose* globalPose, skeleton::Skeleton* skeleton,
                    bool side);
-void HandCopyAxes(const Hand* sourceHand, const skeleton::Skeleton* sourceSkeleton, const Hand* destinationHand,
-                  skeleton::Skeleton* destinationSkeleton);
+void HandCopyAxes(const Hand* sourceHand, const skeleton::Skeleton* sourceSkeleton,
+                  const Hand* destinationHand, skeleton::Skeleton* destinationSkeleton);
 
 // The override, close-open and in-out controls applied to the muscle values.
 void HandPoseSolve(const HandPose* source, HandPose* destination);
 void Hand2SkeletonPose(const Hand* hand, const skeleton::Skeleton* skeleton, const HandPose* handPose,
                        skeleton::SkeletonPose* localPose);
-void Skeleton2HandPose(const Hand* hand, const skeleton::Skeleton* skeleton, const skeleton::SkeletonPose* localPose,
-                       HandPose* handPose, float offset);
+void Skeleton2HandPose(const Hand* hand, const skeleton::Skeleton* skeleton,
+                       const skeleton::SkeletonPose* localPose, HandPose* handPose, float offset);
 
 void FingerLengths(const Hand* hand, const skeleton::Skeleton* skeleton, float* lengths);
 void FingerBaseFromPose(const Hand* hand, const skeleton::SkeletonPose* globalPose, math::float4* positions);
 void FingerTipsFromPose(const Hand* hand, const skeleton::Skeleton* skeleton,
                         const skeleton::SkeletonPose* globalPose, math::float4* positions);
 void FingersIKSolve(const Hand* hand, const skeleton::Skeleton* skeleton, const math::float4* goals,
-                    const float* weights, skeleton::SkeletonPose* localPose, skeleton::SkeletonPose* globalPose);
+                    const float* weights, skeleton::SkeletonPose* localPose,
+                    skeleton::SkeletonPose* globalPose);
 } // namespace hand
 } // namespace kinetra

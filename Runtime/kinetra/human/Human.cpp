@@ -13,10 +13,10 @@ using math::float4;
 const UInt32 kRequiredBones = 0x7E4FF;
 
 const char* const kBoneNames[kLastBone] = {
-    "Hips",          "LeftUpperLeg",  "RightUpperLeg", "LeftLowerLeg", "RightLowerLeg", "LeftFoot",
-    "RightFoot",     "Spine",         "Chest",         "Neck",         "Head",          "LeftShoulder",
-    "RightShoulder", "LeftUpperArm",  "RightUpperArm", "LeftLowerArm", "RightLowerArm", "LeftHand",
-    "RightHand",     "LeftToes",      "RightToes",     "LeftEye",      "RightEye",      "Jaw"};
+    "Hips",          "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg", "RightLowerLeg", "LeftFoot",
+    "RightFoot",     "Spine",        "Chest",         "Neck",         "Head",          "LeftShoulder",
+    "RightShoulder", "LeftUpperArm", "RightUpperArm", "LeftLowerArm", "RightLowerArm", "LeftHand",
+    "RightHand",     "LeftToes",     "RightToes",     "LeftEye",      "RightEye",      "Jaw"};
 
 const char* const kMuscleNames[kLastDoF] = {"Spine Front-Back",
                                             "Spine Left-Right",
@@ -71,8 +71,8 @@ const char* const kMuscleNames[kLastDoF] = {"Spine Front-Back",
                                             "Right Hand Down-Up",
                                             "Right Hand In-Out"};
 
-const float kDefaultMass[kLastBone] = {12, 10, 10,  4,   4,   0.8f, 0.8f, 2.5f, 24,   1,    4, 0.5f,
-                                       0.5f, 2, 2, 1.5f, 1.5f, 0.5f, 0.5f, 0.2f, 0.2f, 0, 0, 0};
+const float kDefaultMass[kLastBone] = {12,   10, 10, 4,    4,    0.8f, 0.8f, 2.5f, 24,   1, 4, 0.5f,
+                                       0.5f, 2,  2,  1.5f, 1.5f, 0.5f, 0.5f, 0.2f, 0.2f, 0, 0, 0};
 
 const int kBoneChildren[kLastBone][4] = { // count, then the children
     {3, kLeftUpperLeg, kRightUpperLeg, kSpine},
@@ -92,14 +92,20 @@ const int kBoneChildren[kLastBone][4] = { // count, then the children
     {1, kRightLowerArm},
     {1, kLeftHand},
     {1, kRightHand},
-    {0}, {0}, {0}, {0}, {0}, {0}, {0}};
+    {0},
+    {0},
+    {0},
+    {0},
+    {0},
+    {0},
+    {0}};
 
 // Per bone, the muscles about z, y and x.
-const int kBone2DoF[kLastBone][3] = {
-    {-1, -1, -1}, {18, 19, 20}, {26, 27, 28}, {21, -1, 22}, {29, -1, 30}, {23, 24, -1}, {31, 32, -1},
-    {0, 1, 2},    {3, 4, 5},    {6, 7, 8},    {9, 10, 11},  {34, 35, -1}, {43, 44, -1}, {36, 37, 38},
-    {45, 46, 47}, {39, -1, 40}, {48, -1, 49}, {41, 42, -1}, {50, 51, -1}, {25, -1, -1}, {33, -1, -1},
-    {12, 13, -1}, {14, 15, -1}, {16, 17, -1}};
+const int kBone2DoF[kLastBone][3] = {{-1, -1, -1}, {18, 19, 20}, {26, 27, 28}, {21, -1, 22}, {29, -1, 30},
+                                     {23, 24, -1}, {31, 32, -1}, {0, 1, 2},    {3, 4, 5},    {6, 7, 8},
+                                     {9, 10, 11},  {34, 35, -1}, {43, 44, -1}, {36, 37, 38}, {45, 46, 47},
+                                     {39, -1, 40}, {48, -1, 49}, {41, 42, -1}, {50, 51, -1}, {25, -1, -1},
+                                     {33, -1, -1}, {12, 13, -1}, {14, 15, -1}, {16, 17, -1}};
 
 const int kDoF2Bone[kLastDoF] = {7,  7,  7,  8,  8,  8,  9,  9,  9,  10, 10, 10, 21, 21, 22, 22, 23, 23,
                                  1,  1,  1,  3,  3,  5,  5,  19, 2,  2,  2,  4,  4,  6,  6,  20, 11, 11,
@@ -128,7 +134,8 @@ const float4 kPlus(1, 1, 1, 1);
 
 const skeleton::SetupAxesInfo kAxes[kLastBone] = {
     Info(kNoTurn, float4(-1, 0, 0, 0), kLimb, kLimbMax, kPlus, 0),
-    Info(float4(-0.268f, 0, 0, 1), float4(1, 0, 0, 0), float4(-60, -60, -90, 0), float4(60, 60, 50, 0), kPlus, 0),
+    Info(float4(-0.268f, 0, 0, 1), float4(1, 0, 0, 0), float4(-60, -60, -90, 0), float4(60, 60, 50, 0), kPlus,
+         0),
     Info(float4(-0.268f, 0, 0, 1), float4(1, 0, 0, 0), float4(-60, -60, -90, 0), float4(60, 60, 50, 0),
          float4(-1, -1, 1, 1), 0),
     Info(float4(0.839f, 0, 0, 1), float4(1, 0, 0, 0), float4(-90, 0, -80, 0), float4(90, 0, 80, 0),
@@ -145,8 +152,8 @@ const skeleton::SetupAxesInfo kAxes[kLastBone] = {
     Info(kNoTurn, float4(0, 0, 1, 0), float4(0, -15, -15, 0), float4(0, 15, 30, 0), kPlus, 0),
     Info(float4(0, 0.268f, 0.364f, 1), float4(0, 0, 1, 0), float4(-90, -100, -60, 0), float4(90, 100, 100, 0),
          float4(1, 1, -1, 1), 0),
-    Info(float4(0, -0.268f, -0.364f, 1), float4(0, 0, 1, 0), float4(-90, -100, -60, 0), float4(90, 100, 100, 0),
-         float4(-1, 1, 1, 1), 0),
+    Info(float4(0, -0.268f, -0.364f, 1), float4(0, 0, 1, 0), float4(-90, -100, -60, 0),
+         float4(90, 100, 100, 0), float4(-1, 1, 1, 1), 0),
     Info(float4(0, 0.839f, 0, 1), float4(0, 1, 0, 0), float4(-90, 0, -80, 0), float4(90, 0, 80, 0),
          float4(1, 1, -1, 1), 0),
     Info(float4(0, -0.839f, 0, 1), float4(0, 1, 0, 0), float4(-90, 0, -80, 0), float4(90, 0, 80, 0),
@@ -196,11 +203,10 @@ void MoveMass(Human* human, int giver, int receiver)
 
 } // namespace
 
-const HumanGoalInfo s_HumanGoalInfo[kLastGoal] = {
-    {kLeftFoot, kLeftUpperLeg, kLeftLowerLeg, kLeftFoot},
-    {kRightFoot, kRightUpperLeg, kRightLowerLeg, kRightFoot},
-    {kLeftHand, kLeftUpperArm, kLeftLowerArm, kLeftHand},
-    {kRightHand, kRightUpperArm, kRightLowerArm, kRightHand}};
+const HumanGoalInfo s_HumanGoalInfo[kLastGoal] = {{kLeftFoot, kLeftUpperLeg, kLeftLowerLeg, kLeftFoot},
+                                                  {kRightFoot, kRightUpperLeg, kRightLowerLeg, kRightFoot},
+                                                  {kLeftHand, kLeftUpperArm, kLeftLowerArm, kLeftHand},
+                                                  {kRightHand, kRightUpperArm, kRightLowerArm, kRightHand}};
 
 bool RequiredBone(UInt32 bone)
 {
@@ -305,45 +311,37 @@ void HumanAdjustMass(Human* human)
 
 float4 HumanComputeBoneMassCenter(const Human* h, const skeleton::SkeletonPose* pose, int bone)
 {
+    // Bones whose centre lies halfway between two bones. The left forearm's is taken from the upper
+    // arm, not from the forearm as on the right: stored avatars and clips were measured this way.
+    static const int kMidway[][3] = {{kLeftUpperLeg, kLeftUpperLeg, kLeftLowerLeg},
+                                     {kRightUpperLeg, kRightUpperLeg, kRightLowerLeg},
+                                     {kLeftLowerLeg, kLeftLowerLeg, kLeftFoot},
+                                     {kRightLowerLeg, kRightLowerLeg, kRightFoot},
+                                     {kNeck, kNeck, kHead},
+                                     {kLeftShoulder, kLeftShoulder, kLeftUpperArm},
+                                     {kRightShoulder, kRightShoulder, kRightUpperArm},
+                                     {kLeftUpperArm, kLeftUpperArm, kLeftLowerArm},
+                                     {kRightUpperArm, kRightUpperArm, kRightLowerArm},
+                                     {kLeftLowerArm, kLeftUpperArm, kLeftHand},
+                                     {kRightLowerArm, kRightLowerArm, kRightHand}};
+    for (const int* midway : kMidway)
+        if (midway[0] == bone)
+            return Mid(h, pose, midway[1], midway[2]);
+    const float4 arms = P(h, pose, kLeftUpperArm) + P(h, pose, kRightUpperArm);
     switch (bone)
     {
-        case kHips:
-            return (P(h, pose, kLeftUpperLeg) + P(h, pose, kRightUpperLeg) + P(h, pose, kSpine)) * 0.33333334f;
-        case kLeftUpperLeg:
-            return Mid(h, pose, kLeftUpperLeg, kLeftLowerLeg);
-        case kRightUpperLeg:
-            return Mid(h, pose, kRightUpperLeg, kRightLowerLeg);
-        case kLeftLowerLeg:
-            return Mid(h, pose, kLeftLowerLeg, kLeftFoot);
-        case kRightLowerLeg:
-            return Mid(h, pose, kRightLowerLeg, kRightFoot);
-        case kSpine:
-            return Has(h, kChest) ? Mid(h, pose, kSpine, kChest)
-                                  : P(h, pose, kSpine) * 0.1f +
-                                        (P(h, pose, kLeftUpperArm) + P(h, pose, kRightUpperArm)) * 0.45f;
-        case kChest:
-            if (Has(h, kNeck) && Has(h, kLeftShoulder) && Has(h, kRightShoulder))
-                return (P(h, pose, kChest) + P(h, pose, kNeck) + P(h, pose, kLeftShoulder) +
-                        P(h, pose, kRightShoulder)) *
-                       0.25f;
-            return (P(h, pose, kChest) + P(h, pose, kLeftUpperArm) + P(h, pose, kRightUpperArm)) * 0.33333334f;
-        case kNeck:
-            return Mid(h, pose, kNeck, kHead);
-        case kLeftShoulder:
-            return Mid(h, pose, kLeftShoulder, kLeftUpperArm);
-        case kRightShoulder:
-            return Mid(h, pose, kRightShoulder, kRightUpperArm);
-        case kLeftUpperArm:
-            return Mid(h, pose, kLeftUpperArm, kLeftLowerArm);
-        case kRightUpperArm:
-            return Mid(h, pose, kRightUpperArm, kRightLowerArm);
-        case kLeftLowerArm:
-            // The upper arm, not the lower: stored avatars and clips were measured this way.
-            return Mid(h, pose, kLeftUpperArm, kLeftHand);
-        case kRightLowerArm:
-            return Mid(h, pose, kRightLowerArm, kRightHand);
-        default:
-            return P(h, pose, bone);
+    case kHips:
+        return (P(h, pose, kLeftUpperLeg) + P(h, pose, kRightUpperLeg) + P(h, pose, kSpine)) * 0.33333334f;
+    case kSpine:
+        return Has(h, kChest) ? Mid(h, pose, kSpine, kChest) : P(h, pose, kSpine) * 0.1f + arms * 0.45f;
+    case kChest:
+        if (Has(h, kNeck) && Has(h, kLeftShoulder) && Has(h, kRightShoulder))
+            return (P(h, pose, kChest) + P(h, pose, kNeck) + P(h, pose, kLeftShoulder) +
+                    P(h, pose, kRightShoulder)) *
+                   0.25f;
+        return (P(h, pose, kChest) + arms) * 0.33333334f;
+    default:
+        return P(h, pose, bone);
     }
 }
 
@@ -425,59 +423,59 @@ void HumanSetupAxes(Human* human, const skeleton::SkeletonPose* globalPose)
         float factor = 1;
         switch (bone)
         {
-            case kHips:
-                reference = kSpine;
-                break;
-            case kLeftUpperLeg:
-            case kRightUpperLeg:
-                reference = bone + 2;
-                break;
-            case kLeftLowerLeg:
-            case kRightLowerLeg:
-                reference = bone + 2;
-                break;
-            case kLeftFoot:
-            case kRightFoot:
-                factor = -globalPose->m_X[node].t.y;
-                break;
-            case kSpine:
-                reference = Has(human, kChest) ? kChest : Has(human, kNeck) ? kNeck : kHead;
-                break;
-            case kChest:
-                reference = Has(human, kNeck) ? kNeck : kHead;
-                break;
-            case kNeck:
-                reference = kHead;
-                break;
-            case kHead:
-                if (Has(human, kNeck))
-                    reference = kNeck, factor = -1;
-                else if (Has(human, kChest))
-                    reference = kChest, factor = -0.5f;
-                else
-                    reference = kSpine, factor = -0.25f;
-                break;
-            case kLeftShoulder:
-            case kRightShoulder:
-            case kLeftUpperArm:
-            case kRightUpperArm:
-            case kLeftLowerArm:
-            case kRightLowerArm:
-                reference = bone + 2;
-                break;
-            case kLeftHand:
-            case kRightHand:
-                reference = bone - 2;
-                factor = -0.5f;
-                break;
-            case kLeftToes:
-            case kRightToes:
-                reference = bone - 14;
-                factor = 0.5f;
-                break;
-            default: // eyes and jaw
-                factor = 0.1f;
-                break;
+        case kHips:
+            reference = kSpine;
+            break;
+        case kLeftUpperLeg:
+        case kRightUpperLeg:
+            reference = bone + 2;
+            break;
+        case kLeftLowerLeg:
+        case kRightLowerLeg:
+            reference = bone + 2;
+            break;
+        case kLeftFoot:
+        case kRightFoot:
+            factor = -globalPose->m_X[node].t.y;
+            break;
+        case kSpine:
+            reference = Has(human, kChest) ? kChest : Has(human, kNeck) ? kNeck : kHead;
+            break;
+        case kChest:
+            reference = Has(human, kNeck) ? kNeck : kHead;
+            break;
+        case kNeck:
+            reference = kHead;
+            break;
+        case kHead:
+            if (Has(human, kNeck))
+                reference = kNeck, factor = -1;
+            else if (Has(human, kChest))
+                reference = kChest, factor = -0.5f;
+            else
+                reference = kSpine, factor = -0.25f;
+            break;
+        case kLeftShoulder:
+        case kRightShoulder:
+        case kLeftUpperArm:
+        case kRightUpperArm:
+        case kLeftLowerArm:
+        case kRightLowerArm:
+            reference = bone + 2;
+            break;
+        case kLeftHand:
+        case kRightHand:
+            reference = bone - 2;
+            factor = -0.5f;
+            break;
+        case kLeftToes:
+        case kRightToes:
+            reference = bone - 14;
+            factor = 0.5f;
+            break;
+        default: // eyes and jaw
+            factor = 0.1f;
+            break;
         }
         const int referenceNode = reference >= 0 ? NodeOf(human, reference) : -1;
         skeleton::SetupAxes(skeleton, globalPose, kAxes[bone], node, referenceNode, true, factor);

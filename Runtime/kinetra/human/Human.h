@@ -144,7 +144,8 @@ struct alignas(16) Human
     }
 };
 
-static_assert(sizeof(Human) == 432 && alignof(Human) == 16 && sizeof(Handle) == 64, "the stored human layout");
+static_assert(sizeof(Human) == 432 && alignof(Human) == 16 && sizeof(Handle) == 64,
+              "the stored human layout");
 
 // The body plan's tables.
 bool RequiredBone(UInt32 bone);
@@ -167,7 +168,8 @@ void DestroyHuman(Human* human, memory::Allocator& allocator);
 void HumanAdjustMass(Human* human);
 void HumanSetupAxes(Human* human, const skeleton::SkeletonPose* globalPose);
 
-math::float4 HumanComputeBoneMassCenter(const Human* human, const skeleton::SkeletonPose* globalPose, int bone);
+math::float4 HumanComputeBoneMassCenter(const Human* human, const skeleton::SkeletonPose* globalPose,
+                                        int bone);
 math::float4 HumanComputeMassCenter(const Human* human, const skeleton::SkeletonPose* globalPose);
 float HumanComputeMomentumOfInertia(const Human* human, const skeleton::SkeletonPose* globalPose);
 math::float4 HumanComputeOrientation(const Human* human, const skeleton::SkeletonPose* globalPose);

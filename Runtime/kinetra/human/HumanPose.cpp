@@ -91,17 +91,18 @@ float4 HumanGetGoalOrientationOffset(Goal goal)
     const float s = 0.70710677f;
     switch (goal)
     {
-        case kLeftFootGoal:
-        case kRightFootGoal:
-            return float4(0.5f, -0.5f, 0.5f, 0.5f);
-        case kLeftHandGoal:
-            return float4(s, 0, s, 0);
-        default:
-            return float4(0, s, 0, s);
+    case kLeftFootGoal:
+    case kRightFootGoal:
+        return float4(0.5f, -0.5f, 0.5f, 0.5f);
+    case kLeftHandGoal:
+        return float4(s, 0, s, 0);
+    default:
+        return float4(0, s, 0, s);
     }
 }
 
-void Human2SkeletonPose(const Human* human, const HumanPose* pose, skeleton::SkeletonPose* localPose, int bone)
+void Human2SkeletonPose(const Human* human, const HumanPose* pose, skeleton::SkeletonPose* localPose,
+                        int bone)
 {
     const int node = human->m_HumanBoneIndex[bone];
     if (node < 0)
@@ -120,13 +121,15 @@ void Human2SkeletonPose(const Human* human, const HumanPose* pose, skeleton::Ske
     for (int bone = 1; bone < kLastBone; ++bone)
         Human2SkeletonPose(human, pose, localPose, bone);
     if (human->m_HasLeftHand)
-        hand::Hand2SkeletonPose(human->m_LeftHand.Get(), human->m_Skeleton.Get(), &pose->m_LeftHandPose, localPose);
+        hand::Hand2SkeletonPose(human->m_LeftHand.Get(), human->m_Skeleton.Get(), &pose->m_LeftHandPose,
+                                localPose);
     if (human->m_HasRightHand)
         hand::Hand2SkeletonPose(human->m_RightHand.Get(), human->m_Skeleton.Get(), &pose->m_RightHandPose,
                                 localPose);
 }
 
-void Skeleton2HumanPose(const Human* human, const skeleton::SkeletonPose* localPose, HumanPose* pose, int bone)
+void Skeleton2HumanPose(const Human* human, const skeleton::SkeletonPose* localPose, HumanPose* pose,
+                        int bone)
 {
     const int node = human->m_HumanBoneIndex[bone];
     if (node < 0)
@@ -145,8 +148,8 @@ void Skeleton2HumanPose(const Human* human, const skeleton::SkeletonPose* localP
     for (int bone = 1; bone < kLastBone; ++bone)
         Skeleton2HumanPose(human, localPose, pose, bone);
     if (human->m_HasLeftHand)
-        hand::Skeleton2HandPose(human->m_LeftHand.Get(), human->m_Skeleton.Get(), localPose, &pose->m_LeftHandPose,
-                                0);
+        hand::Skeleton2HandPose(human->m_LeftHand.Get(), human->m_Skeleton.Get(), localPose,
+                                &pose->m_LeftHandPose, 0);
     if (human->m_HasRightHand)
         hand::Skeleton2HandPose(human->m_RightHand.Get(), human->m_Skeleton.Get(), localPose,
                                 &pose->m_RightHandPose, 0);
@@ -161,8 +164,11 @@ void HumanPoseAdjustForMissingBones(const Human* human, HumanPose* pose)
         float factor;
     };
     // The shoulder factors put a shoulder's swing into the arm in the proportion of their ranges.
-    const Fold folds[] = {{kNeck, 6, 9, 3, 1.0f},   {kChest, 3, 0, 3, 1.0f},        {kLeftShoulder, 34, 36, 1, 0.15f},
-                          {kLeftShoulder, 35, 37, 1, 0.28125f}, {kRightShoulder, 43, 45, 1, 0.15f},
+    const Fold folds[] = {{kNeck, 6, 9, 3, 1.0f},
+                          {kChest, 3, 0, 3, 1.0f},
+                          {kLeftShoulder, 34, 36, 1, 0.15f},
+                          {kLeftShoulder, 35, 37, 1, 0.28125f},
+                          {kRightShoulder, 43, 45, 1, 0.15f},
                           {kRightShoulder, 44, 46, 1, 0.28125f}};
     for (const Fold& fold : folds)
     {
@@ -232,7 +238,8 @@ template <class Op> void CombineValues(HumanPose& dst, const HumanPose& a, const
     for (int i = 0; i < hand::s_DoFCount; ++i)
     {
         dst.m_LeftHandPose.m_DoFArray[i] = op(a.m_LeftHandPose.m_DoFArray[i], b.m_LeftHandPose.m_DoFArray[i]);
-        dst.m_RightHandPose.m_DoFArray[i] = op(a.m_RightHandPose.m_DoFArray[i], b.m_RightHandPose.m_DoFArray[i]);
+        dst.m_RightHandPose.m_DoFArray[i] =
+            op(a.m_RightHandPose.m_DoFArray[i], b.m_RightHandPose.m_DoFArray[i]);
     }
 }
 
@@ -250,22 +257,26 @@ void HumanPoseAdd(HumanPose& dst, const HumanPose& a, const HumanPose& b)
 
 void HumanPoseSub(HumanPose& dst, const HumanPose& a, const HumanPose& b)
 {
-    ForEachX(dst, [&](xform& x, int i) {
-        const xform& xa = XOf(a, i);
-        const xform& xb = XOf(b, i);
-        const float4 inverse = math::quatConj(xb.q);
-        x = xform(math::quatMulVec(inverse, xa.t - xb.t), math::quatNormalize(math::quatMul(inverse, xa.q)),
-                  float4(1, 1, 1, 1));
-    });
+    ForEachX(dst,
+             [&](xform& x, int i)
+             {
+                 const xform& xa = XOf(a, i);
+                 const xform& xb = XOf(b, i);
+                 const float4 inverse = math::quatConj(xb.q);
+                 x = xform(math::quatMulVec(inverse, xa.t - xb.t),
+                           math::quatNormalize(math::quatMul(inverse, xa.q)), float4(1, 1, 1, 1));
+             });
     CombineValues(dst, a, b, [](float u, float v) { return u - v; });
 }
 
 void HumanPoseWeight(HumanPose& dst, const HumanPose& src, float w)
 {
-    ForEachX(dst, [&](xform& x, int i) {
-        const xform& s = XOf(src, i);
-        x = xform(s.t * w, math::quatWeight(s.q, w), float4(1, 1, 1, 1));
-    });
+    ForEachX(dst,
+             [&](xform& x, int i)
+             {
+                 const xform& s = XOf(src, i);
+                 x = xform(s.t * w, math::quatWeight(s.q, w), float4(1, 1, 1, 1));
+             });
     CombineValues(dst, src, src, [w](float u, float) { return u * w; });
 }
 
@@ -301,21 +312,25 @@ void HumanPoseBlend(HumanPose& dst, HumanPose** poses, float* weights, UInt32 co
     {
         const float w = weights[p];
         const HumanPose& pose = *poses[p];
-        ForEachX(dst, [&](xform& x, int i) {
-            const xform& px = XOf(pose, i);
-            x.t = x.t + px.t * w;
-            const float4 q = math::dot(x.q, px.q) < 0 ? -px.q : px.q;
-            x.q = x.q + q * w;
-        });
+        ForEachX(dst,
+                 [&](xform& x, int i)
+                 {
+                     const xform& px = XOf(pose, i);
+                     x.t = x.t + px.t * w;
+                     const float4 q = math::dot(x.q, px.q) < 0 ? -px.q : px.q;
+                     x.q = x.q + q * w;
+                 });
         CombineValues(dst, dst, pose, [w](float u, float v) { return u + v * w; });
         sum += w;
     }
     float rest = 1.0f - sum;
     rest = rest < 0 ? 0 : rest > 1 ? 1 : rest;
-    ForEachX(dst, [rest](xform& x, int) {
-        x.q.w += rest;
-        x.q = math::quatNormalize(x.q);
-    });
+    ForEachX(dst,
+             [rest](xform& x, int)
+             {
+                 x.q.w += rest;
+                 x.q = math::quatNormalize(x.q);
+             });
 }
 
 void HumanPoseAddOverrideLayer(HumanPose& dst, const HumanPose& layer, float w, const HumanPoseMask& mask)
@@ -334,20 +349,22 @@ void HumanPoseAddOverrideLayer(HumanPose& dst, const HumanPose& layer, float w, 
             dst.m_RightHandPose.m_DoFArray[i] =
                 Override(dst.m_RightHandPose.m_DoFArray[i], layer.m_RightHandPose.m_DoFArray[i], w);
     }
-    ForEachX(dst, [&](xform& x, int i) {
-        if (!mask.test(i))
-            return;
-        const xform& l = XOf(layer, i);
-        if (w >= 1)
-        {
-            x = l;
-            return;
-        }
-        x.t = x.t + (l.t - x.t) * w;
-        x.s = x.s + (l.s - x.s) * w;
-        const float4 q = math::dot(l.q, x.q) < 0 ? -l.q : l.q;
-        x.q = math::quatNormalize(x.q + (q - x.q) * w);
-    });
+    ForEachX(dst,
+             [&](xform& x, int i)
+             {
+                 if (!mask.test(i))
+                     return;
+                 const xform& l = XOf(layer, i);
+                 if (w >= 1)
+                 {
+                     x = l;
+                     return;
+                 }
+                 x.t = x.t + (l.t - x.t) * w;
+                 x.s = x.s + (l.s - x.s) * w;
+                 const float4 q = math::dot(l.q, x.q) < 0 ? -l.q : l.q;
+                 x.q = math::quatNormalize(x.q + (q - x.q) * w);
+             });
 }
 
 void HumanPoseAddAdditiveLayer(HumanPose& dst, const HumanPose& layer, float w, const HumanPoseMask& mask)
@@ -364,13 +381,15 @@ void HumanPoseAddAdditiveLayer(HumanPose& dst, const HumanPose& layer, float w, 
         if (mask.test(kMaskRightHand))
             dst.m_RightHandPose.m_DoFArray[i] += layer.m_RightHandPose.m_DoFArray[i] * w;
     }
-    ForEachX(dst, [&](xform& x, int i) {
-        if (!mask.test(i))
-            return;
-        const xform& l = XOf(layer, i);
-        x.t = x.t + math::quatMulVec(x.q, l.t * w * x.s);
-        x.q = math::quatNormalize(math::quatMul(x.q, math::quatWeight(l.q, w)));
-    });
+    ForEachX(dst,
+             [&](xform& x, int i)
+             {
+                 if (!mask.test(i))
+                     return;
+                 const xform& l = XOf(layer, i);
+                 x.t = x.t + math::quatMulVec(x.q, l.t * w * x.s);
+                 x.q = math::quatNormalize(math::quatMul(x.q, math::quatWeight(l.q, w)));
+             });
 }
 
 float ComputeHierarchicMass(int bone, float* masses)

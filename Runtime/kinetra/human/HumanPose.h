@@ -77,10 +77,12 @@ bool MaskHasRightFootGoal(const HumanPoseMask& mask);
 // Between a goal's end-bone frame and the goal frame scripts see.
 math::float4 HumanGetGoalOrientationOffset(Goal goal);
 
-void Human2SkeletonPose(const Human* human, const HumanPose* pose, skeleton::SkeletonPose* localPose, int bone);
+void Human2SkeletonPose(const Human* human, const HumanPose* pose, skeleton::SkeletonPose* localPose,
+                        int bone);
 // Bones 1-23, then the hands that are present.
 void Human2SkeletonPose(const Human* human, const HumanPose* pose, skeleton::SkeletonPose* localPose);
-void Skeleton2HumanPose(const Human* human, const skeleton::SkeletonPose* localPose, HumanPose* pose, int bone);
+void Skeleton2HumanPose(const Human* human, const skeleton::SkeletonPose* localPose, HumanPose* pose,
+                        int bone);
 void Skeleton2HumanPose(const Human* human, const skeleton::SkeletonPose* localPose, HumanPose* pose);
 // Folds the muscles of missing optional bones into their neighbours.
 void HumanPoseAdjustForMissingBones(const Human* human, HumanPose* pose);

@@ -30,11 +30,12 @@ float4 ShortestArc(const float4& u, const float4& v)
 }
 
 // The node's local from its global and its parent's global; a root's local is its global.
-void LocalFromGlobal(const Skeleton* skeleton, int index, SkeletonPose* localPose, const SkeletonPose* globalPose)
+void LocalFromGlobal(const Skeleton* skeleton, int index, SkeletonPose* localPose,
+                     const SkeletonPose* globalPose)
 {
     const int parent = index == 0 ? -1 : skeleton->m_Node[index].m_ParentId;
-    localPose->m_X[index] =
-        parent >= 0 ? math::xformInvMul(globalPose->m_X[parent], globalPose->m_X[index]) : globalPose->m_X[index];
+    localPose->m_X[index] = parent >= 0 ? math::xformInvMul(globalPose->m_X[parent], globalPose->m_X[index])
+                                        : globalPose->m_X[index];
 }
 } // namespace
 
@@ -53,7 +54,8 @@ void Skeleton2BoneIK(const Skeleton* skeleton, int a, int b, int c, const float4
     const float lab = Length4(B - A), lbc = Length4(C - B), lac = Length4(C - A), lat = Length4(goal - A);
     const float current =
         math::Acos(Clamp((lab * lab + lbc * lbc - lac * lac) / (2.0f * lab * lbc), -1.0f, 1.0f));
-    const float wanted = math::Acos(Clamp((lab * lab + lbc * lbc - lat * lat) / (2.0f * lab * lbc), -1.0f, 1.0f));
+    const float wanted =
+        math::Acos(Clamp((lab * lab + lbc * lbc - lat * lat) / (2.0f * lab * lbc), -1.0f, 1.0f));
 
     const float4 n = math::normalize3(math::cross(B - A, C - B));
     const float half = 0.5f * (current - wanted);
@@ -80,7 +82,8 @@ void Skeleton3BoneIK(const Skeleton* skeleton, int a, int b, int c, const float4
     const float4 keptB = localPose->m_X[b].q;
     const float4 keptC = localPose->m_X[c].q;
 
-    const float length = SkeletonNodeLength(skeleton, a) + SkeletonNodeLength(skeleton, b) + SkeletonNodeLength(skeleton, c);
+    const float length =
+        SkeletonNodeLength(skeleton, a) + SkeletonNodeLength(skeleton, b) + SkeletonNodeLength(skeleton, c);
     const float4 A = globalPose->m_X[a].t;
     const float reach = Clamp(Length4(A - goal) / length, 0.0f, 1.0f);
     const float4 bend(0, 0, 2.0f * math::Pow4(reach) - 1.0f, 0);
@@ -125,13 +128,15 @@ void Skeleton2BoneAdjustHint(const Skeleton* skeleton, int a, int b, int c, cons
         return;
     const float k = (2.0f * m < lb ? 1.0f : (lb - m) / m) * weight;
     const float4 axis = math::cross(bPerp, hPerp) * k;
-    const float4 swing = math::quatNormalize(float4(axis.x, axis.y, axis.z, lb * lh + math::dot(bPerp, hPerp)));
+    const float4 swing =
+        math::quatNormalize(float4(axis.x, axis.y, axis.z, lb * lh + math::dot(bPerp, hPerp)));
     globalPose->m_X[a].q = math::quatNormalize(math::quatMul(swing, globalPose->m_X[a].q));
     LocalFromGlobal(skeleton, a, localPose, globalPose);
 }
 
-void Skeleton2BoneAdjustLength(const Skeleton*, int a, int b, int c, const float4& goal, const math::float1& stretch,
-                               SkeletonPose* localPose, const SkeletonPose* globalPose)
+void Skeleton2BoneAdjustLength(const Skeleton*, int a, int b, int c, const float4& goal,
+                               const math::float1& stretch, SkeletonPose* localPose,
+                               const SkeletonPose* globalPose)
 {
     const float4 A = globalPose->m_X[a].t, B = globalPose->m_X[b].t, C = globalPose->m_X[c].t;
     const float length = Length4(B - A) + Length4(C - B);

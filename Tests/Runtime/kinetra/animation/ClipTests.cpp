@@ -168,7 +168,8 @@ TEST_F(ClipTests, DenseInterpolatesClampsAndExtrapolatesHalfAFrame)
     struct Case
     {
         float time, first, second;
-    } cases[] = {{1.05f, 0.5f, 15}, {0.95f, -0.5f, 5}, {0.5f, 0, 10}, {1.15f, 2.5f, 30}, {1.2f, 4, 40}, {9, 4, 40}};
+    } cases[] = {{1.05f, 0.5f, 15}, {0.95f, -0.5f, 5}, {0.5f, 0, 10},
+                 {1.15f, 2.5f, 30}, {1.2f, 4, 40},     {9, 4, 40}};
     for (const Case& c : cases)
     {
         float values[2];

@@ -140,7 +140,8 @@ TEST_F(HandTests, MusclesRoundTripThroughTheSkeleton)
     {
         EXPECT_EQ(m_Skeleton->m_AxesArray[b].m_Length, other->m_AxesArray[b].m_Length) << b;
         test::ExpectNear(m_Skeleton->m_AxesArray[b].m_PreQ, other->m_AxesArray[b].m_PreQ, "copied", 0);
-        test::ExpectNear(m_Skeleton->m_AxesArray[b].m_Limit.m_Min, other->m_AxesArray[b].m_Limit.m_Min, "copied", 0);
+        test::ExpectNear(m_Skeleton->m_AxesArray[b].m_Limit.m_Min, other->m_AxesArray[b].m_Limit.m_Min,
+                         "copied", 0);
     }
     skeleton::DestroySkeleton(other, m_Allocator);
 }

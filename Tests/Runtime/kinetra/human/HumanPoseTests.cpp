@@ -38,8 +38,10 @@ void ExpectSamePose(const HumanPose& a, const HumanPose& b, float tolerance = 1e
         EXPECT_NEAR(a.m_DoFArray[i], b.m_DoFArray[i], tolerance) << "muscle " << i;
     for (int i = 0; i < hand::s_DoFCount; ++i)
     {
-        EXPECT_NEAR(a.m_LeftHandPose.m_DoFArray[i], b.m_LeftHandPose.m_DoFArray[i], tolerance) << "left " << i;
-        EXPECT_NEAR(a.m_RightHandPose.m_DoFArray[i], b.m_RightHandPose.m_DoFArray[i], tolerance) << "right " << i;
+        EXPECT_NEAR(a.m_LeftHandPose.m_DoFArray[i], b.m_LeftHandPose.m_DoFArray[i], tolerance)
+            << "left " << i;
+        EXPECT_NEAR(a.m_RightHandPose.m_DoFArray[i], b.m_RightHandPose.m_DoFArray[i], tolerance)
+            << "right " << i;
     }
 }
 
@@ -49,8 +51,8 @@ class HumanPoseTests : public ::testing::Test
     float Value() { return std::uniform_real_distribution<float>(-1, 1)(m_Random); }
     xform X()
     {
-        return xform(float4(Value(), Value(), Value(), 0), math::quatNormalize(float4(Value(), Value(), Value(), Value())),
-                     float4(1, 1, 1, 1));
+        return xform(float4(Value(), Value(), Value(), 0),
+                     math::quatNormalize(float4(Value(), Value(), Value(), Value())), float4(1, 1, 1, 1));
     }
     HumanPose Pose()
     {
@@ -78,8 +80,10 @@ TEST_F(HumanPoseTests, MaskBitsAndGoalOffsets)
     mask.set(54);
     EXPECT_FALSE(MaskHasLeftFootGoal(mask));
     EXPECT_TRUE(MaskHasRightFootGoal(mask));
-    ExpectNear(float4(0.5f, -0.5f, 0.5f, 0.5f), HumanGetGoalOrientationOffset(kRightFootGoal), "foot offset", 0);
-    ExpectNear(float4(0, 0.70710677f, 0, 0.70710677f), HumanGetGoalOrientationOffset(kRightHandGoal), "hand", 0);
+    ExpectNear(float4(0.5f, -0.5f, 0.5f, 0.5f), HumanGetGoalOrientationOffset(kRightFootGoal), "foot offset",
+               0);
+    ExpectNear(float4(0, 0.70710677f, 0, 0.70710677f), HumanGetGoalOrientationOffset(kRightHandGoal), "hand",
+               0);
     HumanPose pose;
     EXPECT_EQ(0.0f, pose.m_DoFArray[51]);
     ExpectNear(math::quatIdentity(), pose.m_GoalArray[3].m_X.q, "default goal", 0);
@@ -130,7 +134,8 @@ TEST_F(HumanPoseTests, BlendAndWeightScaleTowardsIdentity)
     HumanPose blended;
     HumanPoseBlend(blended, one, half, 1);
     ExpectNear(a.m_RootX.t * 0.5f, blended.m_RootX.t, "half position");
-    ExpectNear(math::quatNormalize(a.m_RootX.q * 0.5f + float4(0, 0, 0, 0.5f)), blended.m_RootX.q, "half rotation");
+    ExpectNear(math::quatNormalize(a.m_RootX.q * 0.5f + float4(0, 0, 0, 0.5f)), blended.m_RootX.q,
+               "half rotation");
     EXPECT_FLOAT_EQ(0.5f * a.m_DoFArray[9], blended.m_DoFArray[9]);
     EXPECT_FLOAT_EQ(0.5f * a.m_RightHandPose.m_DoFArray[19], blended.m_RightHandPose.m_DoFArray[19]);
     HumanPoseBlend(blended, one, half, 0);
@@ -139,7 +144,8 @@ TEST_F(HumanPoseTests, BlendAndWeightScaleTowardsIdentity)
     HumanPose weighted;
     HumanPoseWeight(weighted, a, 0.25f);
     EXPECT_FLOAT_EQ(0.25f * a.m_DoFArray[3], weighted.m_DoFArray[3]);
-    ExpectNear(math::quatWeight(a.m_GoalArray[2].m_X.q, 0.25f), weighted.m_GoalArray[2].m_X.q, "weighted goal");
+    ExpectNear(math::quatWeight(a.m_GoalArray[2].m_X.q, 0.25f), weighted.m_GoalArray[2].m_X.q,
+               "weighted goal");
 }
 
 TEST_F(HumanPoseTests, CopiesAndLayersTouchOnlyWhatTheMaskNames)
@@ -167,7 +173,8 @@ TEST_F(HumanPoseTests, CopiesAndLayersTouchOnlyWhatTheMaskNames)
     EXPECT_EQ(src.m_DoFArray[5], layered.m_DoFArray[5]);
     EXPECT_EQ(dst.m_DoFArray[4], layered.m_DoFArray[4]);
     ExpectSameX(dst.m_RootX, layered.m_RootX, "root kept", 0);
-    ExpectSameX(src.m_GoalArray[kLeftHandGoal].m_X, layered.m_GoalArray[kLeftHandGoal].m_X, "goal replaced", 0);
+    ExpectSameX(src.m_GoalArray[kLeftHandGoal].m_X, layered.m_GoalArray[kLeftHandGoal].m_X, "goal replaced",
+                0);
     layered = dst;
     HumanPoseAddOverrideLayer(layered, src, 0.5f, mask);
     EXPECT_FLOAT_EQ(0.5f * (dst.m_DoFArray[5] + src.m_DoFArray[5]), layered.m_DoFArray[5]);

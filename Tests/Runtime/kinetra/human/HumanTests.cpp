@@ -25,8 +25,8 @@ TEST(HumanTests, BonesMusclesAndTheirMaps)
     struct Case
     {
         int bone, axis, muscle;
-    } cases[] = {{7, 0, 2}, {7, 2, 0}, {3, 1, -1}, {0, 0, -1}, {0, 1, -1}, {0, 2, -1}, {24, 0, -1}, {1, 3, -1},
-                 {13, 0, 38}, {23, 1, 17}, {19, 2, 25}};
+    } cases[] = {{7, 0, 2},   {7, 2, 0},  {3, 1, -1},  {0, 0, -1},  {0, 1, -1}, {0, 2, -1},
+                 {24, 0, -1}, {1, 3, -1}, {13, 0, 38}, {23, 1, 17}, {19, 2, 25}};
     for (const Case& c : cases)
         EXPECT_EQ(c.muscle, MuscleFromBone(c.bone, c.axis)) << c.bone << " " << c.axis;
     EXPECT_EQ(-1, BoneFromMuscle(52));
@@ -144,7 +144,8 @@ TEST(HumanTests, SetupOfATPoseGivesAnUprightRootAtTheMassCentre)
     skeleton::DestroySkeletonPose(turned, tpose.m_Allocator);
 
     const float4 q = math::quatNormalize(float4(0.2f, -0.1f, 0.3f, 1));
-    ExpectNear(q, RemoveAxis(human, kLeftUpperArm, AddAxis(human, kLeftUpperArm, q)), "axis in and out", 1e-5f);
+    ExpectNear(q, RemoveAxis(human, kLeftUpperArm, AddAxis(human, kLeftUpperArm, q)), "axis in and out",
+               1e-5f);
 }
 
 TEST(HumanTests, MissingBonesGiveEmptyRangesAndAxesCopyBetweenHumans)

@@ -15,15 +15,30 @@ class TPose
         : m_Allocator(kMemAnimation)
     {
         using math::float4;
-        const float4 positions[human::kLastBone] = {
-            float4(0, 1, 0, 0),        float4(-0.1f, 1, 0, 0),     float4(0.1f, 1, 0, 0),
-            float4(-0.1f, 0.55f, 0, 0), float4(0.1f, 0.55f, 0, 0), float4(-0.1f, 0.1f, 0, 0),
-            float4(0.1f, 0.1f, 0, 0),  float4(0, 1.1f, 0, 0),      float4(0, 1.3f, 0, 0),
-            float4(0, 1.5f, 0, 0),     float4(0, 1.6f, 0, 0),      float4(-0.05f, 1.45f, 0, 0),
-            float4(0.05f, 1.45f, 0, 0), float4(-0.2f, 1.45f, 0, 0), float4(0.2f, 1.45f, 0, 0),
-            float4(-0.45f, 1.45f, 0, 0), float4(0.45f, 1.45f, 0, 0), float4(-0.7f, 1.45f, 0, 0),
-            float4(0.7f, 1.45f, 0, 0), float4(-0.1f, 0, 0.15f, 0), float4(0.1f, 0, 0.15f, 0),
-            float4(-0.03f, 1.65f, 0.08f, 0), float4(0.03f, 1.65f, 0.08f, 0), float4(0, 1.58f, 0.05f, 0)};
+        const float4 positions[human::kLastBone] = {float4(0, 1, 0, 0),
+                                                    float4(-0.1f, 1, 0, 0),
+                                                    float4(0.1f, 1, 0, 0),
+                                                    float4(-0.1f, 0.55f, 0, 0),
+                                                    float4(0.1f, 0.55f, 0, 0),
+                                                    float4(-0.1f, 0.1f, 0, 0),
+                                                    float4(0.1f, 0.1f, 0, 0),
+                                                    float4(0, 1.1f, 0, 0),
+                                                    float4(0, 1.3f, 0, 0),
+                                                    float4(0, 1.5f, 0, 0),
+                                                    float4(0, 1.6f, 0, 0),
+                                                    float4(-0.05f, 1.45f, 0, 0),
+                                                    float4(0.05f, 1.45f, 0, 0),
+                                                    float4(-0.2f, 1.45f, 0, 0),
+                                                    float4(0.2f, 1.45f, 0, 0),
+                                                    float4(-0.45f, 1.45f, 0, 0),
+                                                    float4(0.45f, 1.45f, 0, 0),
+                                                    float4(-0.7f, 1.45f, 0, 0),
+                                                    float4(0.7f, 1.45f, 0, 0),
+                                                    float4(-0.1f, 0, 0.15f, 0),
+                                                    float4(0.1f, 0, 0.15f, 0),
+                                                    float4(-0.03f, 1.65f, 0.08f, 0),
+                                                    float4(0.03f, 1.65f, 0.08f, 0),
+                                                    float4(0, 1.58f, 0.05f, 0)};
         m_Skeleton = skeleton::CreateSkeleton(human::kLastBone, human::kLastBone, m_Allocator);
         m_Local = skeleton::CreateSkeletonPose(m_Skeleton, m_Allocator);
         m_Global = skeleton::CreateSkeletonPose(m_Skeleton, m_Allocator);

@@ -56,8 +56,8 @@ class Chain
 
 TEST(SkeletonIKTests, TwoBonesReachGoalsWithinTheLimbAndAimAtGoalsBeyond)
 {
-    const float4 reachable[] = {float4(1.2f, 0.5f, 0, 0), float4(0.3f, 1.1f, 0.4f, 0), float4(-0.5f, 0.9f, -0.6f, 0),
-                                float4(1.9f, 0.1f, 0, 0)};
+    const float4 reachable[] = {float4(1.2f, 0.5f, 0, 0), float4(0.3f, 1.1f, 0.4f, 0),
+                                float4(-0.5f, 0.9f, -0.6f, 0), float4(1.9f, 0.1f, 0, 0)};
     for (const float4& goal : reachable)
     {
         Chain chain(1.2f);
@@ -120,15 +120,16 @@ TEST(SkeletonIKTests, HintTurnsABentLimbAndLeavesAStraightOne)
     // line a-c.
     Chain bent(1.5f);
     const float4 end = bent.End();
-    Skeleton2BoneAdjustHint(bent.m_Skeleton, 0, 1, 2, float4(1, 0, 2, 0), 1, bent.m_Local, bent.m_Global, 0.05f);
+    Skeleton2BoneAdjustHint(bent.m_Skeleton, 0, 1, 2, float4(1, 0, 2, 0), 1, bent.m_Local, bent.m_Global,
+                            0.05f);
     bent.Update();
     EXPECT_GT(bent.m_Global->m_X[1].t.z, 0.3f);
     ExpectNear(end, bent.m_Global->m_X[2].t, "end on the line", 1e-4f);
     // Too little bend for a direction: nothing moves.
     Chain shallow(0.05f);
     const float4 q = shallow.m_Local->m_X[0].q;
-    Skeleton2BoneAdjustHint(shallow.m_Skeleton, 0, 1, 2, float4(1, 0, 2, 0), 1, shallow.m_Local, shallow.m_Global,
-                            0.2f);
+    Skeleton2BoneAdjustHint(shallow.m_Skeleton, 0, 1, 2, float4(1, 0, 2, 0), 1, shallow.m_Local,
+                            shallow.m_Global, 0.2f);
     ExpectNear(q, shallow.m_Local->m_X[0].q, "below the minimum bend");
 }
 
