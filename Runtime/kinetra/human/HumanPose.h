@@ -70,6 +70,7 @@ const int kMaskDoFStartIndex = 1;
 const int kMaskGoalStartIndex = kMaskDoFStartIndex + kLastDoF;
 const int kMaskLeftHand = kMaskGoalStartIndex + kLastGoal;
 const int kMaskRightHand = kMaskLeftHand + 1;
+static_assert(sizeof(HumanPoseMask) == 8, "the body mask is two 32-bit words");
 
 HumanPoseMask FullBodyMask();
 bool MaskHasLeftFootGoal(const HumanPoseMask& mask);
