@@ -1,20 +1,26 @@
 // The animation runtime's self-test: each topic prints what the runtime computes for a few fixed
 // cases, one line each, for ctest to compare with the topic's golden text.
 //
-//   KinetraSelfTest <topic>     topics: base
+//   KinetraSelfTest <topic>     topics: base, clips
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/kinetra/animation/Clip.h"
 #include "Runtime/kinetra/animation/Damp.h"
 #include "Runtime/kinetra/generic/Keywords.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/generic/bitset.h"
+#include "Runtime/kinetra/human/Hand.h"
+#include "Runtime/kinetra/human/Human.h"
+#include "Runtime/kinetra/human/HumanPose.h"
 #include "Runtime/kinetra/memory/BlobSize.h"
 #include "Runtime/kinetra/skeleton/Skeleton.h"
+#include "Runtime/kinetra/skeleton/SkeletonIK.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -211,12 +217,196 @@ int Base()
     return 0;
 }
 
+UInt32 FloatWord(float value)
+{
+    UInt32 word;
+    memcpy(&word, &value, sizeof(word));
+    return word;
+}
+
+void PrintLine(const char* label, std::initializer_list<float> values)
+{
+    printf("%s", label);
+    for (float value : values)
+        printf(" %s", Fixed(value).c_str());
+    printf("\n");
+}
+
+void PrintClips(memory::Allocator& allocator)
+{
+    // One curve: from t 0 the line t, from t 1 the line 1 - (t - 1).
+    const std::vector<UInt32> stream = {
+        FloatWord(0),        1, 0, FloatWord(0), FloatWord(0), FloatWord(1),  FloatWord(0),
+        FloatWord(1),        1, 0, FloatWord(0), FloatWord(0), FloatWord(-1), FloatWord(1),
+        FloatWord(INFINITY), 0};
+    animation::Clip streamed;
+    streamed.m_StreamedClip.data = const_cast<UInt32*>(stream.data());
+    streamed.m_StreamedClip.dataSize = (UInt32)stream.size();
+    streamed.m_StreamedClip.curveCount = 1;
+    animation::ClipMemory* memory = animation::CreateClipMemory(&streamed, allocator);
+    animation::ClipOutput* output = animation::CreateClipOutput(&streamed, allocator);
+    printf("streamed");
+    for (float time : {0.5f, 1.0f, 1.5f, 0.25f})
+    {
+        animation::ClipInput input;
+        input.m_Time = time;
+        animation::EvaluateClip(streamed, input, *memory, *output);
+        printf(" %s", Fixed(output->m_Values[0]).c_str());
+    }
+    printf("\n");
+    animation::DestroyClipOutput(output, allocator);
+    animation::DestroyClipMemory(memory, allocator);
+
+    float samples[3] = {0, 1, 4};
+    animation::Clip dense;
+    dense.m_DenseClip.m_FrameCount = 3;
+    dense.m_DenseClip.m_CurveCount = 1;
+    dense.m_DenseClip.m_SampleRate = 10;
+    dense.m_DenseClip.m_BeginTime = 0;
+    dense.m_DenseClip.m_SampleArray = samples;
+    dense.m_DenseClip.m_SampleArraySize = 3;
+    printf("dense");
+    for (float time : {0.05f, -0.05f, 0.15f, 1.0f})
+    {
+        float value;
+        animation::SampleClip(dense.m_DenseClip, time, &value);
+        printf(" %s", Fixed(value).c_str());
+    }
+    printf("\n");
+}
+
+// A root at the origin, a middle joint one unit along x turned 90 degrees about z, an end one unit
+// along the middle joint's x.
+struct Limb
+{
+    skeleton::Skeleton* chain;
+    skeleton::SkeletonPose* local;
+    skeleton::SkeletonPose* global;
+
+    explicit Limb(memory::Allocator& allocator)
+    {
+        chain = skeleton::CreateSkeleton(3, 0, allocator);
+        for (int i = 0; i < 3; ++i)
+            chain->m_Node[i].m_ParentId = i - 1;
+        local = skeleton::CreateSkeletonPose(chain, allocator);
+        global = skeleton::CreateSkeletonPose(chain, allocator);
+        const float s = std::sqrt(0.5f);
+        local->m_X[1].t = float4(1, 0, 0, 0);
+        local->m_X[1].q = float4(0, 0, s, s);
+        local->m_X[2].t = float4(1, 0, 0, 0);
+        skeleton::SkeletonPoseComputeGlobal(chain, local, global);
+    }
+    void Destroy(memory::Allocator& allocator)
+    {
+        skeleton::DestroySkeletonPose(global, allocator);
+        skeleton::DestroySkeletonPose(local, allocator);
+        skeleton::DestroySkeleton(chain, allocator);
+    }
+};
+
+void PrintIK(memory::Allocator& allocator)
+{
+    const char* labels[2] = {"ik2 end", "ik2 far"};
+    const float4 goals[2] = {float4(1.2f, 0.5f, 0, 0), float4(3, 0, 0, 0)};
+    for (int i = 0; i < 2; ++i)
+    {
+        Limb limb(allocator);
+        skeleton::Skeleton2BoneIK(limb.chain, 0, 1, 2, goals[i], 1, limb.local, limb.global);
+        skeleton::SkeletonPoseComputeGlobal(limb.chain, limb.local, limb.global);
+        const float4 end = limb.global->m_X[2].t;
+        char text[64];
+        snprintf(text, sizeof(text), "%.2f %.2f %.2f", end.x + 0.0f, end.y + 0.0f, end.z + 0.0f);
+        std::string line = text;
+        for (size_t at; (at = line.find("-0.00")) != std::string::npos;)
+            line.replace(at, 5, "0.00");
+        printf("%s %s\n", labels[i], line.c_str());
+        limb.Destroy(allocator);
+    }
+    float lengths[2];
+    const float ratios[2] = {1.2f, 0.85f};
+    for (int i = 0; i < 2; ++i)
+    {
+        Limb limb(allocator);
+        const float reach = 2.0f * ratios[i];
+        skeleton::Skeleton2BoneAdjustLength(limb.chain, 0, 1, 2, float4(reach, 0, 0, 0), math::float1(0.1f),
+                                            limb.local, limb.global);
+        lengths[i] = math::length3(limb.local->m_X[1].t);
+        limb.Destroy(allocator);
+    }
+    PrintLine("stretch", {lengths[0], lengths[1]});
+}
+
+void PrintHuman(memory::Allocator& allocator)
+{
+    printf("hand muscle %d %d %d\n", hand::MuscleFromBone(3, 2), hand::MuscleFromBone(3, 1),
+           hand::MuscleFromBone(3, 0));
+    printf("hand bone %d\n", hand::BoneFromMuscle(5));
+    printf("human muscle %d %d %d\n", human::MuscleFromBone(7, 0), human::MuscleFromBone(7, 2),
+           human::MuscleFromBone(3, 1));
+    printf("human required");
+    for (UInt32 bone = 0; bone < human::kLastBone; ++bone)
+        if (human::RequiredBone(bone))
+            printf(" %u", bone);
+    printf("\n");
+
+    human::Human* body = human::CreateHuman(nullptr, nullptr, 0, 0, allocator);
+    float sum = 0;
+    for (float mass : body->m_HumanBoneMass)
+        sum += mass;
+    PrintLine("human mass", {body->m_HumanBoneMass[human::kChest], sum});
+    for (int bone = 0; bone < human::kLastBone; ++bone)
+        body->m_HumanBoneIndex[bone] = bone == human::kNeck || bone == human::kChest ? -1 : bone;
+    human::HumanAdjustMass(body);
+    PrintLine("human adjusted spine", {body->m_HumanBoneMass[human::kSpine]});
+
+    human::HumanPose pose;
+    const float s = std::sqrt(0.5f);
+    pose.m_RootX.q = float4(0, 0, s, s);
+    human::HumanPose blended;
+    human::HumanPose* poses[1] = {&pose};
+    float weights[1] = {0.5f};
+    human::HumanPoseBlend(blended, poses, weights, 1);
+    const float4 q = blended.m_RootX.q;
+    PrintLine("pose blend half", {q.x, q.y, q.z, q.w});
+
+    human::HumanPose base, layer;
+    layer.m_DoFArray[0] = 1;
+    human::HumanPoseAddOverrideLayer(base, layer, 0.5f, human::FullBodyMask());
+    PrintLine("pose override", {base.m_DoFArray[0]});
+
+    body->m_HumanBoneIndex[human::kLeftShoulder] = -1;
+    human::HumanPose folded;
+    folded.m_DoFArray[34] = 1;
+    folded.m_DoFArray[35] = 0.5f;
+    human::HumanPoseAdjustForMissingBones(body, &folded);
+    PrintLine("pose missing shoulder", {folded.m_DoFArray[36], folded.m_DoFArray[37]});
+
+    human::HumanPose mirrored;
+    mirrored.m_DoFArray[1] = 0.5f;
+    mirrored.m_DoFArray[18] = 0.25f;
+    human::HumanPoseMirror(mirrored, mirrored);
+    PrintLine("pose mirror", {mirrored.m_DoFArray[1], mirrored.m_DoFArray[26]});
+
+    human::HumanPose still;
+    PrintLine("pose quality", {human::DeltaPoseQuality(still, 0.1f)});
+    human::DestroyHuman(body, allocator);
+}
+
+int Clips()
+{
+    memory::KinetraAllocator allocator(kMemAnimation);
+    PrintClips(allocator);
+    PrintIK(allocator);
+    PrintHuman(allocator);
+    return 0;
+}
+
 struct Topic
 {
     const char* name;
     int (*run)();
 };
-const Topic kTopics[] = {{"base", Base}};
+const Topic kTopics[] = {{"base", Base}, {"clips", Clips}};
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,5 +1,7 @@
 #include "Runtime/kinetra/skeleton/Skeleton.h"
 
+#include "Runtime/kinetra/math/Approx.h"
+
 #include <cmath>
 
 namespace kinetra
@@ -8,8 +10,11 @@ namespace skeleton
 {
 namespace
 {
-const float kPi = 3.14159265f;
-const float kHalfPi = 1.57079633f;
+using math::Asin;
+using math::Cos;
+using math::kHalfPi;
+using math::kPi;
+using math::Sin;
 // Where the middle Euler angle reaches +-90 degrees and the outer two become one.
 const float kEulerLock = 0.499998987f;
 
@@ -39,29 +44,6 @@ float Atan2(float n, float d)
     if (d < 0)
         p = kPi - p;
     return std::copysign(p, n);
-}
-
-float Asin(float v)
-{
-    const float a = std::fabs(v);
-    const float p = 1.57046f - std::sqrt(1.0f - a) * (1.57046f - 0.202755f * a + 0.0472596f * v * v);
-    return std::copysign(p, v);
-}
-
-float Poly(float r)
-{
-    const float r2 = r * r;
-    return r * (6.28318548f - 41.2831841f * r2 + 76.0354614f * r2 * r2);
-}
-float Sin(float angle)
-{
-    const float u = angle * 0.159154937f;
-    return Poly(0.25f - std::fabs(u - 0.25f - std::nearbyint(u - 0.25f)));
-}
-float Cos(float angle)
-{
-    const float u = angle * 0.159154937f;
-    return Poly(0.25f - std::fabs(u - std::nearbyint(u)));
 }
 
 // An angle over the limit: 1 at the maximum, -1 at the minimum; a limit of 0 locks, a limit on the
@@ -392,6 +374,20 @@ void SkeletonPoseComputeLocalQ(const Skeleton* skeleton, const SkeletonPose* glo
                                int index, int stopIndex)
 {
     LocalChain<LocalQOf>(skeleton, global->m_X.Get(), local->m_X.Get(), index, stopIndex);
+}
+
+math::Axes* SkeletonNodeAxes(const Skeleton* skeleton, int index)
+{
+    if (skeleton == nullptr || index < 0)
+        return nullptr;
+    const SInt32 axesId = skeleton->m_Node[index].m_AxesId;
+    return axesId >= 0 ? skeleton->m_AxesArray.Get() + axesId : nullptr;
+}
+
+float SkeletonNodeLength(const Skeleton* skeleton, int index)
+{
+    const math::Axes* axes = SkeletonNodeAxes(skeleton, index);
+    return axes != nullptr ? axes->m_Length : 0.0f;
 }
 
 math::float4 SkeletonGetDoF(const Skeleton* skeleton, const SkeletonPose* localPose, int index)

@@ -179,6 +179,11 @@ void SkeletonSetDoF(const Skeleton* skeleton, SkeletonPose* localPose, const mat
 void SetupAxes(Skeleton* skeleton, const SkeletonPose* globalPose, const SetupAxesInfo& info, int index,
                int childIndex, bool side, float lengthFactor);
 
+// The node's axes record; null for a node without one (or a negative node).
+math::Axes* SkeletonNodeAxes(const Skeleton* skeleton, int index);
+// Its m_Length; 0 without axes.
+float SkeletonNodeLength(const Skeleton* skeleton, int index);
+
 // The global position of the bone's tip; the node's own position when it has no axes.
 math::float4 SkeletonNodeEndPoint(const Skeleton* skeleton, int index, const SkeletonPose* globalPose);
 // Turns rotation so that the bone points where it points under reference.

@@ -1,8 +1,12 @@
 #include "Runtime/kinetra/memory/Allocator.h"
 
+#include "Runtime/kinetra/animation/Clip.h"
 #include "Runtime/kinetra/animation/Damp.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/generic/bitset.h"
+#include "Runtime/kinetra/human/Hand.h"
+#include "Runtime/kinetra/human/Human.h"
+#include "Runtime/kinetra/human/HumanPose.h"
 #include "Runtime/kinetra/math/Math.h"
 #include "Runtime/kinetra/memory/BlobSize.h"
 #include "Runtime/kinetra/skeleton/Skeleton.h"
@@ -65,6 +69,17 @@ TEST(KinetraConventionsTests, BlobSizeMeasuresTheBlockBlobWriteWritesForEveryRec
         RECORD(math::float4, 16),
         RECORD(dynamics::ScalDamp, 8),
         RECORD(dynamics::VectorDamp, 32),
+        RECORD(animation::Clip, 64),
+        RECORD(animation::StreamedClip, 16),
+        RECORD(animation::DenseClip, 28),
+        RECORD(animation::ConstantClip, 12),
+        RECORD(human::HumanPose, 960),
+        RECORD(human::HumanGoal, 96),
+        RECORD(hand::HandPose, 144),
+        RECORD(hand::Hand, 60),
+        RECORD(human::Human, 432),
+        RECORD(human::Handle, 64),
+        RECORD(math::Collider, 80),
     };
 #undef RECORD
     for (const Case& c : cases)
@@ -93,6 +108,31 @@ TEST(KinetraConventionsTests, FieldOffsetsAreThoseOfTheStoredLayouts)
     EXPECT_EQ(80u, offsetof(math::Axes, m_Length));
     EXPECT_EQ(84u, offsetof(math::Axes, m_Type));
     EXPECT_EQ(60u, offsetof(ValueArray, m_ScaleCount));
+
+    EXPECT_EQ(16u, offsetof(animation::Clip, m_DenseClip));
+    EXPECT_EQ(44u, offsetof(animation::Clip, m_ConstantClip));
+    EXPECT_EQ(56u, offsetof(animation::Clip, m_Binding));
+    EXPECT_EQ(20u, offsetof(animation::DenseClip, m_SampleArray));
+    EXPECT_EQ(12u, offsetof(animation::StreamedClip, curveCount));
+    EXPECT_EQ(80u, offsetof(human::HumanPose, m_GoalArray));
+    EXPECT_EQ(464u, offsetof(human::HumanPose, m_LeftHandPose));
+    EXPECT_EQ(608u, offsetof(human::HumanPose, m_RightHandPose));
+    EXPECT_EQ(752u, offsetof(human::HumanPose, m_DoFArray));
+    EXPECT_EQ(64u, offsetof(human::HumanGoal, m_HintT));
+    EXPECT_EQ(80u, offsetof(human::HumanGoal, m_HintWeightT));
+    EXPECT_EQ(128u, offsetof(hand::HandPose, m_Override));
+    EXPECT_EQ(140u, offsetof(hand::HandPose, m_Grab));
+    EXPECT_EQ(48u, offsetof(human::Human, m_Skeleton));
+    EXPECT_EQ(84u, offsetof(human::Human, m_Handles));
+    EXPECT_EQ(96u, offsetof(human::Human, m_ColliderArray));
+    EXPECT_EQ(104u, offsetof(human::Human, m_HumanBoneIndex));
+    EXPECT_EQ(200u, offsetof(human::Human, m_HumanBoneMass));
+    EXPECT_EQ(296u, offsetof(human::Human, m_ColliderIndex));
+    EXPECT_EQ(392u, offsetof(human::Human, m_Scale));
+    EXPECT_EQ(420u, offsetof(human::Human, m_FeetSpacing));
+    EXPECT_EQ(424u, offsetof(human::Human, m_HasLeftHand));
+    EXPECT_EQ(52u, offsetof(human::Handle, m_ID));
+    EXPECT_EQ(64u, offsetof(math::Collider, m_MinLimitX));
 }
 
 TEST(KinetraConventionsTests, InPlaceAllocatorRoundsUpAndRefusesWhatPassesTheEnd)

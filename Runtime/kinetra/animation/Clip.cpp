@@ -1,0 +1,358 @@
+#include "Runtime/kinetra/animation/Clip.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace kinetra
+{
+namespace animation
+{
+namespace
+{
+const UInt32 kCacheFloats = 5;
+const UInt32 kKeyWords = 5;
+const UInt32 kFrameHeaderBytes = 8;
+
+float WordAsFloat(UInt32 word)
+{
+    float value;
+    std::memcpy(&value, &word, sizeof(value));
+    return value;
+}
+
+void RestartCursor(StreamedClipMemory& memory)
+{
+    memory.time = -std::numeric_limits<float>::infinity();
+    memory.readByteOffset = 0;
+    if (memory.caches != nullptr)
+        std::memset(memory.caches, 0, (size_t)memory.curveCount * kCacheFloats * sizeof(float));
+}
+
+float Cubic(const float* cache, float time)
+{
+    const float u = time - cache[0];
+    return ((cache[1] * u + cache[2]) * u + cache[3]) * u + cache[4];
+}
+
+float* AllocateFloats(memory::Allocator& allocator, UInt32 count)
+{
+    return count != 0 ? (float*)allocator.Allocate((size_t)count * sizeof(float), 16) : nullptr;
+}
+
+ClipMemory* MakeClipMemory(const Clip* clip, SInt32 constantCount, memory::Allocator& allocator)
+{
+    ClipMemory* memory = memory::Construct<ClipMemory>(allocator, 4);
+    if (memory == nullptr)
+        return nullptr;
+    if (!CreateStreamedClipMemory(clip->m_StreamedClip, memory->m_StreamedClipCache, allocator))
+    {
+        allocator.Deallocate(memory);
+        return nullptr;
+    }
+    memory->m_ConstantClipValueCount = constantCount;
+    return memory;
+}
+} // namespace
+
+Clip* CreateClipSimple(UInt32, memory::Allocator& allocator)
+{
+    return memory::Construct<Clip>(allocator, 4);
+}
+
+void DestroyStreamedClip(StreamedClip& clip, memory::Allocator& allocator)
+{
+    memory::DeallocateArray(allocator, clip.data);
+}
+void DestroyDenseClip(DenseClip& clip, memory::Allocator& allocator)
+{
+    memory::DeallocateArray(allocator, clip.m_SampleArray);
+}
+void DestroyConstantClip(ConstantClip& clip, memory::Allocator& allocator)
+{
+    memory::DeallocateArray(allocator, clip.data);
+}
+
+void DestroyClip(Clip* clip, memory::Allocator& allocator)
+{
+    if (clip == nullptr)
+        return;
+    DestroyStreamedClip(clip->m_StreamedClip, allocator);
+    DestroyDenseClip(clip->m_DenseClip, allocator);
+    DestroyConstantClip(clip->m_ConstantClip, allocator);
+    allocator.Deallocate(clip);
+}
+
+bool CreateConstantClip(ConstantClip& clip, UInt32 curveCount, memory::Allocator& allocator)
+{
+    clip.dataSize = 0;
+    if (!memory::ConstructArray(allocator, curveCount, 4, clip.data))
+        return false;
+    clip.dataSize = curveCount;
+    return true;
+}
+
+bool CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memory,
+                              memory::Allocator& allocator)
+{
+    memory.curveCount = clip.curveCount;
+    memory.caches = AllocateFloats(allocator, clip.curveCount * kCacheFloats);
+    if (clip.curveCount != 0 && memory.caches == nullptr)
+    {
+        memory.curveCount = 0;
+        return false;
+    }
+    RestartCursor(memory);
+    return true;
+}
+
+void DestroyStreamedClipMemory(StreamedClipMemory& memory, memory::Allocator& allocator)
+{
+    if (memory.caches != nullptr)
+        allocator.Deallocate(memory.caches);
+    memory.caches = nullptr;
+}
+
+ClipMemory* CreateClipMemory(const Clip* clip, memory::Allocator& allocator)
+{
+    return MakeClipMemory(clip, (SInt32)clip->m_ConstantClip.dataSize, allocator);
+}
+
+ClipMemory* CreateClipMemory(const Clip* clip, SInt32 valueCount, memory::Allocator& allocator)
+{
+    return MakeClipMemory(
+        clip, valueCount - (SInt32)clip->m_StreamedClip.curveCount - (SInt32)clip->m_DenseClip.m_CurveCount,
+        allocator);
+}
+
+void DestroyClipMemory(ClipMemory* memory, memory::Allocator& allocator)
+{
+    if (memory == nullptr)
+        return;
+    DestroyStreamedClipMemory(memory->m_StreamedClipCache, allocator);
+    allocator.Deallocate(memory);
+}
+
+UInt32 GetClipCurveCount(const Clip* clip)
+{
+    return clip->m_StreamedClip.curveCount + clip->m_DenseClip.m_CurveCount + clip->m_ConstantClip.dataSize;
+}
+
+ClipOutput* CreateClipOutput(const Clip* clip, memory::Allocator& allocator)
+{
+    return CreateClipOutput(GetClipCurveCount(clip), allocator);
+}
+
+ClipOutput* CreateClipOutput(UInt32 valueCount, memory::Allocator& allocator)
+{
+    ClipOutput* output = memory::Construct<ClipOutput>(allocator, 4);
+    if (output == nullptr)
+        return nullptr;
+    output->m_Values = AllocateFloats(allocator, valueCount);
+    if (valueCount != 0 && output->m_Values == nullptr)
+    {
+        allocator.Deallocate(output);
+        return nullptr;
+    }
+    for (UInt32 i = 0; i < valueCount; ++i)
+        output->m_Values[i] = 0;
+    output->m_Count = valueCount;
+    return output;
+}
+
+void DestroyClipOutput(ClipOutput* output, memory::Allocator& allocator)
+{
+    if (output == nullptr)
+        return;
+    if (output->m_Values != nullptr)
+        allocator.Deallocate(output->m_Values);
+    allocator.Deallocate(output);
+}
+
+bool ClipIsValid(const Clip& clip, const char** error)
+{
+    const char* failure = nullptr;
+    const StreamedClip& streamed = clip.m_StreamedClip;
+    if (streamed.dataSize != 0 || streamed.curveCount != 0)
+    {
+        const UInt32* words = streamed.data.Get();
+        const UInt32 size = streamed.dataSize;
+        UInt32 at = 0;
+        bool ended = false;
+        while (failure == nullptr && !ended)
+        {
+            if (words == nullptr || size < 2 || at > size - 2)
+            {
+                failure = "the key stream ends without its sentinel frame";
+                break;
+            }
+            const float time = WordAsFloat(words[at]);
+            const UInt32 keys = words[at + 1];
+            if ((UInt64)keys * kKeyWords > (UInt64)(size - at - 2))
+            {
+                failure = "a frame of the key stream runs past its end";
+                break;
+            }
+            for (UInt32 k = 0; k < keys; ++k)
+                if (words[at + 2 + k * kKeyWords] >= streamed.curveCount)
+                {
+                    failure = "a key names a curve beyond the streamed curve count";
+                    break;
+                }
+            // Byte offsets into the stream are 32-bit; the walk's cursor must not wrap.
+            if ((UInt64)(at + 2 + keys * kKeyWords) * 4 > 0xffffffffull)
+                failure = "the key stream is too long";
+            at += 2 + keys * kKeyWords;
+            ended = std::isinf(time) && time > 0;
+            if (ended && keys != 0)
+                failure = "the sentinel frame carries keys";
+        }
+    }
+    const DenseClip& dense = clip.m_DenseClip;
+    if (failure == nullptr && dense.m_CurveCount != 0)
+    {
+        if (dense.m_FrameCount < 1)
+            failure = "a dense part with curves has no frame";
+        else if ((UInt64)dense.m_SampleArraySize < (UInt64)dense.m_FrameCount * dense.m_CurveCount ||
+                 dense.m_SampleArray.IsNull())
+            failure = "the dense samples do not cover every frame and curve";
+    }
+    if (failure == nullptr && clip.m_ConstantClip.dataSize != 0 && clip.m_ConstantClip.data.IsNull())
+        failure = "the constant values are missing";
+    if (error != nullptr)
+        *error = failure;
+    return failure == nullptr;
+}
+
+void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
+{
+    if (time == memory.time)
+        return;
+    if (time < memory.time)
+        RestartCursor(memory);
+    const UInt8* stream = (const UInt8*)clip.data.Get();
+    UInt32 offset = memory.readByteOffset;
+    for (;;)
+    {
+        const UInt32* frame = (const UInt32*)(stream + offset);
+        const float frameTime = WordAsFloat(frame[0]);
+        // The sentinel stops the walk even for a time of +infinity.
+        if (!(frameTime <= time) || std::isinf(frameTime))
+            break;
+        const UInt32 keys = frame[1];
+        const UInt32* key = frame + 2;
+        for (UInt32 k = 0; k < keys; ++k, key += kKeyWords)
+        {
+            float* cache = memory.caches + key[0] * kCacheFloats;
+            cache[0] = frameTime;
+            std::memcpy(cache + 1, key + 1, 4 * sizeof(float));
+        }
+        offset += kFrameHeaderBytes + keys * kKeyWords * 4;
+    }
+    memory.time = time;
+    memory.readByteOffset = offset;
+}
+
+void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time, float* values)
+{
+    SeekClip(clip, memory, time);
+    const float* cache = memory.caches;
+    const UInt32 count = memory.curveCount;
+    UInt32 c = 0;
+    // Four curves per step, the way the vector form of this loop groups them.
+    for (; c + 4 <= count; c += 4)
+    {
+        float block[4];
+        for (int j = 0; j < 4; ++j)
+            block[j] = Cubic(cache + (c + j) * kCacheFloats, time);
+        std::memcpy(values + c, block, sizeof(block));
+    }
+    for (; c < count; ++c)
+        values[c] = Cubic(cache + c * kCacheFloats, time);
+}
+
+float SampleClipAtIndex(const StreamedClip& clip, StreamedClipMemory& memory, UInt32 index, float time)
+{
+    SeekClip(clip, memory, time);
+    return Cubic(memory.caches + index * kCacheFloats, time);
+}
+
+namespace
+{
+struct DenseFrames
+{
+    const float* a;
+    const float* b;
+    float fraction;
+};
+
+DenseFrames LocateDense(const DenseClip& clip, float time)
+{
+    float whole;
+    const float fraction = std::modf((time - clip.m_BeginTime) * clip.m_SampleRate, &whole);
+    const int last = clip.m_FrameCount - 1;
+    const int w = (int)whole;
+    const int a = w < 0 ? 0 : w > last ? last : w;
+    const int b = w + 1 < 0 ? 0 : w + 1 > last ? last : w + 1;
+    const float* samples = clip.m_SampleArray.Get();
+    return DenseFrames{samples + (size_t)a * clip.m_CurveCount, samples + (size_t)b * clip.m_CurveCount,
+                       fraction};
+}
+} // namespace
+
+void SampleClip(const DenseClip& clip, float time, float* values)
+{
+    if (clip.m_CurveCount == 0)
+        return;
+    const DenseFrames frames = LocateDense(clip, time);
+    for (UInt32 c = 0; c < clip.m_CurveCount; ++c)
+        values[c] = frames.a[c] + (frames.b[c] - frames.a[c]) * frames.fraction;
+}
+
+float SampleClipAtIndex(const DenseClip& clip, UInt32 index, float time)
+{
+    const DenseFrames frames = LocateDense(clip, time);
+    return frames.a[index] + (frames.b[index] - frames.a[index]) * frames.fraction;
+}
+
+void SampleClip(const ConstantClip& clip, UInt32 count, float* values)
+{
+    const float* data = clip.data.Get();
+    for (UInt32 i = 0; i < count; ++i)
+        values[i] = data[i];
+}
+
+float SampleClipAtIndex(const ConstantClip& clip, UInt32 index)
+{
+    return clip.data[index];
+}
+
+void EvaluateClip(const Clip& clip, const ClipInput& input, ClipMemory& memory, ClipOutput& output)
+{
+    float* values = output.m_Values;
+    if (clip.m_StreamedClip.curveCount != 0)
+    {
+        SampleClip(clip.m_StreamedClip, memory.m_StreamedClipCache, input.m_Time, values);
+        values += clip.m_StreamedClip.curveCount;
+    }
+    if (clip.m_DenseClip.m_CurveCount != 0)
+    {
+        SampleClip(clip.m_DenseClip, input.m_Time, values);
+        values += clip.m_DenseClip.m_CurveCount;
+    }
+    if (memory.m_ConstantClipValueCount > 0)
+        SampleClip(clip.m_ConstantClip, (UInt32)memory.m_ConstantClipValueCount, values);
+}
+
+float EvaluateClipAtIndex(const Clip& clip, const ClipInput& input, ClipMemory& memory, UInt32 index)
+{
+    if (index < clip.m_StreamedClip.curveCount)
+        return SampleClipAtIndex(clip.m_StreamedClip, memory.m_StreamedClipCache, index, input.m_Time);
+    index -= clip.m_StreamedClip.curveCount;
+    if (index < clip.m_DenseClip.m_CurveCount)
+        return SampleClipAtIndex(clip.m_DenseClip, index, input.m_Time);
+    index -= clip.m_DenseClip.m_CurveCount;
+    return SampleClipAtIndex(clip.m_ConstantClip, index);
+}
+} // namespace animation
+} // namespace kinetra

@@ -1,0 +1,195 @@
+#pragma once
+
+// The sampled curves of one animation clip: a streamed part (keyed cubic segments read forward
+// through a per-instance cursor), a dense part (uniform samples, linear between them) and a
+// constant part. Curves are numbered streamed first, then dense, then constant.
+
+#include "Runtime/Serialize/OffsetPtr.h"
+#include "Runtime/Utilities/Types.h"
+#include "Runtime/kinetra/generic/ValueArray.h"
+#include "Runtime/kinetra/math/Math.h"
+#include "Runtime/kinetra/memory/Allocator.h"
+
+namespace kinetra
+{
+namespace animation
+{
+// Frames of (time, key count, keys of (curve index, c0, c1, c2, c3)) in 32-bit words, ending with
+// a frame of time +infinity and no keys.
+struct StreamedClip
+{
+    UInt32 dataSize; // words
+    OffsetPtr<UInt32> data;
+    UInt32 curveCount;
+
+    StreamedClip()
+        : dataSize(0)
+        , curveCount(0)
+    {
+    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(dataSize);
+        OffsetPtrArrayTransfer<UInt32> words(data, dataSize);
+        transfer.Transfer(words, "data");
+        TRANSFER(curveCount);
+    }
+};
+
+// Frame-major samples: curve c at frame f is m_SampleArray[f * m_CurveCount + c].
+struct DenseClip
+{
+    SInt32 m_FrameCount;
+    UInt32 m_CurveCount;
+    float m_SampleRate;
+    float m_BeginTime;
+    UInt32 m_SampleArraySize;
+    OffsetPtr<float> m_SampleArray;
+
+    DenseClip()
+        : m_FrameCount(0)
+        , m_CurveCount(0)
+        , m_SampleRate(0)
+        , m_BeginTime(0)
+        , m_SampleArraySize(0)
+    {
+    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_FrameCount);
+        TRANSFER(m_CurveCount);
+        TRANSFER(m_SampleRate);
+        TRANSFER(m_BeginTime);
+        TRANSFER(m_SampleArraySize);
+        OffsetPtrArrayTransfer<float> samples(m_SampleArray, m_SampleArraySize);
+        transfer.Transfer(samples, "m_SampleArray");
+    }
+};
+
+struct ConstantClip
+{
+    UInt32 dataSize;
+    OffsetPtr<float> data;
+
+    ConstantClip()
+        : dataSize(0)
+    {
+    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(dataSize);
+        OffsetPtrArrayTransfer<float> values(data, dataSize);
+        transfer.Transfer(values, "data");
+    }
+};
+
+struct Clip
+{
+    StreamedClip m_StreamedClip;
+    DenseClip m_DenseClip;
+    ConstantClip m_ConstantClip;
+    OffsetPtr<ValueArrayConstant> m_Binding; // kept with the clip for its builders; never read here
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_StreamedClip);
+        TRANSFER(m_DenseClip);
+        TRANSFER(m_ConstantClip);
+        TRANSFER(m_Binding);
+    }
+};
+
+static_assert(sizeof(StreamedClip) == 16 && sizeof(DenseClip) == 28 && sizeof(ConstantClip) == 12 &&
+                  sizeof(Clip) == 64,
+              "the stored clip layout");
+
+// Per curve: the time of the frame of its latest key, then that key's four coefficients.
+struct StreamedClipMemory
+{
+    float* caches;
+    UInt32 curveCount;
+    float time;
+    UInt32 readByteOffset;
+
+    StreamedClipMemory()
+        : caches(nullptr)
+        , curveCount(0)
+        , time(0)
+        , readByteOffset(0)
+    {
+    }
+};
+
+struct ClipMemory
+{
+    StreamedClipMemory m_StreamedClipCache;
+    SInt32 m_ConstantClipValueCount;
+
+    ClipMemory()
+        : m_ConstantClipValueCount(0)
+    {
+    }
+};
+
+struct ClipInput
+{
+    float m_Time;
+
+    ClipInput()
+        : m_Time(0)
+    {
+    }
+};
+
+struct ClipOutput
+{
+    float* m_Values;
+    UInt32 m_Count;
+
+    ClipOutput()
+        : m_Values(nullptr)
+        , m_Count(0)
+    {
+    }
+};
+
+Clip* CreateClipSimple(UInt32 curveCount, memory::Allocator& allocator);
+void DestroyClip(Clip* clip, memory::Allocator& allocator);
+// The values are left for the builder; false when the allocator had no room.
+bool CreateConstantClip(ConstantClip& clip, UInt32 curveCount, memory::Allocator& allocator);
+void DestroyConstantClip(ConstantClip& clip, memory::Allocator& allocator);
+void DestroyDenseClip(DenseClip& clip, memory::Allocator& allocator);
+void DestroyStreamedClip(StreamedClip& clip, memory::Allocator& allocator);
+
+// The key cache is zero-filled, so a curve sampled before its first key reads 0.
+bool CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memory,
+                              memory::Allocator& allocator);
+void DestroyStreamedClipMemory(StreamedClipMemory& memory, memory::Allocator& allocator);
+ClipMemory* CreateClipMemory(const Clip* clip, memory::Allocator& allocator);
+// Only the first valueCount curves are evaluated; valueCount covers the streamed and dense ones.
+ClipMemory* CreateClipMemory(const Clip* clip, SInt32 valueCount, memory::Allocator& allocator);
+void DestroyClipMemory(ClipMemory* memory, memory::Allocator& allocator);
+ClipOutput* CreateClipOutput(const Clip* clip, memory::Allocator& allocator);
+ClipOutput* CreateClipOutput(UInt32 valueCount, memory::Allocator& allocator);
+void DestroyClipOutput(ClipOutput* output, memory::Allocator& allocator);
+
+UInt32 GetClipCurveCount(const Clip* clip);
+
+// Clip data comes from asset files; their readers call this once per clip and refuse a clip that
+// fails, so that sampling can trust it: the stream ends with its sentinel inside the data, every
+// frame fits, every key's curve is below curveCount, the dense samples cover frames x curves and a
+// dense part with curves has a frame. error, when given, receives what failed.
+bool ClipIsValid(const Clip& clip, const char** error = nullptr);
+
+void EvaluateClip(const Clip& clip, const ClipInput& input, ClipMemory& memory, ClipOutput& output);
+float EvaluateClipAtIndex(const Clip& clip, const ClipInput& input, ClipMemory& memory, UInt32 index);
+
+void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time);
+void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time, float* values);
+float SampleClipAtIndex(const StreamedClip& clip, StreamedClipMemory& memory, UInt32 index, float time);
+void SampleClip(const DenseClip& clip, float time, float* values);
+float SampleClipAtIndex(const DenseClip& clip, UInt32 index, float time);
+void SampleClip(const ConstantClip& clip, UInt32 count, float* values);
+float SampleClipAtIndex(const ConstantClip& clip, UInt32 index);
+} // namespace animation
+} // namespace kinetra
