@@ -35,6 +35,7 @@ void AnswerGameTime(GameTimeValues& values)
     values.frameTime = time->GetDynamicTime();
     values.curTime = time->GetCurTime();
     values.deltaTime = time->GetDeltaTime();
+    values.fixedDeltaTime = time->GetFixedDeltaTime();
     values.frameCount = time->GetFrameCount();
     values.renderFrameCount = time->GetRenderFrameCount();
 }

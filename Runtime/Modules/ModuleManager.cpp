@@ -38,7 +38,8 @@ void RegisterStaticallyLinkedModules()
     if (g_NScreenModuleRegistration != nullptr)
         g_NScreenModuleRegistration();
     RegisterModule_Animation();
-    RegisterModule_ParticleSystem();
+    if (g_ParticleSystemModuleRegistration != nullptr)
+        g_ParticleSystemModuleRegistration();
     RegisterModule_ParticlesLegacy();
     RegisterModule_Terrain();
     RegisterModule_NavMesh();

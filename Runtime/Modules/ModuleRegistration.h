@@ -4,7 +4,6 @@
 // RegisterModuleClasses_X, RegisterModuleICalls_X, InitializeModule_X and CleanupModule_X with the
 // module manager; each is provided by its module (a stand-in until the module exists).
 void RegisterModule_Animation();
-void RegisterModule_ParticleSystem();
 void RegisterModule_ParticlesLegacy();
 void RegisterModule_Terrain();
 void RegisterModule_NavMesh();
@@ -23,6 +22,10 @@ inline ModuleRegistrationFunc* g_UIModuleRegistration = nullptr;
 // is left out.
 typedef void ModuleRegistrationFunc();
 inline ModuleRegistrationFunc* g_NScreenModuleRegistration = nullptr;
+
+// The particle system module sits above this library likewise; its slot is called in the
+// module's place, after Animation. Empty, the module is left out.
+inline ModuleRegistrationFunc* g_ParticleSystemModuleRegistration = nullptr;
 
 // The text-rendering module sits above this library likewise; its slot is called in the
 // module's place, after Audio. Empty, the module is left out.

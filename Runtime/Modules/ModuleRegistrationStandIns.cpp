@@ -37,7 +37,6 @@
     X(Animation)                                                                                             \
     X(AnimationClip) X(RuntimeAnimatorController) X(AnimatorController) X(Animator) X(Avatar) X(Motion)      \
         X(AnimatorOverrideController)
-#define ORVEX_PARTICLESYSTEM_CLASSES(X) X(ParticleSystem) X(ParticleSystemRenderer)
 #define ORVEX_PARTICLESLEGACY_CLASSES(X)                                                                     \
     X(ParticleAnimator)                                                                                      \
     X(EllipsoidParticleEmitter) X(ParticleRenderer) X(WorldParticleCollider) X(MeshParticleEmitter)          \
@@ -65,7 +64,6 @@
     X(ExportAnimatorBindings)                                                                                \
     X(ExportAnimatorControllerParameterBindings) X(ExportAnimations) X(ExportAvatarBuilderBindings)          \
         X(ExportAvatar) X(ExportAnimatorOverrideControllerBindings)
-#define ORVEX_PARTICLESYSTEM_REGISTRARS(X) X(ExportParticleSystemBindings)
 #define ORVEX_PARTICLESLEGACY_REGISTRARS(X) X(ExportParticlesLegacyBindings)
 #define ORVEX_TERRAIN_REGISTRARS(X) X(ExportTerrains) X(ExportTerrainDataBindings)
 #define ORVEX_NAVMESH_REGISTRARS(X)                                                                          \
@@ -82,7 +80,6 @@
 #define ORVEX_NO_REGISTRARS(X)
 
 ORVEX_STAND_IN_MODULE(Animation, ORVEX_ANIMATION_CLASSES, ORVEX_ANIMATION_REGISTRARS)
-ORVEX_STAND_IN_MODULE(ParticleSystem, ORVEX_PARTICLESYSTEM_CLASSES, ORVEX_PARTICLESYSTEM_REGISTRARS)
 ORVEX_STAND_IN_MODULE(ParticlesLegacy, ORVEX_PARTICLESLEGACY_CLASSES, ORVEX_PARTICLESLEGACY_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Terrain, ORVEX_TERRAIN_CLASSES, ORVEX_TERRAIN_REGISTRARS)
 ORVEX_STAND_IN_MODULE(NavMesh, ORVEX_NAVMESH_CLASSES, ORVEX_NAVMESH_REGISTRARS)

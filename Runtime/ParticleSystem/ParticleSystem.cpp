@@ -7,6 +7,9 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/ParticleSystem/ParticlesModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -529,4 +532,8 @@ void InstallParticleSystemClasses()
 {
     g_RegisterClassParticleSystem = RegisterClass_ParticleSystemReal;
     g_RegisterClassParticleSystemRenderer = RegisterClass_ParticleSystemRendererReal;
+    // The module registers these classes and, at engine start, installs its interface and hooks.
+    g_ParticleSystemModuleRegistration = RegisterModule_ParticleSystem;
+    if (ModuleManager::Get().IsLoaded())
+        RegisterModule_ParticleSystem();
 }

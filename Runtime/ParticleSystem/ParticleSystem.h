@@ -156,7 +156,15 @@ class ParticleSystem final : public Orvex::Component
 
     // The frame update's steps (ParticleSystemUpdate.cpp): the main-thread set-up before the
     // simulation, the simulation of dt seconds, and the main-thread finish after it.
-    void SyncJobs();
+    // The manager's frame: the first pass and the jobs, then the wait and the third pass.
+    static void BeginUpdateAll();
+    static void EndUpdateAll();
+    // Waits for this frame's jobs and finishes every listed system; nothing when none are pending.
+    static void SyncJobs();
+    static void UpdateFunction(void* system);
+    // One whole synchronous update on the main thread.
+    static void Update(ParticleSystem& system, float dt, bool fixedTimeStep, bool useProcedural,
+                       int rayBudget);
     static void Update0(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
                         ParticleSystemState& state, float dt, bool fixedTimeStep);
     static void Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
@@ -165,6 +173,55 @@ class ParticleSystem final : public Orvex::Component
                         ParticleSystemState& state);
     static void UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& particles,
                              ParticleSystemState& state);
+    static void Update1Incremental(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
+                                   ParticleSystemState& state, ParticleSystemParticles& particles,
+                                   size_t fromIndex, float step, bool useProcedural);
+    static void UpdateModulesIncremental(const ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
+                                         ParticleSystemState& state, ParticleSystemParticles& particles,
+                                         size_t fromIndex, float dt);
+    static void UpdateModulesPreSimulationIncremental(const ParticleSystem& system,
+                                                      const ParticleSystemReadOnlyState& settings,
+                                                      ParticleSystemState& state,
+                                                      ParticleSystemParticles& particles, size_t fromIndex,
+                                                      size_t toIndex, float dt);
+    static void SimulateParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
+                                  ParticleSystemParticles& particles, size_t fromIndex, float dt);
+    // Removes particle index (the last moves into its slot); its death sub-emitters fire.
+    static void KillParticle(const ParticleSystem& system, ParticleSystemState& state,
+                             ParticleSystemParticles& particles, size_t index, size_t& count);
+    // Shares the quality level's ray budget among the listed systems with world collision.
+    static void AssignRayBudgets();
+    static void AssignRayBudgets(int budget); // the quality level's budget given
+    static bool SystemWannaRayCast(const ParticleSystem& system);
+    static bool SystemWillRayCast(const ParticleSystem& system);
+    bool CheckSupportsProcedural() const { return CanBeCulled(); }
+
+    // Emission: starts particles fromIndex..last of particles, spread over the step dt.
+    static void StartModules(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
+                             ParticleSystemState& state, const ParticleSystemEmissionState& emissionState,
+                             const Vector3f& velocity, const Matrix4x4f& matrix, ParticleSystemParticles& particles,
+                             size_t fromIndex, float dt, float t, size_t numContinuous, float frameOffset);
+    static void StartParticles(ParticleSystem& system, ParticleSystemParticles& particles, float fromT, float toT,
+                               float dt, size_t numContinuous, size_t amount, float frameOffset);
+    // Grows the store by n within the particle cap; the old size.
+    static size_t AddNewParticles(const ParticleSystem& system, ParticleSystemParticles& particles, size_t n);
+    static void AddStagingBuffer(ParticleSystem& system);
+    static int SetupSubEmitters(ParticleSystem& system, ParticleSystemState& state);
+    static void PlaybackSubEmitterCommandBuffer(const ParticleSystem& system, ParticleSystemState& state);
+    // mode 0 into the live store, 1 into the staging store.
+    static void Emit(ParticleSystem& system, const SubEmitterEmitCommand& command, int mode);
+    static size_t CalculateMaximumSubEmitterEmitCount(ParticleSystem& system, ParticleSystemState& state, float dt,
+                                                      bool fixedTimeStep);
+    // The longest life of a chain of sub-emitters after a parent living parentLifetime.
+    float CalculateSubEmitterMaximumLifeTime(float parentLifetime) const;
+    // Script emission of count particles at once.
+    void Emit(int count);
+    void EmitParticleExternal(ParticleSystemParticle* particle);
+    void SetParticlesExternal(const ParticleSystemParticle* particles, int count);
+    void GetParticlesExternal(ParticleSystemParticle* particles, int count);
+    int GetSafeCollisionEventSize() const;
+    int GetCollisionEventsExternal(int instanceID, ParticleCollisionEvent* events, int size) const;
+
     // Where a restart's simulation begins; false when it cannot be computed.
     bool ComputePrewarmStartParameters(float& simulatedTime, float t);
     // Stops simulating an invisible system that can be caught up later.
@@ -176,6 +233,9 @@ class ParticleSystem final : public Orvex::Component
     static bool DetermineSupportsProcedural(const ParticleSystem& system);
 
   private:
+    static void AdvanceRaySkipCountdowns(dynamic_array<ParticleSystem*>& emitters);
+    float CalculateSubEmitterMaximumLifeTime(float parentLifetime,
+                                             dynamic_array<const ParticleSystem*>& visited) const;
     // Not a stretched-billboard renderer, and the procedural form is allowed.
     bool CanBeCulled() const;
 
@@ -206,6 +266,9 @@ class ParticleSystem final : public Orvex::Component
     int m_RayBudget;
     int m_EmittersIndex; // in GetActiveEmitters; -1 while not listed
 };
+
+// A particle's own random number in [0, 1] from its seed.
+float ParticleRandomFromSeed(UInt32 seed);
 
 // Installs the particle system and particle renderer classes' registrations.
 void InstallParticleSystemClasses();

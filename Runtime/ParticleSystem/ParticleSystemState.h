@@ -68,9 +68,9 @@ struct ParticleSystemEmissionData
 struct ParticleSystemSubEmitterData
 {
     ParticleSystemEmissionData emissionData;
-    ParticleSystemEmissionState emissionState;
+    float startLifetime = 0.0f; // birth sub-emitters only, as the two below
     float startDelay = 0.0f;
-    float lengthInSec = 0.0f;
+    float lengthInSec = 0.0f; // the largest float for a looping one
     ParticleSystem* emitter = nullptr;
 };
 
@@ -80,10 +80,13 @@ struct SubEmitterEmitCommand
     ParticleSystemEmissionState emissionState;
     Vector3f position;
     Vector3f velocity;
-    int subEmitterType = 0;
+    int subEmitterType = 0; // 0 birth, 1 collision, 2 death
     int subEmitterIndex = 0;
-    float timeAlive = 0.0f;
     int particlesToEmit = 0;
+    int numContinuous = 0;
+    float deltaTime = 0.0f;
+    float parentT = 0.0f;
+    float timeAlive = 0.0f;
 };
 
 // One emission kept for the procedural simulation.

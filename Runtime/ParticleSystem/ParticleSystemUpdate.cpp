@@ -1,19 +1,80 @@
-// The per-frame update of a particle system as far as it goes so far: the main-thread set-up of
-// the state, the advance of the cycle clock, the bounds and their hand-over to the renderer. The
-// emission, the module updates, the update jobs, culling and prewarm join here.
+// The per-frame update of the particle systems: the manager's three passes with the middle one on
+// the job queue, the fixed sub-steps of a frame, emission spread over a step, sub-emitter commands,
+// ray budgets, bounds, culling and the prewarm start.
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Misc/GameTime.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/PolynomialCurve.h"
+#include "Runtime/Threads/JobFence.h"
+#include "Runtime/Utilities/LogAssert.h"
 
-void ParticleSystem::SyncJobs()
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace
 {
-    // No system runs on the job threads yet.
+const float kMinFrameTime = 0.0001f;
+const float kMaxStepTime = 0.03f;
+const float kMinStepTime = 0.00001f;
+const float kBoundsSizeFactor = 0.71f;
+const float kStretchedSpeedSq = 0.00001f;
+const size_t kStackJobBytes = 2000;
+const int kLowQualitySkipFrames = 4;
+const size_t kMaxSubEmitterCommands = 1024;
+
+struct ParticleSystemManager
+{
+    JobFence collisionJobs;
+    JobFence otherJobs;
+    bool jobsPending = false;
+};
+
+ParticleSystemManager& Manager()
+{
+    static ParticleSystemManager s_Manager;
+    return s_Manager;
 }
 
-void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnlyState&,
-                             ParticleSystemState& state, float, bool)
+float FrameDeltaTime()
+{
+    return GetGameTime().deltaTime;
+}
+
+float FixedDeltaTime()
+{
+    return GetGameTime().fixedDeltaTime;
+}
+
+bool IsActiveSystem(const ParticleSystem& system)
+{
+    const Orvex::GameObject* go = system.GetGameObjectPtr();
+    return go != nullptr && go->IsActive();
+}
+
+// Frames longer than the longest step are cut into equal steps.
+float StepFor(float dt, bool fixedTimeStep)
+{
+    if (fixedTimeStep)
+        return FixedDeltaTime();
+    return dt <= kMaxStepTime ? dt : dt / std::ceil(dt / kMaxStepTime);
+}
+
+Matrix4x4f SimulationMatrix(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state)
+{
+    if (!settings.moveWithTransform)
+        return state.localToWorld;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return identity;
+}
+
+void RefreshTransform(ParticleSystem& system, ParticleSystemState& state)
 {
     Orvex::GameObject* go = system.GetGameObjectPtr();
     Transform* transform = go != nullptr ? go->QueryComponentTransform() : nullptr;
@@ -24,22 +85,391 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
     state.emitterScale = transform->GetWorldScaleLossy();
 }
 
-void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles&, float dt, bool, bool,
-                             int rayBudget)
+size_t EmitFromModules(const ParticleSystem& system, ParticleSystemEmissionState& emissionState,
+                       size_t& numContinuous, const Vector3f& velocity, float fromT, float toT, float dt)
 {
-    ParticleSystemState& state = system.GetState();
-    state.rayBudget = rayBudget;
-    state.Tick(system.GetReadOnlyState(), dt);
+    numContinuous = 0;
+    EmissionModule& emission = const_cast<ParticleSystem&>(system).GetEmissionModule();
+    if (!emission.GetEnabled())
+        return 0;
+    size_t amount = 0;
+    EmissionModule::Emit(emissionState, amount, numContinuous, emission.GetEmissionDataRef(), velocity, fromT, toT,
+                         dt, system.GetLengthInSec());
+    return amount;
 }
 
-void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState&,
-                             ParticleSystemState& state)
+void FreeJobArray(Job* jobs, bool allocated)
 {
+    if (allocated)
+        ORVEX_FREE(kMemTempAlloc, jobs);
+}
+} // namespace
+
+float ParticleRandomFromSeed(UInt32 seed)
+{
+    const UInt32 x = seed + 0x96AA4DE3u;
+    const UInt32 y = x * 0x6AB51B9Du + 0x714ACB3Fu;
+    const UInt32 w = x ^ (x << 11);
+    const UInt32 r = (y ^ (y >> 19) ^ w ^ (w >> 8)) & 0x7FFFFFu;
+    const UInt32 bits = 0x34000001u;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof(scale));
+    return (float)r * scale;
+}
+
+// The manager ------------------------------------------------------------------------------------
+
+void ParticleSystem::BeginUpdateAll()
+{
+    const float dt = FrameDeltaTime();
+    if (dt < kMinFrameTime)
+        return;
+    dynamic_array<ParticleSystem*>& emitters = GetActiveEmitters();
+    for (size_t i = 0; i < emitters.size();)
+    {
+        ParticleSystem& system = *emitters[i];
+        if (!IsActiveSystem(system))
+        {
+            system.RemoveFromManager(); // the last moves here and is examined next
+            continue;
+        }
+        system.m_State->recordSubEmitterCommands = true;
+        Update0(system, *system.m_ReadOnlyState, *system.m_State, dt, false);
+        ++i;
+    }
+    ParticleSystemManager& manager = Manager();
+    manager.jobsPending = true;
+    AssignRayBudgets();
+
+    // Job records are 16 bytes here; small arrays stay on the stack.
+    const size_t count = emitters.size();
+    alignas(16) unsigned char stack[2][kStackJobBytes];
+    const bool onStack = count * sizeof(Job) + 15 < kStackJobBytes;
+    Job* collision = onStack ? reinterpret_cast<Job*>(stack[0])
+                             : static_cast<Job*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, count * sizeof(Job), 16));
+    Job* other = onStack ? reinterpret_cast<Job*>(stack[1])
+                         : static_cast<Job*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, count * sizeof(Job), 16));
+    int collisionCount = 0;
+    int otherCount = 0;
+    for (ParticleSystem* system : emitters)
+    {
+        system->m_JobDeltaTime = dt;
+        Job job = {&ParticleSystem::UpdateFunction, system};
+        if (system->GetCollisionModule().GetEnabled())
+            collision[collisionCount++] = job;
+        else
+            other[otherCount++] = job;
+    }
+    ScheduleDifferentJobsConcurrent(manager.collisionJobs, collision, collisionCount, kHighJobPriority);
+    ScheduleDifferentJobsConcurrent(manager.otherJobs, other, otherCount, kNormalJobPriority);
+    // Systems with collision are done before scripts' late update.
+    SyncFence(manager.collisionJobs);
+    FreeJobArray(collision, !onStack);
+    FreeJobArray(other, !onStack);
+}
+
+void ParticleSystem::UpdateFunction(void* data)
+{
+    ParticleSystem& system = *static_cast<ParticleSystem*>(data);
+    Update1(system, system.m_Particles, system.m_JobDeltaTime, false, false, system.m_RayBudget);
+}
+
+void ParticleSystem::SyncJobs()
+{
+    ParticleSystemManager& manager = Manager();
+    if (!manager.jobsPending)
+        return;
+    SyncFence(manager.collisionJobs);
+    SyncFence(manager.otherJobs);
+    if (FrameDeltaTime() >= kMinFrameTime)
+    {
+        for (ParticleSystem* system : GetActiveEmitters())
+            Update2(*system, *system->m_ReadOnlyState, *system->m_State);
+    }
+    manager.jobsPending = false;
+}
+
+void ParticleSystem::EndUpdateAll()
+{
+    SyncJobs();
+    dynamic_array<ParticleSystem*>& emitters = GetActiveEmitters();
+    for (ParticleSystem* system : emitters)
+    {
+        // The script messages of the events wait for their delivery; the lists still swap so that
+        // scripts read the last update's events.
+        if (IsActiveSystem(*system) && system->GetCollisionModule().GetEnabled() &&
+            system->GetCollisionModule().GetUsesCollisionMessages())
+            system->m_Particles.collisionEvents.SwapCollisionEventArrays();
+    }
+    for (size_t i = 0; i < emitters.size();)
+    {
+        ParticleSystem& system = *emitters[i];
+        ParticleSystemState& state = *system.m_State;
+        if (system.m_Particles.array_size() == 0 && state.playing && state.stopEmitting)
+        {
+            state.playing = false;
+            system.RemoveFromManager();
+            continue;
+        }
+        ++i;
+    }
+}
+
+void ParticleSystem::Update(ParticleSystem& system, float dt, bool fixedTimeStep, bool useProcedural,
+                            int rayBudget)
+{
+    system.m_State->recordSubEmitterCommands = false;
+    Update0(system, *system.m_ReadOnlyState, *system.m_State, dt, fixedTimeStep);
+    Update1(system, system.m_Particles, dt, fixedTimeStep, useProcedural, rayBudget);
+    Update2(system, *system.m_ReadOnlyState, *system.m_State);
+}
+
+bool ParticleSystem::SystemWannaRayCast(const ParticleSystem& system)
+{
+    const CollisionModule& collision = system.GetCollisionModule();
+    return IsActiveSystem(system) && collision.GetEnabled() && collision.GetType() == CollisionModule::kWorldCollision &&
+           system.m_RaySkipCountdown == 0;
+}
+
+bool ParticleSystem::SystemWillRayCast(const ParticleSystem& system)
+{
+    const CollisionModule& collision = system.GetCollisionModule();
+    return IsActiveSystem(system) && collision.GetEnabled() && collision.GetType() == CollisionModule::kWorldCollision &&
+           system.m_RayBudget > 0;
+}
+
+void ParticleSystem::AssignRayBudgets()
+{
+    AssignRayBudgets(GetCurrentQualitySetting().particleRaycastBudget);
+}
+
+void ParticleSystem::AssignRayBudgets(int budget)
+{
+    dynamic_array<ParticleSystem*>& emitters = GetActiveEmitters();
+    int sharers = 0;
+    for (ParticleSystem* system : emitters)
+    {
+        const int quality = system->GetCollisionModule().GetQuality();
+        if (quality != system->m_LastCollisionQuality)
+        {
+            system->m_RaySkipInterval = quality == 2 ? kLowQualitySkipFrames : 0;
+            system->m_RaySkipCountdown = system->m_RaySkipInterval;
+            system->m_LastCollisionQuality = quality;
+        }
+        system->m_RayBudget = 0;
+        if (!SystemWannaRayCast(*system))
+            continue;
+        if (quality == 0)
+            system->m_RayBudget = (int)system->m_Particles.array_size();
+        else
+            ++sharers;
+    }
+    if (sharers == 0)
+    {
+        // Countdowns run in every frame: a low-quality system alone would otherwise wait for a
+        // sharer that never comes and cast no ray at all.
+        AdvanceRaySkipCountdowns(emitters);
+        return;
+    }
+    int total = budget;
+    const int share = total / sharers > 0 ? total / sharers : 0;
+    auto isSharer = [](const ParticleSystem& system) {
+        return system.GetCollisionModule().GetQuality() != 0 && SystemWannaRayCast(system);
+    };
+    dynamic_array<ParticleSystem*> sharing(kMemTempAlloc);
+    for (ParticleSystem* system : emitters)
+        if (isSharer(*system))
+            sharing.push_back(system);
+    for (ParticleSystem* system : sharing)
+    {
+        const int count = (int)system->m_Particles.array_size();
+        system->m_RayBudget = count < share ? count : share;
+        total = total - system->m_RayBudget > 0 ? total - system->m_RayBudget : 0;
+    }
+    for (ParticleSystem* system : sharing)
+    {
+        const int want = (int)system->m_Particles.array_size() - system->m_RayBudget;
+        const int extra = want < total ? want : total;
+        system->m_RayBudget += extra;
+        total -= extra;
+    }
+    AdvanceRaySkipCountdowns(emitters);
+}
+
+void ParticleSystem::AdvanceRaySkipCountdowns(dynamic_array<ParticleSystem*>& emitters)
+{
+    for (ParticleSystem* system : emitters)
+        system->m_RaySkipCountdown = system->m_RaySkipCountdown == 0 ? system->m_RaySkipInterval
+                                                                     : system->m_RaySkipCountdown - 1;
+}
+
+// The three passes ---------------------------------------------------------------------------------
+
+void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
+                             ParticleSystemState& state, float dt, bool fixedTimeStep)
+{
+    const Vector3f oldPosition = state.localToWorld.GetPosition();
+    RefreshTransform(system, state);
+    if (state.playing && dt > kMinFrameTime)
+        state.emitterVelocity = settings.moveWithTransform
+                                    ? Vector3f::zero
+                                    : (state.localToWorld.GetPosition() - oldPosition) / dt;
+    AddStagingBuffer(system);
+    if (ParticleSystemRenderer* renderer = system.GetRenderer())
+        if (renderer->GetRenderMode() == kParticleRenderMesh)
+            ParticleSystemRenderer::SetUsesAxisOfRotationRec(system, true);
+    if (system.GetRotationModule().GetEnabled() || system.GetRotationBySpeedModule().GetEnabled())
+        if (!system.m_Particles.usesRotationalSpeed || !system.m_ParticlesStaging.usesRotationalSpeed)
+            system.SetUsesRotationalSpeed();
+    const SubModule& sub = system.GetSubModule();
+    if (sub.GetEnabled())
+        if (int births = sub.GetSubEmitterTypeCount(SubModule::kSubEmitterBirth))
+            system.SetUsesEmitAccumulator(births);
+    const int subEmitters = SetupSubEmitters(system, state);
+    if (state.recordSubEmitterCommands)
+    {
+        size_t capacity = CalculateMaximumSubEmitterEmitCount(system, state, dt, fixedTimeStep) * (size_t)subEmitters;
+        capacity = capacity < kMaxSubEmitterCommands ? capacity : kMaxSubEmitterCommands;
+        state.subEmitterCommandBuffer.clear();
+        state.subEmitterCommandBuffer.reserve(capacity);
+    }
+}
+
+void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
+                             bool fixedTimeStep, bool useProcedural, int rayBudget)
+{
+    const ParticleSystemReadOnlyState& settings = *system.m_ReadOnlyState;
+    ParticleSystemState& state = *system.m_State;
+    state.rayBudget = rayBudget;
+    const float scaled = (settings.speed > 0.0f ? settings.speed : 0.0f) * dt;
+    const float step = StepFor(scaled, fixedTimeStep);
+    if (step < kMinStepTime)
+        return;
+    if (state.playing)
+    {
+        const float old = state.accumulatedDt;
+        state.accumulatedDt = old + scaled;
+        if (system.GetIsDistanceEmitter() && !state.stopEmitting)
+        {
+            float toT = state.t + old + scaled;
+            toT = settings.looping ? std::fmod(toT, settings.lengthInSec)
+                                   : (toT < settings.lengthInSec ? toT : settings.lengthInSec);
+            size_t numContinuous = 0;
+            const size_t amount = EmitFromModules(system, state.emissionState, numContinuous, state.emitterVelocity,
+                                                  state.t, toT, scaled);
+            if (amount != 0)
+            {
+                const size_t from = AddNewParticles(system, particles, amount);
+                StartModules(system, settings, state, state.emissionState, state.emitterVelocity,
+                             SimulationMatrix(settings, state), particles, from, scaled, toT, numContinuous, 0.0f);
+            }
+        }
+        Update1Incremental(system, settings, state, particles, 0, step, useProcedural);
+    }
+    UpdateBounds(system, particles, state);
+}
+
+void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
+                                        ParticleSystemState& state, ParticleSystemParticles& particles,
+                                        size_t fromIndex, float step, bool)
+{
+    // The closed-form replay is not built: restarts step particle by particle.
+    if (state.delayT > 0.0f)
+    {
+        const float rest = state.delayT - state.accumulatedDt;
+        state.accumulatedDt = -rest > 0.0f ? -rest : 0.0f;
+        state.delayT = rest > 0.0f ? rest : 0.0f;
+    }
+    // A frame that holds a whole number of steps runs all of them, whatever the rounding of the
+    // running subtraction (0.5 s in steps of 0.02 s is 25 steps, not 24).
+    const float slack = step * 1e-4f;
+    const int steps = (int)((state.accumulatedDt + slack) / step);
+    for (int i = 0; step <= state.accumulatedDt + slack; ++i)
+    {
+        const float fromT = state.t;
+        state.Tick(settings, step);
+        const float toT = state.t;
+        if (!settings.looping && toT >= settings.lengthInSec)
+        {
+            state.needRestart = true;
+            state.stopEmitting = true;
+        }
+        UpdateModulesIncremental(system, settings, state, particles, fromIndex, step);
+        if (!system.GetIsDistanceEmitter() && !state.stopEmitting)
+        {
+            size_t numContinuous = 0;
+            const size_t amount =
+                EmitFromModules(system, state.emissionState, numContinuous, state.emitterVelocity, fromT, toT, step);
+            StartParticles(system, particles, fromT, toT, step, numContinuous, amount, (float)(steps - 1 - i));
+        }
+        state.accumulatedDt -= step;
+        AddStagingBuffer(system);
+    }
+    state.accumulatedDt = state.accumulatedDt > 0.0f ? state.accumulatedDt : 0.0f;
+}
+
+void ParticleSystem::UpdateModulesPreSimulationIncremental(const ParticleSystem& system,
+                                                           const ParticleSystemReadOnlyState& settings,
+                                                           ParticleSystemState& state,
+                                                           ParticleSystemParticles& particles, size_t fromIndex,
+                                                           size_t toIndex, float dt)
+{
+    // The other pre-simulation modules (rotation, velocity, force, external forces, clamp, rotation
+    // by speed) join here as they are built.
+    system.m_InitialModule.Update(settings, state, particles, fromIndex, toIndex, dt);
+}
+
+void ParticleSystem::UpdateModulesIncremental(const ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
+                                              ParticleSystemState& state, ParticleSystemParticles& particles,
+                                              size_t fromIndex, float dt)
+{
+    UpdateModulesPreSimulationIncremental(system, settings, state, particles, fromIndex, particles.array_size(), dt);
+    SimulateParticles(settings, state, particles, fromIndex, dt);
+    // The sub-emitter and collision modules' updates join here as they are built.
+}
+
+void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState&, ParticleSystemState& state,
+                                       ParticleSystemParticles& particles, size_t fromIndex, float dt)
+{
+    (void)state;
+    size_t count = particles.array_size();
+    for (size_t i = fromIndex; i < count;)
+    {
+        particles.lifetime[i] -= dt;
+        if (particles.lifetime[i] < 0.0f)
+        {
+            // The last moves into slot i, which is examined next.
+            particles.element_assign(i, count - 1);
+            --count;
+            continue;
+        }
+        ++i;
+    }
+    particles.array_resize(count);
+    for (size_t i = fromIndex; i < count; ++i)
+        particles.position[i] += (particles.velocity[i] + particles.animatedVelocity[i]) * dt;
+    if (particles.usesRotationalSpeed)
+        for (size_t i = fromIndex; i < count; ++i)
+            particles.rotation[i] += particles.rotationalSpeed[i] * dt;
+}
+
+void ParticleSystem::KillParticle(const ParticleSystem&, ParticleSystemState&, ParticleSystemParticles& particles,
+                                  size_t index, size_t& count)
+{
+    // Death sub-emitters fire here once the sub-emitter module records them.
+    particles.element_assign(index, count - 1);
+    --count;
+}
+
+void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState&, ParticleSystemState& state)
+{
+    if (!state.subEmitterCommandBuffer.empty())
+        PlaybackSubEmitterCommandBuffer(system, state);
     state.ClearSubEmitterCommandBuffer();
-    UpdateBounds(system, system.GetParticles(), state);
+    AddStagingBuffer(system);
     if (ParticleSystemRenderer* renderer = system.GetRenderer())
     {
-        MinMaxAABB bounds;
+        MinMaxAABB bounds(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX));
         ParticleSystemRenderer::CombineBoundsRec(system, bounds, true);
         renderer->Update(AABB(bounds));
     }
@@ -51,45 +481,476 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
     const size_t count = particles.array_size();
     if (count == 0)
     {
-        // An empty system is a point at its emitter, in its simulation space.
-        const Vector3f at =
-            system.GetReadOnlyState().moveWithTransform ? Vector3f::zero : state.localToWorld.GetPosition();
-        state.minMaxAABB = MinMaxAABB(at, at);
+        state.minMaxAABB = MinMaxAABB(Vector3f::zero, Vector3f::zero);
         return;
     }
-    MinMaxAABB box;
-    float largest = state.maxSize;
+    MinMaxAABB box(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX));
     for (size_t i = 0; i < count; ++i)
-    {
         box.Encapsulate(particles.position[i]);
-        largest = particles.size[i] > largest ? particles.size[i] : largest;
+    const ParticleSystemRenderer* renderer = system.GetRenderer();
+    if (renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Vector3f velocity = particles.velocity[i] + particles.animatedVelocity[i];
+            const float speedSq = SqrMagnitude(velocity);
+            if (speedSq <= kStretchedSpeedSq)
+                continue;
+            const float k = renderer->GetLengthScale() * particles.size[i] / std::sqrt(speedSq) +
+                            renderer->GetVelocityScale();
+            box.Encapsulate(particles.position[i] - particles.velocity[i] * k);
+        }
     }
-    box.Expand(largest * 0.5f);
+    const float sized = system.m_InitialModule.GetSizeCurve().FindMinMax().y * kBoundsSizeFactor;
+    const float margin = state.maxSize > sized ? state.maxSize : sized;
+    box.m_Min -= Vector3f(margin, margin, margin);
+    box.m_Max += Vector3f(margin, margin, margin);
     state.minMaxAABB = box;
 }
 
+// Emission -----------------------------------------------------------------------------------------
+
+size_t ParticleSystem::AddNewParticles(const ParticleSystem& system, ParticleSystemParticles& particles, size_t n)
+{
+    const size_t old = particles.array_size();
+    const size_t cap = (size_t)(unsigned)system.GetMaxNumParticles();
+    const size_t grown = old + n < cap ? old + n : (old > cap ? old : cap);
+    particles.array_resize(grown);
+    return old < grown ? old : grown;
+}
+
+void ParticleSystem::StartParticles(ParticleSystem& system, ParticleSystemParticles& particles, float, float toT,
+                                    float dt, size_t numContinuous, size_t amount, float frameOffset)
+{
+    if (amount == 0)
+        return;
+    ParticleSystemState& state = *system.m_State;
+    const size_t from = AddNewParticles(system, particles, amount);
+    StartModules(system, *system.m_ReadOnlyState, state, state.emissionState, state.emitterVelocity,
+                 SimulationMatrix(*system.m_ReadOnlyState, state), particles, from, dt, toT, numContinuous,
+                 frameOffset);
+}
+
+void ParticleSystem::StartModules(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
+                                  ParticleSystemState& state, const ParticleSystemEmissionState& emissionState,
+                                  const Vector3f& velocity, const Matrix4x4f& matrix,
+                                  ParticleSystemParticles& particles, size_t fromIndex, float dt, float t,
+                                  size_t numContinuous, float frameOffset)
+{
+    system.m_InitialModule.Start(settings, state, particles, matrix, fromIndex, t);
+    if (system.m_ShapeModule.GetEnabled())
+        system.m_ShapeModule.Start(settings, state, particles, matrix, fromIndex, t);
+    size_t count = particles.array_size();
+    const float normalizedT = t / settings.lengthInSec;
+    const MinMaxCurve& speed = system.m_InitialModule.GetSpeedCurve();
+    const Vector3f inherited = velocity * system.m_InitialModule.GetInheritVelocity();
+    for (size_t i = fromIndex; i < count; ++i)
+        particles.velocity[i] =
+            particles.velocity[i] * Evaluate(speed, normalizedT, ParticleRandomFromSeed(particles.randomSeed[i])) +
+            inherited;
+    for (size_t i = fromIndex; i < count;)
+    {
+        const size_t k = i - fromIndex;
+        float f = 0.0f;
+        if (k < numContinuous)
+        {
+            f = (emissionState.toEmitAccumulator + (float)k) * emissionState.particleSpacing;
+            f = f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
+        }
+        const float age = f * dt;
+        UpdateModulesPreSimulationIncremental(system, settings, state, particles, i, i + 1, age);
+        particles.position[i] -= velocity * ((f + frameOffset) * dt);
+        particles.lifetime[i] -= age;
+        if (particles.lifetime[i] < 0.0f && count > 0)
+        {
+            KillParticle(system, state, particles, i, count);
+            if (i >= count)
+                break;
+            continue; // the particle now in slot i, with the same k
+        }
+        particles.position[i] += (particles.velocity[i] + particles.animatedVelocity[i]) * (f * dt);
+        if (particles.usesRotationalSpeed)
+            particles.rotation[i] += particles.rotationalSpeed[i] * f * dt;
+        ++i;
+    }
+    particles.array_resize(count);
+}
+
+void ParticleSystem::AddStagingBuffer(ParticleSystem& system)
+{
+    ParticleSystemParticles& staging = system.m_ParticlesStaging;
+    const size_t n = staging.array_size();
+    if (n == 0)
+        return;
+    ParticleSystemParticles& live = system.m_Particles;
+    const size_t old = live.array_size();
+    live.array_resize(old + n);
+    live.array_merge_preallocated(staging, (int)old, live.usesAxisOfRotation, live.numEmitAccumulators > 0);
+    staging.array_resize(0);
+}
+
+int ParticleSystem::SetupSubEmitters(ParticleSystem& system, ParticleSystemState& state)
+{
+    const SubModule& sub = system.GetSubModule();
+    if (!sub.GetEnabled())
+        return 0;
+    dynamic_array<ParticleSystemSubEmitterData>* lists[SubModule::kSubEmitterTypeCount] = {
+        &state.subEmitterBirth, &state.subEmitterCollision, &state.subEmitterDeath};
+    int total = 0;
+    for (int kind = 0; kind < SubModule::kSubEmitterTypeCount; ++kind)
+    {
+        ParticleSystem* emitters[SubModule::kSubEmittersPerType];
+        const int count = sub.GetSubEmitterPtrs(kind, emitters);
+        dynamic_array<ParticleSystemSubEmitterData>& list = *lists[kind];
+        list.clear();
+        list.resize_initialized((size_t)count, ParticleSystemSubEmitterData());
+        for (int i = 0; i < count; ++i)
+        {
+            ParticleSystem& emitter = *emitters[i];
+            ParticleSystemSubEmitterData& data = list[(size_t)i];
+            data.emitter = &emitter;
+            data.emissionData = emitter.GetEmissionModule().GetEmissionDataRef();
+            if (kind == SubModule::kSubEmitterBirth)
+            {
+                data.startDelay = emitter.GetStartDelay();
+                data.lengthInSec = emitter.GetLoop() ? FLT_MAX : emitter.GetLengthInSec();
+                data.startLifetime = emitter.GetStartLifeTime();
+            }
+            emitter.m_State->stopEmitting = true;
+            emitter.m_State->invalidateProcedural = true;
+            emitter.m_State->isSubEmitter = true;
+        }
+        total += count;
+    }
+    return total;
+}
+
+void ParticleSystem::PlaybackSubEmitterCommandBuffer(const ParticleSystem& system, ParticleSystemState& state)
+{
+    ParticleSystem* emitters[SubModule::kSubEmitterTypeCount][SubModule::kSubEmittersPerType];
+    int counts[SubModule::kSubEmitterTypeCount];
+    for (int kind = 0; kind < SubModule::kSubEmitterTypeCount; ++kind)
+        counts[kind] = system.GetSubModule().GetSubEmitterPtrs(kind, emitters[kind]);
+    for (const SubEmitterEmitCommand& command : state.subEmitterCommandBuffer)
+    {
+        const int kind = command.subEmitterType;
+        if (kind < 0 || kind >= SubModule::kSubEmitterTypeCount || command.subEmitterIndex < 0 ||
+            command.subEmitterIndex >= counts[kind])
+            continue;
+        if (ParticleSystem* target = emitters[kind][command.subEmitterIndex])
+            Emit(*target, command, 0);
+    }
+    state.subEmitterCommandBuffer.clear();
+}
+
+void ParticleSystem::Emit(ParticleSystem& system, const SubEmitterEmitCommand& command, int mode)
+{
+    if (command.particlesToEmit <= 0)
+        return;
+    const ParticleSystemReadOnlyState& settings = *system.m_ReadOnlyState;
+    ParticleSystemState& state = *system.m_State;
+    const float speed = Magnitude(command.velocity);
+    const Vector3f dir = speed > 0.00001f ? command.velocity / speed : Vector3f::zero;
+    const Vector3f zAxis(0.0f, 0.0f, 1.0f);
+    const float d = std::fabs(Dot(dir, zAxis));
+    const Vector3f up = zAxis * (1.0f - d) + Vector3f(0.0f, 1.0f, 0.0f) * d;
+    Matrix3x3f rotation;
+    Matrix4x4f matrix;
+    if (LookRotationToMatrix(dir, up, &rotation))
+        matrix = rotation;
+    else
+        matrix.SetIdentity();
+    matrix.SetPosition(command.position);
+    Vector3f velocity = command.velocity;
+    if (settings.moveWithTransform)
+    {
+        Matrix4x4f local;
+        MultiplyMatrices3x4(state.worldToLocal, matrix, local);
+        matrix = local;
+        velocity = state.worldToLocal.MultiplyVector3(velocity);
+    }
+    const float time = settings.looping ? std::fmod(command.parentT, settings.lengthInSec) : command.parentT;
+    ParticleSystemParticles& target = mode == 0 ? system.m_Particles : system.m_ParticlesStaging;
+    const bool wasEmpty = target.array_size() == 0;
+    const size_t from = AddNewParticles(system, target, (size_t)command.particlesToEmit);
+    StartModules(system, settings, state, command.emissionState, velocity, matrix, target, from, command.deltaTime,
+                 time, (size_t)command.numContinuous, 0.0f);
+    if (wasEmpty && IsActiveSystem(system))
+    {
+        state.playing = true;
+        state.stopEmitting = true;
+        system.AddToManager();
+    }
+    const float fixedDt = FixedDeltaTime();
+    if (fixedDt > kMinFrameTime)
+        for (float left = command.timeAlive; fixedDt <= left; left -= fixedDt)
+            UpdateModulesIncremental(system, settings, state, target, from, fixedDt);
+}
+
+size_t ParticleSystem::CalculateMaximumSubEmitterEmitCount(ParticleSystem& system, ParticleSystemState& state,
+                                                           float dt, bool fixedTimeStep)
+{
+    const ParticleSystemReadOnlyState& settings = *system.m_ReadOnlyState;
+    const float step = StepFor(dt, fixedTimeStep);
+    size_t n = system.m_Particles.array_size();
+    size_t sum = 0;
+    ParticleSystemEmissionState local;
+    if (step > 0.0f && step <= dt)
+    {
+        float fromT = state.t;
+        float left = dt;
+        do
+        {
+            left -= step;
+            const float x = (dt - left) + fromT;
+            float toT;
+            float span;
+            if (!settings.looping)
+            {
+                toT = x < settings.lengthInSec ? x : settings.lengthInSec;
+                span = toT - fromT;
+            }
+            else
+            {
+                toT = std::fmod(x, settings.lengthInSec);
+                span = step;
+            }
+            size_t numContinuous = 0;
+            n += EmitFromModules(system, local, numContinuous, state.emitterVelocity, fromT, toT, span);
+            sum += n;
+            fromT = toT;
+        } while (step <= left);
+    }
+    return n + 5 + sum;
+}
+
+float ParticleSystem::CalculateSubEmitterMaximumLifeTime(float parentLifetime) const
+{
+    dynamic_array<const ParticleSystem*> visited(kMemTempAlloc);
+    visited.push_back(this);
+    return CalculateSubEmitterMaximumLifeTime(parentLifetime, visited);
+}
+
+float ParticleSystem::CalculateSubEmitterMaximumLifeTime(float parentLifetime,
+                                                        dynamic_array<const ParticleSystem*>& visited) const
+{
+    // A chain that leads back to a system already on it ends there (files may hold cycles).
+    ParticleSystem* slots[SubModule::kSubEmitterTypeCount * SubModule::kSubEmittersPerType];
+    GetSubModule().GetSubEmitterPtrs(slots);
+    float result = 0.0f;
+    for (ParticleSystem* sub : slots)
+    {
+        if (sub == nullptr || sub == this)
+            continue;
+        const float life = sub->m_InitialModule.GetLifeTimeCurve().FindMinMax().y + parentLifetime;
+        result = life > result ? life : result;
+        bool seen = false;
+        for (const ParticleSystem* v : visited)
+            seen = seen || v == sub;
+        if (seen)
+            continue;
+        visited.push_back(sub);
+        const float chain = sub->CalculateSubEmitterMaximumLifeTime(life, visited);
+        visited.pop_back();
+        result = chain > result ? chain : result;
+    }
+    return result;
+}
+
+void ParticleSystem::Emit(int count)
+{
+    if (count <= 0)
+        return;
+    SyncJobs();
+    ParticleSystemState& state = *m_State;
+    if (IsActiveSystem(*this))
+    {
+        state.playing = true;
+        state.stopEmitting = true;
+        AddToManager();
+    }
+    const Matrix4x4f oldLocalToWorld = state.localToWorld;
+    const Matrix4x4f oldWorldToLocal = state.worldToLocal;
+    const Vector3f oldScale = state.emitterScale;
+    RefreshTransform(*this, state);
+    const size_t from = AddNewParticles(*this, m_Particles, (size_t)count);
+    StartModules(*this, *m_ReadOnlyState, state, state.emissionState, state.emitterVelocity,
+                 SimulationMatrix(*m_ReadOnlyState, state), m_Particles, from, 0.0f, state.t, 0, 0.0f);
+    state.localToWorld = oldLocalToWorld;
+    state.worldToLocal = oldWorldToLocal;
+    state.emitterScale = oldScale;
+}
+
+void ParticleSystem::EmitParticleExternal(ParticleSystemParticle* particle)
+{
+    ParticleSystemState& state = *m_State;
+    state.invalidateProcedural = true;
+    if (particle->lifetime > particle->startLifetime)
+        particle->lifetime = particle->startLifetime;
+    state.maxSize = particle->size > state.maxSize ? particle->size : state.maxSize;
+    if (!(particle->lifetime > 0.0f))
+        return;
+    if (IsActiveSystem(*this))
+    {
+        state.playing = true;
+        state.stopEmitting = true;
+        AddToManager();
+    }
+    m_Particles.AddParticle(particle);
+    if (!state.playing)
+        UpdateBounds(*this, m_Particles, state);
+}
+
+void ParticleSystem::SetParticlesExternal(const ParticleSystemParticle* particles, int count)
+{
+    ParticleSystemState& state = *m_State;
+    state.invalidateProcedural = true;
+    count = particles != nullptr && count > 0 ? count : 0;
+    if (!m_Particles.usesAxisOfRotation)
+        m_Particles.SetUsesAxisOfRotation();
+    m_Particles.SetUsesEmitAccumulator(ParticleSystemParticles::kMaxNumEmitAccumulators);
+    m_Particles.array_resize((size_t)count);
+    m_Particles.CopyFromArrayAOS(particles, count);
+    size_t alive = (size_t)count;
+    for (size_t i = 0; i < alive;)
+    {
+        if (m_Particles.lifetime[i] > m_Particles.startLifetime[i])
+            m_Particles.lifetime[i] = m_Particles.startLifetime[i];
+        if (m_Particles.size[i] > state.maxSize)
+            state.maxSize = m_Particles.size[i];
+        if (m_Particles.lifetime[i] < 0.0f)
+        {
+            KillParticle(*this, state, m_Particles, i, alive);
+            continue;
+        }
+        ++i;
+    }
+    m_Particles.array_resize(alive);
+    if (!state.playing)
+        UpdateBounds(*this, m_Particles, state);
+}
+
+void ParticleSystem::GetParticlesExternal(ParticleSystemParticle* particles, int count)
+{
+    if (!m_Particles.usesAxisOfRotation)
+        m_Particles.SetUsesAxisOfRotation();
+    m_Particles.SetUsesEmitAccumulator(ParticleSystemParticles::kMaxNumEmitAccumulators);
+    const int stored = (int)m_Particles.array_size();
+    count = count < stored ? count : stored;
+    if (particles != nullptr && count > 0)
+        m_Particles.CopyToArrayAOS(particles, count);
+}
+
+int ParticleSystem::GetSafeCollisionEventSize() const
+{
+    return (int)m_Particles.collisionEvents.GetCollisionEventCount();
+}
+
+int ParticleSystem::GetCollisionEventsExternal(int instanceID, ParticleCollisionEvent* events, int size) const
+{
+    if (events == nullptr || size <= 0)
+        return 0;
+    return m_Particles.collisionEvents.GetCollisionEvents(instanceID, events, size);
+}
+
+// Prewarm and culling ------------------------------------------------------------------------------
+
 bool ParticleSystem::ComputePrewarmStartParameters(float& simulatedTime, float t)
 {
-    simulatedTime = t;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    const float fixedDt = FixedDeltaTime();
+    const float lifetime = m_InitialModule.GetLifeTimeCurve().FindMinMax().y;
+    const float length = settings.lengthInSec;
+    if (!settings.looping && t > length + lifetime)
+        return false;
+    float span = lifetime;
+    if (GetSubModule().GetEnabled())
+    {
+        const float chain = CalculateSubEmitterMaximumLifeTime(lifetime);
+        span = chain > span ? chain : span;
+    }
+    const float r = std::fmod(t, fixedDt);
+    simulatedTime = span + r;
+    float start = t - span - r;
+    float sign = 1.0f;
+    float stepped;
+    if (!settings.prewarm)
+    {
+        simulatedTime = simulatedTime < t ? simulatedTime : t;
+        start = start > 0.0f ? start : 0.0f;
+        stepped = start;
+    }
+    else
+    {
+        sign = start < 0.0f ? -1.0f : 1.0f;
+        stepped = std::fabs(start);
+        while (start < 0.0f)
+            start += length;
+    }
+    m_State->t = std::fmod(start, length);
+    if (!(start + fixedDt > start) || !((start + stepped) + fixedDt > start + stepped))
+    {
+        ErrorStringObject("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is "
+                          "likely a too large value.",
+                          this);
+        return false;
+    }
+    ParticleSystemEmissionState local;
+    for (float cur = start; cur + 0.0001f < start + stepped; cur += fixedDt)
+    {
+        size_t numContinuous = 0;
+        EmitFromModules(*this, local, numContinuous, Vector3f::zero, std::fmod(cur, length),
+                        std::fmod(cur + fixedDt, length), fixedDt);
+    }
+    float accumulator = local.toEmitAccumulator;
+    if (sign <= 0.0f)
+        accumulator = 1.0f - accumulator;
+    m_State->emissionState.toEmitAccumulator = accumulator + 0.0001f;
     return true;
 }
 
 void ParticleSystem::Cull()
 {
-    m_State->culled = true;
+    if (!IsWorldPlaying())
+        return;
+    ParticleSystemState& state = *m_State;
+    state.culled = true;
+    m_Particles.array_resize(0);
+    m_ParticlesStaging.array_resize(0);
+    state.emitReplay.clear();
+    if (state.stopEmitting)
+        state.playing = false;
+    state.cullTime = GetGameTime().curTime;
     RemoveFromManager();
+}
+
+void ParticleSystem::RendererBecameInvisible()
+{
+    ParticleSystemRenderer* renderer = GetRenderer();
+    if (renderer != nullptr && renderer->IsInScene() && !m_State->culled && CanBeCulled())
+        Cull();
 }
 
 void ParticleSystem::RendererBecameVisible()
 {
-    if (!m_State->culled)
+    ParticleSystemState& state = *m_State;
+    if (!state.culled)
         return;
-    m_State->culled = false;
-    if (m_State->playing)
-        AddToManager();
+    state.culled = false;
+    if (state.stopEmitting || !state.playing || !IsWorldPlaying() || !CanBeCulled())
+        return;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    const double elapsed = GetGameTime().curTime - state.cullTime;
+    if (!settings.looping && (double)(GetStartLifeTime() + settings.lengthInSec) < (double)state.t + elapsed)
+    {
+        state.needRestart = true;
+        state.stopEmitting = true;
+        Clear(true);
+        return;
+    }
+    Simulate((float)(elapsed + (double)state.numLoops * settings.lengthInSec + state.t), true);
+    Play(true);
 }
-
-void ParticleSystem::RendererBecameInvisible() {}
 
 bool ParticleSystem::DetermineSupportsProcedural(const ParticleSystem& system)
 {

@@ -104,6 +104,8 @@ class CollisionModule : public ParticleSystemModule
     int GetType() const { return m_Type; }
     int GetQuality() const { return m_Quality; } // 0 high, 1 medium, 2 low
     bool GetUsesCollisionMessages() const { return m_CollisionMessages; }
+    void SetType(int type) { m_Type = type == kWorldCollision ? kWorldCollision : kPlaneCollision; }
+    void SetQuality(int quality) { m_Quality = quality < 0 ? 0 : (quality > 2 ? 2 : quality); }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
@@ -124,7 +126,7 @@ class CollisionModule : public ParticleSystemModule
     bool m_CollisionMessages = false;
 };
 
-// The sub-emitters: none is assigned until the module is built.
+// The sub-emitters: two slots each for birth, collision and death.
 class SubModule : public ParticleSystemModule
 {
     ORVEX_PARTICLE_MODULE(SubModule)
@@ -145,11 +147,30 @@ class SubModule : public ParticleSystemModule
     void GetSubEmitterPtrs(ParticleSystem** systems) const
     {
         for (int i = 0; i < kSubEmitterTypeCount * kSubEmittersPerType; ++i)
-            systems[i] = nullptr;
+            systems[i] = m_SubEmitters[i];
     }
-    int GetSubEmitterTypeCount(int kind) const { return 0; }
+    // The assigned systems of one kind, packed to the front; their count.
+    int GetSubEmitterPtrs(int kind, ParticleSystem** systems) const
+    {
+        int count = 0;
+        for (int i = 0; i < kSubEmittersPerType; ++i)
+            if (ParticleSystem* system = m_SubEmitters[kind * kSubEmittersPerType + i])
+                systems[count++] = system;
+        return count;
+    }
+    int GetSubEmitterTypeCount(int kind) const
+    {
+        ParticleSystem* systems[kSubEmittersPerType];
+        return GetSubEmitterPtrs(kind, systems);
+    }
+    // Run-time assignment of a slot (the order of GetSubEmitterPtrs); the stored references come
+    // with the module's serialized fields.
+    void SetSubEmitter(int slot, ParticleSystem* system) { m_SubEmitters[slot] = system; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
     }
+
+  private:
+    ParticleSystem* m_SubEmitters[kSubEmitterTypeCount * kSubEmittersPerType] = {};
 };

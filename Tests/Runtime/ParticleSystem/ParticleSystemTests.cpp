@@ -79,7 +79,7 @@ TEST_F(ParticleSystemTests, SimulateAdvancesAndLeavesThePausedState)
     system.GetReadOnlyState().lengthInSec = 2.0f;
     system.Simulate(0.5f, false);
     EXPECT_TRUE(system.IsPaused());
-    EXPECT_EQ(0.5f, system.GetSecPosition());
+    EXPECT_NEAR(0.5f, system.GetSecPosition(), 1e-5f); // 25 fixed steps of 0.02
     system.Simulate(3.0f, false);
     EXPECT_EQ(2.0f, system.GetSecPosition()); // a cycle that does not loop holds at its end
     EXPECT_EQ(-1, system.GetEmittersIndex());
@@ -87,12 +87,14 @@ TEST_F(ParticleSystemTests, SimulateAdvancesAndLeavesThePausedState)
     // From the start: the start delay is used up first.
     system.GetReadOnlyState().looping = true;
     system.SetStartDelay(0.25f);
+    // 0.75 s is 37 fixed steps of 0.02 s; the last 0.01 s waits for the next update.
     system.Simulate(1.0f, true);
     EXPECT_TRUE(system.IsPaused());
-    EXPECT_EQ(0.75f, system.GetSecPosition());
+    EXPECT_NEAR(0.74f, system.GetSecPosition(), 1e-5f);
+    EXPECT_NEAR(0.01f, system.GetState().accumulatedDt, 1e-5f);
     EXPECT_EQ(0.0f, system.GetState().delayT);
     system.Simulate(1.5f, false);
-    EXPECT_EQ(0.25f, system.GetSecPosition()); // looped once
+    EXPECT_NEAR(0.24f, system.GetSecPosition(), 1e-5f); // 75 more steps, looped once
     EXPECT_EQ(1, system.GetState().numLoops);
 }
 

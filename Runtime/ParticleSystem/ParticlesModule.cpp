@@ -1,0 +1,90 @@
+#include "Runtime/ParticleSystem/ParticlesModule.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Interfaces/IParticleSystem.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+
+void RegisterClass_ParticleSystem();
+void RegisterClass_ParticleSystemRenderer();
+
+namespace
+{
+class ParticlesModule : public IParticleSystem
+{
+  public:
+    void SyncJobs() override { ParticleSystem::SyncJobs(); }
+};
+
+ParticlesModule* s_Module = nullptr;
+
+void ForwardBeginUpdateAll()
+{
+    ParticleSystem::BeginUpdateAll();
+}
+
+void ForwardEndUpdateAll()
+{
+    ParticleSystem::EndUpdateAll();
+}
+
+void ForwardCleanupAfterLoad()
+{
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+}
+} // namespace
+
+void ParticleSystemCleanupAfterLoad()
+{
+    ForwardCleanupAfterLoad();
+}
+
+void RegisterModuleClasses_ParticleSystem(ClassRegistrationContext&)
+{
+    RegisterClass_ParticleSystem();
+    RegisterClass_ParticleSystemRenderer();
+}
+
+void RegisterModuleICalls_ParticleSystem()
+{
+    ExportParticleSystemBindings();
+}
+
+void InitializeModule_ParticleSystem()
+{
+    if (s_Module == nullptr)
+        s_Module = ORVEX_NEW_ALIGNED(ParticlesModule, kMemParticles, 16)();
+    SetIParticleSystem(s_Module);
+    gPlayerLoopCallbacks.ParticleSystemBeginUpdateAll = ForwardBeginUpdateAll;
+    gPlayerLoopCallbacks.ParticleSystemEndUpdateAll = ForwardEndUpdateAll;
+    // Once, however often the module starts.
+    CallbackArray& cleanup = GlobalCallbacks::Get().cleanupAfterLoad;
+    cleanup.Unregister(ForwardCleanupAfterLoad);
+    cleanup.Register(ForwardCleanupAfterLoad);
+}
+
+void CleanupModule_ParticleSystem()
+{
+    // Nothing may reach the service once it is gone.
+    SetIParticleSystem(nullptr);
+    if (s_Module != nullptr)
+        ORVEX_DELETE(s_Module, kMemParticles);
+}
+
+void RegisterModule_ParticleSystem()
+{
+    // Once, however often asked (the module manager may have loaded before the library installed
+    // its slot).
+    ModuleManager& manager = ModuleManager::Get();
+    manager.m_ModuleRegisterClasses.Unregister(RegisterModuleClasses_ParticleSystem);
+    manager.m_ModuleRegisterICalls.Unregister(RegisterModuleICalls_ParticleSystem);
+    manager.m_ModuleInitialize.Unregister(InitializeModule_ParticleSystem);
+    manager.m_ModuleCleanup.Unregister(CleanupModule_ParticleSystem);
+    manager.m_ModuleRegisterClasses.Register(RegisterModuleClasses_ParticleSystem);
+    manager.m_ModuleRegisterICalls.Register(RegisterModuleICalls_ParticleSystem);
+    manager.m_ModuleInitialize.Register(InitializeModule_ParticleSystem);
+    manager.m_ModuleCleanup.Register(CleanupModule_ParticleSystem);
+}

@@ -1,0 +1,359 @@
+#include "Runtime/Misc/GameTime.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "Tests/Runtime/ParticleSystem/ParticleSystemTestFixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// Frames driven through the manager's two passes with the settable game time, on a job queue
+// without workers (the main thread runs the jobs when it waits) unless a test asks for workers.
+class ParticleUpdateTests : public ParticleSystemFixture
+{
+  protected:
+    void SetUp() override
+    {
+        ParticleSystemFixture::SetUp();
+        CreateJobQueue(0);
+        SetGameTimeQuery(nullptr);
+        GetManualGameTime().ResetTime();
+        GetManualGameTime().SetFixedDeltaTime(0.02f);
+    }
+    void TearDown() override
+    {
+        GetManualGameTime().ResetTime();
+        DestroyJobQueue();
+        ParticleSystemFixture::TearDown();
+    }
+
+    static void Frame(float dt)
+    {
+        GetManualGameTime().SetDeltaTime(dt);
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::EndUpdateAll();
+    }
+
+    // A looping system of 5 s that emits only its bursts: one particle at burstAt[0], two at
+    // burstAt[1]; every particle lives 1 s.
+    static ParticleSystem& BurstSystem(float first, float second)
+    {
+        ParticleSystem& system = NewSystem(false);
+        system.SetStartLifeTime(1.0f);
+        system.SetEmissionRate(0.0f);
+        ParticleSystemEmissionData& data = system.GetEmissionModule().GetEmissionDataRef();
+        data.burstCount = 2;
+        data.burstTime[0] = first;
+        data.burstParticleCount[0] = 1;
+        data.burstTime[1] = second;
+        data.burstParticleCount[1] = 2;
+        system.Play();
+        return system;
+    }
+
+    // 64 seeded systems, a quarter of them with (plane) collision, so in the first batch.
+    static std::vector<std::vector<unsigned char>> RunSeededSystems(int workers, bool& collisionDoneEarly)
+    {
+        DestroyJobQueue();
+        CreateJobQueue(workers);
+        std::vector<ParticleSystem*> systems;
+        for (int i = 0; i < 64; ++i)
+        {
+            ParticleSystem& s = NewSystem(false);
+            s.SetRandomSeed(1000u + (UInt32)i);
+            s.GetInitialModule().ResetSeed(s.GetReadOnlyState());
+            s.SetEmissionRate(20.0f + (float)i);
+            s.SetStartLifeTime(0.5f + 0.01f * (float)i);
+            s.SetStartSpeed(1.0f + 0.1f * (float)i);
+            s.GetCollisionModule().SetEnabled(i % 4 == 0);
+            s.Play();
+            systems.push_back(&s);
+        }
+        collisionDoneEarly = true;
+        for (int frame = 0; frame < 300; ++frame)
+        {
+            GetManualGameTime().SetDeltaTime(frame % 7 == 0 ? 0.05f : 1.0f / 60.0f);
+            const float before = systems[0]->GetSecPosition();
+            ParticleSystem::BeginUpdateAll();
+            collisionDoneEarly = collisionDoneEarly && systems[0]->GetSecPosition() != before;
+            ParticleSystem::EndUpdateAll();
+        }
+        std::vector<std::vector<unsigned char>> stores;
+        for (ParticleSystem* s : systems)
+        {
+            const ParticleSystemParticles& p = s->GetParticles();
+            std::vector<unsigned char> bytes;
+            auto add = [&bytes](const void* data, size_t size) {
+                const unsigned char* b = static_cast<const unsigned char*>(data);
+                bytes.insert(bytes.end(), b, b + size);
+            };
+            const size_t n = p.array_size();
+            add(p.position.data(), n * sizeof(Vector3f));
+            add(p.velocity.data(), n * sizeof(Vector3f));
+            add(p.lifetime.data(), n * sizeof(float));
+            add(p.randomSeed.data(), n * sizeof(UInt32));
+            add(p.color.data(), n * sizeof(ColorRGBA32));
+            stores.push_back(bytes);
+            DestroyObjectHighLevel(&s->GetGameObject());
+        }
+        return stores;
+    }
+};
+
+TEST_F(ParticleUpdateTests, AFrameIsCutIntoEqualStepsOfAtMostThirtyMilliseconds)
+{
+    struct Case
+    {
+        float speed, dt;
+        int steps;
+        float step;
+    };
+    const Case cases[] = {
+        {1.0f, 0.1f, 4, 0.025f},
+        {1.0f, 0.02f, 1, 0.02f},
+        {2.0f, 0.02f, 2, 0.02f},
+    };
+    for (const Case& c : cases)
+    {
+        // The first burst falls into the first step, the second into the last: the first
+        // particle is aged by every later step, the other two not at all.
+        ParticleSystem& system = BurstSystem(c.step * 0.5f, c.step * (c.steps - 0.5f));
+        system.SetPlaybackSpeed(c.speed);
+        Frame(c.dt);
+        const ParticleSystemParticles& p = system.GetParticles();
+        ASSERT_EQ(3u, p.array_size()) << c.dt;
+        EXPECT_NEAR(c.steps * c.step, system.GetSecPosition(), 1e-6f) << c.dt;
+        EXPECT_NEAR(0.0f, system.GetState().accumulatedDt, 1e-6f) << c.dt;
+        EXPECT_NEAR(1.0f - (c.steps - 1) * c.step, p.lifetime[0], 1e-6f) << c.dt;
+        EXPECT_FLOAT_EQ(1.0f, p.lifetime[1]) << c.dt;
+        EXPECT_FLOAT_EQ(1.0f, p.lifetime[2]) << c.dt;
+        DestroyObjectHighLevel(&system.GetGameObject());
+    }
+
+    // Speed 0: nothing is simulated, not even the bounds.
+    ParticleSystem& still = BurstSystem(0.0f, 0.0f);
+    still.SetPlaybackSpeed(0.0f);
+    still.GetState().minMaxAABB = MinMaxAABB(Vector3f(7, 7, 7), Vector3f(8, 8, 8));
+    Frame(0.1f);
+    EXPECT_EQ(0u, still.GetParticleCount());
+    EXPECT_EQ(0.0f, still.GetSecPosition());
+    EXPECT_EQ(Vector3f(7, 7, 7), still.GetState().minMaxAABB.m_Min);
+
+    // A frame below 0.1 ms runs no pass at all.
+    still.SetPlaybackSpeed(1.0f);
+    Frame(0.00005f);
+    EXPECT_EQ(0.0f, still.GetSecPosition());
+    EXPECT_EQ(Vector3f(7, 7, 7), still.GetState().minMaxAABB.m_Min);
+}
+
+TEST_F(ParticleUpdateTests, TheStartDelayIsPaidFirstAndTheRestCarriesOver)
+{
+    ParticleSystem& system = BurstSystem(0.0f, 0.0f);
+    system.GetState().delayT = 0.05f;
+    const float times[] = {0.0f, 0.0f, 0.03f};
+    const float delays[] = {0.02f, 0.0f, 0.0f};
+    const float carried[] = {0.0f, 0.01f, 0.01f};
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Frame(0.03f);
+        EXPECT_NEAR(times[frame], system.GetSecPosition(), 1e-6f) << frame;
+        EXPECT_NEAR(delays[frame], system.GetState().delayT, 1e-6f) << frame;
+        EXPECT_NEAR(carried[frame], system.GetState().accumulatedDt, 1e-6f) << frame;
+    }
+    EXPECT_EQ(3u, system.GetParticleCount()); // both bursts at 0, in the one step of frame 3
+}
+
+TEST_F(ParticleUpdateTests, ContinuousParticlesAreSpreadOverTheirStep)
+{
+    // 100 per second over one step of 0.025 s: 2.5 particles, plus 0.75 owed from before.
+    ParticleSystem& system = NewSystem(false);
+    system.SetStartLifeTime(1.0f);
+    system.SetEmissionRate(100.0f);
+    system.Play();
+    system.GetState().emissionState.toEmitAccumulator = 0.75f;
+    Frame(0.025f);
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_EQ(3u, p.array_size());
+    EXPECT_NEAR(0.25f, system.GetState().emissionState.toEmitAccumulator, 1e-5f);
+    const float lived[] = {0.1f, 0.5f, 0.9f}; // (0.25 + k) x 0.4 of the step
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(1.0f - lived[k] * 0.025f, p.lifetime[k], 1e-6f) << k;
+}
+
+TEST_F(ParticleUpdateTests, ParticlesMoveDieAndAFinishedSystemLeavesTheList)
+{
+    ParticleSystem& system = BurstSystem(0.0f, 10.0f);
+    system.SetLoop(false);
+    system.GetReadOnlyState().lengthInSec = 0.09f;
+    system.SetStartLifeTime(0.2f);
+    system.SetStartSpeed(2.0f);
+    Frame(0.02f);
+    ASSERT_EQ(1u, system.GetParticleCount());
+    EXPECT_EQ(0.0f, system.GetParticles().position[0].z); // born at the end of the step
+    Frame(0.02f);
+    EXPECT_NEAR(0.04f, system.GetParticles().position[0].z, 1e-6f); // 2 units/s along z for 0.02 s
+    // Bounds enclose the particle with the start size's margin (1 x 0.71).
+    EXPECT_NEAR(0.04f + 0.71f, system.GetState().minMaxAABB.m_Max.z, 1e-5f);
+    for (int i = 0; i < 3; ++i)
+        Frame(0.02f);
+    EXPECT_TRUE(system.GetState().stopEmitting); // the cycle ended
+    EXPECT_TRUE(system.IsPlaying());
+    for (int i = 0; i < 20 && system.GetParticleCount() != 0; ++i)
+        Frame(0.02f);
+    EXPECT_EQ(0u, system.GetParticleCount());
+    Frame(0.02f);
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_EQ(-1, system.GetEmittersIndex());
+    EXPECT_EQ(Vector3f::zero, system.GetState().minMaxAABB.m_Min); // an empty system is a point at 0
+}
+
+TEST_F(ParticleUpdateTests, RayBudgetsAreSharedInListOrder)
+{
+    ParticleSystem& a = NewSystem(false, nullptr, "A");
+    ParticleSystem& b = NewSystem(false, nullptr, "B");
+    ParticleSystem& plane = NewSystem(false, nullptr, "Plane");
+    struct Case
+    {
+        size_t countA;
+        int budgetA, budgetB;
+    };
+    const Case cases[] = {{80, 80, 10}, {300, 90, 10}};
+    for (const Case& c : cases)
+    {
+        ParticleSystem* systems[] = {&a, &b, &plane};
+        const size_t counts[] = {c.countA, 10, 50};
+        for (int i = 0; i < 3; ++i)
+        {
+            ParticleSystem& s = *systems[i];
+            s.GetCollisionModule().SetEnabled(true);
+            s.GetCollisionModule().SetType(i < 2 ? CollisionModule::kWorldCollision : CollisionModule::kPlaneCollision);
+            s.GetCollisionModule().SetQuality(1);
+            s.GetParticles().array_resize(counts[i]);
+            s.AddToManager();
+        }
+        ParticleSystem::AssignRayBudgets(100);
+        EXPECT_EQ(c.budgetA, a.GetRayBudget()) << c.countA;
+        EXPECT_EQ(c.budgetB, b.GetRayBudget()) << c.countA;
+        EXPECT_EQ(0, plane.GetRayBudget());
+        EXPECT_TRUE(ParticleSystem::SystemWillRayCast(a));
+    }
+    // High quality takes one ray per particle, outside the shared budget.
+    a.GetCollisionModule().SetQuality(0);
+    ParticleSystem::AssignRayBudgets(100);
+    EXPECT_EQ(300, a.GetRayBudget());
+    EXPECT_EQ(10, b.GetRayBudget());
+
+    // Low quality casts one frame in five.
+    b.GetCollisionModule().SetQuality(2);
+    std::vector<int> budgets;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        ParticleSystem::AssignRayBudgets(100);
+        budgets.push_back(b.GetRayBudget());
+    }
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 0, 10, 0, 0, 0, 0, 10}), budgets);
+    a.RemoveFromManager();
+    b.RemoveFromManager();
+    plane.RemoveFromManager();
+}
+
+TEST_F(ParticleUpdateTests, JobsOnWorkersGiveTheSameStoresAsTheMainThread)
+{
+    bool earlyOnWorkers = false, earlyInline = false;
+    const auto onWorkers = RunSeededSystems(4, earlyOnWorkers);
+    const auto inlineRun = RunSeededSystems(0, earlyInline);
+    ASSERT_EQ(64u, onWorkers.size());
+    size_t total = 0;
+    for (size_t i = 0; i < onWorkers.size(); ++i)
+    {
+        EXPECT_EQ(inlineRun[i], onWorkers[i]) << i;
+        total += onWorkers[i].size();
+    }
+    EXPECT_GT(total, 0u);
+    EXPECT_TRUE(earlyOnWorkers); // collision systems are finished inside BeginUpdateAll
+    EXPECT_TRUE(earlyInline);
+}
+
+TEST_F(ParticleUpdateTests, SyncJobsFinishesTheFrameOnce)
+{
+    ParticleSystem& system = BurstSystem(0.0f, 0.0f);
+    GetManualGameTime().SetDeltaTime(0.02f);
+    ParticleSystem::BeginUpdateAll();
+    // Without workers the job waits for SyncJobs, which runs it and the third pass.
+    EXPECT_EQ(0u, system.GetParticleCount());
+    ParticleSystem::SyncJobs();
+    EXPECT_EQ(3u, system.GetParticleCount());
+    // Particles another system hands over after that wait for the next frame's passes.
+    ParticleSystemParticle p = {};
+    p.lifetime = p.startLifetime = 1.0f;
+    system.GetParticlesStaging().AddParticle(&p);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(3u, system.GetParticleCount());
+    ParticleSystem::SyncJobs();
+    EXPECT_EQ(3u, system.GetParticleCount());
+    Frame(0.02f);
+    EXPECT_EQ(4u, system.GetParticleCount());
+}
+
+TEST_F(ParticleUpdateTests, CullingCatchesUpOnBecomingVisible)
+{
+    SetIsWorldPlaying(true);
+    ParticleSystem& system = NewSystem(true);
+    system.GetReadOnlyState().lengthInSec = 5.0f;
+    system.SetStartLifeTime(1.0f);
+    system.SetEmissionRate(10.0f);
+    system.Play();
+    system.GetRenderer()->NotifySceneHandleChange(3);
+    GetManualGameTime().SetFrameTime(100.0);
+    system.RendererBecameInvisible();
+    ASSERT_TRUE(system.GetState().culled);
+    EXPECT_EQ(-1, system.GetEmittersIndex());
+    system.GetState().t = 1.0f;
+    system.GetState().numLoops = 2;
+    GetManualGameTime().SetFrameTime(112.5);
+    system.RendererBecameVisible();
+    // 12.5 + 2 x 5 + 1 = 23.5 s: the clock stands at 3.5 of the cycle, a start lifetime's worth
+    // of particles alive (10 per second).
+    EXPECT_FALSE(system.GetState().culled);
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_NEAR(3.5f, system.GetSecPosition(), 0.021f);
+    EXPECT_NEAR(10.0f, (float)system.GetParticleCount(), 1.0f);
+
+    // Not looping and invisible past its duration plus lifetime: it stays stopped and empty.
+    system.SetLoop(false);
+    system.RendererBecameInvisible();
+    GetManualGameTime().SetFrameTime(200.0);
+    system.RendererBecameVisible();
+    EXPECT_TRUE(system.IsStopped());
+    EXPECT_EQ(0u, system.GetParticleCount());
+    system.GetRenderer()->NotifySceneHandleChange(-1);
+}
+
+TEST_F(ParticleUpdateTests, PrewarmThatCannotProgressInFloatsStaysStopped)
+{
+    ParticleSystem& system = NewSystem(false);
+    system.GetReadOnlyState().prewarm = true;
+    system.GetInitialModule().GetLifeTimeCurve().SetScalar(1e7f);
+    system.Play();
+    EXPECT_EQ(0u, system.GetParticleCount());
+    ASSERT_FALSE(s_Errors.empty());
+    EXPECT_EQ("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a "
+              "too large value.",
+              s_Errors.back());
+    s_Errors.clear();
+    Frame(0.02f); // it ends at once, having nothing to emit or keep
+    EXPECT_TRUE(system.IsStopped());
+    EXPECT_EQ(-1, system.GetEmittersIndex());
+
+    // A workable prewarm starts with a full lifetime's particles.
+    system.GetInitialModule().GetLifeTimeCurve().SetScalar(1.0f);
+    system.SetEmissionRate(10.0f);
+    system.Play();
+    EXPECT_TRUE(s_Errors.empty());
+    EXPECT_NEAR(10.0f, (float)system.GetParticleCount(), 1.0f);
+    system.Stop();
+    system.Clear();
+}
+} // namespace
