@@ -16,6 +16,7 @@
     void CleanupModule_##Module();
 ORVEX_TEST_MODULES(ORVEX_DECLARE_MODULE_FUNCTIONS)
 void RegisterModule_UI();
+void RegisterModule_ParticleSystem();
 void RegisterModule_TextRendering();
 void RegisterModule_Physics2D();
 void RegisterModule_Umbra();
@@ -46,9 +47,10 @@ template <class F> int CountSet(const CallbackArrayBase<F>& array)
 
 TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
 {
-    // The canvas, text, 2D physics and cameras libraries fill their slots before the manager loads,
-    // as the player does.
+    // The canvas, particle, text, 2D physics and cameras libraries fill their slots before the
+    // manager loads, as the player does.
     g_UIModuleRegistration = RegisterModule_UI;
+    g_ParticleSystemModuleRegistration = RegisterModule_ParticleSystem;
     g_TextRenderingModuleRegistration = RegisterModule_TextRendering;
     g_Physics2DModuleRegistration = RegisterModule_Physics2D;
     g_UmbraModuleRegistration = RegisterModule_Umbra;

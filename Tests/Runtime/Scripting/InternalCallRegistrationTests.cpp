@@ -23,13 +23,13 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportSpritesBindings",
         "ExportNetworking", "ExportSubstanceUtility",
         "ExportWindZoneBindings",
-        // Then the modules', in module order (NScreen and Umbra have none; the text module's slot
-        // is empty in this runtime, and the UI module's built units are not in its slots here; the 2D
-        // physics module registers its own calls without a word).
+        // Then the modules', in module order (NScreen and Umbra have none; the particle and text
+        // modules' slots are empty in this runtime, and the UI module's built units are not in its
+        // slots here; the 2D physics module registers its own calls without a word).
         "ExportRectTransformUtilBindings", "ExportRuntimeAnimatorControllerBindings",
         "ExportAnimatorBindings", "ExportAnimatorControllerParameterBindings", "ExportAnimations",
         "ExportAvatarBuilderBindings", "ExportAvatar", "ExportAnimatorOverrideControllerBindings",
-        "ExportParticleSystemBindings", "ExportParticlesLegacyBindings", "ExportTerrains",
+        "ExportParticlesLegacyBindings", "ExportTerrains",
         "ExportTerrainDataBindings", "ExportNavMeshBindings", "ExportNavMeshPathBindings",
         "ExportNavMeshAgentBindings", "ExportNavMeshObstacleBindings", "ExportOffMeshLinkBindings",
         "ExportTerrainPhysics", "ExportNewDynamics", "ExportAudioBindings",
