@@ -77,6 +77,8 @@ void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const Pa
                            float dt) const
 {
     const Vector3f step = GetGravity(settings, state) * dt;
+    if (step == Vector3f::zero)
+        return; // no physics, or no pull: nothing to add
     for (size_t i = fromIndex; i < toIndex; ++i)
         particles.velocity[i] += step;
 }

@@ -1,0 +1,118 @@
+// One manager frame of 0.02 s over 100 systems of 1,000 live particles (no gravity, constant
+// velocity, none dies) on 1 and on 8 job workers, beside the same arithmetic (position += velocity
+// x dt, lifetime -= dt, the kill test, the bounds) over the same stores on one thread.
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GameTime.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Threads/JobQueue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cfloat>
+#include <vector>
+
+void InstallMeshClass();
+
+namespace
+{
+const int kSystems = 100;
+const int kParticles = 1000;
+const float kFrame = 0.02f;
+
+std::vector<ParticleSystem*>& Systems()
+{
+    static std::vector<ParticleSystem*>* systems = nullptr;
+    if (systems != nullptr)
+        return *systems;
+    systems = new std::vector<ParticleSystem*>;
+    BaseObjectManager::StaticInitialize();
+    InstallMeshClass();
+    InstallParticleSystemClasses();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    Orvex::GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    Orvex::GameObject::InitializeMessageHandlers();
+    SetGameTimeQuery(nullptr);
+    for (int s = 0; s < kSystems; ++s)
+    {
+        Orvex::GameObject& go = CreateGameObject("Particles", "Transform", nullptr);
+        ParticleSystem& system = *static_cast<ParticleSystem*>(
+            Object::Produce(ParticleSystem::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        Orvex::GameObject::AddComponentInternal(go, system);
+        system.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        system.SetEnableEmission(false);
+        system.SetMaxNumParticles(kParticles);
+        ParticleSystemParticles& p = system.GetParticles();
+        p.array_resize(kParticles);
+        for (int i = 0; i < kParticles; ++i)
+        {
+            p.position[i] = Vector3f((float)i, (float)s, 0.0f);
+            p.velocity[i] = Vector3f(0.1f, 0.2f, 0.3f);
+            p.animatedVelocity[i] = Vector3f::zero;
+            p.lifetime[i] = p.startLifetime[i] = 1e6f;
+            p.size[i] = 1.0f;
+        }
+        system.Play();
+        systems->push_back(&system);
+    }
+    return *systems;
+}
+
+void BM_ParticleUpdateWorkers(benchmark::State& state)
+{
+    Systems();
+    CreateJobQueue((int)state.range(0));
+    GetManualGameTime().SetDeltaTime(kFrame);
+    for (auto _ : state)
+    {
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::EndUpdateAll();
+    }
+    DestroyJobQueue();
+    state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
+}
+BENCHMARK(BM_ParticleUpdateWorkers)->Name("ParticleUpdate/Orvex@1")->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ParticleUpdateWorkers)->Name("ParticleUpdate/Orvex@8")->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ParticleUpdatePlainLoop(benchmark::State& state)
+{
+    std::vector<ParticleSystem*>& systems = Systems();
+    std::vector<MinMaxAABB> bounds(systems.size());
+    for (auto _ : state)
+    {
+        for (size_t s = 0; s < systems.size(); ++s)
+        {
+            ParticleSystemParticles& p = systems[s]->GetParticles();
+            size_t count = p.array_size();
+            for (size_t i = 0; i < count;)
+            {
+                p.lifetime[i] -= kFrame;
+                if (p.lifetime[i] < 0.0f)
+                {
+                    p.element_assign(i, --count);
+                    continue;
+                }
+                ++i;
+            }
+            MinMaxAABB box(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+            for (size_t i = 0; i < count; ++i)
+            {
+                p.position[i] += (p.velocity[i] + p.animatedVelocity[i]) * kFrame;
+                box.Encapsulate(p.position[i]);
+            }
+            bounds[s] = box;
+        }
+        benchmark::DoNotOptimize(bounds.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
+}
+BENCHMARK(BM_ParticleUpdatePlainLoop)->Name("ParticleUpdate/PlainLoop")->Unit(benchmark::kMicrosecond)->UseRealTime();
+} // namespace
+
+BENCHMARK_MAIN();
