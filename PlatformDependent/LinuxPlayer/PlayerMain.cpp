@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/ProceduralMaterial/ProceduralMaterial.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Camera.h"
@@ -206,6 +207,7 @@ int PlayerMain(int argc, const char** argv)
     InstallParticleSystemClasses();
     InstallComputeShaderClass();
     InstallShaderClasses();
+    InstallProceduralMaterialClasses();
     InstallRenderTextureClass();
     InstallMeshRecreationHooks();
     InstallRendererUpdate();

@@ -302,6 +302,18 @@ void RegisterClass_ProceduralMaterial()
         g_RegisterClassProceduralMaterial();
 }
 
+void RegisterClass_SubstanceArchive()
+{
+    if (g_RegisterClassSubstanceArchive != nullptr)
+        g_RegisterClassSubstanceArchive();
+}
+
+void RegisterClass_ProceduralTexture()
+{
+    if (g_RegisterClassProceduralTexture != nullptr)
+        g_RegisterClassProceduralTexture();
+}
+
 void RegisterClass_CGProgram()
 {
     if (g_RegisterClassCGProgram != nullptr)

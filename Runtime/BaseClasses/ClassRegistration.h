@@ -130,7 +130,11 @@ inline void (*g_RegisterClassShader)() = nullptr;
 inline void (*g_RegisterClassCGProgram)() = nullptr;
 inline void (*g_RegisterClassScriptMapper)() = nullptr;
 inline void (*g_RegisterClassShaderVariantCollection)() = nullptr;
-// The material (class 21) and the procedural material's stand-in (185, derived from it) belong to
-// the shader library likewise; empty, both are left out.
+// The material (class 21) belongs to the shader library likewise; empty, it is left out.
 inline void (*g_RegisterClassMaterial)() = nullptr;
+// The substance archive (184), the procedural material (185) and the procedural texture (186)
+// belong to the procedural-material library, which puts their registrations here; empty, the
+// classes are left out.
+inline void (*g_RegisterClassSubstanceArchive)() = nullptr;
 inline void (*g_RegisterClassProceduralMaterial)() = nullptr;
+inline void (*g_RegisterClassProceduralTexture)() = nullptr;

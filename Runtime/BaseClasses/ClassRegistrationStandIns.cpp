@@ -36,8 +36,6 @@ enum
 
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
-    X(184, SubstanceArchive, 130, 0, kInit | kPost | kCleanup)                                               \
-    X(186, ProceduralTexture, 27, 0, 0)                                                                      \
     X(182, WindZone, 8, 0, 0)                                                                                \
     X(228, SpeedTreeWindAsset, 130, 0, kInit | kCleanup)                                                     \
     X(148, NetworkView, 8, 0, kInit | kCleanup)                                                              \

@@ -4,7 +4,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ProceduralMaterial/ProceduralMaterial.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -202,6 +201,8 @@ void ApplyAnisoSetting(int setting)
 }
 } // namespace
 
+void (*g_ReloadAllProceduralMaterials)(bool unload, bool load) = nullptr;
+
 void Texture::SetMasterTextureLimit(int limit, bool reloadTextures)
 {
     if (limit == gTextureBaseLevel)
@@ -214,7 +215,8 @@ void Texture::SetMasterTextureLimit(int limit, bool reloadTextures)
         texture->UnloadFromGfxDevice(false);
         texture->UploadToGfxDevice();
     }
-    ProceduralMaterial::ReloadAll(true, true);
+    if (g_ReloadAllProceduralMaterials != nullptr)
+        g_ReloadAllProceduralMaterials(true, true);
     Sprite::ReloadAll();
 }
 
@@ -236,7 +238,8 @@ void Texture::ReloadAll(bool unload, bool load, bool forceUnloadAll, bool keepTe
         if (load)
             texture->UploadToGfxDevice();
     }
-    ProceduralMaterial::ReloadAll(unload, load);
+    if (g_ReloadAllProceduralMaterials != nullptr)
+        g_ReloadAllProceduralMaterials(unload, load);
     Sprite::ReloadAll();
 }
 

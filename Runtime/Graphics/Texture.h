@@ -136,6 +136,10 @@ class Texture : public NamedObject
     bool m_MipMap;
 };
 
+// The procedural materials' reload, which the textures' reload runs after its own; filled by the
+// procedural-material library, unset without it.
+extern void (*g_ReloadAllProceduralMaterials)(bool unload, bool load);
+
 // One pixel of ARGB32 (FF 80 80 FF), uploaded for a texture that cannot fit on the device.
 extern const UInt8 kDummyTextureData[4];
 

@@ -85,6 +85,9 @@ enum TextureUsageMode : int
     kTexUsageNone = 0,
     kTexUsageLightmapDoubleLDR = 1,
     kTexUsageLightmapRGBM = 2,
+    // The two normal-map modes.
+    kTexUsageNormalmapDXT5nm = 3,
+    kTexUsageNormalmapPlain = 4,
 };
 
 inline bool IsDXTCompressedFormat(TextureFormat format)

@@ -14,8 +14,8 @@ class ConstantString;
 // fills with Texture2D::IntegrateLoadedImmediately (unset, nothing happens).
 void IntegrateLoadedTexturesImmediately();
 void SetIntegrateLoadedTexturesFunc(void (*func)());
-// Procedural materials: one update of their integration queues when the system exists (it does
-// not yet), and the load counter the level load's loading-thread step advances.
+// Procedural materials: one update of their integration queues when the system exists (there are
+// no queues yet), and the load counter the level load's loading-thread step advances.
 void UpdateProceduralMaterialIntegration(bool stopping);
 void IncrementProceduralMaterialLoadCounter();
 

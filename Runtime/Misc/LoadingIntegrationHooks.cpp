@@ -2,6 +2,8 @@
 // level-loading stand-ins so that linking the preload manager does not bring those in.
 #include "Runtime/Misc/LevelLoadingStandIns.h"
 
+#include "Runtime/Graphics/ProceduralMaterial/SubstanceSystem.h"
+
 namespace
 {
 void (*s_IntegrateLoadedTextures)() = nullptr; // set on the main thread at start-up
@@ -20,7 +22,11 @@ void IntegrateLoadedTexturesImmediately()
 
 void UpdateProceduralMaterialIntegration(bool) {}
 
-void IncrementProceduralMaterialLoadCounter() {}
+void IncrementProceduralMaterialLoadCounter()
+{
+    if (SubstanceSystem* substances = GetSubstanceSystemPtr())
+        ++substances->m_LoadCounter;
+}
 
 namespace
 {

@@ -224,8 +224,11 @@ class Material : public NamedObject
     bool m_HashNamesKnown = false;
 };
 
+// The remapper visits the shader and the saved textures only.
+template <> void Material::Transfer(RemapPPtrTransfer& transfer);
+
 // The copy of a procedural material (class 185 or derived) that GetInstantiatedMaterial fills in;
-// set by the class that stands in for it.
+// set by the procedural-material library.
 extern Material* (*g_CloneProceduralMaterial)(Material& source);
 } // namespace Orvex
 

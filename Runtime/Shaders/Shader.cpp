@@ -4,7 +4,6 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
-#include "Runtime/Graphics/ProceduralMaterial/ProceduralMaterial.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
 #include "Runtime/Serialize/GarbageCollectorThreadState.h"
@@ -659,7 +658,6 @@ void InstallShaderClasses()
     g_RegisterClassScriptMapper = RegisterClass_ScriptMapperReal;
     g_RegisterClassShaderVariantCollection = RegisterClass_ShaderVariantCollectionReal;
     g_RegisterClassMaterial = RegisterClass_MaterialReal;
-    g_RegisterClassProceduralMaterial = RegisterClass_ProceduralMaterialReal;
     g_MarkMaterialDependencies = [](Object& material, GarbageCollectorThreadState& state)
     { static_cast<Orvex::Material&>(material).MarkDependencies(state); };
     PrimitiveServiceHooks primitives = GetPrimitiveServiceHooks();

@@ -9,6 +9,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/ProceduralMaterial/ProceduralMaterial.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -32,6 +33,7 @@ void RegisterSampleGameClasses()
     g_RegisterClassMonoScript = RegisterClass_MonoScriptCallbacks;
     g_RegisterClassVudiDoverezor = RegisterClass_VudiDoverezorCallbacks;
     InstallShaderClasses();
+    InstallProceduralMaterialClasses();
     InstallTexture2DClass();
     InstallMeshClass();
     InstallCameraClass();

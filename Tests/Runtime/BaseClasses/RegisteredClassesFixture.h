@@ -31,6 +31,7 @@ void InstallPhysicsClasses();
 void InstallParticleSystemClasses();
 void InstallUIModule();
 void InstallPhysics2DModule();
+void InstallProceduralMaterialClasses();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -48,6 +49,7 @@ class RegisteredClassesTest : public testing::Test
         InstallCameraClass();
         InstallComputeShaderClass();
         InstallShaderClasses();
+        InstallProceduralMaterialClasses();
         InstallSparseTextureClass();
         InstallFontClass();
         InstallGIClasses();

@@ -20,6 +20,7 @@ void RegisterClass_ShaderVariantCollection();
 void RegisterClass_CGProgram();
 void RegisterClass_Material();
 void RegisterClass_ProceduralMaterial();
+void InstallProceduralMaterialClasses();
 
 class ShaderAssetWorld
 {
@@ -34,6 +35,7 @@ class ShaderAssetWorld
         BaseObjectManager::StaticDestroy();
         BaseObjectManager::StaticInitialize();
         InstallShaderClasses();
+        InstallProceduralMaterialClasses();
         RegisterClass_Shader();
         RegisterClass_ScriptMapper();
         RegisterClass_ShaderVariantCollection();

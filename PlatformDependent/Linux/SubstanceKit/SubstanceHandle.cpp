@@ -1,0 +1,66 @@
+#include "PlatformDependent/Linux/SubstanceKit/SubstanceHandle.h"
+
+#include "PlatformDependent/Linux/SubstanceKit/SubstanceNodes.h"
+#include "PlatformDependent/Linux/SubstanceKit/SubstancePackage.h"
+
+namespace substancekit
+{
+const LinkedValue* LinkedData::FindInput(unsigned int index) const
+{
+    for (const LinkedValue& value : values)
+        if (!value.constant && index-- == 0)
+            return &value;
+    return nullptr;
+}
+
+bool ReadLinkedData(const void* data, size_t size, LinkedData& linked)
+{
+    linked = LinkedData();
+    ByteReader in(data, size);
+    unsigned int version = 0, count = 0;
+    if (!in.Magic("OSBL") || !in.U32(version) || version != 1 || !in.Count(count, 32))
+        return false;
+    linked.values.resize(count);
+    for (LinkedValue& value : linked.values)
+    {
+        unsigned int kind = 0;
+        if (!in.U32(kind) || kind > 1 || !in.U32(value.uid) || !in.U32(value.type) || !in.String(value.name))
+            return false;
+        value.constant = kind == 1;
+        for (float& component : value.values)
+            if (!in.F32(component))
+                return false;
+    }
+    if (!in.Count(count, 20))
+        return false;
+    linked.nodes.resize(count);
+    for (size_t n = 0; n < linked.nodes.size(); ++n)
+    {
+        LinkedNode& node = linked.nodes[n];
+        if (!in.U32(node.kind))
+            return false;
+        for (unsigned int& operand : node.operands)
+            if (!in.U32(operand))
+                return false;
+        if (!NodeOperandsValid(node.kind, node.operands, n, linked.values.size()))
+            return false;
+    }
+    if (!in.Count(count, 80))
+        return false;
+    linked.outputs.resize(count);
+    for (LinkedOutput& output : linked.outputs)
+    {
+        if (!in.U32(output.uid) || !in.U32(output.format) || !in.U32(output.mipmaps))
+            return false;
+        for (LinkedChannel& channel : output.channels)
+        {
+            if (!in.U32(channel.node) || channel.node >= linked.nodes.size() || !in.U32(channel.channel) ||
+                channel.channel > 3 || !in.F32(channel.low) || !in.F32(channel.high))
+                return false;
+        }
+        if (!in.U32(output.levels))
+            return false;
+    }
+    return in.AtEnd();
+}
+} // namespace substancekit
