@@ -35,7 +35,7 @@ class ProceduralTexture : public Texture
 {
     ORVEX_DECLARE_OBJECT_CLASS(ProceduralTexture, Texture, 186)
     // A format outside the texture formats: nothing is on the device.
-    static const int kNoDeviceFormat = 60;
+    static constexpr int kNoDeviceFormat = 60;
     enum Flags
     {
         kFlagUploaded = 0x2,
