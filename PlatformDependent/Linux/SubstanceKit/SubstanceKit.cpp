@@ -70,22 +70,13 @@ struct SubstanceLinkerHandle_
     std::vector<unsigned int> selected;
     std::vector<unsigned char> linked;
 
-    bool FindOutput(unsigned int uid, GraphItem& item) const
+    bool FindOutput(unsigned int uid, GraphItem& item) const { return Find(&PackageGraph::outputs, uid, item); }
+    bool FindInput(unsigned int uid, GraphItem& item) const { return Find(&PackageGraph::inputs, uid, item); }
+    template <class Item> bool Find(std::vector<Item> PackageGraph::*list, unsigned int uid, GraphItem& item) const
     {
         for (size_t g = 0; g < graphs.size(); ++g)
-            for (size_t o = 0; o < graphs[g].graph.outputs.size(); ++o)
-                if (graphs[g].graph.outputs[o].uid == uid)
-                {
-                    item = GraphItem{g, o};
-                    return true;
-                }
-        return false;
-    }
-    bool FindInput(unsigned int uid, GraphItem& item) const
-    {
-        for (size_t g = 0; g < graphs.size(); ++g)
-            for (size_t i = 0; i < graphs[g].graph.inputs.size(); ++i)
-                if (graphs[g].graph.inputs[i].uid == uid)
+            for (size_t i = 0; i < (graphs[g].graph.*list).size(); ++i)
+                if ((graphs[g].graph.*list)[i].uid == uid)
                 {
                     item = GraphItem{g, i};
                     return true;
