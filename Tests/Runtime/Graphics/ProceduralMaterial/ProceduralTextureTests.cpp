@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Runtime/Graphics/ProceduralMaterial/ProceduralTestFixture.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
@@ -24,17 +25,18 @@ class TextureUploadDevice : public RecordingGfxDevice
         int dataSize, width, height, format, mipCount;
         unsigned flags;
         std::vector<unsigned char> firstBytes;
+        int colorSpace;
     };
     void UploadTexture2D(TextureID, TextureDimension, const unsigned char* data, int dataSize, int width, int height,
                          TextureFormat format, int mipCount, unsigned flags, TextureUsageMode,
-                         TextureColorSpace) override
+                         TextureColorSpace colorSpace) override
     {
         unsigned sum = 0;
         for (int i = 0; i < dataSize; ++i)
             sum += data[i];
         (void)sum;
         uploads.push_back({dataSize, width, height, (int)format, mipCount, flags,
-                           std::vector<unsigned char>(data, data + std::min(dataSize, 4))});
+                           std::vector<unsigned char>(data, data + std::min(dataSize, 4)), (int)colorSpace});
     }
     void DeleteTexture(TextureID) override { ++deletes; }
     std::vector<Upload> uploads;
@@ -155,6 +157,29 @@ TEST_F(ProceduralTextureTests, GeneratedPixelsUploadTheWholeChainAndReuseTheDevi
     texture->RemoveTexture();
     EXPECT_EQ(2, device->deletes);
     EXPECT_EQ(ProceduralTexture::kUploadNothing, texture->GetUploadState());
+}
+
+ColorSpace LinearSpace()
+{
+    return kLinearColorSpace;
+}
+
+TEST_F(ProceduralTextureTests, TheStoredColourSpaceGoesToTheDeviceOnlyInLinearSpace)
+{
+    TextureUploadDevice* device = InstallDevice();
+    ProceduralTexture* texture = NewTexture();
+    texture->SetStoredColorSpace((TextureColorSpace)1);
+    texture->SetSubstanceFormat(1);
+    texture->FixNormalUsageAndFormatAtRuntime();
+    Generated gamma = Generate(*texture, 4, 4, 1);
+    texture->UploadSubstanceTexture(gamma.record);
+    SetActiveColorSpaceQuery(LinearSpace);
+    Generated linear = Generate(*texture, 4, 4, 1);
+    texture->UploadSubstanceTexture(linear.record);
+    SetActiveColorSpaceQuery(nullptr);
+    ASSERT_EQ(2u, device->uploads.size());
+    EXPECT_EQ(0, device->uploads[0].colorSpace);
+    EXPECT_EQ(1, device->uploads[1].colorSpace);
 }
 
 TEST_F(ProceduralTextureTests, AReadableOwnerKeepsLevelZeroForGetPixels32)
