@@ -115,6 +115,14 @@ void RenumberOnPush(SubstanceLinkerHandle_& handle, std::set<unsigned int>& take
         handle.context->collision(&handle, kind, old, uid);
 }
 
+template <class T> unsigned int DeleteKitObject(T* object)
+{
+    if (object == nullptr)
+        return kSubstanceErrorBadArgument;
+    delete object;
+    return 0;
+}
+
 void* ContextAllocate(SubstanceContext_* context, size_t bytes)
 {
     SubstanceMallocCallback allocate =
@@ -155,10 +163,7 @@ unsigned int substanceContextSetCallback(SubstanceContext_* context, unsigned in
 
 unsigned int substanceContextRelease(SubstanceContext_* context)
 {
-    if (context == nullptr)
-        return kSubstanceErrorBadArgument;
-    delete context;
-    return 0;
+    return DeleteKitObject(context);
 }
 
 unsigned int substanceHandleInit(SubstanceHandle_** handle, SubstanceContext_* context, const void* data,
@@ -239,10 +244,7 @@ unsigned int substanceLinkerContextSetCallback(SubstanceLinkerContext_* context,
 
 unsigned int substanceLinkerContextRelease(SubstanceLinkerContext_* context)
 {
-    if (context == nullptr)
-        return kSubstanceErrorBadArgument;
-    delete context;
-    return 0;
+    return DeleteKitObject(context);
 }
 
 unsigned int substanceLinkerHandleInit(SubstanceLinkerHandle_** handle, SubstanceLinkerContext_* context)
@@ -258,10 +260,7 @@ unsigned int substanceLinkerHandleInit(SubstanceLinkerHandle_** handle, Substanc
 
 unsigned int substanceLinkerHandleRelease(SubstanceLinkerHandle_* handle)
 {
-    if (handle == nullptr)
-        return kSubstanceErrorBadArgument;
-    delete handle;
-    return 0;
+    return DeleteKitObject(handle);
 }
 
 unsigned int substanceLinkerHandlePushAssemblyMemory(SubstanceLinkerHandle_* handle, const void* data, size_t size)
