@@ -420,48 +420,50 @@ bool BitStream::ReadAlignedVar8(char* output)
     return Read(output, 1);
 }
 
+namespace
+{
+// The aligned variable forms travel in network order: swap on a little-endian host.
+template <unsigned N> void WriteAlignedVarBytes(BitStream& stream, const char* input)
+{
+    unsigned char bytes[N];
+    if (BitStream::DoEndianSwap())
+        BitStream::ReverseBytes((const unsigned char*)input, bytes, N);
+    else
+        memcpy(bytes, input, N);
+    stream.Write((const char*)bytes, N);
+}
+
+template <unsigned N> bool ReadAlignedVarBytes(BitStream& stream, char* output)
+{
+    unsigned char bytes[N];
+    if (!stream.Read((char*)bytes, N))
+        return false;
+    if (BitStream::DoEndianSwap())
+        BitStream::ReverseBytes(bytes, (unsigned char*)output, N);
+    else
+        memcpy(output, bytes, N);
+    return true;
+}
+} // namespace
+
 void BitStream::WriteAlignedVar16(const char* input)
 {
-    unsigned char bytes[2];
-    if (DoEndianSwap())
-        ReverseBytes((const unsigned char*)input, bytes, 2);
-    else
-        memcpy(bytes, input, 2);
-    Write((const char*)bytes, 2);
+    WriteAlignedVarBytes<2>(*this, input);
 }
 
 bool BitStream::ReadAlignedVar16(char* output)
 {
-    unsigned char bytes[2];
-    if (!Read((char*)bytes, 2))
-        return false;
-    if (DoEndianSwap())
-        ReverseBytes(bytes, (unsigned char*)output, 2);
-    else
-        memcpy(output, bytes, 2);
-    return true;
+    return ReadAlignedVarBytes<2>(*this, output);
 }
 
 void BitStream::WriteAlignedVar32(const char* input)
 {
-    unsigned char bytes[4];
-    if (DoEndianSwap())
-        ReverseBytes((const unsigned char*)input, bytes, 4);
-    else
-        memcpy(bytes, input, 4);
-    Write((const char*)bytes, 4);
+    WriteAlignedVarBytes<4>(*this, input);
 }
 
 bool BitStream::ReadAlignedVar32(char* output)
 {
-    unsigned char bytes[4];
-    if (!Read((char*)bytes, 4))
-        return false;
-    if (DoEndianSwap())
-        ReverseBytes(bytes, (unsigned char*)output, 4);
-    else
-        memcpy(output, bytes, 4);
-    return true;
+    return ReadAlignedVarBytes<4>(*this, output);
 }
 
 void BitStream::PadWithZeroToByteLength(unsigned int bytes)
