@@ -1,14 +1,17 @@
 // The animation runtime's self-test: each topic prints what the runtime computes for a few fixed
 // cases, one line each, for ctest to compare with the topic's golden text.
 //
-//   KinetraSelfTest <topic>     topics: base, clips
+//   KinetraSelfTest <topic>     topics: base, clips, muscle
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/kinetra/animation/Clip.h"
 #include "Runtime/kinetra/animation/Damp.h"
+#include "Runtime/kinetra/animation/MotionOutput.h"
+#include "Runtime/kinetra/animation/MuscleClip.h"
 #include "Runtime/kinetra/generic/Keywords.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
+#include "Runtime/kinetra/generic/crc32.h"
 #include "Runtime/kinetra/generic/bitset.h"
 #include "Runtime/kinetra/human/Hand.h"
 #include "Runtime/kinetra/human/Human.h"
@@ -401,12 +404,153 @@ int Clips()
     return 0;
 }
 
+void PrintMuscleTable()
+{
+    printf("muscle index");
+    for (const char* name :
+         {"MotionT.x", "Spine Front-Back", "RightHand.Little.3 Stretched", "PivotT.z", "T"})
+        printf(" %d", animation::FindMuscleIndex(processCRC32(name)));
+    printf("\n");
+    for (int index : {20, 41, 94})
+        printf("muscle name %d %s\n", index, animation::GetMuscleCurveName(index));
+    printf("muscle tq %d %d\n", animation::GetMuscleCurveTQIndex(41), animation::GetMuscleCurveTQIndex(42));
+    const human::HumanPoseMask empty;
+    printf("muscle mask");
+    for (int index : {0, 7, 133, 134, 137})
+        printf(" %d", animation::GetMuscleCurveInMask(empty, index) ? 1 : 0);
+    printf("\n");
+}
+
+void PrintClipTimes()
+{
+    struct Case
+    {
+        const char* label;
+        float time;
+        bool loop, reverse;
+    };
+    const Case cases[] = {{"loop", 1.25f, true, false},
+                          {"back", -0.25f, true, false},
+                          {"clamp", 1.25f, false, false},
+                          {"reverse", 0.25f, false, true}};
+    for (const Case& c : cases)
+    {
+        float normalized, cycle;
+        const float time = animation::ComputeClipTime(c.time, 0, 2, 0, c.loop, c.reverse, normalized, cycle);
+        printf("cliptime %s %s %s\n", c.label, Fixed(normalized).c_str(), Fixed(time).c_str());
+    }
+}
+
+// A clip whose one streamed curve, "MotionT.z", is the line t.
+struct MotionLine
+{
+    std::vector<UInt32> stream;
+    animation::Clip clip;
+    animation::ClipMuscleConstant* constant;
+    memory::Allocator& allocator;
+
+    MotionLine(float stop, bool loop, memory::Allocator& alloc)
+        : stream({FloatWord(0), 1, 0, FloatWord(0), FloatWord(0), FloatWord(1), FloatWord(0), FloatWord(INFINITY), 0})
+        , allocator(alloc)
+    {
+        clip.m_StreamedClip.data = stream.data();
+        clip.m_StreamedClip.dataSize = (UInt32)stream.size();
+        clip.m_StreamedClip.curveCount = 1;
+        constant = animation::CreateClipMuscleConstant(&clip, allocator);
+        constant->m_IndexArray[2] = 0;
+        constant->m_StopTime = stop;
+        constant->m_LoopTime = loop;
+        animation::InitClipMuscleDeltaPose(*constant);
+        animation::InitClipMuscleAverageSpeed(*constant, 20);
+        animation::InitClipMuscleDeltaValues(*constant);
+    }
+    ~MotionLine() { animation::DestroyClipMuscleConstant(constant, allocator); }
+
+    animation::MotionOutput Step(float previous, float time, float timeScale = 1)
+    {
+        animation::ClipMuscleInput input;
+        input.m_PreviousTime = previous;
+        input.m_Time = time;
+        input.m_TimeScale = timeScale;
+        animation::MotionOutput output;
+        animation::ClipMemory* memory = animation::CreateClipMemory(&clip, allocator);
+        animation::EvaluateClipRootMotionDeltaX(*constant, input, output, *memory);
+        animation::DestroyClipMemory(memory, allocator);
+        return output;
+    }
+};
+
+void PrintRootMotion(memory::Allocator& allocator)
+{
+    {
+        MotionLine line(2, false, allocator);
+        const math::float4 v = line.constant->m_AverageSpeed;
+        PrintLine("average speed", {v.x, v.y, v.z, v.w, line.constant->m_AverageAngularSpeed});
+        line.constant->m_LoopBlendPositionXZ = true;
+        animation::InitClipMuscleAverageSpeed(*line.constant, 20);
+        const math::float4 xz = line.constant->m_AverageSpeed;
+        PrintLine("average speed xz", {xz.x, xz.y, xz.z, xz.w});
+        line.constant->m_LoopBlendPositionXZ = false;
+        const animation::MotionOutput step = line.Step(0.25f, 0.5f);
+        PrintLine("generic velocity", {step.m_Velocity.x, step.m_Velocity.y, step.m_Velocity.z});
+        PrintLine("delta time", {line.Step(0.25f, 0.5f, -2).m_DeltaTime});
+    }
+    {
+        MotionLine line(1, true, allocator);
+        const animation::MotionOutput step = line.Step(0.95f, 1.05f);
+        printf("wrap delta %s velocity %s\n", Fixed(animation::MotionOutputGetDeltaPosition(&step).z).c_str(),
+               Fixed(step.m_Velocity.z).c_str());
+    }
+}
+
+void PrintMotionOutput()
+{
+    const human::HumanPoseMask full = human::FullBodyMask();
+    animation::MotionOutput a;
+    animation::MotionOutputClear(&a);
+    a.m_MotionX.t = float4(2, 0, 0, 0);
+    a.m_MotionX.q = float4(0, 0, 0.707106781f, 0.707106781f);
+    animation::MotionOutput b = a, blended;
+    animation::MotionOutput* sources[2] = {&a, &b};
+    float weights[2] = {0.25f, 0.25f};
+    animation::MotionOutputBlend(&blended, sources, weights, 2, true, false, full);
+    const math::xform& x = blended.m_MotionX;
+    PrintLine("motion blend", {x.t.x, x.t.y, x.t.z, x.q.x, x.q.y, x.q.z, x.q.w});
+
+    animation::MotionOutput dst, layer;
+    animation::MotionOutputClear(&dst);
+    animation::MotionOutputClear(&layer);
+    dst.m_Pivot = float4(3, 0, 0, 0);
+    layer.m_Pivot = float4(1, 0, 0, 0);
+    animation::MotionAddOverrideLayer(&dst, &layer, 0.5f, true, true, full);
+    PrintLine("override pivot", {dst.m_Pivot.x, dst.m_Pivot.y, dst.m_Pivot.z});
+
+    animation::MotionOutput moving;
+    animation::MotionOutputClear(&moving);
+    moving.m_DeltaTime = 0.5f;
+    moving.m_Velocity = float4(2, 0, 0, 0);
+    const float4 d = animation::MotionOutputGetDeltaPosition(&moving);
+    PrintLine("delta position", {d.x, d.y, d.z});
+}
+
+int Muscle()
+{
+    memory::KinetraAllocator allocator(kMemAnimation);
+    crc32_table::init_table();
+    animation::InitializeMuscleClipTables();
+    PrintMuscleTable();
+    PrintClipTimes();
+    PrintRootMotion(allocator);
+    PrintMotionOutput();
+    return 0;
+}
+
 struct Topic
 {
     const char* name;
     int (*run)();
 };
-const Topic kTopics[] = {{"base", Base}, {"clips", Clips}};
+const Topic kTopics[] = {{"base", Base}, {"clips", Clips}, {"muscle", Muscle}};
 } // namespace
 
 int main(int argc, char** argv)
