@@ -13,6 +13,8 @@
 #include "Runtime/kinetra/math/Math.h"
 #include "Runtime/kinetra/memory/Allocator.h"
 
+#include <cstddef>
+
 namespace kinetra
 {
 namespace animation
@@ -81,6 +83,11 @@ struct alignas(16) ClipMuscleConstant
 };
 
 static_assert(sizeof(ClipMuscleConstant) == 1728 && alignof(ClipMuscleConstant) == 16, "the stored layout");
+static_assert(offsetof(ClipMuscleConstant, m_StartX) == 960 && offsetof(ClipMuscleConstant, m_Clip) == 1120 &&
+                  offsetof(ClipMuscleConstant, m_IndexArray) == 1152 &&
+                  offsetof(ClipMuscleConstant, m_ValueArrayDeltaCount) == 1700 &&
+                  offsetof(ClipMuscleConstant, m_Mirror) == 1712,
+              "the stored field offsets");
 
 struct ClipMuscleInput
 {

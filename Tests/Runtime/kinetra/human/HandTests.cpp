@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+// Named, so that its using-directives stay out of the files it is compiled with.
+namespace hand_tests
+{
 namespace
 {
 using namespace kinetra;
@@ -181,3 +184,4 @@ TEST_F(HandTests, FingerIKAtWeightZeroChangesNothing)
     EXPECT_EQ(0, memcmp(before.data(), m_Local->m_X.Get(), before.size() * sizeof(math::xform)));
 }
 } // namespace
+} // namespace hand_tests
