@@ -39,6 +39,25 @@ struct alignas(16) MotionOutput
         , m_PivotWeight(0)
     {
     }
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_DeltaTime);
+        TRANSFER(m_Velocity);
+        TRANSFER(m_AngularVelocity);
+        TRANSFER(m_PrevMotionX);
+        TRANSFER(m_MotionX);
+        TRANSFER(m_MotionStartX);
+        TRANSFER(m_MotionStopX);
+        TRANSFER(m_PrevRootX);
+        TRANSFER(m_PrevLeftFootX);
+        TRANSFER(m_PrevRightFootX);
+        TRANSFER(m_TargetX);
+        TRANSFER(m_GravityWeight);
+        TRANSFER(m_PrevPivot);
+        TRANSFER(m_Pivot);
+        TRANSFER(m_PivotWeight);
+    }
 };
 
 static_assert(sizeof(MotionOutput) == 496 && alignof(MotionOutput) == 16, "the motion record layout");

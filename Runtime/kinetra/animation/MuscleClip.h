@@ -80,6 +80,36 @@ struct alignas(16) ClipMuscleConstant
     bool m_HeightFromFeet;
 
     ClipMuscleConstant();
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_DeltaPose);
+        TRANSFER(m_StartX);
+        TRANSFER(m_LeftFootStartX);
+        TRANSFER(m_RightFootStartX);
+        TRANSFER(m_AverageSpeed);
+        TRANSFER(m_Clip);
+        TRANSFER(m_StartTime);
+        TRANSFER(m_StopTime);
+        TRANSFER(m_OrientationOffsetY);
+        TRANSFER(m_Level);
+        TRANSFER(m_CycleOffset);
+        TRANSFER(m_AverageAngularSpeed);
+        StaticArrayTransfer<SInt32, kMuscleClipCurveCount> indices(m_IndexArray);
+        transfer.Transfer(indices, "m_IndexArray");
+        OffsetPtrArrayTransfer<ValueDelta> deltas(m_ValueArrayDelta, m_ValueArrayDeltaCount);
+        transfer.Transfer(deltas, "m_ValueArrayDelta");
+        TRANSFER(m_Mirror);
+        TRANSFER(m_LoopTime);
+        TRANSFER(m_LoopBlend);
+        TRANSFER(m_LoopBlendOrientation);
+        TRANSFER(m_LoopBlendPositionY);
+        TRANSFER(m_LoopBlendPositionXZ);
+        TRANSFER(m_KeepOriginalOrientation);
+        TRANSFER(m_KeepOriginalPositionY);
+        TRANSFER(m_KeepOriginalPositionXZ);
+        TRANSFER(m_HeightFromFeet);
+    }
 };
 
 static_assert(sizeof(ClipMuscleConstant) == 1728 && alignof(ClipMuscleConstant) == 16, "the stored layout");

@@ -2,6 +2,7 @@
 
 #include "Runtime/kinetra/animation/Clip.h"
 #include "Runtime/kinetra/animation/Damp.h"
+#include "Runtime/kinetra/animation/MuscleClip.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/generic/bitset.h"
 #include "Runtime/kinetra/human/Hand.h"
@@ -80,6 +81,9 @@ TEST(KinetraConventionsTests, BlobSizeMeasuresTheBlockBlobWriteWritesForEveryRec
         RECORD(human::Human, 432),
         RECORD(human::Handle, 64),
         RECORD(math::Collider, 80),
+        RECORD(animation::ClipMuscleConstant, 1728),
+        RECORD(animation::ValueDelta, 8),
+        RECORD(animation::MotionOutput, 496),
     };
 #undef RECORD
     for (const Case& c : cases)
