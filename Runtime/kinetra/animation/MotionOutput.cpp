@@ -250,11 +250,7 @@ void EvaluateClipRootMotionDeltaX(const ClipMuscleConstant& c, const ClipMuscleI
         for (xform* x : all)
             x->q = quatYawPart(x->q);
         b.target = b.stop;
-        b.hStart = b.start.t.y;
-        b.hStop = b.stop.t.y;
-        b.hPrev = b.prev.t.y;
-        b.hCur = b.cur.t.y;
-        b.hTarget = b.target.t.y;
+        b.OwnHeights();
         detail::Bake(c, b);
     }
     out.m_MotionX = b.cur;
@@ -275,10 +271,7 @@ void InitClipMuscleAverageSpeed(ClipMuscleConstant& c, int n)
     if (memory == nullptr)
         return;
     const bool motionCurves = HasMotionCurves(c);
-    const float h = std::min(std::max(c.m_OrientationOffsetY * 0.0174532924f / 2.0f, -1.57079542f), 1.57079542f);
-    float4 qo = math::quatNormalize(float4(0, std::tan(h), 0, 1));
-    if (c.m_KeepOriginalOrientation)
-        qo = math::quatNormalize(math::quatMul(qo, math::quatConj(c.m_StartX.q)));
+    const float4 qo = detail::OrientationOffset(c, c.m_StartX.q);
     const float dt = (c.m_StopTime - c.m_StartTime) / (float)n;
     float4 velocity(0, 0, 0, 0);
     float yawSpeed = 0;

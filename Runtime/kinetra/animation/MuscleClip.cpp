@@ -454,15 +454,19 @@ StepTimes ComputeStepTimes(const ClipMuscleConstant& c, const ClipMuscleInput& i
     return t;
 }
 
-void Bake(const ClipMuscleConstant& c, Baked& b)
+float4 OrientationOffset(const ClipMuscleConstant& c, const float4& startRotation)
 {
     const float h = std::min(std::max(c.m_OrientationOffsetY * 0.0174532924f / 2.0f, -1.57079542f), 1.57079542f);
-    float4 qo = math::quatNormalize(float4(0, std::tan(h), 0, 1));
+    const float4 qo = math::quatNormalize(float4(0, std::tan(h), 0, 1));
+    return c.m_KeepOriginalOrientation ? math::quatNormalize(math::quatMul(qo, math::quatConj(startRotation))) : qo;
+}
+
+void Bake(const ClipMuscleConstant& c, Baked& b)
+{
+    const float4 qo = OrientationOffset(c, b.start.q);
     const float level = c.m_Level - (c.m_KeepOriginalPositionY ? b.hStart : 0.0f);
     const float ox = c.m_KeepOriginalPositionXZ ? -b.start.t.x : 0.0f;
     const float oz = c.m_KeepOriginalPositionXZ ? -b.start.t.z : 0.0f;
-    if (c.m_KeepOriginalOrientation)
-        qo = math::quatNormalize(math::quatMul(qo, math::quatConj(b.start.q)));
     b.start.q = math::quatNormalize(math::quatMul(qo, b.start.q));
     xform* moved[4] = {&b.stop, &b.prev, &b.cur, &b.target};
     for (xform* x : moved)
@@ -664,13 +668,7 @@ void EvaluateClipMuscle(const ClipMuscleConstant& c, const ClipMuscleInput& in, 
             b.hTarget = std::min(b.target.t.y, std::max(targetLeftT.y, targetRightT.y));
         }
         else
-        {
-            b.hCur = b.cur.t.y;
-            b.hPrev = b.prev.t.y;
-            b.hStart = b.start.t.y;
-            b.hStop = b.stop.t.y;
-            b.hTarget = b.target.t.y;
-        }
+            b.OwnHeights();
         detail::Bake(c, b);
     }
 

@@ -209,7 +209,19 @@ struct Baked
 {
     math::xform start, stop, prev, cur, target;
     float hStart, hStop, hPrev, hCur, hTarget;
+
+    // Each height its transform's own y.
+    void OwnHeights()
+    {
+        hStart = start.t.y;
+        hStop = stop.t.y;
+        hPrev = prev.t.y;
+        hCur = cur.t.y;
+        hTarget = target.t.y;
+    }
 };
+// The turn about up by the orientation offset, with the start's own turn taken out when kept.
+math::float4 OrientationOffset(const ClipMuscleConstant& constant, const math::float4& startRotation);
 void Bake(const ClipMuscleConstant& constant, Baked& b);
 math::xform MotionDelta(const ClipMuscleConstant& constant, const ClipMuscleInput& input, const StepTimes& times,
                         const math::xform& start, const math::xform& stop, const math::xform& prev,

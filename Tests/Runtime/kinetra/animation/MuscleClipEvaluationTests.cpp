@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 // Named, so that its using-directives stay out of the files it is compiled with.
 namespace muscle_clip_evaluation_tests
@@ -60,6 +62,44 @@ TEST(MuscleClipEvaluationTests, WithoutMotionCurvesARootTurningAboutUpBecomesThe
         const float turned = 2 * std::atan(0.8f * time) - 2 * std::atan(0.8f * (time - 0.1f));
         // The rotation vector's arcsine approximation is off by up to about 1e-3 rad.
         EXPECT_NEAR(turned, out.m_AngularVelocity.y * out.m_DeltaTime, 3e-3f);
+    }
+}
+
+TEST(MuscleClipEvaluationTests, BakingSettingsPlaceTheMotionOfAClipWithoutMotionCurves)
+{
+    const float4 turn = math::quatNormalize(float4(0, 0.2f, 0, 1));
+    const float4 quarter(0, 0.707106781f, 0, 0.707106781f);
+    const struct
+    {
+        const char* what;
+        std::function<void(ClipMuscleConstant&)> settings;
+        float4 t, q;
+    } cases[] = {
+        {"defaults: heights from the start's", [](ClipMuscleConstant&) {}, float4(1.5f, 0, 3, 0), turn},
+        {"own height and a level",
+         [](ClipMuscleConstant& c) {
+             c.m_KeepOriginalPositionY = false;
+             c.m_Level = 0.5f;
+         },
+         float4(1.5f, 2.5f, 3, 0), turn},
+        {"horizontal from the start's", [](ClipMuscleConstant& c) { c.m_KeepOriginalPositionXZ = true; },
+         float4(0.5f, 0, 0, 0), turn},
+        {"turned by 90 degrees", [](ClipMuscleConstant& c) { c.m_OrientationOffsetY = 90; },
+         float4(1.5f, 0, 3, 0), math::quatMul(quarter, turn)},
+        {"start's turn taken out", [](ClipMuscleConstant& c) { c.m_KeepOriginalOrientation = true; },
+         float4(1.5f, 0, 3, 0), math::quatIdentity()},
+    };
+    for (const auto& c : cases)
+    {
+        MuscleClipFixture fixture;
+        fixture.Line(kRootCurveFirst + 0, 1.0f, 1.0f);
+        fixture.Constant(kRootCurveFirst + 1, 2);
+        fixture.Constant(kRootCurveFirst + 2, 3);
+        fixture.Constant(kRootCurveFirst + 4, 0.2f);
+        fixture.Build(1, c.settings);
+        const MotionOutput out = fixture.Step(0.4f, 0.5f);
+        ExpectNear(c.t, out.m_MotionX.t, std::string(c.what) + " position", 1e-4f);
+        ExpectNear(c.q, out.m_MotionX.q, std::string(c.what) + " rotation", 1e-4f);
     }
 }
 
