@@ -45,7 +45,7 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           pngcheck libspng-dev libturbojpeg0-dev
           libxxhash-dev libopencv-imgproc-dev zlib1g-dev
           libgmp-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
-          libbullet-dev dpkg-dev patch libbox2d-dev)
+          libbullet-dev dpkg-dev patch libbox2d-dev libsdl2-dev)
 if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
