@@ -12,6 +12,7 @@
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
 #include "Runtime/Camera/SkyboxMeshGenerator.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
@@ -205,6 +206,7 @@ int PlayerMain(int argc, const char** argv)
     InstallGIClasses();
     InstallPhysicsClasses();
     InstallParticleSystemClasses();
+    InstallAudioModule();
     InstallComputeShaderClass();
     InstallShaderClasses();
     InstallProceduralMaterialClasses();

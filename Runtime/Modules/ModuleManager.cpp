@@ -47,7 +47,8 @@ void RegisterStaticallyLinkedModules()
     RegisterModule_Physics();
     if (g_Physics2DModuleRegistration != nullptr)
         g_Physics2DModuleRegistration();
-    RegisterModule_Audio();
+    if (g_AudioModuleRegistration != nullptr)
+        g_AudioModuleRegistration();
     if (g_TextRenderingModuleRegistration != nullptr)
         g_TextRenderingModuleRegistration();
     if (g_UmbraModuleRegistration != nullptr)

@@ -122,6 +122,16 @@ std::atomic<long long> s_CurrentBytes{0};
 std::atomic<long long> s_MaximumBytes{0};
 std::atomic<unsigned> s_DebugLevel{0};
 std::atomic<int> s_SystemCount{0};
+CallInjector s_Injector = nullptr;
+ClockSource s_ClockSource = nullptr;
+
+Result Injected(const char* call)
+{
+    return s_Injector != nullptr ? s_Injector(call) : kOK;
+}
+#define ORVEX_KIT_INJECT(call)                                                                               \
+    if (const Result injected = Injected(call))                                                              \
+        return injected;
 
 struct alignas(16) BlockHeader
 {
@@ -243,6 +253,12 @@ int SpeakerModeChannels(int speakerMode)
     case 6: return 8;
     default: return 2;
     }
+}
+
+void SetTestHooks(CallInjector injector, ClockSource clock)
+{
+    s_Injector = injector;
+    s_ClockSource = clock;
 }
 
 Result Memory_Initialize(MemoryAllocCallback alloc, MemoryReallocCallback realloc, MemoryFreeCallback free)
@@ -802,6 +818,7 @@ SoundOutput* System::MakeOutput(int type)
 
 Result System::setOutput(int output)
 {
+    ORVEX_KIT_INJECT("setOutput")
     if (m_Initialized)
         return kErrInitialized;
     if (output < kOutputAutodetect || output > kOutputWavWriter)
@@ -824,6 +841,7 @@ Result System::getOutput(int* output)
 
 Result System::getNumDrivers(int* count)
 {
+    ORVEX_KIT_INJECT("getNumDrivers")
     if (count == nullptr)
         return kErrInvalidParam;
     if (m_Output == nullptr)
@@ -851,6 +869,7 @@ Result System::getDriverInfo(int id, char* name, int nameLength, void* guid)
 
 Result System::getDriverCaps(int id, unsigned* caps, int* controlPanelOutputRate, int* speakerMode)
 {
+    ORVEX_KIT_INJECT("getDriverCaps")
     int count = 0;
     getNumDrivers(&count);
     // The no-sound output answers for its one pretend device.
@@ -867,6 +886,7 @@ Result System::getDriverCaps(int id, unsigned* caps, int* controlPanelOutputRate
 
 Result System::getDriver(int* driver)
 {
+    ORVEX_KIT_INJECT("getDriver")
     if (driver == nullptr)
         return kErrInvalidParam;
     *driver = m_Driver;
@@ -875,6 +895,7 @@ Result System::getDriver(int* driver)
 
 Result System::setDriver(int driver)
 {
+    ORVEX_KIT_INJECT("setDriver")
     int count = 0;
     getNumDrivers(&count);
     if (driver < 0 || (count > 0 && driver >= count))
@@ -888,6 +909,7 @@ Result System::setDriver(int driver)
 
 Result System::setSpeakerMode(int speakerMode)
 {
+    ORVEX_KIT_INJECT("setSpeakerMode")
     if (m_Initialized)
         return kErrInitialized;
     if (speakerMode < 0 || speakerMode > 7)
@@ -907,6 +929,7 @@ Result System::getSpeakerMode(int* speakerMode)
 
 Result System::setDSPBufferSize(unsigned bufferLength, int numBuffers)
 {
+    ORVEX_KIT_INJECT("setDSPBufferSize")
     if (m_Initialized)
         return kErrInitialized;
     if (bufferLength == 0 || bufferLength > 16384 || numBuffers < 2 || numBuffers > 16)
@@ -918,6 +941,7 @@ Result System::setDSPBufferSize(unsigned bufferLength, int numBuffers)
 
 Result System::getDSPBufferSize(unsigned* bufferLength, int* numBuffers)
 {
+    ORVEX_KIT_INJECT("getDSPBufferSize")
     if (bufferLength != nullptr)
         *bufferLength = m_BufferLength;
     if (numBuffers != nullptr)
@@ -928,6 +952,7 @@ Result System::getDSPBufferSize(unsigned* bufferLength, int* numBuffers)
 Result System::setSoftwareFormat(int sampleRate, int format, int numOutputChannels, int maxInputChannels,
                                  int resampleMethod)
 {
+    ORVEX_KIT_INJECT("setSoftwareFormat")
     if (m_Initialized)
         return kErrInitialized;
     if (sampleRate < 8000 || sampleRate > 192000 || numOutputChannels < 0 || numOutputChannels > 8 ||
@@ -945,6 +970,7 @@ Result System::setSoftwareFormat(int sampleRate, int format, int numOutputChanne
 Result System::getSoftwareFormat(int* sampleRate, int* format, int* numOutputChannels, int* maxInputChannels,
                                  int* resampleMethod, int* bits)
 {
+    ORVEX_KIT_INJECT("getSoftwareFormat")
     if (sampleRate != nullptr)
         *sampleRate = m_SampleRate;
     if (format != nullptr)
@@ -980,6 +1006,7 @@ Result System::getSoftwareChannels(int* count)
 
 Result System::setStreamBufferSize(unsigned size, unsigned unit)
 {
+    ORVEX_KIT_INJECT("setStreamBufferSize")
     if (size == 0 || (unit != kTimeUnitMS && unit != kTimeUnitPCM && unit != kTimeUnitRawBytes))
         return kErrInvalidParam;
     m_StreamBufferSize = size;
@@ -1059,6 +1086,7 @@ Result System::set3DListenerAttributes(int listener, const Vector* position, con
 
 Result System::init(int maxChannels, unsigned flags, void* extraDriverData)
 {
+    ORVEX_KIT_INJECT("init")
     if (m_Initialized)
         return kErrInitialized;
     if (maxChannels < 0 || maxChannels > 4095)
@@ -1123,8 +1151,9 @@ Result System::close()
 
 Result System::update()
 {
+    // A kit that did not start has nothing to deliver.
     if (!m_Initialized)
-        return kErrUninitialized;
+        return kOK;
     if (m_Output->PollDriverListChanged() && m_Callback != nullptr)
         m_Callback(this, kSystemCallbackDeviceListChanged, nullptr, nullptr);
     return kOK;
@@ -1132,6 +1161,7 @@ Result System::update()
 
 Result System::getMasterChannelGroup(ChannelGroup** group)
 {
+    ORVEX_KIT_INJECT("getMasterChannelGroup")
     if (group == nullptr)
         return kErrInvalidParam;
     if (!m_Initialized)
@@ -1142,6 +1172,7 @@ Result System::getMasterChannelGroup(ChannelGroup** group)
 
 Result System::createChannelGroup(const char* name, ChannelGroup** group)
 {
+    ORVEX_KIT_INJECT("createChannelGroup")
     if (group == nullptr)
         return kErrInvalidParam;
     if (!m_Initialized)
@@ -1175,7 +1206,7 @@ Result System::createDSP(const DSPDescription* description, DSP** dsp)
 
 Result System::getDSPClock(unsigned* high, unsigned* low)
 {
-    const uint64_t clock = m_DSPClock.load(std::memory_order_acquire);
+    const uint64_t clock = s_ClockSource != nullptr ? s_ClockSource() : m_DSPClock.load(std::memory_order_acquire);
     if (high != nullptr)
         *high = unsigned(clock >> 32);
     if (low != nullptr)

@@ -142,6 +142,13 @@ struct DSPDescription
 
 Result System_Create(System** system);
 
+// Test seam for the callers' failure paths: the injector answers for the named System call
+// ("init", "setSoftwareFormat", ...; 0 lets the call run) and the clock source replaces the count
+// of mixed frames that getDSPClock reads. Null: none.
+typedef Result (*CallInjector)(const char* call);
+typedef uint64_t (*ClockSource)();
+void SetTestHooks(CallInjector injector, ClockSource clock);
+
 // One link of the graph: the input unit feeds the output unit at a volume.
 class DSPConnection
 {

@@ -1,0 +1,71 @@
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+
+// The module's classes after the manager; their layers replace these stand-in registrations.
+#define ORVEX_AUDIO_STAND_IN_CLASSES(X)                                                                      \
+    X(AudioListener)                                                                                         \
+    X(AudioSource) X(AudioClip) X(AudioBehaviour) X(SampleClip) X(AudioReverbFilter) X(AudioHighPassFilter)  \
+        X(AudioChorusFilter) X(AudioReverbZone) X(AudioEchoFilter) X(AudioLowPassFilter)                     \
+            X(AudioDistortionFilter) X(AudioFilter) X(AudioMixer) X(AudioMixerGroup) X(AudioMixerSnapshot)   \
+                X(BaseVideoTexture) X(MovieTexture) X(WebCamTexture)
+#define ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR(Name) void RegisterClass_##Name();
+ORVEX_AUDIO_STAND_IN_CLASSES(ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR)
+#undef ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR
+
+void RegisterClass_AudioManager()
+{
+    RegisterInitializeClassCallback(AudioManager::GetClassIDStatic(), AudioManager::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+}
+
+void RegisterModuleClasses_Audio(ClassRegistrationContext&)
+{
+    RegisterClass_AudioManager();
+#define ORVEX_CALL_AUDIO_CLASS_REGISTRAR(Name) RegisterClass_##Name();
+    ORVEX_AUDIO_STAND_IN_CLASSES(ORVEX_CALL_AUDIO_CLASS_REGISTRAR)
+#undef ORVEX_CALL_AUDIO_CLASS_REGISTRAR
+}
+
+void RegisterModuleICalls_Audio()
+{
+    ExportAudioBindings();
+    ExportAudioMixerBindings();
+    ExportAudioMixerSnapshotBindings();
+    ExportAudioMixerGroupBindings();
+    ExportOrvexEngineWebCamTexture();
+    ExportMovieTextureBindings();
+}
+
+void InitializeModule_Audio()
+{
+    InitializeAudioModule();
+}
+
+void CleanupModule_Audio()
+{
+    CleanupAudioModule();
+}
+
+void RegisterModule_Audio()
+{
+    // Once, however often asked (the module manager may have loaded before the slot was filled).
+    ModuleManager& manager = ModuleManager::Get();
+    manager.m_ModuleRegisterClasses.Unregister(RegisterModuleClasses_Audio);
+    manager.m_ModuleRegisterICalls.Unregister(RegisterModuleICalls_Audio);
+    manager.m_ModuleInitialize.Unregister(InitializeModule_Audio);
+    manager.m_ModuleCleanup.Unregister(CleanupModule_Audio);
+    manager.m_ModuleRegisterClasses.Register(RegisterModuleClasses_Audio);
+    manager.m_ModuleRegisterICalls.Register(RegisterModuleICalls_Audio);
+    manager.m_ModuleInitialize.Register(InitializeModule_Audio);
+    manager.m_ModuleCleanup.Register(CleanupModule_Audio);
+}
+
+void InstallAudioModule()
+{
+    g_AudioModuleRegistration = RegisterModule_Audio;
+    if (ModuleManager::Get().IsLoaded())
+        RegisterModule_Audio();
+}
