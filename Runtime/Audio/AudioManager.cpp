@@ -69,13 +69,15 @@ FMOD::Result DeviceChanged(FMOD::System* system, int type, void*, void*)
     if (selected != FMOD::kOK)
     {
         char message[1024];
-        std::snprintf(message, sizeof(message),
-                      "Default audio device was changed, but the audio system failed to initialize it (%s). This may be "
-                      "because the audio device that Orvex was started on and the device switched to have different "
-                      "sampling rates or speaker configurations. To get sound back you can either adjust the sampling "
-                      "rate on the new device (on Windows using the control panel, on Mac via the Audio MIDI Setup "
-                      "application), switch back to the old device or restart Orvex.",
-                      FMOD::ResultString(selected));
+        std::snprintf(
+            message, sizeof(message),
+            "Default audio device was changed, but the audio system failed to initialize it (%s). This may "
+            "be "
+            "because the audio device that Orvex was started on and the device switched to have different "
+            "sampling rates or speaker configurations. To get sound back you can either adjust the sampling "
+            "rate on the new device (on Windows using the control panel, on Mac via the Audio MIDI Setup "
+            "application), switch back to the old device or restart Orvex.",
+            FMOD::ResultString(selected));
         DebugStringToFile(message, 0, "", 0, kLogModeError);
     }
     return selected;
@@ -112,10 +114,14 @@ MemLabelId AudioKitMemoryLabel(unsigned type)
     switch (type & 0xFFFF)
     {
     case 1:
-    case 2: return kMemFMODStream;
-    case 4: return kMemFMODSample;
-    case 8: return kMemFMODExtraDSP;
-    default: return kMemFMOD;
+    case 2:
+        return kMemFMODStream;
+    case 4:
+        return kMemFMODSample;
+    case 8:
+        return kMemFMODExtraDSP;
+    default:
+        return kMemFMOD;
     }
 }
 
@@ -172,7 +178,8 @@ int AudioFileSeek(void* handle, unsigned position, void*)
 {
     if (handle == nullptr)
         return FMOD::kErrInternal;
-    return static_cast<FileAccessor*>(handle)->Seek(SInt64(position), kBeginning) ? FMOD::kOK : FMOD::kErrFileBad;
+    return static_cast<FileAccessor*>(handle)->Seek(SInt64(position), kBeginning) ? FMOD::kOK
+                                                                                  : FMOD::kErrFileBad;
 }
 
 std::string FormatFMODError(const char* file, int line, const char* call, int result)
@@ -286,10 +293,12 @@ bool AudioManager::InitFMOD()
     if (!ValidateFMODResult(m_FMODSystem->setStreamBufferSize(64000, FMOD::kTimeUnitRawBytes),
                             "FMOD failed to initialize ... "))
         return false;
-    if (!ValidateFMODResult(m_FMODSystem->setCallback(DeviceChanged), "FMOD failed to setup system callbacks ... "))
+    if (!ValidateFMODResult(m_FMODSystem->setCallback(DeviceChanged),
+                            "FMOD failed to setup system callbacks ... "))
         return false;
     // The sources' rolloff callback comes with 3D sound.
-    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(nullptr), "FMOD failed to setup channel callbacks ... "))
+    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(nullptr),
+                            "FMOD failed to setup channel callbacks ... "))
         return false;
     if (!ValidateFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster),
                             "FMOD failed to setup channel groups ... "))
@@ -305,14 +314,23 @@ bool AudioManager::InitFMOD()
         ORVEX_FMOD_CHECK(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
 
     const char* const groupPrefix = "FMOD failed to setup channel groups ... ";
-    if (!ValidateFMODResult(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume), groupPrefix) ||
-        !ValidateFMODResult(m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume), groupPrefix) ||
-        !ValidateFMODResult(m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume), groupPrefix) ||
-        !ValidateFMODResult(m_FMODSystem->createChannelGroup("NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume), groupPrefix) ||
-        !ValidateFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), groupPrefix) ||
-        !ValidateFMODResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), groupPrefix) ||
-        !ValidateFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), groupPrefix) ||
-        !ValidateFMODResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), groupPrefix))
+    if (!ValidateFMODResult(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume),
+                            groupPrefix) ||
+        !ValidateFMODResult(m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume),
+                            groupPrefix) ||
+        !ValidateFMODResult(
+            m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume),
+            groupPrefix) ||
+        !ValidateFMODResult(m_FMODSystem->createChannelGroup("NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume),
+                            groupPrefix) ||
+        !ValidateFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume),
+                            groupPrefix) ||
+        !ValidateFMODResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume),
+                            groupPrefix) ||
+        !ValidateFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume),
+                            groupPrefix) ||
+        !ValidateFMODResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume),
+                            groupPrefix))
         return false;
     FixMasterGroupRouting();
     CopyConfiguredSettings();
@@ -323,15 +341,17 @@ bool AudioManager::InitFMOD()
 bool AudioManager::InitNormal()
 {
     int drivers = 0;
-    if (!ValidateFMODResult(m_FMODSystem->getNumDrivers(&drivers), "FMOD failed to get number of drivers ... "))
+    if (!ValidateFMODResult(m_FMODSystem->getNumDrivers(&drivers),
+                            "FMOD failed to get number of drivers ... "))
         return false;
-    if (drivers == 0 &&
-        !ValidateFMODResult(m_FMODSystem->setOutput(FMOD::kOutputNoSound), "FMOD failed to initialize nosound device ... "))
+    if (drivers == 0 && !ValidateFMODResult(m_FMODSystem->setOutput(FMOD::kOutputNoSound),
+                                            "FMOD failed to initialize nosound device ... "))
         return false;
     int driver = 0;
     const char* const capsPrefix = "FMOD failed to get driver capabilities ... ";
     if (!ValidateFMODResult(m_FMODSystem->getDriver(&driver), capsPrefix) ||
-        !ValidateFMODResult(m_FMODSystem->getDriverCaps(driver, &m_DriverCaps, NULL, &m_DriverSpeakerMode), capsPrefix))
+        !ValidateFMODResult(m_FMODSystem->getDriverCaps(driver, &m_DriverCaps, NULL, &m_DriverSpeakerMode),
+                            capsPrefix))
         return false;
 
     CopyConfiguredSettings();
@@ -342,19 +362,22 @@ bool AudioManager::InitNormal()
     FMOD::Result result = m_FMODSystem->setSpeakerMode(m_ActiveSpeakerMode);
     if (result != FMOD::kOK)
     {
-        DebugStringToFile("FMOD could not set speaker mode to the one specified in the project settings. Falling back "
-                          "to stereo.",
-                          0, "", 0, kLogModeWarning);
+        DebugStringToFile(
+            "FMOD could not set speaker mode to the one specified in the project settings. Falling back "
+            "to stereo.",
+            0, "", 0, kLogModeWarning);
         result = m_FMODSystem->setSpeakerMode(2);
     }
     if (!ValidateFMODResult(result, "FMOD failed to set speaker mode ... "))
         return false;
     if (m_DSPBufferSize != 0 &&
-        !ValidateFMODResult(m_FMODSystem->setDSPBufferSize(unsigned(m_DSPBufferSize), 4), "FMOD failed to set DSP Buffer size ... "))
+        !ValidateFMODResult(m_FMODSystem->setDSPBufferSize(unsigned(m_DSPBufferSize), 4),
+                            "FMOD failed to set DSP Buffer size ... "))
         return false;
 
     int deviceRate = 0, format = 0, resampler = 0;
-    if (!ValidateFMODResult(m_FMODSystem->getSoftwareFormat(&deviceRate, &format, NULL, NULL, &resampler, NULL), capsPrefix))
+    if (!ValidateFMODResult(
+            m_FMODSystem->getSoftwareFormat(&deviceRate, &format, NULL, NULL, &resampler, NULL), capsPrefix))
         return false;
     const int rate = m_ActiveSampleRate != 0 ? m_ActiveSampleRate : deviceRate;
     result = m_FMODSystem->setSoftwareFormat(rate, format, 0, 8, resampler);
@@ -404,7 +427,8 @@ void AudioManager::FixMasterGroupRouting()
     for (int n = 0; n < inputs; ++n)
     {
         FMOD::DSP* dspToBeRerouted = nullptr;
-        if (!ORVEX_FMOD_CHECK(dspMasterParent->getInput(n, &dspToBeRerouted, NULL)) || dspToBeRerouted == nullptr)
+        if (!ORVEX_FMOD_CHECK(dspMasterParent->getInput(n, &dspToBeRerouted, NULL)) ||
+            dspToBeRerouted == nullptr)
             continue;
         char name[32] = {};
         ORVEX_FMOD_CHECK(dspToBeRerouted->getInfo(name, NULL, NULL, NULL, NULL));
@@ -533,8 +557,8 @@ double AudioManager::GetDSPTime()
     const int rate = OutputRate();
     if (rate == 0)
         return 0.0;
-    const UInt64 ticks = m_IsPaused ? m_PauseStartTicks - m_AccumulatedPauseTicks
-                                    : GetRealDSPTime() - m_AccumulatedPauseTicks;
+    const UInt64 ticks =
+        m_IsPaused ? m_PauseStartTicks - m_AccumulatedPauseTicks : GetRealDSPTime() - m_AccumulatedPauseTicks;
     return double(ticks) / double(rate);
 }
 
@@ -553,13 +577,20 @@ int AudioManager::GetSpeakerCount() const
 {
     switch (m_ActiveSpeakerMode)
     {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 4;
-    case 4: return 5;
-    case 5: return 6;
-    case 6: return 8;
-    default: return 2;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 4;
+    case 4:
+        return 5;
+    case 5:
+        return 6;
+    case 6:
+        return 8;
+    default:
+        return 2;
     }
 }
 

@@ -7,7 +7,8 @@
 // The module's classes after the manager; their layers replace these stand-in registrations.
 #define ORVEX_AUDIO_STAND_IN_CLASSES(X)                                                                      \
     X(AudioListener)                                                                                         \
-    X(AudioSource) X(AudioClip) X(AudioBehaviour) X(SampleClip) X(AudioReverbFilter) X(AudioHighPassFilter)  \
+    X(AudioSource)                                                                                           \
+    X(AudioClip) X(AudioBehaviour) X(SampleClip) X(AudioReverbFilter) X(AudioHighPassFilter)                 \
         X(AudioChorusFilter) X(AudioReverbZone) X(AudioEchoFilter) X(AudioLowPassFilter)                     \
             X(AudioDistortionFilter) X(AudioFilter) X(AudioMixer) X(AudioMixerGroup) X(AudioMixerSnapshot)   \
                 X(BaseVideoTexture) X(MovieTexture) X(WebCamTexture)
@@ -15,10 +16,13 @@
 ORVEX_AUDIO_STAND_IN_CLASSES(ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR)
 #undef ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR
 
+// The audio settings' calls; the module's other registrars still stand in.
+void ExportAudioBindings();
+
 void RegisterClass_AudioManager()
 {
-    RegisterInitializeClassCallback(AudioManager::GetClassIDStatic(), AudioManager::RegisterClass, nullptr, nullptr,
-                                    nullptr);
+    RegisterInitializeClassCallback(AudioManager::GetClassIDStatic(), AudioManager::RegisterClass, nullptr,
+                                    nullptr, nullptr);
 }
 
 void RegisterModuleClasses_Audio(ClassRegistrationContext&)

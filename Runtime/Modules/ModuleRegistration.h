@@ -56,7 +56,6 @@ void RegisterStaticallyLinkedModules();
                     X(ExportTerrainDataBindings) X(ExportNavMeshBindings) X(ExportNavMeshPathBindings)       \
                         X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics) X(ExportNewDynamics)        \
-                                X(ExportAudioBindings)                                                       \
                                     X(ExportAudioMixerBindings) X(ExportAudioMixerSnapshotBindings)          \
                                         X(ExportAudioMixerGroupBindings) X(ExportOrvexEngineWebCamTexture)   \
                                             X(ExportMovieTextureBindings) X(ExportTextRenderingBindings)

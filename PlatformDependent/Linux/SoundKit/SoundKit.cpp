@@ -246,12 +246,18 @@ int SpeakerModeChannels(int speakerMode)
 {
     switch (speakerMode)
     {
-    case 1: return 1;
-    case 3: return 4;
-    case 4: return 5;
-    case 5: return 6;
-    case 6: return 8;
-    default: return 2;
+    case 1:
+        return 1;
+    case 3:
+        return 4;
+    case 4:
+        return 5;
+    case 5:
+        return 6;
+    case 6:
+        return 8;
+    default:
+        return 2;
     }
 }
 
@@ -1206,7 +1212,8 @@ Result System::createDSP(const DSPDescription* description, DSP** dsp)
 
 Result System::getDSPClock(unsigned* high, unsigned* low)
 {
-    const uint64_t clock = s_ClockSource != nullptr ? s_ClockSource() : m_DSPClock.load(std::memory_order_acquire);
+    const uint64_t clock =
+        s_ClockSource != nullptr ? s_ClockSource() : m_DSPClock.load(std::memory_order_acquire);
     if (high != nullptr)
         *high = unsigned(clock >> 32);
     if (low != nullptr)
@@ -1250,12 +1257,14 @@ void System::MixBlock(float* out)
     const size_t floats = size_t(m_BufferLength) * size_t(m_OutputChannels);
     {
         ScopedMix lock(this);
-        const float* mixed = m_Top != nullptr ? m_Top->Pull(++m_MixTick, m_BufferLength, m_OutputChannels) : nullptr;
+        const float* mixed =
+            m_Top != nullptr ? m_Top->Pull(++m_MixTick, m_BufferLength, m_OutputChannels) : nullptr;
         if (mixed != nullptr)
             std::copy(mixed, mixed + floats, out);
         else
             std::fill(out, out + floats, 0.0f);
-        m_DSPClock.store(m_DSPClock.load(std::memory_order_relaxed) + m_BufferLength, std::memory_order_release);
+        m_DSPClock.store(m_DSPClock.load(std::memory_order_relaxed) + m_BufferLength,
+                         std::memory_order_release);
     }
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double block = double(m_BufferLength) / double(m_SampleRate);

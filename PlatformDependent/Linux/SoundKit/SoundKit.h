@@ -116,9 +116,11 @@ Result Memory_GetStats(int* current, int* maximum, bool blocking);
 Result Debug_SetLevel(unsigned level);
 unsigned Debug_GetLevel();
 
-typedef Result (*FileOpenCallback)(const char* name, int unicode, unsigned* fileSize, void** handle, void** userData);
+typedef Result (*FileOpenCallback)(const char* name, int unicode, unsigned* fileSize, void** handle,
+                                   void** userData);
 typedef Result (*FileCloseCallback)(void* handle, void* userData);
-typedef Result (*FileReadCallback)(void* handle, void* buffer, unsigned size, unsigned* bytesRead, void* userData);
+typedef Result (*FileReadCallback)(void* handle, void* buffer, unsigned size, unsigned* bytesRead,
+                                   void* userData);
 typedef Result (*FileSeekCallback)(void* handle, unsigned position, void* userData);
 
 typedef Result (*SystemCallback)(System* system, int type, void* data1, void* data2);

@@ -1,6 +1,7 @@
 #include "PlatformDependent/Linux/SoundKit/SoundOutput.h"
 
 #include <SDL2/SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <atomic>
 #include <cerrno>
@@ -15,16 +16,26 @@ namespace FMOD
 {
 namespace
 {
+// ALSA prints every failed probe of a machine without sound cards; the kit reports failures
+// through its results instead.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 int SpeakerModeOfChannels(int channels)
 {
     switch (channels)
     {
-    case 1: return 1;
-    case 4: return 3;
-    case 5: return 4;
-    case 6: return 5;
-    case 8: return 6;
-    default: return 2;
+    case 1:
+        return 1;
+    case 4:
+        return 3;
+    case 5:
+        return 4;
+    case 6:
+        return 5;
+    case 8:
+        return 6;
+    default:
+        return 2;
     }
 }
 
@@ -34,7 +45,11 @@ int SpeakerModeOfChannels(int channels)
 class DeviceOutput : public SoundOutput
 {
   public:
-    DeviceOutput() { m_AudioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+    DeviceOutput()
+    {
+        snd_lib_error_set_handler(QuietAlsa);
+        m_AudioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
     ~DeviceOutput() override
     {
         Stop();
@@ -92,7 +107,8 @@ class DeviceOutput : public SoundOutput
         SDL_Event events[16];
         bool changed = false;
         int got;
-        while ((got = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED)) > 0)
+        while ((got = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_AUDIODEVICEADDED,
+                                     SDL_AUDIODEVICEREMOVED)) > 0)
             for (int i = 0; i < got; ++i)
                 changed |= events[i].adevice.iscapture == 0;
         return changed;

@@ -27,9 +27,9 @@ TEST_F(AudioManagerTest, CheckConsistencyClampsEverySetting)
 {
     struct Case
     {
-        float volume, rolloff, doppler;             // loaded
+        float volume, rolloff, doppler;              // loaded
         int speakerMode, rate, buffer, voices, real; // loaded
-        float wantVolume, wantRolloff, wantDoppler; // after the clamp
+        float wantVolume, wantRolloff, wantDoppler;  // after the clamp
         int wantSpeakerMode, wantRate, wantBuffer, wantVoices, wantReal;
     };
     const Case cases[] = {
@@ -156,9 +156,10 @@ TEST_F(AudioManagerTest, StartUpFailuresAreLoggedWithTheirPrefixAndTheRetriesAre
     // A refused speaker mode falls back to stereo with a warning.
     s_Answers["setSpeakerMode"] = {37};
     ASSERT_TRUE(m_Manager->InitFMOD());
-    EXPECT_EQ(CountLogsContaining("FMOD could not set speaker mode to the one specified in the project settings. "
-                                  "Falling back to stereo."),
-              1);
+    EXPECT_EQ(
+        CountLogsContaining("FMOD could not set speaker mode to the one specified in the project settings. "
+                            "Falling back to stereo."),
+        1);
     m_Manager->CloseFMOD();
 
     struct Case
@@ -233,11 +234,11 @@ TEST(AudioManagerScheduling, ScheduledStartsAreAbsoluteWhenPositiveAndDelaysWhen
 {
     struct Case
     {
-        double time;             // scheduled time in seconds
-        UInt64 accumulated;      // paused frames so far
-        UInt64 clock;            // the kit clock read
-        int rate;                // output rate
-        UInt64 expected;         // the start on the kit clock
+        double time;        // scheduled time in seconds
+        UInt64 accumulated; // paused frames so far
+        UInt64 clock;       // the kit clock read
+        int rate;           // output rate
+        UInt64 expected;    // the start on the kit clock
     };
     const Case cases[] = {
         {-0.5, 0, 1000, 44100, 1000 + 22050},
@@ -247,7 +248,8 @@ TEST(AudioManagerScheduling, ScheduledStartsAreAbsoluteWhenPositiveAndDelaysWhen
         {-1e-7, 0, 0x100000000ull, 48000, 0x100000000ull},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AudioManager::ScheduledStartTicks(c.time, c.accumulated, c.clock, c.rate), c.expected) << c.time;
+        EXPECT_EQ(AudioManager::ScheduledStartTicks(c.time, c.accumulated, c.clock, c.rate), c.expected)
+            << c.time;
 }
 
 TEST(AudioManagerHooks, KitMemoryIsLabelledByTheLowSixteenBitsOfItsType)
@@ -257,9 +259,9 @@ TEST(AudioManagerHooks, KitMemoryIsLabelledByTheLowSixteenBitsOfItsType)
         unsigned type;
         MemLabelId label;
     };
-    const Case cases[] = {{1, kMemFMODStream},       {2, kMemFMODStream},       {4, kMemFMODSample},
-                          {8, kMemFMODExtraDSP},     {0x10, kMemFMOD},          {0x10008, kMemFMODExtraDSP},
-                          {0x80000001, kMemFMODStream}, {3, kMemFMOD},           {0, kMemFMOD}};
+    const Case cases[] = {{1, kMemFMODStream},          {2, kMemFMODStream}, {4, kMemFMODSample},
+                          {8, kMemFMODExtraDSP},        {0x10, kMemFMOD},    {0x10008, kMemFMODExtraDSP},
+                          {0x80000001, kMemFMODStream}, {3, kMemFMOD},       {0, kMemFMOD}};
     for (const Case& c : cases)
         EXPECT_EQ(AudioKitMemoryLabel(c.type), c.label) << c.type;
 }
@@ -306,9 +308,11 @@ TEST_F(AudioManagerTest, FileHooksOpenDataFilesAndRefuseNamesThatLeaveTheDataFol
 
 TEST(AudioManagerErrors, FailingCallsAreFormattedWithPathLineCallAndKitText)
 {
-    EXPECT_EQ(FormatFMODError("Runtime/Audio/AudioManager", 12, "m_ChannelGroup_FMODMaster->addDSP(masterDSP, NULL)", 37),
-              "Runtime/Audio/AudioManager(12) : Error executing m_ChannelGroup_FMODMaster->addDSP(masterDSP, NULL) "
-              "(An invalid parameter was passed to this function. )");
+    EXPECT_EQ(
+        FormatFMODError("Runtime/Audio/AudioManager", 12,
+                        "m_ChannelGroup_FMODMaster->addDSP(masterDSP, NULL)", 37),
+        "Runtime/Audio/AudioManager(12) : Error executing m_ChannelGroup_FMODMaster->addDSP(masterDSP, NULL) "
+        "(An invalid parameter was passed to this function. )");
     EXPECT_EQ(FormatFMODError("f", 1, "c", 96), "f(1) : Error executing c (Unknown error.)");
 }
 } // namespace

@@ -93,12 +93,10 @@ class AudioManagerTest : public testing::Test
         found->second.erase(found->second.begin());
         return code;
     }
-    static uint64_t ClockHook()
-    {
-        return s_Clock;
-    }
+    static uint64_t ClockHook() { return s_Clock; }
     static inline std::mutex s_LogMutex;
-    static void Capture(const std::string& message, std::string&, std::string&, int, std::string&, int*, int, int)
+    static void Capture(const std::string& message, std::string&, std::string&, int, std::string&, int*, int,
+                        int)
     {
         std::lock_guard<std::mutex> lock(s_LogMutex);
         s_Logs.push_back(message);

@@ -81,7 +81,8 @@ bool ReadWav(const std::string& path, WavFile& wav)
     while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
         bytes.insert(bytes.end(), chunk, chunk + got);
     std::fclose(file);
-    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 36, "data", 4) != 0)
+    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 36, "data", 4) != 0)
         return false;
     wav.riffSize = LE32(&bytes[4]);
     wav.channels = bytes[22] | bytes[23] << 8;
@@ -137,7 +138,10 @@ class SoundKitWriterTest : public testing::Test
         m_System->getDSPClock(&high, &low);
         return uint64_t(high) << 32 | low;
     }
-    int16_t Pcm(float x) const { return int16_t(std::lrintf(std::fmin(std::fmax(x, -1.0f), 1.0f) * 32767.0f)); }
+    int16_t Pcm(float x) const
+    {
+        return int16_t(std::lrintf(std::fmin(std::fmax(x, -1.0f), 1.0f) * 32767.0f));
+    }
 
     std::string m_Folder;
     std::string m_Path;
