@@ -10,9 +10,9 @@
 #include "PlatformDependent/Linux/ThreadPolicy/ThreadPolicy.h"
 #include "PlatformDependent/LinuxPlayer/PlayerLauncher.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
+#include "artifacts/generated/common/modules/AudioModuleBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
 #include "Runtime/Camera/SkyboxMeshGenerator.h"
-#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
@@ -206,7 +206,7 @@ int PlayerMain(int argc, const char** argv)
     InstallGIClasses();
     InstallPhysicsClasses();
     InstallParticleSystemClasses();
-    InstallAudioModule();
+    InstallAudioModuleBindings();
     InstallComputeShaderClass();
     InstallShaderClasses();
     InstallProceduralMaterialClasses();

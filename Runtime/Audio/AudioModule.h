@@ -29,3 +29,7 @@ class AudioModule : public IAudio
 
 void InitializeAudioModule();
 void CleanupAudioModule();
+
+// The registrar of the audio bindings (ExportAudioBindings), which the module's internal-call
+// registration runs first; null leaves them out.
+void SetAudioBindingsRegistrar(void (*registrar)());

@@ -8,16 +8,26 @@
 #define ORVEX_AUDIO_STAND_IN_CLASSES(X)                                                                      \
     X(AudioListener)                                                                                         \
     X(AudioSource)                                                                                           \
-    X(AudioClip) X(AudioBehaviour) X(SampleClip) X(AudioReverbFilter) X(AudioHighPassFilter)                 \
-        X(AudioChorusFilter) X(AudioReverbZone) X(AudioEchoFilter) X(AudioLowPassFilter)                     \
-            X(AudioDistortionFilter) X(AudioFilter) X(AudioMixer) X(AudioMixerGroup) X(AudioMixerSnapshot)   \
-                X(BaseVideoTexture) X(MovieTexture) X(WebCamTexture)
+    X(AudioClip)                                                                                             \
+    X(AudioBehaviour) X(SampleClip) X(AudioReverbFilter) X(AudioHighPassFilter) X(AudioChorusFilter)         \
+        X(AudioReverbZone) X(AudioEchoFilter) X(AudioLowPassFilter) X(AudioDistortionFilter) X(AudioFilter)  \
+            X(AudioMixer) X(AudioMixerGroup) X(AudioMixerSnapshot) X(BaseVideoTexture) X(MovieTexture)       \
+                X(WebCamTexture)
 #define ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR(Name) void RegisterClass_##Name();
 ORVEX_AUDIO_STAND_IN_CLASSES(ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR)
 #undef ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR
 
-// The audio settings' calls; the module's other registrars still stand in.
-void ExportAudioBindings();
+namespace
+{
+// The audio bindings' unit sits above this library and hands its registrar over; the module's
+// other registrars still stand in.
+void (*s_AudioBindingsRegistrar)() = nullptr;
+} // namespace
+
+void SetAudioBindingsRegistrar(void (*registrar)())
+{
+    s_AudioBindingsRegistrar = registrar;
+}
 
 void RegisterClass_AudioManager()
 {
@@ -35,7 +45,8 @@ void RegisterModuleClasses_Audio(ClassRegistrationContext&)
 
 void RegisterModuleICalls_Audio()
 {
-    ExportAudioBindings();
+    if (s_AudioBindingsRegistrar != nullptr)
+        s_AudioBindingsRegistrar();
     ExportAudioMixerBindings();
     ExportAudioMixerSnapshotBindings();
     ExportAudioMixerGroupBindings();

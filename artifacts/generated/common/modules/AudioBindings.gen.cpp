@@ -1,7 +1,10 @@
 // The audio settings' script calls that read the running kit: its output rate and its DSP buffer.
 // The remaining audio calls come with the classes they bind.
+#include "artifacts/generated/common/modules/AudioModuleBindings.h"
+
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -46,4 +49,10 @@ void ExportAudioBindings()
                          (const void*)AudioSettings_Get_Custom_PropOutputSampleRate);
     RegisterInternalCall("OrvexEngine.AudioSettings::GetDSPBufferSize",
                          (const void*)AudioSettings_CUSTOM_GetDSPBufferSize);
+}
+
+void InstallAudioModuleBindings()
+{
+    SetAudioBindingsRegistrar(ExportAudioBindings);
+    InstallAudioModule();
 }
