@@ -575,23 +575,7 @@ void AudioManager::SetVolume(float volume)
 
 int AudioManager::GetSpeakerCount() const
 {
-    switch (m_ActiveSpeakerMode)
-    {
-    case 1:
-        return 1;
-    case 2:
-        return 2;
-    case 3:
-        return 4;
-    case 4:
-        return 5;
-    case 5:
-        return 6;
-    case 6:
-        return 8;
-    default:
-        return 2;
-    }
+    return FMOD::SpeakerModeChannels(m_ActiveSpeakerMode);
 }
 
 float AudioManager::GetCPUUsage()

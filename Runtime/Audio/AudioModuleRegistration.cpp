@@ -9,10 +9,10 @@
     X(AudioListener)                                                                                         \
     X(AudioSource)                                                                                           \
     X(AudioClip)                                                                                             \
-    X(AudioBehaviour) X(SampleClip) X(AudioReverbFilter) X(AudioHighPassFilter) X(AudioChorusFilter)         \
-        X(AudioReverbZone) X(AudioEchoFilter) X(AudioLowPassFilter) X(AudioDistortionFilter) X(AudioFilter)  \
-            X(AudioMixer) X(AudioMixerGroup) X(AudioMixerSnapshot) X(BaseVideoTexture) X(MovieTexture)       \
-                X(WebCamTexture)
+    X(AudioBehaviour)                                                                                        \
+    X(SampleClip) X(AudioReverbFilter) X(AudioHighPassFilter) X(AudioChorusFilter) X(AudioReverbZone)        \
+        X(AudioEchoFilter) X(AudioLowPassFilter) X(AudioDistortionFilter) X(AudioFilter) X(AudioMixer)       \
+            X(AudioMixerGroup) X(AudioMixerSnapshot) X(BaseVideoTexture) X(MovieTexture) X(WebCamTexture)
 #define ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR(Name) void RegisterClass_##Name();
 ORVEX_AUDIO_STAND_IN_CLASSES(ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR)
 #undef ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR
@@ -66,16 +66,8 @@ void CleanupModule_Audio()
 
 void RegisterModule_Audio()
 {
-    // Once, however often asked (the module manager may have loaded before the slot was filled).
-    ModuleManager& manager = ModuleManager::Get();
-    manager.m_ModuleRegisterClasses.Unregister(RegisterModuleClasses_Audio);
-    manager.m_ModuleRegisterICalls.Unregister(RegisterModuleICalls_Audio);
-    manager.m_ModuleInitialize.Unregister(InitializeModule_Audio);
-    manager.m_ModuleCleanup.Unregister(CleanupModule_Audio);
-    manager.m_ModuleRegisterClasses.Register(RegisterModuleClasses_Audio);
-    manager.m_ModuleRegisterICalls.Register(RegisterModuleICalls_Audio);
-    manager.m_ModuleInitialize.Register(InitializeModule_Audio);
-    manager.m_ModuleCleanup.Register(CleanupModule_Audio);
+    ModuleManager::Get().RegisterModuleOnce(RegisterModuleClasses_Audio, RegisterModuleICalls_Audio,
+                                            InitializeModule_Audio, CleanupModule_Audio);
 }
 
 void InstallAudioModule()

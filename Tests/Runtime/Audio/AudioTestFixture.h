@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,8 @@ class AudioManagerTest : public testing::Test
   protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/AudioTestsXXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_Folder = folder;
+        m_Folder = MakeTemporaryFolder("AudioTests");
+        ASSERT_FALSE(m_Folder.empty());
         setenv("ORVEX_AUDIO_WAV", (m_Folder + "/out.wav").c_str(), 1);
         s_Answers.clear();
         s_Clock = 0;
@@ -61,8 +61,7 @@ class AudioManagerTest : public testing::Test
         RegisterLogPreprocessor(nullptr);
         FMOD::SetTestHooks(nullptr, nullptr);
         unsetenv("ORVEX_AUDIO_WAV");
-        std::remove((m_Folder + "/out.wav").c_str());
-        rmdir(m_Folder.c_str());
+        RemoveTemporaryFolder(m_Folder);
     }
 
     // The kit's DSP clock reads s_Clock from here on.

@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -103,9 +104,8 @@ class SoundKitWriterTest : public testing::Test
   protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/SoundKitTestsXXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_Folder = folder;
+        m_Folder = MakeTemporaryFolder("SoundKitTests");
+        ASSERT_FALSE(m_Folder.empty());
         m_Path = m_Folder + "/out.wav";
         setenv("ORVEX_AUDIO_WAV", m_Path.c_str(), 1);
         ASSERT_EQ(System_Create(&m_System), kOK);
@@ -116,8 +116,7 @@ class SoundKitWriterTest : public testing::Test
         if (m_System != nullptr)
             m_System->release();
         unsetenv("ORVEX_AUDIO_WAV");
-        std::remove(m_Path.c_str());
-        rmdir(m_Folder.c_str());
+        RemoveTemporaryFolder(m_Folder);
     }
     // The unit children and voices of a group feed.
     static DSP* MixTarget(ChannelGroup* group)
