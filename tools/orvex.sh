@@ -3,7 +3,8 @@
 #   tools/orvex.sh run    install what is missing, build, run the sample game the build makes headless
 #                         (-batchmode) until Ctrl-C or, after ORVEX_RUN_SECONDS (10), SIGTERM; its
 #                         images go into ORVEX_SAMPLE_OUTPUT (the build folder), its screenshots
-#                         into the game's data folder and are copied there too
+#                         into the game's data folder and are copied there too; its sound into
+#                         ORVEX_AUDIO_WAV (the build folder's Audio.wav)
 #   tools/orvex.sh test   install what is missing, build, run every test
 #   tools/orvex.sh sanitize  install what is missing, build the tests with ASan and UBSan into
 #                         build-sanitize (benchmarks off) and run every test; a UBSan report fails
@@ -45,7 +46,7 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           pngcheck libspng-dev libturbojpeg0-dev
           libxxhash-dev libopencv-imgproc-dev zlib1g-dev
           libgmp-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
-          libbullet-dev dpkg-dev patch libbox2d-dev)
+          libbullet-dev dpkg-dev patch libbox2d-dev libsdl2-dev libasound2-dev)
 if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
@@ -177,7 +178,9 @@ case "${1:-test}" in
     run)
         # The player quits cleanly on SIGTERM and on Ctrl-C (SIGINT) and exits 0. The script's
         # checker.png and tint.png go beside the build's game unless ORVEX_SAMPLE_OUTPUT says otherwise.
-        ORVEX_SAMPLE_OUTPUT=${ORVEX_SAMPLE_OUTPUT:-$build} timeout --preserve-status -s TERM "${ORVEX_RUN_SECONDS:-10}" \
+        # The sound goes into a WAV file beside the build's game (no sound device needed).
+        ORVEX_AUDIO_WAV=${ORVEX_AUDIO_WAV:-$(cd "$build" && pwd)/Audio.wav} \
+            ORVEX_SAMPLE_OUTPUT=${ORVEX_SAMPLE_OUTPUT:-$build} timeout --preserve-status -s TERM "${ORVEX_RUN_SECONDS:-10}" \
             "$build/Game.app/Contents/MacOS/OrvexPlayer" -batchmode
         # The script's screenshots are written into the data folder; shown beside the build's game.
         for shot in "$build"/Game.app/Contents/Data/*.png; do

@@ -10,6 +10,7 @@
 #include "PlatformDependent/Linux/ThreadPolicy/ThreadPolicy.h"
 #include "PlatformDependent/LinuxPlayer/PlayerLauncher.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
+#include "artifacts/generated/common/modules/AudioModuleBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
 #include "Runtime/Camera/SkyboxMeshGenerator.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -205,6 +206,7 @@ int PlayerMain(int argc, const char** argv)
     InstallGIClasses();
     InstallPhysicsClasses();
     InstallParticleSystemClasses();
+    InstallAudioModuleBindings();
     InstallComputeShaderClass();
     InstallShaderClasses();
     InstallProceduralMaterialClasses();

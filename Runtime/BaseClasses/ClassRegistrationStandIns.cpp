@@ -98,7 +98,6 @@ enum
     X(250, PointEffector2D, 248, kStandInSealed, 0)                                                          \
     X(251, PlatformEffector2D, 248, kStandInSealed, 0)                                                       \
     X(252, SurfaceEffector2D, 248, kStandInSealed, 0)                                                        \
-    X(11, AudioManager, 6, 0, kInit | kCleanup)                                                              \
     X(81, AudioListener, 180, 0, kInit | kCleanup)                                                           \
     X(82, AudioSource, 180, 0, kInit | kCleanup)                                                             \
     X(83, AudioClip, 271, 0, kInit | kCleanup)                                                               \

@@ -31,6 +31,19 @@ void ModuleManager::AddInitCallback(InitCallback callback)
     m_InitCallbacks.Register(callback);
 }
 
+void ModuleManager::RegisterModuleOnce(ClassRegistrationFunc registerClasses, void (*registerICalls)(),
+                                       void (*initialize)(), void (*cleanup)())
+{
+    m_ModuleRegisterClasses.Unregister(registerClasses);
+    m_ModuleRegisterICalls.Unregister(registerICalls);
+    m_ModuleInitialize.Unregister(initialize);
+    m_ModuleCleanup.Unregister(cleanup);
+    m_ModuleRegisterClasses.Register(registerClasses);
+    m_ModuleRegisterICalls.Register(registerICalls);
+    m_ModuleInitialize.Register(initialize);
+    m_ModuleCleanup.Register(cleanup);
+}
+
 void RegisterStaticallyLinkedModules()
 {
     if (g_UIModuleRegistration != nullptr)
@@ -47,7 +60,8 @@ void RegisterStaticallyLinkedModules()
     RegisterModule_Physics();
     if (g_Physics2DModuleRegistration != nullptr)
         g_Physics2DModuleRegistration();
-    RegisterModule_Audio();
+    if (g_AudioModuleRegistration != nullptr)
+        g_AudioModuleRegistration();
     if (g_TextRenderingModuleRegistration != nullptr)
         g_TextRenderingModuleRegistration();
     if (g_UmbraModuleRegistration != nullptr)

@@ -38,6 +38,11 @@ class ModuleManager
     // Stores the callback at the first free of 16 slots, run by Load; dropped when all are taken.
     void AddInitCallback(InitCallback callback);
 
+    // A module's RegisterModule_: its four functions at the first free slots, once however often
+    // asked (the manager may have loaded before a higher library filled the module's slot).
+    void RegisterModuleOnce(ClassRegistrationFunc registerClasses, void (*registerICalls)(),
+                            void (*initialize)(), void (*cleanup)());
+
     CallbackArray m_ModuleInitialize;                                 // engine start, after the classes
     CallbackArrayBase<ClassRegistrationFunc> m_ModuleRegisterClasses; // RegisterAllClasses
     CallbackArray m_ModuleRegisterICalls;                             // RegisterAllInternalCalls

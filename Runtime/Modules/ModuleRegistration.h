@@ -9,7 +9,6 @@ void RegisterModule_Terrain();
 void RegisterModule_NavMesh();
 void RegisterModule_TerrainPhysics();
 void RegisterModule_Physics();
-void RegisterModule_Audio();
 
 // The UI module sits in the canvas library, above this one: its RegisterModule_ comes through
 // this slot, called first, which the player fills before the module manager loads. Empty, the
@@ -26,6 +25,10 @@ inline ModuleRegistrationFunc* g_NScreenModuleRegistration = nullptr;
 // The particle system module sits above this library likewise; its slot is called in the
 // module's place, after Animation. Empty, the module is left out.
 inline ModuleRegistrationFunc* g_ParticleSystemModuleRegistration = nullptr;
+
+// The audio module sits above this library likewise; its slot is called in the module's place,
+// after Physics2D. Empty, the module is left out.
+inline ModuleRegistrationFunc* g_AudioModuleRegistration = nullptr;
 
 // The text-rendering module sits above this library likewise; its slot is called in the
 // module's place, after Audio. Empty, the module is left out.
@@ -53,7 +56,6 @@ void RegisterStaticallyLinkedModules();
                     X(ExportTerrainDataBindings) X(ExportNavMeshBindings) X(ExportNavMeshPathBindings)       \
                         X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics) X(ExportNewDynamics)        \
-                                X(ExportAudioBindings)                                                       \
                                     X(ExportAudioMixerBindings) X(ExportAudioMixerSnapshotBindings)          \
                                         X(ExportAudioMixerGroupBindings) X(ExportOrvexEngineWebCamTexture)   \
                                             X(ExportMovieTextureBindings) X(ExportTextRenderingBindings)

@@ -51,13 +51,6 @@
     X(PhysicsManager) X(Collider) X(Joint) X(HingeJoint) X(MeshCollider) X(BoxCollider) X(ConstantForce)     \
         X(PhysicMaterial) X(SphereCollider) X(CapsuleCollider) X(FixedJoint) X(CharacterController)          \
             X(CharacterJoint) X(SpringJoint) X(WheelCollider) X(ConfigurableJoint) X(Cloth)
-#define ORVEX_AUDIO_CLASSES(X)                                                                               \
-    X(AudioManager)                                                                                          \
-    X(AudioListener) X(AudioSource) X(AudioClip) X(AudioBehaviour) X(SampleClip) X(AudioReverbFilter)        \
-        X(AudioHighPassFilter) X(AudioChorusFilter) X(AudioReverbZone) X(AudioEchoFilter)                    \
-            X(AudioLowPassFilter) X(AudioDistortionFilter) X(AudioFilter) X(AudioMixer) X(AudioMixerGroup)   \
-                X(AudioMixerSnapshot) X(BaseVideoTexture) X(MovieTexture) X(WebCamTexture)
-
 // The binding registrars each module calls, in order.
 #define ORVEX_ANIMATION_REGISTRARS(X)                                                                        \
     X(ExportRuntimeAnimatorControllerBindings)                                                               \
@@ -72,11 +65,6 @@
     X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings) X(ExportOffMeshLinkBindings)
 #define ORVEX_TERRAINPHYSICS_REGISTRARS(X) X(ExportTerrainPhysics)
 #define ORVEX_PHYSICS_REGISTRARS(X) X(ExportNewDynamics)
-#define ORVEX_AUDIO_REGISTRARS(X)                                                                            \
-    X(ExportAudioBindings)                                                                                   \
-    X(ExportAudioMixerBindings)                                                                              \
-    X(ExportAudioMixerSnapshotBindings) X(ExportAudioMixerGroupBindings) X(ExportOrvexEngineWebCamTexture)   \
-        X(ExportMovieTextureBindings)
 #define ORVEX_NO_REGISTRARS(X)
 
 ORVEX_STAND_IN_MODULE(Animation, ORVEX_ANIMATION_CLASSES, ORVEX_ANIMATION_REGISTRARS)
@@ -85,7 +73,6 @@ ORVEX_STAND_IN_MODULE(Terrain, ORVEX_TERRAIN_CLASSES, ORVEX_TERRAIN_REGISTRARS)
 ORVEX_STAND_IN_MODULE(NavMesh, ORVEX_NAVMESH_CLASSES, ORVEX_NAVMESH_REGISTRARS)
 ORVEX_STAND_IN_MODULE(TerrainPhysics, ORVEX_TERRAINPHYSICS_CLASSES, ORVEX_TERRAINPHYSICS_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Physics, ORVEX_PHYSICS_CLASSES, ORVEX_PHYSICS_REGISTRARS)
-ORVEX_STAND_IN_MODULE(Audio, ORVEX_AUDIO_CLASSES, ORVEX_AUDIO_REGISTRARS)
 
 // The modules' binding registrars register nothing until the binding subsystems exist.
 #define ORVEX_DEFINE_STAND_IN_REGISTRAR(Name)                                                                \

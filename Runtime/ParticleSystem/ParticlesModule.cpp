@@ -76,15 +76,6 @@ void CleanupModule_ParticleSystem()
 
 void RegisterModule_ParticleSystem()
 {
-    // Once, however often asked (the module manager may have loaded before the library installed
-    // its slot).
-    ModuleManager& manager = ModuleManager::Get();
-    manager.m_ModuleRegisterClasses.Unregister(RegisterModuleClasses_ParticleSystem);
-    manager.m_ModuleRegisterICalls.Unregister(RegisterModuleICalls_ParticleSystem);
-    manager.m_ModuleInitialize.Unregister(InitializeModule_ParticleSystem);
-    manager.m_ModuleCleanup.Unregister(CleanupModule_ParticleSystem);
-    manager.m_ModuleRegisterClasses.Register(RegisterModuleClasses_ParticleSystem);
-    manager.m_ModuleRegisterICalls.Register(RegisterModuleICalls_ParticleSystem);
-    manager.m_ModuleInitialize.Register(InitializeModule_ParticleSystem);
-    manager.m_ModuleCleanup.Register(CleanupModule_ParticleSystem);
+    ModuleManager::Get().RegisterModuleOnce(RegisterModuleClasses_ParticleSystem, RegisterModuleICalls_ParticleSystem,
+                                            InitializeModule_ParticleSystem, CleanupModule_ParticleSystem);
 }

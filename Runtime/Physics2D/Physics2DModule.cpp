@@ -51,16 +51,8 @@ void CleanupModule_Physics2D()
 
 void RegisterModule_Physics2D()
 {
-    // Once, however often asked (the module manager may have loaded before the slot was filled).
-    ModuleManager& manager = ModuleManager::Get();
-    manager.m_ModuleRegisterClasses.Unregister(RegisterModuleClasses_Physics2D);
-    manager.m_ModuleRegisterICalls.Unregister(RegisterModuleICalls_Physics2D);
-    manager.m_ModuleInitialize.Unregister(InitializeModule_Physics2D);
-    manager.m_ModuleCleanup.Unregister(CleanupModule_Physics2D);
-    manager.m_ModuleRegisterClasses.Register(RegisterModuleClasses_Physics2D);
-    manager.m_ModuleRegisterICalls.Register(RegisterModuleICalls_Physics2D);
-    manager.m_ModuleInitialize.Register(InitializeModule_Physics2D);
-    manager.m_ModuleCleanup.Register(CleanupModule_Physics2D);
+    ModuleManager::Get().RegisterModuleOnce(RegisterModuleClasses_Physics2D, RegisterModuleICalls_Physics2D,
+                                            InitializeModule_Physics2D, CleanupModule_Physics2D);
 }
 
 void InstallPhysics2DModule()

@@ -48,16 +48,8 @@ void CleanupModule_UI() {}
 
 void RegisterModule_UI()
 {
-    // Once, however often asked (the module manager may have loaded before the slot was filled).
-    ModuleManager& manager = ModuleManager::Get();
-    manager.m_ModuleRegisterClasses.Unregister(RegisterModuleClasses_UI);
-    manager.m_ModuleRegisterICalls.Unregister(RegisterModuleICalls_UI);
-    manager.m_ModuleInitialize.Unregister(InitializeModule_UI);
-    manager.m_ModuleCleanup.Unregister(CleanupModule_UI);
-    manager.m_ModuleRegisterClasses.Register(RegisterModuleClasses_UI);
-    manager.m_ModuleRegisterICalls.Register(RegisterModuleICalls_UI);
-    manager.m_ModuleInitialize.Register(InitializeModule_UI);
-    manager.m_ModuleCleanup.Register(CleanupModule_UI);
+    ModuleManager::Get().RegisterModuleOnce(RegisterModuleClasses_UI, RegisterModuleICalls_UI,
+                                            InitializeModule_UI, CleanupModule_UI);
 }
 
 void InstallUIModule()

@@ -534,17 +534,8 @@ void CleanupModule_Umbra()
 
 void RegisterModule_Umbra()
 {
-    // Once, however often asked (the module manager may have loaded before the library installed
-    // its slot).
-    ModuleManager& manager = ModuleManager::Get();
-    manager.m_ModuleRegisterClasses.Unregister(RegisterModuleClasses_Umbra);
-    manager.m_ModuleRegisterICalls.Unregister(RegisterModuleICalls_Umbra);
-    manager.m_ModuleInitialize.Unregister(InitializeModule_Umbra);
-    manager.m_ModuleCleanup.Unregister(CleanupModule_Umbra);
-    manager.m_ModuleRegisterClasses.Register(RegisterModuleClasses_Umbra);
-    manager.m_ModuleRegisterICalls.Register(RegisterModuleICalls_Umbra);
-    manager.m_ModuleInitialize.Register(InitializeModule_Umbra);
-    manager.m_ModuleCleanup.Register(CleanupModule_Umbra);
+    ModuleManager::Get().RegisterModuleOnce(RegisterModuleClasses_Umbra, RegisterModuleICalls_Umbra,
+                                            InitializeModule_Umbra, CleanupModule_Umbra);
 }
 
 void InstallUmbraModule()

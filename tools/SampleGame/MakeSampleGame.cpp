@@ -66,6 +66,7 @@
 #include "tools/SampleGame/SampleClasses.h"
 #include "tools/SampleGame/SampleShaders.h"
 
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -1257,6 +1258,17 @@ int main(int argc, char** argv)
         {
             // "Good", whose shadows, lights and vegetation the sample's pictures were drawn with.
             static_cast<QualitySettings*>(manager)->SetCurrent("Good", false);
+        }
+        if (classID == AudioManager::GetClassIDStatic())
+        {
+            // Stereo at 48000 Hz in blocks of 1024 frames.
+            AudioManager& audio = *static_cast<AudioManager*>(manager);
+            audio.m_Volume = 1.0f;
+            audio.m_DefaultSpeakerMode = 2;
+            audio.m_SampleRate = 48000;
+            audio.m_DSPBufferSize = 1024;
+            audio.m_VirtualVoiceCount = 512;
+            audio.m_RealVoiceCount = 32;
         }
         if (classID == ScriptMapper::GetClassIDStatic())
             mapper = static_cast<ScriptMapper*>(manager);

@@ -336,6 +336,12 @@ public class Probe : VudiDoverezor
         // The first frames one by one, then every hundredth, so a long run stays readable.
         if (m_Frames <= 3 || m_Frames % 100 == 0)
             Console.WriteLine("Update " + m_Frames);
+        if (m_Frames == 2)
+        {
+            int bufferLength, numBuffers;
+            AudioSettings.GetDSPBufferSize(out bufferLength, out numBuffers);
+            Console.WriteLine("AudioSettings " + AudioSettings.outputSampleRate + " " + bufferLength + " " + numBuffers);
+        }
 
         // Once level 1 is in: the cameras draw now, and the frame as drawn is written at its end.
         if (m_Frames == 3)

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -46,6 +47,7 @@ void RegisterSampleGameClasses()
     InstallPhysicsClasses();
     InstallParticleSystemClasses();
     InstallPhysics2DModule();
+    InstallAudioModule();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

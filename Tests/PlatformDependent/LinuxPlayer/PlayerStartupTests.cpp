@@ -869,6 +869,54 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_EQ(CountOf(run.output, " -> priority: 1 \n"), (size_t)workers) << run.output;
 }
 
+// With "ORVEX_AUDIO_WAV" set the sound kit writes its mix into that file, paced by the clock: the
+// run's file is a 16-bit stereo WAV at the project's 48000 Hz, valid while it grows.
+TEST(SampleGameTest, WritesItsSoundIntoTheWavFileTheEnvironmentNames)
+{
+    const std::string folder = MakeTemporaryFolder("orvex-audio");
+    ASSERT_FALSE(folder.empty());
+    const std::string wav = folder + "/Audio.wav";
+    RunOptions options;
+    options.environment = {{"ORVEX_AUDIO_WAV", wav}};
+    // Two seconds of sound: 48000 frames of two 16-bit samples a second after the 44-byte header.
+    const long twoSeconds = 44 + 2 * 48000 * 4;
+    options.stopWhen = [&](pid_t, const std::string& output)
+    {
+        struct stat info;
+        return output.find("AudioSettings ") != std::string::npos && stat(wav.c_str(), &info) == 0 &&
+               info.st_size >= twoSeconds;
+    };
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "\nAudioSettings 48000 1024 4\n"), 1u) << run.output;
+    EXPECT_LT(run.output.find("\nUpdate 2\n"), run.output.find("\nAudioSettings ")) << run.output;
+
+    std::vector<unsigned char> bytes;
+    if (FILE* file = fopen(wav.c_str(), "rb"))
+    {
+        unsigned char chunk[65536];
+        for (size_t got; (got = fread(chunk, 1, sizeof(chunk), file)) > 0;)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        fclose(file);
+    }
+    ASSERT_GE(bytes.size(), (size_t)twoSeconds);
+    const auto word = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (uint32_t)bytes[at + 3] << 24; };
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(bytes[20] | bytes[21] << 8, 1);  // PCM
+    EXPECT_EQ(bytes[22] | bytes[23] << 8, 2);  // stereo
+    EXPECT_EQ(word(24), 48000u);
+    EXPECT_EQ(bytes[34] | bytes[35] << 8, 16); // bits
+    EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+    // The sizes hold what was written, whole blocks of 1024 frames.
+    EXPECT_EQ(word(40), bytes.size() - 44);
+    EXPECT_EQ(word(4), bytes.size() - 8);
+    EXPECT_EQ((bytes.size() - 44) % (1024 * 4), 0u);
+    // Nothing plays yet: the mix is silent.
+    EXPECT_EQ(std::count(bytes.begin() + 44, bytes.end(), 0), (long)(bytes.size() - 44));
+    RemoveTemporaryFolder(folder);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer player's normal quit runs the leak checker, whose exit skips it otherwise: the
 // sample game run to its quit leaves no leak but what the managed runtime's collector holds, which

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-// The meshes, cameras, shader, texture, text, GI, physics, 2D physics and particle libraries' class registrations
-// (the test executables of the fixture link them).
+// The meshes, cameras, shader, texture, text, GI, physics, 2D physics, particle and audio libraries'
+// class registrations (the test executables of the fixture link them).
 void InstallMeshClass();
 void InstallCameraClass();
 void InstallComputeShaderClass();
@@ -32,6 +32,7 @@ void InstallParticleSystemClasses();
 void InstallUIModule();
 void InstallPhysics2DModule();
 void InstallProceduralMaterialClasses();
+void InstallAudioModule();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -58,6 +59,7 @@ class RegisteredClassesTest : public testing::Test
         InstallParticleSystemClasses();
         InstallUIModule();
         InstallPhysics2DModule();
+        InstallAudioModule();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

@@ -20,6 +20,7 @@ void RegisterModule_ParticleSystem();
 void RegisterModule_TextRendering();
 void RegisterModule_Physics2D();
 void RegisterModule_Umbra();
+void RegisterModule_Audio();
 
 namespace
 {
@@ -47,10 +48,11 @@ template <class F> int CountSet(const CallbackArrayBase<F>& array)
 
 TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
 {
-    // The canvas, particle, text, 2D physics and cameras libraries fill their slots before the
-    // manager loads, as the player does.
+    // The canvas, particle, 2D physics, audio, text and cameras libraries fill their slots before
+    // the manager loads, as the player does.
     g_UIModuleRegistration = RegisterModule_UI;
     g_ParticleSystemModuleRegistration = RegisterModule_ParticleSystem;
+    g_AudioModuleRegistration = RegisterModule_Audio;
     g_TextRenderingModuleRegistration = RegisterModule_TextRendering;
     g_Physics2DModuleRegistration = RegisterModule_Physics2D;
     g_UmbraModuleRegistration = RegisterModule_Umbra;

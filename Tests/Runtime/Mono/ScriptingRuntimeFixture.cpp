@@ -22,6 +22,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The audio library's module (every executable of the fixture links it).
+void InstallAudioModule();
+
 #if defined(__SANITIZE_ADDRESS__)
 // The runtime keeps its own memory for the life of the process, reachable only through its
 // collector's heap, which the leak checker cannot scan.
@@ -165,9 +168,10 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
     File::SetCurrentDirectory(folder);
 
     g_StandInBindingRegistrarHook = RecordRegistrar;
-    // Modules register their calls as the runtime starts: the 2D module is installed first, as the
-    // player does.
+    // Modules register their calls as the runtime starts: the 2D and audio modules are installed
+    // first, as the player does.
     InstallPhysics2DModule();
+    InstallAudioModule();
     InstallCoreBindingRegistrars();
     // The canvas module, as the player installs it before the runtime starts.
     InstallUIModule();

@@ -32,7 +32,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportParticlesLegacyBindings", "ExportTerrains",
         "ExportTerrainDataBindings", "ExportNavMeshBindings", "ExportNavMeshPathBindings",
         "ExportNavMeshAgentBindings", "ExportNavMeshObstacleBindings", "ExportOffMeshLinkBindings",
-        "ExportTerrainPhysics", "ExportNewDynamics", "ExportAudioBindings",
+        "ExportTerrainPhysics", "ExportNewDynamics",
         "ExportAudioMixerBindings", "ExportAudioMixerSnapshotBindings", "ExportAudioMixerGroupBindings",
         "ExportOrvexEngineWebCamTexture", "ExportMovieTextureBindings"};
     EXPECT_EQ(expected, BootScriptingRuntimeOnce().registrars);

@@ -1,0 +1,78 @@
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+
+// The module's classes after the manager; their layers replace these stand-in registrations.
+#define ORVEX_AUDIO_STAND_IN_CLASSES(X)                                                                      \
+    X(AudioListener)                                                                                         \
+    X(AudioSource)                                                                                           \
+    X(AudioClip)                                                                                             \
+    X(AudioBehaviour)                                                                                        \
+    X(SampleClip) X(AudioReverbFilter) X(AudioHighPassFilter) X(AudioChorusFilter) X(AudioReverbZone)        \
+        X(AudioEchoFilter) X(AudioLowPassFilter) X(AudioDistortionFilter) X(AudioFilter) X(AudioMixer)       \
+            X(AudioMixerGroup) X(AudioMixerSnapshot) X(BaseVideoTexture) X(MovieTexture) X(WebCamTexture)
+#define ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR(Name) void RegisterClass_##Name();
+ORVEX_AUDIO_STAND_IN_CLASSES(ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR)
+#undef ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR
+
+namespace
+{
+// The audio bindings' unit sits above this library and hands its registrar over; the module's
+// other registrars still stand in.
+void (*s_AudioBindingsRegistrar)() = nullptr;
+} // namespace
+
+void SetAudioBindingsRegistrar(void (*registrar)())
+{
+    s_AudioBindingsRegistrar = registrar;
+}
+
+void RegisterClass_AudioManager()
+{
+    RegisterInitializeClassCallback(AudioManager::GetClassIDStatic(), AudioManager::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+}
+
+void RegisterModuleClasses_Audio(ClassRegistrationContext&)
+{
+    RegisterClass_AudioManager();
+#define ORVEX_CALL_AUDIO_CLASS_REGISTRAR(Name) RegisterClass_##Name();
+    ORVEX_AUDIO_STAND_IN_CLASSES(ORVEX_CALL_AUDIO_CLASS_REGISTRAR)
+#undef ORVEX_CALL_AUDIO_CLASS_REGISTRAR
+}
+
+void RegisterModuleICalls_Audio()
+{
+    if (s_AudioBindingsRegistrar != nullptr)
+        s_AudioBindingsRegistrar();
+    ExportAudioMixerBindings();
+    ExportAudioMixerSnapshotBindings();
+    ExportAudioMixerGroupBindings();
+    ExportOrvexEngineWebCamTexture();
+    ExportMovieTextureBindings();
+}
+
+void InitializeModule_Audio()
+{
+    InitializeAudioModule();
+}
+
+void CleanupModule_Audio()
+{
+    CleanupAudioModule();
+}
+
+void RegisterModule_Audio()
+{
+    ModuleManager::Get().RegisterModuleOnce(RegisterModuleClasses_Audio, RegisterModuleICalls_Audio,
+                                            InitializeModule_Audio, CleanupModule_Audio);
+}
+
+void InstallAudioModule()
+{
+    g_AudioModuleRegistration = RegisterModule_Audio;
+    if (ModuleManager::Get().IsLoaded())
+        RegisterModule_Audio();
+}
