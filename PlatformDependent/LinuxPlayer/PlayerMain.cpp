@@ -10,6 +10,7 @@
 #include "PlatformDependent/Linux/ThreadPolicy/ThreadPolicy.h"
 #include "PlatformDependent/LinuxPlayer/PlayerLauncher.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
+#include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
 #include "Runtime/Camera/SkyboxMeshGenerator.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -204,7 +205,7 @@ int PlayerMain(int argc, const char** argv)
     InstallPhysics2DModule();
     InstallGIClasses();
     InstallPhysicsClasses();
-    InstallParticleSystemClasses();
+    InstallParticleSystemModuleBindings();
     InstallComputeShaderClass();
     InstallShaderClasses();
     InstallProceduralMaterialClasses();

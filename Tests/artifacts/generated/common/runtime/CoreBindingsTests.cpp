@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+#include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
@@ -244,6 +245,8 @@ namespace
 const bool kGUIElementBindingsInstalled = (g_RegisterGUIElementBindings = RegisterGUIElementBindings, true);
 // The UI module's calls likewise come from the module bindings library's slot.
 const bool kUIModuleBindingsInstalled = (InstallUIModuleBindings(), true);
+// And the particle system module's.
+const bool kParticleSystemModuleBindingsInstalled = (InstallParticleSystemModuleBindings(), true);
 
 std::vector<std::string> Lines(const std::string& text)
 {
