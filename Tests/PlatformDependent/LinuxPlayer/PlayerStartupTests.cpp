@@ -1347,10 +1347,16 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         // created cube moved three times by 0.05 along x; the main camera found by its tag.
         // The 2D crate awake in frame 3, and after ten fixed steps of free fall (0.2 - 9.81 x 0.02^2 x 55).
         EXPECT_EQ(CountOf(run.output, "Wrote tint.png\nGUIText rect 32 419 25 37\nHitTest Badge none\n"
-                                      "Cube (1.40, 0.00, 0.00)\nCamera.main Main Camera\nBody2D awake True\n"),
+                                      "Cube (1.40, 0.00, 0.00)\nCamera.main Main Camera\nBody2D awake True\n"
+                                      // Sparks, run half a second (25 steps of 0.02) before the cameras
+                                      // drew: its burst of ten, born at the end of the first step, moved
+                                      // 24 steps at 0.4 a second along world +x from x = 1.
+                                      "Particles 10 paused True\nParticle x 1.192\n"),
                   1u)
             << run.output;
         EXPECT_EQ(CountOf(run.output, "Body2D fixed 10 y -0.016\n"), 1u) << run.output;
+    // Sparks does not play on awake: stopped and empty the frame before.
+    EXPECT_EQ(CountOf(run.output, "Update 2\nParticles 0 stopped True\n"), 1u) << run.output;
         if (windowed)
         {
             EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
