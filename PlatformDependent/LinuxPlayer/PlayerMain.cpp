@@ -11,6 +11,7 @@
 #include "PlatformDependent/LinuxPlayer/PlayerLauncher.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 #include "artifacts/generated/common/modules/AudioModuleBindings.h"
+#include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
 #include "Runtime/Camera/SkyboxMeshGenerator.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -205,8 +206,8 @@ int PlayerMain(int argc, const char** argv)
     InstallPhysics2DModule();
     InstallGIClasses();
     InstallPhysicsClasses();
-    InstallParticleSystemClasses();
     InstallAudioModuleBindings();
+    InstallParticleSystemModuleBindings();
     InstallComputeShaderClass();
     InstallShaderClasses();
     InstallProceduralMaterialClasses();

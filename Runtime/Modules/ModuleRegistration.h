@@ -52,7 +52,7 @@ void RegisterStaticallyLinkedModules();
     X(ExportRectTransformUtilBindings) X(ExportRuntimeAnimatorControllerBindings)  \
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings) X(ExportAnimations)           \
             X(ExportAvatarBuilderBindings) X(ExportAvatar) X(ExportAnimatorOverrideControllerBindings)       \
-                X(ExportParticleSystemBindings) X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
+                X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
                     X(ExportTerrainDataBindings) X(ExportNavMeshBindings) X(ExportNavMeshPathBindings)       \
                         X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics) X(ExportNewDynamics)        \

@@ -19,6 +19,7 @@ class ParticlesModule : public IParticleSystem
 };
 
 ParticlesModule* s_Module = nullptr;
+void (*s_BindingsRegistrar)() = nullptr;
 
 void ForwardBeginUpdateAll()
 {
@@ -48,9 +49,15 @@ void RegisterModuleClasses_ParticleSystem(ClassRegistrationContext&)
     RegisterClass_ParticleSystemRenderer();
 }
 
+void SetParticleSystemBindingsRegistrar(void (*registrar)())
+{
+    s_BindingsRegistrar = registrar;
+}
+
 void RegisterModuleICalls_ParticleSystem()
 {
-    ExportParticleSystemBindings();
+    if (s_BindingsRegistrar != nullptr)
+        s_BindingsRegistrar();
 }
 
 void InitializeModule_ParticleSystem()

@@ -13,3 +13,7 @@ void InitializeModule_ParticleSystem();
 void CleanupModule_ParticleSystem();
 // One manager frame: the first pass and the jobs, then the finish.
 void ParticleSystemCleanupAfterLoad();
+
+// The registrar of the particle system's script calls (ExportParticleSystemBindings), which the
+// module's internal-call registration runs; its unit sits above this library. Null leaves them out.
+void SetParticleSystemBindingsRegistrar(void (*registrar)());

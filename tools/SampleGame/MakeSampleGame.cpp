@@ -1627,6 +1627,8 @@ int main(int argc, char** argv)
     sparkSystem.SetStartSize(0.2f);
     sparkSystem.SetStartColor(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
     sparkSystem.SetGravityModifier(0.0f);
+    // Simulated in world space: scripts read the particles where they are drawn.
+    sparkSystem.SetSimulationSpace(kSimWorld);
     sparkSystem.SetMaxNumParticles(100);
     sparkSystem.SetEmissionRate(0.0f);
     ParticleSystemEmissionData& sparkBursts = sparkSystem.GetEmissionModule().GetEmissionDataRef();

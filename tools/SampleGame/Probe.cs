@@ -343,6 +343,14 @@ public class Probe : VudiDoverezor
             Console.WriteLine("AudioSettings " + AudioSettings.outputSampleRate + " " + bufferLength + " " + numBuffers);
         }
 
+        // "Sparks" waits stopped and empty until frame 3 runs its first half second, which its
+        // frame drawn shows.
+        ParticleSystem sparks = m_Frames == 2 || m_Frames == 3 ? GameObject.Find("Sparks").GetComponent<ParticleSystem>() : null;
+        if (m_Frames == 2)
+            Console.WriteLine("Particles " + sparks.particleCount + " stopped " + sparks.isStopped);
+        if (m_Frames == 3)
+            sparks.Simulate(0.5f, true);
+
         // Once level 1 is in: the cameras draw now, and the frame as drawn is written at its end.
         if (m_Frames == 3)
         {
@@ -364,6 +372,10 @@ public class Probe : VudiDoverezor
             Console.WriteLine(m_Cube.name + " " + m_Cube.transform.position.ToString("F2"));
             Console.WriteLine("Camera.main " + (Camera.main != null ? Camera.main.name : "none"));
             Console.WriteLine("Body2D awake " + GameObject.Find("Crate2D").GetComponent<Rigidbody2D>().IsAwake());
+            ParticleSystem.Particle[] particles = new ParticleSystem.Particle[sparks.particleCount];
+            sparks.GetParticles(particles);
+            Console.WriteLine("Particles " + particles.Length + " paused " + sparks.isPaused);
+            Console.WriteLine("Particle x " + particles[0].position.x.ToString("F3"));
         }
         // The sky facing +Z, then turned to face +X; batch mode draws no frame by itself.
         if (m_Frames == 4 || m_Frames == 5)

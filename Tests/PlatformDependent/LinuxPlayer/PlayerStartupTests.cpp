@@ -184,7 +184,8 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
             std::this_thread::sleep_for(std::chrono::milliseconds(options.signalAfterImageStartMs));
         kill(child, options.signal);
         terminated = true;
-        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.exitWithinSeconds * kQuitBoundFactor);
+        deadline = std::chrono::steady_clock::now() +
+                   std::chrono::seconds(options.exitWithinSeconds * kQuitBoundFactor);
     }
     for (;;)
     {
@@ -207,8 +208,9 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
             if (options.signal != 0)
                 kill(child, options.signal);
             terminated = true;
-            deadline = std::min(deadline, std::chrono::steady_clock::now() +
-                                              std::chrono::seconds(options.exitWithinSeconds * kQuitBoundFactor));
+            deadline =
+                std::min(deadline, std::chrono::steady_clock::now() +
+                                       std::chrono::seconds(options.exitWithinSeconds * kQuitBoundFactor));
         }
         if (std::chrono::steady_clock::now() > deadline)
         {
@@ -841,8 +843,9 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_NE(supported, std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Shader warmup: ", supported), std::string::npos) << run.output;
     // Its Start builds a child under itself, asks for a child it lacks and invokes a method later.
-    const size_t child = run.output.find("Transform (1, 2, 3) parent Probe children 1\nCaught Transform child out of "
-                                         "bounds\n");
+    const size_t child =
+        run.output.find("Transform (1, 2, 3) parent Probe children 1\nCaught Transform child out of "
+                        "bounds\n");
     EXPECT_GT(child, supported) << run.output;
     EXPECT_NE(child, std::string::npos) << run.output;
     const size_t invoked = run.output.find("Invoked Tick\n");
@@ -862,7 +865,8 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     CPU_ZERO(&processors);
     ASSERT_EQ(0, sched_getaffinity(0, sizeof(processors), &processors));
     const int workers = std::max(1, CPU_COUNT(&processors) / 4);
-    EXPECT_EQ(CountOf(run.output, "Setting up " + std::to_string(workers) + " worker threads for Enlighten.\n"), 1u)
+    EXPECT_EQ(
+        CountOf(run.output, "Setting up " + std::to_string(workers) + " worker threads for Enlighten.\n"), 1u)
         << run.output;
     EXPECT_EQ(CountOf(run.output, "worker threads for Enlighten."), 1u) << run.output;
     EXPECT_EQ(CountOf(run.output, "\n  Thread -> id: "), (size_t)workers) << run.output;
@@ -900,11 +904,12 @@ TEST(SampleGameTest, WritesItsSoundIntoTheWavFileTheEnvironmentNames)
         fclose(file);
     }
     ASSERT_GE(bytes.size(), (size_t)twoSeconds);
-    const auto word = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (uint32_t)bytes[at + 3] << 24; };
+    const auto word = [&](size_t at)
+    { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (uint32_t)bytes[at + 3] << 24; };
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(bytes[20] | bytes[21] << 8, 1);  // PCM
-    EXPECT_EQ(bytes[22] | bytes[23] << 8, 2);  // stereo
+    EXPECT_EQ(bytes[20] | bytes[21] << 8, 1); // PCM
+    EXPECT_EQ(bytes[22] | bytes[23] << 8, 2); // stereo
     EXPECT_EQ(word(24), 48000u);
     EXPECT_EQ(bytes[34] | bytes[35] << 8, 16); // bits
     EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
@@ -963,7 +968,8 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
     // The sample's dynamic font made its stored 4 x 4 texture its glyph atlas when it loaded.
     EXPECT_NE(run.output.find("Font texture 256x256 Alpha8\n"), std::string::npos) << run.output;
     // The shared generator from a fixed seed, and the player's fixed answers.
-    EXPECT_NE(run.output.find("Random 3 -1187214701\nApplication 5.0.0b18 platform 1 levels 2\n"), std::string::npos)
+    EXPECT_NE(run.output.find("Random 3 -1187214701\nApplication 5.0.0b18 platform 1 levels 2\n"),
+              std::string::npos)
         << run.output;
     // Nothing held in batch mode; an unknown key name raises; the math calls' bits.
     // The main camera sees the origin three units ahead, in the middle of the 640 x 480 screen.
@@ -973,14 +979,16 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
         << run.output;
     // The texture calls: mips, a PNG round trip, the readable test, a render texture's pixels read
     // back and a pass the sample material lacks.
-    EXPECT_NE(run.output.find("Texture 7 128 PNG True\nCaught Texture 'Scratch' is not readable, the texture "
-                              "memory can not be accessed from scripts. You can make the texture readable in the "
-                              "Texture Import Settings.\nRenderTexture 24 False (64, 128, 191, 255)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("Texture 7 128 PNG True\nCaught Texture 'Scratch' is not readable, the texture "
+                        "memory can not be accessed from scripts. You can make the texture readable in the "
+                        "Texture Import Settings.\nRenderTexture 24 False (64, 128, 191, 255)\n"),
+        std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("Trying to access pass 5, but material 'Sample Tint' subshader (0) has only 1 valid "
-                              "passes.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("Trying to access pass 5, but material 'Sample Tint' subshader (0) has only 1 valid "
+                        "passes.\n"),
+        std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("Material 1 False\n"), std::string::npos) << run.output;
 }
@@ -991,8 +999,10 @@ TEST(SampleGameTest, TheRunCounterPersistsInThePreferencesOfTheSameHome)
     ASSERT_FALSE(folder.empty());
     RunOptions options;
     options.environment = {{"HOME", folder}};
-    const PlayerRun first = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Prefs runs", options);
-    const PlayerRun second = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Prefs runs", options);
+    const PlayerRun first =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Prefs runs", options);
+    const PlayerRun second =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Prefs runs", options);
     RemoveTemporaryFolder(folder);
     EXPECT_NE(first.output.find("Prefs runs 1\n"), std::string::npos) << first.output;
     EXPECT_NE(second.output.find("Prefs runs 2\n"), std::string::npos) << second.output;
@@ -1008,9 +1018,10 @@ TEST(SampleGameTest, AssetCallsPrintTheProbesAssets)
     const PlayerRun run =
         RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("TextAsset Hello 11\nBillboard 2 4 1 vertices 4 indices 6 images 1 Sample Tint\n"
-                              "Gizmos 1 1 1 1\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("TextAsset Hello 11\nBillboard 2 4 1 vertices 4 indices 6 images 1 Sample Tint\n"
+                        "Gizmos 1 1 1 1\n"),
+        std::string::npos)
         << run.output;
     // The scene's sun by type and layer, a refused render mode, the unreadable crate mesh (its
     // vertices refused with a logged error), and the script quad's renderer and property block.
@@ -1395,10 +1406,17 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         // created cube moved three times by 0.05 along x; the main camera found by its tag.
         // The 2D crate awake in frame 3, and after ten fixed steps of free fall (0.2 - 9.81 x 0.02^2 x 55).
         EXPECT_EQ(CountOf(run.output, "Wrote tint.png\nGUIText rect 32 419 25 37\nHitTest Badge none\n"
-                                      "Cube (1.40, 0.00, 0.00)\nCamera.main Main Camera\nBody2D awake True\n"),
+                                      "Cube (1.40, 0.00, 0.00)\nCamera.main Main Camera\nBody2D awake True\n"
+                                      // Sparks, run half a second (25 steps of 0.02) before the cameras
+                                      // drew: its burst of ten, born at the end of the first step, moved
+                                      // 24 steps at 0.4 a second along world +x from x = 1.
+                                      "Particles 10 paused True\nParticle x 1.192\n"),
                   1u)
             << run.output;
         EXPECT_EQ(CountOf(run.output, "Body2D fixed 10 y -0.016\n"), 1u) << run.output;
+        // Sparks does not play on awake: stopped and empty the frame before (after the audio line).
+        EXPECT_EQ(CountOf(run.output, "Update 2\nAudioSettings 48000 1024 4\nParticles 0 stopped True\n"), 1u)
+            << run.output;
         if (windowed)
         {
             EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
@@ -1504,7 +1522,8 @@ TEST(SampleGameTest, TheSkyCameraDrawsTheSixSidedSkyFaceByFace)
     ASSERT_FALSE(folder.empty());
     const std::string bundle = CopySampleGame(folder);
     ASSERT_FALSE(bundle.empty());
-    const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Screenshot SkyEast.png\n", RunOptions());
+    const PlayerRun run =
+        RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Screenshot SkyEast.png\n", RunOptions());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOf(run.output, "Screenshot Sky.png\n"), 1u) << run.output;
     const struct
@@ -1560,24 +1579,30 @@ TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
         unsigned char rgb[3];
     };
     // Then the stage's overlay canvas: "Back" green, "Front" red over it, "Side" green.
-    const Expected expected[] = {{424, 76, {0, 0, 255}},  {480, 120, {0, 160, 0}}, {120, 838, {0, 200, 0}},
-                                 {200, 758, {255, 0, 0}}, {480, 798, {0, 200, 0}}};
+    const Expected expected[] = {{424, 76, {0, 0, 255}},
+                                 {480, 120, {0, 160, 0}},
+                                 {120, 838, {0, 200, 0}},
+                                 {200, 758, {255, 0, 0}},
+                                 {480, 798, {0, 200, 0}}};
     for (const Expected& e : expected)
         for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(e.rgb[c], pixels[((size_t)e.y * width + e.x) * 3 + c]) << e.x << ", " << e.y << " channel " << c;
+            EXPECT_EQ(e.rgb[c], pixels[((size_t)e.y * width + e.x) * 3 + c])
+                << e.x << ", " << e.y << " channel " << c;
     // The default skin's label "Orvex" at GUI (300, 446) and button "Play" at (420, 446), both in
     // the default font as FreeType renders it: the brightest red within two pixels of a point of a
     // stroke, and every pixel within two of a point where no stroke passes (inside the "O"; the
     // button's face beside its word).
     const auto red = [&](int x, int y) { return pixels[((size_t)y * width + x) * 3]; };
-    const auto brightest = [&](int x, int y) {
+    const auto brightest = [&](int x, int y)
+    {
         int most = 0;
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx)
                 most = std::max(most, (int)red(x + dx, y + dy));
         return most;
     };
-    const auto plain = [&](int x, int y, int value) {
+    const auto plain = [&](int x, int y, int value)
+    {
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx)
                 if (red(x + dx, y + dy) != value)
@@ -1748,7 +1773,8 @@ TEST(SampleGameTest, TheGICameraDrawsTheFloorsIrradianceAndItsDebugOverlay)
             ASSERT_EQ((size_t)shot.width * shot.height * 3, pixels.size()) << shot.name << "\n" << run.output;
             const unsigned char* at = &pixels[((size_t)shot.y * shot.width + (size_t)shot.x) * 3];
             for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(shot.rgb[c], at[c], 1) << shot.name << " " << shot.x << "," << shot.y << " channel " << c;
+                EXPECT_NEAR(shot.rgb[c], at[c], 1)
+                    << shot.name << " " << shot.x << "," << shot.y << " channel " << c;
         }
         RemoveTemporaryFolder(folder);
     };
@@ -1776,7 +1802,7 @@ TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloor)
         int x, y; // y from the top
         unsigned char rgb[3];
     } expected[] = {{32, 48, {0, 0, 255}}, {8, 40, {0, 0, 255}}, {55, 55, {0, 0, 255}},
-                    {4, 48, {0, 0, 0}}, {32, 8, {0, 0, 0}}, {32, 38, {0, 0, 0}}};
+                    {4, 48, {0, 0, 0}},    {32, 8, {0, 0, 0}},   {32, 38, {0, 0, 0}}};
     for (const Pixel& pixel : expected)
     {
         const unsigned char* at = &pixels[((size_t)pixel.y * 64 + (size_t)pixel.x) * 3];
@@ -2100,7 +2126,8 @@ std::string FindSampleGISystemHash(const std::string& data)
         while (dirent* file = inner != nullptr ? readdir(inner) : nullptr)
         {
             const std::string fileName = file->d_name;
-            if (fileName.size() == 36 && fileName.compare(32, 4, ".rnt") == 0 && fileName.compare(0, 2, name) == 0)
+            if (fileName.size() == 36 && fileName.compare(32, 4, ".rnt") == 0 &&
+                fileName.compare(0, 2, name) == 0)
                 found = fileName.substr(0, 32);
         }
         if (inner != nullptr)
@@ -2154,6 +2181,7 @@ TEST(SampleGameTest, TheGIStagesSystemLoadsFromTheCacheAndAMissingNormalTextureI
     const std::string named = "/" + hash.substr(0, 2) + "/" + hash + ".rnt";
     EXPECT_EQ('/', path[0]) << path; // absolute
     EXPECT_EQ(named, path.substr(path.size() - std::min(path.size(), named.size()))) << path;
-    EXPECT_EQ(1u, CountOf(missing.output, "Failed loading system data for hash: 0x" + hash)) << missing.output;
+    EXPECT_EQ(1u, CountOf(missing.output, "Failed loading system data for hash: 0x" + hash))
+        << missing.output;
     RemoveTemporaryFolder(folder);
 }

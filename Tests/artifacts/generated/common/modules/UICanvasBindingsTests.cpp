@@ -15,15 +15,12 @@
 
 namespace
 {
+// Before the runtime starts (once per process, whichever test starts it), as the player does.
+const bool kUIModuleBindingsInstalled = (InstallUIModuleBindings(), true);
+
 class UICanvasBindingsTest : public ScriptComponentTest
 {
   protected:
-    void SetUp() override
-    {
-        // Before the runtime starts (once per process), as the player does.
-        InstallUIModuleBindings();
-        ScriptComponentTest::SetUp();
-    }
     template <class T> static T& New(const char* name, const char* component, Transform* parent = nullptr)
     {
         Orvex::GameObject& go = CreateGameObject(name, "RectTransform", component, nullptr);

@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 #include "artifacts/generated/common/modules/AudioModuleBindings.h"
+#include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
@@ -247,6 +248,8 @@ const bool kGUIElementBindingsInstalled = (g_RegisterGUIElementBindings = Regist
 const bool kUIModuleBindingsInstalled = (InstallUIModuleBindings(), true);
 // And the audio module's.
 const bool kAudioModuleBindingsInstalled = (InstallAudioModuleBindings(), true);
+// And the particle system module's.
+const bool kParticleSystemModuleBindingsInstalled = (InstallParticleSystemModuleBindings(), true);
 
 std::vector<std::string> Lines(const std::string& text)
 {

@@ -1,0 +1,13 @@
+#pragma once
+
+// The particle system module's binding unit: the registration function of its script calls, which
+// the module's internal-call registration runs.
+void ExportParticleSystemBindings();
+
+// Holds the managed particle and collision-event records against the native ones (fields and
+// sizes); logs each difference. Run whenever the engine assembly loads.
+bool CheckParticleRecordLayouts();
+
+// Hands the registrar to the particle system module and installs the module's classes. Called by
+// the player before the managed runtime starts.
+void InstallParticleSystemModuleBindings();
