@@ -42,7 +42,6 @@ enum
     X(149, NetworkManager, 6, 0, kInit | kCleanup)                                                           \
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \
     X(212, SpriteRenderer, 25, kStandInSealed, kInit | kCleanup)                                             \
-    X(213, Sprite, 130, 0, 0)                                                                                \
     X(111, Animation, 8, kStandInSealed, kInit | kCleanup)                                                   \
     X(74, AnimationClip, 207, 0, kInit | kCleanup)                                                           \
     X(93, RuntimeAnimatorController, 130, kStandInAbstract, 0)                                               \
@@ -359,6 +358,12 @@ void RegisterClass_FixedJoint()
 {
     if (g_RegisterClassFixedJoint != nullptr)
         g_RegisterClassFixedJoint();
+}
+
+void RegisterClass_Sprite()
+{
+    if (g_RegisterClassSprite != nullptr)
+        g_RegisterClassSprite();
 }
 
 void RegisterClass_Texture()

@@ -1,6 +1,8 @@
 #include "Runtime/UI/UIModule.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/UI/Canvas.h"
@@ -10,6 +12,12 @@
 namespace
 {
 UIBindingRegistrars s_BindingRegistrars = {};
+
+void RegisterClass_SpriteReal()
+{
+    RegisterInitializeClassCallback(Sprite::GetClassIDStatic(), Sprite::RegisterClass, Sprite::InitializeClass,
+                                    nullptr, Sprite::CleanupClass);
+}
 
 void CallIfSet(void (*registrar)())
 {
@@ -63,6 +71,7 @@ void RegisterModule_UI()
 void InstallUIModule()
 {
     g_UIModuleRegistration = RegisterModule_UI;
+    g_RegisterClassSprite = RegisterClass_SpriteReal;
     if (ModuleManager::Get().IsLoaded())
         RegisterModule_UI();
 }
