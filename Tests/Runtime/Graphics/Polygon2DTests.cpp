@@ -150,6 +150,7 @@ TEST(Polygon2DTest, NearestEdges)
 
     // Without points the point query fails too and leaves its outputs.
     Polygon2D none;
+    none.SetPathCount(0);
     none.SetPathCount(2);
     int path = 7, point = 7;
     float distance = 7.0f;
