@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/UI/UIUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdio>
@@ -19,13 +20,7 @@ const size_t kMaxSpriteVertices = 65535;
 // Loaded when needed; null when the reference names nothing or no 2D texture.
 Texture2D* ResolveTexture(const PPtr<Texture2D>& reference)
 {
-    const int id = reference.GetInstanceID();
-    if (id == 0)
-        return nullptr;
-    Object* object = PPtr<Object>(id);
-    return object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), Texture2D::GetClassIDStatic())
-               ? static_cast<Texture2D*>(object)
-               : nullptr;
+    return UI::ResolveObjectByID<Texture2D>(reference.GetInstanceID());
 }
 
 // The count, multiple-of-3 and range checks shared by geometry overrides and loaded meshes: the

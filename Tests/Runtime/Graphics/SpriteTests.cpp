@@ -3,8 +3,8 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/UI/UIModule.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 namespace
 {
-// Waits are counted; the fence handed out is the next of a counter.
+// Waits are recorded; the next fence is always 41.
 class FenceDevice : public RecordingGfxDevice
 {
   public:
@@ -24,19 +24,13 @@ class FenceDevice : public RecordingGfxDevice
     std::vector<UInt32> waited;
 };
 
-class SpriteTest : public testing::Test
+class SpriteTest : public RegisteredClassesTest
 {
   protected:
     void SetUp() override
     {
-        BaseObjectManager::StaticDestroy();
-        BaseObjectManager::StaticInitialize();
-        s_Errors.clear();
-        RegisterLogCallback(CaptureLog, true);
         InstallTexture2DClass();
-        InstallUIModule();
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
+        RegisteredClassesTest::SetUp();
         Object::CallInitializeClass();
         s_Errors.clear(); // the canvas classes' handlers are registered late here
         m_SavedCaps = gGraphicsCaps;
@@ -47,19 +41,9 @@ class SpriteTest : public testing::Test
     }
     void TearDown() override
     {
-        std::vector<Object*> alive;
-        Object::FindObjectsOfType(0, &alive);
-        std::vector<int> ids;
-        for (Object* object : alive)
-            ids.push_back(object->GetInstanceID());
-        for (int id : ids)
-            if (Object* object = Object::IDToPointer(id))
-                DestroySingleObject(object);
         DestroyGfxDevice();
         gGraphicsCaps = m_SavedCaps;
-        RegisterLogCallback(nullptr, false);
-        Object::CleanupAllClasses();
-        BaseObjectManager::StaticDestroy();
+        RegisteredClassesTest::TearDown();
         g_RegisterClassTexture2D = nullptr;
     }
     static Sprite& NewSprite()
@@ -84,16 +68,8 @@ class SpriteTest : public testing::Test
         }
     }
 
-    static inline std::vector<std::string> s_Errors;
     FenceDevice* m_Device = nullptr;
     GraphicsCaps m_SavedCaps;
-
-  private:
-    static void CaptureLog(const std::string& message, const std::string&, int logType)
-    {
-        if (logType == kLogTypeError || logType == kLogTypeAssert)
-            s_Errors.push_back(message);
-    }
 };
 
 TEST_F(SpriteTest, AQuadSurroundsThePivotAndItsUVsMapTheRectIntoTheTexture)
