@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/UI/Canvas.h"
@@ -17,6 +18,12 @@ void RegisterClass_SpriteReal()
 {
     RegisterInitializeClassCallback(Sprite::GetClassIDStatic(), Sprite::RegisterClass, Sprite::InitializeClass,
                                     nullptr, Sprite::CleanupClass);
+}
+
+void RegisterClass_SpriteRendererReal()
+{
+    RegisterInitializeClassCallback(SpriteRenderer::GetClassIDStatic(), SpriteRenderer::RegisterClass,
+                                    SpriteRenderer::InitializeClass, nullptr, SpriteRenderer::CleanupClass);
 }
 
 void CallIfSet(void (*registrar)())
@@ -72,6 +79,7 @@ void InstallUIModule()
 {
     g_UIModuleRegistration = RegisterModule_UI;
     g_RegisterClassSprite = RegisterClass_SpriteReal;
+    g_RegisterClassSpriteRenderer = RegisterClass_SpriteRendererReal;
     if (ModuleManager::Get().IsLoaded())
         RegisterModule_UI();
 }
