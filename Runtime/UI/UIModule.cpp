@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/RectTransform/RectTransform.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
@@ -24,6 +25,24 @@ void RegisterClass_SpriteRendererReal()
 {
     RegisterInitializeClassCallback(SpriteRenderer::GetClassIDStatic(), SpriteRenderer::RegisterClass,
                                     SpriteRenderer::InitializeClass, nullptr, SpriteRenderer::CleanupClass);
+}
+
+// What a rect transform's reset reads of a sprite renderer and its sprite.
+int RendererSpriteInstanceID(const Orvex::Component& renderer)
+{
+    return static_cast<const SpriteRenderer&>(renderer).GetSprite().GetInstanceID();
+}
+Rectf SpriteRect(const Object& sprite)
+{
+    return static_cast<const Sprite&>(sprite).m_Rect;
+}
+float SpritePixelsToUnits(const Object& sprite)
+{
+    return static_cast<const Sprite&>(sprite).m_PixelsToUnits;
+}
+AABB SpriteBounds(const Object& sprite, const Vector2f& offset)
+{
+    return static_cast<const Sprite&>(sprite).GetBounds(offset);
 }
 
 void CallIfSet(void (*registrar)())
@@ -80,6 +99,8 @@ void InstallUIModule()
     g_UIModuleRegistration = RegisterModule_UI;
     g_RegisterClassSprite = RegisterClass_SpriteReal;
     g_RegisterClassSpriteRenderer = RegisterClass_SpriteRendererReal;
+    const UI::SpriteQueries queries = {RendererSpriteInstanceID, SpriteRect, SpritePixelsToUnits, SpriteBounds};
+    UI::SetSpriteQueries(&queries);
     if (ModuleManager::Get().IsLoaded())
         RegisterModule_UI();
 }

@@ -1,8 +1,11 @@
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Graphics/RectTransform/RectTransform.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
@@ -190,5 +193,18 @@ TEST_F(SpriteRendererTest, TheSpriteGivesTheBoundsTheTexturePropertiesAndTheStor
     ReadObjectFromVector(&copy, bytes);
     EXPECT_EQ(sprite.GetInstanceID(), copy.GetSprite().GetInstanceID());
     EXPECT_EQ(ColorRGBAf(1, 0.5f, 1, 1), copy.GetColor());
+}
+TEST_F(SpriteRendererTest, ARectTransformResetTakesItsSpriteRenderersSpriteSizeAndPivot)
+{
+    Orvex::GameObject& go = CreateGameObject("Sprite", "RectTransform", "SpriteRenderer", nullptr);
+    UI::RectTransform& rect = static_cast<UI::RectTransform&>(go.GetComponentAtIndex(0));
+    SpriteRenderer& renderer = static_cast<SpriteRenderer&>(go.GetComponentAtIndex(1));
+    Sprite& sprite = *static_cast<Sprite*>(ProduceNew(Sprite::GetClassIDStatic()));
+    sprite.Initialize(nullptr, Rectf(0, 0, 200, 100), Vector2f(0.25f, 0), 100.0f, 0, kSpriteMeshTypeFullRect,
+                      Vector4f(0, 0, 0, 0));
+    renderer.SetSprite(PPtr<Sprite>(sprite.GetInstanceID()));
+    rect.SmartReset();
+    EXPECT_EQ(Vector2f(2.0f, 1.0f), rect.GetSizeDelta());
+    EXPECT_EQ(Vector2f(0.25f, 0.0f), rect.GetPivot());
 }
 } // namespace
