@@ -64,8 +64,10 @@ class SpriteRenderer : public Renderer
     // Linearised in linear colour space, clamped at 0, 255 above 1; swapped when the device asks.
     static ColorRGBA32 GetDeviceColor(const ColorRGBAf& color);
 
-    static void InitializeClass() {}
-    static void CleanupClass() {}
+    // Install and remove the animation binding of "m_Sprite" curves (when the animation module is
+    // present).
+    static void InitializeClass();
+    static void CleanupClass();
 
   private:
     Sprite* ResolveSprite() const;
@@ -74,3 +76,6 @@ class SpriteRenderer : public Renderer
     PPtr<Sprite> m_Sprite;
     ColorRGBAf m_Color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
 };
+
+void InitializeSpriteRendererAnimationBindingInterface();
+void CleanupSpriteRendererAnimationBindingInterface();

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/SpriteRenderer.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/DrawUtil.h"
@@ -7,6 +9,7 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -26,7 +29,60 @@ ColorRGBAf DeviceSpaceColor(const ColorRGBAf& color)
 {
     return GetActiveColorSpace() == kLinearColorSpace ? GammaToLinearSpace(color) : color;
 }
+
+// Object-reference curves on "m_Sprite" swap the renderer's sprite.
+class SpriteRendererAnimationBinding : public IAnimationBinding
+{
+  public:
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve&, float) const override {}
+    void SetPPtrValue(const BoundCurve& bound, int instanceID) const override
+    {
+        static_cast<SpriteRenderer*>(bound.targetObject)->SetSprite(PPtr<Sprite>(instanceID));
+    }
+    int GetPPtrValue(const BoundCurve& bound) const override
+    {
+        return static_cast<SpriteRenderer*>(bound.targetObject)->GetSprite().GetInstanceID();
+    }
+    bool GenerateBinding(const std::string& attribute, bool pptrCurve, GenericBinding& binding) const override
+    {
+        if (!pptrCurve || attribute != "m_Sprite")
+            return false;
+        binding.attribute = 0;
+        return true;
+    }
+    // The bound curve yields sprites.
+    int BindValue(Object&, const GenericBinding&, BoundCurve&) const override { return Sprite::GetClassIDStatic(); }
+};
+
+SpriteRendererAnimationBinding* gSpriteRendererBinding = nullptr;
 } // namespace
+
+void InitializeSpriteRendererAnimationBindingInterface()
+{
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || gSpriteRendererBinding != nullptr)
+        return;
+    gSpriteRendererBinding = ORVEX_NEW(SpriteRendererAnimationBinding, kMemAnimation)();
+    animation->RegisterIAnimationBinding(SpriteRenderer::GetClassIDStatic(), 23, gSpriteRendererBinding);
+}
+
+void CleanupSpriteRendererAnimationBindingInterface()
+{
+    if (gSpriteRendererBinding != nullptr)
+        ORVEX_DELETE(gSpriteRendererBinding, kMemAnimation);
+    gSpriteRendererBinding = nullptr;
+}
+
+void SpriteRenderer::InitializeClass()
+{
+    InitializeSpriteRendererAnimationBindingInterface();
+}
+
+void SpriteRenderer::CleanupClass()
+{
+    CleanupSpriteRendererAnimationBindingInterface();
+}
 
 SpriteRenderer::SpriteRenderer(MemLabelId label, ObjectCreationMode mode)
     : Super(kRendererSprite, label, mode)

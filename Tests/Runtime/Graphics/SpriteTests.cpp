@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -31,8 +32,8 @@ class SpriteTest : public RegisteredClassesTest
     {
         InstallTexture2DClass();
         RegisteredClassesTest::SetUp();
+        Orvex::GameObject::InitializeMessageIdentifiers();
         Object::CallInitializeClass();
-        s_Errors.clear(); // the canvas classes' handlers are registered late here
         m_SavedCaps = gGraphicsCaps;
         gGraphicsCaps.npot = 2;
         gGraphicsCaps.maxTextureSize = 4096;

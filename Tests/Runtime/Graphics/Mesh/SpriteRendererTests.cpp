@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Graphics/RectTransform/RectTransform.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
@@ -42,6 +44,21 @@ class BatchCountingDevice : public RecordingGfxDevice
     UInt32 nextFence = 7;
 };
 
+// Keeps the bindings registered with it.
+class BindingRecorder : public IAnimation
+{
+  public:
+    bool PathHashesToIndices(Orvex::Component&, const uint32_t*, size_t, uint16_t*) override { return false; }
+    void RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* provider) override
+    {
+        if (classID == 212 && customType == 23)
+            sprite = provider;
+    }
+    JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Orvex::Component*) override { return *fence; }
+    IAnimationBinding* sprite = nullptr;
+    JobFence* fence = nullptr;
+};
+
 ColorSpace s_ColorSpace = kGammaColorSpace;
 ColorSpace TestColorSpace()
 {
@@ -54,9 +71,10 @@ class SpriteRendererTest : public RegisteredClassesTest
     void SetUp() override
     {
         InstallTexture2DClass();
+        SetIAnimation(&m_Animation);
         RegisteredClassesTest::SetUp();
+        Orvex::GameObject::InitializeMessageIdentifiers();
         Object::CallInitializeClass();
-        s_Errors.clear();
         m_Device = ORVEX_NEW(BatchCountingDevice, kMemGfxDevice)();
         SetGfxDevice(m_Device);
     }
@@ -65,6 +83,7 @@ class SpriteRendererTest : public RegisteredClassesTest
         SetActiveColorSpaceQuery(nullptr);
         // The renderers' property blocks go back to the device.
         RegisteredClassesTest::TearDown();
+        SetIAnimation(nullptr);
         DestroyGfxDevice();
         g_RegisterClassTexture2D = nullptr;
     }
@@ -89,6 +108,7 @@ class SpriteRendererTest : public RegisteredClassesTest
         static_cast<SpriteRenderer*>(m_Instances[0].renderer)->RenderMultiple(data, m_Channels);
     }
 
+    BindingRecorder m_Animation;
     BatchCountingDevice* m_Device = nullptr;
     std::vector<BatchInstanceData> m_Instances;
     ChannelAssigns m_Channels;
@@ -206,5 +226,34 @@ TEST_F(SpriteRendererTest, ARectTransformResetTakesItsSpriteRenderersSpriteSizeA
     rect.SmartReset();
     EXPECT_EQ(Vector2f(2.0f, 1.0f), rect.GetSizeDelta());
     EXPECT_EQ(Vector2f(0.25f, 0.0f), rect.GetPivot());
+}
+TEST_F(SpriteRendererTest, OnlyObjectReferenceCurvesNamedExactlySpriteAreBound)
+{
+    IAnimationBinding* binding = m_Animation.sprite;
+    ASSERT_NE(nullptr, binding);
+    struct Case
+    {
+        const char* attribute;
+        bool pptrCurve;
+        bool bound;
+    };
+    const Case cases[] = {{"m_Sprite", true, true}, {"m_Sprite", false, false}, {"m_SpriteX", true, false},
+                          {"m_Sprit", true, false}};
+    for (const Case& c : cases)
+    {
+        GenericBinding generic = {};
+        generic.attribute = 99;
+        EXPECT_EQ(c.bound, binding->GenerateBinding(c.attribute, c.pptrCurve, generic)) << c.attribute;
+        EXPECT_EQ(c.bound ? 0u : 99u, generic.attribute) << c.attribute;
+    }
+
+    SpriteRenderer& renderer = NewRenderer(0);
+    Sprite& sprite = *static_cast<Sprite*>(ProduceNew(Sprite::GetClassIDStatic()));
+    BoundCurve bound = {&renderer, nullptr, 0, nullptr};
+    EXPECT_EQ(213, binding->BindValue(renderer, GenericBinding(), bound));
+    binding->SetPPtrValue(bound, sprite.GetInstanceID());
+    EXPECT_EQ(sprite.GetInstanceID(), renderer.GetSprite().GetInstanceID());
+    EXPECT_EQ(sprite.GetInstanceID(), binding->GetPPtrValue(bound));
+    EXPECT_EQ(0.0f, binding->GetFloatValue(bound));
 }
 } // namespace
