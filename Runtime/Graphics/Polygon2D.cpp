@@ -75,8 +75,8 @@ bool Polygon2D::GetNearestPoint(const Vector2f& point, int& pathIndex, int& poin
     return true;
 }
 
-bool Polygon2D::GetNearestEdge(const Vector2f& point, int& pathIndex, int& edgeStart, int& edgeEnd, float& distance,
-                               bool closed) const
+bool Polygon2D::GetNearestEdge(const Vector2f& point, int& pathIndex, int& edgeStart, int& edgeEnd,
+                               float& distance, bool closed) const
 {
     float best = FLT_MAX;
     int bestPath = -1, bestStart = -1, bestEnd = -1;

@@ -103,7 +103,8 @@ class Sprite : public NamedObject
     }
 
     // Vertices in pixels from the rect's lower-left corner; logs and changes nothing on failure.
-    bool OverrideGeometry(const Vector2f* vertices, size_t vertexCount, const UInt16* indices, size_t indexCount);
+    bool OverrideGeometry(const Vector2f* vertices, size_t vertexCount, const UInt16* indices,
+                          size_t indexCount);
     bool CanAccessFromScript() const { return (m_RD.settingsRaw & kSpriteSettingMeshType) != 0; }
     void SetVertices(const Vector2f* points, size_t count);
 

@@ -36,7 +36,8 @@ std::string CheckMesh(size_t vertexCount, const UInt16* indices, size_t indexCou
         return message;
     }
     if (indexCount % 3 != 0)
-        return "Invalid triangle index count. The number of supplied triangle indices must be a multiple of 3.";
+        return "Invalid triangle index count. The number of supplied triangle indices must be a multiple of "
+               "3.";
     for (size_t i = 0; i < indexCount; ++i)
     {
         if (indices[i] >= vertexCount)
@@ -258,8 +259,8 @@ void Sprite::SetVertices(const Vector2f* points, size_t count)
     const float centreY = m_Offset.y + m_Rect.height * 0.5f;
     for (size_t i = 0; i < count; ++i)
     {
-        m_RD.vertices[i].pos =
-            Vector3f((points[i].x - centreX) / m_PixelsToUnits, (points[i].y - centreY) / m_PixelsToUnits, 0.0f);
+        m_RD.vertices[i].pos = Vector3f((points[i].x - centreX) / m_PixelsToUnits,
+                                        (points[i].y - centreY) / m_PixelsToUnits, 0.0f);
         m_RD.vertices[i].uv = Vector2f(0.0f, 0.0f);
     }
     m_RD.CalculateUVs(true);

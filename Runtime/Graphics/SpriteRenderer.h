@@ -43,8 +43,8 @@ class SpriteRenderer : public Renderer
     bool AllowsBatching() const override { return true; }
     void RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels) override;
     // Draws instances [0, count) as one dynamic batch; those without geometry are skipped.
-    static void RenderBatch(const BatchInstanceData* instances, size_t count, size_t indexCount, size_t vertexCount,
-                            const ChannelAssigns& channels);
+    static void RenderBatch(const BatchInstanceData* instances, size_t count, size_t indexCount,
+                            size_t vertexCount, const ChannelAssigns& channels);
 
     PPtr<Sprite> GetSprite() const { return m_Sprite; }
     // A different reference refreshes the bounds and the texture properties.

@@ -2,8 +2,8 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/RectTransform/RectTransform.h"
+#include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
@@ -17,8 +17,8 @@ UIBindingRegistrars s_BindingRegistrars = {};
 
 void RegisterClass_SpriteReal()
 {
-    RegisterInitializeClassCallback(Sprite::GetClassIDStatic(), Sprite::RegisterClass, Sprite::InitializeClass,
-                                    nullptr, Sprite::CleanupClass);
+    RegisterInitializeClassCallback(Sprite::GetClassIDStatic(), Sprite::RegisterClass,
+                                    Sprite::InitializeClass, nullptr, Sprite::CleanupClass);
 }
 
 void RegisterClass_SpriteRendererReal()
@@ -99,7 +99,8 @@ void InstallUIModule()
     g_UIModuleRegistration = RegisterModule_UI;
     g_RegisterClassSprite = RegisterClass_SpriteReal;
     g_RegisterClassSpriteRenderer = RegisterClass_SpriteRendererReal;
-    const UI::SpriteQueries queries = {RendererSpriteInstanceID, SpriteRect, SpritePixelsToUnits, SpriteBounds};
+    const UI::SpriteQueries queries = {RendererSpriteInstanceID, SpriteRect, SpritePixelsToUnits,
+                                       SpriteBounds};
     UI::SetSpriteQueries(&queries);
     if (ModuleManager::Get().IsLoaded())
         RegisterModule_UI();

@@ -52,7 +52,10 @@ class SpriteRendererAnimationBinding : public IAnimationBinding
         return true;
     }
     // The bound curve yields sprites.
-    int BindValue(Object&, const GenericBinding&, BoundCurve&) const override { return Sprite::GetClassIDStatic(); }
+    int BindValue(Object&, const GenericBinding&, BoundCurve&) const override
+    {
+        return Sprite::GetClassIDStatic();
+    }
 };
 
 SpriteRendererAnimationBinding* gSpriteRendererBinding = nullptr;
@@ -149,7 +152,8 @@ void SpriteRenderer::SetupMaterialProperties()
     if (sprite == nullptr)
         return;
     MaterialPropertyBlock& block = GetPropertyBlockRememberToUpdateHash();
-    SetupMaterialPropertyBlock(block, UI::ResolveObjectByID<Texture2D>(sprite->GetRenderData().texture.GetInstanceID()));
+    SetupMaterialPropertyBlock(
+        block, UI::ResolveObjectByID<Texture2D>(sprite->GetRenderData().texture.GetInstanceID()));
     block.ComputeHash();
 }
 
@@ -268,8 +272,9 @@ void SpriteRenderer::RenderBatch(const BatchInstanceData* instances, size_t coun
     const UInt32 fence = device.GetNextCPUFence();
     VertexDeclaration* declaration =
         GetMeshVertexFormatManager().GetDefault(mask)->GetVertexDeclaration(device, channels.GetSourceMap());
-    if (!device.BeginDynamicBatching(channels, mask, (unsigned)stride, declaration, (unsigned long)vertexCount,
-                                     (unsigned long)indexCount, kPrimitiveTriangles))
+    if (!device.BeginDynamicBatching(channels, mask, (unsigned)stride, declaration,
+                                     (unsigned long)vertexCount, (unsigned long)indexCount,
+                                     kPrimitiveTriangles))
         return;
     for (size_t i = 0; i < count; ++i)
     {
@@ -280,8 +285,8 @@ void SpriteRenderer::RenderBatch(const BatchInstanceData* instances, size_t coun
         Sprite* sprite = renderer->ResolveSprite();
         sprite->RecordRenderThreadUse(fence);
         const SpriteRenderData& data = sprite->GetRenderDataForPlayMode();
-        device.DynamicBatchSprite(&instances[i].xform, data.vertices.data(), vertices, data.indices.data(), indices,
-                                  GetDeviceColor(renderer->m_Color));
+        device.DynamicBatchSprite(&instances[i].xform, data.vertices.data(), vertices, data.indices.data(),
+                                  indices, GetDeviceColor(renderer->m_Color));
     }
     device.EndDynamicBatching(kTransformTypeNoScale);
     device.InsertCPUFence();

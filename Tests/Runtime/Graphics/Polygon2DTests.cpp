@@ -30,7 +30,8 @@ TEST(Polygon2DTest, ANewPolygonIsTheSquareAndTheFirstOfTiedCornersIsNearest)
     Polygon2D polygon;
     ASSERT_EQ(1, polygon.GetPathCount());
     const std::vector<Vector2f> square(polygon.GetPath(0).begin(), polygon.GetPath(0).end());
-    EXPECT_EQ((std::vector<Vector2f>{Vector2f(-1, -1), Vector2f(-1, 1), Vector2f(1, 1), Vector2f(1, -1)}), square);
+    EXPECT_EQ((std::vector<Vector2f>{Vector2f(-1, -1), Vector2f(-1, 1), Vector2f(1, 1), Vector2f(1, -1)}),
+              square);
     int path = -1, point = -1;
     float distance = 0.0f;
     ASSERT_TRUE(polygon.GetNearestPoint(Vector2f(0, 0), path, point, distance));
@@ -64,7 +65,8 @@ TEST(Polygon2DTest, SetPathAddsOnlyTheFirstPathAndRefusesOtherIndicesOutOfRange)
     for (int bad : {1, -1})
         polygon.SetPath(bad, triangle);
     EXPECT_EQ(1, polygon.GetPathCount());
-    EXPECT_EQ((std::vector<std::string>(2, "Failed setting path. Index is out of bounds.")), s_Polygon2DErrors);
+    EXPECT_EQ((std::vector<std::string>(2, "Failed setting path. Index is out of bounds.")),
+              s_Polygon2DErrors);
     RegisterLogCallback(nullptr, false);
 
     // Copies are deep and equal in count, an empty polygon included.
@@ -91,7 +93,15 @@ TEST(Polygon2DTest, NearestEdges)
         float distance;
     };
     const Case cases[] = {
-        {"open pair: the one edge", {PathOf({Vector2f(0, 0), Vector2f(2, 0)})}, Vector2f(1, -3), false, true, 0, 0, 1, 3},
+        {"open pair: the one edge",
+         {PathOf({Vector2f(0, 0), Vector2f(2, 0)})},
+         Vector2f(1, -3),
+         false,
+         true,
+         0,
+         0,
+         1,
+         3},
         {"closed pair: the first of two equal edges",
          {PathOf({Vector2f(0, 0), Vector2f(2, 0)})},
          Vector2f(1, 3),
@@ -119,8 +129,24 @@ TEST(Polygon2DTest, NearestEdges)
          0,
          1,
          std::sqrt(1.25f)},
-        {"beyond the end clamps to it", {PathOf({Vector2f(0, 0), Vector2f(1, 0)})}, Vector2f(4, 4), false, true, 0, 0, 1, 5},
-        {"a degenerate edge is its point", {PathOf({Vector2f(2, 2), Vector2f(2, 2)})}, Vector2f(5, 6), false, true, 0, 0, 1, 5},
+        {"beyond the end clamps to it",
+         {PathOf({Vector2f(0, 0), Vector2f(1, 0)})},
+         Vector2f(4, 4),
+         false,
+         true,
+         0,
+         0,
+         1,
+         5},
+        {"a degenerate edge is its point",
+         {PathOf({Vector2f(2, 2), Vector2f(2, 2)})},
+         Vector2f(5, 6),
+         false,
+         true,
+         0,
+         0,
+         1,
+         5},
         {"empty and single-point paths are skipped when open",
          {Polygon2D::TPath(), PathOf({Vector2f(0, 0)}), PathOf({Vector2f(3, 0), Vector2f(3, 1)})},
          Vector2f(0, 0),
@@ -130,8 +156,24 @@ TEST(Polygon2DTest, NearestEdges)
          0,
          1,
          3},
-        {"a single point closed is its own edge", {Polygon2D::TPath(), PathOf({Vector2f(0, 1)})}, Vector2f(0, 0), true, true, 1, 0, 0, 1},
-        {"no edge at all", {Polygon2D::TPath(), PathOf({Vector2f(0, 1)})}, Vector2f(0, 0), false, false, 7, 7, 7, 7},
+        {"a single point closed is its own edge",
+         {Polygon2D::TPath(), PathOf({Vector2f(0, 1)})},
+         Vector2f(0, 0),
+         true,
+         true,
+         1,
+         0,
+         0,
+         1},
+        {"no edge at all",
+         {Polygon2D::TPath(), PathOf({Vector2f(0, 1)})},
+         Vector2f(0, 0),
+         false,
+         false,
+         7,
+         7,
+         7,
+         7},
     };
     for (const Case& c : cases)
     {

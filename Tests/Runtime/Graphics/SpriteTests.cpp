@@ -49,7 +49,8 @@ class SpriteTest : public RegisteredClassesTest
     }
     static Sprite& NewSprite()
     {
-        return *static_cast<Sprite*>(Object::Produce(Sprite::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        return *static_cast<Sprite*>(
+            Object::Produce(Sprite::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     }
     static Texture2D& NewTexture(int width, int height)
     {
@@ -77,13 +78,14 @@ TEST_F(SpriteTest, AQuadSurroundsThePivotAndItsUVsMapTheRectIntoTheTexture)
 {
     Texture2D& texture = NewTexture(128, 64);
     Sprite& sprite = NewSprite();
-    sprite.Initialize(&texture, Rectf(0, 0, 100, 50), Vector2f(0.5f, 0.5f), 100.0f, 0, kSpriteMeshTypeFullRect,
-                      Vector4f(0, 0, 0, 0));
+    sprite.Initialize(&texture, Rectf(0, 0, 100, 50), Vector2f(0.5f, 0.5f), 100.0f, 0,
+                      kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));
     EXPECT_EQ(Vector2f(0, 0), sprite.m_Offset);
     ExpectVertices(sprite, {Vector2f(-0.5f, 0.25f), Vector2f(0.5f, 0.25f), Vector2f(-0.5f, -0.25f),
                             Vector2f(0.5f, -0.25f)});
     const SpriteRenderData& data = sprite.GetRenderData();
-    EXPECT_EQ((std::vector<UInt16>{0, 1, 2, 2, 1, 3}), std::vector<UInt16>(data.indices.begin(), data.indices.end()));
+    EXPECT_EQ((std::vector<UInt16>{0, 1, 2, 2, 1, 3}),
+              std::vector<UInt16>(data.indices.begin(), data.indices.end()));
     const AABB bounds = sprite.GetBounds(Vector2f(0, 0));
     EXPECT_EQ(Vector3f(0, 0, 0), bounds.GetCenter());
     EXPECT_EQ(Vector3f(0.5f, 0.25f, 0.1f), bounds.GetExtent());

@@ -23,8 +23,8 @@ namespace
 class BatchCountingDevice : public RecordingGfxDevice
 {
   public:
-    bool BeginDynamicBatching(const ChannelAssigns&, unsigned int, unsigned int, VertexDeclaration*, unsigned long,
-                              unsigned long maxIndices, GfxPrimitiveType) override
+    bool BeginDynamicBatching(const ChannelAssigns&, unsigned int, unsigned int, VertexDeclaration*,
+                              unsigned long, unsigned long maxIndices, GfxPrimitiveType) override
     {
         announced.push_back((int)maxIndices);
         batched.push_back(0);
@@ -90,7 +90,8 @@ class SpriteRendererTest : public RegisteredClassesTest
     // A renderer of a sprite with indexCount indices over four vertices; no sprite for 0.
     SpriteRenderer& NewRenderer(int indexCount)
     {
-        SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(ProduceNew(SpriteRenderer::GetClassIDStatic()));
+        SpriteRenderer& renderer =
+            *static_cast<SpriteRenderer*>(ProduceNew(SpriteRenderer::GetClassIDStatic()));
         if (indexCount > 0)
         {
             Sprite& sprite = *static_cast<Sprite*>(ProduceNew(Sprite::GetClassIDStatic()));
@@ -237,7 +238,9 @@ TEST_F(SpriteRendererTest, OnlyObjectReferenceCurvesNamedExactlySpriteAreBound)
         bool pptrCurve;
         bool bound;
     };
-    const Case cases[] = {{"m_Sprite", true, true}, {"m_Sprite", false, false}, {"m_SpriteX", true, false},
+    const Case cases[] = {{"m_Sprite", true, true},
+                          {"m_Sprite", false, false},
+                          {"m_SpriteX", true, false},
                           {"m_Sprit", true, false}};
     for (const Case& c : cases)
     {
