@@ -86,6 +86,10 @@ inline void (*g_RegisterClassSkinnedMeshRenderer)() = nullptr;
 // The billboard asset (226) and the billboard renderer (227) likewise; empty, both are left out.
 inline void (*g_RegisterClassBillboardAsset)() = nullptr;
 inline void (*g_RegisterClassBillboardRenderer)() = nullptr;
+// The sprite (213) and the sprite renderer (212) belong to the sprites' and canvases' library, which
+// puts their registrations here when the UI module is installed.
+inline void (*g_RegisterClassSprite)() = nullptr;
+inline void (*g_RegisterClassSpriteRenderer)() = nullptr;
 // The light-probe asset (258), the legacy light-probe asset (197) and the light probe group (220)
 // belong to the GI library, which puts their registrations here likewise; empty, they are left out.
 inline void (*g_RegisterClassLightProbes)() = nullptr;

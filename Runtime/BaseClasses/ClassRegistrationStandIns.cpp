@@ -41,8 +41,6 @@ enum
     X(148, NetworkView, 8, 0, kInit | kCleanup)                                                              \
     X(149, NetworkManager, 6, 0, kInit | kCleanup)                                                           \
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \
-    X(212, SpriteRenderer, 25, kStandInSealed, kInit | kCleanup)                                             \
-    X(213, Sprite, 130, 0, 0)                                                                                \
     X(111, Animation, 8, kStandInSealed, kInit | kCleanup)                                                   \
     X(74, AnimationClip, 207, 0, kInit | kCleanup)                                                           \
     X(93, RuntimeAnimatorController, 130, kStandInAbstract, 0)                                               \
@@ -358,6 +356,18 @@ void RegisterClass_FixedJoint()
 {
     if (g_RegisterClassFixedJoint != nullptr)
         g_RegisterClassFixedJoint();
+}
+
+void RegisterClass_SpriteRenderer()
+{
+    if (g_RegisterClassSpriteRenderer != nullptr)
+        g_RegisterClassSpriteRenderer();
+}
+
+void RegisterClass_Sprite()
+{
+    if (g_RegisterClassSprite != nullptr)
+        g_RegisterClassSprite();
 }
 
 void RegisterClass_Texture()

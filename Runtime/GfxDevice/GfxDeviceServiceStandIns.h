@@ -57,6 +57,16 @@ struct SpriteVertex
 {
     Vector3f pos;
     Vector2f uv;
+
+    // Stored as "SpriteVertex" version 2: the position only; version 1 data also holds the UV.
+    static const char* GetTypeString() { return "SpriteVertex"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(pos, "pos");
+        if (transfer.IsOldVersion(1))
+            transfer.Transfer(uv, "uv");
+    }
 };
 static_assert(sizeof(SpriteVertex) == 20, "a sprite vertex is 20 bytes");
 

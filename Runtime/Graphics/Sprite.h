@@ -1,64 +1,155 @@
 #pragma once
 
-// The least of the sprite that the device layer's drawing utilities and the cameras' one-frame
-// sprite renderers read until the sprites subsystem exists: its rectangle and pixels-to-units,
-// its local bounds, its render data (the texture reference first, then the sprite vertices and
-// their 16-bit indices) and the list of the one-frame renderers drawing it.
+// A sprite: a rectangle cut out of a texture with a ready-to-draw 2D mesh around its pivot. The
+// mesh positions are in units relative to the pivot; the UVs are derived from the UV transform and
+// the texture's device size, never trusted from files. The class lives in the sprites' library;
+// the device's drawing utilities and the cameras' one-frame renderers, below it, use only the
+// inline members here (the reload reaches the library through its slot).
 
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Camera/IntermediateUsers.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
 
 class Texture2D;
+
+enum SpriteMeshType
+{
+    kSpriteMeshTypeFullRect = 0,
+    kSpriteMeshTypeTight = 1,
+};
+
+// settingsRaw: bit 0 packed, bit 1 packing mode (1 rectangle), bits 2-5 rotation, bit 6 mesh type.
+enum
+{
+    kSpriteSettingPacked = 1u << 0,
+    kSpriteSettingPackingRect = 1u << 1,
+    kSpriteSettingMeshTypeShift = 6,
+    kSpriteSettingMeshType = 1u << kSpriteSettingMeshTypeShift,
+};
 
 struct SpriteRenderData
 {
     PPtr<Texture2D> texture;
     dynamic_array<SpriteVertex> vertices;
     dynamic_array<UInt16> indices;
+    Rectf textureRect;
+    Vector2f textureRectOffset = Vector2f(0.0f, 0.0f);
+    UInt32 settingsRaw = 0;
+    // (scale x, offset x, scale y, offset y) from vertex position to texture pixel.
+    Vector4f uvTransform = Vector4f(1.0f, 0.0f, 1.0f, 0.0f);
+    bool uvDirty = true;
+
+    static const char* GetTypeString() { return "SpriteRenderData"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // Nothing unless dirty or forced, and nothing without a loadable texture.
+    void CalculateUVs(bool force);
+    void SetDirty() { uvDirty = true; }
+    void GenerateQuadMesh(const Rectf& rect, const Vector2f& offset, float pixelsToUnits);
+    void SetIndices(const UInt16* source, size_t count) { indices.assign(source, source + count); }
 };
+static_assert(sizeof(float) * 3 == 12, "a stored sprite vertex is 12 bytes");
 
-class Sprite
+class Sprite : public NamedObject
 {
-  public:
-    Sprite() = default;
-    ~Sprite() { MainThreadCleanup(); }
-    Sprite(const Sprite&) = delete;
-    Sprite& operator=(const Sprite&) = delete;
+    ORVEX_DECLARE_OBJECT_CLASS(Sprite, NamedObject, 213)
+    Sprite(MemLabelId label, ObjectCreationMode mode);
+    ~Sprite() override;
 
-    // After textures reload; nothing to redo while sprites keep no device data.
-    static void ReloadAll() {}
-    const SpriteRenderData& GetRenderData() const { return m_RenderData; }
-    SpriteRenderData& GetWritableRenderData() { return m_RenderData; }
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+    using NamedObject::VirtualRedirectTransfer;
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
+    // After the name: "m_Rect", "m_Offset", "m_Border", "m_PixelsToUnits", "m_Extrude", "m_RD",
+    // then alignment.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
-    // The rectangle in units about the sprite's offset shifted by offset; z spans -0.1 to 0.1.
-    AABB GetBounds(Vector2f offset) const
+    void Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsToUnits,
+                    UInt32 extrude, SpriteMeshType meshType, const Vector4f& border);
+    static Vector2f PivotToOffset(const Rectf& rect, const Vector2f& pivot);
+
+    const SpriteRenderData& GetRenderData(bool = false) const { return m_RD; }
+    const SpriteRenderData& GetRenderDataForPlayMode() const { return m_RD; }
+    SpriteRenderData& GetWritableRenderData() { return m_RD; }
+
+    // (min u, min v, max u, max v); (0, 0, 1, 1) without a loadable texture.
+    Vector4f GetOuterUVs(bool = false) const;
+    Vector4f GetInnerUVs(bool = false) const;
+    // Left, bottom, right, top margins between the sprite rect and the texture rect.
+    Vector4f GetPadding(bool = false) const;
+    Vector2f GetPivot() const
     {
-        const float scale = m_PixelsToUnits != 0.0f ? 1.0f / m_PixelsToUnits : 0.0f;
-        return AABB(Vector3f(m_Offset.x + offset.x, m_Offset.y + offset.y, 0.0f),
-                    Vector3f(m_Rect.width * scale * 0.5f, m_Rect.height * scale * 0.5f, 0.1f));
+        return Vector2f(m_Rect.width * 0.5f + m_Offset.x, m_Rect.height * 0.5f + m_Offset.y);
     }
+    // From the rect about the pivot, moved by shift; z spans -0.1 to 0.1.
+    AABB GetBounds(Vector2f shift) const
+    {
+        const float ppu = m_PixelsToUnits;
+        const Vector3f low((m_Rect.width / ppu) * -0.5f - m_Offset.x / ppu + shift.x,
+                           (m_Rect.height / ppu) * -0.5f - m_Offset.y / ppu + shift.y, -0.1f);
+        const Vector3f high((m_Rect.width / ppu) * 0.5f - m_Offset.x / ppu + shift.x,
+                            (m_Rect.height / ppu) * 0.5f - m_Offset.y / ppu + shift.y, 0.1f);
+        return AABB((low + high) * 0.5f, (high - low) * 0.5f);
+    }
+
+    // Vertices in pixels from the rect's lower-left corner; logs and changes nothing on failure.
+    bool OverrideGeometry(const Vector2f* vertices, size_t vertexCount, const UInt16* indices,
+                          size_t indexCount);
+    bool CanAccessFromScript() const { return (m_RD.settingsRaw & kSpriteSettingMeshType) != 0; }
+    void SetVertices(const Vector2f* points, size_t count);
+
+    // Every loaded sprite's UVs are recomputed at their next use (after textures reloaded).
+    static void ReloadAll()
+    {
+        if (s_ReloadAllSlot != nullptr)
+            s_ReloadAllSlot();
+    }
+    static void ReloadAllLoaded();
+    inline static void (*s_ReloadAllSlot)() = nullptr;
+
+    // Batched drawing hands the mesh to the render thread, which reads it until this fence.
+    void RecordRenderThreadUse(UInt32 fence)
+    {
+        m_RenderThreadFence = fence;
+        m_RenderThreadUse = true;
+    }
+    bool IsUsedByRenderThread() const { return m_RenderThreadUse; }
+    void WaitOnRenderThreadUse();
 
     void AddIntermediateUser(IntermediateUserNode& node) { m_IntermediateUsers.AddUser(node); }
-    // The renderers drawing the sprite forget it, then the list lets them go.
-    void MainThreadCleanup()
-    {
-        m_IntermediateUsers.Notify(kImNotifyAssetDeleted);
-        m_IntermediateUsers.Clear();
-    }
 
-    RectT<float> m_Rect;
+    static void InitializeClass();
+    static void CleanupClass();
+
+    Rectf m_Rect;
+    Vector2f m_Offset = Vector2f(0.0f, 0.0f); // pivot from the rect's centre, in pixels
+    Vector4f m_Border = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
     float m_PixelsToUnits = 100.0f;
-    Vector2f m_Offset = Vector2f(0.0f, 0.0f); // the rectangle's centre from the pivot, in units
+    UInt32 m_Extrude = 0;
 
   private:
-    SpriteRenderData m_RenderData;
+    // A stored mesh the render thread would read out of range is emptied and logged.
+    void CheckLoadedMesh();
+
+    SpriteRenderData m_RD;
+    UInt32 m_RenderThreadFence = 0;
+    bool m_RenderThreadUse = false;
     IntermediateUsers m_IntermediateUsers;
 };
 
 // Position, colour and the first texture coordinate, plus normal and tangent when the binding
 // uses them.
 UInt32 CalculateSpriteChannelMask(const ChannelAssigns& channels);
+
+// The four corners of the box's x-y extent at its centre's z: (-,-), (+,-), (-,+), (+,+).
+void GetAABBVerticesForSprite(const AABB& box, Vector3f corners[4]);

@@ -11,9 +11,11 @@
 Orvex::Material* SpriteRenderer::GetDefaultSpriteMaterial()
 {
     // Looked up on each use, quietly: the built-in resources may lack it or load after the first
-    // request.
-    const int id =
-        GetBuiltinResourceManager().GetResourceInstanceID(Orvex::Material::GetClassIDStatic(), "Sprites-Default.mat");
+    // request; none exist outside the runtime's lifetime.
+    const BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr();
+    if (resources == nullptr)
+        return nullptr;
+    const int id = resources->GetResourceInstanceID(Orvex::Material::GetClassIDStatic(), "Sprites-Default.mat");
     if (id == 0)
         return nullptr;
     Object* resource = PPtr<Object>(id);

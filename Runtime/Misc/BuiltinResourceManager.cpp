@@ -129,6 +129,11 @@ BuiltinResourceManager& GetBuiltinResourceManager()
     return *s_BuiltinResourceManager;
 }
 
+BuiltinResourceManager* GetBuiltinResourceManagerPtr()
+{
+    return s_BuiltinResourceManager;
+}
+
 void InitializeAllResources()
 {
     GetBuiltinResourceManager().InitializeResources();

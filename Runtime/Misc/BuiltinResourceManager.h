@@ -67,6 +67,8 @@ class BuiltinResourceManager
 
 // The instance, made by StaticInitialize (at run-time start-up).
 BuiltinResourceManager& GetBuiltinResourceManager();
+// Null outside the runtime's lifetime (before its initialisation, after its cleanup).
+BuiltinResourceManager* GetBuiltinResourceManagerPtr();
 // Registers the table once, during the graphics start-up.
 void InitializeAllResources();
 bool AreResourcesInitialized();

@@ -1,6 +1,10 @@
 #include "Runtime/UI/UIModule.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Graphics/RectTransform/RectTransform.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/UI/Canvas.h"
@@ -10,6 +14,36 @@
 namespace
 {
 UIBindingRegistrars s_BindingRegistrars = {};
+
+void RegisterClass_SpriteReal()
+{
+    RegisterInitializeClassCallback(Sprite::GetClassIDStatic(), Sprite::RegisterClass,
+                                    Sprite::InitializeClass, nullptr, Sprite::CleanupClass);
+}
+
+void RegisterClass_SpriteRendererReal()
+{
+    RegisterInitializeClassCallback(SpriteRenderer::GetClassIDStatic(), SpriteRenderer::RegisterClass,
+                                    SpriteRenderer::InitializeClass, nullptr, SpriteRenderer::CleanupClass);
+}
+
+// What a rect transform's reset reads of a sprite renderer and its sprite.
+int RendererSpriteInstanceID(const Orvex::Component& renderer)
+{
+    return static_cast<const SpriteRenderer&>(renderer).GetSprite().GetInstanceID();
+}
+Rectf SpriteRect(const Object& sprite)
+{
+    return static_cast<const Sprite&>(sprite).m_Rect;
+}
+float SpritePixelsToUnits(const Object& sprite)
+{
+    return static_cast<const Sprite&>(sprite).m_PixelsToUnits;
+}
+AABB SpriteBounds(const Object& sprite, const Vector2f& offset)
+{
+    return static_cast<const Sprite&>(sprite).GetBounds(offset);
+}
 
 void CallIfSet(void (*registrar)())
 {
@@ -55,6 +89,11 @@ void RegisterModule_UI()
 void InstallUIModule()
 {
     g_UIModuleRegistration = RegisterModule_UI;
+    g_RegisterClassSprite = RegisterClass_SpriteReal;
+    g_RegisterClassSpriteRenderer = RegisterClass_SpriteRendererReal;
+    const UI::SpriteQueries queries = {RendererSpriteInstanceID, SpriteRect, SpritePixelsToUnits,
+                                       SpriteBounds};
+    UI::SetSpriteQueries(&queries);
     if (ModuleManager::Get().IsLoaded())
         RegisterModule_UI();
 }

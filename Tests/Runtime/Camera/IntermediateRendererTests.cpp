@@ -181,9 +181,9 @@ TEST_F(IntermediateRendererTest, ADeletedMeshLeavesItsRenderersQueuedButWithNoth
 TEST_F(IntermediateRendererTest, ASpriteDrawsWithTheDefaultMaterialItsTextureAndNoShadows)
 {
     // The sprite's texture names nothing here: its properties are the empty ones.
-    Sprite sprite;
+    Sprite sprite(kMemBaseObject, kObjectCreationNormal);
     sprite.m_Rect = RectT<float>(0.0f, 0.0f, 200.0f, 100.0f);
-    sprite.m_Offset = Vector2f(0.5f, 0.0f);
+    sprite.m_Offset = Vector2f(-50.0f, 0.0f); // the pivot 50 pixels left of the centre
     sprite.GetWritableRenderData().texture = PPtr<Texture2D>(424242);
     Matrix4x4f moved;
     moved.SetTranslate(Vector3f(0.0f, 3.0f, 0.0f));
@@ -201,7 +201,7 @@ TEST_F(IntermediateRendererTest, ASpriteDrawsWithTheDefaultMaterialItsTextureAnd
         EXPECT_EQ(0, renderer.GetLayer());
         EXPECT_FALSE(renderer.AllowsBatching());
         EXPECT_EQ(ColorRGBAf(1.0f, 0.0f, 0.2f, 1.0f), renderer.GetColor());
-        // The sprite's rectangle in units about its offset, moved by the matrix.
+        // The sprite's rectangle in units about its pivot, moved by the matrix.
         AABB bounds;
         renderer.GetWorldAABB(bounds);
         EXPECT_EQ(Vector3f(0.5f, 3.0f, 0.0f), bounds.GetCenter());

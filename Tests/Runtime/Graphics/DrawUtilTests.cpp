@@ -122,7 +122,7 @@ TEST_F(DrawUtilTest, SpriteColourIsClampedBeforeTheByteConversion)
     EXPECT_EQ(ColorRGBA32(128, 0, 255, 255),
               DrawUtil::SpriteColorToBytes(ColorRGBAf(2.0f, -1.0f, 0.5f, 1.0f), true));
 
-    Sprite sprite;
+    Sprite sprite(kMemBaseObject, kObjectCreationNormal);
     DrawUtil::DrawSpriteRaw(m_Channels, sprite, ColorRGBAf(1, 1, 1, 1)); // no indices: nothing
     EXPECT_EQ(0, m_Device->GetTestDynamicVBO().draws);
     SpriteRenderData& data = sprite.GetWritableRenderData();
