@@ -483,34 +483,30 @@ void Rigidbody::SetFreezeRotation(bool freeze)
     SetConstraints(freeze ? (m_Constraints | 112) : (m_Constraints & ~112));
 }
 
-void Rigidbody::SetCollisionDetectionMode(int mode)
+void Rigidbody::RebuildColliders()
 {
-    if (mode == m_AppliedCollisionDetection)
-    {
-        m_CollisionDetection = mode;
-        return;
-    }
-    m_CollisionDetection = mode;
-    m_AppliedCollisionDetection = mode;
     if (m_Actor != nullptr)
         for (PxShape* shape : ShapesOf(*m_Actor))
             if (Collider* collider = ColliderOf(*shape))
                 collider->ReCreate();
 }
 
+void Rigidbody::SetCollisionDetectionMode(int mode)
+{
+    m_CollisionDetection = mode;
+    if (mode == m_AppliedCollisionDetection)
+        return;
+    m_AppliedCollisionDetection = mode;
+    RebuildColliders();
+}
+
 void Rigidbody::SetDetectCollisions(bool detect)
 {
-    if (detect == m_AppliedDetectCollisions)
-    {
-        m_DetectCollisions = detect;
-        return;
-    }
     m_DetectCollisions = detect;
+    if (detect == m_AppliedDetectCollisions)
+        return;
     m_AppliedDetectCollisions = detect;
-    if (m_Actor != nullptr)
-        for (PxShape* shape : ShapesOf(*m_Actor))
-            if (Collider* collider = ColliderOf(*shape))
-                collider->ReCreate();
+    RebuildColliders();
 }
 
 void Rigidbody::SetInterpolation(int mode)

@@ -132,6 +132,8 @@ class Rigidbody : public Orvex::Component
     // Takes the colliders off the actor (rebuilding them elsewhere when asked) and releases it.
     void CleanupInternal(bool recreateColliders);
     void BroadcastForceRecreate();
+    // Each collider on the actor builds its shape again with the current detection settings.
+    void RebuildColliders();
     // Sets the inertia when every component is above the float epsilon, else logs and keeps it.
     void ApplyInertia(const Vector3f& inertia);
     void ApplyStoredSettings();
