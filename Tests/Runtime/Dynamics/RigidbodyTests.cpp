@@ -274,3 +274,29 @@ TEST_F(PhysicsFrameTests, InterpolationAndExtrapolationBetweenSteps)
     m_Manager->ResetInterpolatedTransformPosition();
     EXPECT_NEAR(current, TransformOf(smooth).GetPosition().y, 1e-6f);
 }
+
+// Turning kinematic on or off in the scene rebuilds the hierarchy's colliders, which stay on the
+// body's actor; a kinematic body follows its Transform and is marked driven, which turning it off
+// clears.
+TEST_F(RigidbodyTests, KinematicSwitchRebuildsTheHierarchysColliders)
+{
+    GameObject& root = NewGameObject("Body");
+    Rigidbody& body = AddComponent<Rigidbody>(root);
+    GameObject& child = NewGameObject("Child", Vector3f(0, 1, 0), &TransformOf(root));
+    SphereCollider& sphere = AddComponent<SphereCollider>(child);
+    ASSERT_EQ(&body, sphere.GetRigidbody());
+    for (bool kinematic : {true, false})
+    {
+        body.SetIsKinematic(kinematic);
+        EXPECT_EQ(kinematic, body.GetIsKinematic());
+        ASSERT_NE(nullptr, sphere.GetShape());
+        EXPECT_EQ(body.GetActor(), sphere.GetShape()->getActor()) << kinematic;
+        if (kinematic)
+        {
+            TransformOf(root).SetPosition(Vector3f(3, 0, 0));
+            EXPECT_TRUE(body.IsTransformDriven());
+            EXPECT_NEAR(3.0f, body.GetPosition().x, 1e-6f);
+        }
+    }
+    EXPECT_FALSE(body.IsTransformDriven());
+}
