@@ -48,14 +48,16 @@ inline void (*g_RegisterClassSkybox)() = nullptr;
 // classes are left out.
 inline void (*g_RegisterClassPhysicsManager)() = nullptr;
 inline void (*g_RegisterClassPhysicMaterial)() = nullptr;
-// The rigid body (54), the collider (56) and the joint (57) likewise, their stand-ins serving when
-// empty; the box (65) and capsule (136) colliders and the fixed joint (138) are left out when empty.
+// The collider (56) and the joint (57) likewise, their stand-ins serving when empty; the rigid body
+// (54), the box (65), sphere (135) and capsule (136) colliders and the fixed joint (138) are left out
+// when empty.
 inline void (*g_RegisterClassRigidbody)() = nullptr;
 inline void (*g_RegisterClassCollider)() = nullptr;
 inline void (*g_RegisterClassJoint)() = nullptr;
 inline void (*g_RegisterClassBoxCollider)() = nullptr;
 inline void (*g_RegisterClassCapsuleCollider)() = nullptr;
 inline void (*g_RegisterClassFixedJoint)() = nullptr;
+inline void (*g_RegisterClassSphereCollider)() = nullptr;
 // The mesh (class 43) belongs to the meshes library, which puts its registration here likewise.
 inline void (*g_RegisterClassMesh)() = nullptr;
 // The font (class 128) belongs to the text-rendering library, which puts its registration here

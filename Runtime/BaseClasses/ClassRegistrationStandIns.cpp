@@ -69,7 +69,6 @@ enum
     X(59, HingeJoint, 57, kStandInSealed, 0)                                                                 \
     X(64, MeshCollider, 56, kStandInSealed, kInit | kCleanup)                                                \
     X(75, ConstantForce, 8, 0, 0)                                                                            \
-    X(135, SphereCollider, 56, kStandInSealed, 0)                                                            \
     X(143, CharacterController, 56, kStandInSealed, kInit | kCleanup)                                        \
     X(144, CharacterJoint, 57, kStandInSealed, 0)                                                            \
     X(145, SpringJoint, 57, kStandInSealed, 0)                                                               \
@@ -119,7 +118,6 @@ enum
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.
 #define ORVEX_REPLACEABLE_STAND_IN_CLASSES(X)                                                                \
-    X(54, Rigidbody, 2, kStandInSealed, kInit | kCleanup)                                                    \
     X(56, Collider, 2, kStandInAbstract, kInit | kCleanup)                                                   \
     X(57, Joint, 2, kStandInAbstract, 0)                                                                     \
     X(27, Texture, 130, kStandInAbstract, 0)                                                                 \
@@ -315,12 +313,17 @@ void RecordStandInCallbacks(int classID)
 ORVEX_STAND_IN_CLASSES(ORVEX_STAND_IN_REGISTRAR)
 #undef ORVEX_STAND_IN_REGISTRAR
 
+// Left out when the physics library did not install it.
 void RegisterClass_Rigidbody()
 {
     if (g_RegisterClassRigidbody != nullptr)
         g_RegisterClassRigidbody();
-    else
-        RecordStandInCallbacks(54);
+}
+
+void RegisterClass_SphereCollider()
+{
+    if (g_RegisterClassSphereCollider != nullptr)
+        g_RegisterClassSphereCollider();
 }
 
 void RegisterClass_Collider()

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -12,7 +13,12 @@
 #include "Runtime/Dynamics/Dynamics3/CapsuleCollider.h"
 #include "Runtime/Dynamics/Dynamics3/FixedJoint.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/Dynamics3/PxConversions.h"
+#include "Runtime/Dynamics/Dynamics3/SphereCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/AllowNameConversion.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -23,6 +29,9 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
 
 using namespace physx;
 
@@ -137,7 +146,8 @@ void InstallPhysicsClasses()
     g_RegisterClassPhysicsManager = RegisterPhysicsManagerClass;
     g_RegisterClassPhysicMaterial = RegisterPhysicMaterialClass;
     g_RegisterClassRigidbody = [] {
-        RegisterInitializeClassCallback(Rigidbody::GetClassIDStatic(), Rigidbody::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterInitializeClassCallback(Rigidbody::GetClassIDStatic(), Rigidbody::RegisterClass,
+                                        Rigidbody::InitializeClass, nullptr, nullptr);
     };
     g_RegisterClassCollider = [] {
         RegisterInitializeClassCallback(Collider::GetClassIDStatic(), Collider::RegisterClass, Collider::InitializeClass,
@@ -152,6 +162,10 @@ void InstallPhysicsClasses()
     };
     g_RegisterClassCapsuleCollider = [] {
         RegisterInitializeClassCallback(CapsuleCollider::GetClassIDStatic(), CapsuleCollider::RegisterClass, nullptr,
+                                        nullptr, nullptr);
+    };
+    g_RegisterClassSphereCollider = [] {
+        RegisterInitializeClassCallback(SphereCollider::GetClassIDStatic(), SphereCollider::RegisterClass, nullptr,
                                         nullptr, nullptr);
     };
     g_RegisterClassFixedJoint = [] {
@@ -476,6 +490,7 @@ void PhysicsManager::MainThreadCleanup()
 {
     for (List<ListNode<Rigidbody>>& list : m_SortedBodies)
         list.clear();
+    m_InterpolatedBodies.clear();
     CleanupReports();
     Super::MainThreadCleanup();
 }
@@ -592,4 +607,202 @@ void PhysicsManager::CleanupReports()
 {
     if (gPhysicsScene != nullptr && gPhysicsScene->getSimulationEventCallback() == this)
         gPhysicsScene->setSimulationEventCallback(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The physics frame
+
+namespace
+{
+// Set by the step's last task; the main thread runs queued jobs until it is.
+class CompletionTask : public PxBaseTask
+{
+  public:
+    void run() override { m_Done.store(true, std::memory_order_release); }
+    const char* getName() const override { return "Completion Task"; }
+    void release() override {}
+    void Reset() { m_Done.store(false, std::memory_order_relaxed); }
+    bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
+
+  private:
+    std::atomic<bool> m_Done{false};
+};
+CompletionTask s_SceneCompletionTask;
+
+// The time manager lives above this library: its inline clocks are read through its slot.
+TimeManager* GetFrameClock()
+{
+    return static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+}
+
+void SetPose(Transform& transform, const PxTransform& pose)
+{
+    transform.SetPositionAndRotationSafe(FromPxVec(pose.p), FromPxQuat(pose.q));
+}
+} // namespace
+
+void PhysicsManager::AddInterpolationInfo(ListNode<RigidbodyInterpolationInfo>& node)
+{
+    // New records go to the front.
+    node.InsertBefore(*m_InterpolatedBodies.begin_node());
+}
+
+void PhysicsManager::FixedUpdate()
+{
+    TimeManager* clock = GetFrameClock();
+    FixedUpdateStep(clock != nullptr ? clock->GetFixedDeltaTime() : 0.02f);
+}
+
+void PhysicsManager::FixedUpdateStep(float dt)
+{
+    if (gPhysicsSDK == nullptr || gPhysicsScene == nullptr)
+        return;
+    for (ListNode<RigidbodyInterpolationInfo>* node = m_InterpolatedBodies.begin_node();
+         node != m_InterpolatedBodies.end_node(); node = node->GetNext())
+    {
+        RigidbodyInterpolationInfo& info = *node->GetData();
+        info.disabled = 0;
+        if (info.body->GetInterpolation() == kInterpolate)
+        {
+            info.position = info.body->GetPosition();
+            info.rotation = info.body->GetRotation();
+        }
+    }
+
+    s_SceneCompletionTask.Reset();
+    gPhysicsScene->simulate(dt, &s_SceneCompletionTask, nullptr, 0, true);
+    JobQueue* queue = GetJobQueue();
+    while (!s_SceneCompletionTask.IsDone())
+        if (queue == nullptr || !queue->ExecuteOneJob())
+            std::this_thread::yield();
+    gPhysicsScene->fetchResults(true);
+    m_SimulatedTime += (double)dt;
+
+    // Scripts reached from here on (velocity messages, reports) may not destroy at once: the
+    // bodies and colliders walked below would be left dangling.
+    const bool wasDisabled = GetDisableImmediateDestruction();
+    SetDisableImmediateDestruction(true);
+    SetTransformMessageEnabled(false);
+    WriteBackBodies();
+    SetTransformMessageEnabled(true);
+    ProcessRecordedReports();
+    SetDisableImmediateDestruction(wasDisabled);
+}
+
+void PhysicsManager::WriteBackBodies()
+{
+    for (List<ListNode<Rigidbody>>& list : m_SortedBodies)
+        for (ListNode<Rigidbody>* node = list.begin_node(); node != list.end_node();)
+        {
+            Rigidbody& body = *node->GetData();
+            node = node->GetNext();
+            PxRigidDynamic* actor = body.GetActor();
+            if (actor == nullptr || actor->isSleeping())
+                continue;
+            if (body.GetConstraints() != 0)
+                body.ApplyConstraints();
+            if (body.IsTransformDriven())
+                continue;
+            Orvex::GameObject& gameObject = body.GetGameObject();
+            SetPose(*gameObject.QueryComponentTransform(), actor->getGlobalPose());
+            if (gameObject.GetSupportedMessages() & Orvex::kSupportsVelocityChanged)
+            {
+                Vector3f velocity = FromPxVec(actor->getLinearVelocity());
+                MessageData data;
+                data.SetData(&velocity, kMessageParameterVector3);
+                gameObject.SendMessageAny(kDidVelocityChange, data);
+            }
+        }
+}
+
+void PhysicsManager::ProcessRecordedReports()
+{
+    const std::vector<JointBreak> breaks = m_JointBreaks;
+    m_JointBreaks.clear();
+    for (const JointBreak& record : breaks)
+    {
+        Joint* joint = dynamic_cast<Joint*>(Object::IDToPointer(record.jointInstanceID));
+        if (joint == nullptr || joint->GetGameObjectPtr() == nullptr)
+            continue;
+        MessageData data;
+        data.SetData(record.breakForce, kMessageParameterFloat);
+        joint->GetGameObject().SendMessageAny(kJointBreak, data);
+        // The joint goes at once, whatever the script did.
+        joint = dynamic_cast<Joint*>(Object::IDToPointer(record.jointInstanceID));
+        if (joint != nullptr)
+        {
+            const bool disabled = GetDisableImmediateDestruction();
+            SetDisableImmediateDestruction(false);
+            DestroyObjectHighLevel(joint, true);
+            SetDisableImmediateDestruction(disabled);
+        }
+    }
+}
+
+void PhysicsManager::Update()
+{
+    TimeManager* clock = GetFrameClock();
+    if (clock == nullptr)
+        return;
+    // Subtracted in double: after a day of play the float clocks would quantise the steps.
+    const float since = (float)(clock->GetCurTime() - clock->GetFixedTime());
+    Interpolate(since, clock->GetFixedDeltaTime());
+}
+
+void PhysicsManager::Interpolate(float since, float fixedDeltaTime)
+{
+    if (m_InterpolatedBodies.empty())
+        return;
+    SetTransformMessageEnabled(false);
+    MessageHandler& handler = Orvex::GameObject::GetMessageHandler();
+    handler.SetMessageEnabled(Rigidbody::GetClassIDStatic(), kTransformChanged.messageID, false);
+    float t = fixedDeltaTime > 0 ? since / fixedDeltaTime : 1.0f;
+    t = t < 0 ? 0 : std::min(t, 1.0f);
+    for (ListNode<RigidbodyInterpolationInfo>* node = m_InterpolatedBodies.begin_node();
+         node != m_InterpolatedBodies.end_node(); node = node->GetNext())
+    {
+        RigidbodyInterpolationInfo& info = *node->GetData();
+        Rigidbody& body = *info.body;
+        if (info.disabled || body.IsSleeping() || body.GetGameObjectPtr() == nullptr)
+            continue;
+        Vector3f position;
+        Quaternionf rotation;
+        if (body.GetInterpolation() == kExtrapolate)
+        {
+            position = body.GetPosition() + body.GetVelocity() * since;
+            const Vector3f omega = body.GetAngularVelocity();
+            const float speed = Magnitude(omega);
+            Quaternionf q = Quaternionf::identity();
+            if (speed > Vector3f::epsilon)
+            {
+                const float half = since * speed * 0.5f;
+                const Vector3f axis = omega / speed * std::sin(half);
+                q = Quaternionf(axis.x, axis.y, axis.z, std::cos(half));
+                const float length = Magnitude(q);
+                q = length < Vector3f::epsilon ? Quaternionf::identity() : q / length;
+            }
+            rotation = q * body.GetRotation();
+        }
+        else
+        {
+            position = info.position * (1 - t) + body.GetPosition() * t;
+            rotation = Slerp(info.rotation, body.GetRotation(), t);
+        }
+        body.GetGameObject().QueryComponentTransform()->SetPositionAndRotationSafe(position, rotation);
+    }
+    handler.SetMessageEnabled(Rigidbody::GetClassIDStatic(), kTransformChanged.messageID, true);
+    SetTransformMessageEnabled(true);
+}
+
+void PhysicsManager::ResetInterpolatedTransformPosition()
+{
+    for (ListNode<RigidbodyInterpolationInfo>* node = m_InterpolatedBodies.begin_node();
+         node != m_InterpolatedBodies.end_node(); node = node->GetNext())
+    {
+        Rigidbody& body = *node->GetData()->body;
+        if (body.IsSleeping() || body.GetGameObjectPtr() == nullptr)
+            continue;
+        body.GetGameObject().QueryComponentTransform()->SetPositionAndRotationSafeWithoutNotification(
+            body.GetPosition(), body.GetRotation());
+    }
 }

@@ -13,6 +13,7 @@
 class Collider;
 class PhysicMaterial;
 class Rigidbody;
+struct RigidbodyInterpolationInfo;
 
 // The one global manager of 3D physics (class 55, manager slot 9): the project's physics settings,
 // the kit's process-wide objects (foundation, SDK, cooking, the simulation scene, the built-in
@@ -102,12 +103,25 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     void CreateReports();
     void CleanupReports();
 
-    // The frame's steps; their work comes with the fixed step, interpolation and cloth.
-    void FixedUpdate() {}
-    void Update() {}
+    // The frame's steps, with the time manager's clocks. FixedUpdate: one step of the fixed delta
+    // time, the write-back of awake bodies, then the recorded reports; Update: the interpolated
+    // and extrapolated bodies between steps; the reset puts their true poses back before the
+    // frame's first step. Vehicles and cloth do not step yet.
+    void FixedUpdate();
+    void Update();
     void RefreshWhenPaused() {}
     void SkinnedClothUpdate() {}
-    void ResetInterpolatedTransformPosition() {}
+    void ResetInterpolatedTransformPosition();
+    // The same with the clocks given: the step of dt, and since = now - fixed (taken in double by
+    // the caller) over the fixed delta time.
+    void FixedUpdateStep(float dt);
+    void Interpolate(float since, float fixedDeltaTime);
+    // Writes the poses of the awake bodies, lists 0 to 63, into their Transforms.
+    void WriteBackBodies();
+
+    void AddInterpolationInfo(ListNode<RigidbodyInterpolationInfo>& node);
+    // The messages and destruction of the joints that broke in the last step.
+    void ProcessRecordedReports();
 
     // Reports arrive with contact reporting.
     void onTrigger(physx::PxTriggerPair*, physx::PxU32) override {}
@@ -143,6 +157,7 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     int m_SolverIterationCount;
     std::vector<int> m_ColliderClassIDs;
     List<ListNode<Rigidbody>> m_SortedBodies[kMaxSortedBodyDepth];
+    List<ListNode<RigidbodyInterpolationInfo>> m_InterpolatedBodies;
     std::vector<UInt32> m_LayerCollisionMatrix; // bit j of word i: layers i and j collide
     double m_SimulatedTime;
     std::vector<JointBreak> m_JointBreaks;

@@ -5,9 +5,11 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Dynamics/Dynamics3/Collider.h"
+#include "Runtime/Dynamics/Dynamics3/ColliderTransfer.h"
 #include "Runtime/Dynamics/Dynamics3/PxConversions.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
 #include <vector>
@@ -16,22 +18,28 @@ using namespace physx;
 
 namespace
 {
+const float kInertiaEpsilon = 1.1920929e-7f;
+
 PxTransform PoseOf(const Transform& transform)
 {
     return ToPxTransform(transform.GetPosition(), transform.GetRotation());
 }
 
-// The colliders of the game object and its descendants.
-void CollectColliders(Transform& transform, std::vector<Collider*>& out)
+float ClampMass(float mass)
 {
-    // By the object's own type: the stand-ins of colliders not built yet report a collider's class
-    // without being one.
-    if (Orvex::GameObject* gameObject = transform.GetGameObjectPtr())
-        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-            if (Collider* collider = dynamic_cast<Collider*>(gameObject->GetComponentPtrAtIndex(i)))
-                out.push_back(collider);
-    for (int i = 0; i < transform.GetChildrenCount(); ++i)
-        CollectColliders(transform.GetChild(i), out);
+    return std::min(std::max(mass, 1e-7f), 1e9f);
+}
+
+std::vector<PxShape*> ShapesOf(const PxRigidDynamic& actor)
+{
+    std::vector<PxShape*> shapes(actor.getNbShapes());
+    actor.getShapes(shapes.data(), (PxU32)shapes.size());
+    return shapes;
+}
+
+Collider* ColliderOf(const PxShape& shape)
+{
+    return static_cast<Collider*>(shape.userData);
 }
 
 void BroadcastForceRecreate(Transform& transform)
@@ -44,59 +52,565 @@ void BroadcastForceRecreate(Transform& transform)
     for (int i = 0; i < transform.GetChildrenCount(); ++i)
         BroadcastForceRecreate(transform.GetChild(i));
 }
+
+void MessageBodyTransformChanged(void* receiver, int, MessageData& data)
+{
+    static_cast<Rigidbody*>(static_cast<Orvex::Component*>(receiver))->TransformChanged(data.GetData<int>());
+}
 } // namespace
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(Rigidbody, "Rigidbody", true)
+ORVEX_IMPLEMENT_PHYSICS_TRANSFER(Rigidbody)
 
 Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode)
+    , m_SortedNode(this)
     , m_Actor(nullptr)
-    , m_ActorInScene(false)
     , m_Mass(1)
+    , m_Drag(0)
+    , m_AngularDrag(0.05f)
+    , m_ActorInScene(false)
+    , m_AutoMassDistribution(true)
+    , m_UseGravity(true)
     , m_IsKinematic(false)
+    , m_Constraints(0)
     , m_CollisionDetection(0)
+    , m_AppliedCollisionDetection(0)
     , m_DetectCollisions(true)
-    , m_ImplicitMassDistribution(true)
+    , m_AppliedDetectCollisions(true)
+    , m_Interpolate(0)
+    , m_Flags(0)
+    , m_InterpolationInfo(nullptr)
+    , m_FrozenInertia(Vector3f::zero)
 {
 }
 
-Rigidbody::~Rigidbody() {}
+Rigidbody::~Rigidbody()
+{
+    RemoveInterpolationInfo();
+}
+
+template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Mass, "m_Mass", 0x800);
+    transfer.Transfer(m_Drag, "m_Drag", 0x800);
+    transfer.Transfer(m_AngularDrag, "m_AngularDrag", 0x800);
+    transfer.Transfer(m_UseGravity, "m_UseGravity", 0x800);
+    transfer.Transfer(m_IsKinematic, "m_IsKinematic");
+    transfer.Transfer(m_Interpolate, "m_Interpolate");
+    transfer.Align();
+    if (transfer.IsOldVersion(1))
+    {
+        bool freezeRotation = false;
+        transfer.Transfer(freezeRotation, "m_FreezeRotation");
+        m_Constraints = freezeRotation ? 112 : 0;
+    }
+    else
+        transfer.Transfer(m_Constraints, "m_Constraints", 0x400001);
+    transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
+}
+
+void Rigidbody::InitializeClass()
+{
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, MessageBodyTransformChanged,
+                                              kMessageParameterInt);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The actor
 
 void Rigidbody::Create(bool inScene)
 {
     PxPhysics* sdk = GetDynamicsSDK();
-    PxScene* scene = GetDynamicsScene();
-    if (sdk == nullptr)
+    if (sdk == nullptr || (m_Actor != nullptr && m_ActorInScene == inScene))
         return;
-    if (m_Actor == nullptr)
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    PxRigidDynamic* actor = sdk->createRigidDynamic(PxTransform());
+    if (actor == nullptr)
+        return;
+    actor->setSolverIterationCounts(manager != nullptr ? manager->GetSolverIterationCount() : 6, 1);
+    actor->setSleepThreshold(manager != nullptr ? manager->GetSleepThreshold() : 0.005f);
+    actor->userData = this;
+
+    if (PxRigidDynamic* old = m_Actor)
     {
-        m_Actor = sdk->createRigidDynamic(PoseOf(*GetGameObject().QueryComponentTransform()));
-        if (m_Actor == nullptr)
-            return;
-        m_Actor->userData = this;
-        m_Actor->setMass(m_Mass);
-        m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, m_IsKinematic);
-        m_ActorInScene = false;
+        const PxTransform massFrame = old->getCMassLocalPose();
+        const PxVec3 inertia = old->getMassSpaceInertiaTensor();
+        const PxVec3 velocity = old->getLinearVelocity();
+        const PxVec3 angularVelocity = old->getAngularVelocity();
+        PxU32 positionIterations = 0, velocityIterations = 0;
+        old->getSolverIterationCounts(positionIterations, velocityIterations);
+        const float sleepThreshold = old->getSleepThreshold();
+        CleanupInternal(true);
+        m_ActorInScene = inScene;
+        m_Actor = actor;
+        if (!m_AutoMassDistribution)
+        {
+            m_Actor->setCMassLocalPose(massFrame);
+            ApplyInertia(FromPxVec(inertia));
+        }
+        m_Actor->setLinearVelocity(velocity, true);
+        m_Actor->setAngularVelocity(angularVelocity, true);
+        m_Actor->setSolverIterationCounts(positionIterations, 1);
+        m_Actor->setSleepThreshold(sleepThreshold);
+        ApplyStoredSettings();
     }
-    if (inScene == m_ActorInScene || scene == nullptr)
-        return;
-    if (inScene)
-        scene->addActor(*m_Actor);
     else
-        scene->removeActor(*m_Actor);
-    m_ActorInScene = inScene;
+    {
+        m_ActorInScene = inScene;
+        m_Actor = actor;
+        m_Actor->setMassSpaceInertiaTensor(PxVec3(1, 1, 1));
+        m_Actor->setMass(m_Mass);
+        m_Actor->setLinearDamping(m_Drag);
+        m_Actor->setAngularDamping(m_AngularDrag);
+        m_Actor->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, !m_UseGravity);
+        m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, m_IsKinematic);
+    }
+    if (inScene)
+    {
+        if (PxScene* scene = GetDynamicsScene())
+            scene->addActor(*m_Actor);
+        if (GetGameObjectPtr() != nullptr)
+            SupportedMessagesDidChange(GetGameObject().GetSupportedMessages());
+    }
+    UpdateInterpolationNode();
+}
+
+void Rigidbody::ApplyStoredSettings()
+{
+    SetIsKinematic(m_IsKinematic);
+    SetMass(m_Mass);
+    SetDrag(m_Drag);
+    SetAngularDrag(m_AngularDrag);
+    SetUseGravity(m_UseGravity);
+    // The detection settings rebuild the colliders only when they differ from the applied ones.
+    SetCollisionDetectionMode(m_CollisionDetection);
+    SetDetectCollisions(m_DetectCollisions);
+}
+
+void Rigidbody::CleanupInternal(bool recreateColliders)
+{
+    if (m_Actor != nullptr)
+    {
+        std::vector<Collider*> colliders;
+        for (PxShape* shape : ShapesOf(*m_Actor))
+            if (Collider* collider = ColliderOf(*shape))
+            {
+                colliders.push_back(collider);
+                collider->Cleanup();
+            }
+        // Removing wakes the bodies that touched this one.
+        m_Actor->release();
+        m_Actor = nullptr;
+        if (recreateColliders)
+            for (Collider* collider : colliders)
+                collider->RecreateCollider(this);
+        RemoveInterpolationInfo();
+        m_AppliedCollisionDetection = m_CollisionDetection;
+        m_AppliedDetectCollisions = m_DetectCollisions;
+    }
+    m_SortedNode.RemoveFromList();
+}
+
+void Rigidbody::BroadcastForceRecreate()
+{
+    if (GetGameObjectPtr() != nullptr)
+        ::BroadcastForceRecreate(*GetGameObject().QueryComponentTransform());
 }
 
 void Rigidbody::FetchPoseFromTransform()
 {
-    if (m_Actor != nullptr)
-        m_Actor->setGlobalPose(PoseOf(*GetGameObject().QueryComponentTransform()), true);
+    if (m_Actor == nullptr || GetGameObjectPtr() == nullptr)
+        return;
+    const PxTransform pose = PoseOf(*GetGameObject().QueryComponentTransform());
+    if (m_IsKinematic)
+    {
+        if (m_ActorInScene)
+            m_Actor->setKinematicTarget(pose);
+        m_Flags |= kTransformDriven;
+    }
+    m_Actor->setGlobalPose(pose, true);
+}
+
+void Rigidbody::TransformChanged(int mask)
+{
+    if (m_Actor == nullptr)
+        return;
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager != nullptr && !manager->GetTransformMessageEnabled() && !m_IsKinematic && !m_Actor->isSleeping())
+        return;
+    const Transform& transform = *GetGameObject().QueryComponentTransform();
+    PxTransform pose = m_Actor->getGlobalPose();
+    if (((mask & 1) && (mask & 2)) || (mask & 8))
+        pose = PoseOf(transform);
+    else if (mask & 2)
+        pose.q = PoseOf(transform).q;
+    else if (mask & 1)
+        pose.p = ToPxVec(transform.GetPosition());
+    else
+        return;
+    if (m_IsKinematic)
+    {
+        if ((mask & 16) == 0)
+            m_Actor->setGlobalPose(pose, true);
+        if (m_ActorInScene)
+            m_Actor->setKinematicTarget(pose);
+        m_Flags |= kTransformDriven;
+        return;
+    }
+    m_Actor->setGlobalPose(pose, true);
+    if (m_InterpolationInfo != nullptr)
+        m_InterpolationInfo->disabled = 1;
 }
 
 void Rigidbody::UpdateMassDistribution()
 {
-    if (m_Actor != nullptr && m_ImplicitMassDistribution && !m_IsKinematic)
+    if (m_Actor == nullptr)
+        return;
+    if (m_IsKinematic)
+    {
+        m_Actor->setMass(m_Mass);
+        return;
+    }
+    if (!m_AutoMassDistribution)
+        return;
+    bool solid = false;
+    for (PxShape* shape : ShapesOf(*m_Actor))
+        if ((shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) == 0)
+            solid = true;
+    if (solid)
+    {
         PxRigidBodyExt::setMassAndUpdateInertia(*m_Actor, m_Mass);
+        if (m_Constraints != 0)
+            ApplyConstraints();
+        return;
+    }
+    m_Actor->setMass(m_Mass);
+    m_Actor->setCMassLocalPose(PxTransform(PxVec3(0, 0, 0), m_Actor->getCMassLocalPose().q));
+    m_Actor->setMassSpaceInertiaTensor(PxVec3(1, 1, 1));
+    if (m_Constraints != 0)
+        ApplyConstraints();
+}
+
+void Rigidbody::ApplyConstraints()
+{
+    if (m_Actor == nullptr || GetGameObjectPtr() == nullptr)
+        return;
+    const Transform& transform = *GetGameObject().QueryComponentTransform();
+    const PxTransform massFrame = m_Actor->getCMassLocalPose();
+    const Vector3f p = FromPxVec(massFrame.p);
+    const PxTransform global = m_Actor->getGlobalPose();
+    const Quaternionf g = FromPxQuat(global.q);
+    Vector3f centre = FromPxVec(global.p) + RotateVectorByQuat(g, p);
+    const Vector3f implied = transform.GetPosition() + RotateVectorByQuat(transform.GetRotation(), p);
+    Vector3f velocity = FromPxVec(m_Actor->getLinearVelocity());
+    if (m_Constraints & 14)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+            if (m_Constraints & (2 << axis))
+            {
+                centre[axis] = implied[axis];
+                velocity[axis] = 0;
+            }
+        if (!m_IsKinematic)
+            m_Actor->setLinearVelocity(ToPxVec(velocity), false);
+    }
+    if (m_Constraints & 112)
+    {
+        const Quaternionf frame = g * FromPxQuat(massFrame.q);
+        Vector3f omega = RotateVectorByQuat(Inverse(frame), FromPxVec(m_Actor->getAngularVelocity()));
+        Vector3f inertia = FromPxVec(m_Actor->getMassSpaceInertiaTensor());
+        bool changed = false;
+        for (int axis = 0; axis < 3; ++axis)
+            if ((m_Constraints & (16 << axis)) && inertia[axis] > 0)
+            {
+                m_FrozenInertia[axis] = inertia[axis];
+                inertia[axis] = 0;
+                omega[axis] = 0;
+                changed = true;
+            }
+        if (changed)
+        {
+            m_Actor->setMassSpaceInertiaTensor(ToPxVec(inertia));
+            if (!m_IsKinematic)
+                m_Actor->setAngularVelocity(ToPxVec(RotateVectorByQuat(frame, omega)), true);
+        }
+    }
+    m_Actor->setGlobalPose(PxTransform(ToPxVec(centre - RotateVectorByQuat(g, p)), global.q), false);
+}
+
+void Rigidbody::UpdateInterpolationNode()
+{
+    if (m_Interpolate == kNoInterpolation || !m_ActorInScene)
+    {
+        RemoveInterpolationInfo();
+        return;
+    }
+    if (m_InterpolationInfo != nullptr)
+        return;
+    m_InterpolationInfo = new RigidbodyInterpolationInfo();
+    m_InterpolationInfo->body = this;
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->AddInterpolationInfo(m_InterpolationInfo->node);
+}
+
+void Rigidbody::RemoveInterpolationInfo()
+{
+    delete m_InterpolationInfo; // its node unlinks itself
+    m_InterpolationInfo = nullptr;
+}
+
+void Rigidbody::UpdateSortedBody()
+{
+    m_SortedNode.RemoveFromList();
+    if (m_ActorInScene && GetGameObjectPtr() != nullptr)
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->AddBody(GetTransformDepth(*GetGameObject().QueryComponentTransform()), m_SortedNode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+float Rigidbody::GetMass() const
+{
+    return m_Actor != nullptr ? m_Actor->getMass() : m_Mass;
+}
+
+void Rigidbody::SetMass(float mass)
+{
+    m_Mass = ClampMass(mass);
+    if (m_Actor == nullptr)
+        return;
+    if (m_AutoMassDistribution)
+        UpdateMassDistribution();
+    else
+        m_Actor->setMass(m_Mass);
+}
+
+float Rigidbody::GetDrag() const
+{
+    return m_Actor != nullptr ? m_Actor->getLinearDamping() : m_Drag;
+}
+
+void Rigidbody::SetDrag(float drag)
+{
+    m_Drag = drag;
+    if (m_Actor != nullptr)
+        m_Actor->setLinearDamping(drag);
+}
+
+float Rigidbody::GetAngularDrag() const
+{
+    return m_Actor != nullptr ? m_Actor->getAngularDamping() : m_AngularDrag;
+}
+
+void Rigidbody::SetAngularDrag(float drag)
+{
+    m_AngularDrag = drag;
+    if (m_Actor != nullptr)
+        m_Actor->setAngularDamping(drag);
+}
+
+bool Rigidbody::GetUseGravity() const
+{
+    if (m_Actor == nullptr)
+        return m_UseGravity;
+    return (m_Actor->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY) == 0;
+}
+
+void Rigidbody::SetUseGravity(bool use)
+{
+    if (m_Actor != nullptr)
+    {
+        if (use)
+            WakeUp();
+        m_Actor->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, !use);
+    }
+    m_UseGravity = use;
+}
+
+void Rigidbody::SetIsKinematic(bool kinematic)
+{
+    m_IsKinematic = kinematic;
+    if (m_Actor == nullptr)
+        return;
+    const bool current = (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;
+    if (current == kinematic)
+        return;
+    if (kinematic)
+    {
+        m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+        if (m_ActorInScene)
+            BroadcastForceRecreate();
+    }
+    else
+    {
+        if (m_ActorInScene)
+            BroadcastForceRecreate();
+        m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, false);
+    }
+    UpdateInterpolationNode();
+    UpdateMassDistribution();
+    m_IsKinematic = (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;
+    m_Flags &= ~kTransformDriven;
+}
+
+void Rigidbody::SetConstraints(int constraints)
+{
+    if (constraints == m_Constraints)
+        return;
+    const int lifted = m_Constraints & ~constraints;
+    if (lifted != 0)
+        WakeUp();
+    m_Constraints = constraints;
+    // Inertia locked by a lifted rotation freeze comes back; the automatic distribution
+    // computes it again below.
+    if ((lifted & 112) && m_Actor != nullptr && !m_AutoMassDistribution)
+    {
+        Vector3f inertia = FromPxVec(m_Actor->getMassSpaceInertiaTensor());
+        for (int axis = 0; axis < 3; ++axis)
+            if ((lifted & (16 << axis)) && inertia[axis] == 0)
+                inertia[axis] = m_FrozenInertia[axis];
+        m_Actor->setMassSpaceInertiaTensor(ToPxVec(inertia));
+    }
+    UpdateMassDistribution();
+}
+
+void Rigidbody::SetFreezeRotation(bool freeze)
+{
+    SetConstraints(freeze ? (m_Constraints | 112) : (m_Constraints & ~112));
+}
+
+void Rigidbody::RebuildColliders()
+{
+    if (m_Actor != nullptr)
+        for (PxShape* shape : ShapesOf(*m_Actor))
+            if (Collider* collider = ColliderOf(*shape))
+                collider->ReCreate();
+}
+
+void Rigidbody::SetCollisionDetectionMode(int mode)
+{
+    m_CollisionDetection = mode;
+    if (mode == m_AppliedCollisionDetection)
+        return;
+    m_AppliedCollisionDetection = mode;
+    RebuildColliders();
+}
+
+void Rigidbody::SetDetectCollisions(bool detect)
+{
+    m_DetectCollisions = detect;
+    if (detect == m_AppliedDetectCollisions)
+        return;
+    m_AppliedDetectCollisions = detect;
+    RebuildColliders();
+}
+
+void Rigidbody::SetInterpolation(int mode)
+{
+    m_Interpolate = (UInt8)mode;
+    UpdateInterpolationNode();
+}
+
+Vector3f Rigidbody::GetCenterOfMass() const
+{
+    return m_Actor != nullptr ? FromPxVec(m_Actor->getCMassLocalPose().p) : Vector3f::zero;
+}
+
+void Rigidbody::SetCenterOfMass(const Vector3f& centre)
+{
+    m_AutoMassDistribution = false;
+    if (m_Actor != nullptr)
+    {
+        PxTransform frame = m_Actor->getCMassLocalPose();
+        frame.p = ToPxVec(centre);
+        m_Actor->setCMassLocalPose(frame);
+    }
+}
+
+Quaternionf Rigidbody::GetInertiaTensorRotation() const
+{
+    return m_Actor != nullptr ? FromPxQuat(m_Actor->getCMassLocalPose().q) : Quaternionf::identity();
+}
+
+void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
+{
+    m_AutoMassDistribution = false;
+    if (m_Actor != nullptr)
+    {
+        PxTransform frame = m_Actor->getCMassLocalPose();
+        frame.q = PxQuat(rotation.x, rotation.y, rotation.z, rotation.w);
+        m_Actor->setCMassLocalPose(frame);
+    }
+}
+
+Vector3f Rigidbody::GetInertiaTensor() const
+{
+    return m_Actor != nullptr ? FromPxVec(m_Actor->getMassSpaceInertiaTensor()) : Vector3f::one;
+}
+
+void Rigidbody::SetInertiaTensor(const Vector3f& inertia)
+{
+    m_AutoMassDistribution = false;
+    ApplyInertia(inertia);
+}
+
+void Rigidbody::ApplyInertia(const Vector3f& inertia)
+{
+    if (!(inertia.x > kInertiaEpsilon && inertia.y > kInertiaEpsilon && inertia.z > kInertiaEpsilon))
+    {
+        ErrorStringObject("Inertia tensor must be larger then zero in all coordinates.", this);
+        return;
+    }
+    if (m_Actor != nullptr)
+        m_Actor->setMassSpaceInertiaTensor(ToPxVec(inertia));
+}
+
+Vector3f Rigidbody::GetWorldCenterOfMass() const
+{
+    if (m_Actor == nullptr)
+        return Vector3f::zero;
+    const PxTransform global = m_Actor->getGlobalPose();
+    return FromPxVec(global.p) + RotateVectorByQuat(FromPxQuat(global.q), GetCenterOfMass());
+}
+
+int Rigidbody::GetSolverIterationCount() const
+{
+    PxU32 position = 0, velocity = 0;
+    if (m_Actor != nullptr)
+        m_Actor->getSolverIterationCounts(position, velocity);
+    return (int)position;
+}
+
+void Rigidbody::SetSolverIterationCount(int count)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSolverIterationCounts((PxU32)count, 1);
+}
+
+float Rigidbody::GetSleepThreshold() const
+{
+    return m_Actor != nullptr ? m_Actor->getSleepThreshold() : 0;
+}
+
+void Rigidbody::SetSleepThreshold(float threshold)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSleepThreshold(threshold);
+}
+
+bool Rigidbody::IsSleeping() const
+{
+    return m_Actor != nullptr && m_Actor->isSleeping();
+}
+
+void Rigidbody::Sleep()
+{
+    if (m_Actor != nullptr)
+        m_Actor->putToSleep();
 }
 
 void Rigidbody::WakeUp()
@@ -105,68 +619,101 @@ void Rigidbody::WakeUp()
         m_Actor->wakeUp();
 }
 
-void Rigidbody::SetMass(float mass)
+Vector3f Rigidbody::GetPosition() const
 {
-    m_Mass = std::min(std::max(mass, 1e-7f), 1e9f);
-    if (m_Actor != nullptr)
-    {
-        m_Actor->setMass(m_Mass);
-        UpdateMassDistribution();
-    }
+    return m_Actor != nullptr ? FromPxVec(m_Actor->getGlobalPose().p) : Vector3f::zero;
 }
 
-void Rigidbody::SetIsKinematic(bool kinematic)
+Quaternionf Rigidbody::GetRotation() const
 {
-    m_IsKinematic = kinematic;
-    if (m_Actor != nullptr)
-        m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, kinematic);
+    return m_Actor != nullptr ? FromPxQuat(m_Actor->getGlobalPose().q) : Quaternionf::identity();
 }
+
+Vector3f Rigidbody::GetVelocity() const
+{
+    return m_Actor != nullptr ? FromPxVec(m_Actor->getLinearVelocity()) : Vector3f::zero;
+}
+
+void Rigidbody::SetVelocity(const Vector3f& velocity)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setLinearVelocity(ToPxVec(velocity), true);
+}
+
+Vector3f Rigidbody::GetAngularVelocity() const
+{
+    return m_Actor != nullptr ? FromPxVec(m_Actor->getAngularVelocity()) : Vector3f::zero;
+}
+
+void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setAngularVelocity(ToPxVec(velocity), true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life
 
 void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    if (GetGameObjectPtr() == nullptr || !GetGameObject().IsActive())
-        return;
-    const bool created = m_Actor == nullptr;
-    Create(true);
-    FetchPoseFromTransform();
-    // The colliders here and below move onto the new actor.
-    if (created)
-        BroadcastForceRecreate(*GetGameObject().QueryComponentTransform());
+    const bool active = GetGameObjectPtr() != nullptr && GetGameObject().IsActive();
+    Create(active);
+    if ((mode & 1) == 0)
+        ApplyStoredSettings();
+    UpdateInterpolationNode();
+    if (active)
+        FetchPoseFromTransform();
+    if (!m_IsKinematic)
+        m_Flags &= ~kTransformDriven;
+    if (mode & kAwakeFromLoadActivated)
+        BroadcastForceRecreate();
+    UpdateSortedBody();
 }
 
-void Rigidbody::CleanupInternal()
+void Rigidbody::Reset()
 {
+    Super::Reset();
+    m_Mass = 1;
+    m_Interpolate = 0;
     if (m_Actor == nullptr)
+    {
+        m_AngularDrag = 0.05f;
+        m_Drag = 0;
+        m_Constraints = 0;
+        m_IsKinematic = false;
+        m_UseGravity = true;
+        m_CollisionDetection = m_AppliedCollisionDetection = 0;
+        m_DetectCollisions = m_AppliedDetectCollisions = true;
         return;
-    std::vector<Collider*> colliders;
-    CollectColliders(*GetGameObject().QueryComponentTransform(), colliders);
-    for (Collider* collider : colliders)
-        if (collider->GetRigidbody() == this)
-        {
-            collider->Cleanup();
-            collider->RecreateCollider(this);
-        }
-    m_Actor->release();
-    m_Actor = nullptr;
-    m_ActorInScene = false;
+    }
+    SetMass(1);
+    SetAngularDrag(0.05f);
+    SetDrag(0);
+    SetConstraints(0);
+    SetIsKinematic(false);
+    SetUseGravity(true);
+    SetCollisionDetectionMode(0);
+}
+
+void Rigidbody::CheckConsistency()
+{
+    Super::CheckConsistency();
+    if (!(m_Mass > 1e-7f))
+        m_Mass = 1e-7f;
 }
 
 void Rigidbody::Deactivate(Orvex::DeactivateOperation operation)
 {
-    CleanupInternal();
+    if (operation != Orvex::kDeactivateDestroyHierarchy)
+        Create(false);
+    m_SortedNode.RemoveFromList();
     Super::Deactivate(operation);
 }
 
 void Rigidbody::MainThreadCleanup()
 {
-    if (GetGameObjectPtr() != nullptr)
-        CleanupInternal();
-    else if (m_Actor != nullptr)
-    {
-        m_Actor->release();
-        m_Actor = nullptr;
-    }
+    CleanupInternal(false);
     Super::MainThreadCleanup();
 }
 
@@ -175,9 +722,7 @@ void Rigidbody::SupportedMessagesDidChange(int mask)
     Super::SupportedMessagesDidChange(mask);
     if (m_Actor == nullptr)
         return;
-    std::vector<PxShape*> shapes(m_Actor->getNbShapes());
-    m_Actor->getShapes(shapes.data(), (PxU32)shapes.size());
-    for (PxShape* shape : shapes)
+    for (PxShape* shape : ShapesOf(*m_Actor))
     {
         PxFilterData data = shape->getSimulationFilterData();
         data.word0 = (data.word0 & 0xFF) | Collider::ContactReportBits(mask);

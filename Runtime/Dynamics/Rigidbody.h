@@ -1,23 +1,63 @@
 #pragma once
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/GameCode/BehaviourListNode.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 
 namespace physx
 {
 class PxRigidDynamic;
 }
 
-// The rigid body (class 54) as far as colliders and joints need it: its kit actor (whose user data
-// is the body), its creation and pose, mass, kinematic state, collision detection mode, and the
-// messages to its colliders when it comes and goes. Its settings are not stored yet; the body's
-// own fields, motion and frame follow. Main thread.
+class Rigidbody;
+
+// The pose an interpolated body had before the last fixed step; linked into the physics manager's
+// interpolation list while the body interpolates or extrapolates.
+struct RigidbodyInterpolationInfo
+{
+    ListNode<RigidbodyInterpolationInfo> node{this};
+    Vector3f position = Vector3f::zero;
+    Quaternionf rotation = Quaternionf::identity();
+    Rigidbody* body = nullptr;
+    // Set until a fixed step has recorded a pose: the frame leaves the body alone until then.
+    int disabled = 1;
+};
+
+enum RigidbodyInterpolation
+{
+    kNoInterpolation = 0,
+    kInterpolate = 1,
+    kExtrapolate = 2
+};
+
+// The rigid body (class 54): one kit dynamic actor, whose user data is the body, carrying the
+// colliders of its game object and of children without a nearer body. It keeps the stored
+// settings, pushes them into the actor, enforces the freeze constraints, follows its Transform
+// and builds a new actor (copying its state) when it enters or leaves the scene. Main thread.
 class Rigidbody : public Orvex::Component
 {
     ORVEX_DECLARE_OBJECT_CLASS(Rigidbody, Orvex::Component, 54)
     Rigidbody(MemLabelId label, ObjectCreationMode mode);
     ~Rigidbody() override;
 
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
+    // Version 2: "m_Mass", "m_Drag", "m_AngularDrag", "m_UseGravity", "m_IsKinematic",
+    // "m_Interpolate", aligned, "m_Constraints", "m_CollisionDetection". Version 1 held
+    // "m_FreezeRotation" in place of the constraints.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    static void InitializeClass();
+
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    void CheckConsistency() override;
     void Deactivate(Orvex::DeactivateOperation operation) override;
     void MainThreadCleanup() override;
     // Rewrites the contact-report bits of every shape on the actor, keeping the layer byte.
@@ -25,36 +65,100 @@ class Rigidbody : public Orvex::Component
 
     // Null until created.
     physx::PxRigidDynamic* GetActor() const { return m_Actor; }
-    // Makes sure the actor exists; with inScene it is in the dynamics scene.
+    // Makes sure the actor exists; with inScene it is in the dynamics scene. Switching between in
+    // and out builds a new actor carrying the old one's state.
     void Create(bool inScene);
     void FetchPoseFromTransform();
-    // Mass properties from the shapes on the actor, while they are computed from the colliders.
+    void TransformChanged(int mask);
     void UpdateMassDistribution();
-    void WakeUp();
+    // Pins the frozen position axes to the Transform and locks the frozen rotation axes.
+    void ApplyConstraints();
+    void UpdateInterpolationNode();
+    void UpdateSortedBody();
 
-    float GetMass() const { return m_Mass; }
+    float GetMass() const;
     void SetMass(float mass);
+    float GetDrag() const;
+    void SetDrag(float drag);
+    float GetAngularDrag() const;
+    void SetAngularDrag(float drag);
+    bool GetUseGravity() const;
+    void SetUseGravity(bool use);
     bool GetIsKinematic() const { return m_IsKinematic; }
     void SetIsKinematic(bool kinematic);
+    int GetConstraints() const { return m_Constraints; }
+    void SetConstraints(int constraints);
+    bool GetFreezeRotation() const { return (m_Constraints & 112) == 112; }
+    void SetFreezeRotation(bool freeze);
     // 0 discrete, 1 continuous, 2 continuous dynamic.
     int GetCollisionDetectionMode() const { return m_CollisionDetection; }
-    void SetCollisionDetectionMode(int mode) { m_CollisionDetection = mode; }
+    void SetCollisionDetectionMode(int mode);
     bool GetDetectCollisions() const { return m_DetectCollisions; }
-    void SetDetectCollisions(bool detect) { m_DetectCollisions = detect; }
+    void SetDetectCollisions(bool detect);
+    int GetInterpolation() const { return m_Interpolate; }
+    void SetInterpolation(int mode);
+    Vector3f GetCenterOfMass() const;
+    void SetCenterOfMass(const Vector3f& centre);
+    Vector3f GetInertiaTensor() const;
+    void SetInertiaTensor(const Vector3f& inertia);
+    Quaternionf GetInertiaTensorRotation() const;
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    Vector3f GetWorldCenterOfMass() const;
+    int GetSolverIterationCount() const;
+    void SetSolverIterationCount(int count);
+    float GetSleepThreshold() const;
+    void SetSleepThreshold(float threshold);
+    bool IsSleeping() const;
+    void Sleep();
+    void WakeUp();
+
+    Vector3f GetPosition() const;
+    Quaternionf GetRotation() const;
+    Vector3f GetVelocity() const;
+    void SetVelocity(const Vector3f& velocity);
+    Vector3f GetAngularVelocity() const;
+    void SetAngularVelocity(const Vector3f& velocity);
+
     // False once a script set the centre of mass or the inertia.
-    bool ComputesMassFromColliders() const { return m_ImplicitMassDistribution; }
+    bool ComputesMassFromColliders() const { return m_AutoMassDistribution; }
+    bool IsTransformDriven() const { return (m_Flags & kTransformDriven) != 0; }
+    RigidbodyInterpolationInfo* GetInterpolationInfo() const { return m_InterpolationInfo; }
 
   private:
-    // Moves the colliders attached to this body elsewhere and releases the actor.
-    void CleanupInternal();
+    enum
+    {
+        kTransformDriven = 1
+    };
+    // Takes the colliders off the actor (rebuilding them elsewhere when asked) and releases it.
+    void CleanupInternal(bool recreateColliders);
+    void BroadcastForceRecreate();
+    // Each collider on the actor builds its shape again with the current detection settings.
+    void RebuildColliders();
+    // Sets the inertia when every component is above the float epsilon, else logs and keeps it.
+    void ApplyInertia(const Vector3f& inertia);
+    void ApplyStoredSettings();
+    void RemoveInterpolationInfo();
 
+    ListNode<Rigidbody> m_SortedNode;
     physx::PxRigidDynamic* m_Actor;
-    bool m_ActorInScene;
     float m_Mass;
+    float m_Drag;
+    float m_AngularDrag;
+    bool m_ActorInScene;
+    bool m_AutoMassDistribution;
+    bool m_UseGravity;
     bool m_IsKinematic;
+    int m_Constraints;
     int m_CollisionDetection;
+    int m_AppliedCollisionDetection;
     bool m_DetectCollisions;
-    bool m_ImplicitMassDistribution;
+    bool m_AppliedDetectCollisions;
+    UInt8 m_Interpolate;
+    UInt32 m_Flags;
+    RigidbodyInterpolationInfo* m_InterpolationInfo;
+    // Inertia taken away by frozen rotation axes, given back when the freeze is lifted while the
+    // distribution is the caller's.
+    Vector3f m_FrozenInertia;
 };
 
 void RegisterClass_Rigidbody();

@@ -195,6 +195,7 @@ struct ActorCore
     // centreOfMass, and the shapes' children are moved back by it.
     btVector3 centreOfMass = btVector3(0, 0, 0);
     btVector3 inertia = btVector3(1, 1, 1);
+    bool customMass = false; // centre and inertia set by the caller
     std::vector<JointImpl*> joints;
 
     bool IsSimulatedDynamic() const { return type == PxActorType::eRIGID_DYNAMIC && !kinematic; }
@@ -209,6 +210,16 @@ struct ActorCore
     // Recomputes centre of mass and inertia from the shapes (simulation shapes unless all are
     // asked for); false when no shape counts.
     bool UpdateMassProperties(bool includeNonSimShapes = false, const btVector3* centre = nullptr);
+    // After a shape or mass change: computed again unless the caller set them.
+    void RefreshMassProperties()
+    {
+        if (customMass)
+            ApplyMassProps();
+        else
+            UpdateMassProperties();
+    }
+    void ApplyMassProps();
+    void MoveCentreOfMass(const btVector3& centre);
     void PlaceChild(const ShapeImpl& shape);
     void RebuildJoints();
 };
@@ -318,7 +329,7 @@ class ShapeImpl : public PxShape
     {
         m_LocalPose = pose;
         m_Owner.PlaceChild(*this);
-        m_Owner.UpdateMassProperties();
+        m_Owner.RefreshMassProperties();
     }
     PxTransform getLocalPose() const override { return m_LocalPose; }
     void setContactOffset(PxReal offset) override { m_ContactOffset = offset; }
@@ -413,15 +424,7 @@ bool ActorCore::UpdateMassProperties(bool includeNonSimShapes, const btVector3* 
         for (const auto& entry : counted)
             newCentre += ToBullet(entry.first->getLocalPose().p) * (entry.second / volume);
 
-    if (!(newCentre == centreOfMass))
-    {
-        const btTransform pose = Pose();
-        centreOfMass = newCentre;
-        SetPose(pose);
-        for (const ShapeImpl* shape : shapes)
-            PlaceChild(*shape);
-        RebuildJoints();
-    }
+    MoveCentreOfMass(newCentre);
 
     // The shapes' own inertia turned into the actor's frame, then moved to the centre of mass.
     btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -441,12 +444,33 @@ bool ActorCore::UpdateMassProperties(bool includeNonSimShapes, const btVector3* 
     }
     // Bullet takes a diagonal tensor: the products of inertia are dropped.
     inertia = counted.empty() ? btVector3(mass, mass, mass) : btVector3(tensor[0][0], tensor[1][1], tensor[2][2]);
+    ApplyMassProps();
+    return !counted.empty();
+}
+
+void ActorCore::MoveCentreOfMass(const btVector3& centre)
+{
+    if (centre == centreOfMass)
+        return;
+    const btTransform pose = Pose();
+    centreOfMass = centre;
+    SetPose(pose);
+    for (const ShapeImpl* shape : shapes)
+        PlaceChild(*shape);
+    RebuildJoints();
+}
+
+void ActorCore::ApplyMassProps()
+{
+    btRigidBody* body = Body();
+    if (body == nullptr)
+        return;
+    // Bullet takes a zero inertia component as a zero inverse: the axis does not turn.
     if (kinematic)
         body->setMassProps(0, btVector3(0, 0, 0));
     else
         body->setMassProps(mass, inertia);
     body->updateInertiaTensor();
-    return !counted.empty();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -844,7 +868,7 @@ template <class Interface> class RigidActorImpl : public Interface
         m_Core.shapes.push_back(shape);
         m_Core.compound->addChildShape(btTransform::getIdentity(), collision);
         m_Core.PlaceChild(*shape);
-        m_Core.UpdateMassProperties();
+        m_Core.RefreshMassProperties();
         return shape;
     }
     void detachShape(PxShape& shape, bool wakeOnLostTouch) override
@@ -860,7 +884,7 @@ template <class Interface> class RigidActorImpl : public Interface
             m_Core.compound->removeChildShapeByIndex(child);
         m_Core.shapes.erase(found);
         KitDelete(impl);
-        m_Core.UpdateMassProperties();
+        m_Core.RefreshMassProperties();
         if (wakeOnLostTouch && m_Core.IsSimulatedDynamic())
             m_Core.object->activate(true);
     }
@@ -905,7 +929,7 @@ class RigidDynamicImpl : public RigidActorImpl<PxRigidDynamic>
     void setMass(PxReal mass) override
     {
         m_Core.mass = mass;
-        m_Core.UpdateMassProperties();
+        m_Core.RefreshMassProperties();
     }
     PxReal getMass() const override { return m_Core.mass; }
     void setLinearVelocity(const PxVec3& velocity, bool autowake) override
@@ -948,6 +972,63 @@ class RigidDynamicImpl : public RigidActorImpl<PxRigidDynamic>
     }
     PxTransform getCMassLocalPose() const override { return PxTransform(FromBullet(m_Core.centreOfMass)); }
     PxVec3 getMassSpaceInertiaTensor() const override { return FromBullet(m_Core.inertia); }
+    void setCMassLocalPose(const PxTransform& pose) override
+    {
+        m_Core.customMass = true;
+        m_Core.MoveCentreOfMass(ToBullet(pose.p));
+    }
+    void setMassSpaceInertiaTensor(const PxVec3& inertia) override
+    {
+        m_Core.customMass = true;
+        m_Core.inertia = ToBullet(inertia);
+        m_Core.ApplyMassProps();
+    }
+    void setLinearDamping(PxReal damping) override
+    {
+        m_Core.Body()->setDamping(damping, m_Core.Body()->getAngularDamping());
+    }
+    PxReal getLinearDamping() const override { return m_Core.Body()->getLinearDamping(); }
+    void setAngularDamping(PxReal damping) override
+    {
+        m_Core.Body()->setDamping(m_Core.Body()->getLinearDamping(), damping);
+    }
+    PxReal getAngularDamping() const override { return m_Core.Body()->getAngularDamping(); }
+    void setActorFlag(PxActorFlag::Enum flag, bool value) override;
+    PxActorFlags getActorFlags() const override { return m_ActorFlags; }
+    void setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations) override
+    {
+        m_PositionIterations = positionIterations;
+        m_VelocityIterations = velocityIterations;
+    }
+    void getSolverIterationCounts(PxU32& positionIterations, PxU32& velocityIterations) const override
+    {
+        positionIterations = m_PositionIterations;
+        velocityIterations = m_VelocityIterations;
+    }
+    void setSleepThreshold(PxReal threshold) override
+    {
+        m_SleepThreshold = threshold;
+        // Bullet compares speeds: the speed whose kinetic energy per unit mass is the threshold.
+        const btScalar speed = std::sqrt(2.0f * std::max(threshold, 0.0f));
+        m_Core.Body()->setSleepingThresholds(speed, speed);
+    }
+    PxReal getSleepThreshold() const override { return m_SleepThreshold; }
+    void setKinematicTarget(const PxTransform& target) override
+    {
+        if (!m_Core.kinematic)
+            return;
+        m_Target = target;
+        m_HasTarget = true;
+        // Bullet moves a kinematic body by the difference of its two transforms at the next step.
+        m_Core.object->setWorldTransform(ToBullet(target) * btTransform(btQuaternion::getIdentity(), m_Core.centreOfMass));
+        m_Core.object->activate(true);
+    }
+    bool getKinematicTarget(PxTransform& target) const override
+    {
+        if (m_HasTarget)
+            target = m_Target;
+        return m_HasTarget;
+    }
     void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) override;
     PxRigidBodyFlags getRigidBodyFlags() const override
     {
@@ -969,7 +1050,26 @@ class RigidDynamicImpl : public RigidActorImpl<PxRigidDynamic>
 
   private:
     PxRigidBodyFlags m_Flags = 0; // flags other than kinematic
+    PxActorFlags m_ActorFlags = 0;
+    PxU32 m_PositionIterations = 4;
+    PxU32 m_VelocityIterations = 1;
+    PxReal m_SleepThreshold = 0.005f;
+    PxTransform m_Target;
+    bool m_HasTarget = false;
 };
+
+void RigidDynamicImpl::setActorFlag(PxActorFlag::Enum flag, bool value)
+{
+    m_ActorFlags = value ? (PxActorFlags)(m_ActorFlags | flag) : (PxActorFlags)(m_ActorFlags & ~flag);
+    if (flag != PxActorFlag::eDISABLE_GRAVITY)
+        return;
+    btRigidBody* body = m_Core.Body();
+    body->setFlags(value ? body->getFlags() | BT_DISABLE_WORLD_GRAVITY : body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    if (value)
+        body->setGravity(btVector3(0, 0, 0));
+    else if (m_Core.scene != nullptr)
+        body->setGravity(m_Core.scene->World().getGravity());
+}
 
 void RigidDynamicImpl::setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value)
 {
@@ -989,7 +1089,7 @@ void RigidDynamicImpl::setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value)
     m_Core.object->setCollisionFlags(value ? flags | btCollisionObject::CF_KINEMATIC_OBJECT
                                            : flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
     m_Core.object->setActivationState(value ? DISABLE_DEACTIVATION : ACTIVE_TAG);
-    m_Core.UpdateMassProperties();
+    m_Core.RefreshMassProperties();
     if (scene != nullptr)
     {
         scene->World().addRigidBody(m_Core.Body());
@@ -1051,7 +1151,7 @@ void ShapeImpl::setFlags(PxShapeFlags flags)
     if (m_Owner.scene != nullptr)
         m_Owner.scene->ForgetPairsOf(m_Owner);
     if (simulationChanged)
-        m_Owner.UpdateMassProperties();
+        m_Owner.RefreshMassProperties();
 }
 
 void ShapeImpl::setGeometry(const PxGeometry& geometry)
@@ -1074,7 +1174,7 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
     SetCollision(collision, geometry);
     m_Owner.compound->addChildShape(btTransform::getIdentity(), collision);
     m_Owner.PlaceChild(*this);
-    m_Owner.UpdateMassProperties();
+    m_Owner.RefreshMassProperties();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1792,6 +1892,7 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, 
 {
     ActorCore& core = CoreOf(body);
     core.mass = mass;
+    core.customMass = false;
     btVector3 centre;
     if (massLocalPose != nullptr)
         centre = ToBullet(*massLocalPose);

@@ -522,6 +522,15 @@ struct PxActorTypeSelectionFlag
 };
 typedef PxU16 PxActorTypeSelectionFlags;
 
+struct PxActorFlag
+{
+    enum Enum
+    {
+        eDISABLE_GRAVITY = 1 << 1,
+    };
+};
+typedef PxU16 PxActorFlags;
+
 class PxActor
 {
   public:
@@ -593,6 +602,25 @@ class PxRigidDynamic : public PxRigidActor
     // The centre of mass in the actor's frame (the kit keeps its rotation the identity).
     virtual PxTransform getCMassLocalPose() const = 0;
     virtual PxVec3 getMassSpaceInertiaTensor() const = 0;
+    // Either of these makes the centre and inertia the caller's: shape changes keep them until
+    // PxRigidBodyExt computes them again. A zero inertia component locks that axis.
+    virtual void setCMassLocalPose(const PxTransform& pose) = 0;
+    virtual void setMassSpaceInertiaTensor(const PxVec3& inertia) = 0;
+    virtual void setLinearDamping(PxReal damping) = 0;
+    virtual PxReal getLinearDamping() const = 0;
+    virtual void setAngularDamping(PxReal damping) = 0;
+    virtual PxReal getAngularDamping() const = 0;
+    virtual void setActorFlag(PxActorFlag::Enum flag, bool value) = 0;
+    virtual PxActorFlags getActorFlags() const = 0;
+    // Kept per actor; Bullet solves the whole scene with one count (the scene's).
+    virtual void setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations = 1) = 0;
+    virtual void getSolverIterationCounts(PxU32& positionIterations, PxU32& velocityIterations) const = 0;
+    // Mass-normalised kinetic energy below which the actor may fall asleep.
+    virtual void setSleepThreshold(PxReal threshold) = 0;
+    virtual PxReal getSleepThreshold() const = 0;
+    // A kinematic actor reaches the target in the next step, moving at the velocity that takes.
+    virtual void setKinematicTarget(const PxTransform& target) = 0;
+    virtual bool getKinematicTarget(PxTransform& target) const = 0;
     virtual void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) = 0;
     virtual PxRigidBodyFlags getRigidBodyFlags() const = 0;
     virtual void wakeUp() = 0;

@@ -253,9 +253,7 @@ void Collider::FinalizeCreate(PxGeometry& geometry, const Rigidbody* ignore)
         Matrix4x4f relative;
         if (GetRelativePositionAndRotation(*body->GetGameObject().QueryComponentTransform(), relative))
             m_Shape->setLocalPose(MatrixToPxTransform(relative));
-        if (body->ComputesMassFromColliders() && (m_Shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) &&
-            !body->GetIsKinematic())
-            PxRigidBodyExt::setMassAndUpdateInertia(*actor, body->GetMass());
+        body->UpdateMassDistribution();
         return;
     }
     // Without a kit (it failed to start, which was said, or a tool that never starts it) there is

@@ -19,3 +19,8 @@ inline physx::PxTransform ToPxTransform(const Vector3f& position, const Quaterni
 {
     return physx::PxTransform(ToPxVec(position), physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w));
 }
+
+inline Quaternionf FromPxQuat(const physx::PxQuat& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}

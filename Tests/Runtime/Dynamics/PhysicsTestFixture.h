@@ -29,6 +29,7 @@ void RegisterClass_PhysicMaterial();
 void RegisterClass_Collider();
 void RegisterClass_BoxCollider();
 void RegisterClass_CapsuleCollider();
+void RegisterClass_SphereCollider();
 void RegisterClass_Joint();
 void RegisterClass_FixedJoint();
 void RegisterClass_GameObject();
@@ -99,6 +100,7 @@ class PhysicsTest : public testing::Test
         RegisterClass_Collider();
         RegisterClass_BoxCollider();
         RegisterClass_CapsuleCollider();
+        RegisterClass_SphereCollider();
         RegisterClass_Joint();
         RegisterClass_FixedJoint();
         RegisterInitializeClassCallback(MessageMaskComponent::GetClassIDStatic(), RegisterMaskClass, nullptr, nullptr,
