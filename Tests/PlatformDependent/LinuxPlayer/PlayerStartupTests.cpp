@@ -1230,21 +1230,30 @@ void TakeShownWindowsAway(const std::string& name, bool closeConnection)
 }
 
 // A window that goes away under the player ends it as a quit does, within 2 s, preferences saved:
-// destroyed while the connection stays (no flood of errors about it), or with the connection gone
-// (the render thread must not spin on the dead connection, nor the frame wait for it); a SIGTERM
-// meanwhile ends it too. The players run side by side, each on a server of its own.
+// destroyed while the connection stays (no flood of errors about it), with the connection gone
+// (the render thread must not spin on the dead connection, nor the frame wait for it), or with the
+// whole server gone (every connection of the player lost at once: the display services' own one
+// must not end the process as Xlib would); a SIGTERM meanwhile ends it too. The players run side
+// by side, each on a server of its own.
 TEST(SampleGameTest, AWindowThatGoesAwayEndsThePlayerAsAQuit)
 {
+    enum Loss
+    {
+        kWindowDestroyed,
+        kConnectionClosed,
+        kServerKilled,
+    };
     struct Case
     {
         const char* name;
-        bool closeConnection; // else the window is destroyed
-        int signal;           // sent right after; 0: none
+        Loss loss;
+        int signal; // sent right after; 0: none
         const char* line;
     } cases[] = {
-        {"window destroyed", false, 0, "The player window was destroyed\n"},
-        {"connection closed", true, 0, "Lost the connection to the X display\n"},
-        {"connection closed, then SIGTERM", true, SIGTERM, "Lost the connection to the X display\n"},
+        {"window destroyed", kWindowDestroyed, 0, "The player window was destroyed\n"},
+        {"connection closed", kConnectionClosed, 0, "Lost the connection to the X display\n"},
+        {"connection closed, then SIGTERM", kConnectionClosed, SIGTERM, "Lost the connection to the X display\n"},
+        {"server killed", kServerKilled, 0, "Lost the connection to the X display\n"},
     };
     const size_t count = sizeof(cases) / sizeof(cases[0]);
     std::vector<PlayerRun> runs(count);
@@ -1264,7 +1273,12 @@ TEST(SampleGameTest, AWindowThatGoesAwayEndsThePlayerAsAQuit)
                 // The quit alone, from the loss (or the signal right after it).
                 options.exitWithinSeconds = 2;
                 options.beforeSignal = [&]
-                { TakeShownWindowsAway(server.Display(), cases[i].closeConnection); };
+                {
+                    if (cases[i].loss == kServerKilled)
+                        server.Stop();
+                    else
+                        TakeShownWindowsAway(server.Display(), cases[i].loss == kConnectionClosed);
+                };
                 options.afterExit = [&](const std::string& home)
                 { prefs[i] = ReadWholeFile(home + "/Library/Preferences/OrvexPlayer.prefs"); };
                 runs[i] =
