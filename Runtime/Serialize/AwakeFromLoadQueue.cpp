@@ -13,6 +13,7 @@ enum
 {
     kClassGameObject = 1,
     kClassComponent = 2,
+    kClassTransform = 4,
     kClassGameManager = 9,
     kClassRigidbody2D = 50,
     kClassCollider2D = 53,
@@ -187,10 +188,20 @@ void AwakeFromLoadQueue::SortScriptsByExecutionOrder()
 
 void AwakeFromLoadQueue::InvokeCheckConsistency(ItemArray& items)
 {
+    // Transforms first: they cut cycles of loaded father links, and the other objects' repairs
+    // send messages whose receivers walk the hierarchy. The class ID is read from the item, so the
+    // first pass touches no object that is no transform.
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (items[i].instanceID == 0 || !IsDerived(items[i].classID, kClassTransform))
+            continue;
+        if (Object* object = PPtr<Object>(items[i].instanceID))
+            object->CheckConsistency();
+    }
     for (size_t i = 0; i < items.size(); ++i)
     {
         PrefetchItem(items, i);
-        if (items[i].instanceID == 0)
+        if (items[i].instanceID == 0 || IsDerived(items[i].classID, kClassTransform))
             continue;
         if (Object* object = PPtr<Object>(items[i].instanceID))
             object->CheckConsistency();
