@@ -263,10 +263,16 @@ void PrimitiveRendererSetMaterial(Orvex::Component& component, int materialInsta
     renderer->SetMaterial(PPtr<Orvex::Material>(materialInstanceID), index);
 }
 
-BaseRenderer* PrimitiveGetBaseRenderer(Orvex::Component& component)
+bool PrimitiveGetRendererBounds(Orvex::Component& component, RendererBounds& out)
 {
     // Renderer classes still standing in are plain components.
-    return dynamic_cast<Renderer*>(&component);
+    Renderer* renderer = dynamic_cast<Renderer*>(&component);
+    if (renderer == nullptr)
+        return false;
+    renderer->GetWorldAABB(out.world);
+    renderer->GetLocalAABB(out.local);
+    out.localToWorld = renderer->GetTransformInfo().worldMatrix;
+    return true;
 }
 } // namespace
 
@@ -284,6 +290,6 @@ void InstallRendererClasses()
     PrimitiveServiceHooks hooks = GetPrimitiveServiceHooks();
     hooks.meshFilterSetSharedMesh = PrimitiveMeshFilterSetSharedMesh;
     hooks.rendererSetMaterial = PrimitiveRendererSetMaterial;
-    hooks.getBaseRenderer = PrimitiveGetBaseRenderer;
+    hooks.getRendererBounds = PrimitiveGetRendererBounds;
     SetPrimitiveServiceHooks(&hooks);
 }
