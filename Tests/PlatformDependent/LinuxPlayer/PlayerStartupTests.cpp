@@ -746,7 +746,49 @@ TEST_F(PlayerStartupTest, ATimeManagerThatWouldStallTheFramesIsClampedWhenLoaded
                       {"fixed step 0", kTimeManagerClass, 0, 0, FloatBytes(0.0f), "Update 3\n"},
                       {"fixed step 1e-30", kTimeManagerClass, 0, 0, FloatBytes(1e-30f), "Update 3\n"},
                       {"time scale +inf", kTimeManagerClass, 0, 8, FloatBytes(inf), "Update 3\n"},
+                      // the maximum step is raised to the fixed one, or each frame would advance by 0
+                      {"maximum step 0", kTimeManagerClass, 0, 4, FloatBytes(0.0f), "Update 300\n"},
                   });
+}
+
+// The head of the first transform (the root's: component part, rotation, position, scale and a
+// children count) swapped with a whole later transform, as the mutation tool's seed 266 does: the
+// game objects' repairs then merge transforms whose links close a father cycle, and the messages
+// those repairs send walk up the hierarchy. The cycle is cut before any of them runs; each player
+// says so, reaches its frames and quits within a few seconds.
+TEST_F(PlayerStartupTest, TransformsSwappedIntoAFatherCycleAreCutBeforeAnythingWalksThem)
+{
+    std::vector<std::string> bundles, lines;
+    for (int nth : {7, 12})
+    {
+        bundles.push_back(MakeChangedSampleGame(
+            m_Folder, bundles.size(), "mainData",
+            [nth](std::string& bytes)
+            {
+                StoredObjectTable table = ReadStoredObjectTable(bytes);
+                StoredObjectEntry* root = FindStoredEntry(table, kTransformClass, 0);
+                StoredObjectEntry* other = FindStoredEntry(table, kTransformClass, nth);
+                const size_t head = 68; // a childless transform's whole data
+                if (root == nullptr || other == nullptr || ReadLittle32(bytes, other->at + 12) != head ||
+                    ReadLittle32(bytes, root->at + 12) < head)
+                    return false;
+                const size_t a = StoredObjectData(bytes, *root), b = StoredObjectData(bytes, *other);
+                const std::string first = bytes.substr(a, head);
+                bytes.replace(a, head, bytes.substr(b, head));
+                bytes.replace(b, head, first);
+                return true;
+            }));
+        ASSERT_FALSE(bundles.back().empty()) << nth;
+        lines.push_back("Update 3\n");
+    }
+    const std::vector<PlayerRun> runs = RunPlayersSideBySide(bundles, lines);
+    for (const PlayerRun& run : runs)
+    {
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(CountOf(run.output, "CheckConsistency: Transform is its own ancestor; detached from its parent"), 1u)
+            << run.output;
+        EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
+    }
 }
 
 // A last transform whose father reference names no transform stays listed as a child of its old
@@ -2121,5 +2163,32 @@ TEST(SampleGameTest, TheGIStagesSystemLoadsFromTheCacheAndAMissingNormalTextureI
     EXPECT_EQ('/', path[0]) << path; // absolute
     EXPECT_EQ(named, path.substr(path.size() - std::min(path.size(), named.size()))) << path;
     EXPECT_EQ(1u, CountOf(missing.output, "Failed loading system data for hash: 0x" + hash)) << missing.output;
+    RemoveTemporaryFolder(folder);
+}
+
+// A system whose visibility block is zeroed loads, but the GI kit cannot allocate it: the player
+// says so once, naming the system, and runs its frames on (before, the repair tried it again and
+// logged it every frame).
+TEST(SampleGameTest, AGISystemTheKitCannotAllocateIsGivenUpOnce)
+{
+    const std::string folder = MakeTemporaryFolder("orvex-gi-zeroed");
+    ASSERT_FALSE(folder.empty());
+    const std::string bundle = CopySampleGame(folder);
+    ASSERT_FALSE(bundle.empty());
+    const std::string data = bundle + "/Contents/Data";
+    const std::string hash = FindSampleGISystemHash(data);
+    ASSERT_EQ(32u, hash.size());
+    const std::string vis = data + "/" + hash.substr(0, 2) + "/" + hash + ".vis";
+    const std::string bytes = ReadWholeFile(vis);
+    ASSERT_FALSE(bytes.empty());
+    WriteFile(vis, std::string(bytes.size(), '\0'));
+
+    const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 300\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(1u, CountOf(run.output, "Error adding system 0x" + hash +
+                                          ": Failed to allocate system. Its realtime GI is given up."))
+        << run.output;
+    EXPECT_EQ(1u, CountOf(run.output, "Error adding system")) << run.output;
+    EXPECT_EQ(0u, CountOf(run.output, "Failed to update manager")) << run.output;
     RemoveTemporaryFolder(folder);
 }
