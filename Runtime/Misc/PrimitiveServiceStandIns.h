@@ -32,6 +32,14 @@ struct RendererBounds
     Matrix4x4f localToWorld;
 };
 
+// The boxes of a renderer part: the camera code's BaseRenderer, whose class lies above this library.
+template <class Part> void FillRendererBounds(Part& renderer, RendererBounds& out)
+{
+    renderer.GetWorldAABB(out.world);
+    renderer.GetLocalAABB(out.local);
+    out.localToWorld = renderer.GetTransformInfo().worldMatrix;
+}
+
 // Meshes and renderers, and the shader system's default material: the slots their subsystems fill.
 struct PrimitiveServiceHooks
 {

@@ -20,6 +20,7 @@
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Fuzz/FuzzFontWalk.h"
+#include "Tests/Fuzz/FuzzObjectModel.h"
 #include "Tests/Fuzz/FuzzObjectReading.h"
 
 #include <cstddef>
@@ -109,24 +110,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The installed fonts are the DejaVu ones only: scanned once, then rendered from by name.
     setenv("ORVEX_FONT_DIRS", "/usr/share/fonts/truetype/dejavu", 1);
-    MemoryManager::StaticInitialize();
-    SetLogEntryHandler(SilenceFuzzLogs);
-    BaseObjectManager::StaticInitialize();
-    InstallFontClass();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    StartFuzzObjectModel(InstallFontClass);
     Font::InitializeClass();
     gGraphicsCaps.maxTextureSize = 4096;
     Font* font = NewFont();
     s_FontTree = new TypeTree();
     GenerateTypeTree(*font, *s_FontTree);
     UnloadObject(font);
-    if (const char* folder = getenv("ORVEX_FONT_FUZZER_SEEDS"))
-    {
-        WriteSeeds(folder);
-        exit(0);
-    }
+    WriteFuzzSeedsWhenAsked("ORVEX_FONT_FUZZER_SEEDS", WriteSeeds);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/OSFont.h"
 #include "Tests/Fuzz/FuzzFontWalk.h"
+#include "Tests/Fuzz/FuzzObjectModel.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstddef>
@@ -42,13 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     s_FontFile = std::string(folder) + "/fuzzed.ttf";
     // The only installed font is the input's file.
     setenv("ORVEX_FONT_DIRS", folder, 1);
-    MemoryManager::StaticInitialize();
-    SetLogEntryHandler(SilenceFuzzLogs);
-    BaseObjectManager::StaticInitialize();
-    InstallFontClass();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    StartFuzzObjectModel(InstallFontClass);
     Font::InitializeClass();
     gGraphicsCaps.maxTextureSize = 4096;
     return 0;

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Tests/Fuzz/FuzzObjectModel.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
@@ -50,21 +51,11 @@ void WriteSeeds(const std::string& folder)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    MemoryManager::StaticInitialize();
-    SetLogEntryHandler(SilenceFuzzLogs);
-    BaseObjectManager::StaticInitialize();
-    InstallTexture2DClass();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    StartFuzzObjectModel(InstallTexture2DClass);
     gGraphicsCaps.maxTextureSize = 4096;
     gGraphicsCaps.hasS3TCCompression = true;
     CreateLoadImageFuzzerDevice();
-    if (const char* folder = getenv("ORVEX_LOADIMAGE_FUZZER_SEEDS"))
-    {
-        WriteSeeds(folder);
-        exit(0);
-    }
+    WriteFuzzSeedsWhenAsked("ORVEX_LOADIMAGE_FUZZER_SEEDS", WriteSeeds);
     return 0;
 }
 

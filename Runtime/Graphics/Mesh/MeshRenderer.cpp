@@ -269,9 +269,7 @@ bool PrimitiveGetRendererBounds(Orvex::Component& component, RendererBounds& out
     Renderer* renderer = dynamic_cast<Renderer*>(&component);
     if (renderer == nullptr)
         return false;
-    renderer->GetWorldAABB(out.world);
-    renderer->GetLocalAABB(out.local);
-    out.localToWorld = renderer->GetTransformInfo().worldMatrix;
+    FillRendererBounds(*renderer, out);
     return true;
 }
 } // namespace

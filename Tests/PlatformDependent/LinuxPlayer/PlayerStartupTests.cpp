@@ -2119,7 +2119,8 @@ std::string FindSampleGISystemHash(const std::string& data)
 }
 
 // Level 1's GI stage: six precomputed blocks named by the system's hash, which the player loads
-// without a word; without the normal texture it says which file failed and which system.
+// without a word; without the normal texture it says which file failed and which system; one the
+// GI kit cannot allocate is given up once.
 TEST(SampleGameTest, TheGIStagesSystemLoadsFromTheCacheAndAMissingNormalTextureIsSaid)
 {
     const std::string folder = MakeTemporaryFolder("orvex-gi");
@@ -2163,32 +2164,18 @@ TEST(SampleGameTest, TheGIStagesSystemLoadsFromTheCacheAndAMissingNormalTextureI
     EXPECT_EQ('/', path[0]) << path; // absolute
     EXPECT_EQ(named, path.substr(path.size() - std::min(path.size(), named.size()))) << path;
     EXPECT_EQ(1u, CountOf(missing.output, "Failed loading system data for hash: 0x" + hash)) << missing.output;
+
+    // With a zeroed visibility block the system loads but the GI kit cannot allocate it: said once,
+    // naming the system, and the frames run on (before, it was tried and said again every frame).
+    WriteFile(stem + ".rnt", normals);
+    WriteFile(stem + ".vis", std::string(ReadWholeFile(stem + ".vis").size(), '\0'));
+    const PlayerRun refused = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 300\n");
+    EXPECT_EQ(refused.exitCode, 0) << refused.output;
+    EXPECT_EQ(1u, CountOf(refused.output, "Error adding system 0x" + hash +
+                                              ": Failed to allocate system. Its realtime GI is given up."))
+        << refused.output;
+    EXPECT_EQ(1u, CountOf(refused.output, "Error adding system")) << refused.output;
+    EXPECT_EQ(0u, CountOf(refused.output, "Failed to update manager")) << refused.output;
     RemoveTemporaryFolder(folder);
 }
 
-// A system whose visibility block is zeroed loads, but the GI kit cannot allocate it: the player
-// says so once, naming the system, and runs its frames on (before, the repair tried it again and
-// logged it every frame).
-TEST(SampleGameTest, AGISystemTheKitCannotAllocateIsGivenUpOnce)
-{
-    const std::string folder = MakeTemporaryFolder("orvex-gi-zeroed");
-    ASSERT_FALSE(folder.empty());
-    const std::string bundle = CopySampleGame(folder);
-    ASSERT_FALSE(bundle.empty());
-    const std::string data = bundle + "/Contents/Data";
-    const std::string hash = FindSampleGISystemHash(data);
-    ASSERT_EQ(32u, hash.size());
-    const std::string vis = data + "/" + hash.substr(0, 2) + "/" + hash + ".vis";
-    const std::string bytes = ReadWholeFile(vis);
-    ASSERT_FALSE(bytes.empty());
-    WriteFile(vis, std::string(bytes.size(), '\0'));
-
-    const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 300\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(1u, CountOf(run.output, "Error adding system 0x" + hash +
-                                          ": Failed to allocate system. Its realtime GI is given up."))
-        << run.output;
-    EXPECT_EQ(1u, CountOf(run.output, "Error adding system")) << run.output;
-    EXPECT_EQ(0u, CountOf(run.output, "Failed to update manager")) << run.output;
-    RemoveTemporaryFolder(folder);
-}

@@ -65,9 +65,7 @@ bool RendererBoundsOf(Component& component, RendererBounds& out)
     BaseRenderer* renderer = dynamic_cast<BaseRenderer*>(&component);
     if (renderer == nullptr)
         return false;
-    renderer->GetWorldAABB(out.world);
-    renderer->GetLocalAABB(out.local);
-    out.localToWorld = renderer->GetTransformInfo().worldMatrix;
+    FillRendererBounds(*renderer, out);
     return true;
 }
 
