@@ -15,9 +15,9 @@
 #                         over (--gtest_repeat=8); a report fails the run
 #   tools/orvex.sh fuzz   also install clang's fuzzer runtime, build the fuzz targets with clang under
 #                         ASan and UBSan into build-fuzz, run each for ORVEX_FUZZ_SECONDS (60)
-#   tools/orvex.sh fuzz-build  build the fuzz targets as fuzz does but at -O1 without debug
-#                         information, into build-fuzz-check, and run none (CI: they must compile
-#                         and link)
+#   tools/orvex.sh fuzz-build  build the fuzz targets with clang, UBSan and the fuzzer's
+#                         instrumentation at -O0 without debug information into build-fuzz-check,
+#                         and run none (CI: they must compile and link)
 #   tools/orvex.sh mutate install what is missing, build, then run the player on ORVEX_MUTATE_RUNS (300)
 #                         seeded mutations of the sample game's four data files (tools/mutate.py:
 #                         ORVEX_MUTATE_FIRST_SEED, 1; ORVEX_JOBS players at a time) and print a summary
@@ -111,12 +111,13 @@ if [ "${1:-test}" = fuzz ] || [ "${1:-test}" = fuzz-build ]; then
     fuzzbuild=${ORVEX_FUZZ_BUILD_DIR:-build-fuzz}
     options=()
     if [ "$1" = fuzz-build ]; then
-        # Compiled and linked only: -O1 without debug information takes half the time of the
-        # optimised build, and the sanitizers' checks (whose type-information references once kept
-        # the targets from linking) are the same.
+        # Compiled and linked only. UBSan's checks are what once kept the targets from linking
+        # (their type-information references); ASan names nothing of ours, and with it, the
+        # optimiser and debug information left out, a cold build takes under half the time (113 s
+        # against 243 s for -O1 with both sanitizers, on two processors).
         fuzzbuild=${ORVEX_FUZZ_BUILD_DIR:-build-fuzz-check}
-        options=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG"
-                 -DORVEX_DEBUG_INFO=)
+        options=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O0 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -DNDEBUG"
+                 -DORVEX_DEBUG_INFO= -DORVEX_FUZZ_SANITIZERS=undefined)
     fi
     cmake -S . -B "$fuzzbuild" -G Ninja -DORVEX_BOX2D_SOURCE="$box2d_source" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF \
