@@ -6,7 +6,8 @@ player headless, asks it to quit (SIGTERM) once it has drawn a few frames or aft
 records how it ended: its exit code, the signal that ended it, or a hang (still alive some seconds
 after the quit request, then killed). The summary counts each; a signal, a hang, an exit code
 other than 0 and 1, or an exit 1 whose output names neither the file nor what failed in it makes
-the tool exit 1. A seed replays exactly: --seeds 14 runs seed 14 alone.
+the tool exit 1. A seed replays exactly: --seeds 14 runs seed 14 alone. The seeds that once found
+a fault (REGRESSION_SEEDS) run with every range.
 
     tools/mutate.py [--runs N] [--first-seed S | --seeds 3,14] [--build build] [--jobs 3]
 """
@@ -27,6 +28,9 @@ FILES = ["mainData", "level0", "sharedassets0.assets", "sharedassets1.assets"]
 # managers are read from "mainData".
 REASONS = {"mainData": ["global game manager"]}
 READY_LINE = "Update 3\n"
+# Seeds that once found a fault, run with every range of seeds (not with --seeds): 266 swaps two
+# transforms of "mainData" into a father cycle that hung the start-up.
+REGRESSION_SEEDS = [266]
 # Values that sizes, counts, references and floats go wrong with.
 INTERESTING32 = [0, 1, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0x0000FFFF, 0x10000]
 INTERESTING_FLOATS = [0.0, -1.0, 1e-30, 1e30, float("inf"), float("-inf"), float("nan")]
@@ -181,6 +185,11 @@ def main():
         return 2
     seeds = ([int(s) for s in options.seeds.split(",")] if options.seeds
              else list(range(options.first_seed, options.first_seed + options.runs)))
+    label = options.seeds or "%d-%d" % (seeds[0], seeds[-1])
+    if not options.seeds:
+        extra = [s for s in REGRESSION_SEEDS if s not in seeds]
+        seeds += extra
+        label += "".join(", %d" % s for s in extra)
 
     work = tempfile.mkdtemp(prefix="orvex-mutate-")
     results = []
@@ -211,7 +220,7 @@ def main():
     for r in results:
         counts[r["outcome"]] = counts.get(r["outcome"], 0) + 1
     bad = [r for r in results if r["bad"]]
-    print("%d runs (seeds %s): %s" % (len(results), options.seeds or "%d-%d" % (seeds[0], seeds[-1]),
+    print("%d runs (seeds %s): %s" % (len(results), label,
                                       ", ".join("%s: %d" % (k, counts[k]) for k in sorted(counts))))
     print("signals: %d, hangs: %d, exits without a reason or other codes: %d" % (
         sum(r["outcome"].startswith("signal") for r in results), sum(r["outcome"] == "hang" for r in results),

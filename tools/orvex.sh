@@ -16,6 +16,9 @@
 #                         over (--gtest_repeat=8); a report fails the run
 #   tools/orvex.sh fuzz   also install clang's fuzzer runtime, build the fuzz targets with clang under
 #                         ASan and UBSan into build-fuzz, run each for ORVEX_FUZZ_SECONDS (60)
+#   tools/orvex.sh fuzz-build  build the fuzz targets with clang, UBSan and the fuzzer's
+#                         instrumentation at -O0 without debug information into build-fuzz-check,
+#                         and run none (CI: they must compile and link)
 #   tools/orvex.sh mutate install what is missing, build, then run the player on ORVEX_MUTATE_RUNS (300)
 #                         seeded mutations of the sample game's four data files (tools/mutate.py:
 #                         ORVEX_MUTATE_FIRST_SEED, 1; ORVEX_JOBS players at a time) and print a summary
@@ -47,7 +50,7 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           libxxhash-dev libopencv-imgproc-dev zlib1g-dev
           libgmp-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
           libbullet-dev dpkg-dev patch libbox2d-dev libsdl2-dev libasound2-dev)
-if [ "${1:-test}" = fuzz ]; then
+if [ "${1:-test}" = fuzz ] || [ "${1:-test}" = fuzz-build ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
 if [ "${1:-test}" = bench ]; then
@@ -105,20 +108,38 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 # headers need ccache's leave to ignore their timestamps and the compiler's built-in macros.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
-if [ "${1:-test}" = fuzz ]; then
+if [ "${1:-test}" = fuzz ] || [ "${1:-test}" = fuzz-build ]; then
     fuzzbuild=${ORVEX_FUZZ_BUILD_DIR:-build-fuzz}
+    options=()
+    if [ "$1" = fuzz-build ]; then
+        # Compiled and linked only. UBSan's checks are what once kept the targets from linking
+        # (their type-information references); ASan names nothing of ours, and with it, the
+        # optimiser and debug information left out, a cold build takes under half the time (113 s
+        # against 243 s for -O1 with both sanitizers, on two processors).
+        fuzzbuild=${ORVEX_FUZZ_BUILD_DIR:-build-fuzz-check}
+        options=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O0 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -DNDEBUG"
+                 -DORVEX_DEBUG_INFO= -DORVEX_FUZZ_SANITIZERS=undefined)
+    fi
     cmake -S . -B "$fuzzbuild" -G Ninja -DORVEX_BOX2D_SOURCE="$box2d_source" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF \
-        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache "${options[@]}" >/dev/null
     targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer WebStreamFuzzer LevelDataFuzzer ShaderParseFuzzer
-             ComputeShaderFuzzer MeshFuzzer FontFuzzer LightProbesFuzzer LightmapSettingsFuzzer RichTextFuzzer
-             OcclusionTomeFuzzer GIDataFuzzer BitStreamFuzzer PacketLoggerFuzzer StringCompressorFuzzer DatagramFuzzer ReliabilityLayerFuzzer)
-    cmake --build "$fuzzbuild" -j "$(nproc)" --target "${targets[@]}"
+             ComputeShaderFuzzer MeshFuzzer FontFuzzer InstalledFontFuzzer LoadImageFuzzer LightProbesFuzzer
+             LightmapSettingsFuzzer RichTextFuzzer OcclusionTomeFuzzer GIDataFuzzer BitStreamFuzzer
+             PacketLoggerFuzzer StringCompressorFuzzer DatagramFuzzer ReliabilityLayerFuzzer)
+    cmake --build "$fuzzbuild" -j "${ORVEX_JOBS:-$(nproc)}" --target "${targets[@]}"
+    [ "$1" = fuzz-build ] && exit 0
+    # ASan holds freed blocks back (256 MB by default) to catch late uses: the targets that free
+    # the most grew to that much in a minute, which hid any real growth. A smaller hold still
+    # catches a use soon after the free.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
     for target in "${targets[@]}"; do
         mkdir -p "$fuzzbuild/corpus/$target"
-        # Seeds written by the project's own writers, where a target has them.
+        # Seeds written by the project's own writers, where a target has them; the installed
+        # fonts themselves for the installed-font target.
         seeds=()
         [ -d "Tests/Fuzz/seeds/$target" ] && seeds=("Tests/Fuzz/seeds/$target")
+        [ "$target" = InstalledFontFuzzer ] && seeds=(/usr/share/fonts/truetype/dejavu)
         "$fuzzbuild/Tests/Fuzz/$target" -max_total_time="${ORVEX_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 \
             -artifact_prefix="$fuzzbuild/" "$fuzzbuild/corpus/$target" "${seeds[@]}"
     done
@@ -299,7 +320,7 @@ case "${1:-test}" in
         [ "${#failed[@]}" -eq 0 ]
         ;;
     *)
-        echo "usage: $0 run|test|mutate|bench|fuzz|sanitize|tsan" >&2
+        echo "usage: $0 run|test|mutate|bench|fuzz|fuzz-build|sanitize|tsan" >&2
         exit 2
         ;;
 esac

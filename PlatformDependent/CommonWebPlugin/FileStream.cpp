@@ -368,6 +368,11 @@ void FileStream::ProcessPayload(const UInt8* data, UInt32 count, UInt64 position
         }
         m_DirectoryParsed = true;
         std::vector<UInt8>().swap(m_DirectoryBuffer);
+        m_StreamOrder.clear();
+        for (Data& file : m_Directory)
+            m_StreamOrder.push_back(&file);
+        std::stable_sort(m_StreamOrder.begin(), m_StreamOrder.end(), [](const Data* a, const Data* b)
+                         { return a->start != b->start ? a->start < b->start : a->end < b->end; });
         if (!PrepareData())
             return;
         SetFileFlags(m_OutputFolder, 3, 3);
@@ -385,12 +390,18 @@ void FileStream::ProcessPayload(const UInt8* data, UInt32 count, UInt64 position
     while (again && m_Error.empty())
     {
         again = false;
-        bool progressed = false;
-        for (Data& file : m_Directory)
+        bool closed = false;
+        for (Data* entry : m_StreamOrder)
         {
+            Data& file = *entry;
             if (!m_Error.empty())
                 break;
-            if (!(file.start <= P + L && P < file.end))
+            // Written whole already (a piece that reaches back into it writes nothing again).
+            if (!file.path.empty() || !(file.start <= P + L && P < file.end))
+                continue;
+            // A file that only begins where the piece ends gets nothing from it: opened now, it
+            // would hold back an entry listed after it that the piece does reach.
+            if (file.start == P + L && file.end > file.start)
                 continue;
             if (file.name != m_CurrentFileName)
             {
@@ -430,7 +441,6 @@ void FileStream::ProcessPayload(const UInt8* data, UInt32 count, UInt64 position
                 m_Error = "Couldn't write to the cache file!";
                 continue;
             }
-            progressed = true;
             m_BytesWritten += (UInt32)length;
             ContinueCrcCheck(source, (size_t)length);
             if (fileOffset + length >= (UInt64)(file.end - file.start))
@@ -449,10 +459,13 @@ void FileStream::ProcessPayload(const UInt8* data, UInt32 count, UInt64 position
                 m_CurrentFileName.clear();
                 m_CurrentEntry = nullptr;
                 file.path = path;
+                closed = true;
             }
         }
-        // A pass that skipped entries and moved nothing would repeat for ever.
-        if (again && !progressed)
+        // Another pass helps only an entry that waited for the open file to close: one that skipped
+        // entries and closed nothing would write the same bytes again for ever (entries that
+        // overlap).
+        if (again && !closed)
             m_Error = kDirectoryError;
     }
 }

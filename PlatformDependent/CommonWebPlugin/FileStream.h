@@ -74,6 +74,9 @@ class FileStream
     void DeleteOutput();
 
     std::vector<Data> m_Directory;
+    // The directory's entries by where they lie in the payload (an empty file before the one that
+    // starts where it lies), as the payload's bytes arrive; made once the directory is read.
+    std::vector<Data*> m_StreamOrder;
     Mutex m_Mutex; // held while the directory is rebuilt
     std::string m_Error;
     UInt32 m_ExpectedCRC;

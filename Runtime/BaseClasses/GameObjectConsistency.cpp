@@ -69,6 +69,9 @@ void MergeTransformComponents(::Transform& kept, ::Transform& removed, bool copy
             kept.m_Father = parent;
         }
     }
+    // Removed's father may lie below kept: the walks below and the messages that follow the merge
+    // go up from kept.
+    kept.BreakFatherCycle();
 
     for (::Transform* child : removed.m_Children)
     {

@@ -5,6 +5,7 @@
 // A CullResults lives on its caller's stack for one camera render; every buffer it owns is
 // temporary memory. Jobs write its lists until the fences below complete; the destructor waits.
 
+#include "Runtime/BaseClasses/TagManager.h" // kNumLayers
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Geometry/Plane.h"
@@ -45,7 +46,6 @@ enum
 {
     kMaxCullingPlanes = 10,
     kOptimizedPlaneGroups = 3, // groups of four planes
-    kNumLayers = 32,
 };
 
 // Node indices into one renderer list; filters move the survivors, in order, to the front.

@@ -157,7 +157,8 @@ class IntermediateRenderers
     IntermediateRenderers(const IntermediateRenderers&) = delete;
     IntermediateRenderers& operator=(const IntermediateRenderers&) = delete;
 
-    void Add(IntermediateRenderer* renderer);
+    // Through the base: the list's library lies below the renderer's own.
+    void Add(BaseRenderer* renderer);
     // Destroys the renderers from first on, in order; the capacity stays.
     void Clear(int first = 0);
 

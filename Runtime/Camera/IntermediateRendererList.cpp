@@ -9,7 +9,7 @@ IntermediateRenderers::IntermediateRenderers()
 {
 }
 
-void IntermediateRenderers::Add(IntermediateRenderer* renderer)
+void IntermediateRenderers::Add(BaseRenderer* renderer)
 {
     Orvex::SceneNode node;
     node.renderer = renderer;

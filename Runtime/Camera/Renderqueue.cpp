@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
-#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/LightmapRenderData.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/IntShader.h"
@@ -95,7 +95,7 @@ int CalculateSubShaderIndexToUse(Shader* shader, Shader* replacement, int replac
     return replacement->GetSubShaderWithTagValue(replacementTagID, value);
 }
 
-void SetupObjectLightmaps(const LightmapSettings& settings, const LightmapIndices& indices)
+void SetupObjectLightmaps(const LightmapRenderData& settings, const LightmapIndices& indices)
 {
     if (Glintwork::g_SharedPassContext == nullptr)
         return;
@@ -105,7 +105,7 @@ void SetupObjectLightmaps(const LightmapSettings& settings, const LightmapIndice
     int directional = keywords::kDirLightmapOff;
     if (!none)
     {
-        if (settings.m_GIWorkflowMode == LightmapSettings::kGIWorkflowLegacy)
+        if (settings.m_GIWorkflowMode == LightmapRenderData::kGIWorkflowLegacy)
             directional = settings.GetLightmapsModeLegacy() == 2 ? keywords::kDirLightmapCombined
                                                                  : keywords::kDirLightmapOff;
         else if (settings.m_LightmapsMode == 2)
@@ -141,7 +141,7 @@ void SetupObjectLightmaps(const LightmapSettings& settings, const LightmapIndice
     }
 }
 
-void SetupLightmaps(const LightmapSettings& settings)
+void SetupLightmaps(const LightmapRenderData& settings)
 {
     if (!IsGfxDevice())
         return;

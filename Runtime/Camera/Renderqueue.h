@@ -4,7 +4,7 @@
 // quality level, which subshader an object uses under a replacement shader, and its lightmap
 // keywords, textures and decode values.
 
-class LightmapSettings;
+class LightmapRenderData;
 class Shader;
 struct LightmapIndices;
 namespace Orvex
@@ -19,6 +19,6 @@ bool CheckShouldRenderPass(int passIndex, Orvex::Material& material);
 // object's shader lacks the tag or no subshader matches.
 int CalculateSubShaderIndexToUse(Shader* shader, Shader* replacement, int replacementTagID);
 // The lightmap keywords of the shared pass context and the object's lightmap textures.
-void SetupObjectLightmaps(const LightmapSettings& settings, const LightmapIndices& indices);
+void SetupObjectLightmaps(const LightmapRenderData& settings, const LightmapIndices& indices);
 // The four lightmap decode vectors of the device.
-void SetupLightmaps(const LightmapSettings& settings);
+void SetupLightmaps(const LightmapRenderData& settings);

@@ -433,10 +433,22 @@ bool EnlightenRuntimeManager::IssueSystemUpdates(const JobArray<Hash128, LoadedS
             }
         }
         m_LoadedSystems.remove(record.hash);
+        m_GivenUpSystems.erase(std::remove(m_GivenUpSystems.begin(), m_GivenUpSystems.end(), record.hash),
+                               m_GivenUpSystems.end());
     }
     if (jobs.additions.empty())
         return true;
     bool result = true;
+    // A system the kit cannot take is said once, naming it, and recorded as given up: the repair
+    // would otherwise try it again every frame. The other systems go on.
+    const auto giveUp = [this](const LoadedSystemData& record, const char* reason)
+    {
+        ErrorString(("Error adding system 0x" + Hash128ToString(record.hash) + ": " + reason +
+                     " Its realtime GI is given up.")
+                        .c_str());
+        m_GivenUpSystems.push_back(record.hash);
+        m_LoadedSystems.push_back(record);
+    };
     for (const Hash128& hash : jobs.additions)
     {
         const SystemCoreData* data = m_Data->GetSystemData(hash);
@@ -457,25 +469,26 @@ bool EnlightenRuntimeManager::IssueSystemUpdates(const JobArray<Hash128, LoadedS
         }
         if (data->radSystemCore->environmentResolution != 8)
         {
-            ErrorString("Error adding system: Environment resolution is not matching.");
-            result = false;
+            giveUp(loaded, "Environment resolution is not matching.");
             continue;
         }
-        Enlighten::BaseSystem* system =
-            manager != nullptr ? manager->AllocateSystem(data->radSystemCore, data->inputWorkspace,
-                                                         data->visibilityData, 1)
-                               : nullptr;
-        if (system == nullptr)
+        if (manager == nullptr)
         {
             ErrorString("Error adding system: Failed to allocate system.");
             result = false;
             continue;
         }
+        Enlighten::BaseSystem* system =
+            manager->AllocateSystem(data->radSystemCore, data->inputWorkspace, data->visibilityData, 1);
+        if (system == nullptr)
+        {
+            giveUp(loaded, "Failed to allocate system.");
+            continue;
+        }
         if (!manager->EnqueueAddSystem(system))
         {
             manager->EnqueueRemoveSystem(guid, 0);
-            ErrorString("Error adding system: Failed to add system to manager.");
-            result = false;
+            giveUp(loaded, "Failed to add system to manager.");
             continue;
         }
         manager->EnqueueSetObjectParameter(guid, &Enlighten::BaseSystem::SetEmissiveEnvironment, m_EnvironmentGuid);
@@ -1028,6 +1041,7 @@ bool EnlightenRuntimeManager::SetWorkerProperties(bool force)
 void EnlightenRuntimeManager::ClearHashes()
 {
     m_LoadedSystems.clear();
+    m_GivenUpSystems.clear();
     m_LoadedProbeSets.clear();
     m_LoadedCubeMaps.clear();
     m_GuidToHash.clear();
@@ -1048,7 +1062,8 @@ void EnlightenRuntimeManager::Clear()
     if (m_UpdateManager != nullptr)
     {
         for (const LoadedSystemData& system : m_LoadedSystems)
-            m_UpdateManager->EnqueueRemoveSystem(Hash128ToGuid(system.systemGuid), 0);
+            if (std::find(m_GivenUpSystems.begin(), m_GivenUpSystems.end(), system.hash) == m_GivenUpSystems.end())
+                m_UpdateManager->EnqueueRemoveSystem(Hash128ToGuid(system.systemGuid), 0);
         DetachAllProbeSetsFromUpdateManager();
         for (const LoadedCubeMapData& cubeMap : m_LoadedCubeMaps)
             m_UpdateManager->EnqueueRemoveCubeMap(Hash128ToGuid(cubeMap.cubeMapGuid), 0);

@@ -308,6 +308,9 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
     // The realtime probes, in the asset's probe order; the kit's probe sets write into them.
     dynamic_array<SphericalHarmonicsL1> m_PendingCoefficients;
     SortedHashArray<LoadedSystemData> m_LoadedSystems;
+    // Loaded systems the kit could not take: recorded as loaded so that the repair does not try
+    // them again every frame, but nothing of them is in the kit.
+    std::vector<Hash128> m_GivenUpSystems;
     SortedHashArray<LoadedProbeSetData> m_LoadedProbeSets;
     SortedHashArray<LoadedCubeMapData> m_LoadedCubeMaps;
     int m_AttachedProbesID; // instance ID of the asset holding the array; 0: none

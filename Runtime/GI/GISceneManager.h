@@ -4,8 +4,9 @@
 // manager hands each one only what changed in the scene's lights and environment lighting since
 // that client last saw it, and it forwards scene loads and clears. It does nothing while the
 // scene uses the legacy GI workflow (mode 2). Libraries below GI reach Clear and
-// SceneLoadedRuntime through the virtual table, so they need not link this one. Main thread only.
+// SceneLoadedRuntime through GISceneEvents, so they need not link this one. Main thread only.
 
+#include "Runtime/Core/Callbacks/GISceneEvents.h"
 #include "Runtime/GI/GIHashing.h"
 
 #include <string>
@@ -92,7 +93,7 @@ class GISceneManagerClient
     bool m_Enabled = true;
 };
 
-class GISceneManager
+class GISceneManager : public GISceneEvents
 {
   public:
     GISceneManager();
@@ -106,9 +107,9 @@ class GISceneManager
     // The per-frame step: pre-update, light diffing, environment diffing, post-update.
     void Update();
     // Forgets every client's diffing state (engine clean-up), whatever the workflow.
-    virtual void Clear();
+    void Clear() override;
     // A scene was loaded while playing: every client hears it unless the workflow is legacy.
-    virtual void SceneLoadedRuntime();
+    void SceneLoadedRuntime() override;
     void SceneLoadedEditor();
     void OnEnterPlayMode();
     void OnLeavePlayMode();
@@ -126,7 +127,11 @@ class GISceneManager
     static bool IsAvailable() { return s_Instance != nullptr; }
     static GISceneManager& Get() { return *s_Instance; }
     // Publishes a manager that stays its owner's; null unpublishes.
-    static void Set(GISceneManager* manager) { s_Instance = manager; }
+    static void Set(GISceneManager* manager)
+    {
+        s_Instance = manager;
+        GISceneEvents::Publish(manager);
+    }
 
   private:
     bool ReadWorkflowIsLegacy();

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/BatchRendering.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GfxDevice/BatchTransforms.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"

@@ -74,7 +74,6 @@ void ReleaseLightmaps(LightmapData& data)
 
 LightmapSettings::LightmapSettings(MemLabelId label, ObjectCreationMode mode)
     : LevelGameManager(label, mode)
-    , m_Lightmaps(kMemDynamicArray)
 {
 }
 
@@ -280,3 +279,13 @@ bool LightmapSettings::GetNonInterpolatedLightProbe(int probeIndex, SphericalHar
 }
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(LightmapSettings, "LightmapSettings", false)
+
+namespace
+{
+// The renderers below this library read the settings through their render data alone.
+const LightmapRenderData* RenderDataOf(const Object& settings)
+{
+    return static_cast<const LightmapSettings*>(&settings);
+}
+const bool s_RenderDataSlotFilled = (g_LightmapRenderDataOf = RenderDataOf, true);
+} // namespace

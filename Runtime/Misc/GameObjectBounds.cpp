@@ -9,10 +9,10 @@
 
 namespace
 {
-BaseRenderer* FindRenderer(Orvex::GameObject& go)
+bool FindRendererBounds(Orvex::GameObject& go, RendererBounds& out)
 {
     Orvex::Component* renderer = go.QueryComponentImplementation(kRendererClassID);
-    return renderer ? GetBaseRenderer(*renderer) : nullptr;
+    return renderer != nullptr && GetRendererBounds(*renderer, out);
 }
 
 Transform* FindTransform(Orvex::GameObject& go)
@@ -28,15 +28,11 @@ bool HasExtent(const AABB& box)
 
 bool CalculateWorldAABB(Orvex::GameObject& go, AABB* out)
 {
-    if (BaseRenderer* renderer = FindRenderer(go))
+    RendererBounds bounds;
+    if (FindRendererBounds(go, bounds) && HasExtent(bounds.world))
     {
-        AABB box;
-        renderer->GetWorldAABB(box);
-        if (HasExtent(box))
-        {
-            *out = box;
-            return true;
-        }
+        *out = bounds.world;
+        return true;
     }
     *out = AABB::zero;
     return false;
@@ -51,19 +47,13 @@ AABB CalculateWorldAABB(Orvex::GameObject& go)
 
 bool CalculateLocalAABB(Orvex::GameObject& go, AABB* out)
 {
-    BaseRenderer* renderer = FindRenderer(go);
+    RendererBounds bounds;
     Transform* transform = FindTransform(go);
-    if (renderer != nullptr && transform != nullptr)
+    if (transform != nullptr && FindRendererBounds(go, bounds) && HasExtent(bounds.local))
     {
-        AABB local;
-        renderer->GetLocalAABB(local);
-        if (HasExtent(local))
-        {
-            const Matrix4x4f rendererToObject =
-                transform->GetWorldToLocalMatrix() * renderer->GetTransformInfo().worldMatrix;
-            TransformAABB(local, rendererToObject, *out);
-            return true;
-        }
+        const Matrix4x4f rendererToObject = transform->GetWorldToLocalMatrix() * bounds.localToWorld;
+        TransformAABB(bounds.local, rendererToObject, *out);
+        return true;
     }
     *out = AABB::zero;
     return false;
@@ -72,14 +62,14 @@ bool CalculateLocalAABB(Orvex::GameObject& go, AABB* out)
 bool CalculateAABBCornerVertices(Orvex::GameObject& go, Vector3f* out8)
 {
     Orvex::Component* component = go.QueryComponentImplementation(kRendererClassID);
-    BaseRenderer* renderer = component ? GetBaseRenderer(*component) : nullptr;
-    if (renderer == nullptr)
+    RendererBounds bounds;
+    if (component == nullptr || !GetRendererBounds(*component, bounds))
         return false;
 
     AABB box;
     if (Object::IsDerivedFromClassID(component->GetClassID(), kSkinnedMeshRendererClassID))
     {
-        renderer->GetWorldAABB(box);
+        box = bounds.world;
         box.GetVertices(out8);
     }
     else
@@ -87,7 +77,7 @@ bool CalculateAABBCornerVertices(Orvex::GameObject& go, Vector3f* out8)
         Transform* transform = FindTransform(go);
         if (transform == nullptr)
             return false;
-        renderer->GetLocalAABB(box);
+        box = bounds.local;
         Vector3f local[8];
         box.GetVertices(local);
         TransformPoints3x4(transform->GetLocalToWorldMatrix(), local, out8, 8);

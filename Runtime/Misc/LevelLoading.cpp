@@ -4,9 +4,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Core/Callbacks/GISceneEvents.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/File.h"
-#include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -114,8 +114,8 @@ void LevelLoading::LoadLevel(int index, const std::string& scenePath, AwakeFromL
     MessageData data;
     data.SetData(index, kMessageParameterInt);
     SendMessageToEveryone(kLevelWasLoaded, data);
-    if (GISceneManager::IsAvailable())
-        GISceneManager::Get().SceneLoadedRuntime();
+    if (GISceneEvents* gi = GISceneEvents::Get())
+        gi->SceneLoadedRuntime();
     GlobalCallbacks::Get().didLoadLevel.Invoke();
     if (TimeManager* time = GetTimeManagerPtr())
         time->DidFinishLoadingLevel();

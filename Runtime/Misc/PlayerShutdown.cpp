@@ -10,8 +10,8 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Core/Callbacks/GISceneEvents.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IAudio.h"
@@ -238,8 +238,8 @@ void CleanupEngine()
 
 void CleanupAllObjects(bool keep)
 {
-    if (GISceneManager::IsAvailable())
-        GISceneManager::Get().Clear();
+    if (GISceneEvents* gi = GISceneEvents::Get())
+        gi->Clear();
     // Scene objects first, then every other non-persistent game object.
     DestroyGameObjects(true);
     DestroyGameObjects(false);

@@ -38,7 +38,7 @@ void RendererSetMaterial(Orvex::Component& renderer, PPtr<Object> material, int 
         s_Hooks.rendererSetMaterial(renderer, material.GetInstanceID(), index);
 }
 
-BaseRenderer* GetBaseRenderer(Orvex::Component& renderer)
+bool GetRendererBounds(Orvex::Component& renderer, RendererBounds& out)
 {
-    return s_Hooks.getBaseRenderer ? s_Hooks.getBaseRenderer(renderer) : nullptr;
+    return s_Hooks.getRendererBounds != nullptr && s_Hooks.getRendererBounds(renderer, out);
 }

@@ -5,8 +5,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Callbacks/GISceneEvents.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/GI/GISceneManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -153,8 +153,8 @@ void CompletePreloadMainData(AwakeFromLoadQueue& queue)
     RunDelayedCallsAfterLoad();
     ApplyQualitySettings();
     UpdateAllRenderers();
-    if (GISceneManager::IsAvailable())
-        GISceneManager::Get().SceneLoadedRuntime();
+    if (GISceneEvents* gi = GISceneEvents::Get())
+        gi->SceneLoadedRuntime();
 }
 
 void PostLoadLevelAdditive(const std::string& path, AwakeFromLoadQueue& queue, int mode)

@@ -13,6 +13,7 @@ enum
 {
     kClassGameObject = 1,
     kClassComponent = 2,
+    kClassTransform = 4,
     kClassGameManager = 9,
     kClassRigidbody2D = 50,
     kClassCollider2D = 53,
@@ -185,22 +186,46 @@ void AwakeFromLoadQueue::SortScriptsByExecutionOrder()
     items = sorted;
 }
 
-void AwakeFromLoadQueue::InvokeCheckConsistency(ItemArray& items)
+namespace
 {
+void CheckTransformsOf(AwakeFromLoadQueue::ItemArray& items)
+{
+    // The class ID is read from the item, so the pass touches no object that is no transform.
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (items[i].instanceID == 0 || !IsDerived(items[i].classID, kClassTransform))
+            continue;
+        if (Object* object = PPtr<Object>(items[i].instanceID))
+            object->CheckConsistency();
+    }
+}
+} // namespace
+
+void AwakeFromLoadQueue::CheckTransformsConsistency()
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+        CheckTransformsOf(m_ItemArrays[i]);
+}
+
+void AwakeFromLoadQueue::InvokeCheckConsistency(ItemArray& items, bool transformsChecked)
+{
+    if (!transformsChecked)
+        CheckTransformsOf(items);
     for (size_t i = 0; i < items.size(); ++i)
     {
         PrefetchItem(items, i);
-        if (items[i].instanceID == 0)
+        if (items[i].instanceID == 0 || IsDerived(items[i].classID, kClassTransform))
             continue;
         if (Object* object = PPtr<Object>(items[i].instanceID))
             object->CheckConsistency();
     }
 }
 
-void AwakeFromLoadQueue::InvokeAwake(ItemArray& items, AwakeFromLoadMode mode, bool checkConsistency)
+void AwakeFromLoadQueue::InvokeAwake(ItemArray& items, AwakeFromLoadMode mode, bool checkConsistency,
+                                     bool transformsChecked)
 {
     if (checkConsistency)
-        InvokeCheckConsistency(items);
+        InvokeCheckConsistency(items, transformsChecked);
     // Waking one object may destroy another; the lookup by ID then skips it.
     for (size_t i = 0; i < items.size(); ++i)
     {
@@ -215,14 +240,20 @@ void AwakeFromLoadQueue::InvokeAwake(ItemArray& items, AwakeFromLoadMode mode, b
 void AwakeFromLoadQueue::AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsistency)
 {
     SortScriptsByExecutionOrder();
+    if (checkConsistency)
+        CheckTransformsConsistency();
     for (int i = 0; i < kMaxQueues; ++i)
-        InvokeAwake(m_ItemArrays[i], mode, checkConsistency);
+        InvokeAwake(m_ItemArrays[i], mode, checkConsistency, true);
 }
 
 void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad()
 {
     for (int i = 0; i < kMaxQueues; ++i)
-        PersistentManagerAwakeFromLoad(i, kAwakeFromLoadManagersLoaded);
+        SortByInstanceID(i);
+    // Read from a file: the data may disagree with itself, and AwakeFromLoad trusts it.
+    CheckTransformsConsistency();
+    for (int i = 0; i < kMaxQueues; ++i)
+        InvokeAwake(m_ItemArrays[i], kAwakeFromLoadManagersLoaded, true, true);
 }
 
 void AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(Object& object, AwakeFromLoadMode mode)
@@ -238,14 +269,19 @@ void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int list, AwakeFromLoadM
         AssertString("AwakeFromLoadQueue: no such list");
         return;
     }
+    SortByInstanceID(list);
+    // Read from a file: the data may disagree with itself, and AwakeFromLoad trusts it.
+    InvokeAwake(m_ItemArrays[list], mode, true);
+}
+
+void AwakeFromLoadQueue::SortByInstanceID(int list)
+{
     ItemArray& items = m_ItemArrays[list];
     const auto byInstanceID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
     // A scene read with preallocated IDs is queued in ascending ID order already: one pass finds
     // that, where the sort would still take n log n.
     if (!std::is_sorted(items.begin(), items.end(), byInstanceID))
         std::sort(items.begin(), items.end(), byInstanceID);
-    // Read from a file: the data may disagree with itself, and AwakeFromLoad trusts it.
-    InvokeAwake(items, mode, true);
 }
 
 void AwakeFromLoadQueue::ClearQueue(int list)

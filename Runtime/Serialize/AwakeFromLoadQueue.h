@@ -92,8 +92,14 @@ class AwakeFromLoadQueue
     AwakeFromLoadQueue& operator=(const AwakeFromLoadQueue&) = delete;
 
     void SortScriptsByExecutionOrder();
-    static void InvokeAwake(ItemArray& items, AwakeFromLoadMode mode, bool checkConsistency);
-    static void InvokeCheckConsistency(ItemArray& items);
+    // transformsChecked: the transforms' consistency ran already, over every list of the load.
+    static void InvokeAwake(ItemArray& items, AwakeFromLoadMode mode, bool checkConsistency,
+                            bool transformsChecked = false);
+    static void InvokeCheckConsistency(ItemArray& items, bool transformsChecked);
+    // The transforms of every list: they go first (they cut cycles of loaded father links, which
+    // the other objects' repairs and wake-ups walk: a canvas, in an earlier list, walks up).
+    void CheckTransformsConsistency();
+    void SortByInstanceID(int list);
 
     ItemArray m_ItemArrays[kMaxQueues];
     // The class AddItem placed last and its queue (class ID -1 goes to the asset queue).

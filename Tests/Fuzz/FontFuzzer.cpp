@@ -19,6 +19,8 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Fuzz/FuzzFontWalk.h"
+#include "Tests/Fuzz/FuzzObjectModel.h"
 #include "Tests/Fuzz/FuzzObjectReading.h"
 
 #include <cstddef>
@@ -32,57 +34,12 @@
 
 namespace
 {
+using FuzzFontWalk::NewFont;
+using FuzzFontWalk::WalkFont;
 using TextRenderingPrivate::CharacterInfo;
 using TextRenderingPrivate::Font;
 
-// Larger sizes only make FreeType slower, not the code under test different.
-const int kMaxWalkedSize = 64;
-
 TypeTree* s_FontTree = nullptr;
-
-Font* NewFont()
-{
-    return static_cast<Font*>(
-        Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-}
-
-// What loading, layout and the glyph cache do with a font.
-void WalkFont(Font& font)
-{
-    font.AwakeFromLoad(kAwakeFromLoadDefault);
-    const unsigned codes[] = {0, 31, 32, 'A', 'a', 0x141, 0xC1, 0x2014, 0xFFFF, 0xFFFFFFFFu};
-    const int sizes[] = {0, font.GetFontSize(), 13};
-    for (unsigned code : codes)
-        for (int size : sizes)
-        {
-            Rectf vert, uv;
-            bool flipped = false;
-            font.GetCharacterRenderInfo(code, size, 1, vert, uv, flipped);
-            font.GetCharacterWidth(code, size, 0);
-            font.HasCharacter(code, size, 0);
-            font.GetGlyphNo(code);
-        }
-    font.GetTabWidth();
-    if (!font.IsDynamic() || font.GetFontSize() > kMaxWalkedSize || font.GetFontSize() < -kMaxWalkedSize)
-        return;
-    for (unsigned code : codes)
-    {
-        unsigned width = 0, height = 0, pitch = 0;
-        Rectf rect;
-        float advance = 0;
-        if (const UInt8* pixels = font.GetCharacterBitmap(width, height, pitch, rect, advance, code, 0, 3))
-        {
-            volatile UInt8 sum = 0;
-            for (unsigned y = 0; y < height; ++y)
-                for (unsigned x = 0; x < width; ++x)
-                    sum = sum + pixels[(size_t)y * pitch + x];
-        }
-        if (!font.HasCharacterInTexture(code, 0, 0))
-            font.AddCharacterToTexture(code, 0, 0);
-    }
-    font.GrowTexture(font.GetFontSize());
-    font.ResetCachedTexture();
-}
 
 template <bool kSwap> dynamic_array<UInt8> WriteFont(Font& font)
 {
@@ -153,24 +110,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The installed fonts are the DejaVu ones only: scanned once, then rendered from by name.
     setenv("ORVEX_FONT_DIRS", "/usr/share/fonts/truetype/dejavu", 1);
-    MemoryManager::StaticInitialize();
-    SetLogEntryHandler(SilenceFuzzLogs);
-    BaseObjectManager::StaticInitialize();
-    InstallFontClass();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    StartFuzzObjectModel(InstallFontClass);
     Font::InitializeClass();
     gGraphicsCaps.maxTextureSize = 4096;
     Font* font = NewFont();
     s_FontTree = new TypeTree();
     GenerateTypeTree(*font, *s_FontTree);
     UnloadObject(font);
-    if (const char* folder = getenv("ORVEX_FONT_FUZZER_SEEDS"))
-    {
-        WriteSeeds(folder);
-        exit(0);
-    }
+    WriteFuzzSeedsWhenAsked("ORVEX_FONT_FUZZER_SEEDS", WriteSeeds);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "Runtime/GI/Enlighten/OrvexGeoStream.h"
 #include "Runtime/GI/Enlighten/RadiosityNormalTexture.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Tests/Fuzz/FuzzObjectModel.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -267,11 +268,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     MemoryManager::StaticInitialize();
     SetLogEntryHandler(SilenceFuzzLogs);
-    if (const char* folder = getenv("ORVEX_GIDATA_FUZZER_SEEDS"))
-    {
-        WriteSeeds(folder);
-        exit(0);
-    }
+    WriteFuzzSeedsWhenAsked("ORVEX_GIDATA_FUZZER_SEEDS", WriteSeeds);
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Fuzz/FuzzObjectModel.h"
 #include "Tests/Fuzz/FuzzObjectReading.h"
 
 #include <cstdint>
@@ -139,22 +140,12 @@ void WriteSeeds(const std::string& folder)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    MemoryManager::StaticInitialize();
-    SetLogEntryHandler(SilenceFuzzLogs);
-    BaseObjectManager::StaticInitialize();
-    InstallGIClasses();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    StartFuzzObjectModel(InstallGIClasses);
     LightProbes* probes = NewProbes();
     s_ProbesTree = new TypeTree();
     GenerateTypeTree(*probes, *s_ProbesTree);
     UnloadObject(probes);
-    if (const char* folder = getenv("ORVEX_LIGHTPROBES_FUZZER_SEEDS"))
-    {
-        WriteSeeds(folder);
-        exit(0);
-    }
+    WriteFuzzSeedsWhenAsked("ORVEX_LIGHTPROBES_FUZZER_SEEDS", WriteSeeds);
     return 0;
 }
 

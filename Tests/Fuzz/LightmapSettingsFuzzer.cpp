@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Fuzz/FuzzObjectModel.h"
 #include "Tests/Fuzz/FuzzObjectReading.h"
 
 #include <cstdint>
@@ -121,22 +122,12 @@ void WriteSeeds(const std::string& folder)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    MemoryManager::StaticInitialize();
-    SetLogEntryHandler(SilenceFuzzLogs);
-    BaseObjectManager::StaticInitialize();
-    InstallGIClasses();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    StartFuzzObjectModel(InstallGIClasses);
     LightmapSettings* settings = NewSettings();
     s_SettingsTree = new TypeTree();
     GenerateTypeTree(*settings, *s_SettingsTree);
     UnloadObject(settings);
-    if (const char* folder = getenv("ORVEX_LIGHTMAPSETTINGS_FUZZER_SEEDS"))
-    {
-        WriteSeeds(folder);
-        exit(0);
-    }
+    WriteFuzzSeedsWhenAsked("ORVEX_LIGHTMAPSETTINGS_FUZZER_SEEDS", WriteSeeds);
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Tests/Fuzz/FuzzObjectModel.h"
 #include "Tests/Fuzz/FuzzObjectReading.h"
 
 #include <cstdarg>
@@ -149,22 +150,12 @@ void WriteSeeds(const std::string& folder)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    MemoryManager::StaticInitialize();
-    SetLogEntryHandler(SilenceFuzzLogs);
-    BaseObjectManager::StaticInitialize();
-    InstallMeshClass();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    StartFuzzObjectModel(InstallMeshClass);
     Mesh* mesh = NewMesh();
     s_MeshTree = new TypeTree();
     GenerateTypeTree(*mesh, *s_MeshTree);
     UnloadObject(mesh);
-    if (const char* folder = getenv("ORVEX_MESH_FUZZER_SEEDS"))
-    {
-        WriteSeeds(folder);
-        exit(0);
-    }
+    WriteFuzzSeedsWhenAsked("ORVEX_MESH_FUZZER_SEEDS", WriteSeeds);
     return 0;
 }
 

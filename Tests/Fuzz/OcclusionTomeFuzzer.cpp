@@ -12,6 +12,7 @@
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Interfaces/IUmbra.h"
 #include "Runtime/Umbra/UmbraModule.h"
+#include "Tests/Fuzz/FuzzObjectModel.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 #include "Tests/PlatformDependent/Linux/Umbra/OcclusionTomeBaker.h"
 #include "Tests/Runtime/Camera/StubRenderer.h"
@@ -105,11 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetLogEntryHandler(SilenceFuzzLogs);
     SetIUmbra(&GetUmbraModuleInstance());
     g_GetSceneOcclusionSource = FuzzOcclusionSource;
-    if (const char* folder = getenv("ORVEX_OCCLUSIONTOME_FUZZER_SEEDS"))
-    {
-        WriteSeeds(folder);
-        exit(0);
-    }
+    WriteFuzzSeedsWhenAsked("ORVEX_OCCLUSIONTOME_FUZZER_SEEDS", WriteSeeds);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "Runtime/TextRendering/TextFormatting.h"
 #include "Runtime/TextRendering/TextGenerator.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Fuzz/FuzzObjectModel.h"
 
 #include <cfloat>
 #include <cstddef>
@@ -57,13 +58,7 @@ Font* NewFixedFont()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    MemoryManager::StaticInitialize();
-    SetLogEntryHandler(SilenceFuzzLogs);
-    BaseObjectManager::StaticInitialize();
-    InstallFontClass();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    StartFuzzObjectModel(InstallFontClass);
     s_Font = NewFixedFont();
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/AppKit/NSScreen.h"
+#include "PlatformDependent/Linux/AppKit/XConnection.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -9,7 +10,7 @@ std::vector<NSScreen> NSScreenScreens(void* nativeDisplay)
     Display* display = static_cast<Display*>(nativeDisplay);
     const bool own = display == nullptr;
     if (own)
-        display = XOpenDisplay(nullptr);
+        display = OpenXConnection(nullptr);
     if (display == nullptr)
         return screens;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;

@@ -2,11 +2,13 @@
 #include "PlatformDependent/Linux/Signals/QuitSignals.h"
 
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
+#include "PlatformDependent/Linux/AppKit/XConnection.h"
 #include "PlatformDependent/Linux/AppKit/XInputMethod.h"
 #include "PlatformDependent/Linux/AppKit/XKeyMap.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -129,13 +131,15 @@ class XBackEnd : public AppKitBackEnd
         // Held keys repeat as presses only, as Cocoa's key repeat does.
         XkbSetDetectableAutoRepeat(display, True, &supported);
         XSetErrorHandler(IgnoreProtocolError);
-        XSetIOErrorHandler(IOErrorHandler);
-        XSetIOErrorExitHandler(display, IOErrorExitHandler, this);
+        // The loss of any of the player's connections (this one, the drawing one, the display
+        // services' or the pasteboard's) ends the run loop.
+        SetXConnectionLostReceiver(ConnectionLost, this);
         OpenInputMethod();
     }
 
     ~XBackEnd() override
     {
+        SetXConnectionLostReceiver(nullptr, nullptr);
         CloseInputMethod();
         for (NSWindow* window : m_Windows)
             delete window;
@@ -162,9 +166,7 @@ class XBackEnd : public AppKitBackEnd
             return nullptr;
         if (s_DrawingDisplay == nullptr)
         {
-            s_DrawingDisplay = XOpenDisplay(DisplayString(m_Display));
-            if (s_DrawingDisplay != nullptr)
-                XSetIOErrorExitHandler(s_DrawingDisplay, IOErrorExitHandler, this);
+            s_DrawingDisplay = OpenXConnection(DisplayString(m_Display));
         }
         return s_DrawingDisplay != nullptr ? s_DrawingDisplay : m_Display;
     }
@@ -197,22 +199,11 @@ class XBackEnd : public AppKitBackEnd
   private:
     static inline Display* s_DrawingDisplay = nullptr;
 
-    static int IOErrorHandler(Display*)
+    // On the thread whose request found the loss: said once, whichever connection it was.
+    static void ConnectionLost(void* self)
     {
-        if (s_Current != nullptr && !s_Current->m_ConnectionLost)
+        if (!static_cast<XBackEnd*>(self)->m_ConnectionLost.exchange(true))
             ErrorString("Lost the connection to the X display");
-        if (s_Current != nullptr)
-            s_Current->m_ConnectionLost = true;
-        return 0;
-    }
-    static void IOErrorExitHandler(Display* display, void* userData)
-    {
-        // Returning keeps the process alive; the connection is dead from here on. Xlib holds the
-        // display's user lock for the exit it expected: released, or the render thread's driver,
-        // which draws through this connection, would wait on it for good in its next request
-        // (and fail that request at once, as the connection's error says).
-        static_cast<XBackEnd*>(userData)->m_ConnectionLost = true;
-        XUnlockDisplay(display);
     }
 
     void ArmTimer(double deadline);
@@ -264,7 +255,7 @@ class XBackEnd : public AppKitBackEnd
     int m_SignalFd; // the player's quit descriptor, not ours to close
     int m_TimerFd;
     Atom m_DeleteWindow;
-    bool m_ConnectionLost = false;
+    std::atomic<bool> m_ConnectionLost{false}; // set on whichever thread found the loss
     bool m_TerminationAsked = false;
     std::vector<unsigned long> m_DestroyedWindows; // handles of windows destroyed under us
     unsigned m_DeviceBits = 0;                     // the modifier keys held, left and right apart
@@ -945,7 +936,7 @@ bool MarkDestroyedWindow(unsigned long resource)
 
 AppKitBackEnd* CreateXBackEnd(const char* displayName)
 {
-    Display* display = XOpenDisplay(displayName);
+    Display* display = OpenXConnection(displayName);
     if (display == nullptr)
     {
         ErrorString("Could not open the X display");

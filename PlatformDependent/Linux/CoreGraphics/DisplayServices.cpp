@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
+#include "PlatformDependent/Linux/AppKit/XConnection.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -25,7 +26,7 @@ Display* XDisplay()
     if (!s_DisplayTried)
     {
         s_DisplayTried = true;
-        s_Display = XOpenDisplay(nullptr);
+        s_Display = OpenXConnection(nullptr);
     }
     return s_Display;
 }

@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/Pasteboard/Pasteboard.h"
+#include "PlatformDependent/Linux/AppKit/XConnection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -261,8 +262,8 @@ bool OpaquePasteboardRef::Convert(Atom target, std::string* outData, Atom* outTy
 int PasteboardCreate(const char* name, PasteboardRef* outPasteboard)
 {
     PasteboardRef pasteboard = new OpaquePasteboardRef;
-    pasteboard->reader = XOpenDisplay(nullptr);
-    pasteboard->server = pasteboard->reader ? XOpenDisplay(nullptr) : nullptr;
+    pasteboard->reader = OpenXConnection(nullptr);
+    pasteboard->server = pasteboard->reader ? OpenXConnection(nullptr) : nullptr;
     if (pasteboard->reader && pasteboard->server && pipe(pasteboard->wake) == 0)
     {
         Display* reader = pasteboard->reader;

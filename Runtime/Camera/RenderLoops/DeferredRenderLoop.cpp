@@ -18,7 +18,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
-#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/LightmapRenderData.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -131,7 +131,7 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
     device.SetViewMatrix(context.worldToCamera);
     camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventBeforeGBuffer, *Glintwork::g_SharedPassContext);
 
-    const LightmapSettings* lightmaps = GetRenderLoopLightmapSettings();
+    const LightmapRenderData* lightmaps = GetSceneLightmapRenderData();
     if (lightmaps != nullptr)
         SetupLightmaps(*lightmaps);
     RenderLoopStats stats;
@@ -314,7 +314,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
     target->Create();
     const LightingLayers layers(CalculateLightingLayers());
     Glintwork::g_GlobalAllowShaderStencil = false;
-    const LightmapSettings* lightmaps = GetRenderLoopLightmapSettings();
+    const LightmapRenderData* lightmaps = GetSceneLightmapRenderData();
     const bool dual = lightmaps != nullptr && lightmaps->GetLightmapsModeLegacy() == 1;
     SetBuiltinVectorByName("orvex_LightmapFade", s_DeferredLightmapFade,
                            Vector4f(fade.x, fade.y, dual ? fade.z : 1.0f, dual ? fade.w : 1.0f));

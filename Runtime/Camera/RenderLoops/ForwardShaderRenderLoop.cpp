@@ -24,7 +24,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/LightmapRenderData.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -74,17 +74,6 @@ bool SameLights(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
         return false;
     const int count = a->addLightCount + a->vertexLightCount;
     return count <= 0 || std::memcmp(a->GetLights(), b->GetLights(), sizeof(ActiveLight*) * (size_t)count) == 0;
-}
-
-// The scene's lightmap settings, from their manager slot; null (every object draws as one without
-// lightmaps) when the slot holds none, as without the GI library. Tested by class, since this
-// library sits below the one that defines them.
-const LightmapSettings* GetSceneLightmapSettings()
-{
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kLightmapSettings);
-    if (manager == nullptr || !Object::IsDerivedFromClassID(manager->GetClassID(), 157))
-        return nullptr;
-    return static_cast<const LightmapSettings*>(manager);
 }
 
 // The weight of the realtime part of lightmaps: the GI settings' default, 1, while none are loaded.
@@ -325,7 +314,7 @@ void ForwardShaderRenderLoop::PerformRendering(const ActiveLight* mainShadowLigh
         SetNoShadowsKeywords(passContext);
     }
 
-    const LightmapSettings* lightmapSettings = GetSceneLightmapSettings();
+    const LightmapRenderData* lightmapSettings = GetSceneLightmapRenderData();
     if (lightmapSettings != nullptr)
         SetupLightmaps(*lightmapSettings);
     device.SetViewMatrix(context.worldToCamera);
@@ -613,7 +602,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
 
     FindForwardLightsParams params;
     params.flags = 0;
-    const LightmapSettings* lightmapSettings = GetSceneLightmapSettings();
+    const LightmapRenderData* lightmapSettings = GetSceneLightmapRenderData();
     if (lightmapSettings != nullptr && lightmapSettings->GetLightmapsModeLegacy() == 1)
         params.flags |= FindForwardLightsParams::kDualLightmaps;
     params.pixelLightCount = GetCurrentQualitySetting().pixelLightCount;

@@ -10,7 +10,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderqueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/LightmapRenderData.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/IntShader.h"
@@ -117,7 +117,7 @@ void ForwardVertexRenderLoop::PerformRendering(bool sRGBWrite, bool clearFirst, 
     RenderManager* manager = GetRenderManagerPtr();
     const RenderManager::Renderables& renderables = manager != nullptr ? manager->GetRenderables() : kNoRenderables;
     RenderManager::Renderables::const_iterator cursor = renderables.begin();
-    const LightmapSettings* lightmapSettings = GetRenderLoopLightmapSettings();
+    const LightmapRenderData* lightmapSettings = GetSceneLightmapRenderData();
 
     RenderLoopStats stats;
     BatchRenderer batch(stats);
@@ -284,7 +284,7 @@ void DoForwardVertexRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     // A set holds pointers: sized by the block, not by a fixed 16 bytes an object.
     loop.vertexLightData.reserve(n * (sizeof(VertexLightsBlock) + sizeof(ActiveLight*)));
     const int renderOptions = BaseRenderer::GetCurrentRenderOptions();
-    const LightmapSettings* lightmapSettings = GetRenderLoopLightmapSettings();
+    const LightmapRenderData* lightmapSettings = GetSceneLightmapRenderData();
     // The OpenGL device offers no RGBM vertex-lit lightmaps.
     const bool deviceHasRGBMVertexLit = false;
     const bool useRGBM = gGraphicsCaps.maxTexUnits >= 3 && deviceHasRGBMVertexLit;

@@ -21,7 +21,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
-#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/LightmapRenderData.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -84,7 +84,7 @@ const DeviceStencilState* StencilState(GfxDevice& device, bool enable, UInt8 rea
 
 bool DualLightmaps()
 {
-    const LightmapSettings* settings = GetRenderLoopLightmapSettings();
+    const LightmapRenderData* settings = GetSceneLightmapRenderData();
     return settings != nullptr && settings->GetLightmapsModeLegacy() == 1;
 }
 
@@ -277,7 +277,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* target, RenderTexture* li
     camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventBeforeFinalPass, *Glintwork::g_SharedPassContext);
     static int s_IndScale = -2;
     SetBuiltinVectorByName("orvex_LightmapIndScale", s_IndScale, Vector4f(1, 1, 1, 1));
-    const LightmapSettings* lightmaps = GetRenderLoopLightmapSettings();
+    const LightmapRenderData* lightmaps = GetSceneLightmapRenderData();
     if (lightmaps != nullptr)
         SetupLightmaps(*lightmaps);
     RenderLoopStats stats;

@@ -16,7 +16,7 @@
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/LightmapRenderData.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -402,13 +402,4 @@ bool SameLODFadeBucket(float a, float b)
     if (signA != signB)
         return false;
     return signA >= 0 ? std::floor(16.0f * a) == std::floor(16.0f * b) : std::fabs(a - b) <= 1e-6f;
-}
-
-const LightmapSettings* GetRenderLoopLightmapSettings()
-{
-    // Tested by class: the settings' library sits above this one.
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kLightmapSettings);
-    if (manager == nullptr || !Object::IsDerivedFromClassID(manager->GetClassID(), 157))
-        return nullptr;
-    return static_cast<const LightmapSettings*>(manager);
 }

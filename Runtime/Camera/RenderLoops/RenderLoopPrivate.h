@@ -107,9 +107,6 @@ void UpdateCameraDepthTextures(Camera& camera, RenderTexture* depthRT, RenderTex
 // Whether two LOD fades share a set-up: the same sign and the same 16th for cross-fades, within
 // 1e-6 for percentage fades.
 bool SameLODFadeBucket(float a, float b);
-// The scene's lightmap settings from their manager slot; null when the slot holds none.
-class LightmapSettings;
-const LightmapSettings* GetRenderLoopLightmapSettings();
 
 // Fills the camera's render-loop slot and the skybox's class registration.
 void InstallRenderLoops();

@@ -263,10 +263,14 @@ void PrimitiveRendererSetMaterial(Orvex::Component& component, int materialInsta
     renderer->SetMaterial(PPtr<Orvex::Material>(materialInstanceID), index);
 }
 
-BaseRenderer* PrimitiveGetBaseRenderer(Orvex::Component& component)
+bool PrimitiveGetRendererBounds(Orvex::Component& component, RendererBounds& out)
 {
     // Renderer classes still standing in are plain components.
-    return dynamic_cast<Renderer*>(&component);
+    Renderer* renderer = dynamic_cast<Renderer*>(&component);
+    if (renderer == nullptr)
+        return false;
+    FillRendererBounds(*renderer, out);
+    return true;
 }
 } // namespace
 
@@ -284,6 +288,6 @@ void InstallRendererClasses()
     PrimitiveServiceHooks hooks = GetPrimitiveServiceHooks();
     hooks.meshFilterSetSharedMesh = PrimitiveMeshFilterSetSharedMesh;
     hooks.rendererSetMaterial = PrimitiveRendererSetMaterial;
-    hooks.getBaseRenderer = PrimitiveGetBaseRenderer;
+    hooks.getRendererBounds = PrimitiveGetRendererBounds;
     SetPrimitiveServiceHooks(&hooks);
 }

@@ -232,6 +232,8 @@ void Transform::SupportedMessagesDidChange(int mask)
 
 void Transform::CheckConsistency()
 {
+    // Before the component's own repairs: those send messages whose receivers walk up from here.
+    BreakFatherCycle();
     Super::CheckConsistency();
 
     for (int i = 0; i < 4; ++i)
@@ -243,13 +245,8 @@ void Transform::CheckConsistency()
     }
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
 
-    // A father chain that comes back here would make every walk up or down the hierarchy endless.
-    if (IsInFatherCycle())
-    {
-        ErrorStringObject("CheckConsistency: Transform is its own ancestor; detached from its parent", this);
-        m_Father->RemoveFromChildList(this);
-        m_Father = nullptr;
-    }
+    // The repairs may have relinked this transform.
+    BreakFatherCycle();
     if (m_Father != nullptr && m_Father->Find(this) == m_Father->end())
         m_Father->m_Children.push_back(this);
 
@@ -289,29 +286,42 @@ void Transform::CheckConsistency()
     }
 }
 
-bool Transform::IsInFatherCycle() const
+bool Transform::BreakFatherCycle()
+{
+    // A father chain that comes back on itself would make every walk up or down it endless; the
+    // transform where the walk from here enters the cycle leaves its father.
+    Transform* entry = FindFatherCycleEntry();
+    if (entry == nullptr)
+        return false;
+    ErrorStringObject("CheckConsistency: Transform is its own ancestor; detached from its parent", entry);
+    entry->m_Father->RemoveFromChildList(entry);
+    entry->m_Father = nullptr;
+    return true;
+}
+
+Transform* Transform::FindFatherCycleEntry()
 {
     // Two walkers up the chain, one twice as fast: they meet only inside a cycle.
-    const Transform* slow = this;
-    const Transform* fast = this;
-    while (fast != nullptr && fast->m_Father != nullptr)
+    Transform* slow = this;
+    Transform* fast = this;
+    for (;;)
     {
+        if (fast->m_Father == nullptr || fast->m_Father->m_Father == nullptr)
+            return nullptr;
         slow = slow->m_Father;
         fast = fast->m_Father->m_Father;
         if (slow == fast)
             break;
     }
-    if (fast == nullptr || fast->m_Father == nullptr)
-        return false;
-    // Once round the cycle they met in.
-    const Transform* t = slow;
-    do
+    // From here and from the meeting point at one step each, the walkers meet where the chain
+    // enters the cycle.
+    slow = this;
+    while (slow != fast)
     {
-        if (t == this)
-            return true;
-        t = t->m_Father;
-    } while (t != slow);
-    return false;
+        slow = slow->m_Father;
+        fast = fast->m_Father;
+    }
+    return slow;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -63,6 +63,9 @@ class Transform : public Orvex::Component
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     // Repairs loaded data: non-finite values, a degenerate rotation and broken parent links.
     void CheckConsistency() override;
+    // Cuts a cycle of the father chain above this transform (loaded links that come back on
+    // themselves), so that every walk up from here ends; true when one was cut.
+    bool BreakFatherCycle();
     // Identity rotation, zero position, unit scale.
     void Reset() override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
@@ -224,8 +227,9 @@ class Transform : public Orvex::Component
     // SendTransformChanged's messages and descendants, for a transform that has either; out of line
     // so that a setter on a transform with neither reaches a call that keeps no frame.
     __attribute__((noinline)) void SendTransformChangedToListenersAndChildren(int merged);
-    // Whether this transform's father chain comes back to it.
-    bool IsInFatherCycle() const;
+    // The first transform on the father chain up from this one (this one included) that lies on
+    // a cycle of that chain, or null when the chain ends.
+    Transform* FindFatherCycleEntry();
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;

@@ -373,6 +373,42 @@ TEST_F(WebStreamTest, OverlappingOrOutsideRangesAreRefused)
     }
 }
 
+// A directory need not list its files in payload order, and an empty file may lie where another
+// begins: fed in pieces that straddle the files, every file is written once, whole (before, an
+// entry listed ahead of the open file, or an empty one at its start, made the write loop spin).
+TEST_F(WebStreamTest, FilesListedOutOfPayloadOrderAreWrittenOnceEach)
+{
+    using namespace OrvexWebStream_Static;
+    const int directoryEnd = 4 + 3 * 14;
+    std::vector<UInt8> payload;
+    WriteBigEndian(payload, 3);
+    WriteString(payload, "CAB-z"); // empty, where CAB-a begins
+    WriteBigEndian(payload, directoryEnd);
+    WriteBigEndian(payload, 0);
+    WriteString(payload, "CAB-b");
+    WriteBigEndian(payload, directoryEnd + 4);
+    WriteBigEndian(payload, 4);
+    WriteString(payload, "CAB-a");
+    WriteBigEndian(payload, directoryEnd);
+    WriteBigEndian(payload, 4);
+    ASSERT_EQ((size_t)directoryEnd, payload.size());
+    for (char c : std::string("aaaabbbb"))
+        payload.push_back((UInt8)c);
+    for (size_t piece : {(size_t)3, (size_t)5, payload.size()})
+    {
+        UncompressedFileStream stream;
+        stream.SetTotalSize((UInt32)payload.size());
+        for (size_t at = 0; at < payload.size(); at += piece)
+            stream.Feed(payload.data() + at, std::min(piece, payload.size() - at));
+        stream.Finish();
+        ASSERT_EQ("", stream.GetError()) << piece;
+        const std::string folder = stream.GetOutputFolder();
+        EXPECT_EQ("aaaa", ReadMemFile(folder + "/CAB-a")) << piece;
+        EXPECT_EQ("bbbb", ReadMemFile(folder + "/CAB-b")) << piece;
+        EXPECT_EQ("", ReadMemFile(folder + "/CAB-z")) << piece;
+    }
+}
+
 TEST_F(WebStreamTest, DirectoryAndFilesAcrossPiecesAndOutputFolderNames)
 {
     const std::vector<WebContainerFile> files = {{"CAB-pieces", "0123456789abcdefghij"}, {"second", "XYZ"}};

@@ -748,7 +748,52 @@ TEST_F(PlayerStartupTest, ATimeManagerThatWouldStallTheFramesIsClampedWhenLoaded
                       {"fixed step 0", kTimeManagerClass, 0, 0, FloatBytes(0.0f), "Update 3\n"},
                       {"fixed step 1e-30", kTimeManagerClass, 0, 0, FloatBytes(1e-30f), "Update 3\n"},
                       {"time scale +inf", kTimeManagerClass, 0, 8, FloatBytes(inf), "Update 3\n"},
+                      // the maximum step is raised to the fixed one, or each frame would advance by 0
+                      {"maximum step 0", kTimeManagerClass, 0, 4, FloatBytes(0.0f), "Update 300\n"},
                   });
+}
+
+// The head of the first transform (the root's: component part, rotation, position, scale and a
+// children count) swapped with a whole later transform, as the mutation tool's seed 266 does: the
+// game objects' repairs then merge transforms whose links close a father cycle, and the messages
+// those repairs send walk up the hierarchy. The cycle is cut before any of them runs; each player
+// says so, reaches its frames and quits within a few seconds.
+TEST_F(PlayerStartupTest, TransformsSwappedIntoAFatherCycleAreCutBeforeAnythingWalksThem)
+{
+    std::vector<std::string> bundles, lines;
+    for (int nth : {7, 12})
+    {
+        bundles.push_back(MakeChangedSampleGame(
+            m_Folder, bundles.size(), "mainData",
+            [nth](std::string& bytes)
+            {
+                StoredObjectTable table = ReadStoredObjectTable(bytes);
+                StoredObjectEntry* root = FindStoredEntry(table, kTransformClass, 0);
+                StoredObjectEntry* other = FindStoredEntry(table, kTransformClass, nth);
+                const size_t head = 68; // a childless transform's whole data
+                if (root == nullptr || other == nullptr || ReadLittle32(bytes, other->at + 12) != head ||
+                    ReadLittle32(bytes, root->at + 12) < head)
+                    return false;
+                const size_t a = StoredObjectData(bytes, *root), b = StoredObjectData(bytes, *other);
+                const std::string first = bytes.substr(a, head);
+                bytes.replace(a, head, bytes.substr(b, head));
+                bytes.replace(b, head, first);
+                return true;
+            }));
+        ASSERT_FALSE(bundles.back().empty()) << nth;
+        // The script's first frames may fail on the repaired objects; its hundredth is said anyway.
+        lines.push_back("Update 100\n");
+    }
+    const std::vector<PlayerRun> runs = RunPlayersSideBySide(bundles, lines);
+    for (const PlayerRun& run : runs)
+    {
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(
+            CountOf(run.output, "CheckConsistency: Transform is its own ancestor; detached from its parent"),
+            1u)
+            << run.output;
+        EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
+    }
 }
 
 // A last transform whose father reference names no transform stays listed as a child of its old
@@ -1289,21 +1334,31 @@ void TakeShownWindowsAway(const std::string& name, bool closeConnection)
 }
 
 // A window that goes away under the player ends it as a quit does, within 2 s, preferences saved:
-// destroyed while the connection stays (no flood of errors about it), or with the connection gone
-// (the render thread must not spin on the dead connection, nor the frame wait for it); a SIGTERM
-// meanwhile ends it too. The players run side by side, each on a server of its own.
+// destroyed while the connection stays (no flood of errors about it), with the connection gone
+// (the render thread must not spin on the dead connection, nor the frame wait for it), or with the
+// whole server gone (every connection of the player lost at once: the display services' own one
+// must not end the process as Xlib would); a SIGTERM meanwhile ends it too. The players run side
+// by side, each on a server of its own.
 TEST(SampleGameTest, AWindowThatGoesAwayEndsThePlayerAsAQuit)
 {
+    enum Loss
+    {
+        kWindowDestroyed,
+        kConnectionClosed,
+        kServerKilled,
+    };
     struct Case
     {
         const char* name;
-        bool closeConnection; // else the window is destroyed
-        int signal;           // sent right after; 0: none
+        Loss loss;
+        int signal; // sent right after; 0: none
         const char* line;
     } cases[] = {
-        {"window destroyed", false, 0, "The player window was destroyed\n"},
-        {"connection closed", true, 0, "Lost the connection to the X display\n"},
-        {"connection closed, then SIGTERM", true, SIGTERM, "Lost the connection to the X display\n"},
+        {"window destroyed", kWindowDestroyed, 0, "The player window was destroyed\n"},
+        {"connection closed", kConnectionClosed, 0, "Lost the connection to the X display\n"},
+        {"connection closed, then SIGTERM", kConnectionClosed, SIGTERM,
+         "Lost the connection to the X display\n"},
+        {"server killed", kServerKilled, 0, "Lost the connection to the X display\n"},
     };
     const size_t count = sizeof(cases) / sizeof(cases[0]);
     std::vector<PlayerRun> runs(count);
@@ -1323,7 +1378,12 @@ TEST(SampleGameTest, AWindowThatGoesAwayEndsThePlayerAsAQuit)
                 // The quit alone, from the loss (or the signal right after it).
                 options.exitWithinSeconds = 2;
                 options.beforeSignal = [&]
-                { TakeShownWindowsAway(server.Display(), cases[i].closeConnection); };
+                {
+                    if (cases[i].loss == kServerKilled)
+                        server.Stop();
+                    else
+                        TakeShownWindowsAway(server.Display(), cases[i].loss == kConnectionClosed);
+                };
                 options.afterExit = [&](const std::string& home)
                 { prefs[i] = ReadWholeFile(home + "/Library/Preferences/OrvexPlayer.prefs"); };
                 runs[i] =
@@ -2138,7 +2198,8 @@ std::string FindSampleGISystemHash(const std::string& data)
 }
 
 // Level 1's GI stage: six precomputed blocks named by the system's hash, which the player loads
-// without a word; without the normal texture it says which file failed and which system.
+// without a word; without the normal texture it says which file failed and which system; one the
+// GI kit cannot allocate is given up once.
 TEST(SampleGameTest, TheGIStagesSystemLoadsFromTheCacheAndAMissingNormalTextureIsSaid)
 {
     const std::string folder = MakeTemporaryFolder("orvex-gi");
@@ -2183,5 +2244,17 @@ TEST(SampleGameTest, TheGIStagesSystemLoadsFromTheCacheAndAMissingNormalTextureI
     EXPECT_EQ(named, path.substr(path.size() - std::min(path.size(), named.size()))) << path;
     EXPECT_EQ(1u, CountOf(missing.output, "Failed loading system data for hash: 0x" + hash))
         << missing.output;
+
+    // With a zeroed visibility block the system loads but the GI kit cannot allocate it: said once,
+    // naming the system, and the frames run on (before, it was tried and said again every frame).
+    WriteFile(stem + ".rnt", normals);
+    WriteFile(stem + ".vis", std::string(ReadWholeFile(stem + ".vis").size(), '\0'));
+    const PlayerRun refused = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 300\n");
+    EXPECT_EQ(refused.exitCode, 0) << refused.output;
+    EXPECT_EQ(1u, CountOf(refused.output, "Error adding system 0x" + hash +
+                                              ": Failed to allocate system. Its realtime GI is given up."))
+        << refused.output;
+    EXPECT_EQ(1u, CountOf(refused.output, "Error adding system")) << refused.output;
+    EXPECT_EQ(0u, CountOf(refused.output, "Failed to update manager")) << refused.output;
     RemoveTemporaryFolder(folder);
 }

@@ -166,7 +166,7 @@ TEST_F(GILoadingTest, ALoadedSystemLightsItsRectangleOfTheAtlasAndNothingElse)
     EXPECT_EQ(1u, Runtime().GetLoadedSystems().size());
 }
 
-TEST_F(GILoadingTest, FailedAddsAreTriedAgainEachFrameAndASystemOutsideTheMappingStaysOutOfTheKit)
+TEST_F(GILoadingTest, AnAddTheKitRefusesIsGivenUpOnceAndASystemOutsideTheMappingStaysOutOfTheKit)
 {
     const Hash128 missing = GICacheKey(0xEE), noWorkspace = GICacheKey(0xEF);
     MapSystems({m_Radiosity, missing, noWorkspace});
@@ -179,14 +179,18 @@ TEST_F(GILoadingTest, FailedAddsAreTriedAgainEachFrameAndASystemOutsideTheMappin
     EXPECT_EQ(1, log.Count("Failed loading system data for hash: 0x" + Hash128ToString(noWorkspace)));
     EXPECT_EQ(0, log.Count("Failed loading system data for hash: 0x" + Hash128ToString(m_Radiosity)));
     // The system without its workspace is wanted (its core loaded) but the kit cannot take it: it
-    // is tried again each frame. The one without any data is not wanted at all.
-    EXPECT_EQ(1, log.Count("Error adding system: Failed to allocate system."));
-    EXPECT_EQ(1, log.Count("EnlightenRuntimeManager::Update - Failed to update manager."));
+    // is said once, by name, and not tried again; the other system runs on. The one without any
+    // data is not wanted at all.
+    const std::string givenUp = "Error adding system 0x" + Hash128ToString(noWorkspace) +
+                                ": Failed to allocate system. Its realtime GI is given up.";
     Frames(3);
-    EXPECT_EQ(4, log.Count("Error adding system: Failed to allocate system."));
-    EXPECT_EQ(0, log.Count("Error adding system: No precomputed data present."));
-    ASSERT_EQ(1u, Runtime().GetLoadedSystems().size());
-    EXPECT_EQ(m_Radiosity, Runtime().GetLoadedSystems()[0].hash);
+    EXPECT_EQ(1, log.Count(givenUp)) << LogCapture::All();
+    EXPECT_EQ(1, log.Count("Error adding system")) << LogCapture::All();
+    EXPECT_EQ(0, log.Count("EnlightenRuntimeManager::Update - Failed to update manager."));
+    ASSERT_EQ(2u, Runtime().GetLoadedSystems().size());
+    HLRTManager* kit = EnlightenRuntimeManager::GetUpdateManager();
+    kit->FlushCommands();
+    EXPECT_EQ(1, kit->GetNumSystems());
 
     // A hash with no data at all fails on every attempt and is never recorded as loaded.
     JobArray<Hash128, LoadedSystemData> jobs;
@@ -194,7 +198,7 @@ TEST_F(GILoadingTest, FailedAddsAreTriedAgainEachFrameAndASystemOutsideTheMappin
     EXPECT_FALSE(Runtime().IssueSystemUpdates(jobs));
     EXPECT_FALSE(Runtime().IssueSystemUpdates(jobs));
     EXPECT_EQ(2, log.Count("Error adding system: No precomputed data present."));
-    EXPECT_EQ(1u, Runtime().GetLoadedSystems().size());
+    EXPECT_EQ(2u, Runtime().GetLoadedSystems().size());
 
     // A system missing from the scene mapping is recorded as loaded but never put into the kit,
     // and leaves without a kit call.

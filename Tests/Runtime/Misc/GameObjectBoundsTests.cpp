@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Quaternion.h"
@@ -59,9 +60,13 @@ template <int kClassID> class FakeRenderer : public Component, public BaseRender
 typedef FakeRenderer<kMeshRendererID> MeshRendererFake;
 typedef FakeRenderer<kSkinnedMeshRendererID> SkinnedRendererFake;
 
-BaseRenderer* RendererPartOf(Component& component)
+bool RendererBoundsOf(Component& component, RendererBounds& out)
 {
-    return dynamic_cast<BaseRenderer*>(&component);
+    BaseRenderer* renderer = dynamic_cast<BaseRenderer*>(&component);
+    if (renderer == nullptr)
+        return false;
+    FillRendererBounds(*renderer, out);
+    return true;
 }
 
 void ExpectNear(const Vector3f& expected, const Vector3f& actual, const char* what)
@@ -101,7 +106,7 @@ class GameObjectBoundsTest : public testing::Test
         GameObject::InitializeMessageHandlers();
 
         PrimitiveServiceHooks hooks = {};
-        hooks.getBaseRenderer = RendererPartOf;
+        hooks.getRendererBounds = RendererBoundsOf;
         SetPrimitiveServiceHooks(&hooks);
     }
 

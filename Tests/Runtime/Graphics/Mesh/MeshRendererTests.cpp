@@ -212,7 +212,9 @@ TEST_F(MeshRendererTest, PrimitivesAndBoundsReachTheRenderersThroughTheirSlots)
     RendererSetMaterial(renderer, PPtr<Object>(55), 0);
     ASSERT_EQ(1, renderer.GetMaterialCount());
     EXPECT_EQ(55, renderer.GetMaterial(0).GetInstanceID());
-    EXPECT_EQ(static_cast<BaseRenderer*>(&renderer), GetBaseRenderer(renderer));
+    RendererBounds parts;
+    ASSERT_TRUE(GetRendererBounds(renderer, parts));
+    EXPECT_EQ(Vector3f(1.0f, 0.5f, 0.0f), parts.world.GetCenter());
     AABB bounds;
     ASSERT_TRUE(CalculateWorldAABB(go, &bounds));
     EXPECT_EQ(Vector3f(1.0f, 0.5f, 0.0f), bounds.GetCenter());

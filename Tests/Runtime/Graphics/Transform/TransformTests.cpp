@@ -535,6 +535,26 @@ TEST_F(TransformHierarchyTest, CheckConsistencyBreaksAFatherCycle)
               gErrors);
 }
 
+// A transform below a cycle, not on it, would walk into it as well: its check cuts the cycle where
+// its own walk up enters it, before the component repairs (whose messages walk up from here) run.
+TEST_F(TransformHierarchyTest, CheckConsistencyCutsACycleAboveTheTransformWhereItsWalkEntersIt)
+{
+    MakeTree(); // a > b > c, a > d
+    Transform& ta = TransformOf(*a);
+    Transform& tc = TransformOf(*c);
+    Transform& td = TransformOf(*d);
+    ta.SetParentInternal(&tc); // a > b > c > a, with d hanging from a
+    gErrors.clear();
+    td.CheckConsistency();
+    EXPECT_EQ(nullptr, ta.GetParent());
+    EXPECT_EQ(&ta, td.GetRoot());
+    EXPECT_EQ(&ta, tc.GetRoot());
+    EXPECT_EQ(0, tc.GetChildrenCount());
+    EXPECT_EQ((std::vector<std::string>{
+                  "CheckConsistency: Transform is its own ancestor; detached from its parent"}),
+              gErrors);
+}
+
 TEST_F(TransformHierarchyTest, SerializedLayoutRoundTripsInBothByteOrders)
 {
     MakeTree();
