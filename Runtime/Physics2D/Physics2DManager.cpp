@@ -6,6 +6,7 @@
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 
 namespace
@@ -122,6 +124,52 @@ void Physics2DManager::RemoveRigidbodyUpdates(Rigidbody2D* body)
 void Physics2DManager::DestroyRigidbodyCollisions(Rigidbody2D* body)
 {
     s_Physics2DState.m_ContactListener.DestroyRigidbodyCollisions(body);
+}
+
+void Physics2DManager::SetColliderCollisions(Collider2D* collider, Collision2D::ContactMode mode)
+{
+    s_Physics2DState.m_ContactListener.SetColliderCollisions(collider, mode);
+}
+
+void Physics2DManager::DestroyColliderCollisions(Collider2D* collider)
+{
+    s_Physics2DState.m_ContactListener.DestroyColliderCollisions(collider);
+}
+
+bool Physics2DManager::IsTouching(Collider2D* a, Collider2D* b) const
+{
+    return s_Physics2DState.m_ContactListener.IsTouching(a, b);
+}
+
+bool Physics2DManager::IsTouchingLayers(Collider2D* collider, int layerMask) const
+{
+    return s_Physics2DState.m_ContactListener.IsTouchingLayers(collider, layerMask);
+}
+
+void Physics2DManager::IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore)
+{
+    if (a == nullptr || b == nullptr || a == b)
+        return;
+    const ColliderPair2D key(a, b);
+    if (ignore)
+        m_IgnoredPairs[key] = 1;
+    else if (m_IgnoredPairs.erase(key) == 0)
+        return;
+    key.first->RecalculateContacts();
+    key.second->RecalculateContacts();
+}
+
+bool Physics2DManager::GetIgnoreCollision(Collider2D* a, Collider2D* b) const
+{
+    if (a == nullptr || b == nullptr || a == b)
+        return false;
+    return m_IgnoredPairs.count(ColliderPair2D(a, b)) != 0;
+}
+
+void Physics2DManager::DestroyColliderIgnoreCollisions(Collider2D* collider)
+{
+    for (auto it = m_IgnoredPairs.begin(); it != m_IgnoredPairs.end();)
+        it = it->first.Contains(collider) ? m_IgnoredPairs.erase(it) : std::next(it);
 }
 
 void Physics2DManager::SetCollidersTransformMessages(bool enabled)

@@ -5,8 +5,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
-
-#include <box2d/b2_world_callbacks.h>
+#include "Runtime/Physics2D/CollisionListener2D.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -49,18 +48,6 @@ struct RigidbodyMovementState2D
     bool m_AngularMovePending;
 };
 
-// The world's contact listener and filter; they record and filter nothing until colliders exist.
-class CollisionListener2D : public b2ContactListener
-{
-  public:
-    // Sends the step's recorded collision messages.
-    void ReportCollisions() {}
-    void DestroyRigidbodyCollisions(Rigidbody2D*) {}
-};
-class ContactFilter2D : public b2ContactFilter
-{
-};
-
 // The one 2D physics manager: the fixed step, the per-frame smoothing and the update lists.
 // Allocated 16-byte aligned under kMemPhysics2D by the module.
 class alignas(16) Physics2DManager : public IPhysics2D
@@ -89,6 +76,16 @@ class alignas(16) Physics2DManager : public IPhysics2D
     bool GetTransformMessageEnabled() const { return m_TransformMessageEnabled; }
 
     void DestroyRigidbodyCollisions(Rigidbody2D* body);
+    void SetColliderCollisions(Collider2D* collider, Collision2D::ContactMode mode);
+    void DestroyColliderCollisions(Collider2D* collider);
+    bool IsTouching(Collider2D* a, Collider2D* b) const;
+    bool IsTouchingLayers(Collider2D* collider, int layerMask) const;
+
+    // Pairs scripts asked not to collide; both colliders re-filter their contacts.
+    void IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore);
+    bool GetIgnoreCollision(Collider2D* a, Collider2D* b) const;
+    bool HasIgnoredPairs() const { return !m_IgnoredPairs.empty(); }
+    void DestroyColliderIgnoreCollisions(Collider2D* collider);
 
     typedef List<ListNode<Rigidbody2D>> RigidbodyList;
     typedef List<ListNode<RigidbodyMovementState2D>> InterpolationList;
@@ -98,7 +95,7 @@ class alignas(16) Physics2DManager : public IPhysics2D
   private:
     void SetCollidersTransformMessages(bool enabled);
 
-    std::unordered_map<uint64_t, uint32_t> m_IgnoredPairs; // filled by the collision filtering
+    std::unordered_map<ColliderPair2D, uint32_t, ColliderPairHash2D> m_IgnoredPairs;
     RigidbodyList m_RigidbodyLists[kDepthListCount];
     InterpolationList m_InterpolationList;
     List<ListNode<Effector2D>> m_EffectorList;

@@ -1,4 +1,6 @@
+#include "Runtime/Physics2D/Collider2DShapes.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Modules/ModuleManager.h"
@@ -9,23 +11,27 @@
 #include <new>
 
 // The module's classes not built yet keep their stand-in rows.
-#define ORVEX_PHYSICS2D_STAND_IN_CLASSES(X)                                                                  \
-    X(PhysicsMaterial2D)                                                                                     \
-    X(Collider2D)                                                                                            \
-    X(CircleCollider2D)                                                                                      \
-    X(PolygonCollider2D) X(BoxCollider2D) X(EdgeCollider2D) X(Joint2D) X(AnchoredJoint2D) X(SpringJoint2D)   \
-        X(DistanceJoint2D) X(HingeJoint2D) X(SliderJoint2D) X(WheelJoint2D) X(PhysicsUpdateBehaviour2D)      \
-            X(ConstantForce2D) X(Effector2D) X(AreaEffector2D) X(PointEffector2D) X(PlatformEffector2D)      \
-                X(SurfaceEffector2D)
+#define ORVEX_PHYSICS2D_STAND_IN_JOINTS_AND_EFFECTORS(X)                                                     \
+    X(Joint2D) X(AnchoredJoint2D) X(SpringJoint2D) X(DistanceJoint2D) X(HingeJoint2D) X(SliderJoint2D)       \
+        X(WheelJoint2D) X(PhysicsUpdateBehaviour2D) X(ConstantForce2D) X(Effector2D) X(AreaEffector2D)       \
+            X(PointEffector2D) X(PlatformEffector2D) X(SurfaceEffector2D)
 #define ORVEX_DECLARE_PHYSICS2D_REGISTRAR(Name) void RegisterClass_##Name();
 #define ORVEX_CALL_PHYSICS2D_REGISTRAR(Name) RegisterClass_##Name();
-ORVEX_PHYSICS2D_STAND_IN_CLASSES(ORVEX_DECLARE_PHYSICS2D_REGISTRAR)
+ORVEX_PHYSICS2D_STAND_IN_JOINTS_AND_EFFECTORS(ORVEX_DECLARE_PHYSICS2D_REGISTRAR)
+void RegisterClass_PolygonCollider2D();
+void RegisterClass_EdgeCollider2D();
 
 void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
 {
     RegisterClass_Physics2DSettings();
     RegisterClass_Rigidbody2D();
-    ORVEX_PHYSICS2D_STAND_IN_CLASSES(ORVEX_CALL_PHYSICS2D_REGISTRAR)
+    RegisterClass_PhysicsMaterial2D();
+    RegisterClass_Collider2D();
+    RegisterClass_CircleCollider2D();
+    RegisterClass_PolygonCollider2D();
+    RegisterClass_BoxCollider2D();
+    RegisterClass_EdgeCollider2D();
+    ORVEX_PHYSICS2D_STAND_IN_JOINTS_AND_EFFECTORS(ORVEX_CALL_PHYSICS2D_REGISTRAR)
 }
 
 void RegisterModuleICalls_Physics2D()

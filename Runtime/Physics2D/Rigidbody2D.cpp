@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/RootMotionData.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -120,7 +122,9 @@ Rigidbody2D::Rigidbody2D(MemLabelId label, ObjectCreationMode mode)
 // A component destroyed without deactivation (unloaded) takes its body out of the world still.
 Rigidbody2D::~Rigidbody2D()
 {
-    Cleanup(Orvex::kDeactivateDestroyComponent);
+    // Unloading tears down in any order: the colliders' transforms may be gone already, so they
+    // lose their fixtures instead of moving them.
+    Cleanup(Orvex::kDeactivateDestroyHierarchy);
 }
 
 void Rigidbody2D::Reset()
@@ -273,15 +277,31 @@ void Rigidbody2D::Create()
         manager->AddRigidbodyUpdates(this);
 }
 
-void Rigidbody2D::Cleanup(Orvex::DeactivateOperation)
+void Rigidbody2D::Cleanup(Orvex::DeactivateOperation operation)
 {
     if (m_Body == nullptr)
         return;
-    // Colliders and joints hold fixtures and joints on the body; until they exist, the world
-    // destroys whatever the body carries with it.
     Physics2DManager* manager = GetPhysicsManager2D();
     if (manager != nullptr)
         manager->DestroyRigidbodyCollisions(this);
+    // The colliders first, since rebuilding them changes the body's fixture list: while the game
+    // object stays active they move to the next body up (or the ground), else they go.
+    std::vector<Collider2D*> colliders;
+    for (b2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+    {
+        Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+        if (collider != nullptr && std::find(colliders.begin(), colliders.end(), collider) == colliders.end())
+            colliders.push_back(collider);
+    }
+    const bool active = operation != Orvex::kDeactivateDestroyHierarchy && GetGameObjectPtr() != nullptr &&
+                        GetGameObject().IsActive();
+    for (Collider2D* collider : colliders)
+    {
+        if (active)
+            collider->RecreateCollider(false, this);
+        else
+            collider->Cleanup(false);
+    }
     if (b2World* world = GetPhysicsWorld2D())
         world->DestroyBody(m_Body);
     m_Body = nullptr;
@@ -291,7 +311,26 @@ void Rigidbody2D::Cleanup(Orvex::DeactivateOperation)
 
 void Rigidbody2D::InformCollidersOfNewBody()
 {
-    // No collider class exists yet whose fixtures could move onto the new body.
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    std::vector<Collider2D*> colliders;
+    std::vector<Transform*> pending;
+    if (Transform* root = GetGameObject().QueryComponentTransform())
+        pending.push_back(root);
+    while (!pending.empty())
+    {
+        Transform* transform = pending.back();
+        pending.pop_back();
+        Orvex::GameObject& go = transform->GetGameObject();
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            if (Collider2D* collider = dynamic_cast<Collider2D*>(go.GetComponentPtrAtIndex(i)))
+                colliders.push_back(collider);
+        for (int i = 0; i < transform->GetChildrenCount(); ++i)
+            pending.push_back(&transform->GetChild(i));
+    }
+    for (Collider2D* collider : colliders)
+        if (collider->GetEnabled())
+            collider->RecreateCollider(false, nullptr);
 }
 
 void Rigidbody2D::RecreateJoints()

@@ -28,6 +28,7 @@ class Physics2DFixture : public TimeManagerFixture
         InitializeModule_Physics2D();
         Orvex::GameObject::InitializeMessageIdentifiers();
         Object::CallInitializeClass();
+        RegisterTestMessages();
         Orvex::GameObject::InitializeMessageHandlers();
         m_Settings = static_cast<Physics2DSettings*>(ProduceNew(Physics2DSettings::GetClassIDStatic()));
         SetManagerPtrInContext(ManagerContext::kPhysics2DSettings, m_Settings);
@@ -40,6 +41,9 @@ class Physics2DFixture : public TimeManagerFixture
         CleanupPhysicsManager2D();
         CleanupModule_Physics2D();
     }
+
+    // Handlers a test adds before the message matrix is built.
+    virtual void RegisterTestMessages() {}
 
     // A game object with a Rigidbody2D at (x, y).
     Rigidbody2D& MakeBody(const char* name, float x, float y)

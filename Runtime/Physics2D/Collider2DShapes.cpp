@@ -1,0 +1,274 @@
+#include "Runtime/Physics2D/Collider2DShapes.h"
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/Dynamics3/ColliderTransfer.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Misc/GameObjectBounds.h"
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_circle_shape.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_polygon_shape.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+const int kShapeVectorFlags = 0x200000;
+const float kMinimumBoxSide = 1e-4f;
+const float kMinimumRadius = 1e-4f;
+const float kMaximumRadius = 1e6f;
+
+float ClampRadius(float radius)
+{
+    if (!(radius >= kMinimumRadius))
+        return kMinimumRadius;
+    return std::min(radius, kMaximumRadius);
+}
+
+b2Vec2 TransformPoint2D(const Matrix4x4f& m, float x, float y)
+{
+    return b2Vec2(m.Get(0, 0) * x + m.Get(0, 1) * y + m.Get(0, 3), m.Get(1, 0) * x + m.Get(1, 1) * y + m.Get(1, 3));
+}
+
+float Cross(const b2Vec2& a, const b2Vec2& b)
+{
+    return a.x * b.y - a.y * b.x;
+}
+
+// An offset with a non-finite component goes back to the origin.
+Vector2f FiniteOrZero(const Vector2f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) ? v : Vector2f(0.0f, 0.0f);
+}
+} // namespace
+
+bool ValidatePolygonShape(const b2Vec2* points, int count)
+{
+    if (count < 3 || count > b2_maxPolygonVertices)
+        return false;
+    b2Vec2 welded[b2_maxPolygonVertices];
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        bool unique = true;
+        for (int j = 0; j < kept && unique; ++j)
+            unique = b2DistanceSquared(points[i], welded[j]) >= 0.0025f;
+        if (unique)
+            welded[kept++] = points[i];
+    }
+    if (kept < 3)
+        return false;
+    int start = 0;
+    for (int i = 1; i < kept; ++i)
+        if (welded[i].x > welded[start].x || (welded[i].x == welded[start].x && welded[i].y < welded[start].y))
+            start = i;
+    int hull[b2_maxPolygonVertices];
+    int hullCount = 0;
+    int current = start;
+    for (;;)
+    {
+        if (hullCount >= b2_maxPolygonVertices)
+            return false;
+        hull[hullCount++] = current;
+        int next = 0;
+        for (int j = 1; j < kept; ++j)
+        {
+            if (next == current)
+            {
+                next = j;
+                continue;
+            }
+            const b2Vec2 r = welded[next] - welded[current];
+            const b2Vec2 v = welded[j] - welded[current];
+            const float c = Cross(r, v);
+            if (c < 0.0f || (c == 0.0f && v.LengthSquared() > r.LengthSquared()))
+                next = j;
+        }
+        current = next;
+        if (next == start)
+            break;
+    }
+    if (hullCount < 3)
+        return false;
+    float area = 0.0f;
+    for (int i = 0; i < hullCount; ++i)
+    {
+        const b2Vec2& a = welded[hull[i]];
+        const b2Vec2& b = welded[hull[(i + 1) % hullCount]];
+        if ((b - a).LengthSquared() <= FLT_EPSILON * FLT_EPSILON)
+            return false;
+        area += 0.5f * Cross(a, b);
+    }
+    return std::isfinite(area) && area > FLT_EPSILON;
+}
+
+ORVEX_IMPLEMENT_OBJECT_CLASS(BoxCollider2D, "BoxCollider2D", true)
+ORVEX_IMPLEMENT_OBJECT_CLASS(CircleCollider2D, "CircleCollider2D", true)
+
+void RegisterClass_BoxCollider2D()
+{
+    RegisterInitializeClassCallback(BoxCollider2D::GetClassIDStatic(), BoxCollider2D::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+}
+
+void RegisterClass_CircleCollider2D()
+{
+    RegisterInitializeClassCallback(CircleCollider2D::GetClassIDStatic(), CircleCollider2D::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+}
+
+BoxCollider2D::BoxCollider2D(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode)
+    , m_Size(0.0f, 0.0f)
+{
+}
+
+BoxCollider2D::~BoxCollider2D() {}
+
+template <class TransferFunction> void BoxCollider2D::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Size, "m_Size", kShapeVectorFlags);
+    if (transfer.IsVersionSmallerOrEqual(1))
+    {
+        Vector2f center = GetOffset();
+        transfer.Transfer(center, "m_Center");
+        SetOffsetField(FiniteOrZero(center));
+    }
+}
+
+ORVEX_IMPLEMENT_PHYSICS_TRANSFER(BoxCollider2D)
+
+void BoxCollider2D::CheckConsistency()
+{
+    Super::CheckConsistency();
+    if (!std::isfinite(m_Size.x) || !std::isfinite(m_Size.y))
+        m_Size = Vector2f(1.0f, 1.0f);
+}
+
+void BoxCollider2D::Reset()
+{
+    Super::Reset();
+    m_Size = Vector2f(1.0f, 1.0f);
+}
+
+void BoxCollider2D::SmartReset()
+{
+    Super::SmartReset();
+    AABB bounds;
+    if (GetGameObjectPtr() != nullptr && CalculateLocalAABB(GetGameObject(), &bounds))
+    {
+        m_Size = Vector2f(bounds.GetExtent().x * 2.0f, bounds.GetExtent().y * 2.0f);
+        SetOffsetField(Vector2f(bounds.GetCenter().x, bounds.GetCenter().y));
+    }
+}
+
+void BoxCollider2D::SetSize(const Vector2f& size)
+{
+    if (CompareApproximately(size, m_Size))
+        return;
+    m_Size = Vector2f(std::max(size.x, kMinimumBoxSide), std::max(size.y, kMinimumBoxSide));
+    RecreateCollider(true, nullptr);
+}
+
+void BoxCollider2D::CreateInternal(Rigidbody2D* ignore)
+{
+    if (!IsActiveGameObject())
+        return;
+    b2Body* body = nullptr;
+    Matrix4x4f matrix;
+    CalculateColliderTransformation(&body, matrix, ignore);
+    const Vector2f o = GetOffset();
+    const float hx = m_Size.x * 0.5f;
+    const float hy = m_Size.y * 0.5f;
+    const b2Vec2 corners[4] = {TransformPoint2D(matrix, o.x - hx, o.y - hy), TransformPoint2D(matrix, o.x + hx, o.y - hy),
+                               TransformPoint2D(matrix, o.x + hx, o.y + hy), TransformPoint2D(matrix, o.x - hx, o.y + hy)};
+    if (!ValidatePolygonShape(corners, 4))
+    {
+        m_ErrorState = 1;
+        return;
+    }
+    b2PolygonShape shape;
+    shape.m_radius = b2_polygonRadius;
+    shape.Set(corners, 4);
+    b2FixtureDef def;
+    def.shape = &shape;
+    FinalizeCreate(matrix, def, body, nullptr);
+}
+
+CircleCollider2D::CircleCollider2D(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode)
+    , m_Radius(0.5f)
+{
+}
+
+CircleCollider2D::~CircleCollider2D() {}
+
+template <class TransferFunction> void CircleCollider2D::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Radius, "m_Radius");
+    if (transfer.IsVersionSmallerOrEqual(1))
+    {
+        Vector2f center = GetOffset();
+        transfer.Transfer(center, "m_Center");
+        SetOffsetField(FiniteOrZero(center));
+    }
+}
+
+ORVEX_IMPLEMENT_PHYSICS_TRANSFER(CircleCollider2D)
+
+void CircleCollider2D::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_Radius = ClampRadius(m_Radius);
+}
+
+void CircleCollider2D::Reset()
+{
+    Super::Reset();
+    m_Radius = 0.5f;
+}
+
+void CircleCollider2D::SmartReset()
+{
+    Super::SmartReset();
+    AABB bounds;
+    if (GetGameObjectPtr() != nullptr && CalculateLocalAABB(GetGameObject(), &bounds))
+    {
+        m_Radius = ClampRadius(std::max(bounds.GetExtent().x, bounds.GetExtent().y));
+        SetOffsetField(Vector2f(bounds.GetCenter().x, bounds.GetCenter().y));
+    }
+}
+
+void CircleCollider2D::SetRadius(float radius)
+{
+    if (std::fabs(radius - m_Radius) <= 1e-6f)
+        return;
+    m_Radius = ClampRadius(radius);
+    if (GetShapeCount() > 0)
+        RecreateCollider(true, nullptr);
+}
+
+void CircleCollider2D::CreateInternal(Rigidbody2D* ignore)
+{
+    if (!IsActiveGameObject())
+        return;
+    b2Body* body = nullptr;
+    Matrix4x4f matrix;
+    CalculateColliderTransformation(&body, matrix, ignore);
+    const Vector2f o = GetOffset();
+    const Vector3f scale = GetGameObject().QueryComponentTransform()->GetWorldScaleLossy();
+    b2CircleShape shape;
+    shape.m_p = TransformPoint2D(matrix, o.x, o.y);
+    shape.m_radius = ClampRadius(m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.y)));
+    b2FixtureDef def;
+    def.shape = &shape;
+    FinalizeCreate(matrix, def, body, nullptr);
+}
