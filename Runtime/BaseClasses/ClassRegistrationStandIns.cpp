@@ -75,8 +75,6 @@ enum
     X(146, WheelCollider, 56, kStandInSealed, kInit | kCleanup)                                              \
     X(153, ConfigurableJoint, 57, kStandInSealed, kInit | kCleanup)                                          \
     X(183, Cloth, 8, kStandInSealed, 0)                                                                      \
-    X(60, PolygonCollider2D, 8, kStandInSealed, kInit | kCleanup)                                            \
-    X(68, EdgeCollider2D, 8, kStandInSealed, 0)                                                              \
     X(230, Joint2D, 8, kStandInAbstract, 0)                                                                  \
     X(229, AnchoredJoint2D, 230, kStandInAbstract, 0)                                                        \
     X(231, SpringJoint2D, 229, kStandInSealed, 0)                                                            \

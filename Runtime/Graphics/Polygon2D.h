@@ -35,6 +35,10 @@ class Polygon2D
     bool GetNearestEdge(const Vector2f& point, int& pathIndex, int& edgeStart, int& edgeEnd, float& distance,
                         bool closed) const;
 
+    // Stored as "m_Paths", a vector of point vectors.
+    static const char* GetTypeString() { return "Polygon2D"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(m_Paths, "m_Paths"); }
+
   private:
     std::vector<TPath> m_Paths;
 };

@@ -5,8 +5,10 @@
 #include "Runtime/Dynamics/Dynamics3/ColliderTransfer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectBounds.h"
+#include "Runtime/Serialize/AllowNameConversion.h"
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_chain_shape.h>
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_polygon_shape.h>
@@ -21,6 +23,7 @@ const int kShapeVectorFlags = 0x200000;
 const float kMinimumBoxSide = 1e-4f;
 const float kMinimumRadius = 1e-4f;
 const float kMaximumRadius = 1e6f;
+const float kEdgeWeldSquared = 5.0249997e-5f;
 
 float ClampRadius(float radius)
 {
@@ -37,6 +40,25 @@ b2Vec2 TransformPoint2D(const Matrix4x4f& m, float x, float y)
 float Cross(const b2Vec2& a, const b2Vec2& b)
 {
     return a.x * b.y - a.y * b.x;
+}
+
+// Every turn of the closed path goes the same way: Box2D would take the hull of anything else.
+bool IsConvexPath(const b2Vec2* points, int count)
+{
+    int sign = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const b2Vec2 e1 = points[(i + 1) % count] - points[i];
+        const b2Vec2 e2 = points[(i + 2) % count] - points[(i + 1) % count];
+        const float c = Cross(e1, e2);
+        if (c == 0.0f)
+            continue;
+        const int s = c > 0.0f ? 1 : -1;
+        if (sign != 0 && s != sign)
+            return false;
+        sign = s;
+    }
+    return true;
 }
 
 // An offset with a non-finite component goes back to the origin.
@@ -108,6 +130,8 @@ bool ValidatePolygonShape(const b2Vec2* points, int count)
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(BoxCollider2D, "BoxCollider2D", true)
 ORVEX_IMPLEMENT_OBJECT_CLASS(CircleCollider2D, "CircleCollider2D", true)
+ORVEX_IMPLEMENT_OBJECT_CLASS(EdgeCollider2D, "EdgeCollider2D", true)
+ORVEX_IMPLEMENT_OBJECT_CLASS(PolygonCollider2D, "PolygonCollider2D", true)
 
 void RegisterClass_BoxCollider2D()
 {
@@ -119,6 +143,18 @@ void RegisterClass_CircleCollider2D()
 {
     RegisterInitializeClassCallback(CircleCollider2D::GetClassIDStatic(), CircleCollider2D::RegisterClass, nullptr,
                                     nullptr, nullptr);
+}
+
+void RegisterClass_EdgeCollider2D()
+{
+    RegisterInitializeClassCallback(EdgeCollider2D::GetClassIDStatic(), EdgeCollider2D::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+}
+
+void RegisterClass_PolygonCollider2D()
+{
+    RegisterInitializeClassCallback(PolygonCollider2D::GetClassIDStatic(), PolygonCollider2D::RegisterClass,
+                                    PolygonCollider2D::InitializeClass, nullptr, nullptr);
 }
 
 BoxCollider2D::BoxCollider2D(MemLabelId label, ObjectCreationMode mode)
@@ -271,4 +307,206 @@ void CircleCollider2D::CreateInternal(Rigidbody2D* ignore)
     b2FixtureDef def;
     def.shape = &shape;
     FinalizeCreate(matrix, def, body, nullptr);
+}
+
+EdgeCollider2D::EdgeCollider2D(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode)
+{
+}
+
+EdgeCollider2D::~EdgeCollider2D() {}
+
+template <class TransferFunction> void EdgeCollider2D::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Points, "m_Points");
+}
+
+ORVEX_IMPLEMENT_PHYSICS_TRANSFER(EdgeCollider2D)
+
+void EdgeCollider2D::Reset()
+{
+    Super::Reset();
+    m_Points.assign({Vector2f(-0.5f, 0.0f), Vector2f(0.5f, 0.0f)});
+}
+
+void EdgeCollider2D::SmartReset()
+{
+    Super::SmartReset();
+    AABB bounds;
+    if (GetGameObjectPtr() == nullptr || !CalculateLocalAABB(GetGameObject(), &bounds))
+        return;
+    const Vector3f& c = bounds.GetCenter();
+    const Vector3f& e = bounds.GetExtent();
+    if (e.x < kEdgeWeldSquared)
+    {
+        m_Points.assign({Vector2f(-0.5f, 0.0f), Vector2f(0.5f, 0.0f)});
+        return;
+    }
+    m_Points.assign({Vector2f(c.x - e.x, c.y), Vector2f(c.x + e.x, c.y)});
+    RecreateCollider(true, nullptr);
+}
+
+bool EdgeCollider2D::SetPoints(const Vector2f* points, size_t count)
+{
+    if (points == nullptr || count < 2)
+        return false;
+    m_Points.assign(points, points + count);
+    RecreateCollider(true, nullptr);
+    return true;
+}
+
+int EdgeCollider2D::TransformPoints(const Matrix4x4f& matrix, b2Vec2* out) const
+{
+    const Vector2f o = GetOffset();
+    int kept = 0;
+    for (const Vector2f& p : m_Points)
+    {
+        const b2Vec2 q = TransformPoint2D(matrix, p.x + o.x, p.y + o.y);
+        if (kept > 0 && b2DistanceSquared(q, out[kept - 1]) <= kEdgeWeldSquared)
+            continue;
+        out[kept++] = q;
+    }
+    return kept;
+}
+
+void EdgeCollider2D::CreateInternal(Rigidbody2D* ignore)
+{
+    if (!IsActiveGameObject())
+        return;
+    if (m_Points.size() <= 1)
+    {
+        m_ErrorState = 1;
+        return;
+    }
+    b2Body* body = nullptr;
+    Matrix4x4f matrix;
+    CalculateColliderTransformation(&body, matrix, ignore);
+    std::vector<b2Vec2> points(m_Points.size());
+    const int count = TransformPoints(matrix, points.data());
+    bool valid = count >= 2;
+    for (int i = 1; i < count && valid; ++i)
+        valid = std::isfinite(points[i].x) && std::isfinite(points[i].y) &&
+                b2DistanceSquared(points[i - 1], points[i]) >= kEdgeWeldSquared;
+    if (!valid || !std::isfinite(points[0].x) || !std::isfinite(points[0].y))
+    {
+        m_ErrorState = 1;
+        return;
+    }
+    // An open chain: the ghost vertices continue the end segments straight on.
+    const b2Vec2 before = points[0] + (points[0] - points[1]);
+    const b2Vec2 after = points[count - 1] + (points[count - 1] - points[count - 2]);
+    b2ChainShape chain;
+    chain.CreateChain(points.data(), count, before, after);
+    chain.m_radius = b2_polygonRadius;
+    const std::vector<b2Shape*> shapes(1, &chain);
+    b2FixtureDef def;
+    FinalizeCreate(matrix, def, body, &shapes);
+}
+
+PolygonCollider2D::PolygonCollider2D(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode)
+{
+    m_Poly.SetPathCount(0);
+}
+
+PolygonCollider2D::~PolygonCollider2D() {}
+
+void PolygonCollider2D::InitializeClass()
+{
+    RegisterAllowNameConversion("PolygonCollider2D", "m_Poly", "m_Points");
+}
+
+template <class TransferFunction> void PolygonCollider2D::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Poly, "m_Points");
+}
+
+ORVEX_IMPLEMENT_PHYSICS_TRANSFER(PolygonCollider2D)
+
+void PolygonCollider2D::Reset()
+{
+    Super::Reset();
+    CreatePrimitive(5, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), false);
+}
+
+void PolygonCollider2D::CreatePrimitive(int sides, Vector2f scale, Vector2f offset, bool rebuild)
+{
+    if (sides < 3)
+        return;
+    Polygon2D::TPath vertices;
+    const float step = 6.2831855f / (float)sides;
+    float angle = 0.0f;
+    for (int i = 0; i < sides; ++i)
+    {
+        vertices.push_back(Vector2f(std::sin(angle) * scale.x + offset.x, std::cos(angle) * scale.y + offset.y));
+        angle += step;
+    }
+    m_Poly.SetPathCount(1);
+    m_Poly.SetPath(0, vertices);
+    if (rebuild)
+        RecreateCollider(true, nullptr);
+}
+
+int PolygonCollider2D::TransformPoints(const Polygon2D::TPath& path, const Matrix4x4f& matrix, const Vector2f& offset,
+                                       b2Vec2* out)
+{
+    int kept = 0;
+    for (const Vector2f& p : path)
+    {
+        const Vector3f q = matrix.MultiplyPoint3(Vector3f(p.x + offset.x, p.y + offset.y, 0.0f));
+        if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || SqrMagnitude(q) > 1e12f)
+            return 0;
+        const b2Vec2 point(q.x, q.y);
+        if (kept > 0 && b2DistanceSquared(point, out[kept - 1]) <= 2.5e-5f)
+            continue;
+        out[kept++] = point;
+    }
+    return kept;
+}
+
+void PolygonCollider2D::CreateInternal(Rigidbody2D* ignore)
+{
+    if (!IsActiveGameObject())
+        return;
+    if (m_Poly.GetPathCount() == 0 || m_Poly.GetPath(0).size() <= 2)
+    {
+        m_ErrorState = 1;
+        return;
+    }
+    b2Body* body = nullptr;
+    Matrix4x4f matrix;
+    CalculateColliderTransformation(&body, matrix, ignore);
+    std::vector<b2PolygonShape> pieces;
+    pieces.reserve((size_t)m_Poly.GetPathCount());
+    bool dropped = false;
+    for (int i = 0; i < m_Poly.GetPathCount(); ++i)
+    {
+        const Polygon2D::TPath& path = m_Poly.GetPath(i);
+        if (path.size() < 3)
+            continue;
+        std::vector<b2Vec2> points(path.size());
+        const int count = TransformPoints(path, matrix, GetOffset(), points.data());
+        if (count < 3 || !IsConvexPath(points.data(), count) || !ValidatePolygonShape(points.data(), count))
+        {
+            dropped = true;
+            continue;
+        }
+        pieces.emplace_back();
+        pieces.back().m_radius = b2_polygonRadius;
+        pieces.back().Set(points.data(), count);
+    }
+    if (pieces.empty())
+    {
+        m_ErrorState = 1;
+        return;
+    }
+    std::vector<b2Shape*> shapes;
+    for (b2PolygonShape& piece : pieces)
+        shapes.push_back(&piece);
+    b2FixtureDef def;
+    FinalizeCreate(matrix, def, body, &shapes);
+    if (dropped)
+        m_ErrorState = 2;
 }

@@ -18,8 +18,6 @@
 #define ORVEX_DECLARE_PHYSICS2D_REGISTRAR(Name) void RegisterClass_##Name();
 #define ORVEX_CALL_PHYSICS2D_REGISTRAR(Name) RegisterClass_##Name();
 ORVEX_PHYSICS2D_STAND_IN_JOINTS_AND_EFFECTORS(ORVEX_DECLARE_PHYSICS2D_REGISTRAR)
-void RegisterClass_PolygonCollider2D();
-void RegisterClass_EdgeCollider2D();
 
 void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
 {

@@ -7,6 +7,13 @@
 
 namespace
 {
+Polygon2D::TPath MakePath(const Vector2f* points, size_t count)
+{
+    Polygon2D::TPath path;
+    path.assign(points, points + count);
+    return path;
+}
+
 class Collider2DShapesTests : public Collider2DFixture
 {
 };
@@ -33,6 +40,83 @@ TEST_F(Collider2DShapesTests, CircleTakesTheLargestAbsoluteAxisScale)
     EXPECT_FLOAT_EQ(circle.GetFixtures()[0]->GetShape()->m_radius, 1.5f);
     circle.SetRadius(-1.0f);
     EXPECT_FLOAT_EQ(circle.GetRadius(), 1e-4f);
+}
+
+TEST_F(Collider2DShapesTests, EdgeChainsAreOpenAndRejectPointsThatWeldTogether)
+{
+    Orvex::GameObject& go = MakeObject("Edge", 0.0f, 0.0f);
+    EdgeCollider2D& edge = Add<EdgeCollider2D>(go);
+    ASSERT_EQ(edge.GetShapeCount(), 1);
+    EXPECT_EQ(edge.GetFixtures()[0]->GetShape()->GetChildCount(), 1);
+
+    const Vector2f one[] = {Vector2f(0.0f, 0.0f)};
+    EXPECT_FALSE(edge.SetPoints(one, 1));
+    EXPECT_EQ(edge.GetPoints().size(), 2u);
+
+    // Three segments of an open U: three children, no closing segment; no area to contain a point.
+    const Vector2f u[] = {Vector2f(-1.0f, 1.0f), Vector2f(-1.0f, 0.0f), Vector2f(1.0f, 0.0f), Vector2f(1.0f, 1.0f)};
+    EXPECT_TRUE(edge.SetPoints(u, 4));
+    EXPECT_EQ(edge.GetFixtures()[0]->GetShape()->GetChildCount(), 3);
+    EXPECT_FALSE(edge.OverlapPoint(Vector2f(0.0f, 0.5f)));
+
+    const Vector2f close[] = {Vector2f(0.0f, 0.0f), Vector2f(0.004f, 0.0f), Vector2f(0.0f, 0.005f)};
+    EXPECT_TRUE(edge.SetPoints(close, 3));
+    EXPECT_EQ(edge.GetErrorState(), 1);
+    EXPECT_EQ(edge.GetShapeCount(), 0);
+}
+
+TEST_F(Collider2DShapesTests, ABoxFallsOntoAnEdgeAndRestsOnIt)
+{
+    Orvex::GameObject& go = MakeObject("Edge", 0.0f, 0.0f);
+    Add<EdgeCollider2D>(go).SetPoints(std::vector<Vector2f>{Vector2f(-5.0f, 0.0f), Vector2f(5.0f, 0.0f)}.data(), 2);
+    BoxCollider2D& box = MakeBox("Box", 0.0f, 1.0f, 1.0f, 1.0f, true);
+    Step(100);
+    EXPECT_NEAR(box.GetGameObject().QueryComponentTransform()->GetPosition().y, 0.5f, 0.03f);
+}
+
+TEST_F(Collider2DShapesTests, PolygonPrimitivesStartAtTheTopAndRunClockwise)
+{
+    Orvex::GameObject& go = MakeObject("Polygon", 0.0f, 0.0f);
+    PolygonCollider2D& polygon = Add<PolygonCollider2D>(go);
+    ASSERT_EQ(polygon.GetPoly().GetPathCount(), 1);
+    EXPECT_EQ(polygon.GetPoly().GetPath(0).size(), 5u);
+    EXPECT_EQ(polygon.GetShapeCount(), 1);
+
+    polygon.CreatePrimitive(4, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), true);
+    const Vector2f diamond[] = {Vector2f(0.0f, 1.0f), Vector2f(1.0f, 0.0f), Vector2f(0.0f, -1.0f), Vector2f(-1.0f, 0.0f)};
+    const Polygon2D::TPath& path = polygon.GetPoly().GetPath(0);
+    ASSERT_EQ(path.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(path[i].x, diamond[i].x, 1e-5f) << i;
+        EXPECT_NEAR(path[i].y, diamond[i].y, 1e-5f) << i;
+    }
+    EXPECT_EQ(polygon.GetShapeCount(), 1);
+    EXPECT_TRUE(polygon.OverlapPoint(Vector2f(0.4f, 0.4f)));
+    EXPECT_FALSE(polygon.OverlapPoint(Vector2f(0.6f, 0.6f)));
+}
+
+TEST_F(Collider2DShapesTests, PolygonPathsThatCannotBeUsedAreDroppedWhole)
+{
+    Orvex::GameObject& go = MakeObject("Polygon", 0.0f, 0.0f);
+    PolygonCollider2D& polygon = Add<PolygonCollider2D>(go);
+    Polygon2D& poly = polygon.GetPoly();
+    const Vector2f square[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
+    const Vector2f far[] = {Vector2f(5, 0), Vector2f(6, 0), Vector2f(2e6f, 1)};
+    poly.SetPathCount(2);
+    poly.SetPath(0, MakePath(square, 4));
+    poly.SetPath(1, MakePath(far, 3));
+    polygon.RefreshPoly();
+    EXPECT_EQ(polygon.GetShapeCount(), 1);
+    EXPECT_EQ(polygon.GetErrorState(), 2);
+
+    // A first path of two points rejects the polygon whatever follows.
+    const Vector2f two[] = {Vector2f(0, 0), Vector2f(1, 0)};
+    poly.SetPath(0, MakePath(two, 2));
+    poly.SetPath(1, MakePath(square, 4));
+    polygon.RefreshPoly();
+    EXPECT_EQ(polygon.GetShapeCount(), 0);
+    EXPECT_EQ(polygon.GetErrorState(), 1);
 }
 
 TEST_F(Collider2DShapesTests, PolygonValidationTable)
