@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Collider2DShapes.h"
 
+#include "External/Tess/tesselator.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Dynamics3/ColliderTransfer.h"
@@ -40,25 +41,6 @@ b2Vec2 TransformPoint2D(const Matrix4x4f& m, float x, float y)
 float Cross(const b2Vec2& a, const b2Vec2& b)
 {
     return a.x * b.y - a.y * b.x;
-}
-
-// Every turn of the closed path goes the same way: Box2D would take the hull of anything else.
-bool IsConvexPath(const b2Vec2* points, int count)
-{
-    int sign = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const b2Vec2 e1 = points[(i + 1) % count] - points[i];
-        const b2Vec2 e2 = points[(i + 2) % count] - points[(i + 1) % count];
-        const float c = Cross(e1, e2);
-        if (c == 0.0f)
-            continue;
-        const int s = c > 0.0f ? 1 : -1;
-        if (sign != 0 && s != sign)
-            return false;
-        sign = s;
-    }
-    return true;
 }
 
 // An offset with a non-finite component goes back to the origin.
@@ -466,6 +448,56 @@ int PolygonCollider2D::TransformPoints(const Polygon2D::TPath& path, const Matri
     return kept;
 }
 
+void PolygonCollider2D::ExtractConvexShapes(std::vector<b2PolygonShape>& shapes, const Matrix4x4f& matrix)
+{
+    shapes.clear();
+    TESStesselator* tess = tessNewTess(nullptr);
+    bool added = false;
+    for (int i = 0; i < m_Poly.GetPathCount(); ++i)
+    {
+        const Polygon2D::TPath& path = m_Poly.GetPath(i);
+        if (path.size() < 3)
+            continue;
+        std::vector<b2Vec2> points(path.size());
+        const int count = TransformPoints(path, matrix, GetOffset(), points.data());
+        if (count == 0)
+            continue;
+        tessAddContour(tess, 2, points.data(), (int)sizeof(b2Vec2), count);
+        added = true;
+    }
+    if (added && tessTesselate(tess, TESS_WINDING_ODD, TESS_POLYGONS, b2_maxPolygonVertices, 2, nullptr))
+    {
+        const TESSreal* vertices = tessGetVertices(tess);
+        const TESSindex* elements = tessGetElements(tess);
+        const int pieceCount = tessGetElementCount(tess);
+        shapes.reserve((size_t)pieceCount);
+        for (int piece = 0; piece < pieceCount; ++piece)
+        {
+            b2Vec2 kept[b2_maxPolygonVertices];
+            int count = 0;
+            for (int k = 0; k < b2_maxPolygonVertices; ++k)
+            {
+                const TESSindex index = elements[piece * b2_maxPolygonVertices + k];
+                if (index == TESS_UNDEF)
+                    break;
+                const b2Vec2 point(vertices[2 * index], vertices[2 * index + 1]);
+                if (count > 0 && b2DistanceSquared(point, kept[count - 1]) <= 2.5e-5f)
+                    continue;
+                kept[count++] = point;
+            }
+            if (count < 3 || !ValidatePolygonShape(kept, count))
+            {
+                m_ErrorState = 2;
+                continue;
+            }
+            shapes.emplace_back();
+            shapes.back().m_radius = b2_polygonRadius;
+            shapes.back().Set(kept, count);
+        }
+    }
+    tessDeleteTess(tess);
+}
+
 void PolygonCollider2D::CreateInternal(Rigidbody2D* ignore)
 {
     if (!IsActiveGameObject())
@@ -479,24 +511,7 @@ void PolygonCollider2D::CreateInternal(Rigidbody2D* ignore)
     Matrix4x4f matrix;
     CalculateColliderTransformation(&body, matrix, ignore);
     std::vector<b2PolygonShape> pieces;
-    pieces.reserve((size_t)m_Poly.GetPathCount());
-    bool dropped = false;
-    for (int i = 0; i < m_Poly.GetPathCount(); ++i)
-    {
-        const Polygon2D::TPath& path = m_Poly.GetPath(i);
-        if (path.size() < 3)
-            continue;
-        std::vector<b2Vec2> points(path.size());
-        const int count = TransformPoints(path, matrix, GetOffset(), points.data());
-        if (count < 3 || !IsConvexPath(points.data(), count) || !ValidatePolygonShape(points.data(), count))
-        {
-            dropped = true;
-            continue;
-        }
-        pieces.emplace_back();
-        pieces.back().m_radius = b2_polygonRadius;
-        pieces.back().Set(points.data(), count);
-    }
+    ExtractConvexShapes(pieces, matrix);
     if (pieces.empty())
     {
         m_ErrorState = 1;
@@ -507,6 +522,4 @@ void PolygonCollider2D::CreateInternal(Rigidbody2D* ignore)
         shapes.push_back(&piece);
     b2FixtureDef def;
     FinalizeCreate(matrix, def, body, &shapes);
-    if (dropped)
-        m_ErrorState = 2;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 struct b2Vec2;
+class b2PolygonShape;
 
 // A rectangle of m_Size around the offset. Class 61.
 class BoxCollider2D : public Collider2D
@@ -98,8 +99,8 @@ class EdgeCollider2D : public Collider2D
     std::vector<Vector2f> m_Points;
 };
 
-// A polygon of one or more closed paths. Class 60. Each path that Box2D can take as one convex
-// piece becomes a fixture; concave paths and holes wait for the tessellator (error state 2).
+// A polygon of one or more closed paths, cut into convex fixtures: the region inside an odd
+// number of paths (inner paths are holes). Class 60.
 class PolygonCollider2D : public Collider2D
 {
     ORVEX_DECLARE_OBJECT_CLASS(PolygonCollider2D, Collider2D, 60)
@@ -127,6 +128,8 @@ class PolygonCollider2D : public Collider2D
     // One path into body space: 0 points for a non-finite or far point, welds dropped.
     static int TransformPoints(const Polygon2D::TPath& path, const Matrix4x4f& matrix, const Vector2f& offset,
                                b2Vec2* out);
+    // Convex pieces of at most 8 vertices in body space; error state 2 for each piece dropped.
+    void ExtractConvexShapes(std::vector<b2PolygonShape>& shapes, const Matrix4x4f& matrix);
 
   private:
     Polygon2D m_Poly;

@@ -96,6 +96,52 @@ TEST_F(Collider2DShapesTests, PolygonPrimitivesStartAtTheTopAndRunClockwise)
     EXPECT_FALSE(polygon.OverlapPoint(Vector2f(0.6f, 0.6f)));
 }
 
+// The solid area of the collider's fixtures.
+float FixtureArea(const Collider2D& collider)
+{
+    float area = 0.0f;
+    for (b2Fixture* fixture : collider.GetFixtures())
+    {
+        b2MassData mass;
+        fixture->GetShape()->ComputeMass(&mass, 1.0f);
+        area += mass.mass;
+    }
+    return area;
+}
+
+TEST_F(Collider2DShapesTests, PolygonPathsAreCutIntoConvexPiecesByTheOddRule)
+{
+    const Vector2f ell[] = {Vector2f(0, 0), Vector2f(2, 0), Vector2f(2, 1), Vector2f(1, 1), Vector2f(1, 2), Vector2f(0, 2)};
+    const Vector2f outer[] = {Vector2f(-2, -2), Vector2f(2, -2), Vector2f(2, 2), Vector2f(-2, 2)};
+    const Vector2f inner[] = {Vector2f(-1, -1), Vector2f(-1, 1), Vector2f(1, 1), Vector2f(1, -1)};
+    const struct
+    {
+        const char* name;
+        std::vector<Polygon2D::Path> paths;
+        int errorState;
+        int minimumPieces;
+        float area;
+    } cases[] = {
+        {"L of six points", {MakePath(ell, 6)}, 0, 2, 3.0f},
+        {"ring", {MakePath(outer, 4), MakePath(inner, 4)}, 0, 2, 12.0f},
+        {"two equal paths", {MakePath(outer, 4), MakePath(outer, 4)}, 1, 0, 0.0f},
+    };
+    Orvex::GameObject& go = MakeObject("Polygon", 0.0f, 0.0f);
+    PolygonCollider2D& polygon = Add<PolygonCollider2D>(go);
+    for (const auto& c : cases)
+    {
+        Polygon2D& poly = polygon.GetPoly();
+        poly.SetPathCount((int)c.paths.size());
+        for (size_t i = 0; i < c.paths.size(); ++i)
+            poly.SetPath((int)i, c.paths[i]);
+        polygon.RefreshPoly();
+        EXPECT_EQ(polygon.GetErrorState(), c.errorState) << c.name;
+        EXPECT_GE(polygon.GetShapeCount(), c.minimumPieces) << c.name;
+        // The skin radius pads no area: Box2D's polygon mass ignores it.
+        EXPECT_NEAR(FixtureArea(polygon), c.area, 1e-4f) << c.name;
+    }
+}
+
 TEST_F(Collider2DShapesTests, PolygonPathsThatCannotBeUsedAreDroppedWhole)
 {
     Orvex::GameObject& go = MakeObject("Polygon", 0.0f, 0.0f);
@@ -107,8 +153,9 @@ TEST_F(Collider2DShapesTests, PolygonPathsThatCannotBeUsedAreDroppedWhole)
     poly.SetPath(0, MakePath(square, 4));
     poly.SetPath(1, MakePath(far, 3));
     polygon.RefreshPoly();
-    EXPECT_EQ(polygon.GetShapeCount(), 1);
-    EXPECT_EQ(polygon.GetErrorState(), 2);
+    // The far path contributes nothing, not even a hole.
+    EXPECT_EQ(polygon.GetErrorState(), 0);
+    EXPECT_NEAR(FixtureArea(polygon), 1.0f, 1e-4f);
 
     // A first path of two points rejects the polygon whatever follows.
     const Vector2f two[] = {Vector2f(0, 0), Vector2f(1, 0)};

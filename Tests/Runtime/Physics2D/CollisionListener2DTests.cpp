@@ -78,6 +78,24 @@ TEST_F(CollisionListener2DTests, EachSideSeesTheOtherWithNormalAndVelocityFromIt
     EXPECT_LT(boxRelativeY, 0.0f);
 }
 
+TEST_F(CollisionListener2DTests, APolygonTouchingWithSeveralPiecesGetsOneEnterAndOneExit)
+{
+    MakeGround();
+    Orvex::GameObject& go = MakeObject("Arch", 0.0f, 0.8f);
+    Add<Rigidbody2D>(go);
+    PolygonCollider2D& arch = Add<PolygonCollider2D>(go);
+    const Vector2f u[] = {Vector2f(-1.5f, -0.25f), Vector2f(-0.5f, -0.25f), Vector2f(-0.5f, 0.5f), Vector2f(0.5f, 0.5f),
+                          Vector2f(0.5f, -0.25f),  Vector2f(1.5f, -0.25f),  Vector2f(1.5f, 1.0f),  Vector2f(-1.5f, 1.0f)};
+    arch.GetPoly().SetPoints(u, 8);
+    arch.RefreshPoly();
+    ASSERT_GE(arch.GetShapeCount(), 3);
+    Step(60);
+    EXPECT_EQ(Count("Arch", "OnCollisionEnter2D"), 1);
+    Lift(arch);
+    Step(1);
+    EXPECT_EQ(Count("Arch", "OnCollisionExit2D"), 1);
+}
+
 TEST_F(CollisionListener2DTests, ReceiversAreTheRigidbodyAndAChildColliderOnce)
 {
     MakeGround();
