@@ -79,6 +79,8 @@ class Collider2D : public Behaviour
 
   protected:
     bool IsActiveGameObject() const;
+    // Data of version 1 or older keeps the offset as "m_Center" (non-finite becomes the origin).
+    template <class TransferFunction> void TransferOldCenter(TransferFunction& transfer);
     // Stores without rebuilding (loading and smart reset).
     void SetOffsetField(const Vector2f& offset) { m_Offset = offset; }
     // Rebuild after a change of the collider's own fields, keeping the contacts when enabled.

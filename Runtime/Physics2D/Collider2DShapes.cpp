@@ -110,6 +110,15 @@ bool ValidatePolygonShape(const b2Vec2* points, int count)
     return std::isfinite(area) && area > FLT_EPSILON;
 }
 
+template <class TransferFunction> void Collider2D::TransferOldCenter(TransferFunction& transfer)
+{
+    if (!transfer.IsVersionSmallerOrEqual(1))
+        return;
+    Vector2f center = m_Offset;
+    transfer.Transfer(center, "m_Center");
+    m_Offset = FiniteOrZero(center);
+}
+
 ORVEX_IMPLEMENT_OBJECT_CLASS(BoxCollider2D, "BoxCollider2D", true)
 ORVEX_IMPLEMENT_OBJECT_CLASS(CircleCollider2D, "CircleCollider2D", true)
 ORVEX_IMPLEMENT_OBJECT_CLASS(EdgeCollider2D, "EdgeCollider2D", true)
@@ -152,12 +161,7 @@ template <class TransferFunction> void BoxCollider2D::Transfer(TransferFunction&
     Super::Transfer(transfer);
     transfer.SetVersion(2);
     transfer.Transfer(m_Size, "m_Size", kShapeVectorFlags);
-    if (transfer.IsVersionSmallerOrEqual(1))
-    {
-        Vector2f center = GetOffset();
-        transfer.Transfer(center, "m_Center");
-        SetOffsetField(FiniteOrZero(center));
-    }
+    TransferOldCenter(transfer);
 }
 
 ORVEX_IMPLEMENT_PHYSICS_TRANSFER(BoxCollider2D)
@@ -232,12 +236,7 @@ template <class TransferFunction> void CircleCollider2D::Transfer(TransferFuncti
     Super::Transfer(transfer);
     transfer.SetVersion(2);
     transfer.Transfer(m_Radius, "m_Radius");
-    if (transfer.IsVersionSmallerOrEqual(1))
-    {
-        Vector2f center = GetOffset();
-        transfer.Transfer(center, "m_Center");
-        SetOffsetField(FiniteOrZero(center));
-    }
+    TransferOldCenter(transfer);
 }
 
 ORVEX_IMPLEMENT_PHYSICS_TRANSFER(CircleCollider2D)

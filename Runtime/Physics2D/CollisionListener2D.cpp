@@ -113,16 +113,24 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
         Initialize(record, *contact, a, b, Collision2D::kEnter, false);
 }
 
+Collision2D* CollisionListener2D::FindRecord(b2Contact& contact)
+{
+    Collider2D* a = ColliderOf(contact.GetFixtureA());
+    Collider2D* b = ColliderOf(contact.GetFixtureB());
+    if (a == nullptr || b == nullptr)
+        return nullptr;
+    auto found = m_Records.find(ColliderPair2D(a, b));
+    return found != m_Records.end() ? &found->second : nullptr;
+}
+
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
+    Collision2D* found = FindRecord(*contact);
+    if (found == nullptr)
+        return;
+    Collision2D& record = *found;
     Collider2D* a = ColliderOf(contact->GetFixtureA());
     Collider2D* b = ColliderOf(contact->GetFixtureB());
-    if (a == nullptr || b == nullptr)
-        return;
-    auto found = m_Records.find(ColliderPair2D(a, b));
-    if (found == m_Records.end())
-        return;
-    Collision2D& record = found->second;
     record.enabled = contact->IsEnabled();
     if (record.contactMode != Collision2D::kEnter && record.contactMode != Collision2D::kStay &&
         record.contactMode != Collision2D::kRecreated)
@@ -141,23 +149,21 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 void CollisionListener2D::EndContact(b2Contact* contact)
 {
     contact->SetEnabled(true);
-    Collider2D* a = ColliderOf(contact->GetFixtureA());
-    Collider2D* b = ColliderOf(contact->GetFixtureB());
-    if (a == nullptr || b == nullptr)
+    Collision2D* found = FindRecord(*contact);
+    if (found == nullptr)
         return;
-    auto found = m_Records.find(ColliderPair2D(a, b));
-    if (found == m_Records.end())
-        return;
-    Collision2D& record = found->second;
+    Collision2D& record = *found;
     if (--record.referenceCount > 0)
         return;
+    Collider2D* a = ColliderOf(contact->GetFixtureA());
+    Collider2D* b = ColliderOf(contact->GetFixtureB());
     if (!IsActiveAndEnabled(a) || !IsActiveAndEnabled(b))
         record.contactMode = Collision2D::kDropped;
     else if (record.contactMode != Collision2D::kDropped && record.contactMode != Collision2D::kRecreated)
     {
         // A pair that touched and separated between two reports sends nothing.
         if (!record.reported)
-            m_Records.erase(found);
+            m_Records.erase(ColliderPair2D(a, b));
         else
             record.contactMode = Collision2D::kExit;
     }

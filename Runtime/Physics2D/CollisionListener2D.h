@@ -69,6 +69,9 @@ class CollisionListener2D : public b2ContactListener
     void ReportCollisions();
 
   private:
+    // The record of the contact's collider pair, null when there is none.
+    Collision2D* FindRecord(b2Contact& contact);
+
     std::unordered_map<ColliderPair2D, Collision2D, ColliderPairHash2D> m_Records;
     std::vector<Collision2D> m_ReportQueue;
 };
