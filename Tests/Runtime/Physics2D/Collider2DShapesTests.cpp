@@ -117,7 +117,7 @@ TEST_F(Collider2DShapesTests, PolygonPathsAreCutIntoConvexPiecesByTheOddRule)
     const struct
     {
         const char* name;
-        std::vector<Polygon2D::Path> paths;
+        std::vector<Polygon2D::TPath> paths;
         int errorState;
         int minimumPieces;
         float area;
