@@ -84,7 +84,8 @@ const Texture2D* ResolveSpriteTexture(const PPtr<Texture2D>& reference)
     if (id == 0)
         return nullptr;
     Object* object = PPtr<Object>(id);
-    return object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), Texture2D::GetClassIDStatic())
+    return object != nullptr &&
+                   Object::IsDerivedFromClassID(object->GetClassID(), Texture2D::GetClassIDStatic())
                ? static_cast<const Texture2D*>(object)
                : nullptr;
 }
@@ -269,8 +270,9 @@ void SpriteIntermediateRenderer::operator delete(void* block)
     SpritePool().Deallocate(block);
 }
 
-void SpriteIntermediateRenderer::Initialize(const Matrix4x4f& matrix, Sprite* sprite, const AABB& localBounds,
-                                            PPtr<Orvex::Material> material, int layer, const ColorRGBA32& colour)
+ORVEX_READS_SPRITE_FROM_BELOW void
+SpriteIntermediateRenderer::Initialize(const Matrix4x4f& matrix, Sprite* sprite, const AABB& localBounds,
+                                       PPtr<Orvex::Material> material, int layer, const ColorRGBA32& colour)
 {
     m_Sprite = sprite;
     if (sprite != nullptr)
@@ -287,13 +289,14 @@ void SpriteIntermediateRenderer::Initialize(const Matrix4x4f& matrix, Sprite* sp
         material = PPtr<Orvex::Material>(fallback != nullptr ? fallback->GetInstanceID() : 0);
     }
     MaterialPropertyBlock properties;
-    const Texture2D* texture = sprite != nullptr ? ResolveSpriteTexture(sprite->GetRenderData().texture) : nullptr;
+    const Texture2D* texture =
+        sprite != nullptr ? ResolveSpriteTexture(sprite->GetRenderData().texture) : nullptr;
     SpriteRenderer::SetupMaterialPropertyBlock(properties, texture);
     SetPropertyBlock(properties);
     IntermediateRenderer::Initialize(matrix, localBounds, material, layer, 0, false);
 }
 
-void SpriteIntermediateRenderer::Render(int, const ChannelAssigns& channels)
+ORVEX_READS_SPRITE_FROM_BELOW void SpriteIntermediateRenderer::Render(int, const ChannelAssigns& channels)
 {
     if (m_Sprite == nullptr)
         return;
@@ -302,9 +305,10 @@ void SpriteIntermediateRenderer::Render(int, const ChannelAssigns& channels)
     DrawUtil::DrawSpriteRaw(channels, *m_Sprite, m_Color);
 }
 
-BaseRenderer* AddSpriteIntermediateRenderer(const Matrix4x4f& matrix, Sprite* sprite, const AABB& localBounds,
-                                            PPtr<Orvex::Material> material, int layer, const ColorRGBA32& colour,
-                                            Camera* camera)
+ORVEX_READS_SPRITE_FROM_BELOW BaseRenderer*
+AddSpriteIntermediateRenderer(const Matrix4x4f& matrix, Sprite* sprite, const AABB& localBounds,
+                              PPtr<Orvex::Material> material, int layer, const ColorRGBA32& colour,
+                              Camera* camera)
 {
     SpriteIntermediateRenderer* renderer = new SpriteIntermediateRenderer();
     if (renderer == nullptr)
@@ -314,11 +318,11 @@ BaseRenderer* AddSpriteIntermediateRenderer(const Matrix4x4f& matrix, Sprite* sp
     return renderer;
 }
 
-BaseRenderer* AddSpriteIntermediateRenderer(const Matrix4x4f& matrix, Sprite* sprite,
-                                            PPtr<Orvex::Material> material, int layer, const ColorRGBA32& colour,
-                                            Camera* camera)
+ORVEX_READS_SPRITE_FROM_BELOW BaseRenderer*
+AddSpriteIntermediateRenderer(const Matrix4x4f& matrix, Sprite* sprite, PPtr<Orvex::Material> material,
+                              int layer, const ColorRGBA32& colour, Camera* camera)
 {
-    const AABB bounds = sprite != nullptr ? sprite->GetBounds(Vector2f(0.0f, 0.0f))
-                                          : AABB(Vector3f::zero, Vector3f::zero);
+    const AABB bounds =
+        sprite != nullptr ? sprite->GetBounds(Vector2f(0.0f, 0.0f)) : AABB(Vector3f::zero, Vector3f::zero);
     return AddSpriteIntermediateRenderer(matrix, sprite, bounds, material, layer, colour, camera);
 }

@@ -150,7 +150,8 @@ ColorRGBA32 DrawUtil::SpriteColorToBytes(const ColorRGBAf& color, bool swapRedBl
     return swapRedBlue ? ColorRGBA32(b, g, r, a) : ColorRGBA32(r, g, b, a);
 }
 
-void DrawUtil::DrawSpriteRaw(const ChannelAssigns& channels, const Sprite& sprite, const ColorRGBAf& color)
+ORVEX_READS_SPRITE_FROM_BELOW void DrawUtil::DrawSpriteRaw(const ChannelAssigns& channels,
+                                                           const Sprite& sprite, const ColorRGBAf& color)
 {
     const SpriteRenderData& data = sprite.GetRenderData();
     if (data.indices.empty() ||

@@ -54,6 +54,16 @@ struct SpriteRenderData
 };
 static_assert(sizeof(float) * 3 == 12, "a stored sprite vertex is 12 bytes");
 
+// The cameras' and meshes' libraries read a sprite through the inline members below, but the class's
+// type information lives with its implementation in the UI library above them. The sanitizers'
+// dynamic-type check of those reads would need that information, so the few readers below the UI
+// library leave that one check out.
+#if defined(__clang__) || defined(__GNUC__)
+#define ORVEX_READS_SPRITE_FROM_BELOW __attribute__((no_sanitize("vptr")))
+#else
+#define ORVEX_READS_SPRITE_FROM_BELOW
+#endif
+
 class Sprite : public NamedObject
 {
     ORVEX_DECLARE_OBJECT_CLASS(Sprite, NamedObject, 213)
@@ -78,8 +88,8 @@ class Sprite : public NamedObject
                     UInt32 extrude, SpriteMeshType meshType, const Vector4f& border);
     static Vector2f PivotToOffset(const Rectf& rect, const Vector2f& pivot);
 
-    const SpriteRenderData& GetRenderData(bool = false) const { return m_RD; }
-    const SpriteRenderData& GetRenderDataForPlayMode() const { return m_RD; }
+    ORVEX_READS_SPRITE_FROM_BELOW const SpriteRenderData& GetRenderData(bool = false) const { return m_RD; }
+    ORVEX_READS_SPRITE_FROM_BELOW const SpriteRenderData& GetRenderDataForPlayMode() const { return m_RD; }
     SpriteRenderData& GetWritableRenderData() { return m_RD; }
 
     // (min u, min v, max u, max v); (0, 0, 1, 1) without a loadable texture.
@@ -87,12 +97,12 @@ class Sprite : public NamedObject
     Vector4f GetInnerUVs(bool = false) const;
     // Left, bottom, right, top margins between the sprite rect and the texture rect.
     Vector4f GetPadding(bool = false) const;
-    Vector2f GetPivot() const
+    ORVEX_READS_SPRITE_FROM_BELOW Vector2f GetPivot() const
     {
         return Vector2f(m_Rect.width * 0.5f + m_Offset.x, m_Rect.height * 0.5f + m_Offset.y);
     }
     // From the rect about the pivot, moved by shift; z spans -0.1 to 0.1.
-    AABB GetBounds(Vector2f shift) const
+    ORVEX_READS_SPRITE_FROM_BELOW AABB GetBounds(Vector2f shift) const
     {
         const float ppu = m_PixelsToUnits;
         const Vector3f low((m_Rect.width / ppu) * -0.5f - m_Offset.x / ppu + shift.x,
@@ -105,7 +115,10 @@ class Sprite : public NamedObject
     // Vertices in pixels from the rect's lower-left corner; logs and changes nothing on failure.
     bool OverrideGeometry(const Vector2f* vertices, size_t vertexCount, const UInt16* indices,
                           size_t indexCount);
-    bool CanAccessFromScript() const { return (m_RD.settingsRaw & kSpriteSettingMeshType) != 0; }
+    ORVEX_READS_SPRITE_FROM_BELOW bool CanAccessFromScript() const
+    {
+        return (m_RD.settingsRaw & kSpriteSettingMeshType) != 0;
+    }
     void SetVertices(const Vector2f* points, size_t count);
 
     // Every loaded sprite's UVs are recomputed at their next use (after textures reloaded).
@@ -123,10 +136,13 @@ class Sprite : public NamedObject
         m_RenderThreadFence = fence;
         m_RenderThreadUse = true;
     }
-    bool IsUsedByRenderThread() const { return m_RenderThreadUse; }
+    ORVEX_READS_SPRITE_FROM_BELOW bool IsUsedByRenderThread() const { return m_RenderThreadUse; }
     void WaitOnRenderThreadUse();
 
-    void AddIntermediateUser(IntermediateUserNode& node) { m_IntermediateUsers.AddUser(node); }
+    ORVEX_READS_SPRITE_FROM_BELOW void AddIntermediateUser(IntermediateUserNode& node)
+    {
+        m_IntermediateUsers.AddUser(node);
+    }
 
     static void InitializeClass();
     static void CleanupClass();
