@@ -77,8 +77,8 @@ void BM_ParticleUpdateWorkers(benchmark::State& state)
     DestroyJobQueue();
     state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
 }
-BENCHMARK(BM_ParticleUpdateWorkers)->Name("ParticleUpdate/Orvex@1")->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_ParticleUpdateWorkers)->Name("ParticleUpdate/Orvex@8")->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ParticleUpdateWorkers)->Name("ParticleUpdate/Orvex1Worker")->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ParticleUpdateWorkers)->Name("ParticleUpdate/Orvex8Workers")->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ParticleUpdatePlainLoop(benchmark::State& state)
 {
