@@ -54,9 +54,9 @@ if [ "${1:-test}" = fuzz ] || [ "${1:-test}" = fuzz-build ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
 if [ "${1:-test}" = bench ]; then
-    # The blitter benchmarks', the vertex-cache benchmark's, the probe walk's, the GUI buttons' and
-    # the GI solve's peers.
-    packages+=(libpixman-1-dev libmeshoptimizer-dev libcgal-dev libimgui-dev libeigen3-dev)
+    # The blitter benchmarks', the vertex-cache benchmark's, the probe walk's, the GUI buttons',
+    # the GI solve's and the noise's peers.
+    packages+=(libpixman-1-dev libmeshoptimizer-dev libcgal-dev libimgui-dev libeigen3-dev libnoise-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -38,6 +38,7 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Input/InputManager.h"
@@ -206,6 +207,7 @@ int PlayerMain(int argc, const char** argv)
     InstallPhysics2DModule();
     InstallGIClasses();
     InstallPhysicsClasses();
+    InstallTerrainClasses();
     InstallAudioModuleBindings();
     InstallParticleSystemModuleBindings();
     InstallComputeShaderClass();

@@ -179,6 +179,12 @@ void RegisterClass_Projector()
         g_RegisterClassProjector();
 }
 
+void RegisterClass_SpeedTreeWindAsset()
+{
+    if (g_RegisterClassSpeedTreeWindAsset != nullptr)
+        g_RegisterClassSpeedTreeWindAsset();
+}
+
 void RegisterClass_LODGroup()
 {
     if (g_RegisterClassLODGroup != nullptr)

@@ -58,6 +58,9 @@ inline void (*g_RegisterClassBoxCollider)() = nullptr;
 inline void (*g_RegisterClassCapsuleCollider)() = nullptr;
 inline void (*g_RegisterClassFixedJoint)() = nullptr;
 inline void (*g_RegisterClassSphereCollider)() = nullptr;
+// The tree wind asset (class 228) belongs to the terrain library, which puts its registration here
+// likewise; empty, the class is left out.
+inline void (*g_RegisterClassSpeedTreeWindAsset)() = nullptr;
 // The mesh (class 43) belongs to the meshes library, which puts its registration here likewise.
 inline void (*g_RegisterClassMesh)() = nullptr;
 // The font (class 128) belongs to the text-rendering library, which puts its registration here

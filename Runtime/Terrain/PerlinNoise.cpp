@@ -2,6 +2,7 @@
 
 #include "Runtime/Scripting/TerrainBindingHooks.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -28,12 +29,17 @@ inline float Fade(float a)
     return a * a * a * (a * (a * 6.0f - 15.0f) + 10.0f);
 }
 
+// The improved noise's gradient at z = 0 as factors of (dx, dy) per hash, so that the selection
+// is a lookup rather than branches on a random hash: low 4 bits h, u = dx below 8 else dy, v = dy
+// below 4, dx for 12 and 14, else 0; u negated by bit 0, v by bit 1. Multiplying by 1, -1 or 0
+// and adding gives the same values as selecting and negating.
+const float kGradX[16] = {1, -1, 1, -1, 1, -1, 1, -1, 0, 0, 0, 0, 1, 0, -1, 0};
+const float kGradY[16] = {1, 1, -1, -1, 0, 0, 0, 0, 1, -1, 1, -1, 1, -1, 1, -1};
+
 inline float Grad(int hash, float dx, float dy)
 {
     const int h = hash & 15;
-    const float u = h < 8 ? dx : dy;
-    const float v = h < 4 ? dy : (h == 12 || h == 14 ? dx : 0.0f);
-    return ((h & 1) ? -u : u) + ((h & 2) ? -v : v);
+    return kGradX[h] * dx + kGradY[h] * dy;
 }
 } // namespace
 
@@ -41,6 +47,15 @@ float PerlinNoise::Noise(float x, float y)
 {
     x = std::fabs(x);
     y = std::fabs(y);
+    // Truncating 2^31 or more to int is undefined: such inputs are reduced modulo 256 first
+    // (exact, and the lattice repeats every 256); NaN and infinities give 0.
+    if (!(x < 2147483648.0f) || !(y < 2147483648.0f))
+    {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return 0.0f;
+        x = std::fmod(x, 256.0f);
+        y = std::fmod(y, 256.0f);
+    }
     const int xi = (int)x, yi = (int)y;
     const float xf = x - (float)xi, yf = y - (float)yi;
     const int X = xi & 255, Y = yi & 255;
@@ -50,8 +65,8 @@ float PerlinNoise::Noise(float x, float y)
     const float g10 = Grad(p[BA], xf - 1.0f, yf);
     const float g01 = Grad(p[AB], xf, yf - 1.0f);
     const float g11 = Grad(p[BB], xf - 1.0f, yf - 1.0f);
-    const float s = Fade(xf < 1.0f ? xf : 1.0f);
-    const float t = Fade(yf < 1.0f ? yf : 1.0f);
+    const float s = Fade(std::min(xf, 1.0f));
+    const float t = Fade(std::min(yf, 1.0f));
     const float c0 = g00 + s * (g10 - g00);
     const float c1 = g01 + s * (g11 - g01);
     return c0 + t * (c1 - c0);

@@ -33,6 +33,7 @@ void InstallUIModule();
 void InstallPhysics2DModule();
 void InstallProceduralMaterialClasses();
 void InstallAudioModule();
+void InstallTerrainClasses();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -60,6 +61,7 @@ class RegisteredClassesTest : public testing::Test
         InstallUIModule();
         InstallPhysics2DModule();
         InstallAudioModule();
+        InstallTerrainClasses();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 TEST(PerlinNoiseTest, KnownValuesAndLatticeZeros)
@@ -29,5 +32,25 @@ TEST(PerlinNoiseTest, NegativeCoordinatesMirrorAndTheNoiseRepeatsEvery256)
             EXPECT_GE(n, -1.0f);
             EXPECT_LE(n, 1.0f);
         }
+}
+} // namespace
+
+namespace
+{
+// Beyond 2^31 the lattice index is taken modulo 256 first; non-finite inputs are defined as 0.
+TEST(PerlinNoiseTest, HugeAndNonFiniteInputsAreDefined)
+{
+    EXPECT_EQ(PerlinNoise::Noise(std::fmod(3e9f, 256.0f), 0.5f), PerlinNoise::Noise(3e9f, 0.5f));
+    EXPECT_EQ(PerlinNoise::Noise(0.5f, std::fmod(7.5e12f, 256.0f)), PerlinNoise::Noise(-0.5f, 7.5e12f));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : {nan, inf, -inf})
+    {
+        EXPECT_EQ(0.0f, PerlinNoise::Noise(bad, 0.5f));
+        EXPECT_EQ(0.0f, PerlinNoise::Noise(0.5f, bad));
+    }
+    // Just below 2^31 the value is the plain one.
+    const float below = 2147483520.0f + 0.0f;
+    EXPECT_EQ(PerlinNoise::Noise(std::fmod(below, 256.0f), 1.25f), PerlinNoise::Noise(below, 1.25f));
 }
 } // namespace
