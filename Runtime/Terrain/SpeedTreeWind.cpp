@@ -388,8 +388,6 @@ void SpeedTreeWind::WriteWindOnTable()
     const SParams& s = m_sParams;
     const SBranchWindLevel& b1 = s.m_sBranch[0];
     const SBranchWindLevel& b2 = s.m_sBranch[1];
-    const SWindGroup& l1 = s.m_sLeaf[0];
-    const SWindGroup& l2 = s.m_sLeaf[1];
     const float* clock = m_afOscillationTimes;
     float* t = m_afShaderTable;
 
@@ -434,31 +432,24 @@ void SpeedTreeWind::WriteWindOnTable()
     t[28] = b1.m_fTurbulence;
     t[29] = b2.m_fTurbulence;
 
-    // Twitch sharpness over the twitch clock's speed; nothing while that speed is below 2^-23.
-    auto twitchSharpness = [this](const SWindGroup& group, int curve) {
-        const float v = SampleCurve(m_sParams.m_afOscillation[curve]);
-        return v >= 1.1920929e-07f ? (1.0f / v) * group.m_fTwitchSharpness * 10.0f : 0.0f;
-    };
-    t[32] = clock[3];
-    t[33] = SampleCurve(l1.m_afRippleDistance);
-    t[34] = l1.m_fLeewardScalar;
-    t[36] = clock[4];
-    t[37] = SampleCurve(l1.m_afTumbleFlip);
-    t[38] = SampleCurve(l1.m_afTumbleTwist);
-    t[39] = SampleCurve(l1.m_afTumbleDirectionAdherence);
-    t[40] = SampleCurve(l1.m_afTwitchThrow);
-    t[41] = twitchSharpness(l1, 5);
-    t[42] = clock[5];
-    t[44] = clock[6];
-    t[45] = SampleCurve(l2.m_afRippleDistance);
-    t[46] = l2.m_fLeewardScalar;
-    t[48] = clock[7];
-    t[49] = SampleCurve(l2.m_afTumbleFlip);
-    t[50] = SampleCurve(l2.m_afTumbleTwist);
-    t[51] = SampleCurve(l2.m_afTumbleDirectionAdherence);
-    t[52] = SampleCurve(l2.m_afTwitchThrow);
-    t[53] = twitchSharpness(l2, 8);
-    t[54] = clock[8];
+    // The two leaf groups fill the same layout twelve slots apart, on clocks 3-5 and 6-8.
+    for (int g = 0; g < 2; ++g)
+    {
+        const SWindGroup& leaf = s.m_sLeaf[g];
+        float* slot = t + 32 + 12 * g;
+        slot[0] = clock[3 + 3 * g];
+        slot[1] = SampleCurve(leaf.m_afRippleDistance);
+        slot[2] = leaf.m_fLeewardScalar;
+        slot[4] = clock[4 + 3 * g];
+        slot[5] = SampleCurve(leaf.m_afTumbleFlip);
+        slot[6] = SampleCurve(leaf.m_afTumbleTwist);
+        slot[7] = SampleCurve(leaf.m_afTumbleDirectionAdherence);
+        slot[8] = SampleCurve(leaf.m_afTwitchThrow);
+        // Twitch sharpness over the twitch clock's speed; nothing while that speed is below 2^-23.
+        const float speed = SampleCurve(s.m_afOscillation[5 + 3 * g]);
+        slot[9] = speed >= 1.1920929e-07f ? (1.0f / speed) * leaf.m_fTwitchSharpness * 10.0f : 0.0f;
+        slot[10] = clock[5 + 3 * g];
+    }
     t[56] = clock[9];
     t[57] = SampleCurve(s.m_afFrondRippleDistance);
     t[58] = s.m_fFrondRippleTile;
