@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,8 +12,10 @@
 
 struct TESStesselator
 {
-    // Coordinates stay where GLU was given them until the polygon ends: a deque never moves them.
-    std::deque<GLdouble> coordinates;
+    // Coordinates stay where GLU was given them until the polygon ends: a deque never moves its
+    // elements, and each vertex's three are one element (three loose doubles could straddle two of
+    // the deque's blocks).
+    std::deque<std::array<GLdouble, 3>> coordinates;
     std::vector<std::vector<int>> contours; // indices into the vertex list
     std::vector<TESSreal> vertices;        // x, y per vertex, input first, then combined ones
     std::vector<int> triangleIndices;
@@ -161,10 +164,8 @@ int tessTesselate(TESStesselator* tess, int windingRule, int, int polySize, int 
         gluTessBeginContour(glu);
         for (int index : contour)
         {
-            tess->coordinates.push_back(tess->vertices[2 * (size_t)index]);
-            tess->coordinates.push_back(tess->vertices[2 * (size_t)index + 1]);
-            tess->coordinates.push_back(0.0);
-            GLdouble* xyz = &tess->coordinates[tess->coordinates.size() - 3];
+            tess->coordinates.push_back({tess->vertices[2 * (size_t)index], tess->vertices[2 * (size_t)index + 1], 0.0});
+            GLdouble* xyz = tess->coordinates.back().data();
             gluTessVertex(glu, xyz, IndexToData(index));
         }
         gluTessEndContour(glu);

@@ -14,6 +14,8 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 
+#include <vector>
+
 class Texture2D;
 
 enum SpriteMeshType
@@ -50,6 +52,10 @@ struct SpriteRenderData
     void CalculateUVs(bool force);
     void SetDirty() { uvDirty = true; }
     void GenerateQuadMesh(const Rectf& rect, const Vector2f& offset, float pixelsToUnits);
+    // A mesh hugging the opaque pixels (automatic detail, alpha tolerance 0, holes kept); false when
+    // it would need more vertices than 16-bit indices reach, leaving the mesh as it was.
+    bool GenerateFullMesh(const Rectf& rect, const Vector2f& offset, float pixelsToUnits, UInt32 extrude,
+                          Rectf* textureRectOut);
     void SetIndices(const UInt16* source, size_t count) { indices.assign(source, source + count); }
 };
 static_assert(sizeof(float) * 3 == 12, "a stored sprite vertex is 12 bytes");
@@ -87,6 +93,10 @@ class Sprite : public NamedObject
     void Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsToUnits,
                     UInt32 extrude, SpriteMeshType meshType, const Vector4f& border);
     static Vector2f PivotToOffset(const Rectf& rect, const Vector2f& pivot);
+    // Outlines of the opaque pixels in world units around the pivot; a negative extrude means
+    // m_Extrude. Nothing is produced without a readable texture or outside it.
+    void GenerateOutline(float detail, UInt8 alphaTolerance, bool holeDetection,
+                         std::vector<dynamic_array<Vector2f>>& outlines, int extrude) const;
 
     ORVEX_READS_SPRITE_FROM_BELOW const SpriteRenderData& GetRenderData(bool = false) const { return m_RD; }
     ORVEX_READS_SPRITE_FROM_BELOW const SpriteRenderData& GetRenderDataForPlayMode() const { return m_RD; }

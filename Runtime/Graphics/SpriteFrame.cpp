@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Sprite.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/SpriteUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/StoredRectf.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
@@ -105,6 +106,13 @@ void SpriteRenderData::GenerateQuadMesh(const Rectf& rect, const Vector2f& offse
     SetIndices(kQuad, 6);
 }
 
+bool SpriteRenderData::GenerateFullMesh(const Rectf& rect, const Vector2f& offset, float pixelsToUnits,
+                                        UInt32 extrude, Rectf* textureRectOut)
+{
+    return GenerateSpriteOutline(texture, pixelsToUnits, rect, offset, -1.0f, 0, true, extrude, nullptr, &vertices,
+                                 &indices, textureRectOut, &uvTransform) != kSpriteOutlineMeshTooLarge;
+}
+
 // Sprite --------------------------------------------------------------------------------------------
 
 Sprite::Sprite(MemLabelId label, ObjectCreationMode mode)
@@ -181,14 +189,33 @@ void Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& p
     m_Border = border;
     m_RD.texture = PPtr<Texture2D>(texture != nullptr ? texture->GetInstanceID() : 0);
 
-    // Tight meshes come from the outline generator, which this library does not have yet: every
-    // request gets the quad, and a tight request records the tight type as a fallback does.
-    m_RD.GenerateQuadMesh(rect, m_Offset, pixelsToUnits);
-    m_RD.textureRect = rect;
+    // Small rects and textures without pixels in memory get the quad; a tight request still
+    // records the tight type. A tight mesh too large for 16-bit indices keeps the quad too.
+    bool tight = meshType == kSpriteMeshTypeTight && rect.width >= 32.0f && rect.height >= 32.0f &&
+                 texture != nullptr && texture->GetSharedTextureData() != nullptr;
+    if (tight)
+    {
+        Rectf windowRect(0.0f, 0.0f, 0.0f, 0.0f);
+        tight = m_RD.GenerateFullMesh(rect, m_Offset, pixelsToUnits, extrude, &windowRect);
+        m_RD.textureRect = Rectf(windowRect.x + rect.x, windowRect.y + rect.y, windowRect.width, windowRect.height);
+    }
+    if (!tight)
+    {
+        m_RD.GenerateQuadMesh(rect, m_Offset, pixelsToUnits);
+        m_RD.textureRect = rect;
+    }
     m_RD.settingsRaw = (m_RD.settingsRaw & ~(UInt32)kSpriteSettingMeshType) |
                        (((UInt32)meshType & 1u) << kSpriteSettingMeshTypeShift);
     m_RD.textureRectOffset = Vector2f(m_RD.textureRect.x - rect.x, m_RD.textureRect.y - rect.y);
     m_RD.SetDirty();
+}
+
+void Sprite::GenerateOutline(float detail, UInt8 alphaTolerance, bool holeDetection,
+                             std::vector<dynamic_array<Vector2f>>& outlines, int extrude) const
+{
+    const UInt32 used = extrude < 0 ? m_Extrude : (UInt32)extrude;
+    GenerateSpriteOutline(m_RD.texture, m_PixelsToUnits, m_Rect, m_Offset, detail, alphaTolerance, holeDetection,
+                          used, &outlines, nullptr, nullptr, nullptr, nullptr);
 }
 
 Vector4f Sprite::GetOuterUVs(bool) const
