@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Polygon2D.h"
 
+#include "Runtime/Graphics/Sprite.h"
+
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cfloat>
@@ -120,4 +122,18 @@ bool Polygon2D::GetNearestEdge(const Vector2f& point, int& pathIndex, int& edgeS
     edgeEnd = bestEnd;
     distance = best;
     return true;
+}
+
+void Polygon2D::GenerateFrom(Sprite* sprite, const Vector2f& offset, float detail, UInt8 alphaTolerance,
+                             bool holeDetection)
+{
+    m_Paths.clear();
+    if (sprite == nullptr)
+        return;
+    sprite->GenerateOutline(detail, alphaTolerance, holeDetection, m_Paths, 0);
+    if (offset.x == 0.0f && offset.y == 0.0f)
+        return;
+    for (TPath& path : m_Paths)
+        for (Vector2f& point : path)
+            point = point + offset;
 }

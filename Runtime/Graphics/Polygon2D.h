@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class Sprite;
+
 class Polygon2D
 {
   public:
@@ -24,6 +26,9 @@ class Polygon2D
     // nothing.
     void SetPath(int index, const TPath& points);
     void CopyFrom(const Polygon2D& other) { m_Paths = other.m_Paths; }
+    // The sprite's outlines (one pixel of extrude) moved by offset; no paths when it has none.
+    void GenerateFrom(Sprite* sprite, const Vector2f& offset, float detail, UInt8 alphaTolerance,
+                      bool holeDetection);
 
     int GetPathCount() const { return (int)m_Paths.size(); }
     const TPath& GetPath(int index) const { return m_Paths[(size_t)index]; }

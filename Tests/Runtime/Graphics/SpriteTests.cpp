@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Graphics/Polygon2D.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -298,3 +301,148 @@ TEST_F(SpriteTest, BoxCornersRunFromLowerLeftToUpperRightAtTheCentresDepth)
     EXPECT_EQ(Vector3f(1.5f, 2.25f, 3), corners[3]);
 }
 } // namespace
+
+namespace
+{
+// Opaque where the function says so, transparent elsewhere.
+void FillAlpha(Texture2D& texture, bool (*opaque)(int x, int y))
+{
+    const int w = texture.GetDataWidth(), h = texture.GetDataHeight();
+    std::vector<ColorRGBA32> pixels((size_t)w * (size_t)h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[(size_t)(x + y * w)] = ColorRGBA32(255, 255, 255, opaque(x, y) ? 255 : 0);
+    texture.SetPixels32(0, pixels.data(), (int)pixels.size());
+}
+
+// A texture whose pixels stay on the device only.
+struct PixelDataDropper : Texture2D
+{
+    static void Drop(Texture2D& texture) { (texture.*&PixelDataDropper::ReleaseTextureData)(); }
+};
+} // namespace
+
+TEST_F(SpriteTest, TightMeshesFollowTheOpaquePixelsInsideTheWindow)
+{
+    Texture2D& texture = NewTexture(32, 32);
+    FillAlpha(texture, [](int, int) { return true; });
+    Texture2D& withoutPixels = NewTexture(32, 32);
+    PixelDataDropper::Drop(withoutPixels);
+    struct Case
+    {
+        Texture2D* texture;
+        Rectf rect;
+        size_t vertices, indices; // of the mesh made
+        Rectf textureRect;
+        float halfWidth; // of the mesh, in units
+    };
+    const Case cases[] = {
+        {&texture, Rectf(0, 0, 32, 32), 4, 6, Rectf(0, 0, 32, 32), 0.16f},
+        {&texture, Rectf(1, 0, 32, 32), 4, 6, Rectf(1, 0, 31, 32), 0.155f}, // one pixel beyond: clamped
+        {&texture, Rectf(2, 0, 32, 32), 0, 0, Rectf(2, 0, 0, 0), 0.0f},     // two beyond: nothing made
+        {&withoutPixels, Rectf(0, 0, 32, 32), 4, 6, Rectf(0, 0, 32, 32), 0.16f}, // the quad
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rect.x);
+        Sprite& sprite = NewSprite();
+        sprite.Initialize(c.texture, c.rect, Vector2f(0.5f, 0.5f), 100.0f, 0, kSpriteMeshTypeTight,
+                          Vector4f(0, 0, 0, 0));
+        const SpriteRenderData& data = sprite.GetRenderData();
+        EXPECT_EQ(c.vertices, data.vertices.size());
+        EXPECT_EQ(c.indices, data.indices.size());
+        EXPECT_EQ(c.textureRect, data.textureRect);
+        EXPECT_EQ(Vector2f(c.textureRect.x - c.rect.x, 0), data.textureRectOffset);
+        EXPECT_TRUE(sprite.CanAccessFromScript());
+        if (c.vertices == 0)
+        {
+            EXPECT_EQ(Vector4f(1, 0, 1, 0), data.uvTransform);
+            continue;
+        }
+        for (const SpriteVertex& v : data.vertices)
+        {
+            EXPECT_NEAR(0.16f, std::fabs(v.pos.y), 1e-6f);
+            EXPECT_NEAR(c.halfWidth, std::fabs(v.pos.x), 1e-6f);
+        }
+        // The UVs reach the opaque window's corners.
+        sprite.AwakeFromLoad(kAwakeFromLoadDefault);
+        float maxU = 0.0f;
+        for (const SpriteVertex& v : data.vertices)
+            maxU = std::max(maxU, v.uv.x);
+        EXPECT_FLOAT_EQ(1.0f, maxU);
+    }
+}
+
+TEST_F(SpriteTest, OutlinesInUnitsAroundThePivotFillPolygonPaths)
+{
+    Texture2D& texture = NewTexture(32, 32);
+    FillAlpha(texture, [](int, int) { return true; });
+    Sprite& sprite = NewSprite();
+    sprite.Initialize(&texture, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 100.0f, 0, kSpriteMeshTypeFullRect,
+                      Vector4f(0, 0, 0, 0));
+    Polygon2D polygon;
+    polygon.GenerateFrom(&sprite, Vector2f(0, 0), 0.5f, 0, true);
+    ASSERT_EQ(1, polygon.GetPathCount());
+    ASSERT_EQ(4u, polygon.GetPath(0).size());
+    for (const Vector2f& point : polygon.GetPath(0))
+        EXPECT_TRUE(std::fabs(std::fabs(point.x) - 0.16f) < 1e-6f && std::fabs(std::fabs(point.y) - 0.16f) < 1e-6f);
+    Polygon2D shifted;
+    shifted.GenerateFrom(&sprite, Vector2f(0.5f, 0), 0.5f, 0, true);
+    ASSERT_EQ(1, shifted.GetPathCount());
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(polygon.GetPath(0)[i] + Vector2f(0.5f, 0), shifted.GetPath(0)[i]);
+
+    // Without pixel data: the error, and no paths.
+    PixelDataDropper::Drop(texture);
+    s_Errors.clear();
+    shifted.GenerateFrom(&sprite, Vector2f(0, 0), 0.5f, 0, true);
+    EXPECT_EQ(0, shifted.GetPathCount());
+    ASSERT_EQ(1u, s_Errors.size());
+    EXPECT_EQ("Sprite outline generation failed - could not read texture pixel data. Did you forget to make the "
+              "texture readable?",
+              s_Errors[0]);
+}
+
+TEST_F(SpriteTest, OutlineExtrudeIsAtLeastOneAndAtMostThirtyTwoPixels)
+{
+    Texture2D& texture = NewTexture(128, 128);
+    FillAlpha(texture, [](int x, int y) { return x >= 60 && x < 68 && y >= 60 && y < 68; });
+    Sprite& sprite = NewSprite();
+    sprite.Initialize(&texture, Rectf(0, 0, 128, 128), Vector2f(0.5f, 0.5f), 1.0f, 0, kSpriteMeshTypeFullRect,
+                      Vector4f(0, 0, 0, 0));
+    auto width = [&](int extrude) {
+        std::vector<dynamic_array<Vector2f>> outlines;
+        sprite.GenerateOutline(1.0f, 0, true, outlines, extrude);
+        EXPECT_EQ(1u, outlines.size());
+        float low = 1e9f, high = -1e9f;
+        for (const dynamic_array<Vector2f>& outline : outlines)
+            for (const Vector2f& point : outline)
+            {
+                low = std::min(low, point.x);
+                high = std::max(high, point.x);
+            }
+        return high - low;
+    };
+    EXPECT_EQ(width(1), width(0));
+    EXPECT_EQ(width(32), width(40));
+    EXPECT_EQ(8.0f + 2.0f * 32.0f + 2.0f, width(32)); // the dilated diamond, its tips pushed out by one
+    sprite.m_Extrude = 32; // a negative extrude takes the sprite's
+    EXPECT_EQ(width(32), width(-1));
+}
+
+TEST_F(SpriteTest, ATightMeshBeyondSixteenBitIndicesKeepsTheQuad)
+{
+    // 128 x 128 single pixels five apart: each dilates into its own island of at least four
+    // vertices.
+    Texture2D& texture = NewTexture(640, 640);
+    FillAlpha(texture, [](int x, int y) { return x % 5 == 1 && y % 5 == 1; });
+    Sprite& sprite = NewSprite();
+    s_Errors.clear();
+    sprite.Initialize(&texture, Rectf(0, 0, 640, 640), Vector2f(0.5f, 0.5f), 100.0f, 0, kSpriteMeshTypeTight,
+                      Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(4u, sprite.GetRenderData().vertices.size());
+    EXPECT_EQ(6u, sprite.GetRenderData().indices.size());
+    EXPECT_EQ(Rectf(0, 0, 640, 640), sprite.GetRenderData().textureRect);
+    ASSERT_EQ(1u, s_Errors.size());
+    EXPECT_NE(std::string::npos, s_Errors[0].find("vertices, more than 65535.")) << s_Errors[0];
+}
