@@ -13,6 +13,7 @@
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/UIModule.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 
 #include <string>
@@ -215,5 +216,6 @@ void ExportUICanvasBindings()
 void InstallUIModuleBindings()
 {
     SetUIBindingRegistrars({ExportCanvasGroupBindings, ExportCanvasRendererBindings, ExportUICanvasBindings});
+    g_RegisterSpritesBindings = RegisterSpritesBindings;
     InstallUIModule();
 }

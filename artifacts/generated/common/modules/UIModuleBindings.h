@@ -5,7 +5,11 @@
 void ExportCanvasGroupBindings();
 void ExportCanvasRendererBindings();
 void ExportUICanvasBindings();
+// The sprite, sprite renderer and sprite data utility calls, which the core registrar
+// ExportSpritesBindings runs through its slot.
+void RegisterSpritesBindings();
 
-// Hands the three registrars to the UI module and installs the module. Called by the player
+// Hands the three registrars to the UI module, the sprite calls to their core registrar, and
+// installs the module. Called by the player
 // before the managed runtime starts.
 void InstallUIModuleBindings();

@@ -53,7 +53,7 @@ class Material;
     B(ExportOrvexEngineRandom)                                                                               \
     B(ExportOrvexEngineInput)                                                                                \
     B(ExportOrvexEngineApplication)                                                                          \
-    X(ExportSpritesBindings)                                                                                 \
+    B(ExportSpritesBindings)                                                                                 \
     B(ExportLightProbeBindings)                                                                              \
     B(ExportCursorBindings)                                                                                  \
     B(ExportPlayerPrefsBindings)                                                                             \
@@ -76,6 +76,8 @@ ORVEX_CORE_BINDING_REGISTRARS(ORVEX_DECLARE_CORE_BINDING_REGISTRAR, ORVEX_DECLAR
 // The GUI element calls belong to the library of the GUI elements, above this one, which puts its
 // registration here; empty, ExportGUIElementBindings stands in.
 inline void (*g_RegisterGUIElementBindings)() = nullptr;
+// Likewise the sprite calls, with the sprites' library.
+inline void (*g_RegisterSpritesBindings)() = nullptr;
 
 // Puts the registrars into the host's table (sMonoBindingsRegistration); the player and the test
 // fixtures call it before the managed runtime starts.
