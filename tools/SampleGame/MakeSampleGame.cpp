@@ -25,7 +25,8 @@
 //                           the magenta "Badge" texture near the lower right) and a flare layer;
 //                           under "Stage" too the "Flare Source", a lens flare of "Sample Flare",
 //                           "Sparks", a particle system with its renderer, and "Crate2D", a falling
-//                           2D rigid body drawn flat blue on layer 16
+//                           2D rigid body drawn flat blue on layer 16, and "Sprite", a sprite
+//                           renderer of the sprite "Tile" tinted (1, 0.5, 1) on layer 8
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           script asset of "Invert" with the shader "Orvex/Sample Invert" and its
@@ -99,6 +100,8 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
@@ -1151,6 +1154,49 @@ bool AddSampleGIStage(FileContents& level, FileContents& shared, const std::stri
 // Level 1's physics stage, away from every camera: a blue 3 x 1 x 3 floor and a red unit crate
 // four units above it, both box colliders; the disabled "Physics Camera" in front of them sees
 // only their layers (11 and 12) and carries the script of "PhysicsShot".
+// "Tile": a readable 32 x 32 texture, its left half white and its right half cyan, and a quad
+// sprite of the whole of it (pivot centre, 100 pixels a unit); "Sprite" draws it under the stage
+// with the built-in sprite material, tinted (1, 0.5, 1), on the layer the inset camera leaves out.
+Orvex::GameObject* MakeSampleSprite(FileContents& shared, Transform& stageTransform)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+    texture->Reset();
+    texture->SetName("Tile");
+    if (!texture->InitTexture(32, 32, kTexFormatRGBA32, 0, 1, 0))
+        return nullptr;
+    texture->SetIsReadable(true);
+    texture->GetSettings().m_FilterMode = kTexFilterNearest;
+    UInt8* pixels = texture->GetRawImageData();
+    for (int i = 0; i < 32 * 32; ++i)
+    {
+        pixels[i * 4] = (i % 32) < 16 ? 255 : 0;
+        pixels[i * 4 + 1] = pixels[i * 4 + 2] = pixels[i * 4 + 3] = 255;
+    }
+    shared.Add(*texture);
+    Sprite& sprite = *static_cast<Sprite*>(Produce(Sprite::GetClassIDStatic()));
+    sprite.Reset();
+    sprite.SetName("Tile");
+    sprite.Initialize(texture, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 100.0f, 0, kSpriteMeshTypeFullRect,
+                      Vector4f(0, 0, 0, 0));
+    shared.Add(sprite);
+    Orvex::Material* material = nullptr;
+    std::vector<Object*> materials;
+    Object::FindObjectsOfType(Orvex::Material::GetClassIDStatic(), &materials);
+    for (Object* candidate : materials)
+        if (std::string(candidate->GetName()) == "Sprites-Default")
+            material = static_cast<Orvex::Material*>(candidate);
+    Orvex::GameObject& go = CreateGameObject("Sprite", "Transform", "SpriteRenderer", nullptr);
+    go.SetLayer(8);
+    go.QueryComponentTransform()->SetParent(&stageTransform);
+    go.QueryComponentTransform()->SetLocalPosition(Vector3f(1.8f, 0.36f, 0.0f));
+    SpriteRenderer& renderer = *go.QueryComponent<SpriteRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Orvex::Material>(material), 0);
+    renderer.SetSprite(PPtr<Sprite>(&sprite));
+    renderer.SetColor(ColorRGBAf(1.0f, 0.5f, 1.0f, 1.0f));
+    return material != nullptr ? &go : nullptr;
+}
+
 bool AddSamplePhysicsStage(FileContents& level, FileContents& shared, Mesh& crateMesh, Shader& tint,
                            MonoScript& shotScript)
 {
@@ -1662,10 +1708,13 @@ int main(int argc, char** argv)
     Rigidbody2D& body2D = *static_cast<Rigidbody2D*>(Produce(Rigidbody2D::GetClassIDStatic()));
     body2D.Reset();
     Orvex::GameObject::AddComponentInternal(crate2D, body2D);
+    Orvex::GameObject* spriteObject = MakeSampleSprite(sharedAssets, stageTransform);
+    if (spriteObject == nullptr)
+        return Fail("the sample sprite could not be made");
     mainData.Add(MakeRenderSettings());
     for (Orvex::GameObject* gameObject :
          {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera,
-          &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D})
+          &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D, spriteObject})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

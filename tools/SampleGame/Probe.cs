@@ -369,6 +369,16 @@ public class Probe : VudiDoverezor
             GUIElement outside = layer.HitTest(new Vector3(10, 10, 0));
             Console.WriteLine("HitTest " + (onBadge != null ? onBadge.name : "none") + " " +
                               (outside != null ? outside.name : "none"));
+            // The stage's sprite, then a tight one of its texture and a one-triangle override.
+            Sprite tile = GameObject.Find("Sprite").GetComponent<SpriteRenderer>().sprite;
+            Vector3 extents = tile.bounds.extents;
+            Console.WriteLine("Sprite " + tile.name + " " + tile.vertices.Length + " " + tile.triangles.Length + " uv " +
+                              tile.uv[0].x.ToString("F2") + " " + tile.uv[0].y.ToString("F2") + " extents " +
+                              extents.x.ToString("F2") + " " + extents.y.ToString("F2") + " " + extents.z.ToString("F2"));
+            Sprite tight = Sprite.Create(tile.texture, new Rect(0, 0, 32, 32), new Vector2(0.5f, 0.5f), 100, 0, SpriteMeshType.Tight);
+            string made = tight.vertices.Length + " " + tight.triangles.Length;
+            tight.OverrideGeometry(new Vector2[] { new Vector2(0, 0), new Vector2(32, 0), new Vector2(0, 32) }, new ushort[] { 0, 1, 2 });
+            Console.WriteLine("Sprite tight " + made + " override " + tight.vertices.Length + " " + tight.triangles.Length);
             Console.WriteLine(m_Cube.name + " " + m_Cube.transform.position.ToString("F2"));
             Console.WriteLine("Camera.main " + (Camera.main != null ? Camera.main.name : "none"));
             Console.WriteLine("Body2D awake " + GameObject.Find("Crate2D").GetComponent<Rigidbody2D>().IsAwake());

@@ -1465,7 +1465,11 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         // The caption's rectangle against the 640 x 480 window and the GUI layer's hit tests; the
         // created cube moved three times by 0.05 along x; the main camera found by its tag.
         // The 2D crate awake in frame 3, and after ten fixed steps of free fall (0.2 - 9.81 x 0.02^2 x 55).
+        // The stage's quad sprite (vertex 0 its upper left), a tight one of the same opaque texture
+        // (the four corners) and its one-triangle override.
         EXPECT_EQ(CountOf(run.output, "Wrote tint.png\nGUIText rect 32 419 25 37\nHitTest Badge none\n"
+                                      "Sprite Tile 4 6 uv 0.00 1.00 extents 0.16 0.16 0.10\n"
+                                      "Sprite tight 4 6 override 3 3\n"
                                       "Cube (1.40, 0.00, 0.00)\nCamera.main Main Camera\nBody2D awake True\n"
                                       // Sparks, run half a second (25 steps of 0.02) before the cameras
                                       // drew: its burst of ten, born at the end of the first step, moved
@@ -1534,6 +1538,10 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         // The sign's block, in its colour over the font's fully covered glyph, drawn
                         // with the transparent objects after the effect.
                         {568, 302, {255, 204, 0}, 0},
+                        // "Sprite": the tile's white and cyan halves tinted (1, 0.5, 1), drawn with the
+                        // transparent objects after the effect.
+                        {558, 190, {255, 128, 255}, 1},
+                        {582, 190, {0, 128, 255}, 1},
                         // "Glass": red at 0.6 over the inverted clear colour, drawn after the effect.
                         {70, 178, {235, 61, 41}, 1},
                         // "Crate2D" before the glass: its flat blue, unlit and unblended after the
