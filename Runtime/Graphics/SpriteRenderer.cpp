@@ -10,8 +10,18 @@
 
 Orvex::Material* SpriteRenderer::GetDefaultSpriteMaterial()
 {
-    // Looked up on each use, quietly: the built-in resources may lack it or load after the first
-    // request; none exist outside the runtime's lifetime.
+    if (s_DefaultMaterialID != 0)
+    {
+        Object* kept = PPtr<Object>(s_DefaultMaterialID);
+        if (kept != nullptr && kept->GetClassID() == Orvex::Material::GetClassIDStatic())
+            return static_cast<Orvex::Material*>(kept);
+    }
+    return FindBuiltinSpriteMaterial();
+}
+
+Orvex::Material* SpriteRenderer::FindBuiltinSpriteMaterial()
+{
+    // Quietly: the built-in resources may lack it; none exist outside the runtime's lifetime.
     const BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr();
     if (resources == nullptr)
         return nullptr;

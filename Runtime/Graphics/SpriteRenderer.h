@@ -56,8 +56,12 @@ class SpriteRenderer : public Renderer
     bool GetGeometrySize(UInt32& indexCount, UInt32& vertexCount) const;
     void GetGeometry(const SpriteVertex*& vertices, const UInt16*& indices) const;
 
-    // The built-in "Sprites-Default.mat", or null when the built-in resources lack it.
+    // The built-in "Sprites-Default.mat" kept when graphics started; before that (or when it was
+    // missing then) looked up now; null when the built-in resources lack it.
     static Orvex::Material* GetDefaultSpriteMaterial();
+    // Looks the built-in material up now; the class keeps it from the graphics start-up callback.
+    static Orvex::Material* FindBuiltinSpriteMaterial();
+    inline static int s_DefaultMaterialID = 0; // main thread only
     // "_MainTex" and "_MainTex_TexelSize" (1 / width, 1 / height, width, height) of the texture;
     // texture ID 0 and the zero vector without one. The block's hash is left alone.
     static void SetupMaterialPropertyBlock(MaterialPropertyBlock& block, const Texture2D* texture);

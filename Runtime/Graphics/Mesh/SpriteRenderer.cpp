@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/DrawUtil.h"
@@ -77,14 +78,26 @@ void CleanupSpriteRendererAnimationBindingInterface()
     gSpriteRendererBinding = nullptr;
 }
 
+namespace
+{
+void KeepDefaultSpriteMaterial()
+{
+    Orvex::Material* material = SpriteRenderer::FindBuiltinSpriteMaterial();
+    SpriteRenderer::s_DefaultMaterialID = material != nullptr ? material->GetInstanceID() : 0;
+}
+} // namespace
+
 void SpriteRenderer::InitializeClass()
 {
+    GlobalCallbacks::Get().initializedEngineGraphics.Register(KeepDefaultSpriteMaterial);
     InitializeSpriteRendererAnimationBindingInterface();
 }
 
 void SpriteRenderer::CleanupClass()
 {
     CleanupSpriteRendererAnimationBindingInterface();
+    GlobalCallbacks::Get().initializedEngineGraphics.Unregister(KeepDefaultSpriteMaterial);
+    s_DefaultMaterialID = 0;
 }
 
 SpriteRenderer::SpriteRenderer(MemLabelId label, ObjectCreationMode mode)

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Graphics/RectTransform/RectTransform.h"
@@ -7,9 +8,11 @@
 #include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
@@ -258,5 +261,30 @@ TEST_F(SpriteRendererTest, OnlyObjectReferenceCurvesNamedExactlySpriteAreBound)
     EXPECT_EQ(sprite.GetInstanceID(), renderer.GetSprite().GetInstanceID());
     EXPECT_EQ(sprite.GetInstanceID(), binding->GetPPtrValue(bound));
     EXPECT_EQ(0.0f, binding->GetFloatValue(bound));
+}
+} // namespace
+
+namespace
+{
+TEST_F(SpriteRendererTest, TheBuiltinMaterialKeptWhenGraphicsStartIsWhatAResetTakes)
+{
+    const bool hadResources = GetBuiltinResourceManagerPtr() != nullptr;
+    if (!hadResources)
+        BuiltinResourceManager::StaticInitialize();
+    const int id = GetBuiltinResourceManager().RegisterResource(10754, "Sprites-Default.mat", "Material");
+    Object* material =
+        Object::Produce(Orvex::Material::GetClassIDStatic(), id, kMemBaseObject, kObjectCreationNormal);
+    ASSERT_NE(nullptr, material);
+    SpriteRenderer::s_DefaultMaterialID = 0;
+    GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
+    EXPECT_EQ(id, SpriteRenderer::s_DefaultMaterialID);
+
+    SpriteRenderer& renderer = NewRenderer(0);
+    renderer.SmartReset();
+    ASSERT_EQ(1, renderer.GetMaterialCount());
+    EXPECT_EQ(id, renderer.GetMaterial(0).GetInstanceID());
+    DestroySingleObject(material);
+    if (!hadResources)
+        BuiltinResourceManager::StaticDestroy();
 }
 } // namespace
