@@ -1,0 +1,324 @@
+// SpriteBatch1000, SpriteBatch10000: that many quad sprite renderers of one texture, each at its
+// own place on a grid over a 640 x 480 colour target of the OpenGL device, drawn as one run
+// through RenderMultiple (batches of at most 2048 indices, each sprite transformed and coloured by
+// the device's dynamic batcher); beside HandBatch: the same quads transformed and coloured in a
+// plain loop into 2048-index chunks, one glBufferSubData and one glDrawElements a chunk with one
+// program; and OneByOne: the world matrix, then Render, for each sprite.
+// Goals: at most 1.3 times the hand-written batches; at most half of one by one at 1,000.
+#include "Benchmarks/GfxDeviceGL/GLPeerProgram.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/GlintworkRuntime.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/UI/UIModule.h"
+#include "Runtime/UI/UIShaders.h"
+
+#include <GL/glew.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+void InstallShaderClasses();
+
+namespace
+{
+const int kWidth = 640, kHeight = 480;
+const size_t kChunkIndices = 2048;
+
+template <class T> T& Produce()
+{
+    return *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+}
+
+// What the peer uploads per vertex.
+struct HandVertex
+{
+    Vector3f position;
+    ColorRGBA32 colour;
+    Vector2f uv;
+};
+
+struct SpriteFixture
+{
+    GLuint framebuffer = 0, colour = 0;
+    Orvex::Material* material = nullptr;
+    Sprite* sprite = nullptr;
+    // Per sprite count: the renderers as one run.
+    std::vector<BatchInstanceData> runs[2];
+    GLuint program = 0, vertexBuffer = 0, indexBuffer = 0, peerTexture = 0;
+    std::vector<HandVertex> chunk;
+    std::vector<UInt16> chunkIndices;
+};
+
+void MakePeer(SpriteFixture& f)
+{
+    const char* vertex =
+        "#version 120\n"
+        "attribute vec3 position; attribute vec4 colour; attribute vec2 uv;\n"
+        "uniform mat4 projection; varying vec4 c; varying vec2 t;\n"
+        "void main() { c = colour; t = uv; gl_Position = projection * vec4(position, 1.0); }\n";
+    const char* fragment = "#version 120\n"
+                           "uniform sampler2D tex; varying vec4 c; varying vec2 t;\n"
+                           "void main() { gl_FragColor = texture2D(tex, t) * c; }\n";
+    f.program = LinkPeerProgram(vertex, fragment);
+    glGenBuffers(1, &f.vertexBuffer);
+    glGenBuffers(1, &f.indexBuffer);
+    // Room for the fullest chunk, reused with glBufferSubData.
+    glBindBuffer(GL_ARRAY_BUFFER, f.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(kChunkIndices * sizeof(HandVertex)), nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(kChunkIndices * 2), nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    const UInt8 green[16] = {0, 200, 0, 255, 0, 200, 0, 255, 0, 200, 0, 255, 0, 200, 0, 255};
+    glGenTextures(1, &f.peerTexture);
+    glBindTexture(GL_TEXTURE_2D, f.peerTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+}
+
+SpriteFixture& GetSpriteFixture()
+{
+    static SpriteFixture* fixture = nullptr;
+    if (fixture != nullptr)
+        return *fixture;
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    GfxDeviceGL* device = CreateGLGfxDevice();
+    if (device == nullptr)
+        abort();
+    SetGfxDevice(device);
+    fixture = new SpriteFixture;
+    SpriteFixture& f = *fixture;
+    glGenRenderbuffersEXT(1, &f.colour);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, f.colour);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, kWidth, kHeight);
+    glGenFramebuffersEXT(1, &f.framebuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, f.framebuffer);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, f.colour);
+    if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT)
+        abort();
+    gDefaultFBOGL = f.framebuffer;
+    BaseObjectManager::StaticInitialize();
+    InstallShaderClasses();
+    InstallTexture2DClass();
+    InstallUIModule();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    Orvex::GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    Orvex::GameObject::InitializeMessageHandlers();
+    Glintwork::InstallShaderDeviceHooks();
+    keywords::Cleanup();
+    Glintwork::ShaderPassContextStaticInitialize();
+    Glintwork::g_SharedPassContext->m_KeywordWordCount = 1;
+
+    Texture2D& texture = Produce<Texture2D>();
+    texture.Reset();
+    texture.InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 0);
+    for (int i = 0; i < 4; ++i)
+    {
+        UInt8* p = texture.GetRawImageData() + i * 4;
+        p[0] = 0;
+        p[1] = 200;
+        p[2] = 0;
+        p[3] = 255;
+    }
+    texture.Apply(false, false);
+    Shader& shader = Produce<Shader>();
+    shader.SetScript(kUIDefaultShaderText);
+    f.material = Orvex::Material::CreateMaterial(shader, 0);
+    // Two pixels at a quarter of a pixel per unit: an 8 x 8 quad about its centre.
+    f.sprite = &Produce<Sprite>();
+    f.sprite->Initialize(&texture, Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 0.25f, 0, kSpriteMeshTypeFullRect,
+                         Vector4f(0, 0, 0, 0));
+    f.sprite->AwakeFromLoad(kAwakeFromLoadDefault);
+    const int counts[2] = {1000, 10000};
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < counts[s]; ++i)
+        {
+            SpriteRenderer& renderer = Produce<SpriteRenderer>();
+            renderer.SetSprite(PPtr<Sprite>(f.sprite));
+            BatchInstanceData instance;
+            const int columns = counts[s] <= 1000 ? 40 : 125;
+            instance.xform.SetTranslate(Vector3f(4.0f + (float)(i % columns) * ((float)kWidth / columns),
+                                                 4.0f + (float)(i / columns) * 4.0f, 0.0f));
+            instance.renderer = &renderer;
+            instance.subsetIndex = 0;
+            instance.xformType = 0;
+            f.runs[s].push_back(instance);
+        }
+    MakePeer(f);
+    return f;
+}
+
+Matrix4x4f ScreenProjection()
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, (float)kWidth, 0.0f, (float)kHeight, -1000.0f, 1000.0f);
+    return projection;
+}
+
+// The material's pass on the device with the screen's projection; the channels it binds.
+const ChannelAssigns& SetUpPass(SpriteFixture& f)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.InvalidateState();
+    device.SetProjectionMatrix(ScreenProjection());
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    const ChannelAssigns* channels = f.material->SetPass(0, *Glintwork::g_SharedPassContext, 0, true);
+    if (channels == nullptr)
+        abort();
+    return *channels;
+}
+
+void RunBatched(benchmark::State& state, int run)
+{
+    SpriteFixture& f = GetSpriteFixture();
+    std::vector<BatchInstanceData>& instances = f.runs[run];
+    const auto frame = [&]
+    {
+        const ChannelAssigns& channels = SetUpPass(f);
+        RenderMultipleMeshData data = {instances.data(), (int)instances.size(), true};
+        static_cast<SpriteRenderer*>(instances[0].renderer)->RenderMultiple(data, channels);
+        glFinish();
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+    state.SetItemsProcessed(state.iterations() * (int64_t)instances.size());
+}
+
+void RunOneByOne(benchmark::State& state, int run)
+{
+    SpriteFixture& f = GetSpriteFixture();
+    std::vector<BatchInstanceData>& instances = f.runs[run];
+    const auto frame = [&]
+    {
+        const ChannelAssigns& channels = SetUpPass(f);
+        GfxDevice& device = GetGfxDevice();
+        for (const BatchInstanceData& instance : instances)
+        {
+            device.SetWorldMatrix(instance.xform);
+            instance.renderer->Render(0, channels);
+        }
+        glFinish();
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+    state.SetItemsProcessed(state.iterations() * (int64_t)instances.size());
+}
+
+// The sprite's vertices moved by each instance's matrix and coloured, in 2048-index chunks.
+void RunHand(benchmark::State& state, int run)
+{
+    SpriteFixture& f = GetSpriteFixture();
+    std::vector<BatchInstanceData>& instances = f.runs[run];
+    const Matrix4x4f projection = ScreenProjection();
+    const SpriteRenderData& data = f.sprite->GetRenderData();
+    const size_t vertexCount = data.vertices.size(), indexCount = data.indices.size();
+    const size_t perChunk = kChunkIndices / indexCount;
+    const auto draw = [&](size_t sprites)
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, f.vertexBuffer);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(sprites * vertexCount * sizeof(HandVertex)), f.chunk.data());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.indexBuffer);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(sprites * indexCount * 2), f.chunkIndices.data());
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(HandVertex), (const void*)0);
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(HandVertex), (const void*)12);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(HandVertex), (const void*)16);
+        glDrawElements(GL_TRIANGLES, (GLsizei)(sprites * indexCount), GL_UNSIGNED_SHORT, nullptr);
+    };
+    const auto frame = [&]
+    {
+        glUseProgram(f.program);
+        glUniformMatrix4fv(glGetUniformLocation(f.program, "projection"), 1, GL_FALSE, projection.GetPtr());
+        glUniform1i(glGetUniformLocation(f.program, "tex"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, f.peerTexture);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+        f.chunk.resize(perChunk * vertexCount);
+        f.chunkIndices.resize(perChunk * indexCount);
+        size_t inChunk = 0;
+        for (const BatchInstanceData& instance : instances)
+        {
+            const SpriteRenderer& renderer = *static_cast<const SpriteRenderer*>(instance.renderer);
+            const ColorRGBA32 colour = SpriteRenderer::GetDeviceColor(renderer.GetColor());
+            HandVertex* out = &f.chunk[inChunk * vertexCount];
+            for (size_t v = 0; v < vertexCount; ++v)
+            {
+                out[v].position = instance.xform.MultiplyPoint3(data.vertices[v].pos);
+                out[v].colour = colour;
+                out[v].uv = data.vertices[v].uv;
+            }
+            UInt16* indices = &f.chunkIndices[inChunk * indexCount];
+            for (size_t k = 0; k < indexCount; ++k)
+                indices[k] = (UInt16)(inChunk * vertexCount + data.indices[k]);
+            if (++inChunk == perChunk)
+            {
+                draw(inChunk);
+                inChunk = 0;
+            }
+        }
+        if (inChunk > 0)
+            draw(inChunk);
+        glDisableVertexAttribArray(0);
+        glDisableVertexAttribArray(1);
+        glDisableVertexAttribArray(2);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glUseProgram(0);
+        glFinish();
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+    state.SetItemsProcessed(state.iterations() * (int64_t)instances.size());
+}
+
+void BM_SpriteBatch1000Orvex(benchmark::State& state)
+{
+    RunBatched(state, 0);
+}
+BENCHMARK(BM_SpriteBatch1000Orvex)->Name("SpriteBatch1000/Orvex")->Unit(benchmark::kMicrosecond);
+void BM_SpriteBatch1000Hand(benchmark::State& state)
+{
+    RunHand(state, 0);
+}
+BENCHMARK(BM_SpriteBatch1000Hand)->Name("SpriteBatch1000/HandBatch")->Unit(benchmark::kMicrosecond);
+void BM_SpriteBatch1000OneByOne(benchmark::State& state)
+{
+    RunOneByOne(state, 0);
+}
+BENCHMARK(BM_SpriteBatch1000OneByOne)->Name("SpriteBatch1000/OneByOne")->Unit(benchmark::kMicrosecond);
+void BM_SpriteBatch10000Orvex(benchmark::State& state)
+{
+    RunBatched(state, 1);
+}
+BENCHMARK(BM_SpriteBatch10000Orvex)->Name("SpriteBatch10000/Orvex")->Unit(benchmark::kMicrosecond);
+void BM_SpriteBatch10000Hand(benchmark::State& state)
+{
+    RunHand(state, 1);
+}
+BENCHMARK(BM_SpriteBatch10000Hand)->Name("SpriteBatch10000/HandBatch")->Unit(benchmark::kMicrosecond);
+} // namespace
+BENCHMARK_MAIN();
