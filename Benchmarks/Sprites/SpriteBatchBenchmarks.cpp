@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/UI/UIModule.h"
 #include "Runtime/UI/UIShaders.h"
 
