@@ -236,9 +236,11 @@ void RunHand(benchmark::State& state, int run)
     const auto draw = [&](size_t sprites)
     {
         glBindBuffer(GL_ARRAY_BUFFER, f.vertexBuffer);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(sprites * vertexCount * sizeof(HandVertex)), f.chunk.data());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(sprites * vertexCount * sizeof(HandVertex)),
+                        f.chunk.data());
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.indexBuffer);
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(sprites * indexCount * 2), f.chunkIndices.data());
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(sprites * indexCount * 2),
+                        f.chunkIndices.data());
         glEnableVertexAttribArray(0);
         glEnableVertexAttribArray(1);
         glEnableVertexAttribArray(2);

@@ -201,7 +201,8 @@ void SpriteMeshGenerator::invmask(const std::vector<vertex>& v)
         return;
     const int xref = (int)v[0].p.x;
     int yprev = (int)v[(size_t)n - 1].p.y;
-    auto toggleRow = [&](int y, int x) {
+    auto toggleRow = [&](int y, int x)
+    {
         for (int column = std::min(xref, x); column < std::max(xref, x); ++column)
             m_working.toggle(column, y);
     };
@@ -333,7 +334,8 @@ void SpriteMeshGenerator::path::opt(float push)
             ++seenCount;
         if (run < 0)
             run = direction;
-        else if ((direction == run || direction == (run + 1) % 8 || direction == (run + 7) % 8) && seenCount < 3)
+        else if ((direction == run || direction == (run + 1) % 8 || direction == (run + 7) % 8) &&
+                 seenCount < 3)
             continue;
         else
         {
@@ -433,7 +435,8 @@ void SpriteMeshGenerator::path::cvx_cost(int i)
     const Vector2f& p = v.p;
     // The push t that keeps this vertex on the line between the pushed neighbours: a t^2 - b t + c = 0.
     const float qa = m1.y * m2.x - m2.y * m1.x;
-    const float qb = m1.y * (a.x - b.x) - (a.y - b.y) * m1.x + (m2.x - m1.x) * (p.y - a.y) - (m2.y - m1.y) * (p.x - a.x);
+    const float qb =
+        m1.y * (a.x - b.x) - (a.y - b.y) * m1.x + (m2.x - m1.x) * (p.y - a.y) - (m2.y - m1.y) * (p.x - a.x);
     const float qc = (a.x - b.x) * (p.y - a.y) - (a.y - b.y) * (p.x - a.x);
     float t;
     if (std::fabs(qa) >= 1e-5f)
@@ -608,16 +611,22 @@ void SpriteMeshGenerator::path::clip_edge(int side, float value)
     const int n = size();
     if (n == 0)
         return;
-    auto inside = [side, value](const Vector2f& p) {
+    auto inside = [side, value](const Vector2f& p)
+    {
         switch (side)
         {
-            case 0: return p.x >= value;
-            case 1: return p.x <= value;
-            case 2: return p.y >= value;
-            default: return p.y <= value;
+        case 0:
+            return p.x >= value;
+        case 1:
+            return p.x <= value;
+        case 2:
+            return p.y >= value;
+        default:
+            return p.y <= value;
         }
     };
-    auto intersect = [side, value](const Vector2f& a, const Vector2f& b) {
+    auto intersect = [side, value](const Vector2f& a, const Vector2f& b)
+    {
         const double slope = ((double)b.y - a.y) / ((double)b.x - a.x);
         const double intercept = (double)a.y - slope * a.x;
         vertex v;
@@ -719,7 +728,8 @@ void SpriteMeshGenerator::Decompose(std::vector<Vector2f>* vertices, std::vector
             if (source == TESS_UNDEF)
                 continue;
             const Vector2f point(points[2 * source], points[2 * source + 1]);
-            const int64_t cx = (int64_t)std::floor(point.x / kCell), cy = (int64_t)std::floor(point.y / kCell);
+            const int64_t cx = (int64_t)std::floor(point.x / kCell),
+                          cy = (int64_t)std::floor(point.y / kCell);
             int found = -1;
             for (int64_t dx = -1; dx <= 1; ++dx)
                 for (int64_t dy = -1; dy <= 1; ++dy)

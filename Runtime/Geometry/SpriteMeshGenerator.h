@@ -20,10 +20,10 @@ class SpriteMeshGenerator
     {
         Vector2f p = Vector2f(0.0f, 0.0f);
         Vector2f n = Vector2f(0.0f, 0.0f);
-        int s = 0;          // +1: dropping the vertex adds its triangle to the covered region
-        float c = 0.0f;     // cost accumulated from neighbouring removals
-        float cost = 0.0f;  // removal cost, -1 when not removable
-        float dist = 0.0f;  // how far a convex removal pushes the two neighbours
+        int s = 0;         // +1: dropping the vertex adds its triangle to the covered region
+        float c = 0.0f;    // cost accumulated from neighbouring removals
+        float cost = 0.0f; // removal cost, -1 when not removable
+        float dist = 0.0f; // how far a convex removal pushes the two neighbours
     };
 
     // (w + 1) x (h + 1) corners; a set bit is a corner of at least one opaque pixel.

@@ -13,8 +13,8 @@ namespace
 const size_t kMaxTessellatedSpriteVertices = 65535;
 }
 
-bool GetSpriteMeshRectPixelBounds(int textureWidth, int textureHeight, const Rectf& rect, int& left, int& bottom,
-                                  int& right, int& top)
+bool GetSpriteMeshRectPixelBounds(int textureWidth, int textureHeight, const Rectf& rect, int& left,
+                                  int& bottom, int& right, int& top)
 {
     left = (int)std::floor(rect.x);
     bottom = (int)std::floor(rect.y);
@@ -27,12 +27,11 @@ bool GetSpriteMeshRectPixelBounds(int textureWidth, int textureHeight, const Rec
     return false;
 }
 
-SpriteOutlineResult GenerateSpriteOutline(PPtr<Texture2D> texture, float pixelsToUnits, const Rectf& rect,
-                                          const Vector2f& offset, float detail, UInt8 alphaTolerance,
-                                          bool holeDetection, UInt32 extrude,
-                                          std::vector<dynamic_array<Vector2f>>* outlines,
-                                          dynamic_array<SpriteVertex>* vertices, dynamic_array<UInt16>* indices,
-                                          Rectf* textureRect, Vector4f* uvTransform)
+SpriteOutlineResult
+GenerateSpriteOutline(PPtr<Texture2D> texture, float pixelsToUnits, const Rectf& rect, const Vector2f& offset,
+                      float detail, UInt8 alphaTolerance, bool holeDetection, UInt32 extrude,
+                      std::vector<dynamic_array<Vector2f>>* outlines, dynamic_array<SpriteVertex>* vertices,
+                      dynamic_array<UInt16>* indices, Rectf* textureRect, Vector4f* uvTransform)
 {
     Texture2D* source = UI::ResolveObjectByID<Texture2D>(texture.GetInstanceID());
     if (source == nullptr)
@@ -55,7 +54,8 @@ SpriteOutlineResult GenerateSpriteOutline(PPtr<Texture2D> texture, float pixelsT
         }
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                window[(size_t)(x + y * w)] = whole[(size_t)(left + x) + (size_t)(bottom + y) * (size_t)textureWidth];
+                window[(size_t)(x + y * w)] =
+                    whole[(size_t)(left + x) + (size_t)(bottom + y) * (size_t)textureWidth];
     }
 
     const float amount = detail >= 0.0f ? 1.0f - std::min(1.0f, detail) : detail;

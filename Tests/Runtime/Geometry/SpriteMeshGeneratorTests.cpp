@@ -152,10 +152,13 @@ TEST(SpriteMeshGeneratorTest, HolesAreClockwisePathsTheMeshLeavesOpenAndSmallOne
     };
     for (const Case& c : cases)
     {
-        const std::vector<ColorRGBA32> pixels = Window(32, 32, [&](int x, int y) {
-            const bool hole = x >= c.holeLow && x < c.holeHigh && y >= c.holeLow && y < c.holeHigh;
-            return (UInt8)(hole ? 0 : 255);
-        });
+        const std::vector<ColorRGBA32> pixels =
+            Window(32, 32,
+                   [&](int x, int y)
+                   {
+                       const bool hole = x >= c.holeLow && x < c.holeHigh && y >= c.holeLow && y < c.holeHigh;
+                       return (UInt8)(hole ? 0 : 255);
+                   });
         SpriteMeshGenerator generator;
         generator.MakeShape(pixels.data(), 32, 32, c.amount, 0, c.holeDetection, 1, 1.0f);
         const Tessellation mesh = Decompose(generator);
@@ -180,9 +183,9 @@ TEST(SpriteMeshGeneratorTest, OpacityIsAlphaAboveTheToleranceAndTinyRegionsDrop)
 {
     struct Case
     {
-        int size;      // an opaque square of size x size pixels at (4, 4) in a 16 x 16 window
-        UInt8 alpha;   // its alpha, against a tolerance of 100
-        size_t paths;  // paths traced without dilation
+        int size;     // an opaque square of size x size pixels at (4, 4) in a 16 x 16 window
+        UInt8 alpha;  // its alpha, against a tolerance of 100
+        size_t paths; // paths traced without dilation
     };
     const Case cases[] = {
         {4, 100, 0}, // alpha equal to the tolerance is transparent
@@ -192,9 +195,10 @@ TEST(SpriteMeshGeneratorTest, OpacityIsAlphaAboveTheToleranceAndTinyRegionsDrop)
     };
     for (const Case& c : cases)
     {
-        const std::vector<ColorRGBA32> pixels = Window(16, 16, [&](int x, int y) {
-            return (UInt8)(x >= 4 && x < 4 + c.size && y >= 4 && y < 4 + c.size ? c.alpha : 0);
-        });
+        const std::vector<ColorRGBA32> pixels =
+            Window(16, 16,
+                   [&](int x, int y)
+                   { return (UInt8)(x >= 4 && x < 4 + c.size && y >= 4 && y < 4 + c.size ? c.alpha : 0); });
         SpriteMeshGenerator generator;
         generator.MakeShape(pixels.data(), 16, 16, 0.5f, 100, true, 0, 1.0f);
         EXPECT_EQ(c.paths, generator.GetPaths().size()) << c.size << " " << (int)c.alpha;
@@ -206,11 +210,14 @@ TEST(SpriteMeshGeneratorTest, OpacityIsAlphaAboveTheToleranceAndTinyRegionsDrop)
 TEST(SpriteMeshGeneratorTest, SimplificationKeepsEveryOpaquePixelCoveredAndDetailSetsTheVertexCount)
 {
     // A disc of radius 20 in a 48 x 48 window, with a notch cut into its right side.
-    const std::vector<ColorRGBA32> pixels = Window(48, 48, [](int x, int y) {
-        const float dx = (float)x + 0.5f - 24.0f, dy = (float)y + 0.5f - 24.0f;
-        const bool notch = x > 30 && y >= 22 && y < 26;
-        return (UInt8)(dx * dx + dy * dy <= 400.0f && !notch ? 255 : 0);
-    });
+    const std::vector<ColorRGBA32> pixels =
+        Window(48, 48,
+               [](int x, int y)
+               {
+                   const float dx = (float)x + 0.5f - 24.0f, dy = (float)y + 0.5f - 24.0f;
+                   const bool notch = x > 30 && y >= 22 && y < 26;
+                   return (UInt8)(dx * dx + dy * dy <= 400.0f && !notch ? 255 : 0);
+               });
     size_t counts[3] = {};
     const float amounts[3] = {0.0f, 0.5f, 1.0f}; // detail 1, 0.5 and 0
     for (int a = 0; a < 3; ++a)

@@ -45,15 +45,19 @@ TEST_F(SpriteRendererGLTest, BatchedAndSingleSpritesSampleTheirRectTintedWhereTh
 {
     // Columns 0-1 white, 2-3 cyan, 4-7 red: the sprite cuts out the first four, 8 x 4 pixels at
     // half a pixel a unit, about its centre.
-    Texture2D& texture = NewTexture(8, 1, [](int x, int) {
-        return x < 2 ? ColorRGBA32(255, 255, 255, 255)
-                     : x < 4 ? ColorRGBA32(0, 255, 255, 255) : ColorRGBA32(255, 0, 0, 255);
-    });
+    Texture2D& texture = NewTexture(8, 1,
+                                    [](int x, int)
+                                    {
+                                        return x < 2   ? ColorRGBA32(255, 255, 255, 255)
+                                               : x < 4 ? ColorRGBA32(0, 255, 255, 255)
+                                                       : ColorRGBA32(255, 0, 0, 255);
+                                    });
     Sprite& sprite = Produce<Sprite>();
     sprite.Initialize(&texture, Rectf(0, 0, 4, 1), Vector2f(0.5f, 0.5f), 0.5f, 0, kSpriteMeshTypeFullRect,
                       Vector4f(0, 0, 0, 0));
     sprite.AwakeFromLoad(kAwakeFromLoadDefault);
-    const ColorRGBAf tints[3] = {ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 0.5f, 1, 1), ColorRGBAf(0.5f, 1, 1, 1)};
+    const ColorRGBAf tints[3] = {ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 0.5f, 1, 1),
+                                 ColorRGBAf(0.5f, 1, 1, 1)};
     std::vector<SpriteRenderer*> renderers;
     for (const ColorRGBAf& tint : tints)
     {
@@ -73,18 +77,16 @@ TEST_F(SpriteRendererGLTest, BatchedAndSingleSpritesSampleTheirRectTintedWhereTh
 
     struct Case
     {
-        int x, y;                  // from the bottom
+        int x, y; // from the bottom
         std::vector<unsigned char> rgb;
     };
     const Case cases[] = {
-        {5, 8, RGB(255, 255, 255)},  // the first sprite's white half
-        {10, 8, RGB(0, 255, 255)},   // its cyan half
-        {5, 24, RGB(255, 128, 255)}, // the second, tinted
-        {10, 24, RGB(0, 128, 255)},
-        {37, 40, RGB(128, 255, 255)}, // the third, drawn alone
-        {42, 40, RGB(0, 255, 255)},
-        {8, 10, RGB(0, 0, 0)},        // above the first: its quad is 2 pixels high
-        {13, 8, RGB(0, 0, 0)},        // right of it: 8 pixels wide
+        {5, 8, RGB(255, 255, 255)},                                // the first sprite's white half
+        {10, 8, RGB(0, 255, 255)},                                 // its cyan half
+        {5, 24, RGB(255, 128, 255)},                               // the second, tinted
+        {10, 24, RGB(0, 128, 255)},  {37, 40, RGB(128, 255, 255)}, // the third, drawn alone
+        {42, 40, RGB(0, 255, 255)},  {8, 10, RGB(0, 0, 0)}, // above the first: its quad is 2 pixels high
+        {13, 8, RGB(0, 0, 0)},                              // right of it: 8 pixels wide
     };
     for (const Case& c : cases)
     {

@@ -43,9 +43,9 @@ MonoArray* NewVector2Array(size_t count)
     return scripting_array_new(GetScriptingManager().GetCommonClasses().vector2, sizeof(Vector2f), count);
 }
 
-MonoObject* Sprite_CUSTOM_INTERNAL_CALL_Create(ReadOnlyScriptingObjectOfType<Texture2D> texture, const Rectf& rect,
-                                               const Vector2f& pivot, float pixelsPerUnit, unsigned extrude,
-                                               int meshType, const Vector4f& border)
+MonoObject* Sprite_CUSTOM_INTERNAL_CALL_Create(ReadOnlyScriptingObjectOfType<Texture2D> texture,
+                                               const Rectf& rect, const Vector2f& pivot, float pixelsPerUnit,
+                                               unsigned extrude, int meshType, const Vector4f& border)
 {
     Texture2D* source = texture.GetPtr();
     if (source == nullptr)
@@ -139,7 +139,8 @@ MonoArray* Sprite_Get_Custom_PropTriangles(SpriteArgument self)
     MonoArray* array = scripting_array_new(GetScriptingManager().GetCommonClasses().uInt16, sizeof(UInt16),
                                            data.indices.size());
     if (!data.indices.empty())
-        memcpy(ScriptingArrayElements<UInt16>(array), data.indices.data(), data.indices.size() * sizeof(UInt16));
+        memcpy(ScriptingArrayElements<UInt16>(array), data.indices.data(),
+               data.indices.size() * sizeof(UInt16));
     return array;
 }
 
@@ -160,7 +161,8 @@ void Sprite_CUSTOM_OverrideGeometry(SpriteArgument self, MonoArray* vertices, Mo
     if (!sprite.CanAccessFromScript())
     {
         char message[512];
-        snprintf(message, sizeof(message), "Not allowed to override geometry on sprite '%s'", sprite.GetName());
+        snprintf(message, sizeof(message), "Not allowed to override geometry on sprite '%s'",
+                 sprite.GetName());
         DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeError, sprite.GetInstanceID());
         return;
     }
@@ -176,7 +178,8 @@ MonoObject* SpriteRenderer_CUSTOM_GetSprite_INTERNAL(SpriteRendererArgument self
     return Scripting::ScriptingWrapperFor((Object*)PPtr<Object>(id));
 }
 
-void SpriteRenderer_CUSTOM_SetSprite_INTERNAL(SpriteRendererArgument self, ReadOnlyScriptingObjectOfType<Sprite> sprite)
+void SpriteRenderer_CUSTOM_SetSprite_INTERNAL(SpriteRendererArgument self,
+                                              ReadOnlyScriptingObjectOfType<Sprite> sprite)
 {
     SpriteRenderer& renderer = self.GetReference();
     renderer.SetSprite(PPtr<Sprite>(sprite.GetInstanceID()));

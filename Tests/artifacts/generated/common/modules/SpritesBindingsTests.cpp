@@ -39,8 +39,8 @@ class SpritesBindingsTest : public ScriptComponentTest
         Sprite* sprite = static_cast<Sprite*>(
             Object::Produce(Sprite::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
         sprite->SetName(name);
-        sprite->Initialize(&texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16.0f, 0, kSpriteMeshTypeFullRect,
-                           Vector4f(0, 0, 0, 0));
+        sprite->Initialize(&texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16.0f, 0,
+                           kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0));
         return *sprite;
     }
 };
