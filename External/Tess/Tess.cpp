@@ -164,7 +164,8 @@ int tessTesselate(TESStesselator* tess, int windingRule, int, int polySize, int 
         gluTessBeginContour(glu);
         for (int index : contour)
         {
-            tess->coordinates.push_back({tess->vertices[2 * (size_t)index], tess->vertices[2 * (size_t)index + 1], 0.0});
+            tess->coordinates.push_back(
+                {tess->vertices[2 * (size_t)index], tess->vertices[2 * (size_t)index + 1], 0.0});
             GLdouble* xyz = tess->coordinates.back().data();
             gluTessVertex(glu, xyz, IndexToData(index));
         }

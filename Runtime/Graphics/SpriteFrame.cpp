@@ -109,8 +109,9 @@ void SpriteRenderData::GenerateQuadMesh(const Rectf& rect, const Vector2f& offse
 bool SpriteRenderData::GenerateFullMesh(const Rectf& rect, const Vector2f& offset, float pixelsToUnits,
                                         UInt32 extrude, Rectf* textureRectOut)
 {
-    return GenerateSpriteOutline(texture, pixelsToUnits, rect, offset, -1.0f, 0, true, extrude, nullptr, &vertices,
-                                 &indices, textureRectOut, &uvTransform) != kSpriteOutlineMeshTooLarge;
+    return GenerateSpriteOutline(texture, pixelsToUnits, rect, offset, -1.0f, 0, true, extrude, nullptr,
+                                 &vertices, &indices, textureRectOut,
+                                 &uvTransform) != kSpriteOutlineMeshTooLarge;
 }
 
 // Sprite --------------------------------------------------------------------------------------------
@@ -197,7 +198,8 @@ void Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& p
     {
         Rectf windowRect(0.0f, 0.0f, 0.0f, 0.0f);
         tight = m_RD.GenerateFullMesh(rect, m_Offset, pixelsToUnits, extrude, &windowRect);
-        m_RD.textureRect = Rectf(windowRect.x + rect.x, windowRect.y + rect.y, windowRect.width, windowRect.height);
+        m_RD.textureRect =
+            Rectf(windowRect.x + rect.x, windowRect.y + rect.y, windowRect.width, windowRect.height);
     }
     if (!tight)
     {
@@ -214,8 +216,8 @@ void Sprite::GenerateOutline(float detail, UInt8 alphaTolerance, bool holeDetect
                              std::vector<dynamic_array<Vector2f>>& outlines, int extrude) const
 {
     const UInt32 used = extrude < 0 ? m_Extrude : (UInt32)extrude;
-    GenerateSpriteOutline(m_RD.texture, m_PixelsToUnits, m_Rect, m_Offset, detail, alphaTolerance, holeDetection,
-                          used, &outlines, nullptr, nullptr, nullptr, nullptr);
+    GenerateSpriteOutline(m_RD.texture, m_PixelsToUnits, m_Rect, m_Offset, detail, alphaTolerance,
+                          holeDetection, used, &outlines, nullptr, nullptr, nullptr, nullptr);
 }
 
 Vector4f Sprite::GetOuterUVs(bool) const

@@ -338,8 +338,8 @@ TEST_F(SpriteTest, TightMeshesFollowTheOpaquePixelsInsideTheWindow)
     };
     const Case cases[] = {
         {&texture, Rectf(0, 0, 32, 32), 4, 6, Rectf(0, 0, 32, 32), 0.16f},
-        {&texture, Rectf(1, 0, 32, 32), 4, 6, Rectf(1, 0, 31, 32), 0.155f}, // one pixel beyond: clamped
-        {&texture, Rectf(2, 0, 32, 32), 0, 0, Rectf(2, 0, 0, 0), 0.0f},     // two beyond: nothing made
+        {&texture, Rectf(1, 0, 32, 32), 4, 6, Rectf(1, 0, 31, 32), 0.155f},      // one pixel beyond: clamped
+        {&texture, Rectf(2, 0, 32, 32), 0, 0, Rectf(2, 0, 0, 0), 0.0f},          // two beyond: nothing made
         {&withoutPixels, Rectf(0, 0, 32, 32), 4, 6, Rectf(0, 0, 32, 32), 0.16f}, // the quad
     };
     for (const Case& c : cases)
@@ -385,7 +385,8 @@ TEST_F(SpriteTest, OutlinesInUnitsAroundThePivotFillPolygonPaths)
     ASSERT_EQ(1, polygon.GetPathCount());
     ASSERT_EQ(4u, polygon.GetPath(0).size());
     for (const Vector2f& point : polygon.GetPath(0))
-        EXPECT_TRUE(std::fabs(std::fabs(point.x) - 0.16f) < 1e-6f && std::fabs(std::fabs(point.y) - 0.16f) < 1e-6f);
+        EXPECT_TRUE(std::fabs(std::fabs(point.x) - 0.16f) < 1e-6f &&
+                    std::fabs(std::fabs(point.y) - 0.16f) < 1e-6f);
     Polygon2D shifted;
     shifted.GenerateFrom(&sprite, Vector2f(0.5f, 0), 0.5f, 0, true);
     ASSERT_EQ(1, shifted.GetPathCount());
@@ -398,9 +399,10 @@ TEST_F(SpriteTest, OutlinesInUnitsAroundThePivotFillPolygonPaths)
     shifted.GenerateFrom(&sprite, Vector2f(0, 0), 0.5f, 0, true);
     EXPECT_EQ(0, shifted.GetPathCount());
     ASSERT_EQ(1u, s_Errors.size());
-    EXPECT_EQ("Sprite outline generation failed - could not read texture pixel data. Did you forget to make the "
-              "texture readable?",
-              s_Errors[0]);
+    EXPECT_EQ(
+        "Sprite outline generation failed - could not read texture pixel data. Did you forget to make the "
+        "texture readable?",
+        s_Errors[0]);
 }
 
 TEST_F(SpriteTest, OutlineExtrudeIsAtLeastOneAndAtMostThirtyTwoPixels)
@@ -410,7 +412,8 @@ TEST_F(SpriteTest, OutlineExtrudeIsAtLeastOneAndAtMostThirtyTwoPixels)
     Sprite& sprite = NewSprite();
     sprite.Initialize(&texture, Rectf(0, 0, 128, 128), Vector2f(0.5f, 0.5f), 1.0f, 0, kSpriteMeshTypeFullRect,
                       Vector4f(0, 0, 0, 0));
-    auto width = [&](int extrude) {
+    auto width = [&](int extrude)
+    {
         std::vector<dynamic_array<Vector2f>> outlines;
         sprite.GenerateOutline(1.0f, 0, true, outlines, extrude);
         EXPECT_EQ(1u, outlines.size());
@@ -426,7 +429,7 @@ TEST_F(SpriteTest, OutlineExtrudeIsAtLeastOneAndAtMostThirtyTwoPixels)
     EXPECT_EQ(width(1), width(0));
     EXPECT_EQ(width(32), width(40));
     EXPECT_EQ(8.0f + 2.0f * 32.0f + 2.0f, width(32)); // the dilated diamond, its tips pushed out by one
-    sprite.m_Extrude = 32; // a negative extrude takes the sprite's
+    sprite.m_Extrude = 32;                            // a negative extrude takes the sprite's
     EXPECT_EQ(width(32), width(-1));
 }
 
