@@ -5,41 +5,24 @@
 // plain loop into 2048-index chunks, one glBufferSubData and one glDrawElements a chunk with one
 // program; and OneByOne: the world matrix, then Render, for each sprite.
 // Goals: at most 1.3 times the hand-written batches; at most half of one by one at 1,000.
-#include "Benchmarks/GfxDeviceGL/GLPeerProgram.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Benchmarks/UI/UIBenchmarkSupport.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
-#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Shaders/ShaderPropertyLookups.h"
-#include "Runtime/UI/UIModule.h"
 #include "Runtime/UI/UIShaders.h"
 
-#include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <vector>
-
-void InstallShaderClasses();
 
 namespace
 {
 const int kWidth = 640, kHeight = 480;
 const size_t kChunkIndices = 2048;
 
-template <class T> T& Produce()
-{
-    return *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-}
+using UIBenchmark::Produce;
 
 // What the peer uploads per vertex.
 struct HandVertex
@@ -51,7 +34,6 @@ struct HandVertex
 
 struct SpriteFixture
 {
-    GLuint framebuffer = 0, colour = 0;
     Orvex::Material* material = nullptr;
     Sprite* sprite = nullptr;
     // Per sprite count: the renderers as one run.
@@ -63,15 +45,7 @@ struct SpriteFixture
 
 void MakePeer(SpriteFixture& f)
 {
-    const char* vertex =
-        "#version 120\n"
-        "attribute vec3 position; attribute vec4 colour; attribute vec2 uv;\n"
-        "uniform mat4 projection; varying vec4 c; varying vec2 t;\n"
-        "void main() { c = colour; t = uv; gl_Position = projection * vec4(position, 1.0); }\n";
-    const char* fragment = "#version 120\n"
-                           "uniform sampler2D tex; varying vec4 c; varying vec2 t;\n"
-                           "void main() { gl_FragColor = texture2D(tex, t) * c; }\n";
-    f.program = LinkPeerProgram(vertex, fragment);
+    f.program = UIBenchmark::LinkPeerTextureProgram();
     glGenBuffers(1, &f.vertexBuffer);
     glGenBuffers(1, &f.indexBuffer);
     // Room for the fullest chunk, reused with glBufferSubData.
@@ -81,12 +55,7 @@ void MakePeer(SpriteFixture& f)
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(kChunkIndices * 2), nullptr, GL_STREAM_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    const UInt8 green[16] = {0, 200, 0, 255, 0, 200, 0, 255, 0, 200, 0, 255, 0, 200, 0, 255};
-    glGenTextures(1, &f.peerTexture);
-    glBindTexture(GL_TEXTURE_2D, f.peerTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+    f.peerTexture = UIBenchmark::MakePeerGreenTexture();
 }
 
 SpriteFixture& GetSpriteFixture()
@@ -94,50 +63,11 @@ SpriteFixture& GetSpriteFixture()
     static SpriteFixture* fixture = nullptr;
     if (fixture != nullptr)
         return *fixture;
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    GfxDeviceGL* device = CreateGLGfxDevice();
-    if (device == nullptr)
-        abort();
-    SetGfxDevice(device);
+    UIBenchmark::MakeDeviceAndTarget(kWidth, kHeight);
     fixture = new SpriteFixture;
     SpriteFixture& f = *fixture;
-    glGenRenderbuffersEXT(1, &f.colour);
-    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, f.colour);
-    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, kWidth, kHeight);
-    glGenFramebuffersEXT(1, &f.framebuffer);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, f.framebuffer);
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, f.colour);
-    if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT)
-        abort();
-    gDefaultFBOGL = f.framebuffer;
-    BaseObjectManager::StaticInitialize();
-    InstallShaderClasses();
-    InstallTexture2DClass();
-    InstallUIModule();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    Orvex::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    Orvex::GameObject::InitializeMessageHandlers();
-    Glintwork::InstallShaderDeviceHooks();
-    keywords::Cleanup();
-    Glintwork::ShaderPassContextStaticInitialize();
-    Glintwork::g_SharedPassContext->m_KeywordWordCount = 1;
-
-    Texture2D& texture = Produce<Texture2D>();
-    texture.Reset();
-    texture.InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 0);
-    for (int i = 0; i < 4; ++i)
-    {
-        UInt8* p = texture.GetRawImageData() + i * 4;
-        p[0] = 0;
-        p[1] = 200;
-        p[2] = 0;
-        p[3] = 255;
-    }
-    texture.Apply(false, false);
+    UIBenchmark::InitializeClasses(nullptr);
+    Texture2D& texture = UIBenchmark::MakeGreenTexture();
     Shader& shader = Produce<Shader>();
     shader.SetScript(kUIDefaultShaderText);
     f.material = Orvex::Material::CreateMaterial(shader, 0);

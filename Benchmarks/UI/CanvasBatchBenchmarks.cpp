@@ -6,7 +6,7 @@
 // program. The engine's extra work is the dirty-renderer bookkeeping, the depth pass and sort, the
 // mesh object and its upload through the device.
 // Goal: at most 1.3 times the hand-written batch.
-#include "Benchmarks/GfxDeviceGL/GLPeerProgram.h"
+#include "Benchmarks/UI/UIBenchmarkSupport.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -38,16 +38,12 @@
 #include <vector>
 
 void InstallMeshClass();
-void InstallShaderClasses();
 
 namespace
 {
 const int kWidth = 640, kHeight = 480;
 
-template <class T> T& Produce()
-{
-    return *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-}
+using UIBenchmark::Produce;
 
 // One quad per element on a grid over the screen, a pixel apart, relative to the canvas centre.
 std::vector<UI::UIVertex> GridQuad(int index, int count)
@@ -71,7 +67,6 @@ std::vector<UI::UIVertex> GridQuad(int index, int count)
 
 struct CanvasFixture
 {
-    GLuint framebuffer = 0, colour = 0;
     Texture2D* texture = nullptr;
     Orvex::Material* material = nullptr;
     // Per element count: the canvas and its renderers with their quads.
@@ -91,23 +86,10 @@ struct CanvasFixture
 // The peer's program: positions through the projection, texture times colour.
 void MakePeer(CanvasFixture& f)
 {
-    const char* vertex =
-        "#version 120\n"
-        "attribute vec3 position; attribute vec4 colour; attribute vec2 uv;\n"
-        "uniform mat4 projection; varying vec4 c; varying vec2 t;\n"
-        "void main() { c = colour; t = uv; gl_Position = projection * vec4(position, 1.0); }\n";
-    const char* fragment = "#version 120\n"
-                           "uniform sampler2D tex; varying vec4 c; varying vec2 t;\n"
-                           "void main() { gl_FragColor = texture2D(tex, t) * c; }\n";
-    f.program = LinkPeerProgram(vertex, fragment);
+    f.program = UIBenchmark::LinkPeerTextureProgram();
     glGenBuffers(1, &f.vertexBuffer);
     glGenBuffers(1, &f.indexBuffer);
-    const UInt8 green[16] = {0, 200, 0, 255, 0, 200, 0, 255, 0, 200, 0, 255, 0, 200, 0, 255};
-    glGenTextures(1, &f.peerTexture);
-    glBindTexture(GL_TEXTURE_2D, f.peerTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+    f.peerTexture = UIBenchmark::MakePeerGreenTexture();
 }
 
 CanvasFixture& GetCanvasFixture()
@@ -115,55 +97,18 @@ CanvasFixture& GetCanvasFixture()
     static CanvasFixture* fixture = nullptr;
     if (fixture != nullptr)
         return *fixture;
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    GfxDeviceGL* device = CreateGLGfxDevice();
-    if (device == nullptr)
-        abort();
-    SetGfxDevice(device);
+    UIBenchmark::MakeDeviceAndTarget(kWidth, kHeight);
     fixture = new CanvasFixture;
     CanvasFixture& f = *fixture;
-    glGenRenderbuffersEXT(1, &f.colour);
-    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, f.colour);
-    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, kWidth, kHeight);
-    glGenFramebuffersEXT(1, &f.framebuffer);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, f.framebuffer);
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, f.colour);
-    if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT)
-        abort();
-    gDefaultFBOGL = f.framebuffer;
-    BaseObjectManager::StaticInitialize();
-    InstallMeshClass();
-    InstallCameraClass();
-    InstallShaderClasses();
-    InstallTexture2DClass();
-    InstallUIModule();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    Orvex::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    Orvex::GameObject::InitializeMessageHandlers();
-    Glintwork::InstallShaderDeviceHooks();
-    keywords::Cleanup();
-    Glintwork::ShaderPassContextStaticInitialize();
-    Glintwork::g_SharedPassContext->m_KeywordWordCount = 1;
+    UIBenchmark::InitializeClasses([] {
+        InstallMeshClass();
+        InstallCameraClass();
+    });
     InitModeTakingScreenManager();
     GetScreenManager().SetResolutionImmediate(kWidth, kHeight, false, 0);
     GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, (float)kWidth, (float)kHeight));
 
-    f.texture = &Produce<Texture2D>();
-    f.texture->Reset();
-    f.texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 0);
-    for (int i = 0; i < 4; ++i)
-    {
-        UInt8* p = f.texture->GetRawImageData() + i * 4;
-        p[0] = 0;
-        p[1] = 200;
-        p[2] = 0;
-        p[3] = 255;
-    }
-    f.texture->Apply(false, false);
+    f.texture = &UIBenchmark::MakeGreenTexture();
     Shader& shader = Produce<Shader>();
     shader.SetScript(kUIDefaultShaderText);
     f.material = Orvex::Material::CreateMaterial(shader, 0);
