@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace
@@ -171,24 +172,12 @@ void RunHand(benchmark::State& state, int run)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.indexBuffer);
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(sprites * indexCount * 2),
                         f.chunkIndices.data());
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(HandVertex), (const void*)0);
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(HandVertex), (const void*)12);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(HandVertex), (const void*)16);
-        glDrawElements(GL_TRIANGLES, (GLsizei)(sprites * indexCount), GL_UNSIGNED_SHORT, nullptr);
+        UIBenchmark::DrawPeerTriangles(sizeof(HandVertex), offsetof(HandVertex, colour),
+                                       offsetof(HandVertex, uv), sprites * indexCount);
     };
     const auto frame = [&]
     {
-        glUseProgram(f.program);
-        glUniformMatrix4fv(glGetUniformLocation(f.program, "projection"), 1, GL_FALSE, projection.GetPtr());
-        glUniform1i(glGetUniformLocation(f.program, "tex"), 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, f.peerTexture);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_DEPTH_TEST);
+        UIBenchmark::BeginPeerDraw(f.program, projection.GetPtr(), f.peerTexture);
         f.chunk.resize(perChunk * vertexCount);
         f.chunkIndices.resize(perChunk * indexCount);
         size_t inChunk = 0;
@@ -214,13 +203,7 @@ void RunHand(benchmark::State& state, int run)
         }
         if (inChunk > 0)
             draw(inChunk);
-        glDisableVertexAttribArray(0);
-        glDisableVertexAttribArray(1);
-        glDisableVertexAttribArray(2);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glUseProgram(0);
-        glFinish();
+        UIBenchmark::EndPeerDraw();
     };
     frame();
     for (auto _ : state)
@@ -228,30 +211,10 @@ void RunHand(benchmark::State& state, int run)
     state.SetItemsProcessed(state.iterations() * (int64_t)instances.size());
 }
 
-void BM_SpriteBatch1000Orvex(benchmark::State& state)
-{
-    RunBatched(state, 0);
-}
-BENCHMARK(BM_SpriteBatch1000Orvex)->Name("SpriteBatch1000/Orvex")->Unit(benchmark::kMicrosecond);
-void BM_SpriteBatch1000Hand(benchmark::State& state)
-{
-    RunHand(state, 0);
-}
-BENCHMARK(BM_SpriteBatch1000Hand)->Name("SpriteBatch1000/HandBatch")->Unit(benchmark::kMicrosecond);
-void BM_SpriteBatch1000OneByOne(benchmark::State& state)
-{
-    RunOneByOne(state, 0);
-}
-BENCHMARK(BM_SpriteBatch1000OneByOne)->Name("SpriteBatch1000/OneByOne")->Unit(benchmark::kMicrosecond);
-void BM_SpriteBatch10000Orvex(benchmark::State& state)
-{
-    RunBatched(state, 1);
-}
-BENCHMARK(BM_SpriteBatch10000Orvex)->Name("SpriteBatch10000/Orvex")->Unit(benchmark::kMicrosecond);
-void BM_SpriteBatch10000Hand(benchmark::State& state)
-{
-    RunHand(state, 1);
-}
-BENCHMARK(BM_SpriteBatch10000Hand)->Name("SpriteBatch10000/HandBatch")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunBatched, 1000, 0)->Name("SpriteBatch1000/Orvex")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunHand, 1000, 0)->Name("SpriteBatch1000/HandBatch")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunOneByOne, 1000, 0)->Name("SpriteBatch1000/OneByOne")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunBatched, 10000, 1)->Name("SpriteBatch10000/Orvex")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunHand, 10000, 1)->Name("SpriteBatch10000/HandBatch")->Unit(benchmark::kMicrosecond);
 } // namespace
 BENCHMARK_MAIN();

@@ -196,34 +196,15 @@ void RunHand(benchmark::State& state, int sceneIndex)
             w[4] = (UInt16)(b + 3);
             w[5] = b;
         }
-        glUseProgram(f.program);
-        glUniformMatrix4fv(glGetUniformLocation(f.program, "projection"), 1, GL_FALSE, projection.GetPtr());
-        glUniform1i(glGetUniformLocation(f.program, "tex"), 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, f.peerTexture);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_DEPTH_TEST);
+        UIBenchmark::BeginPeerDraw(f.program, projection.GetPtr(), f.peerTexture);
         glBindBuffer(GL_ARRAY_BUFFER, f.vertexBuffer);
         glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(f.batch.size() * sizeof(UI::UIVertex)), f.batch.data(),
                      GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.indexBuffer);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(f.indices.size() * 2), f.indices.data(),
                      GL_STREAM_DRAW);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UI::UIVertex), (const void*)0);
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UI::UIVertex), (const void*)24);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(UI::UIVertex), (const void*)28);
-        glDrawElements(GL_TRIANGLES, (GLsizei)f.indices.size(), GL_UNSIGNED_SHORT, nullptr);
-        glDisableVertexAttribArray(0);
-        glDisableVertexAttribArray(1);
-        glDisableVertexAttribArray(2);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glUseProgram(0);
-        glFinish();
+        UIBenchmark::DrawPeerTriangles(sizeof(UI::UIVertex), 24, 28, f.indices.size());
+        UIBenchmark::EndPeerDraw();
     };
     frame();
     for (auto _ : state)

@@ -18,6 +18,7 @@
 
 #include <GL/glew.h>
 
+#include <cstddef>
 #include <cstdlib>
 
 void InstallShaderClasses();
@@ -114,5 +115,43 @@ inline GLuint MakePeerGreenTexture()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
     return texture;
+}
+
+// The peer program with its projection and texture, blended over the target without depth.
+inline void BeginPeerDraw(GLuint program, const float* projection, GLuint texture)
+{
+    glUseProgram(program);
+    glUniformMatrix4fv(glGetUniformLocation(program, "projection"), 1, GL_FALSE, projection);
+    glUniform1i(glGetUniformLocation(program, "tex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+}
+
+// The bound buffers' vertices (a float position at 0, byte colour and float uv at the offsets),
+// indexCount 16-bit indices of triangles.
+inline void DrawPeerTriangles(size_t stride, size_t colourOffset, size_t uvOffset, size_t indexCount)
+{
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, (GLsizei)stride, (const void*)0);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)stride, (const void*)colourOffset);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, (GLsizei)stride, (const void*)uvOffset);
+    glDrawElements(GL_TRIANGLES, (GLsizei)indexCount, GL_UNSIGNED_SHORT, nullptr);
+}
+
+// Unbinds what the peer bound and waits for the frame.
+inline void EndPeerDraw()
+{
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    glDisableVertexAttribArray(2);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+    glFinish();
 }
 } // namespace UIBenchmark
