@@ -49,14 +49,14 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           pngcheck libspng-dev libturbojpeg0-dev
           libxxhash-dev libopencv-imgproc-dev zlib1g-dev
           libgmp-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
-          libbullet-dev dpkg-dev patch libbox2d-dev libsdl2-dev libasound2-dev libglu1-mesa-dev)
+          libbullet-dev dpkg-dev patch libbox2d-dev libsdl2-dev libasound2-dev libglu1-mesa-dev libnoise-dev)
 if [ "${1:-test}" = fuzz ] || [ "${1:-test}" = fuzz-build ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
 if [ "${1:-test}" = bench ]; then
-    # The blitter benchmarks', the vertex-cache benchmark's, the probe walk's, the GUI buttons',
-    # the GI solve's and the noise's peers.
-    packages+=(libpixman-1-dev libmeshoptimizer-dev libcgal-dev libimgui-dev libeigen3-dev libnoise-dev)
+    # The blitter benchmarks', the vertex-cache benchmark's, the probe walk's, the GUI buttons' and
+    # the GI solve's peers.
+    packages+=(libpixman-1-dev libmeshoptimizer-dev libcgal-dev libimgui-dev libeigen3-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

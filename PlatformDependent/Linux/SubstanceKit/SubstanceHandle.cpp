@@ -3,8 +3,47 @@
 #include "PlatformDependent/Linux/SubstanceKit/SubstanceNodes.h"
 #include "PlatformDependent/Linux/SubstanceKit/SubstancePackage.h"
 
+#include <cstdlib>
+
 namespace substancekit
 {
+KitCounters g_KitCounters;
+
+SubstanceKitCounters KitCounters::Read() const
+{
+    return SubstanceKitCounters{pushes.load(),       links.load(),   handles.load(),
+                                inputPushes.load(),  hintPushes.load(), outputPushes.load(),
+                                renders.load(),      outputsRendered.load(), workers.load()};
+}
+
+void KitCounters::Reset()
+{
+    for (std::atomic<unsigned int>* counter :
+         {&pushes, &links, &handles, &inputPushes, &hintPushes, &outputPushes, &renders, &outputsRendered, &workers})
+        *counter = 0;
+}
+
+void* ContextAllocate(SubstanceContext_* context, size_t bytes, size_t alignment)
+{
+    SubstanceMallocCallback allocate =
+        reinterpret_cast<SubstanceMallocCallback>(context->callbacks[kSubstanceCallbackMalloc]);
+    if (allocate != nullptr)
+        return allocate(bytes, alignment);
+    void* memory = nullptr;
+    if (alignment < sizeof(void*))
+        alignment = sizeof(void*);
+    return posix_memalign(&memory, alignment, bytes) == 0 ? memory : nullptr;
+}
+
+void ContextFree(SubstanceContext_* context, void* memory)
+{
+    SubstanceFreeCallback release = reinterpret_cast<SubstanceFreeCallback>(context->callbacks[kSubstanceCallbackFree]);
+    if (release != nullptr)
+        release(memory);
+    else
+        free(memory);
+}
+
 const LinkedValue* LinkedData::FindInput(unsigned int index) const
 {
     for (const LinkedValue& value : values)

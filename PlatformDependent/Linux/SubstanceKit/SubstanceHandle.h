@@ -5,7 +5,11 @@
 
 #include "PlatformDependent/Linux/SubstanceKit/SubstanceKit.h"
 
+#include <cstddef>
+
+#include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace substancekit
@@ -52,10 +56,41 @@ struct LinkedData
 
 // False for anything but whole, well-formed linked data.
 bool ReadLinkedData(const void* data, size_t size, LinkedData& linked);
+
+// How often the process pushed, linked, made handles and rendered.
+struct KitCounters
+{
+    std::atomic<unsigned int> pushes{0}, links{0}, handles{0}, inputPushes{0}, hintPushes{0}, outputPushes{0},
+        renders{0}, outputsRendered{0}, workers{0};
+    SubstanceKitCounters Read() const;
+    void Reset();
+};
+extern KitCounters g_KitCounters;
+
+const unsigned int kContextSlots = 16;
+
+// Through the context's allocate and free callbacks when installed, else the heap.
+void* ContextAllocate(SubstanceContext_* context, size_t bytes, size_t alignment = alignof(std::max_align_t));
+void ContextFree(SubstanceContext_* context, void* memory);
 } // namespace substancekit
+
+struct SubstanceContext_
+{
+    void* callbacks[substancekit::kContextSlots] = {};
+};
 
 struct SubstanceHandle_
 {
     SubstanceContext_* context = nullptr;
     substancekit::LinkedData data;
+    // Per value of the data: the image pushed to an image input (the caller's record).
+    std::vector<SubstanceTextureInput_*> images;
+    // Outputs pushed since the last render (indices into data.outputs), their job data, and the
+    // rendered ones waiting to be reported and fetched.
+    std::vector<unsigned int> pushed;
+    size_t jobUserData = 0;
+    std::vector<std::pair<unsigned int, SubstanceTexture_>> rendered;
+    // From SwitchHard: workers and budget of the next start.
+    unsigned int workers = 1;
+    unsigned int budget = 0;
 };

@@ -16,15 +16,7 @@ using namespace substancekit;
 
 namespace
 {
-std::atomic<unsigned int> s_Pushes{0}, s_Links{0}, s_Handles{0};
-
-const unsigned int kContextSlots = 16;
 } // namespace
-
-struct SubstanceContext_
-{
-    void* callbacks[kContextSlots] = {};
-};
 
 struct SubstanceLinkerContext_
 {
@@ -123,23 +115,6 @@ template <class T> unsigned int DeleteKitObject(T* object)
     return 0;
 }
 
-void* ContextAllocate(SubstanceContext_* context, size_t bytes)
-{
-    SubstanceMallocCallback allocate =
-        reinterpret_cast<SubstanceMallocCallback>(context->callbacks[kSubstanceCallbackMalloc]);
-    if (allocate != nullptr)
-        return allocate(bytes, alignof(std::max_align_t));
-    return ::operator new(bytes, std::nothrow);
-}
-
-void ContextFree(SubstanceContext_* context, void* memory)
-{
-    SubstanceFreeCallback release = reinterpret_cast<SubstanceFreeCallback>(context->callbacks[kSubstanceCallbackFree]);
-    if (release != nullptr)
-        release(memory);
-    else
-        ::operator delete(memory);
-}
 } // namespace
 
 extern "C" {
@@ -181,8 +156,9 @@ unsigned int substanceHandleInit(SubstanceHandle_** handle, SubstanceContext_* c
     SubstanceHandle_* made = new (memory) SubstanceHandle_();
     made->context = context;
     made->data = std::move(parsed);
+    made->images.assign(made->data.values.size(), nullptr);
     *handle = made;
-    ++s_Handles;
+    ++g_KitCounters.handles;
     return 0;
 }
 
@@ -191,6 +167,9 @@ unsigned int substanceHandleRelease(SubstanceHandle_* handle)
     if (handle == nullptr)
         return kSubstanceErrorBadArgument;
     SubstanceContext_* context = handle->context;
+    // Rendered outputs nobody fetched go with the handle.
+    for (std::pair<unsigned int, SubstanceTexture_>& result : handle->rendered)
+        ContextFree(context, result.second.buffer);
     handle->~SubstanceHandle_();
     ContextFree(context, handle);
     return 0;
@@ -271,7 +250,7 @@ unsigned int substanceLinkerHandlePushAssemblyMemory(SubstanceLinkerHandle_* han
     // A bad package adds nothing: no UID is taken and no collision reported.
     if (!ReadPackage(data, size, graphs))
         return kSubstanceErrorBadData;
-    ++s_Pushes;
+    ++g_KitCounters.pushes;
     for (PackageGraph& graph : graphs)
     {
         for (PackageInput& input : graph.inputs)
@@ -503,19 +482,17 @@ unsigned int substanceLinkerHandleLink(SubstanceLinkerHandle_* handle, const voi
     handle->linked = std::move(out.bytes);
     *data = handle->linked.data();
     *size = handle->linked.size();
-    ++s_Links;
+    ++g_KitCounters.links;
     return 0;
 }
 
 SubstanceKitCounters substanceKitGetCounters()
 {
-    return SubstanceKitCounters{s_Pushes.load(), s_Links.load(), s_Handles.load()};
+    return g_KitCounters.Read();
 }
 
 void substanceKitResetCounters()
 {
-    s_Pushes = 0;
-    s_Links = 0;
-    s_Handles = 0;
+    g_KitCounters.Reset();
 }
 }

@@ -131,6 +131,30 @@ struct SubstanceLinkerOutputDesc_
     unsigned int levels; // non-zero: the channels' levels apply
 };
 
+// Push options.
+enum
+{
+    kSubstancePushSetValue = 0,
+    kSubstancePushHint = 0x800,
+    kSubstancePushOutputs = 2,
+    kSubstancePushOutputHints = 0x802,
+    kSubstanceGetOutputsByUID = 2,
+    // The resources record of SwitchHard: one byte per core at 4..35 (9: the core may be used),
+    // the memory budget in bytes as a little-endian word at 68 (0: no limit).
+    kSubstanceResourcesSize = 88,
+    kSubstanceResourcesCores = 4,
+    kSubstanceResourcesCoreCount = 32,
+    kSubstanceResourcesBudget = 68,
+    kSubstanceCoreUsed = 9,
+    // Image input pixel formats: 0 RGBA, 8 RGB, 12 luminance; +16 for 16-bit channels.
+    kSubstanceImageRGBA8 = 0,
+    kSubstanceImageRGB8 = 8,
+    kSubstanceImageL8 = 12,
+    kSubstanceImage16Bit = 16,
+    // The largest side, as a power of two.
+    kSubstanceMaxSizeLog2 = 13,
+};
+
 typedef void* (*SubstanceMallocCallback)(size_t bytes, size_t alignment);
 typedef void (*SubstanceFreeCallback)(void* memory);
 // kind 0 output, 1 input; reported during a push.
@@ -148,6 +172,31 @@ unsigned int substanceHandleRelease(SubstanceHandle_* handle);
 unsigned int substanceHandleGetInputDesc(SubstanceHandle_* handle, unsigned int index, SubstanceInputDesc_* desc);
 unsigned int substanceHandleGetOutputDesc(SubstanceHandle_* handle, unsigned int index,
                                           SubstanceOutputDesc_* desc);
+
+// Generation, on the calling thread. Set-input values are four floats (types 0-3), four ints
+// (4, 8, 9, 10) or a SubstanceTextureInput_ the caller keeps (5: filled through the lock callback
+// when the image is read). Start renders the pushed outputs; Flush reports each to the output
+// callback before returning; GetOutputs hands a rendered output's record over (the buffer comes
+// from the allocate callback). SwitchHard sets the worker count and budget the next Start uses.
+typedef void (*SubstanceOutputCompletedCallback)(SubstanceHandle_* handle, unsigned int outputIndex,
+                                                 size_t jobUserData);
+typedef void (*SubstanceOutOfMemoryCallback)(SubstanceHandle_* handle, int code);
+typedef void (*SubstanceInputImageLockCallback)(SubstanceHandle_* handle, size_t jobUserData,
+                                                unsigned int inputIndex, SubstanceTextureInput_** current,
+                                                const SubstanceTextureInput_* preferred);
+typedef void (*SubstanceInputImageUnlockCallback)(SubstanceHandle_* handle, size_t jobUserData,
+                                                  unsigned int inputIndex, SubstanceTextureInput_* current);
+
+unsigned int substanceHandlePushSetInput(SubstanceHandle_* handle, unsigned int flags, unsigned int inputIndex,
+                                         unsigned int inputType, const void* value, size_t jobUserData);
+unsigned int substanceHandlePushOutputs(SubstanceHandle_* handle, unsigned int flags, const unsigned int* outputUIDs,
+                                        unsigned int count, size_t jobUserData);
+unsigned int substanceHandleStart(SubstanceHandle_* handle, unsigned int flags);
+unsigned int substanceHandleFlush(SubstanceHandle_* handle);
+unsigned int substanceHandleGetOutputs(SubstanceHandle_* handle, unsigned int mode, unsigned int outputUID,
+                                       unsigned int count, SubstanceTexture_* textures);
+unsigned int substanceHandleSwitchHard(SubstanceHandle_* handle, unsigned int flags, const void* resources,
+                                       void* reserved0, void* reserved1);
 
 unsigned int substanceLinkerContextInit(SubstanceLinkerContext_** context, unsigned int apiVersion,
                                         unsigned int target);
@@ -176,6 +225,12 @@ struct SubstanceKitCounters
     unsigned int pushes;
     unsigned int links;
     unsigned int handles;
+    unsigned int inputPushes;  // set-input values
+    unsigned int hintPushes;   // set-input and output hints
+    unsigned int outputPushes; // output lists
+    unsigned int renders;      // starts that rendered something
+    unsigned int outputsRendered;
+    unsigned int workers; // the worker count of the last render
 };
 SubstanceKitCounters substanceKitGetCounters();
 void substanceKitResetCounters();

@@ -189,4 +189,37 @@ PackageGraph MakeSolidGraph(const std::string& prototypeName, unsigned int first
     graph.outputs = {output};
     return graph;
 }
+
+PackageGraph MakeBlendGraph(const std::string& prototypeName, unsigned int firstUID, const float colorA[4],
+                            const float colorB[4], float factor)
+{
+    const float none[4] = {0, 0, 0, 0};
+    PackageGraph graph = MakeSolidGraph(prototypeName, firstUID, colorA);
+    graph.inputs[2].name = "colorA";
+    PackageInput other;
+    other.uid = firstUID + 3;
+    other.type = 3;
+    other.name = "colorB";
+    for (int i = 0; i < 4; ++i)
+        other.defaults[i] = colorB != nullptr ? colorB[i] : none[i];
+    PackageInput blend;
+    blend.uid = firstUID + 4;
+    blend.type = 0;
+    blend.name = "factor";
+    blend.defaults[0] = factor;
+    graph.inputs.push_back(other);
+    graph.inputs.push_back(blend);
+    PackageNode second;
+    second.kind = kSubstanceNodeSolid;
+    second.operands[0] = 3;
+    PackageNode mix;
+    mix.kind = kSubstanceNodeBlend;
+    mix.operands[0] = 0;
+    mix.operands[1] = 1;
+    mix.operands[2] = 4;
+    graph.nodes = {graph.nodes[0], second, mix};
+    graph.outputs[0].uid = firstUID + 5;
+    graph.outputs[0].node = 2;
+    return graph;
+}
 } // namespace substancekit

@@ -46,6 +46,12 @@ bool ReadPackage(const void* data, size_t size, std::vector<PackageGraph>& graph
 // UID firstUID + 2 and an output of UID firstUID + 3; the special inputs take firstUID, + 1.
 PackageGraph MakeSolidGraph(const std::string& prototypeName, unsigned int firstUID, const float color[4]);
 
+// The sample's "Blend": "$outputsize" (type 8, log2 sizes), "$randomseed" (4), "colorA" and
+// "colorB" (3), "factor" (0, UID firstUID + 4) and one output (firstUID + 5) blending a solid of
+// each colour by the factor.
+PackageGraph MakeBlendGraph(const std::string& prototypeName, unsigned int firstUID, const float colorA[4],
+                            const float colorB[4], float factor);
+
 // Little-endian writing and bounded reading shared by the package and the linked data.
 class ByteWriter
 {
