@@ -14,9 +14,10 @@ class ConstantString;
 // fills with Texture2D::IntegrateLoadedImmediately (unset, nothing happens).
 void IntegrateLoadedTexturesImmediately();
 void SetIntegrateLoadedTexturesFunc(void (*func)());
-// Procedural materials: one update of their integration queues when the system exists (there are
-// no queues yet), and the load counter the level load's loading-thread step advances.
+// Procedural materials: one update of their system when it exists, whether the materials of the
+// current load are generated and uploaded, and the load counter the loads' loading-thread step advances.
 void UpdateProceduralMaterialIntegration(bool stopping);
+bool AreProceduralMaterialsIntegrated();
 void IncrementProceduralMaterialLoadCounter();
 
 // Scene loads from asset bundles: the player runtime's registry completes a preload list with

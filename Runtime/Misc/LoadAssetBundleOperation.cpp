@@ -1,6 +1,5 @@
 #include "Runtime/Misc/LoadAssetBundleOperation.h"
 
-#include "Runtime/Graphics/ProceduralMaterial/SubstanceSystem.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/AssetBundleManager.h"
 #include "Runtime/Misc/LevelLoadingStandIns.h"
@@ -87,8 +86,7 @@ LoadAssetBundleOperation* LoadAssetBundleOperation::LoadAssetBundle(AssetBundle&
 
 void LoadAssetBundleOperation::Perform()
 {
-    if (SubstanceSystem* substances = GetSubstanceSystemPtr())
-        ++substances->m_LoadCounter;
+    IncrementProceduralMaterialLoadCounter();
 
     LoadProgress progress;
     progress.progress = GetProgressPtr();
@@ -111,8 +109,7 @@ bool LoadAssetBundleOperation::IntegrateTimeSliced(int milliseconds)
 {
     if (!m_AwakeQueue.IntegrateTimeSliced(milliseconds))
         return false;
-    SubstanceSystem* substances = GetSubstanceSystemPtr();
-    return substances == nullptr || substances->AreIntegratingQueuesEmpty();
+    return AreProceduralMaterialsIntegrated();
 }
 
 void LoadAssetBundleOperation::IntegrateMainThread()

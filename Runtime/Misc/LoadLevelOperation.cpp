@@ -215,7 +215,8 @@ void LoadLevelOperation::UnloadStreams()
 
 bool LoadLevelOperation::IntegrateTimeSliced(int milliseconds)
 {
-    return m_TimeSliceQueue->IntegrateTimeSliced(milliseconds);
+    // The level's procedural materials are generated and uploaded before it counts as loaded.
+    return m_TimeSliceQueue->IntegrateTimeSliced(milliseconds) && AreProceduralMaterialsIntegrated();
 }
 
 void LoadLevelOperation::IntegrateMainThread()

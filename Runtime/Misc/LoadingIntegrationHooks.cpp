@@ -20,7 +20,16 @@ void IntegrateLoadedTexturesImmediately()
         s_IntegrateLoadedTextures();
 }
 
-void UpdateProceduralMaterialIntegration(bool) {}
+void UpdateProceduralMaterialIntegration(bool stopping)
+{
+    if (g_UpdateSubstanceSystem != nullptr)
+        g_UpdateSubstanceSystem(stopping);
+}
+
+bool AreProceduralMaterialsIntegrated()
+{
+    return g_AreSubstanceIntegratingQueuesEmpty == nullptr || g_AreSubstanceIntegratingQueuesEmpty();
+}
 
 void IncrementProceduralMaterialLoadCounter()
 {

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/ProceduralMaterial/SubstanceSystem.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -250,6 +251,10 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
         s_InsidePlayerLoop = false;
         return;
     }
+
+    // Procedural materials: wake their generation, animate them and upload what finished.
+    if (g_UpdateSubstanceSystem != nullptr)
+        g_UpdateSubstanceSystem(false);
 
     CallSlot(gPlayerLoopCallbacks.NScreenUpdate);
     if (!batchMode)

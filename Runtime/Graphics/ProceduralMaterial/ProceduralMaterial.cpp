@@ -2,6 +2,8 @@
 
 #include "PlatformDependent/Linux/SubstanceKit/SubstanceKit.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ProceduralMaterial/ProceduralTexture.h"
 #include "Runtime/Graphics/ProceduralMaterial/SubstanceArchive.h"
 #include "Runtime/Graphics/ProceduralMaterial/SubstanceSystem.h"
@@ -65,6 +67,13 @@ ProceduralMaterial::ProceduralMaterial(MemLabelId label, ObjectCreationMode mode
 ProceduralMaterial::~ProceduralMaterial()
 {
     ReleaseLinkedData();
+    for (TextureInput& entry : m_TextureInputs)
+    {
+        delete entry.inputParameters;
+        delete entry.image;
+        if (entry.buffer != nullptr)
+            free_alloc_internal(entry.buffer, kMemSubstance);
+    }
 }
 
 void ProceduralMaterial::ReleaseLinkedData()
@@ -150,17 +159,6 @@ ORVEX_PROCEDURAL_MATERIAL_REDIRECT(SafeBinaryRead)
 ORVEX_PROCEDURAL_MATERIAL_REDIRECT(ProxyTransfer)
 ORVEX_PROCEDURAL_MATERIAL_REDIRECT(RemapPPtrTransfer)
 #undef ORVEX_PROCEDURAL_MATERIAL_REDIRECT
-
-ProceduralMaterial* ProceduralMaterial::Clone()
-{
-    ProceduralMaterial* copy = ORVEX_NEW(ProceduralMaterial, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
-    if (copy == nullptr)
-        return nullptr;
-    Object::AllocateAndAssignInstanceID(copy);
-    copy->Reset();
-    copy->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
-    return copy;
-}
 
 void ProceduralMaterial::SetSize(int width, int height)
 {

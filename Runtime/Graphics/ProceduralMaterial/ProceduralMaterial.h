@@ -10,6 +10,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Hash128.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,8 +18,9 @@
 class ProceduralTexture;
 class SubstanceArchive;
 class Texture2D;
-struct ImageReference;
+class Image;
 struct SubstanceHandle_;
+struct SubstanceTexture_;
 struct SubstanceTextureInput_;
 
 enum ProceduralFlags
@@ -145,6 +147,15 @@ class ProceduralMaterial : public Orvex::Material
     ~ProceduralMaterial() override;
 
     void AwakeFromLoadThreaded() override {}
+    // Resolves dependencies and alpha sources, queues generation unless the behaviour waits, and
+    // tells the system of the new material.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Releases the creation lock around the destruction notice, then drops the linked data.
+    void MainThreadCleanup() override;
+    // Package, image-input textures and output textures resolved into the run-time lists; a
+    // missing texture or package (unless baked and kept) makes the material broken for good.
+    void AwakeDependencies(bool unused);
+    void FixAlphaSourcesUIDs();
 
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
@@ -155,11 +166,33 @@ class ProceduralMaterial : public Orvex::Material
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
-    // A new procedural material with an instance ID, reset and awoken as created from code.
+    // A run-time copy sharing the source's textures until its first rebuild (RebuildClone).
     ProceduralMaterial* Clone();
-    // Regenerates or re-uploads every material's outputs after the device's textures were reloaded;
-    // the textures' own reload re-uploads baked pixels, and nothing is generated yet.
-    static void ReloadAll(bool unload, bool load) {}
+    void RebuildClone();
+    void RebuildTextures();
+    void RebuildTexturesImmediately();
+    // Due when t passed the last update by the rate in milliseconds, or the clock went back.
+    void UpdateAnimation(float t);
+    // After the texture limit or the device's textures changed: waits for the system, unloads
+    // and regenerates (or re-uploads baked data of) every material.
+    static void ReloadAll(bool unload, bool reload);
+    // Drops the linked data (the handle with the last reference) and asks for a full push.
+    void Clean();
+    bool IsProcessing() const;
+
+    // Generation, on the system's thread: pushes the changed inputs and the outputs that need
+    // computing, renders and fills results; true when the entry goes on to upload.
+    bool ProcessTexturesThreaded(std::map<ProceduralTexture*, SubstanceTexture_>& results);
+    void ApplyInputs(bool& changed, bool hintPass, std::set<unsigned int>& altered);
+    void ApplyOutputs(bool& changed, bool hintPass, std::set<unsigned int>& altered,
+                      const std::set<unsigned int>& cached);
+    // The kit asks for the image of an image input in a format and size.
+    void ApplyTextureInput(unsigned int inputIndex, const SubstanceTextureInput_& request);
+    void ReleaseTextureInputs();
+    // Writes a queued value into the input (under m_InputMutex) and marks it changed.
+    void Callback_SetSubstanceInput(const std::string& name, const SubstanceValue& value);
+    // A script's vector value for the input, through the system's input queue.
+    void SetSubstanceVector(const std::string& name, const float value[4]);
 
     // Stores the size and, under m_InputMutex, writes it into "$outputsize" without flagging it.
     void SetSize(int width, int height);
@@ -187,6 +220,10 @@ class ProceduralMaterial : public Orvex::Material
     int GetAnimationUpdateRate() const { return m_AnimationUpdateRate; }
     const Hash128& GetHash() const { return m_Hash; }
     int GetWorkBudget() const { return m_WorkBudget; }
+    void SetWorkBudget(int level) { m_WorkBudget = level; }
+    void SetSleepBudget(int level) { m_SleepBudget = level; }
+    void SetAnimationUpdateRate(int milliseconds) { m_AnimationUpdateRate = milliseconds; }
+    float GetAnimationTime() const { return m_AnimationTime; }
     int GetSleepBudget() const { return m_SleepBudget; }
 
     std::vector<SubstanceInput>& GetSubstanceInputs() { return m_Inputs; }
@@ -214,10 +251,11 @@ class ProceduralMaterial : public Orvex::Material
     struct TextureInput
     {
         Texture2D* texture = nullptr;
-        ImageReference* image = nullptr;                    // owned
+        Image* image = nullptr;                             // owned
         SubstanceTextureInput_* inputParameters = nullptr;  // owned, zeroed on creation
         unsigned char* buffer = nullptr;                    // owned, kMemSubstance; 16-bit conversions only
     };
+    std::vector<TextureInput>& GetTextureInputs() { return m_TextureInputs; }
 
   private:
     int m_WorkBudget = kProceduralCacheTiny;

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/ProceduralMaterial/ProceduralTexture.h"
 #include "Runtime/Graphics/ProceduralMaterial/SubstanceArchive.h"
+#include "Runtime/Graphics/ProceduralMaterial/SubstanceSystem.h"
 
 namespace
 {
@@ -40,4 +41,12 @@ void InstallProceduralMaterialClasses()
     g_RegisterClassProceduralTexture = RegisterClass_ProceduralTextureReal;
     Orvex::g_CloneProceduralMaterial = CloneProceduralMaterial;
     g_ReloadAllProceduralMaterials = ProceduralMaterial::ReloadAll;
+    g_UpdateSubstanceSystem = [](bool stopping) {
+        if (SubstanceSystem* system = GetSubstanceSystemPtr())
+            system->Update(stopping);
+    };
+    g_AreSubstanceIntegratingQueuesEmpty = [] {
+        SubstanceSystem* system = GetSubstanceSystemPtr();
+        return system == nullptr || system->AreIntegratingQueuesEmpty();
+    };
 }
