@@ -13,7 +13,8 @@
 #                         into build-tsan (benchmarks off) and run the allocator, lock-free
 #                         stack and queue, job-queue and threaded-stream-buffer suites, then the
 #                         GI kit's solves and the GI runtime's worker thread group, eight times
-#                         over (--gtest_repeat=8); a report fails the run
+#                         over (--gtest_repeat=8), and the procedural-material system's suites
+#                         four times; a report fails the run
 #   tools/orvex.sh fuzz   also install clang's fuzzer runtime, build the fuzz targets with clang under
 #                         ASan and UBSan into build-fuzz, run each for ORVEX_FUZZ_SECONDS (60)
 #   tools/orvex.sh fuzz-build  build the fuzz targets with clang, UBSan and the fuzzer's
@@ -178,6 +179,10 @@ if [ "${1:-test}" = tsan ]; then
     # The runtime's worker threads hand tasks over through two semaphores a thread, no mutex.
     cmake --build "$tsanbuild" -j "$(nproc)" --target GITests
     "$tsanbuild/GITests" --gtest_filter='HLRTThreadGroup*.*' --gtest_repeat=8 --gtest_brief=1
+    # The procedural-material system hands materials between its thread and the main thread.
+    cmake --build "$tsanbuild" -j "$(nproc)" --target ProceduralMaterialTests
+    "$tsanbuild/ProceduralMaterialTests" --gtest_filter='ProceduralGeneration*.*:ProceduralLifecycle*.*' \
+        --gtest_repeat=4 --gtest_brief=1
     exit 0
 fi
 

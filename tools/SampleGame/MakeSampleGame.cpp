@@ -99,6 +99,10 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "PlatformDependent/Linux/SubstanceKit/SubstancePackage.h"
+#include "Runtime/Graphics/ProceduralMaterial/ProceduralMaterial.h"
+#include "Runtime/Graphics/ProceduralMaterial/ProceduralTexture.h"
+#include "Runtime/Graphics/ProceduralMaterial/SubstanceArchive.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
@@ -248,6 +252,15 @@ const char kSampleFlatShader[] =
     "  Properties { _Color (\"Color\", Color) = (1,1,1,1) }\n"
     "  SubShader { Tags { \"Queue\"=\"Transparent\" }\n"
     "    Pass { Lighting Off ZWrite Off Color [_Color] } }\n"
+    "}\n";
+
+// The procedural tile's shader: _MainTex as it is, unlit, unblended, in the transparent queue
+// without depth writes, so the main camera's opaque image effect leaves it.
+const char kSampleDecalShader[] =
+    "Shader \"Orvex/Sample Decal\" {\n"
+    "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+    "  SubShader { Tags { \"Queue\"=\"Transparent\" }\n"
+    "    Pass { Lighting Off ZWrite Off SetTexture [_MainTex] { combine texture } } }\n"
     "}\n";
 
 // The main camera's image effect: one minus the source's colour, opaque.
@@ -1061,6 +1074,71 @@ VudiDoverezor& MakeSampleShotCamera(Orvex::GameObject& cameraObject, const Vecto
 // materials go among the shared assets. "GI Floor" (layer 9) shows its realtime lightmap;
 // "Glow" (layer 10) is black, lit only by what a script sets as its emission; the disabled
 // "GI Camera" above them sees only layer 9 and carries the script of "GIShot".
+Orvex::GameObject* AddSampleProceduralTile(FileContents& shared, Mesh& crateMesh, Transform& stageTransform)
+{
+    const float red[4] = {1, 0, 0, 1};
+    const float blue[4] = {0, 0, 1, 1};
+    substancekit::PackageGraph graph = substancekit::MakeBlendGraph("Blend", 0, red, blue, 0.25f);
+    graph.inputs[0].defaults[0] = graph.inputs[0].defaults[1] = 6;
+    // "factor" is input 3 of the package, "colorB" 4.
+    graph.inputs[4].uid = 3;
+    graph.inputs[3].uid = 4;
+    graph.outputs[0].uid = 10;
+    SubstanceArchive& package = *static_cast<SubstanceArchive*>(Produce(SubstanceArchive::GetClassIDStatic()));
+    package.SetName("Sample Package");
+    const std::vector<unsigned char> bytes = substancekit::WritePackage({graph});
+    package.GetPackageData().assign(bytes.begin(), bytes.end());
+    shared.Add(package);
+
+    Shader& decal = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    decal.SetScriptDontDirty(kSampleDecalShader);
+    shared.Add(decal);
+    ProceduralMaterial& material =
+        *static_cast<ProceduralMaterial*>(Produce(ProceduralMaterial::GetClassIDStatic()));
+    material.SetName("Sample Procedural");
+    material.SetShaderPPtr(PPtr<Shader>(&decal));
+    material.SetPrototypeName("Blend");
+    material.GetSubstancePackage() = PPtr<SubstanceArchive>(&package);
+    material.SetLoadingBehavior(kProceduralGenerate);
+    material.EnableFlag(kProcFlagReadable);
+    for (const substancekit::PackageInput& packageInput : graph.inputs)
+    {
+        SubstanceInput input;
+        input.name = packageInput.name;
+        input.internalType = (int)packageInput.type;
+        input.internalIdentifier = packageInput.uid;
+        for (int i = 0; i < 4; ++i)
+            input.value.scalar[i] = packageInput.defaults[i];
+        material.GetSubstanceInputs().push_back(input);
+    }
+    material.SetSize(6, 6);
+    ProceduralTexture& tile = *static_cast<ProceduralTexture*>(Produce(ProceduralTexture::GetClassIDStatic()));
+    tile.Reset();
+    tile.SetName("Tile_Diffuse");
+    tile.SetSubstanceFormat(kSubstanceOutputFormatRaw);
+    tile.SetSubstanceTextureUID(((UInt64)graph.outputs[0].uid << 32) | graph.outputs[0].uid);
+    tile.SetSubstanceMaterialPPtr(PPtr<ProceduralMaterial>(&material));
+    material.GetTextures().push_back(PPtr<ProceduralTexture>(&tile));
+    Glintwork::FastPropertyName mainTexture;
+    mainTexture.Init("_MainTex");
+    material.GetWritableSavedProperties().m_TexEnvs[mainTexture].m_Texture = PPtr<Texture>(&tile);
+    shared.Add(material);
+    shared.Add(tile);
+
+    Orvex::GameObject& object =
+        CreateGameObject("Procedural Tile", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    object.SetLayer(8);
+    Transform& transform = static_cast<Transform&>(object.GetComponentAtIndex(0));
+    transform.SetParent(&stageTransform);
+    transform.SetLocalPosition(Vector3f(-1.05f, 0.36f, 0.0f));
+    transform.SetLocalScale(Vector3f(0.4f, 0.4f, 0.02f));
+    static_cast<MeshFilter&>(object.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(&crateMesh));
+    MeshRenderer& renderer = static_cast<MeshRenderer&>(object.GetComponentAtIndex(2));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Orvex::Material>(&material), 0);
+    return &object;
+}
+
 bool AddSampleGIStage(FileContents& level, FileContents& shared, const std::string& folder, Mesh& crateMesh,
                       Shader& tint, MonoScript& shotScript)
 {
@@ -1679,6 +1757,12 @@ int main(int argc, char** argv)
     sparkSystem.SetEmissionRate(0.0f);
     ParticleSystemEmissionData& sparkBursts = sparkSystem.GetEmissionModule().GetEmissionDataRef();
     sparkBursts.burstCount = 1;
+    // "Procedural Tile": a thin slab left of the crate on the floor's layer showing "Tile_Diffuse",
+    // which "Sample Procedural" generates at load from "Sample Package"'s graph "Blend": red
+    // and blue blended by "factor" 0.25, 64 x 64.
+    Orvex::GameObject* proceduralTile = AddSampleProceduralTile(sharedAssets, *crateMesh, stageTransform);
+    if (proceduralTile == nullptr)
+        return false;
     sparkBursts.burstTime[0] = 0.0f;
     sparkBursts.burstParticleCount[0] = 10;
     sparkSystem.GetShapeModule().SetEnabled(false);
@@ -1714,7 +1798,7 @@ int main(int argc, char** argv)
     mainData.Add(MakeRenderSettings());
     for (Orvex::GameObject* gameObject :
          {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera,
-          &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D, spriteObject})
+          &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D, spriteObject, proceduralTile})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

@@ -1544,6 +1544,9 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         {582, 190, {0, 128, 255}, 1},
                         // "Glass": red at 0.6 over the inverted clear colour, drawn after the effect.
                         {70, 178, {235, 61, 41}, 1},
+                        // "Procedural Tile": "Tile_Diffuse" as "Sample Procedural" generated it at
+                        // load, red and blue blended at a quarter, unlit after the effect.
+                        {174, 190, {191, 0, 64}, 0},
                         // "Crate2D" before the glass: its flat blue, unlit and unblended after the
                         // effect (its centre; it has fallen a pixel or two by the capture).
                         {112, 201, {0, 0, 255}, 0},
