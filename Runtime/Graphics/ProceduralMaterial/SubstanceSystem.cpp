@@ -82,6 +82,7 @@ SubstanceSystem::~SubstanceSystem()
 void* SubstanceSystem::ThreadMain(void* data)
 {
     SubstanceSystem& system = *static_cast<SubstanceSystem*>(data);
+    ThreadHelper::SetCurrentThreadName(system.m_Thread.GetName());
     while (!system.m_Thread.IsQuitSignaled())
     {
         system.m_Semaphore.WaitForSignal();

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <string>
 #include <vector>
 
 using namespace substancekit;
@@ -264,5 +267,26 @@ TEST_F(ProceduralGenerationTests, DestroyingAQueuedMaterialTakesItOutOfEveryQueu
     EXPECT_EQ(0u, system.GetProcessingQueueSize());
     system.WaitFinished(kept);
     EXPECT_EQ(191, FirstPixel(kept).r);
+}
+} // namespace
+
+namespace
+{
+// The generation thread carries its name as far as the system keeps it (15 characters).
+TEST_F(ProceduralGenerationTests, TheGenerationThreadIsNamed)
+{
+    bool found = false;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (dirent* task = readdir(tasks))
+        {
+            std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            found = found || name == "OrvexSubstanceT";
+        }
+        closedir(tasks);
+    }
+    EXPECT_TRUE(found);
 }
 } // namespace
