@@ -84,7 +84,7 @@ TEST_F(ProceduralGenerationTests, ABlendOfRedAndBlueAtAQuarterIsGeneratedAndUplo
     EXPECT_TRUE(s_Errors.empty()) << s_Errors.front();
 
     // A new factor through the input queue regenerates: the colour moves to the blue end.
-    const float blue[4] = {1, 0, 0, 0};
+    const Vector4f blue(1, 0, 0, 0);
     material->SetSubstanceVector("factor", blue);
     material->RebuildTexturesImmediately();
     EXPECT_EQ(255, FirstPixel(material).b);
@@ -243,7 +243,7 @@ TEST_F(ProceduralGenerationTests, InputsOnIdleMaterialsNeedARebuild)
     SubstanceSystem& system = GetSubstanceSystem();
     ProceduralMaterial* material = NewBlend();
     system.WaitFinished(material);
-    const float blue[4] = {1, 0, 0, 0};
+    const Vector4f blue(1, 0, 0, 0);
     material->SetSubstanceVector("factor", blue);
     EXPECT_EQ(1u, system.GetPendingInputCount());
     system.Update(false);
@@ -276,16 +276,22 @@ namespace
 TEST_F(ProceduralGenerationTests, TheGenerationThreadIsNamed)
 {
     bool found = false;
-    if (DIR* tasks = opendir("/proc/self/task"))
+    // The thread names itself when it starts, which may be after the system is made.
+    for (int attempt = 0; attempt < 1000 && !found; ++attempt)
     {
-        while (dirent* task = readdir(tasks))
+        if (DIR* tasks = opendir("/proc/self/task"))
         {
-            std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
-            std::string name;
-            std::getline(comm, name);
-            found = found || name == "OrvexSubstanceT";
+            while (dirent* task = readdir(tasks))
+            {
+                std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+                std::string name;
+                std::getline(comm, name);
+                found = found || name == "OrvexSubstanceT";
+            }
+            closedir(tasks);
         }
-        closedir(tasks);
+        if (!found)
+            Thread::Sleep(0.001);
     }
     EXPECT_TRUE(found);
 }
