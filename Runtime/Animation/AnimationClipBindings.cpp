@@ -1,0 +1,97 @@
+// The animation clip's script calls: creating a clip, its frame rate, wrap mode, local bounds and
+// legacy flag, and clearing its curves. Registered by the animation module's internal-call
+// registration through its slot, which InstallAnimationClipClasses fills.
+#include "Runtime/Animation/AnimationClip.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
+
+namespace
+{
+typedef ReadOnlyScriptingObjectOfType<AnimationClip> ClipSelf;
+
+void AnimationClip_CUSTOM_Internal_CreateAnimationClip(ScriptingObjectOfType<AnimationClip> self)
+{
+    AnimationClip* clip = ORVEX_NEW(AnimationClip, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
+    Object::AllocateAndAssignInstanceID(clip);
+    clip->Reset();
+    Scripting::ConnectScriptingWrapperToObject(self.GetScriptingObject(), clip);
+    clip->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+}
+float AnimationClip_Get_Custom_PropFrameRate(ClipSelf self)
+{
+    return self->GetSampleRate();
+}
+void AnimationClip_Set_Custom_PropFrameRate(ClipSelf self, float rate)
+{
+    self->SetSampleRate(rate);
+}
+int AnimationClip_Get_Custom_PropWrapMode(ClipSelf self)
+{
+    return self->GetWrapMode();
+}
+void AnimationClip_Set_Custom_PropWrapMode(ClipSelf self, int mode)
+{
+    self->SetWrapMode(mode);
+}
+void AnimationClip_CUSTOM_INTERNAL_get_localBounds(ClipSelf self, AABB* value)
+{
+    *value = self->GetBounds();
+}
+void AnimationClip_CUSTOM_INTERNAL_set_localBounds(ClipSelf self, const AABB* value)
+{
+    self->SetBounds(*value);
+}
+bool AnimationClip_Get_Custom_PropLegacy(ClipSelf self)
+{
+    return self->IsLegacy();
+}
+void AnimationClip_Set_Custom_PropLegacy(ClipSelf self, bool legacy)
+{
+    self->SetLegacy(legacy);
+}
+void AnimationClip_CUSTOM_INTERNAL_CALL_ClearCurves(ClipSelf self)
+{
+    self->ClearCurves();
+}
+
+void ExportAnimationClipBindings()
+{
+    RegisterInternalCall("OrvexEngine.AnimationClip::Internal_CreateAnimationClip",
+                         (const void*)&AnimationClip_CUSTOM_Internal_CreateAnimationClip);
+    RegisterInternalCall("OrvexEngine.AnimationClip::get_frameRate", (const void*)&AnimationClip_Get_Custom_PropFrameRate);
+    RegisterInternalCall("OrvexEngine.AnimationClip::set_frameRate", (const void*)&AnimationClip_Set_Custom_PropFrameRate);
+    RegisterInternalCall("OrvexEngine.AnimationClip::INTERNAL_CALL_ClearCurves",
+                         (const void*)&AnimationClip_CUSTOM_INTERNAL_CALL_ClearCurves);
+    RegisterInternalCall("OrvexEngine.AnimationClip::get_wrapMode", (const void*)&AnimationClip_Get_Custom_PropWrapMode);
+    RegisterInternalCall("OrvexEngine.AnimationClip::set_wrapMode", (const void*)&AnimationClip_Set_Custom_PropWrapMode);
+    RegisterInternalCall("OrvexEngine.AnimationClip::INTERNAL_get_localBounds",
+                         (const void*)&AnimationClip_CUSTOM_INTERNAL_get_localBounds);
+    RegisterInternalCall("OrvexEngine.AnimationClip::INTERNAL_set_localBounds",
+                         (const void*)&AnimationClip_CUSTOM_INTERNAL_set_localBounds);
+    RegisterInternalCall("OrvexEngine.AnimationClip::get_legacy", (const void*)&AnimationClip_Get_Custom_PropLegacy);
+    RegisterInternalCall("OrvexEngine.AnimationClip::set_legacy", (const void*)&AnimationClip_Set_Custom_PropLegacy);
+}
+
+void RegisterClass_MotionReal()
+{
+    RegisterInitializeClassCallback(Motion::GetClassIDStatic(), Motion::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+void RegisterClass_AnimationClipReal()
+{
+    RegisterInitializeClassCallback(AnimationClip::GetClassIDStatic(), AnimationClip::RegisterClass,
+                                    AnimationClip::InitializeClass, nullptr, AnimationClip::CleanupClass);
+}
+} // namespace
+
+void InstallAnimationClipClasses()
+{
+    g_RegisterClassMotion = RegisterClass_MotionReal;
+    g_RegisterClassAnimationClip = RegisterClass_AnimationClipReal;
+    g_ExportAnimationClipBindings = ExportAnimationClipBindings;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// The curve records of an animation clip, by transform path (and, for properties, attribute, class
+// and script). Kept apart from the clip so that the packing of rotation curves, which lives with
+// the meshes, can take a rotation curve without the clip.
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/Types.h"
+
+#include <string>
+
+class MonoScript;
+
+// hash caches the identity hash the legacy binding computes on first use (0: not yet); never stored.
+struct AnimationClipQuaternionCurve
+{
+    std::string path;
+    AnimationCurveTpl<Quaternionf> curve;
+    UInt32 hash = 0;
+
+    static const char* GetTypeString() { return "QuaternionCurve"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
+};
+
+struct AnimationClipVector3Curve
+{
+    std::string path;
+    AnimationCurveTpl<Vector3f> curve;
+    UInt32 hash = 0;
+
+    static const char* GetTypeString() { return "Vector3Curve"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
+};
+
+struct AnimationClipFloatCurve
+{
+    std::string path;
+    std::string attribute;
+    SInt32 classID = 0;
+    PPtr<MonoScript> script;
+    AnimationCurveTpl<float> curve;
+    UInt32 hash = 0;
+
+    static const char* GetTypeString() { return "FloatCurve"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(path, "path");
+        transfer.Transfer(classID, "classID");
+        transfer.Transfer(script, "script");
+    }
+};
+
+struct PPtrKeyframe
+{
+    float time = 0;
+    PPtr<Object> value;
+
+    static const char* GetTypeString() { return "PPtrKeyframe"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+    }
+};
+
+struct AnimationClipPPtrCurve
+{
+    std::string path;
+    std::string attribute;
+    SInt32 classID = 0;
+    PPtr<MonoScript> script;
+    std::vector<PPtrKeyframe> curve;
+
+    static const char* GetTypeString() { return "PPtrCurve"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(path, "path");
+        transfer.Transfer(classID, "classID");
+        transfer.Transfer(script, "script");
+    }
+};
