@@ -109,6 +109,12 @@ bool MuscleClipIsValid(const ClipMuscleConstant& constant, const char** error)
     }
     if (!kinetra::animation::ClipIsValid(*clip, error))
         return false;
+    const kinetra::animation::DenseClip& dense = clip->m_DenseClip;
+    if (dense.m_CurveCount != 0 && (UInt64)dense.m_SampleArraySize != (UInt64)dense.m_FrameCount * dense.m_CurveCount)
+    {
+        *error = "the dense samples are not one per frame and curve";
+        return false;
+    }
     const UInt32 curveCount = kinetra::animation::GetClipCurveCount(clip);
     for (int i = 0; i < kinetra::animation::kMuscleClipCurveCount; ++i)
     {
