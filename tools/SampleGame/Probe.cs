@@ -133,6 +133,13 @@ public class Probe : VudiDoverezor
         m_Cube.transform.SetParent(stage.transform, false);
         m_Cube.transform.localScale = Vector3.one * 0.25f;
         m_Cube.transform.localPosition = new Vector3(1.25f, 0, 0);
+        // A clip made by the script: its defaults, then what the script set.
+        AnimationClip clip = new AnimationClip();
+        Console.WriteLine("New clip " + clip.frameRate + " fps legacy " + clip.legacy + " wrap " + (int)clip.wrapMode);
+        clip.frameRate = 24;
+        clip.legacy = true;
+        clip.wrapMode = WrapMode.Loop;
+        Console.WriteLine("New clip " + clip.frameRate + " fps legacy " + clip.legacy + " wrap " + (int)clip.wrapMode);
         // The probe and the stage stay for the second level, which the next frame loads.
         DontDestroyOnLoad(this);
         DontDestroyOnLoad(stage);
