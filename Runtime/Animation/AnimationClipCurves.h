@@ -11,37 +11,32 @@
 #include "Runtime/Utilities/Types.h"
 
 #include <string>
+#include <type_traits>
+#include <vector>
 
 class MonoScript;
 
-// hash caches the identity hash the legacy binding computes on first use (0: not yet); never stored.
-struct AnimationClipQuaternionCurve
+// A transform curve by path: rotations as "QuaternionCurve", positions and scales as
+// "Vector3Curve". hash caches the identity hash the legacy binding computes on first use (0: not
+// yet); it is never stored.
+template <class T> struct AnimationClipTransformCurve
 {
     std::string path;
-    AnimationCurveTpl<Quaternionf> curve;
+    AnimationCurveTpl<T> curve;
     UInt32 hash = 0;
 
-    static const char* GetTypeString() { return "QuaternionCurve"; }
+    static const char* GetTypeString()
+    {
+        return std::is_same<T, Quaternionf>::value ? "QuaternionCurve" : "Vector3Curve";
+    }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(curve, "curve");
         transfer.Transfer(path, "path");
     }
 };
-
-struct AnimationClipVector3Curve
-{
-    std::string path;
-    AnimationCurveTpl<Vector3f> curve;
-    UInt32 hash = 0;
-
-    static const char* GetTypeString() { return "Vector3Curve"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(path, "path");
-    }
-};
+typedef AnimationClipTransformCurve<Quaternionf> AnimationClipQuaternionCurve;
+typedef AnimationClipTransformCurve<Vector3f> AnimationClipVector3Curve;
 
 struct AnimationClipFloatCurve
 {
