@@ -38,12 +38,26 @@ template <class T> struct AnimationClipTransformCurve
 typedef AnimationClipTransformCurve<Quaternionf> AnimationClipQuaternionCurve;
 typedef AnimationClipTransformCurve<Vector3f> AnimationClipVector3Curve;
 
-struct AnimationClipFloatCurve
+// What a property curve animates: the property's attribute on the component of class classID (and
+// script, for a script's field) at path. Stored after the curve.
+struct AnimationClipCurveTarget
 {
     std::string path;
     std::string attribute;
     SInt32 classID = 0;
     PPtr<MonoScript> script;
+
+    template <class TransferFunction> void TransferTarget(TransferFunction& transfer)
+    {
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(path, "path");
+        transfer.Transfer(classID, "classID");
+        transfer.Transfer(script, "script");
+    }
+};
+
+struct AnimationClipFloatCurve : AnimationClipCurveTarget
+{
     AnimationCurveTpl<float> curve;
     UInt32 hash = 0;
 
@@ -51,10 +65,7 @@ struct AnimationClipFloatCurve
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(curve, "curve");
-        transfer.Transfer(attribute, "attribute");
-        transfer.Transfer(path, "path");
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(script, "script");
+        TransferTarget(transfer);
     }
 };
 
@@ -71,21 +82,14 @@ struct PPtrKeyframe
     }
 };
 
-struct AnimationClipPPtrCurve
+struct AnimationClipPPtrCurve : AnimationClipCurveTarget
 {
-    std::string path;
-    std::string attribute;
-    SInt32 classID = 0;
-    PPtr<MonoScript> script;
     std::vector<PPtrKeyframe> curve;
 
     static const char* GetTypeString() { return "PPtrCurve"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(curve, "curve");
-        transfer.Transfer(attribute, "attribute");
-        transfer.Transfer(path, "path");
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(script, "script");
+        TransferTarget(transfer);
     }
 };
