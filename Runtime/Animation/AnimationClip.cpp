@@ -14,10 +14,49 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/kinetra/animation/MuscleClip.h"
+#include "Runtime/kinetra/generic/Keywords.h"
+#include "Runtime/kinetra/generic/crc32.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+// The fewest bytes a stored record takes, which the streamed readers check a count against before
+// they size an array: counts, wrap codes, string lengths, class and reference.
+template <> struct StoredElementMinimumSize<AnimationClipQuaternionCurve>
+{
+    static const size_t value = 16;
+};
+template <> struct StoredElementMinimumSize<AnimationClipVector3Curve>
+{
+    static const size_t value = 16;
+};
+template <> struct StoredElementMinimumSize<AnimationClipFloatCurve>
+{
+    static const size_t value = 36;
+};
+template <> struct StoredElementMinimumSize<AnimationClipPPtrCurve>
+{
+    static const size_t value = 28;
+};
+template <> struct StoredElementMinimumSize<PPtrKeyframe>
+{
+    static const size_t value = 16;
+};
+template <> struct StoredElementMinimumSize<CompressedAnimationCurve>
+{
+    static const size_t value = 52;
+};
+template <> struct StoredElementMinimumSize<KeyframeTpl<Quaternionf>>
+{
+    static const size_t value = 52;
+};
+template <> struct StoredElementMinimumSize<KeyframeTpl<Vector3f>>
+{
+    static const size_t value = 40;
+};
 
 namespace
 {
@@ -71,6 +110,9 @@ AnimationClip::~AnimationClip()
 
 void AnimationClip::InitializeClass()
 {
+    // Clips hash names before the animator's class initialisation may have run.
+    kinetra::crc32_table_t<79764919u>::init_table();
+    kinetra::animation::InitializeMuscleClipTables();
     RegisterAllowNameConversion("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterAllowNameConversion("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
 }
@@ -177,24 +219,24 @@ std::pair<float, float> AnimationClip::GetRange()
 
 float AnimationClip::GetLength()
 {
-    if (!m_Legacy && GetRuntimeAsset() != nullptr)
+    if (!IsLegacy() && m_MuscleClip != nullptr)
         return m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime;
     return GetRange().second;
 }
 
 float AnimationClip::GetAverageDuration()
 {
-    return GetLength();
+    return m_MuscleClip != nullptr ? m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime : 0.0f;
 }
 
 float AnimationClip::GetAverageAngularSpeed()
 {
-    return GetRuntimeAsset() != nullptr ? m_MuscleClip->m_AverageAngularSpeed : 0.0f;
+    return m_MuscleClip != nullptr ? m_MuscleClip->m_AverageAngularSpeed : 0.0f;
 }
 
 Vector3f AnimationClip::GetAverageSpeed()
 {
-    if (GetRuntimeAsset() == nullptr)
+    if (m_MuscleClip == nullptr)
         return Vector3f(0, 0, 0);
     const math::float4& speed = m_MuscleClip->m_AverageSpeed;
     return Vector3f(speed.x, speed.y, speed.z);
@@ -209,12 +251,121 @@ float AnimationClip::GetApparentSpeed()
 
 bool AnimationClip::IsLooping()
 {
-    return GetRuntimeAsset() != nullptr && m_MuscleClip->m_LoopTime;
+    return m_MuscleClip != nullptr && m_MuscleClip->m_LoopTime;
 }
 
 bool AnimationClip::IsHumanMotion()
 {
+    for (const FloatCurve& record : m_FloatCurves)
+        if (record.classID == 95 &&
+            kinetra::animation::FindMuscleIndex(kinetra::processCRC32(record.attribute.c_str())) > 13)
+            return true;
     return false;
+}
+
+void AnimationClip::GetStats(AnimationClipStats& stats) const
+{
+    memset(&stats, 0, sizeof(stats));
+    stats.size = (SInt32)m_MuscleClipSize;
+    if (m_MuscleClip == nullptr || m_MuscleClipSize == 0)
+        return;
+    for (const GenericBinding& binding : m_ClipBindingConstant.genericBindings)
+    {
+        if (binding.classID == 4)
+        {
+            if (binding.attribute == 1)
+                ++stats.positionCurves, stats.totalCurves += 3;
+            else if (binding.attribute == 2)
+                ++stats.rotationCurves, stats.totalCurves += 4;
+            else if (binding.attribute == 3)
+                ++stats.scaleCurves, stats.totalCurves += 3;
+            continue;
+        }
+        if (binding.isPPtrCurve)
+            ++stats.pptrCurves;
+        else if (binding.classID == 95 && binding.customType == 8)
+            ++stats.muscleCurves;
+        else
+            ++stats.genericCurves;
+        ++stats.totalCurves;
+    }
+    if (const kinetra::animation::Clip* clip = m_MuscleClip->m_Clip.Get())
+    {
+        stats.constantCurves = (SInt32)clip->m_ConstantClip.dataSize;
+        stats.denseCurves = (SInt32)clip->m_DenseClip.m_CurveCount;
+        stats.streamCurves = (SInt32)clip->m_StreamedClip.curveCount;
+    }
+}
+
+void AnimationClip::CompressCurves(std::vector<CompressedAnimationCurve>& compressed)
+{
+    compressed.resize(m_RotationCurves.size());
+    bool warned = false;
+    for (size_t i = 0; i < m_RotationCurves.size(); ++i)
+    {
+        compressed[i].CompressQuatCurve(m_RotationCurves[i]);
+        const AnimationCurveTpl<Quaternionf>& curve = m_RotationCurves[i].curve;
+        if (!warned && curve.GetKeyCount() > 0 && curve.GetKey(0).time < -0.00001f)
+        {
+            LogStringObject(Format("Animation Clip %s contains negative time keys. This may cause your animation to "
+                                   "look wrong, as negative time keys are not supported in compressed animation "
+                                   "clips!",
+                                   GetName()),
+                            this);
+            warned = true;
+        }
+    }
+}
+
+void AnimationClip::DecompressCurves(std::vector<CompressedAnimationCurve>& compressed)
+{
+    m_RotationCurves.resize(compressed.size());
+    for (size_t i = 0; i < compressed.size(); ++i)
+        compressed[i].DecompressQuatCurve(m_RotationCurves[i]);
+}
+
+void AnimationClip::SetRuntimeEvents(const Events& events)
+{
+    m_Events = events;
+    std::sort(m_Events.begin(), m_Events.end(),
+              [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+    ClipWasModified(false);
+}
+
+void AnimationClip::AddRuntimeEvent(const AnimationEvent& event)
+{
+    const Events::iterator at = std::lower_bound(
+        m_Events.begin(), m_Events.end(), event.time, [](const AnimationEvent& e, float time) { return e.time < time; });
+    m_Events.insert(at, event);
+    ClipWasModified(false);
+}
+
+void AnimationClip::FireAnimationEvents(float lastTime, float currentTime, Orvex::Component& component,
+                                        AnimatorStateInfo* stateInfo, AnimatorClipInfo* clipInfo,
+                                        bool firstEvaluation)
+{
+    // A called method may replace or add this clip's events: every step goes by index against the
+    // current count, and FireEvent is handed the event only while it is alive.
+    if (lastTime == currentTime)
+        return;
+    if (currentTime > lastTime)
+    {
+        for (size_t i = 0; i < m_Events.size(); ++i)
+        {
+            const float t = m_Events[i].time;
+            if ((firstEvaluation ? lastTime <= t : lastTime < t) && t <= currentTime)
+                FireEvent(m_Events[i], component, nullptr, stateInfo, clipInfo);
+        }
+    }
+    else if (currentTime < lastTime)
+    {
+        for (size_t i = 0; i < m_Events.size(); ++i)
+            if (m_Events[i].time > lastTime)
+                FireEvent(m_Events[i], component, nullptr, stateInfo, clipInfo);
+        for (size_t i = 0; i < m_Events.size(); ++i)
+            if (m_Events[i].time < currentTime)
+                FireEvent(m_Events[i], component, nullptr, stateInfo, clipInfo);
+    }
 }
 
 void AnimationClip::ValidateReadMuscleClip()
@@ -233,6 +384,78 @@ void AnimationClip::ValidateReadMuscleClip()
     m_ClipAllocator.ReleaseAll();
 }
 
+// In memory the rotation curves are always plain; a compressed clip packs them in the stream, and
+// a writer with kTransferSkipCompressedCurves leaves the packed ones out.
+template <class TransferFunction> void AnimationClip::TransferRotationCurves(TransferFunction& transfer)
+{
+    const bool skipCompressed = m_Compressed && (transfer.GetFlags() & kTransferSkipCompressedCurves) != 0;
+    std::vector<CompressedAnimationCurve> compressed;
+    if (!m_Compressed)
+    {
+        transfer.Transfer(m_RotationCurves, "m_RotationCurves", kHideInEditorMask);
+        transfer.Transfer(compressed, "m_CompressedRotationCurves", kHideInEditorMask);
+        return;
+    }
+    QuaternionCurves none;
+    transfer.Transfer(none, "m_RotationCurves", kHideInEditorMask);
+    if (skipCompressed)
+        return;
+    if (transfer.IsWriting())
+        CompressCurves(compressed);
+    transfer.Transfer(compressed, "m_CompressedRotationCurves", kHideInEditorMask);
+    if (transfer.IsReading() && transfer.DidReadLastProperty() && !transfer.HasFailed())
+        DecompressCurves(compressed);
+}
+
+void AnimationClip::RenameMotionCurvesToRoot()
+{
+    static const char* const kRenames[][2] = {
+        {"MotionT.x", "RootT.x"}, {"MotionT.y", "RootT.y"}, {"MotionT.z", "RootT.z"}, {"MotionQ.x", "RootQ.x"},
+        {"MotionQ.y", "RootQ.y"}, {"MotionQ.z", "RootQ.z"}, {"MotionQ.w", "RootQ.w"},
+    };
+    for (FloatCurve& record : m_FloatCurves)
+    {
+        if (record.classID != 95)
+            continue;
+        for (const auto& rename : kRenames)
+            if (record.attribute == rename[0])
+            {
+                record.attribute = rename[1];
+                break;
+            }
+    }
+}
+
+void AnimationClip::UpgradeValueBindings()
+{
+    if (m_MuscleClip == nullptr || m_MuscleClip->m_Clip.IsNull() || m_MuscleClip->m_Clip->m_Binding.IsNull())
+        return;
+    const kinetra::ValueArrayConstant& values = *m_MuscleClip->m_Clip->m_Binding;
+    const UInt32 positionX = kinetra::CRCKey(kinetra::ePositionX);
+    const UInt32 quaternionX = kinetra::CRCKey(kinetra::eQuaternionX);
+    const UInt32 scaleX = kinetra::CRCKey(kinetra::eScaleX);
+    for (UInt32 i = 0; i < values.m_Count && !values.m_ValueArray.IsNull();)
+    {
+        const kinetra::ValueConstant& value = values.m_ValueArray[i];
+        GenericBinding binding = {};
+        UInt32 advance = 1;
+        if (value.m_TypeID == positionX || value.m_TypeID == quaternionX || value.m_TypeID == scaleX)
+        {
+            binding.path = value.m_ID;
+            binding.classID = 4;
+            binding.attribute = value.m_TypeID == positionX ? 1 : value.m_TypeID == quaternionX ? 2 : 3;
+            advance = value.m_TypeID == quaternionX ? 4 : 3;
+        }
+        else
+        {
+            binding.attribute = value.m_ID;
+            binding.classID = 95;
+        }
+        m_ClipBindingConstant.genericBindings.push_back(binding);
+        i += advance;
+    }
+}
+
 template <class TransferFunction> void AnimationClip::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -241,43 +464,7 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
     transfer.Transfer(m_Compressed, "m_Compressed", 0x10);
     transfer.Transfer(m_UseHighQualityCurve, "m_UseHighQualityCurve", 0x10);
     transfer.Align();
-
-    // In memory the rotation curves are always plain; a compressed clip packs them in the stream.
-    const bool skipCompressed = m_Compressed && (transfer.GetFlags() & kTransferSkipCompressedCurves) != 0;
-    std::vector<CompressedAnimationCurve> compressed;
-    if (transfer.IsWriting() && m_Compressed)
-    {
-        QuaternionCurves none;
-        transfer.Transfer(none, "m_RotationCurves", kHideInEditorMask);
-        if (!skipCompressed)
-        {
-            compressed.resize(m_RotationCurves.size());
-            for (size_t i = 0; i < m_RotationCurves.size(); ++i)
-                compressed[i].CompressQuatCurve(m_RotationCurves[i]);
-            transfer.Transfer(compressed, "m_CompressedRotationCurves", kHideInEditorMask);
-        }
-    }
-    else if (transfer.IsReading() && m_Compressed)
-    {
-        QuaternionCurves ignored;
-        transfer.Transfer(ignored, "m_RotationCurves", kHideInEditorMask);
-        if (!skipCompressed)
-        {
-            transfer.Transfer(compressed, "m_CompressedRotationCurves", kHideInEditorMask);
-            if (transfer.DidReadLastProperty() && !transfer.HasFailed())
-            {
-                m_RotationCurves.resize(compressed.size());
-                for (size_t i = 0; i < compressed.size(); ++i)
-                    compressed[i].DecompressQuatCurve(m_RotationCurves[i]);
-            }
-        }
-    }
-    else
-    {
-        transfer.Transfer(m_RotationCurves, "m_RotationCurves", kHideInEditorMask);
-        if (!skipCompressed)
-            transfer.Transfer(compressed, "m_CompressedRotationCurves", kHideInEditorMask);
-    }
+    TransferRotationCurves(transfer);
     transfer.Transfer(m_PositionCurves, "m_PositionCurves", kHideInEditorMask);
     transfer.Transfer(m_ScaleCurves, "m_ScaleCurves", kHideInEditorMask);
     transfer.Transfer(m_FloatCurves, "m_FloatCurves", kHideInEditorMask);
@@ -285,11 +472,25 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
     transfer.Transfer(m_SampleRate, "m_SampleRate");
     transfer.Transfer(m_WrapMode, "m_WrapMode");
     transfer.Transfer(m_Bounds, "m_Bounds");
+    constexpr bool kSafe = std::is_same<TransferFunction, SafeBinaryRead>::value;
+    if constexpr (kSafe)
+    {
+        if (transfer.IsVersionSmallerOrEqual(4) && !IsHumanMotion())
+            RenameMotionCurvesToRoot();
+        if (transfer.IsVersionSmallerOrEqual(5))
+        {
+            // Clips of older data were legacy unless they said otherwise.
+            SInt32 animationType = 1;
+            transfer.Transfer(animationType, "m_AnimationType");
+            m_Legacy = animationType == 1;
+        }
+    }
 
     transfer.SetUserData(static_cast<kinetra::memory::Allocator*>(&m_ClipAllocator));
-    if constexpr (!std::is_same<TransferFunction, RemapPPtrTransfer>::value)
-        TransferBlobSerialize(m_MuscleClip, "m_MuscleClip", m_MuscleClipSize, "m_MuscleClipSize", transfer);
+    TransferBlobSerialize(m_MuscleClip, "m_MuscleClip", m_MuscleClipSize, "m_MuscleClipSize", transfer);
     transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
+    if constexpr (kSafe)
+        UpgradeValueBindings();
     transfer.Transfer(m_Events, "m_Events", kHideInEditorMask);
 
     if (transfer.IsReading())
@@ -313,12 +514,16 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
 template <> void AnimationClip::Transfer(RemapPPtrTransfer& transfer)
 {
     Super::Transfer(transfer);
+    transfer.PushMetaFlag(kHideInEditorMask);
     for (FloatCurve& record : m_FloatCurves)
         transfer.Transfer(record.script, "script");
     transfer.Transfer(m_PPtrCurves, "m_PPtrCurves");
+    transfer.PopMetaFlag();
     transfer.SetUserData(static_cast<kinetra::memory::Allocator*>(&m_ClipAllocator));
     transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
+    transfer.PushMetaFlag(kHideInEditorMask);
     transfer.Transfer(m_Events, "m_Events");
+    transfer.PopMetaFlag();
 }
 
 #define ORVEX_ANIMATIONCLIP_REDIRECT(TransferType)                                                           \

@@ -19,6 +19,13 @@
 #include <vector>
 
 class AnimationState;
+class CompressedAnimationCurve;
+struct AnimatorStateInfo;
+struct AnimatorClipInfo;
+namespace Orvex
+{
+class Component;
+}
 namespace kinetra
 {
 namespace animation
@@ -26,6 +33,23 @@ namespace animation
 struct ClipMuscleConstant;
 }
 } // namespace kinetra
+
+// What the animator gathers of a clip: its blob size, its bindings by kind, the curves they stand
+// for and the curves of each part of its muscle clip. Only class 4 counts as a transform.
+struct AnimationClipStats
+{
+    SInt32 size;
+    SInt32 positionCurves;
+    SInt32 rotationCurves;
+    SInt32 scaleCurves;
+    SInt32 muscleCurves;
+    SInt32 genericCurves;
+    SInt32 pptrCurves;
+    SInt32 totalCurves;
+    SInt32 constantCurves;
+    SInt32 denseCurves;
+    SInt32 streamCurves;
+};
 
 class AnimationClip : public Motion
 {
@@ -63,12 +87,14 @@ class AnimationClip : public Motion
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
-    // The motion queries. The clip's range and speeds are those of its muscle clip when it has one.
+    // The motion queries: those of its muscle clip when it has one (the pointer alone counts), else 0.
     float GetAverageDuration() override;
     float GetAverageAngularSpeed() override;
     Vector3f GetAverageSpeed() override;
     float GetApparentSpeed() override;
     bool IsLooping() override;
+    // A float curve of the animator (class 95) names a muscle-clip curve beyond the motion and
+    // root transforms.
     bool IsHumanMotion() override;
     bool IsLegacy() const override { return m_Legacy; }
     virtual dynamic_array<PPtr<AnimationClip>> GetAnimationClips() const;
@@ -100,8 +126,27 @@ class AnimationClip : public Motion
 
     // (start, stop); (0, 0) for a new clip, (+inf, -inf) while stale.
     std::pair<float, float> GetCachedRange() const { return m_CachedRange; }
+    // The keys' and events' range, cached; (0, 1) when there is nothing.
     std::pair<float, float> GetRange();
+    // The muscle clip's stop - start for a non-legacy clip with one, else the range's stop.
     float GetLength();
+    void GetStats(AnimationClipStats& stats) const;
+
+    // One packed record per rotation curve, for a writer; logs once when a curve starts before 0.
+    void CompressCurves(std::vector<CompressedAnimationCurve>& compressed);
+    // The rotation curves become exactly the unpacked records.
+    void DecompressCurves(std::vector<CompressedAnimationCurve>& compressed);
+
+    // Events stay in time order: a new one goes before those of its time; a replaced list is
+    // sorted (not stably). Both tell the users without dropping the muscle clip.
+    bool HasAnimationEvents() const { return !m_Events.empty(); }
+    void SetRuntimeEvents(const Events& events);
+    void AddRuntimeEvent(const AnimationEvent& event);
+    // Fires the events the step from lastTime to currentTime crosses: forward lastTime < t <=
+    // currentTime (lastTime <= t with firstEvaluation); a step back wrapped round a loop, t >
+    // lastTime, then t < currentTime; none for an empty step.
+    void FireAnimationEvents(float lastTime, float currentTime, Orvex::Component& component,
+                             AnimatorStateInfo* stateInfo, AnimatorClipInfo* clipInfo, bool firstEvaluation);
 
     QuaternionCurves& GetRotationCurves() { return m_RotationCurves; }
     Vector3Curves& GetPositionCurves() { return m_PositionCurves; }
@@ -113,6 +158,11 @@ class AnimationClip : public Motion
     OrvexEngine::Animation::AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }
 
   private:
+    template <class TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
+    // Older data: value bindings kept in the muscle clip become generic bindings.
+    void UpgradeValueBindings();
+    // Older data: root curves were stored as motion curves in clips that are not human.
+    void RenameMotionCurvesToRoot();
     // A read muscle clip that does not hold together is dropped, with an error naming the clip.
     void ValidateReadMuscleClip();
 
