@@ -344,28 +344,8 @@ void AnimationClip::FireAnimationEvents(float lastTime, float currentTime, Orvex
                                         AnimatorStateInfo* stateInfo, AnimatorClipInfo* clipInfo,
                                         bool firstEvaluation)
 {
-    // A called method may replace or add this clip's events: every step goes by index against the
-    // current count, and FireEvent is handed the event only while it is alive.
-    if (lastTime == currentTime)
-        return;
-    if (currentTime > lastTime)
-    {
-        for (size_t i = 0; i < m_Events.size(); ++i)
-        {
-            const float t = m_Events[i].time;
-            if ((firstEvaluation ? lastTime <= t : lastTime < t) && t <= currentTime)
-                FireEvent(m_Events[i], component, nullptr, stateInfo, clipInfo);
-        }
-    }
-    else if (currentTime < lastTime)
-    {
-        for (size_t i = 0; i < m_Events.size(); ++i)
-            if (m_Events[i].time > lastTime)
-                FireEvent(m_Events[i], component, nullptr, stateInfo, clipInfo);
-        for (size_t i = 0; i < m_Events.size(); ++i)
-            if (m_Events[i].time < currentTime)
-                FireEvent(m_Events[i], component, nullptr, stateInfo, clipInfo);
-    }
+    VisitEventWindow(lastTime, currentTime, firstEvaluation,
+                     [&](size_t i) { FireEvent(m_Events[i], component, nullptr, stateInfo, clipInfo); });
 }
 
 void AnimationClip::ValidateReadMuscleClip()

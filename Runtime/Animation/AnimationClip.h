@@ -147,6 +147,32 @@ class AnimationClip : public Motion
     // lastTime, then t < currentTime; none for an empty step.
     void FireAnimationEvents(float lastTime, float currentTime, Orvex::Component& component,
                              AnimatorStateInfo* stateInfo, AnimatorClipInfo* clipInfo, bool firstEvaluation);
+    // The window of FireAnimationEvents: visit(index) for every event it fires, in firing order. A
+    // visit may change the events: every step goes by index against the current count. NaN times
+    // fire nothing.
+    template <class Visit> void VisitEventWindow(float lastTime, float currentTime, bool firstEvaluation, Visit visit)
+    {
+        if (lastTime == currentTime)
+            return;
+        if (currentTime > lastTime)
+        {
+            for (size_t i = 0; i < m_Events.size(); ++i)
+            {
+                const float t = m_Events[i].time;
+                if ((firstEvaluation ? lastTime <= t : lastTime < t) && t <= currentTime)
+                    visit(i);
+            }
+        }
+        else if (currentTime < lastTime)
+        {
+            for (size_t i = 0; i < m_Events.size(); ++i)
+                if (m_Events[i].time > lastTime)
+                    visit(i);
+            for (size_t i = 0; i < m_Events.size(); ++i)
+                if (m_Events[i].time < currentTime)
+                    visit(i);
+        }
+    }
 
     QuaternionCurves& GetRotationCurves() { return m_RotationCurves; }
     Vector3Curves& GetPositionCurves() { return m_PositionCurves; }

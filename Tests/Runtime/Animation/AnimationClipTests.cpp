@@ -1,4 +1,4 @@
-#include "Runtime/Animation/AnimationClip.h"
+#include "Tests/Runtime/Animation/AnimationClipFixture.h"
 
 #include "Runtime/Animation/MuscleClipTransfer.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -21,88 +21,6 @@
 
 namespace
 {
-// What a clip's users and its legacy states saw, in order.
-std::vector<std::string> gSeen;
-
-// A user of motions, standing in for the animator controller (class 91): it records the
-// did-modify-motion messages it receives.
-class RecordingUser : public NamedObject
-{
-    ORVEX_DECLARE_OBJECT_CLASS(RecordingUser, NamedObject, 91)
-    RecordingUser(MemLabelId label, ObjectCreationMode mode)
-        : NamedObject(label, mode)
-        , m_Users(this, kMemDynamicArray)
-    {
-    }
-    static void DidModifyMotion(void* receiver, int, MessageData&)
-    {
-        gSeen.push_back(std::string("notify ") + static_cast<RecordingUser*>(receiver)->GetName());
-    }
-    UserList m_Users;
-};
-ORVEX_IMPLEMENT_OBJECT_CLASS(RecordingUser, "RecordingUser", false)
-
-AnimationClip* gCallbackClip;
-void RecordDidModifyClip(AnimationClip* clip, AnimationClip::AnimationStateList& states)
-{
-    gCallbackClip = clip;
-    gSeen.push_back(std::string(clip != nullptr ? "callback clip " : "callback null ") +
-                    std::to_string(states.size_slow()));
-}
-
-class AnimationClipTest : public testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        BaseObjectManager::StaticDestroy();
-        BaseObjectManager::StaticInitialize();
-        CommonStringTable::StaticInitialize();
-        gSeen.clear();
-        gCallbackClip = nullptr;
-        InstallAnimationClipClasses();
-        g_RegisterClassMotion();
-        g_RegisterClassAnimationClip();
-        RegisterInitializeClassCallback(91, RecordingUser::RegisterClass, nullptr, nullptr, nullptr);
-        Object::InitializeAllClasses();
-        Orvex::GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        Orvex::GameObject::RegisterMessageHandler(91, kDidModifyMotion, RecordingUser::DidModifyMotion, 0);
-        Object::CallPostInitializeClass();
-        Orvex::GameObject::InitializeMessageHandlers();
-    }
-    void TearDown() override
-    {
-        AnimationClip::SetDidModifyClipCallback(nullptr);
-        std::vector<Object*> alive;
-        Object::FindObjectsOfType(0, &alive);
-        for (Object* object : alive)
-            DestroySingleObject(object);
-        Object::CleanupAllClasses();
-        CommonStringTable::StaticCleanup();
-        BaseObjectManager::StaticDestroy();
-    }
-    template <class T> static T* New(const char* name = "")
-    {
-        T* object = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-        object->Reset();
-        object->SetName(name);
-        return object;
-    }
-    // A clip with a hand-built muscle clip in its allocator and one binding.
-    static AnimationClip* ClipWithMuscleClip(const char* name)
-    {
-        AnimationClip* clip = New<AnimationClip>(name);
-        clip->SetRuntimeAsset(MakeTestMuscleClip(clip->GetClipAllocator()), 1728);
-        GenericBinding binding = {};
-        binding.classID = 4;
-        binding.attribute = 2;
-        clip->GetBindingConstant().genericBindings.push_back(binding);
-        clip->GetBindingConstant().pptrCurveMapping.push_back(PPtr<Object>(3));
-        return clip;
-    }
-};
-
 TEST_F(AnimationClipTest, ANewClipHasTheDefaults)
 {
     AnimationClip* clip = New<AnimationClip>();
