@@ -350,7 +350,8 @@ void AnimationClip::FireAnimationEvents(float lastTime, float currentTime, Orvex
 
 void AnimationClip::ValidateReadMuscleClip()
 {
-    if (m_MuscleClip == nullptr)
+    // A blob of size 0 (written for a clip without one, or absent from older data) is never played.
+    if (m_MuscleClip == nullptr || m_MuscleClipSize == 0)
         return;
     const char* error = "";
     if (MuscleClipIsValid(*m_MuscleClip, &error))
