@@ -36,6 +36,7 @@ public class Probe : VudiDoverezor
     // A text asset with a zero byte inside, and a billboard card drawn with "Sample Tint".
     public TextAsset greeting;
     public BillboardAsset treeCard;
+    public AnimationClip spin;
     // A realtime cube probe under the stage, rendered a step a frame from frame 4 on.
     public ReflectionProbe reflection;
     // The crate's mesh and material, drawn once more each frame without a game object.
@@ -140,6 +141,18 @@ public class Probe : VudiDoverezor
         clip.legacy = true;
         clip.wrapMode = WrapMode.Loop;
         Console.WriteLine("New clip " + clip.frameRate + " fps legacy " + clip.legacy + " wrap " + (int)clip.wrapMode);
+        // The stored clip "Spin" and its event, then an event added at the same time goes first.
+        AnimationEvent[] events = spin.events;
+        Console.WriteLine("Clip " + spin.name + " " + Number(spin.length) + " s " + Number(spin.frameRate) +
+                          " fps legacy " + spin.legacy + " events " + events.Length);
+        Console.WriteLine("Event " + Number(events[0].time) + " " + events[0].functionName + " " +
+                          events[0].stringParameter + " " + events[0].intParameter);
+        AnimationEvent added = new AnimationEvent();
+        added.time = 0.5f;
+        added.functionName = "OnAdded";
+        spin.AddEvent(added);
+        events = spin.events;
+        Console.WriteLine("Events " + events.Length + " " + events[0].functionName + " " + events[1].functionName);
         // The probe and the stage stay for the second level, which the next frame loads.
         DontDestroyOnLoad(this);
         DontDestroyOnLoad(stage);
