@@ -21,7 +21,9 @@
 
 namespace
 {
-TEST_F(AnimationClipTest, ANewClipHasTheDefaults)
+using AnimationClipTests = AnimationClipTest;
+
+TEST_F(AnimationClipTests, ANewClipHasTheDefaults)
 {
     AnimationClip* clip = New<AnimationClip>();
     EXPECT_EQ(74, clip->GetClassID());
@@ -54,7 +56,7 @@ TEST_F(AnimationClipTest, ANewClipHasTheDefaults)
     EXPECT_EQ(1u, settings->count("m_MuscleClipInfo"));
 }
 
-TEST_F(AnimationClipTest, EachOperationRunsItsStepsOfTheDidModifySequence)
+TEST_F(AnimationClipTests, EachOperationRunsItsStepsOfTheDidModifySequence)
 {
     struct Case
     {
@@ -112,7 +114,7 @@ TEST_F(AnimationClipTest, EachOperationRunsItsStepsOfTheDidModifySequence)
     }
 }
 
-TEST_F(AnimationClipTest, WithoutACallbackTheSequenceSkipsItsLastStep)
+TEST_F(AnimationClipTests, WithoutACallbackTheSequenceSkipsItsLastStep)
 {
     AnimationClip* clip = New<AnimationClip>("Walk");
     RecordingUser* user = New<RecordingUser>("user");
@@ -121,7 +123,7 @@ TEST_F(AnimationClipTest, WithoutACallbackTheSequenceSkipsItsLastStep)
     EXPECT_EQ(std::vector<std::string>({"notify user"}), gSeen);
 }
 
-TEST_F(AnimationClipTest, MainThreadCleanupLetsGoOfStatesAndUsers)
+TEST_F(AnimationClipTests, MainThreadCleanupLetsGoOfStatesAndUsers)
 {
     AnimationClip::SetDidModifyClipCallback(RecordDidModifyClip);
     AnimationClip* clip = ClipWithMuscleClip("Walk");
@@ -145,7 +147,7 @@ TEST_F(AnimationClipTest, MainThreadCleanupLetsGoOfStatesAndUsers)
     EXPECT_EQ(nullptr, clip->GetClipAllocator().GetHead());
 }
 
-TEST_F(AnimationClipTest, TheRuntimeAssetNeedsPointerAndSize)
+TEST_F(AnimationClipTests, TheRuntimeAssetNeedsPointerAndSize)
 {
     AnimationClip* clip = ClipWithMuscleClip("Walk");
     EXPECT_NE(nullptr, clip->GetRuntimeAsset());
@@ -156,7 +158,7 @@ TEST_F(AnimationClipTest, TheRuntimeAssetNeedsPointerAndSize)
     EXPECT_EQ(nullptr, clip->GetRuntimeAsset());
 }
 
-TEST_F(AnimationClipTest, AClipWithoutAMuscleClipWritesADefaultBlobAndStaysWithout)
+TEST_F(AnimationClipTests, AClipWithoutAMuscleClipWritesADefaultBlobAndStaysWithout)
 {
     AnimationClip* clip = New<AnimationClip>("Walk");
     clip->GetEvents().resize(1);
@@ -176,7 +178,7 @@ TEST_F(AnimationClipTest, AClipWithoutAMuscleClipWritesADefaultBlobAndStaysWitho
     EXPECT_EQ(nullptr, read->GetRuntimeAsset());
 }
 
-TEST_F(AnimationClipTest, AReadClipKeepsItsMuscleClipOnlyWhenItHoldsTogether)
+TEST_F(AnimationClipTests, AReadClipKeepsItsMuscleClipOnlyWhenItHoldsTogether)
 {
     AnimationClip* clip = ClipWithMuscleClip("Walk");
     const dynamic_array<UInt8> good = WriteStreamed<false>(*clip);
@@ -212,7 +214,7 @@ TEST_F(AnimationClipTest, AReadClipKeepsItsMuscleClipOnlyWhenItHoldsTogether)
     EXPECT_TRUE(log.Contains("corrupted")) << log.All();
 }
 
-TEST_F(AnimationClipTest, RemappingVisitsTheClipsReferences)
+TEST_F(AnimationClipTests, RemappingVisitsTheClipsReferences)
 {
     AnimationClip* clip = ClipWithMuscleClip("Walk");
     clip->GetEvents().resize(1);

@@ -8,7 +8,7 @@
 
 namespace
 {
-class AnimationEventsTests : public ScriptComponentTest
+class AnimationEventFiringTests : public ScriptComponentTest
 {
 };
 
@@ -23,7 +23,7 @@ AnimationEvent Named(const char* function)
     return event;
 }
 
-TEST_F(AnimationEventsTests, TheMethodGetsTheArgumentItsParameterAsksFor)
+TEST_F(AnimationEventFiringTests, TheMethodGetsTheArgumentItsParameterAsksFor)
 {
     Orvex::GameObject& gameObject = NewGameObject();
     gameObject.SetName("Walker");
@@ -56,7 +56,7 @@ TEST_F(AnimationEventsTests, TheMethodGetsTheArgumentItsParameterAsksFor)
     EXPECT_EQ("Object Walker", Take());
 }
 
-TEST_F(AnimationEventsTests, AnUnsupportedSignatureIsSaidAndNothingIsCalled)
+TEST_F(AnimationEventFiringTests, AnUnsupportedSignatureIsSaidAndNothingIsCalled)
 {
     Orvex::GameObject& gameObject = NewGameObject();
     VudiDoverezor& receiver = AddScript(gameObject, "EventReceiver");
@@ -74,7 +74,7 @@ TEST_F(AnimationEventsTests, AnUnsupportedSignatureIsSaidAndNothingIsCalled)
     }
 }
 
-TEST_F(AnimationEventsTests, EveryScriptIsCalledInOrderButNotOnAnInactiveObject)
+TEST_F(AnimationEventFiringTests, EveryScriptIsCalledInOrderButNotOnAnInactiveObject)
 {
     Orvex::GameObject& gameObject = NewGameObject();
     VudiDoverezor& first = AddScript(gameObject, "EventReceiver");
@@ -88,7 +88,7 @@ TEST_F(AnimationEventsTests, EveryScriptIsCalledInOrderButNotOnAnInactiveObject)
     EXPECT_EQ("", Take());
 }
 
-TEST_F(AnimationEventsTests, AClipFiresTheEventsItsStepCrossesWithTheAnimatorsInfo)
+TEST_F(AnimationEventFiringTests, AClipFiresTheEventsItsStepCrossesWithTheAnimatorsInfo)
 {
     Orvex::GameObject& gameObject = NewGameObject();
     VudiDoverezor& receiver = AddScript(gameObject, "EventReceiver");
