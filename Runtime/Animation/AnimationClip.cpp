@@ -321,7 +321,11 @@ void AnimationClip::DecompressCurves(std::vector<CompressedAnimationCurve>& comp
 {
     m_RotationCurves.resize(compressed.size());
     for (size_t i = 0; i < compressed.size(); ++i)
-        compressed[i].DecompressQuatCurve(m_RotationCurves[i]);
+    {
+        // A record whose counts disagree unpacks nothing: its curve is left empty, not as it was.
+        if (!compressed[i].DecompressQuatCurve(m_RotationCurves[i]))
+            m_RotationCurves[i] = QuaternionCurve();
+    }
 }
 
 void AnimationClip::SetRuntimeEvents(const Events& events)
