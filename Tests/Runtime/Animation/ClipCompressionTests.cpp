@@ -37,6 +37,13 @@ TEST_F(ClipCompressionTests, PackingAndUnpackingGoCurveByCurve)
     // Times keep a hundredth of a second.
     EXPECT_NEAR(1.013f, read->GetRotationCurves()[0].curve.GetKey(2).time, 0.01f);
 
+    // A record whose counts disagree leaves its curve empty.
+    compressed[0].m_Times.m_NumItems += 1;
+    read->DecompressCurves(compressed);
+    EXPECT_EQ(0, read->GetRotationCurves()[0].curve.GetKeyCount());
+    EXPECT_EQ("", read->GetRotationCurves()[0].path);
+    EXPECT_EQ("D", read->GetRotationCurves()[2].path);
+
     std::vector<CompressedAnimationCurve> none;
     read->DecompressCurves(none);
     EXPECT_TRUE(read->GetRotationCurves().empty());
