@@ -11,6 +11,7 @@
 #include "PlatformDependent/LinuxPlayer/PlayerLauncher.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 #include "artifacts/generated/common/modules/AudioModuleBindings.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
 #include "Runtime/Camera/SkyboxMeshGenerator.h"
@@ -209,6 +210,7 @@ int PlayerMain(int argc, const char** argv)
     InstallPhysicsClasses();
     InstallTerrainClasses();
     InstallAudioModuleBindings();
+    InstallAnimationClipClasses();
     InstallParticleSystemModuleBindings();
     InstallComputeShaderClass();
     InstallShaderClasses();

@@ -33,7 +33,7 @@ void CompressedAnimationCurve::DecompressTimeKeys(AnimationCurveTpl<Quaternionf>
     }
 }
 
-void CompressedAnimationCurve::CompressQuatCurve(const AnimationClip::QuaternionCurve& source)
+void CompressedAnimationCurve::CompressQuatCurve(const AnimationClipQuaternionCurve& source)
 {
     const AnimationCurveTpl<Quaternionf>& curve = source.curve;
     const int k = curve.GetKeyCount();
@@ -67,7 +67,7 @@ bool CompressedAnimationCurve::IsConsistent() const
            m_Times.m_NumItems == n && (m_Slopes.m_NumItems == 4 * n || m_Slopes.m_NumItems == 8 * n);
 }
 
-bool CompressedAnimationCurve::DecompressQuatCurve(AnimationClip::QuaternionCurve& destination) const
+bool CompressedAnimationCurve::DecompressQuatCurve(AnimationClipQuaternionCurve& destination) const
 {
     // Stored data: a record whose counts disagree would be read past its streams.
     if (!IsConsistent())

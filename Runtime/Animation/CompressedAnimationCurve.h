@@ -3,15 +3,15 @@
 // The compressed form of one rotation curve of a clip: key times as steps in hundredths of a
 // second, values as 32-bit quaternion codes, slopes quantised to 6 bits.
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationClipCurves.h"
 #include "Runtime/Graphics/Mesh/PackedBitVector.h"
 
 class CompressedAnimationCurve
 {
   public:
-    void CompressQuatCurve(const AnimationClip::QuaternionCurve& source);
+    void CompressQuatCurve(const AnimationClipQuaternionCurve& source);
     // False, leaving the curve as it was, when the record's counts do not agree.
-    bool DecompressQuatCurve(AnimationClip::QuaternionCurve& destination) const;
+    bool DecompressQuatCurve(AnimationClipQuaternionCurve& destination) const;
     void CompressTimeKeys(const AnimationCurveTpl<Quaternionf>& curve);
     void DecompressTimeKeys(AnimationCurveTpl<Quaternionf>& curve) const;
     // Times, values and slopes agree in count and every stream holds its bits.

@@ -3,10 +3,11 @@
 // The least of the animation binding that other subsystems implement until the animator exists:
 // a curve bound to its target, and the per-class provider that binds and drives custom curves.
 
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Utilities/Types.h"
+
 #include <cstdint>
 #include <string>
-
-class Object;
 
 // A curve bound to a target.
 struct BoundCurve
@@ -17,16 +18,39 @@ struct BoundCurve
     void* customBinding;
 };
 
-// What a curve names: path, attribute and the provider's kind of binding.
+namespace OrvexEngine
+{
+namespace Animation
+{
+// What a curve animates: the CRC-32 of the transform path, the property (a transform's binding
+// type 1 position, 2 rotation, 3 scale, else the CRC-32 of its name), the script of a script field,
+// the component's class, the kind a binding provider gave it and whether an object-reference
+// curve drives it. Streamed as 24 bytes: the reference takes 12 there.
 struct GenericBinding
 {
-    uint32_t path;
-    uint32_t attribute;
-    int32_t script;
-    int32_t classID;
-    uint8_t customType;
-    uint8_t isPPtrCurve;
+    UInt32 path;
+    UInt32 attribute;
+    PPtr<Object> script;
+    UInt16 classID;
+    UInt8 customType;
+    UInt8 isPPtrCurve;
+
+    static const char* GetTypeString() { return "GenericBinding"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(path, "path");
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(script, "script");
+        transfer.Transfer(classID, "classID");
+        transfer.Transfer(customType, "customType");
+        transfer.Transfer(isPPtrCurve, "isPPtrCurve");
+    }
 };
+static_assert(sizeof(GenericBinding) == 16, "the binding record's in-memory size");
+} // namespace Animation
+} // namespace OrvexEngine
+
+using OrvexEngine::Animation::GenericBinding;
 
 class IAnimationBinding
 {

@@ -147,3 +147,7 @@ inline void (*g_RegisterClassMaterial)() = nullptr;
 inline void (*g_RegisterClassSubstanceArchive)() = nullptr;
 inline void (*g_RegisterClassProceduralMaterial)() = nullptr;
 inline void (*g_RegisterClassProceduralTexture)() = nullptr;
+// The motion (207) and the animation clip (74) belong to the animation clips' library, which puts
+// their registrations here when the engine starts; empty, the classes are left out.
+inline void (*g_RegisterClassMotion)() = nullptr;
+inline void (*g_RegisterClassAnimationClip)() = nullptr;

@@ -41,12 +41,10 @@ enum
     X(149, NetworkManager, 6, 0, kInit | kCleanup)                                                           \
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \
     X(111, Animation, 8, kStandInSealed, kInit | kCleanup)                                                   \
-    X(74, AnimationClip, 207, 0, kInit | kCleanup)                                                           \
     X(93, RuntimeAnimatorController, 130, kStandInAbstract, 0)                                               \
     X(91, AnimatorController, 93, 0, kInit | kCleanup)                                                       \
     X(95, Animator, 8, 0, kInit | kCleanup)                                                                  \
     X(90, Avatar, 130, 0, 0)                                                                                 \
-    X(207, Motion, 130, kStandInAbstract, 0)                                                                 \
     X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
     X(12, ParticleAnimator, 2, 0, kInit | kCleanup)                                                          \
     X(15, EllipsoidParticleEmitter, 88, 0, kInit | kCleanup)                                                 \
@@ -352,6 +350,19 @@ void RegisterClass_FixedJoint()
 {
     if (g_RegisterClassFixedJoint != nullptr)
         g_RegisterClassFixedJoint();
+}
+
+// Left out when the animation clips' library did not install them.
+void RegisterClass_Motion()
+{
+    if (g_RegisterClassMotion != nullptr)
+        g_RegisterClassMotion();
+}
+
+void RegisterClass_AnimationClip()
+{
+    if (g_RegisterClassAnimationClip != nullptr)
+        g_RegisterClassAnimationClip();
 }
 
 void RegisterClass_SpriteRenderer()

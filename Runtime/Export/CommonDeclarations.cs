@@ -98,9 +98,31 @@ namespace OrvexEngine
         public float time;
         public GradientAlphaKey(float alpha, float time) { this.alpha = alpha; this.time = time; }
     }
-    public struct AnimatorStateInfo {}
+    // A layer's state as the animator reports it: seven 32-bit words the engine copies in as a block.
+#pragma warning disable 649
+    public struct AnimatorStateInfo
+    {
+        int m_Name, m_Path, m_FullPath;
+        float m_NormalizedTime, m_Length, m_Speed;
+        int m_Tag;
+        public int shortNameHash { get { return m_Name; } }
+        public int nameHash { get { return m_Path; } }
+        public int fullPathHash { get { return m_FullPath; } }
+        public float normalizedTime { get { return m_NormalizedTime; } }
+        public float length { get { return m_Length; } }
+        public float speed { get { return m_Speed; } }
+        public int tagHash { get { return m_Tag; } }
+    }
     public struct AnimatorTransitionInfo {}
-    public struct AnimatorClipInfo {}
+    // A clip in play and its blend weight.
+    public struct AnimatorClipInfo
+    {
+        int m_ClipInstanceID;
+        float m_Weight;
+        internal int clipInstanceID { get { return m_ClipInstanceID; } }
+        public float weight { get { return m_Weight; } }
+    }
+#pragma warning restore 649
     public struct SkeletonBone {}
     public struct HumanBone {}
     // The 60-byte vertex of text layout and canvas renderers, laid out as the engine's.
@@ -245,7 +267,6 @@ namespace OrvexEngine
     public class DetailPrototype {}
     public class TreePrototype {}
     public class SplatPrototype {}
-    public class AnimationEvent {}
     public class CachedFile {}
     // A managed class holding a native value: m_Ptr, its first field, points at the native instance
     // its constructor makes; the finalizer frees it.

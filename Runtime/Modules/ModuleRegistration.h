@@ -50,7 +50,7 @@ void RegisterStaticallyLinkedModules();
 // core registrars of the scripting host share.
 #define ORVEX_MODULE_BINDING_REGISTRARS(X)                                                                   \
     X(ExportRectTransformUtilBindings) X(ExportRuntimeAnimatorControllerBindings)  \
-        X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings) X(ExportAnimations)           \
+        X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAvatarBuilderBindings) X(ExportAvatar) X(ExportAnimatorOverrideControllerBindings)       \
                 X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
                     X(ExportTerrainDataBindings) X(ExportNavMeshBindings) X(ExportNavMeshPathBindings)       \
@@ -60,6 +60,10 @@ void RegisterStaticallyLinkedModules();
                                         X(ExportAudioMixerGroupBindings) X(ExportOrvexEngineWebCamTexture)   \
                                             X(ExportMovieTextureBindings) X(ExportTextRenderingBindings)
 #define ORVEX_DECLARE_BINDING_REGISTRAR(Name) void Name();
+// The animation clips' calls, in their library: the module calls ExportAnimations, which runs the
+// registrar the library put into the slot (nothing while it is empty).
+void ExportAnimations();
+inline void (*g_ExportAnimationClipBindings)() = nullptr;
 // The 2D physics module's own, in its library.
 void ExportPhysics2DBindings();
 ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DECLARE_BINDING_REGISTRAR)

@@ -81,3 +81,9 @@ ORVEX_STAND_IN_MODULE(Physics, ORVEX_PHYSICS_CLASSES, ORVEX_PHYSICS_REGISTRARS)
         RunStandInBindingRegistrar(#Name);                                                                   \
     }
 ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DEFINE_STAND_IN_REGISTRAR)
+
+void ExportAnimations()
+{
+    if (g_ExportAnimationClipBindings != nullptr)
+        g_ExportAnimationClipBindings();
+}

@@ -193,6 +193,11 @@ class BlobWrite : public TransferFunctionBase
     dynamic_array<TypeContext> m_Context; // the open blocks, innermost last
 };
 
+template <> struct IsBlobLayoutTransfer<BlobWrite>
+{
+    static const bool value = true;
+};
+
 // Deep-copies a constant tree into one allocation of label, 16-byte aligned, in the player's own
 // form (no sharing); size gets the bytes. Free it with ORVEX_FREE(label, ...).
 template <class T> T* CopyBlob(T& root, MemLabelId label, size_t& size);

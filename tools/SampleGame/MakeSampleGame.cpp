@@ -128,6 +128,7 @@
 #include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/TextAsset/TextAsset.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Shaders/BuiltinShaderSources.h"
 #include "Runtime/Shaders/Material.h"
@@ -1545,6 +1546,26 @@ int main(int argc, char** argv)
     sharedAssets.Add(greeting);
     BillboardAsset& treeCard = MakeTreeCard(tintMaterial);
     sharedAssets.Add(treeCard);
+    // "Spin": a legacy clip of 30 frames a second that loops, turning "Spinner" half round and back,
+    // with one event at its middle.
+    AnimationClip& spin = *static_cast<AnimationClip*>(Produce(AnimationClip::GetClassIDStatic()));
+    spin.SetName("Spin");
+    spin.SetLegacy(true);
+    spin.SetSampleRate(30);
+    spin.SetWrapMode(2);
+    AnimationClip::QuaternionCurve spinner;
+    spinner.path = "Spinner";
+    spinner.curve.AddKey(KeyframeTpl<Quaternionf>(0, Quaternionf(0, 0, 0, 1)));
+    spinner.curve.AddKey(KeyframeTpl<Quaternionf>(0.5f, Quaternionf(0, 1, 0, 0)));
+    spinner.curve.AddKey(KeyframeTpl<Quaternionf>(1, Quaternionf(0, 0, 0, 1)));
+    spin.GetRotationCurves().push_back(spinner);
+    AnimationEvent onSpin;
+    onSpin.time = 0.5f;
+    onSpin.functionName = "OnSpin";
+    onSpin.data = "half";
+    onSpin.intParameter = 7;
+    spin.GetEvents().push_back(onSpin);
+    sharedAssets.Add(spin);
 
     // Level 0's stage: the crate at the origin, the camera three units in front of it.
     Orvex::GameObject& stage = CreateGameObject("Stage", "Transform", nullptr);
@@ -1833,7 +1854,8 @@ int main(int argc, char** argv)
             !SetField(probe.GetInstance(), "sampleFont", Scripting::ScriptingWrapperFor(sampleFont)) ||
             !SetField(probe.GetInstance(), "fontTexture", Scripting::ScriptingWrapperFor(fontTexture)) ||
             !SetField(probe.GetInstance(), "greeting", Scripting::ScriptingWrapperFor(&greeting)) ||
-            !SetField(probe.GetInstance(), "treeCard", Scripting::ScriptingWrapperFor(&treeCard)))
+            !SetField(probe.GetInstance(), "treeCard", Scripting::ScriptingWrapperFor(&treeCard)) ||
+            !SetField(probe.GetInstance(), "spin", Scripting::ScriptingWrapperFor(&spin)))
             return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }

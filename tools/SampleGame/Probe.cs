@@ -36,6 +36,7 @@ public class Probe : VudiDoverezor
     // A text asset with a zero byte inside, and a billboard card drawn with "Sample Tint".
     public TextAsset greeting;
     public BillboardAsset treeCard;
+    public AnimationClip spin;
     // A realtime cube probe under the stage, rendered a step a frame from frame 4 on.
     public ReflectionProbe reflection;
     // The crate's mesh and material, drawn once more each frame without a game object.
@@ -133,6 +134,25 @@ public class Probe : VudiDoverezor
         m_Cube.transform.SetParent(stage.transform, false);
         m_Cube.transform.localScale = Vector3.one * 0.25f;
         m_Cube.transform.localPosition = new Vector3(1.25f, 0, 0);
+        // A clip made by the script: its defaults, then what the script set.
+        AnimationClip clip = new AnimationClip();
+        Console.WriteLine("New clip " + clip.frameRate + " fps legacy " + clip.legacy + " wrap " + (int)clip.wrapMode);
+        clip.frameRate = 24;
+        clip.legacy = true;
+        clip.wrapMode = WrapMode.Loop;
+        Console.WriteLine("New clip " + clip.frameRate + " fps legacy " + clip.legacy + " wrap " + (int)clip.wrapMode);
+        // The stored clip "Spin" and its event, then an event added at the same time goes first.
+        AnimationEvent[] events = spin.events;
+        Console.WriteLine("Clip " + spin.name + " " + Number(spin.length) + " s " + Number(spin.frameRate) +
+                          " fps legacy " + spin.legacy + " events " + events.Length);
+        Console.WriteLine("Event " + Number(events[0].time) + " " + events[0].functionName + " " +
+                          events[0].stringParameter + " " + events[0].intParameter);
+        AnimationEvent added = new AnimationEvent();
+        added.time = 0.5f;
+        added.functionName = "OnAdded";
+        spin.AddEvent(added);
+        events = spin.events;
+        Console.WriteLine("Events " + events.Length + " " + events[0].functionName + " " + events[1].functionName);
         // The probe and the stage stay for the second level, which the next frame loads.
         DontDestroyOnLoad(this);
         DontDestroyOnLoad(stage);

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
@@ -48,6 +49,7 @@ void RegisterSampleGameClasses()
     InstallParticleSystemClasses();
     InstallPhysics2DModule();
     InstallAudioModule();
+    InstallAnimationClipClasses();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

@@ -10,39 +10,39 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 // Reads items of up to 32 bits from a stream; positions are kept in 64 bits. The caller checks
-// that the bytes hold what it reads.
+// that the bytes hold what it reads. Bytes are taken into a 64-bit window one at a time, each only
+// once it is needed, so nothing past the last item's byte is read.
 class PackedBitReader
 {
   public:
     PackedBitReader(const UInt8* data, UInt64 bitPosition)
         : m_Data(data)
         , m_Index((size_t)(bitPosition >> 3))
-        , m_Bit((int)(bitPosition & 7))
+        , m_Window(0)
+        , m_Count(0)
+        , m_Skip((int)(bitPosition & 7))
     {
     }
     UInt32 Read(int bits)
     {
-        UInt64 value = 0;
-        int read = 0;
-        while (read < bits)
+        while (m_Count < bits)
         {
-            value |= (UInt64)(m_Data[m_Index] >> m_Bit) << read;
-            const int taken = 8 - m_Bit < bits - read ? 8 - m_Bit : bits - read;
-            read += taken;
-            m_Bit += taken;
-            if (m_Bit == 8)
-            {
-                m_Bit = 0;
-                ++m_Index;
-            }
+            m_Window |= (UInt64)(m_Data[m_Index++] >> m_Skip) << m_Count;
+            m_Count += 8 - m_Skip;
+            m_Skip = 0;
         }
-        return (UInt32)(value & (bits >= 32 ? 0xFFFFFFFFull : ((1ull << bits) - 1)));
+        const UInt32 value = (UInt32)(m_Window & ((1ull << bits) - 1));
+        m_Window >>= bits;
+        m_Count -= bits;
+        return value;
     }
 
   private:
     const UInt8* m_Data;
     size_t m_Index;
-    int m_Bit;
+    UInt64 m_Window; // the next m_Count bits, lowest first
+    int m_Count;
+    int m_Skip; // bits of the first byte before the start
 };
 
 // Bytes a stream of count items of bits each needs, in 64 bits.

@@ -153,8 +153,13 @@ class SafeBinaryRead : public TransferFunctionBase
                 bool bulk = false;
                 if constexpr (IsContiguousBasicArray<Container>::value)
                     bulk = elementSize == (SInt64)sizeof(T);
+                // A container may hold fewer elements than stored (a fixed array, a failed
+                // allocation): only those are read.
                 if (bulk)
-                    ReadBasicArray(&data[0], sizeof(T), (size_t)size, start);
+                {
+                    if (data.size() > 0)
+                        ReadBasicArray(&data[0], sizeof(T), data.size(), start);
+                }
                 else
                 {
                     const int replay = BeginReplay();

@@ -110,6 +110,12 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
         else
         {
             data.resize((size_t)count);
+            if (data.size() != (size_t)count)
+            {
+                // The allocation failed: the elements cannot be read.
+                m_Cache.SetCorrupted();
+                return;
+            }
             for (typename Container::iterator it = data.begin(); it != data.end() && !HasFailed(); ++it)
                 Transfer(*it, "data");
         }

@@ -27,9 +27,11 @@ struct StreamedClip
         , curveCount(0)
     {
     }
+    static const char* GetTypeString() { return "StreamedClip"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(dataSize);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(dataSize);
         OffsetPtrArrayTransfer<UInt32> words(data, dataSize);
         transfer.Transfer(words, "data");
         TRANSFER(curveCount);
@@ -54,13 +56,15 @@ struct DenseClip
         , m_SampleArraySize(0)
     {
     }
+    static const char* GetTypeString() { return "DenseClip"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_FrameCount);
         TRANSFER(m_CurveCount);
         TRANSFER(m_SampleRate);
         TRANSFER(m_BeginTime);
-        TRANSFER(m_SampleArraySize);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_SampleArraySize);
         OffsetPtrArrayTransfer<float> samples(m_SampleArray, m_SampleArraySize);
         transfer.Transfer(samples, "m_SampleArray");
     }
@@ -75,9 +79,11 @@ struct ConstantClip
         : dataSize(0)
     {
     }
+    static const char* GetTypeString() { return "ConstantClip"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(dataSize);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(dataSize);
         OffsetPtrArrayTransfer<float> values(data, dataSize);
         transfer.Transfer(values, "data");
     }
@@ -90,6 +96,7 @@ struct Clip
     ConstantClip m_ConstantClip;
     OffsetPtr<ValueArrayConstant> m_Binding; // kept with the clip for its builders; never read here
 
+    static const char* GetTypeString() { return "Clip"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_StreamedClip);

@@ -44,6 +44,7 @@ struct ValueDelta
     float m_Start;
     float m_Stop;
 
+    static const char* GetTypeString() { return "ValueDelta"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_Start);
@@ -53,6 +54,7 @@ struct ValueDelta
 
 struct alignas(16) ClipMuscleConstant
 {
+    static const char* GetTypeString() { return "ClipMuscleConstant"; }
     human::HumanPose m_DeltaPose; // start pose minus stop pose
     math::xform m_StartX;
     math::xform m_LeftFootStartX;
@@ -83,6 +85,8 @@ struct alignas(16) ClipMuscleConstant
 
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+            transfer.SetVersion(2);
         TRANSFER(m_DeltaPose);
         TRANSFER(m_StartX);
         TRANSFER(m_LeftFootStartX);
@@ -97,11 +101,19 @@ struct alignas(16) ClipMuscleConstant
         TRANSFER(m_AverageAngularSpeed);
         StaticArrayTransfer<SInt32, kMuscleClipCurveCount> indices(m_IndexArray);
         transfer.Transfer(indices, "m_IndexArray");
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_ValueArrayDeltaCount);
         OffsetPtrArrayTransfer<ValueDelta> deltas(m_ValueArrayDelta, m_ValueArrayDeltaCount);
         transfer.Transfer(deltas, "m_ValueArrayDelta");
         TRANSFER(m_Mirror);
         TRANSFER(m_LoopTime);
         TRANSFER(m_LoopBlend);
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+        {
+            // Data of version 1 kept the loop flag in the loop blend's lowest bit.
+            if (transfer.IsVersionSmallerOrEqual(1))
+                m_LoopTime = m_LoopBlend;
+        }
         TRANSFER(m_LoopBlendOrientation);
         TRANSFER(m_LoopBlendPositionY);
         TRANSFER(m_LoopBlendPositionXZ);
@@ -109,6 +121,8 @@ struct alignas(16) ClipMuscleConstant
         TRANSFER(m_KeepOriginalPositionY);
         TRANSFER(m_KeepOriginalPositionXZ);
         TRANSFER(m_HeightFromFeet);
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+            transfer.Align();
     }
 };
 

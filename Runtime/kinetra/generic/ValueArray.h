@@ -38,6 +38,7 @@ struct ValueConstant
         , m_Index(0)
     {
     }
+    static const char* GetTypeString() { return "ValueConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_ID);
@@ -56,9 +57,11 @@ struct ValueArrayConstant
         : m_Count(0)
     {
     }
+    static const char* GetTypeString() { return "ValueArrayConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_Count);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_Count);
         OffsetPtrArrayTransfer<ValueConstant> values(m_ValueArray, m_Count);
         transfer.Transfer(values, "m_ValueArray");
     }

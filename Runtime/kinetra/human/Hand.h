@@ -63,6 +63,7 @@ struct alignas(16) HandPose
     float m_Grab;
 
     HandPose();
+    static const char* GetTypeString() { return "HandPose"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_GrabX);

@@ -26,6 +26,7 @@ struct alignas(16) HumanGoal
         , m_HintWeightT(0)
     {
     }
+    static const char* GetTypeString() { return "HumanGoal"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_X);
@@ -47,6 +48,7 @@ struct alignas(16) HumanPose
     float m_DoFArray[kLastDoF];
 
     HumanPose();
+    static const char* GetTypeString() { return "HumanPose"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_RootX);

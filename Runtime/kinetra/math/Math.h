@@ -40,6 +40,7 @@ struct alignas(16) float4
     float& operator[](int i) { return (&x)[i]; }
     float operator[](int i) const { return (&x)[i]; }
 
+    static const char* GetTypeString() { return "float4"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(x, "x");
@@ -196,6 +197,7 @@ struct alignas(16) xform
     {
     }
 
+    static const char* GetTypeString() { return "xform"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(t, "t");

@@ -71,3 +71,8 @@ class BlobSize
     size_t m_Size;
     size_t m_LinkSize;
 };
+
+template <> struct IsBlobLayoutTransfer<BlobSize>
+{
+    static const bool value = true;
+};

@@ -4,9 +4,9 @@
 
 namespace
 {
-AnimationClip::QuaternionCurve CompressedCurveTestCurve(const std::vector<float>& times, bool splitSlopes)
+AnimationClipQuaternionCurve CompressedCurveTestCurve(const std::vector<float>& times, bool splitSlopes)
 {
-    AnimationClip::QuaternionCurve curve;
+    AnimationClipQuaternionCurve curve;
     curve.path = "Root/Arm";
     for (size_t i = 0; i < times.size(); ++i)
     {
@@ -34,7 +34,7 @@ TEST(CompressedAnimationCurveTest, KeyTimesAreStepsInHundredthsFromTheEarliest)
     {
         CompressedAnimationCurve record;
         record.CompressQuatCurve(CompressedCurveTestCurve(c.times, false));
-        AnimationClip::QuaternionCurve out;
+        AnimationClipQuaternionCurve out;
         ASSERT_TRUE(record.DecompressQuatCurve(out));
         ASSERT_EQ((int)c.back.size(), out.curve.GetKeyCount());
         for (size_t i = 0; i < c.back.size(); ++i)
@@ -54,7 +54,7 @@ TEST(CompressedAnimationCurveTest, SlopesAreStoredOnceUnlessSomeKeyDiffers)
         CompressedAnimationCurve record;
         record.CompressQuatCurve(CompressedCurveTestCurve({0.0f, 1.0f, 2.0f}, split));
         EXPECT_EQ(split ? 24u : 12u, record.m_Slopes.m_NumItems);
-        AnimationClip::QuaternionCurve out;
+        AnimationClipQuaternionCurve out;
         ASSERT_TRUE(record.DecompressQuatCurve(out));
         EXPECT_EQ("Root/Arm", out.path);
         EXPECT_EQ(2, out.curve.GetPreInfinity());
@@ -70,7 +70,7 @@ TEST(CompressedAnimationCurveTest, DisagreeingCountsLeaveTheCurve)
     CompressedAnimationCurve record;
     record.CompressQuatCurve(CompressedCurveTestCurve({0.0f, 1.0f}, false));
     record.m_Slopes.m_NumItems = 12;
-    AnimationClip::QuaternionCurve out = CompressedCurveTestCurve({5.0f}, false);
+    AnimationClipQuaternionCurve out = CompressedCurveTestCurve({5.0f}, false);
     EXPECT_FALSE(record.DecompressQuatCurve(out));
     EXPECT_EQ(1, out.curve.GetKeyCount());
     EXPECT_EQ(5.0f, out.curve.GetKey(0).time);

@@ -34,6 +34,7 @@ void InstallPhysics2DModule();
 void InstallProceduralMaterialClasses();
 void InstallAudioModule();
 void InstallTerrainClasses();
+void InstallAnimationClipClasses();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -62,6 +63,7 @@ class RegisteredClassesTest : public testing::Test
         InstallPhysics2DModule();
         InstallAudioModule();
         InstallTerrainClasses();
+        InstallAnimationClipClasses();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

@@ -27,7 +27,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         // modules' slots are empty in this runtime, and the UI module's built units are not in its
         // slots here; the 2D physics module registers its own calls without a word).
         "ExportRectTransformUtilBindings", "ExportRuntimeAnimatorControllerBindings",
-        "ExportAnimatorBindings", "ExportAnimatorControllerParameterBindings", "ExportAnimations",
+        "ExportAnimatorBindings", "ExportAnimatorControllerParameterBindings",
         "ExportAvatarBuilderBindings", "ExportAvatar", "ExportAnimatorOverrideControllerBindings",
         "ExportParticlesLegacyBindings", "ExportTerrains",
         "ExportTerrainDataBindings", "ExportNavMeshBindings", "ExportNavMeshPathBindings",

@@ -15,12 +15,20 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -171,5 +179,40 @@ TEST_F(SampleBuiltinResourcesTest, TheGlobalDataHoldsThePhysicsManagerWithItsDef
     EXPECT_EQ(2.0f, physics.GetBounceThreshold());
     EXPECT_EQ(6, physics.GetSolverIterationCount());
     EXPECT_EQ(std::vector<UInt32>(32, 0xFFFFFFFFu), physics.GetLayerCollisionMatrix());
+}
+
+// The stored clip "Spin" read back and written again is, byte for byte, what the file holds.
+TEST_F(SampleBuiltinResourcesTest, TheStoredClipWritesBackAsItIsStored)
+{
+    SerializedFile* file = ORVEX_NEW(SerializedFile, kMemSerialization)();
+    ASSERT_TRUE(file->InitializeRead(ORVEX_SAMPLE_GAME_PATH "/Contents/Data/sharedassets0.assets", ResourceImageGroup(),
+                                     7168, 2, 0));
+    SInt64 id = 0;
+    for (const auto& object : file->GetObjects())
+        if (file->GetClassID(object.first) == AnimationClip::GetClassIDStatic())
+            id = object.first;
+    ASSERT_NE(0, id);
+    AnimationClip* spin = static_cast<AnimationClip*>(
+        Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    const TypeTree* oldType = nullptr;
+    bool changed = false;
+    file->ReadObject(id, kObjectCreationNormal, false, &oldType, &changed, *spin);
+    EXPECT_STREQ("Spin", spin->GetName());
+    ASSERT_EQ(1u, spin->GetEvents().size());
+    EXPECT_EQ("OnSpin", spin->GetEvents()[0].functionName);
+
+    dynamic_array<UInt8> written(kMemTempAlloc);
+    MemoryCacheWriter sink(written);
+    StreamedBinaryWrite<false> writer;
+    writer.Init(0, BuildTargetSelection::NoTarget()).InitWrite(sink);
+    spin->VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    std::ifstream stream(ORVEX_SAMPLE_GAME_PATH "/Contents/Data/sharedassets0.assets", std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file->GetByteSize(id), written.size());
+    ASSERT_LE((size_t)file->GetByteStart(id) + written.size(), stored.size());
+    EXPECT_EQ(0, memcmp(stored.data() + file->GetByteStart(id), written.data(), written.size()));
+    DestroySingleObject(spin);
+    file->Release();
 }
 } // namespace

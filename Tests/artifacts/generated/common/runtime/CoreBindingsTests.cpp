@@ -1,3 +1,4 @@
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -250,6 +251,8 @@ const bool kUIModuleBindingsInstalled = (InstallUIModuleBindings(), true);
 const bool kAudioModuleBindingsInstalled = (InstallAudioModuleBindings(), true);
 // And the particle system module's.
 const bool kParticleSystemModuleBindingsInstalled = (InstallParticleSystemModuleBindings(), true);
+// And the animation clips' calls.
+const bool kAnimationClipBindingsInstalled = (InstallAnimationClipClasses(), true);
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -388,6 +391,7 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.RenderTexture::Internal_CreateRenderTexture(1)", "none"},
         {"OrvexEngine.Material::Internal_CreateWithString(2)", "none"},
         {"OrvexEngine.ShaderVariantCollection::Internal_Create(1)", "none"},
+        {"OrvexEngine.AnimationClip::Internal_CreateAnimationClip(1)", "none"},
         // A missing render texture: no buffers, the screen's stencil, nothing to release, and no
         // receiver test for the texel offset on a device without half-texel offsets.
         {"OrvexEngine.RenderTexture::GetColorBuffer(1)", "none"},

@@ -1,0 +1,62 @@
+#include "Runtime/Animation/AnimationClipBindingConstant.h"
+
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+
+namespace OrvexEngine
+{
+namespace Animation
+{
+int GetCurveCountForBinding(const GenericBinding& binding)
+{
+    if (binding.classID != 4)
+        return 1;
+    if (binding.attribute == 2)
+        return 4;
+    return binding.attribute == 1 || binding.attribute == 3 ? 3 : 1;
+}
+
+namespace
+{
+// The stored count, checked against the bytes left before anything is resized; the capacity
+// grows to exactly the count, new records start zero.
+template <class T, bool kSwap>
+void ReadInPlace(dynamic_array<T, 4>& array, size_t storedSize, StreamedBinaryRead<kSwap>& transfer)
+{
+    SInt32 count = 0;
+    transfer.TransferBasicData(count);
+    CachedReader& reader = transfer.GetCachedReader();
+    if (transfer.HasFailed())
+        return;
+    if (count < 0 || (UInt64)count * storedSize > reader.GetBytesLeft())
+    {
+        reader.SetCorrupted();
+        return;
+    }
+    if (array.capacity() < (size_t)count)
+        array.reserve((size_t)count);
+    array.resize((size_t)count);
+    if (array.size() != (size_t)count)
+    {
+        reader.SetCorrupted();
+        return;
+    }
+    for (size_t i = 0; i < array.size() && !transfer.HasFailed(); ++i)
+        transfer.Transfer(array[i], "data");
+}
+} // namespace
+
+template <bool kSwap> void AnimationClipBindingConstant::Transfer(StreamedBinaryRead<kSwap>& transfer)
+{
+    ReadInPlace(genericBindings, 24, transfer);
+    ReadInPlace(pptrCurveMapping, 12, transfer);
+}
+template void AnimationClipBindingConstant::Transfer(StreamedBinaryRead<false>&);
+template void AnimationClipBindingConstant::Transfer(StreamedBinaryRead<true>&);
+
+void AnimationClipBindingConstant::Clear()
+{
+    genericBindings.clear_dealloc();
+    pptrCurveMapping.clear_dealloc();
+}
+} // namespace Animation
+} // namespace OrvexEngine
