@@ -25,6 +25,7 @@ template <int N> class bitset
             word = 0;
     }
     UInt32 word(int i) const { return m_Words[i]; }
+    UInt32& word(int i) { return m_Words[i]; }
 
     static const int kWords = (N + 31) / 32;
 

@@ -86,6 +86,13 @@ template <class T> bool ConstructArray(Allocator& allocator, UInt32 count, size_
     return true;
 }
 
+// Gives back p unless it is null.
+inline void Free(Allocator& allocator, void* p)
+{
+    if (p != nullptr)
+        allocator.Deallocate(p);
+}
+
 // Gives back a linked array and clears the link.
 template <class T> void DeallocateArray(Allocator& allocator, OffsetPtr<T>& array)
 {

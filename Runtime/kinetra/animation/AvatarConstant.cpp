@@ -1,0 +1,600 @@
+#include "Runtime/kinetra/animation/AvatarConstant.h"
+
+#include "Runtime/Serialize/AllowNameConversion.h"
+#include "Runtime/kinetra/animation/AnimationSet.h"
+#include "Runtime/kinetra/animation/MotionOutput.h"
+#include "Runtime/kinetra/generic/ValueArray.h"
+#include "Runtime/kinetra/statemachine/StateMachine.h"
+
+#include <algorithm>
+
+namespace kinetra
+{
+namespace animation
+{
+namespace
+{
+template <class T> T* AllocateArray(memory::Allocator& allocator, UInt32 count, size_t align = alignof(T))
+{
+    return count != 0 ? (T*)allocator.Allocate(count * sizeof(T), align) : nullptr;
+}
+
+// count null pointers; false when there was no room.
+template <class T> bool AllocatePointers(memory::Allocator& allocator, UInt32 count, T**& array)
+{
+    array = AllocateArray<T*>(allocator, count);
+    for (UInt32 i = 0; array != nullptr && i < count; ++i)
+        array[i] = nullptr;
+    return count == 0 || array != nullptr;
+}
+
+UInt32 BoolParameterCount(const ValueArrayConstant* layout)
+{
+    UInt32 count = 0;
+    for (UInt32 i = 0; layout != nullptr && i < layout->m_Count; ++i)
+        if (layout->m_ValueArray[i].m_Type == kBoolType || layout->m_ValueArray[i].m_Type == kTriggerType)
+            count = std::max(count, layout->m_ValueArray[i].m_Index + 1);
+    return count;
+}
+
+MotionOutput* CreateMotionOutput(memory::Allocator& allocator)
+{
+    MotionOutput* motion = memory::Construct<MotionOutput>(allocator, alignof(MotionOutput));
+    if (motion != nullptr)
+        MotionOutputClear(motion);
+    return motion;
+}
+
+bool FillBlendingState(BlendingState& state, const ValueArrayConstant* layout, bool withMask, bool withMotion,
+                       bool withHuman, memory::Allocator& allocator)
+{
+    if (layout != nullptr)
+    {
+        state.m_DynamicValuesBlending = CreateValueArray(layout, allocator);
+        if (state.m_DynamicValuesBlending.IsNull())
+            return false;
+        if (withMask)
+        {
+            state.m_DynamicValuesBlendingMask = CreateValueArrayMask(layout, allocator);
+            if (state.m_DynamicValuesBlendingMask.IsNull())
+                return false;
+        }
+    }
+    if (withMotion)
+    {
+        state.m_MotionBlending = CreateMotionOutput(allocator);
+        if (state.m_MotionBlending.IsNull())
+            return false;
+    }
+    if (withHuman)
+    {
+        state.m_HumanPoseBlending = memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
+        if (state.m_HumanPoseBlending.IsNull())
+            return false;
+    }
+    return true;
+}
+
+void ReleaseBlendingState(BlendingState& state, memory::Allocator& allocator)
+{
+    DestroyValueArray(state.m_DynamicValuesBlending.Get(), allocator);
+    DestroyValueArrayMask(state.m_DynamicValuesBlendingMask.Get(), allocator);
+    memory::Free(allocator, state.m_MotionBlending.Get());
+    memory::Free(allocator, state.m_HumanPoseBlending.Get());
+    state.m_DynamicValuesBlending = nullptr;
+    state.m_DynamicValuesBlendingMask = nullptr;
+    state.m_MotionBlending = nullptr;
+    state.m_HumanPoseBlending = nullptr;
+}
+
+bool WithMotion(const AvatarConstant* avatar, bool applyRootMotion)
+{
+    return avatar != nullptr && (IsHumanoid(*avatar) || HasRootMotion(*avatar, applyRootMotion));
+}
+} // namespace
+
+bool AvatarConstant::isHuman() const
+{
+    const human::Human* human = m_Human.Get();
+    return human != nullptr && !human->m_Skeleton.IsNull() && human->m_Skeleton->m_Count != 0;
+}
+
+void AvatarConstant::InitializeClass()
+{
+    RegisterAllowNameConversion("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");
+    RegisterAllowNameConversion("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
+}
+
+void ControllerConstant::InitializeClass()
+{
+    RegisterAllowNameConversion("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
+    RegisterAllowNameConversion("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
+}
+
+bool IsHumanoid(const AvatarConstant& avatar)
+{
+    return avatar.isHuman();
+}
+
+bool HasRootMotion(const AvatarConstant& avatar, bool applyRootMotion)
+{
+    return !avatar.isHuman() && (avatar.m_RootMotionBoneIndex != -1 || applyRootMotion);
+}
+
+AvatarConstant* CreateAvatarConstant(skeleton::Skeleton* avatarSkeleton, skeleton::SkeletonPose* avatarSkeletonPose,
+                                     skeleton::SkeletonPose* defaultPose, human::Human* human,
+                                     skeleton::Skeleton* rootMotionSkeleton, int rootMotionBoneIndex,
+                                     const math::xform& rootMotionBoneX, memory::Allocator& allocator)
+{
+    AvatarConstant* avatar = memory::Construct<AvatarConstant>(allocator, alignof(AvatarConstant));
+    if (avatar == nullptr)
+        return nullptr;
+    avatar->m_AvatarSkeleton = avatarSkeleton;
+    avatar->m_AvatarSkeletonPose = avatarSkeletonPose;
+    avatar->m_DefaultPose = defaultPose;
+    avatar->m_Human = human;
+    avatar->m_RootMotionSkeleton = rootMotionSkeleton;
+    avatar->m_RootMotionBoneIndex = rootMotionBoneIndex;
+    avatar->m_RootMotionBoneX = rootMotionBoneX;
+    const UInt32 avatarCount = avatarSkeleton != nullptr ? avatarSkeleton->m_Count : 0;
+    bool ok = true;
+    if (human != nullptr && !human->m_Skeleton.IsNull())
+    {
+        const skeleton::Skeleton* humanSkeleton = human->m_Skeleton.Get();
+        ok = memory::ConstructArray(allocator, humanSkeleton->m_Count, 4, avatar->m_HumanSkeletonIndexArray) &&
+             memory::ConstructArray(allocator, avatarCount, 4, avatar->m_HumanSkeletonReverseIndexArray);
+        if (ok)
+        {
+            avatar->m_HumanSkeletonIndexCount = humanSkeleton->m_Count;
+            avatar->m_HumanSkeletonReverseIndexCount = avatarCount;
+            if (avatarSkeleton != nullptr)
+            {
+                skeleton::SkeletonBuildIndexArray(avatar->m_HumanSkeletonIndexArray.Get(), humanSkeleton,
+                                                  avatarSkeleton);
+                skeleton::SkeletonBuildReverseIndexArray(avatar->m_HumanSkeletonReverseIndexArray.Get(),
+                                                         avatar->m_HumanSkeletonIndexArray.Get(), humanSkeleton,
+                                                         avatarSkeleton);
+            }
+        }
+    }
+    else if (rootMotionBoneIndex != -1 && rootMotionSkeleton != nullptr)
+    {
+        ok = memory::ConstructArray(allocator, rootMotionSkeleton->m_Count, 4, avatar->m_RootMotionSkeletonIndexArray);
+        if (ok)
+        {
+            avatar->m_RootMotionSkeletonIndexCount = rootMotionSkeleton->m_Count;
+            if (avatarSkeleton != nullptr)
+                skeleton::SkeletonBuildIndexArray(avatar->m_RootMotionSkeletonIndexArray.Get(), rootMotionSkeleton,
+                                                  avatarSkeleton);
+        }
+    }
+    if (!ok)
+    {
+        DestroyAvatarConstant(avatar, allocator);
+        return nullptr;
+    }
+    return avatar;
+}
+
+void DestroyAvatarConstant(AvatarConstant* avatar, memory::Allocator& allocator)
+{
+    if (avatar == nullptr)
+        return;
+    memory::DeallocateArray(allocator, avatar->m_HumanSkeletonIndexArray);
+    memory::DeallocateArray(allocator, avatar->m_HumanSkeletonReverseIndexArray);
+    memory::DeallocateArray(allocator, avatar->m_RootMotionSkeletonIndexArray);
+    allocator.Deallocate(avatar);
+}
+
+void ClearAvatarConstant(AvatarConstant*, memory::Allocator&)
+{
+}
+
+LayerConstant* CreateLayerConstant(UInt32 stateMachineIndex, UInt32 motionSetIndex, memory::Allocator& allocator)
+{
+    LayerConstant* layer = memory::Construct<LayerConstant>(allocator, 4);
+    if (layer == nullptr)
+        return nullptr;
+    layer->m_StateMachineIndex = stateMachineIndex;
+    layer->m_StateMachineMotionSetIndex = motionSetIndex;
+    return layer;
+}
+
+void DestroyLayerConstant(LayerConstant* layer, memory::Allocator& allocator)
+{
+    memory::Free(allocator, layer);
+}
+
+ControllerConstant* CreateControllerConstant(UInt32 layerCount, LayerConstant** layers, UInt32 stateMachineCount,
+                                             statemachine::StateMachineConstant** stateMachines,
+                                             ValueArrayConstant* values, ValueArray* defaultValues,
+                                             memory::Allocator& allocator)
+{
+    ControllerConstant* controller = memory::Construct<ControllerConstant>(allocator, 4);
+    if (controller == nullptr)
+        return nullptr;
+    if (!memory::ConstructArray(allocator, layerCount, 4, controller->m_LayerArray) ||
+        !memory::ConstructArray(allocator, stateMachineCount, 4, controller->m_StateMachineArray))
+    {
+        DestroyControllerConstant(controller, allocator);
+        return nullptr;
+    }
+    controller->m_LayerCount = layerCount;
+    controller->m_StateMachineCount = stateMachineCount;
+    for (UInt32 l = 0; l < layerCount; ++l)
+        controller->m_LayerArray[l] = layers[l];
+    for (UInt32 s = 0; s < stateMachineCount; ++s)
+        controller->m_StateMachineArray[s] = stateMachines[s];
+    controller->m_Values = values;
+    controller->m_DefaultValues = defaultValues;
+
+    // Clip slots: layer by layer, state by state, each tree's leaves follow the previous ones.
+    UInt32 slot = 0;
+    for (UInt32 l = 0; l < layerCount; ++l)
+    {
+        const LayerConstant& layer = *layers[l];
+        if (layer.m_StateMachineIndex >= stateMachineCount)
+            continue;
+        statemachine::StateMachineConstant& machine = *stateMachines[layer.m_StateMachineIndex];
+        const UInt32 m = layer.m_StateMachineMotionSetIndex;
+        for (UInt32 s = 0; s < machine.m_StateConstantCount; ++s)
+        {
+            statemachine::StateConstant& state = *machine.m_StateConstantArray[s];
+            if (m >= state.m_BlendTreeConstantIndexCount)
+                continue;
+            statemachine::LeafInfoConstant& leaves = state.m_LeafInfoArray[m];
+            leaves.m_IndexOffset = slot;
+            slot += leaves.m_Count;
+        }
+    }
+    return controller;
+}
+
+void DestroyControllerConstant(ControllerConstant* controller, memory::Allocator& allocator)
+{
+    if (controller == nullptr)
+        return;
+    memory::DeallocateArray(allocator, controller->m_LayerArray);
+    memory::DeallocateArray(allocator, controller->m_StateMachineArray);
+    allocator.Deallocate(controller);
+}
+
+AvatarInput* CreateAvatarInput(const AvatarConstant*, memory::Allocator& allocator)
+{
+    return memory::Construct<AvatarInput>(allocator, alignof(AvatarInput));
+}
+
+void DestroyAvatarInput(AvatarInput* input, memory::Allocator& allocator)
+{
+    if (input == nullptr)
+        return;
+    memory::Free(allocator, input->m_GotoStateInfos);
+    allocator.Deallocate(input);
+}
+
+AvatarMemory* CreateAvatarMemory(const AvatarConstant*, memory::Allocator& allocator)
+{
+    return memory::Construct<AvatarMemory>(allocator, alignof(AvatarMemory));
+}
+
+void DestroyAvatarMemory(AvatarMemory* memory, memory::Allocator& allocator)
+{
+    memory::Free(allocator, memory);
+}
+
+AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant* avatar, memory::Allocator& allocator)
+{
+    AvatarWorkspace* workspace = memory::Construct<AvatarWorkspace>(allocator, alignof(AvatarWorkspace));
+    if (workspace == nullptr)
+        return nullptr;
+    bool ok = true;
+    if (avatar != nullptr && IsHumanoid(*avatar))
+    {
+        const skeleton::Skeleton* body = avatar->m_Human->m_Skeleton.Get();
+        workspace->m_BodySkeletonPoseWs = skeleton::CreateSkeletonPose(body, allocator);
+        workspace->m_BodySkeletonPoseWsA = skeleton::CreateSkeletonPose(body, allocator);
+        workspace->m_BodySkeletonPoseWsB = skeleton::CreateSkeletonPose(body, allocator);
+        workspace->m_HumanPoseWs = memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
+        ok = workspace->m_BodySkeletonPoseWs != nullptr && workspace->m_BodySkeletonPoseWsA != nullptr &&
+             workspace->m_BodySkeletonPoseWsB != nullptr && workspace->m_HumanPoseWs != nullptr;
+    }
+    else if (avatar != nullptr && avatar->m_RootMotionBoneIndex != -1 && !avatar->m_RootMotionSkeleton.IsNull())
+    {
+        const skeleton::Skeleton* chain = avatar->m_RootMotionSkeleton.Get();
+        workspace->m_RootMotionSkeletonPoseWsA = skeleton::CreateSkeletonPose(chain, allocator);
+        workspace->m_RootMotionSkeletonPoseWsB = skeleton::CreateSkeletonPose(chain, allocator);
+        ok = workspace->m_RootMotionSkeletonPoseWsA != nullptr && workspace->m_RootMotionSkeletonPoseWsB != nullptr;
+    }
+    if (!ok)
+    {
+        DestroyAvatarWorkspace(workspace, allocator);
+        return nullptr;
+    }
+    return workspace;
+}
+
+void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& allocator)
+{
+    if (workspace == nullptr)
+        return;
+    skeleton::DestroySkeletonPose(workspace->m_BodySkeletonPoseWs, allocator);
+    skeleton::DestroySkeletonPose(workspace->m_BodySkeletonPoseWsA, allocator);
+    skeleton::DestroySkeletonPose(workspace->m_BodySkeletonPoseWsB, allocator);
+    skeleton::DestroySkeletonPose(workspace->m_RootMotionSkeletonPoseWsA, allocator);
+    skeleton::DestroySkeletonPose(workspace->m_RootMotionSkeletonPoseWsB, allocator);
+    memory::Free(allocator, workspace->m_HumanPoseWs);
+    allocator.Deallocate(workspace);
+}
+
+AvatarOutput* CreateAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPoseForGeneric, bool applyRootMotion,
+                                 memory::Allocator& allocator)
+{
+    AvatarOutput* output = memory::Construct<AvatarOutput>(allocator, alignof(AvatarOutput));
+    if (output == nullptr)
+        return nullptr;
+    const bool humanoid = avatar != nullptr && IsHumanoid(*avatar);
+    bool ok = true;
+    const skeleton::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+    if (!(noSkeletonPoseForGeneric && !humanoid) && skeleton != nullptr && skeleton->m_Count != 0)
+    {
+        output->m_SkeletonPoseOutput = skeleton::CreateSkeletonPose(skeleton, allocator);
+        ok = output->m_SkeletonPoseOutput != nullptr;
+    }
+    if (ok && WithMotion(avatar, applyRootMotion))
+    {
+        output->m_MotionOutput = CreateMotionOutput(allocator);
+        ok = output->m_MotionOutput != nullptr;
+    }
+    if (ok && humanoid)
+    {
+        output->m_HumanPoseBaseOutput = memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
+        output->m_HumanPoseOutput = memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
+        ok = output->m_HumanPoseBaseOutput != nullptr && output->m_HumanPoseOutput != nullptr;
+    }
+    if (!ok)
+    {
+        DestroyAvatarOutput(output, allocator);
+        return nullptr;
+    }
+    return output;
+}
+
+void DestroyAvatarOutput(AvatarOutput* output, memory::Allocator& allocator)
+{
+    if (output == nullptr)
+        return;
+    DestroyValueArray(output->m_DynamicValuesOutput, allocator);
+    skeleton::DestroySkeletonPose(output->m_SkeletonPoseOutput, allocator);
+    memory::Free(allocator, output->m_MotionOutput);
+    memory::Free(allocator, output->m_HumanPoseBaseOutput);
+    memory::Free(allocator, output->m_HumanPoseOutput);
+    allocator.Deallocate(output);
+}
+
+ControllerMemory* CreateControllerMemory(const ControllerConstant* controller, const AvatarConstant* avatar,
+                                         const AnimationSet*, const ValueArrayConstant* dynamicLayout,
+                                         bool applyRootMotion, memory::Allocator& allocator)
+{
+    ControllerMemory* memory = memory::Construct<ControllerMemory>(allocator, alignof(ControllerMemory));
+    if (memory == nullptr)
+        return nullptr;
+    const UInt32 layers = controller->m_LayerCount;
+    const UInt32 machines = controller->m_StateMachineCount;
+    const bool humanoid = avatar != nullptr && IsHumanoid(*avatar);
+    const bool motion = WithMotion(avatar, applyRootMotion);
+    bool ok = memory::ConstructArray(allocator, machines, 4, memory->m_StateMachineMemory) &&
+              memory::ConstructArray(allocator, layers, 4, memory->m_LayerWeights) &&
+              memory::ConstructArray(allocator, layers, 4, memory->m_InteruptedTransitionsBlendingStateArray) &&
+              memory::ConstructArray(allocator, layers, 4, memory->m_BlendingStateArray);
+    if (ok)
+    {
+        memory->m_StateMachineCount = machines;
+        memory->m_LayerCount = layers;
+        for (UInt32 s = 0; s < machines && ok; ++s)
+        {
+            memory->m_StateMachineMemory[s] =
+                statemachine::CreateStateMachineMemory(*controller->m_StateMachineArray[s], allocator);
+            ok = !memory->m_StateMachineMemory[s].IsNull();
+        }
+        for (UInt32 l = 0; l < layers && ok; ++l)
+        {
+            memory->m_LayerWeights[l] = controller->m_LayerArray[l]->m_DefaultWeight;
+            ok = FillBlendingState(memory->m_BlendingStateArray[l], dynamicLayout, true, motion, humanoid, allocator) &&
+                 FillBlendingState(memory->m_InteruptedTransitionsBlendingStateArray[l], dynamicLayout, true, motion,
+                                   humanoid, allocator);
+        }
+    }
+    if (ok && !controller->m_Values.IsNull())
+    {
+        memory->m_Values = CreateValueArray(controller->m_Values.Get(), allocator);
+        ok = !memory->m_Values.IsNull();
+        if (ok && !controller->m_DefaultValues.IsNull())
+            ValueArrayCopy(controller->m_DefaultValues.Get(), memory->m_Values.Get());
+    }
+    if (!ok)
+    {
+        DestroyControllerMemory(memory, allocator);
+        return nullptr;
+    }
+    return memory;
+}
+
+void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator)
+{
+    if (memory == nullptr)
+        return;
+    for (UInt32 s = 0; !memory->m_StateMachineMemory.IsNull() && s < memory->m_StateMachineCount; ++s)
+        statemachine::DestroyStateMachineMemory(memory->m_StateMachineMemory[s].Get(), allocator);
+    for (UInt32 l = 0; l < memory->m_LayerCount; ++l)
+    {
+        if (!memory->m_BlendingStateArray.IsNull())
+            ReleaseBlendingState(memory->m_BlendingStateArray[l], allocator);
+        if (!memory->m_InteruptedTransitionsBlendingStateArray.IsNull())
+            ReleaseBlendingState(memory->m_InteruptedTransitionsBlendingStateArray[l], allocator);
+    }
+    memory::DeallocateArray(allocator, memory->m_StateMachineMemory);
+    memory::DeallocateArray(allocator, memory->m_LayerWeights);
+    memory::DeallocateArray(allocator, memory->m_BlendingStateArray);
+    memory::DeallocateArray(allocator, memory->m_InteruptedTransitionsBlendingStateArray);
+    DestroyValueArray(memory->m_Values.Get(), allocator);
+    allocator.Deallocate(memory);
+}
+
+ClipBlendingState* CreateBlendingState(UInt32 capacity, bool withMotion, bool withHuman,
+                                       const ValueArrayConstant* dynamicLayout, memory::Allocator& allocator)
+{
+    ClipBlendingState* state = memory::Construct<ClipBlendingState>(allocator, alignof(ClipBlendingState));
+    if (state == nullptr)
+        return nullptr;
+    state->m_Size = capacity;
+    bool ok = AllocatePointers(allocator, capacity, state->m_DynamicValuesBlending) &&
+              AllocatePointers(allocator, capacity, state->m_MotionBlending) &&
+              AllocatePointers(allocator, capacity, state->m_HumanPoseBlending);
+    state->m_BlendFactor = AllocateArray<float>(allocator, capacity);
+    ok = ok && (capacity == 0 || state->m_BlendFactor != nullptr);
+    for (UInt32 i = 0; ok && i < capacity; ++i)
+    {
+        state->m_BlendFactor[i] = 0;
+        if (dynamicLayout != nullptr)
+            ok = (state->m_DynamicValuesBlending[i] = CreateValueArray(dynamicLayout, allocator)) != nullptr;
+        if (ok && withMotion)
+            ok = (state->m_MotionBlending[i] = CreateMotionOutput(allocator)) != nullptr;
+        if (ok && withHuman)
+            ok = (state->m_HumanPoseBlending[i] =
+                      memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose))) != nullptr;
+    }
+    if (!ok)
+    {
+        DestroyBlendingState(state, allocator);
+        return nullptr;
+    }
+    return state;
+}
+
+void DestroyBlendingState(ClipBlendingState* state, memory::Allocator& allocator)
+{
+    if (state == nullptr)
+        return;
+    for (UInt32 i = 0; i < state->m_Size; ++i)
+    {
+        if (state->m_DynamicValuesBlending != nullptr)
+            DestroyValueArray(state->m_DynamicValuesBlending[i], allocator);
+        if (state->m_MotionBlending != nullptr)
+            memory::Free(allocator, state->m_MotionBlending[i]);
+        if (state->m_HumanPoseBlending != nullptr)
+            memory::Free(allocator, state->m_HumanPoseBlending[i]);
+    }
+    memory::Free(allocator, state->m_DynamicValuesBlending);
+    memory::Free(allocator, state->m_MotionBlending);
+    memory::Free(allocator, state->m_HumanPoseBlending);
+    memory::Free(allocator, state->m_BlendFactor);
+    allocator.Deallocate(state);
+}
+
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* controller, const AvatarConstant* avatar,
+                                               const AnimationSet* animationSet,
+                                               const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
+                                               memory::Allocator& allocator)
+{
+    ControllerWorkspace* workspace = memory::Construct<ControllerWorkspace>(allocator, alignof(ControllerWorkspace));
+    if (workspace == nullptr)
+        return nullptr;
+    const UInt32 machines = controller->m_StateMachineCount;
+    const UInt32 capacity = animationSet != nullptr ? animationSet->m_BlendCapacity : 2;
+    const bool humanoid = avatar != nullptr && IsHumanoid(*avatar);
+    const bool motion = WithMotion(avatar, applyRootMotion);
+    const ValueArrayConstant* parameters = controller->m_Values.Get();
+    workspace->m_StateMachineCount = machines;
+    const UInt32 triggers = BoolParameterCount(parameters);
+    workspace->m_TriggerResetArray = AllocateArray<bool>(allocator, triggers);
+    bool ok = (triggers == 0 || workspace->m_TriggerResetArray != nullptr) &&
+              AllocatePointers(allocator, machines, workspace->m_StateMachineWorkspace) &&
+              AllocatePointers(allocator, machines, workspace->m_StateMachineOutput);
+    for (UInt32 i = 0; ok && i < triggers; ++i)
+        workspace->m_TriggerResetArray[i] = false;
+    UInt32 motionSets = 0;
+    for (UInt32 s = 0; ok && s < machines; ++s)
+    {
+        const statemachine::StateMachineConstant& machine = *controller->m_StateMachineArray[s];
+        motionSets = std::max(motionSets, machine.m_MotionSetCount);
+        workspace->m_StateMachineOutput[s] = statemachine::CreateStateMachineOutput(machine, capacity, allocator);
+        workspace->m_StateMachineWorkspace[s] = statemachine::CreateStateMachineWorkspace(machine, capacity, allocator);
+        ok = workspace->m_StateMachineOutput[s] != nullptr && workspace->m_StateMachineWorkspace[s] != nullptr;
+        if (ok)
+        {
+            workspace->m_StateMachineWorkspace[s]->m_ValuesConstant = parameters;
+            workspace->m_StateMachineWorkspace[s]->m_TriggerResetArray = workspace->m_TriggerResetArray;
+        }
+    }
+    if (ok && motionSets != 0)
+    {
+        workspace->m_MotionSetTimingWeightArray = AllocateArray<float>(allocator, motionSets);
+        ok = workspace->m_MotionSetTimingWeightArray != nullptr;
+        for (UInt32 m = 0; ok && m < motionSets; ++m)
+            workspace->m_MotionSetTimingWeightArray[m] = 0;
+    }
+    if (ok)
+    {
+        workspace->m_BlendingClipState = CreateBlendingState(capacity, motion, humanoid, dynamicLayout, allocator);
+        workspace->m_BlendingState = memory::Construct<BlendingState>(allocator, alignof(BlendingState));
+        ok = workspace->m_BlendingClipState != nullptr && workspace->m_BlendingState != nullptr &&
+             FillBlendingState(*workspace->m_BlendingState, dynamicLayout, false, motion, humanoid, allocator);
+    }
+    if (ok)
+    {
+        workspace->m_PlayedClipCapacity = capacity * controller->m_LayerCount;
+        workspace->m_PlayedClips = AllocateArray<PlayedClip>(allocator, workspace->m_PlayedClipCapacity);
+        ok = workspace->m_PlayedClipCapacity == 0 || workspace->m_PlayedClips != nullptr;
+        for (UInt32 i = 0; ok && i < workspace->m_PlayedClipCapacity; ++i)
+            new (workspace->m_PlayedClips + i) PlayedClip();
+    }
+    if (ok && dynamicLayout != nullptr)
+    {
+        workspace->m_ValueArrayStart = CreateValueArray(dynamicLayout, allocator);
+        workspace->m_ValueArrayStop = CreateValueArray(dynamicLayout, allocator);
+        workspace->m_ReadMask = CreateValueArrayMask(dynamicLayout, allocator);
+        workspace->m_BlendMask = CreateValueArrayMask(dynamicLayout, allocator);
+        workspace->m_DefaultMask = CreateValueArrayMask(dynamicLayout, allocator);
+        ok = workspace->m_ValueArrayStart != nullptr && workspace->m_ValueArrayStop != nullptr &&
+             workspace->m_ReadMask != nullptr && workspace->m_BlendMask != nullptr &&
+             workspace->m_DefaultMask != nullptr;
+    }
+    if (!ok)
+    {
+        DestroyControllerWorkspace(workspace, allocator);
+        return nullptr;
+    }
+    return workspace;
+}
+
+void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator)
+{
+    if (workspace == nullptr)
+        return;
+    for (UInt32 s = 0; s < workspace->m_StateMachineCount; ++s)
+    {
+        if (workspace->m_StateMachineOutput != nullptr)
+            statemachine::DestroyStateMachineOutput(workspace->m_StateMachineOutput[s], allocator);
+        if (workspace->m_StateMachineWorkspace != nullptr)
+            statemachine::DestroyStateMachineWorkspace(workspace->m_StateMachineWorkspace[s], allocator);
+    }
+    memory::Free(allocator, workspace->m_StateMachineOutput);
+    memory::Free(allocator, workspace->m_StateMachineWorkspace);
+    memory::Free(allocator, workspace->m_MotionSetTimingWeightArray);
+    DestroyBlendingState(workspace->m_BlendingClipState, allocator);
+    if (workspace->m_BlendingState != nullptr)
+    {
+        ReleaseBlendingState(*workspace->m_BlendingState, allocator);
+        allocator.Deallocate(workspace->m_BlendingState);
+    }
+    memory::Free(allocator, workspace->m_PlayedClips);
+    DestroyValueArray(workspace->m_ValueArrayStart, allocator);
+    DestroyValueArray(workspace->m_ValueArrayStop, allocator);
+    DestroyValueArrayMask(workspace->m_ReadMask, allocator);
+    DestroyValueArrayMask(workspace->m_BlendMask, allocator);
+    DestroyValueArrayMask(workspace->m_DefaultMask, allocator);
+    memory::Free(allocator, workspace->m_TriggerResetArray);
+    allocator.Deallocate(workspace);
+}
+} // namespace animation
+} // namespace kinetra

@@ -1,0 +1,455 @@
+#pragma once
+// What an animator plays (the avatar and controller constants) and the per-animator records the
+// evaluation steps read and write: input, memories kept between steps, workspaces rebuilt each
+// step, and the output.
+
+#include "Runtime/Serialize/OffsetPtr.h"
+#include "Runtime/Utilities/Types.h"
+#include "Runtime/kinetra/human/HumanPose.h"
+#include "Runtime/kinetra/math/Math.h"
+#include "Runtime/kinetra/memory/Allocator.h"
+#include "Runtime/kinetra/skeleton/Skeleton.h"
+
+#include <cstddef>
+
+class StateMachineBehaviourPlayer;
+
+namespace kinetra
+{
+struct ValueArrayConstant;
+struct ValueArray;
+struct ValueArrayMask;
+
+namespace statemachine
+{
+struct StateMachineConstant;
+struct StateMachineMemory;
+struct StateMachineWorkspace;
+struct StateMachineOutput;
+struct GotoStateRequest;
+} // namespace statemachine
+
+namespace animation
+{
+struct AnimationSet;
+struct MotionOutput;
+
+struct alignas(16) AvatarConstant
+{
+    OffsetPtr<skeleton::Skeleton> m_AvatarSkeleton; // node 0 is the avatar root
+    OffsetPtr<skeleton::SkeletonPose> m_AvatarSkeletonPose;
+    OffsetPtr<skeleton::SkeletonPose> m_DefaultPose;
+    UInt32 m_SkeletonNameIDCount;
+    OffsetPtr<UInt32> m_SkeletonNameIDArray;
+    OffsetPtr<human::Human> m_Human; // null for a generic avatar
+    UInt32 m_HumanSkeletonIndexCount;
+    OffsetPtr<SInt32> m_HumanSkeletonIndexArray; // human node to avatar node
+    UInt32 m_HumanSkeletonReverseIndexCount;
+    OffsetPtr<SInt32> m_HumanSkeletonReverseIndexArray; // avatar node to human node
+    SInt32 m_RootMotionBoneIndex;
+    math::xform m_RootMotionBoneX;
+    OffsetPtr<skeleton::Skeleton> m_RootMotionSkeleton; // root to root-motion bone, the bone last
+    OffsetPtr<skeleton::SkeletonPose> m_RootMotionSkeletonPose;
+    UInt32 m_RootMotionSkeletonIndexCount;
+    OffsetPtr<SInt32> m_RootMotionSkeletonIndexArray; // chain node to avatar node
+
+    AvatarConstant()
+        : m_SkeletonNameIDCount(0)
+        , m_HumanSkeletonIndexCount(0)
+        , m_HumanSkeletonReverseIndexCount(0)
+        , m_RootMotionBoneIndex(-1)
+        , m_RootMotionSkeletonIndexCount(0)
+    {
+    }
+    // A human whose skeleton has nodes.
+    bool isHuman() const;
+    // Older data named the avatar skeleton and its pose m_Skeleton and m_SkeletonPose.
+    static void InitializeClass();
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_AvatarSkeleton);
+        TRANSFER(m_AvatarSkeletonPose);
+        TRANSFER(m_DefaultPose);
+        TRANSFER(m_SkeletonNameIDCount);
+        OffsetPtrArrayTransfer<UInt32> names(m_SkeletonNameIDArray, m_SkeletonNameIDCount);
+        transfer.Transfer(names, "m_SkeletonNameIDArray");
+        TRANSFER(m_Human);
+        TRANSFER(m_HumanSkeletonIndexCount);
+        OffsetPtrArrayTransfer<SInt32> human(m_HumanSkeletonIndexArray, m_HumanSkeletonIndexCount);
+        transfer.Transfer(human, "m_HumanSkeletonIndexArray");
+        TRANSFER(m_HumanSkeletonReverseIndexCount);
+        OffsetPtrArrayTransfer<SInt32> reverse(m_HumanSkeletonReverseIndexArray, m_HumanSkeletonReverseIndexCount);
+        transfer.Transfer(reverse, "m_HumanSkeletonReverseIndexArray");
+        TRANSFER(m_RootMotionBoneIndex);
+        TRANSFER(m_RootMotionBoneX);
+        TRANSFER(m_RootMotionSkeleton);
+        TRANSFER(m_RootMotionSkeletonPose);
+        TRANSFER(m_RootMotionSkeletonIndexCount);
+        OffsetPtrArrayTransfer<SInt32> chain(m_RootMotionSkeletonIndexArray, m_RootMotionSkeletonIndexCount);
+        transfer.Transfer(chain, "m_RootMotionSkeletonIndexArray");
+    }
+};
+static_assert(sizeof(AvatarConstant) == 160 && alignof(AvatarConstant) == 16, "the stored avatar layout");
+static_assert(offsetof(AvatarConstant, m_Human) == 36 && offsetof(AvatarConstant, m_RootMotionBoneIndex) == 68 &&
+                  offsetof(AvatarConstant, m_RootMotionBoneX) == 80 &&
+                  offsetof(AvatarConstant, m_RootMotionSkeletonIndexArray) == 148,
+              "the stored avatar field offsets");
+
+struct LayerConstant
+{
+    UInt32 m_StateMachineIndex;          // -1 for none
+    UInt32 m_StateMachineMotionSetIndex; // 0 owns the machine, above 0 a synced layer
+    human::HumanPoseMask m_BodyMask;
+    OffsetPtr<skeleton::SkeletonMask> m_SkeletonMask;
+    UInt32 m_Binding;
+    SInt32 m_LayerBlendingMode; // 0 override, 1 additive
+    float m_DefaultWeight;
+    bool m_IKPass;
+    bool m_SyncedLayerAffectsTiming;
+
+    LayerConstant()
+        : m_StateMachineIndex((UInt32)-1)
+        , m_StateMachineMotionSetIndex(0)
+        , m_Binding(0)
+        , m_LayerBlendingMode(0)
+        , m_DefaultWeight(0)
+        , m_IKPass(true)
+        , m_SyncedLayerAffectsTiming(false)
+    {
+    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_StateMachineIndex);
+        TRANSFER(m_StateMachineMotionSetIndex);
+        transfer.Transfer(m_BodyMask.word(0), "word0");
+        transfer.Transfer(m_BodyMask.word(1), "word1");
+        TRANSFER(m_SkeletonMask);
+        TRANSFER(m_Binding);
+        TRANSFER(m_LayerBlendingMode);
+        TRANSFER(m_DefaultWeight);
+        TRANSFER(m_IKPass);
+        TRANSFER(m_SyncedLayerAffectsTiming);
+    }
+};
+
+struct ControllerConstant
+{
+    UInt32 m_LayerCount;
+    OffsetPtr<OffsetPtr<LayerConstant>> m_LayerArray;
+    UInt32 m_StateMachineCount;
+    OffsetPtr<OffsetPtr<statemachine::StateMachineConstant>> m_StateMachineArray;
+    OffsetPtr<ValueArrayConstant> m_Values;
+    OffsetPtr<ValueArray> m_DefaultValues;
+
+    ControllerConstant()
+        : m_LayerCount(0)
+        , m_StateMachineCount(0)
+    {
+    }
+    // Older data named the layers m_HumanLayerCount and m_HumanLayerArray.
+    static void InitializeClass();
+};
+
+// Per avatar node the position, rotation and scale value indices, -1 when not animated.
+struct SkeletonTQSMap
+{
+    SInt32 m_TIndex;
+    SInt32 m_QIndex;
+    SInt32 m_SIndex;
+
+    SkeletonTQSMap()
+        : m_TIndex(-1)
+        , m_QIndex(-1)
+        , m_SIndex(-1)
+    {
+    }
+};
+
+struct ControllerBindingConstant
+{
+    ValueArrayConstant* m_DynamicValuesConstant;
+    ValueArray* m_DynamicValuesDefault;
+    SkeletonTQSMap* m_SkeletonTQSMap;
+    bool* m_RootMotionLayerMask; // per layer: it drives the root-motion bone
+    const AvatarConstant* m_Avatar;
+    const ControllerConstant* m_Controller;
+    AnimationSet* m_AnimationSet;
+
+    ControllerBindingConstant()
+        : m_DynamicValuesConstant(nullptr)
+        , m_DynamicValuesDefault(nullptr)
+        , m_SkeletonTQSMap(nullptr)
+        , m_RootMotionLayerMask(nullptr)
+        , m_Avatar(nullptr)
+        , m_Controller(nullptr)
+        , m_AnimationSet(nullptr)
+    {
+    }
+};
+
+struct AvatarInput
+{
+    statemachine::GotoStateRequest* m_GotoStateInfos; // one per layer, the animator's
+    float m_DeltaTime;
+    SInt32 m_TargetIndex;
+    float m_TargetTime;
+    float m_FeetPivotActive;
+    bool m_StabilizeFeet;
+    bool m_ForceFullPoseRetarget;
+    bool m_ApplyRootMotion;
+    bool m_LinearVelocityBlending;
+    const StateMachineBehaviourPlayer* m_BehaviourPlayer;
+
+    AvatarInput()
+        : m_GotoStateInfos(nullptr)
+        , m_DeltaTime(0)
+        , m_TargetIndex(-1)
+        , m_TargetTime(1)
+        , m_FeetPivotActive(1)
+        , m_StabilizeFeet(false)
+        , m_ForceFullPoseRetarget(false)
+        , m_ApplyRootMotion(false)
+        , m_LinearVelocityBlending(false)
+        , m_BehaviourPlayer(nullptr)
+    {
+    }
+};
+
+// A layer's result, kept between steps.
+struct BlendingState
+{
+    OffsetPtr<ValueArray> m_DynamicValuesBlending;
+    OffsetPtr<ValueArrayMask> m_DynamicValuesBlendingMask;
+    OffsetPtr<MotionOutput> m_MotionBlending;    // null without humanoid or root motion
+    OffsetPtr<human::HumanPose> m_HumanPoseBlending; // null for a generic avatar
+    float m_BlendFactor;
+
+    BlendingState()
+        : m_BlendFactor(0)
+    {
+    }
+};
+
+// The clip scratch: one entry per clip a layer samples.
+struct ClipBlendingState
+{
+    ValueArray** m_DynamicValuesBlending;
+    MotionOutput** m_MotionBlending;
+    human::HumanPose** m_HumanPoseBlending;
+    float* m_BlendFactor;
+    UInt32 m_Size;
+
+    ClipBlendingState()
+        : m_DynamicValuesBlending(nullptr)
+        , m_MotionBlending(nullptr)
+        , m_HumanPoseBlending(nullptr)
+        , m_BlendFactor(nullptr)
+        , m_Size(0)
+    {
+    }
+};
+
+struct ControllerMemory
+{
+    UInt32 m_StateMachineCount;
+    OffsetPtr<OffsetPtr<statemachine::StateMachineMemory>> m_StateMachineMemory;
+    UInt32 m_LayerCount;
+    OffsetPtr<BlendingState> m_InteruptedTransitionsBlendingStateArray;
+    OffsetPtr<BlendingState> m_BlendingStateArray;
+    OffsetPtr<float> m_LayerWeights;
+    OffsetPtr<ValueArray> m_Values;
+    UInt32 m_FirstEval; // 1 on the first step with time, 2 once its root motion was applied
+
+    ControllerMemory()
+        : m_StateMachineCount(0)
+        , m_LayerCount(0)
+        , m_FirstEval(0)
+    {
+    }
+};
+
+struct alignas(16) AvatarMemory
+{
+    OffsetPtr<ControllerMemory> m_ControllerMemory;
+    math::xform m_AvatarX; // the avatar root in world space
+    math::xform m_LeftFootX;
+    math::xform m_RightFootX;
+    math::float4 m_Pivot;
+    float m_PivotWeight;
+    bool m_FirstEval;
+    bool m_SkeletonPoseOutputReady;
+
+    AvatarMemory()
+        : m_PivotWeight(0.5f)
+        , m_FirstEval(true)
+        , m_SkeletonPoseOutputReady(false)
+    {
+    }
+};
+
+// What the animator turns into animation events.
+struct PlayedClip
+{
+    SInt32 m_ClipIndex;
+    SInt32 m_LayerIndex;
+    float m_Weight;
+    float m_Time;
+    float m_PreviousTime;
+    float m_TimeScale;
+    UInt32 m_StateID;
+    bool m_FirstEval;
+
+    PlayedClip()
+        : m_ClipIndex(-1)
+        , m_LayerIndex(-1)
+        , m_Weight(0)
+        , m_Time(0)
+        , m_PreviousTime(0)
+        , m_TimeScale(1)
+        , m_StateID(0)
+        , m_FirstEval(false)
+    {
+    }
+};
+
+struct ControllerWorkspace
+{
+    UInt32 m_StateMachineCount;
+    statemachine::StateMachineWorkspace** m_StateMachineWorkspace;
+    statemachine::StateMachineOutput** m_StateMachineOutput;
+    float* m_MotionSetTimingWeightArray;
+    ClipBlendingState* m_BlendingClipState;
+    BlendingState* m_BlendingState; // the layer being evaluated; its mask slot stays null
+    PlayedClip* m_PlayedClips;
+    UInt32 m_PlayedClipCount;
+    UInt32 m_PlayedClipCapacity;
+    ValueArray* m_ValueArrayStart;
+    ValueArray* m_ValueArrayStop;
+    ValueArrayMask* m_ReadMask;      // the clip being sampled
+    ValueArrayMask* m_BlendMask;     // the layer
+    ValueArrayMask* m_DefaultMask;   // values no layer wrote
+    bool* m_TriggerResetArray;
+    bool m_UpdateIKHints;
+    bool m_RunIKAndEnd;
+    bool m_WriteSkeletonPose;
+
+    ControllerWorkspace()
+        : m_StateMachineCount(0)
+        , m_StateMachineWorkspace(nullptr)
+        , m_StateMachineOutput(nullptr)
+        , m_MotionSetTimingWeightArray(nullptr)
+        , m_BlendingClipState(nullptr)
+        , m_BlendingState(nullptr)
+        , m_PlayedClips(nullptr)
+        , m_PlayedClipCount(0)
+        , m_PlayedClipCapacity(0)
+        , m_ValueArrayStart(nullptr)
+        , m_ValueArrayStop(nullptr)
+        , m_ReadMask(nullptr)
+        , m_BlendMask(nullptr)
+        , m_DefaultMask(nullptr)
+        , m_TriggerResetArray(nullptr)
+        , m_UpdateIKHints(false)
+        , m_RunIKAndEnd(false)
+        , m_WriteSkeletonPose(false)
+    {
+    }
+};
+
+struct alignas(16) AvatarWorkspace
+{
+    skeleton::SkeletonPose* m_BodySkeletonPoseWs; // humanoid only
+    skeleton::SkeletonPose* m_BodySkeletonPoseWsA;
+    skeleton::SkeletonPose* m_BodySkeletonPoseWsB;
+    skeleton::SkeletonPose* m_RootMotionSkeletonPoseWsA; // generic with a root-motion bone
+    skeleton::SkeletonPose* m_RootMotionSkeletonPoseWsB;
+    human::HumanPose* m_HumanPoseWs; // humanoid only
+    ControllerWorkspace* m_ControllerWorkspace;
+    math::xform m_AvatarX; // this step's root
+    float m_LeftFootSpeedT;
+    float m_LeftFootSpeedQ;
+    float m_RightFootSpeedT;
+    float m_RightFootSpeedQ;
+    bool m_IKOnFeet;
+
+    AvatarWorkspace()
+        : m_BodySkeletonPoseWs(nullptr)
+        , m_BodySkeletonPoseWsA(nullptr)
+        , m_BodySkeletonPoseWsB(nullptr)
+        , m_RootMotionSkeletonPoseWsA(nullptr)
+        , m_RootMotionSkeletonPoseWsB(nullptr)
+        , m_HumanPoseWs(nullptr)
+        , m_ControllerWorkspace(nullptr)
+        , m_LeftFootSpeedT(0)
+        , m_LeftFootSpeedQ(0)
+        , m_RightFootSpeedT(0)
+        , m_RightFootSpeedQ(0)
+        , m_IKOnFeet(false)
+    {
+    }
+};
+
+struct AvatarOutput
+{
+    ValueArray* m_DynamicValuesOutput; // made by the animator
+    skeleton::SkeletonPose* m_SkeletonPoseOutput;
+    MotionOutput* m_MotionOutput;
+    human::HumanPose* m_HumanPoseBaseOutput; // layers that include the root
+    human::HumanPose* m_HumanPoseOutput;
+
+    AvatarOutput()
+        : m_DynamicValuesOutput(nullptr)
+        , m_SkeletonPoseOutput(nullptr)
+        , m_MotionOutput(nullptr)
+        , m_HumanPoseBaseOutput(nullptr)
+        , m_HumanPoseOutput(nullptr)
+    {
+    }
+};
+
+// Avatar kinds of the evaluation.
+bool IsHumanoid(const AvatarConstant& avatar);
+bool HasRootMotion(const AvatarConstant& avatar, bool applyRootMotion);
+
+// Each Create gives back what it took and returns null when the allocator runs out.
+AvatarConstant* CreateAvatarConstant(skeleton::Skeleton* avatarSkeleton, skeleton::SkeletonPose* avatarSkeletonPose,
+                                     skeleton::SkeletonPose* defaultPose, human::Human* human,
+                                     skeleton::Skeleton* rootMotionSkeleton, int rootMotionBoneIndex,
+                                     const math::xform& rootMotionBoneX, memory::Allocator& allocator);
+void DestroyAvatarConstant(AvatarConstant* avatar, memory::Allocator& allocator);
+void ClearAvatarConstant(AvatarConstant* avatar, memory::Allocator& allocator);
+
+LayerConstant* CreateLayerConstant(UInt32 stateMachineIndex, UInt32 motionSetIndex, memory::Allocator& allocator);
+void DestroyLayerConstant(LayerConstant* layer, memory::Allocator& allocator);
+// Links the parts and numbers the clip slots of every state.
+ControllerConstant* CreateControllerConstant(UInt32 layerCount, LayerConstant** layers, UInt32 stateMachineCount,
+                                             statemachine::StateMachineConstant** stateMachines,
+                                             ValueArrayConstant* values, ValueArray* defaultValues,
+                                             memory::Allocator& allocator);
+void DestroyControllerConstant(ControllerConstant* controller, memory::Allocator& allocator);
+
+AvatarInput* CreateAvatarInput(const AvatarConstant* avatar, memory::Allocator& allocator);
+void DestroyAvatarInput(AvatarInput* input, memory::Allocator& allocator);
+AvatarMemory* CreateAvatarMemory(const AvatarConstant* avatar, memory::Allocator& allocator);
+void DestroyAvatarMemory(AvatarMemory* memory, memory::Allocator& allocator);
+AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant* avatar, memory::Allocator& allocator);
+void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& allocator);
+AvatarOutput* CreateAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPoseForGeneric, bool applyRootMotion,
+                                 memory::Allocator& allocator);
+void DestroyAvatarOutput(AvatarOutput* output, memory::Allocator& allocator);
+
+ControllerMemory* CreateControllerMemory(const ControllerConstant* controller, const AvatarConstant* avatar,
+                                         const AnimationSet* animationSet, const ValueArrayConstant* dynamicLayout,
+                                         bool applyRootMotion, memory::Allocator& allocator);
+void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator);
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* controller, const AvatarConstant* avatar,
+                                               const AnimationSet* animationSet,
+                                               const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
+                                               memory::Allocator& allocator);
+void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator);
+// dynamicLayout is read when values are asked for; null gives entries without value arrays.
+ClipBlendingState* CreateBlendingState(UInt32 capacity, bool withMotion, bool withHuman,
+                                       const ValueArrayConstant* dynamicLayout, memory::Allocator& allocator);
+void DestroyBlendingState(ClipBlendingState* state, memory::Allocator& allocator);
+} // namespace animation
+} // namespace kinetra
