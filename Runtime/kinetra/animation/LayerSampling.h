@@ -1,0 +1,68 @@
+#pragma once
+// Samples the clips one side of a layer's state machine plays into entries of the controller's
+// clip scratch (values, root motion, humanoid pose, blend factor) and records them for the
+// animator's events; and the value and pose conversions the sampling uses.
+
+#include "Runtime/Utilities/Types.h"
+#include "Runtime/kinetra/math/Math.h"
+
+namespace kinetra
+{
+struct ValueArray;
+struct ValueArrayMask;
+
+namespace skeleton
+{
+struct Skeleton;
+struct SkeletonPose;
+} // namespace skeleton
+
+namespace animation
+{
+struct AvatarInput;
+struct AvatarOutput;
+struct AvatarWorkspace;
+struct AnimationSetMemory;
+struct BlendingState;
+struct ClipBindings;
+struct ClipMuscleConstant;
+struct ClipOutput;
+struct ControllerBindingConstant;
+struct ControllerMemory;
+struct MotionOutput;
+struct SkeletonTQSMap;
+
+// Samples the clips of one side. output is given for layer 0 only: its first clip then lands in
+// the output values directly. Never adds more entries than the clip scratch holds.
+void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInput& input, UInt32 layerIndex,
+                       bool additive, bool leftSide, UInt32& entryCount, ControllerMemory& controllerMemory,
+                       AvatarWorkspace& workspace, AvatarOutput* output, AnimationSetMemory& setMemory,
+                       float* blendFactors, float weight);
+// Appends a saved layer result as one entry.
+void RestoreBlendNode(const BlendingState& state, const ControllerBindingConstant& binding, const AvatarInput& input,
+                      UInt32 layerIndex, UInt32& entryCount, ControllerMemory& controllerMemory,
+                      AvatarWorkspace& workspace, AvatarOutput* output, float weight);
+
+// An integer curve whose value falls outside the remap table (or is not finite) takes the default.
+void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant& muscleClip, const ClipOutput& clipOutput,
+                    const ClipBindings& bindings, SInt32 integerRemapStride, ValueArray& values, ValueArrayMask& mask,
+                    bool defaultMask);
+void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bindings, const ValueArrayMask& mask,
+                    ValueArray& startValues, ValueArray& stopValues);
+// The root-motion bone keeps its world transform while motionX takes over the chain's root.
+void AdjustPoseForMotion(const ControllerBindingConstant& binding, const math::xform& motionX, ValueArray& values,
+                         skeleton::SkeletonPose& poseA, skeleton::SkeletonPose& poseB);
+void ComputeRootMotion(const ControllerBindingConstant& binding, MotionOutput& motion, ValueArray& values,
+                       AvatarWorkspace& workspace);
+
+// Chain forms: from the chain's first node down to node, stopping at stopNode; chainToAvatar maps
+// chain nodes to avatar nodes (null: the same). A component without a value comes from the
+// default pose, or is left alone when writing values.
+void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& defaultPose,
+                           const ValueArray& values, const SkeletonTQSMap* tqsMap, const SInt32* chainToAvatar,
+                           skeleton::SkeletonPose& pose, int node, int stopNode);
+void ValueFromSkeletonPose(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& pose,
+                           const SkeletonTQSMap* tqsMap, const SInt32* chainToAvatar, ValueArray& values, int node,
+                           int stopNode);
+} // namespace animation
+} // namespace kinetra
