@@ -1,11 +1,15 @@
 // The animation runtime's self-test: each topic prints what the runtime computes for a few fixed
 // cases, one line each, for ctest to compare with the topic's golden text.
 //
-//   KinetraSelfTest <topic>     topics: base, clips, muscle
+//   KinetraSelfTest <topic>     topics: base, clips, muscle, statemachine
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/kinetra/animation/AnimationSet.h"
+#include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/animation/BlendTree.h"
 #include "Runtime/kinetra/animation/Clip.h"
+#include "Runtime/kinetra/animation/LayerSampling.h"
 #include "Runtime/kinetra/animation/Damp.h"
 #include "Runtime/kinetra/animation/MotionOutput.h"
 #include "Runtime/kinetra/animation/MuscleClip.h"
@@ -19,6 +23,7 @@
 #include "Runtime/kinetra/memory/BlobSize.h"
 #include "Runtime/kinetra/skeleton/Skeleton.h"
 #include "Runtime/kinetra/skeleton/SkeletonIK.h"
+#include "Runtime/kinetra/statemachine/StateMachine.h"
 
 #include <cstdio>
 #include <cstring>
@@ -545,12 +550,413 @@ int Muscle()
     return 0;
 }
 
+// Parameters of the state-machine topic: one layout entry per type given, identifiers 1, 2, ...
+struct Parameters
+{
+    memory::Allocator& allocator;
+    ValueArrayConstant* layout;
+    ValueArray* values;
+    Parameters(memory::Allocator& a, std::initializer_list<UInt32> types)
+        : allocator(a)
+    {
+        std::vector<UInt32> list(types);
+        layout = CreateValueArrayConstant(list.data(), (UInt32)list.size(), allocator);
+        for (UInt32 i = 0; i < layout->m_Count; ++i)
+            layout->m_ValueArray[i].m_ID = i + 1;
+        values = CreateValueArray(layout, allocator);
+    }
+    ~Parameters()
+    {
+        DestroyValueArray(values, allocator);
+        DestroyValueArrayConstant(layout, allocator);
+    }
+    float& Float(UInt32 id) { return values->m_FloatValues[layout->m_ValueArray[id - 1].m_Index]; }
+    SInt32& Int(UInt32 id) { return values->m_IntValues[layout->m_ValueArray[id - 1].m_Index]; }
+    bool& Bool(UInt32 id) { return values->m_BoolValues[layout->m_ValueArray[id - 1].m_Index]; }
+};
+
+// Clip slots of the given lengths, for the trees' durations.
+struct ClipSlots
+{
+    std::vector<animation::ClipMuscleConstant> clips;
+    std::vector<animation::AnimationSetClip> records;
+    animation::AnimationSet set;
+    explicit ClipSlots(std::initializer_list<float> lengths)
+        : clips(lengths.size())
+        , records(lengths.size())
+    {
+        size_t i = 0;
+        for (float length : lengths)
+        {
+            clips[i].m_StopTime = length;
+            records[i].m_Clip = &clips[i];
+            ++i;
+        }
+        set.m_ClipCount = (UInt32)records.size();
+        set.m_ClipConstant = records.data();
+    }
+};
+
+struct TreeRun
+{
+    animation::BlendTreeOutput* output;
+    animation::BlendTreeWorkspace* workspace;
+    memory::Allocator& allocator;
+    TreeRun(const animation::BlendTreeConstant& tree, const Parameters& parameters, const animation::AnimationSet* set,
+            memory::Allocator& a)
+        : allocator(a)
+    {
+        output = animation::CreateBlendTreeOutput(8, allocator);
+        workspace = animation::CreateBlendTreeWorkspace(tree.m_NodeCount, allocator);
+        animation::BlendTreeInput input;
+        input.m_Layout = parameters.layout;
+        input.m_Values = parameters.values;
+        animation::EvaluateBlendTree(tree, input, *output, *workspace, set, 0);
+    }
+    ~TreeRun()
+    {
+        animation::DestroyBlendTreeOutput(output, allocator);
+        animation::DestroyBlendTreeWorkspace(workspace, allocator);
+    }
+    UInt32 Entries() const
+    {
+        UInt32 n = 0;
+        while (n < output->m_MaxBlendCount && output->m_OutputBlendArray[n].m_ID != (UInt32)-1)
+            ++n;
+        return n;
+    }
+};
+
+// A direct node over two leaves of clips 10 and 11 (duration factor 1), driven by parameters 1, 2.
+animation::BlendTreeConstant* DirectTree(bool normalized, memory::Allocator& allocator)
+{
+    const UInt32 children[2] = {1, 2};
+    const UInt32 ids[2] = {1, 2};
+    animation::BlendTreeNodeConstant* nodes[3] = {
+        animation::CreateBlendTreeNodeConstant(2, children, ids, normalized, allocator),
+        animation::CreateBlendTreeNodeConstant(10, 1.0f, false, 0.0f, allocator),
+        animation::CreateBlendTreeNodeConstant(11, 1.0f, false, 0.0f, allocator)};
+    return animation::CreateBlendTreeConstant(nodes, 3, allocator);
+}
+
+void PrintBlendTrees(memory::Allocator& allocator)
+{
+    const UInt32 children[4] = {1, 2, 3, 4};
+    const float thresholds[3] = {0, 1, 2};
+    animation::BlendTreeNodeConstant* line = animation::CreateBlendTreeNodeConstant(1, 3, children, thresholds, allocator);
+    for (float x : {0.25f, 5.0f})
+    {
+        float w[3];
+        animation::GetWeights1d(*line->m_Blend1dData, w, x);
+        PrintLine("blend1d", {w[0], w[1], w[2]});
+    }
+    animation::DestroyBlendTreeNodeConstant(line, allocator);
+
+    const Vector2f positions[4] = {Vector2f(1, 0), Vector2f(0, 1), Vector2f(-1, 0), Vector2f(0, -1)};
+    animation::BlendTreeNodeConstant* plane = animation::CreateBlendTreeNodeConstant(
+        1, 2, animation::kBlendSimpleDirectional2D, 4, children, positions, allocator);
+    for (Vector2f p : {Vector2f(0.5f, 0.5f), Vector2f(0.25f, 0)})
+    {
+        float w[4];
+        animation::GetWeightsSimpleDirectional(*plane->m_Blend2dData, w, nullptr, nullptr, p.x, p.y, false);
+        PrintLine("directional", {w[0], w[1], w[2], w[3]});
+    }
+    animation::DestroyBlendTreeNodeConstant(plane, allocator);
+
+    Parameters parameters(allocator, {kFloatType, kFloatType});
+    parameters.Float(1) = 0.8f;
+    parameters.Float(2) = 0.6f;
+    ClipSlots slots({1, 1});
+    std::vector<float> direct;
+    float duration = 0;
+    for (bool normalized : {true, false})
+    {
+        animation::BlendTreeConstant* tree = DirectTree(normalized, allocator);
+        TreeRun run(*tree, parameters, &slots.set, allocator);
+        direct.push_back(run.output->m_OutputBlendArray[0].m_Weight);
+        direct.push_back(run.output->m_OutputBlendArray[1].m_Weight);
+        duration = run.output->m_Duration;
+        animation::DestroyBlendTreeConstant(tree, allocator);
+    }
+    PrintLine("direct", {direct[0], direct[1], direct[2], direct[3]});
+    PrintLine("direct duration", {duration});
+
+    {
+        ClipSlots two({2});
+        animation::BlendTreeNodeConstant* leaf = animation::CreateBlendTreeNodeConstant(7, 0.5f, false, 0, allocator);
+        animation::BlendTreeConstant* tree = animation::CreateBlendTreeConstant(&leaf, 1, allocator);
+        TreeRun run(*tree, parameters, &two.set, allocator);
+        printf("leaf duration %s timescale %s\n", Fixed(run.output->m_Duration).c_str(),
+               Fixed(run.output->m_OutputBlendArray[0].m_TimeScale).c_str());
+        animation::DestroyBlendTreeConstant(tree, allocator);
+    }
+    {
+        parameters.Float(1) = 0;
+        parameters.Float(2) = 0;
+        animation::BlendTreeConstant* tree = DirectTree(false, allocator);
+        TreeRun run(*tree, parameters, &slots.set, allocator);
+        printf("zero weights duration %s entries %u\n", Fixed(run.output->m_Duration).c_str(), run.Entries());
+        animation::DestroyBlendTreeConstant(tree, allocator);
+    }
+}
+
+// One layer playing a state machine of the given trees, one state each; returns the set's capacity.
+UInt32 CapacityOf(std::vector<animation::BlendTreeConstant*> trees, memory::Allocator& allocator)
+{
+    std::vector<statemachine::StateConstant*> states;
+    for (animation::BlendTreeConstant*& tree : trees)
+        states.push_back(statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, &tree, 1, 0, 0, 0, 0,
+                                                           true, allocator));
+    statemachine::StateMachineConstant* machine = statemachine::CreateStateMachineConstant(
+        states.data(), (UInt32)states.size(), 0, nullptr, 0, nullptr, 0, 1, allocator);
+    animation::LayerConstant* layer = animation::CreateLayerConstant(0, 0, allocator);
+    animation::ControllerConstant* controller =
+        animation::CreateControllerConstant(1, &layer, 1, &machine, nullptr, nullptr, allocator);
+    animation::AnimationSet* set = animation::CreateAnimationSet(controller, 0, allocator);
+    const UInt32 capacity = set->m_BlendCapacity;
+    animation::DestroyAnimationSet(set, allocator);
+    animation::DestroyControllerConstant(controller, allocator);
+    animation::DestroyLayerConstant(layer, allocator);
+    statemachine::DestroyStateMachineConstant(machine, allocator);
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        statemachine::DestroyStateConstant(states[i], allocator);
+        animation::DestroyBlendTreeConstant(trees[i], allocator);
+    }
+    return capacity;
+}
+
+void PrintCapacity(memory::Allocator& allocator)
+{
+    const UInt32 single = CapacityOf({animation::CreateBlendTreeConstant(1, allocator),
+                                      animation::CreateBlendTreeConstant(2, allocator)},
+                                     allocator);
+    const UInt32 children[4] = {1, 2, 3, 4};
+    const float thresholds[3] = {0, 1, 2};
+    std::vector<animation::BlendTreeNodeConstant*> line = {
+        animation::CreateBlendTreeNodeConstant(1, 3, children, thresholds, allocator)};
+    const Vector2f positions[4] = {Vector2f(1, 0), Vector2f(0, 1), Vector2f(-1, 0), Vector2f(0, -1)};
+    std::vector<animation::BlendTreeNodeConstant*> plane = {animation::CreateBlendTreeNodeConstant(
+        1, 2, animation::kBlendSimpleDirectional2D, 4, children, positions, allocator)};
+    for (UInt32 i = 0; i < 4; ++i)
+    {
+        if (i < 3)
+            line.push_back(animation::CreateBlendTreeNodeConstant(10 + i, 1, false, 0, allocator));
+        plane.push_back(animation::CreateBlendTreeNodeConstant(20 + i, 1, false, 0, allocator));
+    }
+    const UInt32 mixed = CapacityOf({animation::CreateBlendTreeConstant(line.data(), 4, allocator),
+                                     animation::CreateBlendTreeConstant(plane.data(), 5, allocator)},
+                                    allocator);
+    printf("capacity %u %u\n", single, mixed);
+}
+
+void PrintTransitions(memory::Allocator& allocator)
+{
+    statemachine::StateMachineWorkspace workspace;
+    statemachine::TransitionMemory memory;
+    auto exitAt = [&](float e, float p, float c, statemachine::TransitionOutput& out) {
+        statemachine::TransitionConstant* t = statemachine::CreateTransitionConstant(
+            nullptr, 0, 1, 0, 0, e, true, 0, true, false, 0, 0, 0, allocator);
+        statemachine::TransitionInput in;
+        in.m_PreviousTime = p;
+        in.m_CurrentTime = c;
+        statemachine::EvaluateTransition(*t, in, out, memory, workspace);
+        statemachine::DestroyTransitionConstant(t, allocator);
+    };
+    statemachine::TransitionOutput out;
+    exitAt(0.75f, 0.7f, 0.8f, out);
+    printf("exit fire %s\n", Fixed(out.m_Overshoot).c_str());
+    exitAt(0.95f, 1.9f, 2.1f, out);
+    printf("exit wrap %s\n", Fixed(out.m_Overshoot).c_str());
+    exitAt(2.5f, 2.4f, 2.6f, out);
+    statemachine::TransitionOutput later;
+    exitAt(2.5f, 3.4f, 3.6f, later);
+    printf("exit once %s %s\n", Fixed(out.m_Overshoot).c_str(), later.m_DoTransition ? "again" : "none");
+
+    Parameters parameters(allocator, {kInt32Type, kFloatType, kTriggerType, kTriggerType});
+    parameters.Int(1) = 3;
+    parameters.Float(2) = 3.0f;
+    parameters.Bool(3) = true;
+    parameters.Bool(4) = true;
+    for (UInt32 id : {1u, 2u})
+    {
+        statemachine::ConditionConstant* c = statemachine::CreateConditionConstant(6, id, 3.0f, allocator);
+        printf("condition %s 6 %s\n", id == 1 ? "int" : "float",
+               statemachine::EvaluateCondition(*c, parameters.layout, parameters.values) ? "true" : "false");
+        statemachine::DestroyConditionConstant(c, allocator);
+    }
+
+    bool reset[2] = {false, false};
+    workspace.m_TriggerResetArray = reset;
+    memory.m_ValuesConstant = parameters.layout;
+    statemachine::TransitionInput in;
+    in.m_Values = parameters.values;
+    in.m_PreviousTime = 0.1f;
+    in.m_CurrentTime = 0.2f;
+    for (UInt32 id : {3u, 4u})
+    {
+        statemachine::ConditionConstant* c = statemachine::CreateConditionConstant(1, id, 0, allocator);
+        // The second waits for an exit time the step does not reach.
+        statemachine::TransitionConstant* t = statemachine::CreateTransitionConstant(
+            &c, 1, 1, 0, 0, 0.5f, id == 4, 0, true, false, 0, 0, 0, allocator);
+        statemachine::EvaluateTransition(*t, in, out, memory, workspace);
+        statemachine::DestroyTransitionConstant(t, allocator);
+        statemachine::DestroyConditionConstant(c, allocator);
+    }
+    printf("trigger reset %d %d\n", reset[0] ? 1 : 0, reset[1] ? 1 : 0);
+}
+
+void PrintStateMachine(memory::Allocator& allocator)
+{
+    Parameters parameters(allocator, {kBoolType});
+    parameters.Bool(1) = true;
+    statemachine::ConditionConstant* c = statemachine::CreateConditionConstant(1, 1, 0, allocator);
+    statemachine::TransitionConstant* t =
+        statemachine::CreateTransitionConstant(&c, 1, 1, 0, 0, 0, false, 0, true, false, 0, 0, 0, allocator);
+    animation::BlendTreeConstant* none = nullptr;
+    statemachine::StateConstant* states[2] = {
+        statemachine::CreateStateConstant(&t, 1, 1, false, true, false, 0, &none, 1, 11, 12, 13, 0, true, allocator),
+        statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, &none, 1, 21, 22, 11, 0, true,
+                                          allocator)};
+    statemachine::SelectorStateConstant* selectors[2];
+    statemachine::SelectorTransitionConstant* routes[2];
+    for (UInt32 i = 0; i < 2; ++i)
+    {
+        routes[i] = statemachine::CreateSelectorTransitionConstant(nullptr, 0, statemachine::kSelectorStateEncoding + 1 - i,
+                                                                   allocator);
+        selectors[i] = statemachine::CreateSelectorStateConstant(&routes[i], 1, 100 + i, true, allocator);
+    }
+    statemachine::SelectorStateConstant* empty = statemachine::CreateSelectorStateConstant(nullptr, 0, 0, true, allocator);
+    statemachine::StateMachineConstant* machine =
+        statemachine::CreateStateMachineConstant(states, 2, 0, nullptr, 0, selectors, 2, 1, allocator);
+    statemachine::StateMachineConstant* emptyMachine =
+        statemachine::CreateStateMachineConstant(states, 2, 0, nullptr, 0, &empty, 1, 1, allocator);
+
+    statemachine::StateMachineMemory* memory = statemachine::CreateStateMachineMemory(*machine, allocator);
+    statemachine::StateMachineOutput* output = statemachine::CreateStateMachineOutput(*machine, 2, allocator);
+    statemachine::StateMachineWorkspace* workspace = statemachine::CreateStateMachineWorkspace(*machine, 2, allocator);
+    workspace->m_ValuesConstant = parameters.layout;
+    statemachine::GotoStateRequest request;
+    const float timing = 1;
+    statemachine::StateMachineInput input;
+    input.m_DeltaTime = 0.1f;
+    input.m_Values = parameters.values;
+    input.m_GotoStateInfo = &request;
+    input.m_MotionSetTimingWeightArray = &timing;
+    statemachine::EvaluateStateMachine(*machine, input, *output, *memory, *workspace, nullptr);
+    printf("transition zero current %u blend %s message %u\n", memory->m_CurrentStateIndex,
+           Fixed(output->m_BlendFactor).c_str(), output->m_Left.m_Message);
+
+    printf("selector none %u\n",
+           statemachine::EvaluateSelectors(*emptyMachine, parameters.layout, parameters.values,
+                                           statemachine::kSelectorStateEncoding, input, *memory, *workspace));
+    printf("selector loop %u\n",
+           statemachine::EvaluateSelectors(*machine, parameters.layout, parameters.values,
+                                           statemachine::kSelectorStateEncoding, input, *memory, *workspace));
+    printf("interruption");
+    for (UInt32 source = 0; source < 5; ++source)
+        printf(" %u", statemachine::GetTransitionInterruptionSourceCount(source));
+    printf("\n");
+    // 11 is the first state's name and the second's full path.
+    printf("state index %d\n", statemachine::GetStateIndex(machine, 11));
+
+    statemachine::DestroyStateMachineWorkspace(workspace, allocator);
+    statemachine::DestroyStateMachineOutput(output, allocator);
+    statemachine::DestroyStateMachineMemory(memory, allocator);
+    statemachine::DestroyStateMachineConstant(emptyMachine, allocator);
+    statemachine::DestroyStateMachineConstant(machine, allocator);
+    statemachine::DestroySelectorStateConstant(empty, allocator);
+    for (UInt32 i = 0; i < 2; ++i)
+    {
+        statemachine::DestroySelectorStateConstant(selectors[i], allocator);
+        statemachine::DestroySelectorTransitionConstant(routes[i], allocator);
+        statemachine::DestroyStateConstant(states[i], allocator);
+    }
+    statemachine::DestroyTransitionConstant(t, allocator);
+    statemachine::DestroyConditionConstant(c, allocator);
+}
+
+void PrintClipValues(memory::Allocator& allocator)
+{
+    animation::ClipMuscleConstant clip;
+    {
+        Parameters layout(allocator, {kPositionType, kScaleType});
+        float curves[6] = {1, 2, 3, 4, 5, 6};
+        animation::ClipOutput output;
+        output.m_Values = curves;
+        output.m_Count = 6;
+        SInt16 position = 0, scale = 3;
+        animation::ClipBindings bindings;
+        bindings.m_PositionIndex = &position;
+        bindings.m_ScaleIndex = &scale;
+        ValueArray* defaults = CreateValueArray(layout.layout, allocator);
+        ValueArrayMask* mask = CreateValueArrayMask(layout.layout, allocator);
+        animation::ValuesFromClip(*defaults, clip, output, bindings, 4, *layout.values, *mask, false);
+        const float4 p = layout.values->m_PositionValues[0], s = layout.values->m_ScaleValues[0];
+        printf("values position %s %s %s %s scale %s %s %s %s\n", Fixed(p.x).c_str(), Fixed(p.y).c_str(),
+               Fixed(p.z).c_str(), Fixed(p.w).c_str(), Fixed(s.x).c_str(), Fixed(s.y).c_str(), Fixed(s.z).c_str(),
+               Fixed(s.w).c_str());
+        DestroyValueArrayMask(mask, allocator);
+        DestroyValueArray(defaults, allocator);
+    }
+    Parameters layout(allocator, {kInt32Type, kInt32Type});
+    float curves[2] = {2, 5};
+    animation::ClipOutput output;
+    output.m_Values = curves;
+    output.m_Count = 2;
+    const SInt32 remap[3] = {10, 20, 30};
+    SInt16 ints[2] = {0, 1};
+    animation::ClipBindings bindings;
+    bindings.m_IntIndex = ints;
+    bindings.m_IntegerRemap = remap;
+    bindings.m_IntegerRemapSize = sizeof(remap);
+    ValueArray* defaults = CreateValueArray(layout.layout, allocator);
+    ValueArrayMask* mask = CreateValueArrayMask(layout.layout, allocator);
+    animation::ValuesFromClip(*defaults, clip, output, bindings, 4, *layout.values, *mask, false);
+    printf("values int %d %d\n", layout.values->m_IntValues[0], layout.values->m_IntValues[1]);
+    DestroyValueArrayMask(mask, allocator);
+    DestroyValueArray(defaults, allocator);
+}
+
+void PrintAvatarOutput(memory::Allocator& allocator)
+{
+    skeleton::Skeleton* skeleton = skeleton::CreateSkeleton(1, 0, allocator);
+    human::Human human;
+    human.m_Skeleton = skeleton;
+    const math::xform identity;
+    int motion[2];
+    for (int humanoid = 0; humanoid < 2; ++humanoid)
+    {
+        animation::AvatarConstant* avatar = animation::CreateAvatarConstant(
+            skeleton, nullptr, nullptr, humanoid ? &human : nullptr, nullptr, -1, identity, allocator);
+        animation::AvatarOutput* output = animation::CreateAvatarOutput(avatar, false, false, allocator);
+        motion[humanoid] = output->m_MotionOutput != nullptr ? 1 : 0;
+        animation::DestroyAvatarOutput(output, allocator);
+        animation::DestroyAvatarConstant(avatar, allocator);
+    }
+    printf("avatar output motion %d %d\n", motion[0], motion[1]);
+    skeleton::DestroySkeleton(skeleton, allocator);
+}
+
+int StateMachines()
+{
+    memory::KinetraAllocator allocator(kMemAnimation);
+    crc32_table::init_table();
+    PrintBlendTrees(allocator);
+    PrintCapacity(allocator);
+    PrintTransitions(allocator);
+    PrintStateMachine(allocator);
+    PrintClipValues(allocator);
+    PrintAvatarOutput(allocator);
+    return 0;
+}
+
 struct Topic
 {
     const char* name;
     int (*run)();
 };
-const Topic kTopics[] = {{"base", Base}, {"clips", Clips}, {"muscle", Muscle}};
+const Topic kTopics[] = {{"base", Base}, {"clips", Clips}, {"muscle", Muscle}, {"statemachine", StateMachines}};
 } // namespace
 
 int main(int argc, char** argv)
