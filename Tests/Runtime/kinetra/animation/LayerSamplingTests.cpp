@@ -1,0 +1,286 @@
+#include "Runtime/kinetra/animation/LayerSampling.h"
+
+#include "Runtime/kinetra/animation/AnimationSet.h"
+#include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/animation/MotionOutput.h"
+#include "Runtime/kinetra/generic/ValueArray.h"
+#include "Runtime/kinetra/statemachine/StateMachine.h"
+#include "Tests/Runtime/kinetra/animation/MuscleClipFixture.h"
+#include "Tests/Runtime/kinetra/KinetraTestUtilities.h"
+#include "Tests/Runtime/kinetra/human/TPose.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kinetra
+{
+namespace layersampling_test
+{
+namespace
+{
+using namespace animation;
+
+// One layer whose state machine plays clip slots 0 (the clip given) and 1 (empty), two float
+// values (the clip animates the first through curve `curve`), defaults 0.25 and 0.5. The test
+// fills the state machine's side records itself.
+class LayerRig
+{
+  public:
+    LayerRig(const ClipMuscleConstant& clip, SInt16 curve, human::Human* human, skeleton::Skeleton* skeleton,
+             skeleton::SkeletonPose* pose)
+        : allocator(kMemAnimation)
+    {
+        const UInt32 types[2] = {kFloatType, kFloatType};
+        ValueArrayConstant* layout = CreateValueArrayConstant(types, 2, allocator);
+        defaults = CreateValueArray(layout, allocator);
+        defaults->m_FloatValues[0] = 0.25f;
+        defaults->m_FloatValues[1] = 0.5f;
+
+        if (skeleton == nullptr)
+        {
+            skeleton = ownSkeleton = skeleton::CreateSkeleton(1, 0, allocator);
+            pose = ownPose = skeleton::CreateSkeletonPose(skeleton, allocator);
+        }
+        avatar = CreateAvatarConstant(skeleton, pose, pose, human, nullptr, -1, math::xform(), allocator);
+        animation::BlendTreeConstant* tree = CreateBlendTreeConstant(5, allocator);
+        trees.push_back(tree);
+        state = statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, &tree, 1, 1, 1, 1, 0, true,
+                                                  allocator);
+        machine = statemachine::CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
+        layer = CreateLayerConstant(0, 0, allocator);
+        layer->m_BodyMask = human::FullBodyMask();
+        controller = CreateControllerConstant(1, &layer, 1, &machine, nullptr, nullptr, allocator);
+        set = CreateAnimationSet(controller, 2, allocator);
+        set->m_DynamicFullValuesConstant = layout;
+        AnimationSetClip& record = set->m_ClipConstant[0];
+        record.m_Clip = &clip;
+        record.m_ClipIndex = 3;
+        record.m_UsedCurveCount = GetClipCurveCount(clip);
+        record.m_Bindings.m_FloatIndex = (SInt16*)allocator.Allocate(2 * sizeof(SInt16), 2);
+        record.m_Bindings.m_FloatIndex[0] = curve;
+        record.m_Bindings.m_FloatIndex[1] = -1;
+        setMemory = CreateAnimationSetMemory(set, false, allocator);
+
+        binding.m_DynamicValuesConstant = layout;
+        binding.m_DynamicValuesDefault = defaults;
+        binding.m_Avatar = avatar;
+        binding.m_Controller = controller;
+        binding.m_AnimationSet = set;
+        memory = CreateControllerMemory(controller, avatar, set, layout, false, allocator);
+        controllerWorkspace = CreateControllerWorkspace(controller, avatar, set, layout, false, allocator);
+        workspace = CreateAvatarWorkspace(avatar, allocator);
+        workspace->m_ControllerWorkspace = controllerWorkspace;
+        output = CreateAvatarOutput(avatar, false, false, allocator);
+        output->m_DynamicValuesOutput = CreateValueArray(layout, allocator);
+    }
+    ~LayerRig()
+    {
+        DestroyAvatarOutput(output, allocator);
+        DestroyAvatarWorkspace(workspace, allocator);
+        DestroyControllerWorkspace(controllerWorkspace, allocator);
+        DestroyControllerMemory(memory, allocator);
+        DestroyAnimationSetMemory(setMemory, allocator);
+        DestroyAnimationSet(set, allocator);
+        DestroyControllerConstant(controller, allocator);
+        DestroyLayerConstant(layer, allocator);
+        statemachine::DestroyStateMachineConstant(machine, allocator);
+        statemachine::DestroyStateConstant(state, allocator);
+        for (BlendTreeConstant* tree : trees)
+            DestroyBlendTreeConstant(tree, allocator);
+        DestroyAvatarConstant(avatar, allocator);
+        skeleton::DestroySkeletonPose(ownPose, allocator);
+        skeleton::DestroySkeleton(ownSkeleton, allocator);
+        DestroyValueArray(defaults, allocator);
+    }
+
+    statemachine::StateBlendOutput& Left() { return controllerWorkspace->m_StateMachineOutput[0]->m_Left; }
+
+    // The left side lists these slots with these weights at normalised time `time`.
+    void List(std::vector<UInt32> slots, std::vector<float> weights, float time, float previous)
+    {
+        statemachine::StateBlendOutput& side = Left();
+        statemachine::BlendNode& node = side.m_BlendNodeArray[0];
+        node.m_BlendCount = (UInt32)slots.size();
+        for (UInt32 k = 0; k < slots.size(); ++k)
+        {
+            node.m_ClipSlotArray[k] = slots[k];
+            node.m_WeightArray[k] = weights[k];
+            node.m_TimeScaleArray[k] = 1;
+            node.m_MirrorArray[k] = false;
+            node.m_CycleOffsetArray[k] = 0;
+        }
+        side.m_NormalizedTime = time;
+        side.m_PreviousNormalizedTime = previous;
+        side.m_StateID = 1;
+        side.m_Message = statemachine::kMessageUpdate;
+    }
+
+    UInt32 Sample(bool withOutput, float weight = 1)
+    {
+        UInt32 count = 0;
+        controllerWorkspace->m_PlayedClipCount = 0;
+        SetValueMask(controllerWorkspace->m_BlendMask, false);
+        EvaluateBlendNode(binding, input, 0, false, true, count, *memory, *workspace, withOutput ? output : nullptr,
+                          *setMemory, controllerWorkspace->m_BlendingClipState->m_BlendFactor, weight);
+        return count;
+    }
+
+    ValueArray& Entry(UInt32 e) { return *controllerWorkspace->m_BlendingClipState->m_DynamicValuesBlending[e]; }
+
+    memory::KinetraAllocator allocator;
+    ValueArray* defaults;
+    skeleton::Skeleton* ownSkeleton = nullptr;
+    skeleton::SkeletonPose* ownPose = nullptr;
+    AvatarConstant* avatar;
+    std::vector<BlendTreeConstant*> trees;
+    statemachine::StateConstant* state;
+    statemachine::StateMachineConstant* machine;
+    LayerConstant* layer;
+    ControllerConstant* controller;
+    AnimationSet* set;
+    AnimationSetMemory* setMemory;
+    ControllerBindingConstant binding;
+    ControllerMemory* memory;
+    ControllerWorkspace* controllerWorkspace;
+    AvatarWorkspace* workspace;
+    AvatarOutput* output;
+    AvatarInput input;
+};
+
+class LayerSamplingTests : public ::testing::Test
+{
+  protected:
+    // A generic clip of one constant curve, 0.75.
+    const ClipMuscleConstant& GenericClip()
+    {
+        clip.Constant(kMuscleCurveFirst, 0.75f);
+        return clip.Build(1);
+    }
+    test::MuscleClipFixture clip;
+};
+
+TEST_F(LayerSamplingTests, LayerZerosSingleClipLandsInTheOutput)
+{
+    LayerRig rig(GenericClip(), 0, nullptr, nullptr, nullptr);
+    rig.List({0}, {1}, 0.5f, 0.4f);
+    ASSERT_EQ(1u, rig.Sample(true));
+    EXPECT_EQ(0.75f, rig.output->m_DynamicValuesOutput->m_FloatValues[0]);
+    EXPECT_EQ(0.5f, rig.output->m_DynamicValuesOutput->m_FloatValues[1]); // not animated: the default
+    EXPECT_EQ(0.0f, rig.Entry(0).m_FloatValues[0]);                        // the scratch entry is skipped
+    EXPECT_TRUE(rig.controllerWorkspace->m_BlendMask->m_FloatValues[0]);
+    EXPECT_FALSE(rig.controllerWorkspace->m_BlendMask->m_FloatValues[1]);
+    EXPECT_EQ(1.0f, rig.controllerWorkspace->m_BlendingClipState->m_BlendFactor[0]);
+
+    ASSERT_EQ(1u, rig.controllerWorkspace->m_PlayedClipCount);
+    const PlayedClip& played = rig.controllerWorkspace->m_PlayedClips[0];
+    EXPECT_EQ(3, played.m_ClipIndex);
+    EXPECT_EQ(0, played.m_LayerIndex);
+    EXPECT_NEAR(0.5f, played.m_Time, 1e-6f);
+    EXPECT_NEAR(0.4f, played.m_PreviousTime, 1e-6f);
+    EXPECT_EQ(1u, played.m_StateID);
+
+    // Without the output (a later layer) the first clip goes to its entry.
+    ASSERT_EQ(1u, rig.Sample(false));
+    EXPECT_EQ(0.75f, rig.Entry(0).m_FloatValues[0]);
+}
+
+TEST_F(LayerSamplingTests, EmptySlotsAddNoEntryAndTheScratchNeverOverflows)
+{
+    LayerRig rig(GenericClip(), 0, nullptr, nullptr, nullptr);
+    rig.List({1, 0}, {0.4f, 0.6f}, 0.5f, 0.4f);
+    ASSERT_EQ(1u, rig.Sample(false, 0.5f));
+    EXPECT_NEAR(0.3f, rig.controllerWorkspace->m_BlendingClipState->m_BlendFactor[0], 1e-6f);
+
+    ASSERT_EQ(2u, rig.set->m_BlendCapacity);
+    rig.List({0, 0, 0}, {0.2f, 0.3f, 0.5f}, 0.5f, 0.4f);
+    EXPECT_EQ(2u, rig.Sample(false));
+}
+
+TEST_F(LayerSamplingTests, AnEmptyStateWithoutDefaultsKeepsTheLayersLastResult)
+{
+    LayerRig rig(GenericClip(), 0, nullptr, nullptr, nullptr);
+    BlendingState& last = rig.memory->m_BlendingStateArray[0];
+    last.m_DynamicValuesBlending->m_FloatValues[0] = 0.9f;
+    SetValueMask(last.m_DynamicValuesBlendingMask.Get(), true);
+    rig.List({}, {}, 0.5f, 0.4f);
+    rig.Left().m_WriteDefaultValues = false;
+    ASSERT_EQ(1u, rig.Sample(false, 0.6f));
+    EXPECT_EQ(0.9f, rig.Entry(0).m_FloatValues[0]);
+    EXPECT_EQ(0.6f, rig.controllerWorkspace->m_BlendingClipState->m_BlendFactor[0]);
+    EXPECT_TRUE(rig.controllerWorkspace->m_BlendMask->m_FloatValues[1]);
+
+    // Writing defaults, the empty state adds nothing.
+    rig.Left().m_WriteDefaultValues = true;
+    EXPECT_EQ(0u, rig.Sample(false, 0.6f));
+}
+
+TEST_F(LayerSamplingTests, HumanoidClipsGivePoseMotionAndFeetSpeeds)
+{
+    test::TPose body;
+    body.Build();
+    const int muscle = 3;
+    clip.Line(kMuscleCurveFirst + muscle, 0.5f);
+    clip.Line(kMotionCurveFirst + 2, 1); // forward along z at 1 per second
+    clip.Line(kGoalCurveFirst + 2, 1);   // the left foot goal moves with it
+    const ClipMuscleConstant& humanClip = clip.Build(2, [](ClipMuscleConstant& c) { c.m_LoopTime = true; });
+    LayerRig rig(humanClip, -1, body.m_Human, body.m_Skeleton, body.m_Local);
+    ASSERT_NE(nullptr, rig.controllerWorkspace->m_BlendingClipState->m_HumanPoseBlending[0]);
+    rig.List({0}, {1}, 0.5f, 0.25f); // 1 s into the 2 s clip, after 0.5 s
+    ASSERT_EQ(1u, rig.Sample(false));
+    const human::HumanPose& pose = *rig.controllerWorkspace->m_BlendingClipState->m_HumanPoseBlending[0];
+    EXPECT_NEAR(0.5f, pose.m_DoFArray[muscle], 1e-5f);
+    const MotionOutput& motion = *rig.controllerWorkspace->m_BlendingClipState->m_MotionBlending[0];
+    EXPECT_NEAR(0.5f, motion.m_DeltaTime, 1e-5f);
+    // The velocity (1 per second) is kept as the step's delta for blending.
+    EXPECT_NEAR(0.5f, motion.m_Velocity.z, 1e-4f);
+    EXPECT_LT(0.0f, rig.workspace->m_LeftFootSpeedT);
+    EXPECT_EQ(0.5f, rig.Entry(0).m_FloatValues[1]);
+}
+// Root (node 0) and the root-motion bone (node 1, its position animated by value 0).
+TEST(RootMotionChainTests, TheBoneKeepsItsWorldTransformWhileTheMotionTakesTheRoot)
+{
+    memory::KinetraAllocator allocator(kMemAnimation);
+    skeleton::Skeleton* chain = skeleton::CreateSkeleton(2, 0, allocator);
+    chain->m_Node[1].m_ParentId = 0;
+    chain->m_ID[0] = 10;
+    chain->m_ID[1] = 11;
+    skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(chain, allocator);
+    pose->m_X[1].q = math::float4(0, 0.707106781f, 0, 0.707106781f); // not animated: comes from here
+    AvatarConstant* avatar = CreateAvatarConstant(chain, pose, pose, nullptr, chain, 1, math::xform(), allocator);
+    ASSERT_EQ(2u, avatar->m_RootMotionSkeletonIndexCount);
+    SkeletonTQSMap map[2];
+    map[1].m_TIndex = 0;
+    ControllerBindingConstant binding;
+    binding.m_Avatar = avatar;
+    binding.m_SkeletonTQSMap = map;
+    const UInt32 type = kPositionType;
+    ValueArrayConstant* layout = CreateValueArrayConstant(&type, 1, allocator);
+    ValueArray* values = CreateValueArray(layout, allocator);
+    values->m_PositionValues[0] = math::float4(1, 0, 0, 0);
+    skeleton::SkeletonPose* a = skeleton::CreateSkeletonPose(chain, allocator);
+    skeleton::SkeletonPose* b = skeleton::CreateSkeletonPose(chain, allocator);
+
+    math::xform motion;
+    motion.t = math::float4(0, 0, 2, 0);
+    AdjustPoseForMotion(binding, motion, *values, *a, *b);
+    test::ExpectNear(math::float4(1, 0, -2, 0), values->m_PositionValues[0], "bone under the moved root");
+    test::ExpectNear(pose->m_X[1].q, a->m_X[1].q, "unanimated rotation from the avatar pose");
+
+    // The chain form stops at its stop node: node 0 is left alone.
+    a->m_X[0].t = math::float4(5, 5, 5, 0);
+    SkeletonPoseFromValue(*chain, *pose, *values, map, nullptr, *a, 1, 1);
+    EXPECT_EQ(5.0f, a->m_X[0].t.x);
+    EXPECT_EQ(1.0f, a->m_X[1].t.x);
+
+    skeleton::DestroySkeletonPose(b, allocator);
+    skeleton::DestroySkeletonPose(a, allocator);
+    DestroyValueArray(values, allocator);
+    DestroyValueArrayConstant(layout, allocator);
+    DestroyAvatarConstant(avatar, allocator);
+    skeleton::DestroySkeletonPose(pose, allocator);
+    skeleton::DestroySkeleton(chain, allocator);
+}
+} // namespace
+} // namespace layersampling_test
+} // namespace kinetra
