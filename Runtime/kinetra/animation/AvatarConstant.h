@@ -148,6 +148,18 @@ struct ControllerConstant
     }
     // Older data named the layers m_HumanLayerCount and m_HumanLayerArray.
     static void InitializeClass();
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_LayerCount);
+        OffsetPtrArrayTransfer<OffsetPtr<LayerConstant>> layers(m_LayerArray, m_LayerCount);
+        transfer.Transfer(layers, "m_LayerArray");
+        TRANSFER(m_StateMachineCount);
+        OffsetPtrArrayTransfer<OffsetPtr<statemachine::StateMachineConstant>> machines(m_StateMachineArray,
+                                                                                       m_StateMachineCount);
+        transfer.Transfer(machines, "m_StateMachineArray");
+        TRANSFER(m_Values);
+        TRANSFER(m_DefaultValues);
+    }
 };
 
 // Per avatar node the position, rotation and scale value indices, -1 when not animated.

@@ -1,5 +1,7 @@
 #include "Runtime/kinetra/memory/Allocator.h"
 
+#include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/animation/BlendTree.h"
 #include "Runtime/kinetra/animation/Clip.h"
 #include "Runtime/kinetra/animation/Damp.h"
 #include "Runtime/kinetra/animation/MuscleClip.h"
@@ -11,6 +13,7 @@
 #include "Runtime/kinetra/math/Math.h"
 #include "Runtime/kinetra/memory/BlobSize.h"
 #include "Runtime/kinetra/skeleton/Skeleton.h"
+#include "Runtime/kinetra/statemachine/StateMachine.h"
 
 #include "Tests/Runtime/kinetra/KinetraTestUtilities.h"
 
@@ -84,6 +87,22 @@ TEST(KinetraConventionsTests, BlobSizeMeasuresTheBlockBlobWriteWritesForEveryRec
         RECORD(animation::ClipMuscleConstant, 1728),
         RECORD(animation::ValueDelta, 8),
         RECORD(animation::MotionOutput, 496),
+        RECORD(animation::BlendTreeConstant, 12),
+        RECORD(animation::BlendTreeNodeConstant, 64),
+        RECORD(animation::Blend1dDataConstant, 12),
+        RECORD(animation::Blend2dDataConstant, 60),
+        RECORD(animation::BlendDirectDataConstant, 16),
+        RECORD(animation::MotionNeighborList, 12),
+        RECORD(statemachine::ConditionConstant, 16),
+        RECORD(statemachine::TransitionConstant, 52),
+        RECORD(statemachine::LeafInfoConstant, 16),
+        RECORD(statemachine::StateConstant, 72),
+        RECORD(statemachine::SelectorTransitionConstant, 16),
+        RECORD(statemachine::SelectorStateConstant, 20),
+        RECORD(statemachine::StateMachineConstant, 44),
+        RECORD(animation::LayerConstant, 40),
+        RECORD(animation::ControllerConstant, 40),
+        RECORD(animation::AvatarConstant, 160),
     };
 #undef RECORD
     for (const Case& c : cases)

@@ -1,0 +1,219 @@
+#include "Runtime/kinetra/animation/AvatarConstant.h"
+
+#include "Runtime/kinetra/animation/AnimationSet.h"
+#include "Runtime/kinetra/animation/BlendTree.h"
+#include "Runtime/kinetra/animation/Clip.h"
+#include "Runtime/kinetra/animation/MuscleClip.h"
+#include "Runtime/kinetra/generic/ValueArray.h"
+#include "Runtime/kinetra/statemachine/StateMachine.h"
+#include "Tests/Runtime/kinetra/human/TPose.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kinetra
+{
+namespace avatardata_test
+{
+namespace
+{
+using namespace animation;
+
+// A controller of two layers on one state machine of two states: layer 0 owns it (motion set 0,
+// trees of 2 leaves), layer 1 is synced (motion set 1, trees of 1 leaf). Parameters: a float
+// (default 0.5) and a trigger.
+class ControllerRig
+{
+  public:
+    ControllerRig()
+        : allocator(kMemAnimation)
+    {
+        const UInt32 types[2] = {kFloatType, kTriggerType};
+        parameters = CreateValueArrayConstant(types, 2, allocator);
+        defaults = CreateValueArray(parameters, allocator);
+        defaults->m_FloatValues[0] = 0.5f;
+        const UInt32 children[2] = {1, 2};
+        const float thresholds[2] = {0, 1};
+        for (UInt32 s = 0; s < 2; ++s)
+        {
+            BlendTreeNodeConstant* nodes[3] = {CreateBlendTreeNodeConstant(1, 2, children, thresholds, allocator),
+                                               CreateBlendTreeNodeConstant(10 + s, 1, false, 0, allocator),
+                                               CreateBlendTreeNodeConstant(20 + s, 1, false, 0, allocator)};
+            trees.push_back(CreateBlendTreeConstant(nodes, 3, allocator));
+            trees.push_back(CreateBlendTreeConstant(30 + s, allocator));
+            BlendTreeConstant* perSet[2] = {trees[trees.size() - 2], trees.back()};
+            states.push_back(statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, perSet, 2, s, s,
+                                                               s, 0, true, allocator));
+        }
+        machine = statemachine::CreateStateMachineConstant(states.data(), 2, 1, nullptr, 0, nullptr, 0, 2, allocator);
+        layers[0] = CreateLayerConstant(0, 0, allocator);
+        layers[1] = CreateLayerConstant(0, 1, allocator);
+        layers[0]->m_DefaultWeight = 1;
+        layers[1]->m_DefaultWeight = 0.25f;
+        controller = CreateControllerConstant(2, layers, 1, &machine, parameters, defaults, allocator);
+        set = CreateAnimationSet(controller, 6, allocator);
+    }
+    ~ControllerRig()
+    {
+        DestroyAnimationSet(set, allocator);
+        DestroyControllerConstant(controller, allocator);
+        DestroyLayerConstant(layers[0], allocator);
+        DestroyLayerConstant(layers[1], allocator);
+        statemachine::DestroyStateMachineConstant(machine, allocator);
+        for (statemachine::StateConstant* state : states)
+            statemachine::DestroyStateConstant(state, allocator);
+        for (BlendTreeConstant* tree : trees)
+            DestroyBlendTreeConstant(tree, allocator);
+        DestroyValueArray(defaults, allocator);
+        DestroyValueArrayConstant(parameters, allocator);
+    }
+
+    memory::KinetraAllocator allocator;
+    ValueArrayConstant* parameters;
+    ValueArray* defaults;
+    std::vector<BlendTreeConstant*> trees;
+    std::vector<statemachine::StateConstant*> states;
+    statemachine::StateMachineConstant* machine;
+    LayerConstant* layers[2];
+    ControllerConstant* controller;
+    AnimationSet* set;
+};
+
+TEST(AvatarDataTests, ClipSlotsRunThroughLayersStatesAndMotionSets)
+{
+    ControllerRig rig;
+    const UInt32 expected[2][2] = {{0, 4}, {2, 5}}; // [state][motion set]
+    for (UInt32 s = 0; s < 2; ++s)
+        for (UInt32 m = 0; m < 2; ++m)
+            EXPECT_EQ(expected[s][m], rig.states[s]->m_LeafInfoArray[m].m_IndexOffset) << s << " " << m;
+    EXPECT_EQ(4u, rig.set->m_BlendCapacity);
+    EXPECT_EQ(2u, rig.set->m_AdditionalCount);
+    EXPECT_EQ(-1, rig.set->m_AdditionalIndexArray[1]);
+}
+
+TEST(AvatarDataTests, ControllerMemoryAndWorkspaceStartFromTheConstants)
+{
+    ControllerRig rig;
+    ControllerMemory* memory = CreateControllerMemory(rig.controller, nullptr, rig.set, nullptr, false, rig.allocator);
+    ASSERT_NE(nullptr, memory);
+    EXPECT_EQ(0.25f, memory->m_LayerWeights[1]);
+    EXPECT_EQ(0.5f, memory->m_Values->m_FloatValues[0]);
+    EXPECT_EQ(1u, memory->m_StateMachineMemory[0]->m_CurrentStateIndex);
+    EXPECT_EQ(0u, memory->m_FirstEval);
+    ControllerWorkspace* workspace =
+        CreateControllerWorkspace(rig.controller, nullptr, rig.set, nullptr, false, rig.allocator);
+    ASSERT_NE(nullptr, workspace);
+    EXPECT_EQ(8u, workspace->m_PlayedClipCapacity);
+    EXPECT_EQ(-1, workspace->m_PlayedClips[7].m_ClipIndex);
+    EXPECT_EQ(1.0f, workspace->m_PlayedClips[7].m_TimeScale);
+    EXPECT_EQ(workspace->m_TriggerResetArray, workspace->m_StateMachineWorkspace[0]->m_TriggerResetArray);
+    EXPECT_FALSE(workspace->m_TriggerResetArray[0]);
+    EXPECT_EQ(4u, workspace->m_StateMachineOutput[0]->m_BlendCapacity);
+    DestroyControllerWorkspace(workspace, rig.allocator);
+    DestroyControllerMemory(memory, rig.allocator);
+
+    // Every allocation failure on the way gives null and stays inside the buffer.
+    std::vector<UInt8> buffer(64 * 1024);
+    for (size_t size = 0; size < 4096; size += 8)
+    {
+        memory::InPlaceAllocator tight(buffer.data(), size);
+        ControllerWorkspace* made = CreateControllerWorkspace(rig.controller, nullptr, rig.set, nullptr, false, tight);
+        if (made != nullptr)
+        {
+            EXPECT_LE(tight.GetUsed(), size);
+            break;
+        }
+    }
+}
+
+TEST(AvatarDataTests, MotionAndHumanRecordsOnlyWhereTheAvatarNeedsThem)
+{
+    ControllerRig rig;
+    test::TPose body;
+    body.Build();
+    for (UInt32 i = 0; i < body.m_Skeleton->m_Count; ++i)
+        body.m_Skeleton->m_ID[i] = 100 + i;
+    skeleton::Skeleton* single = skeleton::CreateSkeleton(1, 0, rig.allocator);
+    struct Case
+    {
+        human::Human* body;
+        skeleton::Skeleton* skeleton;
+        bool applyRootMotion;
+        bool motion, humanoid;
+    };
+    const Case cases[] = {
+        {nullptr, single, false, false, false}, // generic: no motion anywhere
+        {nullptr, single, true, true, false},   // generic moved by its root motion
+        {body.m_Human, body.m_Skeleton, false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        AvatarConstant* avatar =
+            CreateAvatarConstant(c.skeleton, nullptr, nullptr, c.body, nullptr, -1, math::xform(), rig.allocator);
+        AvatarOutput* output = CreateAvatarOutput(avatar, false, c.applyRootMotion, rig.allocator);
+        ControllerMemory* memory =
+            CreateControllerMemory(rig.controller, avatar, rig.set, nullptr, c.applyRootMotion, rig.allocator);
+        ControllerWorkspace* workspace =
+            CreateControllerWorkspace(rig.controller, avatar, rig.set, nullptr, c.applyRootMotion, rig.allocator);
+        AvatarWorkspace* avatarWorkspace = CreateAvatarWorkspace(avatar, rig.allocator);
+        EXPECT_EQ(c.motion, output->m_MotionOutput != nullptr);
+        EXPECT_EQ(c.motion, !memory->m_BlendingStateArray[1].m_MotionBlending.IsNull());
+        EXPECT_EQ(c.motion, workspace->m_BlendingClipState->m_MotionBlending[3] != nullptr);
+        EXPECT_EQ(c.motion, !workspace->m_BlendingState->m_MotionBlending.IsNull());
+        EXPECT_EQ(c.humanoid, output->m_HumanPoseOutput != nullptr);
+        EXPECT_EQ(c.humanoid, !memory->m_InteruptedTransitionsBlendingStateArray[0].m_HumanPoseBlending.IsNull());
+        EXPECT_EQ(c.humanoid, avatarWorkspace->m_BodySkeletonPoseWs != nullptr);
+        EXPECT_NE(nullptr, output->m_SkeletonPoseOutput);
+        if (c.humanoid)
+        {
+            EXPECT_EQ((UInt32)human::kLastBone, avatar->m_HumanSkeletonIndexCount);
+            EXPECT_EQ(7, avatar->m_HumanSkeletonIndexArray[7]);
+        }
+        DestroyAvatarWorkspace(avatarWorkspace, rig.allocator);
+        DestroyControllerWorkspace(workspace, rig.allocator);
+        DestroyControllerMemory(memory, rig.allocator);
+        DestroyAvatarOutput(output, rig.allocator);
+        DestroyAvatarConstant(avatar, rig.allocator);
+    }
+    // A generic avatar may go without a written skeleton pose.
+    AvatarConstant* avatar =
+        CreateAvatarConstant(single, nullptr, nullptr, nullptr, nullptr, -1, math::xform(), rig.allocator);
+    AvatarOutput* output = CreateAvatarOutput(avatar, true, false, rig.allocator);
+    EXPECT_EQ(nullptr, output->m_SkeletonPoseOutput);
+    DestroyAvatarOutput(output, rig.allocator);
+    DestroyAvatarConstant(avatar, rig.allocator);
+    skeleton::DestroySkeleton(single, rig.allocator);
+}
+
+TEST(AnimationSetTests, ClipMemoriesOnlyForFilledSlotsAndOneOutputForTheLargest)
+{
+    ControllerRig rig;
+    memory::KinetraAllocator& allocator = rig.allocator;
+    Clip small, large;
+    float constants[5] = {1, 2, 3, 4, 5};
+    small.m_ConstantClip.data = constants;
+    small.m_ConstantClip.dataSize = 2;
+    large.m_ConstantClip.data = constants;
+    large.m_ConstantClip.dataSize = 5;
+    ClipMuscleConstant smallClip, largeClip;
+    smallClip.m_Clip = &small;
+    largeClip.m_Clip = &large;
+    rig.set->m_ClipConstant[0].m_Clip = &smallClip;
+    rig.set->m_ClipConstant[0].m_UsedCurveCount = 1;
+    rig.set->m_ClipConstant[3].m_Clip = &largeClip;
+    rig.set->m_ClipConstant[3].m_UsedCurveCount = 3;
+    for (bool optimise : {false, true})
+    {
+        AnimationSetMemory* memory = CreateAnimationSetMemory(rig.set, optimise, allocator);
+        ASSERT_NE(nullptr, memory);
+        for (UInt32 slot = 0; slot < 6; ++slot)
+            EXPECT_EQ(slot == 0 || slot == 3, memory->m_ClipMemory[slot] != nullptr) << slot;
+        EXPECT_EQ(optimise ? 3u : 5u, memory->m_ClipOutput->m_Count);
+        EXPECT_EQ(optimise ? 1 : 2, memory->m_ClipMemory[0]->m_ConstantClipValueCount);
+        DestroyAnimationSetMemory(memory, allocator);
+    }
+}
+} // namespace
+} // namespace avatardata_test
+} // namespace kinetra
