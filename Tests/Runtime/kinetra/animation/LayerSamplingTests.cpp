@@ -28,9 +28,10 @@ class LayerRig
 {
   public:
     LayerRig(const ClipMuscleConstant& clip, SInt16 curve, human::Human* human, skeleton::Skeleton* skeleton,
-             skeleton::SkeletonPose* pose)
+             skeleton::SkeletonPose* pose, bool applyRootMotion = false)
         : allocator(kMemAnimation)
     {
+        input.m_ApplyRootMotion = applyRootMotion;
         const UInt32 types[2] = {kFloatType, kFloatType};
         ValueArrayConstant* layout = CreateValueArrayConstant(types, 2, allocator);
         defaults = CreateValueArray(layout, allocator);
@@ -67,11 +68,11 @@ class LayerRig
         binding.m_Avatar = avatar;
         binding.m_Controller = controller;
         binding.m_AnimationSet = set;
-        memory = CreateControllerMemory(controller, avatar, set, layout, false, allocator);
-        controllerWorkspace = CreateControllerWorkspace(controller, avatar, set, layout, false, allocator);
+        memory = CreateControllerMemory(controller, avatar, set, layout, applyRootMotion, allocator);
+        controllerWorkspace = CreateControllerWorkspace(controller, avatar, set, layout, applyRootMotion, allocator);
         workspace = CreateAvatarWorkspace(avatar, allocator);
         workspace->m_ControllerWorkspace = controllerWorkspace;
-        output = CreateAvatarOutput(avatar, false, false, allocator);
+        output = CreateAvatarOutput(avatar, false, applyRootMotion, allocator);
         output->m_DynamicValuesOutput = CreateValueArray(layout, allocator);
     }
     ~LayerRig()
@@ -116,12 +117,12 @@ class LayerRig
         side.m_Message = statemachine::kMessageUpdate;
     }
 
-    UInt32 Sample(bool withOutput, float weight = 1)
+    UInt32 Sample(bool withOutput, float weight = 1, bool additive = false)
     {
         UInt32 count = 0;
         controllerWorkspace->m_PlayedClipCount = 0;
         SetValueMask(controllerWorkspace->m_BlendMask, false);
-        EvaluateBlendNode(binding, input, 0, false, true, count, *memory, *workspace, withOutput ? output : nullptr,
+        EvaluateBlendNode(binding, input, 0, additive, true, count, *memory, *workspace, withOutput ? output : nullptr,
                           *setMemory, controllerWorkspace->m_BlendingClipState->m_BlendFactor, weight);
         return count;
     }
@@ -236,6 +237,27 @@ TEST_F(LayerSamplingTests, HumanoidClipsGivePoseMotionAndFeetSpeeds)
     EXPECT_NEAR(0.5f, motion.m_Velocity.z, 1e-4f);
     EXPECT_LT(0.0f, rig.workspace->m_LeftFootSpeedT);
     EXPECT_EQ(0.5f, rig.Entry(0).m_FloatValues[1]);
+
+    // Additive: the difference from the clip's start pose, goals at identity, no motion.
+    ASSERT_EQ(1u, rig.Sample(false, 1, true));
+    EXPECT_NEAR(0.5f, pose.m_DoFArray[muscle], 1e-5f); // the line starts at 0
+    EXPECT_EQ(0.0f, pose.m_DoFArray[muscle + 1]);
+    test::ExpectNear(math::float4(0, 0, 0, 0), pose.m_GoalArray[human::kLeftFootGoal].m_X.t, "additive goal");
+    EXPECT_EQ(0.0f, motion.m_Velocity.z);
+}
+
+TEST_F(LayerSamplingTests, AGenericAvatarMovedByItsRootCurves)
+{
+    clip.Line(kRootCurveFirst + 2, 1);
+    const ClipMuscleConstant& rootClip = clip.Build(2);
+    LayerRig rig(rootClip, -1, nullptr, nullptr, nullptr, true);
+    rig.List({0}, {1}, 0.5f, 0.25f);
+    ASSERT_EQ(1u, rig.Sample(false));
+    ASSERT_NE(nullptr, rig.controllerWorkspace->m_BlendingClipState->m_MotionBlending[0]);
+    const MotionOutput& motion = *rig.controllerWorkspace->m_BlendingClipState->m_MotionBlending[0];
+    EXPECT_NEAR(0.5f, motion.m_Velocity.z, 1e-4f);
+    EXPECT_EQ(1.0f, motion.m_GravityWeight); // no root-motion bone
+    EXPECT_EQ(nullptr, rig.controllerWorkspace->m_BlendingClipState->m_HumanPoseBlending[0]);
 }
 // Root (node 0) and the root-motion bone (node 1, its position animated by value 0).
 TEST(RootMotionChainTests, TheBoneKeepsItsWorldTransformWhileTheMotionTakesTheRoot)

@@ -135,7 +135,7 @@ TEST_F(StateMachineTests, ExitTimeTransitionRunsStepByStep)
         UInt32 left, right; // messages
     };
     const Expected script[] = {
-        {0.5f, 0, false, 0, kMessageUpdate, kMessageNone},
+        {0.5f, 0, false, 0, kMessageEnter, kMessageNone}, // the animator's first step
         // Passes 0.75 by 0.15: the transition has already run 0.35 / 0.5 of its length.
         {0.4f, 0, true, 0.5f, kMessageUpdate, kMessageEnter},
         {0.2f, 0, true, 0.9f, kMessageUpdate, kMessageUpdate},
@@ -145,6 +145,7 @@ TEST_F(StateMachineTests, ExitTimeTransitionRunsStepByStep)
     int step = 0;
     for (const Expected& e : script)
     {
+        input.m_FirstEval = step == 0 ? 1 : 2;
         Step(e.delta);
         EXPECT_EQ(e.current, memory->m_CurrentStateIndex) << "step " << step;
         EXPECT_EQ(e.inTransition, memory->m_InTransition) << "step " << step;
