@@ -602,8 +602,8 @@ struct TreeRun
     animation::BlendTreeOutput* output;
     animation::BlendTreeWorkspace* workspace;
     memory::Allocator& allocator;
-    TreeRun(const animation::BlendTreeConstant& tree, const Parameters& parameters, const animation::AnimationSet* set,
-            memory::Allocator& a)
+    TreeRun(const animation::BlendTreeConstant& tree, const Parameters& parameters,
+            const animation::AnimationSet* set, memory::Allocator& a)
         : allocator(a)
     {
         output = animation::CreateBlendTreeOutput(8, allocator);
@@ -643,7 +643,8 @@ void PrintBlendTrees(memory::Allocator& allocator)
 {
     const UInt32 children[4] = {1, 2, 3, 4};
     const float thresholds[3] = {0, 1, 2};
-    animation::BlendTreeNodeConstant* line = animation::CreateBlendTreeNodeConstant(1, 3, children, thresholds, allocator);
+    animation::BlendTreeNodeConstant* line =
+        animation::CreateBlendTreeNodeConstant(1, 3, children, thresholds, allocator);
     for (float x : {0.25f, 5.0f})
     {
         float w[3];
@@ -683,7 +684,8 @@ void PrintBlendTrees(memory::Allocator& allocator)
 
     {
         ClipSlots two({2});
-        animation::BlendTreeNodeConstant* leaf = animation::CreateBlendTreeNodeConstant(7, 0.5f, false, 0, allocator);
+        animation::BlendTreeNodeConstant* leaf =
+            animation::CreateBlendTreeNodeConstant(7, 0.5f, false, 0, allocator);
         animation::BlendTreeConstant* tree = animation::CreateBlendTreeConstant(&leaf, 1, allocator);
         TreeRun run(*tree, parameters, &two.set, allocator);
         printf("leaf duration %s timescale %s\n", Fixed(run.output->m_Duration).c_str(),
@@ -705,8 +707,8 @@ UInt32 CapacityOf(std::vector<animation::BlendTreeConstant*> trees, memory::Allo
 {
     std::vector<statemachine::StateConstant*> states;
     for (animation::BlendTreeConstant*& tree : trees)
-        states.push_back(statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, &tree, 1, 0, 0, 0, 0,
-                                                           true, allocator));
+        states.push_back(statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, &tree, 1, 0,
+                                                           0, 0, 0, true, allocator));
     statemachine::StateMachineConstant* machine = statemachine::CreateStateMachineConstant(
         states.data(), (UInt32)states.size(), 0, nullptr, 0, nullptr, 0, 1, allocator);
     animation::LayerConstant* layer = animation::CreateLayerConstant(0, 0, allocator);
@@ -728,9 +730,9 @@ UInt32 CapacityOf(std::vector<animation::BlendTreeConstant*> trees, memory::Allo
 
 void PrintCapacity(memory::Allocator& allocator)
 {
-    const UInt32 single = CapacityOf({animation::CreateBlendTreeConstant(1, allocator),
-                                      animation::CreateBlendTreeConstant(2, allocator)},
-                                     allocator);
+    const UInt32 single = CapacityOf(
+        {animation::CreateBlendTreeConstant(1, allocator), animation::CreateBlendTreeConstant(2, allocator)},
+        allocator);
     const UInt32 children[4] = {1, 2, 3, 4};
     const float thresholds[3] = {0, 1, 2};
     std::vector<animation::BlendTreeNodeConstant*> line = {
@@ -754,7 +756,8 @@ void PrintTransitions(memory::Allocator& allocator)
 {
     statemachine::StateMachineWorkspace workspace;
     statemachine::TransitionMemory memory;
-    auto exitAt = [&](float e, float p, float c, statemachine::TransitionOutput& out) {
+    auto exitAt = [&](float e, float p, float c, statemachine::TransitionOutput& out)
+    {
         statemachine::TransitionConstant* t = statemachine::CreateTransitionConstant(
             nullptr, 0, 1, 0, 0, e, true, 0, true, false, 0, 0, 0, allocator);
         statemachine::TransitionInput in;
@@ -815,18 +818,20 @@ void PrintStateMachine(memory::Allocator& allocator)
         statemachine::CreateTransitionConstant(&c, 1, 1, 0, 0, 0, false, 0, true, false, 0, 0, 0, allocator);
     animation::BlendTreeConstant* none = nullptr;
     statemachine::StateConstant* states[2] = {
-        statemachine::CreateStateConstant(&t, 1, 1, false, true, false, 0, &none, 1, 11, 12, 13, 0, true, allocator),
+        statemachine::CreateStateConstant(&t, 1, 1, false, true, false, 0, &none, 1, 11, 12, 13, 0, true,
+                                          allocator),
         statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, &none, 1, 21, 22, 11, 0, true,
                                           allocator)};
     statemachine::SelectorStateConstant* selectors[2];
     statemachine::SelectorTransitionConstant* routes[2];
     for (UInt32 i = 0; i < 2; ++i)
     {
-        routes[i] = statemachine::CreateSelectorTransitionConstant(nullptr, 0, statemachine::kSelectorStateEncoding + 1 - i,
-                                                                   allocator);
+        routes[i] = statemachine::CreateSelectorTransitionConstant(
+            nullptr, 0, statemachine::kSelectorStateEncoding + 1 - i, allocator);
         selectors[i] = statemachine::CreateSelectorStateConstant(&routes[i], 1, 100 + i, true, allocator);
     }
-    statemachine::SelectorStateConstant* empty = statemachine::CreateSelectorStateConstant(nullptr, 0, 0, true, allocator);
+    statemachine::SelectorStateConstant* empty =
+        statemachine::CreateSelectorStateConstant(nullptr, 0, 0, true, allocator);
     statemachine::StateMachineConstant* machine =
         statemachine::CreateStateMachineConstant(states, 2, 0, nullptr, 0, selectors, 2, 1, allocator);
     statemachine::StateMachineConstant* emptyMachine =
@@ -834,7 +839,8 @@ void PrintStateMachine(memory::Allocator& allocator)
 
     statemachine::StateMachineMemory* memory = statemachine::CreateStateMachineMemory(*machine, allocator);
     statemachine::StateMachineOutput* output = statemachine::CreateStateMachineOutput(*machine, 2, allocator);
-    statemachine::StateMachineWorkspace* workspace = statemachine::CreateStateMachineWorkspace(*machine, 2, allocator);
+    statemachine::StateMachineWorkspace* workspace =
+        statemachine::CreateStateMachineWorkspace(*machine, 2, allocator);
     workspace->m_ValuesConstant = parameters.layout;
     statemachine::GotoStateRequest request;
     const float timing = 1;
@@ -894,8 +900,8 @@ void PrintClipValues(memory::Allocator& allocator)
         animation::ValuesFromClip(*defaults, clip, output, bindings, 4, *layout.values, *mask, false);
         const float4 p = layout.values->m_PositionValues[0], s = layout.values->m_ScaleValues[0];
         printf("values position %s %s %s %s scale %s %s %s %s\n", Fixed(p.x).c_str(), Fixed(p.y).c_str(),
-               Fixed(p.z).c_str(), Fixed(p.w).c_str(), Fixed(s.x).c_str(), Fixed(s.y).c_str(), Fixed(s.z).c_str(),
-               Fixed(s.w).c_str());
+               Fixed(p.z).c_str(), Fixed(p.w).c_str(), Fixed(s.x).c_str(), Fixed(s.y).c_str(),
+               Fixed(s.z).c_str(), Fixed(s.w).c_str());
         DestroyValueArrayMask(mask, allocator);
         DestroyValueArray(defaults, allocator);
     }
@@ -956,7 +962,8 @@ struct Topic
     const char* name;
     int (*run)();
 };
-const Topic kTopics[] = {{"base", Base}, {"clips", Clips}, {"muscle", Muscle}, {"statemachine", StateMachines}};
+const Topic kTopics[] = {
+    {"base", Base}, {"clips", Clips}, {"muscle", Muscle}, {"statemachine", StateMachines}};
 } // namespace
 
 int main(int argc, char** argv)

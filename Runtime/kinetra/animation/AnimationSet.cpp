@@ -49,8 +49,8 @@ AnimationSet* CreateAnimationSet(const ControllerConstant* controller, UInt32 cl
     bool ok = true;
     if (clipCount != 0)
     {
-        set->m_ClipConstant =
-            (AnimationSetClip*)allocator.Allocate(clipCount * sizeof(AnimationSetClip), alignof(AnimationSetClip));
+        set->m_ClipConstant = (AnimationSetClip*)allocator.Allocate(clipCount * sizeof(AnimationSetClip),
+                                                                    alignof(AnimationSetClip));
         ok = set->m_ClipConstant != nullptr;
         for (UInt32 i = 0; ok && i < clipCount; ++i)
             new (set->m_ClipConstant + i) AnimationSetClip();
@@ -100,10 +100,12 @@ void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator)
     allocator.Deallocate(set);
 }
 
-AnimationSetMemory* CreateAnimationSetMemory(const AnimationSet* set, bool allowConstantClipSamplingOptimization,
+AnimationSetMemory* CreateAnimationSetMemory(const AnimationSet* set,
+                                             bool allowConstantClipSamplingOptimization,
                                              memory::Allocator& allocator)
 {
-    AnimationSetMemory* memory = memory::Construct<AnimationSetMemory>(allocator, alignof(AnimationSetMemory));
+    AnimationSetMemory* memory =
+        memory::Construct<AnimationSetMemory>(allocator, alignof(AnimationSetMemory));
     if (memory == nullptr)
         return nullptr;
     memory->m_ClipCount = set->m_ClipCount;
@@ -111,7 +113,8 @@ AnimationSetMemory* CreateAnimationSetMemory(const AnimationSet* set, bool allow
     UInt32 largest = 0;
     if (set->m_ClipCount != 0)
     {
-        memory->m_ClipMemory = (ClipMemory**)allocator.Allocate(set->m_ClipCount * sizeof(ClipMemory*), alignof(void*));
+        memory->m_ClipMemory =
+            (ClipMemory**)allocator.Allocate(set->m_ClipCount * sizeof(ClipMemory*), alignof(void*));
         ok = memory->m_ClipMemory != nullptr;
         for (UInt32 i = 0; ok && i < set->m_ClipCount; ++i)
             memory->m_ClipMemory[i] = nullptr;
@@ -120,8 +123,8 @@ AnimationSetMemory* CreateAnimationSetMemory(const AnimationSet* set, bool allow
             const AnimationSetClip& record = set->m_ClipConstant[i];
             if (record.m_Clip == nullptr || record.m_Clip->m_Clip.IsNull())
                 continue;
-            const UInt32 count =
-                allowConstantClipSamplingOptimization ? record.m_UsedCurveCount : GetClipCurveCount(*record.m_Clip);
+            const UInt32 count = allowConstantClipSamplingOptimization ? record.m_UsedCurveCount
+                                                                       : GetClipCurveCount(*record.m_Clip);
             largest = std::max(largest, count);
             memory->m_ClipMemory[i] = CreateClipMemory(record.m_Clip->m_Clip.Get(), (SInt32)count, allocator);
             ok = memory->m_ClipMemory[i] != nullptr;

@@ -105,7 +105,8 @@ AnimationSet* CreateAnimationSet(const ControllerConstant* controller, UInt32 cl
 // Also releases what the animator's binding code linked in from the same allocator: masks, index
 // arrays and the dynamic layout (not the remap tables).
 void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator);
-AnimationSetMemory* CreateAnimationSetMemory(const AnimationSet* set, bool allowConstantClipSamplingOptimization,
+AnimationSetMemory* CreateAnimationSetMemory(const AnimationSet* set,
+                                             bool allowConstantClipSamplingOptimization,
                                              memory::Allocator& allocator);
 void DestroyAnimationSetMemory(AnimationSetMemory* memory, memory::Allocator& allocator);
 } // namespace animation

@@ -121,7 +121,8 @@ bool HasRootMotion(const AvatarConstant& avatar, bool applyRootMotion)
     return !avatar.isHuman() && (avatar.m_RootMotionBoneIndex != -1 || applyRootMotion);
 }
 
-AvatarConstant* CreateAvatarConstant(skeleton::Skeleton* avatarSkeleton, skeleton::SkeletonPose* avatarSkeletonPose,
+AvatarConstant* CreateAvatarConstant(skeleton::Skeleton* avatarSkeleton,
+                                     skeleton::SkeletonPose* avatarSkeletonPose,
                                      skeleton::SkeletonPose* defaultPose, human::Human* human,
                                      skeleton::Skeleton* rootMotionSkeleton, int rootMotionBoneIndex,
                                      const math::xform& rootMotionBoneX, memory::Allocator& allocator)
@@ -141,8 +142,9 @@ AvatarConstant* CreateAvatarConstant(skeleton::Skeleton* avatarSkeleton, skeleto
     if (human != nullptr && !human->m_Skeleton.IsNull())
     {
         const skeleton::Skeleton* humanSkeleton = human->m_Skeleton.Get();
-        ok = memory::ConstructArray(allocator, humanSkeleton->m_Count, 4, avatar->m_HumanSkeletonIndexArray) &&
-             memory::ConstructArray(allocator, avatarCount, 4, avatar->m_HumanSkeletonReverseIndexArray);
+        ok =
+            memory::ConstructArray(allocator, humanSkeleton->m_Count, 4, avatar->m_HumanSkeletonIndexArray) &&
+            memory::ConstructArray(allocator, avatarCount, 4, avatar->m_HumanSkeletonReverseIndexArray);
         if (ok)
         {
             avatar->m_HumanSkeletonIndexCount = humanSkeleton->m_Count;
@@ -152,20 +154,21 @@ AvatarConstant* CreateAvatarConstant(skeleton::Skeleton* avatarSkeleton, skeleto
                 skeleton::SkeletonBuildIndexArray(avatar->m_HumanSkeletonIndexArray.Get(), humanSkeleton,
                                                   avatarSkeleton);
                 skeleton::SkeletonBuildReverseIndexArray(avatar->m_HumanSkeletonReverseIndexArray.Get(),
-                                                         avatar->m_HumanSkeletonIndexArray.Get(), humanSkeleton,
-                                                         avatarSkeleton);
+                                                         avatar->m_HumanSkeletonIndexArray.Get(),
+                                                         humanSkeleton, avatarSkeleton);
             }
         }
     }
     else if (rootMotionBoneIndex != -1 && rootMotionSkeleton != nullptr)
     {
-        ok = memory::ConstructArray(allocator, rootMotionSkeleton->m_Count, 4, avatar->m_RootMotionSkeletonIndexArray);
+        ok = memory::ConstructArray(allocator, rootMotionSkeleton->m_Count, 4,
+                                    avatar->m_RootMotionSkeletonIndexArray);
         if (ok)
         {
             avatar->m_RootMotionSkeletonIndexCount = rootMotionSkeleton->m_Count;
             if (avatarSkeleton != nullptr)
-                skeleton::SkeletonBuildIndexArray(avatar->m_RootMotionSkeletonIndexArray.Get(), rootMotionSkeleton,
-                                                  avatarSkeleton);
+                skeleton::SkeletonBuildIndexArray(avatar->m_RootMotionSkeletonIndexArray.Get(),
+                                                  rootMotionSkeleton, avatarSkeleton);
         }
     }
     if (!ok)
@@ -186,11 +189,10 @@ void DestroyAvatarConstant(AvatarConstant* avatar, memory::Allocator& allocator)
     allocator.Deallocate(avatar);
 }
 
-void ClearAvatarConstant(AvatarConstant*, memory::Allocator&)
-{
-}
+void ClearAvatarConstant(AvatarConstant*, memory::Allocator&) {}
 
-LayerConstant* CreateLayerConstant(UInt32 stateMachineIndex, UInt32 motionSetIndex, memory::Allocator& allocator)
+LayerConstant* CreateLayerConstant(UInt32 stateMachineIndex, UInt32 motionSetIndex,
+                                   memory::Allocator& allocator)
 {
     LayerConstant* layer = memory::Construct<LayerConstant>(allocator, 4);
     if (layer == nullptr)
@@ -205,7 +207,8 @@ void DestroyLayerConstant(LayerConstant* layer, memory::Allocator& allocator)
     memory::Free(allocator, layer);
 }
 
-ControllerConstant* CreateControllerConstant(UInt32 layerCount, LayerConstant** layers, UInt32 stateMachineCount,
+ControllerConstant* CreateControllerConstant(UInt32 layerCount, LayerConstant** layers,
+                                             UInt32 stateMachineCount,
                                              statemachine::StateMachineConstant** stateMachines,
                                              ValueArrayConstant* values, ValueArray* defaultValues,
                                              memory::Allocator& allocator)
@@ -298,12 +301,14 @@ AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant* avatar, memory::All
         ok = workspace->m_BodySkeletonPoseWs != nullptr && workspace->m_BodySkeletonPoseWsA != nullptr &&
              workspace->m_BodySkeletonPoseWsB != nullptr && workspace->m_HumanPoseWs != nullptr;
     }
-    else if (avatar != nullptr && avatar->m_RootMotionBoneIndex != -1 && !avatar->m_RootMotionSkeleton.IsNull())
+    else if (avatar != nullptr && avatar->m_RootMotionBoneIndex != -1 &&
+             !avatar->m_RootMotionSkeleton.IsNull())
     {
         const skeleton::Skeleton* chain = avatar->m_RootMotionSkeleton.Get();
         workspace->m_RootMotionSkeletonPoseWsA = skeleton::CreateSkeletonPose(chain, allocator);
         workspace->m_RootMotionSkeletonPoseWsB = skeleton::CreateSkeletonPose(chain, allocator);
-        ok = workspace->m_RootMotionSkeletonPoseWsA != nullptr && workspace->m_RootMotionSkeletonPoseWsB != nullptr;
+        ok = workspace->m_RootMotionSkeletonPoseWsA != nullptr &&
+             workspace->m_RootMotionSkeletonPoseWsB != nullptr;
     }
     if (!ok)
     {
@@ -326,8 +331,8 @@ void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& alloc
     allocator.Deallocate(workspace);
 }
 
-AvatarOutput* CreateAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPoseForGeneric, bool applyRootMotion,
-                                 memory::Allocator& allocator)
+AvatarOutput* CreateAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPoseForGeneric,
+                                 bool applyRootMotion, memory::Allocator& allocator)
 {
     AvatarOutput* output = memory::Construct<AvatarOutput>(allocator, alignof(AvatarOutput));
     if (output == nullptr)
@@ -347,7 +352,8 @@ AvatarOutput* CreateAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPo
     }
     if (ok && humanoid)
     {
-        output->m_HumanPoseBaseOutput = memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
+        output->m_HumanPoseBaseOutput =
+            memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
         output->m_HumanPoseOutput = memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
         ok = output->m_HumanPoseBaseOutput != nullptr && output->m_HumanPoseOutput != nullptr;
     }
@@ -382,10 +388,11 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant* controller, c
     const UInt32 machines = controller->m_StateMachineCount;
     const bool humanoid = avatar != nullptr && IsHumanoid(*avatar);
     const bool motion = WithMotion(avatar, applyRootMotion);
-    bool ok = memory::ConstructArray(allocator, machines, 4, memory->m_StateMachineMemory) &&
-              memory::ConstructArray(allocator, layers, 4, memory->m_LayerWeights) &&
-              memory::ConstructArray(allocator, layers, 4, memory->m_InteruptedTransitionsBlendingStateArray) &&
-              memory::ConstructArray(allocator, layers, 4, memory->m_BlendingStateArray);
+    bool ok =
+        memory::ConstructArray(allocator, machines, 4, memory->m_StateMachineMemory) &&
+        memory::ConstructArray(allocator, layers, 4, memory->m_LayerWeights) &&
+        memory::ConstructArray(allocator, layers, 4, memory->m_InteruptedTransitionsBlendingStateArray) &&
+        memory::ConstructArray(allocator, layers, 4, memory->m_BlendingStateArray);
     if (ok)
     {
         memory->m_StateMachineCount = machines;
@@ -399,9 +406,10 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant* controller, c
         for (UInt32 l = 0; l < layers && ok; ++l)
         {
             memory->m_LayerWeights[l] = controller->m_LayerArray[l]->m_DefaultWeight;
-            ok = FillBlendingState(memory->m_BlendingStateArray[l], dynamicLayout, true, motion, humanoid, allocator) &&
-                 FillBlendingState(memory->m_InteruptedTransitionsBlendingStateArray[l], dynamicLayout, true, motion,
-                                   humanoid, allocator);
+            ok = FillBlendingState(memory->m_BlendingStateArray[l], dynamicLayout, true, motion, humanoid,
+                                   allocator) &&
+                 FillBlendingState(memory->m_InteruptedTransitionsBlendingStateArray[l], dynamicLayout, true,
+                                   motion, humanoid, allocator);
         }
     }
     if (ok && !controller->m_Values.IsNull())
@@ -491,12 +499,13 @@ void DestroyBlendingState(ClipBlendingState* state, memory::Allocator& allocator
     allocator.Deallocate(state);
 }
 
-ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* controller, const AvatarConstant* avatar,
-                                               const AnimationSet* animationSet,
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* controller,
+                                               const AvatarConstant* avatar, const AnimationSet* animationSet,
                                                const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
                                                memory::Allocator& allocator)
 {
-    ControllerWorkspace* workspace = memory::Construct<ControllerWorkspace>(allocator, alignof(ControllerWorkspace));
+    ControllerWorkspace* workspace =
+        memory::Construct<ControllerWorkspace>(allocator, alignof(ControllerWorkspace));
     if (workspace == nullptr)
         return nullptr;
     const UInt32 machines = controller->m_StateMachineCount;
@@ -517,9 +526,12 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* control
     {
         const statemachine::StateMachineConstant& machine = *controller->m_StateMachineArray[s];
         motionSets = std::max(motionSets, machine.m_MotionSetCount);
-        workspace->m_StateMachineOutput[s] = statemachine::CreateStateMachineOutput(machine, capacity, allocator);
-        workspace->m_StateMachineWorkspace[s] = statemachine::CreateStateMachineWorkspace(machine, capacity, allocator);
-        ok = workspace->m_StateMachineOutput[s] != nullptr && workspace->m_StateMachineWorkspace[s] != nullptr;
+        workspace->m_StateMachineOutput[s] =
+            statemachine::CreateStateMachineOutput(machine, capacity, allocator);
+        workspace->m_StateMachineWorkspace[s] =
+            statemachine::CreateStateMachineWorkspace(machine, capacity, allocator);
+        ok =
+            workspace->m_StateMachineOutput[s] != nullptr && workspace->m_StateMachineWorkspace[s] != nullptr;
         if (ok)
         {
             workspace->m_StateMachineWorkspace[s]->m_ValuesConstant = parameters;
@@ -535,10 +547,12 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* control
     }
     if (ok)
     {
-        workspace->m_BlendingClipState = CreateBlendingState(capacity, motion, humanoid, dynamicLayout, allocator);
+        workspace->m_BlendingClipState =
+            CreateBlendingState(capacity, motion, humanoid, dynamicLayout, allocator);
         workspace->m_BlendingState = memory::Construct<BlendingState>(allocator, alignof(BlendingState));
-        ok = workspace->m_BlendingClipState != nullptr && workspace->m_BlendingState != nullptr &&
-             FillBlendingState(*workspace->m_BlendingState, dynamicLayout, false, motion, humanoid, allocator);
+        ok =
+            workspace->m_BlendingClipState != nullptr && workspace->m_BlendingState != nullptr &&
+            FillBlendingState(*workspace->m_BlendingState, dynamicLayout, false, motion, humanoid, allocator);
     }
     if (ok)
     {

@@ -78,7 +78,8 @@ struct alignas(16) AvatarConstant
         OffsetPtrArrayTransfer<SInt32> human(m_HumanSkeletonIndexArray, m_HumanSkeletonIndexCount);
         transfer.Transfer(human, "m_HumanSkeletonIndexArray");
         TRANSFER(m_HumanSkeletonReverseIndexCount);
-        OffsetPtrArrayTransfer<SInt32> reverse(m_HumanSkeletonReverseIndexArray, m_HumanSkeletonReverseIndexCount);
+        OffsetPtrArrayTransfer<SInt32> reverse(m_HumanSkeletonReverseIndexArray,
+                                               m_HumanSkeletonReverseIndexCount);
         transfer.Transfer(reverse, "m_HumanSkeletonReverseIndexArray");
         TRANSFER(m_RootMotionBoneIndex);
         TRANSFER(m_RootMotionBoneX);
@@ -90,7 +91,8 @@ struct alignas(16) AvatarConstant
     }
 };
 static_assert(sizeof(AvatarConstant) == 160 && alignof(AvatarConstant) == 16, "the stored avatar layout");
-static_assert(offsetof(AvatarConstant, m_Human) == 36 && offsetof(AvatarConstant, m_RootMotionBoneIndex) == 68 &&
+static_assert(offsetof(AvatarConstant, m_Human) == 36 &&
+                  offsetof(AvatarConstant, m_RootMotionBoneIndex) == 68 &&
                   offsetof(AvatarConstant, m_RootMotionBoneX) == 80 &&
                   offsetof(AvatarConstant, m_RootMotionSkeletonIndexArray) == 148,
               "the stored avatar field offsets");
@@ -232,7 +234,7 @@ struct BlendingState
 {
     OffsetPtr<ValueArray> m_DynamicValuesBlending;
     OffsetPtr<ValueArrayMask> m_DynamicValuesBlendingMask;
-    OffsetPtr<MotionOutput> m_MotionBlending;    // null without humanoid or root motion
+    OffsetPtr<MotionOutput> m_MotionBlending;        // null without humanoid or root motion
     OffsetPtr<human::HumanPose> m_HumanPoseBlending; // null for a generic avatar
     float m_BlendFactor;
 
@@ -337,9 +339,9 @@ struct ControllerWorkspace
     UInt32 m_PlayedClipCapacity;
     ValueArray* m_ValueArrayStart;
     ValueArray* m_ValueArrayStop;
-    ValueArrayMask* m_ReadMask;      // the clip being sampled
-    ValueArrayMask* m_BlendMask;     // the layer
-    ValueArrayMask* m_DefaultMask;   // values no layer wrote
+    ValueArrayMask* m_ReadMask;    // the clip being sampled
+    ValueArrayMask* m_BlendMask;   // the layer
+    ValueArrayMask* m_DefaultMask; // values no layer wrote
     bool* m_TriggerResetArray;
     bool m_UpdateIKHints;
     bool m_RunIKAndEnd;
@@ -424,17 +426,20 @@ bool IsHumanoid(const AvatarConstant& avatar);
 bool HasRootMotion(const AvatarConstant& avatar, bool applyRootMotion);
 
 // Each Create gives back what it took and returns null when the allocator runs out.
-AvatarConstant* CreateAvatarConstant(skeleton::Skeleton* avatarSkeleton, skeleton::SkeletonPose* avatarSkeletonPose,
+AvatarConstant* CreateAvatarConstant(skeleton::Skeleton* avatarSkeleton,
+                                     skeleton::SkeletonPose* avatarSkeletonPose,
                                      skeleton::SkeletonPose* defaultPose, human::Human* human,
                                      skeleton::Skeleton* rootMotionSkeleton, int rootMotionBoneIndex,
                                      const math::xform& rootMotionBoneX, memory::Allocator& allocator);
 void DestroyAvatarConstant(AvatarConstant* avatar, memory::Allocator& allocator);
 void ClearAvatarConstant(AvatarConstant* avatar, memory::Allocator& allocator);
 
-LayerConstant* CreateLayerConstant(UInt32 stateMachineIndex, UInt32 motionSetIndex, memory::Allocator& allocator);
+LayerConstant* CreateLayerConstant(UInt32 stateMachineIndex, UInt32 motionSetIndex,
+                                   memory::Allocator& allocator);
 void DestroyLayerConstant(LayerConstant* layer, memory::Allocator& allocator);
 // Links the parts and numbers the clip slots of every state.
-ControllerConstant* CreateControllerConstant(UInt32 layerCount, LayerConstant** layers, UInt32 stateMachineCount,
+ControllerConstant* CreateControllerConstant(UInt32 layerCount, LayerConstant** layers,
+                                             UInt32 stateMachineCount,
                                              statemachine::StateMachineConstant** stateMachines,
                                              ValueArrayConstant* values, ValueArray* defaultValues,
                                              memory::Allocator& allocator);
@@ -446,16 +451,17 @@ AvatarMemory* CreateAvatarMemory(const AvatarConstant* avatar, memory::Allocator
 void DestroyAvatarMemory(AvatarMemory* memory, memory::Allocator& allocator);
 AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant* avatar, memory::Allocator& allocator);
 void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& allocator);
-AvatarOutput* CreateAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPoseForGeneric, bool applyRootMotion,
-                                 memory::Allocator& allocator);
+AvatarOutput* CreateAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPoseForGeneric,
+                                 bool applyRootMotion, memory::Allocator& allocator);
 void DestroyAvatarOutput(AvatarOutput* output, memory::Allocator& allocator);
 
 ControllerMemory* CreateControllerMemory(const ControllerConstant* controller, const AvatarConstant* avatar,
-                                         const AnimationSet* animationSet, const ValueArrayConstant* dynamicLayout,
-                                         bool applyRootMotion, memory::Allocator& allocator);
+                                         const AnimationSet* animationSet,
+                                         const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
+                                         memory::Allocator& allocator);
 void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator);
-ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* controller, const AvatarConstant* avatar,
-                                               const AnimationSet* animationSet,
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* controller,
+                                               const AvatarConstant* avatar, const AnimationSet* animationSet,
                                                const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
                                                memory::Allocator& allocator);
 void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator);

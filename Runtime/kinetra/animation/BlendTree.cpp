@@ -16,7 +16,8 @@ namespace
 {
 const float kPi = 3.14159265358979f;
 
-template <class T> bool CopyArray(memory::Allocator& allocator, const T* source, UInt32 count, OffsetPtr<T>& array)
+template <class T>
+bool CopyArray(memory::Allocator& allocator, const T* source, UInt32 count, OffsetPtr<T>& array)
 {
     if (!memory::ConstructArray(allocator, count, alignof(T), array))
         return false;
@@ -107,8 +108,9 @@ template <class H> int LimitingChild(UInt32 n, UInt32 i, float start, H pairTerm
 }
 } // namespace
 
-BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 blendEventID, UInt32 childCount, const UInt32* childIndices,
-                                                   const float* thresholds, memory::Allocator& allocator)
+BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 blendEventID, UInt32 childCount,
+                                                   const UInt32* childIndices, const float* thresholds,
+                                                   memory::Allocator& allocator)
 {
     BlendTreeNodeConstant* node = memory::Construct<BlendTreeNodeConstant>(allocator, 4);
     if (node == nullptr)
@@ -132,9 +134,10 @@ BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 blendEventID, UInt32 c
     return node;
 }
 
-BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 blendEventID, UInt32 blendEventYID, UInt32 blendType,
-                                                   UInt32 childCount, const UInt32* childIndices,
-                                                   const Vector2f* positions, memory::Allocator& allocator)
+BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 blendEventID, UInt32 blendEventYID,
+                                                   UInt32 blendType, UInt32 childCount,
+                                                   const UInt32* childIndices, const Vector2f* positions,
+                                                   memory::Allocator& allocator)
 {
     BlendTreeNodeConstant* node = memory::Construct<BlendTreeNodeConstant>(allocator, 4);
     if (node == nullptr)
@@ -177,8 +180,8 @@ BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 blendEventID, UInt32 b
 }
 
 BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 childCount, const UInt32* childIndices,
-                                                   const UInt32* childBlendEventIDs, bool normalizedBlendValues,
-                                                   memory::Allocator& allocator)
+                                                   const UInt32* childBlendEventIDs,
+                                                   bool normalizedBlendValues, memory::Allocator& allocator)
 {
     BlendTreeNodeConstant* node = memory::Construct<BlendTreeNodeConstant>(allocator, 4);
     if (node == nullptr)
@@ -202,8 +205,8 @@ BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 childCount, const UInt
     return node;
 }
 
-BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 clipID, float duration, bool mirror, float cycleOffset,
-                                                   memory::Allocator& allocator)
+BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 clipID, float duration, bool mirror,
+                                                   float cycleOffset, memory::Allocator& allocator)
 {
     BlendTreeNodeConstant* node = memory::Construct<BlendTreeNodeConstant>(allocator, 4);
     if (node == nullptr)
@@ -385,7 +388,8 @@ BlendTreeOutput* CreateBlendTreeOutput(UInt32 capacity, memory::Allocator& alloc
         return nullptr;
     if (capacity != 0)
     {
-        output->m_OutputBlendArray = (BlendInfo*)allocator.Allocate(capacity * sizeof(BlendInfo), alignof(BlendInfo));
+        output->m_OutputBlendArray =
+            (BlendInfo*)allocator.Allocate(capacity * sizeof(BlendInfo), alignof(BlendInfo));
         if (output->m_OutputBlendArray == nullptr)
         {
             allocator.Deallocate(output);
@@ -409,7 +413,8 @@ void DestroyBlendTreeOutput(BlendTreeOutput* output, memory::Allocator& allocato
 
 BlendTreeWorkspace* CreateBlendTreeWorkspace(UInt32 nodeCount, memory::Allocator& allocator)
 {
-    BlendTreeWorkspace* workspace = memory::Construct<BlendTreeWorkspace>(allocator, alignof(BlendTreeWorkspace));
+    BlendTreeWorkspace* workspace =
+        memory::Construct<BlendTreeWorkspace>(allocator, alignof(BlendTreeWorkspace));
     if (workspace == nullptr)
         return nullptr;
     workspace->m_NodeCount = nodeCount;
@@ -472,8 +477,8 @@ void GetWeights1d(const Blend1dDataConstant& data, float* weights, float x)
         weights[i] = WeightForIndex(t, n, i, x);
 }
 
-void GetWeightsSimpleDirectional(const Blend2dDataConstant& data, float* weights, int*, Vector2f*, float x, float y,
-                                 bool)
+void GetWeightsSimpleDirectional(const Blend2dDataConstant& data, float* weights, int*, Vector2f*, float x,
+                                 float y, bool)
 {
     const UInt32 n = data.m_ChildCount;
     if (n == 0)
@@ -596,9 +601,9 @@ void GetWeightsFreeformDirectional(const Blend2dDataConstant& data, float* weigh
     if (computeNeighbours)
     {
         for (UInt32 i = 0; i < n; ++i)
-            neighbours[i] = LimitingChild(n, i, DirectionalStart(vectors[i].x), [&](UInt32 j) {
-                return GetWeightFreeformDirectional(data, vectors, (int)i, (int)j, p);
-            });
+            neighbours[i] = LimitingChild(
+                n, i, DirectionalStart(vectors[i].x),
+                [&](UInt32 j) { return GetWeightFreeformDirectional(data, vectors, (int)i, (int)j, p); });
         return;
     }
     float sum = 0;
@@ -608,7 +613,8 @@ void GetWeightsFreeformDirectional(const Blend2dDataConstant& data, float* weigh
         const MotionNeighborList& list = data.m_ChildNeighborListArray[i];
         for (UInt32 k = 0; k < list.m_Count; ++k)
         {
-            const float h = GetWeightFreeformDirectional(data, vectors, (int)i, (int)list.m_NeighborArray[k], p);
+            const float h =
+                GetWeightFreeformDirectional(data, vectors, (int)i, (int)list.m_NeighborArray[k], p);
             if (h <= 0)
             {
                 w = 0;
@@ -634,7 +640,8 @@ void GetWeightsFreeformCartesian(const Blend2dDataConstant& data, float* weights
     const float* K = data.m_ChildPairAvgMagInvArray.Get();
     for (UInt32 i = 0; i < n; ++i)
         vectors[i] = Vector2f(x - P[i].x, y - P[i].y);
-    auto term = [&](UInt32 i, UInt32 j) {
+    auto term = [&](UInt32 i, UInt32 j)
+    {
         const UInt32 pair = i + j * n;
         return 1 - Dot(vectors[i], V[pair]) * K[pair];
     };
@@ -677,29 +684,30 @@ void GetWeightsDirect(const BlendDirectDataConstant& data, float* weights)
         weights[i] = 0;
 }
 
-void GetWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* weights, float x, float y)
+void GetWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* weights, float x,
+                float y)
 {
     int* neighbours = workspace.m_ChildNeighborArray;
     Vector2f* vectors = workspace.m_ChildInputVectorArray;
     switch (node.m_BlendType)
     {
-        case kBlend1D:
-            GetWeights1d(*node.m_Blend1dData, weights, x);
-            break;
-        case kBlendSimpleDirectional2D:
-            GetWeightsSimpleDirectional(*node.m_Blend2dData, weights, neighbours, vectors, x, y, false);
-            break;
-        case kBlendFreeformDirectional2D:
-            GetWeightsFreeformDirectional(*node.m_Blend2dData, weights, neighbours, vectors, x, y, false);
-            break;
-        case kBlendFreeformCartesian2D:
-            GetWeightsFreeformCartesian(*node.m_Blend2dData, weights, neighbours, vectors, x, y, false);
-            break;
-        case kBlendDirect:
-            GetWeightsDirect(*node.m_BlendDirectData, weights);
-            break;
-        default:
-            break;
+    case kBlend1D:
+        GetWeights1d(*node.m_Blend1dData, weights, x);
+        break;
+    case kBlendSimpleDirectional2D:
+        GetWeightsSimpleDirectional(*node.m_Blend2dData, weights, neighbours, vectors, x, y, false);
+        break;
+    case kBlendFreeformDirectional2D:
+        GetWeightsFreeformDirectional(*node.m_Blend2dData, weights, neighbours, vectors, x, y, false);
+        break;
+    case kBlendFreeformCartesian2D:
+        GetWeightsFreeformCartesian(*node.m_Blend2dData, weights, neighbours, vectors, x, y, false);
+        break;
+    case kBlendDirect:
+        GetWeightsDirect(*node.m_BlendDirectData, weights);
+        break;
+    default:
+        break;
     }
 }
 
@@ -736,7 +744,8 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& inpu
                 entry.m_TimeScale = node.m_Duration != 0 ? 1.0f / node.m_Duration : 1.0f;
                 entry.m_Mirror = node.m_Mirror;
                 entry.m_CycleOffset = node.m_CycleOffset;
-                output.m_Duration += std::fabs(LeafLength(animationSet, leafOffset + leaf) * node.m_Duration) * w;
+                output.m_Duration +=
+                    std::fabs(LeafLength(animationSet, leafOffset + leaf) * node.m_Duration) * w;
                 sum += w;
             }
             ++leaf;

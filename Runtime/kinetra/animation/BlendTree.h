@@ -250,16 +250,18 @@ struct BlendTreeWorkspace
 };
 
 // Build time. Each copies what it is given; null when the allocator runs out.
-BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 blendEventID, UInt32 childCount, const UInt32* childIndices,
-                                                   const float* thresholds, memory::Allocator& allocator);
-BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 blendEventID, UInt32 blendEventYID, UInt32 blendType,
-                                                   UInt32 childCount, const UInt32* childIndices,
-                                                   const Vector2f* positions, memory::Allocator& allocator);
+BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 blendEventID, UInt32 childCount,
+                                                   const UInt32* childIndices, const float* thresholds,
+                                                   memory::Allocator& allocator);
+BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 blendEventID, UInt32 blendEventYID,
+                                                   UInt32 blendType, UInt32 childCount,
+                                                   const UInt32* childIndices, const Vector2f* positions,
+                                                   memory::Allocator& allocator);
 BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 childCount, const UInt32* childIndices,
-                                                   const UInt32* childBlendEventIDs, bool normalizedBlendValues,
-                                                   memory::Allocator& allocator);
-BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 clipID, float duration, bool mirror, float cycleOffset,
-                                                   memory::Allocator& allocator);
+                                                   const UInt32* childBlendEventIDs,
+                                                   bool normalizedBlendValues, memory::Allocator& allocator);
+BlendTreeNodeConstant* CreateBlendTreeNodeConstant(UInt32 clipID, float duration, bool mirror,
+                                                   float cycleOffset, memory::Allocator& allocator);
 void DestroyBlendTreeNodeConstant(BlendTreeNodeConstant* node, memory::Allocator& allocator);
 // Links the nodes, not copying them.
 BlendTreeConstant* CreateBlendTreeConstant(BlendTreeNodeConstant** nodes, UInt32 nodeCount,
@@ -289,7 +291,8 @@ void GetWeightsFreeformDirectional(const Blend2dDataConstant& data, float* weigh
 void GetWeightsFreeformCartesian(const Blend2dDataConstant& data, float* weights, int* neighbours,
                                  Vector2f* vectors, float x, float y, bool computeNeighbours);
 void GetWeightsDirect(const BlendDirectDataConstant& data, float* weights);
-void GetWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* weights, float x, float y);
+void GetWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* weights, float x,
+                float y);
 
 // Never writes more than the output's capacity of entries.
 void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,

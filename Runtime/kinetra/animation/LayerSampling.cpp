@@ -65,7 +65,8 @@ float4 TransformPoint(const xform& x, const float4& p)
 
 float FootLinearSpeed(const xform& delta, const xform& previous, const xform& goal, float dt)
 {
-    const float4 local = math::quatMulVec(math::quatConj(previous.q), TransformPoint(delta, goal.t) - previous.t);
+    const float4 local =
+        math::quatMulVec(math::quatConj(previous.q), TransformPoint(delta, goal.t) - previous.t);
     return math::length3(local / previous.s) / dt;
 }
 
@@ -87,34 +88,29 @@ ValueArray* EntryValues(AvatarWorkspace& workspace, AvatarOutput* output, UInt32
 } // namespace
 
 void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const ClipOutput& clipOutput,
-                    const ClipBindings& bindings, SInt32 integerRemapStride, ValueArray& values, ValueArrayMask& mask,
-                    bool defaultMask)
+                    const ClipBindings& bindings, SInt32 integerRemapStride, ValueArray& values,
+                    ValueArrayMask& mask, bool defaultMask)
 {
     const float* curves = clipOutput.m_Values;
-    for (UInt32 k = 0; k < values.m_PositionCount; ++k)
+    // n curves from i, w filled in when n is 3.
+    auto vectors = [&](UInt32 count, const SInt16* indices, int n, float w, math::float4* out,
+                       const math::float4* fallback, bool* flags)
     {
-        const SInt32 i = BindingIndex(bindings.m_PositionIndex, k);
-        const bool bound = HasCurves(clipOutput, i, 3);
-        values.m_PositionValues[k] = bound ? float4(curves[i], curves[i + 1], curves[i + 2], 0)
-                                           : defaults.m_PositionValues[k];
-        mask.m_PositionValues[k] = bound || defaultMask;
-    }
-    for (UInt32 k = 0; k < values.m_QuaternionCount; ++k)
-    {
-        const SInt32 i = BindingIndex(bindings.m_QuaternionIndex, k);
-        const bool bound = HasCurves(clipOutput, i, 4);
-        values.m_QuaternionValues[k] = bound ? float4(curves[i], curves[i + 1], curves[i + 2], curves[i + 3])
-                                             : defaults.m_QuaternionValues[k];
-        mask.m_QuaternionValues[k] = bound || defaultMask;
-    }
-    for (UInt32 k = 0; k < values.m_ScaleCount; ++k)
-    {
-        const SInt32 i = BindingIndex(bindings.m_ScaleIndex, k);
-        const bool bound = HasCurves(clipOutput, i, 3);
-        values.m_ScaleValues[k] = bound ? float4(curves[i], curves[i + 1], curves[i + 2], 1)
-                                        : defaults.m_ScaleValues[k];
-        mask.m_ScaleValues[k] = bound || defaultMask;
-    }
+        for (UInt32 k = 0; k < count; ++k)
+        {
+            const SInt32 i = BindingIndex(indices, k);
+            const bool bound = HasCurves(clipOutput, i, n);
+            out[k] = bound ? float4(curves[i], curves[i + 1], curves[i + 2], n == 4 ? curves[i + 3] : w)
+                           : fallback[k];
+            flags[k] = bound || defaultMask;
+        }
+    };
+    vectors(values.m_PositionCount, bindings.m_PositionIndex, 3, 0, values.m_PositionValues.Get(),
+            defaults.m_PositionValues.Get(), mask.m_PositionValues.Get());
+    vectors(values.m_QuaternionCount, bindings.m_QuaternionIndex, 4, 0, values.m_QuaternionValues.Get(),
+            defaults.m_QuaternionValues.Get(), mask.m_QuaternionValues.Get());
+    vectors(values.m_ScaleCount, bindings.m_ScaleIndex, 3, 1, values.m_ScaleValues.Get(),
+            defaults.m_ScaleValues.Get(), mask.m_ScaleValues.Get());
     for (UInt32 k = 0; k < values.m_FloatCount; ++k)
     {
         const SInt32 i = BindingIndex(bindings.m_FloatIndex, k);
@@ -126,18 +122,20 @@ void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const
     {
         const SInt32 i = BindingIndex(bindings.m_IntIndex, k);
         SInt32 remapped = 0;
-        const bool bound = HasCurves(clipOutput, i, 1) && Remap(bindings, integerRemapStride, curves[i], remapped);
+        const bool bound =
+            HasCurves(clipOutput, i, 1) && Remap(bindings, integerRemapStride, curves[i], remapped);
         values.m_IntValues[k] = bound ? remapped : defaults.m_IntValues[k];
         mask.m_IntValues[k] = bound || defaultMask;
     }
 }
 
-void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bindings, const ValueArrayMask& mask,
-                    ValueArray& startValues, ValueArray& stopValues)
+void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bindings,
+                    const ValueArrayMask& mask, ValueArray& startValues, ValueArray& stopValues)
 {
     const ValueDelta* deltas = muscleClip.m_ValueArrayDelta.Get();
     const SInt32 count = (SInt32)muscleClip.m_ValueArrayDeltaCount;
-    auto read = [&](SInt32 i, int n, float w, float4& start, float4& stop) {
+    auto read = [&](SInt32 i, int n, float w, float4& start, float4& stop)
+    {
         if (i < 0 || i + n > count)
             return;
         start = float4(0, 0, 0, w);
@@ -172,8 +170,8 @@ void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bi
 }
 
 void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& defaultPose,
-                           const ValueArray& values, const SkeletonTQSMap* tqsMap, const SInt32* chainToAvatar,
-                           skeleton::SkeletonPose& pose, int node, int stopNode)
+                           const ValueArray& values, const SkeletonTQSMap* tqsMap,
+                           const SInt32* chainToAvatar, skeleton::SkeletonPose& pose, int node, int stopNode)
 {
     int order[kMaxChain];
     int count;
@@ -195,8 +193,8 @@ void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const skeleton::S
 }
 
 void ValueFromSkeletonPose(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& pose,
-                           const SkeletonTQSMap* tqsMap, const SInt32* chainToAvatar, ValueArray& values, int node,
-                           int stopNode)
+                           const SkeletonTQSMap* tqsMap, const SInt32* chainToAvatar, ValueArray& values,
+                           int node, int stopNode)
 {
     int order[kMaxChain];
     int count;
@@ -228,8 +226,8 @@ void AdjustPoseForMotion(const ControllerBindingConstant& binding, const xform& 
         return;
     const int c = (int)chain->m_Count;
     const SInt32* chainToAvatar = avatar.m_RootMotionSkeletonIndexArray.Get();
-    SkeletonPoseFromValue(*chain, *avatar.m_AvatarSkeletonPose, values, binding.m_SkeletonTQSMap, chainToAvatar, a,
-                          c - 1, -1);
+    SkeletonPoseFromValue(*chain, *avatar.m_AvatarSkeletonPose, values, binding.m_SkeletonTQSMap,
+                          chainToAvatar, a, c - 1, -1);
     skeleton::SkeletonPoseComputeGlobal(chain, &a, &b);
     a.m_X[0] = motionX;
     if (avatar.m_RootMotionBoneIndex > 0 && c >= 2)
@@ -318,19 +316,20 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
         const float cycleOffset = clip.m_CycleOffset + node.m_CycleOffsetArray[k];
         float normalized = 0, cycle = 0;
         ClipInput clipInput;
-        clipInput.m_Time = ComputeClipTime(side.m_NormalizedTime, clip.m_StartTime, clip.m_StopTime, cycleOffset,
-                                           clip.m_LoopTime, reverse, normalized, cycle);
+        clipInput.m_Time = ComputeClipTime(side.m_NormalizedTime, clip.m_StartTime, clip.m_StopTime,
+                                           cycleOffset, clip.m_LoopTime, reverse, normalized, cycle);
         if (!clip.m_Clip.IsNull())
             EvaluateClip(*clip.m_Clip, clipInput, clipMemory, clipOutput);
         if (destination != nullptr && defaults != nullptr && cws.m_ReadMask != nullptr)
         {
-            ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, *destination,
-                           *cws.m_ReadMask, !side.m_WriteDefaultValues);
+            ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride,
+                           *destination, *cws.m_ReadMask, !side.m_WriteDefaultValues);
             OrValueMask(cws.m_BlendMask, cws.m_ReadMask);
         }
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if ((additive || loopBlend) && cws.m_ValueArrayStart != nullptr && cws.m_ReadMask != nullptr)
-            DeltasFromClip(clip, record.m_Bindings, *cws.m_ReadMask, *cws.m_ValueArrayStart, *cws.m_ValueArrayStop);
+            DeltasFromClip(clip, record.m_Bindings, *cws.m_ReadMask, *cws.m_ValueArrayStart,
+                           *cws.m_ValueArrayStop);
 
         // 7. Generic root motion through the root-motion bone.
         if (rootMotion && avatar.m_RootMotionBoneIndex != -1 && motion != nullptr)
@@ -368,14 +367,14 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
             const float dt = motion->m_DeltaTime;
             const xform& left = pose->m_GoalArray[human::kLeftFootGoal].m_X;
             const xform& right = pose->m_GoalArray[human::kRightFootGoal].m_X;
-            workspace.m_LeftFootSpeedT =
-                std::max(workspace.m_LeftFootSpeedT, FootLinearSpeed(delta, motion->m_PrevLeftFootX, left, dt));
-            workspace.m_LeftFootSpeedQ =
-                std::max(workspace.m_LeftFootSpeedQ, FootAngularSpeed(delta, motion->m_PrevLeftFootX, left, dt));
-            workspace.m_RightFootSpeedT =
-                std::max(workspace.m_RightFootSpeedT, FootLinearSpeed(delta, motion->m_PrevRightFootX, right, dt));
-            workspace.m_RightFootSpeedQ =
-                std::max(workspace.m_RightFootSpeedQ, FootAngularSpeed(delta, motion->m_PrevRightFootX, right, dt));
+            workspace.m_LeftFootSpeedT = std::max(workspace.m_LeftFootSpeedT,
+                                                  FootLinearSpeed(delta, motion->m_PrevLeftFootX, left, dt));
+            workspace.m_LeftFootSpeedQ = std::max(workspace.m_LeftFootSpeedQ,
+                                                  FootAngularSpeed(delta, motion->m_PrevLeftFootX, left, dt));
+            workspace.m_RightFootSpeedT = std::max(
+                workspace.m_RightFootSpeedT, FootLinearSpeed(delta, motion->m_PrevRightFootX, right, dt));
+            workspace.m_RightFootSpeedQ = std::max(
+                workspace.m_RightFootSpeedQ, FootAngularSpeed(delta, motion->m_PrevRightFootX, right, dt));
         }
 
         // 10. Gravity and velocities as deltas.
@@ -402,7 +401,8 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
             if (additive)
                 ValueArraySub(cws.m_ValueArrayStart, destination, cws.m_ReadMask);
             else if (loopBlend)
-                ValueArrayLoop(cws.m_ValueArrayStart, cws.m_ValueArrayStop, destination, normalized, cws.m_ReadMask);
+                ValueArrayLoop(cws.m_ValueArrayStart, cws.m_ValueArrayStop, destination, normalized,
+                               cws.m_ReadMask);
         }
 
         // 12-14.
@@ -414,21 +414,23 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
             played.m_LayerIndex = (SInt32)layerIndex;
             played.m_Weight = blendFactors[e];
             float n2, c2;
-            played.m_PreviousTime = ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime,
-                                                    cycleOffset, clip.m_LoopTime, reverse, n2, c2);
+            played.m_PreviousTime =
+                ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime, cycleOffset,
+                                clip.m_LoopTime, reverse, n2, c2);
             played.m_Time = clipInput.m_Time;
             played.m_TimeScale = node.m_TimeScaleArray[k];
             played.m_StateID = side.m_StateID;
             played.m_FirstEval = controllerMemory.m_FirstEval == 1;
             // A state entered at a clip's start still fires the events at time 0.
             if ((side.m_Message & statemachine::kOnStateEnter) != 0 && !clip.m_LoopTime && played.m_Time == 0)
-                played.m_PreviousTime = ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime,
-                                                        clip.m_StopTime, clip.m_CycleOffset, true, reverse, n2, c2);
+                played.m_PreviousTime =
+                    ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime,
+                                    clip.m_CycleOffset, true, reverse, n2, c2);
             // A looping state being left stops its events where the transition ends.
             if ((side.m_Message & statemachine::kOnStateExit) != 0 && clip.m_LoopTime)
             {
-                const float end = ComputeClipTime(smMemory.m_TransitionStartTime, clip.m_StartTime, clip.m_StopTime,
-                                                  cycleOffset, true, reverse, n2, c2) +
+                const float end = ComputeClipTime(smMemory.m_TransitionStartTime, clip.m_StartTime,
+                                                  clip.m_StopTime, cycleOffset, true, reverse, n2, c2) +
                                   smMemory.m_TransitionDuration;
                 if (end <= clip.m_StopTime)
                     played.m_Time = end;
@@ -438,12 +440,13 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
     }
 
     if (!side.m_WriteDefaultValues && node.m_BlendCount == 0 && weight > 0)
-        RestoreBlendNode(last, binding, input, layerIndex, entryCount, controllerMemory, workspace, output, weight);
+        RestoreBlendNode(last, binding, input, layerIndex, entryCount, controllerMemory, workspace, output,
+                         weight);
 }
 
-void RestoreBlendNode(const BlendingState& state, const ControllerBindingConstant& binding, const AvatarInput& input,
-                      UInt32 layerIndex, UInt32& entryCount, ControllerMemory&, AvatarWorkspace& workspace,
-                      AvatarOutput* output, float weight)
+void RestoreBlendNode(const BlendingState& state, const ControllerBindingConstant& binding,
+                      const AvatarInput& input, UInt32 layerIndex, UInt32& entryCount, ControllerMemory&,
+                      AvatarWorkspace& workspace, AvatarOutput* output, float weight)
 {
     ControllerWorkspace& cws = *workspace.m_ControllerWorkspace;
     ClipBlendingState& scratch = *cws.m_BlendingClipState;
@@ -462,7 +465,8 @@ void RestoreBlendNode(const BlendingState& state, const ControllerBindingConstan
         CopyValueMask(cws.m_ReadMask, state.m_DynamicValuesBlendingMask.Get());
         OrValueMask(cws.m_BlendMask, cws.m_ReadMask);
     }
-    if ((humanoid || rootMotion) && scratch.m_MotionBlending[e] != nullptr && !state.m_MotionBlending.IsNull())
+    if ((humanoid || rootMotion) && scratch.m_MotionBlending[e] != nullptr &&
+        !state.m_MotionBlending.IsNull())
         MotionOutputCopy(scratch.m_MotionBlending[e], state.m_MotionBlending.Get(), rootMotion, humanoid,
                          layer.m_BodyMask);
     if (humanoid && scratch.m_HumanPoseBlending[e] != nullptr && !state.m_HumanPoseBlending.IsNull())

@@ -39,19 +39,20 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
                        AvatarWorkspace& workspace, AvatarOutput* output, AnimationSetMemory& setMemory,
                        float* blendFactors, float weight);
 // Appends a saved layer result as one entry.
-void RestoreBlendNode(const BlendingState& state, const ControllerBindingConstant& binding, const AvatarInput& input,
-                      UInt32 layerIndex, UInt32& entryCount, ControllerMemory& controllerMemory,
-                      AvatarWorkspace& workspace, AvatarOutput* output, float weight);
+void RestoreBlendNode(const BlendingState& state, const ControllerBindingConstant& binding,
+                      const AvatarInput& input, UInt32 layerIndex, UInt32& entryCount,
+                      ControllerMemory& controllerMemory, AvatarWorkspace& workspace, AvatarOutput* output,
+                      float weight);
 
 // An integer curve whose value falls outside the remap table (or is not finite) takes the default.
-void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant& muscleClip, const ClipOutput& clipOutput,
-                    const ClipBindings& bindings, SInt32 integerRemapStride, ValueArray& values, ValueArrayMask& mask,
-                    bool defaultMask);
-void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bindings, const ValueArrayMask& mask,
-                    ValueArray& startValues, ValueArray& stopValues);
+void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant& muscleClip,
+                    const ClipOutput& clipOutput, const ClipBindings& bindings, SInt32 integerRemapStride,
+                    ValueArray& values, ValueArrayMask& mask, bool defaultMask);
+void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bindings,
+                    const ValueArrayMask& mask, ValueArray& startValues, ValueArray& stopValues);
 // The root-motion bone keeps its world transform while motionX takes over the chain's root.
-void AdjustPoseForMotion(const ControllerBindingConstant& binding, const math::xform& motionX, ValueArray& values,
-                         skeleton::SkeletonPose& poseA, skeleton::SkeletonPose& poseB);
+void AdjustPoseForMotion(const ControllerBindingConstant& binding, const math::xform& motionX,
+                         ValueArray& values, skeleton::SkeletonPose& poseA, skeleton::SkeletonPose& poseB);
 void ComputeRootMotion(const ControllerBindingConstant& binding, MotionOutput& motion, ValueArray& values,
                        AvatarWorkspace& workspace);
 
@@ -59,10 +60,10 @@ void ComputeRootMotion(const ControllerBindingConstant& binding, MotionOutput& m
 // chain nodes to avatar nodes (null: the same). A component without a value comes from the
 // default pose, or is left alone when writing values.
 void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& defaultPose,
-                           const ValueArray& values, const SkeletonTQSMap* tqsMap, const SInt32* chainToAvatar,
-                           skeleton::SkeletonPose& pose, int node, int stopNode);
+                           const ValueArray& values, const SkeletonTQSMap* tqsMap,
+                           const SInt32* chainToAvatar, skeleton::SkeletonPose& pose, int node, int stopNode);
 void ValueFromSkeletonPose(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& pose,
-                           const SkeletonTQSMap* tqsMap, const SInt32* chainToAvatar, ValueArray& values, int node,
-                           int stopNode);
+                           const SkeletonTQSMap* tqsMap, const SInt32* chainToAvatar, ValueArray& values,
+                           int node, int stopNode);
 } // namespace animation
 } // namespace kinetra

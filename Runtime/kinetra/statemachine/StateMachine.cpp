@@ -12,8 +12,9 @@ namespace statemachine
 namespace
 {
 // Links count given records through a new pointer array.
-template <class T> bool LinkArray(memory::Allocator& allocator, T* const* items, UInt32 count, UInt32& countField,
-                                  OffsetPtr<OffsetPtr<T>>& array)
+template <class T>
+bool LinkArray(memory::Allocator& allocator, T* const* items, UInt32 count, UInt32& countField,
+               OffsetPtr<OffsetPtr<T>>& array)
 {
     if (!memory::ConstructArray(allocator, count, 4, array))
         return false;
@@ -23,12 +24,37 @@ template <class T> bool LinkArray(memory::Allocator& allocator, T* const* items,
     return true;
 }
 
+// A record that links count given items through its own pointer array; null when either does
+// not fit.
+template <class T, class Item>
+T* CreateLinking(memory::Allocator& allocator, Item* const* items, UInt32 count, UInt32 T::*countField,
+                 OffsetPtr<OffsetPtr<Item>> T::*arrayField)
+{
+    T* record = memory::Construct<T>(allocator, 4);
+    if (record != nullptr && !LinkArray(allocator, items, count, record->*countField, record->*arrayField))
+    {
+        allocator.Deallocate(record);
+        return nullptr;
+    }
+    return record;
+}
+
+template <class T, class Item>
+void DestroyLinking(memory::Allocator& allocator, T* record, OffsetPtr<OffsetPtr<Item>> T::*arrayField)
+{
+    if (record == nullptr)
+        return;
+    memory::DeallocateArray(allocator, record->*arrayField);
+    allocator.Deallocate(record);
+}
+
 template <class T> T* AllocateArray(memory::Allocator& allocator, UInt32 count, size_t align = 4)
 {
     return count != 0 ? (T*)allocator.Allocate(count * sizeof(T), align) : nullptr;
 }
 
-bool CreateBlendNodes(StateBlendOutput& side, UInt32 motionSetCount, UInt32 capacity, memory::Allocator& allocator)
+bool CreateBlendNodes(StateBlendOutput& side, UInt32 motionSetCount, UInt32 capacity,
+                      memory::Allocator& allocator)
 {
     side.m_BlendNodeArray = AllocateArray<BlendNode>(allocator, motionSetCount, alignof(BlendNode));
     if (motionSetCount != 0 && side.m_BlendNodeArray == nullptr)
@@ -45,8 +71,9 @@ bool CreateBlendNodes(StateBlendOutput& side, UInt32 motionSetCount, UInt32 capa
         node.m_TimeScaleArray = AllocateArray<float>(allocator, capacity);
         node.m_MirrorArray = AllocateArray<bool>(allocator, capacity, 1);
         node.m_CycleOffsetArray = AllocateArray<float>(allocator, capacity);
-        if (node.m_ClipSlotArray == nullptr || node.m_WeightArray == nullptr || node.m_TimeScaleArray == nullptr ||
-            node.m_MirrorArray == nullptr || node.m_CycleOffsetArray == nullptr)
+        if (node.m_ClipSlotArray == nullptr || node.m_WeightArray == nullptr ||
+            node.m_TimeScaleArray == nullptr || node.m_MirrorArray == nullptr ||
+            node.m_CycleOffsetArray == nullptr)
             return false;
     }
     return true;
@@ -98,19 +125,16 @@ void DestroyConditionConstant(ConditionConstant* condition, memory::Allocator& a
 
 TransitionConstant* CreateTransitionConstant(ConditionConstant** conditions, UInt32 conditionCount,
                                              UInt32 destination, float duration, float offset, float exitTime,
-                                             bool hasExitTime, UInt32 interruptionSource, bool orderedInterruption,
-                                             bool canTransitionToSelf, UInt32 fullPathID, UInt32 id, UInt32 userID,
+                                             bool hasExitTime, UInt32 interruptionSource,
+                                             bool orderedInterruption, bool canTransitionToSelf,
+                                             UInt32 fullPathID, UInt32 id, UInt32 userID,
                                              memory::Allocator& allocator)
 {
-    TransitionConstant* transition = memory::Construct<TransitionConstant>(allocator, 4);
+    TransitionConstant* transition =
+        CreateLinking(allocator, conditions, conditionCount, &TransitionConstant::m_ConditionConstantCount,
+                      &TransitionConstant::m_ConditionConstantArray);
     if (transition == nullptr)
         return nullptr;
-    if (!LinkArray(allocator, conditions, conditionCount, transition->m_ConditionConstantCount,
-                   transition->m_ConditionConstantArray))
-    {
-        allocator.Deallocate(transition);
-        return nullptr;
-    }
     transition->m_DestinationState = destination;
     transition->m_TransitionDuration = duration;
     transition->m_TransitionOffset = offset;
@@ -127,65 +151,50 @@ TransitionConstant* CreateTransitionConstant(ConditionConstant** conditions, UIn
 
 void DestroyTransitionConstant(TransitionConstant* transition, memory::Allocator& allocator)
 {
-    if (transition == nullptr)
-        return;
-    memory::DeallocateArray(allocator, transition->m_ConditionConstantArray);
-    allocator.Deallocate(transition);
+    DestroyLinking(allocator, transition, &TransitionConstant::m_ConditionConstantArray);
 }
 
-SelectorTransitionConstant* CreateSelectorTransitionConstant(ConditionConstant** conditions, UInt32 conditionCount,
-                                                             UInt32 destination, memory::Allocator& allocator)
+SelectorTransitionConstant* CreateSelectorTransitionConstant(ConditionConstant** conditions,
+                                                             UInt32 conditionCount, UInt32 destination,
+                                                             memory::Allocator& allocator)
 {
-    SelectorTransitionConstant* transition = memory::Construct<SelectorTransitionConstant>(allocator, 4);
-    if (transition == nullptr)
-        return nullptr;
-    if (!LinkArray(allocator, conditions, conditionCount, transition->m_ConditionConstantCount,
-                   transition->m_ConditionConstantArray))
-    {
-        allocator.Deallocate(transition);
-        return nullptr;
-    }
-    transition->m_Destination = destination;
+    SelectorTransitionConstant* transition = CreateLinking(
+        allocator, conditions, conditionCount, &SelectorTransitionConstant::m_ConditionConstantCount,
+        &SelectorTransitionConstant::m_ConditionConstantArray);
+    if (transition != nullptr)
+        transition->m_Destination = destination;
     return transition;
 }
 
 void DestroySelectorTransitionConstant(SelectorTransitionConstant* transition, memory::Allocator& allocator)
 {
-    if (transition == nullptr)
-        return;
-    memory::DeallocateArray(allocator, transition->m_ConditionConstantArray);
-    allocator.Deallocate(transition);
+    DestroyLinking(allocator, transition, &SelectorTransitionConstant::m_ConditionConstantArray);
 }
 
-SelectorStateConstant* CreateSelectorStateConstant(SelectorTransitionConstant** transitions, UInt32 transitionCount,
-                                                   UInt32 fullPathID, bool isEntry, memory::Allocator& allocator)
+SelectorStateConstant* CreateSelectorStateConstant(SelectorTransitionConstant** transitions,
+                                                   UInt32 transitionCount, UInt32 fullPathID, bool isEntry,
+                                                   memory::Allocator& allocator)
 {
-    SelectorStateConstant* selector = memory::Construct<SelectorStateConstant>(allocator, 4);
-    if (selector == nullptr)
-        return nullptr;
-    if (!LinkArray(allocator, transitions, transitionCount, selector->m_TransitionConstantCount,
-                   selector->m_TransitionConstantArray))
+    SelectorStateConstant* selector = CreateLinking(allocator, transitions, transitionCount,
+                                                    &SelectorStateConstant::m_TransitionConstantCount,
+                                                    &SelectorStateConstant::m_TransitionConstantArray);
+    if (selector != nullptr)
     {
-        allocator.Deallocate(selector);
-        return nullptr;
+        selector->m_FullPathID = fullPathID;
+        selector->m_IsEntry = isEntry;
     }
-    selector->m_FullPathID = fullPathID;
-    selector->m_IsEntry = isEntry;
     return selector;
 }
 
 void DestroySelectorStateConstant(SelectorStateConstant* selector, memory::Allocator& allocator)
 {
-    if (selector == nullptr)
-        return;
-    memory::DeallocateArray(allocator, selector->m_TransitionConstantArray);
-    allocator.Deallocate(selector);
+    DestroyLinking(allocator, selector, &SelectorStateConstant::m_TransitionConstantArray);
 }
 
 StateConstant* CreateStateConstant(TransitionConstant** transitions, UInt32 transitionCount, float speed,
                                    bool ikOnFeet, bool writeDefaultValues, bool mirror, float cycleOffset,
-                                   animation::BlendTreeConstant** blendTrees, UInt32 motionSetCount, UInt32 nameID,
-                                   UInt32 pathID, UInt32 fullPathID, UInt32 tagID, bool loop,
+                                   animation::BlendTreeConstant** blendTrees, UInt32 motionSetCount,
+                                   UInt32 nameID, UInt32 pathID, UInt32 fullPathID, UInt32 tagID, bool loop,
                                    memory::Allocator& allocator)
 {
     StateConstant* state = memory::Construct<StateConstant>(allocator, 4);
@@ -257,15 +266,18 @@ void DestroyStateConstant(StateConstant* state, memory::Allocator& allocator)
     allocator.Deallocate(state);
 }
 
-StateMachineConstant* CreateStateMachineConstant(StateConstant** states, UInt32 stateCount, UInt32 defaultState,
-                                                 TransitionConstant** anyStateTransitions, UInt32 anyStateCount,
-                                                 SelectorStateConstant** selectors, UInt32 selectorCount,
-                                                 UInt32 motionSetCount, memory::Allocator& allocator)
+StateMachineConstant* CreateStateMachineConstant(StateConstant** states, UInt32 stateCount,
+                                                 UInt32 defaultState,
+                                                 TransitionConstant** anyStateTransitions,
+                                                 UInt32 anyStateCount, SelectorStateConstant** selectors,
+                                                 UInt32 selectorCount, UInt32 motionSetCount,
+                                                 memory::Allocator& allocator)
 {
     StateMachineConstant* constant = memory::Construct<StateMachineConstant>(allocator, 4);
     if (constant == nullptr)
         return nullptr;
-    if (!LinkArray(allocator, states, stateCount, constant->m_StateConstantCount, constant->m_StateConstantArray) ||
+    if (!LinkArray(allocator, states, stateCount, constant->m_StateConstantCount,
+                   constant->m_StateConstantArray) ||
         !LinkArray(allocator, anyStateTransitions, anyStateCount, constant->m_AnyStateTransitionConstantCount,
                    constant->m_AnyStateTransitionConstantArray) ||
         !LinkArray(allocator, selectors, selectorCount, constant->m_SelectorStateConstantCount,
@@ -324,16 +336,16 @@ UInt32 GetTransitionSource(UInt32 interruptionSource, UInt32 k)
         return kSourceAnyState;
     switch (interruptionSource)
     {
-        case kInterruptionSource:
-            return kSourceCurrentState;
-        case kInterruptionDestination:
-            return kSourceNextState;
-        case kInterruptionSourceThenDestination:
-            return k == 1 ? kSourceCurrentState : kSourceNextState;
-        case kInterruptionDestinationThenSource:
-            return k == 1 ? kSourceNextState : kSourceCurrentState;
-        default:
-            return kSourceAnyState;
+    case kInterruptionSource:
+        return kSourceCurrentState;
+    case kInterruptionDestination:
+        return kSourceNextState;
+    case kInterruptionSourceThenDestination:
+        return k == 1 ? kSourceCurrentState : kSourceNextState;
+    case kInterruptionDestinationThenSource:
+        return k == 1 ? kSourceNextState : kSourceCurrentState;
+    default:
+        return kSourceAnyState;
     }
 }
 
@@ -357,7 +369,8 @@ const OffsetPtr<TransitionConstant>* GetTransitionArray(const StateMachineConsta
     return constant.m_StateConstantArray[state]->m_TransitionConstantArray.Get();
 }
 
-UInt32 GetTransitionCount(const StateMachineConstant& constant, UInt32 source, const StateMachineMemory& memory)
+UInt32 GetTransitionCount(const StateMachineConstant& constant, UInt32 source,
+                          const StateMachineMemory& memory)
 {
     const int state = GetTransitionSourceStateIndex(source, memory);
     if (state < 0)
@@ -388,7 +401,8 @@ bool IsCurrentTransitionAnyState(const StateMachineMemory& memory)
     return memory.m_TransitionSourceStateIndex == -1;
 }
 
-StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, memory::Allocator& allocator)
+StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant,
+                                             memory::Allocator& allocator)
 {
     StateMachineMemory* memory = memory::Construct<StateMachineMemory>(allocator, 4);
     if (memory == nullptr)
@@ -431,8 +445,10 @@ StateWorkspace* CreateStateWorkspace(UInt32 motionSetCount, UInt32 nodeCount, UI
     bool ok = true;
     if (motionSetCount != 0)
     {
-        workspace->m_BlendTreeInputArray = AllocateArray<animation::BlendTreeInput*>(allocator, motionSetCount, 8);
-        workspace->m_BlendTreeOutputArray = AllocateArray<animation::BlendTreeOutput*>(allocator, motionSetCount, 8);
+        workspace->m_BlendTreeInputArray =
+            AllocateArray<animation::BlendTreeInput*>(allocator, motionSetCount, 8);
+        workspace->m_BlendTreeOutputArray =
+            AllocateArray<animation::BlendTreeOutput*>(allocator, motionSetCount, 8);
         workspace->m_BlendTreeWorkspaceArray =
             AllocateArray<animation::BlendTreeWorkspace*>(allocator, motionSetCount, 8);
         ok = workspace->m_BlendTreeInputArray != nullptr && workspace->m_BlendTreeOutputArray != nullptr &&
@@ -448,8 +464,10 @@ StateWorkspace* CreateStateWorkspace(UInt32 motionSetCount, UInt32 nodeCount, UI
         {
             workspace->m_BlendTreeInputArray[m] = animation::CreateBlendTreeInput(allocator);
             workspace->m_BlendTreeOutputArray[m] = animation::CreateBlendTreeOutput(blendCapacity, allocator);
-            workspace->m_BlendTreeWorkspaceArray[m] = animation::CreateBlendTreeWorkspace(nodeCount, allocator);
-            ok = workspace->m_BlendTreeInputArray[m] != nullptr && workspace->m_BlendTreeOutputArray[m] != nullptr &&
+            workspace->m_BlendTreeWorkspaceArray[m] =
+                animation::CreateBlendTreeWorkspace(nodeCount, allocator);
+            ok = workspace->m_BlendTreeInputArray[m] != nullptr &&
+                 workspace->m_BlendTreeOutputArray[m] != nullptr &&
                  workspace->m_BlendTreeWorkspaceArray[m] != nullptr;
         }
     }
@@ -491,10 +509,12 @@ StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& c
             if (const animation::BlendTreeConstant* tree = GetBlendTreeConstant(state, m))
                 nodeCount = std::max(nodeCount, tree->m_NodeCount);
     }
-    StateMachineWorkspace* workspace = memory::Construct<StateMachineWorkspace>(allocator, alignof(StateMachineWorkspace));
+    StateMachineWorkspace* workspace =
+        memory::Construct<StateMachineWorkspace>(allocator, alignof(StateMachineWorkspace));
     if (workspace == nullptr)
         return nullptr;
-    workspace->m_StateWorkspace = CreateStateWorkspace(constant.m_MotionSetCount, nodeCount, blendCapacity, allocator);
+    workspace->m_StateWorkspace =
+        CreateStateWorkspace(constant.m_MotionSetCount, nodeCount, blendCapacity, allocator);
     if (workspace->m_StateWorkspace == nullptr)
     {
         allocator.Deallocate(workspace);
@@ -514,7 +534,8 @@ void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allo
 StateMachineOutput* CreateStateMachineOutput(const StateMachineConstant& constant, UInt32 blendCapacity,
                                              memory::Allocator& allocator)
 {
-    StateMachineOutput* output = memory::Construct<StateMachineOutput>(allocator, alignof(StateMachineOutput));
+    StateMachineOutput* output =
+        memory::Construct<StateMachineOutput>(allocator, alignof(StateMachineOutput));
     if (output == nullptr)
         return nullptr;
     output->m_MotionSetCount = constant.m_MotionSetCount;

@@ -133,7 +133,7 @@ struct TransitionConstant
     {
         TRANSFER(m_ConditionConstantCount);
         OffsetPtrArrayTransfer<OffsetPtr<ConditionConstant>> conditions(m_ConditionConstantArray,
-                                                                         m_ConditionConstantCount);
+                                                                        m_ConditionConstantCount);
         transfer.Transfer(conditions, "m_ConditionConstantArray");
         TRANSFER(m_DestinationState);
         TRANSFER(m_FullPathID);
@@ -212,7 +212,7 @@ struct StateConstant
     {
         TRANSFER(m_TransitionConstantCount);
         OffsetPtrArrayTransfer<OffsetPtr<TransitionConstant>> transitions(m_TransitionConstantArray,
-                                                                           m_TransitionConstantCount);
+                                                                          m_TransitionConstantCount);
         transfer.Transfer(transitions, "m_TransitionConstantArray");
         TRANSFER(m_BlendTreeConstantIndexCount);
         OffsetPtrArrayTransfer<SInt32> indices(m_BlendTreeConstantIndexArray, m_BlendTreeConstantIndexCount);
@@ -221,7 +221,7 @@ struct StateConstant
         transfer.Transfer(leaves, "m_LeafInfoArray");
         TRANSFER(m_BlendTreeCount);
         OffsetPtrArrayTransfer<OffsetPtr<animation::BlendTreeConstant>> trees(m_BlendTreeConstantArray,
-                                                                               m_BlendTreeCount);
+                                                                              m_BlendTreeCount);
         transfer.Transfer(trees, "m_BlendTreeConstantArray");
         TRANSFER(m_NameID);
         TRANSFER(m_PathID);
@@ -252,7 +252,7 @@ struct SelectorTransitionConstant
         TRANSFER(m_Destination);
         TRANSFER(m_ConditionConstantCount);
         OffsetPtrArrayTransfer<OffsetPtr<ConditionConstant>> conditions(m_ConditionConstantArray,
-                                                                         m_ConditionConstantCount);
+                                                                        m_ConditionConstantCount);
         transfer.Transfer(conditions, "m_ConditionConstantArray");
     }
 };
@@ -274,7 +274,7 @@ struct SelectorStateConstant
     {
         TRANSFER(m_TransitionConstantCount);
         OffsetPtrArrayTransfer<OffsetPtr<SelectorTransitionConstant>> transitions(m_TransitionConstantArray,
-                                                                                   m_TransitionConstantCount);
+                                                                                  m_TransitionConstantCount);
         transfer.Transfer(transitions, "m_TransitionConstantArray");
         TRANSFER(m_FullPathID);
         TRANSFER(m_IsEntry);
@@ -311,7 +311,7 @@ struct StateMachineConstant
         transfer.Transfer(any, "m_AnyStateTransitionConstantArray");
         TRANSFER(m_SelectorStateConstantCount);
         OffsetPtrArrayTransfer<OffsetPtr<SelectorStateConstant>> selectors(m_SelectorStateConstantArray,
-                                                                          m_SelectorStateConstantCount);
+                                                                           m_SelectorStateConstantCount);
         transfer.Transfer(selectors, "m_SelectorStateConstantArray");
         TRANSFER(m_DefaultState);
         TRANSFER(m_MotionSetCount);
@@ -452,7 +452,7 @@ struct StateBlendOutput
 
 struct StateMachineOutput
 {
-    float m_BlendFactor;     // weight of the right side
+    float m_BlendFactor;      // weight of the right side
     StateBlendOutput m_Left;  // the current state
     StateBlendOutput m_Right; // the next state
     UInt32 m_MotionSetCount;
@@ -557,27 +557,32 @@ ConditionConstant* CreateConditionConstant(UInt32 mode, UInt32 eventID, float th
 void DestroyConditionConstant(ConditionConstant* condition, memory::Allocator& allocator);
 TransitionConstant* CreateTransitionConstant(ConditionConstant** conditions, UInt32 conditionCount,
                                              UInt32 destination, float duration, float offset, float exitTime,
-                                             bool hasExitTime, UInt32 interruptionSource, bool orderedInterruption,
-                                             bool canTransitionToSelf, UInt32 fullPathID, UInt32 id, UInt32 userID,
+                                             bool hasExitTime, UInt32 interruptionSource,
+                                             bool orderedInterruption, bool canTransitionToSelf,
+                                             UInt32 fullPathID, UInt32 id, UInt32 userID,
                                              memory::Allocator& allocator);
 void DestroyTransitionConstant(TransitionConstant* transition, memory::Allocator& allocator);
-SelectorTransitionConstant* CreateSelectorTransitionConstant(ConditionConstant** conditions, UInt32 conditionCount,
-                                                             UInt32 destination, memory::Allocator& allocator);
+SelectorTransitionConstant* CreateSelectorTransitionConstant(ConditionConstant** conditions,
+                                                             UInt32 conditionCount, UInt32 destination,
+                                                             memory::Allocator& allocator);
 void DestroySelectorTransitionConstant(SelectorTransitionConstant* transition, memory::Allocator& allocator);
-SelectorStateConstant* CreateSelectorStateConstant(SelectorTransitionConstant** transitions, UInt32 transitionCount,
-                                                   UInt32 fullPathID, bool isEntry, memory::Allocator& allocator);
+SelectorStateConstant* CreateSelectorStateConstant(SelectorTransitionConstant** transitions,
+                                                   UInt32 transitionCount, UInt32 fullPathID, bool isEntry,
+                                                   memory::Allocator& allocator);
 void DestroySelectorStateConstant(SelectorStateConstant* selector, memory::Allocator& allocator);
 // blendTrees: one per motion set, null for none.
 StateConstant* CreateStateConstant(TransitionConstant** transitions, UInt32 transitionCount, float speed,
                                    bool ikOnFeet, bool writeDefaultValues, bool mirror, float cycleOffset,
-                                   animation::BlendTreeConstant** blendTrees, UInt32 motionSetCount, UInt32 nameID,
-                                   UInt32 pathID, UInt32 fullPathID, UInt32 tagID, bool loop,
+                                   animation::BlendTreeConstant** blendTrees, UInt32 motionSetCount,
+                                   UInt32 nameID, UInt32 pathID, UInt32 fullPathID, UInt32 tagID, bool loop,
                                    memory::Allocator& allocator);
 void DestroyStateConstant(StateConstant* state, memory::Allocator& allocator);
-StateMachineConstant* CreateStateMachineConstant(StateConstant** states, UInt32 stateCount, UInt32 defaultState,
-                                                 TransitionConstant** anyStateTransitions, UInt32 anyStateCount,
-                                                 SelectorStateConstant** selectors, UInt32 selectorCount,
-                                                 UInt32 motionSetCount, memory::Allocator& allocator);
+StateMachineConstant* CreateStateMachineConstant(StateConstant** states, UInt32 stateCount,
+                                                 UInt32 defaultState,
+                                                 TransitionConstant** anyStateTransitions,
+                                                 UInt32 anyStateCount, SelectorStateConstant** selectors,
+                                                 UInt32 selectorCount, UInt32 motionSetCount,
+                                                 memory::Allocator& allocator);
 void DestroyStateMachineConstant(StateMachineConstant* constant, memory::Allocator& allocator);
 
 // Lookups.
@@ -588,15 +593,18 @@ UInt32 GetTransitionSource(UInt32 interruptionSource, UInt32 k);
 int GetTransitionSourceStateIndex(UInt32 source, const StateMachineMemory& memory);
 const OffsetPtr<TransitionConstant>* GetTransitionArray(const StateMachineConstant& constant, UInt32 source,
                                                         const StateMachineMemory& memory);
-UInt32 GetTransitionCount(const StateMachineConstant& constant, UInt32 source, const StateMachineMemory& memory);
+UInt32 GetTransitionCount(const StateMachineConstant& constant, UInt32 source,
+                          const StateMachineMemory& memory);
 const TransitionConstant* GetTransitionConstant(const StateMachineConstant& constant,
                                                 const StateMachineMemory& memory);
 bool IsCurrentTransitionAnyState(const StateMachineMemory& memory);
 
 // Per-instance records.
-StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, memory::Allocator& allocator);
+StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant,
+                                             memory::Allocator& allocator);
 void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& allocator);
-StateMachineInput* CreateStateMachineInput(const StateMachineConstant& constant, memory::Allocator& allocator);
+StateMachineInput* CreateStateMachineInput(const StateMachineConstant& constant,
+                                           memory::Allocator& allocator);
 void DestroyStateMachineInput(StateMachineInput* input, memory::Allocator& allocator);
 StateWorkspace* CreateStateWorkspace(UInt32 motionSetCount, UInt32 nodeCount, UInt32 blendCapacity,
                                      memory::Allocator& allocator);
@@ -617,10 +625,11 @@ bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConst
 // Sets the reset flag of every trigger a mode-1 condition of the list reads.
 void ResetTriggerConditions(const OffsetPtr<ConditionConstant>* conditions, UInt32 count,
                             const ValueArrayConstant* layout, bool* resetFlags);
-void EvaluateTransition(const TransitionConstant& transition, const TransitionInput& input, TransitionOutput& output,
-                        const TransitionMemory& memory, StateMachineWorkspace& workspace);
-bool EvaluateSelectorTransition(const SelectorTransitionConstant& transition, const ValueArrayConstant* layout,
-                                const ValueArray* values);
+void EvaluateTransition(const TransitionConstant& transition, const TransitionInput& input,
+                        TransitionOutput& output, const TransitionMemory& memory,
+                        StateMachineWorkspace& workspace);
+bool EvaluateSelectorTransition(const SelectorTransitionConstant& transition,
+                                const ValueArrayConstant* layout, const ValueArray* values);
 // The state a destination resolves to through the selectors; 0 when none applies, when the route
 // loops or when the sender was disabled on the way.
 UInt32 EvaluateSelectors(const StateMachineConstant& constant, const ValueArrayConstant* layout,
@@ -630,16 +639,18 @@ UInt32 EvaluateSelectors(const StateMachineConstant& constant, const ValueArrayC
 // overshoot then holds its exit-time overshoot.
 bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* list, UInt32 listLimit, int sourceStateIndex,
                          const StateMachineConstant& constant, const StateMachineInput& input,
-                         StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace,
-                         const TransitionInput& transitionInput, float& overshoot);
-float DoBlendTreeEvaluation(const StateConstant& state, StateBlendOutput& stateOutput, StateWorkspace& workspace,
-                            const ValueArrayConstant* layout, const StateMachineInput& input, float weightScale,
+                         StateMachineOutput& output, StateMachineMemory& memory,
+                         StateMachineWorkspace& workspace, const TransitionInput& transitionInput,
+                         float& overshoot);
+float DoBlendTreeEvaluation(const StateConstant& state, StateBlendOutput& stateOutput,
+                            StateWorkspace& workspace, const ValueArrayConstant* layout,
+                            const StateMachineInput& input, float weightScale,
                             const animation::AnimationSet* animationSet);
-void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state, const StateMachineInput& input,
-                   StateMachineMemory& memory, StateOutput& stateOutput, StateWorkspace& workspace, bool isCurrent,
-                   const animation::AnimationSet* animationSet);
+void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state,
+                   const StateMachineInput& input, StateMachineMemory& memory, StateOutput& stateOutput,
+                   StateWorkspace& workspace, bool isCurrent, const animation::AnimationSet* animationSet);
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
-                          StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace,
-                          const animation::AnimationSet* animationSet);
+                          StateMachineOutput& output, StateMachineMemory& memory,
+                          StateMachineWorkspace& workspace, const animation::AnimationSet* animationSet);
 } // namespace statemachine
 } // namespace kinetra

@@ -23,8 +23,8 @@ float Fraction(float t)
     return t - std::trunc(t);
 }
 
-bool AllConditions(const OffsetPtr<ConditionConstant>* conditions, UInt32 count, const ValueArrayConstant* layout,
-                   const ValueArray* values)
+bool AllConditions(const OffsetPtr<ConditionConstant>* conditions, UInt32 count,
+                   const ValueArrayConstant* layout, const ValueArray* values)
 {
     for (UInt32 i = 0; i < count; ++i)
         if (!EvaluateCondition(*conditions[i], layout, values))
@@ -47,8 +47,8 @@ bool HasClips(const StateBlendOutput& side, UInt32 m)
 
 // How many transitions of a consulted list may fire while transition t (index ti, from list
 // sourceState) runs with ordered interruption.
-UInt32 OrderedLimit(UInt32 source, UInt32 count, UInt32 interruptionSource, int transitionSourceState, UInt32 ti,
-                    const StateMachineMemory& memory)
+UInt32 OrderedLimit(UInt32 source, UInt32 count, UInt32 interruptionSource, int transitionSourceState,
+                    UInt32 ti, const StateMachineMemory& memory)
 {
     if (transitionSourceState < 0)
         return source == kSourceAnyState ? std::min(count, ti) : 0;
@@ -84,46 +84,46 @@ bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConst
     const ValueConstant& value = layout->m_ValueArray[index];
     switch (value.m_Type)
     {
-        case kBoolType:
-        case kTriggerType:
-        {
-            if (value.m_Index >= values->m_BoolCount)
-                return false;
-            const bool set = values->m_BoolValues[value.m_Index];
-            return mode == kConditionModeIf ? set : mode == kConditionModeIfNot ? !set : false;
-        }
-        case kInt32Type:
-        {
-            if (value.m_Index >= values->m_IntCount)
-                return false;
-            const float v = (float)values->m_IntValues[value.m_Index];
-            switch (mode)
-            {
-                case kConditionModeGreater:
-                    return v > condition.m_EventThreshold;
-                case kConditionModeLess:
-                    return v < condition.m_EventThreshold;
-                case kConditionModeEquals:
-                    return v == condition.m_EventThreshold;
-                case kConditionModeNotEqual:
-                    return v != condition.m_EventThreshold;
-                default:
-                    return false;
-            }
-        }
-        case kFloatType:
-        {
-            if (value.m_Index >= values->m_FloatCount)
-                return false;
-            const float v = values->m_FloatValues[value.m_Index];
-            if (mode == kConditionModeGreater)
-                return v > condition.m_EventThreshold;
-            if (mode == kConditionModeLess)
-                return v < condition.m_EventThreshold;
+    case kBoolType:
+    case kTriggerType:
+    {
+        if (value.m_Index >= values->m_BoolCount)
             return false;
-        }
+        const bool set = values->m_BoolValues[value.m_Index];
+        return mode == kConditionModeIf ? set : mode == kConditionModeIfNot ? !set : false;
+    }
+    case kInt32Type:
+    {
+        if (value.m_Index >= values->m_IntCount)
+            return false;
+        const float v = (float)values->m_IntValues[value.m_Index];
+        switch (mode)
+        {
+        case kConditionModeGreater:
+            return v > condition.m_EventThreshold;
+        case kConditionModeLess:
+            return v < condition.m_EventThreshold;
+        case kConditionModeEquals:
+            return v == condition.m_EventThreshold;
+        case kConditionModeNotEqual:
+            return v != condition.m_EventThreshold;
         default:
             return false;
+        }
+    }
+    case kFloatType:
+    {
+        if (value.m_Index >= values->m_FloatCount)
+            return false;
+        const float v = values->m_FloatValues[value.m_Index];
+        if (mode == kConditionModeGreater)
+            return v > condition.m_EventThreshold;
+        if (mode == kConditionModeLess)
+            return v < condition.m_EventThreshold;
+        return false;
+    }
+    default:
+        return false;
     }
 }
 
@@ -143,8 +143,9 @@ void ResetTriggerConditions(const OffsetPtr<ConditionConstant>* conditions, UInt
     }
 }
 
-void EvaluateTransition(const TransitionConstant& transition, const TransitionInput& input, TransitionOutput& output,
-                        const TransitionMemory& memory, StateMachineWorkspace& workspace)
+void EvaluateTransition(const TransitionConstant& transition, const TransitionInput& input,
+                        TransitionOutput& output, const TransitionMemory& memory,
+                        StateMachineWorkspace& workspace)
 {
     const UInt32 conditionCount = transition.m_ConditionConstantCount;
     output.m_DoTransition = conditionCount != 0;
@@ -194,14 +195,15 @@ void EvaluateTransition(const TransitionConstant& transition, const TransitionIn
         return;
     }
     if (conditionCount != 0)
-        ResetTriggerConditions(conditions, conditionCount, memory.m_ValuesConstant, workspace.m_TriggerResetArray);
+        ResetTriggerConditions(conditions, conditionCount, memory.m_ValuesConstant,
+                               workspace.m_TriggerResetArray);
 }
 
-bool EvaluateSelectorTransition(const SelectorTransitionConstant& transition, const ValueArrayConstant* layout,
-                                const ValueArray* values)
+bool EvaluateSelectorTransition(const SelectorTransitionConstant& transition,
+                                const ValueArrayConstant* layout, const ValueArray* values)
 {
-    return AllConditions(transition.m_ConditionConstantArray.Get(), transition.m_ConditionConstantCount, layout,
-                         values);
+    return AllConditions(transition.m_ConditionConstantArray.Get(), transition.m_ConditionConstantCount,
+                         layout, values);
 }
 
 UInt32 EvaluateSelectors(const StateMachineConstant& constant, const ValueArrayConstant* layout,
@@ -222,9 +224,8 @@ UInt32 EvaluateSelectors(const StateMachineConstant& constant, const ValueArrayC
         memory.m_TransitionType |= selector.m_IsEntry ? kTransitionTypeEntry : kTransitionTypeExit;
         if (input.m_BehaviourPlayer != nullptr)
         {
-            input.m_BehaviourPlayer->FireStateMachineBehaviour(selector.m_FullPathID, selector.m_IsEntry
-                                                                                          ? kOnStateMachineEnter
-                                                                                          : kOnStateMachineExit);
+            input.m_BehaviourPlayer->FireStateMachineBehaviour(
+                selector.m_FullPathID, selector.m_IsEntry ? kOnStateMachineEnter : kOnStateMachineExit);
             if (SenderDisabled(input))
                 return 0;
         }
@@ -234,8 +235,9 @@ UInt32 EvaluateSelectors(const StateMachineConstant& constant, const ValueArrayC
             const SelectorTransitionConstant& transition = *selector.m_TransitionConstantArray[i];
             if (EvaluateSelectorTransition(transition, layout, values))
             {
-                ResetTriggerConditions(transition.m_ConditionConstantArray.Get(), transition.m_ConditionConstantCount,
-                                       layout, workspace.m_TriggerResetArray);
+                ResetTriggerConditions(transition.m_ConditionConstantArray.Get(),
+                                       transition.m_ConditionConstantCount, layout,
+                                       workspace.m_TriggerResetArray);
                 destination = transition.m_Destination;
                 found = true;
             }
@@ -248,8 +250,9 @@ UInt32 EvaluateSelectors(const StateMachineConstant& constant, const ValueArrayC
 
 bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* list, UInt32 listLimit, int sourceStateIndex,
                          const StateMachineConstant& constant, const StateMachineInput& input,
-                         StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace,
-                         const TransitionInput& transitionInput, float& overshoot)
+                         StateMachineOutput& output, StateMachineMemory& memory,
+                         StateMachineWorkspace& workspace, const TransitionInput& transitionInput,
+                         float& overshoot)
 {
     TransitionMemory transitionMemory;
     transitionMemory.m_ValuesConstant = workspace.m_ValuesConstant;
@@ -261,7 +264,8 @@ bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* list, UInt32 listL
         EvaluateTransition(t, transitionInput, result, transitionMemory, workspace);
         if (!result.m_DoTransition)
             continue;
-        if (!t.m_CanTransitionToSelf && !memory.m_InTransition && t.m_DestinationState == memory.m_CurrentStateIndex)
+        if (!t.m_CanTransitionToSelf && !memory.m_InTransition &&
+            t.m_DestinationState == memory.m_CurrentStateIndex)
             continue;
         memory.m_InInterruptedTransition = memory.m_InTransition;
         memory.m_InTransition = true;
@@ -281,8 +285,9 @@ bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* list, UInt32 listL
         {
             request->m_StateID = 0;
             request->m_NormalizedTime = t.m_TransitionOffset;
-            request->m_TimeOffset =
-                std::isinf(memory.m_CurrentStateDuration) ? 0.0f : memory.m_CurrentStateDuration * result.m_Overshoot;
+            request->m_TimeOffset = std::isinf(memory.m_CurrentStateDuration)
+                                        ? 0.0f
+                                        : memory.m_CurrentStateDuration * result.m_Overshoot;
         }
         overshoot = result.m_Overshoot;
         if (memory.m_NextStateIndex < constant.m_StateConstantCount)
@@ -293,8 +298,9 @@ bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* list, UInt32 listL
     return false;
 }
 
-float DoBlendTreeEvaluation(const StateConstant& state, StateBlendOutput& stateOutput, StateWorkspace& workspace,
-                            const ValueArrayConstant* layout, const StateMachineInput& input, float weightScale,
+float DoBlendTreeEvaluation(const StateConstant& state, StateBlendOutput& stateOutput,
+                            StateWorkspace& workspace, const ValueArrayConstant* layout,
+                            const StateMachineInput& input, float weightScale,
                             const animation::AnimationSet* animationSet)
 {
     const UInt32 motionSets = std::min(state.m_BlendTreeConstantIndexCount, workspace.m_MotionSetCount);
@@ -341,16 +347,16 @@ float DoBlendTreeEvaluation(const StateConstant& state, StateBlendOutput& stateO
         if (GetBlendTreeConstant(state, m) == nullptr)
             continue;
         const float w = input.m_MotionSetTimingWeightArray != nullptr ? input.m_MotionSetTimingWeightArray[m]
-                                                                       : (m == 0 ? 1.0f : 0.0f);
+                                                                      : (m == 0 ? 1.0f : 0.0f);
         duration += workspace.m_BlendTreeOutputArray[m]->m_Duration * w * remaining;
         remaining -= w * remaining;
     }
     return duration;
 }
 
-void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state, const StateMachineInput& input,
-                   StateMachineMemory& memory, StateOutput& stateOutput, StateWorkspace& workspace, bool isCurrent,
-                   const animation::AnimationSet* animationSet)
+void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state,
+                   const StateMachineInput& input, StateMachineMemory& memory, StateOutput& stateOutput,
+                   StateWorkspace& workspace, bool isCurrent, const animation::AnimationSet* animationSet)
 {
     StateBlendOutput& record = *stateOutput.m_StateBlendOutput;
     ClearBlendNodes(record, std::min(state.m_BlendTreeConstantIndexCount, workspace.m_MotionSetCount));
@@ -394,8 +400,8 @@ void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state,
 }
 
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
-                          StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace,
-                          const animation::AnimationSet* animationSet)
+                          StateMachineOutput& output, StateMachineMemory& memory,
+                          StateMachineWorkspace& workspace, const animation::AnimationSet* animationSet)
 {
     const UInt32 motionSets = std::min(constant.m_MotionSetCount, output.m_MotionSetCount);
     float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
@@ -460,7 +466,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     float overshoot = 0;
     if (!gotoStarted && !memory.m_InDynamicTransition)
     {
-        const TransitionConstant* running = memory.m_InTransition ? GetTransitionConstant(constant, memory) : nullptr;
+        const TransitionConstant* running =
+            memory.m_InTransition ? GetTransitionConstant(constant, memory) : nullptr;
         UInt32 sources[3] = {kSourceAnyState, kSourceCurrentState, kSourceAnyState};
         UInt32 sourceCount = 2;
         if (running != nullptr)
@@ -477,11 +484,13 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
             const OffsetPtr<TransitionConstant>* list = GetTransitionArray(constant, source, memory);
             UInt32 limit = GetTransitionCount(constant, source, memory);
             if (ordered)
-                limit = OrderedLimit(source, limit, running->m_InterruptionSource, memory.m_TransitionSourceStateIndex,
-                                     (UInt32)memory.m_TransitionIndex, memory);
+                limit = OrderedLimit(source, limit, running->m_InterruptionSource,
+                                     memory.m_TransitionSourceStateIndex, (UInt32)memory.m_TransitionIndex,
+                                     memory);
             if (list != nullptr && limit != 0)
-                taken = EvaluateTransitions(list, limit, GetTransitionSourceStateIndex(source, memory), constant,
-                                            input, output, memory, workspace, transitionInput, overshoot);
+                taken =
+                    EvaluateTransitions(list, limit, GetTransitionSourceStateIndex(source, memory), constant,
+                                        input, output, memory, workspace, transitionInput, overshoot);
             if (SenderDisabled(input))
                 return;
         }

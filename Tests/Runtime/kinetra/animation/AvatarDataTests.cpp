@@ -37,16 +37,18 @@ class ControllerRig
         const float thresholds[2] = {0, 1};
         for (UInt32 s = 0; s < 2; ++s)
         {
-            BlendTreeNodeConstant* nodes[3] = {CreateBlendTreeNodeConstant(1, 2, children, thresholds, allocator),
-                                               CreateBlendTreeNodeConstant(10 + s, 1, false, 0, allocator),
-                                               CreateBlendTreeNodeConstant(20 + s, 1, false, 0, allocator)};
+            BlendTreeNodeConstant* nodes[3] = {
+                CreateBlendTreeNodeConstant(1, 2, children, thresholds, allocator),
+                CreateBlendTreeNodeConstant(10 + s, 1, false, 0, allocator),
+                CreateBlendTreeNodeConstant(20 + s, 1, false, 0, allocator)};
             trees.push_back(CreateBlendTreeConstant(nodes, 3, allocator));
             trees.push_back(CreateBlendTreeConstant(30 + s, allocator));
             BlendTreeConstant* perSet[2] = {trees[trees.size() - 2], trees.back()};
-            states.push_back(statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, perSet, 2, s, s,
-                                                               s, 0, true, allocator));
+            states.push_back(statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, perSet,
+                                                               2, s, s, s, 0, true, allocator));
         }
-        machine = statemachine::CreateStateMachineConstant(states.data(), 2, 1, nullptr, 0, nullptr, 0, 2, allocator);
+        machine = statemachine::CreateStateMachineConstant(states.data(), 2, 1, nullptr, 0, nullptr, 0, 2,
+                                                           allocator);
         layers[0] = CreateLayerConstant(0, 0, allocator);
         layers[1] = CreateLayerConstant(0, 1, allocator);
         layers[0]->m_DefaultWeight = 1;
@@ -95,7 +97,8 @@ TEST(AvatarDataTests, ClipSlotsRunThroughLayersStatesAndMotionSets)
 TEST(AvatarDataTests, ControllerMemoryAndWorkspaceStartFromTheConstants)
 {
     ControllerRig rig;
-    ControllerMemory* memory = CreateControllerMemory(rig.controller, nullptr, rig.set, nullptr, false, rig.allocator);
+    ControllerMemory* memory =
+        CreateControllerMemory(rig.controller, nullptr, rig.set, nullptr, false, rig.allocator);
     ASSERT_NE(nullptr, memory);
     EXPECT_EQ(0.25f, memory->m_LayerWeights[1]);
     EXPECT_EQ(0.5f, memory->m_Values->m_FloatValues[0]);
@@ -118,7 +121,8 @@ TEST(AvatarDataTests, ControllerMemoryAndWorkspaceStartFromTheConstants)
     for (size_t size = 0; size < 4096; size += 8)
     {
         memory::InPlaceAllocator tight(buffer.data(), size);
-        ControllerWorkspace* made = CreateControllerWorkspace(rig.controller, nullptr, rig.set, nullptr, false, tight);
+        ControllerWorkspace* made =
+            CreateControllerWorkspace(rig.controller, nullptr, rig.set, nullptr, false, tight);
         if (made != nullptr)
         {
             EXPECT_LE(tight.GetUsed(), size);
@@ -149,20 +153,21 @@ TEST(AvatarDataTests, MotionAndHumanRecordsOnlyWhereTheAvatarNeedsThem)
     };
     for (const Case& c : cases)
     {
-        AvatarConstant* avatar =
-            CreateAvatarConstant(c.skeleton, nullptr, nullptr, c.body, nullptr, -1, math::xform(), rig.allocator);
+        AvatarConstant* avatar = CreateAvatarConstant(c.skeleton, nullptr, nullptr, c.body, nullptr, -1,
+                                                      math::xform(), rig.allocator);
         AvatarOutput* output = CreateAvatarOutput(avatar, false, c.applyRootMotion, rig.allocator);
-        ControllerMemory* memory =
-            CreateControllerMemory(rig.controller, avatar, rig.set, nullptr, c.applyRootMotion, rig.allocator);
-        ControllerWorkspace* workspace =
-            CreateControllerWorkspace(rig.controller, avatar, rig.set, nullptr, c.applyRootMotion, rig.allocator);
+        ControllerMemory* memory = CreateControllerMemory(rig.controller, avatar, rig.set, nullptr,
+                                                          c.applyRootMotion, rig.allocator);
+        ControllerWorkspace* workspace = CreateControllerWorkspace(rig.controller, avatar, rig.set, nullptr,
+                                                                   c.applyRootMotion, rig.allocator);
         AvatarWorkspace* avatarWorkspace = CreateAvatarWorkspace(avatar, rig.allocator);
         EXPECT_EQ(c.motion, output->m_MotionOutput != nullptr);
         EXPECT_EQ(c.motion, !memory->m_BlendingStateArray[1].m_MotionBlending.IsNull());
         EXPECT_EQ(c.motion, workspace->m_BlendingClipState->m_MotionBlending[3] != nullptr);
         EXPECT_EQ(c.motion, !workspace->m_BlendingState->m_MotionBlending.IsNull());
         EXPECT_EQ(c.humanoid, output->m_HumanPoseOutput != nullptr);
-        EXPECT_EQ(c.humanoid, !memory->m_InteruptedTransitionsBlendingStateArray[0].m_HumanPoseBlending.IsNull());
+        EXPECT_EQ(c.humanoid,
+                  !memory->m_InteruptedTransitionsBlendingStateArray[0].m_HumanPoseBlending.IsNull());
         EXPECT_EQ(c.humanoid, avatarWorkspace->m_BodySkeletonPoseWs != nullptr);
         EXPECT_NE(nullptr, output->m_SkeletonPoseOutput);
         if (c.humanoid)

@@ -96,7 +96,8 @@ TEST_F(BlendTreeTests, OneDimensionalWeightsShareBetweenNeighboursAndStepAtEqual
     {
         const UInt32 n = (UInt32)c.thresholds.size();
         const std::vector<UInt32> children = Children(n);
-        BlendTreeNodeConstant* node = CreateBlendTreeNodeConstant(1, n, children.data(), c.thresholds.data(), allocator);
+        BlendTreeNodeConstant* node =
+            CreateBlendTreeNodeConstant(1, n, children.data(), c.thresholds.data(), allocator);
         std::vector<float> weights(n);
         GetWeights1d(*node->m_Blend1dData, weights.data(), c.x);
         for (UInt32 i = 0; i < n; ++i)
@@ -122,8 +123,8 @@ TEST_F(BlendTreeTests, SimpleDirectionalCentresAndOrigin)
 {
     const std::vector<UInt32> children = Children(3);
     const Vector2f twoCentres[3] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 0)};
-    BlendTreeNodeConstant* node =
-        CreateBlendTreeNodeConstant(1, 2, kBlendSimpleDirectional2D, 3, children.data(), twoCentres, allocator);
+    BlendTreeNodeConstant* node = CreateBlendTreeNodeConstant(1, 2, kBlendSimpleDirectional2D, 3,
+                                                              children.data(), twoCentres, allocator);
     float w[3];
     GetWeightsSimpleDirectional(*node->m_Blend2dData, w, nullptr, nullptr, 0.5f, 0.5f, false);
     EXPECT_EQ(0, w[0] + w[1] + w[2]);
@@ -137,10 +138,12 @@ TEST_F(BlendTreeTests, SimpleDirectionalCentresAndOrigin)
 TEST_F(BlendTreeTests, FreeformWeightsAreOneAtAChildAndSumToOne)
 {
     const std::vector<UInt32> children = Children(5);
-    const Vector2f positions[5] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(-1, 0), Vector2f(0, -1)};
+    const Vector2f positions[5] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(-1, 0),
+                                   Vector2f(0, -1)};
     for (UInt32 type : {(UInt32)kBlendFreeformCartesian2D, (UInt32)kBlendFreeformDirectional2D})
     {
-        BlendTreeNodeConstant* node = CreateBlendTreeNodeConstant(1, 2, type, 5, children.data(), positions, allocator);
+        BlendTreeNodeConstant* node =
+            CreateBlendTreeNodeConstant(1, 2, type, 5, children.data(), positions, allocator);
         const Blend2dDataConstant& data = *node->m_Blend2dData;
         for (UInt32 i = 0; i < 5; ++i)
         {

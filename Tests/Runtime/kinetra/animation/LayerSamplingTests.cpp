@@ -46,9 +46,10 @@ class LayerRig
         avatar = CreateAvatarConstant(skeleton, pose, pose, human, nullptr, -1, math::xform(), allocator);
         animation::BlendTreeConstant* tree = CreateBlendTreeConstant(5, allocator);
         trees.push_back(tree);
-        state = statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, &tree, 1, 1, 1, 1, 0, true,
-                                                  allocator);
-        machine = statemachine::CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
+        state = statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, &tree, 1, 1, 1, 1, 0,
+                                                  true, allocator);
+        machine =
+            statemachine::CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
         layer = CreateLayerConstant(0, 0, allocator);
         layer->m_BodyMask = human::FullBodyMask();
         controller = CreateControllerConstant(1, &layer, 1, &machine, nullptr, nullptr, allocator);
@@ -69,7 +70,8 @@ class LayerRig
         binding.m_Controller = controller;
         binding.m_AnimationSet = set;
         memory = CreateControllerMemory(controller, avatar, set, layout, applyRootMotion, allocator);
-        controllerWorkspace = CreateControllerWorkspace(controller, avatar, set, layout, applyRootMotion, allocator);
+        controllerWorkspace =
+            CreateControllerWorkspace(controller, avatar, set, layout, applyRootMotion, allocator);
         workspace = CreateAvatarWorkspace(avatar, allocator);
         workspace->m_ControllerWorkspace = controllerWorkspace;
         output = CreateAvatarOutput(avatar, false, applyRootMotion, allocator);
@@ -122,12 +124,16 @@ class LayerRig
         UInt32 count = 0;
         controllerWorkspace->m_PlayedClipCount = 0;
         SetValueMask(controllerWorkspace->m_BlendMask, false);
-        EvaluateBlendNode(binding, input, 0, additive, true, count, *memory, *workspace, withOutput ? output : nullptr,
-                          *setMemory, controllerWorkspace->m_BlendingClipState->m_BlendFactor, weight);
+        EvaluateBlendNode(binding, input, 0, additive, true, count, *memory, *workspace,
+                          withOutput ? output : nullptr, *setMemory,
+                          controllerWorkspace->m_BlendingClipState->m_BlendFactor, weight);
         return count;
     }
 
-    ValueArray& Entry(UInt32 e) { return *controllerWorkspace->m_BlendingClipState->m_DynamicValuesBlending[e]; }
+    ValueArray& Entry(UInt32 e)
+    {
+        return *controllerWorkspace->m_BlendingClipState->m_DynamicValuesBlending[e];
+    }
 
     memory::KinetraAllocator allocator;
     ValueArray* defaults;
@@ -168,7 +174,7 @@ TEST_F(LayerSamplingTests, LayerZerosSingleClipLandsInTheOutput)
     ASSERT_EQ(1u, rig.Sample(true));
     EXPECT_EQ(0.75f, rig.output->m_DynamicValuesOutput->m_FloatValues[0]);
     EXPECT_EQ(0.5f, rig.output->m_DynamicValuesOutput->m_FloatValues[1]); // not animated: the default
-    EXPECT_EQ(0.0f, rig.Entry(0).m_FloatValues[0]);                        // the scratch entry is skipped
+    EXPECT_EQ(0.0f, rig.Entry(0).m_FloatValues[0]);                       // the scratch entry is skipped
     EXPECT_TRUE(rig.controllerWorkspace->m_BlendMask->m_FloatValues[0]);
     EXPECT_FALSE(rig.controllerWorkspace->m_BlendMask->m_FloatValues[1]);
     EXPECT_EQ(1.0f, rig.controllerWorkspace->m_BlendingClipState->m_BlendFactor[0]);
@@ -269,7 +275,8 @@ TEST(RootMotionChainTests, TheBoneKeepsItsWorldTransformWhileTheMotionTakesTheRo
     chain->m_ID[1] = 11;
     skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(chain, allocator);
     pose->m_X[1].q = math::float4(0, 0.707106781f, 0, 0.707106781f); // not animated: comes from here
-    AvatarConstant* avatar = CreateAvatarConstant(chain, pose, pose, nullptr, chain, 1, math::xform(), allocator);
+    AvatarConstant* avatar =
+        CreateAvatarConstant(chain, pose, pose, nullptr, chain, 1, math::xform(), allocator);
     ASSERT_EQ(2u, avatar->m_RootMotionSkeletonIndexCount);
     SkeletonTQSMap map[2];
     map[1].m_TIndex = 0;

@@ -72,9 +72,9 @@ class StateMachineTests : public ::testing::Test
     {
         if (condition == nullptr)
             condition = CreateConditionConstant(kConditionModeIf, 1, 0, allocator);
-        transitions.push_back(CreateTransitionConstant(&condition, withCondition ? 1 : 0, destination, duration, 0,
-                                                       exitTime, hasExitTime, interruption, true, false, 0, 0, 0,
-                                                       allocator));
+        transitions.push_back(CreateTransitionConstant(&condition, withCondition ? 1 : 0, destination,
+                                                       duration, 0, exitTime, hasExitTime, interruption, true,
+                                                       false, 0, 0, 0, allocator));
         return transitions.back();
     }
 
@@ -83,10 +83,12 @@ class StateMachineTests : public ::testing::Test
     {
         animation::BlendTreeConstant* none = nullptr;
         for (UInt32 i = 0; i < lists.size(); ++i)
-            states.push_back(CreateStateConstant(lists[i].data(), (UInt32)lists[i].size(), 1, false, true, false, 0,
-                                                 &none, 1, 100 + i, 200 + i, 300 + i, 0, true, allocator));
-        machine = CreateStateMachineConstant(states.data(), (UInt32)states.size(), 0, any.data(), (UInt32)any.size(),
-                                             selectors.data(), (UInt32)selectors.size(), 1, allocator);
+            states.push_back(CreateStateConstant(lists[i].data(), (UInt32)lists[i].size(), 1, false, true,
+                                                 false, 0, &none, 1, 100 + i, 200 + i, 300 + i, 0, true,
+                                                 allocator));
+        machine = CreateStateMachineConstant(states.data(), (UInt32)states.size(), 0, any.data(),
+                                             (UInt32)any.size(), selectors.data(), (UInt32)selectors.size(),
+                                             1, allocator);
         memory = CreateStateMachineMemory(*machine, allocator);
         output = CreateStateMachineOutput(*machine, 2, allocator);
         workspace = CreateStateMachineWorkspace(*machine, 2, allocator);
@@ -249,8 +251,8 @@ TEST_F(StateMachineTests, ConstantsTheBuilderMakes)
 
     animation::BlendTreeConstant* tree = animation::CreateBlendTreeConstant(42, allocator);
     animation::BlendTreeConstant* trees[2] = {tree, nullptr};
-    StateConstant* state = CreateStateConstant(nullptr, 0, 1, false, true, false, 0, trees, 2, 1, 2, 3, 4, true,
-                                               allocator);
+    StateConstant* state =
+        CreateStateConstant(nullptr, 0, 1, false, true, false, 0, trees, 2, 1, 2, 3, 4, true, allocator);
     EXPECT_EQ(0, state->m_BlendTreeConstantIndexArray[0]);
     EXPECT_EQ(-1, state->m_BlendTreeConstantIndexArray[1]);
     EXPECT_EQ(1u, state->m_BlendTreeCount);
