@@ -192,6 +192,30 @@ TEST_F(LayerSamplingTests, LayerZerosSingleClipLandsInTheOutput)
     EXPECT_EQ(0.75f, rig.Entry(0).m_FloatValues[0]);
 }
 
+TEST_F(LayerSamplingTests, PlayedClipsOfEnteredAndLeftStatesKeepTheirEvents)
+{
+    clip.Constant(kMuscleCurveFirst, 0.75f);
+    ClipMuscleConstant& once = clip.Build(1);
+    LayerRig rig(once, 0, nullptr, nullptr, nullptr);
+    // Entered at the start of a clip that does not loop: the previous time stays before 0 (it is
+    // not clamped), so that the events at 0 fire.
+    rig.List({0}, {1}, 0, -0.25f);
+    rig.Left().m_Message = statemachine::kMessageEnter;
+    rig.Sample(false);
+    EXPECT_NEAR(-0.25f, rig.controllerWorkspace->m_PlayedClips[0].m_PreviousTime, 1e-5f);
+    EXPECT_EQ(0.0f, rig.controllerWorkspace->m_PlayedClips[0].m_Time);
+
+    // Left while looping: its events stop where the transition ends.
+    once.m_LoopTime = true;
+    statemachine::StateMachineMemory& machine = *rig.memory->m_StateMachineMemory[0];
+    machine.m_TransitionStartTime = 0.5f;
+    machine.m_TransitionDuration = 0.25f;
+    rig.List({0}, {1}, 0.6f, 0.55f);
+    rig.Left().m_Message = statemachine::kMessageExit;
+    rig.Sample(false);
+    EXPECT_NEAR(0.75f, rig.controllerWorkspace->m_PlayedClips[0].m_Time, 1e-5f);
+}
+
 TEST_F(LayerSamplingTests, EmptySlotsAddNoEntryAndTheScratchNeverOverflows)
 {
     LayerRig rig(GenericClip(), 0, nullptr, nullptr, nullptr);
