@@ -1,7 +1,7 @@
 // The animation runtime's self-test: each topic prints what the runtime computes for a few fixed
 // cases, one line each, for ctest to compare with the topic's golden text.
 //
-//   KinetraSelfTest <topic>     topics: base, clips, muscle, statemachine
+//   KinetraSelfTest <topic>     topics: base, clips, muscle, statemachine, humanoid
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -24,6 +24,13 @@
 #include "Runtime/kinetra/skeleton/Skeleton.h"
 #include "Runtime/kinetra/skeleton/SkeletonIK.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "Runtime/kinetra/human/FullBodyIK.h"
+#include "Runtime/kinetra/human/HumanCollider.h"
+#include "Runtime/kinetra/human/Retarget.h"
+#include "Tests/Runtime/kinetra/animation/AnimatorDriver.h"
+#include "Tests/Runtime/kinetra/animation/MuscleClipFixture.h"
+#include "Tests/Runtime/kinetra/human/TestHumanoid.h"
 
 #include <cstdio>
 #include <cstring>
@@ -957,13 +964,145 @@ int StateMachines()
     return 0;
 }
 
+bool Finite(const float* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return false;
+    return true;
+}
+
+// Everything a character's step wrote, as bytes (the records' padding left out).
+std::vector<UInt8> Snapshot(const test::Character& c)
+{
+    std::vector<UInt8> bytes;
+    auto add = [&](const void* p, size_t n) { bytes.insert(bytes.end(), (const UInt8*)p, (const UInt8*)p + n); };
+    add(&c.m_Memory->m_AvatarX, sizeof(math::xform));
+    if (c.m_Output->m_SkeletonPoseOutput != nullptr)
+        add(c.m_Output->m_SkeletonPoseOutput->m_X.Get(), c.m_Output->m_SkeletonPoseOutput->m_Count * sizeof(math::xform));
+    if (const human::HumanPose* pose = c.m_Output->m_HumanPoseOutput)
+    {
+        add(&pose->m_RootX, sizeof(math::xform));
+        for (const human::HumanGoal& goal : pose->m_GoalArray)
+            add(&goal.m_X, sizeof(math::xform));
+        add(pose->m_DoFArray, sizeof(pose->m_DoFArray));
+    }
+    return bytes;
+}
+
+// n characters of the kind at speeds 0.5 to 1.5, stepped steps times by 1/60.
+std::vector<std::vector<UInt8>> Play(const test::CharacterKind& kind, int n, int steps, bool jobs)
+{
+    std::vector<test::Character*> characters;
+    for (int i = 0; i < n; ++i)
+    {
+        characters.push_back(new test::Character(kind, true));
+        characters.back()->m_Speed = 0.5f + (float)i / n;
+    }
+    test::AnimatorDriver driver;
+    driver.m_Jobs = jobs;
+    for (int step = 0; step < steps; ++step)
+        driver.Step(characters, 1.0f / 60);
+    std::vector<std::vector<UInt8>> snapshots;
+    for (test::Character* c : characters)
+    {
+        snapshots.push_back(Snapshot(*c));
+        delete c;
+    }
+    return snapshots;
+}
+
+int Humanoid()
+{
+    memory::KinetraAllocator allocator(kMemAnimation);
+    crc32_table::init_table();
+    animation::InitializeMuscleClipTables();
+    CreateJobQueue(8);
+    test::TestHumanoid body(allocator, 0.05f);
+    const human::Human* human = body.m_Human;
+    printf("colliders %u\n", human->m_ColliderCount);
+    const math::Collider& hips = human->m_ColliderArray[human->m_ColliderIndex[human::kHips]];
+    PrintLine("hips collider", {hips.m_X.s.y, hips.m_X.s.z});
+    PrintLine("foot height", {human::HumanGetFootHeight(human, true)});
+    PrintLine("scale", {human->m_Scale});
+
+    {
+        human::HumanPose pose, out;
+        skeleton::SkeletonPose* local = skeleton::CreateSkeletonPose(body.m_Skeleton, allocator);
+        skeleton::SkeletonPose* global = skeleton::CreateSkeletonPose(body.m_Skeleton, allocator);
+        human::RetargetTo(human, &pose, nullptr, math::xform(), &out, local, global);
+        skeleton::SkeletonPoseComputeGlobal(body.m_Skeleton, local, global);
+        const float4 c = human::HumanComputeMassCenter(human, global);
+        const float4 q = human::HumanComputeOrientation(human, global);
+        printf("retarget centre %s %s %s rotation %s %s %s %s\n", Fixed(c.x).c_str(), Fixed(c.y).c_str(),
+               Fixed(c.z).c_str(), Fixed(q.x).c_str(), Fixed(q.y).c_str(), Fixed(q.z).c_str(), Fixed(q.w).c_str());
+        skeleton::DestroySkeletonPose(global, allocator);
+        skeleton::DestroySkeletonPose(local, allocator);
+    }
+    const float4 look = human::GetLookAtDeltaQ(float4(0, 1, 0, 0), float4(0, 1.6f, 0, 0), math::quatIdentity(),
+                                               float4(0, 0, 1, 0), float4(1, 2, 3, 0), math::float1(0));
+    PrintLine("lookat", {look.x, look.y, look.z, look.w});
+
+    test::MuscleClipFixture walkClip;
+    walkClip.Line(animation::kMotionCurveFirst + 2, 1);
+    walkClip.Line(animation::kRootCurveFirst + 2, 1);
+    const animation::ClipMuscleConstant& walk =
+        walkClip.Build(2, [](animation::ClipMuscleConstant& c) { c.m_LoopTime = true; });
+    test::CharacterKind humanoidKind(allocator, walk, body.m_Human, body.m_Skeleton, body.m_Local);
+    {
+        test::Character c(humanoidKind, false);
+        human::HumanPose& full = *c.m_Output->m_HumanPoseOutput;
+        for (int g = 0; g < 2; ++g)
+            full.m_GoalArray[g].m_X = math::xform();
+        animation::SetIKOnFeet(true, humanoidKind.m_Avatar, c.m_Input, c.m_Memory, c.m_Workspace, c.m_Output);
+        animation::SetIKOnFeet(false, humanoidKind.m_Avatar, c.m_Input, c.m_Memory, c.m_Workspace, c.m_Output);
+        PrintLine("feet spacing", {full.m_GoalArray[0].m_X.t.z, full.m_GoalArray[1].m_X.t.z});
+    }
+    {
+        test::Character c(humanoidKind, true);
+        c.m_Input->m_FeetPivotActive = 0;
+        std::vector<test::Character*> one = {&c};
+        test::AnimatorDriver driver;
+        for (int step = 0; step < 60; ++step)
+            driver.Step(one, 1.0f / 60);
+        const skeleton::SkeletonPose& pose = *c.m_Output->m_SkeletonPoseOutput;
+        const bool finite = Finite(&c.m_Memory->m_AvatarX.t.x, 12) &&
+                            Finite(&pose.m_X[0].t.x, pose.m_Count * 12) &&
+                            Finite((const float*)c.m_Output->m_HumanPoseOutput, sizeof(human::HumanPose) / 4);
+        printf("walk %.3f %s\n", c.m_Memory->m_AvatarX.t.z / human->m_Scale, finite ? "finite" : "nan");
+    }
+    {
+        skeleton::Skeleton* single = skeleton::CreateSkeleton(1, 0, allocator);
+        skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(single, allocator);
+        {
+            test::CharacterKind genericKind(allocator, walk, nullptr, single, pose);
+            test::Character c(genericKind, false);
+            std::vector<test::Character*> one = {&c};
+            test::AnimatorDriver driver;
+            for (int step = 0; step < 10; ++step)
+                driver.Step(one, 1.0f / 60);
+            const float4 t = c.m_Memory->m_AvatarX.t;
+            PrintLine("generic x", {t.x, t.y, t.z});
+        }
+        skeleton::DestroySkeletonPose(pose, allocator);
+        skeleton::DestroySkeleton(single, allocator);
+    }
+    {
+        const std::vector<std::vector<UInt8>> alone = Play(humanoidKind, 200, 10, false);
+        const std::vector<std::vector<UInt8>> jobs = Play(humanoidKind, 200, 10, true);
+        printf("jobs %d %s\n", (int)jobs.size(), alone == jobs ? "identical" : "different");
+    }
+    DestroyJobQueue();
+    return 0;
+}
+
 struct Topic
 {
     const char* name;
     int (*run)();
 };
 const Topic kTopics[] = {
-    {"base", Base}, {"clips", Clips}, {"muscle", Muscle}, {"statemachine", StateMachines}};
+    {"base", Base}, {"clips", Clips}, {"muscle", Muscle}, {"statemachine", StateMachines}, {"humanoid", Humanoid}};
 } // namespace
 
 int main(int argc, char** argv)

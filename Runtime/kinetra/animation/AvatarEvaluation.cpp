@@ -1,0 +1,622 @@
+#include "Runtime/kinetra/animation/AvatarEvaluation.h"
+
+#include "Runtime/kinetra/animation/AnimationSet.h"
+#include "Runtime/kinetra/animation/LayerSampling.h"
+#include "Runtime/kinetra/animation/MotionOutput.h"
+#include "Runtime/kinetra/generic/ValueArray.h"
+#include "Runtime/kinetra/human/FullBodyIK.h"
+#include "Runtime/kinetra/human/Retarget.h"
+#include "Runtime/kinetra/math/Approx.h"
+#include "Runtime/kinetra/statemachine/StateMachine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kinetra
+{
+namespace animation
+{
+using math::float4;
+using math::xform;
+
+namespace
+{
+// Clips one layer blends at most; a blend capacity beyond it would take a tree of more than 32
+// leaves weighted at once.
+const UInt32 kMaxBlendInputs = 64;
+
+bool IsOne(float factor)
+{
+    return std::fabs(factor - 1) <= 0.000001f;
+}
+
+// (2 atan(x / w), 2 atan(y / w), 2 atan(z / w), 0).
+float4 AngleVector(const float4& r)
+{
+    const float w = r.w != 0 ? r.w : 0.000001f;
+    return float4(2 * std::atan(r.x / w), 2 * std::atan(r.y / w), 2 * std::atan(r.z / w), 0);
+}
+
+float4 FromAngleVector(const float4& a)
+{
+    float4 t(0, 0, 0, 1);
+    for (int c = 0; c < 3; ++c)
+    {
+        const float half = std::max(-1.57079542f, std::min(1.57079732f, a[c] * 0.5f));
+        t[c] = math::Sin(half) / math::Cos(half);
+    }
+    return math::quatNormalize(t);
+}
+
+float Length4(const float4& v)
+{
+    return std::sqrt(math::dot(v, v));
+}
+
+bool HasClips(const statemachine::StateBlendOutput& side, UInt32 m)
+{
+    return side.m_BlendNodeArray != nullptr && side.m_BlendNodeArray[m].m_BlendCount != 0;
+}
+
+void ClearGoalWeights(human::HumanPose& pose)
+{
+    for (human::HumanGoal& goal : pose.m_GoalArray)
+    {
+        goal.m_WeightT = 0;
+        goal.m_WeightR = 0;
+        goal.m_HintWeightT = 0;
+    }
+    pose.m_LookAtWeight = float4(0, 0, 0, 0);
+}
+} // namespace
+
+void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOutput*, AvatarMemory* memory,
+                      AvatarWorkspace* workspace, const ControllerConstant* controller, const AnimationSet* animationSet)
+{
+    workspace->m_IKOnFeet = false;
+    if (controller == nullptr || memory->m_ControllerMemory.IsNull() || workspace->m_ControllerWorkspace == nullptr)
+        return;
+    ControllerMemory& cmem = *memory->m_ControllerMemory;
+    ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
+    ValueArray* values = cmem.m_Values.Get();
+    const UInt32 bools = values != nullptr ? values->m_BoolCount : 0;
+    for (UInt32 i = 0; cws.m_TriggerResetArray != nullptr && i < bools; ++i)
+        cws.m_TriggerResetArray[i] = false;
+
+    for (UInt32 s = 0; s < controller->m_StateMachineCount; ++s)
+    {
+        statemachine::StateMachineInput smInput;
+        smInput.m_DeltaTime = input->m_DeltaTime;
+        smInput.m_Values = values;
+        smInput.m_MotionSetTimingWeightArray = cws.m_MotionSetTimingWeightArray;
+        smInput.m_FirstEval = (SInt32)cmem.m_FirstEval;
+        smInput.m_BehaviourPlayer = input->m_BehaviourPlayer;
+        const statemachine::StateMachineConstant& machine = *controller->m_StateMachineArray[s];
+        for (UInt32 l = 0; l < controller->m_LayerCount; ++l)
+        {
+            const LayerConstant& layer = *controller->m_LayerArray[l];
+            if (layer.m_StateMachineIndex != s)
+                continue;
+            const UInt32 m = layer.m_StateMachineMotionSetIndex;
+            if (cws.m_MotionSetTimingWeightArray == nullptr || m >= machine.m_MotionSetCount)
+                continue;
+            if (m == 0)
+            {
+                smInput.m_GotoStateInfo = input->m_GotoStateInfos != nullptr ? &input->m_GotoStateInfos[l] : nullptr;
+                cws.m_MotionSetTimingWeightArray[0] = 1;
+            }
+            else
+                cws.m_MotionSetTimingWeightArray[m] = layer.m_SyncedLayerAffectsTiming ? cmem.m_LayerWeights[l] : 0.0f;
+        }
+        statemachine::StateMachineWorkspace& smWorkspace = *cws.m_StateMachineWorkspace[s];
+        smWorkspace.m_ValuesConstant = controller->m_Values.Get();
+        smWorkspace.m_TriggerResetArray = cws.m_TriggerResetArray;
+        statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
+        statemachine::EvaluateStateMachine(machine, smInput, smOutput, *cmem.m_StateMachineMemory[s], smWorkspace,
+                                           animationSet);
+        if (statemachine::IsDisabled(smInput))
+            return;
+        workspace->m_IKOnFeet = workspace->m_IKOnFeet || smOutput.m_Left.m_IKOnFeet || smOutput.m_Right.m_IKOnFeet;
+    }
+    for (UInt32 i = 0; cws.m_TriggerResetArray != nullptr && i < bools; ++i)
+        if (cws.m_TriggerResetArray[i])
+            values->m_BoolValues[i] = false;
+}
+
+bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerMask, ValueArray* const* clipValues,
+                        const float* factors, UInt32 count, ValueArray* layerValues, ValueArray* memoryValues,
+                        ValueArrayMask* memoryMask, ValueArray* output, bool additive)
+{
+    bool wrote = false;
+    if (count == 1 && IsOne(factors[0]))
+    {
+        if (output != nullptr)
+            wrote = true;
+        else
+            ValueArrayCopy(clipValues[0], layerValues, layerMask);
+    }
+    else if (count != 0)
+    {
+        // The first clip of layer 0 lies in the output.
+        const ValueArray* inputs[kMaxBlendInputs];
+        const UInt32 n = std::min<UInt32>(count, kMaxBlendInputs);
+        for (UInt32 i = 0; i < n; ++i)
+            inputs[i] = clipValues[i];
+        if (output != nullptr)
+            inputs[0] = output;
+        ValueArrayBlend(additive ? nullptr : defaults, layerValues, inputs, factors, n, layerMask);
+    }
+    else
+        ValueArrayCopy(defaults, layerValues, layerMask);
+    if (memoryValues != nullptr)
+    {
+        ValueArrayCopyInverseMask(defaults, memoryValues, layerMask);
+        ValueArrayCopy(wrote ? output : layerValues, memoryValues, layerMask);
+        if (memoryMask != nullptr)
+            SetValueMask(memoryMask, true);
+    }
+    return wrote;
+}
+
+void BlendMotionStates(MotionOutput* const* clipMotions, const float* factors, UInt32 count, MotionOutput* layerMotion,
+                       MotionOutput* memoryMotion, bool rootMotion, bool humanoid, const human::HumanPoseMask& mask)
+{
+    if (layerMotion == nullptr)
+        return;
+    if (count == 1 && IsOne(factors[0]))
+        MotionOutputCopy(layerMotion, clipMotions[0], rootMotion, humanoid, mask);
+    else
+        MotionOutputBlend(layerMotion, const_cast<MotionOutput**>(clipMotions), const_cast<float*>(factors), count,
+                          rootMotion, humanoid, mask);
+    if (memoryMotion != nullptr)
+        *memoryMotion = *layerMotion;
+}
+
+void BlendHumanStates(human::HumanPose* const* clipPoses, const float* factors, UInt32 count,
+                      human::HumanPose* layerPose, human::HumanPose* memoryPose, const human::HumanPoseMask& mask)
+{
+    if (layerPose == nullptr)
+        return;
+    if (count == 1 && IsOne(factors[0]))
+        human::HumanPoseCopy(*layerPose, *clipPoses[0], mask);
+    else
+        human::HumanPoseBlend(*layerPose, const_cast<human::HumanPose**>(clipPoses), const_cast<float*>(factors),
+                              count);
+    if (memoryPose != nullptr)
+        *memoryPose = *layerPose;
+}
+
+void BlendingStateCopy(const BlendingState& source, BlendingState& destination, bool rootMotion, bool humanoid,
+                       const human::HumanPoseMask& mask)
+{
+    if (!source.m_DynamicValuesBlending.IsNull() && !destination.m_DynamicValuesBlending.IsNull())
+        ValueArrayCopy(source.m_DynamicValuesBlending.Get(), destination.m_DynamicValuesBlending.Get());
+    if (!source.m_DynamicValuesBlendingMask.IsNull() && !destination.m_DynamicValuesBlendingMask.IsNull())
+        CopyValueMask(destination.m_DynamicValuesBlendingMask.Get(), source.m_DynamicValuesBlendingMask.Get());
+    if ((rootMotion || humanoid) && !source.m_MotionBlending.IsNull() && !destination.m_MotionBlending.IsNull())
+        MotionOutputCopy(destination.m_MotionBlending.Get(), source.m_MotionBlending.Get(), rootMotion, humanoid,
+                         mask);
+    if (humanoid && !source.m_HumanPoseBlending.IsNull() && !destination.m_HumanPoseBlending.IsNull())
+        human::HumanPoseCopy(*destination.m_HumanPoseBlending, *source.m_HumanPoseBlending, mask);
+    destination.m_BlendFactor = source.m_BlendFactor;
+}
+
+void AddMotionLayer(const MotionOutput& layerMotion, UInt32 layerIndex, float weight, bool additive,
+                    MotionOutput& output, bool rootMotion, bool humanoid, const human::HumanPoseMask& mask)
+{
+    if (layerIndex == 0)
+        output = layerMotion;
+    else if (weight > 0 && !additive)
+        MotionAddOverrideLayer(&output, &layerMotion, weight, rootMotion, humanoid, mask);
+}
+
+void AddHumanLayer(const human::Human* human, const human::HumanPose& layerPose, human::HumanPoseMask mask,
+                   UInt32 layerIndex, float weight, bool additive, human::HumanPose& pose, human::HumanPose& basePose)
+{
+    if (layerIndex == 0)
+    {
+        human::HumanPoseCopy(pose, layerPose, mask);
+        human::HumanPoseCopy(basePose, layerPose, mask);
+        return;
+    }
+    if (weight <= 0)
+        return;
+    if (!human->m_HasLeftHand)
+        mask.set(human::kMaskLeftHand, false);
+    if (!human->m_HasRightHand)
+        mask.set(human::kMaskRightHand, false);
+    if (additive)
+    {
+        human::HumanPoseAddAdditiveLayer(pose, layerPose, weight, mask);
+        if (mask.test(human::kMaskRootIndex))
+            human::HumanPoseAddAdditiveLayer(basePose, layerPose, weight, mask);
+    }
+    else
+    {
+        human::HumanPoseAddOverrideLayer(pose, layerPose, weight, mask);
+        if (mask.test(human::kMaskRootIndex))
+            human::HumanPoseAddOverrideLayer(basePose, layerPose, weight, mask);
+    }
+}
+
+UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarInput* input, UInt32 l,
+                        BlendingState* layerState, AvatarMemory* memory, AvatarWorkspace* workspace,
+                        AvatarOutput* output, AnimationSetMemory* setMemory, bool& wroteOutput)
+{
+    wroteOutput = false;
+    const AvatarConstant& avatar = *binding->m_Avatar;
+    const ControllerConstant& controller = *binding->m_Controller;
+    ControllerMemory& cmem = *memory->m_ControllerMemory;
+    ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
+    ClipBlendingState& scratch = *cws.m_BlendingClipState;
+    const LayerConstant& layer = *controller.m_LayerArray[l];
+    const bool humanoid = IsHumanoid(avatar);
+    const bool rootMotion = HasRootMotion(avatar, input->m_ApplyRootMotion);
+    const bool additive = layer.m_LayerBlendingMode == 1;
+    if (cws.m_BlendMask != nullptr)
+        SetValueMask(cws.m_BlendMask, false);
+    const UInt32 s = layer.m_StateMachineIndex, m = layer.m_StateMachineMotionSetIndex;
+    const statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
+    const statemachine::StateMachineMemory& smMemory = *cmem.m_StateMachineMemory[s];
+    BlendingState& last = cmem.m_BlendingStateArray[l];
+    BlendingState& interrupted = cmem.m_InteruptedTransitionsBlendingStateArray[l];
+    if (smOutput.m_Interrupted)
+        BlendingStateCopy(last, interrupted, rootMotion, humanoid, layer.m_BodyMask);
+
+    UInt32 count = 0;
+    const float blend = smOutput.m_BlendFactor;
+    const bool leftClips = m < smOutput.m_MotionSetCount && HasClips(smOutput.m_Left, m);
+    const bool rightClips = m < smOutput.m_MotionSetCount && HasClips(smOutput.m_Right, m);
+    float* factors = scratch.m_BlendFactor;
+    if (!smMemory.m_InInterruptedTransition)
+    {
+        const float weight = smOutput.m_Right.m_WriteDefaultValues && !rightClips ? 1.0f : 1 - blend;
+        EvaluateBlendNode(*binding, *input, l, additive, true, count, cmem, *workspace, output, *setMemory, factors,
+                          weight);
+    }
+    else
+        RestoreBlendNode(interrupted, *binding, *input, l, count, cmem, *workspace, output, 1 - blend);
+    const float rightWeight =
+        smOutput.m_Left.m_WriteDefaultValues && !leftClips && !smMemory.m_InInterruptedTransition ? 1.0f : blend;
+    EvaluateBlendNode(*binding, *input, l, additive, false, count, cmem, *workspace, output, *setMemory, factors,
+                      rightWeight);
+
+    if (layerState->m_DynamicValuesBlending.Get() != nullptr)
+        wroteOutput = BlendDynamicStates(binding->m_DynamicValuesDefault, cws.m_BlendMask, scratch.m_DynamicValuesBlending,
+                                         factors, count, layerState->m_DynamicValuesBlending.Get(),
+                                         last.m_DynamicValuesBlending.Get(), last.m_DynamicValuesBlendingMask.Get(),
+                                         output != nullptr ? output->m_DynamicValuesOutput : nullptr, additive);
+    if (humanoid || rootMotion)
+        BlendMotionStates(scratch.m_MotionBlending, factors, count, layerState->m_MotionBlending.Get(),
+                          last.m_MotionBlending.Get(), rootMotion, humanoid, layer.m_BodyMask);
+    if (humanoid)
+        BlendHumanStates(scratch.m_HumanPoseBlending, factors, count, layerState->m_HumanPoseBlending.Get(),
+                         last.m_HumanPoseBlending.Get(), layer.m_BodyMask);
+    return count;
+}
+
+void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const AvatarInput* input, AvatarOutput* output,
+                          AvatarMemory* memory, AvatarWorkspace* workspace, AnimationSetMemory* setMemory)
+{
+    const AvatarConstant& avatar = *binding->m_Avatar;
+    const bool humanoid = IsHumanoid(avatar);
+    const bool rootMotion = HasRootMotion(avatar, input->m_ApplyRootMotion);
+    ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
+    BlendingState& layerState = *cws.m_BlendingState;
+    if (cws.m_DefaultMask != nullptr)
+        SetValueMask(cws.m_DefaultMask, true);
+    layerState.m_BlendFactor = 0;
+    MotionOutput* motion = output->m_MotionOutput;
+    if ((humanoid || rootMotion) && motion != nullptr)
+        MotionOutputClear(motion);
+    if (humanoid)
+        workspace->m_LeftFootSpeedT = workspace->m_LeftFootSpeedQ = workspace->m_RightFootSpeedT =
+            workspace->m_RightFootSpeedQ = 0;
+    cws.m_PlayedClipCount = 0;
+
+    const ControllerConstant* controller = binding->m_Controller;
+    const AnimationSet* set = binding->m_AnimationSet;
+    ValueArray* values = output->m_DynamicValuesOutput;
+    if (controller != nullptr && !memory->m_ControllerMemory.IsNull() &&
+        memory->m_ControllerMemory->m_StateMachineCount != 0)
+    {
+        ControllerMemory& cmem = *memory->m_ControllerMemory;
+        for (UInt32 l = 0; l < controller->m_LayerCount; ++l)
+        {
+            const LayerConstant& layer = *controller->m_LayerArray[l];
+            if (layer.m_StateMachineIndex == (UInt32)-1 || layer.m_StateMachineIndex >= cmem.m_StateMachineCount)
+                continue;
+            const statemachine::StateMachineMemory& smMemory = *cmem.m_StateMachineMemory[layer.m_StateMachineIndex];
+            const UInt32 m = layer.m_StateMachineMotionSetIndex;
+            const float w = l == 0 ? 1.0f
+                                   : cmem.m_LayerWeights[l] * (m < smMemory.m_MotionSetCount
+                                                                    ? smMemory.m_MotionSetAutoWeightArray[m]
+                                                                    : 0.0f);
+            const bool additive = layer.m_LayerBlendingMode == 1;
+            bool wroteOutput = false;
+            const UInt32 n = EvaluateOneLayer(binding, input, l, &layerState, memory, workspace, l == 0 ? output : nullptr,
+                                              setMemory, wroteOutput);
+            if (set != nullptr && set->m_DynamicValuesMaskArray != nullptr && set->m_DynamicValuesMaskArray[l] != nullptr &&
+                cws.m_BlendMask != nullptr)
+                AndValueMask(cws.m_BlendMask, set->m_DynamicValuesMaskArray[l]);
+            if (values != nullptr && layerState.m_DynamicValuesBlending.Get() != nullptr)
+            {
+                if (!wroteOutput)
+                    ValueArrayAdd(binding->m_DynamicValuesDefault, layerState.m_DynamicValuesBlending.Get(),
+                                  cws.m_BlendMask, w, additive, values, cws.m_DefaultMask);
+                else
+                {
+                    CopyValueMask(cws.m_DefaultMask, cws.m_BlendMask);
+                    InvertValueMask(cws.m_DefaultMask);
+                }
+            }
+            if ((humanoid || rootMotion) && motion != nullptr && !layerState.m_MotionBlending.IsNull())
+            {
+                if (n == 0 && l == 0)
+                    MotionOutputClear(motion);
+                else
+                {
+                    const bool drivesRoot =
+                        rootMotion && (binding->m_RootMotionLayerMask == nullptr || binding->m_RootMotionLayerMask[l]);
+                    AddMotionLayer(*layerState.m_MotionBlending, l, w, additive, *motion, drivesRoot, humanoid,
+                                   layer.m_BodyMask);
+                }
+            }
+            if (humanoid && output->m_HumanPoseOutput != nullptr && !layerState.m_HumanPoseBlending.IsNull())
+            {
+                if (n == 0 && l == 0)
+                {
+                    human::HumanPoseClear(*output->m_HumanPoseOutput);
+                    human::HumanPoseClear(*output->m_HumanPoseBaseOutput);
+                }
+                else
+                    AddHumanLayer(avatar.m_Human.Get(), *layerState.m_HumanPoseBlending, layer.m_BodyMask, l, w, additive,
+                                  *output->m_HumanPoseOutput, *output->m_HumanPoseBaseOutput);
+            }
+        }
+    }
+
+    if (values != nullptr && binding->m_DynamicValuesDefault != nullptr && cws.m_DefaultMask != nullptr)
+        ValueArrayCopy(binding->m_DynamicValuesDefault, values, cws.m_DefaultMask);
+    if (values != nullptr && set != nullptr && set->m_AdditionalIndexArray != nullptr && controller != nullptr &&
+        !memory->m_ControllerMemory.IsNull() && !memory->m_ControllerMemory->m_Values.IsNull())
+        ValueArrayCopy(binding->m_DynamicValuesConstant, values, controller->m_Values.Get(),
+                       memory->m_ControllerMemory->m_Values.Get(), set->m_AdditionalIndexArray);
+
+    if ((humanoid || rootMotion) && motion != nullptr)
+    {
+        const float dt = input->m_DeltaTime;
+        motion->m_DeltaTime = dt;
+        if (!input->m_LinearVelocityBlending)
+        {
+            const float inverse = dt != 0 ? 1.0f / dt : 0.0f;
+            motion->m_Velocity = motion->m_Velocity * inverse;
+            motion->m_AngularVelocity = motion->m_AngularVelocity * inverse;
+        }
+    }
+
+    if (humanoid && motion != nullptr && output->m_HumanPoseOutput != nullptr)
+    {
+        xform delta = MotionOutputGetDeltaTransform(motion);
+        if (!memory->m_FirstEval)
+        {
+            const float4 feet = motion->m_PrevLeftFootX.t +
+                                (motion->m_PrevRightFootX.t - motion->m_PrevLeftFootX.t) * memory->m_PivotWeight;
+            const float4 previous = feet + (motion->m_PrevPivot - feet) * motion->m_PivotWeight;
+            float4 c = (memory->m_Pivot - previous) * input->m_FeetPivotActive;
+            c = c * delta.s;
+            c.y = 0;
+            delta.t = delta.t + math::quatMulVec(delta.q, c);
+            MotionOutputSetDeltaPosition(motion, delta.t);
+        }
+        const float sum = workspace->m_LeftFootSpeedT + workspace->m_RightFootSpeedT;
+        memory->m_PivotWeight =
+            sum > 0 ? std::max(0.0f, std::min(1.0f, workspace->m_LeftFootSpeedT / sum)) : 0.5f;
+        const human::HumanPose& pose = *output->m_HumanPoseOutput;
+        const float4 left = pose.m_GoalArray[human::kLeftFootGoal].m_X.t;
+        const float4 right = pose.m_GoalArray[human::kRightFootGoal].m_X.t;
+        const float4 feet = left + (right - left) * memory->m_PivotWeight;
+        memory->m_Pivot = feet + (motion->m_Pivot - feet) * motion->m_PivotWeight;
+        xform step = delta;
+        step.t = step.t * avatar.m_Human->m_Scale;
+        workspace->m_AvatarX = math::xformMul(memory->m_AvatarX, step);
+    }
+}
+
+void EvaluateAvatarX(const AvatarConstant* avatar, const AvatarInput* input, AvatarOutput* output,
+                     AvatarMemory* memory, AvatarWorkspace*)
+{
+    if (output->m_MotionOutput == nullptr)
+        return;
+    xform delta;
+    if (IsHumanoid(*avatar))
+    {
+        delta = MotionOutputGetDeltaTransform(output->m_MotionOutput);
+        delta.t = delta.t * avatar->m_Human->m_Scale;
+    }
+    else
+    {
+        if (avatar->m_RootMotionBoneIndex == -1 && !input->m_ApplyRootMotion)
+            return;
+        delta = MotionOutputGetDeltaTransform(output->m_MotionOutput);
+    }
+    memory->m_AvatarX = math::xformMul(memory->m_AvatarX, delta);
+}
+
+void EvaluateAvatarRetarget(const AvatarConstant* avatar, const AvatarInput* input, AvatarOutput* output,
+                            AvatarMemory* memory, AvatarWorkspace* workspace, const ControllerConstant* controller)
+{
+    if (controller == nullptr || !IsHumanoid(*avatar) || output->m_HumanPoseOutput == nullptr)
+        return;
+    human::HumanPose& full = *output->m_HumanPoseOutput;
+    human::HumanPose& base = *output->m_HumanPoseBaseOutput;
+    const human::HumanPose* limb = nullptr;
+    human::HumanPose& limbPose = *workspace->m_HumanPoseWs;
+    if (input->m_ForceFullPoseRetarget)
+        human::HumanPoseCopy(base, full, false);
+    else if (controller->m_LayerCount >= 2)
+    {
+        limbPose = human::HumanPose();
+        human::HumanPoseCopy(limbPose, full, false);
+        limb = &limbPose;
+    }
+    human::RetargetTo(avatar->m_Human.Get(), &base, limb, memory->m_AvatarX, &full, workspace->m_BodySkeletonPoseWs,
+                      workspace->m_BodySkeletonPoseWsA);
+    ClearGoalWeights(full);
+    if (workspace->m_IKOnFeet)
+    {
+        SetIKOnFeet(true, avatar, input, memory, workspace, output);
+        SetIKOnFeet(false, avatar, input, memory, workspace, output);
+    }
+}
+
+void SetIKOnFeet(bool left, const AvatarConstant* avatar, const AvatarInput* input, AvatarMemory* memory,
+                 AvatarWorkspace* workspace, AvatarOutput* output)
+{
+    const human::Human& human = *avatar->m_Human;
+    human::HumanGoal& goal = output->m_HumanPoseOutput->m_GoalArray[left ? human::kLeftFootGoal : human::kRightFootGoal];
+    xform& g = goal.m_X;
+    goal.m_WeightT = 1;
+    goal.m_WeightR = 1;
+    const float dt = input->m_DeltaTime;
+    if (input->m_StabilizeFeet && !memory->m_FirstEval)
+    {
+        xform& P = left ? memory->m_LeftFootX : memory->m_RightFootX;
+        if (dt <= 0)
+        {
+            // A paused animator: the foot holds where it was solved last.
+            g = xform(P.t, P.q, P.s);
+        }
+        else
+        {
+            const xform& A = memory->m_AvatarX;
+            const xform& R = workspace->m_AvatarX;
+            const float rootLinear = Length4(math::quatMulVec(math::quatConj(A.q), R.t - A.t)) / dt;
+            const float rootAngular =
+                Length4(AngleVector(math::quatNormalize(math::quatMul(math::quatConj(A.q), R.q)))) / dt;
+            float4 d = math::quatMulVec(math::quatConj(P.q), g.t - P.t);
+            const float distance = Length4(d);
+            if (distance > 0)
+            {
+                float allowance = rootLinear + (left ? workspace->m_LeftFootSpeedT : workspace->m_RightFootSpeedT);
+                allowance = allowance <= 0.1f ? 0.0f : allowance > 1 ? allowance * 2 : allowance;
+                const float speed = distance / dt;
+                d = d * (std::min(allowance, speed) / speed);
+            }
+            float4 r = math::quatNormalize(math::quatMul(math::quatConj(P.q), g.q));
+            float4 a = AngleVector(r);
+            const float angle = Length4(a);
+            if (angle > 0)
+            {
+                float allowance = rootAngular + (left ? workspace->m_LeftFootSpeedQ : workspace->m_RightFootSpeedQ);
+                allowance = allowance <= 0.17453292f ? 0.0f : allowance > 1.7453293f ? allowance * 2 : allowance;
+                const float speed = angle / dt;
+                a = a * (std::min(allowance, speed) / speed);
+                r = FromAngleVector(a);
+            }
+            const float4 t = P.t + math::quatMulVec(P.q, P.s * d);
+            const float4 q = math::quatNormalize(math::quatMul(P.q, r));
+            P.t = t;
+            P.q = q;
+            g = xform(t, q, P.s);
+        }
+    }
+    const float k = (left ? -1.0f : 1.0f) * human.m_Scale * human.m_FeetSpacing;
+    float4 v = math::quatMulVec(g.q, float4(0, 0, k, 0));
+    v.y = 0;
+    g.t = g.t + memory->m_AvatarX.s * v;
+}
+
+void EvaluateAvatarIK(const AvatarConstant* avatar, const AvatarInput*, AvatarOutput* output, AvatarMemory* memory,
+                      AvatarWorkspace* workspace, const ControllerConstant* controller, bool updateHints)
+{
+    if (controller == nullptr || !IsHumanoid(*avatar) || output->m_HumanPoseOutput == nullptr)
+        return;
+    const human::Human* human = avatar->m_Human.Get();
+    const skeleton::Skeleton* skeleton = human->m_Skeleton.Get();
+    human::HumanPose& full = *output->m_HumanPoseOutput;
+    bool needed = full.m_LookAtWeight.x > 0 || full.m_LookAtWeight.y > 0 || full.m_LookAtWeight.z > 0 ||
+                  full.m_LookAtWeight.w > 0;
+    for (const human::HumanGoal& goal : full.m_GoalArray)
+        needed = needed || goal.m_WeightT > 0 || goal.m_WeightR > 0 || goal.m_HintWeightT > 0;
+    skeleton::SkeletonPose* local = workspace->m_BodySkeletonPoseWs;
+    skeleton::SkeletonPose* global = workspace->m_BodySkeletonPoseWsA;
+    if (local->m_Count != 0)
+        local->m_X[0] = full.m_RootX;
+    if (needed)
+    {
+        skeleton::SkeletonPoseComputeGlobal(skeleton, local, global);
+        human::FullBodySolve(human, &full, local, global, workspace->m_BodySkeletonPoseWsB);
+    }
+    memory->m_LeftFootX = full.m_GoalArray[human::kLeftFootGoal].m_X;
+    memory->m_RightFootX = full.m_GoalArray[human::kRightFootGoal].m_X;
+    if (updateHints)
+    {
+        skeleton::SkeletonPoseComputeGlobal(skeleton, local, global);
+        for (int g = 0; g < human::kLastGoal; ++g)
+            full.m_GoalArray[g].m_HintT = human::HumanGetHintPosition(human, global, (human::Goal)g);
+    }
+    ClearGoalWeights(full);
+}
+
+void EvaluateAvatarEnd(const AvatarConstant* avatar, const AvatarInput*, AvatarOutput* output, AvatarMemory* memory,
+                       AvatarWorkspace* workspace)
+{
+    if (!IsHumanoid(*avatar) || output->m_SkeletonPoseOutput == nullptr || avatar->m_HumanSkeletonIndexCount == 0)
+        return;
+    const human::Human* human = avatar->m_Human.Get();
+    const skeleton::Skeleton* body = human->m_Skeleton.Get();
+    const skeleton::Skeleton* skeleton = avatar->m_AvatarSkeleton.Get();
+    skeleton::SkeletonPose* pose = workspace->m_BodySkeletonPoseWsA;
+    skeleton::SkeletonPose* out = output->m_SkeletonPoseOutput;
+    const int a = avatar->m_HumanSkeletonIndexArray[0];
+    skeleton::SkeletonPoseCopy(workspace->m_BodySkeletonPoseWs, pose);
+    human::TwistSolve(human, pose, workspace->m_BodySkeletonPoseWsB);
+    skeleton::SkeletonPoseCopy(avatar->m_AvatarSkeletonPose.Get(), out);
+    out->m_X[0] = memory->m_AvatarX;
+    if (a < 0 || pose->m_Count < 2)
+    {
+        skeleton::SkeletonPoseCopy(pose, out, avatar->m_HumanSkeletonIndexCount, avatar->m_HumanSkeletonIndexArray.Get());
+        return;
+    }
+    skeleton::SkeletonPoseComputeGlobal(skeleton, out, out, a, 0);
+    skeleton::SkeletonPoseComputeGlobal(body, pose, pose, 1, 1);
+    pose->m_X[0] = out->m_X[a];
+    skeleton::SkeletonPoseComputeLocal(skeleton, out, out, a, 0);
+    skeleton::SkeletonPoseComputeLocal(body, pose, pose, 1, 1);
+    pose->m_X[0] = out->m_X[a];
+    skeleton::SkeletonPoseCopy(pose, out, avatar->m_HumanSkeletonIndexCount, avatar->m_HumanSkeletonIndexArray.Get());
+}
+
+void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& defaultPose,
+                           const ValueArray& values, const SkeletonTQSMap* tqsMap, skeleton::SkeletonPose& pose,
+                           const SInt32* skip, bool skipRoot)
+{
+    for (UInt32 j = skipRoot ? 1 : 0; j < skeleton.m_Count && j < pose.m_Count; ++j)
+    {
+        if (skip != nullptr && skip[j] != -1)
+            continue;
+        const SkeletonTQSMap& map = tqsMap[j];
+        xform& x = pose.m_X[j];
+        x.t = map.m_TIndex >= 0 ? values.m_PositionValues[map.m_TIndex] : defaultPose.m_X[j].t;
+        x.q = map.m_QIndex >= 0 ? values.m_QuaternionValues[map.m_QIndex] : defaultPose.m_X[j].q;
+        x.s = map.m_SIndex >= 0 ? values.m_ScaleValues[map.m_SIndex] : defaultPose.m_X[j].s;
+    }
+}
+
+void ValueFromSkeletonPose(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& pose,
+                           const SkeletonTQSMap* tqsMap, ValueArray& values)
+{
+    for (UInt32 j = 0; j < skeleton.m_Count && j < pose.m_Count; ++j)
+    {
+        const SkeletonTQSMap& map = tqsMap[j];
+        if (map.m_TIndex >= 0)
+            values.m_PositionValues[map.m_TIndex] = pose.m_X[j].t;
+        if (map.m_QIndex >= 0)
+            values.m_QuaternionValues[map.m_QIndex] = pose.m_X[j].q;
+        if (map.m_SIndex >= 0)
+            values.m_ScaleValues[map.m_SIndex] = pose.m_X[j].s;
+    }
+}
+} // namespace animation
+} // namespace kinetra

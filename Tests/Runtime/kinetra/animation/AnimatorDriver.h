@@ -1,0 +1,271 @@
+#pragma once
+
+// Plays the animator's step order over the runtime's records, as the animator component will: its
+// input set-up, the state machines on the calling thread, the rest as jobs (one animator per
+// job), the move applied on the calling thread, the IK passes with the IK callbacks between them,
+// and the write step. Characters play a one-state controller looping one clip.
+
+#include "Runtime/Threads/JobFence.h"
+#include "Runtime/kinetra/animation/AnimationSet.h"
+#include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/animation/AvatarEvaluation.h"
+#include "Runtime/kinetra/animation/BlendTree.h"
+#include "Runtime/kinetra/animation/MotionOutput.h"
+#include "Runtime/kinetra/animation/MuscleClip.h"
+#include "Runtime/kinetra/generic/ValueArray.h"
+#include "Runtime/kinetra/statemachine/StateMachine.h"
+
+#include <functional>
+#include <vector>
+
+namespace kinetra
+{
+namespace test
+{
+// What every character of one kind shares: the avatar, the controller and the animation set.
+class CharacterKind
+{
+  public:
+    // human null: a generic avatar of skeleton (whose pose is pose).
+    CharacterKind(memory::Allocator& allocator, const animation::ClipMuscleConstant& clip, human::Human* human,
+                  skeleton::Skeleton* skeleton, skeleton::SkeletonPose* pose)
+        : m_Allocator(allocator)
+    {
+        using namespace animation;
+        m_Avatar = CreateAvatarConstant(skeleton, pose, pose, human, nullptr, -1, math::xform(), allocator);
+        m_Tree = CreateBlendTreeConstant(1, allocator);
+        m_State = statemachine::CreateStateConstant(nullptr, 0, 1, true, true, false, 0, &m_Tree, 1, 1, 1, 1, 0, true,
+                                                    allocator);
+        m_Machine = statemachine::CreateStateMachineConstant(&m_State, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
+        m_Layer = CreateLayerConstant(0, 0, allocator);
+        m_Layer->m_BodyMask = human::FullBodyMask();
+        m_Layer->m_DefaultWeight = 1;
+        m_Parameters = CreateValueArrayConstant(kFloatType, 0, allocator);
+        m_Controller = CreateControllerConstant(1, &m_Layer, 1, &m_Machine, m_Parameters, nullptr, allocator);
+        m_Set = CreateAnimationSet(m_Controller, 1, allocator);
+        m_Set->m_DynamicFullValuesConstant = CreateValueArrayConstant(kFloatType, 0, allocator);
+        m_Set->m_ClipConstant[0].m_Clip = &clip;
+        m_Set->m_ClipConstant[0].m_ClipIndex = 0;
+        m_Set->m_ClipConstant[0].m_UsedCurveCount = GetClipCurveCount(clip);
+        m_Defaults = CreateValueArray(m_Set->m_DynamicFullValuesConstant, allocator);
+        m_Map.resize(skeleton->m_Count);
+        m_Binding.m_DynamicValuesConstant = m_Set->m_DynamicFullValuesConstant;
+        m_Binding.m_DynamicValuesDefault = m_Defaults;
+        m_Binding.m_SkeletonTQSMap = m_Map.data();
+        m_Binding.m_Avatar = m_Avatar;
+        m_Binding.m_Controller = m_Controller;
+        m_Binding.m_AnimationSet = m_Set;
+    }
+    CharacterKind(const CharacterKind&) = delete;
+    ~CharacterKind()
+    {
+        using namespace animation;
+        DestroyValueArray(m_Defaults, m_Allocator);
+        DestroyAnimationSet(m_Set, m_Allocator);
+        DestroyControllerConstant(m_Controller, m_Allocator);
+        DestroyValueArrayConstant(m_Parameters, m_Allocator);
+        DestroyLayerConstant(m_Layer, m_Allocator);
+        statemachine::DestroyStateMachineConstant(m_Machine, m_Allocator);
+        statemachine::DestroyStateConstant(m_State, m_Allocator);
+        DestroyBlendTreeConstant(m_Tree, m_Allocator);
+        DestroyAvatarConstant(m_Avatar, m_Allocator);
+    }
+
+    memory::Allocator& m_Allocator;
+    animation::AvatarConstant* m_Avatar;
+    animation::BlendTreeConstant* m_Tree;
+    statemachine::StateConstant* m_State;
+    statemachine::StateMachineConstant* m_Machine;
+    animation::LayerConstant* m_Layer;
+    ValueArrayConstant* m_Parameters;
+    animation::ControllerConstant* m_Controller;
+    animation::AnimationSet* m_Set;
+    ValueArray* m_Defaults;
+    std::vector<animation::SkeletonTQSMap> m_Map;
+    animation::ControllerBindingConstant m_Binding;
+};
+
+// One animator's records.
+class Character
+{
+  public:
+    Character(const CharacterKind& kind, bool applyRootMotion)
+        : m_Kind(kind)
+        , m_ApplyRootMotion(applyRootMotion)
+    {
+        using namespace animation;
+        memory::Allocator& allocator = kind.m_Allocator;
+        const ValueArrayConstant* layout = kind.m_Set->m_DynamicFullValuesConstant;
+        m_Input = CreateAvatarInput(kind.m_Avatar, allocator);
+        m_Input->m_GotoStateInfos =
+            (statemachine::GotoStateRequest*)allocator.Allocate(sizeof(statemachine::GotoStateRequest), 4);
+        new (m_Input->m_GotoStateInfos) statemachine::GotoStateRequest();
+        m_Memory = CreateAvatarMemory(kind.m_Avatar, allocator);
+        m_Memory->m_ControllerMemory =
+            CreateControllerMemory(kind.m_Controller, kind.m_Avatar, kind.m_Set, layout, applyRootMotion, allocator);
+        m_Workspace = CreateAvatarWorkspace(kind.m_Avatar, allocator);
+        m_Workspace->m_ControllerWorkspace =
+            CreateControllerWorkspace(kind.m_Controller, kind.m_Avatar, kind.m_Set, layout, applyRootMotion, allocator);
+        m_Output = CreateAvatarOutput(kind.m_Avatar, false, applyRootMotion, allocator);
+        m_Output->m_DynamicValuesOutput = CreateValueArray(layout, allocator);
+        m_SetMemory = CreateAnimationSetMemory(kind.m_Set, false, allocator);
+    }
+    Character(const Character&) = delete;
+    ~Character()
+    {
+        using namespace animation;
+        memory::Allocator& allocator = m_Kind.m_Allocator;
+        DestroyAnimationSetMemory(m_SetMemory, allocator);
+        DestroyAvatarOutput(m_Output, allocator);
+        DestroyControllerWorkspace(m_Workspace->m_ControllerWorkspace, allocator);
+        DestroyAvatarWorkspace(m_Workspace, allocator);
+        DestroyControllerMemory(m_Memory->m_ControllerMemory.Get(), allocator);
+        DestroyAvatarMemory(m_Memory, allocator);
+        DestroyAvatarInput(m_Input, allocator);
+    }
+
+    bool Humanoid() const { return animation::IsHumanoid(*m_Kind.m_Avatar); }
+
+    const CharacterKind& m_Kind;
+    bool m_ApplyRootMotion;
+    float m_Speed = 1;
+    math::xform m_Transform; // where the character's root transform stands
+    animation::AvatarInput* m_Input;
+    animation::AvatarMemory* m_Memory;
+    animation::AvatarWorkspace* m_Workspace;
+    animation::AvatarOutput* m_Output;
+    animation::AnimationSetMemory* m_SetMemory;
+};
+
+class AnimatorDriver
+{
+  public:
+    // Runs on the calling thread between the IK jobs, for each character with an IK pass.
+    std::function<void(Character&)> m_IKCallback;
+    // False: every step on the calling thread, for the single-thread reference.
+    bool m_Jobs = true;
+
+    void Step(std::vector<Character*>& characters, float deltaTime)
+    {
+        using namespace animation;
+        // The input: speed times the frame's delta time; the first step with time.
+        for (Character* c : characters)
+        {
+            c->m_Input->m_DeltaTime = c->m_Speed * deltaTime;
+            c->m_Input->m_ApplyRootMotion = c->m_ApplyRootMotion;
+            ControllerMemory& memory = *c->m_Memory->m_ControllerMemory;
+            if (deltaTime != 0 && memory.m_FirstEval == 0)
+                memory.m_FirstEval = 1;
+        }
+        for (Character* c : characters)
+            EvaluateAvatarSM(c->m_Kind.m_Avatar, c->m_Input, c->m_Output, c->m_Memory, c->m_Workspace,
+                             c->m_Kind.m_Controller, c->m_Kind.m_Set);
+        Run(characters, [](Character& c) {
+            EvaluateAvatarLayers(&c.m_Kind.m_Binding, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace, c.m_SetMemory);
+            EvaluateAvatarX(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace);
+        });
+        for (Character* c : characters)
+        {
+            ApplyOnAnimatorMove(*c);
+            ControllerMemory& memory = *c->m_Memory->m_ControllerMemory;
+            if (memory.m_FirstEval == 1)
+                memory.m_FirstEval = 2;
+            c->m_Memory->m_FirstEval = false;
+            ControllerWorkspace& workspace = *c->m_Workspace->m_ControllerWorkspace;
+            workspace.m_WriteSkeletonPose = true;
+            workspace.m_UpdateIKHints = workspace.m_RunIKAndEnd = c->Humanoid();
+        }
+        Run(characters, [](Character& c) {
+            EvaluateAvatarRetarget(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace,
+                                   c.m_Kind.m_Controller);
+        });
+        Run(characters, [](Character& c) {
+            IKAndEnd(c);
+            WriteStep(c);
+        });
+        if (m_IKCallback)
+        {
+            for (Character* c : characters)
+            {
+                ControllerWorkspace& workspace = *c->m_Workspace->m_ControllerWorkspace;
+                const bool pass = c->Humanoid() && c->m_Kind.m_Layer->m_IKPass;
+                workspace.m_UpdateIKHints = false;
+                workspace.m_RunIKAndEnd = workspace.m_WriteSkeletonPose = pass;
+                if (pass)
+                    m_IKCallback(*c);
+            }
+            Run(characters, [](Character& c) {
+                IKAndEnd(c);
+                WriteStep(c);
+            });
+        }
+    }
+
+  private:
+    template <class F> void Run(std::vector<Character*>& characters, F f)
+    {
+        if (!m_Jobs)
+        {
+            for (Character* c : characters)
+                f(*c);
+            return;
+        }
+        struct Batch
+        {
+            std::vector<Character*>* characters;
+            F* f;
+        } batch = {&characters, &f};
+        JobFence fence;
+        ScheduleForEach(
+            fence, [](void* data, unsigned int i) {
+                Batch& b = *(Batch*)data;
+                (*b.f)(*(*b.characters)[i]);
+            },
+            &batch, (int)characters.size(), nullptr);
+        SyncFence(fence);
+    }
+
+    static void IKAndEnd(Character& c)
+    {
+        using namespace animation;
+        ControllerWorkspace& workspace = *c.m_Workspace->m_ControllerWorkspace;
+        if (!workspace.m_RunIKAndEnd)
+            return;
+        EvaluateAvatarIK(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace, c.m_Kind.m_Controller,
+                         workspace.m_UpdateIKHints);
+        EvaluateAvatarEnd(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace);
+    }
+
+    // With apply root motion the transform follows the avatar root; the root then restarts from
+    // the transform.
+    static void ApplyOnAnimatorMove(Character& c)
+    {
+        if (c.m_ApplyRootMotion)
+            c.m_Transform = math::xform(c.m_Memory->m_AvatarX.t, c.m_Memory->m_AvatarX.q, c.m_Transform.s);
+        math::float4 t = c.m_Transform.t;
+        t.w = 0;
+        c.m_Memory->m_AvatarX.t = t;
+        c.m_Memory->m_AvatarX.q = c.m_Transform.q;
+    }
+
+    static void WriteStep(Character& c)
+    {
+        using namespace animation;
+        ControllerWorkspace& workspace = *c.m_Workspace->m_ControllerWorkspace;
+        const AvatarConstant& avatar = *c.m_Kind.m_Avatar;
+        skeleton::SkeletonPose* pose = c.m_Output->m_SkeletonPoseOutput;
+        if (!workspace.m_WriteSkeletonPose || pose == nullptr)
+            return;
+        workspace.m_WriteSkeletonPose = false;
+        const bool humanoid = IsHumanoid(avatar);
+        SkeletonPoseFromValue(*avatar.m_AvatarSkeleton, *avatar.m_AvatarSkeletonPose, *c.m_Output->m_DynamicValuesOutput,
+                              c.m_Kind.m_Binding.m_SkeletonTQSMap, *pose,
+                              humanoid ? avatar.m_HumanSkeletonReverseIndexArray.Get() : nullptr, true);
+        if (!humanoid)
+            pose->m_X[0] = c.m_Memory->m_AvatarX;
+        skeleton::SkeletonPoseComputeGlobal(avatar.m_AvatarSkeleton.Get(), pose, pose);
+        c.m_Memory->m_SkeletonPoseOutputReady = true;
+    }
+};
+} // namespace test
+} // namespace kinetra
