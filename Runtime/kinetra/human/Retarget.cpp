@@ -38,6 +38,37 @@ float HalfAngleDegrees(float component, float w)
     return 2 * std::atan(component / (w != 0 ? w : 0.000001f)) * kRadToDeg;
 }
 
+// The axis-frame rotation's angles (radians) as the node's degrees of freedom split it, before
+// the limits scale them.
+float4 FrameAngles(const math::Axes& axes, const float4& q)
+{
+    const float4 r = InAxisFrame(axes, q);
+    const float w = r.w != 0 ? r.w : 0.000001f;
+    const float4 t(r.x / w, r.y / w, r.z / w, 0);
+    const float d = 1.0f + t.x * t.x;
+    float4 v = t;
+    if (axes.m_Type == 1)
+        v = float4(t.x, (t.y - t.z * t.x) / d, (t.y * t.x + t.z) / d, 0);
+    else if (axes.m_Type == 2)
+        v = float4(t.x, (t.z * t.x + t.y) / d, (t.z - t.y * t.x) / d, 0);
+    return float4(2 * std::atan(v.x), 2 * std::atan(v.y), 2 * std::atan(v.z), 0);
+}
+
+// The local rotation of those angles: the inverse of FrameAngles.
+float4 FromFrameAngles(const math::Axes& axes, const float4& angles)
+{
+    float4 t;
+    for (int i = 0; i < 3; ++i)
+        t[i] = std::tan(std::max(-1.57079542f, std::min(1.57079732f, 0.5f * angles[i])));
+    float4 r(t.x, t.y, t.z, 1);
+    if (axes.m_Type == 1)
+        r = float4(t.x, t.y + t.x * t.z, t.z - t.x * t.y, 1);
+    else if (axes.m_Type == 2)
+        r = float4(t.x, t.y - t.x * t.z, t.x * t.y + t.z, 1);
+    return math::quatNormalize(
+        math::quatMul(math::quatMul(axes.m_PreQ, math::quatNormalize(r)), math::quatConj(axes.m_PostQ)));
+}
+
 // Rotation by angle (radians) about the node's axis-frame axis `axis` (0 x, 1 y), as a local
 // rotation to apply after q.
 float4 AboutAxisFrame(const math::Axes& axes, int axis, float angle)
@@ -147,14 +178,13 @@ void HumanFixMidDoF(const Human* human, SkeletonPose* local, SkeletonPose* globa
     float previous = 360;
     for (int i = 0; i < iterations; ++i)
     {
-        const float4 r = InAxisFrame(*axes, local->m_X[mid].q);
-        const float angle = HalfAngleDegrees(r.y, r.w);
-        const float size = std::fabs(angle);
+        float4 angles = FrameAngles(*axes, local->m_X[mid].q);
+        const float size = std::fabs(angles.y * kRadToDeg);
         if (size < tolerance || (size < 10 * tolerance && size > previous))
             break;
         previous = size;
-        local->m_X[mid].q =
-            math::quatNormalize(math::quatMul(local->m_X[mid].q, AboutAxisFrame(*axes, 1, -angle / kRadToDeg)));
+        angles.y = 0;
+        local->m_X[mid].q = FromFrameAngles(*axes, angles);
         skeleton::SkeletonPoseComputeGlobal(skeleton, local, global, mid, top);
         const float4 from = skeleton::SkeletonNodeEndPoint(skeleton, mid, global) - global->m_X[top].t;
         const float4 to = end - global->m_X[top].t;
