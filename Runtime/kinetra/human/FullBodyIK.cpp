@@ -116,11 +116,14 @@ void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* loca
             const float4 direction = math::quatMulVec(eye.rotation, eye.axis);
             const float4 toTarget = target - eye.position;
             float4 q = ShortestRotation(direction, toTarget);
+            // c: the cosine of the widest half angle allowed (a clamp of 1 allows none, 0.5 a
+            // quarter turn).
             const float c = std::cos((1 - w.x) * 3.14159265f * 0.5f);
-            if (q.w < c && c > 0)
+            const float s = math::length3(q);
+            if (q.w < c && s > 0)
             {
-                const float k = (c - q.w) / c;
-                q = math::quatNormalize(float4(q.x * (1 - k), q.y * (1 - k), q.z * (1 - k), (1 - c) * k + c));
+                const float sine = std::sqrt(std::max(0.0f, 1 - c * c)) / s;
+                q = math::quatNormalize(float4(q.x * sine, q.y * sine, q.z * sine, c));
                 target = eye.position + math::quatMulVec(q, direction) * math::length3(toTarget);
             }
         }
