@@ -479,9 +479,18 @@ void SetIKOnFeet(bool left, const AvatarConstant* avatar, const AvatarInput* inp
     goal.m_WeightT = 1;
     goal.m_WeightR = 1;
     const float dt = input->m_DeltaTime;
+    const float k = (left ? -1.0f : 1.0f) * human.m_Scale * human.m_FeetSpacing;
+    // The sideways spacing of a foot goal of rotation q, without height.
+    auto spacing = [&](const float4& q) {
+        float4 v = math::quatMulVec(q, float4(0, 0, k, 0));
+        v.y = 0;
+        return memory->m_AvatarX.s * v;
+    };
     if (input->m_StabilizeFeet && !memory->m_FirstEval)
     {
         xform& P = left ? memory->m_LeftFootX : memory->m_RightFootX;
+        // The last IK pass stored the goal with its spacing; the spacing is added again below.
+        P.t = P.t - spacing(P.q);
         if (dt <= 0)
         {
             // A paused animator: the foot holds where it was solved last.
@@ -521,10 +530,7 @@ void SetIKOnFeet(bool left, const AvatarConstant* avatar, const AvatarInput* inp
             g = xform(t, q, P.s);
         }
     }
-    const float k = (left ? -1.0f : 1.0f) * human.m_Scale * human.m_FeetSpacing;
-    float4 v = math::quatMulVec(g.q, float4(0, 0, k, 0));
-    v.y = 0;
-    g.t = g.t + memory->m_AvatarX.s * v;
+    g.t = g.t + spacing(g.q);
 }
 
 void EvaluateAvatarIK(const AvatarConstant* avatar, const AvatarInput*, AvatarOutput* output, AvatarMemory* memory,

@@ -1,0 +1,164 @@
+#include "Runtime/kinetra/animation/AvatarEvaluation.h"
+
+#include "Runtime/Threads/JobQueue.h"
+#include "Tests/Runtime/kinetra/KinetraTestUtilities.h"
+#include "Tests/Runtime/kinetra/animation/AnimatorDriver.h"
+#include "Tests/Runtime/kinetra/animation/MuscleClipFixture.h"
+#include "Tests/Runtime/kinetra/human/TestHumanoid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace kinetra
+{
+namespace avatarpipeline_test
+{
+namespace
+{
+using math::float4;
+using math::xform;
+
+// The test humanoid playing one looping 2 s clip through the animator's step order.
+class AvatarPipelineTests : public ::testing::Test
+{
+  protected:
+    AvatarPipelineTests()
+        : allocator(kMemAnimation)
+        , body(allocator, 0.05f)
+    {
+    }
+    void Steps(test::Character& c, int count, float dt)
+    {
+        std::vector<test::Character*> one = {&c};
+        for (int i = 0; i < count; ++i)
+            driver.Step(one, dt);
+    }
+
+    memory::KinetraAllocator allocator;
+    test::TestHumanoid body;
+    test::MuscleClipFixture clip;
+    test::AnimatorDriver driver;
+};
+
+TEST_F(AvatarPipelineTests, StabilisedFeetHoldBelowTheirAllowancesAndFollowAboveThem)
+{
+    driver.m_Jobs = false;
+    struct Case
+    {
+        float speed;  // of the clip's left foot
+        bool follows; // the stored foot moves
+    };
+    for (const Case& c : {Case{0.05f, false}, Case{2.0f, true}})
+    {
+        // The clip moves the left foot goal along x.
+        test::MuscleClipFixture footClip;
+        footClip.Line(animation::kGoalCurveFirst + 0, c.speed);
+        const animation::ClipMuscleConstant& constant =
+            footClip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
+        test::CharacterKind footKind(allocator, constant, body.m_Human, body.m_Skeleton, body.m_Local);
+        test::Character character(footKind, false);
+        character.m_Input->m_StabilizeFeet = true;
+        Steps(character, 2, 1.0f / 30);
+        const float4 held = character.m_Memory->m_LeftFootX.t;
+        Steps(character, 5, 1.0f / 30);
+        const float moved = math::length3(character.m_Memory->m_LeftFootX.t - held);
+        if (c.follows)
+            EXPECT_LT(0.1f, moved) << c.speed;
+        else
+            EXPECT_NEAR(0.0f, moved, 1e-5f) << c.speed;
+        // The feet goals carry the weights feet IK asks for until the IK pass uses them.
+        EXPECT_EQ(0.0f, character.m_Output->m_HumanPoseOutput->m_GoalArray[0].m_WeightT);
+
+        // A paused animator keeps its feet where they were and computes nothing undefined.
+        const float4 before = character.m_Memory->m_LeftFootX.t;
+        Steps(character, 3, 0);
+        test::ExpectNear(before, character.m_Memory->m_LeftFootX.t, "paused foot", 1e-5f);
+        const skeleton::SkeletonPose& pose = *character.m_Output->m_SkeletonPoseOutput;
+        for (UInt32 n = 0; n < pose.m_Count; ++n)
+            for (int k = 0; k < 4; ++k)
+                ASSERT_TRUE(std::isfinite(pose.m_X[n].t[k]) && std::isfinite(pose.m_X[n].q[k])) << n;
+    }
+}
+
+TEST_F(AvatarPipelineTests, RootMotionMovesHumanoidsScaledAndGenericAvatarsAsTheClipSays)
+{
+    driver.m_Jobs = false;
+    clip.Line(animation::kMotionCurveFirst + 2, 1);
+    clip.Line(animation::kRootCurveFirst + 2, 1);
+    const animation::ClipMuscleConstant& c = clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
+    test::CharacterKind humanoid(allocator, c, body.m_Human, body.m_Skeleton, body.m_Local);
+    skeleton::Skeleton* single = skeleton::CreateSkeleton(1, 0, allocator);
+    skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(single, allocator);
+    {
+        test::CharacterKind generic(allocator, c, nullptr, single, pose);
+        struct Case
+        {
+            const test::CharacterKind* kind;
+            bool applyRootMotion;
+            float z; // after half a second
+        };
+        const Case cases[] = {
+            {&humanoid, true, 0.5f * body.m_Human->m_Scale},
+            {&generic, true, 0.5f},
+            {&generic, false, 0}, // nothing moves it
+        };
+        for (const Case& k : cases)
+        {
+            test::Character character(*k.kind, k.applyRootMotion);
+            Steps(character, 30, 1.0f / 60);
+            EXPECT_NEAR(k.z, character.m_Memory->m_AvatarX.t.z, 1e-3f) << (k.kind == &humanoid) << k.applyRootMotion;
+        }
+    }
+    skeleton::DestroySkeletonPose(pose, allocator);
+    skeleton::DestroySkeleton(single, allocator);
+}
+
+TEST_F(AvatarPipelineTests, JobsGiveTheSameBytesAsOneThread)
+{
+    clip.Line(animation::kMotionCurveFirst + 2, 1);
+    clip.Line(animation::kMuscleCurveFirst + 5, 0.3f);
+    clip.Line(animation::kGoalCurveFirst + 8, 0.2f);
+    const animation::ClipMuscleConstant& c = clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
+    test::CharacterKind humanoid(allocator, c, body.m_Human, body.m_Skeleton, body.m_Local);
+    auto play = [&](bool jobs) {
+        std::vector<std::unique_ptr<test::Character>> owned;
+        std::vector<test::Character*> characters;
+        for (int i = 0; i < 50; ++i)
+        {
+            owned.emplace_back(new test::Character(humanoid, true));
+            owned.back()->m_Speed = 0.5f + i * 0.02f;
+            owned.back()->m_Input->m_StabilizeFeet = (i % 2) == 0;
+            characters.push_back(owned.back().get());
+        }
+        test::AnimatorDriver run;
+        run.m_Jobs = jobs;
+        run.m_IKCallback = [](test::Character& character) {
+            human::HumanGoal& goal = character.m_Output->m_HumanPoseOutput->m_GoalArray[human::kRightHandGoal];
+            goal.m_X.t = float4(0.6f, 1.2f, 0.3f, 0);
+            goal.m_WeightT = 0.5f;
+        };
+        for (int step = 0; step < 8; ++step)
+            run.Step(characters, 1.0f / 60);
+        std::vector<xform> poses;
+        for (test::Character* character : characters)
+        {
+            const skeleton::SkeletonPose& pose = *character->m_Output->m_SkeletonPoseOutput;
+            poses.insert(poses.end(), pose.m_X.Get(), pose.m_X.Get() + pose.m_Count);
+            poses.push_back(character->m_Memory->m_AvatarX);
+        }
+        return poses;
+    };
+    const std::vector<xform> alone = play(false);
+    CreateJobQueue(8);
+    const std::vector<xform> jobs = play(true);
+    DestroyJobQueue();
+    ASSERT_EQ(alone.size(), jobs.size());
+    EXPECT_EQ(0, memcmp(alone.data(), jobs.data(), alone.size() * sizeof(xform)));
+}
+} // namespace
+} // namespace avatarpipeline_test
+} // namespace kinetra
