@@ -183,6 +183,9 @@ if [ "${1:-test}" = tsan ]; then
     cmake --build "$tsanbuild" -j "$(nproc)" --target ProceduralMaterialTests
     "$tsanbuild/ProceduralMaterialTests" --gtest_filter='ProceduralGeneration*.*:ProceduralLifecycle*.*' \
         --gtest_repeat=4 --gtest_brief=1
+    # Animators step in jobs, one animator per job, sharing only their read-only constants.
+    cmake --build "$tsanbuild" -j "$(nproc)" --target AnimationRuntimeTests
+    "$tsanbuild/AnimationRuntimeTests" --gtest_filter='AvatarPipelineTests.Jobs*' --gtest_repeat=4 --gtest_brief=1
     exit 0
 fi
 

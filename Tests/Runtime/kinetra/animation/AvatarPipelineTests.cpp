@@ -159,6 +159,64 @@ TEST_F(AvatarPipelineTests, JobsGiveTheSameBytesAsOneThread)
     ASSERT_EQ(alone.size(), jobs.size());
     EXPECT_EQ(0, memcmp(alone.data(), jobs.data(), alone.size() * sizeof(xform)));
 }
+// Two layers on two state machines whose first states both leave on one trigger.
+TEST(AvatarStateMachineTests, ATriggerConsumedByOneMachineIsSeenByTheOthersAndClearedAfterAll)
+{
+    memory::KinetraAllocator allocator(kMemAnimation);
+    ValueArrayConstant* parameters = CreateValueArrayConstant(kTriggerType, 1, allocator);
+    parameters->m_ValueArray[0].m_ID = 7;
+    statemachine::ConditionConstant* condition = statemachine::CreateConditionConstant(1, 7, 0, allocator);
+    statemachine::TransitionConstant* transition =
+        statemachine::CreateTransitionConstant(&condition, 1, 1, 0, 0, 0, false, 0, true, false, 0, 0, 0, allocator);
+    animation::BlendTreeConstant* none = nullptr;
+    statemachine::StateConstant* states[2] = {
+        statemachine::CreateStateConstant(&transition, 1, 1, false, true, false, 0, &none, 1, 1, 1, 1, 0, true,
+                                          allocator),
+        statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, &none, 1, 2, 2, 2, 0, true, allocator)};
+    statemachine::StateMachineConstant* machines[2];
+    animation::LayerConstant* layers[2];
+    for (UInt32 i = 0; i < 2; ++i)
+    {
+        machines[i] = statemachine::CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, allocator);
+        layers[i] = animation::CreateLayerConstant(i, 0, allocator);
+    }
+    animation::ControllerConstant* controller =
+        animation::CreateControllerConstant(2, layers, 2, machines, parameters, nullptr, allocator);
+    animation::AnimationSet* set = animation::CreateAnimationSet(controller, 0, allocator);
+    animation::AvatarConstant* avatar =
+        animation::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), allocator);
+    animation::AvatarMemory memory;
+    memory.m_ControllerMemory = animation::CreateControllerMemory(controller, avatar, set, nullptr, false, allocator);
+    animation::AvatarWorkspace workspace;
+    workspace.m_ControllerWorkspace =
+        animation::CreateControllerWorkspace(controller, avatar, set, nullptr, false, allocator);
+    statemachine::GotoStateRequest requests[2];
+    animation::AvatarInput input;
+    input.m_GotoStateInfos = requests;
+    input.m_DeltaTime = 0.1f;
+    memory.m_ControllerMemory->m_Values->m_BoolValues[0] = true;
+
+    animation::EvaluateAvatarSM(avatar, &input, nullptr, &memory, &workspace, controller, set);
+    for (UInt32 i = 0; i < 2; ++i)
+        EXPECT_EQ(1u, memory.m_ControllerMemory->m_StateMachineMemory[i]->m_CurrentStateIndex) << i;
+    EXPECT_FALSE(memory.m_ControllerMemory->m_Values->m_BoolValues[0]);
+
+    input.m_GotoStateInfos = nullptr;
+    animation::DestroyControllerWorkspace(workspace.m_ControllerWorkspace, allocator);
+    animation::DestroyControllerMemory(memory.m_ControllerMemory.Get(), allocator);
+    animation::DestroyAvatarConstant(avatar, allocator);
+    animation::DestroyAnimationSet(set, allocator);
+    animation::DestroyControllerConstant(controller, allocator);
+    for (UInt32 i = 0; i < 2; ++i)
+    {
+        animation::DestroyLayerConstant(layers[i], allocator);
+        statemachine::DestroyStateMachineConstant(machines[i], allocator);
+        statemachine::DestroyStateConstant(states[i], allocator);
+    }
+    statemachine::DestroyTransitionConstant(transition, allocator);
+    statemachine::DestroyConditionConstant(condition, allocator);
+    DestroyValueArrayConstant(parameters, allocator);
+}
 } // namespace
 } // namespace avatarpipeline_test
 } // namespace kinetra
