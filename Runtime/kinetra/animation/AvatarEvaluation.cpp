@@ -71,10 +71,12 @@ void ClearGoalWeights(human::HumanPose& pose)
 } // namespace
 
 void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOutput*, AvatarMemory* memory,
-                      AvatarWorkspace* workspace, const ControllerConstant* controller, const AnimationSet* animationSet)
+                      AvatarWorkspace* workspace, const ControllerConstant* controller,
+                      const AnimationSet* animationSet)
 {
     workspace->m_IKOnFeet = false;
-    if (controller == nullptr || memory->m_ControllerMemory.IsNull() || workspace->m_ControllerWorkspace == nullptr)
+    if (controller == nullptr || memory->m_ControllerMemory.IsNull() ||
+        workspace->m_ControllerWorkspace == nullptr)
         return;
     ControllerMemory& cmem = *memory->m_ControllerMemory;
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
@@ -102,30 +104,34 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
                 continue;
             if (m == 0)
             {
-                smInput.m_GotoStateInfo = input->m_GotoStateInfos != nullptr ? &input->m_GotoStateInfos[l] : nullptr;
+                smInput.m_GotoStateInfo =
+                    input->m_GotoStateInfos != nullptr ? &input->m_GotoStateInfos[l] : nullptr;
                 cws.m_MotionSetTimingWeightArray[0] = 1;
             }
             else
-                cws.m_MotionSetTimingWeightArray[m] = layer.m_SyncedLayerAffectsTiming ? cmem.m_LayerWeights[l] : 0.0f;
+                cws.m_MotionSetTimingWeightArray[m] =
+                    layer.m_SyncedLayerAffectsTiming ? cmem.m_LayerWeights[l] : 0.0f;
         }
         statemachine::StateMachineWorkspace& smWorkspace = *cws.m_StateMachineWorkspace[s];
         smWorkspace.m_ValuesConstant = controller->m_Values.Get();
         smWorkspace.m_TriggerResetArray = cws.m_TriggerResetArray;
         statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
-        statemachine::EvaluateStateMachine(machine, smInput, smOutput, *cmem.m_StateMachineMemory[s], smWorkspace,
-                                           animationSet);
+        statemachine::EvaluateStateMachine(machine, smInput, smOutput, *cmem.m_StateMachineMemory[s],
+                                           smWorkspace, animationSet);
         if (statemachine::IsDisabled(smInput))
             return;
-        workspace->m_IKOnFeet = workspace->m_IKOnFeet || smOutput.m_Left.m_IKOnFeet || smOutput.m_Right.m_IKOnFeet;
+        workspace->m_IKOnFeet =
+            workspace->m_IKOnFeet || smOutput.m_Left.m_IKOnFeet || smOutput.m_Right.m_IKOnFeet;
     }
     for (UInt32 i = 0; cws.m_TriggerResetArray != nullptr && i < bools; ++i)
         if (cws.m_TriggerResetArray[i])
             values->m_BoolValues[i] = false;
 }
 
-bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerMask, ValueArray* const* clipValues,
-                        const float* factors, UInt32 count, ValueArray* layerValues, ValueArray* memoryValues,
-                        ValueArrayMask* memoryMask, ValueArray* output, bool additive)
+bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerMask,
+                        ValueArray* const* clipValues, const float* factors, UInt32 count,
+                        ValueArray* layerValues, ValueArray* memoryValues, ValueArrayMask* memoryMask,
+                        ValueArray* output, bool additive)
 {
     bool wrote = false;
     if (count == 1 && IsOne(factors[0]))
@@ -158,44 +164,48 @@ bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerM
     return wrote;
 }
 
-void BlendMotionStates(MotionOutput* const* clipMotions, const float* factors, UInt32 count, MotionOutput* layerMotion,
-                       MotionOutput* memoryMotion, bool rootMotion, bool humanoid, const human::HumanPoseMask& mask)
+void BlendMotionStates(MotionOutput* const* clipMotions, const float* factors, UInt32 count,
+                       MotionOutput* layerMotion, MotionOutput* memoryMotion, bool rootMotion, bool humanoid,
+                       const human::HumanPoseMask& mask)
 {
     if (layerMotion == nullptr)
         return;
     if (count == 1 && IsOne(factors[0]))
         MotionOutputCopy(layerMotion, clipMotions[0], rootMotion, humanoid, mask);
     else
-        MotionOutputBlend(layerMotion, const_cast<MotionOutput**>(clipMotions), const_cast<float*>(factors), count,
-                          rootMotion, humanoid, mask);
+        MotionOutputBlend(layerMotion, const_cast<MotionOutput**>(clipMotions), const_cast<float*>(factors),
+                          count, rootMotion, humanoid, mask);
     if (memoryMotion != nullptr)
         *memoryMotion = *layerMotion;
 }
 
 void BlendHumanStates(human::HumanPose* const* clipPoses, const float* factors, UInt32 count,
-                      human::HumanPose* layerPose, human::HumanPose* memoryPose, const human::HumanPoseMask& mask)
+                      human::HumanPose* layerPose, human::HumanPose* memoryPose,
+                      const human::HumanPoseMask& mask)
 {
     if (layerPose == nullptr)
         return;
     if (count == 1 && IsOne(factors[0]))
         human::HumanPoseCopy(*layerPose, *clipPoses[0], mask);
     else
-        human::HumanPoseBlend(*layerPose, const_cast<human::HumanPose**>(clipPoses), const_cast<float*>(factors),
-                              count);
+        human::HumanPoseBlend(*layerPose, const_cast<human::HumanPose**>(clipPoses),
+                              const_cast<float*>(factors), count);
     if (memoryPose != nullptr)
         *memoryPose = *layerPose;
 }
 
-void BlendingStateCopy(const BlendingState& source, BlendingState& destination, bool rootMotion, bool humanoid,
-                       const human::HumanPoseMask& mask)
+void BlendingStateCopy(const BlendingState& source, BlendingState& destination, bool rootMotion,
+                       bool humanoid, const human::HumanPoseMask& mask)
 {
     if (!source.m_DynamicValuesBlending.IsNull() && !destination.m_DynamicValuesBlending.IsNull())
         ValueArrayCopy(source.m_DynamicValuesBlending.Get(), destination.m_DynamicValuesBlending.Get());
     if (!source.m_DynamicValuesBlendingMask.IsNull() && !destination.m_DynamicValuesBlendingMask.IsNull())
-        CopyValueMask(destination.m_DynamicValuesBlendingMask.Get(), source.m_DynamicValuesBlendingMask.Get());
-    if ((rootMotion || humanoid) && !source.m_MotionBlending.IsNull() && !destination.m_MotionBlending.IsNull())
-        MotionOutputCopy(destination.m_MotionBlending.Get(), source.m_MotionBlending.Get(), rootMotion, humanoid,
-                         mask);
+        CopyValueMask(destination.m_DynamicValuesBlendingMask.Get(),
+                      source.m_DynamicValuesBlendingMask.Get());
+    if ((rootMotion || humanoid) && !source.m_MotionBlending.IsNull() &&
+        !destination.m_MotionBlending.IsNull())
+        MotionOutputCopy(destination.m_MotionBlending.Get(), source.m_MotionBlending.Get(), rootMotion,
+                         humanoid, mask);
     if (humanoid && !source.m_HumanPoseBlending.IsNull() && !destination.m_HumanPoseBlending.IsNull())
         human::HumanPoseCopy(*destination.m_HumanPoseBlending, *source.m_HumanPoseBlending, mask);
     destination.m_BlendFactor = source.m_BlendFactor;
@@ -211,7 +221,8 @@ void AddMotionLayer(const MotionOutput& layerMotion, UInt32 layerIndex, float we
 }
 
 void AddHumanLayer(const human::Human* human, const human::HumanPose& layerPose, human::HumanPoseMask mask,
-                   UInt32 layerIndex, float weight, bool additive, human::HumanPose& pose, human::HumanPose& basePose)
+                   UInt32 layerIndex, float weight, bool additive, human::HumanPose& pose,
+                   human::HumanPose& basePose)
 {
     if (layerIndex == 0)
     {
@@ -271,21 +282,23 @@ UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarIn
     if (!smMemory.m_InInterruptedTransition)
     {
         const float weight = smOutput.m_Right.m_WriteDefaultValues && !rightClips ? 1.0f : 1 - blend;
-        EvaluateBlendNode(*binding, *input, l, additive, true, count, cmem, *workspace, output, *setMemory, factors,
-                          weight);
+        EvaluateBlendNode(*binding, *input, l, additive, true, count, cmem, *workspace, output, *setMemory,
+                          factors, weight);
     }
     else
         RestoreBlendNode(interrupted, *binding, *input, l, count, cmem, *workspace, output, 1 - blend);
     const float rightWeight =
-        smOutput.m_Left.m_WriteDefaultValues && !leftClips && !smMemory.m_InInterruptedTransition ? 1.0f : blend;
-    EvaluateBlendNode(*binding, *input, l, additive, false, count, cmem, *workspace, output, *setMemory, factors,
-                      rightWeight);
+        smOutput.m_Left.m_WriteDefaultValues && !leftClips && !smMemory.m_InInterruptedTransition ? 1.0f
+                                                                                                  : blend;
+    EvaluateBlendNode(*binding, *input, l, additive, false, count, cmem, *workspace, output, *setMemory,
+                      factors, rightWeight);
 
     if (layerState->m_DynamicValuesBlending.Get() != nullptr)
-        wroteOutput = BlendDynamicStates(binding->m_DynamicValuesDefault, cws.m_BlendMask, scratch.m_DynamicValuesBlending,
-                                         factors, count, layerState->m_DynamicValuesBlending.Get(),
-                                         last.m_DynamicValuesBlending.Get(), last.m_DynamicValuesBlendingMask.Get(),
-                                         output != nullptr ? output->m_DynamicValuesOutput : nullptr, additive);
+        wroteOutput = BlendDynamicStates(
+            binding->m_DynamicValuesDefault, cws.m_BlendMask, scratch.m_DynamicValuesBlending, factors, count,
+            layerState->m_DynamicValuesBlending.Get(), last.m_DynamicValuesBlending.Get(),
+            last.m_DynamicValuesBlendingMask.Get(),
+            output != nullptr ? output->m_DynamicValuesOutput : nullptr, additive);
     if (humanoid || rootMotion)
         BlendMotionStates(scratch.m_MotionBlending, factors, count, layerState->m_MotionBlending.Get(),
                           last.m_MotionBlending.Get(), rootMotion, humanoid, layer.m_BodyMask);
@@ -295,8 +308,9 @@ UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarIn
     return count;
 }
 
-void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const AvatarInput* input, AvatarOutput* output,
-                          AvatarMemory* memory, AvatarWorkspace* workspace, AnimationSetMemory* setMemory)
+void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const AvatarInput* input,
+                          AvatarOutput* output, AvatarMemory* memory, AvatarWorkspace* workspace,
+                          AnimationSetMemory* setMemory)
 {
     const AvatarConstant& avatar = *binding->m_Avatar;
     const bool humanoid = IsHumanoid(avatar);
@@ -324,20 +338,22 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
         for (UInt32 l = 0; l < controller->m_LayerCount; ++l)
         {
             const LayerConstant& layer = *controller->m_LayerArray[l];
-            if (layer.m_StateMachineIndex == (UInt32)-1 || layer.m_StateMachineIndex >= cmem.m_StateMachineCount)
+            if (layer.m_StateMachineIndex == (UInt32)-1 ||
+                layer.m_StateMachineIndex >= cmem.m_StateMachineCount)
                 continue;
-            const statemachine::StateMachineMemory& smMemory = *cmem.m_StateMachineMemory[layer.m_StateMachineIndex];
+            const statemachine::StateMachineMemory& smMemory =
+                *cmem.m_StateMachineMemory[layer.m_StateMachineIndex];
             const UInt32 m = layer.m_StateMachineMotionSetIndex;
-            const float w = l == 0 ? 1.0f
-                                   : cmem.m_LayerWeights[l] * (m < smMemory.m_MotionSetCount
-                                                                    ? smMemory.m_MotionSetAutoWeightArray[m]
-                                                                    : 0.0f);
+            const float w =
+                l == 0 ? 1.0f
+                       : cmem.m_LayerWeights[l] *
+                             (m < smMemory.m_MotionSetCount ? smMemory.m_MotionSetAutoWeightArray[m] : 0.0f);
             const bool additive = layer.m_LayerBlendingMode == 1;
             bool wroteOutput = false;
-            const UInt32 n = EvaluateOneLayer(binding, input, l, &layerState, memory, workspace, l == 0 ? output : nullptr,
-                                              setMemory, wroteOutput);
-            if (set != nullptr && set->m_DynamicValuesMaskArray != nullptr && set->m_DynamicValuesMaskArray[l] != nullptr &&
-                cws.m_BlendMask != nullptr)
+            const UInt32 n = EvaluateOneLayer(binding, input, l, &layerState, memory, workspace,
+                                              l == 0 ? output : nullptr, setMemory, wroteOutput);
+            if (set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
+                set->m_DynamicValuesMaskArray[l] != nullptr && cws.m_BlendMask != nullptr)
                 AndValueMask(cws.m_BlendMask, set->m_DynamicValuesMaskArray[l]);
             if (values != nullptr && layerState.m_DynamicValuesBlending.Get() != nullptr)
             {
@@ -356,10 +372,10 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
                     MotionOutputClear(motion);
                 else
                 {
-                    const bool drivesRoot =
-                        rootMotion && (binding->m_RootMotionLayerMask == nullptr || binding->m_RootMotionLayerMask[l]);
-                    AddMotionLayer(*layerState.m_MotionBlending, l, w, additive, *motion, drivesRoot, humanoid,
-                                   layer.m_BodyMask);
+                    const bool drivesRoot = rootMotion && (binding->m_RootMotionLayerMask == nullptr ||
+                                                           binding->m_RootMotionLayerMask[l]);
+                    AddMotionLayer(*layerState.m_MotionBlending, l, w, additive, *motion, drivesRoot,
+                                   humanoid, layer.m_BodyMask);
                 }
             }
             if (humanoid && output->m_HumanPoseOutput != nullptr && !layerState.m_HumanPoseBlending.IsNull())
@@ -370,16 +386,17 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
                     human::HumanPoseClear(*output->m_HumanPoseBaseOutput);
                 }
                 else
-                    AddHumanLayer(avatar.m_Human.Get(), *layerState.m_HumanPoseBlending, layer.m_BodyMask, l, w, additive,
-                                  *output->m_HumanPoseOutput, *output->m_HumanPoseBaseOutput);
+                    AddHumanLayer(avatar.m_Human.Get(), *layerState.m_HumanPoseBlending, layer.m_BodyMask, l,
+                                  w, additive, *output->m_HumanPoseOutput, *output->m_HumanPoseBaseOutput);
             }
         }
     }
 
     if (values != nullptr && binding->m_DynamicValuesDefault != nullptr && cws.m_DefaultMask != nullptr)
         ValueArrayCopy(binding->m_DynamicValuesDefault, values, cws.m_DefaultMask);
-    if (values != nullptr && set != nullptr && set->m_AdditionalIndexArray != nullptr && controller != nullptr &&
-        !memory->m_ControllerMemory.IsNull() && !memory->m_ControllerMemory->m_Values.IsNull())
+    if (values != nullptr && set != nullptr && set->m_AdditionalIndexArray != nullptr &&
+        controller != nullptr && !memory->m_ControllerMemory.IsNull() &&
+        !memory->m_ControllerMemory->m_Values.IsNull())
         ValueArrayCopy(binding->m_DynamicValuesConstant, values, controller->m_Values.Get(),
                        memory->m_ControllerMemory->m_Values.Get(), set->m_AdditionalIndexArray);
 
@@ -400,8 +417,9 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
         xform delta = MotionOutputGetDeltaTransform(motion);
         if (!memory->m_FirstEval)
         {
-            const float4 feet = motion->m_PrevLeftFootX.t +
-                                (motion->m_PrevRightFootX.t - motion->m_PrevLeftFootX.t) * memory->m_PivotWeight;
+            const float4 feet =
+                motion->m_PrevLeftFootX.t +
+                (motion->m_PrevRightFootX.t - motion->m_PrevLeftFootX.t) * memory->m_PivotWeight;
             const float4 previous = feet + (motion->m_PrevPivot - feet) * motion->m_PivotWeight;
             float4 c = (memory->m_Pivot - previous) * input->m_FeetPivotActive;
             c = c * delta.s;
@@ -444,7 +462,8 @@ void EvaluateAvatarX(const AvatarConstant* avatar, const AvatarInput* input, Ava
 }
 
 void EvaluateAvatarRetarget(const AvatarConstant* avatar, const AvatarInput* input, AvatarOutput* output,
-                            AvatarMemory* memory, AvatarWorkspace* workspace, const ControllerConstant* controller)
+                            AvatarMemory* memory, AvatarWorkspace* workspace,
+                            const ControllerConstant* controller)
 {
     if (controller == nullptr || !IsHumanoid(*avatar) || output->m_HumanPoseOutput == nullptr)
         return;
@@ -460,8 +479,8 @@ void EvaluateAvatarRetarget(const AvatarConstant* avatar, const AvatarInput* inp
         human::HumanPoseCopy(limbPose, full, false);
         limb = &limbPose;
     }
-    human::RetargetTo(avatar->m_Human.Get(), &base, limb, memory->m_AvatarX, &full, workspace->m_BodySkeletonPoseWs,
-                      workspace->m_BodySkeletonPoseWsA);
+    human::RetargetTo(avatar->m_Human.Get(), &base, limb, memory->m_AvatarX, &full,
+                      workspace->m_BodySkeletonPoseWs, workspace->m_BodySkeletonPoseWsA);
     ClearGoalWeights(full);
     if (workspace->m_IKOnFeet)
     {
@@ -474,14 +493,16 @@ void SetIKOnFeet(bool left, const AvatarConstant* avatar, const AvatarInput* inp
                  AvatarWorkspace* workspace, AvatarOutput* output)
 {
     const human::Human& human = *avatar->m_Human;
-    human::HumanGoal& goal = output->m_HumanPoseOutput->m_GoalArray[left ? human::kLeftFootGoal : human::kRightFootGoal];
+    human::HumanGoal& goal =
+        output->m_HumanPoseOutput->m_GoalArray[left ? human::kLeftFootGoal : human::kRightFootGoal];
     xform& g = goal.m_X;
     goal.m_WeightT = 1;
     goal.m_WeightR = 1;
     const float dt = input->m_DeltaTime;
     const float k = (left ? -1.0f : 1.0f) * human.m_Scale * human.m_FeetSpacing;
     // The sideways spacing of a foot goal of rotation q, without height.
-    auto spacing = [&](const float4& q) {
+    auto spacing = [&](const float4& q)
+    {
         float4 v = math::quatMulVec(q, float4(0, 0, k, 0));
         v.y = 0;
         return memory->m_AvatarX.s * v;
@@ -507,7 +528,8 @@ void SetIKOnFeet(bool left, const AvatarConstant* avatar, const AvatarInput* inp
             const float distance = Length4(d);
             if (distance > 0)
             {
-                float allowance = rootLinear + (left ? workspace->m_LeftFootSpeedT : workspace->m_RightFootSpeedT);
+                float allowance =
+                    rootLinear + (left ? workspace->m_LeftFootSpeedT : workspace->m_RightFootSpeedT);
                 allowance = allowance <= 0.1f ? 0.0f : allowance > 1 ? allowance * 2 : allowance;
                 const float speed = distance / dt;
                 d = d * (std::min(allowance, speed) / speed);
@@ -517,8 +539,11 @@ void SetIKOnFeet(bool left, const AvatarConstant* avatar, const AvatarInput* inp
             const float angle = Length4(a);
             if (angle > 0)
             {
-                float allowance = rootAngular + (left ? workspace->m_LeftFootSpeedQ : workspace->m_RightFootSpeedQ);
-                allowance = allowance <= 0.17453292f ? 0.0f : allowance > 1.7453293f ? allowance * 2 : allowance;
+                float allowance =
+                    rootAngular + (left ? workspace->m_LeftFootSpeedQ : workspace->m_RightFootSpeedQ);
+                allowance = allowance <= 0.17453292f ? 0.0f
+                            : allowance > 1.7453293f ? allowance * 2
+                                                     : allowance;
                 const float speed = angle / dt;
                 a = a * (std::min(allowance, speed) / speed);
                 r = FromAngleVector(a);
@@ -533,8 +558,9 @@ void SetIKOnFeet(bool left, const AvatarConstant* avatar, const AvatarInput* inp
     g.t = g.t + spacing(g.q);
 }
 
-void EvaluateAvatarIK(const AvatarConstant* avatar, const AvatarInput*, AvatarOutput* output, AvatarMemory* memory,
-                      AvatarWorkspace* workspace, const ControllerConstant* controller, bool updateHints)
+void EvaluateAvatarIK(const AvatarConstant* avatar, const AvatarInput*, AvatarOutput* output,
+                      AvatarMemory* memory, AvatarWorkspace* workspace, const ControllerConstant* controller,
+                      bool updateHints)
 {
     if (controller == nullptr || !IsHumanoid(*avatar) || output->m_HumanPoseOutput == nullptr)
         return;
@@ -565,10 +591,11 @@ void EvaluateAvatarIK(const AvatarConstant* avatar, const AvatarInput*, AvatarOu
     ClearGoalWeights(full);
 }
 
-void EvaluateAvatarEnd(const AvatarConstant* avatar, const AvatarInput*, AvatarOutput* output, AvatarMemory* memory,
-                       AvatarWorkspace* workspace)
+void EvaluateAvatarEnd(const AvatarConstant* avatar, const AvatarInput*, AvatarOutput* output,
+                       AvatarMemory* memory, AvatarWorkspace* workspace)
 {
-    if (!IsHumanoid(*avatar) || output->m_SkeletonPoseOutput == nullptr || avatar->m_HumanSkeletonIndexCount == 0)
+    if (!IsHumanoid(*avatar) || output->m_SkeletonPoseOutput == nullptr ||
+        avatar->m_HumanSkeletonIndexCount == 0)
         return;
     const human::Human* human = avatar->m_Human.Get();
     const skeleton::Skeleton* body = human->m_Skeleton.Get();
@@ -582,7 +609,8 @@ void EvaluateAvatarEnd(const AvatarConstant* avatar, const AvatarInput*, AvatarO
     out->m_X[0] = memory->m_AvatarX;
     if (a < 0 || pose->m_Count < 2)
     {
-        skeleton::SkeletonPoseCopy(pose, out, avatar->m_HumanSkeletonIndexCount, avatar->m_HumanSkeletonIndexArray.Get());
+        skeleton::SkeletonPoseCopy(pose, out, avatar->m_HumanSkeletonIndexCount,
+                                   avatar->m_HumanSkeletonIndexArray.Get());
         return;
     }
     skeleton::SkeletonPoseComputeGlobal(skeleton, out, out, a, 0);
@@ -591,12 +619,13 @@ void EvaluateAvatarEnd(const AvatarConstant* avatar, const AvatarInput*, AvatarO
     skeleton::SkeletonPoseComputeLocal(skeleton, out, out, a, 0);
     skeleton::SkeletonPoseComputeLocal(body, pose, pose, 1, 1);
     pose->m_X[0] = out->m_X[a];
-    skeleton::SkeletonPoseCopy(pose, out, avatar->m_HumanSkeletonIndexCount, avatar->m_HumanSkeletonIndexArray.Get());
+    skeleton::SkeletonPoseCopy(pose, out, avatar->m_HumanSkeletonIndexCount,
+                               avatar->m_HumanSkeletonIndexArray.Get());
 }
 
 void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& defaultPose,
-                           const ValueArray& values, const SkeletonTQSMap* tqsMap, skeleton::SkeletonPose& pose,
-                           const SInt32* skip, bool skipRoot)
+                           const ValueArray& values, const SkeletonTQSMap* tqsMap,
+                           skeleton::SkeletonPose& pose, const SInt32* skip, bool skipRoot)
 {
     for (UInt32 j = skipRoot ? 1 : 0; j < skeleton.m_Count && j < pose.m_Count; ++j)
     {

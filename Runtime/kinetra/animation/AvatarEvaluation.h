@@ -18,32 +18,38 @@ struct AnimationSetMemory;
 void EvaluateAvatarSM(const AvatarConstant* avatar, const AvatarInput* input, AvatarOutput* output,
                       AvatarMemory* memory, AvatarWorkspace* workspace, const ControllerConstant* controller,
                       const AnimationSet* animationSet);
-void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const AvatarInput* input, AvatarOutput* output,
-                          AvatarMemory* memory, AvatarWorkspace* workspace, AnimationSetMemory* setMemory);
+void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const AvatarInput* input,
+                          AvatarOutput* output, AvatarMemory* memory, AvatarWorkspace* workspace,
+                          AnimationSetMemory* setMemory);
 // One layer's result into layerState; output is given for layer 0 only. Returns how many clips the
 // layer blended.
 UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarInput* input, UInt32 layerIndex,
                         BlendingState* layerState, AvatarMemory* memory, AvatarWorkspace* workspace,
                         AvatarOutput* output, AnimationSetMemory* setMemory, bool& wroteOutput);
 // True when the result already lies in output (layer 0's single clip sampled straight into it).
-bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerMask, ValueArray* const* clipValues,
-                        const float* factors, UInt32 count, ValueArray* layerValues, ValueArray* memoryValues,
-                        ValueArrayMask* memoryMask, ValueArray* output, bool additive);
-void BlendMotionStates(MotionOutput* const* clipMotions, const float* factors, UInt32 count, MotionOutput* layerMotion,
-                       MotionOutput* memoryMotion, bool rootMotion, bool humanoid, const human::HumanPoseMask& mask);
-void BlendHumanStates(human::HumanPose* const* clipPoses, const float* factors, UInt32 count,
-                      human::HumanPose* layerPose, human::HumanPose* memoryPose, const human::HumanPoseMask& mask);
-void BlendingStateCopy(const BlendingState& source, BlendingState& destination, bool rootMotion, bool humanoid,
+bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerMask,
+                        ValueArray* const* clipValues, const float* factors, UInt32 count,
+                        ValueArray* layerValues, ValueArray* memoryValues, ValueArrayMask* memoryMask,
+                        ValueArray* output, bool additive);
+void BlendMotionStates(MotionOutput* const* clipMotions, const float* factors, UInt32 count,
+                       MotionOutput* layerMotion, MotionOutput* memoryMotion, bool rootMotion, bool humanoid,
                        const human::HumanPoseMask& mask);
+void BlendHumanStates(human::HumanPose* const* clipPoses, const float* factors, UInt32 count,
+                      human::HumanPose* layerPose, human::HumanPose* memoryPose,
+                      const human::HumanPoseMask& mask);
+void BlendingStateCopy(const BlendingState& source, BlendingState& destination, bool rootMotion,
+                       bool humanoid, const human::HumanPoseMask& mask);
 void AddMotionLayer(const MotionOutput& layerMotion, UInt32 layerIndex, float weight, bool additive,
                     MotionOutput& output, bool rootMotion, bool humanoid, const human::HumanPoseMask& mask);
 void AddHumanLayer(const human::Human* human, const human::HumanPose& layerPose, human::HumanPoseMask mask,
-                   UInt32 layerIndex, float weight, bool additive, human::HumanPose& pose, human::HumanPose& basePose);
+                   UInt32 layerIndex, float weight, bool additive, human::HumanPose& pose,
+                   human::HumanPose& basePose);
 
 void EvaluateAvatarX(const AvatarConstant* avatar, const AvatarInput* input, AvatarOutput* output,
                      AvatarMemory* memory, AvatarWorkspace* workspace);
 void EvaluateAvatarRetarget(const AvatarConstant* avatar, const AvatarInput* input, AvatarOutput* output,
-                            AvatarMemory* memory, AvatarWorkspace* workspace, const ControllerConstant* controller);
+                            AvatarMemory* memory, AvatarWorkspace* workspace,
+                            const ControllerConstant* controller);
 // With a delta time of 0 (a paused animator) a stabilised foot keeps its last solved place.
 void SetIKOnFeet(bool left, const AvatarConstant* avatar, const AvatarInput* input, AvatarMemory* memory,
                  AvatarWorkspace* workspace, AvatarOutput* output);
@@ -55,8 +61,8 @@ void EvaluateAvatarEnd(const AvatarConstant* avatar, const AvatarInput* input, A
 
 // All-node forms. skip: per node, -1 for the nodes to fill (null: all).
 void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& defaultPose,
-                           const ValueArray& values, const SkeletonTQSMap* tqsMap, skeleton::SkeletonPose& pose,
-                           const SInt32* skip, bool skipRoot);
+                           const ValueArray& values, const SkeletonTQSMap* tqsMap,
+                           skeleton::SkeletonPose& pose, const SInt32* skip, bool skipRoot);
 void ValueFromSkeletonPose(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& pose,
                            const SkeletonTQSMap* tqsMap, ValueArray& values);
 } // namespace animation

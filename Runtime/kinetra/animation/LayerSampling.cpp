@@ -169,9 +169,13 @@ void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bi
     }
 }
 
-void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& defaultPose,
-                           const ValueArray& values, const SkeletonTQSMap* tqsMap,
-                           const SInt32* chainToAvatar, skeleton::SkeletonPose& pose, int node, int stopNode)
+namespace
+{
+// f(chain node, avatar node) for the chain from its first node down to node (parents first),
+// stopping at stopNode; nodes the chain does not map are left out.
+template <class F>
+void ForEachChainNodeDown(const skeleton::Skeleton& skeleton, int node, int stopNode,
+                          const SInt32* chainToAvatar, F f)
 {
     int order[kMaxChain];
     int count;
@@ -181,40 +185,44 @@ void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const skeleton::S
     {
         const int n = order[k];
         const int a = chainToAvatar != nullptr ? chainToAvatar[n] : n;
-        if (a < 0)
-            continue;
-        const xform& fallback = defaultPose.m_X[a];
-        const SkeletonTQSMap& map = tqsMap[a];
-        xform& x = pose.m_X[n];
-        x.t = map.m_TIndex >= 0 ? values.m_PositionValues[map.m_TIndex] : fallback.t;
-        x.q = map.m_QIndex >= 0 ? values.m_QuaternionValues[map.m_QIndex] : fallback.q;
-        x.s = map.m_SIndex >= 0 ? values.m_ScaleValues[map.m_SIndex] : fallback.s;
+        if (a >= 0)
+            f(n, a);
     }
+}
+} // namespace
+
+void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& defaultPose,
+                           const ValueArray& values, const SkeletonTQSMap* tqsMap,
+                           const SInt32* chainToAvatar, skeleton::SkeletonPose& pose, int node, int stopNode)
+{
+    ForEachChainNodeDown(skeleton, node, stopNode, chainToAvatar,
+                         [&](int n, int a)
+                         {
+                             const xform& fallback = defaultPose.m_X[a];
+                             const SkeletonTQSMap& map = tqsMap[a];
+                             xform& x = pose.m_X[n];
+                             x.t = map.m_TIndex >= 0 ? values.m_PositionValues[map.m_TIndex] : fallback.t;
+                             x.q = map.m_QIndex >= 0 ? values.m_QuaternionValues[map.m_QIndex] : fallback.q;
+                             x.s = map.m_SIndex >= 0 ? values.m_ScaleValues[map.m_SIndex] : fallback.s;
+                         });
 }
 
 void ValueFromSkeletonPose(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& pose,
                            const SkeletonTQSMap* tqsMap, const SInt32* chainToAvatar, ValueArray& values,
                            int node, int stopNode)
 {
-    int order[kMaxChain];
-    int count;
-    ForEachChainNode(skeleton, node, stopNode, order, count);
-    count = std::min(count, kMaxChain);
-    for (int k = count; k-- > 0;)
-    {
-        const int n = order[k];
-        const int a = chainToAvatar != nullptr ? chainToAvatar[n] : n;
-        if (a < 0)
-            continue;
-        const SkeletonTQSMap& map = tqsMap[a];
-        const xform& x = pose.m_X[n];
-        if (map.m_TIndex >= 0)
-            values.m_PositionValues[map.m_TIndex] = x.t;
-        if (map.m_QIndex >= 0)
-            values.m_QuaternionValues[map.m_QIndex] = x.q;
-        if (map.m_SIndex >= 0)
-            values.m_ScaleValues[map.m_SIndex] = x.s;
-    }
+    ForEachChainNodeDown(skeleton, node, stopNode, chainToAvatar,
+                         [&](int n, int a)
+                         {
+                             const SkeletonTQSMap& map = tqsMap[a];
+                             const xform& x = pose.m_X[n];
+                             if (map.m_TIndex >= 0)
+                                 values.m_PositionValues[map.m_TIndex] = x.t;
+                             if (map.m_QIndex >= 0)
+                                 values.m_QuaternionValues[map.m_QIndex] = x.q;
+                             if (map.m_SIndex >= 0)
+                                 values.m_ScaleValues[map.m_SIndex] = x.s;
+                         });
 }
 
 void AdjustPoseForMotion(const ControllerBindingConstant& binding, const xform& motionX, ValueArray& values,

@@ -47,7 +47,8 @@ float4 LookAxis(const Human* human, int node)
 
 // Turns node by the look-at delta about its own position, then brings local and global up to date.
 void TurnToward(const Human* human, int node, const float4& eyePosition, const float4& eyeRotation,
-                const float4& eyeAxis, const float4& target, float weight, SkeletonPose* local, SkeletonPose* global)
+                const float4& eyeAxis, const float4& target, float weight, SkeletonPose* local,
+                SkeletonPose* global)
 {
     const skeleton::Skeleton* skeleton = human->m_Skeleton.Get();
     const float4 delta =
@@ -75,7 +76,8 @@ Eye HeadEye(const Human* human, const SkeletonPose* global)
     {
         const SkeletonPose* reference = human->m_SkeletonPose.Get();
         const float4 middle = (reference->m_X[left].t + reference->m_X[right].t) * 0.5f;
-        if (human->m_Skeleton->m_Node[left].m_ParentId == head && human->m_Skeleton->m_Node[right].m_ParentId == head)
+        if (human->m_Skeleton->m_Node[left].m_ParentId == head &&
+            human->m_Skeleton->m_Node[right].m_ParentId == head)
             eye.position = x.t + math::quatMulVec(x.q, x.s * middle);
     }
     return eye;
@@ -103,8 +105,8 @@ void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* loca
                    SkeletonPose* workspace)
 {
     const skeleton::Skeleton* skeleton = human->m_Skeleton.Get();
-    const float4 w(Clamp01(pose->m_LookAtWeight.x), Clamp01(pose->m_LookAtWeight.y), Clamp01(pose->m_LookAtWeight.z),
-                   Clamp01(pose->m_LookAtWeight.w));
+    const float4 w(Clamp01(pose->m_LookAtWeight.x), Clamp01(pose->m_LookAtWeight.y),
+                   Clamp01(pose->m_LookAtWeight.z), Clamp01(pose->m_LookAtWeight.w));
     float4 target = pose->m_LookAtPosition;
     const int head = NodeOf(human, kHead);
     if (head >= 0 && (w.y > 0 || w.z > 0 || w.w > 0))
@@ -135,7 +137,8 @@ void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* loca
                 if (node >= 0)
                 {
                     const Eye eye = HeadEye(human, global);
-                    TurnToward(human, node, eye.position, eye.rotation, eye.axis, target, share, local, global);
+                    TurnToward(human, node, eye.position, eye.rotation, eye.axis, target, share, local,
+                               global);
                 }
         }
         if (w.z > 0)
@@ -144,12 +147,14 @@ void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* loca
             if (neck >= 0)
             {
                 const Eye eye = HeadEye(human, global);
-                TurnToward(human, neck, eye.position, eye.rotation, eye.axis, target, w.z * 0.5f, local, global);
+                TurnToward(human, neck, eye.position, eye.rotation, eye.axis, target, w.z * 0.5f, local,
+                           global);
             }
             for (int pass = 0; pass < 3; ++pass)
             {
                 const Eye eye = HeadEye(human, global);
-                TurnToward(human, head, eye.position, eye.rotation, eye.axis, target, w.z * w.z, local, global);
+                TurnToward(human, head, eye.position, eye.rotation, eye.axis, target, w.z * w.z, local,
+                           global);
             }
         }
         if (w.w > 0)
@@ -159,8 +164,8 @@ void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* loca
                 if (node < 0)
                     continue;
                 skeleton::SkeletonPoseComputeGlobal(skeleton, local, global);
-                TurnToward(human, node, global->m_X[node].t, global->m_X[node].q, LookAxis(human, node), target, w.w,
-                           local, global);
+                TurnToward(human, node, global->m_X[node].t, global->m_X[node].q, LookAxis(human, node),
+                           target, w.w, local, global);
             }
     }
 
@@ -175,15 +180,17 @@ void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* loca
         skeleton::SkeletonPoseComputeGlobal(skeleton, local, global);
         const float wt = Clamp01(goal.m_WeightT);
         const float4 reach = global->m_X[end].t + (goal.m_X.t - global->m_X[end].t) * wt;
-        const float stretch = (g == kLeftFootGoal || g == kRightFootGoal ? human->m_LegStretch : human->m_ArmStretch) * wt;
-        skeleton::Skeleton2BoneAdjustLength(skeleton, top, mid, end, reach, math::float1(stretch), local, global);
+        const float stretch =
+            (g == kLeftFootGoal || g == kRightFootGoal ? human->m_LegStretch : human->m_ArmStretch) * wt;
+        skeleton::Skeleton2BoneAdjustLength(skeleton, top, mid, end, reach, math::float1(stretch), local,
+                                            global);
         skeleton::SkeletonPoseComputeGlobal(skeleton, local, global);
         skeleton::Skeleton2BoneIK(skeleton, top, mid, end, goal.m_X.t, wt, local, global);
         if (goal.m_HintWeightT > 0)
         {
             skeleton::SkeletonPoseComputeGlobal(skeleton, local, global);
-            skeleton::Skeleton2BoneAdjustHint(skeleton, top, mid, end, goal.m_HintT, Clamp01(goal.m_HintWeightT), local,
-                                              global, 0.05f);
+            skeleton::Skeleton2BoneAdjustHint(skeleton, top, mid, end, goal.m_HintT,
+                                              Clamp01(goal.m_HintWeightT), local, global, 0.05f);
         }
     }
 
@@ -203,7 +210,8 @@ void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* loca
         const float wr = Clamp01(goal.m_WeightR);
         const float4 blended = math::quatNormalize(current + (wanted - current) * wr);
         const float4 rotation = math::quatNormalize(math::quatMul(blended, math::quatConj(postQ)));
-        local->m_X[end].q = math::quatNormalize(math::quatMul(math::quatConj(global->m_X[parent].q), rotation));
+        local->m_X[end].q =
+            math::quatNormalize(math::quatMul(math::quatConj(global->m_X[parent].q), rotation));
         HumanFixEndDoF(human, local, workspace, info.m_MidIndex, info.m_EndIndex, 0.05f, 1);
     }
     skeleton::SkeletonPoseComputeGlobal(skeleton, local, global);

@@ -55,7 +55,8 @@ float4 Reciprocal(const float4& v)
 void HumanSetupCollider(Human* human, const skeleton::SkeletonPose* globalPose)
 {
     const skeleton::Skeleton* skeleton = human->m_Skeleton.Get();
-    auto position = [&](int bone) {
+    auto position = [&](int bone)
+    {
         const int node = human->m_HumanBoneIndex[bone];
         return node >= 0 ? globalPose->m_X[node].t : float4();
     };
@@ -77,86 +78,86 @@ void HumanSetupCollider(Human* human, const skeleton::SkeletonPose* globalPose)
         t.x = len * 0.5f;
         switch (bone)
         {
-            case kHips:
-                t.x = 0;
-                s.z = 1.5f * L;
-                s.y = L;
-                SetShape(collider, {1, {0, 0, 0}, false, 0, 0, 0, 0});
-                break;
-            case kLeftUpperLeg:
-            case kRightUpperLeg:
-                s.z = s.y = 0.175f * len;
-                SetShape(collider, {4, {2, 2, 2}, true, -70, 10, 45, 60});
-                break;
-            case kLeftLowerLeg:
-            case kRightLowerLeg:
-                s.z = s.y = 0.175f * len;
-                SetShape(collider, {4, {2, 1, 2}, true, 0, 130, 0, 10});
-                break;
-            case kLeftFoot:
-            case kRightFoot:
-                s.z = 0.4f * A;
-                s.y = 0.85f * A;
-                t.y = -0.25f * s.y;
-                SetShape(collider, {1, {2, 2, 2}, true, -45, 20, 30, 50});
-                break;
-            case kSpine:
-                s.z = 1.2f * L;
-                s.y = 0.8f * L;
-                SetShape(collider, {2, {2, 2, 2}, true, -7, 7, 7, 7});
-                break;
-            case kChest:
-                s.z = A;
-                s.y = 0.6f * A;
-                SetShape(collider, {1, {2, 2, 2}, true, -11, 11, 11, 11});
-                break;
-            case kNeck:
-                t.y = 0.1f * len;
-                s.z = s.y = 0.33f * len;
-                SetShape(collider, {2, {2, 2, 2}, true, -10, 10, 20, 5});
-                break;
-            case kHead:
-                s.x = 0.6f * A;
-                t.y = 0.2f * s.x;
-                s.z = 0.4f * A;
-                s.y = 0.45f * A;
-                SetShape(collider, {2, {2, 2, 2}, true, -5, 8, 20, 10});
-                break;
-            case kLeftShoulder:
-            case kRightShoulder:
-                s.z = 0.1f * A;
-                s.y = 0.2f * A;
-                SetShape(collider, {0, {0, 0, 0}, false, 0, 0, 0, 0});
-                break;
-            case kLeftUpperArm:
-            case kRightUpperArm:
-                s.z = s.y = 0.25f * len;
-                SetShape(collider, {4, {2, 2, 2}, true, -100, 100, 20, 45});
-                break;
-            case kLeftLowerArm:
-                s.z = s.y = 0.25f * len;
-                SetShape(collider, {4, {2, 1, 2}, true, -130, 0, 5, 20});
-                break;
-            case kRightLowerArm:
-                s.z = s.y = 0.25f * len;
-                SetShape(collider, {4, {2, 1, 2}, true, 0, 130, 5, 20});
-                break;
-            case kLeftHand:
-            case kRightHand:
-                s.z = 0.5f * len;
-                s.y = 0.2f * len;
-                SetShape(collider, {1, {2, 2, 2}, true, -30, 30, 40, 25});
-                break;
-            case kLeftToes:
-            case kRightToes:
-                s.z = 0.4f * A;
-                s.y = 0.2f * A;
-                t.y = -0.5f * s.y;
-                SetShape(collider, {0, {0, 0, 0}, false, 0, 0, 0, 0});
-                break;
-            default: // eyes and jaw
-                SetShape(collider, {0, {0, 0, 0}, false, 0, 0, 0, 0});
-                break;
+        case kHips:
+            t.x = 0;
+            s.z = 1.5f * L;
+            s.y = L;
+            SetShape(collider, {1, {0, 0, 0}, false, 0, 0, 0, 0});
+            break;
+        case kLeftUpperLeg:
+        case kRightUpperLeg:
+            s.z = s.y = 0.175f * len;
+            SetShape(collider, {4, {2, 2, 2}, true, -70, 10, 45, 60});
+            break;
+        case kLeftLowerLeg:
+        case kRightLowerLeg:
+            s.z = s.y = 0.175f * len;
+            SetShape(collider, {4, {2, 1, 2}, true, 0, 130, 0, 10});
+            break;
+        case kLeftFoot:
+        case kRightFoot:
+            s.z = 0.4f * A;
+            s.y = 0.85f * A;
+            t.y = -0.25f * s.y;
+            SetShape(collider, {1, {2, 2, 2}, true, -45, 20, 30, 50});
+            break;
+        case kSpine:
+            s.z = 1.2f * L;
+            s.y = 0.8f * L;
+            SetShape(collider, {2, {2, 2, 2}, true, -7, 7, 7, 7});
+            break;
+        case kChest:
+            s.z = A;
+            s.y = 0.6f * A;
+            SetShape(collider, {1, {2, 2, 2}, true, -11, 11, 11, 11});
+            break;
+        case kNeck:
+            t.y = 0.1f * len;
+            s.z = s.y = 0.33f * len;
+            SetShape(collider, {2, {2, 2, 2}, true, -10, 10, 20, 5});
+            break;
+        case kHead:
+            s.x = 0.6f * A;
+            t.y = 0.2f * s.x;
+            s.z = 0.4f * A;
+            s.y = 0.45f * A;
+            SetShape(collider, {2, {2, 2, 2}, true, -5, 8, 20, 10});
+            break;
+        case kLeftShoulder:
+        case kRightShoulder:
+            s.z = 0.1f * A;
+            s.y = 0.2f * A;
+            SetShape(collider, {0, {0, 0, 0}, false, 0, 0, 0, 0});
+            break;
+        case kLeftUpperArm:
+        case kRightUpperArm:
+            s.z = s.y = 0.25f * len;
+            SetShape(collider, {4, {2, 2, 2}, true, -100, 100, 20, 45});
+            break;
+        case kLeftLowerArm:
+            s.z = s.y = 0.25f * len;
+            SetShape(collider, {4, {2, 1, 2}, true, -130, 0, 5, 20});
+            break;
+        case kRightLowerArm:
+            s.z = s.y = 0.25f * len;
+            SetShape(collider, {4, {2, 1, 2}, true, 0, 130, 5, 20});
+            break;
+        case kLeftHand:
+        case kRightHand:
+            s.z = 0.5f * len;
+            s.y = 0.2f * len;
+            SetShape(collider, {1, {2, 2, 2}, true, -30, 30, 40, 25});
+            break;
+        case kLeftToes:
+        case kRightToes:
+            s.z = 0.4f * A;
+            s.y = 0.2f * A;
+            t.y = -0.5f * s.y;
+            SetShape(collider, {0, {0, 0, 0}, false, 0, 0, 0, 0});
+            break;
+        default: // eyes and jaw
+            SetShape(collider, {0, {0, 0, 0}, false, 0, 0, 0, 0});
+            break;
         }
     }
     human->m_ColliderCount = slot;
@@ -171,7 +172,8 @@ xform HumanGetColliderXform(const Human* human, const xform& boneGlobal, int bon
     xform x = boneGlobal;
     x.q = math::quatNormalize(math::quatMul(boneGlobal.q, axes->m_PostQ));
     const xform& c = collider->m_X;
-    return xform(x.t + math::quatMulVec(x.q, x.s * c.t), math::quatNormalize(math::quatMul(x.q, c.q)), x.s * c.s);
+    return xform(x.t + math::quatMulVec(x.q, x.s * c.t), math::quatNormalize(math::quatMul(x.q, c.q)),
+                 x.s * c.s);
 }
 
 xform HumanSubColliderXform(const Human* human, const xform& colliderGlobal, int bone)
@@ -190,7 +192,8 @@ xform HumanSubColliderXform(const Human* human, const xform& colliderGlobal, int
 
 float HumanGetFootHeight(const Human* human, bool left)
 {
-    return skeleton::SkeletonNodeLength(human->m_Skeleton.Get(), human->m_HumanBoneIndex[left ? kLeftFoot : kRightFoot]);
+    return skeleton::SkeletonNodeLength(human->m_Skeleton.Get(),
+                                        human->m_HumanBoneIndex[left ? kLeftFoot : kRightFoot]);
 }
 
 math::float1 HumanGetFootBottom(const Human* human, bool left)

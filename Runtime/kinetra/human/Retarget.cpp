@@ -95,7 +95,8 @@ void SetBodyRotations(const Human* human, HumanPose* out, SkeletonPose* local)
     Human2SkeletonPose(human, out, local);
 }
 
-void ComputeGlobalQChain(const Human* human, const SkeletonPose* local, SkeletonPose* global, int node, int stop)
+void ComputeGlobalQChain(const Human* human, const SkeletonPose* local, SkeletonPose* global, int node,
+                         int stop)
 {
     skeleton::SkeletonPoseComputeGlobalQ(human->m_Skeleton.Get(), local, global, node, stop);
 }
@@ -108,8 +109,8 @@ float4 ShortestRotation(const float4& from, const float4& to)
     return math::dot(q, q) > 0 ? math::quatNormalize(q) : math::quatIdentity();
 }
 
-void RetargetTo(const Human* human, const HumanPose* pose, const HumanPose* limbPose, const xform& x, HumanPose* out,
-                SkeletonPose* local, SkeletonPose* global)
+void RetargetTo(const Human* human, const HumanPose* pose, const HumanPose* limbPose, const xform& x,
+                HumanPose* out, SkeletonPose* local, SkeletonPose* global)
 {
     const skeleton::Skeleton* skeleton = human->m_Skeleton.Get();
     HumanPoseCopy(*out, *pose, false);
@@ -139,8 +140,8 @@ void RetargetTo(const Human* human, const HumanPose* pose, const HumanPose* limb
         const float4 offset = global->m_X[hips].t - centre;
         float4 t = math::quatMulVec(inverse, offset);
         t.w = offset.w;
-        local->m_X[hips] = xform(t, math::quatNormalize(math::quatMul(inverse, global->m_X[hips].q)),
-                                 global->m_X[hips].s);
+        local->m_X[hips] =
+            xform(t, math::quatNormalize(math::quatMul(inverse, global->m_X[hips].q)), global->m_X[hips].s);
     }
     if (limbPose != nullptr)
     {
@@ -188,7 +189,8 @@ void HumanFixMidDoF(const Human* human, SkeletonPose* local, SkeletonPose* globa
         skeleton::SkeletonPoseComputeGlobal(skeleton, local, global, mid, top);
         const float4 from = skeleton::SkeletonNodeEndPoint(skeleton, mid, global) - global->m_X[top].t;
         const float4 to = end - global->m_X[top].t;
-        global->m_X[top].q = math::quatNormalize(math::quatMul(ShortestRotation(from, to), global->m_X[top].q));
+        global->m_X[top].q =
+            math::quatNormalize(math::quatMul(ShortestRotation(from, to), global->m_X[top].q));
         skeleton::SkeletonPoseComputeLocalQ(skeleton, global, local, top, top);
         skeleton::SkeletonPoseComputeGlobal(skeleton, local, global, mid, top);
     }
@@ -218,8 +220,8 @@ void HumanFixEndDoF(const Human* human, SkeletonPose* local, SkeletonPose* globa
         previous = size;
         const float4 endGlobal = global->m_X[end].q;
         const float4 before = local->m_X[mid].q;
-        float4 turned =
-            math::quatNormalize(math::quatMul(local->m_X[mid].q, AboutAxisFrame(*midAxes, 0, twist / kRadToDeg)));
+        float4 turned = math::quatNormalize(
+            math::quatMul(local->m_X[mid].q, AboutAxisFrame(*midAxes, 0, twist / kRadToDeg)));
         skeleton::SkeletonAlign(skeleton, before, turned, mid);
         local->m_X[mid].q = turned;
         ComputeGlobalQChain(human, local, global, end, mid);
@@ -250,8 +252,8 @@ void HumanFixTwist(const Human* human, SkeletonPose* local, SkeletonPose* global
     skeleton::SkeletonPoseComputeLocalQ(skeleton, global, local, c, c);
 }
 
-void Human2LimbAlign(const Human* human, const SkeletonPose* sourceGlobal, SkeletonPose* global, SkeletonPose*,
-                     int endBone, int topBone)
+void Human2LimbAlign(const Human* human, const SkeletonPose* sourceGlobal, SkeletonPose* global,
+                     SkeletonPose*, int endBone, int topBone)
 {
     const int end = Node(human, endBone), top = Node(human, topBone);
     if (end < 0 || top < 0)
@@ -279,12 +281,13 @@ void ReachGoalRotation(const Human* human, const float4& goalRotation, int goal,
     const int parent = end >= 0 ? Parent(human, end) : -1;
     if (parent < 0)
         return;
-    local->m_X[end].q = math::quatNormalize(math::quatMul(math::quatConj(global->m_X[parent].q), goalRotation));
+    local->m_X[end].q =
+        math::quatNormalize(math::quatMul(math::quatConj(global->m_X[parent].q), goalRotation));
     HumanFixEndDoF(human, local, workspace, info.m_MidIndex, info.m_EndIndex, 0.05f, 1);
 }
 
-void RetargetFrom(const Human* human, const SkeletonPose* source, HumanPose* out, SkeletonPose* a, SkeletonPose* b,
-                  SkeletonPose* c, SkeletonPose* d, int)
+void RetargetFrom(const Human* human, const SkeletonPose* source, HumanPose* out, SkeletonPose* a,
+                  SkeletonPose* b, SkeletonPose* c, SkeletonPose* d, int)
 {
     const skeleton::Skeleton* skeleton = human->m_Skeleton.Get();
     const SkeletonPose* reference = human->m_SkeletonPose.Get();
@@ -301,9 +304,8 @@ void RetargetFrom(const Human* human, const SkeletonPose* source, HumanPose* out
     }
     skeleton::SkeletonPoseComputeLocalQ(skeleton, b, c);
 
-    auto align = [&](int bone, int referenceBone) {
-        HumanAlignSkeletonPose(human, a, out, b, c, bone, referenceBone);
-    };
+    auto align = [&](int bone, int referenceBone)
+    { HumanAlignSkeletonPose(human, a, out, b, c, bone, referenceBone); };
     for (int shoulder : {kLeftShoulder, kRightShoulder})
         align(shoulder, shoulder);
     for (int arm : {kLeftUpperArm, kRightUpperArm})
@@ -332,8 +334,8 @@ void RetargetFrom(const Human* human, const SkeletonPose* source, HumanPose* out
         if (top >= 0)
         {
             skeleton::SkeletonPoseComputeLocalQ(skeleton, b, c, top, top);
-            skeleton::SkeletonPoseComputeGlobal(skeleton, c, b, Node(human, limb[2]) >= 0 ? Node(human, limb[2]) : top,
-                                                top);
+            skeleton::SkeletonPoseComputeGlobal(skeleton, c, b,
+                                                Node(human, limb[2]) >= 0 ? Node(human, limb[2]) : top, top);
         }
     }
     for (int end : {kLeftHand, kRightHand, kLeftFoot, kRightFoot, kHead})

@@ -27,16 +27,17 @@ class CharacterKind
 {
   public:
     // human null: a generic avatar of skeleton (whose pose is pose).
-    CharacterKind(memory::Allocator& allocator, const animation::ClipMuscleConstant& clip, human::Human* human,
-                  skeleton::Skeleton* skeleton, skeleton::SkeletonPose* pose)
+    CharacterKind(memory::Allocator& allocator, const animation::ClipMuscleConstant& clip,
+                  human::Human* human, skeleton::Skeleton* skeleton, skeleton::SkeletonPose* pose)
         : m_Allocator(allocator)
     {
         using namespace animation;
         m_Avatar = CreateAvatarConstant(skeleton, pose, pose, human, nullptr, -1, math::xform(), allocator);
         m_Tree = CreateBlendTreeConstant(1, allocator);
-        m_State = statemachine::CreateStateConstant(nullptr, 0, 1, true, true, false, 0, &m_Tree, 1, 1, 1, 1, 0, true,
-                                                    allocator);
-        m_Machine = statemachine::CreateStateMachineConstant(&m_State, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
+        m_State = statemachine::CreateStateConstant(nullptr, 0, 1, true, true, false, 0, &m_Tree, 1, 1, 1, 1,
+                                                    0, true, allocator);
+        m_Machine =
+            statemachine::CreateStateMachineConstant(&m_State, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
         m_Layer = CreateLayerConstant(0, 0, allocator);
         m_Layer->m_BodyMask = human::FullBodyMask();
         m_Layer->m_DefaultWeight = 1;
@@ -101,11 +102,11 @@ class Character
             (statemachine::GotoStateRequest*)allocator.Allocate(sizeof(statemachine::GotoStateRequest), 4);
         new (m_Input->m_GotoStateInfos) statemachine::GotoStateRequest();
         m_Memory = CreateAvatarMemory(kind.m_Avatar, allocator);
-        m_Memory->m_ControllerMemory =
-            CreateControllerMemory(kind.m_Controller, kind.m_Avatar, kind.m_Set, layout, applyRootMotion, allocator);
+        m_Memory->m_ControllerMemory = CreateControllerMemory(kind.m_Controller, kind.m_Avatar, kind.m_Set,
+                                                              layout, applyRootMotion, allocator);
         m_Workspace = CreateAvatarWorkspace(kind.m_Avatar, allocator);
-        m_Workspace->m_ControllerWorkspace =
-            CreateControllerWorkspace(kind.m_Controller, kind.m_Avatar, kind.m_Set, layout, applyRootMotion, allocator);
+        m_Workspace->m_ControllerWorkspace = CreateControllerWorkspace(
+            kind.m_Controller, kind.m_Avatar, kind.m_Set, layout, applyRootMotion, allocator);
         m_Output = CreateAvatarOutput(kind.m_Avatar, false, applyRootMotion, allocator);
         m_Output->m_DynamicValuesOutput = CreateValueArray(layout, allocator);
         m_SetMemory = CreateAnimationSetMemory(kind.m_Set, false, allocator);
@@ -160,10 +161,13 @@ class AnimatorDriver
         for (Character* c : characters)
             EvaluateAvatarSM(c->m_Kind.m_Avatar, c->m_Input, c->m_Output, c->m_Memory, c->m_Workspace,
                              c->m_Kind.m_Controller, c->m_Kind.m_Set);
-        Run(characters, [](Character& c) {
-            EvaluateAvatarLayers(&c.m_Kind.m_Binding, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace, c.m_SetMemory);
-            EvaluateAvatarX(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace);
-        });
+        Run(characters,
+            [](Character& c)
+            {
+                EvaluateAvatarLayers(&c.m_Kind.m_Binding, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace,
+                                     c.m_SetMemory);
+                EvaluateAvatarX(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace);
+            });
         for (Character* c : characters)
         {
             ApplyOnAnimatorMove(*c);
@@ -175,14 +179,18 @@ class AnimatorDriver
             workspace.m_WriteSkeletonPose = true;
             workspace.m_UpdateIKHints = workspace.m_RunIKAndEnd = c->Humanoid();
         }
-        Run(characters, [](Character& c) {
-            EvaluateAvatarRetarget(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace,
-                                   c.m_Kind.m_Controller);
-        });
-        Run(characters, [](Character& c) {
-            IKAndEnd(c);
-            WriteStep(c);
-        });
+        Run(characters,
+            [](Character& c)
+            {
+                EvaluateAvatarRetarget(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace,
+                                       c.m_Kind.m_Controller);
+            });
+        Run(characters,
+            [](Character& c)
+            {
+                IKAndEnd(c);
+                WriteStep(c);
+            });
         if (m_IKCallback)
         {
             for (Character* c : characters)
@@ -194,10 +202,12 @@ class AnimatorDriver
                 if (pass)
                     m_IKCallback(*c);
             }
-            Run(characters, [](Character& c) {
-                IKAndEnd(c);
-                WriteStep(c);
-            });
+            Run(characters,
+                [](Character& c)
+                {
+                    IKAndEnd(c);
+                    WriteStep(c);
+                });
         }
     }
 
@@ -217,7 +227,9 @@ class AnimatorDriver
         } batch = {&characters, &f};
         JobFence fence;
         ScheduleForEach(
-            fence, [](void* data, unsigned int i) {
+            fence,
+            [](void* data, unsigned int i)
+            {
                 Batch& b = *(Batch*)data;
                 (*b.f)(*(*b.characters)[i]);
             },
@@ -231,8 +243,8 @@ class AnimatorDriver
         ControllerWorkspace& workspace = *c.m_Workspace->m_ControllerWorkspace;
         if (!workspace.m_RunIKAndEnd)
             return;
-        EvaluateAvatarIK(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace, c.m_Kind.m_Controller,
-                         workspace.m_UpdateIKHints);
+        EvaluateAvatarIK(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace,
+                         c.m_Kind.m_Controller, workspace.m_UpdateIKHints);
         EvaluateAvatarEnd(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace);
     }
 
@@ -258,8 +270,8 @@ class AnimatorDriver
             return;
         workspace.m_WriteSkeletonPose = false;
         const bool humanoid = IsHumanoid(avatar);
-        SkeletonPoseFromValue(*avatar.m_AvatarSkeleton, *avatar.m_AvatarSkeletonPose, *c.m_Output->m_DynamicValuesOutput,
-                              c.m_Kind.m_Binding.m_SkeletonTQSMap, *pose,
+        SkeletonPoseFromValue(*avatar.m_AvatarSkeleton, *avatar.m_AvatarSkeletonPose,
+                              *c.m_Output->m_DynamicValuesOutput, c.m_Kind.m_Binding.m_SkeletonTQSMap, *pose,
                               humanoid ? avatar.m_HumanSkeletonReverseIndexArray.Get() : nullptr, true);
         if (!humanoid)
             pose->m_X[0] = c.m_Memory->m_AvatarX;

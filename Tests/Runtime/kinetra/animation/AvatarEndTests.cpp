@@ -49,7 +49,8 @@ TEST(AvatarEndTests, NodesOutsideTheHumanKeepTheirPoseAndTheBodyKeepsItsWorldPla
     test::MuscleClipFixture clip;
     clip.Line(animation::kMotionCurveFirst + 2, 1);
     clip.Line(animation::kMuscleCurveFirst + 7, 0.4f);
-    const animation::ClipMuscleConstant& c = clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
+    const animation::ClipMuscleConstant& c =
+        clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
     {
         test::CharacterKind kind(allocator, c, body.m_Human, avatarSkeleton, avatarPose);
         const animation::AvatarConstant& avatar = *kind.m_Avatar;

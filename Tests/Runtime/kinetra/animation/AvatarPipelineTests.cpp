@@ -89,7 +89,8 @@ TEST_F(AvatarPipelineTests, RootMotionMovesHumanoidsScaledAndGenericAvatarsAsThe
     driver.m_Jobs = false;
     clip.Line(animation::kMotionCurveFirst + 2, 1);
     clip.Line(animation::kRootCurveFirst + 2, 1);
-    const animation::ClipMuscleConstant& c = clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
+    const animation::ClipMuscleConstant& c =
+        clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
     test::CharacterKind humanoid(allocator, c, body.m_Human, body.m_Skeleton, body.m_Local);
     skeleton::Skeleton* single = skeleton::CreateSkeleton(1, 0, allocator);
     skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(single, allocator);
@@ -110,7 +111,8 @@ TEST_F(AvatarPipelineTests, RootMotionMovesHumanoidsScaledAndGenericAvatarsAsThe
         {
             test::Character character(*k.kind, k.applyRootMotion);
             Steps(character, 30, 1.0f / 60);
-            EXPECT_NEAR(k.z, character.m_Memory->m_AvatarX.t.z, 1e-3f) << (k.kind == &humanoid) << k.applyRootMotion;
+            EXPECT_NEAR(k.z, character.m_Memory->m_AvatarX.t.z, 1e-3f)
+                << (k.kind == &humanoid) << k.applyRootMotion;
         }
     }
     skeleton::DestroySkeletonPose(pose, allocator);
@@ -122,9 +124,11 @@ TEST_F(AvatarPipelineTests, JobsGiveTheSameBytesAsOneThread)
     clip.Line(animation::kMotionCurveFirst + 2, 1);
     clip.Line(animation::kMuscleCurveFirst + 5, 0.3f);
     clip.Line(animation::kGoalCurveFirst + 8, 0.2f);
-    const animation::ClipMuscleConstant& c = clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
+    const animation::ClipMuscleConstant& c =
+        clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
     test::CharacterKind humanoid(allocator, c, body.m_Human, body.m_Skeleton, body.m_Local);
-    auto play = [&](bool jobs) {
+    auto play = [&](bool jobs)
+    {
         std::vector<std::unique_ptr<test::Character>> owned;
         std::vector<test::Character*> characters;
         for (int i = 0; i < 50; ++i)
@@ -136,8 +140,10 @@ TEST_F(AvatarPipelineTests, JobsGiveTheSameBytesAsOneThread)
         }
         test::AnimatorDriver run;
         run.m_Jobs = jobs;
-        run.m_IKCallback = [](test::Character& character) {
-            human::HumanGoal& goal = character.m_Output->m_HumanPoseOutput->m_GoalArray[human::kRightHandGoal];
+        run.m_IKCallback = [](test::Character& character)
+        {
+            human::HumanGoal& goal =
+                character.m_Output->m_HumanPoseOutput->m_GoalArray[human::kRightHandGoal];
             goal.m_X.t = float4(0.6f, 1.2f, 0.3f, 0);
             goal.m_WeightT = 0.5f;
         };
@@ -166,18 +172,20 @@ TEST(AvatarStateMachineTests, ATriggerConsumedByOneMachineIsSeenByTheOthersAndCl
     ValueArrayConstant* parameters = CreateValueArrayConstant(kTriggerType, 1, allocator);
     parameters->m_ValueArray[0].m_ID = 7;
     statemachine::ConditionConstant* condition = statemachine::CreateConditionConstant(1, 7, 0, allocator);
-    statemachine::TransitionConstant* transition =
-        statemachine::CreateTransitionConstant(&condition, 1, 1, 0, 0, 0, false, 0, true, false, 0, 0, 0, allocator);
+    statemachine::TransitionConstant* transition = statemachine::CreateTransitionConstant(
+        &condition, 1, 1, 0, 0, 0, false, 0, true, false, 0, 0, 0, allocator);
     animation::BlendTreeConstant* none = nullptr;
     statemachine::StateConstant* states[2] = {
-        statemachine::CreateStateConstant(&transition, 1, 1, false, true, false, 0, &none, 1, 1, 1, 1, 0, true,
-                                          allocator),
-        statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, &none, 1, 2, 2, 2, 0, true, allocator)};
+        statemachine::CreateStateConstant(&transition, 1, 1, false, true, false, 0, &none, 1, 1, 1, 1, 0,
+                                          true, allocator),
+        statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, &none, 1, 2, 2, 2, 0, true,
+                                          allocator)};
     statemachine::StateMachineConstant* machines[2];
     animation::LayerConstant* layers[2];
     for (UInt32 i = 0; i < 2; ++i)
     {
-        machines[i] = statemachine::CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, allocator);
+        machines[i] =
+            statemachine::CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, allocator);
         layers[i] = animation::CreateLayerConstant(i, 0, allocator);
     }
     animation::ControllerConstant* controller =
@@ -186,7 +194,8 @@ TEST(AvatarStateMachineTests, ATriggerConsumedByOneMachineIsSeenByTheOthersAndCl
     animation::AvatarConstant* avatar =
         animation::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), allocator);
     animation::AvatarMemory memory;
-    memory.m_ControllerMemory = animation::CreateControllerMemory(controller, avatar, set, nullptr, false, allocator);
+    memory.m_ControllerMemory =
+        animation::CreateControllerMemory(controller, avatar, set, nullptr, false, allocator);
     animation::AvatarWorkspace workspace;
     workspace.m_ControllerWorkspace =
         animation::CreateControllerWorkspace(controller, avatar, set, nullptr, false, allocator);

@@ -59,8 +59,8 @@ TEST_F(FullBodyIKTests, NoWeightsLeaveThePoseAlone)
     pose.m_LookAtPosition = float4(0, 1.6f, 5, 0);
     human::FullBodySolve(body.m_Human, &pose, local, global, work);
     EXPECT_EQ(0, memcmp(before.data(), local->m_X.Get(), before.size() * sizeof(xform)));
-    const float4 q = human::GetLookAtDeltaQ(float4(), float4(0, 1, 0, 0), math::quatIdentity(), float4(0, 0, 1, 0),
-                                            float4(3, 0, 0, 0), math::float1(0));
+    const float4 q = human::GetLookAtDeltaQ(float4(), float4(0, 1, 0, 0), math::quatIdentity(),
+                                            float4(0, 0, 1, 0), float4(3, 0, 0, 0), math::float1(0));
     test::ExpectNear(math::quatIdentity(), q, "look-at of weight 0");
 }
 
@@ -98,7 +98,8 @@ TEST_F(FullBodyIKTests, LookAtTurnsTheHeadTowardTheTargetWithinTheClamp)
 {
     const int head = Node(human::kHead);
     const std::vector<xform> start(local->m_X.Get(), local->m_X.Get() + local->m_Count);
-    auto lookFrom = [&](float clamp) {
+    auto lookFrom = [&](float clamp)
+    {
         std::copy(start.begin(), start.end(), local->m_X.Get());
         skeleton::SkeletonPoseComputeGlobal(body.m_Skeleton, local, global);
         const float4 before = global->m_X[head].q;
@@ -107,8 +108,8 @@ TEST_F(FullBodyIKTests, LookAtTurnsTheHeadTowardTheTargetWithinTheClamp)
         human::FullBodySolve(body.m_Human, &pose, local, global, work);
         return std::fabs(math::dot(before, global->m_X[head].q)); // cosine of half the turn
     };
-    EXPECT_LT(lookFrom(0), 0.99f);          // turned
-    EXPECT_NEAR(1.0f, lookFrom(1), 1e-5f);  // a clamp of 1 allows no deviation
+    EXPECT_LT(lookFrom(0), 0.99f);           // turned
+    EXPECT_NEAR(1.0f, lookFrom(1), 1e-5f);   // a clamp of 1 allows no deviation
     EXPECT_GT(lookFrom(0.75f), lookFrom(0)); // a narrow cone turns the head less
 }
 } // namespace

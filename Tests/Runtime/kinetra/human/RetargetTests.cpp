@@ -69,7 +69,8 @@ TEST_F(HumanoidRig, CollidersAreNumberedInBoneOrderAndConvertBothWays)
             continue;
         }
         test::ExpectNear(boneX.t, back.t, "position of bone " + std::to_string(bone), 1e-5f);
-        test::ExpectNear(boneX.q, math::quatAlign(boneX.q, back.q), "rotation of bone " + std::to_string(bone), 1e-5f);
+        test::ExpectNear(boneX.q, math::quatAlign(boneX.q, back.q),
+                         "rotation of bone " + std::to_string(bone), 1e-5f);
     }
     const math::Collider& foot = Human()->m_ColliderArray[Human()->m_ColliderIndex[human::kLeftFoot]];
     EXPECT_EQ(1u, foot.m_Type);
@@ -83,16 +84,20 @@ TEST_F(HumanoidRig, ZeroMusclesPlaceTheBodyFrameAndFootGoalsComeToTheAnkle)
 {
     human::HumanPose pose, out;
     Retarget(pose, out);
-    test::ExpectNear(float4(0, 0, 0, 0), human::HumanComputeMassCenter(Human(), Global()), "mass centre", 1e-5f);
-    test::ExpectNear(float4(0, 0, 0, 1), human::HumanComputeOrientation(Human(), Global()), "orientation", 1e-5f);
+    test::ExpectNear(float4(0, 0, 0, 0), human::HumanComputeMassCenter(Human(), Global()), "mass centre",
+                     1e-5f);
+    test::ExpectNear(float4(0, 0, 0, 1), human::HumanComputeOrientation(Human(), Global()), "orientation",
+                     1e-5f);
     // Moved by x, the whole body follows.
-    const xform x(float4(1, 0, 2, 0), math::quatNormalize(float4(0, 0.38268343f, 0, 0.92387953f)), float4(1, 1, 1, 1));
+    const xform x(float4(1, 0, 2, 0), math::quatNormalize(float4(0, 0.38268343f, 0, 0.92387953f)),
+                  float4(1, 1, 1, 1));
     human::RetargetTo(Human(), &pose, nullptr, x, &out, Local(), Global());
     skeleton::SkeletonPoseComputeGlobal(body.m_Skeleton, Local(), Global());
     test::ExpectNear(x.t, human::HumanComputeMassCenter(Human(), Global()), "moved mass centre", 1e-5f);
     human::RetargetTo(Human(), &pose, nullptr, xform(), &out, Local(), Global());
     // The stored foot goal is at the sole: the ankle is one foot height along the goal's -x.
-    test::ExpectNear(float4(-0.1f, 0, 0, 0), out.m_GoalArray[human::kLeftFootGoal].m_X.t, "left ankle", 1e-6f);
+    test::ExpectNear(float4(-0.1f, 0, 0, 0), out.m_GoalArray[human::kLeftFootGoal].m_X.t, "left ankle",
+                     1e-6f);
 }
 
 TEST_F(HumanoidRig, RetargetFromUndoesRetargetTo)
