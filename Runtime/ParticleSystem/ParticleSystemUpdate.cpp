@@ -81,7 +81,7 @@ void RefreshTransform(ParticleSystem& system, ParticleSystemState& state)
     if (transform == nullptr)
         return;
     state.localToWorld = transform->GetLocalToWorldMatrixNoScale();
-    Matrix4x4f::Invert_Full(state.localToWorld, state.worldToLocal);
+    Matrix4x4f::Invert_General3D(state.localToWorld, state.worldToLocal);
     state.emitterScale = transform->GetWorldScaleLossy();
 }
 
@@ -197,8 +197,8 @@ void ParticleSystem::EndUpdateAll()
     {
         // The script messages of the events wait for their delivery; the lists still swap so that
         // scripts read the last update's events.
-        if (IsActiveSystem(*system) && system->GetCollisionModule().GetEnabled() &&
-            system->GetCollisionModule().GetUsesCollisionMessages())
+        if (system->GetCollisionModule().GetEnabled() && system->GetCollisionModule().GetUsesCollisionMessages() &&
+            IsActiveSystem(*system))
             system->m_Particles.collisionEvents.SwapCollisionEventArrays();
     }
     for (size_t i = 0; i < emitters.size();)
@@ -227,15 +227,15 @@ void ParticleSystem::Update(ParticleSystem& system, float dt, bool fixedTimeStep
 bool ParticleSystem::SystemWannaRayCast(const ParticleSystem& system)
 {
     const CollisionModule& collision = system.GetCollisionModule();
-    return IsActiveSystem(system) && collision.GetEnabled() && collision.GetType() == CollisionModule::kWorldCollision &&
-           system.m_RaySkipCountdown == 0;
+    return collision.GetEnabled() && collision.GetType() == CollisionModule::kWorldCollision &&
+           system.m_RaySkipCountdown == 0 && IsActiveSystem(system);
 }
 
 bool ParticleSystem::SystemWillRayCast(const ParticleSystem& system)
 {
     const CollisionModule& collision = system.GetCollisionModule();
-    return IsActiveSystem(system) && collision.GetEnabled() && collision.GetType() == CollisionModule::kWorldCollision &&
-           system.m_RayBudget > 0;
+    return collision.GetEnabled() && collision.GetType() == CollisionModule::kWorldCollision &&
+           system.m_RayBudget > 0 && IsActiveSystem(system);
 }
 
 void ParticleSystem::AssignRayBudgets()
@@ -328,10 +328,15 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
     const int subEmitters = SetupSubEmitters(system, state);
     if (state.recordSubEmitterCommands)
     {
-        size_t capacity = CalculateMaximumSubEmitterEmitCount(system, state, dt, fixedTimeStep) * (size_t)subEmitters;
-        capacity = capacity < kMaxSubEmitterCommands ? capacity : kMaxSubEmitterCommands;
         state.subEmitterCommandBuffer.clear();
-        state.subEmitterCommandBuffer.reserve(capacity);
+        // Without sub-emitters the capacity is 0: the bound's emission walk is skipped.
+        if (subEmitters > 0)
+        {
+            size_t capacity =
+                CalculateMaximumSubEmitterEmitCount(system, state, dt, fixedTimeStep) * (size_t)subEmitters;
+            capacity = capacity < kMaxSubEmitterCommands ? capacity : kMaxSubEmitterCommands;
+            state.subEmitterCommandBuffer.reserve(capacity);
+        }
     }
 }
 
