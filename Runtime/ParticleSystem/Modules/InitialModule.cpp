@@ -72,6 +72,16 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& settings, const Par
     }
 }
 
+void InitialModule::GenerateProcedural(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
+                                       ParticleSystemParticles& particles, const ParticleSystemEmitReplay& record)
+{
+    const size_t first = particles.array_size();
+    particles.array_resize(first + (size_t)record.particleCount);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    Start(settings, state, particles, identity, first, record.t);
+}
+
 void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
                            ParticleSystemParticles& particles, size_t fromIndex, size_t toIndex,
                            float dt) const
