@@ -189,6 +189,9 @@ class ParticleSystem final : public Orvex::Component
     // Removes particle index (the last moves into its slot); its death sub-emitters fire.
     static void KillParticle(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
                              ParticleSystemParticles& particles, size_t index, size_t& count);
+    // The drawn colours, sizes and sheet indices of particles from..to-1 for the renderer.
+    static void UpdateModulesNonIncremental(const ParticleSystem& system, const ParticleSystemParticles& particles,
+                                            ParticleSystemParticlesTempData& temp, size_t fromIndex, size_t toIndex);
     // Shares the quality level's ray budget among the listed systems with world collision.
     static void AssignRayBudgets();
     static void AssignRayBudgets(int budget); // the quality level's budget given

@@ -8,8 +8,15 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Renderer.h"
 
-class ParticleSystem;
+class GfxDevice;
 class MinMaxAABB;
+class ParticleSystem;
+class ParticleSystemParticles;
+struct BatchInstanceData;
+struct ParticleSystemGeomConstInputData;
+struct ParticleSystemParticlesTempData;
+struct ParticleSystemRendererData;
+struct ParticleSystemVertex;
 
 enum ParticleSystemRenderMode
 {
@@ -106,7 +113,28 @@ class ParticleSystemRenderer final : public Renderer
     // Every attached system's bounds in the space of the root's renderer.
     static void CombineBoundsRec(ParticleSystem& system, MinMaxAABB& bounds, bool root);
 
+    // The settings the geometry reads.
+    ParticleSystemRendererData GetData() const;
+    // The system on this renderer's game object; null for none.
+    ParticleSystem* GetSystem() const;
+    // Draws count particles of system's attached systems, or writes their vertices to external.
+    static void RenderInternal(ParticleSystem& system, const ParticleSystemRenderer& renderer,
+                               const ChannelAssigns& channels, ParticleSystemVertex* external, size_t count);
+    // n instances with total particles in one chunk (one instance above a chunk draws in chunks).
+    static void RenderBatch(const BatchInstanceData* instances, int n, size_t total, const ChannelAssigns& channels);
+    // The attached systems' particles into dest from offset on, in world space, with their drawn values.
+    static void CombineParticleBuffersRec(int& offset, ParticleSystemParticles& dest,
+                                          ParticleSystemParticlesTempData& temp, ParticleSystem& system, bool root,
+                                          bool copyAxisOfRotation);
+
   private:
+    static void RenderMeshParticles(GfxDevice& device, const ParticleSystemRenderer& renderer,
+                                    const ParticleSystemGeomConstInputData& input,
+                                    const ParticleSystemRendererData& settings,
+                                    const ParticleSystemParticles& particles,
+                                    const ParticleSystemParticlesTempData& temp, const Matrix4x4f& toWorld,
+                                    const ChannelAssigns& channels);
+
     int m_RenderMode;
     int m_SortMode;
     float m_MaxParticleSize;

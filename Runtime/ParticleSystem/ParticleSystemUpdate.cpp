@@ -524,6 +524,37 @@ void ParticleSystem::RecordEmit(ParticleSystemEmissionState& emissionState, cons
         state.subEmitterCommandBuffer.push_back(command); // beyond the frame's bound: dropped
 }
 
+void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystem& system, const ParticleSystemParticles& particles,
+                                                 ParticleSystemParticlesTempData& temp, size_t fromIndex,
+                                                 size_t toIndex)
+{
+    for (size_t i = fromIndex; i < toIndex; ++i)
+    {
+        temp.color[i] = particles.color[i];
+        temp.size[i] = particles.size[i];
+    }
+    // The colour, size and their by-speed modules write here once they are built; the OpenGL
+    // device takes colours in their stored byte order.
+    if (!system.m_UVModule->GetEnabled())
+    {
+        if (temp.sheetIndex != nullptr)
+            for (size_t i = fromIndex; i < toIndex; ++i)
+                temp.sheetIndex[i] = 0.0f;
+        return;
+    }
+    if (temp.sheetIndex == nullptr)
+    {
+        temp.sheetIndex =
+            static_cast<float*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, temp.allocatedCount * sizeof(float), 16));
+        for (size_t i = 0; i < fromIndex; ++i)
+            temp.sheetIndex[i] = 0.0f;
+    }
+    // The sheet's animation over the particles' ages joins here with the module; until then every
+    // particle shows the first tile.
+    for (size_t i = fromIndex; i < toIndex; ++i)
+        temp.sheetIndex[i] = 0.0f;
+}
+
 void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState&, ParticleSystemState& state)
 {
     if (!state.subEmitterCommandBuffer.empty())
