@@ -472,7 +472,10 @@ void ParticleSystemRenderer::RenderInternal(ParticleSystem& system, const Partic
         if (camera->GetOrthographic())
             input.m_FixedSizeLimit = far * settings.m_MaxParticleSize;
         else
+        {
             input.m_DepthSizeLimitScale = -far * settings.m_MaxParticleSize / camera->GetFar();
+            input.m_FixedSizeLimit = 0.0f;
+        }
         input.m_CameraVelocityView = view.MultiplyVector3(camera->GetVelocity());
     }
     input.m_ViewMatrix = view;

@@ -29,6 +29,8 @@ InitialModule::InitialModule()
     , m_MaxNumParticles(1000)
     , m_Random(0)
 {
+    // Particles start upright unless asked otherwise (the curve's own default scalar is 1).
+    m_Rotation.SetScalar(0.0f);
 }
 
 void InitialModule::AwakeFromLoad(ParticleSystem*, const ParticleSystemReadOnlyState& settings)
