@@ -60,24 +60,41 @@ void Sort(const Matrix4x4f& toView, ParticleSystemParticles& particles, int mode
         onStack ? reinterpret_cast<ParticleSort*>(stack)
                 : static_cast<ParticleSort*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, count * sizeof(ParticleSort), 16));
     GenerateSortIndices(entries, axis, particles, mode);
-    std::sort(entries, entries + count, &ParticleSort::CompareValue);
-    // entry[j].key becomes where the particle now at j must go.
-    for (size_t p = 0; p < count; ++p)
-        entries[entries[p].index].key = (SInt32)p;
+    std::sort(entries, entries + count,
+              [](const ParticleSort& a, const ParticleSort& b) { return ParticleSort::CompareValue(a, b); });
     const bool withTemp = swapTempData && temp != nullptr;
+    if (!onStack)
+    {
+        // Large stores: each array gathered into its order through one array's worth of scratch,
+        // which walks the arrays one at a time instead of jumping between all of them per swap.
+        UInt32* order = static_cast<UInt32*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, count * sizeof(UInt32), 16));
+        for (size_t p = 0; p < count; ++p)
+            order[p] = entries[p].index;
+        void* scratch = ORVEX_MALLOC_ALIGNED(kMemTempAlloc, count * sizeof(Vector3f), 16);
+        particles.element_gather(order, scratch);
+        if (withTemp)
+            temp->element_gather(order, count, scratch);
+        ORVEX_FREE(kMemTempAlloc, scratch);
+        ORVEX_FREE(kMemTempAlloc, order);
+        ORVEX_FREE(kMemTempAlloc, entries);
+        return;
+    }
+    // Position p takes the particle that stood at entries[p].index. Each cycle of that permutation
+    // is followed from its first position, one whole-particle swap per step putting the right
+    // particle in place (a cycle of k positions costs k - 1 swaps).
     for (size_t i = 0; i < count; ++i)
     {
-        // Each swap puts the particle at i into its final place d.
-        while ((size_t)entries[i].key != i)
+        size_t j = i;
+        for (;;)
         {
-            const size_t d = (size_t)entries[i].key;
-            particles.element_swap(i, d);
+            const size_t k = entries[j].index;
+            entries[j].index = (UInt32)j; // final
+            if (k == i || k == j)
+                break;
+            particles.element_swap(j, k);
             if (withTemp)
-                temp->element_swap(i, d);
-            std::swap(entries[i], entries[d]);
-            entries[d].key = (SInt32)d;
+                temp->element_swap(j, k);
+            j = k;
         }
     }
-    if (!onStack)
-        ORVEX_FREE(kMemTempAlloc, entries);
 }

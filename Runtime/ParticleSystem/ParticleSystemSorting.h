@@ -13,7 +13,7 @@ struct Vector3f;
 struct ParticleSort
 {
     UInt32 index; // the particle's index before sorting
-    SInt32 key;   // the scaled value; after ordering, the destination index
+    SInt32 key;   // the scaled value
     static bool CompareValue(const ParticleSort& a, const ParticleSort& b) { return a.key < b.key; }
 };
 static_assert(sizeof(ParticleSort) == 8, "sort entries are two words");

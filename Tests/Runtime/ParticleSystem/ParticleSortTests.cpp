@@ -67,34 +67,37 @@ TEST(ParticleSortTests, ByDepthFarFirstAndByAgeEitherWay)
     }
 }
 
-// Larger stores (past the stack's 248 entries) follow every permutation cycle, and the drawing's
-// colours and sizes move with their particles.
-TEST(ParticleSortTests, APermutationOfManyParticlesCarriesTheTempData)
+// Stores on both sides of the stack's 248 entries (swapped along their cycles, or gathered array
+// by array) end in order, and the drawing's colours and sizes move with their particles.
+TEST(ParticleSortTests, APermutationCarriesTheTempDataAlong)
 {
-    std::vector<float> depths;
-    for (int i = 0; i < 1000; ++i)
-        depths.push_back((float)((i * 7919) % 1000) * -0.01f);
-    ParticleSystemParticles particles = SortStore(depths, {});
-    std::vector<ColorRGBA32> colors(1000);
-    std::vector<float> sizes(1000);
-    for (size_t i = 0; i < 1000; ++i)
+    for (const size_t n : {200, 1000})
     {
-        colors[i] = ColorRGBA32((UInt8)(i & 255), (UInt8)(i >> 8), 0, 255);
-        sizes[i] = depths[i]; // each size names its particle's depth
-    }
-    ParticleSystemParticlesTempData temp;
-    temp.color = colors.data();
-    temp.size = sizes.data();
-    Sort(Matrix4x4f::CreateIdentity(), particles, 1, &temp, true);
-    for (size_t i = 0; i < 1000; ++i)
-    {
-        if (i > 0)
+        std::vector<float> depths;
+        for (size_t i = 0; i < n; ++i)
+            depths.push_back((float)((i * 7919) % n) * -0.01f);
+        ParticleSystemParticles particles = SortStore(depths, {});
+        std::vector<ColorRGBA32> colors(n);
+        std::vector<float> sizes(n);
+        for (size_t i = 0; i < n; ++i)
         {
-            EXPECT_LE(particles.position[i - 1].z, particles.position[i].z) << i;
+            colors[i] = ColorRGBA32((UInt8)(i & 255), (UInt8)(i >> 8), 0, 255);
+            sizes[i] = depths[i]; // each size names its particle's depth
         }
-        EXPECT_EQ(particles.position[i].z, sizes[i]) << i;
-        // The store's own colour was the original index's low byte, as the temp colour is.
-        EXPECT_EQ(particles.color[i].r, colors[i].r) << i;
+        ParticleSystemParticlesTempData temp;
+        temp.color = colors.data();
+        temp.size = sizes.data();
+        Sort(Matrix4x4f::CreateIdentity(), particles, 1, &temp, true);
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (i > 0)
+            {
+                EXPECT_LE(particles.position[i - 1].z, particles.position[i].z) << n << ": " << i;
+            }
+            EXPECT_EQ(particles.position[i].z, sizes[i]) << n << ": " << i;
+            // The store's own colour was the original index's low byte, as the temp colour is.
+            EXPECT_EQ(particles.color[i].r, colors[i].r) << n << ": " << i;
+        }
     }
 }
 
