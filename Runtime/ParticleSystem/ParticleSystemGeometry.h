@@ -30,18 +30,6 @@ extern const UInt32 gParticleVertexFormat;
 // Four vertices each within the dynamic buffer's 16-bit reach.
 constexpr size_t kMaxParticlesPerChunk = 5333;
 
-// The renderer's drawing settings.
-struct ParticleSystemRendererData
-{
-    int m_RenderMode;
-    int m_SortMode;
-    float m_MaxParticleSize;
-    float m_CameraVelocityScale;
-    float m_VelocityScale;
-    float m_LengthScale;
-    float m_NormalDirection;
-};
-
 struct ParticleSystemGeomConstInputData
 {
     Matrix4x4f m_ViewMatrix;

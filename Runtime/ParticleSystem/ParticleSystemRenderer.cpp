@@ -138,14 +138,14 @@ ParticleSystemRenderer::~ParticleSystemRenderer() {}
 
 void ParticleSystemRenderer::Reset()
 {
-    m_RenderMode = kParticleRenderBillboard;
-    m_SortMode = kSortNone;
-    m_MaxParticleSize = 0.5f;
-    m_CameraVelocityScale = 0.0f;
-    m_VelocityScale = 0.0f;
-    m_LengthScale = 2.0f;
-    m_SortingFudge = 0.0f;
-    m_NormalDirection = 1.0f;
+    m_Data.m_RenderMode = kParticleRenderBillboard;
+    m_Data.m_SortMode = kSortNone;
+    m_Data.m_MaxParticleSize = 0.5f;
+    m_Data.m_CameraVelocityScale = 0.0f;
+    m_Data.m_VelocityScale = 0.0f;
+    m_Data.m_LengthScale = 2.0f;
+    m_Data.m_SortingFudge = 0.0f;
+    m_Data.m_NormalDirection = 1.0f;
     for (PPtr<Mesh>& mesh : m_Mesh)
         mesh = PPtr<Mesh>();
     m_LocalBounds = AABB(Vector3f::zero, Vector3f::zero);
@@ -167,9 +167,9 @@ void ParticleSystemRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
 void ParticleSystemRenderer::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_MaxParticleSize = m_MaxParticleSize > 0.0f ? m_MaxParticleSize : 0.0f;
-    m_NormalDirection =
-        m_NormalDirection > 0.0f ? (m_NormalDirection < 1.0f ? m_NormalDirection : 1.0f) : 0.0f;
+    m_Data.m_MaxParticleSize = m_Data.m_MaxParticleSize > 0.0f ? m_Data.m_MaxParticleSize : 0.0f;
+    m_Data.m_NormalDirection =
+        m_Data.m_NormalDirection > 0.0f ? (m_Data.m_NormalDirection < 1.0f ? m_Data.m_NormalDirection : 1.0f) : 0.0f;
 }
 
 // Mesh caches ------------------------------------------------------------------------------------
@@ -343,19 +343,6 @@ ParticleSystem* ParticleSystemRenderer::GetSystem() const
     return go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
 }
 
-ParticleSystemRendererData ParticleSystemRenderer::GetData() const
-{
-    ParticleSystemRendererData data;
-    data.m_RenderMode = m_RenderMode;
-    data.m_SortMode = m_SortMode;
-    data.m_MaxParticleSize = m_MaxParticleSize;
-    data.m_CameraVelocityScale = m_CameraVelocityScale;
-    data.m_VelocityScale = m_VelocityScale;
-    data.m_LengthScale = m_LengthScale;
-    data.m_NormalDirection = m_NormalDirection;
-    return data;
-}
-
 namespace
 {
 VertexDeclaration* ParticleVertexDeclaration(GfxDevice& device, const ChannelAssigns& channels)
@@ -415,7 +402,7 @@ void ParticleSystemRenderer::RenderInternal(ParticleSystem& system, const Partic
 {
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f view = device.GetViewMatrix();
-    const ParticleSystemRendererData settings = renderer.GetData();
+    const ParticleSystemRendererData& settings = renderer.GetData();
     const bool meshes = settings.m_RenderMode == kParticleRenderMesh;
     ParticleSystemParticles& own = system.GetParticles();
     const bool combined = own.array_size() < count;
@@ -632,14 +619,14 @@ void ParticleSystemRenderer::CombineBoundsRec(ParticleSystem& system, MinMaxAABB
 template <class TransferFunction> void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_RenderMode, "m_RenderMode");
-    transfer.Transfer(m_MaxParticleSize, "m_MaxParticleSize");
-    transfer.Transfer(m_CameraVelocityScale, "m_CameraVelocityScale");
-    transfer.Transfer(m_VelocityScale, "m_VelocityScale");
-    transfer.Transfer(m_LengthScale, "m_LengthScale");
-    transfer.Transfer(m_SortingFudge, "m_SortingFudge");
-    transfer.Transfer(m_NormalDirection, "m_NormalDirection");
-    transfer.Transfer(m_SortMode, "m_SortMode");
+    transfer.Transfer(m_Data.m_RenderMode, "m_RenderMode");
+    transfer.Transfer(m_Data.m_MaxParticleSize, "m_MaxParticleSize");
+    transfer.Transfer(m_Data.m_CameraVelocityScale, "m_CameraVelocityScale");
+    transfer.Transfer(m_Data.m_VelocityScale, "m_VelocityScale");
+    transfer.Transfer(m_Data.m_LengthScale, "m_LengthScale");
+    transfer.Transfer(m_Data.m_SortingFudge, "m_SortingFudge");
+    transfer.Transfer(m_Data.m_NormalDirection, "m_NormalDirection");
+    transfer.Transfer(m_Data.m_SortMode, "m_SortMode");
     transfer.Transfer(m_Mesh[0], "m_Mesh");
     transfer.Transfer(m_Mesh[1], "m_Mesh1");
     transfer.Transfer(m_Mesh[2], "m_Mesh2");
