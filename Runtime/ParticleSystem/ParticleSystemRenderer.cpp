@@ -345,6 +345,11 @@ ParticleSystem* ParticleSystemRenderer::GetSystem() const
 
 namespace
 {
+bool IsBillboardMode(int mode)
+{
+    return mode >= kParticleRenderBillboard && mode <= kParticleRenderVertical;
+}
+
 VertexDeclaration* ParticleVertexDeclaration(GfxDevice& device, const ChannelAssigns& channels)
 {
     // Formats never move once made.
@@ -404,6 +409,9 @@ void ParticleSystemRenderer::RenderInternal(ParticleSystem& system, const Partic
     const Matrix4x4f view = device.GetViewMatrix();
     const ParticleSystemRendererData& settings = renderer.GetData();
     const bool meshes = settings.m_RenderMode == kParticleRenderMesh;
+    // A mode outside 0 to 4 (from a file or a script) has no geometry: nothing reserved is drawn.
+    if (!meshes && !IsBillboardMode(settings.m_RenderMode))
+        return;
     ParticleSystemParticles& own = system.GetParticles();
     const bool combined = own.array_size() < count;
     ParticleSystemParticles store;
@@ -563,7 +571,7 @@ void ParticleSystemRenderer::RenderBatch(const BatchInstanceData* instances, int
     {
         ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(instances[i].renderer);
         ParticleSystem* system = renderer != nullptr ? renderer->GetSystem() : nullptr;
-        if (system == nullptr)
+        if (system == nullptr || !IsBillboardMode(renderer->GetRenderMode()))
             continue;
         size_t count = 0;
         CalculateTotalParticleCount(count, *system, true);

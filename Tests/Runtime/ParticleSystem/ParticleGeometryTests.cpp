@@ -159,7 +159,22 @@ TEST_F(ParticleGeometryTests, BillboardsAreDrawnInChunksOfAtMost5333Particles)
     m_Device->GetTestDynamicVBO().refuseChunks = true;
     system.GetRenderer()->Render(0, m_Channels);
     EXPECT_EQ(3, vbo.draws);
+    m_Device->GetTestDynamicVBO().refuseChunks = false;
+
+    // A render mode no geometry exists for draws none of its (unwritten) vertices, alone or batched.
+    system.GetRenderer()->SetRenderMode(9);
+    system.GetRenderer()->Render(0, m_Channels);
+    EXPECT_EQ(3, vbo.draws);
+    ParticleSystem& other = SystemOf(10);
+    BatchInstanceData instances[2] = {};
+    instances[0].renderer = system.GetRenderer();
+    instances[1].renderer = other.GetRenderer();
+    system.GetParticles().array_resize(100);
+    const RenderMultipleMeshData data = {instances, 2, true};
+    system.GetRenderer()->RenderMultiple(data, m_Channels);
+    EXPECT_EQ(4u * 10u, vbo.releasedVertexCounts.back());
     system.Clear();
+    other.Clear();
 }
 
 TEST_F(ParticleGeometryTests, BatchesHoldOneChunkAndBreakWhereTheBlocksDiffer)
