@@ -8,6 +8,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GameTime.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Threads/JobFence.h"
 #include "Runtime/Threads/JobQueue.h"
 
 #include <benchmark/benchmark.h>
@@ -80,6 +81,29 @@ void BM_ParticleUpdateWorkers(benchmark::State& state)
 BENCHMARK(BM_ParticleUpdateWorkers)->Name("ParticleUpdate/Orvex1Worker")->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ParticleUpdateWorkers)->Name("ParticleUpdate/Orvex8Workers")->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The plain loop's arithmetic for one system's store.
+MinMaxAABB PlainStep(ParticleSystemParticles& p)
+{
+    size_t count = p.array_size();
+    for (size_t i = 0; i < count;)
+    {
+        p.lifetime[i] -= kFrame;
+        if (p.lifetime[i] < 0.0f)
+        {
+            p.element_assign(i, --count);
+            continue;
+        }
+        ++i;
+    }
+    MinMaxAABB box(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+    for (size_t i = 0; i < count; ++i)
+    {
+        p.position[i] += (p.velocity[i] + p.animatedVelocity[i]) * kFrame;
+        box.Encapsulate(p.position[i]);
+    }
+    return box;
+}
+
 void BM_ParticleUpdatePlainLoop(benchmark::State& state)
 {
     std::vector<ParticleSystem*>& systems = Systems();
@@ -87,32 +111,44 @@ void BM_ParticleUpdatePlainLoop(benchmark::State& state)
     for (auto _ : state)
     {
         for (size_t s = 0; s < systems.size(); ++s)
-        {
-            ParticleSystemParticles& p = systems[s]->GetParticles();
-            size_t count = p.array_size();
-            for (size_t i = 0; i < count;)
-            {
-                p.lifetime[i] -= kFrame;
-                if (p.lifetime[i] < 0.0f)
-                {
-                    p.element_assign(i, --count);
-                    continue;
-                }
-                ++i;
-            }
-            MinMaxAABB box(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX));
-            for (size_t i = 0; i < count; ++i)
-            {
-                p.position[i] += (p.velocity[i] + p.animatedVelocity[i]) * kFrame;
-                box.Encapsulate(p.position[i]);
-            }
-            bounds[s] = box;
-        }
+            bounds[s] = PlainStep(systems[s]->GetParticles());
         benchmark::DoNotOptimize(bounds.data());
     }
     state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
 }
 BENCHMARK(BM_ParticleUpdatePlainLoop)->Name("ParticleUpdate/PlainLoop")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor of the queue for this work: the plain loop itself, one job per system on 8 workers,
+// with none of the manager's main-thread passes.
+struct PlainJobs
+{
+    std::vector<ParticleSystem*>* systems;
+    std::vector<MinMaxAABB>* bounds;
+};
+
+void PlainJob(void* data, unsigned int index)
+{
+    PlainJobs& jobs = *static_cast<PlainJobs*>(data);
+    (*jobs.bounds)[index] = PlainStep((*jobs.systems)[index]->GetParticles());
+}
+
+void BM_ParticleUpdatePlainJobs(benchmark::State& state)
+{
+    std::vector<ParticleSystem*>& systems = Systems();
+    std::vector<MinMaxAABB> bounds(systems.size());
+    PlainJobs jobs = {&systems, &bounds};
+    CreateJobQueue((int)state.range(0));
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleForEach(fence, &PlainJob, &jobs, (int)systems.size(), nullptr, kNormalJobPriority);
+        SyncFence(fence);
+        benchmark::DoNotOptimize(bounds.data());
+    }
+    DestroyJobQueue();
+    state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
+}
+BENCHMARK(BM_ParticleUpdatePlainJobs)->Name("ParticleUpdate/PlainLoopJobs8Workers")->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

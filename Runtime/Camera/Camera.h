@@ -281,10 +281,10 @@ class Camera final : public Behaviour, public RenderManagerCamera
 
     float GetFov() const { return m_FieldOfView; }
     float GetNear() const { return m_NearClip; }
-    float GetFar() const { return m_FarClip; }
+    float GetFar() const override { return m_FarClip; }
     float GetAspect() const { return m_Aspect; }
     float GetDepth() const { return m_Depth; }
-    bool GetOrthographic() const { return m_Orthographic; }
+    bool GetOrthographic() const override { return m_Orthographic; }
     float GetOrthographicSize() const { return m_OrthographicSize; }
     int GetClearFlags() const { return (int)m_ClearFlags; }
     const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
@@ -301,7 +301,7 @@ class Camera final : public Behaviour, public RenderManagerCamera
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
-    const Vector3f& GetVelocity() const { return m_Velocity; }
+    const Vector3f& GetVelocity() const override { return m_Velocity; }
     // Null when the reference does not resolve.
     RenderTexture* GetTargetTexture() const;
     RenderTexture* GetTargetBuffersTexture() const;
@@ -374,7 +374,7 @@ class Camera final : public Behaviour, public RenderManagerCamera
     Ray ScreenPointToRay(const Vector2f& point) const;
     Ray ViewportPointToRay(const Vector2f& point) const;
     // The world width of the view at the far and at the near plane.
-    float CalculateFarPlaneWorldSpaceLength() const;
+    float CalculateFarPlaneWorldSpaceLength() const override;
     float CalculateNearPlaneWorldSpaceLength() const;
 
     // Between the start and the end of its Render.

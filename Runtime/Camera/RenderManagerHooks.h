@@ -8,6 +8,7 @@
 #include "Runtime/GameCode/BehaviourListNode.h"
 
 class Matrix4x4f;
+struct Vector3f;
 class Object;
 class VudiDoverezor;
 namespace Orvex
@@ -32,6 +33,11 @@ class RenderManagerCamera
     // Renderers that build camera-facing geometry read the view of the camera rendering now.
     virtual const Matrix4x4f& GetWorldToCameraMatrix() const = 0;
     virtual Matrix4x4f GetCameraToWorldMatrix() const = 0;
+    // Particles limit their size by the camera's far plane and stretch with its velocity.
+    virtual bool GetOrthographic() const = 0;
+    virtual float GetFar() const = 0;
+    virtual float CalculateFarPlaneWorldSpaceLength() const = 0;
+    virtual const Vector3f& GetVelocity() const = 0;
     // A render on demand (the scripts' Camera.Render).
     virtual void Render() = 0;
 

@@ -187,8 +187,11 @@ class ParticleSystem final : public Orvex::Component
     static void SimulateParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
                                   ParticleSystemParticles& particles, size_t fromIndex, float dt);
     // Removes particle index (the last moves into its slot); its death sub-emitters fire.
-    static void KillParticle(const ParticleSystem& system, ParticleSystemState& state,
+    static void KillParticle(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
                              ParticleSystemParticles& particles, size_t index, size_t& count);
+    // The drawn colours, sizes and sheet indices of particles from..to-1 for the renderer.
+    static void UpdateModulesNonIncremental(const ParticleSystem& system, const ParticleSystemParticles& particles,
+                                            ParticleSystemParticlesTempData& temp, size_t fromIndex, size_t toIndex);
     // Shares the quality level's ray budget among the listed systems with world collision.
     static void AssignRayBudgets();
     static void AssignRayBudgets(int budget); // the quality level's budget given
@@ -203,6 +206,13 @@ class ParticleSystem final : public Orvex::Component
                              size_t fromIndex, float dt, float t, size_t numContinuous, float frameOffset);
     static void StartParticles(ParticleSystem& system, ParticleSystemParticles& particles, float fromT, float toT,
                                float dt, size_t numContinuous, size_t amount, float frameOffset);
+    // Records an emission for the closed-form replay instead of starting particles.
+    static void StartParticlesProcedural(ParticleSystem& system, ParticleSystemParticles& particles, float fromT,
+                                         float toT, float dt, size_t numContinuous, size_t amount,
+                                         float frameOffset);
+    // Rebuilds the store from the recorded emissions at their ages.
+    static void UpdateProcedural(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
+                                 ParticleSystemState& state, ParticleSystemParticles& particles);
     // Grows the store by n within the particle cap; the old size.
     static size_t AddNewParticles(const ParticleSystem& system, ParticleSystemParticles& particles, size_t n);
     static void AddStagingBuffer(ParticleSystem& system);
@@ -210,6 +220,17 @@ class ParticleSystem final : public Orvex::Component
     static void PlaybackSubEmitterCommandBuffer(const ParticleSystem& system, ParticleSystemState& state);
     // mode 0 into the live store, 1 into the staging store.
     static void Emit(ParticleSystem& system, const SubEmitterEmitCommand& command, int mode);
+    // EmissionModule::Emit on given emission data; the amount.
+    static size_t EmitFromData(ParticleSystemEmissionState& emissionState, size_t& numContinuous,
+                               const ParticleSystemEmissionData& data, const Vector3f& velocity, float fromT,
+                               float toT, float dt, float length);
+    // A sub-emitter's emission for parent particle particleIndex: into the sub-emitter's staging
+    // store at once, or, while the parent records (it runs as a job), a command in the parent's
+    // buffer while that has room.
+    static void RecordEmit(ParticleSystemEmissionState& emissionState, const ParticleSystemSubEmitterData& data,
+                           const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
+                           const ParticleSystemParticles& particles, int kind, int index, size_t particleIndex,
+                           float fromT, float dt, float length);
     static size_t CalculateMaximumSubEmitterEmitCount(ParticleSystem& system, ParticleSystemState& state, float dt,
                                                       bool fixedTimeStep);
     // The longest life of a chain of sub-emitters after a parent living parentLifetime.

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Component.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -113,6 +114,20 @@ void ParticleSystemParticles::array_resize(size_t n)
 void ParticleSystemParticles::element_swap(size_t i, size_t j)
 {
     VisitArrays(*this, [i, j](auto& array) { std::swap(array[i], array[j]); });
+}
+
+void ParticleSystemParticles::element_gather(const UInt32* order, void* scratch)
+{
+    const size_t count = array_size();
+    VisitArrays(*this,
+                [order, scratch, count](auto& array)
+                {
+                    using T = typename std::remove_reference<decltype(array)>::type::value_type;
+                    T* gathered = static_cast<T*>(scratch);
+                    for (size_t p = 0; p < count; ++p)
+                        gathered[p] = array[order[p]];
+                    memcpy(static_cast<void*>(array.data()), gathered, count * sizeof(T));
+                });
 }
 
 void ParticleSystemParticles::element_assign(size_t dst, size_t src)
@@ -328,6 +343,22 @@ ParticleSystemParticlesTempData::ParticleSystemParticlesTempData()
     , sheetIndex(nullptr)
     , allocatedCount(0)
 {
+}
+
+void ParticleSystemParticlesTempData::element_gather(const UInt32* order, size_t count, void* scratch)
+{
+    const auto gather = [order, scratch, count](auto* array)
+    {
+        using T = typename std::remove_pointer<decltype(array)>::type;
+        T* gathered = static_cast<T*>(scratch);
+        for (size_t p = 0; p < count; ++p)
+            gathered[p] = array[order[p]];
+        memcpy(static_cast<void*>(array), gathered, count * sizeof(T));
+    };
+    gather(color);
+    gather(size);
+    if (sheetIndex != nullptr)
+        gather(sheetIndex);
 }
 
 void ParticleSystemParticlesTempData::element_swap(size_t i, size_t j)

@@ -78,6 +78,9 @@ class ParticleSystemParticles
     // elements are unset.
     void array_resize(size_t n);
     void element_swap(size_t i, size_t j);
+    // Every array rearranged so that index p holds what stood at order[p], one array at a time
+    // through scratch of the largest element's size times the count.
+    void element_gather(const UInt32* order, void* scratch);
     void element_assign(size_t dst, size_t src);
     // Every array an owned copy of other's (the optional ones as this store has them).
     void array_assign(const ParticleSystemParticles& other);
@@ -131,6 +134,8 @@ struct ParticleSystemParticlesTempData
 {
     ParticleSystemParticlesTempData();
     void element_swap(size_t i, size_t j);
+    // As ParticleSystemParticles::element_gather over count entries.
+    void element_gather(const UInt32* order, size_t count, void* scratch);
 
     ColorRGBA32* color;
     float* size;

@@ -8,8 +8,14 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Renderer.h"
 
-class ParticleSystem;
+class GfxDevice;
 class MinMaxAABB;
+class ParticleSystem;
+class ParticleSystemParticles;
+struct BatchInstanceData;
+struct ParticleSystemGeomConstInputData;
+struct ParticleSystemParticlesTempData;
+struct ParticleSystemVertex;
 
 enum ParticleSystemRenderMode
 {
@@ -26,6 +32,19 @@ enum ParticleSystemSortMode
     kSortByDistance = 1,
     kSortYoungestFirst = 2,
     kSortOldestFirst = 3
+};
+
+// The renderer's drawing settings, the block the geometry reads.
+struct ParticleSystemRendererData
+{
+    int m_RenderMode;
+    int m_SortMode;
+    float m_MaxParticleSize;
+    float m_CameraVelocityScale;
+    float m_VelocityScale;
+    float m_LengthScale;
+    float m_SortingFudge;
+    float m_NormalDirection;
 };
 
 class ParticleSystemRenderer final : public Renderer
@@ -62,9 +81,9 @@ class ParticleSystemRenderer final : public Renderer
     void UpdateRenderer() override;
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
     // Mesh particles are never batched.
-    bool AllowsBatching() const override { return m_RenderMode != kParticleRenderMesh; }
+    bool AllowsBatching() const override { return m_Data.m_RenderMode != kParticleRenderMesh; }
     void RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels) override;
-    float GetSortingFudge() const override { return m_SortingFudge; }
+    float GetSortingFudge() const override { return m_Data.m_SortingFudge; }
 
     // The bounds of the attached systems in this renderer's space (position and rotation only).
     void Update(const AABB& localBounds);
@@ -78,21 +97,21 @@ class ParticleSystemRenderer final : public Renderer
     const dynamic_array<UInt16>& GetCachedMeshIndices(int slot) const { return m_CachedMeshIndices[slot]; }
 
     // Script properties: stored as given, no clamping.
-    int GetRenderMode() const { return m_RenderMode; }
-    void SetRenderMode(int mode) { m_RenderMode = mode; }
-    int GetSortMode() const { return m_SortMode; }
-    void SetSortMode(int mode) { m_SortMode = mode; }
-    float GetMaxParticleSize() const { return m_MaxParticleSize; }
-    void SetMaxParticleSize(float value) { m_MaxParticleSize = value; }
-    float GetCameraVelocityScale() const { return m_CameraVelocityScale; }
-    void SetCameraVelocityScale(float value) { m_CameraVelocityScale = value; }
-    float GetVelocityScale() const { return m_VelocityScale; }
-    void SetVelocityScale(float value) { m_VelocityScale = value; }
-    float GetLengthScale() const { return m_LengthScale; }
-    void SetLengthScale(float value) { m_LengthScale = value; }
-    float GetNormalDirection() const { return m_NormalDirection; }
-    void SetNormalDirection(float value) { m_NormalDirection = value; }
-    void SetSortingFudge(float value) { m_SortingFudge = value; }
+    int GetRenderMode() const { return m_Data.m_RenderMode; }
+    void SetRenderMode(int mode) { m_Data.m_RenderMode = mode; }
+    int GetSortMode() const { return m_Data.m_SortMode; }
+    void SetSortMode(int mode) { m_Data.m_SortMode = mode; }
+    float GetMaxParticleSize() const { return m_Data.m_MaxParticleSize; }
+    void SetMaxParticleSize(float value) { m_Data.m_MaxParticleSize = value; }
+    float GetCameraVelocityScale() const { return m_Data.m_CameraVelocityScale; }
+    void SetCameraVelocityScale(float value) { m_Data.m_CameraVelocityScale = value; }
+    float GetVelocityScale() const { return m_Data.m_VelocityScale; }
+    void SetVelocityScale(float value) { m_Data.m_VelocityScale = value; }
+    float GetLengthScale() const { return m_Data.m_LengthScale; }
+    void SetLengthScale(float value) { m_Data.m_LengthScale = value; }
+    float GetNormalDirection() const { return m_Data.m_NormalDirection; }
+    void SetNormalDirection(float value) { m_Data.m_NormalDirection = value; }
+    void SetSortingFudge(float value) { m_Data.m_SortingFudge = value; }
     // The "mesh" property: slot 0.
     Mesh* GetMesh() const;
     void SetMesh(Mesh* mesh);
@@ -106,15 +125,29 @@ class ParticleSystemRenderer final : public Renderer
     // Every attached system's bounds in the space of the root's renderer.
     static void CombineBoundsRec(ParticleSystem& system, MinMaxAABB& bounds, bool root);
 
+    // The settings the geometry reads.
+    const ParticleSystemRendererData& GetData() const { return m_Data; }
+    // The system on this renderer's game object; null for none.
+    ParticleSystem* GetSystem() const;
+    // Draws count particles of system's attached systems, or writes their vertices to external.
+    static void RenderInternal(ParticleSystem& system, const ParticleSystemRenderer& renderer,
+                               const ChannelAssigns& channels, ParticleSystemVertex* external, size_t count);
+    // n instances with total particles in one chunk (one instance above a chunk draws in chunks).
+    static void RenderBatch(const BatchInstanceData* instances, int n, size_t total, const ChannelAssigns& channels);
+    // The attached systems' particles into dest from offset on, in world space, with their drawn values.
+    static void CombineParticleBuffersRec(int& offset, ParticleSystemParticles& dest,
+                                          ParticleSystemParticlesTempData& temp, ParticleSystem& system, bool root,
+                                          bool copyAxisOfRotation);
+
   private:
-    int m_RenderMode;
-    int m_SortMode;
-    float m_MaxParticleSize;
-    float m_CameraVelocityScale;
-    float m_VelocityScale;
-    float m_LengthScale;
-    float m_SortingFudge;
-    float m_NormalDirection;
+    static void RenderMeshParticles(GfxDevice& device, const ParticleSystemRenderer& renderer,
+                                    const ParticleSystemGeomConstInputData& input,
+                                    const ParticleSystemRendererData& settings,
+                                    const ParticleSystemParticles& particles,
+                                    const ParticleSystemParticlesTempData& temp, const Matrix4x4f& toWorld,
+                                    const ChannelAssigns& channels);
+
+    ParticleSystemRendererData m_Data;
     Mesh* m_CachedMeshes[kMaxNumParticleMeshes];
     MeshUserNode m_MeshNodes[kMaxNumParticleMeshes];
     dynamic_array<UInt16> m_CachedMeshIndices[kMaxNumParticleMeshes];

@@ -94,7 +94,7 @@ struct ParticleSystemEmitReplay
 {
     float t;
     float aliveTime;
-    float emissionOffset;
+    float emissionAccumulator;
     float emissionGap;
     int particleCount;
     int numContinuous;

@@ -81,7 +81,7 @@ void RefreshTransform(ParticleSystem& system, ParticleSystemState& state)
     if (transform == nullptr)
         return;
     state.localToWorld = transform->GetLocalToWorldMatrixNoScale();
-    Matrix4x4f::Invert_Full(state.localToWorld, state.worldToLocal);
+    Matrix4x4f::Invert_General3D(state.localToWorld, state.worldToLocal);
     state.emitterScale = transform->GetWorldScaleLossy();
 }
 
@@ -197,8 +197,8 @@ void ParticleSystem::EndUpdateAll()
     {
         // The script messages of the events wait for their delivery; the lists still swap so that
         // scripts read the last update's events.
-        if (IsActiveSystem(*system) && system->GetCollisionModule().GetEnabled() &&
-            system->GetCollisionModule().GetUsesCollisionMessages())
+        if (system->GetCollisionModule().GetEnabled() && system->GetCollisionModule().GetUsesCollisionMessages() &&
+            IsActiveSystem(*system))
             system->m_Particles.collisionEvents.SwapCollisionEventArrays();
     }
     for (size_t i = 0; i < emitters.size();)
@@ -227,15 +227,15 @@ void ParticleSystem::Update(ParticleSystem& system, float dt, bool fixedTimeStep
 bool ParticleSystem::SystemWannaRayCast(const ParticleSystem& system)
 {
     const CollisionModule& collision = system.GetCollisionModule();
-    return IsActiveSystem(system) && collision.GetEnabled() && collision.GetType() == CollisionModule::kWorldCollision &&
-           system.m_RaySkipCountdown == 0;
+    return collision.GetEnabled() && collision.GetType() == CollisionModule::kWorldCollision &&
+           system.m_RaySkipCountdown == 0 && IsActiveSystem(system);
 }
 
 bool ParticleSystem::SystemWillRayCast(const ParticleSystem& system)
 {
     const CollisionModule& collision = system.GetCollisionModule();
-    return IsActiveSystem(system) && collision.GetEnabled() && collision.GetType() == CollisionModule::kWorldCollision &&
-           system.m_RayBudget > 0;
+    return collision.GetEnabled() && collision.GetType() == CollisionModule::kWorldCollision &&
+           system.m_RayBudget > 0 && IsActiveSystem(system);
 }
 
 void ParticleSystem::AssignRayBudgets()
@@ -328,10 +328,15 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
     const int subEmitters = SetupSubEmitters(system, state);
     if (state.recordSubEmitterCommands)
     {
-        size_t capacity = CalculateMaximumSubEmitterEmitCount(system, state, dt, fixedTimeStep) * (size_t)subEmitters;
-        capacity = capacity < kMaxSubEmitterCommands ? capacity : kMaxSubEmitterCommands;
         state.subEmitterCommandBuffer.clear();
-        state.subEmitterCommandBuffer.reserve(capacity);
+        // Without sub-emitters the capacity is 0: the bound's emission walk is skipped.
+        if (subEmitters > 0)
+        {
+            size_t capacity =
+                CalculateMaximumSubEmitterEmitCount(system, state, dt, fixedTimeStep) * (size_t)subEmitters;
+            capacity = capacity < kMaxSubEmitterCommands ? capacity : kMaxSubEmitterCommands;
+            state.subEmitterCommandBuffer.reserve(capacity);
+        }
     }
 }
 
@@ -365,15 +370,16 @@ void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& pa
             }
         }
         Update1Incremental(system, settings, state, particles, 0, step, useProcedural);
+        if (useProcedural)
+            UpdateProcedural(system, settings, state, particles);
     }
     UpdateBounds(system, particles, state);
 }
 
 void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
                                         ParticleSystemState& state, ParticleSystemParticles& particles,
-                                        size_t fromIndex, float step, bool)
+                                        size_t fromIndex, float step, bool useProcedural)
 {
-    // The closed-form replay is not built: restarts step particle by particle.
     if (state.delayT > 0.0f)
     {
         const float rest = state.delayT - state.accumulatedDt;
@@ -394,13 +400,21 @@ void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSy
             state.needRestart = true;
             state.stopEmitting = true;
         }
-        UpdateModulesIncremental(system, settings, state, particles, fromIndex, step);
+        if (useProcedural)
+            for (ParticleSystemEmitReplay& record : state.emitReplay)
+                record.aliveTime += step;
+        else
+            UpdateModulesIncremental(system, settings, state, particles, fromIndex, step);
         if (!system.GetIsDistanceEmitter() && !state.stopEmitting)
         {
             size_t numContinuous = 0;
             const size_t amount =
                 EmitFromModules(system, state.emissionState, numContinuous, state.emitterVelocity, fromT, toT, step);
-            StartParticles(system, particles, fromT, toT, step, numContinuous, amount, (float)(steps - 1 - i));
+            if (useProcedural)
+                StartParticlesProcedural(system, particles, fromT, toT, step, numContinuous, amount,
+                                         (float)(steps - 1 - i));
+            else
+                StartParticles(system, particles, fromT, toT, step, numContinuous, amount, (float)(steps - 1 - i));
         }
         state.accumulatedDt -= step;
         AddStagingBuffer(system);
@@ -428,10 +442,9 @@ void ParticleSystem::UpdateModulesIncremental(const ParticleSystem& system, cons
     // The sub-emitter and collision modules' updates join here as they are built.
 }
 
-void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState&, ParticleSystemState& state,
+void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
                                        ParticleSystemParticles& particles, size_t fromIndex, float dt)
 {
-    (void)state;
     size_t count = particles.array_size();
     for (size_t i = fromIndex; i < count;)
     {
@@ -439,8 +452,7 @@ void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState&, Parti
         if (particles.lifetime[i] < 0.0f)
         {
             // The last moves into slot i, which is examined next.
-            particles.element_assign(i, count - 1);
-            --count;
+            KillParticle(settings, state, particles, i, count);
             continue;
         }
         ++i;
@@ -453,12 +465,94 @@ void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState&, Parti
             particles.rotation[i] += particles.rotationalSpeed[i] * dt;
 }
 
-void ParticleSystem::KillParticle(const ParticleSystem&, ParticleSystemState&, ParticleSystemParticles& particles,
-                                  size_t index, size_t& count)
+void ParticleSystem::KillParticle(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
+                                  ParticleSystemParticles& particles, size_t index, size_t& count)
 {
-    // Death sub-emitters fire here once the sub-emitter module records them.
+    // The death sub-emitters' data lives from Update0 to Update2 (or around a script's call).
+    for (size_t i = 0; i < state.subEmitterDeath.size(); ++i)
+    {
+        ParticleSystemEmissionState emissionState;
+        RecordEmit(emissionState, state.subEmitterDeath[i], settings, state, particles,
+                   SubModule::kSubEmitterDeath, (int)i, index, 0.0f, 0.0001f, 1.0f);
+    }
     particles.element_assign(index, count - 1);
     --count;
+}
+
+size_t ParticleSystem::EmitFromData(ParticleSystemEmissionState& emissionState, size_t& numContinuous,
+                                    const ParticleSystemEmissionData& data, const Vector3f& velocity, float fromT,
+                                    float toT, float dt, float length)
+{
+    size_t amount = 0;
+    numContinuous = 0;
+    EmissionModule::Emit(emissionState, amount, numContinuous, data, velocity, fromT, toT, dt, length);
+    return amount;
+}
+
+void ParticleSystem::RecordEmit(ParticleSystemEmissionState& emissionState, const ParticleSystemSubEmitterData& data,
+                                const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
+                                const ParticleSystemParticles& particles, int kind, int index, size_t particleIndex,
+                                float fromT, float dt, float length)
+{
+    if (data.emitter == nullptr)
+        return;
+    size_t numContinuous = 0;
+    const size_t amount =
+        EmitFromData(emissionState, numContinuous, data.emissionData, Vector3f::zero, fromT, fromT + dt, dt, length);
+    if (amount == 0)
+        return;
+    SubEmitterEmitCommand command;
+    command.emissionState = emissionState;
+    // Commands carry world space: the sub-emitter turns them into its own.
+    command.position = particles.position[particleIndex];
+    command.velocity = particles.velocity[particleIndex] + particles.animatedVelocity[particleIndex];
+    if (settings.moveWithTransform)
+    {
+        command.position = state.localToWorld.MultiplyPoint3(command.position);
+        command.velocity = state.localToWorld.MultiplyVector3(command.velocity);
+    }
+    command.subEmitterType = kind;
+    command.subEmitterIndex = index;
+    command.particlesToEmit = (int)amount;
+    command.numContinuous = (int)numContinuous;
+    command.deltaTime = dt;
+    command.parentT = fromT + dt;
+    command.timeAlive = 0.0f;
+    if (!state.recordSubEmitterCommands)
+        Emit(*data.emitter, command, 1);
+    else if (state.subEmitterCommandBuffer.size() < state.subEmitterCommandBuffer.capacity())
+        state.subEmitterCommandBuffer.push_back(command); // beyond the frame's bound: dropped
+}
+
+void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystem& system, const ParticleSystemParticles& particles,
+                                                 ParticleSystemParticlesTempData& temp, size_t fromIndex,
+                                                 size_t toIndex)
+{
+    for (size_t i = fromIndex; i < toIndex; ++i)
+    {
+        temp.color[i] = particles.color[i];
+        temp.size[i] = particles.size[i];
+    }
+    // The colour, size and their by-speed modules write here once they are built; the OpenGL
+    // device takes colours in their stored byte order.
+    if (!system.m_UVModule->GetEnabled())
+    {
+        if (temp.sheetIndex != nullptr)
+            for (size_t i = fromIndex; i < toIndex; ++i)
+                temp.sheetIndex[i] = 0.0f;
+        return;
+    }
+    if (temp.sheetIndex == nullptr)
+    {
+        temp.sheetIndex =
+            static_cast<float*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, temp.allocatedCount * sizeof(float), 16));
+        for (size_t i = 0; i < fromIndex; ++i)
+            temp.sheetIndex[i] = 0.0f;
+    }
+    // The sheet's animation over the particles' ages joins here with the module; until then every
+    // particle shows the first tile.
+    for (size_t i = fromIndex; i < toIndex; ++i)
+        temp.sheetIndex[i] = 0.0f;
 }
 
 void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState&, ParticleSystemState& state)
@@ -485,10 +579,31 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
         return;
     }
     MinMaxAABB box(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX));
-    for (size_t i = 0; i < count; ++i)
-        box.Encapsulate(particles.position[i]);
     const ParticleSystemRenderer* renderer = system.GetRenderer();
-    if (renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched)
+    const bool predicted = system.CheckSupportsProcedural();
+    if (predicted)
+    {
+        // Predicted from the settings: where a particle can be within the longest lifetime.
+        const float lifetime = system.m_InitialModule.GetLifeTimeCurve().FindMinMax().y;
+        const Vector2f speed = system.m_InitialModule.GetSpeedCurve().FindMinMax();
+        const Vector3f zAxis(0.0f, 0.0f, 1.0f);
+        box.Encapsulate(Vector3f::zero);
+        box.Encapsulate(zAxis * (speed.x * lifetime));
+        box.Encapsulate(zAxis * (speed.y * lifetime));
+        // The shape, velocity and force modules widen this by their own ranges once they are built;
+        // the present shape starts every particle at the emitter along its z axis.
+        const Vector3f fall = system.m_InitialModule.GetGravity(*system.m_ReadOnlyState, state) *
+                              (lifetime * lifetime * 0.5f);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            box.m_Max[axis] += fall[axis] > 0.0f ? fall[axis] : 0.0f;
+            box.m_Min[axis] += fall[axis] < 0.0f ? fall[axis] : 0.0f;
+        }
+    }
+    else
+        for (size_t i = 0; i < count; ++i)
+            box.Encapsulate(particles.position[i]);
+    if (!predicted && renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched)
     {
         for (size_t i = 0; i < count; ++i)
         {
@@ -531,6 +646,77 @@ void ParticleSystem::StartParticles(ParticleSystem& system, ParticleSystemPartic
                  frameOffset);
 }
 
+void ParticleSystem::StartParticlesProcedural(ParticleSystem& system, ParticleSystemParticles&, float, float toT,
+                                              float dt, size_t numContinuous, size_t amount, float)
+{
+    ParticleSystemState& state = *system.m_State;
+    size_t total = 0;
+    for (const ParticleSystemEmitReplay& record : state.emitReplay)
+        total += (size_t)(unsigned)record.particleCount;
+    const size_t cap = (size_t)(unsigned)system.GetMaxNumParticles();
+    const size_t count = amount + total < cap ? amount : (cap > total ? cap - total : 0);
+    if (count == 0)
+        return;
+    ParticleSystemEmitReplay record;
+    record.t = toT;
+    record.aliveTime = 0.0f;
+    record.emissionAccumulator = state.emissionState.toEmitAccumulator;
+    record.emissionGap = state.emissionState.particleSpacing * dt;
+    record.particleCount = (int)count;
+    record.numContinuous = (int)numContinuous;
+    record.reserved = 0;
+    state.emitReplay.push_back(record);
+}
+
+void ParticleSystem::UpdateProcedural(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
+                                      ParticleSystemState& state, ParticleSystemParticles& particles)
+{
+    particles.array_resize(0);
+    const Matrix4x4f matrix = SimulationMatrix(settings, state);
+    const Vector3f gravity = system.m_InitialModule.GetGravity(settings, state);
+    const MinMaxCurve& speed = system.m_InitialModule.GetSpeedCurve();
+    for (size_t r = 0; r < state.emitReplay.size();)
+    {
+        const ParticleSystemEmitReplay& record = state.emitReplay[r];
+        const size_t first = particles.array_size();
+        system.m_InitialModule.GenerateProcedural(settings, state, particles, record);
+        if (system.m_ShapeModule.GetEnabled())
+            system.m_ShapeModule.Start(settings, state, particles, matrix, first, record.t);
+        const float normalizedT = record.t / settings.lengthInSec;
+        // Every particle of the record is started (the random streams stay in step with the
+        // stepped path); those older than their lifetime are dropped after their motion.
+        size_t alive = first;
+        for (size_t i = first, k = 0; i < particles.array_size(); ++i, ++k)
+        {
+            float age = record.aliveTime;
+            if (k < (size_t)(unsigned)record.numContinuous)
+                age += (record.emissionAccumulator + (float)k) * record.emissionGap;
+            const float lifetime = particles.lifetime[i] - age;
+            if (lifetime < 0.0f)
+                continue;
+            Vector3f velocity =
+                particles.velocity[i] * Evaluate(speed, normalizedT, ParticleRandomFromSeed(particles.randomSeed[i]));
+            particles.position[i] += velocity * age + gravity * (age * age * 0.5f);
+            velocity += gravity * age;
+            particles.velocity[i] = velocity;
+            particles.lifetime[i] = lifetime;
+            if (alive != i)
+                particles.element_assign(alive, i);
+            ++alive;
+        }
+        particles.array_resize(alive);
+        if (alive == first)
+        {
+            // Nothing of this emission lives on: the last record moves here and is examined next.
+            state.emitReplay[r] = state.emitReplay.back();
+            state.emitReplay.pop_back();
+            continue;
+        }
+        ++r;
+    }
+    // Rotation, velocity and force join here in closed form as those modules are built.
+}
+
 void ParticleSystem::StartModules(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
                                   ParticleSystemState& state, const ParticleSystemEmissionState& emissionState,
                                   const Vector3f& velocity, const Matrix4x4f& matrix,
@@ -563,7 +749,7 @@ void ParticleSystem::StartModules(ParticleSystem& system, const ParticleSystemRe
         particles.lifetime[i] -= age;
         if (particles.lifetime[i] < 0.0f && count > 0)
         {
-            KillParticle(system, state, particles, i, count);
+            KillParticle(settings, state, particles, i, count);
             if (i >= count)
                 break;
             continue; // the particle now in slot i, with the same k
@@ -811,6 +997,10 @@ void ParticleSystem::SetParticlesExternal(const ParticleSystemParticle* particle
     m_Particles.SetUsesEmitAccumulator(ParticleSystemParticles::kMaxNumEmitAccumulators);
     m_Particles.array_resize((size_t)count);
     m_Particles.CopyFromArrayAOS(particles, count);
+    // Dropped records fire their death sub-emitters at once (a script's call records nothing).
+    const bool subEmitters = SetupSubEmitters(*this, state) > 0;
+    const bool recorded = state.recordSubEmitterCommands;
+    state.recordSubEmitterCommands = false;
     size_t alive = (size_t)count;
     for (size_t i = 0; i < alive;)
     {
@@ -820,12 +1010,15 @@ void ParticleSystem::SetParticlesExternal(const ParticleSystemParticle* particle
             state.maxSize = m_Particles.size[i];
         if (m_Particles.lifetime[i] < 0.0f)
         {
-            KillParticle(*this, state, m_Particles, i, alive);
+            KillParticle(*m_ReadOnlyState, state, m_Particles, i, alive);
             continue;
         }
         ++i;
     }
     m_Particles.array_resize(alive);
+    state.recordSubEmitterCommands = recorded;
+    if (subEmitters)
+        state.ClearSubEmitterCommandBuffer();
     if (!state.playing)
         UpdateBounds(*this, m_Particles, state);
 }
@@ -955,7 +1148,8 @@ void ParticleSystem::RendererBecameVisible()
 bool ParticleSystem::DetermineSupportsProcedural(const ParticleSystem& system)
 {
     const ParticleSystem& s = system;
-    if (!system.GetReadOnlyState().moveWithTransform || system.GetIsDistanceEmitter())
+    if (!system.GetReadOnlyState().moveWithTransform || system.GetIsDistanceEmitter() ||
+        system.m_InitialModule.GetLifeTimeCurve().minMaxState > 1)
         return false;
     if (s.GetExternalForcesModule().GetEnabled() || s.GetClampVelocityModule().GetEnabled() ||
         s.GetRotationBySpeedModule().GetEnabled() || s.GetCollisionModule().GetEnabled() ||

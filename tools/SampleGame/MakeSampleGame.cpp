@@ -39,7 +39,8 @@
 //                           with its texture and material, which the probe shows; the six-pass
 //                           shader "Orvex/Sample Sky Six" and its material "Sample Sky Six"; the
 //                           flare "Sample Flare" and its white texture "Flare"; the unlit shader
-//                           "Orvex/Sample Flat" and its material "Sample Flat Blue"
+//                           "Orvex/Sample Flat" and its material "Sample Flat Blue", the
+//                           particle shader "Orvex/Sample Particle" and its material "Sample Particle";
 //                           realtime GI's chart and debug overlay shaders, named in the mapper
 //   "level0"                level 1: its halo manager, one game object with a transform and the
 //                           green "Halo" above the crate on layer 8; its lightmap settings and the
@@ -113,6 +114,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
@@ -262,6 +264,14 @@ const char kSampleDecalShader[] =
     "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
     "  SubShader { Tags { \"Queue\"=\"Transparent\" }\n"
     "    Pass { Lighting Off ZWrite Off SetTexture [_MainTex] { combine texture } } }\n"
+    "}\n";
+
+// The sparks' shader: the particles' vertex colours, unblended, in the transparent queue without
+// depth writes, so the main camera's opaque image effect leaves them.
+const char kSampleParticleShader[] =
+    "Shader \"Orvex/Sample Particle\" {\n"
+    "  SubShader { Tags { \"Queue\"=\"Transparent\" }\n"
+    "    Pass { Lighting Off ZWrite Off BindChannels { Bind \"vertex\", vertex Bind \"color\", color } } }\n"
     "}\n";
 
 // The main camera's image effect: one minus the source's colour, opaque.
@@ -1789,6 +1799,16 @@ int main(int argc, char** argv)
     sparkSystem.GetShapeModule().SetEnabled(false);
     if (sparkSystem.GetRenderer() == nullptr)
         return Fail("the sparks' renderer could not be added");
+    Shader& particleShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    particleShader.SetScriptDontDirty(kSampleParticleShader);
+    sharedAssets.Add(particleShader);
+    Orvex::Material& particleMaterial =
+        *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    particleMaterial.SetName("Sample Particle");
+    particleMaterial.SetShaderPPtr(PPtr<Shader>(&particleShader));
+    sharedAssets.Add(particleMaterial);
+    sparkSystem.GetRenderer()->SetMaterialCount(1);
+    sparkSystem.GetRenderer()->SetMaterial(PPtr<Orvex::Material>(&particleMaterial), 0);
     // "Crate2D": a flat blue slab of the crate's mesh on the 2D stage's layer 16, a 2D rigid body
     // that falls from (-1, 0.2).
     Shader& flatShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));

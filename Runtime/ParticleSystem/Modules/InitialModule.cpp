@@ -29,6 +29,8 @@ InitialModule::InitialModule()
     , m_MaxNumParticles(1000)
     , m_Random(0)
 {
+    // Particles start upright unless asked otherwise (the curve's own default scalar is 1).
+    m_Rotation.SetScalar(0.0f);
 }
 
 void InitialModule::AwakeFromLoad(ParticleSystem*, const ParticleSystemReadOnlyState& settings)
@@ -70,6 +72,16 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& settings, const Par
         for (int k = 0; k < particles.numEmitAccumulators; ++k)
             particles.emitAccumulator[k][i] = 0.0f;
     }
+}
+
+void InitialModule::GenerateProcedural(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
+                                       ParticleSystemParticles& particles, const ParticleSystemEmitReplay& record)
+{
+    const size_t first = particles.array_size();
+    particles.array_resize(first + (size_t)record.particleCount);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    Start(settings, state, particles, identity, first, record.t);
 }
 
 void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,

@@ -12,6 +12,7 @@ class ParticleSystem;
 class ParticleSystemParticles;
 struct Matrix4x4f;
 struct ParticleSystemReadOnlyState;
+struct ParticleSystemEmitReplay;
 struct ParticleSystemState;
 struct Vector3f;
 
@@ -29,6 +30,10 @@ class InitialModule : public ParticleSystemModule
     // velocity the matrix applied to the z axis.
     void Start(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
                ParticleSystemParticles& particles, const Matrix4x4f& matrix, size_t fromIndex, float t);
+    // Appends the record's particles, started as by Start at the record's time; their ages are
+    // the replay's to apply.
+    void GenerateProcedural(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
+                            ParticleSystemParticles& particles, const ParticleSystemEmitReplay& record);
     // Gravity over the range.
     void Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
                 ParticleSystemParticles& particles, size_t fromIndex, size_t toIndex, float dt) const;

@@ -1573,7 +1573,11 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         // "r", and the inverted clear colour inside the "O".
                         {386, 25, {255, 255, 255}, 2},
                         {403, 26, {255, 255, 255}, 2},
-                        {392, 25, {204, 153, 102}, 0}};
+                        {392, 25, {204, 153, 102}, 0},
+                        // "Sparks": the ten green particles of the frame's simulation together, a 0.2
+                        // square after the effect; where the emitter stands, the inverted clear colour.
+                        {486, 184, {0, 255, 0}, 0},
+                        {458, 184, {204, 153, 102}, 0}};
         for (const Pixel& p : expected)
         {
             const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];

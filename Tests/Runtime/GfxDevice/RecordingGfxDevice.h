@@ -51,6 +51,7 @@ class TestDynamicVBO : public DynamicVBO
     {
         releasedVertices = actualVertices;
         releasedIndices = actualIndices;
+        releasedVertexCounts.push_back(actualVertices);
     }
     void DrawChunk(const ChannelAssigns&, VertexDeclaration*) override { ++draws; }
 
@@ -61,6 +62,7 @@ class TestDynamicVBO : public DynamicVBO
     std::vector<UInt16> indices;
     unsigned releasedVertices = 0;
     unsigned releasedIndices = 0;
+    std::vector<unsigned> releasedVertexCounts; // every chunk's, in order
     int draws = 0;
 };
 

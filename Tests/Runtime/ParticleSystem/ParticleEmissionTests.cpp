@@ -1,5 +1,6 @@
 #include "Runtime/Misc/GameTime.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "Tests/Runtime/ParticleSystem/ParticleSystemTestFixture.h"
 
 #include <cmath>
@@ -151,6 +152,56 @@ TEST_F(ParticleEmissionTests, SubEmitterCommandsArePlayedBackWithTheirTimeAlive)
     EXPECT_GE(child.GetEmittersIndex(), 0);
     child.Clear();
     parent.GetState().ClearSubEmitterCommandBuffer();
+}
+
+// A parent particle's death fires its death sub-emitter's burst where it died: recorded while the
+// parent runs as a job and played back at the frame's end, or at once (into the sub-emitter's
+// staging store) when a script drops a particle.
+TEST_F(ParticleEmissionTests, DeathSubEmittersFireWhereTheirParticlesDie)
+{
+    CreateJobQueue(0);
+    ParticleSystem& parent = NewSystem(false, nullptr, "Parent");
+    ParticleSystem& child = NewSystem(false, nullptr, "Child");
+    child.SetStartLifeTime(1.0f);
+    child.SetStartSpeed(0.0f);
+    child.SetEmissionRate(0.0f);
+    ParticleSystemEmissionData& burst = child.GetEmissionModule().GetEmissionDataRef();
+    burst.burstCount = 1;
+    burst.burstTime[0] = 0.0f;
+    burst.burstParticleCount[0] = 2;
+    parent.SetEnableEmission(false);
+    parent.GetSubModule().SetEnabled(true);
+    parent.GetSubModule().SetSubEmitter(4, &child); // death 0
+    TransformOf(parent).SetPosition(Vector3f(0.0f, 0.0f, 10.0f)); // local space: commands go to world
+    ParticleSystemParticle dying = Record(0.03f, 1.0f, 5.0f);
+    parent.GetParticles().AddParticle(&dying);
+    parent.Play();
+
+    GetManualGameTime().SetDeltaTime(0.02f);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        ParticleSystem::BeginUpdateAll();
+        EXPECT_EQ(0u, child.GetParticleCount()); // nothing crosses systems while the jobs run
+        ParticleSystem::EndUpdateAll();
+    }
+    EXPECT_EQ(0u, parent.GetParticleCount());
+    ASSERT_EQ(2u, child.GetParticleCount());
+    EXPECT_EQ(Vector3f(5.0f, 0.0f, 10.0f), child.GetParticles().position[1]);
+    EXPECT_TRUE(child.IsPlaying());
+
+    const ParticleSystemParticle dropped = Record(-1.0f, 1.0f, 7.0f);
+    parent.SetParticlesExternal(&dropped, 1);
+    EXPECT_EQ(0u, parent.GetParticleCount());
+    EXPECT_TRUE(parent.GetState().subEmitterDeath.empty()); // the call's set-up is freed again
+    ParticleSystem::AddStagingBuffer(child);
+    ASSERT_EQ(4u, child.GetParticleCount());
+    EXPECT_EQ(Vector3f(7.0f, 0.0f, 10.0f), child.GetParticles().position[3]);
+
+    parent.Stop();
+    parent.Clear();
+    child.Stop();
+    child.Clear();
+    DestroyJobQueue();
 }
 
 TEST_F(ParticleEmissionTests, ASubEmitterCycleEndsTheLongestLifeSearch)

@@ -357,3 +357,66 @@ TEST_F(ParticleUpdateTests, PrewarmThatCannotProgressInFloatsStaysStopped)
     system.Clear();
 }
 } // namespace
+
+namespace
+{
+// A restarting Simulate of a system the closed form supports replays its recorded emissions; the
+// same system forced onto the stepped path gives the same particles up to the order and the
+// rounding of the steps.
+TEST_F(ParticleUpdateTests, ARestartReplaysItsEmissionsInClosedForm)
+{
+    std::vector<ParticleSystem*> systems;
+    for (int i = 0; i < 2; ++i)
+    {
+        ParticleSystem& s = NewSystem(false);
+        s.SetRandomSeed(77u);
+        s.SetEmissionRate(25.0f);
+        s.SetStartLifeTime(0.99f); // no particle's age meets its lifetime, where rounding would decide
+        s.SetStartSpeed(2.0f);
+        systems.push_back(&s);
+    }
+    ParticleSystem& replayed = *systems[0];
+    ParticleSystem& stepped = *systems[1];
+    stepped.GetState().supportsProcedural = false;
+    replayed.Simulate(3.01f, true);
+    stepped.Simulate(3.01f, true);
+    EXPECT_TRUE(stepped.GetState().emitReplay.empty());
+    ASSERT_FALSE(replayed.GetState().emitReplay.empty());
+    for (const ParticleSystemEmitReplay& record : replayed.GetState().emitReplay)
+        EXPECT_LE(record.aliveTime, 0.99f + 0.02f); // emissions with nothing alive are gone
+
+    ASSERT_NE(0u, stepped.GetParticleCount());
+    ASSERT_EQ(stepped.GetParticleCount(), replayed.GetParticleCount());
+    auto key = [](ParticleSystem& s) {
+        std::vector<std::pair<float, float>> zs;
+        for (size_t i = 0; i < s.GetParticleCount(); ++i)
+            zs.emplace_back(s.GetParticles().position[i].z, s.GetParticles().lifetime[i]);
+        std::sort(zs.begin(), zs.end());
+        return zs;
+    };
+    const auto a = key(replayed);
+    const auto b = key(stepped);
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        EXPECT_NEAR(b[i].first, a[i].first, 1e-4f) << i;
+        EXPECT_NEAR(b[i].second, a[i].second, 1e-4f) << i;
+        // A particle of speed 2 has moved twice its age.
+        EXPECT_NEAR(2.0f * (0.99f - a[i].second), a[i].first, 1e-4f) << i;
+    }
+    // Bounds predicted from the settings: the emitter to speed x the longest lifetime along z,
+    // widened by the start size's margin; the stepped system measures its particles.
+    EXPECT_NEAR(2.0f * 0.99f + 0.71f, replayed.GetState().minMaxAABB.m_Max.z, 1e-5f);
+    EXPECT_NEAR(-0.71f, replayed.GetState().minMaxAABB.m_Min.z, 1e-5f);
+    EXPECT_NEAR(b.back().first + 0.71f, stepped.GetState().minMaxAABB.m_Max.z, 1e-4f);
+
+    // The recorded emissions never exceed the particle cap.
+    replayed.SetMaxNumParticles(5);
+    replayed.Simulate(3.01f, true);
+    EXPECT_EQ(5u, replayed.GetParticleCount());
+    for (ParticleSystem* s : systems)
+    {
+        s->Stop();
+        s->Clear();
+    }
+}
+} // namespace
