@@ -14,22 +14,6 @@
 
 namespace
 {
-// The cache of generated outputs: nothing is served from it yet, and nothing is written.
-bool ServeOutputsFromCache(ProceduralMaterial&, std::set<unsigned int>&)
-{
-    return false;
-}
-void StoreOutputsInCache(ProceduralMaterial&, std::map<ProceduralTexture*, SubstanceTexture_>&,
-                         const std::set<unsigned int>&)
-{
-}
-
-bool IsIntegerInput(int type)
-{
-    return type == kSubstanceInputInteger || type == kSubstanceInputInteger2 || type == kSubstanceInputInteger3 ||
-           type == kSubstanceInputInteger4;
-}
-
 void LogMaterialError(const char* message, const ProceduralMaterial& material)
 {
     DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeError, material.GetInstanceID());
@@ -41,7 +25,7 @@ bool ProceduralMaterial::ProcessTexturesThreaded(std::map<ProceduralTexture*, Su
     if (IsFlagSet(kProcFlagBroken))
         return true;
     std::set<unsigned int> cached;
-    if (ServeOutputsFromCache(*this, cached))
+    if (PreProcess(cached))
         return true;
     GetSubstanceSystem().UpdateMemoryBudget();
     bool changed = false;
@@ -60,7 +44,7 @@ bool ProceduralMaterial::ProcessTexturesThreaded(std::map<ProceduralTexture*, Su
         if (substanceHandleStart(handle, 0) != 0)
             LogMaterialError("Failed to start substance computation", *this);
         substanceHandleFlush(handle);
-        StoreOutputsInCache(*this, results, cached);
+        PostProcess(results, cached);
         return true;
     }
     substanceHandleFlush(handle);
@@ -102,7 +86,7 @@ void ProceduralMaterial::ApplyInputs(bool& changed, bool hintPass, std::set<unsi
             int integers[4];
             if (input.internalType >= kSubstanceInputFloat && input.internalType <= kSubstanceInputFloat4)
                 value = input.value.scalar;
-            else if (IsIntegerInput(input.internalType))
+            else if (IsSubstanceIntegerType(input.internalType))
             {
                 for (int i = 0; i < 4; ++i)
                     integers[i] = (int)input.value.scalar[i]; // toward zero: 2.9 is 2
@@ -301,33 +285,4 @@ void ProceduralMaterial::ReleaseTextureInputs()
         delete entry.image;
         entry.image = nullptr;
     }
-}
-
-void ProceduralMaterial::Callback_SetSubstanceInput(const std::string& name, const SubstanceValue& value)
-{
-    AutoLock lock(m_InputMutex);
-    SubstanceInput* input = FindSubstanceInput(name);
-    if (input == nullptr)
-        return;
-    std::memcpy(input->value.scalar, value.scalar, sizeof(value.scalar));
-    input->value.texture = value.texture;
-    input->flags |= kInputFlagChanged;
-    EnableFlag(kProcFlagInputsChanged);
-}
-
-void ProceduralMaterial::SetSubstanceVector(const std::string& name, const float value[4])
-{
-    SubstanceValue queued;
-    {
-        AutoLock lock(m_InputMutex);
-        const SubstanceInput* input = FindSubstanceInput(name);
-        if (input == nullptr)
-            return;
-        queued = input->value;
-    }
-    std::memcpy(queued.scalar, value, sizeof(queued.scalar));
-    if (SubstanceSystem* system = GetSubstanceSystemPtr())
-        system->QueueInput(this, name, queued);
-    else
-        Callback_SetSubstanceInput(name, queued);
 }

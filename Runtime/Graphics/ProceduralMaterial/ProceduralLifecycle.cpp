@@ -168,8 +168,7 @@ void ProceduralMaterial::UpdateAnimation(float t)
     if (t >= m_AnimationTime && t <= m_AnimationTime + (float)m_AnimationUpdateRate / 1000.0f)
         return;
     m_AnimationTime = t;
-    const float time[4] = {t, 0, 0, 0};
-    SetSubstanceVector("$time", time);
+    SetSubstanceVector("$time", Vector4f(t, 0, 0, 0));
     RebuildTextures();
 }
 

@@ -199,6 +199,28 @@ int GetSubstanceTextureFormat(SubstanceOutputFormat format, bool)
     return kTexFormatRGBA32;
 }
 
+bool IsSubstanceIntegerType(int type)
+{
+    return type == kSubstanceInputInteger || type == kSubstanceInputInteger2 || type == kSubstanceInputInteger3 ||
+           type == kSubstanceInputInteger4;
+}
+
+int GetSubstanceComponentCount(int type)
+{
+    switch (type)
+    {
+    case kSubstanceInputFloat:
+    case kSubstanceInputInteger: return 1;
+    case kSubstanceInputFloat2:
+    case kSubstanceInputInteger2: return 2;
+    case kSubstanceInputFloat3:
+    case kSubstanceInputInteger3: return 3;
+    case kSubstanceInputFloat4:
+    case kSubstanceInputInteger4: return 4;
+    default: return 0;
+    }
+}
+
 int GetProceduralMemoryBudget(ProceduralCacheSize size)
 {
     switch (size)

@@ -6,6 +6,8 @@
 // content hash. This file holds the data, its defaults and its stored form; linking is in
 // ProceduralLinker.cpp.
 
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Hash128.h"
@@ -189,10 +191,47 @@ class ProceduralMaterial : public Orvex::Material
     // The kit asks for the image of an image input in a format and size.
     void ApplyTextureInput(unsigned int inputIndex, const SubstanceTextureInput_& request);
     void ReleaseTextureInputs();
-    // Writes a queued value into the input (under m_InputMutex) and marks it changed.
-    void Callback_SetSubstanceInput(const std::string& name, const SubstanceValue& value);
-    // A script's vector value for the input, through the system's input queue.
-    void SetSubstanceVector(const std::string& name, const float value[4]);
+    // Input access by exact name. Getters hold m_InputMutex and give neutral values for unknown
+    // names; setters only queue the value with the system (it lands before the next pass).
+    bool HasSubstanceProperty(const std::string& name) const;
+    bool GetSubstanceBoolean(const std::string& name) const;
+    void SetSubstanceBoolean(const std::string& name, bool value);
+    float GetSubstanceFloat(const std::string& name) const;
+    void SetSubstanceFloat(const std::string& name, float value);
+    Vector4f GetSubstanceVector(const std::string& name) const;
+    void SetSubstanceVector(const std::string& name, const Vector4f& value);
+    ColorRGBAf GetSubstanceColor(const std::string& name) const;
+    void SetSubstanceColor(const std::string& name, const ColorRGBAf& color);
+    int GetSubstanceEnum(const std::string& name) const;
+    void SetSubstanceEnum(const std::string& name, int index);
+    Texture2D* GetSubstanceTexture(const std::string& name) const;
+    void SetSubstanceTexture(const std::string& name, Texture2D* texture);
+    bool IsSubstancePropertyCached(const std::string& name) const;
+    void CacheSubstanceProperty(const std::string& name, bool cached);
+    void ClearCache();
+    std::vector<std::string> GetSubstanceProperties() const;
+    // Where a queued value lands: clamped, compared, flagged changed; a new size or seed of a
+    // material with constant size and seed relinks it alone.
+    void Callback_SetSubstanceInput(const std::string& name, SubstanceValue& value);
+    void SetProceduralMemoryBudget(ProceduralCacheSize size);
+    ProceduralCacheSize GetProceduralMemoryBudget() const { return (ProceduralCacheSize)m_SleepBudget; }
+    static void SetProceduralProcessorUsage(int usage);
+    static int GetProceduralProcessorUsage();
+    static void StopProcessing(bool wait);
+    static bool IsSubstanceSupported() { return true; }
+
+    // The cache of generated outputs (behaviours 4 and 5): read before a pass, written after it.
+    bool PreProcess(std::set<unsigned int>& cached);
+    void PostProcess(std::map<ProceduralTexture*, SubstanceTexture_>& outputs, const std::set<unsigned int>& cached);
+    bool IsCachedDataAvailable() const;
+    std::string GetCacheFolder() const;
+    std::string CacheFolder(bool create) const;
+    static std::string GetCacheFilename(const ProceduralTexture& texture);
+
+    // Presets: the inputs as text, and applying such a text.
+    std::string GetPreset() const;
+    bool SetPreset(const std::string& preset);
+    ProceduralTexture* GetGeneratedTexture(const std::string& name);
 
     // Stores the size and, under m_InputMutex, writes it into "$outputsize" without flagging it.
     void SetSize(int width, int height);
@@ -223,6 +262,7 @@ class ProceduralMaterial : public Orvex::Material
     void SetWorkBudget(int level) { m_WorkBudget = level; }
     void SetSleepBudget(int level) { m_SleepBudget = level; }
     void SetAnimationUpdateRate(int milliseconds) { m_AnimationUpdateRate = milliseconds; }
+    void SetHash(const Hash128& hash) { m_Hash = hash; }
     float GetAnimationTime() const { return m_AnimationTime; }
     int GetSleepBudget() const { return m_SleepBudget; }
 
@@ -283,6 +323,10 @@ class ProceduralMaterial : public Orvex::Material
 
 // The device format of a generated output: 12 (DXT5) for 0, 10 (DXT1) for 2, else 4 (RGBA32).
 int GetSubstanceTextureFormat(SubstanceOutputFormat format, bool unused = false);
+// Integer kit input types (4, 8, 9, 10), and the components of a kit input type (none for images
+// and unknown types).
+bool IsSubstanceIntegerType(int type);
+int GetSubstanceComponentCount(int type);
 // The byte budget of a cache-size level.
 int GetProceduralMemoryBudget(ProceduralCacheSize size);
 

@@ -171,7 +171,7 @@ void SubstanceSystem::UpdateThreaded()
         m_CurrentEntry = entry;
     }
     ProceduralMaterial* material = entry->material;
-    for (const std::pair<const std::string, SubstanceValue>& input : *entry->inputs)
+    for (std::pair<const std::string, SubstanceValue>& input : *entry->inputs)
         material->Callback_SetSubstanceInput(input.first, input.second);
     entry->outputs->clear();
     const bool upload = material->ProcessTexturesThreaded(*entry->outputs);
@@ -258,7 +258,7 @@ void SubstanceSystem::QueueLoading(ProceduralMaterial* material)
     }
     if (waiting != nullptr)
     {
-        for (const std::pair<const std::string, SubstanceValue>& input : *waiting->inputs)
+        for (std::pair<const std::string, SubstanceValue>& input : *waiting->inputs)
             material->Callback_SetSubstanceInput(input.first, input.second);
         delete waiting;
     }
@@ -273,7 +273,8 @@ void SubstanceSystem::QueueInput(ProceduralMaterial* material, const std::string
         return;
     if (material->GetSubstanceHandle() == nullptr)
     {
-        material->Callback_SetSubstanceInput(name, value);
+        SubstanceValue landing = value;
+        material->Callback_SetSubstanceInput(name, landing);
         return;
     }
     {
@@ -296,7 +297,8 @@ void SubstanceSystem::QueueInput(ProceduralMaterial* material, const std::string
         AutoLock lock(m_LoadingMutex);
         if (std::find(m_LoadingQueue.begin(), m_LoadingQueue.end(), material) != m_LoadingQueue.end())
         {
-            material->Callback_SetSubstanceInput(name, value);
+            SubstanceValue landing = value;
+            material->Callback_SetSubstanceInput(name, landing);
             return;
         }
     }
@@ -504,11 +506,14 @@ void SubstanceSystem::ReleaseImageInputs(SubstanceHandle_* handle)
     found->second.clear();
 }
 
-void SubstanceSystem::ForceSubstanceResults(const std::map<ProceduralTexture*, SubstanceTexture_>& results)
+bool SubstanceSystem::ForceSubstanceResults(const std::map<ProceduralTexture*, SubstanceTexture_>& results)
 {
     AutoLock lock(m_CurrentMutex);
-    if (m_CurrentEntry != nullptr && m_CurrentEntry->outputs != &results)
+    if (m_CurrentEntry == nullptr)
+        return false;
+    if (m_CurrentEntry->outputs != &results)
         *m_CurrentEntry->outputs = results;
+    return true;
 }
 
 void SubstanceSystem::SetOutputCallback(void* function)

@@ -96,7 +96,8 @@ class SubstanceSystem
     void UpdateMemoryBudget();
     void AddMaterialWithImageInput(SubstanceHandle_* handle, ProceduralMaterial* material);
     void ReleaseImageInputs(SubstanceHandle_* handle);
-    void ForceSubstanceResults(const std::map<ProceduralTexture*, SubstanceTexture_>& results);
+    // False when no entry is being generated (the results stay the caller's).
+    bool ForceSubstanceResults(const std::map<ProceduralTexture*, SubstanceTexture_>& results);
     void SetOutputCallback(void* function);
 
     // The generation thread's output map: shuffled UID to texture, filled by the pass.
