@@ -13,6 +13,7 @@
 #include "artifacts/generated/common/modules/AudioModuleBindings.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
+#include "artifacts/generated/common/modules/ProceduralMaterialBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
 #include "Runtime/Camera/SkyboxMeshGenerator.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -205,6 +206,7 @@ int PlayerMain(int argc, const char** argv)
     InstallRenderLoops();
     InstallFontClass();
     InstallUIModuleBindings();
+    InstallProceduralMaterialBindings();
     InstallPhysics2DModule();
     InstallGIClasses();
     InstallPhysicsClasses();

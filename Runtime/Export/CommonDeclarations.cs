@@ -294,7 +294,6 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetKeys(GradientColorKey[] colorKeys, GradientAlphaKey[] alphaKeys);
     }
-    public class ProceduralPropertyDescription {}
     public class SendMouseEvents
     {
         // Once per playing frame: whether the GUI used the mouse this frame (0 or 1), and a second

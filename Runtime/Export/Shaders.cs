@@ -128,6 +128,8 @@ namespace OrvexEngine
     // A shader with its property values and keywords.
     public class Material : Object
     {
+        // Procedural materials exist only as the engine makes them.
+        internal Material() {}
         public Material(string contents) { Internal_CreateWithString(this, contents); }
         public Material(Shader shader) { Internal_CreateWithShader(this, shader); }
         public Material(Material source) { Internal_CreateWithMaterial(this, source); }

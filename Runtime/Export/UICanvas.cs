@@ -73,4 +73,28 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetVerticesInternal(object vertices);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetVerticesInternalArray(UIVertex[] vertices, int size);
     }
+
+    // Screen-point tests and pixel snapping for canvas UI.
+    public sealed class RectTransformUtility
+    {
+        RectTransformUtility() {}
+
+        public static bool RectangleContainsScreenPoint(RectTransform rect, Vector2 screenPoint)
+        {
+            return RectangleContainsScreenPoint(rect, screenPoint, null);
+        }
+        public static bool RectangleContainsScreenPoint(RectTransform rect, Vector2 screenPoint, Camera cam)
+        {
+            return INTERNAL_CALL_RectangleContainsScreenPoint(rect, ref screenPoint, cam);
+        }
+        public static Vector2 PixelAdjustPoint(Vector2 point, Transform elementTransform, Canvas canvas)
+        {
+            Vector2 result;
+            INTERNAL_CALL_PixelAdjustPoint(ref point, elementTransform, canvas, out result);
+            return result;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Rect PixelAdjustRect(RectTransform rectTransform, Canvas canvas);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_RectangleContainsScreenPoint(RectTransform rect, ref Vector2 screenPoint, Camera cam);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_PixelAdjustPoint(ref Vector2 point, Transform elementTransform, Canvas canvas, out Vector2 result);
+    }
 }

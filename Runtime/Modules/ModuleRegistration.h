@@ -49,7 +49,7 @@ void RegisterStaticallyLinkedModules();
 // subsystems exist each registers nothing and only reports its name to the hook below, which the
 // core registrars of the scripting host share.
 #define ORVEX_MODULE_BINDING_REGISTRARS(X)                                                                   \
-    X(ExportRectTransformUtilBindings) X(ExportRuntimeAnimatorControllerBindings)  \
+    X(ExportRuntimeAnimatorControllerBindings)                                                               \
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAvatarBuilderBindings) X(ExportAvatar) X(ExportAnimatorOverrideControllerBindings)       \
                 X(ExportParticlesLegacyBindings) X(ExportTerrains)           \

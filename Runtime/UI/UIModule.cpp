@@ -73,7 +73,11 @@ void RegisterModuleICalls_UI()
     CallIfSet(s_BindingRegistrars.canvasGroup);
     CallIfSet(s_BindingRegistrars.canvasRenderer);
     CallIfSet(s_BindingRegistrars.canvas);
-    ExportRectTransformUtilBindings();
+    // The rect transform utilities' calls live with the bindings; unset, they stand in.
+    if (s_BindingRegistrars.rectTransformUtil != nullptr)
+        s_BindingRegistrars.rectTransformUtil();
+    else
+        RunStandInBindingRegistrar("ExportRectTransformUtilBindings");
 }
 
 // The canvas manager lives with the canvas class, not the module.

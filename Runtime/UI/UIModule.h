@@ -9,6 +9,7 @@ struct UIBindingRegistrars
     void (*canvasGroup)();
     void (*canvasRenderer)();
     void (*canvas)();
+    void (*rectTransformUtil)();
 };
 void SetUIBindingRegistrars(const UIBindingRegistrars& registrars);
 

@@ -1127,6 +1127,7 @@ Orvex::GameObject* AddSampleProceduralTile(FileContents& shared, Mesh& crateMesh
     tile.Reset();
     tile.SetName("Tile_Diffuse");
     tile.SetSubstanceFormat(kSubstanceOutputFormatRaw);
+    tile.SetAlphaSourceIsGrayscale(false); // opaque: alpha from the blend's alpha
     tile.SetSubstanceTextureUID(((UInt64)graph.outputs[0].uid << 32) | graph.outputs[0].uid);
     tile.SetSubstanceMaterialPPtr(PPtr<ProceduralMaterial>(&material));
     material.GetTextures().push_back(PPtr<ProceduralTexture>(&tile));

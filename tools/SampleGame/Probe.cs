@@ -159,6 +159,28 @@ public class Probe : VudiDoverezor
         Application.LoadLevel(1);
     }
 
+    // "Sample Procedural" regenerated with "factor" 0.75 (blue three quarters of the way), its
+    // preset's factor line, and "HUD"'s "Front" against two screen points and snapped.
+    void ShowProcedural()
+    {
+        ProceduralMaterial tile =
+            stage.transform.Find("Procedural Tile").GetComponent<Renderer>().sharedMaterial as ProceduralMaterial;
+        tile.SetProceduralFloat("factor", 0.75f);
+        tile.RebuildTexturesImmediately();
+        Color32 texel = tile.GetGeneratedTexture("Tile_Diffuse").GetPixels32(0, 0, 1, 1)[0];
+        Console.WriteLine("Procedural factor " + tile.GetProceduralFloat("factor") + " pixel " + texel.r + " " + texel.g +
+                          " " + texel.b + " " + texel.a);
+        foreach (string line in tile.preset.Split('\n'))
+            if (line.Contains("identifier=\"factor\""))
+                Console.WriteLine("Preset" + line);
+        RectTransform front = (RectTransform)m_Hud.transform.Find("Front");
+        Vector2 snapped = RectTransformUtility.PixelAdjustPoint(new Vector2(10.4f, 3.6f), front, m_Hud);
+        Console.WriteLine("RectTransformUtility " +
+                          RectTransformUtility.RectangleContainsScreenPoint(front, new Vector2(320, 240), null) + " " +
+                          RectTransformUtility.RectangleContainsScreenPoint(front, new Vector2(100, 100), null) + " " +
+                          snapped.x + " " + snapped.y);
+    }
+
     // "HUD"'s three quads, in screen pixels from the lower left: "Back" and "Side" white over a green
     // texture, "Front" red without one between them, over "Back".
     void StartHud()
@@ -438,6 +460,8 @@ public class Probe : VudiDoverezor
                               hud.Find("Side").GetComponent<CanvasRenderer>().absoluteDepth + " willRender " +
                               (m_WillRender > 0));
         }
+        if (m_Frames == 9)
+            ShowProcedural();
         // Ten steps, one a frame; frames are drawn only in the windowed player.
         if (m_Frames == 4)
         {

@@ -1640,6 +1640,13 @@ TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
     // depths in hierarchy order, and the scripts' will-render hook called.
     EXPECT_EQ(CountOf(run.output, "Canvas HUD order 0 rect 640x480 depths 0 1 2 willRender True\n"), 1u)
         << run.output;
+    // Frame 9: the procedural tile regenerated three quarters of the way to blue, its preset's
+    // factor line, and the HUD's front quad against two points and snapped.
+    EXPECT_EQ(CountOf(run.output, "Procedural factor 0.75 pixel 64 0 191 255\n"
+                                  "Preset <presetinput identifier=\"factor\" uid=\"3\" type=\"0\" value=\"0.750000\"/>\n"
+                                  "RectTransformUtility True False 10 4\n"),
+              1u)
+        << run.output;
     int width = 0, height = 0;
     const std::vector<unsigned char> pixels = ReadPngRgb(bundle + "/Contents/Data/GUI.png", width, height);
     RemoveTemporaryFolder(folder);

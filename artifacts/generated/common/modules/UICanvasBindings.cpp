@@ -215,7 +215,8 @@ void ExportUICanvasBindings()
 
 void InstallUIModuleBindings()
 {
-    SetUIBindingRegistrars({ExportCanvasGroupBindings, ExportCanvasRendererBindings, ExportUICanvasBindings});
+    SetUIBindingRegistrars({ExportCanvasGroupBindings, ExportCanvasRendererBindings, ExportUICanvasBindings,
+                            ExportRectTransformUtilBindings});
     g_RegisterSpritesBindings = RegisterSpritesBindings;
     InstallUIModule();
 }

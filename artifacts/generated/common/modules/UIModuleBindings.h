@@ -5,6 +5,7 @@
 void ExportCanvasGroupBindings();
 void ExportCanvasRendererBindings();
 void ExportUICanvasBindings();
+void ExportRectTransformUtilBindings();
 // The sprite, sprite renderer and sprite data utility calls, which the core registrar
 // ExportSpritesBindings runs through its slot.
 void RegisterSpritesBindings();

@@ -65,7 +65,7 @@ class Material;
     X(ExportNetworking)                                                                                      \
     B(ExportScriptAssets)                                                                                    \
     B(ExportUtils)                                                                                           \
-    X(ExportSubstanceUtility)                                                                                \
+    B(ExportSubstanceUtility)                                                                                \
     B(ExportGameCenterServices)                                                                              \
     X(ExportWindZoneBindings)
 
@@ -78,6 +78,8 @@ ORVEX_CORE_BINDING_REGISTRARS(ORVEX_DECLARE_CORE_BINDING_REGISTRAR, ORVEX_DECLAR
 inline void (*g_RegisterGUIElementBindings)() = nullptr;
 // Likewise the sprite calls, with the sprites' library.
 inline void (*g_RegisterSpritesBindings)() = nullptr;
+// And the procedural material calls, with the procedural materials' library.
+inline void (*g_RegisterSubstanceUtilityBindings)() = nullptr;
 
 // Puts the registrars into the host's table (sMonoBindingsRegistration); the player and the test
 // fixtures call it before the managed runtime starts.
