@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace
 {
@@ -42,11 +43,8 @@ struct CacheFile
     CacheFile& operator=(const CacheFile&) = delete;
     long Length()
     {
-        if (std::fseek(file, 0, SEEK_END) != 0)
-            return -1;
-        const long length = std::ftell(file);
-        std::fseek(file, 0, SEEK_SET);
-        return length;
+        struct stat status;
+        return fstat(fileno(file), &status) == 0 ? (long)status.st_size : -1;
     }
     FILE* file;
 };
@@ -188,6 +186,7 @@ bool ProceduralMaterial::PreProcess(std::set<unsigned int>& cached)
     SInt32 stamp = 0;
     if (folder.empty() || !CachingManager::ReadInfoFile(folder, &stamp, &names) || names.empty())
         return false;
+    const size_t listed = names.size();
     bool all = true;
     std::map<ProceduralTexture*, SubstanceTexture_> results;
     for (ProceduralTexture* texture : m_TexturePointers)
@@ -213,10 +212,15 @@ bool ProceduralMaterial::PreProcess(std::set<unsigned int>& cached)
         DeleteFileOrDirectory(folder);
         return false;
     }
+    // The info file is rewritten only when it would change (rewriting it unchanged costs a
+    // truncation and a flush on every read).
     const SInt32 now = CachingManager::GenerateTimeStamp();
-    CachingManager::WriteInfoFile(folder, names, now);
-    if (Cache* cache = GetCachingManager().GetCurrentCache())
-        cache->UpdateTimestamp(folder, now);
+    if (now != stamp || names.size() != listed)
+    {
+        CachingManager::WriteInfoFile(folder, names, now);
+        if (Cache* cache = GetCachingManager().GetCurrentCache())
+            cache->UpdateTimestamp(folder, now);
+    }
     return all;
 }
 
