@@ -84,7 +84,7 @@ TEST_F(ProceduralGenerationTests, ABlendOfRedAndBlueAtAQuarterIsGeneratedAndUplo
     EXPECT_TRUE(s_Errors.empty()) << s_Errors.front();
 
     // A new factor through the input queue regenerates: the colour moves to the blue end.
-    const float blue[4] = {1, 0, 0, 0};
+    const Vector4f blue(1, 0, 0, 0);
     material->SetSubstanceVector("factor", blue);
     material->RebuildTexturesImmediately();
     EXPECT_EQ(255, FirstPixel(material).b);
@@ -243,7 +243,7 @@ TEST_F(ProceduralGenerationTests, InputsOnIdleMaterialsNeedARebuild)
     SubstanceSystem& system = GetSubstanceSystem();
     ProceduralMaterial* material = NewBlend();
     system.WaitFinished(material);
-    const float blue[4] = {1, 0, 0, 0};
+    const Vector4f blue(1, 0, 0, 0);
     material->SetSubstanceVector("factor", blue);
     EXPECT_EQ(1u, system.GetPendingInputCount());
     system.Update(false);
