@@ -3,7 +3,9 @@
 // Canvases drawn over the OpenGL device: the GUI fixture's scene with the UI module's classes
 // registered, its default shader compiled, and small builders of canvases and quads.
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/RectTransform/RectTransform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/UI/Canvas.h"
@@ -13,6 +15,7 @@
 #include "Runtime/UI/UIModule.h"
 #include "Runtime/UI/UIShaders.h"
 #include "Tests/Runtime/Camera/RenderLayers/GUIElementsGLFixture.h"
+#include "Tests/Runtime/Graphics/ModeTakingScreenManager.h"
 
 class CanvasGLTest : public GUIElementsGLTest
 {
@@ -72,4 +75,29 @@ class CanvasGLTest : public GUIElementsGLTest
     }
 
     Shader* m_UIShader = nullptr;
+};
+
+// The same with a screen manager whose resolution the tests set; the window rect is given back
+// as it was, for the tests that follow.
+class CanvasScreenTest : public CanvasGLTest
+{
+  protected:
+    void SetUp() override
+    {
+        CanvasGLTest::SetUp();
+        InitModeTakingScreenManager();
+        m_WindowRect = GetRenderManager().GetWindowRect();
+    }
+    void TearDown() override
+    {
+        GetRenderManager().SetWindowRect(m_WindowRect);
+        CanvasGLTest::TearDown();
+        ReleaseScreenManager();
+    }
+    Rectf m_WindowRect;
+    static void SetScreen(int width, int height)
+    {
+        GetScreenManager().SetResolutionImmediate(width, height, false, 0);
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, (float)width, (float)height));
+    }
 };

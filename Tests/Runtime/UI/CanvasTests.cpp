@@ -12,24 +12,13 @@
 
 namespace
 {
-class CanvasTest : public CanvasGLTest
+class CanvasTest : public CanvasScreenTest
 {
   protected:
     void SetUp() override
     {
-        CanvasGLTest::SetUp();
-        InitModeTakingScreenManager();
+        CanvasScreenTest::SetUp();
         SetScreen(64, 64);
-    }
-    void TearDown() override
-    {
-        CanvasGLTest::TearDown();
-        ReleaseScreenManager();
-    }
-    static void SetScreen(int width, int height)
-    {
-        GetScreenManager().SetResolutionImmediate(width, height, false, 0);
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, (float)width, (float)height));
     }
     static UI::RectTransform& RectOf(UI::Canvas& canvas)
     {

@@ -1,9 +1,6 @@
 #include "Runtime/UI/RectTransformUtil.h"
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Graphics/ScreenManager.h"
-#include "Tests/Runtime/Graphics/ModeTakingScreenManager.h"
 #include "Tests/Runtime/UI/CanvasTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,24 +9,9 @@
 
 namespace
 {
-class RectTransformUtilityTest : public CanvasGLTest
+class RectTransformUtilityTest : public CanvasScreenTest
 {
   protected:
-    void SetUp() override
-    {
-        CanvasGLTest::SetUp();
-        InitModeTakingScreenManager();
-    }
-    void TearDown() override
-    {
-        CanvasGLTest::TearDown();
-        ReleaseScreenManager();
-    }
-    static void SetScreen(int width, int height)
-    {
-        GetScreenManager().SetResolutionImmediate(width, height, false, 0);
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, (float)width, (float)height));
-    }
     static UI::RectTransform& RectOf(Orvex::Component& component)
     {
         return *component.GetGameObject().QueryComponent<UI::RectTransform>();

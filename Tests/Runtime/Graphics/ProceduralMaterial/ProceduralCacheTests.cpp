@@ -23,9 +23,6 @@ using namespace substancekit;
 
 namespace
 {
-const float kCacheRed[4] = {1, 0, 0, 1};
-const float kCacheBlue[4] = {0, 0, 1, 1};
-
 // The download cache over a fresh HOME; materials of a 64 x 64 blend that cache their outputs.
 class ProceduralCacheTests : public ProceduralTestFixture
 {
@@ -33,7 +30,7 @@ class ProceduralCacheTests : public ProceduralTestFixture
     void SetUp() override
     {
         ProceduralTestFixture::SetUp();
-        SetGfxDevice(ORVEX_NEW(RecordingGfxDevice, kMemGfxDevice)());
+        SetUpBlend();
         FileSystem::Start();
         char folder[] = "/tmp/orvex-procedural-cache-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(folder));
@@ -44,16 +41,10 @@ class ProceduralCacheTests : public ProceduralTestFixture
         ReleaseCachingManager();
         ASSERT_FALSE(GetCachingManagerPath("Procedural", true).empty());
         ASSERT_TRUE(GetCachingManager().SetCurrentCache("Procedural", LLONG_MAX, false));
-        m_Graph = MakeBlendGraph("Blend", 1, kCacheRed, kCacheBlue, 0.25f);
-        m_Graph.inputs[0].defaults[0] = m_Graph.inputs[0].defaults[1] = 6;
-        m_Package = NewPackage({m_Graph});
-        substanceKitResetCounters();
     }
     void TearDown() override
     {
-        GetSubstanceSystem().WaitFinished();
-        ProceduralTestFixture::TearDown();
-        DestroyGfxDevice();
+        TearDownBlend();
         ReleaseCachingManager();
         setenv("HOME", m_OldHome.c_str(), 1);
         DeleteFileOrDirectory(m_Home);
@@ -100,8 +91,6 @@ class ProceduralCacheTests : public ProceduralTestFixture
     }
 
     std::string m_Home, m_OldHome;
-    PackageGraph m_Graph;
-    SubstanceArchive* m_Package = nullptr;
 };
 
 TEST_F(ProceduralCacheTests, OutputsAreWrittenReadAndCheckedAsOutsideInput)

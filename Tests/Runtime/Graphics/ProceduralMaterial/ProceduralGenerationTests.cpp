@@ -21,9 +21,6 @@ using namespace substancekit;
 
 namespace
 {
-const float kGenRed[4] = {1, 0, 0, 1};
-const float kGenBlue[4] = {0, 0, 1, 1};
-
 // Materials of the sample's "Blend" graph, generated through the system as the player does.
 class ProceduralGenerationTests : public ProceduralTestFixture
 {
@@ -32,19 +29,9 @@ class ProceduralGenerationTests : public ProceduralTestFixture
     {
         InstallTexture2DClass(); // image inputs read real textures
         ProceduralTestFixture::SetUp();
-        SetGfxDevice(ORVEX_NEW(RecordingGfxDevice, kMemGfxDevice)());
-        m_Graph = MakeBlendGraph("Blend", 1, kGenRed, kGenBlue, 0.25f);
-        m_Graph.inputs[0].defaults[0] = m_Graph.inputs[0].defaults[1] = 6; // 64 x 64
-        m_Package = NewPackage({m_Graph});
-        substanceKitResetCounters();
+        SetUpBlend();
     }
-    void TearDown() override
-    {
-        // Nothing may still be generating when the objects go.
-        GetSubstanceSystem().WaitFinished();
-        ProceduralTestFixture::TearDown();
-        DestroyGfxDevice();
-    }
+    void TearDown() override { TearDownBlend(); }
     // A readable material of raw outputs, awoken as a load leaves it (queued for linking).
     ProceduralMaterial* NewBlend(bool readable = true)
     {
@@ -60,9 +47,6 @@ class ProceduralGenerationTests : public ProceduralTestFixture
         material->GetTexturePointers()[0]->GetPixels32(0, 0, 1, 1, &pixel);
         return pixel;
     }
-
-    PackageGraph m_Graph;
-    SubstanceArchive* m_Package = nullptr;
 };
 
 TEST_F(ProceduralGenerationTests, ABlendOfRedAndBlueAtAQuarterIsGeneratedAndUploaded)

@@ -4,11 +4,15 @@
 // generation system), and helpers that make packages, materials and textures the way loaded data
 // and the dependency step leave them.
 
+#include "PlatformDependent/Linux/SubstanceKit/SubstanceKit.h"
 #include "PlatformDependent/Linux/SubstanceKit/SubstancePackage.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/Graphics/ProceduralMaterial/SubstanceSystem.h"
 #include "Runtime/Graphics/ProceduralMaterial/ProceduralMaterial.h"
 #include "Runtime/Graphics/ProceduralMaterial/ProceduralTexture.h"
 #include "Runtime/Graphics/ProceduralMaterial/SubstanceArchive.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 #include <string>
 #include <vector>
@@ -84,6 +88,29 @@ class ProceduralTestFixture : public RegisteredClassesTest
         }
         return material;
     }
+
+    // Sets up the generation pieces the blend tests share: a recording device, the sample's 64 x 64
+    // "Blend" of red and blue at a quarter in a package, the kit's counters at zero.
+    void SetUpBlend()
+    {
+        SetGfxDevice(ORVEX_NEW(RecordingGfxDevice, kMemGfxDevice)());
+        const float red[4] = {1, 0, 0, 1};
+        const float blue[4] = {0, 0, 1, 1};
+        m_Graph = substancekit::MakeBlendGraph("Blend", 1, red, blue, 0.25f);
+        m_Graph.inputs[0].defaults[0] = m_Graph.inputs[0].defaults[1] = 6;
+        m_Package = NewPackage({m_Graph});
+        substanceKitResetCounters();
+    }
+    // Nothing may still be generating when the objects go.
+    void TearDownBlend()
+    {
+        GetSubstanceSystem().WaitFinished();
+        ProceduralTestFixture::TearDown();
+        DestroyGfxDevice();
+    }
+
+    substancekit::PackageGraph m_Graph;
+    SubstanceArchive* m_Package = nullptr;
 
   private:
     static void CaptureWarningsAndErrors(const std::string& message, const std::string&, int logType)
