@@ -181,7 +181,7 @@ void PhysicsManager::onConstraintBreak(PxConstraintInfo* constraints, PxU32 coun
         PxJoint* joint = constraints[i].constraint;
         Joint* component = joint != nullptr ? static_cast<Joint*>(joint->userData) : nullptr;
         if (component != nullptr)
-            m_JointBreaks.push_back({component->GetInstanceID(), component->GetBreakForce()});
+            m_JointBreaks.push_back({component->GetInstanceID(), component->GetBreakForce(), component->GetBreakTorque()});
     }
 }
 
@@ -446,10 +446,12 @@ void PhysicsManager::RecreateScene()
 {
     if (gPhysicsSDK == nullptr || gPhysicsScene == nullptr)
         return;
-    // The trigger stay map is emptied here once contact reports exist.
     gPhysicsScene->fetchResults(true);
     if (gPhysicsScene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC | PxActorTypeSelectionFlag::eRIGID_STATIC) != 0)
         return;
+    m_TriggerStayStates.clear();
+    m_RecordedTriggers.clear();
+    m_RecordedCollisions.clear();
     std::vector<PhysicMaterial*> materials;
     ReleasePxMaterials(materials);
     gPhysicsScene->setSimulationEventCallback(nullptr);
@@ -715,8 +717,156 @@ void PhysicsManager::WriteBackBodies()
         }
 }
 
+namespace
+{
+void SendWithCollider(Orvex::Component& receiver, const MessageIdentifier& message, Collider& argument)
+{
+    MessageData data;
+    data.SetData(static_cast<Object*>(&argument), Collider::GetClassIDStatic());
+    receiver.SendMessageAny(message, data);
+}
+
+// The trigger's game object, the other collider's body (or the collider), the other collider too
+// when it is a trigger below its body, and the trigger's body when it sits on another game object.
+void SendTriggerEvent(Collider& trigger, Collider& other, const MessageIdentifier& message)
+{
+    SendWithCollider(trigger, message, other);
+    Rigidbody* otherBody = other.GetRigidbody();
+    if (otherBody != nullptr)
+        SendWithCollider(*otherBody, message, trigger);
+    else
+        SendWithCollider(other, message, trigger);
+    if (otherBody != nullptr && otherBody->GetGameObjectPtr() != other.GetGameObjectPtr() && other.GetIsTrigger())
+        SendWithCollider(other, message, trigger);
+    Rigidbody* triggerBody = trigger.GetRigidbody();
+    if (triggerBody != nullptr && triggerBody->GetGameObjectPtr() != trigger.GetGameObjectPtr())
+        SendWithCollider(*triggerBody, message, other);
+}
+
+Vector3f LinearVelocityOf(const PxRigidActor* actor)
+{
+    if (actor == nullptr || actor->getType() != PxActorType::eRIGID_DYNAMIC)
+        return Vector3f::zero;
+    return FromPxVec(static_cast<const PxRigidDynamic*>(actor)->getLinearVelocity());
+}
+
+// Side 0 and then side 1: that side's rigid body, else its collider, with the record seen from it.
+void SendCollision(Collision& collision, const MessageIdentifier& message)
+{
+    for (int side = 0; side < 2; ++side)
+    {
+        collision.flipped = side == 1;
+        Orvex::Component* receiver =
+            collision.rigidbodies[side] != nullptr ? collision.rigidbodies[side] : collision.colliders[side];
+        if (receiver == nullptr)
+            continue;
+        MessageData data;
+        data.SetData(&collision, kMessageParameterCollision);
+        receiver->SendMessageAny(message, data);
+    }
+}
+} // namespace
+
+void PhysicsManager::onTrigger(PxTriggerPair* pairs, PxU32 count)
+{
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        const PxTriggerPair& pair = pairs[i];
+        if (pair.flags & (PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER | PxTriggerPairFlag::eREMOVED_SHAPE_OTHER))
+        {
+            m_TriggerStayStates.erase(std::make_pair(pair.triggerShape, pair.otherShape));
+            continue;
+        }
+        m_RecordedTriggers.push_back({(int)pair.status, static_cast<Collider*>(pair.triggerShape->userData),
+                                      static_cast<Collider*>(pair.otherShape->userData)});
+    }
+}
+
+void PhysicsManager::onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count)
+{
+    if (header.flags & (PxContactPairHeaderFlag::eREMOVED_ACTOR_0 | PxContactPairHeaderFlag::eREMOVED_ACTOR_1))
+        return;
+    const Vector3f relativeVelocity = LinearVelocityOf(header.actors[0]) - LinearVelocityOf(header.actors[1]);
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        const PxContactPair& pair = pairs[i];
+        if (pair.flags & (PxContactPairFlag::eREMOVED_SHAPE_0 | PxContactPairFlag::eREMOVED_SHAPE_1))
+            continue;
+        m_RecordedCollisions.emplace_back();
+        Collision& collision = m_RecordedCollisions.back();
+        collision.status = pair.events;
+        for (int side = 0; side < 2; ++side)
+        {
+            collision.rigidbodies[side] = static_cast<Rigidbody*>(header.actors[side]->userData);
+            collision.colliders[side] = static_cast<Collider*>(pair.shapes[side]->userData);
+        }
+        collision.relativeVelocity = relativeVelocity;
+        if (pair.contactCount == 0)
+            continue;
+        PxContactPairPoint points[16];
+        const PxU32 extracted = pair.extractContacts(points, 16);
+        collision.contacts.reserve(extracted);
+        for (PxU32 p = 0; p < extracted; ++p)
+        {
+            collision.contacts.push_back(
+                {collision.colliders[0], collision.colliders[1], FromPxVec(points[p].position), FromPxVec(points[p].normal)});
+            if (pair.flags & PxContactPairFlag::eINTERNAL_HAS_IMPULSES)
+                collision.impulse += FromPxVec(points[p].impulse);
+        }
+    }
+}
+
 void PhysicsManager::ProcessRecordedReports()
 {
+    // Handlers' destruction waits for the end of the frame: every recorded pointer stays valid.
+    const bool wasDisabled = GetDisableImmediateDestruction();
+    SetDisableImmediateDestruction(true);
+
+    const std::vector<RecordedTrigger> triggers = std::move(m_RecordedTriggers);
+    m_RecordedTriggers.clear();
+    for (const RecordedTrigger& record : triggers)
+    {
+        PxShape* triggerShape = record.trigger->GetShape();
+        PxShape* otherShape = record.other->GetShape();
+        if (triggerShape == nullptr || otherShape == nullptr)
+            continue;
+        const std::pair<PxShape*, PxShape*> key(triggerShape, otherShape);
+        if (record.status == PxPairFlag::eNOTIFY_TOUCH_LOST)
+        {
+            m_TriggerStayStates.erase(key);
+            SendTriggerEvent(*record.trigger, *record.other, kExitTrigger);
+        }
+        else if (record.status == PxPairFlag::eNOTIFY_TOUCH_FOUND)
+        {
+            m_TriggerStayStates[key] = {record.trigger, record.other};
+            SendTriggerEvent(*record.trigger, *record.other, kEnterTrigger);
+        }
+    }
+
+    for (TriggerStayMap::iterator it = m_TriggerStayStates.begin(); it != m_TriggerStayStates.end();)
+    {
+        const TriggerStayState state = it->second;
+        if (state.trigger->GetShape() == it->first.first && state.other->GetShape() == it->first.second)
+        {
+            SendTriggerEvent(*state.trigger, *state.other, kStayTrigger);
+            ++it;
+        }
+        else
+            it = m_TriggerStayStates.erase(it);
+    }
+
+    std::vector<Collision> collisions = std::move(m_RecordedCollisions);
+    m_RecordedCollisions.clear();
+    for (Collision& collision : collisions)
+    {
+        if (collision.status & PxPairFlag::eNOTIFY_TOUCH_FOUND)
+            SendCollision(collision, kEnterContact);
+        if (collision.status & PxPairFlag::eNOTIFY_TOUCH_LOST)
+            SendCollision(collision, kExitContact);
+        if (collision.status & PxPairFlag::eNOTIFY_TOUCH_PERSISTS)
+            SendCollision(collision, kStayContact);
+    }
+
     const std::vector<JointBreak> breaks = m_JointBreaks;
     m_JointBreaks.clear();
     for (const JointBreak& record : breaks)
@@ -724,19 +874,22 @@ void PhysicsManager::ProcessRecordedReports()
         Joint* joint = dynamic_cast<Joint*>(Object::IDToPointer(record.jointInstanceID));
         if (joint == nullptr || joint->GetGameObjectPtr() == nullptr)
             continue;
-        MessageData data;
-        data.SetData(record.breakForce, kMessageParameterFloat);
-        joint->GetGameObject().SendMessageAny(kJointBreak, data);
+        if (joint->GetGameObject().IsActive())
+        {
+            MessageData data;
+            data.SetData(record.breakForce, kMessageParameterFloat);
+            joint->GetGameObject().SendMessageAny(kJointBreak, data);
+        }
         // The joint goes at once, whatever the script did.
         joint = dynamic_cast<Joint*>(Object::IDToPointer(record.jointInstanceID));
-        if (joint != nullptr)
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
         {
-            const bool disabled = GetDisableImmediateDestruction();
             SetDisableImmediateDestruction(false);
             DestroyObjectHighLevel(joint, true);
-            SetDisableImmediateDestruction(disabled);
+            SetDisableImmediateDestruction(true);
         }
     }
+    SetDisableImmediateDestruction(wasDisabled);
 }
 
 void PhysicsManager::Update()

@@ -4,10 +4,13 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/Collision.h"
 #include "Runtime/GameCode/BehaviourListNode.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/Types.h"
 
+#include <map>
+#include <utility>
 #include <vector>
 
 class Collider;
@@ -120,19 +123,38 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     void WriteBackBodies();
 
     void AddInterpolationInfo(ListNode<RigidbodyInterpolationInfo>& node);
-    // The messages and destruction of the joints that broke in the last step.
+    // The last step's recorded reports as messages, with immediate destruction forbidden: trigger
+    // enter and exit, a stay for every pair inside a trigger, collision enter, exit and stay to
+    // both sides, then joint breaks, each broken joint destroyed after its message.
     void ProcessRecordedReports();
 
-    // Reports arrive with contact reporting.
-    void onTrigger(physx::PxTriggerPair*, physx::PxU32) override {}
-    void onContact(const physx::PxContactPairHeader&, const physx::PxContactPair*, physx::PxU32) override {}
-    // Records each broken joint that leads to a Joint component, with its break force; the
-    // messages and the destruction after the step come with the physics frame.
+    // The kit's reports, recorded inside fetchResults: trigger entries and exits (a lost shape
+    // only ends its stay), touching collider pairs with at most 16 points (reports about removed
+    // shapes or actors are dropped), and broken joints that lead to a Joint component.
+    void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count) override;
+    void onContact(const physx::PxContactPairHeader& header, const physx::PxContactPair* pairs,
+                   physx::PxU32 count) override;
     void onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count) override;
+    struct RecordedTrigger
+    {
+        int status; // 4 entered, 16 left
+        Collider* trigger;
+        Collider* other;
+    };
+    struct TriggerStayState
+    {
+        Collider* trigger;
+        Collider* other;
+    };
+    typedef std::map<std::pair<physx::PxShape*, physx::PxShape*>, TriggerStayState> TriggerStayMap;
+    const std::vector<RecordedTrigger>& GetRecordedTriggers() const { return m_RecordedTriggers; }
+    const std::vector<Collision>& GetRecordedCollisions() const { return m_RecordedCollisions; }
+    const TriggerStayMap& GetTriggerStayStates() const { return m_TriggerStayStates; }
     struct JointBreak
     {
         int jointInstanceID;
         float breakForce;
+        float breakTorque;
     };
     const std::vector<JointBreak>& GetJointBreaks() const { return m_JointBreaks; }
     void ClearJointBreaks() { m_JointBreaks.clear(); }
@@ -161,6 +183,9 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     std::vector<UInt32> m_LayerCollisionMatrix; // bit j of word i: layers i and j collide
     double m_SimulatedTime;
     std::vector<JointBreak> m_JointBreaks;
+    std::vector<RecordedTrigger> m_RecordedTriggers;
+    std::vector<Collision> m_RecordedCollisions;
+    TriggerStayMap m_TriggerStayStates; // pairs inside each other, across steps
 };
 
 

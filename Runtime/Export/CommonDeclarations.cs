@@ -72,7 +72,6 @@ namespace OrvexEngine
         public static extern int NameToLayer(string layerName);
     }
     public struct CharacterInfo {}
-    public struct ContactPoint {}
     public struct ContactPoint2D {}
     public struct NetworkPlayer {}
     public struct NetworkViewID {}
@@ -250,7 +249,6 @@ namespace OrvexEngine
     }
     public class StateMachineBehaviour : ScriptableObject {}
     public class AnimationState {}
-    public class Collision {}
     public class ControllerColliderHit {}
     public class Collision2D {}
     public class HostData {}

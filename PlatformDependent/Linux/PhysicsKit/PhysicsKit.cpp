@@ -197,6 +197,11 @@ struct ActorCore
     btVector3 inertia = btVector3(1, 1, 1);
     bool customMass = false; // centre and inertia set by the caller
     std::vector<JointImpl*> joints;
+    bool reportedAwake = false; // as the last wake or sleep report left it
+
+    bool HasTrigger() const;
+    // Awake for reports: a dynamic actor Bullet has not put to sleep.
+    bool Awake() const { return type == PxActorType::eRIGID_DYNAMIC && object->isActive(); }
 
     bool IsSimulatedDynamic() const { return type == PxActorType::eRIGID_DYNAMIC && !kinematic; }
     btRigidBody* Body() const { return type == PxActorType::eRIGID_DYNAMIC ? (btRigidBody*)object : nullptr; }
@@ -297,7 +302,7 @@ class ShapeImpl : public PxShape
         delete m_Collision;
     }
     PxGeometryType::Enum getGeometryType() const override { return m_Type; }
-    void setSimulationFilterData(const PxFilterData& data) override { m_SimulationFilter = data; }
+    void setSimulationFilterData(const PxFilterData& data) override;
     PxFilterData getSimulationFilterData() const override { return m_SimulationFilter; }
     void setQueryFilterData(const PxFilterData& data) override { m_QueryFilter = data; }
     PxFilterData getQueryFilterData() const override { return m_QueryFilter; }
@@ -386,11 +391,32 @@ class ShapeImpl : public PxShape
     PxTransform m_LocalPose;
     PxReal m_ContactOffset = 0.02f;
     PxReal m_RestOffset = 0.0f;
+
+  public:
+    // Set when the scene caches a verdict on one of its pairs (step or fetching thread).
+    bool m_HasVerdicts = false;
 };
 
 ShapeImpl* ShapeOf(const btCollisionShape* shape)
 {
     return shape != nullptr && !shape->isCompound() ? (ShapeImpl*)shape->getUserPointer() : nullptr;
+}
+
+bool ActorCore::HasTrigger() const
+{
+    for (const ShapeImpl* shape : shapes)
+        if (shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE)
+            return true;
+    return false;
+}
+
+// The shape at a child index of the actor's compound; the only shape when Bullet gave none.
+ShapeImpl* ChildShapeOf(const ActorCore& core, int index)
+{
+    const int count = core.compound->getNumChildShapes();
+    if (index < 0 || index >= count)
+        index = count == 1 ? 0 : -1;
+    return index >= 0 ? ShapeOf(core.compound->getChildShape(index)) : nullptr;
 }
 
 void ActorCore::PlaceChild(const ShapeImpl& shape)
@@ -481,7 +507,32 @@ void ActorCore::ApplyMassProps()
 struct PairVerdict
 {
     bool contacts;       // the pair is solved
+    bool reported;       // neither killed nor suppressed
     PxPairFlags flags;   // as the shader left them
+};
+
+typedef std::pair<const ShapeImpl*, const ShapeImpl*> ShapePairKey;
+ShapePairKey KeyOf(const ShapeImpl* a, const ShapeImpl* b)
+{
+    return a < b ? ShapePairKey(a, b) : ShapePairKey(b, a);
+}
+
+const PxPairFlags kTouchEvents =
+    PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS | PxPairFlag::eNOTIFY_TOUCH_LOST;
+
+// A touching shape pair that asked for reports, in its report order (shape 0, shape 1).
+struct Touch
+{
+    ShapeImpl* shapes[2];
+    PxPairFlags flags; // the pair's flags when it was found
+    PxU32 seen;        // the fetch that last found it touching
+};
+
+// A report about a shape or actor that left, waiting for the next fetch.
+struct RemovedContact
+{
+    PxContactPairHeader header;
+    PxContactPair pair;
 };
 
 struct ShapePairHash
@@ -620,7 +671,14 @@ class SceneImpl : public PxScene
             *errorState = 0;
         if (!checkResults(block))
             return false;
-        // The step's break reports, on the fetching thread.
+        if (!m_ResultsWaiting)
+            return true;
+        m_ResultsWaiting = false;
+        // The step's reports, on the fetching thread.
+        ++m_FetchCount;
+        ReportRemovals();
+        ReportTriggers();
+        ReportContacts();
         std::vector<PxConstraintInfo> broken;
         for (const PxConstraintInfo& info : m_Broken)
             if (info.constraint != nullptr)
@@ -628,13 +686,23 @@ class SceneImpl : public PxScene
         m_Broken.clear();
         if (!broken.empty() && m_Callback != nullptr)
             m_Callback->onConstraintBreak(broken.data(), (PxU32)broken.size());
+        ReportWakesAndSleeps();
         return true;
     }
     PxU32 getFilteringResetCount() const override { return m_FilteringResets; }
     PxU32 getFilterShaderCallCount() const override { return m_ShaderCalls; }
 
-    // The shader's verdict on a shape pair, asked once per pair (Bullet's collision thread).
+    // The shader's verdict on a shape pair, asked once per pair (Bullet's collision thread, or the
+    // fetching one between steps).
+    const PairVerdict& VerdictOf(const ShapeImpl& a, const ShapeImpl& b);
+    // Whether Bullet looks at the pair's contacts: solved pairs in a step, reported trigger pairs
+    // in the trigger pass.
     bool PairMeets(const ShapeImpl& a, const ShapeImpl& b);
+    // The cached verdicts of the shape's pairs go: its filter data changed.
+    void ForgetVerdictsOf(const ShapeImpl& shape);
+    // The shape leaves (detached, or its actor leaves the scene): its touches become lost pairs
+    // with the removed flags, reported at the next fetch.
+    void ShapeLeaves(const ShapeImpl& shape, bool actorLeaves);
     void Step(PxReal dt);
     void AddJoint(JointImpl& joint) { m_Joints.push_back(&joint); }
     void RemoveJoint(JointImpl& joint)
@@ -656,6 +724,10 @@ class SceneImpl : public PxScene
     btRigidBody& FixedBody() { return *m_FixedBody; }
 
   private:
+    void ReportRemovals();
+    void ReportTriggers();
+    void ReportContacts();
+    void ReportWakesAndSleeps();
     static bool Selected(const ActorCore& core, PxActorTypeSelectionFlags types)
     {
         return core.type == PxActorType::eRIGID_STATIC ? (types & PxActorTypeSelectionFlag::eRIGID_STATIC) != 0
@@ -674,7 +746,19 @@ class SceneImpl : public PxScene
     std::vector<JointImpl*> m_Joints; // those whose constraint is in the world
     std::vector<PxConstraintInfo> m_Broken; // by the last step, until it is fetched
     // Written by the step's collision pass only; read and cleared between steps.
-    std::unordered_map<std::pair<const ShapeImpl*, const ShapeImpl*>, PairVerdict, ShapePairHash> m_Verdicts;
+    std::unordered_map<ShapePairKey, PairVerdict, ShapePairHash> m_Verdicts;
+    bool m_TriggerPass = false;
+    bool m_ResultsWaiting = false; // a step ran since the last fetch
+    // Touching pairs by their unordered key; read and written by the fetching thread only.
+    std::unordered_map<ShapePairKey, Touch, ShapePairHash> m_Touches;
+    std::unordered_map<ShapePairKey, Touch, ShapePairHash> m_TriggerTouches;
+    PxU32 m_FetchCount = 0;
+    std::vector<RemovedContact> m_RemovedContacts;
+    std::vector<PxTriggerPair> m_RemovedTriggers;
+    // Reused by every fetch.
+    std::vector<PxContactPairPoint> m_Points;
+    std::vector<PxTriggerPair> m_TriggerPairs;
+    std::vector<PxActor*> m_Woken, m_Slept;
     PxSimulationEventCallback* m_Callback;
     PxSimulationFilterShader m_Shader;
     const void* m_ShaderData;
@@ -718,6 +802,7 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completionTask, void*, PxU32, bo
         }
         m_Stepping = true;
     }
+    m_ResultsWaiting = true;
     m_Task.m_Step = dt;
     m_Task.m_Completion = completionTask;
     if (m_CpuDispatcher != nullptr)
@@ -729,28 +814,342 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completionTask, void*, PxU32, bo
     }
 }
 
-bool SceneImpl::PairMeets(const ShapeImpl& a, const ShapeImpl& b)
+const PairVerdict& SceneImpl::VerdictOf(const ShapeImpl& a, const ShapeImpl& b)
 {
-    if (!a.TakesPartInContacts() || !b.TakesPartInContacts())
-        return false;
-    const std::pair<const ShapeImpl*, const ShapeImpl*> key = &a < &b ? std::make_pair(&a, &b) : std::make_pair(&b, &a);
+    const ShapePairKey key = KeyOf(&a, &b);
     auto found = m_Verdicts.find(key);
     if (found != m_Verdicts.end())
-        return found->second.contacts;
-    PairVerdict verdict{true, 0};
+        return found->second;
+    PairVerdict verdict{true, true, 0};
+    const_cast<ShapeImpl&>(a).m_HasVerdicts = true;
+    const_cast<ShapeImpl&>(b).m_HasVerdicts = true;
+    const bool trigger = PxFilterObjectIsTrigger(a.Attributes()) || PxFilterObjectIsTrigger(b.Attributes());
     if (m_Shader != nullptr)
     {
         ++m_ShaderCalls;
         const PxFilterFlags result = m_Shader(a.Attributes(), a.getSimulationFilterData(), b.Attributes(),
                                               b.getSimulationFilterData(), verdict.flags, m_ShaderData,
                                               m_ShaderDataSize);
-        const bool dropped = (result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0;
-        // Trigger pairs are reported, never solved.
-        verdict.contacts = !dropped && (verdict.flags & PxPairFlag::eSOLVE_CONTACT) != 0 &&
-                           !PxFilterObjectIsTrigger(a.Attributes()) && !PxFilterObjectIsTrigger(b.Attributes());
+        verdict.reported = (result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
+        verdict.contacts = verdict.reported && (verdict.flags & PxPairFlag::eSOLVE_CONTACT) != 0;
     }
-    m_Verdicts.emplace(key, verdict);
-    return verdict.contacts;
+    else if (trigger)
+        verdict.flags = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    // Trigger pairs are reported, never solved.
+    if (trigger)
+        verdict.contacts = false;
+    return m_Verdicts.emplace(key, verdict).first->second;
+}
+
+bool SceneImpl::PairMeets(const ShapeImpl& a, const ShapeImpl& b)
+{
+    if (!a.TakesPartInContacts() || !b.TakesPartInContacts())
+        return false;
+    const PairVerdict& verdict = VerdictOf(a, b);
+    if (!m_TriggerPass)
+        return verdict.contacts;
+    const bool trigger = PxFilterObjectIsTrigger(a.Attributes()) || PxFilterObjectIsTrigger(b.Attributes());
+    return trigger && verdict.reported;
+}
+
+void SceneImpl::ForgetVerdictsOf(const ShapeImpl& shape)
+{
+    for (auto it = m_Verdicts.begin(); it != m_Verdicts.end();)
+    {
+        if (it->first.first == &shape || it->first.second == &shape)
+            it = m_Verdicts.erase(it);
+        else
+            ++it;
+    }
+}
+
+namespace
+{
+template <class Leave>
+void ForgetIn(std::unordered_map<ShapePairKey, Touch, ShapePairHash>& touches, const ShapeImpl& shape, Leave leave)
+{
+    for (auto it = touches.begin(); it != touches.end();)
+    {
+        if (it->second.shapes[0] == &shape || it->second.shapes[1] == &shape)
+        {
+            leave(it->second);
+            it = touches.erase(it);
+        }
+        else
+            ++it;
+    }
+}
+} // namespace
+
+void SceneImpl::ShapeLeaves(const ShapeImpl& shape, bool actorLeaves)
+{
+    ForgetIn(m_Touches, shape, [this](const Touch& touch) {
+        if ((touch.flags & PxPairFlag::eNOTIFY_TOUCH_LOST) == 0)
+            return;
+        RemovedContact removed;
+        removed.pair.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
+        for (int side = 0; side < 2; ++side)
+        {
+            removed.header.actors[side] = static_cast<PxRigidActor*>(touch.shapes[side]->Owner().actor);
+            removed.pair.shapes[side] = touch.shapes[side];
+        }
+        m_RemovedContacts.push_back(removed);
+    });
+    ForgetIn(m_TriggerTouches, shape, [this](const Touch& touch) {
+        PxTriggerPair removed;
+        removed.status = PxPairFlag::eNOTIFY_TOUCH_LOST;
+        removed.triggerShape = touch.shapes[0];
+        removed.triggerActor = static_cast<PxRigidActor*>(touch.shapes[0]->Owner().actor);
+        removed.otherShape = touch.shapes[1];
+        removed.otherActor = static_cast<PxRigidActor*>(touch.shapes[1]->Owner().actor);
+        m_RemovedTriggers.push_back(removed);
+    });
+
+    // Every waiting report names what went by its flags; the pointers stay as keys, never to be
+    // followed.
+    const PxActor* actor = shape.Owner().actor;
+    for (RemovedContact& removed : m_RemovedContacts)
+        for (int side = 0; side < 2; ++side)
+        {
+            if (removed.pair.shapes[side] == &shape)
+                removed.pair.flags |= side == 0 ? PxContactPairFlag::eREMOVED_SHAPE_0 : PxContactPairFlag::eREMOVED_SHAPE_1;
+            if (actorLeaves && removed.header.actors[side] == actor)
+                removed.header.flags |=
+                    side == 0 ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0 : PxContactPairHeaderFlag::eREMOVED_ACTOR_1;
+        }
+    for (PxTriggerPair& removed : m_RemovedTriggers)
+    {
+        if (removed.triggerShape == &shape)
+            removed.flags |= PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER;
+        if (removed.otherShape == &shape)
+            removed.flags |= PxTriggerPairFlag::eREMOVED_SHAPE_OTHER;
+    }
+}
+
+void SceneImpl::ReportRemovals()
+{
+    const std::vector<RemovedContact> contacts = std::move(m_RemovedContacts);
+    const std::vector<PxTriggerPair> triggers = std::move(m_RemovedTriggers);
+    m_RemovedContacts.clear();
+    m_RemovedTriggers.clear();
+    if (m_Callback == nullptr)
+        return;
+    if (!triggers.empty())
+        m_Callback->onTrigger(const_cast<PxTriggerPair*>(triggers.data()), (PxU32)triggers.size());
+    for (const RemovedContact& removed : contacts)
+        m_Callback->onContact(removed.header, &removed.pair, 1);
+}
+
+namespace
+{
+// Collects the closest points of a trigger test: the child shapes that overlap.
+struct TriggerOverlaps : public btCollisionWorld::ContactResultCallback
+{
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int index0,
+                             const btCollisionObjectWrapper* wrapper1, int, int index1) override
+    {
+        if (point.getDistance() > 0)
+            return 0;
+        ShapeImpl* a = ShapeOf(wrapper0->getCollisionShape());
+        ShapeImpl* b = ShapeOf(wrapper1->getCollisionShape());
+        if (a == nullptr)
+            a = ChildShapeOf(*ActorOf(wrapper0->getCollisionObject()), index0);
+        if (b == nullptr)
+            b = ChildShapeOf(*ActorOf(wrapper1->getCollisionObject()), index1);
+        if (a != nullptr && b != nullptr)
+            found.emplace_back(a, b);
+        return 0;
+    }
+    std::vector<std::pair<ShapeImpl*, ShapeImpl*>> found;
+};
+} // namespace
+
+void SceneImpl::ReportTriggers()
+{
+    // Bullet solves no trigger pair: each broadphase pair with a trigger shape is tested here.
+    m_TriggerPairs.clear();
+    btOverlappingPairCache* cache = m_World.getPairCache();
+    const int count = cache->getNumOverlappingPairs();
+    btBroadphasePair* pairs = count > 0 ? cache->getOverlappingPairArrayPtr() : nullptr;
+    TriggerOverlaps overlaps;
+    m_TriggerPass = true;
+    for (int i = 0; i < count; ++i)
+    {
+        btCollisionObject* object0 = (btCollisionObject*)pairs[i].m_pProxy0->m_clientObject;
+        btCollisionObject* object1 = (btCollisionObject*)pairs[i].m_pProxy1->m_clientObject;
+        const ActorCore* core0 = ActorOf(object0);
+        const ActorCore* core1 = ActorOf(object1);
+        if (core0 == nullptr || core1 == nullptr || (!core0->HasTrigger() && !core1->HasTrigger()))
+            continue;
+        m_World.contactPairTest(object0, object1, overlaps);
+    }
+    m_TriggerPass = false;
+
+    for (const auto& pair : overlaps.found)
+    {
+        ShapeImpl* trigger = pair.first;
+        ShapeImpl* other = pair.second;
+        if ((trigger->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) == 0)
+            std::swap(trigger, other);
+        auto inserted = m_TriggerTouches.emplace(KeyOf(trigger, other), Touch{{trigger, other}, 0, m_FetchCount});
+        Touch& touch = inserted.first->second;
+        touch.seen = m_FetchCount;
+        if (!inserted.second)
+            continue;
+        touch.flags = VerdictOf(*trigger, *other).flags;
+        if (touch.flags & PxPairFlag::eNOTIFY_TOUCH_FOUND)
+        {
+            PxTriggerPair report;
+            report.triggerShape = trigger;
+            report.triggerActor = static_cast<PxRigidActor*>(trigger->Owner().actor);
+            report.otherShape = other;
+            report.otherActor = static_cast<PxRigidActor*>(other->Owner().actor);
+            report.status = PxPairFlag::eNOTIFY_TOUCH_FOUND;
+            m_TriggerPairs.push_back(report);
+        }
+    }
+    for (auto it = m_TriggerTouches.begin(); it != m_TriggerTouches.end();)
+    {
+        const Touch& touch = it->second;
+        if (touch.seen == m_FetchCount)
+        {
+            ++it;
+            continue;
+        }
+        if (touch.flags & PxPairFlag::eNOTIFY_TOUCH_LOST)
+        {
+            PxTriggerPair report;
+            report.triggerShape = touch.shapes[0];
+            report.triggerActor = static_cast<PxRigidActor*>(touch.shapes[0]->Owner().actor);
+            report.otherShape = touch.shapes[1];
+            report.otherActor = static_cast<PxRigidActor*>(touch.shapes[1]->Owner().actor);
+            report.status = PxPairFlag::eNOTIFY_TOUCH_LOST;
+            m_TriggerPairs.push_back(report);
+        }
+        it = m_TriggerTouches.erase(it);
+    }
+    if (!m_TriggerPairs.empty() && m_Callback != nullptr)
+        m_Callback->onTrigger(m_TriggerPairs.data(), (PxU32)m_TriggerPairs.size());
+}
+
+void SceneImpl::ReportContacts()
+{
+    // The step's touching pairs from Bullet's manifolds (one child pair each), diffed against the
+    // last fetch's.
+    struct Found
+    {
+        PxContactPairHeader header;
+        PxContactPair pair;
+        size_t firstPoint;
+    };
+    std::vector<Found> reports;
+    m_Points.clear();
+    const int manifolds = m_Dispatcher.getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
+    {
+        const btPersistentManifold* manifold = m_Dispatcher.getManifoldByIndexInternal(m);
+        const int points = manifold->getNumContacts();
+        const ActorCore* core0 = ActorOf(manifold->getBody0());
+        const ActorCore* core1 = ActorOf(manifold->getBody1());
+        if (points == 0 || core0 == nullptr || core1 == nullptr)
+            continue;
+        ShapeImpl* shape0 = ChildShapeOf(*core0, manifold->getContactPoint(0).m_index0);
+        ShapeImpl* shape1 = ChildShapeOf(*core1, manifold->getContactPoint(0).m_index1);
+        if (shape0 == nullptr || shape1 == nullptr)
+            continue;
+        const PairVerdict& verdict = VerdictOf(*shape0, *shape1);
+        if ((verdict.flags & kTouchEvents) == 0)
+            continue;
+        auto inserted = m_Touches.emplace(KeyOf(shape0, shape1), Touch{{shape0, shape1}, verdict.flags, m_FetchCount});
+        Touch& touch = inserted.first->second;
+        touch.seen = m_FetchCount;
+        PxPairFlags events = 0;
+        if (inserted.second)
+            events = touch.flags & PxPairFlag::eNOTIFY_TOUCH_FOUND;
+        else if (core0->Awake() || core1->Awake())
+            events = touch.flags & PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
+        if (events == 0)
+            continue;
+        // The report keeps the order the pair was found in.
+        const bool swapped = touch.shapes[0] != shape0;
+        Found report;
+        report.pair.shapes[0] = touch.shapes[0];
+        report.pair.shapes[1] = touch.shapes[1];
+        report.pair.events = events;
+        report.header.actors[0] = static_cast<PxRigidActor*>(touch.shapes[0]->Owner().actor);
+        report.header.actors[1] = static_cast<PxRigidActor*>(touch.shapes[1]->Owner().actor);
+        report.firstPoint = m_Points.size();
+        if (touch.flags & PxPairFlag::eNOTIFY_CONTACT_POINTS)
+        {
+            for (int i = 0; i < points; ++i)
+            {
+                const btManifoldPoint& point = manifold->getContactPoint(i);
+                PxContactPairPoint out;
+                // Bullet's normal points from body 1 to body 0: the way body 0 leaves.
+                const btVector3 normal = swapped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+                out.position = FromBullet((point.m_positionWorldOnA + point.m_positionWorldOnB) * 0.5f);
+                out.separation = point.getDistance();
+                out.normal = FromBullet(normal);
+                out.internalFaceIndex0 = (PxU32)(swapped ? point.m_index1 : point.m_index0);
+                out.internalFaceIndex1 = (PxU32)(swapped ? point.m_index0 : point.m_index1);
+                out.impulse = FromBullet(normal * point.getAppliedImpulse());
+                m_Points.push_back(out);
+            }
+            report.pair.contactCount = (PxU32)points;
+            report.pair.flags |= PxContactPairFlag::eINTERNAL_HAS_IMPULSES;
+        }
+        reports.push_back(report);
+    }
+    for (auto it = m_Touches.begin(); it != m_Touches.end();)
+    {
+        const Touch& touch = it->second;
+        if (touch.seen == m_FetchCount)
+        {
+            ++it;
+            continue;
+        }
+        if (touch.flags & PxPairFlag::eNOTIFY_TOUCH_LOST)
+        {
+            Found report;
+            report.pair.shapes[0] = touch.shapes[0];
+            report.pair.shapes[1] = touch.shapes[1];
+            report.pair.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
+            report.header.actors[0] = static_cast<PxRigidActor*>(touch.shapes[0]->Owner().actor);
+            report.header.actors[1] = static_cast<PxRigidActor*>(touch.shapes[1]->Owner().actor);
+            report.firstPoint = m_Points.size();
+            reports.push_back(report);
+        }
+        it = m_Touches.erase(it);
+    }
+    if (m_Callback == nullptr)
+        return;
+    for (Found& report : reports)
+    {
+        report.pair.contactPoints = report.pair.contactCount > 0 ? &m_Points[report.firstPoint] : nullptr;
+        m_Callback->onContact(report.header, &report.pair, 1);
+    }
+}
+
+void SceneImpl::ReportWakesAndSleeps()
+{
+    m_Woken.clear();
+    m_Slept.clear();
+    for (ActorCore* core : m_Actors)
+    {
+        if (core->type != PxActorType::eRIGID_DYNAMIC)
+            continue;
+        const bool awake = core->Awake();
+        if (awake == core->reportedAwake)
+            continue;
+        core->reportedAwake = awake;
+        (awake ? m_Woken : m_Slept).push_back(core->actor);
+    }
+    if (m_Callback == nullptr)
+        return;
+    if (!m_Woken.empty())
+        m_Callback->onWake(m_Woken.data(), (PxU32)m_Woken.size());
+    if (!m_Slept.empty())
+        m_Callback->onSleep(m_Slept.data(), (PxU32)m_Slept.size());
 }
 
 void SceneImpl::ForgetPairsOf(ActorCore& core)
@@ -878,7 +1277,10 @@ template <class Interface> class RigidActorImpl : public Interface
         if (found == m_Core.shapes.end())
             return;
         if (m_Core.scene != nullptr)
+        {
+            m_Core.scene->ShapeLeaves(*impl, false);
             m_Core.scene->ForgetPairsOf(m_Core);
+        }
         const int child = impl->ChildIndex();
         if (child >= 0)
             m_Core.compound->removeChildShapeByIndex(child);
@@ -1115,6 +1517,7 @@ void SceneImpl::addActor(PxActor& actor)
     }
     core.scene = this;
     m_Actors.push_back(&core);
+    core.reportedAwake = core.Awake();
     if (btRigidBody* body = core.Body())
         m_World.addRigidBody(body);
     else
@@ -1128,6 +1531,8 @@ void SceneImpl::removeActor(PxActor& actor, bool)
     ActorCore& core = CoreOf(actor);
     if (core.scene != this)
         return;
+    for (const ShapeImpl* shape : core.shapes)
+        ShapeLeaves(*shape, true);
     ForgetPairsOf(core);
     core.scene = nullptr;
     // Bullet's constraints must leave before their bodies.
@@ -1139,6 +1544,19 @@ void SceneImpl::removeActor(PxActor& actor, bool)
         m_World.removeCollisionObject(core.object);
     m_Actors.erase(std::find(m_Actors.begin(), m_Actors.end(), &core));
     core.scene = nullptr;
+}
+
+void ShapeImpl::setSimulationFilterData(const PxFilterData& data)
+{
+    if (data == m_SimulationFilter)
+        return;
+    m_SimulationFilter = data;
+    // The shader decides the shape's pairs again.
+    if (m_Owner.scene != nullptr && m_HasVerdicts)
+    {
+        m_Owner.scene->ForgetVerdictsOf(*this);
+        m_HasVerdicts = false;
+    }
 }
 
 void ShapeImpl::setFlags(PxShapeFlags flags)

@@ -14,6 +14,7 @@ namespace physx
 {
 typedef uint32_t PxU32;
 typedef uint16_t PxU16;
+typedef uint8_t PxU8;
 typedef float PxReal;
 
 // The only version start-up accepts.
@@ -287,7 +288,7 @@ class PxRigidActor;
 class PxRigidStatic;
 class PxRigidDynamic;
 class PxJoint;
-// Report records; the contact and trigger ones' contents come with contact reporting.
+// The record of a broken joint.
 struct PxConstraintInfo
 {
     PxConstraintInfo()
@@ -301,11 +302,91 @@ struct PxConstraintInfo
     void* externalReference;
     PxU32 type;
 };
-struct PxContactPairHeader;
-struct PxContactPair;
-struct PxTriggerPair;
 
-// Reports of a step, delivered only inside fetchResults.
+// Contact reports: the touching shape pairs of a step, diffed against the step before. A shape or
+// actor that left the scene is reported as a lost pair at the next fetch, with flags saying which
+// side went; its pointer is then only a key (the object may be freed) and must not be followed.
+struct PxContactPairPoint
+{
+    PxVec3 position;   // world space
+    PxReal separation; // negative while the shapes overlap
+    PxVec3 normal;     // the direction in which shape 0 must move to leave shape 1
+    // The shapes' child index in their actor.
+    PxU32 internalFaceIndex0;
+    PxU32 internalFaceIndex1;
+    PxVec3 impulse; // applied along the normal in the step
+};
+
+struct PxContactPairFlag
+{
+    enum Enum
+    {
+        eREMOVED_SHAPE_0 = 1 << 0,
+        eREMOVED_SHAPE_1 = 1 << 1,
+        eACTOR_PAIR_HAS_FIRST_TOUCH = 1 << 2,
+        eACTOR_PAIR_LOST_TOUCH = 1 << 3,
+        eINTERNAL_HAS_IMPULSES = 1 << 5,
+    };
+};
+typedef PxU16 PxContactPairFlags;
+
+struct PxContactPair
+{
+    PxShape* shapes[2] = {nullptr, nullptr};
+    const PxContactPairPoint* contactPoints = nullptr; // valid inside the callback only
+    PxU32 contactCount = 0;
+    PxContactPairFlags flags = 0;
+    PxPairFlags events = 0; // eNOTIFY_TOUCH_FOUND, _PERSISTS or _LOST
+    // Copies at most bufferSize points; the count copied.
+    PxU32 extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const
+    {
+        const PxU32 count = contactCount < bufferSize ? contactCount : bufferSize;
+        for (PxU32 i = 0; i < count; ++i)
+            userBuffer[i] = contactPoints[i];
+        return count;
+    }
+};
+
+struct PxContactPairHeaderFlag
+{
+    enum Enum
+    {
+        eREMOVED_ACTOR_0 = 1 << 0,
+        eREMOVED_ACTOR_1 = 1 << 1,
+    };
+};
+typedef PxU16 PxContactPairHeaderFlags;
+
+struct PxContactPairHeader
+{
+    PxRigidActor* actors[2] = {nullptr, nullptr};
+    PxContactPairHeaderFlags flags = 0;
+};
+
+struct PxTriggerPairFlag
+{
+    enum Enum
+    {
+        eREMOVED_SHAPE_TRIGGER = 1 << 0,
+        eREMOVED_SHAPE_OTHER = 1 << 1,
+    };
+};
+typedef PxU8 PxTriggerPairFlags;
+
+struct PxTriggerPair
+{
+    PxShape* triggerShape = nullptr;
+    PxRigidActor* triggerActor = nullptr;
+    PxShape* otherShape = nullptr;
+    PxRigidActor* otherActor = nullptr;
+    PxU32 status = 0; // eNOTIFY_TOUCH_FOUND or eNOTIFY_TOUCH_LOST
+    PxTriggerPairFlags flags = 0;
+};
+
+// Reports of a step, delivered only inside fetchResults on its thread: removals since the last
+// fetch first, then triggers, contacts (one call per actor pair), broken joints, wakes and sleeps.
+// A pair asks for its events and contact points through the filter shader's pair flags; a trigger
+// pair reports touch found and lost. Sleeping pairs report no persisting touch.
 class PxSimulationEventCallback
 {
   public:
