@@ -200,6 +200,7 @@ struct ActorCore
     bool reportedAwake = false; // as the last wake or sleep report left it
 
     bool HasTrigger() const;
+    int TriggerShapeCount() const;
     // Awake for reports: a dynamic actor Bullet has not put to sleep.
     bool Awake() const { return type == PxActorType::eRIGID_DYNAMIC && object->isActive(); }
 
@@ -227,6 +228,19 @@ struct ActorCore
     void MoveCentreOfMass(const btVector3& centre);
     void PlaceChild(const ShapeImpl& shape);
     void RebuildJoints();
+    // Moves the broadphase box to the actor's pose and shapes now, not at the next step: actors
+    // are made at the origin and placed after.
+    void RefreshBounds();
+    // Bullet collides a lone shape at the centre of mass directly, not through the compound (the
+    // compound algorithms cost a tenth of a step); the compound is kept up to date either way.
+    void ChooseCollisionShape();
+    // Before a child's Bullet shape is freed.
+    void UseCompound(const btCollisionShape* leaving)
+    {
+        if (object->getCollisionShape() == leaving)
+            SetCollisionShape(compound);
+    }
+    void SetCollisionShape(btCollisionShape* shape);
 };
 
 btCollisionShape* MakeCollision(const PxGeometry& geometry)
@@ -335,6 +349,7 @@ class ShapeImpl : public PxShape
         m_LocalPose = pose;
         m_Owner.PlaceChild(*this);
         m_Owner.RefreshMassProperties();
+        m_Owner.RefreshBounds();
     }
     PxTransform getLocalPose() const override { return m_LocalPose; }
     void setContactOffset(PxReal offset) override { m_ContactOffset = offset; }
@@ -395,11 +410,22 @@ class ShapeImpl : public PxShape
   public:
     // Set when the scene caches a verdict on one of its pairs (step or fetching thread).
     bool m_HasVerdicts = false;
+    // The last verdict looked up for this shape and its partner: most shapes touch one other.
+    const ShapeImpl* m_LastPartner = nullptr;
+    const struct PairVerdict* m_LastVerdict = nullptr;
 };
 
 ShapeImpl* ShapeOf(const btCollisionShape* shape)
 {
     return shape != nullptr && !shape->isCompound() ? (ShapeImpl*)shape->getUserPointer() : nullptr;
+}
+
+int ActorCore::TriggerShapeCount() const
+{
+    int count = 0;
+    for (const ShapeImpl* shape : shapes)
+        count += (shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) ? 1 : 0;
+    return count;
 }
 
 bool ActorCore::HasTrigger() const
@@ -413,6 +439,8 @@ bool ActorCore::HasTrigger() const
 // The shape at a child index of the actor's compound; the only shape when Bullet gave none.
 ShapeImpl* ChildShapeOf(const ActorCore& core, int index)
 {
+    if (!core.object->getCollisionShape()->isCompound())
+        return ShapeOf(core.object->getCollisionShape());
     const int count = core.compound->getNumChildShapes();
     if (index < 0 || index >= count)
         index = count == 1 ? 0 : -1;
@@ -425,6 +453,20 @@ void ActorCore::PlaceChild(const ShapeImpl& shape)
     if (child >= 0)
         compound->updateChildTransform(child, btTransform(btQuaternion::getIdentity(), -centreOfMass) *
                                                   ToBullet(shape.getLocalPose()));
+    ChooseCollisionShape();
+}
+
+void ActorCore::ChooseCollisionShape()
+{
+    btCollisionShape* wanted = compound;
+    if (shapes.size() == 1 && compound->getNumChildShapes() == 1)
+    {
+        const btTransform& child = compound->getChildTransform(0);
+        if (child.getOrigin() == btVector3(0, 0, 0) && child.getBasis() == btMatrix3x3::getIdentity())
+            wanted = compound->getChildShape(0);
+    }
+    if (wanted != object->getCollisionShape())
+        SetCollisionShape(wanted);
 }
 
 bool ActorCore::UpdateMassProperties(bool includeNonSimShapes, const btVector3* centre)
@@ -557,6 +599,9 @@ struct ActorPairFilter : public btOverlapFilterCallback
         const ActorCore* b = ActorOf((const btCollisionObject*)proxy1->m_clientObject);
         if (a == nullptr || b == nullptr)
             return true;
+        // An actor without shapes has nothing to meet (and is still where it was made).
+        if (a->shapes.empty() || b->shapes.empty())
+            return false;
         return a->IsSimulatedDynamic() || b->IsSimulatedDynamic();
     }
 };
@@ -581,6 +626,9 @@ class StepTask : public PxBaseTask
     SceneImpl& m_Scene;
 };
 
+bool ChildShapePairMeets(const btCollisionShape* shape0, const btCollisionShape* shape1);
+void FilteredNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+
 class SceneImpl : public PxScene
 {
   public:
@@ -596,6 +644,7 @@ class SceneImpl : public PxScene
         , m_Flags(desc.flags)
     {
         m_World.getPairCache()->setOverlapFilterCallback(&m_PairFilter);
+        m_Dispatcher.setNearCallback(FilteredNearCallback);
         // The world's side of joints to no actor; the scene's own, so its blocks come and go with
         // the scene's allocator.
         m_FixedBody = new btRigidBody(0, nullptr, nullptr);
@@ -720,6 +769,7 @@ class SceneImpl : public PxScene
     }
     // Drops the cached verdicts of the actor's shapes and the contacts Bullet holds for it.
     void ForgetPairsOf(ActorCore& core);
+    void CountTriggerShapes(int delta) { m_TriggerShapes += delta; }
     btDiscreteDynamicsWorld& World() { return m_World; }
     btRigidBody& FixedBody() { return *m_FixedBody; }
 
@@ -747,6 +797,10 @@ class SceneImpl : public PxScene
     std::vector<PxConstraintInfo> m_Broken; // by the last step, until it is fetched
     // Written by the step's collision pass only; read and cleared between steps.
     std::unordered_map<ShapePairKey, PairVerdict, ShapePairHash> m_Verdicts;
+    typedef std::unordered_map<ShapePairKey, PairVerdict, ShapePairHash>::iterator VerdictIterator;
+    VerdictIterator EraseVerdict(VerdictIterator it);
+    int m_ReportingVerdicts = 0; // verdicts asking for touch events
+    int m_TriggerShapes = 0;     // trigger shapes of the scene's actors
     bool m_TriggerPass = false;
     bool m_ResultsWaiting = false; // a step ran since the last fetch
     // Touching pairs by their unordered key; read and written by the fetching thread only.
@@ -773,6 +827,22 @@ class SceneImpl : public PxScene
     std::condition_variable m_StepDone;
     bool m_Stepping = false;
 };
+
+void ActorCore::RefreshBounds()
+{
+    ChooseCollisionShape();
+    if (scene != nullptr && object->getBroadphaseHandle() != nullptr)
+        scene->World().updateSingleAabb(object);
+}
+
+void ActorCore::SetCollisionShape(btCollisionShape* shape)
+{
+    // Bullet's pair algorithms were made for the old shape.
+    if (scene != nullptr && object->getBroadphaseHandle() != nullptr)
+        scene->World().getPairCache()->cleanProxyFromPairs(object->getBroadphaseHandle(),
+                                                           scene->World().getDispatcher());
+    object->setCollisionShape(shape);
+}
 
 void StepTask::run()
 {
@@ -816,10 +886,22 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completionTask, void*, PxU32, bo
 
 const PairVerdict& SceneImpl::VerdictOf(const ShapeImpl& a, const ShapeImpl& b)
 {
+    if (a.m_LastPartner == &b)
+        return *a.m_LastVerdict;
+    if (b.m_LastPartner == &a)
+        return *b.m_LastVerdict;
+    ShapeImpl& first = const_cast<ShapeImpl&>(a);
+    ShapeImpl& second = const_cast<ShapeImpl&>(b);
     const ShapePairKey key = KeyOf(&a, &b);
     auto found = m_Verdicts.find(key);
     if (found != m_Verdicts.end())
+    {
+        first.m_LastPartner = &b;
+        first.m_LastVerdict = &found->second;
+        second.m_LastPartner = &a;
+        second.m_LastVerdict = &found->second;
         return found->second;
+    }
     PairVerdict verdict{true, true, 0};
     const_cast<ShapeImpl&>(a).m_HasVerdicts = true;
     const_cast<ShapeImpl&>(b).m_HasVerdicts = true;
@@ -838,7 +920,28 @@ const PairVerdict& SceneImpl::VerdictOf(const ShapeImpl& a, const ShapeImpl& b)
     // Trigger pairs are reported, never solved.
     if (trigger)
         verdict.contacts = false;
-    return m_Verdicts.emplace(key, verdict).first->second;
+    if (verdict.flags & kTouchEvents)
+        ++m_ReportingVerdicts;
+    const PairVerdict& stored = m_Verdicts.emplace(key, verdict).first->second;
+    first.m_LastPartner = &b;
+    first.m_LastVerdict = &stored;
+    second.m_LastPartner = &a;
+    second.m_LastVerdict = &stored;
+    return stored;
+}
+
+SceneImpl::VerdictIterator SceneImpl::EraseVerdict(VerdictIterator it)
+{
+    for (const ShapeImpl* shape : {it->first.first, it->first.second})
+        if (shape->m_LastVerdict == &it->second)
+        {
+            ShapeImpl& cached = const_cast<ShapeImpl&>(*shape);
+            cached.m_LastPartner = nullptr;
+            cached.m_LastVerdict = nullptr;
+        }
+    if (it->second.flags & kTouchEvents)
+        --m_ReportingVerdicts;
+    return m_Verdicts.erase(it);
 }
 
 bool SceneImpl::PairMeets(const ShapeImpl& a, const ShapeImpl& b)
@@ -857,7 +960,7 @@ void SceneImpl::ForgetVerdictsOf(const ShapeImpl& shape)
     for (auto it = m_Verdicts.begin(); it != m_Verdicts.end();)
     {
         if (it->first.first == &shape || it->first.second == &shape)
-            it = m_Verdicts.erase(it);
+            it = EraseVerdict(it);
         else
             ++it;
     }
@@ -968,6 +1071,8 @@ void SceneImpl::ReportTriggers()
 {
     // Bullet solves no trigger pair: each broadphase pair with a trigger shape is tested here.
     m_TriggerPairs.clear();
+    if (m_TriggerShapes == 0 && m_TriggerTouches.empty())
+        return;
     btOverlappingPairCache* cache = m_World.getPairCache();
     const int count = cache->getNumOverlappingPairs();
     btBroadphasePair* pairs = count > 0 ? cache->getOverlappingPairArrayPtr() : nullptr;
@@ -980,6 +1085,10 @@ void SceneImpl::ReportTriggers()
         const ActorCore* core0 = ActorOf(object0);
         const ActorCore* core1 = ActorOf(object1);
         if (core0 == nullptr || core1 == nullptr || (!core0->HasTrigger() && !core1->HasTrigger()))
+            continue;
+        const btCollisionShape* shape0 = object0->getCollisionShape();
+        const btCollisionShape* shape1 = object1->getCollisionShape();
+        if (!shape0->isCompound() && !shape1->isCompound() && !ChildShapePairMeets(shape0, shape1))
             continue;
         m_World.contactPairTest(object0, object1, overlaps);
     }
@@ -1044,6 +1153,8 @@ void SceneImpl::ReportContacts()
     };
     std::vector<Found> reports;
     m_Points.clear();
+    if (m_ReportingVerdicts == 0 && m_Touches.empty())
+        return;
     const int manifolds = m_Dispatcher.getNumManifolds();
     for (int m = 0; m < manifolds; ++m)
     {
@@ -1157,7 +1268,7 @@ void SceneImpl::ForgetPairsOf(ActorCore& core)
     for (auto it = m_Verdicts.begin(); it != m_Verdicts.end();)
     {
         if (&it->first.first->Owner() == &core || &it->first.second->Owner() == &core)
-            it = m_Verdicts.erase(it);
+            it = EraseVerdict(it);
         else
             ++it;
     }
@@ -1186,6 +1297,25 @@ bool ChildShapePairMeets(const btCollisionShape* shape0, const btCollisionShape*
     if (a == nullptr || b == nullptr || a->Owner().scene == nullptr)
         return true;
     return a->Owner().scene->PairMeets(*a, *b);
+}
+
+// Pairs of two lone shapes reach no compound callback: the verdict is asked here, and a pair it
+// refuses loses what Bullet had found for it.
+void FilteredNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const btCollisionShape* shape0 = ((btCollisionObject*)pair.m_pProxy0->m_clientObject)->getCollisionShape();
+    const btCollisionShape* shape1 = ((btCollisionObject*)pair.m_pProxy1->m_clientObject)->getCollisionShape();
+    if (!shape0->isCompound() && !shape1->isCompound() && !ChildShapePairMeets(shape0, shape1))
+    {
+        if (pair.m_algorithm != nullptr)
+        {
+            pair.m_algorithm->~btCollisionAlgorithm();
+            dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+            pair.m_algorithm = nullptr;
+        }
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
 // Combines the two shapes' materials into the new contact point.
@@ -1265,9 +1395,12 @@ template <class Interface> class RigidActorImpl : public Interface
         }
         ShapeImpl* shape = KitNew<ShapeImpl>(m_Core, collision, geometry, materials, materialCount, flags);
         m_Core.shapes.push_back(shape);
+        if (m_Core.scene != nullptr && (flags & PxShapeFlag::eTRIGGER_SHAPE))
+            m_Core.scene->CountTriggerShapes(1);
         m_Core.compound->addChildShape(btTransform::getIdentity(), collision);
         m_Core.PlaceChild(*shape);
         m_Core.RefreshMassProperties();
+        m_Core.RefreshBounds();
         return shape;
     }
     void detachShape(PxShape& shape, bool wakeOnLostTouch) override
@@ -1280,13 +1413,17 @@ template <class Interface> class RigidActorImpl : public Interface
         {
             m_Core.scene->ShapeLeaves(*impl, false);
             m_Core.scene->ForgetPairsOf(m_Core);
+            if (impl->getFlags() & PxShapeFlag::eTRIGGER_SHAPE)
+                m_Core.scene->CountTriggerShapes(-1);
         }
+        m_Core.UseCompound(impl->Collision());
         const int child = impl->ChildIndex();
         if (child >= 0)
             m_Core.compound->removeChildShapeByIndex(child);
         m_Core.shapes.erase(found);
         KitDelete(impl);
         m_Core.RefreshMassProperties();
+        m_Core.RefreshBounds();
         if (wakeOnLostTouch && m_Core.IsSimulatedDynamic())
             m_Core.object->activate(true);
     }
@@ -1301,6 +1438,7 @@ template <class Interface> class RigidActorImpl : public Interface
     void setGlobalPose(const PxTransform& pose, bool autowake) override
     {
         m_Core.SetPose(ToBullet(pose));
+        m_Core.RefreshBounds();
         if (autowake && m_Core.IsSimulatedDynamic())
             m_Core.object->activate(true);
     }
@@ -1518,6 +1656,7 @@ void SceneImpl::addActor(PxActor& actor)
     core.scene = this;
     m_Actors.push_back(&core);
     core.reportedAwake = core.Awake();
+    m_TriggerShapes += core.TriggerShapeCount();
     if (btRigidBody* body = core.Body())
         m_World.addRigidBody(body);
     else
@@ -1533,6 +1672,7 @@ void SceneImpl::removeActor(PxActor& actor, bool)
         return;
     for (const ShapeImpl* shape : core.shapes)
         ShapeLeaves(*shape, true);
+    m_TriggerShapes -= core.TriggerShapeCount();
     ForgetPairsOf(core);
     core.scene = nullptr;
     // Bullet's constraints must leave before their bodies.
@@ -1564,6 +1704,8 @@ void ShapeImpl::setFlags(PxShapeFlags flags)
     if (flags == m_Flags)
         return;
     const bool simulationChanged = ((flags ^ m_Flags) & PxShapeFlag::eSIMULATION_SHAPE) != 0;
+    if (m_Owner.scene != nullptr && ((flags ^ m_Flags) & PxShapeFlag::eTRIGGER_SHAPE))
+        m_Owner.scene->CountTriggerShapes((flags & PxShapeFlag::eTRIGGER_SHAPE) ? 1 : -1);
     m_Flags = flags;
     // A shape that becomes or stops being a trigger is filtered anew.
     if (m_Owner.scene != nullptr)
@@ -1585,6 +1727,7 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
     // Bullet's pair algorithms hold the old child: they go first.
     if (m_Owner.scene != nullptr)
         m_Owner.scene->ForgetPairsOf(m_Owner);
+    m_Owner.UseCompound(m_Collision);
     const int child = ChildIndex();
     if (child >= 0)
         m_Owner.compound->removeChildShapeByIndex(child);
@@ -1593,6 +1736,7 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
     m_Owner.compound->addChildShape(btTransform::getIdentity(), collision);
     m_Owner.PlaceChild(*this);
     m_Owner.RefreshMassProperties();
+    m_Owner.RefreshBounds();
 }
 
 // ---------------------------------------------------------------------------------------------
