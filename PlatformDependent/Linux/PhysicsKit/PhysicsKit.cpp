@@ -5,6 +5,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cfloat>
 #include <cmath>
 #include <condition_variable>
@@ -198,6 +200,9 @@ struct ActorCore
     bool customMass = false; // centre and inertia set by the caller
     std::vector<JointImpl*> joints;
     bool reportedAwake = false; // as the last wake or sleep report left it
+    // A kinematic target waiting for the next step, as the actor's pose.
+    bool hasTarget = false;
+    btTransform target;
 
     bool HasTrigger() const;
     int TriggerShapeCount() const;
@@ -738,6 +743,9 @@ class SceneImpl : public PxScene
         ReportWakesAndSleeps();
         return true;
     }
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hits,
+                 PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                 PxQueryFilterCallback* filterCall) const override;
     PxU32 getFilteringResetCount() const override { return m_FilteringResets; }
     PxU32 getFilterShaderCallCount() const override { return m_ShaderCalls; }
 
@@ -770,6 +778,7 @@ class SceneImpl : public PxScene
     // Drops the cached verdicts of the actor's shapes and the contacts Bullet holds for it.
     void ForgetPairsOf(ActorCore& core);
     void CountTriggerShapes(int delta) { m_TriggerShapes += delta; }
+    void AddKinematicTarget(ActorCore& core) { m_Targets.push_back(&core); }
     btDiscreteDynamicsWorld& World() { return m_World; }
     btRigidBody& FixedBody() { return *m_FixedBody; }
 
@@ -794,6 +803,7 @@ class SceneImpl : public PxScene
     std::vector<ActorCore*> m_Actors; // in the order they were added
     btRigidBody* m_FixedBody = nullptr;
     std::vector<JointImpl*> m_Joints; // those whose constraint is in the world
+    std::vector<ActorCore*> m_Targets; // kinematic actors with a target for the next step
     std::vector<PxConstraintInfo> m_Broken; // by the last step, until it is fetched
     // Written by the step's collision pass only; read and cleared between steps.
     std::unordered_map<ShapePairKey, PairVerdict, ShapePairHash> m_Verdicts;
@@ -825,7 +835,7 @@ class SceneImpl : public PxScene
     PxU32 m_ShaderCalls = 0;
     std::mutex m_StepMutex; // guards m_Stepping
     std::condition_variable m_StepDone;
-    bool m_Stepping = false;
+    std::atomic<bool> m_Stepping{false}; // read without the lock by queries
 };
 
 void ActorCore::RefreshBounds()
@@ -1027,6 +1037,114 @@ void SceneImpl::ShapeLeaves(const ShapeImpl& shape, bool actorLeaves)
         if (removed.otherShape == &shape)
             removed.flags |= PxTriggerPairFlag::eREMOVED_SHAPE_OTHER;
     }
+}
+
+namespace
+{
+// Visits the broadphase leaves a ray crosses and asks each of their shapes exactly.
+struct RayLeaves : public btDbvt::ICollide
+{
+    void Process(const btDbvtNode* leaf) override
+    {
+        const btBroadphaseProxy* proxy = (const btBroadphaseProxy*)leaf->data;
+        if (const ActorCore* core = ActorOf((const btCollisionObject*)proxy->m_clientObject))
+            visit(*core);
+    }
+    std::function<void(const ActorCore&)> visit;
+};
+} // namespace
+
+bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hits,
+                        PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                        PxQueryFilterCallback* filterCall) const
+{
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    if (m_Stepping)
+    {
+        ReportError(PxErrorCode::eINVALID_OPERATION, "PxScene::raycast: the scene is being stepped", __FILE__,
+                    __LINE__);
+        return false;
+    }
+    if (!(distance >= 0))
+        return false;
+    const PxQueryFlags flags = filterData.flags;
+    const bool anyHit = (flags & PxQueryFlag::eANY_HIT) != 0;
+    PxReal closest = distance; // hits beyond the closest block do not count
+    bool done = false;
+    RayLeaves leaves;
+    leaves.visit = [&](const ActorCore& core) {
+        if (done)
+            return;
+        const bool isStatic = core.type == PxActorType::eRIGID_STATIC;
+        if ((flags & (isStatic ? PxQueryFlag::eSTATIC : PxQueryFlag::eDYNAMIC)) == 0)
+            return;
+        const PxTransform pose = FromBullet(core.Pose());
+        for (const ShapeImpl* shape : core.shapes)
+        {
+            if ((shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
+                continue;
+            PxQueryHitType::Enum type =
+                (flags & PxQueryFlag::eNO_BLOCK) ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
+            PxHitFlags shapeFlags = hitFlags;
+            if ((flags & PxQueryFlag::ePREFILTER) && filterCall != nullptr)
+                type = filterCall->preFilter(filterData.data, shape, static_cast<const PxRigidActor*>(core.actor),
+                                             shapeFlags);
+            if (type == PxQueryHitType::eNONE)
+                continue;
+            const btTransform world = ToBullet(pose) * ToBullet(shape->getLocalPose());
+            PxRaycastHit hit;
+            if (PxGeometryQuery::raycast(origin, unitDir, shape->Geometry().any(), FromBullet(world), closest,
+                                         shapeFlags, 1, &hit) == 0)
+                continue;
+            hit.shape = const_cast<ShapeImpl*>(shape);
+            hit.actor = static_cast<PxRigidActor*>(core.actor);
+            if ((flags & PxQueryFlag::ePOSTFILTER) && filterCall != nullptr)
+                type = filterCall->postFilter(filterData.data, hit);
+            if ((flags & PxQueryFlag::eNO_BLOCK) && type == PxQueryHitType::eBLOCK)
+                type = PxQueryHitType::eTOUCH;
+            if (type == PxQueryHitType::eBLOCK)
+            {
+                if (!hits.hasBlock || hit.distance < hits.block.distance)
+                {
+                    hits.block = hit;
+                    hits.hasBlock = true;
+                    closest = hit.distance;
+                }
+                if (anyHit)
+                {
+                    done = true;
+                    return;
+                }
+            }
+            else if (type == PxQueryHitType::eTOUCH && hits.nbTouches < hits.maxNbTouches)
+                hits.touches[hits.nbTouches++] = hit;
+        }
+    };
+    const btVector3 from = ToBullet(origin);
+    const btVector3 to = from + ToBullet(unitDir) * std::min(distance, 1e18f);
+    // A stack of the calling thread's own: queries may run on several threads at once.
+    static thread_local btAlignedObjectArray<const btDbvtNode*> stack;
+    btVector3 direction = (to - from).normalized();
+    btVector3 inverse(direction[0] == 0 ? BT_LARGE_FLOAT : 1 / direction[0],
+                      direction[1] == 0 ? BT_LARGE_FLOAT : 1 / direction[1],
+                      direction[2] == 0 ? BT_LARGE_FLOAT : 1 / direction[2]);
+    unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+    const btScalar lambda = direction.dot(to - from);
+    const btVector3 none(0, 0, 0);
+    for (const btDbvt& set : m_Broadphase.m_sets)
+        if (set.m_root != nullptr && !done)
+            set.rayTestInternal(set.m_root, from, to, inverse, signs, lambda, none, none, stack, leaves);
+    // Touches behind the closest block are dropped.
+    if (hits.hasBlock)
+    {
+        PxU32 kept = 0;
+        for (PxU32 i = 0; i < hits.nbTouches; ++i)
+            if (hits.touches[i].distance <= hits.block.distance)
+                hits.touches[kept++] = hits.touches[i];
+        hits.nbTouches = kept;
+    }
+    return hits.hasBlock || hits.nbTouches > 0;
 }
 
 void SceneImpl::ReportRemovals()
@@ -1510,6 +1628,34 @@ class RigidDynamicImpl : public RigidActorImpl<PxRigidDynamic>
         if (autowake)
             wakeUp();
     }
+    void addTorque(const PxVec3& torque, PxForceMode::Enum mode, bool autowake) override
+    {
+        if (!m_Core.IsSimulatedDynamic())
+            return;
+        btRigidBody* body = m_Core.Body();
+        const btVector3 t = ToBullet(torque);
+        switch (mode)
+        {
+            case PxForceMode::eFORCE:
+                body->applyTorque(t);
+                break;
+            case PxForceMode::eACCELERATION:
+            {
+                // The world inertia times the angular acceleration.
+                const btMatrix3x3& basis = body->getWorldTransform().getBasis();
+                body->applyTorque(basis * (m_Core.inertia * (basis.transpose() * t)));
+                break;
+            }
+            case PxForceMode::eIMPULSE:
+                body->applyTorqueImpulse(t);
+                break;
+            case PxForceMode::eVELOCITY_CHANGE:
+                body->setAngularVelocity(body->getAngularVelocity() + t);
+                break;
+        }
+        if (autowake)
+            wakeUp();
+    }
     PxTransform getCMassLocalPose() const override { return PxTransform(FromBullet(m_Core.centreOfMass)); }
     PxVec3 getMassSpaceInertiaTensor() const override { return FromBullet(m_Core.inertia); }
     void setCMassLocalPose(const PxTransform& pose) override
@@ -1555,19 +1701,20 @@ class RigidDynamicImpl : public RigidActorImpl<PxRigidDynamic>
     PxReal getSleepThreshold() const override { return m_SleepThreshold; }
     void setKinematicTarget(const PxTransform& target) override
     {
-        if (!m_Core.kinematic)
+        if (!m_Core.kinematic || m_Core.scene == nullptr)
             return;
-        m_Target = target;
-        m_HasTarget = true;
-        // Bullet moves a kinematic body by the difference of its two transforms at the next step.
-        m_Core.object->setWorldTransform(ToBullet(target) * btTransform(btQuaternion::getIdentity(), m_Core.centreOfMass));
+        // Taken at the next step, which moves the body there at the velocity that takes.
+        if (!m_Core.hasTarget)
+            m_Core.scene->AddKinematicTarget(m_Core);
+        m_Core.target = ToBullet(target);
+        m_Core.hasTarget = true;
         m_Core.object->activate(true);
     }
     bool getKinematicTarget(PxTransform& target) const override
     {
-        if (m_HasTarget)
-            target = m_Target;
-        return m_HasTarget;
+        if (m_Core.hasTarget)
+            target = FromBullet(m_Core.target);
+        return m_Core.hasTarget;
     }
     void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) override;
     PxRigidBodyFlags getRigidBodyFlags() const override
@@ -1594,8 +1741,6 @@ class RigidDynamicImpl : public RigidActorImpl<PxRigidDynamic>
     PxU32 m_PositionIterations = 4;
     PxU32 m_VelocityIterations = 1;
     PxReal m_SleepThreshold = 0.005f;
-    PxTransform m_Target;
-    bool m_HasTarget = false;
 };
 
 void RigidDynamicImpl::setActorFlag(PxActorFlag::Enum flag, bool value)
@@ -1673,6 +1818,8 @@ void SceneImpl::removeActor(PxActor& actor, bool)
     for (const ShapeImpl* shape : core.shapes)
         ShapeLeaves(*shape, true);
     m_TriggerShapes -= core.TriggerShapeCount();
+    m_Targets.erase(std::remove(m_Targets.begin(), m_Targets.end(), &core), m_Targets.end());
+    core.hasTarget = false;
     ForgetPairsOf(core);
     core.scene = nullptr;
     // Bullet's constraints must leave before their bodies.
@@ -1938,7 +2085,14 @@ void DetachJoints(ActorCore& core)
 
 void SceneImpl::Step(PxReal dt)
 {
+    // Bullet moves a kinematic body by the difference of its two transforms in the step.
+    for (ActorCore* core : m_Targets)
+        if (core->hasTarget && core->kinematic)
+            core->object->setWorldTransform(core->target * btTransform(btQuaternion::getIdentity(), core->centreOfMass));
     m_World.stepSimulation(dt, 0);
+    for (ActorCore* core : m_Targets)
+        core->hasTarget = false;
+    m_Targets.clear();
     const std::vector<JointImpl*> joints = m_Joints;
     for (JointImpl* joint : joints)
     {
@@ -2447,6 +2601,32 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
     out.normal = FromBullet(transform.getBasis() * hit.normal);
     out.flags = (PxHitFlags)(hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE));
     return 1;
+}
+
+void PxRigidBodyExt::addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position,
+                                   PxForceMode::Enum mode, bool wakeup)
+{
+    const btTransform pose = ToBullet(body.getGlobalPose());
+    const btVector3 centre = pose * ToBullet(body.getCMassLocalPose().p);
+    const btVector3 torque = (ToBullet(position) - centre).cross(ToBullet(force));
+    body.addForce(force, mode, wakeup);
+    body.addTorque(FromBullet(torque), mode, wakeup);
+}
+
+void PxRigidBodyExt::addLocalForceAtLocalPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position,
+                                             PxForceMode::Enum mode, bool wakeup)
+{
+    const btTransform pose = ToBullet(body.getGlobalPose());
+    addForceAtPos(body, FromBullet(pose.getBasis() * ToBullet(force)), FromBullet(pose * ToBullet(position)), mode,
+                  wakeup);
+}
+
+PxVec3 PxRigidBodyExt::getVelocityAtPos(const PxRigidDynamic& body, const PxVec3& position)
+{
+    const btTransform pose = ToBullet(body.getGlobalPose());
+    const btVector3 centre = pose * ToBullet(body.getCMassLocalPose().p);
+    return FromBullet(ToBullet(body.getLinearVelocity()) +
+                      ToBullet(body.getAngularVelocity()).cross(ToBullet(position) - centre));
 }
 
 bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose,

@@ -678,8 +678,10 @@ class PxRigidDynamic : public PxRigidActor
     virtual PxVec3 getLinearVelocity() const = 0;
     virtual void setAngularVelocity(const PxVec3& velocity, bool autowake = true) = 0;
     virtual PxVec3 getAngularVelocity() const = 0;
-    // For the next step only.
+    // For the next step only; nothing on a kinematic actor or one out of a scene. Acceleration
+    // and velocity change ignore the mass (the inertia for torques).
     virtual void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) = 0;
+    virtual void addTorque(const PxVec3& torque, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) = 0;
     // The centre of mass in the actor's frame (the kit keeps its rotation the identity).
     virtual PxTransform getCMassLocalPose() const = 0;
     virtual PxVec3 getMassSpaceInertiaTensor() const = 0;
@@ -709,6 +711,72 @@ class PxRigidDynamic : public PxRigidActor
     virtual bool isSleeping() const = 0;
     // Times wakeUp was asked for (also by the scene's gravity or the engine).
     virtual PxU32 getWakeUpCount() const = 0;
+};
+
+// Scene queries.
+struct PxQueryFlag
+{
+    enum Enum
+    {
+        eSTATIC = 1 << 0,
+        eDYNAMIC = 1 << 1,
+        ePREFILTER = 1 << 2,
+        ePOSTFILTER = 1 << 3,
+        eANY_HIT = 1 << 4,
+        eNO_BLOCK = 1 << 5,
+    };
+};
+typedef PxU16 PxQueryFlags;
+
+struct PxQueryHitType
+{
+    enum Enum
+    {
+        eNONE = 0,
+        eTOUCH = 1,
+        eBLOCK = 2,
+    };
+};
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData()
+        : flags(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC)
+    {
+    }
+    PxQueryFilterData(const PxFilterData& d, PxQueryFlags f)
+        : data(d)
+        , flags(f)
+    {
+    }
+    PxFilterData data;
+    PxQueryFlags flags;
+};
+
+// Asked for each candidate shape (pre) and each exact hit (post) when the query flags say so.
+class PxQueryFilterCallback
+{
+  public:
+    virtual ~PxQueryFilterCallback() {}
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape,
+                                           const PxRigidActor* actor, PxHitFlags& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxRaycastHit& hit) = 0;
+};
+
+// The closest blocking hit and the touches closer than it, at most maxNbTouches, in the order
+// the broadphase found them.
+struct PxRaycastCallback
+{
+    PxRaycastCallback(PxRaycastHit* touchBuffer, PxU32 touchCount)
+        : touches(touchBuffer)
+        , maxNbTouches(touchCount)
+    {
+    }
+    PxRaycastHit block;
+    bool hasBlock = false;
+    PxRaycastHit* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
 };
 
 struct PxSceneFlag
@@ -784,6 +852,12 @@ class PxScene
                           PxU32 scratchBlockSize = 0, bool controlSimulation = true) = 0;
     virtual bool checkResults(bool block = false) = 0;
     virtual bool fetchResults(bool block = false, PxU32* errorState = nullptr) = 0;
+    // A ray of a unit direction against the scene-query shapes, blocking by default; true when it
+    // found a block or a touch. Read-only: several threads may query while no step runs.
+    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hits,
+                         PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
 
     // Counters of the kit: resetFiltering calls, and filter shader calls.
     virtual PxU32 getFilteringResetCount() const = 0;
@@ -817,6 +891,14 @@ struct PxRigidBodyExt
     // is the shapes' own, moved to that centre. False when no shape counts.
     static bool setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose = nullptr,
                                         bool includeNonSimShapes = false);
+    // A force at a world point: the force at the centre of mass and the torque of its lever.
+    static void addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position,
+                              PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    // The same with force and point in the actor's frame.
+    static void addLocalForceAtLocalPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position,
+                                        PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    // The velocity of the body's material at a world point.
+    static PxVec3 getVelocityAtPos(const PxRigidDynamic& body, const PxVec3& position);
 };
 
 struct PxJointActorIndex
