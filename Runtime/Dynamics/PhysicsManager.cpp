@@ -17,7 +17,9 @@
 #include "Runtime/Dynamics/Dynamics3/SphereCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/AllowNameConversion.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <cmath>
 #include <thread>
 
@@ -958,4 +961,99 @@ void PhysicsManager::ResetInterpolatedTransformPosition()
         body.GetGameObject().QueryComponentTransform()->SetPositionAndRotationSafeWithoutNotification(
             body.GetPosition(), body.GetRotation());
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+namespace
+{
+// The engine's query filter: an ignored actor, the layer mask and the trigger setting before the
+// exact test; hits at distance 0 (starting inside) dropped after it.
+class CastFilter : public PxQueryFilterCallback
+{
+  public:
+    CastFilter(PxQueryHitType::Enum postType, const PxRigidActor* ignored, UInt32 layerMask, bool blocking,
+               bool hitTriggers)
+        : m_PostType(postType)
+        , m_Ignored(ignored)
+        , m_LayerMask(layerMask)
+        , m_Blocking(blocking)
+        , m_HitTriggers(hitTriggers)
+    {
+    }
+    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor* actor,
+                                   PxHitFlags&) override
+    {
+        if (actor == m_Ignored)
+            return PxQueryHitType::eNONE;
+        if (!m_HitTriggers && (shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE))
+            return PxQueryHitType::eNONE;
+        const UInt32 layer = shape->getQueryFilterData().word0 % 32;
+        if ((m_LayerMask & (1u << layer)) == 0)
+            return PxQueryHitType::eNONE;
+        return m_Blocking ? PxQueryHitType::eBLOCK : PxQueryHitType::eTOUCH;
+    }
+    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxRaycastHit& hit) override
+    {
+        return hit.distance > 0 ? m_PostType : PxQueryHitType::eNONE;
+    }
+
+  private:
+    PxQueryHitType::Enum m_PostType;
+    const PxRigidActor* m_Ignored;
+    UInt32 m_LayerMask;
+    bool m_Blocking;
+    bool m_HitTriggers;
+};
+
+float FiniteDistance(float distance)
+{
+    return distance >= std::numeric_limits<float>::max() ? std::numeric_limits<float>::max() : distance;
+}
+
+const PxHitFlags kRayHitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV;
+const PxQueryFlags kFilteredQuery =
+    PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER;
+} // namespace
+
+bool PhysicsManager::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, int layerMask)
+{
+    if (gPhysicsScene == nullptr)
+        return false;
+    CastFilter filter(PxQueryHitType::eBLOCK, nullptr, (UInt32)layerMask, true, m_RaycastsHitTriggers);
+    PxRaycastCallback hits(nullptr, 0);
+    gPhysicsScene->raycast(ToPxVec(ray.GetOrigin()), ToPxVec(ray.GetDirection()), FiniteDistance(maxDistance), hits,
+                           kRayHitFlags, PxQueryFilterData(PxFilterData(), kFilteredQuery), &filter);
+    if (!hits.hasBlock)
+        return false;
+    PxToRaycastHit(hits.block, hit);
+    return true;
+}
+
+bool PhysicsManager::RaycastTest(const Ray& ray, float maxDistance, int layerMask)
+{
+    if (gPhysicsScene == nullptr)
+        return false;
+    CastFilter filter(PxQueryHitType::eBLOCK, nullptr, (UInt32)layerMask, true, m_RaycastsHitTriggers);
+    PxRaycastCallback hits(nullptr, 0);
+    gPhysicsScene->raycast(ToPxVec(ray.GetOrigin()), ToPxVec(ray.GetDirection()), FiniteDistance(maxDistance), hits, 0,
+                           PxQueryFilterData(PxFilterData(), kFilteredQuery | PxQueryFlag::eANY_HIT), &filter);
+    return hits.hasBlock;
+}
+
+const std::vector<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, float maxDistance, int layerMask)
+{
+    m_QueryHits.clear();
+    if (gPhysicsScene == nullptr)
+        return m_QueryHits;
+    m_RaycastTouches.resize(kMaxQueryHits);
+    CastFilter filter(PxQueryHitType::eTOUCH, nullptr, (UInt32)layerMask, false, m_RaycastsHitTriggers);
+    PxRaycastCallback hits(m_RaycastTouches.data(), kMaxQueryHits);
+    gPhysicsScene->raycast(ToPxVec(ray.GetOrigin()), ToPxVec(ray.GetDirection()), FiniteDistance(maxDistance), hits,
+                           kRayHitFlags, PxQueryFilterData(PxFilterData(), kFilteredQuery), &filter);
+    m_QueryHits.resize(std::min<PxU32>(hits.nbTouches, kMaxQueryHits));
+    for (size_t i = 0; i < m_QueryHits.size(); ++i)
+        PxToRaycastHit(m_RaycastTouches[i], m_QueryHits[i]);
+    return m_QueryHits;
 }

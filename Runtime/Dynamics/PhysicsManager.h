@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/Collision.h"
 #include "Runtime/GameCode/BehaviourListNode.h"
+#include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/Types.h"
 
@@ -15,6 +16,7 @@
 
 class Collider;
 class PhysicMaterial;
+class Ray;
 class Rigidbody;
 struct RigidbodyInterpolationInfo;
 
@@ -70,6 +72,7 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     void SetSleepVelocity(float) {}
     void SetSleepAngularVelocity(float) {}
     bool GetRaycastsHitTriggers() const { return m_RaycastsHitTriggers; }
+    void SetRaycastsHitTriggers(bool hit) { m_RaycastsHitTriggers = hit; }
     bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
     bool GetTransformMessageEnabled() const { return m_TransformMessageEnabled; }
     void SetTransformMessageEnabled(bool enabled);
@@ -163,6 +166,18 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
 
     double GetSimulatedTime() const { return m_SimulatedTime; }
 
+    // Ray queries of a unit direction through the engine's filter (layer mask, triggers as
+    // m_RaycastsHitTriggers says; hits starting inside a shape are dropped). A distance of +inf
+    // or more is the largest float. The all-hit query fills the manager's one hit vector (at most
+    // 128, in the kit's order, unsorted), which the next all-hit query overwrites.
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, int layerMask);
+    bool RaycastTest(const Ray& ray, float maxDistance, int layerMask);
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, int layerMask);
+    enum
+    {
+        kMaxQueryHits = 128
+    };
+
     static physx::PxMaterial* s_HoleMaterial;
     static physx::PxMaterial* s_WheelMaterial;
 
@@ -184,6 +199,8 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     double m_SimulatedTime;
     std::vector<JointBreak> m_JointBreaks;
     std::vector<RecordedTrigger> m_RecordedTriggers;
+    std::vector<physx::PxRaycastHit> m_RaycastTouches; // the kit's buffer, 128 records
+    std::vector<RaycastHit> m_QueryHits;
     std::vector<Collision> m_RecordedCollisions;
     TriggerStayMap m_TriggerStayStates; // pairs inside each other, across steps
 };
