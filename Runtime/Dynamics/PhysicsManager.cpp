@@ -16,6 +16,7 @@
 #include "Runtime/Dynamics/Dynamics3/PxConversions.h"
 #include "Runtime/Dynamics/Dynamics3/SphereCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsBindings.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Input/TimeManager.h"
@@ -146,6 +147,7 @@ ORVEX_DEFINE_MANAGER_ACCESSORS(PhysicsManager, kPhysicsManager)
 
 void InstallPhysicsClasses()
 {
+    InstallPhysicsBindings();
     g_RegisterClassPhysicsManager = RegisterPhysicsManagerClass;
     g_RegisterClassPhysicMaterial = RegisterPhysicMaterialClass;
     g_RegisterClassRigidbody = [] {

@@ -1866,7 +1866,7 @@ TEST(SampleGameTest, TheGICameraDrawsTheFloorsIrradianceAndItsDebugOverlay)
 // Level 1's physics camera, after the hundredth fixed step, sees the blue 3 x 1 floor at 16 pixels
 // a unit: columns 8-55, rows 40-55 from the top, and the red crate that fell onto it from four units
 // up: columns and rows 24-39; black beside and above them. The crate's script prints its free
-// fall, its first touch and its rest.
+// fall, its first touch, its rest and what three rays hit.
 TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
 {
     const std::string folder = MakeTemporaryFolder("orvex-physics-shot");
@@ -1874,7 +1874,7 @@ TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
     RunOptions options;
     options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
     const PlayerRun run =
-        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Physics Crate rest True\n", options);
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Raycast miss\n", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     ASSERT_NE(run.output.find("Wrote Physics.png\n"), std::string::npos) << run.output;
     int width = 0, height = 0;
@@ -1897,7 +1897,11 @@ TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
     size_t from = 0;
     for (const char* line : {"Physics Crate step 10 y 3.784\n", "Physics Crate step 20 y 3.176\n",
                              "Physics Crate step 30 y 2.175\n", "OnCollisionEnter Physics Crate\n",
-                             "Physics Crate rest True\n"})
+                             "Physics Crate rest True\n",
+                             // Then three rays down: onto the crate, past it onto the floor, beside both.
+                             "Raycast Physics Crate point (-100.0, 1.5, 0.0) normal (0.0, 1.0, 0.0) distance 8.5\n",
+                             "Raycast Physics Floor point (-100.0, 0.5, 0.0) normal (0.0, 1.0, 0.0) distance 9.5\n",
+                             "Raycast miss\n"})
     {
         const size_t at = run.output.find(line, from);
         ASSERT_NE(std::string::npos, at) << line << run.output;
