@@ -16,7 +16,6 @@
 #include "Runtime/Dynamics/Dynamics3/PxConversions.h"
 #include "Runtime/Dynamics/Dynamics3/SphereCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
-#include "Runtime/Dynamics/PhysicsBindings.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Input/TimeManager.h"
@@ -147,7 +146,6 @@ ORVEX_DEFINE_MANAGER_ACCESSORS(PhysicsManager, kPhysicsManager)
 
 void InstallPhysicsClasses()
 {
-    InstallPhysicsBindings();
     g_RegisterClassPhysicsManager = RegisterPhysicsManagerClass;
     g_RegisterClassPhysicMaterial = RegisterPhysicMaterialClass;
     g_RegisterClassRigidbody = [] {

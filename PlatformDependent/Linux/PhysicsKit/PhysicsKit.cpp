@@ -1123,8 +1123,10 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal dist
     };
     const btVector3 from = ToBullet(origin);
     const btVector3 to = from + ToBullet(unitDir) * std::min(distance, 1e18f);
-    // A stack of the calling thread's own: queries may run on several threads at once.
-    static thread_local btAlignedObjectArray<const btDbvtNode*> stack;
+    // A stack of this call's own: queries may run on several threads at once (and Bullet's blocks
+    // come from the kit's allocator, which must not outlive the foundation in a thread's storage).
+    btAlignedObjectArray<const btDbvtNode*> stack;
+    stack.reserve(128);
     btVector3 direction = (to - from).normalized();
     btVector3 inverse(direction[0] == 0 ? BT_LARGE_FLOAT : 1 / direction[0],
                       direction[1] == 0 ? BT_LARGE_FLOAT : 1 / direction[1],

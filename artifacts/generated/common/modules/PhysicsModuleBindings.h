@@ -1,6 +1,7 @@
 #pragma once
 
-// What the 3D physics bindings hand to scripts.
+// The 3D physics module's binding unit: what its ray calls hand to scripts, and the hand-over of
+// its registrar to the module.
 
 #include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Scripting/Backend/ScriptingTypes.h"
@@ -22,5 +23,6 @@ static_assert(sizeof(ManagedRaycastHit) == sizeof(RaycastHit), "the managed hit 
 
 // A managed RaycastHit array of the hits, colliders as their script objects; empty for none.
 MonoArray* ConvertNativeRaycastHitsToManaged(const std::vector<RaycastHit>& hits);
-// Makes the module's binding registrar register the calls above.
-void InstallPhysicsBindings();
+// Hands the registrar to the physics module (its ExportNewDynamics slot) and installs the module's
+// classes. Called by the player before the managed runtime starts.
+void InstallPhysicsModuleBindings();

@@ -1,5 +1,5 @@
 // The 3D physics module's internal calls: so far the three ray calls of Physics.
-#include "Runtime/Dynamics/PhysicsBindings.h"
+#include "artifacts/generated/common/modules/PhysicsModuleBindings.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -101,7 +101,8 @@ MonoArray* ConvertNativeRaycastHitsToManaged(const std::vector<RaycastHit>& hits
     return array;
 }
 
-void InstallPhysicsBindings()
+void InstallPhysicsModuleBindings()
 {
     g_ExportNewDynamicsBindings = RegisterPhysicsBindings;
+    InstallPhysicsClasses();
 }
