@@ -1057,3 +1057,156 @@ const std::vector<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, float 
         PxToRaycastHit(m_RaycastTouches[i], m_QueryHits[i]);
     return m_QueryHits;
 }
+
+void PhysicsManager::ToPxCapsule(const Vector3f& point1, const Vector3f& point2, float radius, PxCapsuleGeometry& capsule,
+                                 PxTransform& pose)
+{
+    const Vector3f d = point2 - point1;
+    const float length = Magnitude(d);
+    capsule = PxCapsuleGeometry(radius, length * 0.5f);
+    pose.p = ToPxVec((point1 + point2) * 0.5f);
+    // The rotation turning +x onto d; a half turn about z when d points along -x or is zero.
+    const float s = length + d.x;
+    if (s >= 1e-4f)
+    {
+        const Quaternionf q(0, -d.z, d.y, s);
+        const float norm = Magnitude(q);
+        pose.q = PxQuat(q.x / norm, q.y / norm, q.z / norm, q.w / norm);
+    }
+    else
+        pose.q = PxQuat(-0.0f, 0, 1, 0);
+}
+
+namespace
+{
+const PxQueryFlags kOverlapTest = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER |
+                                  PxQueryFlag::eANY_HIT | PxQueryFlag::eNO_BLOCK;
+const PxQueryFlags kOverlapAll = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER |
+                                 PxQueryFlag::eNO_BLOCK;
+const PxQueryFlags kUnfilteredAfter = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
+const PxHitFlags kBothSides = 0x80;
+} // namespace
+
+bool PhysicsManager::CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius,
+                                 const Vector3f& direction, float maxDistance, RaycastHit& hit, int layerMask)
+{
+    if (gPhysicsScene == nullptr)
+        return false;
+    PxCapsuleGeometry capsule(0, 0);
+    PxTransform pose;
+    ToPxCapsule(point1, point2, radius, capsule, pose);
+    CastFilter filter(PxQueryHitType::eBLOCK, nullptr, (UInt32)layerMask, true, m_RaycastsHitTriggers);
+    PxSweepCallback hits(nullptr, 0);
+    gPhysicsScene->sweep(capsule, pose, ToPxVec(direction), maxDistance, hits, kRayHitFlags,
+                         PxQueryFilterData(PxFilterData(), kFilteredQuery), &filter);
+    if (!hits.hasBlock)
+        return false;
+    PxToRaycastHit(hits.block, hit);
+    hit.uv = Vector2f(0, 0);
+    return true;
+}
+
+const std::vector<RaycastHit>& PhysicsManager::CapsuleCastAll(const Vector3f& point1, const Vector3f& point2,
+                                                              float radius, const Vector3f& direction,
+                                                              float maxDistance, int layerMask)
+{
+    m_QueryHits.clear();
+    if (gPhysicsScene == nullptr)
+        return m_QueryHits;
+    PxCapsuleGeometry capsule(0, 0);
+    PxTransform pose;
+    ToPxCapsule(point1, point2, radius, capsule, pose);
+    m_SweepTouches.resize(kMaxQueryHits);
+    CastFilter filter(PxQueryHitType::eTOUCH, nullptr, (UInt32)layerMask, false, m_RaycastsHitTriggers);
+    PxSweepCallback hits(m_SweepTouches.data(), kMaxQueryHits);
+    gPhysicsScene->sweep(capsule, pose, ToPxVec(direction), maxDistance, hits, kRayHitFlags | kBothSides,
+                         PxQueryFilterData(PxFilterData(), kUnfilteredAfter), &filter);
+    m_QueryHits.resize(std::min<PxU32>(hits.nbTouches, kMaxQueryHits));
+    for (size_t i = 0; i < m_QueryHits.size(); ++i)
+    {
+        PxToRaycastHit(m_SweepTouches[i], m_QueryHits[i]);
+        m_QueryHits[i].uv = Vector2f(0, 0);
+    }
+    return m_QueryHits;
+}
+
+bool PhysicsManager::CapsuleTest(Vector3f point1, Vector3f point2, float radius, int layerMask)
+{
+    if (gPhysicsScene == nullptr)
+        return false;
+    PxCapsuleGeometry capsule(0, 0);
+    PxTransform pose;
+    ToPxCapsule(point1, point2, radius, capsule, pose);
+    CastFilter filter(PxQueryHitType::eBLOCK, nullptr, (UInt32)layerMask, true, m_RaycastsHitTriggers);
+    PxOverlapHit touch;
+    PxOverlapCallback hits(&touch, 1);
+    return gPhysicsScene->overlap(capsule, pose, hits, PxQueryFilterData(PxFilterData(), kOverlapTest), &filter);
+}
+
+bool PhysicsManager::SphereTest(const Vector3f& centre, float radius, int layerMask)
+{
+    if (gPhysicsScene == nullptr)
+        return false;
+    CastFilter filter(PxQueryHitType::eBLOCK, nullptr, (UInt32)layerMask, true, m_RaycastsHitTriggers);
+    PxOverlapHit touch;
+    PxOverlapCallback hits(&touch, 1);
+    return gPhysicsScene->overlap(PxSphereGeometry(radius), PxTransform(ToPxVec(centre)), hits,
+                                  PxQueryFilterData(PxFilterData(), kOverlapTest), &filter);
+}
+
+const std::vector<Collider*>& PhysicsManager::OverlapSphere(const Vector3f& centre, float radius, int layerMask)
+{
+    m_OverlapColliders.clear();
+    if (gPhysicsScene == nullptr)
+        return m_OverlapColliders;
+    m_OverlapTouches.resize(kMaxQueryHits);
+    CastFilter filter(PxQueryHitType::eTOUCH, nullptr, (UInt32)layerMask, false, m_RaycastsHitTriggers);
+    PxOverlapCallback hits(m_OverlapTouches.data(), kMaxQueryHits);
+    gPhysicsScene->overlap(PxSphereGeometry(radius), PxTransform(ToPxVec(centre)), hits,
+                           PxQueryFilterData(PxFilterData(), kOverlapAll), &filter);
+    for (PxU32 i = 0; i < hits.nbTouches && i < (PxU32)kMaxQueryHits; ++i)
+        m_OverlapColliders.push_back(static_cast<Collider*>(m_OverlapTouches[i].shape->userData));
+    return m_OverlapColliders;
+}
+
+UInt32 PhysicsManager::SweepMask(int layer) const
+{
+    return layer >= 0 && layer < (int)m_LayerCollisionMatrix.size() && layer <= 31 ? m_LayerCollisionMatrix[layer]
+                                                                                  : 0xFFFFFFFFu;
+}
+
+bool PhysicsManager::SweepRigidbodyTest(PxRigidActor* actor, const Vector3f& direction, float maxDistance,
+                                        RaycastHit& hit, int layer)
+{
+    if (gPhysicsScene == nullptr || actor == nullptr || actor->getType() != PxActorType::eRIGID_DYNAMIC)
+        return false;
+    CastFilter filter(PxQueryHitType::eBLOCK, actor, SweepMask(layer), true, m_RaycastsHitTriggers);
+    PxSweepHit closest;
+    if (!PxRigidBodyExt::linearSweepSingle(*static_cast<PxRigidDynamic*>(actor), *gPhysicsScene, ToPxVec(direction),
+                                           FiniteDistance(maxDistance), kRayHitFlags, closest,
+                                           PxQueryFilterData(PxFilterData(), kFilteredQuery), &filter))
+        return false;
+    PxToRaycastHit(closest, hit);
+    hit.uv = Vector2f(0, 0);
+    return true;
+}
+
+const std::vector<RaycastHit>& PhysicsManager::SweepRigidbodyTestAll(PxRigidActor* actor, const Vector3f& direction,
+                                                                     float maxDistance, int layer)
+{
+    m_QueryHits.clear();
+    if (gPhysicsScene == nullptr || actor == nullptr || actor->getType() != PxActorType::eRIGID_DYNAMIC)
+        return m_QueryHits;
+    m_SweepTouches.resize(kMaxQueryHits);
+    CastFilter filter(PxQueryHitType::eTOUCH, actor, SweepMask(layer), false, m_RaycastsHitTriggers);
+    const int count = PxRigidBodyExt::linearSweepMultiple(
+        *static_cast<PxRigidDynamic*>(actor), *gPhysicsScene, ToPxVec(direction), FiniteDistance(maxDistance),
+        kRayHitFlags, m_SweepTouches.data(), kMaxQueryHits, PxQueryFilterData(PxFilterData(), kFilteredQuery), &filter);
+    m_QueryHits.resize(count < 0 ? (size_t)kMaxQueryHits : (size_t)count);
+    for (size_t i = 0; i < m_QueryHits.size(); ++i)
+    {
+        PxToRaycastHit(m_SweepTouches[i], m_QueryHits[i]);
+        m_QueryHits[i].uv = Vector2f(0, 0);
+    }
+    return m_QueryHits;
+}

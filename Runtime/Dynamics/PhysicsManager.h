@@ -173,6 +173,25 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, int layerMask);
     bool RaycastTest(const Ray& ray, float maxDistance, int layerMask);
     const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, int layerMask);
+    // A capsule between two points swept along a unit direction; its distance is taken as given.
+    // The all-hit form keeps hits at distance 0 (starting inside).
+    bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction,
+                     float maxDistance, RaycastHit& hit, int layerMask);
+    const std::vector<RaycastHit>& CapsuleCastAll(const Vector3f& point1, const Vector3f& point2, float radius,
+                                                  const Vector3f& direction, float maxDistance, int layerMask);
+    bool CapsuleTest(Vector3f point1, Vector3f point2, float radius, int layerMask);
+    bool SphereTest(const Vector3f& centre, float radius, int layerMask);
+    // The colliders of up to 128 overlapping shapes; the next call overwrites the vector.
+    const std::vector<Collider*>& OverlapSphere(const Vector3f& centre, float radius, int layerMask);
+    // The actor's own shapes swept, never hitting themselves, against the layers that layer collides
+    // with (all layers for a layer outside 0..31).
+    bool SweepRigidbodyTest(physx::PxRigidActor* actor, const Vector3f& direction, float maxDistance, RaycastHit& hit,
+                            int layer);
+    const std::vector<RaycastHit>& SweepRigidbodyTestAll(physx::PxRigidActor* actor, const Vector3f& direction,
+                                                         float maxDistance, int layer);
+    // The kit's capsule (along its x axis) and pose for a capsule between two points.
+    static void ToPxCapsule(const Vector3f& point1, const Vector3f& point2, float radius,
+                            physx::PxCapsuleGeometry& capsule, physx::PxTransform& pose);
     enum
     {
         kMaxQueryHits = 128
@@ -201,6 +220,11 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     std::vector<RecordedTrigger> m_RecordedTriggers;
     std::vector<physx::PxRaycastHit> m_RaycastTouches; // the kit's buffer, 128 records
     std::vector<RaycastHit> m_QueryHits;
+    std::vector<physx::PxSweepHit> m_SweepTouches;
+    std::vector<physx::PxOverlapHit> m_OverlapTouches;
+    std::vector<Collider*> m_OverlapColliders;
+    // The rigid-body sweeps' mask: word layer of the matrix, or every layer.
+    UInt32 SweepMask(int layer) const;
     std::vector<Collision> m_RecordedCollisions;
     TriggerStayMap m_TriggerStayStates; // pairs inside each other, across steps
 };

@@ -1034,3 +1034,19 @@ void Rigidbody::ApplyRootMotionBuiltin(RootMotionData* data)
     }
     data->didApply = true;
 }
+
+bool Rigidbody::SweepTest(const Vector3f& direction, float distance, RaycastHit& hit)
+{
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    return manager != nullptr && GetGameObjectPtr() != nullptr &&
+           manager->SweepRigidbodyTest(m_Actor, direction, distance, hit, GetGameObject().GetLayer());
+}
+
+const std::vector<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction, float distance)
+{
+    static const std::vector<RaycastHit> kNone;
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager == nullptr || GetGameObjectPtr() == nullptr)
+        return kNone;
+    return manager->SweepRigidbodyTestAll(m_Actor, direction, distance, GetGameObject().GetLayer());
+}

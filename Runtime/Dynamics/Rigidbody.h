@@ -5,6 +5,8 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <vector>
+
 namespace physx
 {
 class PxRigidDynamic;
@@ -12,6 +14,7 @@ class PxRigidDynamic;
 
 class Rigidbody;
 struct RootMotionData;
+struct RaycastHit;
 
 // The pose an interpolated body had before the last fixed step; linked into the physics manager's
 // interpolation list while the body interpolates or extrapolates.
@@ -146,6 +149,9 @@ class Rigidbody : public Orvex::Component
     void ApplyRootMotionBuiltin(RootMotionData* data);
     // The nearest point of the shapes' world boxes (of the centre of mass without shapes).
     void ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& sqrDistance) const;
+    // The body's shapes swept against what its layer collides with.
+    bool SweepTest(const Vector3f& direction, float distance, RaycastHit& hit);
+    const std::vector<RaycastHit>& SweepTestAll(const Vector3f& direction, float distance);
 
     // False once a script set the centre of mass or the inertia.
     bool ComputesMassFromColliders() const { return m_AutoMassDistribution; }

@@ -2,6 +2,11 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -746,6 +751,13 @@ class SceneImpl : public PxScene
     bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hits,
                  PxHitFlags hitFlags, const PxQueryFilterData& filterData,
                  PxQueryFilterCallback* filterCall) const override;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
+               PxSweepCallback& hits, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+               PxQueryFilterCallback* filterCall) const override;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hits,
+                 const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const override;
+    // The actors whose broadphase boxes overlap the box.
+    template <class Visit> void ForEachActorIn(const btVector3& minimum, const btVector3& maximum, Visit visit) const;
     PxU32 getFilteringResetCount() const override { return m_FilteringResets; }
     PxU32 getFilterShaderCallCount() const override { return m_ShaderCalls; }
 
@@ -1146,6 +1158,243 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal dist
                 hits.touches[kept++] = hits.touches[i];
         hits.nbTouches = kept;
     }
+    return hits.hasBlock || hits.nbTouches > 0;
+}
+
+namespace
+{
+template <class Visit> struct VolumeLeaves : public btDbvt::ICollide
+{
+    explicit VolumeLeaves(Visit& v)
+        : visit(v)
+    {
+    }
+    void Process(const btDbvtNode* leaf) override
+    {
+        const btBroadphaseProxy* proxy = (const btBroadphaseProxy*)leaf->data;
+        if (const ActorCore* core = ActorOf((const btCollisionObject*)proxy->m_clientObject))
+            visit(*core);
+    }
+    Visit& visit;
+};
+
+// The query's verdict on one shape before the exact test: eNONE to skip it.
+PxQueryHitType::Enum AdmitShape(const ShapeImpl& shape, const ActorCore& core, const PxQueryFilterData& filterData,
+                                PxQueryFilterCallback* filterCall, PxHitFlags& hitFlags)
+{
+    const PxQueryFlags flags = filterData.flags;
+    const bool isStatic = core.type == PxActorType::eRIGID_STATIC;
+    if ((flags & (isStatic ? PxQueryFlag::eSTATIC : PxQueryFlag::eDYNAMIC)) == 0 ||
+        (shape.getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
+        return PxQueryHitType::eNONE;
+    PxQueryHitType::Enum type = (flags & PxQueryFlag::eNO_BLOCK) ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
+    if ((flags & PxQueryFlag::ePREFILTER) && filterCall != nullptr)
+        type = filterCall->preFilter(filterData.data, &shape, static_cast<const PxRigidActor*>(core.actor), hitFlags);
+    return type;
+}
+
+// Bullet's convex shape of a query geometry, on the stack of the caller.
+struct QueryShape
+{
+    explicit QueryShape(const PxGeometry& geometry)
+        : box(btVector3(1, 1, 1))
+        , sphere(1)
+        , capsule(1, 1)
+    {
+        switch (geometry.getType())
+        {
+            case PxGeometryType::eBOX:
+                box = btBoxShape(ToBullet(static_cast<const PxBoxGeometry&>(geometry).halfExtents));
+                shape = &box;
+                break;
+            case PxGeometryType::eSPHERE:
+                sphere = btSphereShape(static_cast<const PxSphereGeometry&>(geometry).radius);
+                shape = &sphere;
+                break;
+            case PxGeometryType::eCAPSULE:
+            {
+                const PxCapsuleGeometry& c = static_cast<const PxCapsuleGeometry&>(geometry);
+                capsule = btCapsuleShapeX(c.radius, 2 * c.halfHeight);
+                shape = &capsule;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    btBoxShape box;
+    btSphereShape sphere;
+    btCapsuleShapeX capsule;
+    btConvexShape* shape = nullptr;
+};
+
+// Whether two convex shapes at their poses overlap (touching counts).
+bool ConvexOverlap(const btConvexShape& a, const btTransform& poseA, const btConvexShape& b, const btTransform& poseB)
+{
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver depth;
+    btGjkPairDetector detector(&a, &b, &simplex, &depth);
+    btGjkPairDetector::ClosestPointInput input;
+    input.m_transformA = poseA;
+    input.m_transformB = poseB;
+    btPointCollector output;
+    detector.getClosestPoints(input, output, nullptr);
+    return output.m_hasResult && output.m_distance <= 0;
+}
+
+const btConvexShape* ConvexOf(const ShapeImpl& shape)
+{
+    btCollisionShape* collision = shape.Collision();
+    return collision->isConvex() ? static_cast<const btConvexShape*>(collision) : nullptr;
+}
+} // namespace
+
+template <class Visit>
+void SceneImpl::ForEachActorIn(const btVector3& minimum, const btVector3& maximum, Visit visit) const
+{
+    VolumeLeaves<Visit> leaves(visit);
+    const btDbvtVolume volume = btDbvtVolume::FromMM(minimum, maximum);
+    for (const btDbvt& set : m_Broadphase.m_sets)
+        if (set.m_root != nullptr)
+            set.collideTV(set.m_root, volume, leaves);
+}
+
+bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
+                      PxSweepCallback& hits, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                      PxQueryFilterCallback* filterCall) const
+{
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    QueryShape query(geometry);
+    if (query.shape == nullptr || m_Stepping || !(distance >= 0))
+        return false;
+    const btTransform from = ToBullet(pose);
+    const btVector3 direction = ToBullet(unitDir);
+    const btScalar reach = std::min(distance, 1e6f);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + direction * reach);
+    btVector3 min0, max0, min1, max1;
+    query.shape->getAabb(from, min0, max0);
+    query.shape->getAabb(to, min1, max1);
+    min0.setMin(min1);
+    max0.setMax(max1);
+    const bool anyHit = (filterData.flags & PxQueryFlag::eANY_HIT) != 0;
+    bool done = false;
+    ForEachActorIn(min0, max0, [&](const ActorCore& core) {
+        if (done)
+            return;
+        const btTransform actorPose = core.Pose();
+        for (const ShapeImpl* shape : core.shapes)
+        {
+            const btConvexShape* target = ConvexOf(*shape);
+            PxHitFlags flags = hitFlags;
+            PxQueryHitType::Enum type = target != nullptr ? AdmitShape(*shape, core, filterData, filterCall, flags)
+                                                          : PxQueryHitType::eNONE;
+            if (type == PxQueryHitType::eNONE)
+                continue;
+            const btTransform world = actorPose * ToBullet(shape->getLocalPose());
+            PxSweepHit hit;
+            hit.shape = const_cast<ShapeImpl*>(shape);
+            hit.actor = static_cast<PxRigidActor*>(core.actor);
+            hit.flags = flags;
+            hit.faceIndex = 0;
+            if (ConvexOverlap(*query.shape, from, *target, world))
+            {
+                hit.distance = 0;
+                hit.position = pose.p;
+                hit.normal = FromBullet(-direction);
+            }
+            else
+            {
+                btVoronoiSimplexSolver simplex;
+                btGjkConvexCast cast(query.shape, target, &simplex);
+                btConvexCast::CastResult result;
+                if (!cast.calcTimeOfImpact(from, to, world, world, result) || result.m_fraction > 1)
+                    continue;
+                btVector3 normal = result.m_normal.safeNormalize();
+                if (normal.dot(direction) > 0)
+                    normal = -normal;
+                hit.distance = result.m_fraction * reach;
+                if (hit.distance > distance)
+                    continue;
+                hit.position = FromBullet(result.m_hitPoint);
+                hit.normal = FromBullet(normal);
+            }
+            if ((filterData.flags & PxQueryFlag::ePOSTFILTER) && filterCall != nullptr)
+                type = filterCall->postFilter(filterData.data, hit);
+            if ((filterData.flags & PxQueryFlag::eNO_BLOCK) && type == PxQueryHitType::eBLOCK)
+                type = PxQueryHitType::eTOUCH;
+            if (type == PxQueryHitType::eBLOCK)
+            {
+                if (!hits.hasBlock || hit.distance < hits.block.distance)
+                {
+                    hits.block = hit;
+                    hits.hasBlock = true;
+                }
+                if (anyHit)
+                {
+                    done = true;
+                    return;
+                }
+            }
+            else if (type == PxQueryHitType::eTOUCH && hits.nbTouches < hits.maxNbTouches)
+                hits.touches[hits.nbTouches++] = hit;
+        }
+    });
+    if (hits.hasBlock)
+    {
+        PxU32 kept = 0;
+        for (PxU32 i = 0; i < hits.nbTouches; ++i)
+            if (hits.touches[i].distance <= hits.block.distance)
+                hits.touches[kept++] = hits.touches[i];
+        hits.nbTouches = kept;
+    }
+    return hits.hasBlock || hits.nbTouches > 0;
+}
+
+bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hits,
+                        const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
+{
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    QueryShape query(geometry);
+    if (query.shape == nullptr || m_Stepping)
+        return false;
+    const btTransform at = ToBullet(pose);
+    btVector3 minimum, maximum;
+    query.shape->getAabb(at, minimum, maximum);
+    const bool anyHit = (filterData.flags & PxQueryFlag::eANY_HIT) != 0;
+    bool done = false;
+    ForEachActorIn(minimum, maximum, [&](const ActorCore& core) {
+        if (done)
+            return;
+        const btTransform actorPose = core.Pose();
+        for (const ShapeImpl* shape : core.shapes)
+        {
+            const btConvexShape* target = ConvexOf(*shape);
+            PxHitFlags flags = 0;
+            const PxQueryHitType::Enum type = target != nullptr ? AdmitShape(*shape, core, filterData, filterCall, flags)
+                                                                : PxQueryHitType::eNONE;
+            if (type == PxQueryHitType::eNONE ||
+                !ConvexOverlap(*query.shape, at, *target, actorPose * ToBullet(shape->getLocalPose())))
+                continue;
+            PxOverlapHit hit;
+            hit.shape = const_cast<ShapeImpl*>(shape);
+            hit.actor = static_cast<PxRigidActor*>(core.actor);
+            if (type == PxQueryHitType::eBLOCK && (filterData.flags & PxQueryFlag::eNO_BLOCK) == 0)
+            {
+                hits.block = hit;
+                hits.hasBlock = true;
+                if (anyHit)
+                {
+                    done = true;
+                    return;
+                }
+            }
+            else if (hits.nbTouches < hits.maxNbTouches)
+                hits.touches[hits.nbTouches++] = hit;
+        }
+    });
     return hits.hasBlock || hits.nbTouches > 0;
 }
 
@@ -2621,6 +2870,66 @@ void PxRigidBodyExt::addLocalForceAtLocalPos(PxRigidDynamic& body, const PxVec3&
     const btTransform pose = ToBullet(body.getGlobalPose());
     addForceAtPos(body, FromBullet(pose.getBasis() * ToBullet(force)), FromBullet(pose * ToBullet(position)), mode,
                   wakeup);
+}
+
+namespace
+{
+// Each scene-query shape of the body swept from its world pose.
+template <class Each> void SweepShapesOf(PxRigidDynamic& body, PxScene& scene, const PxVec3& unitDir, PxReal distance,
+                                         PxHitFlags flags, const PxQueryFilterData& filterData,
+                                         PxQueryFilterCallback* filterCall, PxSweepCallback& hits, Each each)
+{
+    const btTransform pose = ToBullet(body.getGlobalPose());
+    std::vector<PxShape*> shapes(body.getNbShapes());
+    body.getShapes(shapes.data(), (PxU32)shapes.size());
+    for (PxShape* shape : shapes)
+    {
+        if ((shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
+            continue;
+        const PxTransform world = FromBullet(pose * ToBullet(shape->getLocalPose()));
+        const PxGeometryHolder geometry = shape->getGeometry();
+        scene.sweep(geometry.any(), world, unitDir, distance, hits, flags, filterData, filterCall);
+        each(hits);
+    }
+}
+} // namespace
+
+bool PxRigidBodyExt::linearSweepSingle(PxRigidDynamic& body, PxScene& scene, const PxVec3& unitDir, PxReal distance,
+                                       PxHitFlags flags, PxSweepHit& closestHit, const PxQueryFilterData& filterData,
+                                       PxQueryFilterCallback* filterCall)
+{
+    bool found = false;
+    PxSweepCallback hits(nullptr, 0);
+    SweepShapesOf(body, scene, unitDir, distance, flags, filterData, filterCall, hits, [&](const PxSweepCallback& h) {
+        if (h.hasBlock && (!found || h.block.distance < closestHit.distance))
+        {
+            closestHit = h.block;
+            found = true;
+        }
+    });
+    return found;
+}
+
+int PxRigidBodyExt::linearSweepMultiple(PxRigidDynamic& body, PxScene& scene, const PxVec3& unitDir, PxReal distance,
+                                        PxHitFlags flags, PxSweepHit* touchHits, PxU32 touchCount,
+                                        const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall)
+{
+    PxU32 count = 0;
+    bool overflow = false;
+    std::vector<PxSweepHit> buffer(touchCount);
+    PxSweepCallback hits(buffer.data(), touchCount);
+    SweepShapesOf(body, scene, unitDir, distance, flags, filterData, filterCall, hits, [&](const PxSweepCallback& h) {
+        for (PxU32 i = 0; i < h.nbTouches; ++i)
+        {
+            if (count == touchCount)
+            {
+                overflow = true;
+                return;
+            }
+            touchHits[count++] = h.touches[i];
+        }
+    });
+    return overflow ? -1 : (int)count;
 }
 
 PxVec3 PxRigidBodyExt::getVelocityAtPos(const PxRigidDynamic& body, const PxVec3& position)

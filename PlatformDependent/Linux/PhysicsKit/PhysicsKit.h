@@ -779,6 +779,31 @@ struct PxRaycastCallback
     PxU32 nbTouches = 0;
 };
 
+// Sweeps report hits as rays do (u and v zero); a shape the geometry overlaps at the start is hit
+// at distance 0 with the normal against the sweep.
+typedef PxRaycastHit PxSweepHit;
+typedef PxRaycastCallback PxSweepCallback;
+
+struct PxOverlapHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+};
+
+struct PxOverlapCallback
+{
+    PxOverlapCallback(PxOverlapHit* touchBuffer, PxU32 touchCount)
+        : touches(touchBuffer)
+        , maxNbTouches(touchCount)
+    {
+    }
+    PxOverlapHit block;
+    bool hasBlock = false;
+    PxOverlapHit* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+};
+
 struct PxSceneFlag
 {
     enum Enum
@@ -858,6 +883,15 @@ class PxScene
                          PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
                          const PxQueryFilterData& filterData = PxQueryFilterData(),
                          PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    // A box, sphere or capsule at pose moved along a unit direction; main thread.
+    virtual bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
+                       PxSweepCallback& hits, PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+                       const PxQueryFilterData& filterData = PxQueryFilterData(),
+                       PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    // The shapes a box, sphere or capsule at pose overlaps; main thread. The post-filter is not run.
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hits,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
 
     // Counters of the kit: resetFiltering calls, and filter shader calls.
     virtual PxU32 getFilteringResetCount() const = 0;
@@ -899,6 +933,14 @@ struct PxRigidBodyExt
                                         PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
     // The velocity of the body's material at a world point.
     static PxVec3 getVelocityAtPos(const PxRigidDynamic& body, const PxVec3& position);
+    // The body's scene-query shapes swept together in its scene: the closest blocking hit, or up to
+    // touchCount touches (their count; -1 when more were found than fit).
+    static bool linearSweepSingle(PxRigidDynamic& body, PxScene& scene, const PxVec3& unitDir, PxReal distance,
+                                  PxHitFlags flags, PxSweepHit& closestHit, const PxQueryFilterData& filterData,
+                                  PxQueryFilterCallback* filterCall);
+    static int linearSweepMultiple(PxRigidDynamic& body, PxScene& scene, const PxVec3& unitDir, PxReal distance,
+                                   PxHitFlags flags, PxSweepHit* touchHits, PxU32 touchCount,
+                                   const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall);
 };
 
 struct PxJointActorIndex

@@ -86,3 +86,82 @@ TEST_F(PhysicsQueryTests, MasksAndRaysFromInside)
     EXPECT_EQ(m_Trigger, hit.collider);
 }
 } // namespace
+
+namespace
+{
+// A capsule starting inside the solid: the closest-hit cast drops the start, the all-hit cast keeps
+// it at distance 0; overlaps follow masks and triggers.
+TEST_F(PhysicsQueryTests, SweepsAndOverlaps)
+{
+    m_Manager->SetRaycastsHitTriggers(false);
+    RaycastHit hit;
+    // From x = -5 the capsule's front (radius 0.5) meets the solid's surface at x = -1.
+    ASSERT_TRUE(m_Manager->CapsuleCast(Vector3f(-5, 0, -0.5f), Vector3f(-5, 0, 0.5f), 0.5f, Vector3f(1, 0, 0), 100, hit,
+                                       ~0));
+    EXPECT_EQ(m_Solid, hit.collider);
+    EXPECT_NEAR(3.5f, hit.distance, 0.05f);
+    EXPECT_NEAR(-1.0f, hit.normal.x, 0.05f);
+
+    EXPECT_FALSE(m_Manager->CapsuleCast(Vector3f(0, 0, 0), Vector3f(0, 0, 0.5f), 0.2f, Vector3f(1, 0, 0), 100, hit, ~0));
+    const std::vector<RaycastHit>& inside =
+        m_Manager->CapsuleCastAll(Vector3f(0, 0, 0), Vector3f(0, 0, 0.5f), 0.2f, Vector3f(1, 0, 0), 100, ~0);
+    ASSERT_EQ(1u, inside.size());
+    EXPECT_EQ(m_Solid, inside[0].collider);
+    EXPECT_EQ(0.0f, inside[0].distance);
+
+    EXPECT_TRUE(m_Manager->SphereTest(Vector3f(0, 1.2f, 0), 0.5f, ~0));
+    EXPECT_FALSE(m_Manager->SphereTest(Vector3f(0, 1.2f, 0), 0.5f, ~(1 << 3)));
+    EXPECT_FALSE(m_Manager->SphereTest(Vector3f(5, 0, 0), 0.5f, ~0)) << "the trigger, not hit";
+    EXPECT_TRUE(m_Manager->CapsuleTest(Vector3f(-3, 0, 0), Vector3f(-1.5f, 0, 0), 0.6f, ~0));
+    EXPECT_TRUE(m_Manager->OverlapSphere(Vector3f(0, 0, 0), 10, 0).empty());
+    m_Manager->SetRaycastsHitTriggers(true);
+    std::vector<Collider*> both = m_Manager->OverlapSphere(Vector3f(2.5f, 0, 0), 2, ~0);
+    std::sort(both.begin(), both.end());
+    std::vector<Collider*> expected = {m_Solid, m_Trigger};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, both);
+}
+
+// A capsule between two points lies along their line, centred between them.
+TEST(PhysicsCapsuleTests, ACapsuleFromTwoPoints)
+{
+    const struct
+    {
+        Vector3f from, to, axis;
+    } cases[] = {{Vector3f(0, 0, 0), Vector3f(0, 0, 2), Vector3f(0, 0, 1)},
+                 {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(-1, 0, 0)},
+                 {Vector3f(0, 1, 0), Vector3f(0, 1, 0), Vector3f(-1, 0, 0)}};
+    for (const auto& c : cases)
+    {
+        physx::PxCapsuleGeometry capsule(0, 0);
+        physx::PxTransform pose;
+        PhysicsManager::ToPxCapsule(c.from, c.to, 0.5f, capsule, pose);
+        EXPECT_FLOAT_EQ(0.5f, capsule.radius);
+        EXPECT_FLOAT_EQ(Magnitude(c.to - c.from) / 2, capsule.halfHeight);
+        const Vector3f centre = (c.from + c.to) * 0.5f;
+        EXPECT_NEAR(centre.y, pose.p.y, 1e-6f);
+        EXPECT_NEAR(centre.z, pose.p.z, 1e-6f);
+        const Vector3f axis =
+            RotateVectorByQuat(Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w), Vector3f(1, 0, 0));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(c.axis[k], axis[k], 1e-5f) << k;
+    }
+}
+
+// A body's sweep passes through its own shapes and meets the solid in front.
+TEST_F(PhysicsQueryTests, ABodysSweepNeverHitsItself)
+{
+    GameObject& mover = NewGameObject("Mover", Vector3f(-5, 0, 0));
+    Rigidbody& body = AddComponent<Rigidbody>(mover);
+    AddComponent<SphereCollider>(mover);
+    RaycastHit hit;
+    ASSERT_TRUE(body.SweepTest(Vector3f(1, 0, 0), std::numeric_limits<float>::infinity(), hit));
+    EXPECT_EQ(m_Solid, hit.collider);
+    EXPECT_NEAR(3.5f, hit.distance, 0.05f);
+    const std::vector<RaycastHit>& all = body.SweepTestAll(Vector3f(1, 0, 0), 100);
+    for (const RaycastHit& h : all)
+        EXPECT_NE(mover.QueryComponent<Collider>(), h.collider);
+    EXPECT_FALSE(all.empty());
+    EXPECT_FALSE(m_Manager->SweepRigidbodyTest(nullptr, Vector3f(1, 0, 0), 100, hit, 0));
+}
+} // namespace
