@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using Orvex::GameObject;
 
@@ -163,5 +165,32 @@ TEST_F(PhysicsQueryTests, ABodysSweepNeverHitsItself)
         EXPECT_NE(mover.QueryComponent<Collider>(), h.collider);
     EXPECT_FALSE(all.empty());
     EXPECT_FALSE(m_Manager->SweepRigidbodyTest(nullptr, Vector3f(1, 0, 0), 100, hit, 0));
+}
+} // namespace
+
+namespace
+{
+// Rays may be cast from several threads at once while no step runs (particle systems cast from
+// their jobs): every thread sees the same hits.
+TEST_F(PhysicsQueryTests, RaysFromSeveralThreadsAtOnce)
+{
+    std::vector<int> hits(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i)
+            {
+                RaycastHit hit;
+                const float y = (float)(i % 50) / 25.0f - 1.0f; // -1 .. 0.96: all meet the solid
+                if (m_Manager->Raycast(Ray(Vector3f(-5, y, 0), Vector3f(1, 0, 0)), 100, hit, ~0) &&
+                    hit.collider == m_Solid)
+                    ++hits[(size_t)t];
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(500, hits[0]);
+    for (int t = 1; t < 4; ++t)
+        EXPECT_EQ(hits[0], hits[(size_t)t]);
 }
 } // namespace
