@@ -66,7 +66,7 @@ void ExportAnimations();
 inline void (*g_ExportAnimationClipBindings)() = nullptr;
 // The 2D physics module's own, in its library.
 void ExportPhysics2DBindings();
-// The 3D physics module's, which stands in until the physics library fills this slot.
+// The 3D physics module's: its binding unit fills the slot; empty, it stands in.
 void ExportNewDynamics();
 inline void (*g_ExportNewDynamicsBindings)() = nullptr;
 ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DECLARE_BINDING_REGISTRAR)
