@@ -1017,6 +1017,18 @@ const PxQueryFlags kFilteredQuery =
     PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER;
 } // namespace
 
+const std::vector<RaycastHit>& PhysicsManager::CopyQueryHits(const PxRaycastHit* hits, PxU32 count, bool sweep)
+{
+    m_QueryHits.resize(std::min<PxU32>(count, kMaxQueryHits));
+    for (size_t i = 0; i < m_QueryHits.size(); ++i)
+    {
+        PxToRaycastHit(hits[i], m_QueryHits[i]);
+        if (sweep)
+            m_QueryHits[i].uv = Vector2f(0, 0);
+    }
+    return m_QueryHits;
+}
+
 bool PhysicsManager::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, int layerMask)
 {
     if (gPhysicsScene == nullptr)
@@ -1052,10 +1064,7 @@ const std::vector<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, float 
     PxRaycastCallback hits(m_RaycastTouches.data(), kMaxQueryHits);
     gPhysicsScene->raycast(ToPxVec(ray.GetOrigin()), ToPxVec(ray.GetDirection()), FiniteDistance(maxDistance), hits,
                            kRayHitFlags, PxQueryFilterData(PxFilterData(), kFilteredQuery), &filter);
-    m_QueryHits.resize(std::min<PxU32>(hits.nbTouches, kMaxQueryHits));
-    for (size_t i = 0; i < m_QueryHits.size(); ++i)
-        PxToRaycastHit(m_RaycastTouches[i], m_QueryHits[i]);
-    return m_QueryHits;
+    return CopyQueryHits(m_RaycastTouches.data(), hits.nbTouches, false);
 }
 
 void PhysicsManager::ToPxCapsule(const Vector3f& point1, const Vector3f& point2, float radius, PxCapsuleGeometry& capsule,
@@ -1121,13 +1130,7 @@ const std::vector<RaycastHit>& PhysicsManager::CapsuleCastAll(const Vector3f& po
     PxSweepCallback hits(m_SweepTouches.data(), kMaxQueryHits);
     gPhysicsScene->sweep(capsule, pose, ToPxVec(direction), maxDistance, hits, kRayHitFlags | kBothSides,
                          PxQueryFilterData(PxFilterData(), kUnfilteredAfter), &filter);
-    m_QueryHits.resize(std::min<PxU32>(hits.nbTouches, kMaxQueryHits));
-    for (size_t i = 0; i < m_QueryHits.size(); ++i)
-    {
-        PxToRaycastHit(m_SweepTouches[i], m_QueryHits[i]);
-        m_QueryHits[i].uv = Vector2f(0, 0);
-    }
-    return m_QueryHits;
+    return CopyQueryHits(m_SweepTouches.data(), hits.nbTouches, true);
 }
 
 bool PhysicsManager::CapsuleTest(Vector3f point1, Vector3f point2, float radius, int layerMask)
@@ -1202,11 +1205,5 @@ const std::vector<RaycastHit>& PhysicsManager::SweepRigidbodyTestAll(PxRigidActo
     const int count = PxRigidBodyExt::linearSweepMultiple(
         *static_cast<PxRigidDynamic*>(actor), *gPhysicsScene, ToPxVec(direction), FiniteDistance(maxDistance),
         kRayHitFlags, m_SweepTouches.data(), kMaxQueryHits, PxQueryFilterData(PxFilterData(), kFilteredQuery), &filter);
-    m_QueryHits.resize(count < 0 ? (size_t)kMaxQueryHits : (size_t)count);
-    for (size_t i = 0; i < m_QueryHits.size(); ++i)
-    {
-        PxToRaycastHit(m_SweepTouches[i], m_QueryHits[i]);
-        m_QueryHits[i].uv = Vector2f(0, 0);
-    }
-    return m_QueryHits;
+    return CopyQueryHits(m_SweepTouches.data(), count < 0 ? (PxU32)kMaxQueryHits : (PxU32)count, true);
 }

@@ -225,6 +225,8 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     std::vector<Collider*> m_OverlapColliders;
     // The rigid-body sweeps' mask: word layer of the matrix, or every layer.
     UInt32 SweepMask(int layer) const;
+    // The all-hit queries' result: at most 128 of the kit's hits (sweeps have no texture coordinate).
+    const std::vector<RaycastHit>& CopyQueryHits(const physx::PxRaycastHit* hits, physx::PxU32 count, bool sweep);
     std::vector<Collision> m_RecordedCollisions;
     TriggerStayMap m_TriggerStayStates; // pairs inside each other, across steps
 };

@@ -915,17 +915,22 @@ void Rigidbody::ClosestPointOnBounds(const Vector3f& position, Vector3f& point, 
 
 namespace
 {
+PxTransform Replaced(PxTransform pose, const Vector3f* position, const Quaternionf* rotation)
+{
+    if (position != nullptr)
+        pose.p = ToPxVec(*position);
+    if (rotation != nullptr)
+        pose.q = ToPxQuat(*rotation);
+    return pose;
+}
+
 // The kinematic target with the position and / or rotation replaced; the pose when there is none.
 PxTransform TargetWith(const PxRigidDynamic& actor, const Vector3f* position, const Quaternionf* rotation)
 {
     PxTransform target;
     if (!actor.getKinematicTarget(target))
         target = actor.getGlobalPose();
-    if (position != nullptr)
-        target.p = ToPxVec(*position);
-    if (rotation != nullptr)
-        target.q = ToPxQuat(*rotation);
-    return target;
+    return Replaced(target, position, rotation);
 }
 } // namespace
 
@@ -933,11 +938,7 @@ void Rigidbody::Teleport(const Vector3f* position, const Quaternionf* rotation)
 {
     if (m_Actor == nullptr)
         return;
-    PxTransform pose = m_Actor->getGlobalPose();
-    if (position != nullptr)
-        pose.p = ToPxVec(*position);
-    if (rotation != nullptr)
-        pose.q = ToPxQuat(*rotation);
+    const PxTransform pose = Replaced(m_Actor->getGlobalPose(), position, rotation);
     if (m_IsKinematic)
     {
         if (m_ActorInScene)
@@ -960,12 +961,7 @@ void Rigidbody::MoveTo(const Vector3f* position, const Quaternionf* rotation)
         m_Flags &= ~(UInt32)kTransformDriven;
         return;
     }
-    PxTransform pose = m_Actor->getGlobalPose();
-    if (position != nullptr)
-        pose.p = ToPxVec(*position);
-    if (rotation != nullptr)
-        pose.q = ToPxQuat(*rotation);
-    m_Actor->setGlobalPose(pose, true);
+    m_Actor->setGlobalPose(Replaced(m_Actor->getGlobalPose(), position, rotation), true);
 }
 
 void Rigidbody::SetPosition(const Vector3f& position)

@@ -1006,6 +1006,63 @@ void ForgetIn(std::unordered_map<ShapePairKey, Touch, ShapePairHash>& touches, c
 }
 } // namespace
 
+namespace
+{
+PxTriggerPair TriggerReport(ShapeImpl* trigger, ShapeImpl* other, PxU32 status)
+{
+    PxTriggerPair report;
+    report.triggerShape = trigger;
+    report.triggerActor = static_cast<PxRigidActor*>(trigger->Owner().actor);
+    report.otherShape = other;
+    report.otherActor = static_cast<PxRigidActor*>(other->Owner().actor);
+    report.status = status;
+    return report;
+}
+
+// A hit the filters left as type: the closest block replaces a farther one; touches fill the
+// buffer. True when an any-hit query may stop.
+bool RecordHit(PxRaycastCallback& hits, const PxRaycastHit& hit, PxQueryHitType::Enum type, bool anyHit)
+{
+    if (type == PxQueryHitType::eBLOCK)
+    {
+        if (!hits.hasBlock || hit.distance < hits.block.distance)
+        {
+            hits.block = hit;
+            hits.hasBlock = true;
+        }
+        return anyHit;
+    }
+    if (type == PxQueryHitType::eTOUCH && hits.nbTouches < hits.maxNbTouches)
+        hits.touches[hits.nbTouches++] = hit;
+    return false;
+}
+
+// Touches behind the closest block are dropped.
+bool FinishHits(PxRaycastCallback& hits)
+{
+    if (hits.hasBlock)
+    {
+        PxU32 kept = 0;
+        for (PxU32 i = 0; i < hits.nbTouches; ++i)
+            if (hits.touches[i].distance <= hits.block.distance)
+                hits.touches[kept++] = hits.touches[i];
+        hits.nbTouches = kept;
+    }
+    return hits.hasBlock || hits.nbTouches > 0;
+}
+
+// The type after the post-filter; no-block queries turn blocks into touches.
+PxQueryHitType::Enum PostFilter(PxQueryHitType::Enum type, const PxRaycastHit& hit, const PxQueryFilterData& filterData,
+                                PxQueryFilterCallback* filterCall)
+{
+    if ((filterData.flags & PxQueryFlag::ePOSTFILTER) && filterCall != nullptr)
+        type = filterCall->postFilter(filterData.data, hit);
+    if ((filterData.flags & PxQueryFlag::eNO_BLOCK) && type == PxQueryHitType::eBLOCK)
+        type = PxQueryHitType::eTOUCH;
+    return type;
+}
+} // namespace
+
 void SceneImpl::ShapeLeaves(const ShapeImpl& shape, bool actorLeaves)
 {
     ForgetIn(m_Touches, shape, [this](const Touch& touch) {
@@ -1021,13 +1078,7 @@ void SceneImpl::ShapeLeaves(const ShapeImpl& shape, bool actorLeaves)
         m_RemovedContacts.push_back(removed);
     });
     ForgetIn(m_TriggerTouches, shape, [this](const Touch& touch) {
-        PxTriggerPair removed;
-        removed.status = PxPairFlag::eNOTIFY_TOUCH_LOST;
-        removed.triggerShape = touch.shapes[0];
-        removed.triggerActor = static_cast<PxRigidActor*>(touch.shapes[0]->Owner().actor);
-        removed.otherShape = touch.shapes[1];
-        removed.otherActor = static_cast<PxRigidActor*>(touch.shapes[1]->Owner().actor);
-        m_RemovedTriggers.push_back(removed);
+        m_RemovedTriggers.push_back(TriggerReport(touch.shapes[0], touch.shapes[1], PxPairFlag::eNOTIFY_TOUCH_LOST));
     });
 
     // Every waiting report names what went by its flags; the pointers stay as keys, never to be
@@ -1053,6 +1104,21 @@ void SceneImpl::ShapeLeaves(const ShapeImpl& shape, bool actorLeaves)
 
 namespace
 {
+// The query's verdict on one shape before the exact test: eNONE to skip it.
+PxQueryHitType::Enum AdmitShape(const ShapeImpl& shape, const ActorCore& core, const PxQueryFilterData& filterData,
+                                PxQueryFilterCallback* filterCall, PxHitFlags& hitFlags)
+{
+    const PxQueryFlags flags = filterData.flags;
+    const bool isStatic = core.type == PxActorType::eRIGID_STATIC;
+    if ((flags & (isStatic ? PxQueryFlag::eSTATIC : PxQueryFlag::eDYNAMIC)) == 0 ||
+        (shape.getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
+        return PxQueryHitType::eNONE;
+    PxQueryHitType::Enum type = (flags & PxQueryFlag::eNO_BLOCK) ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
+    if ((flags & PxQueryFlag::ePREFILTER) && filterCall != nullptr)
+        type = filterCall->preFilter(filterData.data, &shape, static_cast<const PxRigidActor*>(core.actor), hitFlags);
+    return type;
+}
+
 // Visits the broadphase leaves a ray crosses and asks each of their shapes exactly.
 struct RayLeaves : public btDbvt::ICollide
 {
@@ -1080,28 +1146,18 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal dist
     }
     if (!(distance >= 0))
         return false;
-    const PxQueryFlags flags = filterData.flags;
-    const bool anyHit = (flags & PxQueryFlag::eANY_HIT) != 0;
+    const bool anyHit = (filterData.flags & PxQueryFlag::eANY_HIT) != 0;
     PxReal closest = distance; // hits beyond the closest block do not count
     bool done = false;
     RayLeaves leaves;
     leaves.visit = [&](const ActorCore& core) {
         if (done)
             return;
-        const bool isStatic = core.type == PxActorType::eRIGID_STATIC;
-        if ((flags & (isStatic ? PxQueryFlag::eSTATIC : PxQueryFlag::eDYNAMIC)) == 0)
-            return;
         const PxTransform pose = FromBullet(core.Pose());
         for (const ShapeImpl* shape : core.shapes)
         {
-            if ((shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
-                continue;
-            PxQueryHitType::Enum type =
-                (flags & PxQueryFlag::eNO_BLOCK) ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
             PxHitFlags shapeFlags = hitFlags;
-            if ((flags & PxQueryFlag::ePREFILTER) && filterCall != nullptr)
-                type = filterCall->preFilter(filterData.data, shape, static_cast<const PxRigidActor*>(core.actor),
-                                             shapeFlags);
+            const PxQueryHitType::Enum type = AdmitShape(*shape, core, filterData, filterCall, shapeFlags);
             if (type == PxQueryHitType::eNONE)
                 continue;
             const btTransform world = ToBullet(pose) * ToBullet(shape->getLocalPose());
@@ -1111,26 +1167,11 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal dist
                 continue;
             hit.shape = const_cast<ShapeImpl*>(shape);
             hit.actor = static_cast<PxRigidActor*>(core.actor);
-            if ((flags & PxQueryFlag::ePOSTFILTER) && filterCall != nullptr)
-                type = filterCall->postFilter(filterData.data, hit);
-            if ((flags & PxQueryFlag::eNO_BLOCK) && type == PxQueryHitType::eBLOCK)
-                type = PxQueryHitType::eTOUCH;
-            if (type == PxQueryHitType::eBLOCK)
-            {
-                if (!hits.hasBlock || hit.distance < hits.block.distance)
-                {
-                    hits.block = hit;
-                    hits.hasBlock = true;
-                    closest = hit.distance;
-                }
-                if (anyHit)
-                {
-                    done = true;
-                    return;
-                }
-            }
-            else if (type == PxQueryHitType::eTOUCH && hits.nbTouches < hits.maxNbTouches)
-                hits.touches[hits.nbTouches++] = hit;
+            done = RecordHit(hits, hit, PostFilter(type, hit, filterData, filterCall), anyHit);
+            if (hits.hasBlock)
+                closest = hits.block.distance;
+            if (done)
+                return;
         }
     };
     const btVector3 from = ToBullet(origin);
@@ -1149,16 +1190,7 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal dist
     for (const btDbvt& set : m_Broadphase.m_sets)
         if (set.m_root != nullptr && !done)
             set.rayTestInternal(set.m_root, from, to, inverse, signs, lambda, none, none, stack, leaves);
-    // Touches behind the closest block are dropped.
-    if (hits.hasBlock)
-    {
-        PxU32 kept = 0;
-        for (PxU32 i = 0; i < hits.nbTouches; ++i)
-            if (hits.touches[i].distance <= hits.block.distance)
-                hits.touches[kept++] = hits.touches[i];
-        hits.nbTouches = kept;
-    }
-    return hits.hasBlock || hits.nbTouches > 0;
+    return FinishHits(hits);
 }
 
 namespace
@@ -1177,21 +1209,6 @@ template <class Visit> struct VolumeLeaves : public btDbvt::ICollide
     }
     Visit& visit;
 };
-
-// The query's verdict on one shape before the exact test: eNONE to skip it.
-PxQueryHitType::Enum AdmitShape(const ShapeImpl& shape, const ActorCore& core, const PxQueryFilterData& filterData,
-                                PxQueryFilterCallback* filterCall, PxHitFlags& hitFlags)
-{
-    const PxQueryFlags flags = filterData.flags;
-    const bool isStatic = core.type == PxActorType::eRIGID_STATIC;
-    if ((flags & (isStatic ? PxQueryFlag::eSTATIC : PxQueryFlag::eDYNAMIC)) == 0 ||
-        (shape.getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
-        return PxQueryHitType::eNONE;
-    PxQueryHitType::Enum type = (flags & PxQueryFlag::eNO_BLOCK) ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
-    if ((flags & PxQueryFlag::ePREFILTER) && filterCall != nullptr)
-        type = filterCall->preFilter(filterData.data, &shape, static_cast<const PxRigidActor*>(core.actor), hitFlags);
-    return type;
-}
 
 // Bullet's convex shape of a query geometry, on the stack of the caller.
 struct QueryShape
@@ -1320,36 +1337,12 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
                 hit.position = FromBullet(result.m_hitPoint);
                 hit.normal = FromBullet(normal);
             }
-            if ((filterData.flags & PxQueryFlag::ePOSTFILTER) && filterCall != nullptr)
-                type = filterCall->postFilter(filterData.data, hit);
-            if ((filterData.flags & PxQueryFlag::eNO_BLOCK) && type == PxQueryHitType::eBLOCK)
-                type = PxQueryHitType::eTOUCH;
-            if (type == PxQueryHitType::eBLOCK)
-            {
-                if (!hits.hasBlock || hit.distance < hits.block.distance)
-                {
-                    hits.block = hit;
-                    hits.hasBlock = true;
-                }
-                if (anyHit)
-                {
-                    done = true;
-                    return;
-                }
-            }
-            else if (type == PxQueryHitType::eTOUCH && hits.nbTouches < hits.maxNbTouches)
-                hits.touches[hits.nbTouches++] = hit;
+            done = RecordHit(hits, hit, PostFilter(type, hit, filterData, filterCall), anyHit);
+            if (done)
+                return;
         }
     });
-    if (hits.hasBlock)
-    {
-        PxU32 kept = 0;
-        for (PxU32 i = 0; i < hits.nbTouches; ++i)
-            if (hits.touches[i].distance <= hits.block.distance)
-                hits.touches[kept++] = hits.touches[i];
-        hits.nbTouches = kept;
-    }
-    return hits.hasBlock || hits.nbTouches > 0;
+    return FinishHits(hits);
 }
 
 bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hits,
@@ -1476,15 +1469,7 @@ void SceneImpl::ReportTriggers()
             continue;
         touch.flags = VerdictOf(*trigger, *other).flags;
         if (touch.flags & PxPairFlag::eNOTIFY_TOUCH_FOUND)
-        {
-            PxTriggerPair report;
-            report.triggerShape = trigger;
-            report.triggerActor = static_cast<PxRigidActor*>(trigger->Owner().actor);
-            report.otherShape = other;
-            report.otherActor = static_cast<PxRigidActor*>(other->Owner().actor);
-            report.status = PxPairFlag::eNOTIFY_TOUCH_FOUND;
-            m_TriggerPairs.push_back(report);
-        }
+            m_TriggerPairs.push_back(TriggerReport(trigger, other, PxPairFlag::eNOTIFY_TOUCH_FOUND));
     }
     for (auto it = m_TriggerTouches.begin(); it != m_TriggerTouches.end();)
     {
@@ -1495,15 +1480,7 @@ void SceneImpl::ReportTriggers()
             continue;
         }
         if (touch.flags & PxPairFlag::eNOTIFY_TOUCH_LOST)
-        {
-            PxTriggerPair report;
-            report.triggerShape = touch.shapes[0];
-            report.triggerActor = static_cast<PxRigidActor*>(touch.shapes[0]->Owner().actor);
-            report.otherShape = touch.shapes[1];
-            report.otherActor = static_cast<PxRigidActor*>(touch.shapes[1]->Owner().actor);
-            report.status = PxPairFlag::eNOTIFY_TOUCH_LOST;
-            m_TriggerPairs.push_back(report);
-        }
+            m_TriggerPairs.push_back(TriggerReport(touch.shapes[0], touch.shapes[1], PxPairFlag::eNOTIFY_TOUCH_LOST));
         it = m_TriggerTouches.erase(it);
     }
     if (!m_TriggerPairs.empty() && m_Callback != nullptr)
