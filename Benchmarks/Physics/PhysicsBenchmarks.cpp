@@ -297,7 +297,8 @@ struct Random
     uint32_t state = 12345;
 };
 
-// Odd shapes are spheres of radius r, even ones boxes of half extent r, in a cube of 100 m.
+// Odd shapes are spheres of radius r, even ones boxes of half extent r, in a cube of 100 m a
+// kilometre above the other families' bodies (one process may run them all).
 struct RayScene
 {
     RayScene()
@@ -305,12 +306,12 @@ struct RayScene
         Random random;
         for (int i = 0; i < kRayShapes; ++i)
         {
-            positions.push_back(Vector3f(random.Next() * 100, random.Next() * 100, random.Next() * 100));
+            positions.push_back(Vector3f(random.Next() * 100, 1000 + random.Next() * 100, random.Next() * 100));
             sizes.push_back(0.5f + random.Next() * 1.5f);
         }
         for (int i = 0; i < kRays; ++i)
         {
-            origins.push_back(Vector3f(random.Next() * 100, random.Next() * 100, random.Next() * 100));
+            origins.push_back(Vector3f(random.Next() * 100, 1000 + random.Next() * 100, random.Next() * 100));
             Vector3f d(random.Next() * 2 - 1, random.Next() * 2 - 1, random.Next() * 2 - 1);
             const float length = Magnitude(d);
             directions.push_back(length > 1e-3f ? d / length : Vector3f(0, 1, 0));
