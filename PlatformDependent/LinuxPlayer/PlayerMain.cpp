@@ -13,6 +13,7 @@
 #include "artifacts/generated/common/modules/AudioModuleBindings.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
+#include "artifacts/generated/common/modules/PhysicsModuleBindings.h"
 #include "artifacts/generated/common/modules/ProceduralMaterialBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
 #include "Runtime/Camera/SkyboxMeshGenerator.h"
@@ -209,7 +210,7 @@ int PlayerMain(int argc, const char** argv)
     InstallProceduralMaterialBindings();
     InstallPhysics2DModule();
     InstallGIClasses();
-    InstallPhysicsClasses();
+    InstallPhysicsModuleBindings();
     InstallTerrainClasses();
     InstallAudioModuleBindings();
     InstallAnimationClipClasses();

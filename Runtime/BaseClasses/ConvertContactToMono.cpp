@@ -41,12 +41,12 @@ MonoObject* ConvertContactToMono(Collision* collision)
     fields.contacts = host.arrayNew(host.getContactPointClass(), elementSize, count);
     for (int i = 0; fields.contacts != nullptr && i < count; ++i)
     {
-        const Contact& contact = collision->contacts[i];
+        const ContactPoint& contact = collision->contacts[i];
         MonoContactPoint point;
         point.point = contact.point;
         point.normal = flipped ? -contact.normal : contact.normal;
-        point.thisColliderInstanceID = InstanceIDOf(contact.colliders[flipped ? 1 : 0]);
-        point.otherColliderInstanceID = InstanceIDOf(contact.colliders[flipped ? 0 : 1]);
+        point.thisColliderInstanceID = InstanceIDOf(flipped ? contact.otherCollider : contact.thisCollider);
+        point.otherColliderInstanceID = InstanceIDOf(flipped ? contact.thisCollider : contact.otherCollider);
         void* element = host.arrayElementPtr(fields.contacts, i, elementSize);
         if (element != nullptr)
             memcpy(element, &point, sizeof(point));

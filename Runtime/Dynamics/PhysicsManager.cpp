@@ -17,7 +17,9 @@
 #include "Runtime/Dynamics/Dynamics3/SphereCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/AllowNameConversion.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <cmath>
 #include <thread>
 
@@ -181,7 +184,7 @@ void PhysicsManager::onConstraintBreak(PxConstraintInfo* constraints, PxU32 coun
         PxJoint* joint = constraints[i].constraint;
         Joint* component = joint != nullptr ? static_cast<Joint*>(joint->userData) : nullptr;
         if (component != nullptr)
-            m_JointBreaks.push_back({component->GetInstanceID(), component->GetBreakForce()});
+            m_JointBreaks.push_back({component->GetInstanceID(), component->GetBreakForce(), component->GetBreakTorque()});
     }
 }
 
@@ -446,10 +449,12 @@ void PhysicsManager::RecreateScene()
 {
     if (gPhysicsSDK == nullptr || gPhysicsScene == nullptr)
         return;
-    // The trigger stay map is emptied here once contact reports exist.
     gPhysicsScene->fetchResults(true);
     if (gPhysicsScene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC | PxActorTypeSelectionFlag::eRIGID_STATIC) != 0)
         return;
+    m_TriggerStayStates.clear();
+    m_RecordedTriggers.clear();
+    m_RecordedCollisions.clear();
     std::vector<PhysicMaterial*> materials;
     ReleasePxMaterials(materials);
     gPhysicsScene->setSimulationEventCallback(nullptr);
@@ -715,8 +720,156 @@ void PhysicsManager::WriteBackBodies()
         }
 }
 
+namespace
+{
+void SendWithCollider(Orvex::Component& receiver, const MessageIdentifier& message, Collider& argument)
+{
+    MessageData data;
+    data.SetData(static_cast<Object*>(&argument), Collider::GetClassIDStatic());
+    receiver.SendMessageAny(message, data);
+}
+
+// The trigger's game object, the other collider's body (or the collider), the other collider too
+// when it is a trigger below its body, and the trigger's body when it sits on another game object.
+void SendTriggerEvent(Collider& trigger, Collider& other, const MessageIdentifier& message)
+{
+    SendWithCollider(trigger, message, other);
+    Rigidbody* otherBody = other.GetRigidbody();
+    if (otherBody != nullptr)
+        SendWithCollider(*otherBody, message, trigger);
+    else
+        SendWithCollider(other, message, trigger);
+    if (otherBody != nullptr && otherBody->GetGameObjectPtr() != other.GetGameObjectPtr() && other.GetIsTrigger())
+        SendWithCollider(other, message, trigger);
+    Rigidbody* triggerBody = trigger.GetRigidbody();
+    if (triggerBody != nullptr && triggerBody->GetGameObjectPtr() != trigger.GetGameObjectPtr())
+        SendWithCollider(*triggerBody, message, other);
+}
+
+Vector3f LinearVelocityOf(const PxRigidActor* actor)
+{
+    if (actor == nullptr || actor->getType() != PxActorType::eRIGID_DYNAMIC)
+        return Vector3f::zero;
+    return FromPxVec(static_cast<const PxRigidDynamic*>(actor)->getLinearVelocity());
+}
+
+// Side 0 and then side 1: that side's rigid body, else its collider, with the record seen from it.
+void SendCollision(Collision& collision, const MessageIdentifier& message)
+{
+    for (int side = 0; side < 2; ++side)
+    {
+        collision.flipped = side == 1;
+        Orvex::Component* receiver =
+            collision.rigidbodies[side] != nullptr ? collision.rigidbodies[side] : collision.colliders[side];
+        if (receiver == nullptr)
+            continue;
+        MessageData data;
+        data.SetData(&collision, kMessageParameterCollision);
+        receiver->SendMessageAny(message, data);
+    }
+}
+} // namespace
+
+void PhysicsManager::onTrigger(PxTriggerPair* pairs, PxU32 count)
+{
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        const PxTriggerPair& pair = pairs[i];
+        if (pair.flags & (PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER | PxTriggerPairFlag::eREMOVED_SHAPE_OTHER))
+        {
+            m_TriggerStayStates.erase(std::make_pair(pair.triggerShape, pair.otherShape));
+            continue;
+        }
+        m_RecordedTriggers.push_back({(int)pair.status, static_cast<Collider*>(pair.triggerShape->userData),
+                                      static_cast<Collider*>(pair.otherShape->userData)});
+    }
+}
+
+void PhysicsManager::onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count)
+{
+    if (header.flags & (PxContactPairHeaderFlag::eREMOVED_ACTOR_0 | PxContactPairHeaderFlag::eREMOVED_ACTOR_1))
+        return;
+    const Vector3f relativeVelocity = LinearVelocityOf(header.actors[0]) - LinearVelocityOf(header.actors[1]);
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        const PxContactPair& pair = pairs[i];
+        if (pair.flags & (PxContactPairFlag::eREMOVED_SHAPE_0 | PxContactPairFlag::eREMOVED_SHAPE_1))
+            continue;
+        m_RecordedCollisions.emplace_back();
+        Collision& collision = m_RecordedCollisions.back();
+        collision.status = pair.events;
+        for (int side = 0; side < 2; ++side)
+        {
+            collision.rigidbodies[side] = static_cast<Rigidbody*>(header.actors[side]->userData);
+            collision.colliders[side] = static_cast<Collider*>(pair.shapes[side]->userData);
+        }
+        collision.relativeVelocity = relativeVelocity;
+        if (pair.contactCount == 0)
+            continue;
+        PxContactPairPoint points[16];
+        const PxU32 extracted = pair.extractContacts(points, 16);
+        collision.contacts.reserve(extracted);
+        for (PxU32 p = 0; p < extracted; ++p)
+        {
+            collision.contacts.push_back(
+                {collision.colliders[0], collision.colliders[1], FromPxVec(points[p].position), FromPxVec(points[p].normal)});
+            if (pair.flags & PxContactPairFlag::eINTERNAL_HAS_IMPULSES)
+                collision.impulse += FromPxVec(points[p].impulse);
+        }
+    }
+}
+
 void PhysicsManager::ProcessRecordedReports()
 {
+    // Handlers' destruction waits for the end of the frame: every recorded pointer stays valid.
+    const bool wasDisabled = GetDisableImmediateDestruction();
+    SetDisableImmediateDestruction(true);
+
+    const std::vector<RecordedTrigger> triggers = std::move(m_RecordedTriggers);
+    m_RecordedTriggers.clear();
+    for (const RecordedTrigger& record : triggers)
+    {
+        PxShape* triggerShape = record.trigger->GetShape();
+        PxShape* otherShape = record.other->GetShape();
+        if (triggerShape == nullptr || otherShape == nullptr)
+            continue;
+        const std::pair<PxShape*, PxShape*> key(triggerShape, otherShape);
+        if (record.status == PxPairFlag::eNOTIFY_TOUCH_LOST)
+        {
+            m_TriggerStayStates.erase(key);
+            SendTriggerEvent(*record.trigger, *record.other, kExitTrigger);
+        }
+        else if (record.status == PxPairFlag::eNOTIFY_TOUCH_FOUND)
+        {
+            m_TriggerStayStates[key] = {record.trigger, record.other};
+            SendTriggerEvent(*record.trigger, *record.other, kEnterTrigger);
+        }
+    }
+
+    for (TriggerStayMap::iterator it = m_TriggerStayStates.begin(); it != m_TriggerStayStates.end();)
+    {
+        const TriggerStayState state = it->second;
+        if (state.trigger->GetShape() == it->first.first && state.other->GetShape() == it->first.second)
+        {
+            SendTriggerEvent(*state.trigger, *state.other, kStayTrigger);
+            ++it;
+        }
+        else
+            it = m_TriggerStayStates.erase(it);
+    }
+
+    std::vector<Collision> collisions = std::move(m_RecordedCollisions);
+    m_RecordedCollisions.clear();
+    for (Collision& collision : collisions)
+    {
+        if (collision.status & PxPairFlag::eNOTIFY_TOUCH_FOUND)
+            SendCollision(collision, kEnterContact);
+        if (collision.status & PxPairFlag::eNOTIFY_TOUCH_LOST)
+            SendCollision(collision, kExitContact);
+        if (collision.status & PxPairFlag::eNOTIFY_TOUCH_PERSISTS)
+            SendCollision(collision, kStayContact);
+    }
+
     const std::vector<JointBreak> breaks = m_JointBreaks;
     m_JointBreaks.clear();
     for (const JointBreak& record : breaks)
@@ -724,19 +877,22 @@ void PhysicsManager::ProcessRecordedReports()
         Joint* joint = dynamic_cast<Joint*>(Object::IDToPointer(record.jointInstanceID));
         if (joint == nullptr || joint->GetGameObjectPtr() == nullptr)
             continue;
-        MessageData data;
-        data.SetData(record.breakForce, kMessageParameterFloat);
-        joint->GetGameObject().SendMessageAny(kJointBreak, data);
+        if (joint->GetGameObject().IsActive())
+        {
+            MessageData data;
+            data.SetData(record.breakForce, kMessageParameterFloat);
+            joint->GetGameObject().SendMessageAny(kJointBreak, data);
+        }
         // The joint goes at once, whatever the script did.
         joint = dynamic_cast<Joint*>(Object::IDToPointer(record.jointInstanceID));
-        if (joint != nullptr)
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
         {
-            const bool disabled = GetDisableImmediateDestruction();
             SetDisableImmediateDestruction(false);
             DestroyObjectHighLevel(joint, true);
-            SetDisableImmediateDestruction(disabled);
+            SetDisableImmediateDestruction(true);
         }
     }
+    SetDisableImmediateDestruction(wasDisabled);
 }
 
 void PhysicsManager::Update()
@@ -805,4 +961,249 @@ void PhysicsManager::ResetInterpolatedTransformPosition()
         body.GetGameObject().QueryComponentTransform()->SetPositionAndRotationSafeWithoutNotification(
             body.GetPosition(), body.GetRotation());
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+namespace
+{
+// The engine's query filter: an ignored actor, the layer mask and the trigger setting before the
+// exact test; hits at distance 0 (starting inside) dropped after it.
+class CastFilter : public PxQueryFilterCallback
+{
+  public:
+    CastFilter(PxQueryHitType::Enum postType, const PxRigidActor* ignored, UInt32 layerMask, bool blocking,
+               bool hitTriggers)
+        : m_PostType(postType)
+        , m_Ignored(ignored)
+        , m_LayerMask(layerMask)
+        , m_Blocking(blocking)
+        , m_HitTriggers(hitTriggers)
+    {
+    }
+    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor* actor,
+                                   PxHitFlags&) override
+    {
+        if (actor == m_Ignored)
+            return PxQueryHitType::eNONE;
+        if (!m_HitTriggers && (shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE))
+            return PxQueryHitType::eNONE;
+        const UInt32 layer = shape->getQueryFilterData().word0 % 32;
+        if ((m_LayerMask & (1u << layer)) == 0)
+            return PxQueryHitType::eNONE;
+        return m_Blocking ? PxQueryHitType::eBLOCK : PxQueryHitType::eTOUCH;
+    }
+    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxRaycastHit& hit) override
+    {
+        return hit.distance > 0 ? m_PostType : PxQueryHitType::eNONE;
+    }
+
+  private:
+    PxQueryHitType::Enum m_PostType;
+    const PxRigidActor* m_Ignored;
+    UInt32 m_LayerMask;
+    bool m_Blocking;
+    bool m_HitTriggers;
+};
+
+float FiniteDistance(float distance)
+{
+    return distance >= std::numeric_limits<float>::max() ? std::numeric_limits<float>::max() : distance;
+}
+
+const PxHitFlags kRayHitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV;
+const PxQueryFlags kFilteredQuery =
+    PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER;
+} // namespace
+
+const std::vector<RaycastHit>& PhysicsManager::CopyQueryHits(const PxRaycastHit* hits, PxU32 count, bool sweep)
+{
+    m_QueryHits.resize(std::min<PxU32>(count, kMaxQueryHits));
+    for (size_t i = 0; i < m_QueryHits.size(); ++i)
+    {
+        PxToRaycastHit(hits[i], m_QueryHits[i]);
+        if (sweep)
+            m_QueryHits[i].uv = Vector2f(0, 0);
+    }
+    return m_QueryHits;
+}
+
+bool PhysicsManager::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, int layerMask)
+{
+    if (gPhysicsScene == nullptr)
+        return false;
+    CastFilter filter(PxQueryHitType::eBLOCK, nullptr, (UInt32)layerMask, true, m_RaycastsHitTriggers);
+    PxRaycastCallback hits(nullptr, 0);
+    gPhysicsScene->raycast(ToPxVec(ray.GetOrigin()), ToPxVec(ray.GetDirection()), FiniteDistance(maxDistance), hits,
+                           kRayHitFlags, PxQueryFilterData(PxFilterData(), kFilteredQuery), &filter);
+    if (!hits.hasBlock)
+        return false;
+    PxToRaycastHit(hits.block, hit);
+    return true;
+}
+
+bool PhysicsManager::RaycastTest(const Ray& ray, float maxDistance, int layerMask)
+{
+    if (gPhysicsScene == nullptr)
+        return false;
+    CastFilter filter(PxQueryHitType::eBLOCK, nullptr, (UInt32)layerMask, true, m_RaycastsHitTriggers);
+    PxRaycastCallback hits(nullptr, 0);
+    gPhysicsScene->raycast(ToPxVec(ray.GetOrigin()), ToPxVec(ray.GetDirection()), FiniteDistance(maxDistance), hits, 0,
+                           PxQueryFilterData(PxFilterData(), kFilteredQuery | PxQueryFlag::eANY_HIT), &filter);
+    return hits.hasBlock;
+}
+
+const std::vector<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, float maxDistance, int layerMask)
+{
+    m_QueryHits.clear();
+    if (gPhysicsScene == nullptr)
+        return m_QueryHits;
+    m_RaycastTouches.resize(kMaxQueryHits);
+    CastFilter filter(PxQueryHitType::eTOUCH, nullptr, (UInt32)layerMask, false, m_RaycastsHitTriggers);
+    PxRaycastCallback hits(m_RaycastTouches.data(), kMaxQueryHits);
+    gPhysicsScene->raycast(ToPxVec(ray.GetOrigin()), ToPxVec(ray.GetDirection()), FiniteDistance(maxDistance), hits,
+                           kRayHitFlags, PxQueryFilterData(PxFilterData(), kFilteredQuery), &filter);
+    return CopyQueryHits(m_RaycastTouches.data(), hits.nbTouches, false);
+}
+
+void PhysicsManager::ToPxCapsule(const Vector3f& point1, const Vector3f& point2, float radius, PxCapsuleGeometry& capsule,
+                                 PxTransform& pose)
+{
+    const Vector3f d = point2 - point1;
+    const float length = Magnitude(d);
+    capsule = PxCapsuleGeometry(radius, length * 0.5f);
+    pose.p = ToPxVec((point1 + point2) * 0.5f);
+    // The rotation turning +x onto d; a half turn about z when d points along -x or is zero.
+    const float s = length + d.x;
+    if (s >= 1e-4f)
+    {
+        const Quaternionf q(0, -d.z, d.y, s);
+        const float norm = Magnitude(q);
+        pose.q = PxQuat(q.x / norm, q.y / norm, q.z / norm, q.w / norm);
+    }
+    else
+        pose.q = PxQuat(-0.0f, 0, 1, 0);
+}
+
+namespace
+{
+const PxQueryFlags kOverlapTest = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER |
+                                  PxQueryFlag::eANY_HIT | PxQueryFlag::eNO_BLOCK;
+const PxQueryFlags kOverlapAll = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER |
+                                 PxQueryFlag::eNO_BLOCK;
+const PxQueryFlags kUnfilteredAfter = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
+const PxHitFlags kBothSides = 0x80;
+} // namespace
+
+bool PhysicsManager::CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius,
+                                 const Vector3f& direction, float maxDistance, RaycastHit& hit, int layerMask)
+{
+    if (gPhysicsScene == nullptr)
+        return false;
+    PxCapsuleGeometry capsule(0, 0);
+    PxTransform pose;
+    ToPxCapsule(point1, point2, radius, capsule, pose);
+    CastFilter filter(PxQueryHitType::eBLOCK, nullptr, (UInt32)layerMask, true, m_RaycastsHitTriggers);
+    PxSweepCallback hits(nullptr, 0);
+    gPhysicsScene->sweep(capsule, pose, ToPxVec(direction), maxDistance, hits, kRayHitFlags,
+                         PxQueryFilterData(PxFilterData(), kFilteredQuery), &filter);
+    if (!hits.hasBlock)
+        return false;
+    PxToRaycastHit(hits.block, hit);
+    hit.uv = Vector2f(0, 0);
+    return true;
+}
+
+const std::vector<RaycastHit>& PhysicsManager::CapsuleCastAll(const Vector3f& point1, const Vector3f& point2,
+                                                              float radius, const Vector3f& direction,
+                                                              float maxDistance, int layerMask)
+{
+    m_QueryHits.clear();
+    if (gPhysicsScene == nullptr)
+        return m_QueryHits;
+    PxCapsuleGeometry capsule(0, 0);
+    PxTransform pose;
+    ToPxCapsule(point1, point2, radius, capsule, pose);
+    m_SweepTouches.resize(kMaxQueryHits);
+    CastFilter filter(PxQueryHitType::eTOUCH, nullptr, (UInt32)layerMask, false, m_RaycastsHitTriggers);
+    PxSweepCallback hits(m_SweepTouches.data(), kMaxQueryHits);
+    gPhysicsScene->sweep(capsule, pose, ToPxVec(direction), maxDistance, hits, kRayHitFlags | kBothSides,
+                         PxQueryFilterData(PxFilterData(), kUnfilteredAfter), &filter);
+    return CopyQueryHits(m_SweepTouches.data(), hits.nbTouches, true);
+}
+
+bool PhysicsManager::CapsuleTest(Vector3f point1, Vector3f point2, float radius, int layerMask)
+{
+    if (gPhysicsScene == nullptr)
+        return false;
+    PxCapsuleGeometry capsule(0, 0);
+    PxTransform pose;
+    ToPxCapsule(point1, point2, radius, capsule, pose);
+    CastFilter filter(PxQueryHitType::eBLOCK, nullptr, (UInt32)layerMask, true, m_RaycastsHitTriggers);
+    PxOverlapHit touch;
+    PxOverlapCallback hits(&touch, 1);
+    return gPhysicsScene->overlap(capsule, pose, hits, PxQueryFilterData(PxFilterData(), kOverlapTest), &filter);
+}
+
+bool PhysicsManager::SphereTest(const Vector3f& centre, float radius, int layerMask)
+{
+    if (gPhysicsScene == nullptr)
+        return false;
+    CastFilter filter(PxQueryHitType::eBLOCK, nullptr, (UInt32)layerMask, true, m_RaycastsHitTriggers);
+    PxOverlapHit touch;
+    PxOverlapCallback hits(&touch, 1);
+    return gPhysicsScene->overlap(PxSphereGeometry(radius), PxTransform(ToPxVec(centre)), hits,
+                                  PxQueryFilterData(PxFilterData(), kOverlapTest), &filter);
+}
+
+const std::vector<Collider*>& PhysicsManager::OverlapSphere(const Vector3f& centre, float radius, int layerMask)
+{
+    m_OverlapColliders.clear();
+    if (gPhysicsScene == nullptr)
+        return m_OverlapColliders;
+    m_OverlapTouches.resize(kMaxQueryHits);
+    CastFilter filter(PxQueryHitType::eTOUCH, nullptr, (UInt32)layerMask, false, m_RaycastsHitTriggers);
+    PxOverlapCallback hits(m_OverlapTouches.data(), kMaxQueryHits);
+    gPhysicsScene->overlap(PxSphereGeometry(radius), PxTransform(ToPxVec(centre)), hits,
+                           PxQueryFilterData(PxFilterData(), kOverlapAll), &filter);
+    for (PxU32 i = 0; i < hits.nbTouches && i < (PxU32)kMaxQueryHits; ++i)
+        m_OverlapColliders.push_back(static_cast<Collider*>(m_OverlapTouches[i].shape->userData));
+    return m_OverlapColliders;
+}
+
+UInt32 PhysicsManager::SweepMask(int layer) const
+{
+    return layer >= 0 && layer < (int)m_LayerCollisionMatrix.size() && layer <= 31 ? m_LayerCollisionMatrix[layer]
+                                                                                  : 0xFFFFFFFFu;
+}
+
+bool PhysicsManager::SweepRigidbodyTest(PxRigidActor* actor, const Vector3f& direction, float maxDistance,
+                                        RaycastHit& hit, int layer)
+{
+    if (gPhysicsScene == nullptr || actor == nullptr || actor->getType() != PxActorType::eRIGID_DYNAMIC)
+        return false;
+    CastFilter filter(PxQueryHitType::eBLOCK, actor, SweepMask(layer), true, m_RaycastsHitTriggers);
+    PxSweepHit closest;
+    if (!PxRigidBodyExt::linearSweepSingle(*static_cast<PxRigidDynamic*>(actor), *gPhysicsScene, ToPxVec(direction),
+                                           FiniteDistance(maxDistance), kRayHitFlags, closest,
+                                           PxQueryFilterData(PxFilterData(), kFilteredQuery), &filter))
+        return false;
+    PxToRaycastHit(closest, hit);
+    hit.uv = Vector2f(0, 0);
+    return true;
+}
+
+const std::vector<RaycastHit>& PhysicsManager::SweepRigidbodyTestAll(PxRigidActor* actor, const Vector3f& direction,
+                                                                     float maxDistance, int layer)
+{
+    m_QueryHits.clear();
+    if (gPhysicsScene == nullptr || actor == nullptr || actor->getType() != PxActorType::eRIGID_DYNAMIC)
+        return m_QueryHits;
+    m_SweepTouches.resize(kMaxQueryHits);
+    CastFilter filter(PxQueryHitType::eTOUCH, actor, SweepMask(layer), false, m_RaycastsHitTriggers);
+    const int count = PxRigidBodyExt::linearSweepMultiple(
+        *static_cast<PxRigidDynamic*>(actor), *gPhysicsScene, ToPxVec(direction), FiniteDistance(maxDistance),
+        kRayHitFlags, m_SweepTouches.data(), kMaxQueryHits, PxQueryFilterData(PxFilterData(), kFilteredQuery), &filter);
+    return CopyQueryHits(m_SweepTouches.data(), count < 0 ? (PxU32)kMaxQueryHits : (PxU32)count, true);
 }

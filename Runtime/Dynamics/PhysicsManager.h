@@ -4,14 +4,19 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/Collision.h"
 #include "Runtime/GameCode/BehaviourListNode.h"
+#include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/Types.h"
 
+#include <map>
+#include <utility>
 #include <vector>
 
 class Collider;
 class PhysicMaterial;
+class Ray;
 class Rigidbody;
 struct RigidbodyInterpolationInfo;
 
@@ -67,6 +72,7 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     void SetSleepVelocity(float) {}
     void SetSleepAngularVelocity(float) {}
     bool GetRaycastsHitTriggers() const { return m_RaycastsHitTriggers; }
+    void SetRaycastsHitTriggers(bool hit) { m_RaycastsHitTriggers = hit; }
     bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
     bool GetTransformMessageEnabled() const { return m_TransformMessageEnabled; }
     void SetTransformMessageEnabled(bool enabled);
@@ -120,19 +126,38 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     void WriteBackBodies();
 
     void AddInterpolationInfo(ListNode<RigidbodyInterpolationInfo>& node);
-    // The messages and destruction of the joints that broke in the last step.
+    // The last step's recorded reports as messages, with immediate destruction forbidden: trigger
+    // enter and exit, a stay for every pair inside a trigger, collision enter, exit and stay to
+    // both sides, then joint breaks, each broken joint destroyed after its message.
     void ProcessRecordedReports();
 
-    // Reports arrive with contact reporting.
-    void onTrigger(physx::PxTriggerPair*, physx::PxU32) override {}
-    void onContact(const physx::PxContactPairHeader&, const physx::PxContactPair*, physx::PxU32) override {}
-    // Records each broken joint that leads to a Joint component, with its break force; the
-    // messages and the destruction after the step come with the physics frame.
+    // The kit's reports, recorded inside fetchResults: trigger entries and exits (a lost shape
+    // only ends its stay), touching collider pairs with at most 16 points (reports about removed
+    // shapes or actors are dropped), and broken joints that lead to a Joint component.
+    void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count) override;
+    void onContact(const physx::PxContactPairHeader& header, const physx::PxContactPair* pairs,
+                   physx::PxU32 count) override;
     void onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count) override;
+    struct RecordedTrigger
+    {
+        int status; // 4 entered, 16 left
+        Collider* trigger;
+        Collider* other;
+    };
+    struct TriggerStayState
+    {
+        Collider* trigger;
+        Collider* other;
+    };
+    typedef std::map<std::pair<physx::PxShape*, physx::PxShape*>, TriggerStayState> TriggerStayMap;
+    const std::vector<RecordedTrigger>& GetRecordedTriggers() const { return m_RecordedTriggers; }
+    const std::vector<Collision>& GetRecordedCollisions() const { return m_RecordedCollisions; }
+    const TriggerStayMap& GetTriggerStayStates() const { return m_TriggerStayStates; }
     struct JointBreak
     {
         int jointInstanceID;
         float breakForce;
+        float breakTorque;
     };
     const std::vector<JointBreak>& GetJointBreaks() const { return m_JointBreaks; }
     void ClearJointBreaks() { m_JointBreaks.clear(); }
@@ -140,6 +165,37 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     void onSleep(physx::PxActor**, physx::PxU32) override {}
 
     double GetSimulatedTime() const { return m_SimulatedTime; }
+
+    // Ray queries of a unit direction through the engine's filter (layer mask, triggers as
+    // m_RaycastsHitTriggers says; hits starting inside a shape are dropped). A distance of +inf
+    // or more is the largest float. The all-hit query fills the manager's one hit vector (at most
+    // 128, in the kit's order, unsorted), which the next all-hit query overwrites.
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, int layerMask);
+    bool RaycastTest(const Ray& ray, float maxDistance, int layerMask);
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, int layerMask);
+    // A capsule between two points swept along a unit direction; its distance is taken as given.
+    // The all-hit form keeps hits at distance 0 (starting inside).
+    bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction,
+                     float maxDistance, RaycastHit& hit, int layerMask);
+    const std::vector<RaycastHit>& CapsuleCastAll(const Vector3f& point1, const Vector3f& point2, float radius,
+                                                  const Vector3f& direction, float maxDistance, int layerMask);
+    bool CapsuleTest(Vector3f point1, Vector3f point2, float radius, int layerMask);
+    bool SphereTest(const Vector3f& centre, float radius, int layerMask);
+    // The colliders of up to 128 overlapping shapes; the next call overwrites the vector.
+    const std::vector<Collider*>& OverlapSphere(const Vector3f& centre, float radius, int layerMask);
+    // The actor's own shapes swept, never hitting themselves, against the layers that layer collides
+    // with (all layers for a layer outside 0..31).
+    bool SweepRigidbodyTest(physx::PxRigidActor* actor, const Vector3f& direction, float maxDistance, RaycastHit& hit,
+                            int layer);
+    const std::vector<RaycastHit>& SweepRigidbodyTestAll(physx::PxRigidActor* actor, const Vector3f& direction,
+                                                         float maxDistance, int layer);
+    // The kit's capsule (along its x axis) and pose for a capsule between two points.
+    static void ToPxCapsule(const Vector3f& point1, const Vector3f& point2, float radius,
+                            physx::PxCapsuleGeometry& capsule, physx::PxTransform& pose);
+    enum
+    {
+        kMaxQueryHits = 128
+    };
 
     static physx::PxMaterial* s_HoleMaterial;
     static physx::PxMaterial* s_WheelMaterial;
@@ -161,6 +217,18 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     std::vector<UInt32> m_LayerCollisionMatrix; // bit j of word i: layers i and j collide
     double m_SimulatedTime;
     std::vector<JointBreak> m_JointBreaks;
+    std::vector<RecordedTrigger> m_RecordedTriggers;
+    std::vector<physx::PxRaycastHit> m_RaycastTouches; // the kit's buffer, 128 records
+    std::vector<RaycastHit> m_QueryHits;
+    std::vector<physx::PxSweepHit> m_SweepTouches;
+    std::vector<physx::PxOverlapHit> m_OverlapTouches;
+    std::vector<Collider*> m_OverlapColliders;
+    // The rigid-body sweeps' mask: word layer of the matrix, or every layer.
+    UInt32 SweepMask(int layer) const;
+    // The all-hit queries' result: at most 128 of the kit's hits (sweeps have no texture coordinate).
+    const std::vector<RaycastHit>& CopyQueryHits(const physx::PxRaycastHit* hits, physx::PxU32 count, bool sweep);
+    std::vector<Collision> m_RecordedCollisions;
+    TriggerStayMap m_TriggerStayStates; // pairs inside each other, across steps
 };
 
 

@@ -8,10 +8,15 @@
 #include "Runtime/Dynamics/Dynamics3/ColliderTransfer.h"
 #include "Runtime/Dynamics/Dynamics3/PxConversions.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/RootMotionData.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace physx;
@@ -56,6 +61,11 @@ void BroadcastForceRecreate(Transform& transform)
 void MessageBodyTransformChanged(void* receiver, int, MessageData& data)
 {
     static_cast<Rigidbody*>(static_cast<Orvex::Component*>(receiver))->TransformChanged(data.GetData<int>());
+}
+
+void MessageRootMotion(void* receiver, int, MessageData& data)
+{
+    static_cast<Rigidbody*>(static_cast<Orvex::Component*>(receiver))->ApplyRootMotionBuiltin(data.GetData<RootMotionData*>());
 }
 } // namespace
 
@@ -116,6 +126,8 @@ void Rigidbody::InitializeClass()
 {
     Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, MessageBodyTransformChanged,
                                               kMessageParameterInt);
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kAnimatorMoveBuiltin, MessageRootMotion,
+                                              kMessageParameterRootMotion);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -728,4 +740,309 @@ void Rigidbody::SupportedMessagesDidChange(int mask)
         data.word0 = (data.word0 & 0xFF) | Collider::ContactReportBits(mask);
         shape->setSimulationFilterData(data);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Motion
+
+namespace
+{
+// The kit's mode for an engine mode, and whether the force is scaled by the mass first.
+PxForceMode::Enum ForceModeFor(int mode, bool& scaleByMass)
+{
+    scaleByMass = mode == 2 || mode == 5;
+    switch (mode)
+    {
+        case 1:
+        case 2:
+            return PxForceMode::eIMPULSE;
+        default:
+            return PxForceMode::eFORCE;
+    }
+}
+
+PxForceMode::Enum TorqueModeFor(int mode)
+{
+    switch (mode)
+    {
+        case 1:
+            return PxForceMode::eIMPULSE;
+        case 2:
+            return PxForceMode::eVELOCITY_CHANGE;
+        case 5:
+            return PxForceMode::eACCELERATION;
+        default:
+            return PxForceMode::eFORCE;
+    }
+}
+
+bool IsUnitQuaternion(const Quaternionf& q)
+{
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+        return false;
+    return std::fabs(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w) - 1.0f) < 0.01f;
+}
+
+const char kRotationNotUnit[] = "Rotation quaternions must be unit length.";
+
+TimeManager* FrameClock()
+{
+    return static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+}
+} // namespace
+
+void Rigidbody::AddForce(const Vector3f& force, int mode)
+{
+    if (!m_ActorInScene || m_Actor == nullptr || m_IsKinematic)
+        return;
+    bool scale = false;
+    const PxForceMode::Enum kitMode = ForceModeFor(mode, scale);
+    m_Actor->addForce(ToPxVec(scale ? force * m_Mass : force), kitMode, true);
+}
+
+void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode)
+{
+    if (!m_ActorInScene || m_Actor == nullptr || m_IsKinematic)
+        return;
+    bool scale = false;
+    const PxForceMode::Enum kitMode = ForceModeFor(mode, scale);
+    PxRigidBodyExt::addForceAtPos(*m_Actor, ToPxVec(scale ? force * m_Mass : force), ToPxVec(position), kitMode, true);
+}
+
+void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
+{
+    if (!m_ActorInScene || m_Actor == nullptr || m_IsKinematic)
+        return;
+    bool scale = false;
+    const PxForceMode::Enum kitMode = ForceModeFor(mode, scale);
+    PxRigidBodyExt::addLocalForceAtLocalPos(*m_Actor, ToPxVec(scale ? force * m_Mass : force), PxVec3(0, 0, 0),
+                                            kitMode, true);
+}
+
+void Rigidbody::AddTorque(const Vector3f& torque, int mode)
+{
+    if (!m_ActorInScene || m_Actor == nullptr || m_IsKinematic)
+        return;
+    m_Actor->addTorque(ToPxVec(torque), TorqueModeFor(mode), true);
+}
+
+void Rigidbody::AddRelativeTorque(const Vector3f& torque, int mode)
+{
+    if (!m_ActorInScene || m_Actor == nullptr || m_IsKinematic)
+        return;
+    const Vector3f world = RotateVectorByQuat(FromPxQuat(m_Actor->getGlobalPose().q), torque);
+    m_Actor->addTorque(ToPxVec(world), TorqueModeFor(mode), true);
+}
+
+void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwards, int mode)
+{
+    if (!m_ActorInScene || m_Actor == nullptr)
+        return;
+    const Vector3f adjusted = position - Vector3f(0, upwards, 0);
+    Vector3f point;
+    float sqrDistance = 0;
+    ClosestPointOnBounds(position, point, sqrDistance);
+    if (upwards != 0)
+    {
+        float unused = 0;
+        ClosestPointOnBounds(adjusted, point, unused);
+    }
+    const float falloff = radius > Vector3f::epsilon ? 1 - std::min(1.0f, std::sqrt(sqrDistance) / radius) : 1.0f;
+    Vector3f direction = point - adjusted;
+    const float length = Magnitude(direction);
+    if (length > Vector3f::epsilon)
+        direction /= length;
+    else
+    {
+        direction = GetWorldCenterOfMass() - adjusted;
+        if (Magnitude(direction) <= Vector3f::epsilon)
+            direction = Vector3f(0, 1, 0);
+    }
+    if (m_IsKinematic)
+        return;
+    bool scale = false;
+    const PxForceMode::Enum kitMode = ForceModeFor(mode, scale);
+    const Vector3f vector = direction * (force * falloff);
+    PxRigidBodyExt::addForceAtPos(*m_Actor, ToPxVec(scale ? vector * m_Mass : vector), ToPxVec(point), kitMode, true);
+}
+
+Vector3f Rigidbody::GetPointVelocity(const Vector3f& point) const
+{
+    return m_Actor != nullptr ? FromPxVec(PxRigidBodyExt::getVelocityAtPos(*m_Actor, ToPxVec(point))) : Vector3f::zero;
+}
+
+Vector3f Rigidbody::GetRelativePointVelocity(const Vector3f& offset) const
+{
+    return m_Actor != nullptr ? GetPointVelocity(GetPosition() + offset) : Vector3f::zero;
+}
+
+void Rigidbody::ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& sqrDistance) const
+{
+    if (m_Actor == nullptr)
+    {
+        point = position;
+        sqrDistance = 0;
+        return;
+    }
+    const std::vector<PxShape*> shapes = ShapesOf(*m_Actor);
+    if (shapes.empty())
+    {
+        point = GetWorldCenterOfMass();
+        sqrDistance = SqrMagnitude(point - position);
+        return;
+    }
+    sqrDistance = std::numeric_limits<float>::infinity();
+    const PxTransform global = m_Actor->getGlobalPose();
+    for (PxShape* shape : shapes)
+    {
+        const PxTransform local = shape->getLocalPose();
+        const PxTransform world(ToPxVec(FromPxVec(global.p) + RotateVectorByQuat(FromPxQuat(global.q), FromPxVec(local.p))),
+                                ToPxQuat(FromPxQuat(global.q) * FromPxQuat(local.q)));
+        const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), world, 1.01f);
+        AABB box;
+        box.SetCenterAndExtent((FromPxVec(bounds.minimum) + FromPxVec(bounds.maximum)) * 0.5f,
+                               (FromPxVec(bounds.maximum) - FromPxVec(bounds.minimum)) * 0.5f);
+        Vector3f candidate;
+        float distance = 0;
+        CalculateClosestPoint(position, box, candidate, distance);
+        if (distance < sqrDistance)
+        {
+            sqrDistance = distance;
+            point = candidate;
+        }
+    }
+}
+
+namespace
+{
+PxTransform Replaced(PxTransform pose, const Vector3f* position, const Quaternionf* rotation)
+{
+    if (position != nullptr)
+        pose.p = ToPxVec(*position);
+    if (rotation != nullptr)
+        pose.q = ToPxQuat(*rotation);
+    return pose;
+}
+
+// The kinematic target with the position and / or rotation replaced; the pose when there is none.
+PxTransform TargetWith(const PxRigidDynamic& actor, const Vector3f* position, const Quaternionf* rotation)
+{
+    PxTransform target;
+    if (!actor.getKinematicTarget(target))
+        target = actor.getGlobalPose();
+    return Replaced(target, position, rotation);
+}
+} // namespace
+
+void Rigidbody::Teleport(const Vector3f* position, const Quaternionf* rotation)
+{
+    if (m_Actor == nullptr)
+        return;
+    const PxTransform pose = Replaced(m_Actor->getGlobalPose(), position, rotation);
+    if (m_IsKinematic)
+    {
+        if (m_ActorInScene)
+            m_Actor->setKinematicTarget(TargetWith(*m_Actor, position, rotation));
+        m_Flags &= ~(UInt32)kTransformDriven;
+    }
+    else if (m_InterpolationInfo != nullptr)
+        m_InterpolationInfo->disabled = 1;
+    m_Actor->setGlobalPose(pose, true);
+}
+
+void Rigidbody::MoveTo(const Vector3f* position, const Quaternionf* rotation)
+{
+    if (m_Actor == nullptr)
+        return;
+    if (m_IsKinematic)
+    {
+        if (m_ActorInScene)
+            m_Actor->setKinematicTarget(TargetWith(*m_Actor, position, rotation));
+        m_Flags &= ~(UInt32)kTransformDriven;
+        return;
+    }
+    m_Actor->setGlobalPose(Replaced(m_Actor->getGlobalPose(), position, rotation), true);
+}
+
+void Rigidbody::SetPosition(const Vector3f& position)
+{
+    Teleport(&position, nullptr);
+}
+
+void Rigidbody::SetRotation(const Quaternionf& rotation)
+{
+    if (!IsUnitQuaternion(rotation))
+    {
+        ErrorStringObject(kRotationNotUnit, this);
+        return;
+    }
+    Teleport(nullptr, &rotation);
+}
+
+void Rigidbody::MovePosition(const Vector3f& position)
+{
+    MoveTo(&position, nullptr);
+}
+
+void Rigidbody::MoveRotation(const Quaternionf& rotation)
+{
+    if (!IsUnitQuaternion(rotation))
+    {
+        ErrorStringObject(kRotationNotUnit, this);
+        return;
+    }
+    MoveTo(nullptr, &rotation);
+}
+
+void Rigidbody::Move(const Vector3f& position, const Quaternionf& rotation)
+{
+    MoveTo(&position, &rotation);
+}
+
+void Rigidbody::ApplyRootMotionBuiltin(RootMotionData* data)
+{
+    if (m_Actor == nullptr || data == nullptr || data->didApply)
+        return;
+    if (m_IsKinematic)
+    {
+        SetPosition(GetPosition() + data->deltaPosition);
+        SetRotation(data->targetRotation);
+    }
+    else
+    {
+        const Quaternionf r = GetRotation();
+        const Quaternionf toLocal = Inverse(r);
+        TimeManager* clock = FrameClock();
+        const float inverseDelta = clock != nullptr ? clock->GetActiveTime().m_InvDeltaTime : 0.0f;
+        const Vector3f root = RotateVectorByQuat(toLocal, data->deltaPosition * inverseDelta);
+        const Vector3f own = RotateVectorByQuat(toLocal, GetVelocity());
+        const float w = data->gravityWeight;
+        if ((m_Actor->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY) == 0 && m_ActorInScene)
+        {
+            // Cancels the share 1 - w of gravity as an acceleration: on a body of mass m a force of
+            // g (w - 1) would cancel only 1/m of it.
+            if (PxScene* scene = GetDynamicsScene())
+                m_Actor->addForce(ToPxVec(FromPxVec(scene->getGravity()) * (w - 1)), PxForceMode::eACCELERATION, true);
+        }
+        const Vector3f local(root.x, (1 - w) * root.y + w * own.y, root.z);
+        SetVelocity(RotateVectorByQuat(r, local));
+        MoveRotation(data->targetRotation);
+    }
+    data->didApply = true;
+}
+
+bool Rigidbody::SweepTest(const Vector3f& direction, float distance, RaycastHit& hit)
+{
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    return manager != nullptr && GetGameObjectPtr() != nullptr &&
+           manager->SweepRigidbodyTest(m_Actor, direction, distance, hit, GetGameObject().GetLayer());
+}
+
+const std::vector<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction, float distance)
+{
+    static const std::vector<RaycastHit> kNone;
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager == nullptr || GetGameObjectPtr() == nullptr)
+        return kNone;
+    return manager->SweepRigidbodyTestAll(m_Actor, direction, distance, GetGameObject().GetLayer());
 }

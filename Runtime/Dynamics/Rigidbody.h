@@ -5,12 +5,16 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <vector>
+
 namespace physx
 {
 class PxRigidDynamic;
 }
 
 class Rigidbody;
+struct RootMotionData;
+struct RaycastHit;
 
 // The pose an interpolated body had before the last fixed step; linked into the physics manager's
 // interpolation list while the body interpolates or extrapolates.
@@ -119,6 +123,36 @@ class Rigidbody : public Orvex::Component
     Vector3f GetAngularVelocity() const;
     void SetAngularVelocity(const Vector3f& velocity);
 
+    // Forces and torques; mode 0 force, 1 impulse, 2 velocity change, 5 acceleration, any other
+    // value a force. Nothing on a kinematic body or one out of the scene.
+    void AddForce(const Vector3f& force, int mode);
+    // In the body's frame, at its local origin (an offset centre of mass gives a torque).
+    void AddRelativeForce(const Vector3f& force, int mode);
+    void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode);
+    void AddTorque(const Vector3f& torque, int mode);
+    void AddRelativeTorque(const Vector3f& torque, int mode);
+    // Falls off linearly to nothing at radius (no falloff for a radius of 0), pushing away from
+    // the centre lowered by upwards, at the point of the body's bounds nearest to it.
+    void AddExplosionForce(float force, const Vector3f& position, float radius, float upwards, int mode);
+    Vector3f GetPointVelocity(const Vector3f& point) const;
+    // At the position plus offset in world axes.
+    Vector3f GetRelativePointVelocity(const Vector3f& offset) const;
+    // Teleports: the pose changes at once (a kinematic body's target with it).
+    void SetPosition(const Vector3f& position);
+    void SetRotation(const Quaternionf& rotation);
+    // A kinematic body moves there in the next step, pushing what is in the way; a dynamic one
+    // is placed at once.
+    void MovePosition(const Vector3f& position);
+    void MoveRotation(const Quaternionf& rotation);
+    void Move(const Vector3f& position, const Quaternionf& rotation);
+    // The animator's root motion, unless another receiver applied it.
+    void ApplyRootMotionBuiltin(RootMotionData* data);
+    // The nearest point of the shapes' world boxes (of the centre of mass without shapes).
+    void ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& sqrDistance) const;
+    // The body's shapes swept against what its layer collides with.
+    bool SweepTest(const Vector3f& direction, float distance, RaycastHit& hit);
+    const std::vector<RaycastHit>& SweepTestAll(const Vector3f& direction, float distance);
+
     // False once a script set the centre of mass or the inertia.
     bool ComputesMassFromColliders() const { return m_AutoMassDistribution; }
     bool IsTransformDriven() const { return (m_Flags & kTransformDriven) != 0; }
@@ -138,6 +172,9 @@ class Rigidbody : public Orvex::Component
     void ApplyInertia(const Vector3f& inertia);
     void ApplyStoredSettings();
     void RemoveInterpolationInfo();
+    // The pose with the given parts replaced: at once (teleport), or as a kinematic move.
+    void Teleport(const Vector3f* position, const Quaternionf* rotation);
+    void MoveTo(const Vector3f* position, const Quaternionf* rotation);
 
     ListNode<Rigidbody> m_SortedNode;
     physx::PxRigidDynamic* m_Actor;

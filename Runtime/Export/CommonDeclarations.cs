@@ -59,7 +59,6 @@ namespace OrvexEngine
         public Color(float r, float g, float b, float a) { this.r = r; this.g = g; this.b = b; this.a = a; }
     }
     public partial struct Color32 { public byte r, g, b, a; }
-    public struct RaycastHit {}
     public struct RaycastHit2D {}
     public struct LayerMask
     {
@@ -72,7 +71,6 @@ namespace OrvexEngine
         public static extern int NameToLayer(string layerName);
     }
     public struct CharacterInfo {}
-    public struct ContactPoint {}
     public struct ContactPoint2D {}
     public struct NetworkPlayer {}
     public struct NetworkViewID {}
@@ -250,7 +248,6 @@ namespace OrvexEngine
     }
     public class StateMachineBehaviour : ScriptableObject {}
     public class AnimationState {}
-    public class Collision {}
     public class ControllerColliderHit {}
     public class Collision2D {}
     public class HostData {}

@@ -55,7 +55,7 @@ void RegisterStaticallyLinkedModules();
                 X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
                     X(ExportTerrainDataBindings) X(ExportNavMeshBindings) X(ExportNavMeshPathBindings)       \
                         X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
-                            X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics) X(ExportNewDynamics)        \
+                            X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)                            \
                                     X(ExportAudioMixerBindings) X(ExportAudioMixerSnapshotBindings)          \
                                         X(ExportAudioMixerGroupBindings) X(ExportOrvexEngineWebCamTexture)   \
                                             X(ExportMovieTextureBindings) X(ExportTextRenderingBindings)
@@ -66,6 +66,9 @@ void ExportAnimations();
 inline void (*g_ExportAnimationClipBindings)() = nullptr;
 // The 2D physics module's own, in its library.
 void ExportPhysics2DBindings();
+// The 3D physics module's: its binding unit fills the slot; empty, it stands in.
+void ExportNewDynamics();
+inline void (*g_ExportNewDynamicsBindings)() = nullptr;
 ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DECLARE_BINDING_REGISTRAR)
 #undef ORVEX_DECLARE_BINDING_REGISTRAR
 

@@ -87,3 +87,11 @@ void ExportAnimations()
     if (g_ExportAnimationClipBindings != nullptr)
         g_ExportAnimationClipBindings();
 }
+
+void ExportNewDynamics()
+{
+    if (g_ExportNewDynamicsBindings != nullptr)
+        g_ExportNewDynamicsBindings();
+    else
+        RunStandInBindingRegistrar("ExportNewDynamics");
+}

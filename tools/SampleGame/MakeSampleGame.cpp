@@ -52,7 +52,8 @@
 //                           the shader "Orvex/Sample GI" and the stage's materials among
 //                           sharedassets0's); the physics stage at x = -100: "Physics Floor" and
 //                           "Physics Crate" (box colliders on layers 12 and 11, drawn with
-//                           "Physics Blue" and "Physics Red") and the disabled "Physics Camera"
+//                           "Physics Blue" and "Physics Red"; the crate a rigid body with the
+//                           script component of "Drop") and the disabled "Physics Camera"
 //                           with the script component of "PhysicsShot"
 //   "sharedassets1.assets"  level 1's shared assets (none)
 //   "../Resources/orvex default resources"  every object of the built-in resource table: the built-in
@@ -110,6 +111,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -1242,7 +1244,7 @@ bool AddSampleGIStage(FileContents& level, FileContents& shared, const std::stri
 }
 
 // Level 1's physics stage, away from every camera: a blue 3 x 1 x 3 floor and a red unit crate
-// four units above it, both box colliders; the disabled "Physics Camera" in front of them sees
+// four units above it, both box colliders, the crate falling as a rigid body; the disabled "Physics Camera" in front of them sees
 // only their layers (11 and 12) and carries the script of "PhysicsShot".
 // "Tile": a readable 32 x 32 texture, its left half white and its right half cyan, and a quad
 // sprite of the whole of it (pivot centre, 100 pixels a unit); "Sprite" draws it under the stage
@@ -1288,7 +1290,7 @@ Orvex::GameObject* MakeSampleSprite(FileContents& shared, Transform& stageTransf
 }
 
 bool AddSamplePhysicsStage(FileContents& level, FileContents& shared, Mesh& crateMesh, Shader& tint,
-                           MonoScript& shotScript)
+                           MonoScript& shotScript, MonoScript& dropScript)
 {
     Glintwork::FastPropertyName colour;
     colour.Init("_Color");
@@ -1315,6 +1317,13 @@ bool AddSamplePhysicsStage(FileContents& level, FileContents& shared, Mesh& crat
         box.Reset();
         Orvex::GameObject::AddComponentInternal(*gameObject, box);
     }
+    // The crate falls: a body of mass 1 under gravity, with the script that reports its fall.
+    Rigidbody& body = *static_cast<Rigidbody*>(Produce(Rigidbody::GetClassIDStatic()));
+    body.Reset();
+    Orvex::GameObject::AddComponentInternal(crate, body);
+    VudiDoverezor& drop = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(crate, drop);
+    drop.SetScript(PPtr<MonoScript>(&dropScript));
     // Ten units in front looking along +z: 16 pixels a unit in a 64 x 64 shot.
     Orvex::GameObject& physicsCamera = CreateGameObject("Physics Camera", "Transform", "Camera", nullptr);
     MakeSampleShotCamera(physicsCamera, Vector3f(-100.0f, 1.0f, -10.0f), Quaternionf::identity(), 0x1800u, shotScript);
@@ -2020,7 +2029,11 @@ int main(int argc, char** argv)
     if (physicsShotScript == nullptr)
         return Fail("the script class PhysicsShot is not in Assembly-CSharp.dll");
     sharedAssets.Add(*physicsShotScript);
-    if (!AddSamplePhysicsStage(secondLevel, sharedAssets, *crateMesh, tint, *physicsShotScript))
+    MonoScript* dropScript = MakeScript("Drop");
+    if (dropScript == nullptr)
+        return Fail("the script class Drop is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*dropScript);
+    if (!AddSamplePhysicsStage(secondLevel, sharedAssets, *crateMesh, tint, *physicsShotScript, *dropScript))
         return Fail("level 1's physics stage could not be written");
 
     const SerializedFileBuildOptions options;

@@ -2,9 +2,16 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cfloat>
 #include <cmath>
 #include <condition_variable>
@@ -197,6 +204,15 @@ struct ActorCore
     btVector3 inertia = btVector3(1, 1, 1);
     bool customMass = false; // centre and inertia set by the caller
     std::vector<JointImpl*> joints;
+    bool reportedAwake = false; // as the last wake or sleep report left it
+    // A kinematic target waiting for the next step, as the actor's pose.
+    bool hasTarget = false;
+    btTransform target;
+
+    bool HasTrigger() const;
+    int TriggerShapeCount() const;
+    // Awake for reports: a dynamic actor Bullet has not put to sleep.
+    bool Awake() const { return type == PxActorType::eRIGID_DYNAMIC && object->isActive(); }
 
     bool IsSimulatedDynamic() const { return type == PxActorType::eRIGID_DYNAMIC && !kinematic; }
     btRigidBody* Body() const { return type == PxActorType::eRIGID_DYNAMIC ? (btRigidBody*)object : nullptr; }
@@ -222,6 +238,19 @@ struct ActorCore
     void MoveCentreOfMass(const btVector3& centre);
     void PlaceChild(const ShapeImpl& shape);
     void RebuildJoints();
+    // Moves the broadphase box to the actor's pose and shapes now, not at the next step: actors
+    // are made at the origin and placed after.
+    void RefreshBounds();
+    // Bullet collides a lone shape at the centre of mass directly, not through the compound (the
+    // compound algorithms cost a tenth of a step); the compound is kept up to date either way.
+    void ChooseCollisionShape();
+    // Before a child's Bullet shape is freed.
+    void UseCompound(const btCollisionShape* leaving)
+    {
+        if (object->getCollisionShape() == leaving)
+            SetCollisionShape(compound);
+    }
+    void SetCollisionShape(btCollisionShape* shape);
 };
 
 btCollisionShape* MakeCollision(const PxGeometry& geometry)
@@ -297,7 +326,7 @@ class ShapeImpl : public PxShape
         delete m_Collision;
     }
     PxGeometryType::Enum getGeometryType() const override { return m_Type; }
-    void setSimulationFilterData(const PxFilterData& data) override { m_SimulationFilter = data; }
+    void setSimulationFilterData(const PxFilterData& data) override;
     PxFilterData getSimulationFilterData() const override { return m_SimulationFilter; }
     void setQueryFilterData(const PxFilterData& data) override { m_QueryFilter = data; }
     PxFilterData getQueryFilterData() const override { return m_QueryFilter; }
@@ -330,6 +359,7 @@ class ShapeImpl : public PxShape
         m_LocalPose = pose;
         m_Owner.PlaceChild(*this);
         m_Owner.RefreshMassProperties();
+        m_Owner.RefreshBounds();
     }
     PxTransform getLocalPose() const override { return m_LocalPose; }
     void setContactOffset(PxReal offset) override { m_ContactOffset = offset; }
@@ -386,11 +416,45 @@ class ShapeImpl : public PxShape
     PxTransform m_LocalPose;
     PxReal m_ContactOffset = 0.02f;
     PxReal m_RestOffset = 0.0f;
+
+  public:
+    // Set when the scene caches a verdict on one of its pairs (step or fetching thread).
+    bool m_HasVerdicts = false;
+    // The last verdict looked up for this shape and its partner: most shapes touch one other.
+    const ShapeImpl* m_LastPartner = nullptr;
+    const struct PairVerdict* m_LastVerdict = nullptr;
 };
 
 ShapeImpl* ShapeOf(const btCollisionShape* shape)
 {
     return shape != nullptr && !shape->isCompound() ? (ShapeImpl*)shape->getUserPointer() : nullptr;
+}
+
+int ActorCore::TriggerShapeCount() const
+{
+    int count = 0;
+    for (const ShapeImpl* shape : shapes)
+        count += (shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) ? 1 : 0;
+    return count;
+}
+
+bool ActorCore::HasTrigger() const
+{
+    for (const ShapeImpl* shape : shapes)
+        if (shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE)
+            return true;
+    return false;
+}
+
+// The shape at a child index of the actor's compound; the only shape when Bullet gave none.
+ShapeImpl* ChildShapeOf(const ActorCore& core, int index)
+{
+    if (!core.object->getCollisionShape()->isCompound())
+        return ShapeOf(core.object->getCollisionShape());
+    const int count = core.compound->getNumChildShapes();
+    if (index < 0 || index >= count)
+        index = count == 1 ? 0 : -1;
+    return index >= 0 ? ShapeOf(core.compound->getChildShape(index)) : nullptr;
 }
 
 void ActorCore::PlaceChild(const ShapeImpl& shape)
@@ -399,6 +463,20 @@ void ActorCore::PlaceChild(const ShapeImpl& shape)
     if (child >= 0)
         compound->updateChildTransform(child, btTransform(btQuaternion::getIdentity(), -centreOfMass) *
                                                   ToBullet(shape.getLocalPose()));
+    ChooseCollisionShape();
+}
+
+void ActorCore::ChooseCollisionShape()
+{
+    btCollisionShape* wanted = compound;
+    if (shapes.size() == 1 && compound->getNumChildShapes() == 1)
+    {
+        const btTransform& child = compound->getChildTransform(0);
+        if (child.getOrigin() == btVector3(0, 0, 0) && child.getBasis() == btMatrix3x3::getIdentity())
+            wanted = compound->getChildShape(0);
+    }
+    if (wanted != object->getCollisionShape())
+        SetCollisionShape(wanted);
 }
 
 bool ActorCore::UpdateMassProperties(bool includeNonSimShapes, const btVector3* centre)
@@ -481,7 +559,32 @@ void ActorCore::ApplyMassProps()
 struct PairVerdict
 {
     bool contacts;       // the pair is solved
+    bool reported;       // neither killed nor suppressed
     PxPairFlags flags;   // as the shader left them
+};
+
+typedef std::pair<const ShapeImpl*, const ShapeImpl*> ShapePairKey;
+ShapePairKey KeyOf(const ShapeImpl* a, const ShapeImpl* b)
+{
+    return a < b ? ShapePairKey(a, b) : ShapePairKey(b, a);
+}
+
+const PxPairFlags kTouchEvents =
+    PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS | PxPairFlag::eNOTIFY_TOUCH_LOST;
+
+// A touching shape pair that asked for reports, in its report order (shape 0, shape 1).
+struct Touch
+{
+    ShapeImpl* shapes[2];
+    PxPairFlags flags; // the pair's flags when it was found
+    PxU32 seen;        // the fetch that last found it touching
+};
+
+// A report about a shape or actor that left, waiting for the next fetch.
+struct RemovedContact
+{
+    PxContactPairHeader header;
+    PxContactPair pair;
 };
 
 struct ShapePairHash
@@ -506,6 +609,9 @@ struct ActorPairFilter : public btOverlapFilterCallback
         const ActorCore* b = ActorOf((const btCollisionObject*)proxy1->m_clientObject);
         if (a == nullptr || b == nullptr)
             return true;
+        // An actor without shapes has nothing to meet (and is still where it was made).
+        if (a->shapes.empty() || b->shapes.empty())
+            return false;
         return a->IsSimulatedDynamic() || b->IsSimulatedDynamic();
     }
 };
@@ -530,6 +636,9 @@ class StepTask : public PxBaseTask
     SceneImpl& m_Scene;
 };
 
+bool ChildShapePairMeets(const btCollisionShape* shape0, const btCollisionShape* shape1);
+void FilteredNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+
 class SceneImpl : public PxScene
 {
   public:
@@ -545,6 +654,7 @@ class SceneImpl : public PxScene
         , m_Flags(desc.flags)
     {
         m_World.getPairCache()->setOverlapFilterCallback(&m_PairFilter);
+        m_Dispatcher.setNearCallback(FilteredNearCallback);
         // The world's side of joints to no actor; the scene's own, so its blocks come and go with
         // the scene's allocator.
         m_FixedBody = new btRigidBody(0, nullptr, nullptr);
@@ -620,7 +730,14 @@ class SceneImpl : public PxScene
             *errorState = 0;
         if (!checkResults(block))
             return false;
-        // The step's break reports, on the fetching thread.
+        if (!m_ResultsWaiting)
+            return true;
+        m_ResultsWaiting = false;
+        // The step's reports, on the fetching thread.
+        ++m_FetchCount;
+        ReportRemovals();
+        ReportTriggers();
+        ReportContacts();
         std::vector<PxConstraintInfo> broken;
         for (const PxConstraintInfo& info : m_Broken)
             if (info.constraint != nullptr)
@@ -628,13 +745,33 @@ class SceneImpl : public PxScene
         m_Broken.clear();
         if (!broken.empty() && m_Callback != nullptr)
             m_Callback->onConstraintBreak(broken.data(), (PxU32)broken.size());
+        ReportWakesAndSleeps();
         return true;
     }
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hits,
+                 PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                 PxQueryFilterCallback* filterCall) const override;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
+               PxSweepCallback& hits, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+               PxQueryFilterCallback* filterCall) const override;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hits,
+                 const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const override;
+    // The actors whose broadphase boxes overlap the box.
+    template <class Visit> void ForEachActorIn(const btVector3& minimum, const btVector3& maximum, Visit visit) const;
     PxU32 getFilteringResetCount() const override { return m_FilteringResets; }
     PxU32 getFilterShaderCallCount() const override { return m_ShaderCalls; }
 
-    // The shader's verdict on a shape pair, asked once per pair (Bullet's collision thread).
+    // The shader's verdict on a shape pair, asked once per pair (Bullet's collision thread, or the
+    // fetching one between steps).
+    const PairVerdict& VerdictOf(const ShapeImpl& a, const ShapeImpl& b);
+    // Whether Bullet looks at the pair's contacts: solved pairs in a step, reported trigger pairs
+    // in the trigger pass.
     bool PairMeets(const ShapeImpl& a, const ShapeImpl& b);
+    // The cached verdicts of the shape's pairs go: its filter data changed.
+    void ForgetVerdictsOf(const ShapeImpl& shape);
+    // The shape leaves (detached, or its actor leaves the scene): its touches become lost pairs
+    // with the removed flags, reported at the next fetch.
+    void ShapeLeaves(const ShapeImpl& shape, bool actorLeaves);
     void Step(PxReal dt);
     void AddJoint(JointImpl& joint) { m_Joints.push_back(&joint); }
     void RemoveJoint(JointImpl& joint)
@@ -652,10 +789,16 @@ class SceneImpl : public PxScene
     }
     // Drops the cached verdicts of the actor's shapes and the contacts Bullet holds for it.
     void ForgetPairsOf(ActorCore& core);
+    void CountTriggerShapes(int delta) { m_TriggerShapes += delta; }
+    void AddKinematicTarget(ActorCore& core) { m_Targets.push_back(&core); }
     btDiscreteDynamicsWorld& World() { return m_World; }
     btRigidBody& FixedBody() { return *m_FixedBody; }
 
   private:
+    void ReportRemovals();
+    void ReportTriggers();
+    void ReportContacts();
+    void ReportWakesAndSleeps();
     static bool Selected(const ActorCore& core, PxActorTypeSelectionFlags types)
     {
         return core.type == PxActorType::eRIGID_STATIC ? (types & PxActorTypeSelectionFlag::eRIGID_STATIC) != 0
@@ -672,9 +815,26 @@ class SceneImpl : public PxScene
     std::vector<ActorCore*> m_Actors; // in the order they were added
     btRigidBody* m_FixedBody = nullptr;
     std::vector<JointImpl*> m_Joints; // those whose constraint is in the world
+    std::vector<ActorCore*> m_Targets; // kinematic actors with a target for the next step
     std::vector<PxConstraintInfo> m_Broken; // by the last step, until it is fetched
     // Written by the step's collision pass only; read and cleared between steps.
-    std::unordered_map<std::pair<const ShapeImpl*, const ShapeImpl*>, PairVerdict, ShapePairHash> m_Verdicts;
+    std::unordered_map<ShapePairKey, PairVerdict, ShapePairHash> m_Verdicts;
+    typedef std::unordered_map<ShapePairKey, PairVerdict, ShapePairHash>::iterator VerdictIterator;
+    VerdictIterator EraseVerdict(VerdictIterator it);
+    int m_ReportingVerdicts = 0; // verdicts asking for touch events
+    int m_TriggerShapes = 0;     // trigger shapes of the scene's actors
+    bool m_TriggerPass = false;
+    bool m_ResultsWaiting = false; // a step ran since the last fetch
+    // Touching pairs by their unordered key; read and written by the fetching thread only.
+    std::unordered_map<ShapePairKey, Touch, ShapePairHash> m_Touches;
+    std::unordered_map<ShapePairKey, Touch, ShapePairHash> m_TriggerTouches;
+    PxU32 m_FetchCount = 0;
+    std::vector<RemovedContact> m_RemovedContacts;
+    std::vector<PxTriggerPair> m_RemovedTriggers;
+    // Reused by every fetch.
+    std::vector<PxContactPairPoint> m_Points;
+    std::vector<PxTriggerPair> m_TriggerPairs;
+    std::vector<PxActor*> m_Woken, m_Slept;
     PxSimulationEventCallback* m_Callback;
     PxSimulationFilterShader m_Shader;
     const void* m_ShaderData;
@@ -687,8 +847,24 @@ class SceneImpl : public PxScene
     PxU32 m_ShaderCalls = 0;
     std::mutex m_StepMutex; // guards m_Stepping
     std::condition_variable m_StepDone;
-    bool m_Stepping = false;
+    std::atomic<bool> m_Stepping{false}; // read without the lock by queries
 };
+
+void ActorCore::RefreshBounds()
+{
+    ChooseCollisionShape();
+    if (scene != nullptr && object->getBroadphaseHandle() != nullptr)
+        scene->World().updateSingleAabb(object);
+}
+
+void ActorCore::SetCollisionShape(btCollisionShape* shape)
+{
+    // Bullet's pair algorithms were made for the old shape.
+    if (scene != nullptr && object->getBroadphaseHandle() != nullptr)
+        scene->World().getPairCache()->cleanProxyFromPairs(object->getBroadphaseHandle(),
+                                                           scene->World().getDispatcher());
+    object->setCollisionShape(shape);
+}
 
 void StepTask::run()
 {
@@ -718,6 +894,7 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completionTask, void*, PxU32, bo
         }
         m_Stepping = true;
     }
+    m_ResultsWaiting = true;
     m_Task.m_Step = dt;
     m_Task.m_Completion = completionTask;
     if (m_CpuDispatcher != nullptr)
@@ -729,28 +906,707 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completionTask, void*, PxU32, bo
     }
 }
 
-bool SceneImpl::PairMeets(const ShapeImpl& a, const ShapeImpl& b)
+const PairVerdict& SceneImpl::VerdictOf(const ShapeImpl& a, const ShapeImpl& b)
 {
-    if (!a.TakesPartInContacts() || !b.TakesPartInContacts())
-        return false;
-    const std::pair<const ShapeImpl*, const ShapeImpl*> key = &a < &b ? std::make_pair(&a, &b) : std::make_pair(&b, &a);
+    if (a.m_LastPartner == &b)
+        return *a.m_LastVerdict;
+    if (b.m_LastPartner == &a)
+        return *b.m_LastVerdict;
+    ShapeImpl& first = const_cast<ShapeImpl&>(a);
+    ShapeImpl& second = const_cast<ShapeImpl&>(b);
+    const ShapePairKey key = KeyOf(&a, &b);
     auto found = m_Verdicts.find(key);
     if (found != m_Verdicts.end())
-        return found->second.contacts;
-    PairVerdict verdict{true, 0};
+    {
+        first.m_LastPartner = &b;
+        first.m_LastVerdict = &found->second;
+        second.m_LastPartner = &a;
+        second.m_LastVerdict = &found->second;
+        return found->second;
+    }
+    PairVerdict verdict{true, true, 0};
+    const_cast<ShapeImpl&>(a).m_HasVerdicts = true;
+    const_cast<ShapeImpl&>(b).m_HasVerdicts = true;
+    const bool trigger = PxFilterObjectIsTrigger(a.Attributes()) || PxFilterObjectIsTrigger(b.Attributes());
     if (m_Shader != nullptr)
     {
         ++m_ShaderCalls;
         const PxFilterFlags result = m_Shader(a.Attributes(), a.getSimulationFilterData(), b.Attributes(),
                                               b.getSimulationFilterData(), verdict.flags, m_ShaderData,
                                               m_ShaderDataSize);
-        const bool dropped = (result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0;
-        // Trigger pairs are reported, never solved.
-        verdict.contacts = !dropped && (verdict.flags & PxPairFlag::eSOLVE_CONTACT) != 0 &&
-                           !PxFilterObjectIsTrigger(a.Attributes()) && !PxFilterObjectIsTrigger(b.Attributes());
+        verdict.reported = (result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
+        verdict.contacts = verdict.reported && (verdict.flags & PxPairFlag::eSOLVE_CONTACT) != 0;
     }
-    m_Verdicts.emplace(key, verdict);
-    return verdict.contacts;
+    else if (trigger)
+        verdict.flags = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    // Trigger pairs are reported, never solved.
+    if (trigger)
+        verdict.contacts = false;
+    if (verdict.flags & kTouchEvents)
+        ++m_ReportingVerdicts;
+    const PairVerdict& stored = m_Verdicts.emplace(key, verdict).first->second;
+    first.m_LastPartner = &b;
+    first.m_LastVerdict = &stored;
+    second.m_LastPartner = &a;
+    second.m_LastVerdict = &stored;
+    return stored;
+}
+
+SceneImpl::VerdictIterator SceneImpl::EraseVerdict(VerdictIterator it)
+{
+    for (const ShapeImpl* shape : {it->first.first, it->first.second})
+        if (shape->m_LastVerdict == &it->second)
+        {
+            ShapeImpl& cached = const_cast<ShapeImpl&>(*shape);
+            cached.m_LastPartner = nullptr;
+            cached.m_LastVerdict = nullptr;
+        }
+    if (it->second.flags & kTouchEvents)
+        --m_ReportingVerdicts;
+    return m_Verdicts.erase(it);
+}
+
+bool SceneImpl::PairMeets(const ShapeImpl& a, const ShapeImpl& b)
+{
+    if (!a.TakesPartInContacts() || !b.TakesPartInContacts())
+        return false;
+    const PairVerdict& verdict = VerdictOf(a, b);
+    if (!m_TriggerPass)
+        return verdict.contacts;
+    const bool trigger = PxFilterObjectIsTrigger(a.Attributes()) || PxFilterObjectIsTrigger(b.Attributes());
+    return trigger && verdict.reported;
+}
+
+void SceneImpl::ForgetVerdictsOf(const ShapeImpl& shape)
+{
+    for (auto it = m_Verdicts.begin(); it != m_Verdicts.end();)
+    {
+        if (it->first.first == &shape || it->first.second == &shape)
+            it = EraseVerdict(it);
+        else
+            ++it;
+    }
+}
+
+namespace
+{
+template <class Leave>
+void ForgetIn(std::unordered_map<ShapePairKey, Touch, ShapePairHash>& touches, const ShapeImpl& shape, Leave leave)
+{
+    for (auto it = touches.begin(); it != touches.end();)
+    {
+        if (it->second.shapes[0] == &shape || it->second.shapes[1] == &shape)
+        {
+            leave(it->second);
+            it = touches.erase(it);
+        }
+        else
+            ++it;
+    }
+}
+} // namespace
+
+namespace
+{
+PxTriggerPair TriggerReport(ShapeImpl* trigger, ShapeImpl* other, PxU32 status)
+{
+    PxTriggerPair report;
+    report.triggerShape = trigger;
+    report.triggerActor = static_cast<PxRigidActor*>(trigger->Owner().actor);
+    report.otherShape = other;
+    report.otherActor = static_cast<PxRigidActor*>(other->Owner().actor);
+    report.status = status;
+    return report;
+}
+
+// A hit the filters left as type: the closest block replaces a farther one; touches fill the
+// buffer. True when an any-hit query may stop.
+bool RecordHit(PxRaycastCallback& hits, const PxRaycastHit& hit, PxQueryHitType::Enum type, bool anyHit)
+{
+    if (type == PxQueryHitType::eBLOCK)
+    {
+        if (!hits.hasBlock || hit.distance < hits.block.distance)
+        {
+            hits.block = hit;
+            hits.hasBlock = true;
+        }
+        return anyHit;
+    }
+    if (type == PxQueryHitType::eTOUCH && hits.nbTouches < hits.maxNbTouches)
+        hits.touches[hits.nbTouches++] = hit;
+    return false;
+}
+
+// Touches behind the closest block are dropped.
+bool FinishHits(PxRaycastCallback& hits)
+{
+    if (hits.hasBlock)
+    {
+        PxU32 kept = 0;
+        for (PxU32 i = 0; i < hits.nbTouches; ++i)
+            if (hits.touches[i].distance <= hits.block.distance)
+                hits.touches[kept++] = hits.touches[i];
+        hits.nbTouches = kept;
+    }
+    return hits.hasBlock || hits.nbTouches > 0;
+}
+
+// The type after the post-filter; no-block queries turn blocks into touches.
+PxQueryHitType::Enum PostFilter(PxQueryHitType::Enum type, const PxRaycastHit& hit, const PxQueryFilterData& filterData,
+                                PxQueryFilterCallback* filterCall)
+{
+    if ((filterData.flags & PxQueryFlag::ePOSTFILTER) && filterCall != nullptr)
+        type = filterCall->postFilter(filterData.data, hit);
+    if ((filterData.flags & PxQueryFlag::eNO_BLOCK) && type == PxQueryHitType::eBLOCK)
+        type = PxQueryHitType::eTOUCH;
+    return type;
+}
+} // namespace
+
+void SceneImpl::ShapeLeaves(const ShapeImpl& shape, bool actorLeaves)
+{
+    ForgetIn(m_Touches, shape, [this](const Touch& touch) {
+        if ((touch.flags & PxPairFlag::eNOTIFY_TOUCH_LOST) == 0)
+            return;
+        RemovedContact removed;
+        removed.pair.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
+        for (int side = 0; side < 2; ++side)
+        {
+            removed.header.actors[side] = static_cast<PxRigidActor*>(touch.shapes[side]->Owner().actor);
+            removed.pair.shapes[side] = touch.shapes[side];
+        }
+        m_RemovedContacts.push_back(removed);
+    });
+    ForgetIn(m_TriggerTouches, shape, [this](const Touch& touch) {
+        m_RemovedTriggers.push_back(TriggerReport(touch.shapes[0], touch.shapes[1], PxPairFlag::eNOTIFY_TOUCH_LOST));
+    });
+
+    // Every waiting report names what went by its flags; the pointers stay as keys, never to be
+    // followed.
+    const PxActor* actor = shape.Owner().actor;
+    for (RemovedContact& removed : m_RemovedContacts)
+        for (int side = 0; side < 2; ++side)
+        {
+            if (removed.pair.shapes[side] == &shape)
+                removed.pair.flags |= side == 0 ? PxContactPairFlag::eREMOVED_SHAPE_0 : PxContactPairFlag::eREMOVED_SHAPE_1;
+            if (actorLeaves && removed.header.actors[side] == actor)
+                removed.header.flags |=
+                    side == 0 ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0 : PxContactPairHeaderFlag::eREMOVED_ACTOR_1;
+        }
+    for (PxTriggerPair& removed : m_RemovedTriggers)
+    {
+        if (removed.triggerShape == &shape)
+            removed.flags |= PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER;
+        if (removed.otherShape == &shape)
+            removed.flags |= PxTriggerPairFlag::eREMOVED_SHAPE_OTHER;
+    }
+}
+
+namespace
+{
+// The query's verdict on one shape before the exact test: eNONE to skip it.
+PxQueryHitType::Enum AdmitShape(const ShapeImpl& shape, const ActorCore& core, const PxQueryFilterData& filterData,
+                                PxQueryFilterCallback* filterCall, PxHitFlags& hitFlags)
+{
+    const PxQueryFlags flags = filterData.flags;
+    const bool isStatic = core.type == PxActorType::eRIGID_STATIC;
+    if ((flags & (isStatic ? PxQueryFlag::eSTATIC : PxQueryFlag::eDYNAMIC)) == 0 ||
+        (shape.getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
+        return PxQueryHitType::eNONE;
+    PxQueryHitType::Enum type = (flags & PxQueryFlag::eNO_BLOCK) ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
+    if ((flags & PxQueryFlag::ePREFILTER) && filterCall != nullptr)
+        type = filterCall->preFilter(filterData.data, &shape, static_cast<const PxRigidActor*>(core.actor), hitFlags);
+    return type;
+}
+
+// Visits the broadphase leaves a ray crosses and asks each of their shapes exactly.
+struct RayLeaves : public btDbvt::ICollide
+{
+    void Process(const btDbvtNode* leaf) override
+    {
+        const btBroadphaseProxy* proxy = (const btBroadphaseProxy*)leaf->data;
+        if (const ActorCore* core = ActorOf((const btCollisionObject*)proxy->m_clientObject))
+            visit(*core);
+    }
+    std::function<void(const ActorCore&)> visit;
+};
+} // namespace
+
+bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hits,
+                        PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                        PxQueryFilterCallback* filterCall) const
+{
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    if (m_Stepping)
+    {
+        ReportError(PxErrorCode::eINVALID_OPERATION, "PxScene::raycast: the scene is being stepped", __FILE__,
+                    __LINE__);
+        return false;
+    }
+    if (!(distance >= 0))
+        return false;
+    const bool anyHit = (filterData.flags & PxQueryFlag::eANY_HIT) != 0;
+    PxReal closest = distance; // hits beyond the closest block do not count
+    bool done = false;
+    RayLeaves leaves;
+    leaves.visit = [&](const ActorCore& core) {
+        if (done)
+            return;
+        const PxTransform pose = FromBullet(core.Pose());
+        for (const ShapeImpl* shape : core.shapes)
+        {
+            PxHitFlags shapeFlags = hitFlags;
+            const PxQueryHitType::Enum type = AdmitShape(*shape, core, filterData, filterCall, shapeFlags);
+            if (type == PxQueryHitType::eNONE)
+                continue;
+            const btTransform world = ToBullet(pose) * ToBullet(shape->getLocalPose());
+            PxRaycastHit hit;
+            if (PxGeometryQuery::raycast(origin, unitDir, shape->Geometry().any(), FromBullet(world), closest,
+                                         shapeFlags, 1, &hit) == 0)
+                continue;
+            hit.shape = const_cast<ShapeImpl*>(shape);
+            hit.actor = static_cast<PxRigidActor*>(core.actor);
+            done = RecordHit(hits, hit, PostFilter(type, hit, filterData, filterCall), anyHit);
+            if (hits.hasBlock)
+                closest = hits.block.distance;
+            if (done)
+                return;
+        }
+    };
+    const btVector3 from = ToBullet(origin);
+    const btVector3 to = from + ToBullet(unitDir) * std::min(distance, 1e18f);
+    // A stack of this call's own: queries may run on several threads at once (and Bullet's blocks
+    // come from the kit's allocator, which must not outlive the foundation in a thread's storage).
+    btAlignedObjectArray<const btDbvtNode*> stack;
+    stack.reserve(128);
+    btVector3 direction = (to - from).normalized();
+    btVector3 inverse(direction[0] == 0 ? BT_LARGE_FLOAT : 1 / direction[0],
+                      direction[1] == 0 ? BT_LARGE_FLOAT : 1 / direction[1],
+                      direction[2] == 0 ? BT_LARGE_FLOAT : 1 / direction[2]);
+    unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+    const btScalar lambda = direction.dot(to - from);
+    const btVector3 none(0, 0, 0);
+    for (const btDbvt& set : m_Broadphase.m_sets)
+        if (set.m_root != nullptr && !done)
+            set.rayTestInternal(set.m_root, from, to, inverse, signs, lambda, none, none, stack, leaves);
+    return FinishHits(hits);
+}
+
+namespace
+{
+template <class Visit> struct VolumeLeaves : public btDbvt::ICollide
+{
+    explicit VolumeLeaves(Visit& v)
+        : visit(v)
+    {
+    }
+    void Process(const btDbvtNode* leaf) override
+    {
+        const btBroadphaseProxy* proxy = (const btBroadphaseProxy*)leaf->data;
+        if (const ActorCore* core = ActorOf((const btCollisionObject*)proxy->m_clientObject))
+            visit(*core);
+    }
+    Visit& visit;
+};
+
+// Bullet's convex shape of a query geometry, on the stack of the caller.
+struct QueryShape
+{
+    explicit QueryShape(const PxGeometry& geometry)
+        : box(btVector3(1, 1, 1))
+        , sphere(1)
+        , capsule(1, 1)
+    {
+        switch (geometry.getType())
+        {
+            case PxGeometryType::eBOX:
+                box = btBoxShape(ToBullet(static_cast<const PxBoxGeometry&>(geometry).halfExtents));
+                shape = &box;
+                break;
+            case PxGeometryType::eSPHERE:
+                sphere = btSphereShape(static_cast<const PxSphereGeometry&>(geometry).radius);
+                shape = &sphere;
+                break;
+            case PxGeometryType::eCAPSULE:
+            {
+                const PxCapsuleGeometry& c = static_cast<const PxCapsuleGeometry&>(geometry);
+                capsule = btCapsuleShapeX(c.radius, 2 * c.halfHeight);
+                shape = &capsule;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    btBoxShape box;
+    btSphereShape sphere;
+    btCapsuleShapeX capsule;
+    btConvexShape* shape = nullptr;
+};
+
+// Whether two convex shapes at their poses overlap (touching counts).
+bool ConvexOverlap(const btConvexShape& a, const btTransform& poseA, const btConvexShape& b, const btTransform& poseB)
+{
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver depth;
+    btGjkPairDetector detector(&a, &b, &simplex, &depth);
+    btGjkPairDetector::ClosestPointInput input;
+    input.m_transformA = poseA;
+    input.m_transformB = poseB;
+    btPointCollector output;
+    detector.getClosestPoints(input, output, nullptr);
+    return output.m_hasResult && output.m_distance <= 0;
+}
+
+const btConvexShape* ConvexOf(const ShapeImpl& shape)
+{
+    btCollisionShape* collision = shape.Collision();
+    return collision->isConvex() ? static_cast<const btConvexShape*>(collision) : nullptr;
+}
+} // namespace
+
+template <class Visit>
+void SceneImpl::ForEachActorIn(const btVector3& minimum, const btVector3& maximum, Visit visit) const
+{
+    VolumeLeaves<Visit> leaves(visit);
+    const btDbvtVolume volume = btDbvtVolume::FromMM(minimum, maximum);
+    for (const btDbvt& set : m_Broadphase.m_sets)
+        if (set.m_root != nullptr)
+            set.collideTV(set.m_root, volume, leaves);
+}
+
+bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
+                      PxSweepCallback& hits, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                      PxQueryFilterCallback* filterCall) const
+{
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    QueryShape query(geometry);
+    if (query.shape == nullptr || m_Stepping || !(distance >= 0))
+        return false;
+    const btTransform from = ToBullet(pose);
+    const btVector3 direction = ToBullet(unitDir);
+    const btScalar reach = std::min(distance, 1e6f);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + direction * reach);
+    btVector3 min0, max0, min1, max1;
+    query.shape->getAabb(from, min0, max0);
+    query.shape->getAabb(to, min1, max1);
+    min0.setMin(min1);
+    max0.setMax(max1);
+    const bool anyHit = (filterData.flags & PxQueryFlag::eANY_HIT) != 0;
+    bool done = false;
+    ForEachActorIn(min0, max0, [&](const ActorCore& core) {
+        if (done)
+            return;
+        const btTransform actorPose = core.Pose();
+        for (const ShapeImpl* shape : core.shapes)
+        {
+            const btConvexShape* target = ConvexOf(*shape);
+            PxHitFlags flags = hitFlags;
+            PxQueryHitType::Enum type = target != nullptr ? AdmitShape(*shape, core, filterData, filterCall, flags)
+                                                          : PxQueryHitType::eNONE;
+            if (type == PxQueryHitType::eNONE)
+                continue;
+            const btTransform world = actorPose * ToBullet(shape->getLocalPose());
+            PxSweepHit hit;
+            hit.shape = const_cast<ShapeImpl*>(shape);
+            hit.actor = static_cast<PxRigidActor*>(core.actor);
+            hit.flags = flags;
+            hit.faceIndex = 0;
+            if (ConvexOverlap(*query.shape, from, *target, world))
+            {
+                hit.distance = 0;
+                hit.position = pose.p;
+                hit.normal = FromBullet(-direction);
+            }
+            else
+            {
+                btVoronoiSimplexSolver simplex;
+                btGjkConvexCast cast(query.shape, target, &simplex);
+                btConvexCast::CastResult result;
+                if (!cast.calcTimeOfImpact(from, to, world, world, result) || result.m_fraction > 1)
+                    continue;
+                btVector3 normal = result.m_normal.safeNormalize();
+                if (normal.dot(direction) > 0)
+                    normal = -normal;
+                hit.distance = result.m_fraction * reach;
+                if (hit.distance > distance)
+                    continue;
+                hit.position = FromBullet(result.m_hitPoint);
+                hit.normal = FromBullet(normal);
+            }
+            done = RecordHit(hits, hit, PostFilter(type, hit, filterData, filterCall), anyHit);
+            if (done)
+                return;
+        }
+    });
+    return FinishHits(hits);
+}
+
+bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hits,
+                        const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
+{
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    QueryShape query(geometry);
+    if (query.shape == nullptr || m_Stepping)
+        return false;
+    const btTransform at = ToBullet(pose);
+    btVector3 minimum, maximum;
+    query.shape->getAabb(at, minimum, maximum);
+    const bool anyHit = (filterData.flags & PxQueryFlag::eANY_HIT) != 0;
+    bool done = false;
+    ForEachActorIn(minimum, maximum, [&](const ActorCore& core) {
+        if (done)
+            return;
+        const btTransform actorPose = core.Pose();
+        for (const ShapeImpl* shape : core.shapes)
+        {
+            const btConvexShape* target = ConvexOf(*shape);
+            PxHitFlags flags = 0;
+            const PxQueryHitType::Enum type = target != nullptr ? AdmitShape(*shape, core, filterData, filterCall, flags)
+                                                                : PxQueryHitType::eNONE;
+            if (type == PxQueryHitType::eNONE ||
+                !ConvexOverlap(*query.shape, at, *target, actorPose * ToBullet(shape->getLocalPose())))
+                continue;
+            PxOverlapHit hit;
+            hit.shape = const_cast<ShapeImpl*>(shape);
+            hit.actor = static_cast<PxRigidActor*>(core.actor);
+            if (type == PxQueryHitType::eBLOCK && (filterData.flags & PxQueryFlag::eNO_BLOCK) == 0)
+            {
+                hits.block = hit;
+                hits.hasBlock = true;
+                if (anyHit)
+                {
+                    done = true;
+                    return;
+                }
+            }
+            else if (hits.nbTouches < hits.maxNbTouches)
+                hits.touches[hits.nbTouches++] = hit;
+        }
+    });
+    return hits.hasBlock || hits.nbTouches > 0;
+}
+
+void SceneImpl::ReportRemovals()
+{
+    const std::vector<RemovedContact> contacts = std::move(m_RemovedContacts);
+    const std::vector<PxTriggerPair> triggers = std::move(m_RemovedTriggers);
+    m_RemovedContacts.clear();
+    m_RemovedTriggers.clear();
+    if (m_Callback == nullptr)
+        return;
+    if (!triggers.empty())
+        m_Callback->onTrigger(const_cast<PxTriggerPair*>(triggers.data()), (PxU32)triggers.size());
+    for (const RemovedContact& removed : contacts)
+        m_Callback->onContact(removed.header, &removed.pair, 1);
+}
+
+namespace
+{
+// Collects the closest points of a trigger test: the child shapes that overlap.
+struct TriggerOverlaps : public btCollisionWorld::ContactResultCallback
+{
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int index0,
+                             const btCollisionObjectWrapper* wrapper1, int, int index1) override
+    {
+        if (point.getDistance() > 0)
+            return 0;
+        ShapeImpl* a = ShapeOf(wrapper0->getCollisionShape());
+        ShapeImpl* b = ShapeOf(wrapper1->getCollisionShape());
+        if (a == nullptr)
+            a = ChildShapeOf(*ActorOf(wrapper0->getCollisionObject()), index0);
+        if (b == nullptr)
+            b = ChildShapeOf(*ActorOf(wrapper1->getCollisionObject()), index1);
+        if (a != nullptr && b != nullptr)
+            found.emplace_back(a, b);
+        return 0;
+    }
+    std::vector<std::pair<ShapeImpl*, ShapeImpl*>> found;
+};
+} // namespace
+
+void SceneImpl::ReportTriggers()
+{
+    // Bullet solves no trigger pair: each broadphase pair with a trigger shape is tested here.
+    m_TriggerPairs.clear();
+    if (m_TriggerShapes == 0 && m_TriggerTouches.empty())
+        return;
+    btOverlappingPairCache* cache = m_World.getPairCache();
+    const int count = cache->getNumOverlappingPairs();
+    btBroadphasePair* pairs = count > 0 ? cache->getOverlappingPairArrayPtr() : nullptr;
+    TriggerOverlaps overlaps;
+    m_TriggerPass = true;
+    for (int i = 0; i < count; ++i)
+    {
+        btCollisionObject* object0 = (btCollisionObject*)pairs[i].m_pProxy0->m_clientObject;
+        btCollisionObject* object1 = (btCollisionObject*)pairs[i].m_pProxy1->m_clientObject;
+        const ActorCore* core0 = ActorOf(object0);
+        const ActorCore* core1 = ActorOf(object1);
+        if (core0 == nullptr || core1 == nullptr || (!core0->HasTrigger() && !core1->HasTrigger()))
+            continue;
+        const btCollisionShape* shape0 = object0->getCollisionShape();
+        const btCollisionShape* shape1 = object1->getCollisionShape();
+        if (!shape0->isCompound() && !shape1->isCompound() && !ChildShapePairMeets(shape0, shape1))
+            continue;
+        m_World.contactPairTest(object0, object1, overlaps);
+    }
+    m_TriggerPass = false;
+
+    for (const auto& pair : overlaps.found)
+    {
+        ShapeImpl* trigger = pair.first;
+        ShapeImpl* other = pair.second;
+        if ((trigger->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) == 0)
+            std::swap(trigger, other);
+        auto inserted = m_TriggerTouches.emplace(KeyOf(trigger, other), Touch{{trigger, other}, 0, m_FetchCount});
+        Touch& touch = inserted.first->second;
+        touch.seen = m_FetchCount;
+        if (!inserted.second)
+            continue;
+        touch.flags = VerdictOf(*trigger, *other).flags;
+        if (touch.flags & PxPairFlag::eNOTIFY_TOUCH_FOUND)
+            m_TriggerPairs.push_back(TriggerReport(trigger, other, PxPairFlag::eNOTIFY_TOUCH_FOUND));
+    }
+    for (auto it = m_TriggerTouches.begin(); it != m_TriggerTouches.end();)
+    {
+        const Touch& touch = it->second;
+        if (touch.seen == m_FetchCount)
+        {
+            ++it;
+            continue;
+        }
+        if (touch.flags & PxPairFlag::eNOTIFY_TOUCH_LOST)
+            m_TriggerPairs.push_back(TriggerReport(touch.shapes[0], touch.shapes[1], PxPairFlag::eNOTIFY_TOUCH_LOST));
+        it = m_TriggerTouches.erase(it);
+    }
+    if (!m_TriggerPairs.empty() && m_Callback != nullptr)
+        m_Callback->onTrigger(m_TriggerPairs.data(), (PxU32)m_TriggerPairs.size());
+}
+
+void SceneImpl::ReportContacts()
+{
+    // The step's touching pairs from Bullet's manifolds (one child pair each), diffed against the
+    // last fetch's.
+    struct Found
+    {
+        PxContactPairHeader header;
+        PxContactPair pair;
+        size_t firstPoint;
+    };
+    std::vector<Found> reports;
+    m_Points.clear();
+    if (m_ReportingVerdicts == 0 && m_Touches.empty())
+        return;
+    const int manifolds = m_Dispatcher.getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
+    {
+        const btPersistentManifold* manifold = m_Dispatcher.getManifoldByIndexInternal(m);
+        const int points = manifold->getNumContacts();
+        const ActorCore* core0 = ActorOf(manifold->getBody0());
+        const ActorCore* core1 = ActorOf(manifold->getBody1());
+        if (points == 0 || core0 == nullptr || core1 == nullptr)
+            continue;
+        ShapeImpl* shape0 = ChildShapeOf(*core0, manifold->getContactPoint(0).m_index0);
+        ShapeImpl* shape1 = ChildShapeOf(*core1, manifold->getContactPoint(0).m_index1);
+        if (shape0 == nullptr || shape1 == nullptr)
+            continue;
+        const PairVerdict& verdict = VerdictOf(*shape0, *shape1);
+        if ((verdict.flags & kTouchEvents) == 0)
+            continue;
+        auto inserted = m_Touches.emplace(KeyOf(shape0, shape1), Touch{{shape0, shape1}, verdict.flags, m_FetchCount});
+        Touch& touch = inserted.first->second;
+        touch.seen = m_FetchCount;
+        PxPairFlags events = 0;
+        if (inserted.second)
+            events = touch.flags & PxPairFlag::eNOTIFY_TOUCH_FOUND;
+        else if (core0->Awake() || core1->Awake())
+            events = touch.flags & PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
+        if (events == 0)
+            continue;
+        // The report keeps the order the pair was found in.
+        const bool swapped = touch.shapes[0] != shape0;
+        Found report;
+        report.pair.shapes[0] = touch.shapes[0];
+        report.pair.shapes[1] = touch.shapes[1];
+        report.pair.events = events;
+        report.header.actors[0] = static_cast<PxRigidActor*>(touch.shapes[0]->Owner().actor);
+        report.header.actors[1] = static_cast<PxRigidActor*>(touch.shapes[1]->Owner().actor);
+        report.firstPoint = m_Points.size();
+        if (touch.flags & PxPairFlag::eNOTIFY_CONTACT_POINTS)
+        {
+            for (int i = 0; i < points; ++i)
+            {
+                const btManifoldPoint& point = manifold->getContactPoint(i);
+                PxContactPairPoint out;
+                // Bullet's normal points from body 1 to body 0: the way body 0 leaves.
+                const btVector3 normal = swapped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+                out.position = FromBullet((point.m_positionWorldOnA + point.m_positionWorldOnB) * 0.5f);
+                out.separation = point.getDistance();
+                out.normal = FromBullet(normal);
+                out.internalFaceIndex0 = (PxU32)(swapped ? point.m_index1 : point.m_index0);
+                out.internalFaceIndex1 = (PxU32)(swapped ? point.m_index0 : point.m_index1);
+                out.impulse = FromBullet(normal * point.getAppliedImpulse());
+                m_Points.push_back(out);
+            }
+            report.pair.contactCount = (PxU32)points;
+            report.pair.flags |= PxContactPairFlag::eINTERNAL_HAS_IMPULSES;
+        }
+        reports.push_back(report);
+    }
+    for (auto it = m_Touches.begin(); it != m_Touches.end();)
+    {
+        const Touch& touch = it->second;
+        if (touch.seen == m_FetchCount)
+        {
+            ++it;
+            continue;
+        }
+        if (touch.flags & PxPairFlag::eNOTIFY_TOUCH_LOST)
+        {
+            Found report;
+            report.pair.shapes[0] = touch.shapes[0];
+            report.pair.shapes[1] = touch.shapes[1];
+            report.pair.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
+            report.header.actors[0] = static_cast<PxRigidActor*>(touch.shapes[0]->Owner().actor);
+            report.header.actors[1] = static_cast<PxRigidActor*>(touch.shapes[1]->Owner().actor);
+            report.firstPoint = m_Points.size();
+            reports.push_back(report);
+        }
+        it = m_Touches.erase(it);
+    }
+    if (m_Callback == nullptr)
+        return;
+    for (Found& report : reports)
+    {
+        report.pair.contactPoints = report.pair.contactCount > 0 ? &m_Points[report.firstPoint] : nullptr;
+        m_Callback->onContact(report.header, &report.pair, 1);
+    }
+}
+
+void SceneImpl::ReportWakesAndSleeps()
+{
+    m_Woken.clear();
+    m_Slept.clear();
+    for (ActorCore* core : m_Actors)
+    {
+        if (core->type != PxActorType::eRIGID_DYNAMIC)
+            continue;
+        const bool awake = core->Awake();
+        if (awake == core->reportedAwake)
+            continue;
+        core->reportedAwake = awake;
+        (awake ? m_Woken : m_Slept).push_back(core->actor);
+    }
+    if (m_Callback == nullptr)
+        return;
+    if (!m_Woken.empty())
+        m_Callback->onWake(m_Woken.data(), (PxU32)m_Woken.size());
+    if (!m_Slept.empty())
+        m_Callback->onSleep(m_Slept.data(), (PxU32)m_Slept.size());
 }
 
 void SceneImpl::ForgetPairsOf(ActorCore& core)
@@ -758,7 +1614,7 @@ void SceneImpl::ForgetPairsOf(ActorCore& core)
     for (auto it = m_Verdicts.begin(); it != m_Verdicts.end();)
     {
         if (&it->first.first->Owner() == &core || &it->first.second->Owner() == &core)
-            it = m_Verdicts.erase(it);
+            it = EraseVerdict(it);
         else
             ++it;
     }
@@ -787,6 +1643,25 @@ bool ChildShapePairMeets(const btCollisionShape* shape0, const btCollisionShape*
     if (a == nullptr || b == nullptr || a->Owner().scene == nullptr)
         return true;
     return a->Owner().scene->PairMeets(*a, *b);
+}
+
+// Pairs of two lone shapes reach no compound callback: the verdict is asked here, and a pair it
+// refuses loses what Bullet had found for it.
+void FilteredNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const btCollisionShape* shape0 = ((btCollisionObject*)pair.m_pProxy0->m_clientObject)->getCollisionShape();
+    const btCollisionShape* shape1 = ((btCollisionObject*)pair.m_pProxy1->m_clientObject)->getCollisionShape();
+    if (!shape0->isCompound() && !shape1->isCompound() && !ChildShapePairMeets(shape0, shape1))
+    {
+        if (pair.m_algorithm != nullptr)
+        {
+            pair.m_algorithm->~btCollisionAlgorithm();
+            dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+            pair.m_algorithm = nullptr;
+        }
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
 // Combines the two shapes' materials into the new contact point.
@@ -866,9 +1741,12 @@ template <class Interface> class RigidActorImpl : public Interface
         }
         ShapeImpl* shape = KitNew<ShapeImpl>(m_Core, collision, geometry, materials, materialCount, flags);
         m_Core.shapes.push_back(shape);
+        if (m_Core.scene != nullptr && (flags & PxShapeFlag::eTRIGGER_SHAPE))
+            m_Core.scene->CountTriggerShapes(1);
         m_Core.compound->addChildShape(btTransform::getIdentity(), collision);
         m_Core.PlaceChild(*shape);
         m_Core.RefreshMassProperties();
+        m_Core.RefreshBounds();
         return shape;
     }
     void detachShape(PxShape& shape, bool wakeOnLostTouch) override
@@ -878,13 +1756,20 @@ template <class Interface> class RigidActorImpl : public Interface
         if (found == m_Core.shapes.end())
             return;
         if (m_Core.scene != nullptr)
+        {
+            m_Core.scene->ShapeLeaves(*impl, false);
             m_Core.scene->ForgetPairsOf(m_Core);
+            if (impl->getFlags() & PxShapeFlag::eTRIGGER_SHAPE)
+                m_Core.scene->CountTriggerShapes(-1);
+        }
+        m_Core.UseCompound(impl->Collision());
         const int child = impl->ChildIndex();
         if (child >= 0)
             m_Core.compound->removeChildShapeByIndex(child);
         m_Core.shapes.erase(found);
         KitDelete(impl);
         m_Core.RefreshMassProperties();
+        m_Core.RefreshBounds();
         if (wakeOnLostTouch && m_Core.IsSimulatedDynamic())
             m_Core.object->activate(true);
     }
@@ -899,6 +1784,7 @@ template <class Interface> class RigidActorImpl : public Interface
     void setGlobalPose(const PxTransform& pose, bool autowake) override
     {
         m_Core.SetPose(ToBullet(pose));
+        m_Core.RefreshBounds();
         if (autowake && m_Core.IsSimulatedDynamic())
             m_Core.object->activate(true);
     }
@@ -970,6 +1856,34 @@ class RigidDynamicImpl : public RigidActorImpl<PxRigidDynamic>
         if (autowake)
             wakeUp();
     }
+    void addTorque(const PxVec3& torque, PxForceMode::Enum mode, bool autowake) override
+    {
+        if (!m_Core.IsSimulatedDynamic())
+            return;
+        btRigidBody* body = m_Core.Body();
+        const btVector3 t = ToBullet(torque);
+        switch (mode)
+        {
+            case PxForceMode::eFORCE:
+                body->applyTorque(t);
+                break;
+            case PxForceMode::eACCELERATION:
+            {
+                // The world inertia times the angular acceleration.
+                const btMatrix3x3& basis = body->getWorldTransform().getBasis();
+                body->applyTorque(basis * (m_Core.inertia * (basis.transpose() * t)));
+                break;
+            }
+            case PxForceMode::eIMPULSE:
+                body->applyTorqueImpulse(t);
+                break;
+            case PxForceMode::eVELOCITY_CHANGE:
+                body->setAngularVelocity(body->getAngularVelocity() + t);
+                break;
+        }
+        if (autowake)
+            wakeUp();
+    }
     PxTransform getCMassLocalPose() const override { return PxTransform(FromBullet(m_Core.centreOfMass)); }
     PxVec3 getMassSpaceInertiaTensor() const override { return FromBullet(m_Core.inertia); }
     void setCMassLocalPose(const PxTransform& pose) override
@@ -1015,19 +1929,20 @@ class RigidDynamicImpl : public RigidActorImpl<PxRigidDynamic>
     PxReal getSleepThreshold() const override { return m_SleepThreshold; }
     void setKinematicTarget(const PxTransform& target) override
     {
-        if (!m_Core.kinematic)
+        if (!m_Core.kinematic || m_Core.scene == nullptr)
             return;
-        m_Target = target;
-        m_HasTarget = true;
-        // Bullet moves a kinematic body by the difference of its two transforms at the next step.
-        m_Core.object->setWorldTransform(ToBullet(target) * btTransform(btQuaternion::getIdentity(), m_Core.centreOfMass));
+        // Taken at the next step, which moves the body there at the velocity that takes.
+        if (!m_Core.hasTarget)
+            m_Core.scene->AddKinematicTarget(m_Core);
+        m_Core.target = ToBullet(target);
+        m_Core.hasTarget = true;
         m_Core.object->activate(true);
     }
     bool getKinematicTarget(PxTransform& target) const override
     {
-        if (m_HasTarget)
-            target = m_Target;
-        return m_HasTarget;
+        if (m_Core.hasTarget)
+            target = FromBullet(m_Core.target);
+        return m_Core.hasTarget;
     }
     void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) override;
     PxRigidBodyFlags getRigidBodyFlags() const override
@@ -1054,8 +1969,6 @@ class RigidDynamicImpl : public RigidActorImpl<PxRigidDynamic>
     PxU32 m_PositionIterations = 4;
     PxU32 m_VelocityIterations = 1;
     PxReal m_SleepThreshold = 0.005f;
-    PxTransform m_Target;
-    bool m_HasTarget = false;
 };
 
 void RigidDynamicImpl::setActorFlag(PxActorFlag::Enum flag, bool value)
@@ -1115,6 +2028,8 @@ void SceneImpl::addActor(PxActor& actor)
     }
     core.scene = this;
     m_Actors.push_back(&core);
+    core.reportedAwake = core.Awake();
+    m_TriggerShapes += core.TriggerShapeCount();
     if (btRigidBody* body = core.Body())
         m_World.addRigidBody(body);
     else
@@ -1128,6 +2043,11 @@ void SceneImpl::removeActor(PxActor& actor, bool)
     ActorCore& core = CoreOf(actor);
     if (core.scene != this)
         return;
+    for (const ShapeImpl* shape : core.shapes)
+        ShapeLeaves(*shape, true);
+    m_TriggerShapes -= core.TriggerShapeCount();
+    m_Targets.erase(std::remove(m_Targets.begin(), m_Targets.end(), &core), m_Targets.end());
+    core.hasTarget = false;
     ForgetPairsOf(core);
     core.scene = nullptr;
     // Bullet's constraints must leave before their bodies.
@@ -1141,11 +2061,26 @@ void SceneImpl::removeActor(PxActor& actor, bool)
     core.scene = nullptr;
 }
 
+void ShapeImpl::setSimulationFilterData(const PxFilterData& data)
+{
+    if (data == m_SimulationFilter)
+        return;
+    m_SimulationFilter = data;
+    // The shader decides the shape's pairs again.
+    if (m_Owner.scene != nullptr && m_HasVerdicts)
+    {
+        m_Owner.scene->ForgetVerdictsOf(*this);
+        m_HasVerdicts = false;
+    }
+}
+
 void ShapeImpl::setFlags(PxShapeFlags flags)
 {
     if (flags == m_Flags)
         return;
     const bool simulationChanged = ((flags ^ m_Flags) & PxShapeFlag::eSIMULATION_SHAPE) != 0;
+    if (m_Owner.scene != nullptr && ((flags ^ m_Flags) & PxShapeFlag::eTRIGGER_SHAPE))
+        m_Owner.scene->CountTriggerShapes((flags & PxShapeFlag::eTRIGGER_SHAPE) ? 1 : -1);
     m_Flags = flags;
     // A shape that becomes or stops being a trigger is filtered anew.
     if (m_Owner.scene != nullptr)
@@ -1167,6 +2102,7 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
     // Bullet's pair algorithms hold the old child: they go first.
     if (m_Owner.scene != nullptr)
         m_Owner.scene->ForgetPairsOf(m_Owner);
+    m_Owner.UseCompound(m_Collision);
     const int child = ChildIndex();
     if (child >= 0)
         m_Owner.compound->removeChildShapeByIndex(child);
@@ -1175,6 +2111,7 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
     m_Owner.compound->addChildShape(btTransform::getIdentity(), collision);
     m_Owner.PlaceChild(*this);
     m_Owner.RefreshMassProperties();
+    m_Owner.RefreshBounds();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1376,7 +2313,14 @@ void DetachJoints(ActorCore& core)
 
 void SceneImpl::Step(PxReal dt)
 {
+    // Bullet moves a kinematic body by the difference of its two transforms in the step.
+    for (ActorCore* core : m_Targets)
+        if (core->hasTarget && core->kinematic)
+            core->object->setWorldTransform(core->target * btTransform(btQuaternion::getIdentity(), core->centreOfMass));
     m_World.stepSimulation(dt, 0);
+    for (ActorCore* core : m_Targets)
+        core->hasTarget = false;
+    m_Targets.clear();
     const std::vector<JointImpl*> joints = m_Joints;
     for (JointImpl* joint : joints)
     {
@@ -1885,6 +2829,92 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
     out.normal = FromBullet(transform.getBasis() * hit.normal);
     out.flags = (PxHitFlags)(hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE));
     return 1;
+}
+
+void PxRigidBodyExt::addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position,
+                                   PxForceMode::Enum mode, bool wakeup)
+{
+    const btTransform pose = ToBullet(body.getGlobalPose());
+    const btVector3 centre = pose * ToBullet(body.getCMassLocalPose().p);
+    const btVector3 torque = (ToBullet(position) - centre).cross(ToBullet(force));
+    body.addForce(force, mode, wakeup);
+    body.addTorque(FromBullet(torque), mode, wakeup);
+}
+
+void PxRigidBodyExt::addLocalForceAtLocalPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position,
+                                             PxForceMode::Enum mode, bool wakeup)
+{
+    const btTransform pose = ToBullet(body.getGlobalPose());
+    addForceAtPos(body, FromBullet(pose.getBasis() * ToBullet(force)), FromBullet(pose * ToBullet(position)), mode,
+                  wakeup);
+}
+
+namespace
+{
+// Each scene-query shape of the body swept from its world pose.
+template <class Each> void SweepShapesOf(PxRigidDynamic& body, PxScene& scene, const PxVec3& unitDir, PxReal distance,
+                                         PxHitFlags flags, const PxQueryFilterData& filterData,
+                                         PxQueryFilterCallback* filterCall, PxSweepCallback& hits, Each each)
+{
+    const btTransform pose = ToBullet(body.getGlobalPose());
+    std::vector<PxShape*> shapes(body.getNbShapes());
+    body.getShapes(shapes.data(), (PxU32)shapes.size());
+    for (PxShape* shape : shapes)
+    {
+        if ((shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
+            continue;
+        const PxTransform world = FromBullet(pose * ToBullet(shape->getLocalPose()));
+        const PxGeometryHolder geometry = shape->getGeometry();
+        scene.sweep(geometry.any(), world, unitDir, distance, hits, flags, filterData, filterCall);
+        each(hits);
+    }
+}
+} // namespace
+
+bool PxRigidBodyExt::linearSweepSingle(PxRigidDynamic& body, PxScene& scene, const PxVec3& unitDir, PxReal distance,
+                                       PxHitFlags flags, PxSweepHit& closestHit, const PxQueryFilterData& filterData,
+                                       PxQueryFilterCallback* filterCall)
+{
+    bool found = false;
+    PxSweepCallback hits(nullptr, 0);
+    SweepShapesOf(body, scene, unitDir, distance, flags, filterData, filterCall, hits, [&](const PxSweepCallback& h) {
+        if (h.hasBlock && (!found || h.block.distance < closestHit.distance))
+        {
+            closestHit = h.block;
+            found = true;
+        }
+    });
+    return found;
+}
+
+int PxRigidBodyExt::linearSweepMultiple(PxRigidDynamic& body, PxScene& scene, const PxVec3& unitDir, PxReal distance,
+                                        PxHitFlags flags, PxSweepHit* touchHits, PxU32 touchCount,
+                                        const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall)
+{
+    PxU32 count = 0;
+    bool overflow = false;
+    std::vector<PxSweepHit> buffer(touchCount);
+    PxSweepCallback hits(buffer.data(), touchCount);
+    SweepShapesOf(body, scene, unitDir, distance, flags, filterData, filterCall, hits, [&](const PxSweepCallback& h) {
+        for (PxU32 i = 0; i < h.nbTouches; ++i)
+        {
+            if (count == touchCount)
+            {
+                overflow = true;
+                return;
+            }
+            touchHits[count++] = h.touches[i];
+        }
+    });
+    return overflow ? -1 : (int)count;
+}
+
+PxVec3 PxRigidBodyExt::getVelocityAtPos(const PxRigidDynamic& body, const PxVec3& position)
+{
+    const btTransform pose = ToBullet(body.getGlobalPose());
+    const btVector3 centre = pose * ToBullet(body.getCMassLocalPose().p);
+    return FromBullet(ToBullet(body.getLinearVelocity()) +
+                      ToBullet(body.getAngularVelocity()).cross(ToBullet(position) - centre));
 }
 
 bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose,

@@ -14,6 +14,7 @@ namespace physx
 {
 typedef uint32_t PxU32;
 typedef uint16_t PxU16;
+typedef uint8_t PxU8;
 typedef float PxReal;
 
 // The only version start-up accepts.
@@ -287,7 +288,7 @@ class PxRigidActor;
 class PxRigidStatic;
 class PxRigidDynamic;
 class PxJoint;
-// Report records; the contact and trigger ones' contents come with contact reporting.
+// The record of a broken joint.
 struct PxConstraintInfo
 {
     PxConstraintInfo()
@@ -301,11 +302,91 @@ struct PxConstraintInfo
     void* externalReference;
     PxU32 type;
 };
-struct PxContactPairHeader;
-struct PxContactPair;
-struct PxTriggerPair;
 
-// Reports of a step, delivered only inside fetchResults.
+// Contact reports: the touching shape pairs of a step, diffed against the step before. A shape or
+// actor that left the scene is reported as a lost pair at the next fetch, with flags saying which
+// side went; its pointer is then only a key (the object may be freed) and must not be followed.
+struct PxContactPairPoint
+{
+    PxVec3 position;   // world space
+    PxReal separation; // negative while the shapes overlap
+    PxVec3 normal;     // the direction in which shape 0 must move to leave shape 1
+    // The shapes' child index in their actor.
+    PxU32 internalFaceIndex0;
+    PxU32 internalFaceIndex1;
+    PxVec3 impulse; // applied along the normal in the step
+};
+
+struct PxContactPairFlag
+{
+    enum Enum
+    {
+        eREMOVED_SHAPE_0 = 1 << 0,
+        eREMOVED_SHAPE_1 = 1 << 1,
+        eACTOR_PAIR_HAS_FIRST_TOUCH = 1 << 2,
+        eACTOR_PAIR_LOST_TOUCH = 1 << 3,
+        eINTERNAL_HAS_IMPULSES = 1 << 5,
+    };
+};
+typedef PxU16 PxContactPairFlags;
+
+struct PxContactPair
+{
+    PxShape* shapes[2] = {nullptr, nullptr};
+    const PxContactPairPoint* contactPoints = nullptr; // valid inside the callback only
+    PxU32 contactCount = 0;
+    PxContactPairFlags flags = 0;
+    PxPairFlags events = 0; // eNOTIFY_TOUCH_FOUND, _PERSISTS or _LOST
+    // Copies at most bufferSize points; the count copied.
+    PxU32 extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const
+    {
+        const PxU32 count = contactCount < bufferSize ? contactCount : bufferSize;
+        for (PxU32 i = 0; i < count; ++i)
+            userBuffer[i] = contactPoints[i];
+        return count;
+    }
+};
+
+struct PxContactPairHeaderFlag
+{
+    enum Enum
+    {
+        eREMOVED_ACTOR_0 = 1 << 0,
+        eREMOVED_ACTOR_1 = 1 << 1,
+    };
+};
+typedef PxU16 PxContactPairHeaderFlags;
+
+struct PxContactPairHeader
+{
+    PxRigidActor* actors[2] = {nullptr, nullptr};
+    PxContactPairHeaderFlags flags = 0;
+};
+
+struct PxTriggerPairFlag
+{
+    enum Enum
+    {
+        eREMOVED_SHAPE_TRIGGER = 1 << 0,
+        eREMOVED_SHAPE_OTHER = 1 << 1,
+    };
+};
+typedef PxU8 PxTriggerPairFlags;
+
+struct PxTriggerPair
+{
+    PxShape* triggerShape = nullptr;
+    PxRigidActor* triggerActor = nullptr;
+    PxShape* otherShape = nullptr;
+    PxRigidActor* otherActor = nullptr;
+    PxU32 status = 0; // eNOTIFY_TOUCH_FOUND or eNOTIFY_TOUCH_LOST
+    PxTriggerPairFlags flags = 0;
+};
+
+// Reports of a step, delivered only inside fetchResults on its thread: removals since the last
+// fetch first, then triggers, contacts (one call per actor pair), broken joints, wakes and sleeps.
+// A pair asks for its events and contact points through the filter shader's pair flags; a trigger
+// pair reports touch found and lost. Sleeping pairs report no persisting touch.
 class PxSimulationEventCallback
 {
   public:
@@ -597,8 +678,10 @@ class PxRigidDynamic : public PxRigidActor
     virtual PxVec3 getLinearVelocity() const = 0;
     virtual void setAngularVelocity(const PxVec3& velocity, bool autowake = true) = 0;
     virtual PxVec3 getAngularVelocity() const = 0;
-    // For the next step only.
+    // For the next step only; nothing on a kinematic actor or one out of a scene. Acceleration
+    // and velocity change ignore the mass (the inertia for torques).
     virtual void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) = 0;
+    virtual void addTorque(const PxVec3& torque, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) = 0;
     // The centre of mass in the actor's frame (the kit keeps its rotation the identity).
     virtual PxTransform getCMassLocalPose() const = 0;
     virtual PxVec3 getMassSpaceInertiaTensor() const = 0;
@@ -628,6 +711,97 @@ class PxRigidDynamic : public PxRigidActor
     virtual bool isSleeping() const = 0;
     // Times wakeUp was asked for (also by the scene's gravity or the engine).
     virtual PxU32 getWakeUpCount() const = 0;
+};
+
+// Scene queries.
+struct PxQueryFlag
+{
+    enum Enum
+    {
+        eSTATIC = 1 << 0,
+        eDYNAMIC = 1 << 1,
+        ePREFILTER = 1 << 2,
+        ePOSTFILTER = 1 << 3,
+        eANY_HIT = 1 << 4,
+        eNO_BLOCK = 1 << 5,
+    };
+};
+typedef PxU16 PxQueryFlags;
+
+struct PxQueryHitType
+{
+    enum Enum
+    {
+        eNONE = 0,
+        eTOUCH = 1,
+        eBLOCK = 2,
+    };
+};
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData()
+        : flags(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC)
+    {
+    }
+    PxQueryFilterData(const PxFilterData& d, PxQueryFlags f)
+        : data(d)
+        , flags(f)
+    {
+    }
+    PxFilterData data;
+    PxQueryFlags flags;
+};
+
+// Asked for each candidate shape (pre) and each exact hit (post) when the query flags say so.
+class PxQueryFilterCallback
+{
+  public:
+    virtual ~PxQueryFilterCallback() {}
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape,
+                                           const PxRigidActor* actor, PxHitFlags& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxRaycastHit& hit) = 0;
+};
+
+// The closest blocking hit and the touches closer than it, at most maxNbTouches, in the order
+// the broadphase found them.
+struct PxRaycastCallback
+{
+    PxRaycastCallback(PxRaycastHit* touchBuffer, PxU32 touchCount)
+        : touches(touchBuffer)
+        , maxNbTouches(touchCount)
+    {
+    }
+    PxRaycastHit block;
+    bool hasBlock = false;
+    PxRaycastHit* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+};
+
+// Sweeps report hits as rays do (u and v zero); a shape the geometry overlaps at the start is hit
+// at distance 0 with the normal against the sweep.
+typedef PxRaycastHit PxSweepHit;
+typedef PxRaycastCallback PxSweepCallback;
+
+struct PxOverlapHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+};
+
+struct PxOverlapCallback
+{
+    PxOverlapCallback(PxOverlapHit* touchBuffer, PxU32 touchCount)
+        : touches(touchBuffer)
+        , maxNbTouches(touchCount)
+    {
+    }
+    PxOverlapHit block;
+    bool hasBlock = false;
+    PxOverlapHit* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
 };
 
 struct PxSceneFlag
@@ -703,6 +877,21 @@ class PxScene
                           PxU32 scratchBlockSize = 0, bool controlSimulation = true) = 0;
     virtual bool checkResults(bool block = false) = 0;
     virtual bool fetchResults(bool block = false, PxU32* errorState = nullptr) = 0;
+    // A ray of a unit direction against the scene-query shapes, blocking by default; true when it
+    // found a block or a touch. Read-only: several threads may query while no step runs.
+    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hits,
+                         PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    // A box, sphere or capsule at pose moved along a unit direction; main thread.
+    virtual bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
+                       PxSweepCallback& hits, PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+                       const PxQueryFilterData& filterData = PxQueryFilterData(),
+                       PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    // The shapes a box, sphere or capsule at pose overlaps; main thread. The post-filter is not run.
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hits,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
 
     // Counters of the kit: resetFiltering calls, and filter shader calls.
     virtual PxU32 getFilteringResetCount() const = 0;
@@ -736,6 +925,22 @@ struct PxRigidBodyExt
     // is the shapes' own, moved to that centre. False when no shape counts.
     static bool setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose = nullptr,
                                         bool includeNonSimShapes = false);
+    // A force at a world point: the force at the centre of mass and the torque of its lever.
+    static void addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position,
+                              PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    // The same with force and point in the actor's frame.
+    static void addLocalForceAtLocalPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position,
+                                        PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    // The velocity of the body's material at a world point.
+    static PxVec3 getVelocityAtPos(const PxRigidDynamic& body, const PxVec3& position);
+    // The body's scene-query shapes swept together in its scene: the closest blocking hit, or up to
+    // touchCount touches (their count; -1 when more were found than fit).
+    static bool linearSweepSingle(PxRigidDynamic& body, PxScene& scene, const PxVec3& unitDir, PxReal distance,
+                                  PxHitFlags flags, PxSweepHit& closestHit, const PxQueryFilterData& filterData,
+                                  PxQueryFilterCallback* filterCall);
+    static int linearSweepMultiple(PxRigidDynamic& body, PxScene& scene, const PxVec3& unitDir, PxReal distance,
+                                   PxHitFlags flags, PxSweepHit* touchHits, PxU32 touchCount,
+                                   const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall);
 };
 
 struct PxJointActorIndex

@@ -15,9 +15,14 @@ inline Vector3f FromPxVec(const physx::PxVec3& v)
     return Vector3f(v.x, v.y, v.z);
 }
 
+inline physx::PxQuat ToPxQuat(const Quaternionf& rotation)
+{
+    return physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w);
+}
+
 inline physx::PxTransform ToPxTransform(const Vector3f& position, const Quaternionf& rotation)
 {
-    return physx::PxTransform(ToPxVec(position), physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w));
+    return physx::PxTransform(ToPxVec(position), ToPxQuat(rotation));
 }
 
 inline Quaternionf FromPxQuat(const physx::PxQuat& q)

@@ -1864,16 +1864,17 @@ TEST(SampleGameTest, TheGICameraDrawsTheFloorsIrradianceAndItsDebugOverlay)
 }
 
 // Level 1's physics camera, after the hundredth fixed step, sees the blue 3 x 1 floor at 16 pixels
-// a unit: columns 8-55, rows 40-55 from the top; black beside it and above it, where the crate
-// (four units up, static for now) is out of view.
-TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloor)
+// a unit: columns 8-55, rows 40-55 from the top, and the red crate that fell onto it from four units
+// up: columns and rows 24-39; black beside and above them. The crate's script prints its free
+// fall, its first touch, its rest and what three rays hit.
+TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
 {
     const std::string folder = MakeTemporaryFolder("orvex-physics-shot");
     ASSERT_FALSE(folder.empty());
     RunOptions options;
     options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
     const PlayerRun run =
-        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Wrote Physics.png\n", options);
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Raycast miss\n", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     ASSERT_NE(run.output.find("Wrote Physics.png\n"), std::string::npos) << run.output;
     int width = 0, height = 0;
@@ -1883,13 +1884,29 @@ TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloor)
     {
         int x, y; // y from the top
         unsigned char rgb[3];
-    } expected[] = {{32, 48, {0, 0, 255}}, {8, 40, {0, 0, 255}}, {55, 55, {0, 0, 255}},
-                    {4, 48, {0, 0, 0}},    {32, 8, {0, 0, 0}},   {32, 38, {0, 0, 0}}};
+    } expected[] = {{32, 48, {0, 0, 255}}, {8, 40, {0, 0, 255}}, {55, 55, {0, 0, 255}}, {4, 48, {0, 0, 0}},
+                    {32, 8, {0, 0, 0}},    {32, 32, {255, 0, 0}}, {24, 24, {255, 0, 0}}, {39, 39, {255, 0, 0}},
+                    {32, 20, {0, 0, 0}},   {20, 32, {0, 0, 0}}};
     for (const Pixel& pixel : expected)
     {
         const unsigned char* at = &pixels[((size_t)pixel.y * 64 + (size_t)pixel.x) * 3];
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(pixel.rgb[c], at[c], 1) << pixel.x << "," << pixel.y << " channel " << c;
+    }
+    // y = 4 - 9.81 x 0.02^2 x n(n + 1) / 2 before the touch, in order, each once.
+    size_t from = 0;
+    for (const char* line : {"Physics Crate step 10 y 3.784\n", "Physics Crate step 20 y 3.176\n",
+                             "Physics Crate step 30 y 2.175\n", "OnCollisionEnter Physics Crate\n",
+                             "Physics Crate rest True\n",
+                             // Then three rays down: onto the crate, past it onto the floor, beside both.
+                             "Raycast Physics Crate point (-100.0, 1.5, 0.0) normal (0.0, 1.0, 0.0) distance 8.5\n",
+                             "Raycast Physics Floor point (-100.0, 0.5, 0.0) normal (0.0, 1.0, 0.0) distance 9.5\n",
+                             "Raycast miss\n"})
+    {
+        const size_t at = run.output.find(line, from);
+        ASSERT_NE(std::string::npos, at) << line << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find(line, at + 1)) << line;
+        from = at + 1;
     }
     RemoveTemporaryFolder(folder);
 }

@@ -102,9 +102,9 @@ class ConvertContactToMonoTest : public GameObjectTest
         record.colliders[0] = sides[0];
         record.colliders[1] = sides[1];
         record.relativeVelocity = Vector3f(1.5f, -2, 3);
-        record.contacts.push_back(Contact{{sides[2], sides[3]}, Vector3f(10, 11, 12), Vector3f(0, 1, 0)});
+        record.contacts.push_back(ContactPoint{sides[2], sides[3], Vector3f(10, 11, 12), Vector3f(0, 1, 0)});
         record.contacts.push_back(
-            Contact{{sides[2], nullptr}, Vector3f(-1, -2, -3), Vector3f(0.6f, 0, -0.8f)});
+            ContactPoint{sides[2], nullptr, Vector3f(-1, -2, -3), Vector3f(0.6f, 0, -0.8f)});
     }
     void TearDown() override
     {
@@ -115,7 +115,7 @@ class ConvertContactToMonoTest : public GameObjectTest
     Component* sides[4] = {};
     Component* body0 = nullptr;
     Component* body1 = nullptr;
-    Collision record = {};
+    Collision record;
 };
 } // namespace
 
@@ -160,7 +160,7 @@ TEST_F(ConvertContactToMonoTest, TheReceivingSideDecidesVelocityNormalsAndCollid
         Bytes expected;
         for (int i = 0; i < 2; ++i)
         {
-            const Contact& contact = record.contacts[(size_t)i];
+            const ContactPoint& contact = record.contacts[(size_t)i];
             for (int k = 0; k < 3; ++k)
                 AppendValue<float>(expected, contact.point[k]);
             for (int k = 0; k < 3; ++k)

@@ -300,3 +300,82 @@ TEST_F(RigidbodyTests, KinematicSwitchRebuildsTheHierarchysColliders)
     }
     EXPECT_FALSE(body.IsTransformDriven());
 }
+
+namespace
+{
+// The body's stored fields as version 1 wrote them: a rotation freeze flag in place of the
+// constraint bits.
+struct RigidbodyVersion1
+{
+    static const char* GetTypeString() { return "Rigidbody"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(gameObject, "m_GameObject");
+        transfer.Transfer(mass, "m_Mass");
+        transfer.Transfer(drag, "m_Drag");
+        transfer.Transfer(angularDrag, "m_AngularDrag");
+        transfer.Transfer(useGravity, "m_UseGravity");
+        transfer.Transfer(isKinematic, "m_IsKinematic");
+        transfer.Transfer(interpolate, "m_Interpolate");
+        transfer.Align();
+        transfer.Transfer(freezeRotation, "m_FreezeRotation");
+        transfer.Align();
+        transfer.Transfer(collisionDetection, "m_CollisionDetection");
+    }
+    PPtr<Orvex::GameObject> gameObject;
+    float mass = 2, drag = 0, angularDrag = 0.05f;
+    bool useGravity = true, isKinematic = false;
+    UInt8 interpolate = 0;
+    bool freezeRotation = false;
+    int collisionDetection = 0;
+};
+} // namespace
+
+// Version 1's rotation freeze reads as the three rotation constraint bits.
+TEST_F(RigidbodyTests, VersionOneFreezeRotationBecomesTheRotationConstraints)
+{
+    for (bool freeze : {true, false})
+    {
+        RigidbodyVersion1 old;
+        old.freezeRotation = freeze;
+        const dynamic_array<UInt8> bytes = WriteStreamed<false>(old);
+        TypeTree tree;
+        BuildTypeTree(old, tree);
+        ASSERT_EQ(1, tree.GetNode(0).m_Version);
+        Rigidbody& body = *static_cast<Rigidbody*>(Produce(Rigidbody::GetClassIDStatic()));
+        body.Reset();
+        body.SetConstraints(2);
+        ASSERT_TRUE(ReadSafe(body, tree, bytes.data(), bytes.size()));
+        EXPECT_EQ(freeze ? 112 : 0, body.GetConstraints()) << freeze;
+        EXPECT_FLOAT_EQ(2, body.GetMass());
+    }
+}
+
+// Changing the detection mode rebuilds the colliders with the continuous bits of filter word 2;
+// the same mode again leaves them.
+TEST_F(RigidbodyTests, CollisionDetectionModeRebuildsTheColliders)
+{
+    GameObject& gameObject = NewGameObject("Body");
+    Rigidbody& body = AddComponent<Rigidbody>(gameObject);
+    BoxCollider& box = AddComponent<BoxCollider>(gameObject);
+    const struct
+    {
+        int mode;
+        uint32_t bits;
+    } cases[] = {{1, Collider::kFilterContinuous}, {2, Collider::kFilterContinuousDynamic}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        body.SetCollisionDetectionMode(c.mode);
+        ASSERT_NE(nullptr, box.GetShape());
+        EXPECT_EQ(c.bits, box.GetShape()->getSimulationFilterData().word2 & Collider::kFilterContinuousDynamic)
+            << c.mode;
+        EXPECT_EQ(body.GetActor(), box.GetShape()->getActor());
+    }
+    // Marked, the same mode does not rebuild: the mark stays.
+    PxFilterData data = box.GetShape()->getSimulationFilterData();
+    data.word2 |= 0x100;
+    box.GetShape()->setSimulationFilterData(data);
+    body.SetCollisionDetectionMode(0);
+    EXPECT_EQ(0x100u, box.GetShape()->getSimulationFilterData().word2 & 0x100u);
+}

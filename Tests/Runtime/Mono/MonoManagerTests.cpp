@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/BaseClasses/ConvertContactToMono.h"
+
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace
 {
@@ -240,3 +243,32 @@ TEST_F(MonoManagerTest, StoredNamesReadBackAndVersionOneGetsTheSystemSlots)
               converted.GetAssemblyNames());
 }
 } // namespace
+
+// The engine copies a collision's fields and contact points as its own records: the managed
+// classes must lay them out at the same offsets (three references after a Vector3, 40 bytes here).
+TEST_F(MonoManagerTest, ManagedCollisionAndContactPointMatchTheEnginesRecords)
+{
+    LoadedMonoManager();
+    MonoClass* collision = scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, "Collision");
+    MonoClass* contact = scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, "ContactPoint");
+    ASSERT_NE(nullptr, collision);
+    ASSERT_NE(nullptr, contact);
+    const int header = (int)mono_class_instance_size(mono_get_object_class());
+    const struct
+    {
+        const char* field;
+        size_t offset;
+    } fields[] = {{"m_RelativeVelocity", offsetof(MonoCollision, relativeVelocity)},
+                  {"m_Rigidbody", offsetof(MonoCollision, rigidbody)},
+                  {"m_Collider", offsetof(MonoCollision, collider)},
+                  {"m_Contacts", offsetof(MonoCollision, contacts)}};
+    for (const auto& f : fields)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(collision, f.field);
+        ASSERT_NE(nullptr, field) << f.field;
+        EXPECT_EQ(f.offset, (size_t)(mono_field_get_offset(field) - header)) << f.field;
+    }
+    EXPECT_EQ(sizeof(MonoCollision), (size_t)(mono_class_instance_size(collision) - header));
+    EXPECT_EQ(40u, sizeof(MonoCollision));
+    EXPECT_EQ((int)sizeof(MonoContactPoint), mono_class_value_size(contact, nullptr));
+}

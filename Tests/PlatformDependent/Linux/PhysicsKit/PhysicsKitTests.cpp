@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -595,3 +597,135 @@ TEST_F(PhysicsKitTest, FixedJointsWeldAndBreakPastTheirForce)
     scene.setSimulationEventCallback(nullptr);
 }
 } // namespace
+
+namespace
+{
+// Pairs report touch found, persists and lost with points; trigger pairs found and lost.
+PxFilterFlags ReportEverything(PxFilterObjectAttributes a0, PxFilterData, PxFilterObjectAttributes a1, PxFilterData,
+                               PxPairFlags& flags, const void*, PxU32)
+{
+    flags = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS | PxPairFlag::eNOTIFY_TOUCH_LOST |
+            PxPairFlag::eNOTIFY_CONTACT_POINTS;
+    if (!PxFilterObjectIsTrigger(a0) && !PxFilterObjectIsTrigger(a1))
+        flags |= PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    return PxFilterFlag::eDEFAULT;
+}
+
+// Every report as one line: "contact <events> <flags> <points>", "trigger <status> <flags>",
+// "wake <n>", "sleep <n>".
+class ReportRecorder : public PxSimulationEventCallback
+{
+  public:
+    void onTrigger(PxTriggerPair* pairs, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            lines.push_back("trigger " + std::to_string(pairs[i].status) + " " + std::to_string(pairs[i].flags));
+    }
+    void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+        {
+            lines.push_back("contact " + std::to_string(pairs[i].events) + " " +
+                            std::to_string(pairs[i].flags & 3) + " " + std::to_string(header.flags) + " " +
+                            std::to_string(pairs[i].contactCount));
+            PxContactPairPoint points[16];
+            const PxU32 extracted = pairs[i].extractContacts(points, 16);
+            if (extracted > 0)
+                firstNormal = points[0].normal, firstImpulse = points[0].impulse;
+        }
+    }
+    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onWake(PxActor**, PxU32 count) override { lines.push_back("wake " + std::to_string(count)); }
+    void onSleep(PxActor**, PxU32 count) override { lines.push_back("sleep " + std::to_string(count)); }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> taken;
+        taken.swap(lines);
+        return taken;
+    }
+    std::vector<std::string> lines;
+    PxVec3 firstNormal, firstImpulse;
+};
+} // namespace
+
+// A kinematic actor reaches its target in one step at the velocity that takes; the next step
+// without a target leaves it there at rest.
+TEST_F(PhysicsKitTest, AKinematicTargetIsReachedInOneStep)
+{
+    MakeScene();
+    PxRigidDynamic& mover = Ball(Material(0.5f, 0, PxCombineMode::eAVERAGE), PxVec3(0, 5, 0));
+    mover.setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    mover.setKinematicTarget(PxTransform(PxVec3(0.1f, 5, 0)));
+    Step(1);
+    EXPECT_NEAR(0.1f, mover.getGlobalPose().p.x, 1e-5f);
+    EXPECT_NEAR(5.0f, mover.getGlobalPose().p.y, 1e-5f);
+    EXPECT_NEAR(5.0f, mover.getLinearVelocity().x, 1e-3f);
+    Step(1);
+    EXPECT_NEAR(0.1f, mover.getGlobalPose().p.x, 1e-5f);
+    EXPECT_NEAR(0.0f, mover.getLinearVelocity().x, 1e-4f);
+}
+
+// A ball dropped on the ground: found once, persists while awake, nothing while asleep, then a
+// lost pair with the removed flag when its shape goes; a trigger it falls through reports found
+// and lost; wake and sleep are reported as they change. Nothing is reported without a step.
+TEST_F(PhysicsKitTest, ReportsDiffTheTouchingPairsOfEachStep)
+{
+    PxScene& scene = MakeScene(ReportEverything);
+    ReportRecorder recorder;
+    scene.setSimulationEventCallback(&recorder);
+    PxMaterial& material = Material(0.5f, 0, PxCombineMode::eAVERAGE);
+    Ground(material);
+    PxRigidStatic* sensor = m_Physics->createRigidStatic(PxTransform(PxVec3(0, 1.5f, 0)));
+    sensor->createShape(PxBoxGeometry(2, 0.25f, 2), material)->setFlags(PxShapeFlag::eTRIGGER_SHAPE);
+    scene.addActor(*sensor);
+    PxRigidDynamic& ball = Ball(material, PxVec3(0, 2.5f, 0));
+
+    std::vector<std::string> all;
+    int foundAt = -1, sleepAt = -1;
+    for (int step = 0; step < 400 && sleepAt < 0; ++step)
+    {
+        Step(1);
+        for (const std::string& line : recorder.Take())
+        {
+            all.push_back(line);
+            if (line.rfind("contact 4 0 0", 0) == 0 && foundAt < 0)
+                foundAt = step;
+            if (line == "sleep 1")
+                sleepAt = step;
+        }
+    }
+    ASSERT_GE(foundAt, 0);
+    ASSERT_GE(sleepAt, 0);
+    // In order: the trigger entered and left, the ground found, then persisting until asleep.
+    const auto at = [&](const std::string& prefix) {
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].rfind(prefix, 0) == 0)
+                return (int)i;
+        return -1;
+    };
+    EXPECT_EQ("trigger 4 0", all[0]);
+    ASSERT_GE(at("trigger 16 0"), 0);
+    EXPECT_LT(at("trigger 16 0"), at("contact 4 0 0"));
+    EXPECT_EQ(1, (int)std::count_if(all.begin(), all.end(), [](const std::string& l) { return l.rfind("contact 4", 0) == 0; }));
+    EXPECT_EQ(0, (int)std::count_if(all.begin(), all.end(), [](const std::string& l) { return l.rfind("contact 16", 0) == 0; }));
+    EXPECT_GT(at("contact 8 0 0"), at("contact 4 0 0"));
+    EXPECT_EQ("sleep 1", all.back());
+    // The normal is the way shape 0 leaves shape 1, the impulse along it.
+    EXPECT_NEAR(1.0f, std::fabs(recorder.firstNormal.y), 1e-3f);
+    EXPECT_GT(recorder.firstImpulse.y * recorder.firstNormal.y, 0.0f);
+
+    Step(1);
+    EXPECT_TRUE(recorder.Take().empty()) << "a sleeping pair reports nothing";
+    EXPECT_TRUE(scene.fetchResults(true));
+    EXPECT_TRUE(recorder.Take().empty()) << "no step, no reports";
+
+    PxShape* shape = nullptr;
+    ASSERT_EQ(1u, ball.getShapes(&shape, 1));
+    ball.detachShape(*shape);
+    Step(1);
+    const std::vector<std::string> removed = recorder.Take();
+    ASSERT_FALSE(removed.empty());
+    EXPECT_TRUE(removed[0] == "contact 16 1 0 0" || removed[0] == "contact 16 2 0 0") << removed[0];
+    scene.setSimulationEventCallback(nullptr);
+    sensor->release();
+}

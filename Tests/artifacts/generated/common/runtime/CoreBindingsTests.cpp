@@ -15,6 +15,7 @@
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 #include "artifacts/generated/common/modules/AudioModuleBindings.h"
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
+#include "artifacts/generated/common/modules/PhysicsModuleBindings.h"
 #include "artifacts/generated/common/modules/ProceduralMaterialBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
@@ -252,6 +253,8 @@ const bool kUIModuleBindingsInstalled = (InstallUIModuleBindings(), true);
 const bool kAudioModuleBindingsInstalled = (InstallAudioModuleBindings(), true);
 // And the particle system module's.
 const bool kParticleSystemModuleBindingsInstalled = (InstallParticleSystemModuleBindings(), true);
+// And the 3D physics module's.
+const bool kPhysicsModuleBindingsInstalled = (InstallPhysicsModuleBindings(), true);
 // Likewise the procedural material calls.
 const bool kProceduralMaterialBindingsInstalled = (InstallProceduralMaterialBindings(), true);
 // And the animation clips' calls.
