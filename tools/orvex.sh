@@ -208,6 +208,10 @@ case "${1:-test}" in
         # The player quits cleanly on SIGTERM and on Ctrl-C (SIGINT) and exits 0. The script's
         # checker.png and tint.png go beside the build's game unless ORVEX_SAMPLE_OUTPUT says otherwise.
         # The sound goes into a WAV file beside the build's game (no sound device needed).
+        # The driver keeps the shaders it compiled in a cache inside the build, as a player's own
+        # machine keeps them: llvmpipe compiles each variant when it is first drawn, seconds of
+        # the first start-up, which later runs read back instead.
+        MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR=$(cd "$build" && pwd)/mesa-shader-cache \
         ORVEX_AUDIO_WAV=${ORVEX_AUDIO_WAV:-$(cd "$build" && pwd)/Audio.wav} \
             ORVEX_SAMPLE_OUTPUT=${ORVEX_SAMPLE_OUTPUT:-$build} timeout --preserve-status -s TERM "${ORVEX_RUN_SECONDS:-10}" \
             "$build/Game.app/Contents/MacOS/OrvexPlayer" -batchmode
