@@ -195,7 +195,7 @@ dtStatus dtNavMeshQuery::initPools(const dtNavMesh* nav, int maxNodes)
     if (!m_nodePool || m_nodePool->getMaxNodes() < maxNodes)
     {
         freeObject(m_nodePool);
-        m_nodePool = allocObject<dtNodePool>(maxNodes, (int)dtNextPow2((unsigned int)(maxNodes / 4)));
+        m_nodePool = allocObject<dtNodePool>(maxNodes, (int)dtNextPow2((unsigned int)dtMax(1, maxNodes / 4)));
         if (!m_nodePool || !m_nodePool->isValid())
             return DT_FAILURE | DT_OUT_OF_MEMORY;
     }
@@ -269,12 +269,23 @@ dtStatus dtNavMeshQuery::initSlicedFindPath(dtPolyRef startRef, dtPolyRef endRef
     return m_query.status;
 }
 
-void dtNavMeshQuery::updateNeighbourLink(const dtLink* link, dtPolyRef parentRef, dtPolyRef bestRef, dtNode* bestNode)
+void dtNavMeshQuery::updateNeighbourLink(const dtLink* link, dtPolyRef parentRef, dtPolyRef bestRef, dtNode* bestNode,
+                                         const dtMeshTile* bestTile, const dtPoly* bestPoly, float bestCost)
 {
     const dtPolyRef neighbourRef = link->ref;
     if (!neighbourRef || neighbourRef == parentRef)
         return;
-    if (!m_query.filter->passFilter(m_nav->getPolyFlags(neighbourRef)))
+    // Links only ever name live polygons and connections: ground neighbours resolve directly.
+    const bool ground = !isOffMesh(neighbourRef);
+    const dtMeshTile* neighbourTile = nullptr;
+    const dtPoly* neighbourPoly = nullptr;
+    if (ground)
+    {
+        m_nav->getTileAndPolyByRefUnsafe(neighbourRef, &neighbourTile, &neighbourPoly);
+        if (!m_query.filter->passFilter(neighbourPoly->flags))
+            return;
+    }
+    else if (!m_query.filter->passFilter(m_nav->getPolyFlags(neighbourRef)))
         return;
     dtNode* neighbourNode = m_nodePool->getNode(neighbourRef);
     if (!neighbourNode)
@@ -285,7 +296,9 @@ void dtNavMeshQuery::updateNeighbourLink(const dtLink* link, dtPolyRef parentRef
     if (neighbourNode->flags() == 0)
     {
         float left[3], right[3];
-        if (dtStatusFailed(getPortalPoints(bestRef, neighbourRef, left, right)))
+        if (ground && bestPoly)
+            portalPoints(bestTile, bestPoly, link, left, right);
+        else if (dtStatusFailed(getPortalPoints(bestRef, neighbourRef, left, right)))
             return;
         if (dtVdistSqr(left, right) > 0.0001f)
         {
@@ -298,17 +311,20 @@ void dtNavMeshQuery::updateNeighbourLink(const dtLink* link, dtPolyRef parentRef
             dtVcopy(neighbourNode->pos, left);
     }
 
-    float cost = bestNode->cost + dtVdist(neighbourNode->pos, bestNode->pos) * costFactor(bestRef);
+    float cost = bestNode->cost + dtVdist(neighbourNode->pos, bestNode->pos) * bestCost;
     float heuristic;
     if (neighbourRef == m_query.endRef)
     {
-        cost += dtVdist(m_query.endPos, neighbourNode->pos) * costFactor(neighbourRef);
+        const float endCost = ground ? m_query.filter->getAreaCost(neighbourPoly->area) : costFactor(neighbourRef);
+        cost += dtVdist(m_query.endPos, neighbourNode->pos) * endCost;
         heuristic = 0;
     }
     else
     {
         float closest[3];
-        if (dtStatusFailed(closestPointOnPolyBoundary(neighbourRef, m_query.endPos, closest)))
+        if (ground)
+            projectPointToPoly2D(m_query.endPos, neighbourPoly, neighbourTile, closest);
+        else if (dtStatusFailed(closestPointOnPolyBoundary(neighbourRef, m_query.endPos, closest)))
             return;
         heuristic = dtVdist(m_query.endPos, closest) * kHeuristicScale;
     }
@@ -373,8 +389,12 @@ dtStatus dtNavMeshQuery::updateSlicedFindPath(int maxIter, int* doneIters)
                 *doneIters = iter;
             return m_query.status;
         }
+        const dtMeshTile* bestTile = nullptr;
+        const dtPoly* bestPoly = nullptr;
+        m_nav->getTileAndPolyByRefUnsafe(bestRef, &bestTile, &bestPoly);
+        const float bestCost = bestPoly ? m_query.filter->getAreaCost(bestPoly->area) : costFactor(bestRef);
         for (const dtLink* link = m_nav->getFirstLink(bestRef); link; link = m_nav->getLink(link->next))
-            updateNeighbourLink(link, parentRef, bestRef, bestNode);
+            updateNeighbourLink(link, parentRef, bestRef, bestNode, bestTile, bestPoly, bestCost);
     }
     if (m_openList->empty())
         m_query.status = DT_SUCCESS | (m_query.status & DT_STATUS_DETAIL_MASK);
@@ -539,18 +559,24 @@ dtStatus dtNavMeshQuery::getPortalPoints(dtPolyRef from, dtPolyRef to, float* le
     }
     if (!found || found->edge >= fromPoly->vertCount)
         return DT_FAILURE | DT_INVALID_PARAM;
-    const float* va = &fromTile->verts[fromPoly->verts[found->edge] * 3];
-    const float* vb = &fromTile->verts[fromPoly->verts[(found->edge + 1) % fromPoly->vertCount] * 3];
+    portalPoints(fromTile, fromPoly, found, left, right);
+    return DT_SUCCESS;
+}
+
+void dtNavMeshQuery::portalPoints(const dtMeshTile* fromTile, const dtPoly* fromPoly, const dtLink* link, float* left,
+                                  float* right)
+{
+    const float* va = &fromTile->verts[fromPoly->verts[link->edge] * 3];
+    const float* vb = &fromTile->verts[fromPoly->verts[(link->edge + 1) % fromPoly->vertCount] * 3];
     dtVcopy(left, va);
     dtVcopy(right, vb);
-    if (found->side != 0xff && (found->bmin != 0 || found->bmax != 255))
+    if (link->side != 0xff && (link->bmin != 0 || link->bmax != 255))
     {
-        const float tmin = dtMax(0.0f, found->bmin / 255.0f);
-        const float tmax = dtMin(1.0f, found->bmax / 255.0f);
+        const float tmin = dtMax(0.0f, link->bmin / 255.0f);
+        const float tmax = dtMin(1.0f, link->bmax / 255.0f);
         dtVlerp(left, va, vb, tmin);
         dtVlerp(right, va, vb, tmax);
     }
-    return DT_SUCCESS;
 }
 
 namespace

@@ -99,7 +99,11 @@ private:
 
     void clearQuery();
     float costFactor(dtPolyRef ref) const;
-    void updateNeighbourLink(const dtLink* link, dtPolyRef parentRef, dtPolyRef bestRef, dtNode* bestNode);
+    void updateNeighbourLink(const dtLink* link, dtPolyRef parentRef, dtPolyRef bestRef, dtNode* bestNode,
+                             const dtMeshTile* bestTile, const dtPoly* bestPoly, float bestCost);
+    // The portal of a ground link whose owner is resolved.
+    static void portalPoints(const dtMeshTile* fromTile, const dtPoly* fromPoly, const dtLink* link, float* left,
+                             float* right);
     static int reverseChain(dtNodePool* pool, dtNode* node, dtNode** head);
     void projectPointToPoly2D(const float* pos, const dtPoly* poly, const dtMeshTile* tile, float* out) const;
 

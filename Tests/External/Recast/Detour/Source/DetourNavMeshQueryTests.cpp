@@ -15,7 +15,7 @@ namespace
 {
 // 3 x 3 tiles of 4 x 4 unit quads (world 0-12). The centre tile walls off the block x 4-7,
 // z 4-7 except its middle quad x 5-6, z 5-6, which is an island.
-class SearchMesh : public ::testing::Test
+class NavMeshQueryTests : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -85,7 +85,7 @@ protected:
     std::vector<dtNavMeshQuery*> queries;
 };
 
-TEST_F(SearchMesh, SearchTable)
+TEST_F(NavMeshQueryTests, SearchTable)
 {
     dtNavMeshQuery* q = NewQuery(4096);
     struct Case
@@ -142,7 +142,7 @@ TEST_F(SearchMesh, SearchTable)
     }
 }
 
-TEST_F(SearchMesh, SmallPoolRunsOutOfNodesButKeepsAPartialCorridor)
+TEST_F(NavMeshQueryTests, SmallPoolRunsOutOfNodesButKeepsAPartialCorridor)
 {
     dtNavMeshQuery* q = NewQuery(4);
     const float start[3] = {0.5f, 0, 0.5f}, end[3] = {11.5f, 0, 11.5f};
@@ -152,7 +152,7 @@ TEST_F(SearchMesh, SmallPoolRunsOutOfNodesButKeepsAPartialCorridor)
     EXPECT_EQ(mesh.PolyAt(0.5f, 0.5f), r.corridor.front());
 }
 
-TEST_F(SearchMesh, GetPathReportsAFullBufferWithTheWholeCorridor)
+TEST_F(NavMeshQueryTests, GetPathReportsAFullBufferWithTheWholeCorridor)
 {
     dtNavMeshQuery* q = NewQuery(4096);
     const float start[3] = {0.5f, 0, 0.5f}, end[3] = {11.5f, 0, 0.5f};
@@ -174,7 +174,7 @@ TEST_F(SearchMesh, GetPathReportsAFullBufferWithTheWholeCorridor)
     EXPECT_EQ(DT_FAILURE, q->initSlicedFindPath(full.corridor[0], full.corridor[3], start, end, &none));
 }
 
-TEST_F(SearchMesh, SameStartAndEndGivesOneEndPoint)
+TEST_F(NavMeshQueryTests, SameStartAndEndGivesOneEndPoint)
 {
     dtNavMeshQuery* q = NewQuery(64);
     const float p[3] = {2.5f, 0, 2.5f};
@@ -184,7 +184,7 @@ TEST_F(SearchMesh, SameStartAndEndGivesOneEndPoint)
     EXPECT_EQ(std::vector<unsigned char>{DT_STRAIGHTPATH_END}, r.flags);
 }
 
-TEST_F(SearchMesh, SlicedSearchFailsWhenATileGoesAway)
+TEST_F(NavMeshQueryTests, SlicedSearchFailsWhenATileGoesAway)
 {
     dtNavMeshQuery* q = NewQuery(4096);
     const float start[3] = {0.5f, 0, 0.5f}, end[3] = {11.5f, 0, 11.5f};
@@ -199,7 +199,7 @@ TEST_F(SearchMesh, SlicedSearchFailsWhenATileGoesAway)
     EXPECT_TRUE(dtStatusFailed(q->finalizeSlicedFindPath(&count)));
 }
 
-TEST_F(SearchMesh, PathThroughAConnectionFlagsItsEntryThenItsEnd)
+TEST_F(NavMeshQueryTests, PathThroughAConnectionFlagsItsEntryThenItsEnd)
 {
     dtOffMeshConnectionParams p = {};
     dtVset(p.startPos, 2.5f, 0, 5.5f);
@@ -240,7 +240,7 @@ TEST_F(SearchMesh, PathThroughAConnectionFlagsItsEntryThenItsEnd)
     EXPECT_EQ(DT_SUCCESS, q->getPolyHeight(con, p.startPos, &h));
 }
 
-TEST_F(SearchMesh, StraightPathStopsAtTheBufferAndAtABrokenCorridor)
+TEST_F(NavMeshQueryTests, StraightPathStopsAtTheBufferAndAtABrokenCorridor)
 {
     dtNavMeshQuery* q = NewQuery(4096);
     const float start[3] = {6.5f, 0, 2.5f}, end[3] = {6.5f, 0, 9.5f};
@@ -261,7 +261,7 @@ TEST_F(SearchMesh, StraightPathStopsAtTheBufferAndAtABrokenCorridor)
 }
 
 // Local queries on the same mesh.
-using NavMeshLocalQueryTests = SearchMesh;
+using NavMeshLocalQueryTests = NavMeshQueryTests;
 
 TEST_F(NavMeshLocalQueryTests, RaycastEndsInsideOrAtAWall)
 {
@@ -425,10 +425,11 @@ TEST_F(NavMeshLocalQueryTests, NeighbourhoodWallsAndDistanceToWall)
     EXPECT_EQ(0, normal[0]);
 }
 
-TEST(NavMeshLocalQueryWallTests, HalfCoveredBorderEdgeIsOnePortalAndOneWall)
+TEST_F(NavMeshLocalQueryTests, HalfCoveredBorderEdgeIsOnePortalAndOneWall)
 {
     // West tile one 2 x 2 quad; the east tile's west column has only its northern quad.
-    TestMesh mesh(2);
+    TestMesh small(2);
+    TestMesh& mesh = small;
     QuadTile wide;
     wide.quadsPerSide = 1;
     wide.quadCells = 8;
@@ -438,7 +439,6 @@ TEST(NavMeshLocalQueryWallTests, HalfCoveredBorderEdgeIsOnePortalAndOneWall)
     east.blocked = {0};
     ASSERT_EQ(DT_SUCCESS, mesh.Add(east));
     dtNavMeshQuery* q = dtAllocNavMeshQuery(mesh.get(), 0);
-    dtQueryFilter filter;
     const dtPolyRef big = mesh.PolyAt(1, 1);
     float segs[6 * 8];
     dtPolyRef refs[8];
