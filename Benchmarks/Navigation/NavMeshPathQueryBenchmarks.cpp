@@ -5,6 +5,7 @@
 #include "External/Recast/Detour/Source/DetourCommon.h"
 #include "External/Recast/Detour/Source/DetourNavMesh.h"
 #include "External/Recast/Detour/Source/DetourNavMeshQuery.h"
+#include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Tests/External/Recast/Detour/Source/NavMeshQuadTiles.h"
 
@@ -415,10 +416,5 @@ int main(int argc, char** argv)
     // The plain side's containers allocate through the global operator new, which the memory
     // manager serves.
     MemoryManager::StaticInitialize();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarks(argc, argv);
 }

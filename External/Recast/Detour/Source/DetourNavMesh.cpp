@@ -2,6 +2,7 @@
 
 #include "External/Recast/Detour/Source/DetourAlloc.h"
 #include "External/Recast/Detour/Source/DetourCommon.h"
+#include "External/Recast/Detour/Source/DetourNearestPoly.h"
 
 #include <cfloat>
 #include <climits>
@@ -158,38 +159,21 @@ bool validateTile(const dtMeshHeader* h, const TileSections& s)
 }
 
 // The nearest detail surface point, for attaching connection ends and dtNavMesh::findNearestPoly.
-class NearestQuery : public dtQueryCallback
+class NearestQuery : public dtNearestPolyCollector
 {
 public:
-    NearestQuery(const dtNavMesh* mesh, const float* center) : m_mesh(mesh), m_center(center), m_nearestDistanceSqr(FLT_MAX), m_nearestRef(0)
+    NearestQuery(const dtNavMesh* mesh, const float* center) : dtNearestPolyCollector(center), m_mesh(mesh) {}
+
+protected:
+    void closestPoint(const dtMeshTile* tile, const dtPoly* poly, dtPolyRef, float* closest) const override
     {
-        dtVset(m_nearestPoint, 0, 0, 0);
+        // Left at infinity by a polygon without detail triangles, so it is never the nearest.
+        dtVset(closest, FLT_MAX, FLT_MAX, FLT_MAX);
+        m_mesh->closestPointOnPolyInTile(tile, poly, m_center, closest);
     }
-    void processPolygons(const dtMeshTile* tile, const dtPolyRef* refs, const dtPoly** polys, int count) override
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            // Left at infinity by a polygon without detail triangles, so it is never the nearest.
-            float closest[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
-            m_mesh->closestPointOnPolyInTile(tile, polys[i], m_center, closest);
-            const float d = dtVdistSqr(m_center, closest);
-            if (d < m_nearestDistanceSqr)
-            {
-                dtVcopy(m_nearestPoint, closest);
-                m_nearestDistanceSqr = d;
-                m_nearestRef = refs[i];
-            }
-        }
-    }
-    dtPolyRef nearestRef() const { return m_nearestRef; }
-    const float* nearestPoint() const { return m_nearestPoint; }
 
 private:
     const dtNavMesh* m_mesh;
-    const float* m_center;
-    float m_nearestDistanceSqr;
-    dtPolyRef m_nearestRef;
-    float m_nearestPoint[3];
 };
 
 const float* detailTriVertex(const dtMeshTile* tile, const dtPoly* poly, const dtPolyDetail* pd, unsigned short index)

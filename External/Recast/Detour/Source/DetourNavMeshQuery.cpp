@@ -2,6 +2,7 @@
 
 #include "External/Recast/Detour/Source/DetourAlloc.h"
 #include "External/Recast/Detour/Source/DetourCommon.h"
+#include "External/Recast/Detour/Source/DetourNearestPoly.h"
 #include "External/Recast/Detour/Source/DetourNode.h"
 
 #include <cfloat>
@@ -27,43 +28,25 @@ bool isOffMesh(dtPolyRef ref)
 // The query's nearest-polygon callback: projection onto the polygon at its surface height.
 namespace queryCallbacks
 {
-class NearestQuery : public dtQueryCallback
+class NearestQuery : public dtNearestPolyCollector
 {
 public:
     NearestQuery(const dtNavMeshQuery* query, const dtQueryFilter* filter, const float* center)
-        : m_query(query), m_filter(filter), m_center(center), m_nearestDistanceSqr(FLT_MAX), m_nearestRef(0)
+        : dtNearestPolyCollector(center), m_query(query), m_filter(filter)
     {
-        dtVset(m_nearestPoint, 0, 0, 0);
     }
-    void processPolygons(const dtMeshTile* tile, const dtPolyRef* refs, const dtPoly** polys, int count) override
+
+protected:
+    bool accept(const dtPoly* poly) const override { return m_filter->passFilter(poly->flags); }
+    void closestPoint(const dtMeshTile* tile, const dtPoly* poly, dtPolyRef ref, float* closest) const override
     {
-        for (int i = 0; i < count; ++i)
-        {
-            if (!m_filter->passFilter(polys[i]->flags))
-                continue;
-            float closest[3];
-            m_query->closestPointOnPolyInTile(tile, polys[i], refs[i], m_center, closest);
-            const float d = dtVdistSqr(m_center, closest);
-            if (d < m_nearestDistanceSqr)
-            {
-                dtVcopy(m_nearestPoint, closest);
-                m_nearestDistanceSqr = d;
-                m_nearestRef = refs[i];
-            }
-        }
+        m_query->closestPointOnPolyInTile(tile, poly, ref, m_center, closest);
     }
-    dtPolyRef nearestRef() const { return m_nearestRef; }
-    const float* nearestPoint() const { return m_nearestPoint; }
 
 private:
     const dtNavMeshQuery* m_query;
     const dtQueryFilter* m_filter;
-    const float* m_center;
-    float m_nearestDistanceSqr;
-    dtPolyRef m_nearestRef;
-    float m_nearestPoint[3];
 };
-
 } // namespace queryCallbacks
 
 namespace
@@ -95,6 +78,17 @@ const float* detailVertex(const dtMeshTile* tile, const dtPoly* poly, const dtPo
     if (index < poly->vertCount)
         return &tile->verts[poly->verts[index] * 3];
     return &tile->detailVerts[(pd->vertBase + (index - poly->vertCount)) * 3];
+}
+
+// The snapped end of a live connection nearer to pos (the end on a tie).
+bool nearerConnectionEnd(const dtOffMeshConnection* con, const float* pos, float* closest)
+{
+    if (!con)
+        return false;
+    const float d0 = dtVdist(pos, con->endPoints[0].snappedPos);
+    const float d1 = dtVdist(pos, con->endPoints[1].snappedPos);
+    dtVcopy(closest, d0 < d1 ? con->endPoints[0].snappedPos : con->endPoints[1].snappedPos);
+    return true;
 }
 
 struct SegInterval
@@ -419,20 +413,30 @@ int dtNavMeshQuery::reverseChain(dtNodePool* pool, dtNode* node, dtNode** head)
     return count;
 }
 
-dtStatus dtNavMeshQuery::finalizeSlicedFindPath(int* pathCount)
+bool dtNavMeshQuery::finishedWithoutChain(int* pathCount, dtStatus* result)
 {
-    *pathCount = 0;
     if (dtStatusFailed(m_query.status))
     {
-        const dtStatus status = m_query.status;
+        // A failed search ends here.
+        *result = DT_FAILURE | (m_query.status & DT_STATUS_DETAIL_MASK);
         clearQuery();
-        return DT_FAILURE | (status & DT_STATUS_DETAIL_MASK);
+        return true;
     }
     if (m_query.startRef == m_query.endRef)
     {
         *pathCount = 1;
-        return DT_SUCCESS;
+        *result = DT_SUCCESS;
+        return true;
     }
+    return false;
+}
+
+dtStatus dtNavMeshQuery::finalizeSlicedFindPath(int* pathCount)
+{
+    *pathCount = 0;
+    dtStatus done;
+    if (finishedWithoutChain(pathCount, &done))
+        return done;
     if (!m_query.lastBestNode)
         return DT_FAILURE;
     if (m_query.lastBestNode->id != m_query.endRef)
@@ -446,17 +450,9 @@ dtStatus dtNavMeshQuery::finalizeSlicedFindPathPartial(int* pathCount, const dtP
     *pathCount = 0;
     if (existingSize <= 0 || !existing)
         return DT_FAILURE;
-    if (dtStatusFailed(m_query.status))
-    {
-        const dtStatus status = m_query.status;
-        clearQuery();
-        return DT_FAILURE | (status & DT_STATUS_DETAIL_MASK);
-    }
-    if (m_query.startRef == m_query.endRef)
-    {
-        *pathCount = 1;
-        return DT_SUCCESS;
-    }
+    dtStatus done;
+    if (finishedWithoutChain(pathCount, &done))
+        return done;
     dtNode* node = nullptr;
     for (int i = existingSize - 1; i >= 0 && !node; --i)
         node = m_nodePool->findNode(existing[i]);
@@ -609,6 +605,16 @@ dtStatus appendVertex(const float* pos, unsigned char flags, dtPolyRef ref, floa
     return DT_IN_PROGRESS;
 }
 
+// One side of the string-pulling funnel: its point, the polygon after it and that polygon's kind,
+// and the corridor index it was set at.
+struct FunnelSide
+{
+    float pos[3];
+    dtPolyRef ref;
+    unsigned int type;
+    int index;
+};
+
 unsigned char cornerFlags(dtPolyRef ref, unsigned int kind)
 {
     if (!ref)
@@ -632,13 +638,32 @@ dtStatus dtNavMeshQuery::findStraightPath(const float* startPos, const float* en
 
     if (pathSize > 1)
     {
-        float portalApex[3], portalLeft[3], portalRight[3];
+        float portalApex[3];
         dtVcopy(portalApex, startPos);
-        dtVcopy(portalLeft, portalApex);
-        dtVcopy(portalRight, portalApex);
-        int apexIndex = 0, leftIndex = 0, rightIndex = 0;
-        unsigned int leftPolyType = 0, rightPolyType = 0;
-        dtPolyRef leftPolyRef = path[0], rightPolyRef = path[0];
+        int apexIndex = 0;
+        FunnelSide funnelLeft = {{startPos[0], startPos[1], startPos[2]}, path[0], 0, 0};
+        FunnelSide funnelRight = funnelLeft;
+        auto narrowFunnel = [&](FunnelSide& self, FunnelSide& other, const float* portal, float sign, int i,
+                                dtPolyRef nextRef, unsigned int toType, dtStatus& result) {
+            if (sign * dtTriArea2D(portalApex, self.pos, portal) > 0.0f)
+                return false;
+            if (dtVequal(portalApex, self.pos) || sign * dtTriArea2D(portalApex, other.pos, portal) > 0.0f)
+            {
+                dtVcopy(self.pos, portal);
+                self.ref = nextRef;
+                self.type = toType;
+                self.index = i;
+                return false;
+            }
+            dtVcopy(portalApex, other.pos);
+            apexIndex = other.index;
+            result = appendVertex(portalApex, cornerFlags(other.ref, other.type), other.ref, straightPath,
+                                  straightPathFlags, straightPathRefs, straightPathCount, maxStraightPath);
+            dtVcopy(self.pos, portalApex);
+            dtVcopy(other.pos, portalApex);
+            self.index = other.index = apexIndex;
+            return true;
+        };
 
         for (int i = 0; i < pathSize; ++i)
         {
@@ -683,56 +708,16 @@ dtStatus dtNavMeshQuery::findStraightPath(const float* startPos, const float* en
                 toType = DT_POLYTYPE_GROUND;
             }
 
-            if (dtTriArea2D(portalApex, portalRight, right) <= 0.0f)
+            // Right side (sign 1), then left (sign -1): tighten the side, or when it crosses the
+            // other side, that side's point becomes the new apex and the funnel restarts there.
+            const dtPolyRef nextRef = (i + 1 < pathSize) ? path[i + 1] : 0;
+            if (narrowFunnel(funnelRight, funnelLeft, right, 1.0f, i, nextRef, toType, stat) ||
+                narrowFunnel(funnelLeft, funnelRight, left, -1.0f, i, nextRef, toType, stat))
             {
-                if (dtVequal(portalApex, portalRight) || dtTriArea2D(portalApex, portalLeft, right) > 0.0f)
-                {
-                    dtVcopy(portalRight, right);
-                    rightPolyRef = (i + 1 < pathSize) ? path[i + 1] : 0;
-                    rightPolyType = toType;
-                    rightIndex = i;
-                }
-                else
-                {
-                    dtVcopy(portalApex, portalLeft);
-                    apexIndex = leftIndex;
-                    stat = appendVertex(portalApex, cornerFlags(leftPolyRef, leftPolyType), leftPolyRef, straightPath,
-                                        straightPathFlags, straightPathRefs, straightPathCount, maxStraightPath);
-                    if (stat != DT_IN_PROGRESS)
-                        return stat;
-                    dtVcopy(portalLeft, portalApex);
-                    dtVcopy(portalRight, portalApex);
-                    leftIndex = apexIndex;
-                    rightIndex = apexIndex;
-                    i = apexIndex;
-                    continue;
-                }
-            }
-
-            if (dtTriArea2D(portalApex, portalLeft, left) >= 0.0f)
-            {
-                if (dtVequal(portalApex, portalLeft) || dtTriArea2D(portalApex, portalRight, left) < 0.0f)
-                {
-                    dtVcopy(portalLeft, left);
-                    leftPolyRef = (i + 1 < pathSize) ? path[i + 1] : 0;
-                    leftPolyType = toType;
-                    leftIndex = i;
-                }
-                else
-                {
-                    dtVcopy(portalApex, portalRight);
-                    apexIndex = rightIndex;
-                    stat = appendVertex(portalApex, cornerFlags(rightPolyRef, rightPolyType), rightPolyRef, straightPath,
-                                        straightPathFlags, straightPathRefs, straightPathCount, maxStraightPath);
-                    if (stat != DT_IN_PROGRESS)
-                        return stat;
-                    dtVcopy(portalLeft, portalApex);
-                    dtVcopy(portalRight, portalApex);
-                    leftIndex = apexIndex;
-                    rightIndex = apexIndex;
-                    i = apexIndex;
-                    continue;
-                }
+                if (stat != DT_IN_PROGRESS)
+                    return stat;
+                i = apexIndex;
+                continue;
             }
         }
     }
@@ -776,15 +761,7 @@ void dtNavMeshQuery::closestPointOnPolyInTile(const dtMeshTile* tile, const dtPo
 dtStatus dtNavMeshQuery::closestPointOnPoly(dtPolyRef ref, const float* pos, float* closest) const
 {
     if (isOffMesh(ref))
-    {
-        const dtOffMeshConnection* con = m_nav->getOffMeshConnection(ref);
-        if (!con)
-            return DT_FAILURE;
-        const float d0 = dtVdist(pos, con->endPoints[0].snappedPos);
-        const float d1 = dtVdist(pos, con->endPoints[1].snappedPos);
-        dtVcopy(closest, d0 < d1 ? con->endPoints[0].snappedPos : con->endPoints[1].snappedPos);
-        return DT_SUCCESS;
-    }
+        return nearerConnectionEnd(m_nav->getOffMeshConnection(ref), pos, closest) ? DT_SUCCESS : DT_FAILURE;
     const dtMeshTile* tile;
     const dtPoly* poly;
     if (dtStatusFailed(m_nav->getTileAndPolyByRef(ref, &tile, &poly)))
@@ -796,15 +773,8 @@ dtStatus dtNavMeshQuery::closestPointOnPoly(dtPolyRef ref, const float* pos, flo
 dtStatus dtNavMeshQuery::closestPointOnPolyBoundary(dtPolyRef ref, const float* pos, float* closest) const
 {
     if (isOffMesh(ref))
-    {
-        const dtOffMeshConnection* con = m_nav->getOffMeshConnection(ref);
-        if (!con)
-            return DT_FAILURE | DT_INVALID_PARAM;
-        const float d0 = dtVdist(pos, con->endPoints[0].snappedPos);
-        const float d1 = dtVdist(pos, con->endPoints[1].snappedPos);
-        dtVcopy(closest, d0 < d1 ? con->endPoints[0].snappedPos : con->endPoints[1].snappedPos);
-        return DT_SUCCESS;
-    }
+        return nearerConnectionEnd(m_nav->getOffMeshConnection(ref), pos, closest) ? DT_SUCCESS
+                                                                                  : DT_FAILURE | DT_INVALID_PARAM;
     const dtMeshTile* tile;
     const dtPoly* poly;
     if (dtStatusFailed(m_nav->getTileAndPolyByRef(ref, &tile, &poly)))

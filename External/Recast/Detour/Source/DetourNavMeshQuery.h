@@ -98,6 +98,8 @@ private:
     };
 
     void clearQuery();
+    // A failed search (cleared) or one of a single polygon: nothing to reverse.
+    bool finishedWithoutChain(int* pathCount, dtStatus* result);
     float costFactor(dtPolyRef ref) const;
     void updateNeighbourLink(const dtLink* link, dtPolyRef parentRef, dtPolyRef bestRef, dtNode* bestNode,
                              const dtMeshTile* bestTile, const dtPoly* bestPoly, float bestCost);

@@ -60,17 +60,12 @@ dtNode* dtNodePool::findNode(dtPolyRef id)
 
 dtNode* dtNodePool::getNode(dtPolyRef id)
 {
-    const unsigned int bucket = dtHashRef(id) & (unsigned int)(m_hashSize - 1);
-    dtNodeIndex i = m_first[bucket];
-    while (i != DT_NULL_IDX)
-    {
-        if (m_nodes[i].id == id)
-            return &m_nodes[i];
-        i = m_next[i];
-    }
+    if (dtNode* found = findNode(id))
+        return found;
     if (m_nodeCount >= m_maxNodes)
         return nullptr;
-    i = (dtNodeIndex)m_nodeCount;
+    const unsigned int bucket = dtHashRef(id) & (unsigned int)(m_hashSize - 1);
+    const dtNodeIndex i = (dtNodeIndex)m_nodeCount;
     m_nodeCount++;
     dtNode* node = &m_nodes[i];
     node->pidxFlags = 0;

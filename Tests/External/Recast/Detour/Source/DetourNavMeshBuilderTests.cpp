@@ -44,6 +44,25 @@ struct QuadAndTriangle
     }
 };
 
+// One polygon over its own vertices, flags 1, area 0, cells of 0.25 by 0.2.
+dtNavMeshCreateParams OnePolygon(const unsigned short* verts, int vertCount, const unsigned short* polys, int nvp)
+{
+    static const unsigned int flags = 1;
+    static const unsigned char area = 0;
+    dtNavMeshCreateParams p = {};
+    p.verts = verts;
+    p.vertCount = vertCount;
+    p.polys = polys;
+    p.polyFlags = &flags;
+    p.polyAreas = &area;
+    p.polyCount = 1;
+    p.nvp = nvp;
+    p.cs = 0.25f;
+    p.ch = 0.2f;
+    p.buildBvTree = true;
+    return p;
+}
+
 // The builder reads nvp slots per polygon: widen the 4-slot rows above to 6.
 std::vector<unsigned short> WidenPolys(const unsigned short* polys4, int count)
 {
@@ -156,19 +175,7 @@ TEST(NavMeshTileDataTests, SixSlotPolygonNeedsNoTerminator)
     // A hexagon using all 6 slots.
     const unsigned short verts[] = {0, 0, 0, 0, 0, 4, 4, 0, 8, 8, 0, 4, 8, 0, 0, 4, 0, -0};
     const unsigned short polys[] = {0, 1, 2, 3, 4, 5, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff};
-    const unsigned int flags = 1;
-    const unsigned char area = 0;
-    dtNavMeshCreateParams p = {};
-    p.verts = verts;
-    p.vertCount = 6;
-    p.polys = polys;
-    p.polyFlags = &flags;
-    p.polyAreas = &area;
-    p.polyCount = 1;
-    p.nvp = 6;
-    p.cs = 0.25f;
-    p.ch = 0.2f;
-    p.buildBvTree = true;
+    const dtNavMeshCreateParams p = OnePolygon(verts, 6, polys, 6);
     Block b;
     ASSERT_TRUE(dtCreateNavMeshTileData(&p, &b.data, &b.size));
     EXPECT_EQ(6, b.polys()[0].vertCount);
@@ -223,24 +230,12 @@ TEST(NavMeshTileDataTests, SourceDetailMeshesAreCopiedPastThePolygonVertices)
     const unsigned int detailMeshes[] = {0, 4, 0, 3};
     const float detailVerts[] = {0, 0, 0, 0, 0, 2, 2, 0, 0, 0.5f, 1.5f, 0.5f};
     const unsigned short detailTris[] = {0, 1, 3, 1, 1, 2, 3, 0, 2, 0, 3, 1};
-    const unsigned int flags = 1;
-    const unsigned char area = 0;
-    dtNavMeshCreateParams p = {};
-    p.verts = verts;
-    p.vertCount = 3;
-    p.polys = polys;
-    p.polyFlags = &flags;
-    p.polyAreas = &area;
-    p.polyCount = 1;
-    p.nvp = 3;
+    dtNavMeshCreateParams p = OnePolygon(verts, 3, polys, 3);
     p.detailMeshes = detailMeshes;
     p.detailVerts = detailVerts;
     p.detailVertsCount = 4;
     p.detailTris = detailTris;
     p.detailTriCount = 3;
-    p.cs = 0.25f;
-    p.ch = 0.2f;
-    p.buildBvTree = true;
     int dv = 0, dt = 0;
     dtDetailMeshesInfo(&p, &dv, &dt);
     EXPECT_EQ(1, dv);
