@@ -41,6 +41,7 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/NavMesh/NavMeshData.h"
 #include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/File/File.h"
@@ -212,6 +213,7 @@ int PlayerMain(int argc, const char** argv)
     InstallGIClasses();
     InstallPhysicsModuleBindings();
     InstallTerrainClasses();
+    InstallNavigationClasses();
     InstallAudioModuleBindings();
     InstallAnimationClipClasses();
     InstallParticleSystemModuleBindings();

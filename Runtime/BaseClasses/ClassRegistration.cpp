@@ -185,6 +185,12 @@ void RegisterClass_SpeedTreeWindAsset()
         g_RegisterClassSpeedTreeWindAsset();
 }
 
+void RegisterClass_NavMeshData()
+{
+    if (g_RegisterClassNavMeshData != nullptr)
+        g_RegisterClassNavMeshData();
+}
+
 void RegisterClass_LODGroup()
 {
     if (g_RegisterClassLODGroup != nullptr)

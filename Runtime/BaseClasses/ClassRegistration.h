@@ -61,6 +61,9 @@ inline void (*g_RegisterClassSphereCollider)() = nullptr;
 // The tree wind asset (class 228) belongs to the terrain library, which puts its registration here
 // likewise; empty, the class is left out.
 inline void (*g_RegisterClassSpeedTreeWindAsset)() = nullptr;
+// The navigation mesh asset (class 238) belongs to the navigation library, which puts its
+// registration here likewise (the navigation module still calls it); empty, the class is left out.
+inline void (*g_RegisterClassNavMeshData)() = nullptr;
 // The mesh (class 43) belongs to the meshes library, which puts its registration here likewise.
 inline void (*g_RegisterClassMesh)() = nullptr;
 // The font (class 128) belongs to the text-rendering library, which puts its registration here

@@ -56,7 +56,6 @@ enum
     X(218, Terrain, 8, 0, kInit | kCleanup)                                                                  \
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
     X(126, NavMeshAreas, 6, 0, 0)                                                                            \
-    X(238, NavMeshData, 130, 0, 0)                                                                           \
     X(194, NavMeshObsolete, 130, 0, 0)                                                                       \
     X(195, NavMeshAgent, 8, 0, kInit | kCleanup)                                                             \
     X(196, NavMeshSettings, 3, 0, kInit | kCleanup)                                                          \

@@ -55,7 +55,8 @@
 //                           "Physics Blue" and "Physics Red"; the crate a rigid body with the
 //                           script component of "Drop") and the disabled "Physics Camera"
 //                           with the script component of "PhysicsShot"
-//   "sharedassets1.assets"  level 1's shared assets (none)
+//   "sharedassets1.assets"  level 1's shared assets: "Sample NavMesh", one navigation tile around a
+//                           block at x 203-205 (tools/SampleGame/SampleNavMesh.cpp), used by nothing yet
 //   "../Resources/orvex default resources"  every object of the built-in resource table: the built-in
 //                           error, clear, blit, flare, halo, GUI texture, font, depth-normals, sprite
 //                           and GI mapping shaders, the built-in dynamic font "Arial.ttf" over
@@ -67,6 +68,7 @@
 #include "tools/SampleGame/GUIShaders.h"
 #include "tools/SampleGame/PrimitiveMeshes.h"
 #include "tools/SampleGame/SampleClasses.h"
+#include "tools/SampleGame/SampleNavMesh.h"
 #include "tools/SampleGame/SampleShaders.h"
 
 #include "Runtime/Audio/AudioManager.h"
@@ -1358,6 +1360,10 @@ int main(int argc, char** argv)
     FileContents sharedAssets(kSharedAssets, map);
     FileContents secondLevel("level0", map);
     FileContents secondSharedAssets("sharedassets1.assets", map);
+    Object* navMesh = MakeSampleNavMesh();
+    if (navMesh == nullptr)
+        return Fail("the sample navigation mesh could not be built");
+    secondSharedAssets.Add(*navMesh);
     FileContents builtins("library/orvex default resources", "../Resources/orvex default resources", map);
     std::map<SInt64, Shader*> builtinShaders; // by local ID
     Shader* fontShader = AddBuiltinResources(builtins, builtinShaders);

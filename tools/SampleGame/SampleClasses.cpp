@@ -19,6 +19,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Mono/VudiDoverezor.h"
+#include "Runtime/NavMesh/NavMeshData.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -50,6 +51,7 @@ void RegisterSampleGameClasses()
     InstallPhysics2DModule();
     InstallAudioModule();
     InstallAnimationClipClasses();
+    InstallNavigationClasses();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

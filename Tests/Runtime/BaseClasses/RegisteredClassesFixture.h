@@ -35,6 +35,7 @@ void InstallProceduralMaterialClasses();
 void InstallAudioModule();
 void InstallTerrainClasses();
 void InstallAnimationClipClasses();
+void InstallNavigationClasses();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -64,6 +65,7 @@ class RegisteredClassesTest : public testing::Test
         InstallAudioModule();
         InstallTerrainClasses();
         InstallAnimationClipClasses();
+        InstallNavigationClasses();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "External/Recast/Detour/Source/DetourNavMesh.h"
+
+class dtNodePool;
+class dtNodeQueue;
+struct dtNode;
+
+// 32 area cost factors and the include mask; a polygon passes when its flags share a bit with it.
+class dtQueryFilter
+{
+public:
+    dtQueryFilter();
+    bool passFilter(unsigned int flags) const { return (flags & m_includeFlags) != 0; }
+    float getAreaCost(int i) const { return m_areaCost[i]; }
+    void setAreaCost(int i, float cost) { m_areaCost[i] = cost; }
+    unsigned int getIncludeFlags() const { return m_includeFlags; }
+    void setIncludeFlags(unsigned int flags) { m_includeFlags = flags; }
+
+private:
+    float m_areaCost[DT_MAX_AREAS];
+    unsigned int m_includeFlags;
+};
+
+struct dtRaycastResult
+{
+    // Fraction of the segment where the ray stopped, 1 at its end.
+    float t;
+    // x and z of the unit normal of the wall that stopped it, 0 and 0 for none.
+    float hitNormal[2];
+    float pathCost;
+    dtPolyRef lastPoly;
+    // Across the edge that stopped the ray (0 for a solid edge); lastPoly when the end was reached.
+    dtPolyRef hitPoly;
+};
+
+class dtNavMeshQuery
+{
+public:
+    dtNavMeshQuery();
+    ~dtNavMeshQuery();
+
+    // maxNodes below 65535; 0 leaves only the small pool of the local searches.
+    dtStatus initPools(const dtNavMesh* nav, int maxNodes);
+    const dtNavMesh* getAttachedNavMesh() const { return m_nav; }
+
+    // Sliced search: init, update until no longer in progress, finalize, then getPath.
+    dtStatus initSlicedFindPath(dtPolyRef startRef, dtPolyRef endRef, const float* startPos, const float* endPos,
+                                const dtQueryFilter* filter);
+    dtStatus updateSlicedFindPath(int maxIter, int* doneIters);
+    dtStatus finalizeSlicedFindPath(int* pathCount);
+    dtStatus finalizeSlicedFindPathPartial(int* pathCount, const dtPolyRef* existing, int existingSize);
+    dtStatus getPath(dtPolyRef* path, int* pathCount, int maxPath);
+    dtStatus getPortalPoints(dtPolyRef from, dtPolyRef to, float* left, float* right) const;
+    dtStatus findStraightPath(const float* startPos, const float* endPos, const dtPolyRef* path, int pathSize,
+                              float* straightPath, unsigned char* straightPathFlags, dtPolyRef* straightPathRefs,
+                              int* straightPathCount, int maxStraightPath) const;
+    bool isInClosedList(dtPolyRef ref) const;
+
+    // Local queries; none of them allocates.
+    dtStatus closestPointOnPoly(dtPolyRef ref, const float* pos, float* closest) const;
+    dtStatus closestPointOnPolyBoundary(dtPolyRef ref, const float* pos, float* closest) const;
+    void closestPointOnPolyInTile(const dtMeshTile* tile, const dtPoly* poly, dtPolyRef ref, const float* pos,
+                                  float* closest) const;
+    dtStatus getPolyHeight(dtPolyRef ref, const float* pos, float* height) const;
+    dtStatus findNearestPoly(const float* center, const float* extents, const dtQueryFilter* filter, dtPolyRef* nearestRef,
+                             float* nearestPt) const;
+    dtStatus queryPolygons(const float* center, const float* extents, const dtQueryFilter* filter, dtPolyRef* polys,
+                           int* polyCount, int maxPolys) const;
+    dtStatus moveAlongSurface(dtPolyRef startRef, const float* startPos, const float* endPos, const dtQueryFilter* filter,
+                              float* resultPos, dtPolyRef* visited, int* visitedCount, int maxVisitedSize) const;
+    dtStatus raycast(dtPolyRef startRef, const float* startPos, const float* endPos, const dtQueryFilter* filter,
+                     dtRaycastResult* result, dtPolyRef* path, int* pathCount, int maxPath) const;
+    dtStatus findLocalNeighbourhood(dtPolyRef startRef, const float* centerPos, float radius, const dtQueryFilter* filter,
+                                    dtPolyRef* resultRef, dtPolyRef* resultParent, int* resultCount, int maxResult) const;
+    dtStatus getPolyWallSegments(dtPolyRef ref, const dtQueryFilter* filter, float* segmentVerts, dtPolyRef* segmentRefs,
+                                 int* segmentCount, int maxSegments) const;
+    // A wall is reported only while hitDist is below FLT_MAX; until then the outputs are the
+    // position, a zero normal and FLT_MAX.
+    dtStatus findDistanceToWall(dtPolyRef startRef, const float* centerPos, const dtQueryFilter* filter, float* hitDist,
+                                float* hitPos, float* hitNormal, unsigned int* hitFlags) const;
+
+private:
+    dtNavMeshQuery(const dtNavMeshQuery&);
+    dtNavMeshQuery& operator=(const dtNavMeshQuery&);
+
+    struct QueryData
+    {
+        dtStatus status;
+        dtNode* lastBestNode;
+        dtNode* pathHead;
+        float lastBestNodeCost;
+        dtPolyRef startRef;
+        dtPolyRef endRef;
+        float startPos[3];
+        float endPos[3];
+        const dtQueryFilter* filter;
+    };
+
+    void clearQuery();
+    // A failed search (cleared) or one of a single polygon: nothing to reverse.
+    bool finishedWithoutChain(int* pathCount, dtStatus* result);
+    float costFactor(dtPolyRef ref) const;
+    void updateNeighbourLink(const dtLink* link, dtPolyRef parentRef, dtPolyRef bestRef, dtNode* bestNode,
+                             const dtMeshTile* bestTile, const dtPoly* bestPoly, float bestCost);
+    // The portal of a ground link whose owner is resolved.
+    static void portalPoints(const dtMeshTile* fromTile, const dtPoly* fromPoly, const dtLink* link, float* left,
+                             float* right);
+    static int reverseChain(dtNodePool* pool, dtNode* node, dtNode** head);
+    void projectPointToPoly2D(const float* pos, const dtPoly* poly, const dtMeshTile* tile, float* out) const;
+
+    const dtNavMesh* m_nav;
+    QueryData m_query;
+    dtNodePool* m_tinyNodePool;
+    dtNodePool* m_nodePool;
+    dtNodeQueue* m_openList;
+};
+
+dtNavMeshQuery* dtAllocNavMeshQuery(const dtNavMesh* nav, int maxNodes);
+void dtFreeNavMeshQuery(dtNavMeshQuery* query);

@@ -1,0 +1,16 @@
+#include "Runtime/NavMesh/NavMeshManager.h"
+
+namespace
+{
+NavMeshManager* s_NavMeshManager = nullptr;
+}
+
+NavMeshManager* GetNavMeshManager()
+{
+    return s_NavMeshManager;
+}
+
+void SetNavMeshManager(NavMeshManager* manager)
+{
+    s_NavMeshManager = manager;
+}
