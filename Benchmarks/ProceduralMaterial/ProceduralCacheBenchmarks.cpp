@@ -89,7 +89,27 @@ void BM_ProceduralCacheRead512Fread(benchmark::State& state)
         fclose(file);
     }
 }
+// The same read with the info file that lists the cache's files read first, as the cache step
+// must: the floor our side stands on.
+void BM_ProceduralCacheRead512FreadWithInfoFile(benchmark::State& state)
+{
+    CachedMaterial& cached = Cached();
+    const std::string info = cached.material->GetCacheFolder() + "/__info";
+    char listing[4096];
+    for (auto _ : state)
+    {
+        FILE* list = fopen(info.c_str(), "rb");
+        benchmark::DoNotOptimize(fread(listing, 1, sizeof(listing), list));
+        fclose(list);
+        FILE* file = fopen(cached.path.c_str(), "rb");
+        void* buffer = SubstanceSystem::OnMalloc(cached.bytes + 16, 16);
+        benchmark::DoNotOptimize(fread(buffer, 1, cached.bytes + 16, file));
+        SubstanceSystem::OnFree(buffer);
+        fclose(file);
+    }
+}
 } // namespace
 
 BENCHMARK(BM_ProceduralCacheRead512Orvex)->Name("ProceduralCacheRead512/Orvex")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProceduralCacheRead512Fread)->Name("ProceduralCacheRead512/Fread")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProceduralCacheRead512FreadWithInfoFile)->Name("ProceduralCacheRead512/FreadWithInfoFile")->Unit(benchmark::kMicrosecond);
