@@ -14,6 +14,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -53,28 +56,104 @@ bool IsIntegerType(unsigned int type)
 
 const unsigned int kImageType = 5;
 
-// Runs body(firstRow, endRow) over [0, rows) in as many bands as there are workers; the calling
-// thread takes the first band.
+// Worker threads kept for the renders' bands, so that the many short parallel steps of a render
+// (every node, channel, level and block row band) start no thread of their own. One run at a time;
+// the calling thread takes band 0 and helps with the rest.
+class BandPool
+{
+  public:
+    static BandPool& Get()
+    {
+        static BandPool pool;
+        return pool;
+    }
+    ~BandPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Quit = true;
+        }
+        m_Wake.notify_all();
+        for (std::thread& thread : m_Threads)
+            thread.join();
+    }
+    void Run(int bands, const std::function<void(int)>& band)
+    {
+        std::lock_guard<std::mutex> serial(m_Serial);
+        while ((int)m_Threads.size() < bands - 1)
+            m_Threads.emplace_back([this] { Work(); });
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Band = &band;
+            m_Next = 1;
+            m_Bands = bands;
+            m_Done = 0;
+            ++m_Generation;
+        }
+        m_Wake.notify_all();
+        band(0);
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        while (m_Next < m_Bands)
+        {
+            const int index = m_Next++;
+            lock.unlock();
+            band(index);
+            lock.lock();
+            ++m_Done;
+        }
+        m_Finished.wait(lock, [this] { return m_Done == m_Bands - 1; });
+        m_Band = nullptr;
+    }
+
+  private:
+    void Work()
+    {
+        unsigned int seen = 0;
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;)
+        {
+            m_Wake.wait(lock, [&] { return m_Quit || m_Generation != seen; });
+            if (m_Quit)
+                return;
+            seen = m_Generation;
+            while (m_Band != nullptr && m_Next < m_Bands)
+            {
+                const int index = m_Next++;
+                const std::function<void(int)>* band = m_Band;
+                lock.unlock();
+                (*band)(index);
+                lock.lock();
+                if (++m_Done == m_Bands - 1)
+                    m_Finished.notify_one();
+            }
+        }
+    }
+
+    std::mutex m_Serial, m_Mutex;
+    std::condition_variable m_Wake, m_Finished;
+    std::vector<std::thread> m_Threads;
+    const std::function<void(int)>* m_Band = nullptr;
+    int m_Next = 0, m_Bands = 0, m_Done = 0;
+    unsigned int m_Generation = 0;
+    bool m_Quit = false;
+};
+
+// Runs body(firstRow, endRow) over [0, rows) in as many bands of whole steps as there are workers.
 template <class Body> void ForRows(unsigned int workers, int rows, int rowStep, Body body)
 {
-    const int bands = std::max(1, std::min((int)workers, (rows + rowStep - 1) / rowStep));
+    const int steps = (rows + rowStep - 1) / rowStep;
+    const int bands = std::max(1, std::min((int)workers, steps));
     if (bands == 1)
     {
         body(0, rows);
         return;
     }
-    const int steps = (rows + rowStep - 1) / rowStep;
-    std::vector<std::thread> threads;
-    threads.reserve(bands - 1);
-    for (int b = 1; b < bands; ++b)
-    {
+    const std::function<void(int)> band = [&](int b) {
         const int first = (int)((long long)steps * b / bands) * rowStep;
         const int end = std::min(rows, (int)((long long)steps * (b + 1) / bands) * rowStep);
-        threads.emplace_back([=, &body] { body(first, end); });
-    }
-    body(0, std::min(rows, (int)((long long)steps / bands) * rowStep));
-    for (std::thread& thread : threads)
-        thread.join();
+        body(first, end);
+    };
+    BandPool::Get().Run(bands, band);
 }
 
 class Renderer
