@@ -71,7 +71,6 @@ namespace OrvexEngine
         public static extern int NameToLayer(string layerName);
     }
     public struct CharacterInfo {}
-    public struct ContactPoint2D {}
     public struct NetworkPlayer {}
     public struct NetworkViewID {}
     public struct NetworkMessageInfo {}
@@ -249,7 +248,6 @@ namespace OrvexEngine
     public class StateMachineBehaviour : ScriptableObject {}
     public class AnimationState {}
     public class ControllerColliderHit {}
-    public class Collision2D {}
     public class HostData {}
     public class BitStream {}
     public class TextGenerator {}

@@ -1,4 +1,5 @@
-// 2D physics as scripts use it: so far the rigidbody's sleep state.
+// 2D physics as scripts use it: the rigidbody's sleep state, the colliders' shapes and the
+// collision report the 2D collision messages carry.
 using System;
 using System.Runtime.CompilerServices;
 
@@ -10,5 +11,91 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void WakeUp();
         // False while asleep, and for a rigidbody that has no body (its game object inactive).
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsAwake();
+    }
+
+    public class Collider2D : Behaviour
+    {
+    }
+
+    public sealed class BoxCollider2D : Collider2D
+    {
+    }
+
+    public sealed class CircleCollider2D : Collider2D
+    {
+    }
+
+    public sealed class EdgeCollider2D : Collider2D
+    {
+        // Fewer than two points are refused with an error, and the chain stays as it was.
+        public extern Vector2[] points
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+    }
+
+    public sealed class PolygonCollider2D : Collider2D
+    {
+        // The first path; setting it leaves a single path.
+        public extern Vector2[] points
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int pathCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Vector2[] GetPath(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetPath(int index, Vector2[] points);
+
+        // A regular polygon of at least three sides, from the top clockwise.
+        public void CreatePrimitive(int sides) { CreatePrimitive(sides, Vector2.one, Vector2.zero); }
+        public void CreatePrimitive(int sides, Vector2 scale) { CreatePrimitive(sides, scale, Vector2.zero); }
+        public void CreatePrimitive(int sides, Vector2 scale, Vector2 offset)
+        {
+            INTERNAL_CALL_CreatePrimitive(this, sides, ref scale, ref offset);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_CreatePrimitive(PolygonCollider2D self, int sides, ref Vector2 scale,
+                                                         ref Vector2 offset);
+    }
+
+    // One point of a 2D contact, seen from the collider receiving the message.
+    public struct ContactPoint2D
+    {
+        internal Vector2 m_Point;
+        internal Vector2 m_Normal;
+        internal Collider2D m_Collider;
+        internal Collider2D m_OtherCollider;
+
+        public Vector2 point { get { return m_Point; } }
+        // Points from the other collider towards the receiver's.
+        public Vector2 normal { get { return m_Normal; } }
+        // The other side's collider.
+        public Collider2D collider { get { return m_Collider; } }
+        // The receiver's own collider.
+        public Collider2D otherCollider { get { return m_OtherCollider; } }
+    }
+
+    // The report of the 2D collision messages: the other side of the contact as the receiver sees it.
+    public class Collision2D
+    {
+        internal Rigidbody2D m_Rigidbody;
+        internal Collider2D m_Collider;
+        internal ContactPoint2D[] m_Contacts;
+        internal Vector2 m_RelativeVelocity;
+        internal bool m_Enabled;
+
+        public bool enabled { get { return m_Enabled; } }
+        public Rigidbody2D rigidbody { get { return m_Rigidbody; } }
+        public Collider2D collider { get { return m_Collider; } }
+        public Transform transform { get { return rigidbody != null ? rigidbody.transform : collider.transform; } }
+        public GameObject gameObject { get { return m_Collider != null ? m_Collider.gameObject : null; } }
+        public ContactPoint2D[] contacts { get { return m_Contacts; } }
+        // The receiver's velocity at the contact minus the other's.
+        public Vector2 relativeVelocity { get { return m_RelativeVelocity; } }
     }
 }

@@ -412,6 +412,23 @@ void PolygonCollider2D::Reset()
     CreatePrimitive(5, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), false);
 }
 
+void PolygonCollider2D::SmartReset()
+{
+    Super::SmartReset();
+    // Sprites offer no outline yet, so a sprite renderer's object gets the fitted pentagon too.
+    AABB bounds;
+    if (GetGameObjectPtr() == nullptr || !CalculateLocalAABB(GetGameObject(), &bounds))
+    {
+        CreatePrimitive(5, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), false);
+        return;
+    }
+    const Vector3f& e = bounds.GetExtent();
+    float radius = std::max(e.x, e.y);
+    if (!(radius > 0.0f))
+        radius = 1.0f;
+    CreatePrimitive(5, Vector2f(radius, radius), Vector2f(bounds.GetCenter().x, bounds.GetCenter().y), false);
+}
+
 void PolygonCollider2D::CreatePrimitive(int sides, Vector2f scale, Vector2f offset, bool rebuild)
 {
     if (sides < 3)

@@ -119,6 +119,8 @@ class PolygonCollider2D : public Collider2D
     static void InitializeClass();
 
     void Reset() override;
+    // A pentagon fitted to the local bounds (the unit pentagon without them); no rebuild.
+    void SmartReset() override;
     void CreateInternal(Rigidbody2D* ignore) override;
 
     // One regular polygon from the top, clockwise.

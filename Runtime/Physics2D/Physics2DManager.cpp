@@ -88,11 +88,6 @@ Physics2DManager::~Physics2DManager()
     m_EffectorList.clear();
 }
 
-MonoObject* Physics2DManager::ConvertCollision2DToScripting(Collision2D*)
-{
-    return nullptr;
-}
-
 bool Physics2DManager::Raycast(const Ray&, float, int, RaycastHit2D&)
 {
     return false;

@@ -24,9 +24,11 @@
 //                           the sample font near the upper left) and the "Badge" (a GUI texture of
 //                           the magenta "Badge" texture near the lower right) and a flare layer;
 //                           under "Stage" too the "Flare Source", a lens flare of "Sample Flare",
-//                           "Sparks", a particle system with its renderer, and "Crate2D", a falling
-//                           2D rigid body drawn flat blue on layer 16, and "Sprite", a sprite
-//                           renderer of the sprite "Tile" tinted (1, 0.5, 1) on layer 8
+//                           "Sparks", a particle system with its renderer, "Crate2D", a falling
+//                           2D rigid body drawn flat blue on layer 16 with a 2D box and the script
+//                           component of "Contact2D", the white "Ground2D" it lands on, the
+//                           disabled "Physics2D Camera" seeing layer 16 alone, and "Sprite", a
+//                           sprite renderer of the sprite "Tile" tinted (1, 0.5, 1) on layer 8
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           script asset of "Invert" with the shader "Orvex/Sample Invert" and its
@@ -39,7 +41,8 @@
 //                           with its texture and material, which the probe shows; the six-pass
 //                           shader "Orvex/Sample Sky Six" and its material "Sample Sky Six"; the
 //                           flare "Sample Flare" and its white texture "Flare"; the unlit shader
-//                           "Orvex/Sample Flat" and its material "Sample Flat Blue", the
+//                           "Orvex/Sample Flat" and its materials "Sample Flat Blue" and "Sample
+//                           Flat White", the script asset of "Contact2D", the
 //                           particle shader "Orvex/Sample Particle" and its material "Sample Particle";
 //                           realtime GI's chart and debug overlay shaders, named in the mapper
 //   "level0"                level 1: its halo manager, one game object with a transform and the
@@ -140,6 +143,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/Physics2D/Collider2DShapes.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontShader.h"
@@ -1849,13 +1853,55 @@ int main(int argc, char** argv)
     Rigidbody2D& body2D = *static_cast<Rigidbody2D*>(Produce(Rigidbody2D::GetClassIDStatic()));
     body2D.Reset();
     Orvex::GameObject::AddComponentInternal(crate2D, body2D);
+    // "Ground2D": a white slab below the 2D crate, a 2D box without a rigid body; the crate's own
+    // box lands on it and its "Contact2D" script says so. The disabled "Physics2D Camera" at the
+    // main camera's place sees layer 16 alone; the probe renders it once the crate sleeps.
+    Orvex::Material& whiteMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    whiteMaterial.SetName("Sample Flat White");
+    whiteMaterial.SetShaderPPtr(PPtr<Shader>(&flatShader));
+    whiteMaterial.GetWritableSavedProperties().m_Colors[flatColor] = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    sharedAssets.Add(whiteMaterial);
+    Orvex::GameObject& ground2D = CreateGameObject("Ground2D", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    static_cast<MeshFilter&>(ground2D.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
+    static_cast<MeshRenderer&>(ground2D.GetComponentAtIndex(2)).SetMaterialCount(1);
+    static_cast<MeshRenderer&>(ground2D.GetComponentAtIndex(2)).SetMaterial(PPtr<Orvex::Material>(&whiteMaterial), 0);
+    ground2D.SetLayer(16);
+    Transform& ground2DTransform = *ground2D.QueryComponentTransform();
+    ground2DTransform.SetParent(&stageTransform);
+    ground2DTransform.SetLocalPosition(Vector3f(-1.0f, -0.45f, -1.0f));
+    ground2DTransform.SetLocalScale(Vector3f(0.6f, 0.1f, 0.01f));
+    for (Orvex::GameObject* boxObject : {&crate2D, &ground2D})
+    {
+        BoxCollider2D& box = *static_cast<BoxCollider2D*>(Produce(BoxCollider2D::GetClassIDStatic()));
+        box.Reset();
+        Orvex::GameObject::AddComponentInternal(*boxObject, box);
+    }
+    MonoScript* contact2DScript = MakeScript("Contact2D");
+    if (contact2DScript == nullptr)
+        return Fail("the script class Contact2D is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*contact2DScript);
+    VudiDoverezor& contact2D = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(crate2D, contact2D);
+    contact2D.SetScript(PPtr<MonoScript>(contact2DScript));
+    Orvex::GameObject& physics2DCamera = CreateGameObject("Physics2D Camera", "Transform", "Camera", nullptr);
+    Transform& physics2DCameraTransform = *physics2DCamera.QueryComponentTransform();
+    physics2DCameraTransform.SetParent(&stageTransform);
+    physics2DCameraTransform.SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
+    Camera& physics2DView = *physics2DCamera.QueryComponent<Camera>();
+    physics2DView.SetFov(60.0f);
+    physics2DView.SetRenderingPath(1);
+    physics2DView.SetCullingMask(1u << 16);
+    physics2DView.SetClearFlags(Camera::kSolidColor);
+    physics2DView.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    physics2DView.SetEnabled(false);
     Orvex::GameObject* spriteObject = MakeSampleSprite(sharedAssets, stageTransform);
     if (spriteObject == nullptr)
         return Fail("the sample sprite could not be made");
     mainData.Add(MakeRenderSettings());
     for (Orvex::GameObject* gameObject :
          {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera,
-          &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D, spriteObject, proceduralTile})
+          &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D, &ground2D, &physics2DCamera, spriteObject,
+          proceduralTile})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

@@ -362,9 +362,22 @@ public class Probe : VudiDoverezor
             Console.WriteLine("Body2D fixed 10 y " + GameObject.Find("Crate2D").transform.position.y.ToString("F3"));
     }
 
+    // The 2D stage drawn once, in the first frame that finds the crate asleep on the ground.
+    bool m_Shot2D;
+    void ShootSleepingCrate2D()
+    {
+        GameObject crate2D = GameObject.Find("Crate2D");
+        if (m_Shot2D || crate2D == null || crate2D.GetComponent<Rigidbody2D>().IsAwake())
+            return;
+        m_Shot2D = true;
+        GIShot.ShootCamera(GameObject.Find("Physics2D Camera").GetComponent<Camera>(), "Physics2D.png", 640, 480);
+        Console.WriteLine("Body2D asleep y " + crate2D.transform.position.y.ToString("F1"));
+    }
+
     void Update()
     {
         ++m_Frames;
+        ShootSleepingCrate2D();
         if (m_Frames <= 3)
         {
             m_Cube.transform.Translate(Vector3.right * 0.05f, Space.World);

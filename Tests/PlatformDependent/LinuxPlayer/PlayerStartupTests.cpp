@@ -1911,6 +1911,38 @@ TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
     RemoveTemporaryFolder(folder);
 }
 
+// The 2D crate lands on "Ground2D" (one enter, at two points) and, once asleep, the 2D camera at the
+// main camera's place (207.8 pixels a unit at the stage's depth) sees it resting on the white ground:
+// blue at (112, 299) from the top, white at (112, 333), black above the crate.
+TEST(SampleGameTest, The2DCrateLandsOnTheGroundAndSleepsThere)
+{
+    const std::string folder = MakeTemporaryFolder("orvex-physics2d-shot");
+    ASSERT_FALSE(folder.empty());
+    RunOptions options;
+    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Body2D asleep y -0.3\n", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "OnCollisionEnter2D Ground2D\nContacts 2\n"), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "OnCollisionEnter2D"), 1u) << run.output;
+    ASSERT_EQ(CountOf(run.output, "Wrote Physics2D.png\nBody2D asleep y -0.3\n"), 1u) << run.output;
+    int width = 0, height = 0;
+    const std::vector<unsigned char> pixels = ReadPngRgb(folder + "/Physics2D.png", width, height);
+    ASSERT_EQ(640u * 480u * 3u, pixels.size()) << run.output;
+    struct Pixel
+    {
+        int x, y; // y from the top
+        unsigned char rgb[3];
+    } expected[] = {{112, 299, {0, 0, 255}}, {112, 333, {255, 255, 255}}, {112, 250, {0, 0, 0}}};
+    for (const Pixel& pixel : expected)
+    {
+        const unsigned char* at = &pixels[((size_t)pixel.y * 640 + (size_t)pixel.x) * 3];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel.rgb[c], at[c], 1) << pixel.x << "," << pixel.y << " channel " << c;
+    }
+    RemoveTemporaryFolder(folder);
+}
+
 // The processor time a process has used so far (all its threads), in seconds; -1 when unknown.
 double ProcessCpuSeconds(pid_t process)
 {

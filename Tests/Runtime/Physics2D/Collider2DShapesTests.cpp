@@ -96,6 +96,21 @@ TEST_F(Collider2DShapesTests, PolygonPrimitivesStartAtTheTopAndRunClockwise)
     EXPECT_FALSE(polygon.OverlapPoint(Vector2f(0.6f, 0.6f)));
 }
 
+// Without renderer bounds a smart reset brings back the unit pentagon, and leaves the live fixtures
+// (still the diamond) for the next rebuild.
+TEST_F(Collider2DShapesTests, PolygonSmartResetWithoutBoundsGivesTheUnitPentagon)
+{
+    PolygonCollider2D& polygon = Add<PolygonCollider2D>(MakeObject("Polygon", 0.0f, 0.0f));
+    polygon.CreatePrimitive(4, Vector2f(3.0f, 3.0f), Vector2f(0.0f, 0.0f), true);
+    polygon.SmartReset();
+    const Polygon2D::TPath& path = polygon.GetPoly().GetPath(0);
+    ASSERT_EQ(path.size(), 5u);
+    EXPECT_NEAR(path[0].y, 1.0f, 1e-5f);
+    EXPECT_TRUE(polygon.OverlapPoint(Vector2f(2.0f, 0.0f)));
+    polygon.RefreshPoly();
+    EXPECT_FALSE(polygon.OverlapPoint(Vector2f(2.0f, 0.0f)));
+}
+
 // The solid area of the collider's fixtures.
 float FixtureArea(const Collider2D& collider)
 {
