@@ -258,7 +258,7 @@ case "${1:-test}" in
         # benchmarks), each in a process of its own: nothing one family leaves running (worker
         # threads, pools, caches) reaches the next.
         runs=()
-        for exe in $(cd "$build" && ls -1 | grep -E '^[A-Za-z]+Benchmarks$'); do
+        for exe in $(cd "$build" && ls -1 | grep -E '^[A-Za-z0-9]+Benchmarks$'); do
             # The engine's start-up lines (the managed runtime's version, the files it unloads)
             # share standard output with the list: only lines that are names count.
             for family in $("$build/$exe" --benchmark_list_tests 2>/dev/null |
