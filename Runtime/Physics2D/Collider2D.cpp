@@ -43,12 +43,14 @@ void MessageLayerChanged(void* receiver, int, MessageData&)
 }
 
 // The rigidbody whose body carries fixtures built now: the collider's own or the nearest parent's
-// with an active game object and a body, skipping ignore.
+// with an active game object and a body, skipping ignore. A transform whose game object was lost
+// in loading has none.
 Rigidbody2D* FindOwner(Transform* transform, Rigidbody2D* ignore)
 {
     for (; transform != nullptr; transform = transform->GetParent())
     {
-        Rigidbody2D* body = transform->GetGameObject().QueryComponent<Rigidbody2D>();
+        Orvex::GameObject* go = transform->GetGameObjectPtr();
+        Rigidbody2D* body = go != nullptr ? go->QueryComponent<Rigidbody2D>() : nullptr;
         if (body != nullptr && body != ignore && body->GetGameObject().IsActive() && body->GetBody() != nullptr)
             return body;
     }

@@ -321,10 +321,11 @@ void Rigidbody2D::InformCollidersOfNewBody()
     {
         Transform* transform = pending.back();
         pending.pop_back();
-        Orvex::GameObject& go = transform->GetGameObject();
-        for (int i = 0; i < go.GetComponentCount(); ++i)
-            if (Collider2D* collider = dynamic_cast<Collider2D*>(go.GetComponentPtrAtIndex(i)))
-                colliders.push_back(collider);
+        // A child whose game object was lost in loading holds no collider; its children may.
+        if (Orvex::GameObject* go = transform->GetGameObjectPtr())
+            for (int i = 0; i < go->GetComponentCount(); ++i)
+                if (Collider2D* collider = dynamic_cast<Collider2D*>(go->GetComponentPtrAtIndex(i)))
+                    colliders.push_back(collider);
         for (int i = 0; i < transform->GetChildrenCount(); ++i)
             pending.push_back(&transform->GetChild(i));
     }

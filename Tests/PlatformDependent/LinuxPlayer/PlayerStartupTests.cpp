@@ -393,10 +393,10 @@ TEST_F(PlayerStartupTest, AMissingOrBrokenAssemblyIsSaidAndThePlayerRunsOn)
          "Loading script assembly \"Managed/OrvexEngine.dll\" failed!\n", 1},
         {"garbage script assembly", nullptr, "Managed/Assembly-CSharp.dll",
          "Loading script assembly \"Managed/Assembly-CSharp.dll\" failed!\n", 1},
-        // The script classes are in no loaded assembly: once for the probe, each crate's Seen and the
-        // main camera's Invert.
+        // The script classes are in no loaded assembly: once for the probe, each crate's Seen, the
+        // main camera's Invert and the 2D crate's Contact2D.
         {"no script assembly", "Managed/Assembly-CSharp.dll", nullptr,
-         "The referenced script on this Behaviour is missing!\n", 4},
+         "The referenced script on this Behaviour is missing!\n", 5},
     };
     // Side by side, each in a bundle of its own.
     const auto row = [&](const Case& c)
