@@ -5,6 +5,7 @@
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 
 #include <gtest/gtest.h>
+
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <dirent.h>
 #include <fcntl.h>
@@ -1863,6 +1865,39 @@ TEST(SampleGameTest, TheGICameraDrawsTheFloorsIrradianceAndItsDebugOverlay)
     RunSideBySide({false, true}, row);
 }
 
+// One pixel of a picture a sample-game script wrote, y from the top.
+struct ShotPixel
+{
+    int x, y;
+    unsigned char rgb[3];
+};
+
+// The sample game run until its line, then the picture it wrote into the output folder holds the
+// pixels (within 1 a channel).
+void ExpectSampleShot(const char* line, const std::string& picture, int width, int height,
+                      std::initializer_list<ShotPixel> expected, const std::vector<std::string>& lines = {})
+{
+    const std::string folder = MakeTemporaryFolder("orvex-sample-shot");
+    ASSERT_FALSE(folder.empty());
+    RunOptions options;
+    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", line, options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_NE(run.output.find(line), std::string::npos) << run.output;
+    for (const std::string& text : lines)
+        EXPECT_EQ(CountOf(run.output, text), 1u) << text << "\n" << run.output;
+    int readWidth = 0, readHeight = 0;
+    const std::vector<unsigned char> pixels = ReadPngRgb(folder + "/" + picture, readWidth, readHeight);
+    ASSERT_EQ((size_t)width * (size_t)height * 3u, pixels.size()) << run.output;
+    for (const ShotPixel& pixel : expected)
+    {
+        const unsigned char* at = &pixels[((size_t)pixel.y * (size_t)width + (size_t)pixel.x) * 3];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel.rgb[c], at[c], 1) << picture << " " << pixel.x << "," << pixel.y << " channel " << c;
+    }
+    RemoveTemporaryFolder(folder);
+}
+
 // Level 1's physics camera, after the hundredth fixed step, sees the blue 3 x 1 floor at 16 pixels
 // a unit: columns 8-55, rows 40-55 from the top, and the red crate that fell onto it from four units
 // up: columns and rows 24-39; black beside and above them. The crate's script prints its free
@@ -1916,31 +1951,10 @@ TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
 // blue at (112, 299) from the top, white at (112, 333), black above the crate.
 TEST(SampleGameTest, The2DCrateLandsOnTheGroundAndSleepsThere)
 {
-    const std::string folder = MakeTemporaryFolder("orvex-physics2d-shot");
-    ASSERT_FALSE(folder.empty());
-    RunOptions options;
-    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
-    const PlayerRun run =
-        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Body2D asleep y -0.3\n", options);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(CountOf(run.output, "OnCollisionEnter2D Ground2D\nContacts 2\n"), 1u) << run.output;
-    EXPECT_EQ(CountOf(run.output, "OnCollisionEnter2D"), 1u) << run.output;
-    ASSERT_EQ(CountOf(run.output, "Wrote Physics2D.png\nBody2D asleep y -0.3\n"), 1u) << run.output;
-    int width = 0, height = 0;
-    const std::vector<unsigned char> pixels = ReadPngRgb(folder + "/Physics2D.png", width, height);
-    ASSERT_EQ(640u * 480u * 3u, pixels.size()) << run.output;
-    struct Pixel
-    {
-        int x, y; // y from the top
-        unsigned char rgb[3];
-    } expected[] = {{112, 299, {0, 0, 255}}, {112, 333, {255, 255, 255}}, {112, 250, {0, 0, 0}}};
-    for (const Pixel& pixel : expected)
-    {
-        const unsigned char* at = &pixels[((size_t)pixel.y * 640 + (size_t)pixel.x) * 3];
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(pixel.rgb[c], at[c], 1) << pixel.x << "," << pixel.y << " channel " << c;
-    }
-    RemoveTemporaryFolder(folder);
+    ExpectSampleShot("Body2D asleep y -0.3\n", "Physics2D.png", 640, 480,
+                     {{112, 299, {0, 0, 255}}, {112, 333, {255, 255, 255}}, {112, 250, {0, 0, 0}}},
+                     {"OnCollisionEnter2D Ground2D\nContacts 2\n", "OnCollisionEnter2D",
+                      "Wrote Physics2D.png\nBody2D asleep y -0.3\n"});
 }
 
 // The processor time a process has used so far (all its threads), in seconds; -1 when unknown.
