@@ -1,22 +1,10 @@
-// 1,000 boxes of 0.5 m in 20 columns dropped onto a static ground box and stepped 300 fixed steps:
-// through the engine (rigid bodies and box colliders on game objects, the manager's fixed step with
-// its transform write-back and collision reports, every game object a receiver of the six 2D
-// messages through a native handler that does nothing) beside the same bodies and fixtures made
+// The pile of Physics2DPile.h dropped onto its ground and stepped 300 fixed steps: through the
+// engine (rigid bodies and box colliders on game objects, the manager's fixed step with its
+// transform write-back and collision reports) beside the same bodies and fixtures made
 // directly in the same Box2D build, stepped with the same counts, a listener that records nothing
 // and every pose read after each step. Building the pile is not timed.
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageData.h"
-#include "Runtime/BaseClasses/MessageIdentifiers.h"
-#include "Runtime/Graphics/Transform/Transform.h"
-#include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Physics2D/Collider2DShapes.h"
-#include "Runtime/Physics2D/Physics2DManager.h"
-#include "Runtime/Physics2D/Physics2DSettings.h"
-#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Benchmarks/Physics2D/Physics2DPile.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
@@ -29,64 +17,9 @@
 #include <memory>
 #include <vector>
 
-void InitializeModule_Physics2D();
-
 namespace
 {
-const int kBoxes = 1000;
-const int kColumns = 20;
-const float kSide = 0.5f;
-const int kSteps = 300;
-
-Vector2f BoxPosition(int i)
-{
-    const int column = i % kColumns, row = i / kColumns;
-    return Vector2f(((float)column - (kColumns - 1) * 0.5f) * 0.6f, 0.5f + (float)row * 0.6f);
-}
-
-void IgnoreMessage(void*, int, MessageData&) {}
-
-// The engine as the player starts it, with the 2D world, a time manager and the 2D settings.
-void StartEngine()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    BaseObjectManager::StaticInitialize();
-    g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
-    InstallPhysics2DModule();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    InitializeModule_Physics2D();
-    Orvex::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    for (const MessageIdentifier* message : {&kCollisionEnter2D, &kCollisionStay2D, &kCollisionExit2D,
-                                             &kTriggerEnter2D, &kTriggerStay2D, &kTriggerExit2D})
-        Orvex::GameObject::RegisterMessageHandler(Transform::GetClassIDStatic(), *message, IgnoreMessage,
-                                                  message->parameterClassId);
-    Orvex::GameObject::InitializeMessageHandlers();
-    TimeManager* time = static_cast<TimeManager*>(
-        Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-    time->ResetTime(true);
-    Physics2DSettings* settings = static_cast<Physics2DSettings*>(
-        Object::Produce(Physics2DSettings::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-    SetManagerPtrInContext(ManagerContext::kPhysics2DSettings, settings);
-    settings->AwakeFromLoad(kAwakeFromLoadDefault);
-}
-
-Orvex::GameObject& MakeBox(const char* name, const Vector2f& position, const Vector2f& size, bool dynamic)
-{
-    Orvex::GameObject& go = CreateGameObject(name, "Transform", nullptr);
-    go.QueryComponentTransform()->SetPosition(Vector3f(position.x, position.y, 0.0f));
-    if (dynamic)
-        AddComponent(go, Rigidbody2D::GetClassIDStatic(), nullptr, nullptr);
-    AddComponent(go, BoxCollider2D::GetClassIDStatic(), nullptr, nullptr);
-    go.QueryComponent<BoxCollider2D>()->SetSize(size);
-    return go;
-}
+using namespace Physics2DPile;
 
 void BM_Physics2DSettleEngine(benchmark::State& state)
 {
@@ -95,12 +28,9 @@ void BM_Physics2DSettleEngine(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        std::vector<Orvex::GameObject*> objects;
-        objects.push_back(&MakeBox("Ground", Vector2f(0.0f, -0.5f), Vector2f(20.0f, 1.0f), false));
-        for (int i = 0; i < kBoxes; ++i)
-            objects.push_back(&MakeBox("Box", BoxPosition(i), Vector2f(kSide, kSide), true));
+        std::vector<Orvex::GameObject*> objects = MakePile();
         state.ResumeTiming();
-        for (int step = 0; step < kSteps; ++step)
+        for (int step = 0; step < kSettleSteps; ++step)
             GetPhysicsManager2D()->FixedUpdate();
         state.PauseTiming();
         benchmark::DoNotOptimize(objects.back()->QueryComponentTransform()->GetPosition());
@@ -109,7 +39,7 @@ void BM_Physics2DSettleEngine(benchmark::State& state)
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(dt);
-    state.SetItemsProcessed(state.iterations() * kSteps);
+    state.SetItemsProcessed(state.iterations() * kSettleSteps);
 }
 BENCHMARK(BM_Physics2DSettleEngine)->Name("Physics2DSettle/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -159,7 +89,7 @@ void BM_Physics2DSettleBox2D(benchmark::State& state)
         }
         std::vector<b2Transform> poses(bodies.size());
         state.ResumeTiming();
-        for (int step = 0; step < kSteps; ++step)
+        for (int step = 0; step < kSettleSteps; ++step)
         {
             world.Step(dt, settings.GetVelocityIterations(), settings.GetPositionIterations());
             for (size_t i = 0; i < bodies.size(); ++i)
@@ -170,9 +100,7 @@ void BM_Physics2DSettleBox2D(benchmark::State& state)
         owner.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kSteps);
+    state.SetItemsProcessed(state.iterations() * kSettleSteps);
 }
 BENCHMARK(BM_Physics2DSettleBox2D)->Name("Physics2DSettle/Box2D")->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
-
-BENCHMARK_MAIN();

@@ -59,7 +59,6 @@ namespace OrvexEngine
         public Color(float r, float g, float b, float a) { this.r = r; this.g = g; this.b = b; this.a = a; }
     }
     public partial struct Color32 { public byte r, g, b, a; }
-    public struct RaycastHit2D {}
     public struct LayerMask
     {
         int m_Mask;

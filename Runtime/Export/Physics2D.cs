@@ -1,5 +1,5 @@
-// 2D physics as scripts use it: the rigidbody's sleep state, the colliders' shapes and the
-// collision report the 2D collision messages carry.
+// 2D physics as scripts use it: the rigidbody's sleep state, the colliders' shapes, ray casts and
+// the collision report the 2D collision messages carry.
 using System;
 using System.Runtime.CompilerServices;
 
@@ -61,6 +61,48 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_CreatePrimitive(PolygonCollider2D self, int sides, ref Vector2 scale,
                                                          ref Vector2 offset);
+    }
+
+    // One hit of a 2D query: where the ray or cast shape met the collider.
+    public struct RaycastHit2D
+    {
+        internal Vector2 m_Centroid;
+        internal Vector2 m_Point;
+        internal Vector2 m_Normal;
+        internal float m_Distance;
+        internal float m_Fraction;
+        internal Collider2D m_Collider;
+
+        // Rays: the hit point; shape casts: the cast shape's position when it touched.
+        public Vector2 centroid { get { return m_Centroid; } }
+        public Vector2 point { get { return m_Point; } }
+        public Vector2 normal { get { return m_Normal; } }
+        public float distance { get { return m_Distance; } }
+        public float fraction { get { return m_Fraction; } }
+        public Collider2D collider { get { return m_Collider; } }
+        public Rigidbody2D rigidbody { get { return collider != null ? collider.GetComponent<Rigidbody2D>() : null; } }
+        public Transform transform { get { return collider != null ? collider.transform : null; } }
+        public static implicit operator bool(RaycastHit2D hit) { return hit.collider != null; }
+    }
+
+    public sealed class Physics2D
+    {
+        public const int IgnoreRaycastLayer = 1 << 2;
+        public const int DefaultRaycastLayers = ~IgnoreRaycastLayer;
+        public const int AllLayers = ~0;
+
+        // Every collider along the ray, nearest first, one hit each.
+        public static RaycastHit2D[] RaycastAll(Vector2 origin, Vector2 direction,
+                                                float distance = float.PositiveInfinity,
+                                                int layerMask = DefaultRaycastLayers,
+                                                float minDepth = float.NegativeInfinity,
+                                                float maxDepth = float.PositiveInfinity)
+        {
+            return INTERNAL_CALL_RaycastAll(ref origin, ref direction, distance, layerMask, minDepth, maxDepth);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern RaycastHit2D[] INTERNAL_CALL_RaycastAll(ref Vector2 origin, ref Vector2 direction, float distance,
+                                                              int layerMask, float minDepth, float maxDepth);
     }
 
     // One point of a 2D contact, seen from the collider receiving the message.

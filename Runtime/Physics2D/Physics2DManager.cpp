@@ -88,16 +88,6 @@ Physics2DManager::~Physics2DManager()
     m_EffectorList.clear();
 }
 
-bool Physics2DManager::Raycast(const Ray&, float, int, RaycastHit2D&)
-{
-    return false;
-}
-
-Orvex::GameObject* Physics2DManager::GetGameObjectForRaycastHit(const RaycastHit2D&)
-{
-    return nullptr;
-}
-
 void Physics2DManager::AddRigidbodyUpdates(Rigidbody2D* body)
 {
     int depth = 0;

@@ -6,6 +6,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -65,6 +66,42 @@ class alignas(16) Physics2DManager : public IPhysics2D
     MonoObject* ConvertCollision2DToScripting(Collision2D* collision) override;
     bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) override;
     Orvex::GameObject* GetGameObjectForRaycastHit(const RaycastHit2D& hit) override;
+
+    // Spatial queries. The buffered forms write at most count hits (0 at once for a count of 0);
+    // the All forms fill the array (the casts and overlaps clear it first, the ray and line casts
+    // append). Casts are ordered by fraction, overlaps and ray intersections by collider depth.
+    int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, int layerMask, float minDepth,
+                float maxDepth, RaycastHit2D* hits, int count);
+    int RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance, int layerMask, float minDepth,
+                   float maxDepth, dynamic_array<RaycastHit2D>* hits);
+    int Linecast(const Vector2f& start, const Vector2f& end, int layerMask, float minDepth, float maxDepth,
+                 RaycastHit2D* hits, int count);
+    int LinecastAll(const Vector2f& start, const Vector2f& end, int layerMask, float minDepth, float maxDepth,
+                    dynamic_array<RaycastHit2D>* hits);
+    int CircleCast(const Vector2f& origin, float radius, const Vector2f& direction, float distance, int layerMask,
+                   float minDepth, float maxDepth, RaycastHit2D* hits, int count);
+    int CircleCastAll(const Vector2f& origin, float radius, const Vector2f& direction, float distance, int layerMask,
+                      float minDepth, float maxDepth, dynamic_array<RaycastHit2D>* hits);
+    // angle in degrees.
+    int BoxCast(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
+                int layerMask, float minDepth, float maxDepth, RaycastHit2D* hits, int count);
+    int BoxCastAll(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction,
+                   float distance, int layerMask, float minDepth, float maxDepth, dynamic_array<RaycastHit2D>* hits);
+    // A 3D ray against the colliders at the depths it crosses.
+    int GetRayIntersection(const Vector3f& origin, const Vector3f& direction, float distance, int layerMask,
+                           RaycastHit2D* hits, int count);
+    int GetRayIntersectionAll(const Vector3f& origin, const Vector3f& direction, float distance, int layerMask,
+                              dynamic_array<RaycastHit2D>* hits);
+    Collider2D* OverlapPoint(const Vector2f& point, int layerMask, float minDepth, float maxDepth);
+    int OverlapPointAll(const Vector2f& point, int layerMask, float minDepth, float maxDepth,
+                        dynamic_array<Collider2D*>* results);
+    Collider2D* OverlapCircle(const Vector2f& point, float radius, int layerMask, float minDepth, float maxDepth);
+    int OverlapCircleAll(const Vector2f& point, float radius, int layerMask, float minDepth, float maxDepth,
+                         dynamic_array<Collider2D*>* results);
+    Collider2D* OverlapArea(const Vector2f& pointA, const Vector2f& pointB, int layerMask, float minDepth,
+                            float maxDepth);
+    int OverlapAreaAll(const Vector2f& pointA, const Vector2f& pointB, int layerMask, float minDepth, float maxDepth,
+                       dynamic_array<Collider2D*>* results);
 
     // Puts the body in the list of its hierarchy depth (moving it there when it is in another).
     void AddRigidbodyUpdates(Rigidbody2D* body);

@@ -441,6 +441,11 @@ public class Probe : VudiDoverezor
             sparks.GetParticles(particles);
             Console.WriteLine("Particles " + particles.Length + " paused " + sparks.isPaused);
             Console.WriteLine("Particle x " + particles[0].position.x.ToString("F3"));
+            // Straight down beside the 2D crate: only the ground lies under it.
+            string under = "Raycast2D";
+            foreach (RaycastHit2D hit in Physics2D.RaycastAll(new Vector2(-0.75f, 0), new Vector2(0, -1), 1))
+                under += " " + hit.collider.name;
+            Console.WriteLine(under);
         }
         // The sky facing +Z, then turned to face +X; batch mode draws no frame by itself.
         if (m_Frames == 4 || m_Frames == 5)

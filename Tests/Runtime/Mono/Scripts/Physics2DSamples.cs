@@ -57,6 +57,17 @@ namespace OrvexTests
             return text + " | " + polygon.pathCount + " " + Points(polygon.GetPath(0));
         }
 
+        // Every hit along x from the origin, with the collider's own wrapper.
+        public static string RayAll()
+        {
+            StringBuilder text = new StringBuilder();
+            foreach (RaycastHit2D hit in Physics2D.RaycastAll(Vector2.zero, new Vector2(3, 0)))
+                text.Append(hit.collider.name).Append(" ").Append(F(hit.fraction)).Append(" ")
+                    .Append(P(hit.point)).Append(P(hit.normal)).Append(hit ? " hit " : " none ");
+            text.Append(Physics2D.RaycastAll(Vector2.zero, new Vector2(0, 1), 10).Length);
+            return text.ToString();
+        }
+
         public static string Report(Collision2D collision)
         {
             StringBuilder text = new StringBuilder();

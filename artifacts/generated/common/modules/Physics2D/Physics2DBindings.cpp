@@ -1,13 +1,17 @@
-// The 2D physics module's internal calls: the rigidbody's sleep calls and the edge and polygon
-// colliders' shapes.
+// The 2D physics module's internal calls: the rigidbody's sleep calls, the edge and polygon
+// colliders' shapes and the ray cast of every hit.
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/Physics2D/Collider2DShapes.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
+
+#include <cstddef>
 
 namespace
 {
@@ -114,6 +118,31 @@ void PolygonCollider2D_CUSTOM_SetPath(PolygonCollider2DArgument self, int index,
     polygon.RefreshPoly();
 }
 
+// The native record and the managed one agree word for word, the collider pointer's word becoming
+// the wrapper in place.
+static_assert(sizeof(RaycastHit2D) == 40 && offsetof(RaycastHit2D, collider) == 32,
+              "RaycastHit2D: six floats and two more, then a pointer-sized collider");
+
+MonoArray* Physics2D_CUSTOM_INTERNAL_CALL_RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance,
+                                                     int layerMask, float minDepth, float maxDepth)
+{
+    MonoArray* result;
+    {
+        dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+        if (Physics2DManager* manager = GetPhysicsManager2D())
+            manager->RaycastAll(origin, direction, distance, layerMask, minDepth, maxDepth, &hits);
+        result = scripting_array_new(GetScriptingManager().GetCommonClasses().raycastHit2D, sizeof(RaycastHit2D),
+                                     hits.size());
+        RaycastHit2D* out = ScriptingArrayElements<RaycastHit2D>(result);
+        for (size_t i = 0; i < hits.size(); ++i)
+        {
+            out[i] = hits[i];
+            out[i].collider = Scripting::ScriptingWrapperFor(static_cast<Collider2D*>(hits[i].collider));
+        }
+    }
+    return result;
+}
+
 const char* const s_Physics2D_IcallNames[] = {
     "OrvexEngine.Rigidbody2D::Sleep",
     "OrvexEngine.Rigidbody2D::WakeUp",
@@ -127,6 +156,7 @@ const char* const s_Physics2D_IcallNames[] = {
     "OrvexEngine.PolygonCollider2D::set_pathCount",
     "OrvexEngine.PolygonCollider2D::GetPath",
     "OrvexEngine.PolygonCollider2D::SetPath",
+    "OrvexEngine.Physics2D::INTERNAL_CALL_RaycastAll",
 };
 const void* const s_Physics2D_IcallFuncs[] = {
     (const void*)&Rigidbody2D_CUSTOM_Sleep,
@@ -141,6 +171,7 @@ const void* const s_Physics2D_IcallFuncs[] = {
     (const void*)&PolygonCollider2D_Set_Custom_PropPathCount,
     (const void*)&PolygonCollider2D_CUSTOM_GetPath,
     (const void*)&PolygonCollider2D_CUSTOM_SetPath,
+    (const void*)&Physics2D_CUSTOM_INTERNAL_CALL_RaycastAll,
 };
 static_assert(sizeof(s_Physics2D_IcallNames) / sizeof(s_Physics2D_IcallNames[0]) ==
                   sizeof(s_Physics2D_IcallFuncs) / sizeof(s_Physics2D_IcallFuncs[0]),

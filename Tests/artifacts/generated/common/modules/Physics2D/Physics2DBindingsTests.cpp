@@ -5,10 +5,14 @@
 #include "Runtime/Physics2D/Collider2DShapes.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
 #include <box2d/b2_fixture.h>
+
+#include <cstddef>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +88,25 @@ TEST_F(Physics2DBindingsTests, PolygonPathsChangeAndRebuildTheFixtures)
     EXPECT_EQ(1, polygon.GetPoly().GetPathCount());
     EXPECT_TRUE(polygon.OverlapPoint(Vector2f(0.2f, 0.2f)));
     EXPECT_FALSE(polygon.OverlapPoint(Vector2f(0.0f, -0.5f)));
+}
+
+// The hits come nearest first with the colliders' wrappers in the record's last word, whose
+// managed layout is the native one.
+TEST_F(Physics2DBindingsTests, RaycastAllHandsScriptsEveryHit)
+{
+    Add<BoxCollider2D>("Near").GetGameObject().QueryComponentTransform()->SetPosition(Vector3f(2, 0, 0));
+    Add<BoxCollider2D>("Far").GetGameObject().QueryComponentTransform()->SetPosition(Vector3f(5, 0, 0));
+    EXPECT_EQ("Near 1.50 (1.50 0.00)(-1.00 0.00) hit Far 4.50 (4.50 0.00)(-1.00 0.00) hit 0",
+              CallStaticForString("Physics2DSamples", "RayAll"));
+    EXPECT_TRUE(CheckManagedRecordLayout(kEngineNameSpace, "RaycastHit2D",
+                                         {{"m_Centroid", (int)offsetof(RaycastHit2D, centroid)},
+                                          {"m_Point", (int)offsetof(RaycastHit2D, point)},
+                                          {"m_Normal", (int)offsetof(RaycastHit2D, normal)},
+                                          {"m_Distance", (int)offsetof(RaycastHit2D, distance)},
+                                          {"m_Fraction", (int)offsetof(RaycastHit2D, fraction)},
+                                          {"m_Collider", (int)offsetof(RaycastHit2D, collider)}}));
+    EXPECT_EQ((int)sizeof(RaycastHit2D),
+              scripting_class_array_element_size(GetScriptingManager().GetCommonClasses().raycastHit2D));
 }
 
 // The report describes the other side: side A (flipped) sees B's rigidbody and collider, the

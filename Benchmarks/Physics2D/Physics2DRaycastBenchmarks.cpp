@@ -1,0 +1,120 @@
+// 10,000 rays through the settled pile of Physics2DPile.h (300 fixed steps through the engine):
+// the manager's RaycastAll (one hit per collider, start-in-collider test, sorted by fraction)
+// beside b2World::RayCast on the same world with a callback collecting every fixture hit, then a
+// sort by fraction. Half the rays cross the pile level from the left at 250 heights, half fall
+// through it from above at 120 places.
+
+#include "Benchmarks/Physics2D/Physics2DPile.h"
+
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_world.h>
+#include <box2d/b2_world_callbacks.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace
+{
+using namespace Physics2DPile;
+
+const int kRays = 10000;
+
+void SettlePile()
+{
+    static bool settled = false;
+    if (settled)
+        return;
+    settled = true;
+    StartEngine();
+    MakePile();
+    for (int step = 0; step < kSettleSteps; ++step)
+        GetPhysicsManager2D()->FixedUpdate();
+}
+
+void RayOf(int i, Vector2f& origin, Vector2f& direction, float& distance)
+{
+    if (i % 2 == 0)
+    {
+        origin = Vector2f(-8.0f, 0.1f + (float)(i / 2 % 250) * 0.1f);
+        direction = Vector2f(1.0f, 0.0f);
+        distance = 16.0f;
+    }
+    else
+    {
+        origin = Vector2f(-6.0f + (float)(i / 2 % 120) * 0.1f, 30.0f);
+        direction = Vector2f(0.0f, -1.0f);
+        distance = 31.0f;
+    }
+}
+
+void BM_Physics2DRaycastEngine(benchmark::State& state)
+{
+    SettlePile();
+    const float inf = std::numeric_limits<float>::infinity();
+    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    size_t total = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kRays; ++i)
+        {
+            Vector2f origin, direction;
+            float distance;
+            RayOf(i, origin, direction, distance);
+            hits.clear();
+            total += GetPhysicsManager2D()->RaycastAll(origin, direction, distance, -1, -inf, inf, &hits);
+        }
+        benchmark::DoNotOptimize(hits.data());
+    }
+    state.counters["hits"] = (double)total / (double)state.iterations();
+    state.SetItemsProcessed(state.iterations() * kRays);
+}
+BENCHMARK(BM_Physics2DRaycastEngine)->Name("Physics2DRaycast/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct FixtureHit
+{
+    b2Fixture* fixture;
+    b2Vec2 point, normal;
+    float fraction;
+};
+
+class CollectEveryHit : public b2RayCastCallback
+{
+  public:
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
+    {
+        hits.push_back(FixtureHit{fixture, point, normal, fraction});
+        return 1.0f;
+    }
+    std::vector<FixtureHit> hits;
+};
+
+void BM_Physics2DRaycastBox2D(benchmark::State& state)
+{
+    SettlePile();
+    b2World& world = *GetPhysicsWorld2D();
+    CollectEveryHit callback;
+    size_t total = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kRays; ++i)
+        {
+            Vector2f origin, direction;
+            float distance;
+            RayOf(i, origin, direction, distance);
+            callback.hits.clear();
+            const b2Vec2 start(origin.x, origin.y);
+            world.RayCast(&callback, start, start + distance * b2Vec2(direction.x, direction.y));
+            std::sort(callback.hits.begin(), callback.hits.end(),
+                      [](const FixtureHit& a, const FixtureHit& b) { return a.fraction < b.fraction; });
+            total += callback.hits.size();
+        }
+        benchmark::DoNotOptimize(callback.hits.data());
+    }
+    state.counters["hits"] = (double)total / (double)state.iterations();
+    state.SetItemsProcessed(state.iterations() * kRays);
+}
+BENCHMARK(BM_Physics2DRaycastBox2D)->Name("Physics2DRaycast/Box2D")->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
