@@ -78,8 +78,6 @@ enum
     X(233, HingeJoint2D, 229, kStandInSealed, 0)                                                             \
     X(234, SliderJoint2D, 229, kStandInSealed, 0)                                                            \
     X(235, WheelJoint2D, 229, kStandInSealed, 0)                                                             \
-    X(246, PhysicsUpdateBehaviour2D, 8, kStandInAbstract, 0)                                                 \
-    X(247, ConstantForce2D, 246, kStandInSealed, 0)                                                          \
     X(248, Effector2D, 8, kStandInAbstract, 0)                                                               \
     X(249, AreaEffector2D, 248, kStandInSealed, 0)                                                           \
     X(250, PointEffector2D, 248, kStandInSealed, 0)                                                          \

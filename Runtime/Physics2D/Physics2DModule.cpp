@@ -1,4 +1,5 @@
 #include "Runtime/Physics2D/Collider2DShapes.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 
@@ -11,13 +12,15 @@
 #include <new>
 
 // The module's classes not built yet keep their stand-in rows.
-#define ORVEX_PHYSICS2D_STAND_IN_JOINTS_AND_EFFECTORS(X)                                                     \
+#define ORVEX_PHYSICS2D_STAND_IN_JOINTS(X)                                                     \
     X(Joint2D) X(AnchoredJoint2D) X(SpringJoint2D) X(DistanceJoint2D) X(HingeJoint2D) X(SliderJoint2D)       \
-        X(WheelJoint2D) X(PhysicsUpdateBehaviour2D) X(ConstantForce2D) X(Effector2D) X(AreaEffector2D)       \
-            X(PointEffector2D) X(PlatformEffector2D) X(SurfaceEffector2D)
+        X(WheelJoint2D)
+#define ORVEX_PHYSICS2D_STAND_IN_EFFECTORS(X)                                                                \
+    X(Effector2D) X(AreaEffector2D) X(PointEffector2D) X(PlatformEffector2D) X(SurfaceEffector2D)
 #define ORVEX_DECLARE_PHYSICS2D_REGISTRAR(Name) void RegisterClass_##Name();
 #define ORVEX_CALL_PHYSICS2D_REGISTRAR(Name) RegisterClass_##Name();
-ORVEX_PHYSICS2D_STAND_IN_JOINTS_AND_EFFECTORS(ORVEX_DECLARE_PHYSICS2D_REGISTRAR)
+ORVEX_PHYSICS2D_STAND_IN_JOINTS(ORVEX_DECLARE_PHYSICS2D_REGISTRAR)
+ORVEX_PHYSICS2D_STAND_IN_EFFECTORS(ORVEX_DECLARE_PHYSICS2D_REGISTRAR)
 
 void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
 {
@@ -29,7 +32,10 @@ void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
     RegisterClass_PolygonCollider2D();
     RegisterClass_BoxCollider2D();
     RegisterClass_EdgeCollider2D();
-    ORVEX_PHYSICS2D_STAND_IN_JOINTS_AND_EFFECTORS(ORVEX_CALL_PHYSICS2D_REGISTRAR)
+    ORVEX_PHYSICS2D_STAND_IN_JOINTS(ORVEX_CALL_PHYSICS2D_REGISTRAR)
+    RegisterClass_PhysicsUpdateBehaviour2D();
+    RegisterClass_ConstantForce2D();
+    ORVEX_PHYSICS2D_STAND_IN_EFFECTORS(ORVEX_CALL_PHYSICS2D_REGISTRAR)
 }
 
 void RegisterModuleICalls_Physics2D()

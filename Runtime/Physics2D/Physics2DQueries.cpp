@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Physics2DUnits.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 #include <box2d/b2_body.h>
@@ -36,7 +37,6 @@ const float kInfiniteCastLength = 100000.0f;
 const float kMinimumRayLengthSquared = 1.4210855e-14f;
 const float kMinimumCastShape = 1e-4f;
 const float kPointCircleRadius = 1e-5f;
-const float kDegreesToRadians = 0.017453292f;
 
 struct DepthRange
 {
@@ -539,7 +539,7 @@ int Physics2DManager::BoxCastAll(const Vector2f& origin, const Vector2f& size, f
     box.SetAsBox(size.x * 0.5f, size.y * 0.5f);
     box.m_radius = b2_polygonRadius;
     FixtureFilter filter(layerMask, DepthRange(minDepth, maxDepth));
-    Cast2DQuery(filter, box, origin, origin + Normalized(direction) * cast.length, angle * kDegreesToRadians, *hits)
+    Cast2DQuery(filter, box, origin, origin + Normalized(direction) * cast.length, angle * kDegreesToRadians2D, *hits)
         .RunQuery();
     cast.Scale(hits->begin(), (int)hits->size());
     return (int)hits->size();

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DUnits.h"
 #include "Runtime/Serialize/AllowNameConversion.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -38,7 +39,6 @@ template <> struct SerializeTraits<PPtr<PhysicsMaterial2D>>
 namespace
 {
 const int kLayerCount = 32;
-const float kSettingsDegreesToRadians = 0.017453292f;
 const float kMinimumTuningValue = 1e-4f;
 const float kMaximumTuningValue = 1e6f;
 // The gravity's type-tree node carries this meta bit.
@@ -219,16 +219,16 @@ void Physics2DSettings::UpdateBox2DProperties()
     b2_polygonRadius = m_MinPenetrationForPenalty;
     b2_velocityThreshold = m_VelocityThreshold;
     b2_maxLinearCorrection = m_MaxLinearCorrection;
-    b2_maxAngularCorrection = m_MaxAngularCorrection * kSettingsDegreesToRadians;
+    b2_maxAngularCorrection = m_MaxAngularCorrection * kDegreesToRadians2D;
     b2_maxTranslation = m_MaxTranslationSpeed;
     b2_maxTranslationSquared = m_MaxTranslationSpeed * m_MaxTranslationSpeed;
-    b2_maxRotation = m_MaxRotationSpeed * kSettingsDegreesToRadians;
+    b2_maxRotation = m_MaxRotationSpeed * kDegreesToRadians2D;
     b2_maxRotationSquared = b2_maxRotation * b2_maxRotation;
     b2_baumgarte = m_BaumgarteScale;
     b2_toiBaugarte = m_BaumgarteTimeOfImpactScale;
     b2_timeToSleep = m_TimeToSleep;
     b2_linearSleepTolerance = m_LinearSleepTolerance;
-    b2_angularSleepTolerance = m_AngularSleepTolerance * kSettingsDegreesToRadians;
+    b2_angularSleepTolerance = m_AngularSleepTolerance * kDegreesToRadians2D;
 }
 
 void Physics2DSettings::SetGravity(const Vector2f& gravity)

@@ -9,6 +9,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Physics2DUnits.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -26,8 +27,6 @@
 
 namespace
 {
-const float kBodyDegreesToRadians = 0.017453292f;
-const float kBodyRadiansToDegrees = 57.29578f;
 const float kMinimumMass = 1e-4f;
 const float kBodyMaximumValue = 1e6f;
 const int kAwakeFromLoadFromDisk = 1;
@@ -541,10 +540,10 @@ void Rigidbody2D::SetPosition(const Vector2f& position)
 float Rigidbody2D::GetRotation() const
 {
     if (m_Body != nullptr)
-        return m_Body->GetAngle() * kBodyRadiansToDegrees;
+        return m_Body->GetAngle() * kRadiansToDegrees2D;
     if (GetGameObjectPtr() != nullptr)
         if (Transform* transform = GetGameObject().QueryComponentTransform())
-            return TwistAboutZ(transform->GetRotation()) * kBodyRadiansToDegrees;
+            return TwistAboutZ(transform->GetRotation()) * kRadiansToDegrees2D;
     return 0.0f;
 }
 
@@ -552,7 +551,7 @@ void Rigidbody2D::SetRotation(float degrees)
 {
     if (m_Body == nullptr)
         return;
-    m_Body->SetTransform(m_Body->GetPosition(), ClampSigned(degrees) * kBodyDegreesToRadians);
+    m_Body->SetTransform(m_Body->GetPosition(), ClampSigned(degrees) * kDegreesToRadians2D);
     m_MovementState.ResetAngularMoveState();
     m_MovementState.m_InterpolationValid = false;
 }
@@ -566,7 +565,7 @@ void Rigidbody2D::MovePosition(const Vector2f& position)
 void Rigidbody2D::MoveRotation(float degrees)
 {
     if (m_Body != nullptr)
-        m_MovementState.SetAngularMoveState(degrees * kBodyDegreesToRadians);
+        m_MovementState.SetAngularMoveState(degrees * kDegreesToRadians2D);
 }
 
 Vector2f Rigidbody2D::GetVelocity() const
@@ -594,14 +593,14 @@ float Rigidbody2D::GetAngularVelocity() const
         return 0.0f;
     const float radians = m_MovementState.m_AngularMovePending ? m_MovementState.m_SavedAngularVelocity
                                                                : m_Body->GetAngularVelocity();
-    return radians * kBodyRadiansToDegrees;
+    return radians * kRadiansToDegrees2D;
 }
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond)
 {
     if (m_Body == nullptr)
         return;
-    const float radians = degreesPerSecond * kBodyDegreesToRadians;
+    const float radians = degreesPerSecond * kDegreesToRadians2D;
     if (m_MovementState.m_AngularMovePending)
         m_MovementState.m_SavedAngularVelocity = radians;
     else
@@ -821,7 +820,7 @@ void Rigidbody2D::ApplyRootMotionBuiltin(RootMotionData* data)
         }
         const Vector3f world = RotateVectorByQuat(r, local);
         m_Body->SetLinearVelocity(b2Vec2(world.x, world.y));
-        MoveRotation(targetAngle * kBodyRadiansToDegrees);
+        MoveRotation(targetAngle * kRadiansToDegrees2D);
     }
     m_Body->SetAwake(true);
     data->didApply = true;
