@@ -78,11 +78,6 @@ enum
     X(233, HingeJoint2D, 229, kStandInSealed, 0)                                                             \
     X(234, SliderJoint2D, 229, kStandInSealed, 0)                                                            \
     X(235, WheelJoint2D, 229, kStandInSealed, 0)                                                             \
-    X(248, Effector2D, 8, kStandInAbstract, 0)                                                               \
-    X(249, AreaEffector2D, 248, kStandInSealed, 0)                                                           \
-    X(250, PointEffector2D, 248, kStandInSealed, 0)                                                          \
-    X(251, PlatformEffector2D, 248, kStandInSealed, 0)                                                       \
-    X(252, SurfaceEffector2D, 248, kStandInSealed, 0)                                                        \
     X(81, AudioListener, 180, 0, kInit | kCleanup)                                                           \
     X(82, AudioSource, 180, 0, kInit | kCleanup)                                                             \
     X(83, AudioClip, 271, 0, kInit | kCleanup)                                                               \

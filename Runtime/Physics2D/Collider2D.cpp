@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/Dynamics3/ColliderTransfer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -40,6 +41,18 @@ void MessageLayerChanged(void* receiver, int, MessageData&)
 {
     if (Collider2D* collider = AsCollider(receiver))
         collider->LayerChanged();
+}
+
+void MessageDidAddComponent(void* receiver, int, MessageData& data)
+{
+    if (Collider2D* collider = AsCollider(receiver))
+        collider->OnAddComponent(data.GetData<Orvex::Component*>());
+}
+
+void MessageDidRemoveComponent(void* receiver, int, MessageData& data)
+{
+    if (Collider2D* collider = AsCollider(receiver))
+        collider->OnRemoveComponent(data.GetData<Orvex::Component*>());
 }
 
 // The rigidbody whose body carries fixtures built now: the collider's own or the nearest parent's
@@ -86,6 +99,10 @@ void Collider2D::InitializeClass()
                                               kMessageParameterInt);
     Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kLayerChanged, MessageLayerChanged,
                                               kMessageParameterNone);
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kDidAddComponent, MessageDidAddComponent,
+                                              Orvex::Component::GetClassIDStatic());
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kDidRemoveComponent, MessageDidRemoveComponent,
+                                              Orvex::Component::GetClassIDStatic());
 }
 
 Collider2D::Collider2D(MemLabelId label, ObjectCreationMode mode)
@@ -94,6 +111,7 @@ Collider2D::Collider2D(MemLabelId label, ObjectCreationMode mode)
     , m_Offset(0.0f, 0.0f)
     , m_IsTrigger(false)
     , m_UsedByEffector(false)
+    , m_EffectorID(0)
     , m_BodyScale(0.0f, 0.0f, 0.0f)
 {
     m_ColliderTransformation.SetIdentity();
@@ -141,6 +159,8 @@ bool Collider2D::IsActiveGameObject() const
 void Collider2D::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    Effector2D* effector = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Effector2D>() : nullptr;
+    m_EffectorID = effector != nullptr ? effector->GetInstanceID() : 0;
     if (!IsActiveGameObject())
         return;
     if (mode == 0 || (mode & (kAwakeFromLoadCreatedFromCode | 16)) != 0)
@@ -149,6 +169,23 @@ void Collider2D::AwakeFromLoad(AwakeFromLoadMode mode)
         if (GetEnabled())
             CreateInternal(nullptr);
     }
+}
+
+Effector2D* Collider2D::GetEffector() const
+{
+    return m_EffectorID != 0 ? dynamic_cast<Effector2D*>(Object::IDToPointer(m_EffectorID)) : nullptr;
+}
+
+void Collider2D::OnAddComponent(Orvex::Component* component)
+{
+    if (component != nullptr && Object::IsDerivedFromClassID(component->GetClassID(), Effector2D::GetClassIDStatic()))
+        m_EffectorID = component->GetInstanceID();
+}
+
+void Collider2D::OnRemoveComponent(Orvex::Component* component)
+{
+    if (component != nullptr && Object::IsDerivedFromClassID(component->GetClassID(), Effector2D::GetClassIDStatic()))
+        m_EffectorID = 0;
 }
 
 void Collider2D::AddToManager()

@@ -13,6 +13,7 @@ class b2Body;
 class b2Fixture;
 class b2Shape;
 struct b2FixtureDef;
+class Effector2D;
 class PhysicsMaterial2D;
 class Rigidbody2D;
 
@@ -67,6 +68,10 @@ class Collider2D : public Behaviour
     void SetIsTrigger(bool trigger);
     bool GetUsedByEffector() const { return m_UsedByEffector; }
     void SetUsedByEffector(bool used) { m_UsedByEffector = used; }
+    // The effector component of the game object, null when it has none or it is gone.
+    Effector2D* GetEffector() const;
+    void OnAddComponent(Orvex::Component* component);
+    void OnRemoveComponent(Orvex::Component* component);
     const Vector2f& GetOffset() const { return m_Offset; }
     void SetOffset(const Vector2f& offset);
     PPtr<PhysicsMaterial2D> GetMaterial() const { return m_Material; }
@@ -92,6 +97,8 @@ class Collider2D : public Behaviour
     Vector2f m_Offset;
     bool m_IsTrigger;
     bool m_UsedByEffector;
+    // By instance ID: an effector unloaded without its removal message is then simply gone.
+    int m_EffectorID;
     std::vector<b2Fixture*> m_Fixtures;
     Matrix4x4f m_ColliderTransformation;
     Vector3f m_BodyScale;

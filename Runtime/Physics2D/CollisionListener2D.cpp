@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -92,6 +93,7 @@ size_t ColliderPairHash2D::operator()(const ColliderPair2D& pair) const
 
 void CollisionListener2D::BeginContact(b2Contact* contact)
 {
+    Effector2D::BeginContact(contact);
     Collider2D* a = ColliderOf(contact->GetFixtureA());
     Collider2D* b = ColliderOf(contact->GetFixtureB());
     if (a == nullptr || b == nullptr)
@@ -126,6 +128,8 @@ Collision2D* CollisionListener2D::FindRecord(b2Contact& contact)
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
     Collision2D* found = FindRecord(*contact);
+    // The effectors shape the contact first (a one-way platform may disable it).
+    Effector2D::PreSolveContact(contact);
     if (found == nullptr)
         return;
     Collision2D& record = *found;
@@ -148,6 +152,7 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 
 void CollisionListener2D::EndContact(b2Contact* contact)
 {
+    Effector2D::EndContact(contact);
     contact->SetEnabled(true);
     Collision2D* found = FindRecord(*contact);
     if (found == nullptr)
@@ -307,9 +312,13 @@ bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
         return true;
     if (!a->GetEnabled() || !b->GetEnabled())
         return false;
-    // Effectors' collider masks replace the layer matrix once effectors exist; until then the
-    // matrix decides every pair.
-    if (const Physics2DSettings* settings = GetPhysics2DSettingsPtr())
+    // An effector's collider mask replaces the layer matrix for its colliders.
+    if (a->GetUsedByEffector() || b->GetUsedByEffector())
+    {
+        if (!Effector2D::CheckEffectorColliderMask(a, b))
+            return false;
+    }
+    else if (const Physics2DSettings* settings = GetPhysics2DSettingsPtr())
         if (a->GetGameObjectPtr() != nullptr && b->GetGameObjectPtr() != nullptr &&
             settings->GetIgnoreLayerCollision((int)a->GetGameObject().GetLayer(), (int)b->GetGameObject().GetLayer()))
             return false;

@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
@@ -169,6 +170,18 @@ void Physics2DManager::SetTransformMessageEnabled(bool enabled)
     SetCollidersTransformMessages(enabled);
 }
 
+void Physics2DManager::AddEffectorUpdates(Effector2D* effector)
+{
+    ListNode<Effector2D>& node = effector->GetUpdateNode();
+    node.RemoveFromList();
+    m_EffectorList.push_back(node);
+}
+
+void Physics2DManager::RemoveEffectorUpdates(Effector2D* effector)
+{
+    effector->GetUpdateNode().RemoveFromList();
+}
+
 void Physics2DManager::FixedUpdate()
 {
     const float dt = GetTimeManager().GetFixedDeltaTime();
@@ -184,6 +197,16 @@ void Physics2DManager::FixedUpdate()
             state.m_InterpolationValid = false;
         else
             state.SetInterpolationState();
+    }
+
+    for (ListNode<Effector2D>* node = m_EffectorList.begin_node(); node != m_EffectorList.end_node();)
+    {
+        // An effector may leave the list from its own update.
+        ListNode<Effector2D>* next = node->GetNext();
+        Effector2D& effector = *node->GetData();
+        if (effector.HasContacts())
+            effector.ContactUpdateCallback(dt);
+        node = next;
     }
 
     const Physics2DSettings& settings = GetPhysics2DSettings();

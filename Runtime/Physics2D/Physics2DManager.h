@@ -106,8 +106,9 @@ class alignas(16) Physics2DManager : public IPhysics2D
     // Puts the body in the list of its hierarchy depth (moving it there when it is in another).
     void AddRigidbodyUpdates(Rigidbody2D* body);
     void RemoveRigidbodyUpdates(Rigidbody2D* body);
-    void AddEffectorUpdates(Effector2D*) {}
-    void RemoveEffectorUpdates(Effector2D*) {}
+    // Effectors are stepped in the order they joined, before each world step.
+    void AddEffectorUpdates(Effector2D* effector);
+    void RemoveEffectorUpdates(Effector2D* effector);
     // Delivery of kTransformChanged to every collider class; the flag follows it.
     void SetTransformMessageEnabled(bool enabled);
     bool GetTransformMessageEnabled() const { return m_TransformMessageEnabled; }

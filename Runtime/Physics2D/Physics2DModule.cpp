@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Collider2DShapes.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Physics2D/Effector2DKinds.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 
@@ -15,12 +16,9 @@
 #define ORVEX_PHYSICS2D_STAND_IN_JOINTS(X)                                                     \
     X(Joint2D) X(AnchoredJoint2D) X(SpringJoint2D) X(DistanceJoint2D) X(HingeJoint2D) X(SliderJoint2D)       \
         X(WheelJoint2D)
-#define ORVEX_PHYSICS2D_STAND_IN_EFFECTORS(X)                                                                \
-    X(Effector2D) X(AreaEffector2D) X(PointEffector2D) X(PlatformEffector2D) X(SurfaceEffector2D)
 #define ORVEX_DECLARE_PHYSICS2D_REGISTRAR(Name) void RegisterClass_##Name();
 #define ORVEX_CALL_PHYSICS2D_REGISTRAR(Name) RegisterClass_##Name();
 ORVEX_PHYSICS2D_STAND_IN_JOINTS(ORVEX_DECLARE_PHYSICS2D_REGISTRAR)
-ORVEX_PHYSICS2D_STAND_IN_EFFECTORS(ORVEX_DECLARE_PHYSICS2D_REGISTRAR)
 
 void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
 {
@@ -35,7 +33,11 @@ void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
     ORVEX_PHYSICS2D_STAND_IN_JOINTS(ORVEX_CALL_PHYSICS2D_REGISTRAR)
     RegisterClass_PhysicsUpdateBehaviour2D();
     RegisterClass_ConstantForce2D();
-    ORVEX_PHYSICS2D_STAND_IN_EFFECTORS(ORVEX_CALL_PHYSICS2D_REGISTRAR)
+    RegisterClass_Effector2D();
+    RegisterClass_AreaEffector2D();
+    RegisterClass_PointEffector2D();
+    RegisterClass_PlatformEffector2D();
+    RegisterClass_SurfaceEffector2D();
 }
 
 void RegisterModuleICalls_Physics2D()

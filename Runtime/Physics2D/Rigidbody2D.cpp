@@ -39,20 +39,6 @@ float ClampMass(float value)
     return std::min(value, kBodyMaximumValue);
 }
 
-float ClampDrag(float value)
-{
-    if (!(value >= 0.0f))
-        return 0.0f;
-    return std::min(value, kBodyMaximumValue);
-}
-
-float ClampSigned(float value)
-{
-    if (std::isnan(value))
-        return 0.0f;
-    return std::clamp(value, -kBodyMaximumValue, kBodyMaximumValue);
-}
-
 float TwistAboutZ(const Quaternionf& r)
 {
     return 2.0f * std::atan2(r.z, r.w);
@@ -178,9 +164,9 @@ void Rigidbody2D::CheckConsistency()
 {
     Super::CheckConsistency();
     m_Mass = ClampMass(m_Mass);
-    m_LinearDrag = ClampDrag(m_LinearDrag);
-    m_AngularDrag = ClampDrag(m_AngularDrag);
-    m_GravityScale = ClampSigned(m_GravityScale);
+    m_LinearDrag = ClampDrag2D(m_LinearDrag);
+    m_AngularDrag = ClampDrag2D(m_AngularDrag);
+    m_GravityScale = ClampSigned2D(m_GravityScale);
     if (m_Interpolate > kRigidbodyInterpolation2DExtrapolate)
         m_Interpolate = kRigidbodyInterpolation2DNone;
     if (m_SleepingMode > kRigidbodySleepMode2DStartAsleep)
@@ -205,9 +191,9 @@ void Rigidbody2D::ReapplyFields()
 {
     const RigidbodyMovementState2D& state = m_MovementState;
     m_Mass = ClampMass(m_Mass);
-    m_LinearDrag = ClampDrag(m_LinearDrag);
-    m_AngularDrag = ClampDrag(m_AngularDrag);
-    m_GravityScale = ClampSigned(m_GravityScale);
+    m_LinearDrag = ClampDrag2D(m_LinearDrag);
+    m_AngularDrag = ClampDrag2D(m_AngularDrag);
+    m_GravityScale = ClampSigned2D(m_GravityScale);
     if (m_Body != nullptr)
     {
         ApplyMassData();
@@ -414,21 +400,21 @@ void Rigidbody2D::SetMass(float mass)
 
 void Rigidbody2D::SetDrag(float drag)
 {
-    m_LinearDrag = ClampDrag(drag);
+    m_LinearDrag = ClampDrag2D(drag);
     if (m_Body != nullptr && !m_MovementState.m_LinearMovePending)
         m_Body->SetLinearDamping(m_LinearDrag);
 }
 
 void Rigidbody2D::SetAngularDrag(float drag)
 {
-    m_AngularDrag = ClampDrag(drag);
+    m_AngularDrag = ClampDrag2D(drag);
     if (m_Body != nullptr && !m_MovementState.m_AngularMovePending)
         m_Body->SetAngularDamping(m_AngularDrag);
 }
 
 void Rigidbody2D::SetGravityScale(float scale)
 {
-    m_GravityScale = ClampSigned(scale);
+    m_GravityScale = ClampSigned2D(scale);
     if (m_Body == nullptr || m_MovementState.m_LinearMovePending)
         return;
     m_Body->SetGravityScale(m_GravityScale);
@@ -532,7 +518,7 @@ void Rigidbody2D::SetPosition(const Vector2f& position)
 {
     if (m_Body == nullptr)
         return;
-    m_Body->SetTransform(b2Vec2(ClampSigned(position.x), ClampSigned(position.y)), m_Body->GetAngle());
+    m_Body->SetTransform(b2Vec2(ClampSigned2D(position.x), ClampSigned2D(position.y)), m_Body->GetAngle());
     m_MovementState.ResetLinearMoveState();
     m_MovementState.m_InterpolationValid = false;
 }
@@ -551,7 +537,7 @@ void Rigidbody2D::SetRotation(float degrees)
 {
     if (m_Body == nullptr)
         return;
-    m_Body->SetTransform(m_Body->GetPosition(), ClampSigned(degrees) * kDegreesToRadians2D);
+    m_Body->SetTransform(m_Body->GetPosition(), ClampSigned2D(degrees) * kDegreesToRadians2D);
     m_MovementState.ResetAngularMoveState();
     m_MovementState.m_InterpolationValid = false;
 }

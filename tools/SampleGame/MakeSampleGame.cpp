@@ -27,6 +27,7 @@
 //                           "Sparks", a particle system with its renderer, "Crate2D", a falling
 //                           2D rigid body drawn flat blue on layer 16 with a 2D box and the script
 //                           component of "Contact2D", the white "Ground2D" it lands on, the
+//                           yellow one-way "Platform2D" and "Ball2D" rising through it, the
 //                           disabled "Physics2D Camera" seeing layer 16 alone, and "Sprite", a
 //                           sprite renderer of the sprite "Tile" tinted (1, 0.5, 1) on layer 8
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
@@ -41,8 +42,8 @@
 //                           with its texture and material, which the probe shows; the six-pass
 //                           shader "Orvex/Sample Sky Six" and its material "Sample Sky Six"; the
 //                           flare "Sample Flare" and its white texture "Flare"; the unlit shader
-//                           "Orvex/Sample Flat" and its materials "Sample Flat Blue" and "Sample
-//                           Flat White", the script asset of "Contact2D", the
+//                           "Orvex/Sample Flat" and its materials "Sample Flat Blue", "Sample
+//                           Flat White" and "Sample Flat Yellow", the script asset of "Contact2D", the
 //                           particle shader "Orvex/Sample Particle" and its material "Sample Particle";
 //                           realtime GI's chart and debug overlay shaders, named in the mapper
 //   "level0"                level 1: its halo manager, one game object with a transform and the
@@ -144,6 +145,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Physics2D/Collider2DShapes.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Physics2D/Effector2DKinds.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontShader.h"
@@ -1883,6 +1886,45 @@ int main(int argc, char** argv)
     VudiDoverezor& contact2D = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
     Orvex::GameObject::AddComponentInternal(crate2D, contact2D);
     contact2D.SetScript(PPtr<MonoScript>(contact2DScript));
+    // "Platform2D": a yellow one-way platform to the crate's left; "Ball2D" below it, pushed up by a
+    // constant force of twice its weight, rises through it.
+    Orvex::Material& yellowMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    yellowMaterial.SetName("Sample Flat Yellow");
+    yellowMaterial.SetShaderPPtr(PPtr<Shader>(&flatShader));
+    yellowMaterial.GetWritableSavedProperties().m_Colors[flatColor] = ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f);
+    sharedAssets.Add(yellowMaterial);
+    Orvex::GameObject& platform2D = CreateGameObject("Platform2D", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    static_cast<MeshFilter&>(platform2D.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
+    static_cast<MeshRenderer&>(platform2D.GetComponentAtIndex(2)).SetMaterialCount(1);
+    static_cast<MeshRenderer&>(platform2D.GetComponentAtIndex(2)).SetMaterial(PPtr<Orvex::Material>(&yellowMaterial), 0);
+    platform2D.SetLayer(16);
+    Transform& platform2DTransform = *platform2D.QueryComponentTransform();
+    platform2DTransform.SetParent(&stageTransform);
+    platform2DTransform.SetLocalPosition(Vector3f(-1.6f, -0.1f, -1.0f));
+    platform2DTransform.SetLocalScale(Vector3f(0.5f, 0.06f, 0.01f));
+    BoxCollider2D& platformBox = *static_cast<BoxCollider2D*>(Produce(BoxCollider2D::GetClassIDStatic()));
+    platformBox.Reset();
+    platformBox.SetUsedByEffector(true);
+    Orvex::GameObject::AddComponentInternal(platform2D, platformBox);
+    PlatformEffector2D& platformEffector =
+        *static_cast<PlatformEffector2D*>(Produce(PlatformEffector2D::GetClassIDStatic()));
+    platformEffector.Reset();
+    Orvex::GameObject::AddComponentInternal(platform2D, platformEffector);
+    Orvex::GameObject& ball2D = CreateGameObject("Ball2D", "Transform", nullptr);
+    Transform& ball2DTransform = *ball2D.QueryComponentTransform();
+    ball2DTransform.SetParent(&stageTransform);
+    ball2DTransform.SetLocalPosition(Vector3f(-1.6f, -0.35f, -1.0f));
+    Rigidbody2D& ballBody = *static_cast<Rigidbody2D*>(Produce(Rigidbody2D::GetClassIDStatic()));
+    ballBody.Reset();
+    Orvex::GameObject::AddComponentInternal(ball2D, ballBody);
+    CircleCollider2D& ballCircle = *static_cast<CircleCollider2D*>(Produce(CircleCollider2D::GetClassIDStatic()));
+    ballCircle.Reset();
+    ballCircle.SetRadius(0.05f);
+    Orvex::GameObject::AddComponentInternal(ball2D, ballCircle);
+    ConstantForce2D& ballForce = *static_cast<ConstantForce2D*>(Produce(ConstantForce2D::GetClassIDStatic()));
+    ballForce.Reset();
+    ballForce.SetForce(Vector2f(0.0f, 19.62f));
+    Orvex::GameObject::AddComponentInternal(ball2D, ballForce);
     Orvex::GameObject& physics2DCamera = CreateGameObject("Physics2D Camera", "Transform", "Camera", nullptr);
     Transform& physics2DCameraTransform = *physics2DCamera.QueryComponentTransform();
     physics2DCameraTransform.SetParent(&stageTransform);
@@ -1900,8 +1942,8 @@ int main(int argc, char** argv)
     mainData.Add(MakeRenderSettings());
     for (Orvex::GameObject* gameObject :
          {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera,
-          &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D, &ground2D, &physics2DCamera, spriteObject,
-          proceduralTile})
+          &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D, &ground2D, &platform2D, &ball2D,
+          &physics2DCamera, spriteObject, proceduralTile})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

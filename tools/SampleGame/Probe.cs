@@ -360,6 +360,9 @@ public class Probe : VudiDoverezor
     {
         if (++m_FixedCalls == 11)
             Console.WriteLine("Body2D fixed 10 y " + GameObject.Find("Crate2D").transform.position.y.ToString("F3"));
+        // Forty steps on, the ball has risen through the one-way platform at y -0.1.
+        if (m_FixedCalls == 41)
+            Console.WriteLine("Ball2D above " + (GameObject.Find("Ball2D").transform.position.y > -0.1f));
     }
 
     // The 2D stage drawn once, in the first frame that finds the crate asleep on the ground.

@@ -1480,6 +1480,10 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                   1u)
             << run.output;
         EXPECT_EQ(CountOf(run.output, "Body2D fixed 10 y -0.016\n"), 1u) << run.output;
+        // Under the ray beside the 2D crate lies only the ground; the ball pushed up by its constant
+        // force has risen through the one-way platform after forty steps.
+        EXPECT_EQ(CountOf(run.output, "Particle x 1.192\nRaycast2D Ground2D\n"), 1u) << run.output;
+        EXPECT_EQ(CountOf(run.output, "Ball2D above True\n"), 1u) << run.output;
         // Sparks does not play on awake: stopped and empty the frame before (after the audio line).
         EXPECT_EQ(CountOf(run.output, "Update 2\nAudioSettings 48000 1024 4\nParticles 0 stopped True\n"), 1u)
             << run.output;
