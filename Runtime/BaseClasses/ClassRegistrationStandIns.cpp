@@ -71,13 +71,6 @@ enum
     X(146, WheelCollider, 56, kStandInSealed, kInit | kCleanup)                                              \
     X(153, ConfigurableJoint, 57, kStandInSealed, kInit | kCleanup)                                          \
     X(183, Cloth, 8, kStandInSealed, 0)                                                                      \
-    X(230, Joint2D, 8, kStandInAbstract, 0)                                                                  \
-    X(229, AnchoredJoint2D, 230, kStandInAbstract, 0)                                                        \
-    X(231, SpringJoint2D, 229, kStandInSealed, 0)                                                            \
-    X(232, DistanceJoint2D, 229, kStandInSealed, 0)                                                          \
-    X(233, HingeJoint2D, 229, kStandInSealed, 0)                                                             \
-    X(234, SliderJoint2D, 229, kStandInSealed, 0)                                                            \
-    X(235, WheelJoint2D, 229, kStandInSealed, 0)                                                             \
     X(81, AudioListener, 180, 0, kInit | kCleanup)                                                           \
     X(82, AudioSource, 180, 0, kInit | kCleanup)                                                             \
     X(83, AudioClip, 271, 0, kInit | kCleanup)                                                               \

@@ -9,14 +9,6 @@
 #include <cmath>
 #include <type_traits>
 
-namespace
-{
-bool IsFinite(const Vector2f& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y);
-}
-} // namespace
-
 ORVEX_IMPLEMENT_ABSTRACT_OBJECT_CLASS(PhysicsUpdateBehaviour2D, "PhysicsUpdateBehaviour2D")
 ORVEX_IMPLEMENT_OBJECT_CLASS(ConstantForce2D, "ConstantForce2D", true)
 
@@ -86,9 +78,9 @@ void ConstantForce2D::Reset()
 void ConstantForce2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    if (!IsFinite(m_Force))
+    if (!IsFinite2D(m_Force))
         m_Force = Vector2f(0.0f, 0.0f);
-    if (!IsFinite(m_RelativeForce))
+    if (!IsFinite2D(m_RelativeForce))
         m_RelativeForce = Vector2f(0.0f, 0.0f);
     if (!std::isfinite(m_Torque))
         m_Torque = 0.0f;
@@ -100,9 +92,9 @@ void ConstantForce2D::FixedUpdate()
     if (body == nullptr)
         return;
     // A non-finite value would make the body's state non-finite.
-    if (IsFinite(m_Force))
+    if (IsFinite2D(m_Force))
         body->AddForce(m_Force, kForceMode2DForce);
-    if (IsFinite(m_RelativeForce))
+    if (IsFinite2D(m_RelativeForce))
         body->AddRelativeForce(m_RelativeForce, kForceMode2DForce);
     if (std::isfinite(m_Torque))
         body->AddTorque(m_Torque * kDegreesToRadians2D, kForceMode2DForce);

@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/Collider2DShapes.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Effector2DKinds.h"
+#include "Runtime/Physics2D/Joint2DKinds.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 
@@ -12,14 +13,6 @@
 
 #include <new>
 
-// The module's classes not built yet keep their stand-in rows.
-#define ORVEX_PHYSICS2D_STAND_IN_JOINTS(X)                                                     \
-    X(Joint2D) X(AnchoredJoint2D) X(SpringJoint2D) X(DistanceJoint2D) X(HingeJoint2D) X(SliderJoint2D)       \
-        X(WheelJoint2D)
-#define ORVEX_DECLARE_PHYSICS2D_REGISTRAR(Name) void RegisterClass_##Name();
-#define ORVEX_CALL_PHYSICS2D_REGISTRAR(Name) RegisterClass_##Name();
-ORVEX_PHYSICS2D_STAND_IN_JOINTS(ORVEX_DECLARE_PHYSICS2D_REGISTRAR)
-
 void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
 {
     RegisterClass_Physics2DSettings();
@@ -30,7 +23,13 @@ void RegisterModuleClasses_Physics2D(ClassRegistrationContext&)
     RegisterClass_PolygonCollider2D();
     RegisterClass_BoxCollider2D();
     RegisterClass_EdgeCollider2D();
-    ORVEX_PHYSICS2D_STAND_IN_JOINTS(ORVEX_CALL_PHYSICS2D_REGISTRAR)
+    RegisterClass_Joint2D();
+    RegisterClass_AnchoredJoint2D();
+    RegisterClass_SpringJoint2D();
+    RegisterClass_DistanceJoint2D();
+    RegisterClass_HingeJoint2D();
+    RegisterClass_SliderJoint2D();
+    RegisterClass_WheelJoint2D();
     RegisterClass_PhysicsUpdateBehaviour2D();
     RegisterClass_ConstantForce2D();
     RegisterClass_Effector2D();

@@ -114,11 +114,6 @@ Vector2f Normalized(const Vector2f& v)
     return squared != 0.0f ? v / std::sqrt(squared) : v;
 }
 
-b2Vec2 B2(const Vector2f& v)
-{
-    return b2Vec2(v.x, v.y);
-}
-
 // Point, circle and rectangle overlaps: candidates from the query box, tested exactly.
 class OverlapQuery2D : public b2QueryCallback
 {
@@ -171,8 +166,8 @@ int OverlapPointInto(const Vector2f& point, const FixtureFilter& filter, dynamic
 {
     results.clear();
     b2AABB box;
-    box.lowerBound = box.upperBound = B2(point);
-    OverlapQuery2D(filter, results).Run(box, B2(point), nullptr);
+    box.lowerBound = box.upperBound = ToBox2D(point);
+    OverlapQuery2D(filter, results).Run(box, ToBox2D(point), nullptr);
     return (int)results.size();
 }
 
@@ -211,7 +206,7 @@ class Raycast2DQuery : public b2RayCastCallback
         }
         if (lengthSquared > kMinimumRayLengthSquared)
         {
-            GetPhysicsWorld2D()->RayCast(this, B2(m_Start), B2(m_End));
+            GetPhysicsWorld2D()->RayCast(this, ToBox2D(m_Start), ToBox2D(m_End));
             std::sort(m_Hits.begin(), m_Hits.end(), ByFraction);
         }
         return (int)m_Hits.size();
@@ -257,8 +252,8 @@ class Cast2DQuery : public b2QueryCallback
         , m_Hits(hits)
         , m_Candidates(kMemTempAlloc)
     {
-        m_StartTransform.Set(B2(start), angle);
-        m_EndTransform.Set(B2(end), angle);
+        m_StartTransform.Set(ToBox2D(start), angle);
+        m_EndTransform.Set(ToBox2D(end), angle);
         b2AABB atEnd;
         shape.ComputeAABB(&m_Box, m_StartTransform, 0);
         shape.ComputeAABB(&atEnd, m_EndTransform, 0);
@@ -317,8 +312,8 @@ class Cast2DQuery : public b2QueryCallback
         b2TOIInput input;
         input.proxyA.Set(&m_Shape, 0);
         input.sweepA.localCenter.SetZero();
-        input.sweepA.c0 = B2(m_Start);
-        input.sweepA.c = B2(m_End);
+        input.sweepA.c0 = ToBox2D(m_Start);
+        input.sweepA.c = ToBox2D(m_End);
         input.sweepA.a0 = input.sweepA.a = m_Angle;
         input.sweepA.alpha0 = 0.0f;
         input.sweepB.localCenter = body->GetLocalCenter();
@@ -350,7 +345,7 @@ class Cast2DQuery : public b2QueryCallback
         const float t = candidate.t;
         const Vector2f at = m_Start * (1.0f - t) + m_End * t;
         b2Transform castTransform;
-        castTransform.Set(B2(at), m_Angle);
+        castTransform.Set(ToBox2D(at), m_Angle);
         const b2Transform& otherTransform = candidate.fixture->GetBody()->GetTransform();
         const b2Shape* other = candidate.fixture->GetShape();
         b2EdgeShape edge;
@@ -640,14 +635,14 @@ int Physics2DManager::OverlapCircleAll(const Vector2f& point, float radius, int 
         return OverlapPointAll(point, layerMask, minDepth, maxDepth, results);
     results->clear();
     b2CircleShape circle;
-    circle.m_p = B2(point);
+    circle.m_p = ToBox2D(point);
     circle.m_radius = radius;
     b2Transform identity;
     identity.SetIdentity();
     b2AABB box;
     circle.ComputeAABB(&box, identity, 0);
     FixtureFilter filter(layerMask, DepthRange(minDepth, maxDepth));
-    OverlapQuery2D(filter, *results).Run(box, B2(point), &circle);
+    OverlapQuery2D(filter, *results).Run(box, ToBox2D(point), &circle);
     return (int)results->size();
 }
 

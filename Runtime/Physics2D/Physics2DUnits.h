@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Runtime/Math/Vector2.h"
+
+#include <box2d/b2_math.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,4 +24,13 @@ inline float ClampSigned2D(float value)
     if (std::isnan(value))
         return 0.0f;
     return std::clamp(value, -1e6f, 1e6f);
+}
+
+inline bool IsFinite2D(const Vector2f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+inline b2Vec2 ToBox2D(const Vector2f& v)
+{
+    return b2Vec2(v.x, v.y);
 }

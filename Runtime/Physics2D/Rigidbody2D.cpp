@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DUnits.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
@@ -39,6 +40,18 @@ float ClampMass(float value)
     return std::min(value, kBodyMaximumValue);
 }
 
+// The joint components on the body's Box2D joints; collected first, since rebuilding one changes
+// the body's joint list.
+std::vector<Joint2D*> AttachedJoints(b2Body* body)
+{
+    std::vector<Joint2D*> joints;
+    for (b2JointEdge* edge = body != nullptr ? body->GetJointList() : nullptr; edge != nullptr; edge = edge->next)
+        if (Joint2D* joint = reinterpret_cast<Joint2D*>(edge->joint->GetUserData().pointer))
+            if (std::find(joints.begin(), joints.end(), joint) == joints.end())
+                joints.push_back(joint);
+    return joints;
+}
+
 float TwistAboutZ(const Quaternionf& r)
 {
     return 2.0f * std::atan2(r.z, r.w);
@@ -47,11 +60,6 @@ float TwistAboutZ(const Quaternionf& r)
 Vector2f ToVector(const b2Vec2& v)
 {
     return Vector2f(v.x, v.y);
-}
-
-b2Vec2 ToBox2D(const Vector2f& v)
-{
-    return b2Vec2(v.x, v.y);
 }
 
 void Rigidbody2DTransformChanged(void* receiver, int, MessageData& data)
@@ -287,6 +295,10 @@ void Rigidbody2D::Cleanup(Orvex::DeactivateOperation operation)
         else
             collider->Cleanup(false);
     }
+    // Box2D would destroy the joints with the body behind their components' backs.
+    const bool final = operation == Orvex::kDeactivateDestroyComponent || operation == Orvex::kDeactivateDestroyHierarchy;
+    for (Joint2D* joint : AttachedJoints(m_Body))
+        joint->Cleanup(final);
     if (b2World* world = GetPhysicsWorld2D())
         world->DestroyBody(m_Body);
     m_Body = nullptr;
@@ -321,7 +333,8 @@ void Rigidbody2D::InformCollidersOfNewBody()
 
 void Rigidbody2D::RecreateJoints()
 {
-    // No joint class exists yet.
+    for (Joint2D* joint : AttachedJoints(m_Body))
+        joint->ReCreate();
 }
 
 Rigidbody2D* Rigidbody2D::FindRigidbody(const Orvex::GameObject* gameObject, const Rigidbody2D* ignore)
