@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Dynamics3/ColliderTransfer.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectBounds.h"
 #include "Runtime/Serialize/AllowNameConversion.h"
@@ -415,7 +417,15 @@ void PolygonCollider2D::Reset()
 void PolygonCollider2D::SmartReset()
 {
     Super::SmartReset();
-    // Sprites offer no outline yet, so a sprite renderer's object gets the fitted pentagon too.
+    // A sprite's outline when it yields a path, else a pentagon fitted to the bounds.
+    if (GetGameObjectPtr() != nullptr)
+        if (SpriteRenderer* renderer = GetGameObject().QueryComponent<SpriteRenderer>())
+            if (Sprite* sprite = renderer->GetSprite())
+            {
+                m_Poly.GenerateFrom(sprite, Vector2f(0.0f, 0.0f), 0.25f, 200, true);
+                if (m_Poly.GetPathCount() > 0)
+                    return;
+            }
     AABB bounds;
     if (GetGameObjectPtr() == nullptr || !CalculateLocalAABB(GetGameObject(), &bounds))
     {
