@@ -123,6 +123,11 @@ template <class TransferFunction> void JointSuspension2D::Transfer(TransferFunct
     transfer.Transfer(m_Angle, "m_Angle");
 }
 
+float SavedReferenceAngle2D::For(const b2Body* bodyA, const b2Body* bodyB) const
+{
+    return valid || bodyA == nullptr || bodyB == nullptr ? angle : bodyB->GetAngle() - bodyA->GetAngle();
+}
+
 #define ORVEX_IMPLEMENT_JOINT2D_CLASS(ClassName)                                                             \
     ORVEX_IMPLEMENT_OBJECT_CLASS(ClassName, #ClassName, true)                                                \
     ORVEX_IMPLEMENT_PHYSICS_TRANSFER(ClassName)                                                              \
@@ -283,8 +288,6 @@ HingeJoint2D::HingeJoint2D(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode)
     , m_UseMotor(false)
     , m_UseLimits(false)
-    , m_SavedReferenceAngle(0.0f)
-    , m_HasSavedReferenceAngle(false)
 {
 }
 
@@ -323,14 +326,8 @@ void HingeJoint2D::CheckConsistency()
 
 void HingeJoint2D::Cleanup(bool final)
 {
-    // The rest angle between the bodies survives rebuilds; only a final clean-up measures it anew.
-    if (final)
-        m_HasSavedReferenceAngle = false;
-    else if (m_Joint != nullptr)
-    {
-        m_SavedReferenceAngle = static_cast<b2RevoluteJoint*>(m_Joint)->GetReferenceAngle();
-        m_HasSavedReferenceAngle = true;
-    }
+    m_ReferenceAngle.OnCleanup(final, m_Joint != nullptr,
+                               m_Joint != nullptr ? static_cast<b2RevoluteJoint*>(m_Joint)->GetReferenceAngle() : 0.0f);
     Super::Cleanup(final);
 }
 
@@ -351,9 +348,7 @@ void HingeJoint2D::Create()
     def.enableLimit = m_UseLimits;
     def.lowerAngle = std::min(m_AngleLimits.m_LowerAngle, m_AngleLimits.m_UpperAngle) * kDegreesToRadians2D;
     def.upperAngle = std::max(m_AngleLimits.m_LowerAngle, m_AngleLimits.m_UpperAngle) * kDegreesToRadians2D;
-    def.referenceAngle = m_HasSavedReferenceAngle || bodyA == nullptr || bodyB == nullptr
-                             ? m_SavedReferenceAngle
-                             : bodyB->GetAngle() - bodyA->GetAngle();
+    def.referenceAngle = m_ReferenceAngle.For(bodyA, bodyB);
     FinalizeCreateJoint(&def);
 }
 
@@ -434,8 +429,6 @@ SliderJoint2D::SliderJoint2D(MemLabelId label, ObjectCreationMode mode)
     , m_Angle(0.0f)
     , m_UseMotor(false)
     , m_UseLimits(false)
-    , m_SavedReferenceAngle(0.0f)
-    , m_HasSavedReferenceAngle(false)
 {
 }
 
@@ -482,13 +475,8 @@ void SliderJoint2D::CheckConsistency()
 
 void SliderJoint2D::Cleanup(bool final)
 {
-    if (final)
-        m_HasSavedReferenceAngle = false;
-    else if (m_Joint != nullptr)
-    {
-        m_SavedReferenceAngle = static_cast<b2PrismaticJoint*>(m_Joint)->GetReferenceAngle();
-        m_HasSavedReferenceAngle = true;
-    }
+    m_ReferenceAngle.OnCleanup(final, m_Joint != nullptr,
+                               m_Joint != nullptr ? static_cast<b2PrismaticJoint*>(m_Joint)->GetReferenceAngle() : 0.0f);
     Super::Cleanup(final);
 }
 
@@ -505,9 +493,7 @@ void SliderJoint2D::Create()
     def.localAnchorB = ToBox2D(anchorB);
     const float angle = ForBox2D(m_Angle) * kDegreesToRadians2D;
     def.localAxisA.Set(std::cos(angle), std::sin(angle));
-    def.referenceAngle = m_HasSavedReferenceAngle || bodyA == nullptr || bodyB == nullptr
-                             ? m_SavedReferenceAngle
-                             : bodyB->GetAngle() - bodyA->GetAngle();
+    def.referenceAngle = m_ReferenceAngle.For(bodyA, bodyB);
     def.enableLimit = m_UseLimits;
     def.lowerTranslation = m_TranslationLimits.m_LowerTranslation;
     def.upperTranslation = m_TranslationLimits.m_UpperTranslation;

@@ -57,6 +57,27 @@ struct JointSuspension2D
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
+// The rest angle between the two bodies of a hinge or slider: kept from the live joint across
+// rebuilds, measured afresh from the bodies after a final clean-up.
+struct SavedReferenceAngle2D
+{
+    // Before the live joint goes; live: whether one exists, with its reference angle.
+    void OnCleanup(bool final, bool live, float liveAngle)
+    {
+        if (final)
+            valid = false;
+        else if (live)
+        {
+            angle = liveAngle;
+            valid = true;
+        }
+    }
+    float For(const b2Body* bodyA, const b2Body* bodyB) const;
+
+    float angle = 0.0f; // radians
+    bool valid = false;
+};
+
 // A distance joint with a spring. Class 231.
 class SpringJoint2D : public AnchoredJoint2D
 {
@@ -136,8 +157,7 @@ class HingeJoint2D : public AnchoredJoint2D
     JointMotor2D m_Motor;
     bool m_UseLimits;
     JointAngleLimits2D m_AngleLimits;
-    float m_SavedReferenceAngle;
-    bool m_HasSavedReferenceAngle;
+    SavedReferenceAngle2D m_ReferenceAngle;
 };
 
 // A prismatic joint along an axis in body A's frame. Class 234, version 2 (older axes turn 90).
@@ -175,8 +195,7 @@ class SliderJoint2D : public AnchoredJoint2D
     JointMotor2D m_Motor;
     bool m_UseLimits;
     JointTranslationLimits2D m_TranslationLimits;
-    float m_SavedReferenceAngle;
-    bool m_HasSavedReferenceAngle;
+    SavedReferenceAngle2D m_ReferenceAngle;
 };
 
 // A wheel on a suspension; always between two rigidbodies. Class 235.

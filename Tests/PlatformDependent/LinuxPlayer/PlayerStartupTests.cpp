@@ -1480,10 +1480,8 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                   1u)
             << run.output;
         EXPECT_EQ(CountOf(run.output, "Body2D fixed 10 y -0.016\n"), 1u) << run.output;
-        // Under the ray beside the 2D crate lies only the ground; the ball pushed up by its constant
-        // force has risen through the one-way platform after forty steps.
+        // Under the ray beside the 2D crate lies only the ground.
         EXPECT_EQ(CountOf(run.output, "Particle x 1.192\nRaycast2D Ground2D\n"), 1u) << run.output;
-        EXPECT_EQ(CountOf(run.output, "Ball2D above True\n"), 1u) << run.output;
         // Sparks does not play on awake: stopped and empty the frame before (after the audio line).
         EXPECT_EQ(CountOf(run.output, "Update 2\nAudioSettings 48000 1024 4\nParticles 0 stopped True\n"), 1u)
             << run.output;
@@ -1959,6 +1957,16 @@ TEST(SampleGameTest, The2DCrateLandsOnTheGroundAndSleepsThere)
                      {{112, 299, {0, 0, 255}}, {112, 333, {255, 255, 255}}, {112, 250, {0, 0, 0}}},
                      {"OnCollisionEnter2D Ground2D\nContacts 2\n", "OnCollisionEnter2D",
                       "Wrote Physics2D.png\nBody2D asleep y -0.3\n"});
+}
+
+// The ball pushed up by its constant force of twice its weight has risen through the one-way
+// platform above it after forty fixed steps (0.8 s of game time, later than frame 100 in batch mode).
+TEST(SampleGameTest, TheBallRisesThroughTheOneWayPlatform)
+{
+    // A ball held under the platform would print False and run on until the 60 s limit.
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Ball2D above True\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Ball2D above True\n"), 1u) << run.output;
 }
 
 // The processor time a process has used so far (all its threads), in seconds; -1 when unknown.
