@@ -1,6 +1,9 @@
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Joint2DKinds.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/Physics2D/Physics2DFixture.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <box2d/b2_distance_joint.h>
 #include <box2d/b2_prismatic_joint.h>
@@ -159,5 +162,96 @@ TEST_F(Joint2DTests, TheHingeKeepsItsRestAngleAcrossRebuilds)
     DestroyObjectHighLevel(&b.GetGameObject());
     EXPECT_EQ(nullptr, hinge.GetJoint());
     EXPECT_EQ(0.0f, hinge.GetJointAngle());
+}
+} // namespace
+
+namespace
+{
+// Records as version-1 data stored them: the suspension with its axis (or without), the mask.
+struct OldSuspension
+{
+    static const char* GetTypeString() { return "JointSuspension2D"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(dampingRatio, "m_DampingRatio");
+        transfer.Transfer(frequency, "m_Frequency");
+        if (withAxis)
+            transfer.Transfer(axis, "m_LocalAxis");
+    }
+    float dampingRatio = 0.5f, frequency = 3.0f;
+    Vector2f axis;
+    bool withAxis = true;
+};
+struct OldBitField
+{
+    static const char* GetTypeString() { return "BitField"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(bits, "m_Bits");
+    }
+    UInt32 bits = 0;
+};
+
+template <class Old, class New> void ReadOld(Old& old, New& value)
+{
+    TypeTree tree;
+    BuildTypeTree(old, tree);
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(old);
+    ASSERT_TRUE(ReadSafe(value, tree, bytes.data(), bytes.size()));
+}
+
+TEST(OldJoint2DData, SuspensionAxesAndMasksOfVersionOneConvert)
+{
+    struct Case
+    {
+        Vector2f axis;
+        bool withAxis;
+        float angle;
+    } cases[] = {{Vector2f(0, 1), true, 90.0f},
+                 {Vector2f(1, 0), true, 0.0f},
+                 {Vector2f(std::numeric_limits<float>::quiet_NaN(), 1), true, 90.0f},
+                 {Vector2f(0, 1), false, 0.0f}};
+    for (const Case& c : cases)
+    {
+        OldSuspension old;
+        old.axis = c.axis;
+        old.withAxis = c.withAxis;
+        JointSuspension2D read;
+        ReadOld(old, read);
+        EXPECT_NEAR(c.angle, read.m_Angle, 1e-4f) << c.axis.x << " " << c.axis.y << " " << c.withAxis;
+        EXPECT_EQ(3.0f, read.m_Frequency);
+    }
+    // Bit 5 brings bits 16 to 31 with it; other masks read as they are.
+    for (UInt32 bits : {1u << 5, 1u << 4})
+    {
+        OldBitField old;
+        old.bits = bits;
+        BitField read;
+        ReadOld(old, read);
+        EXPECT_EQ(bits == (1u << 5) ? (1u << 5) | 0xFFFF0000u : bits, read.m_Bits);
+    }
+}
+} // namespace
+
+namespace
+{
+// A slider stored before version 2 measured its axis a quarter turn earlier.
+TEST_F(Joint2DTests, AVersionOneSliderTurnsItsAxisAQuarter)
+{
+    Rigidbody2D& body = MakeBody("Slider", 0.0f, 0.0f);
+    SliderJoint2D& stored = AddJoint<SliderJoint2D>(body);
+    TypeTree tree;
+    BuildTypeTree(stored, tree);
+    ASSERT_EQ(2, tree.GetNode(0).m_Version);
+    tree.GetNode(0).m_Version = 1;
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(stored);
+    SliderJoint2D& read = AddJoint<SliderJoint2D>(MakeBody("Read", 5.0f, 0.0f));
+    ASSERT_TRUE(ReadSafe(read, tree, bytes.data(), bytes.size()));
+    EXPECT_EQ(90.0f, read.GetAngle());
+    tree.GetNode(0).m_Version = 2;
+    ASSERT_TRUE(ReadSafe(read, tree, bytes.data(), bytes.size()));
+    EXPECT_EQ(0.0f, read.GetAngle());
 }
 } // namespace
