@@ -1,8 +1,6 @@
 #include "Runtime/Physics2D/Effector2DKinds.h"
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Dynamics/Dynamics3/ColliderTransfer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -61,15 +59,6 @@ b2WorldManifold EffectorManifold(const Effector2D::EffectorContact& record, b2Ve
 }
 } // namespace
 
-#define ORVEX_IMPLEMENT_EFFECTOR2D_CLASS(ClassName)                                                         \
-    ORVEX_IMPLEMENT_OBJECT_CLASS(ClassName, #ClassName, true)                                                \
-    ORVEX_IMPLEMENT_PHYSICS_TRANSFER(ClassName)                                                              \
-    void RegisterClass_##ClassName()                                                                         \
-    {                                                                                                        \
-        RegisterInitializeClassCallback(ClassName::GetClassIDStatic(), ClassName::RegisterClass, nullptr,   \
-                                        nullptr, nullptr);                                                   \
-    }
-
 // Area.
 
 AreaEffector2D::AreaEffector2D(MemLabelId label, ObjectCreationMode mode)
@@ -100,7 +89,7 @@ template <class TransferFunction> void AreaEffector2D::Transfer(TransferFunction
     transfer.Align();
 }
 
-ORVEX_IMPLEMENT_EFFECTOR2D_CLASS(AreaEffector2D)
+ORVEX_IMPLEMENT_SEALED_PHYSICS2D_CLASS(AreaEffector2D)
 
 void AreaEffector2D::Reset()
 {
@@ -195,7 +184,7 @@ template <class TransferFunction> void PointEffector2D::Transfer(TransferFunctio
     transfer.Align();
 }
 
-ORVEX_IMPLEMENT_EFFECTOR2D_CLASS(PointEffector2D)
+ORVEX_IMPLEMENT_SEALED_PHYSICS2D_CLASS(PointEffector2D)
 
 void PointEffector2D::Reset()
 {
@@ -310,7 +299,7 @@ template <class TransferFunction> void PlatformEffector2D::Transfer(TransferFunc
     transfer.Transfer(m_SideAngleVariance, "m_SideAngleVariance");
 }
 
-ORVEX_IMPLEMENT_EFFECTOR2D_CLASS(PlatformEffector2D)
+ORVEX_IMPLEMENT_SEALED_PHYSICS2D_CLASS(PlatformEffector2D)
 
 void PlatformEffector2D::Reset()
 {
@@ -438,7 +427,7 @@ template <class TransferFunction> void SurfaceEffector2D::Transfer(TransferFunct
     transfer.Transfer(m_SpeedVariation, "m_SpeedVariation");
 }
 
-ORVEX_IMPLEMENT_EFFECTOR2D_CLASS(SurfaceEffector2D)
+ORVEX_IMPLEMENT_SEALED_PHYSICS2D_CLASS(SurfaceEffector2D)
 
 void SurfaceEffector2D::Reset()
 {

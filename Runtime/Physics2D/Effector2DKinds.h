@@ -1,16 +1,7 @@
 #pragma once
 
 #include "Runtime/Physics2D/Effector2D.h"
-
-#define ORVEX_DECLARE_EFFECTOR2D_TRANSFERS                                                                   \
-    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;                             \
-    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;                              \
-    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;                                      \
-    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;                               \
-    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;                                         \
-    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;                                          \
-    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;                              \
-    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+#include "Runtime/Physics2D/Physics2DClassMacros.h"
 
 enum EffectorSelection2D
 {
@@ -30,7 +21,7 @@ class AreaEffector2D : public Effector2D
     ORVEX_DECLARE_OBJECT_CLASS(AreaEffector2D, Effector2D, 249)
     AreaEffector2D(MemLabelId label, ObjectCreationMode mode);
     ~AreaEffector2D() override;
-    ORVEX_DECLARE_EFFECTOR2D_TRANSFERS
+    ORVEX_DECLARE_PHYSICS2D_TRANSFERS
 
     void Reset() override;
     void CheckConsistency() override;
@@ -71,7 +62,7 @@ class PointEffector2D : public Effector2D
     ORVEX_DECLARE_OBJECT_CLASS(PointEffector2D, Effector2D, 250)
     PointEffector2D(MemLabelId label, ObjectCreationMode mode);
     ~PointEffector2D() override;
-    ORVEX_DECLARE_EFFECTOR2D_TRANSFERS
+    ORVEX_DECLARE_PHYSICS2D_TRANSFERS
 
     void Reset() override;
     void CheckConsistency() override;
@@ -119,7 +110,7 @@ class PlatformEffector2D : public Effector2D
     ORVEX_DECLARE_OBJECT_CLASS(PlatformEffector2D, Effector2D, 251)
     PlatformEffector2D(MemLabelId label, ObjectCreationMode mode);
     ~PlatformEffector2D() override;
-    ORVEX_DECLARE_EFFECTOR2D_TRANSFERS
+    ORVEX_DECLARE_PHYSICS2D_TRANSFERS
 
     void Reset() override;
     void CheckConsistency() override;
@@ -156,7 +147,7 @@ class SurfaceEffector2D : public Effector2D
     ORVEX_DECLARE_OBJECT_CLASS(SurfaceEffector2D, Effector2D, 252)
     SurfaceEffector2D(MemLabelId label, ObjectCreationMode mode);
     ~SurfaceEffector2D() override;
-    ORVEX_DECLARE_EFFECTOR2D_TRANSFERS
+    ORVEX_DECLARE_PHYSICS2D_TRANSFERS
 
     void Reset() override;
     void CheckConsistency() override;

@@ -1,7 +1,5 @@
 #include "Runtime/Physics2D/Joint2DKinds.h"
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/Dynamics/Dynamics3/ColliderTransfer.h"
 #include "Runtime/Physics2D/Physics2DUnits.h"
 
 #include <box2d/b2_body.h>
@@ -128,15 +126,6 @@ float SavedReferenceAngle2D::For(const b2Body* bodyA, const b2Body* bodyB) const
     return valid || bodyA == nullptr || bodyB == nullptr ? angle : bodyB->GetAngle() - bodyA->GetAngle();
 }
 
-#define ORVEX_IMPLEMENT_JOINT2D_CLASS(ClassName)                                                             \
-    ORVEX_IMPLEMENT_OBJECT_CLASS(ClassName, #ClassName, true)                                                \
-    ORVEX_IMPLEMENT_PHYSICS_TRANSFER(ClassName)                                                              \
-    void RegisterClass_##ClassName()                                                                         \
-    {                                                                                                        \
-        RegisterInitializeClassCallback(ClassName::GetClassIDStatic(), ClassName::RegisterClass, nullptr,   \
-                                        nullptr, nullptr);                                                   \
-    }
-
 // Spring.
 
 SpringJoint2D::SpringJoint2D(MemLabelId label, ObjectCreationMode mode)
@@ -159,7 +148,7 @@ template <class TransferFunction> void SpringJoint2D::Transfer(TransferFunction&
     transfer.Transfer(m_Frequency, "m_Frequency");
 }
 
-ORVEX_IMPLEMENT_JOINT2D_CLASS(SpringJoint2D)
+ORVEX_IMPLEMENT_SEALED_PHYSICS2D_CLASS(SpringJoint2D)
 
 void SpringJoint2D::Reset()
 {
@@ -237,7 +226,7 @@ template <class TransferFunction> void DistanceJoint2D::Transfer(TransferFunctio
     transfer.Align();
 }
 
-ORVEX_IMPLEMENT_JOINT2D_CLASS(DistanceJoint2D)
+ORVEX_IMPLEMENT_SEALED_PHYSICS2D_CLASS(DistanceJoint2D)
 
 void DistanceJoint2D::Reset()
 {
@@ -306,7 +295,7 @@ template <class TransferFunction> void HingeJoint2D::Transfer(TransferFunction& 
     transfer.Transfer(m_AngleLimits, "m_AngleLimits");
 }
 
-ORVEX_IMPLEMENT_JOINT2D_CLASS(HingeJoint2D)
+ORVEX_IMPLEMENT_SEALED_PHYSICS2D_CLASS(HingeJoint2D)
 
 void HingeJoint2D::Reset()
 {
@@ -452,7 +441,7 @@ template <class TransferFunction> void SliderJoint2D::Transfer(TransferFunction&
         m_Angle += 90.0f;
 }
 
-ORVEX_IMPLEMENT_JOINT2D_CLASS(SliderJoint2D)
+ORVEX_IMPLEMENT_SEALED_PHYSICS2D_CLASS(SliderJoint2D)
 
 void SliderJoint2D::Reset()
 {
@@ -602,7 +591,7 @@ template <class TransferFunction> void WheelJoint2D::Transfer(TransferFunction& 
     transfer.Transfer(m_Motor, "m_Motor");
 }
 
-ORVEX_IMPLEMENT_JOINT2D_CLASS(WheelJoint2D)
+ORVEX_IMPLEMENT_SEALED_PHYSICS2D_CLASS(WheelJoint2D)
 
 void WheelJoint2D::Reset()
 {

@@ -1,16 +1,7 @@
 #pragma once
 
 #include "Runtime/Physics2D/Joint2D.h"
-
-#define ORVEX_DECLARE_JOINT2D_TRANSFERS                                                                      \
-    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;                             \
-    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;                              \
-    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;                                      \
-    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;                               \
-    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;                                         \
-    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;                                          \
-    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;                              \
-    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+#include "Runtime/Physics2D/Physics2DClassMacros.h"
 
 // Motor speed in degrees per second (the slider's in the same factor of world units), and the
 // maximum torque (hinge, wheel) or force (slider).
@@ -84,7 +75,7 @@ class SpringJoint2D : public AnchoredJoint2D
     ORVEX_DECLARE_OBJECT_CLASS(SpringJoint2D, AnchoredJoint2D, 231)
     SpringJoint2D(MemLabelId label, ObjectCreationMode mode);
     ~SpringJoint2D() override;
-    ORVEX_DECLARE_JOINT2D_TRANSFERS
+    ORVEX_DECLARE_PHYSICS2D_TRANSFERS
     void Reset() override;
     void CheckConsistency() override;
     void Create() override;
@@ -109,7 +100,7 @@ class DistanceJoint2D : public AnchoredJoint2D
     ORVEX_DECLARE_OBJECT_CLASS(DistanceJoint2D, AnchoredJoint2D, 232)
     DistanceJoint2D(MemLabelId label, ObjectCreationMode mode);
     ~DistanceJoint2D() override;
-    ORVEX_DECLARE_JOINT2D_TRANSFERS
+    ORVEX_DECLARE_PHYSICS2D_TRANSFERS
     void Reset() override;
     void CheckConsistency() override;
     void Create() override;
@@ -130,7 +121,7 @@ class HingeJoint2D : public AnchoredJoint2D
     ORVEX_DECLARE_OBJECT_CLASS(HingeJoint2D, AnchoredJoint2D, 233)
     HingeJoint2D(MemLabelId label, ObjectCreationMode mode);
     ~HingeJoint2D() override;
-    ORVEX_DECLARE_JOINT2D_TRANSFERS
+    ORVEX_DECLARE_PHYSICS2D_TRANSFERS
     void Reset() override;
     void CheckConsistency() override;
     void Create() override;
@@ -166,7 +157,7 @@ class SliderJoint2D : public AnchoredJoint2D
     ORVEX_DECLARE_OBJECT_CLASS(SliderJoint2D, AnchoredJoint2D, 234)
     SliderJoint2D(MemLabelId label, ObjectCreationMode mode);
     ~SliderJoint2D() override;
-    ORVEX_DECLARE_JOINT2D_TRANSFERS
+    ORVEX_DECLARE_PHYSICS2D_TRANSFERS
     void Reset() override;
     void CheckConsistency() override;
     void Create() override;
@@ -204,7 +195,7 @@ class WheelJoint2D : public AnchoredJoint2D
     ORVEX_DECLARE_OBJECT_CLASS(WheelJoint2D, AnchoredJoint2D, 235)
     WheelJoint2D(MemLabelId label, ObjectCreationMode mode);
     ~WheelJoint2D() override;
-    ORVEX_DECLARE_JOINT2D_TRANSFERS
+    ORVEX_DECLARE_PHYSICS2D_TRANSFERS
     void Reset() override;
     void CheckConsistency() override;
     void Create() override;
