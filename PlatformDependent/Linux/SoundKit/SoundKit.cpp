@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 
+#include "PlatformDependent/Linux/SoundKit/SoundKitInternal.h"
 #include "PlatformDependent/Linux/SoundKit/SoundOutput.h"
 
 #include <algorithm>
@@ -125,13 +126,6 @@ std::atomic<int> s_SystemCount{0};
 CallInjector s_Injector = nullptr;
 ClockSource s_ClockSource = nullptr;
 
-Result Injected(const char* call)
-{
-    return s_Injector != nullptr ? s_Injector(call) : kOK;
-}
-#define ORVEX_KIT_INJECT(call)                                                                               \
-    if (const Result injected = Injected(call))                                                              \
-        return injected;
 
 struct alignas(16) BlockHeader
 {
@@ -147,6 +141,8 @@ void CountBytes(long long delta)
     {
     }
 }
+
+} // namespace
 
 void* KitAlloc(size_t size, unsigned type)
 {
@@ -173,59 +169,19 @@ void KitFree(void* block)
         std::free(header);
 }
 
-template <class T, class... Args> T* KitNew(Args&&... args)
+Result Injected(const char* call)
 {
-    void* memory = KitAlloc(sizeof(T), kMemoryNormal);
-    return memory != nullptr ? new (memory) T(args...) : nullptr;
+    return s_Injector != nullptr ? s_Injector(call) : kOK;
 }
 
-template <class T> void KitDelete(T* object)
+namespace
 {
-    if (object == nullptr)
-        return;
-    object->~T();
-    KitFree(object);
-}
-
-// Appends to a kit-allocated array of pointers.
-template <class T> bool Append(T**& array, int& count, int& capacity, T* value)
-{
-    if (count == capacity)
-    {
-        const int grown = capacity == 0 ? 4 : capacity * 2;
-        T** bigger = static_cast<T**>(KitAlloc(sizeof(T*) * size_t(grown), kMemoryNormal));
-        if (bigger == nullptr)
-            return false;
-        std::copy(array, array + count, bigger);
-        KitFree(array);
-        array = bigger;
-        capacity = grown;
-    }
-    array[count++] = value;
-    return true;
-}
-
-template <class T> void RemoveAt(T** array, int& count, int index)
-{
-    std::copy(array + index + 1, array + count, array + index);
-    --count;
-}
 
 std::recursive_mutex& MixLock(void* lock)
 {
     return *static_cast<std::recursive_mutex*>(lock);
 }
 
-struct ScopedMix
-{
-    explicit ScopedMix(System* system)
-        : m_System(system)
-    {
-        m_System->LockMix();
-    }
-    ~ScopedMix() { m_System->UnlockMix(); }
-    System* m_System;
-};
 
 DSPDescription PlainDescription(const char* name)
 {
@@ -590,6 +546,14 @@ const float* DSP::Pull(uint64_t tick, unsigned frames, int channels)
         for (size_t k = 0; k < floats; ++k)
             m_InBuffer[k] += in[k] * volume;
     }
+    if (m_VoiceGroup != nullptr)
+    {
+        const uint64_t clock = m_System->m_DSPClock.load(std::memory_order_relaxed);
+        // Walk backwards: a voice that ends leaves the array.
+        for (int i = m_System->m_VoiceCount - 1; i >= 0; --i)
+            if (m_System->m_Voices[i]->m_Group == m_VoiceGroup)
+                m_System->m_Voices[i]->MixLocked(m_InBuffer, frames, channels, clock);
+    }
     if (m_Bypass.load(std::memory_order_relaxed) || m_Description.read == nullptr)
         std::copy(m_InBuffer, m_InBuffer + floats, m_OutBuffer);
     else
@@ -638,6 +602,9 @@ Result ChannelGroup::release()
     {
         ScopedMix lock(m_System);
         DetachLocked();
+        for (int i = 0; i < m_System->m_VoiceCount; ++i)
+            if (m_System->m_Voices[i]->m_Group == this)
+                m_System->m_Voices[i]->m_Group = m_System->m_MasterGroup;
         // Children fall back to the master group, as the kit keeps every group playing.
         while (m_ChildCount > 0)
         {
@@ -803,6 +770,7 @@ void System::UnlockMix()
 
 Result System::release()
 {
+    StopLoader();
     close();
     delete m_Output;
     m_Output = nullptr;
@@ -1113,6 +1081,7 @@ Result System::init(int maxChannels, unsigned flags, void* extraDriverData)
     if (m_MasterGroup->m_Head == nullptr || m_MasterGroup->m_MixTarget == nullptr)
         return kErrMemory;
     m_MasterGroup->m_Head->addInput(m_MasterGroup->m_MixTarget, nullptr);
+    m_MasterGroup->m_MixTarget->m_VoiceGroup = m_MasterGroup;
     m_Top->addInput(m_MasterGroup->m_Head, nullptr);
     m_MixTick = 0;
     m_DSPClock.store(0);
@@ -1133,6 +1102,10 @@ Result System::close()
     if (!m_Initialized)
         return kOK;
     m_Output->Stop();
+    // Every voice ends with the mixer; their owners hear of it as from stop.
+    while (m_VoiceCount > 0)
+        m_Voices[m_VoiceCount - 1]->stop();
+    update();
     m_Initialized = false;
     ChannelGroup* master = m_MasterGroup;
     m_MasterGroup = nullptr;
@@ -1162,6 +1135,7 @@ Result System::update()
         return kOK;
     if (m_Output->PollDriverListChanged() && m_Callback != nullptr)
         m_Callback(this, kSystemCallbackDeviceListChanged, nullptr, nullptr);
+    DeliverEndedVoices();
     return kOK;
 }
 
@@ -1196,6 +1170,7 @@ Result System::createChannelGroup(const char* name, ChannelGroup** group)
         return kErrMemory;
     }
     made->m_Head->addInput(made->m_MixTarget, nullptr);
+    made->m_MixTarget->m_VoiceGroup = made;
     // A new group plays into the master group.
     m_MasterGroup->addGroup(made);
     *group = made;
