@@ -2,6 +2,8 @@
 
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioScriptBufferManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/File/File.h"
@@ -198,7 +200,60 @@ AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-AudioManager::~AudioManager() {}
+AudioManager::~AudioManager()
+{
+    ORVEX_DELETE(m_ScriptBufferManager, kMemAudio);
+}
+
+AudioScriptBufferManager& AudioManager::GetScriptBufferManager()
+{
+    if (m_ScriptBufferManager == nullptr)
+    {
+        unsigned length = 1024;
+        int outputs = 2, inputs = 2;
+        if (m_FMODSystem != nullptr)
+        {
+            m_FMODSystem->getDSPBufferSize(&length, nullptr);
+            m_FMODSystem->getSoftwareFormat(nullptr, nullptr, &outputs, &inputs, nullptr, nullptr);
+        }
+        m_ScriptBufferManager = ORVEX_NEW(AudioScriptBufferManager, kMemAudio)(length, std::max(outputs, inputs));
+    }
+    return *m_ScriptBufferManager;
+}
+
+FMOD::Sound* AudioManager::CreateFMODSoundFromWWW(WWW* www, int type, int format, int frequency, int channels,
+                                                  bool stream)
+{
+    if (m_FMODSystem == nullptr || www == nullptr)
+        return nullptr;
+    FMOD::CreateSoundExInfo exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.decodebuffersize = 16384;
+    exinfo.suggestedsoundtype = type;
+    exinfo.format = format;
+    exinfo.defaultfrequency = frequency;
+    exinfo.numchannels = channels;
+    exinfo.useropen = AudioClip::WWWOpen;
+    exinfo.userclose = AudioClip::WWWClose;
+    exinfo.userread = AudioClip::WWWRead;
+    exinfo.userseek = AudioClip::WWWSeek;
+    exinfo.userdata = www;
+    unsigned mode = FMOD::kModeLoopNormal;
+    if (type == FMOD::kSoundTypeRaw)
+        mode |= FMOD::kModeOpenRaw;
+    mode |= type == FMOD::kSoundTypeMPEG ? FMOD::kModeMPEGSearch : FMOD::kModeIgnoreTags;
+    mode |= stream ? 0xD0u : 0x150u;
+    FMOD::Sound* sound = nullptr;
+    const int result = m_FMODSystem->createSound(reinterpret_cast<const char*>(www), mode, &exinfo, &sound);
+    if (result != FMOD::kOK)
+    {
+        m_LastErrorString = FMOD::ResultString(result);
+        m_LastErrorResult = result;
+        return nullptr;
+    }
+    sound->setMode(FMOD::kModeLoopOff);
+    return sound;
+}
 
 template <class TransferFunction> void AudioManager::Transfer(TransferFunction& transfer)
 {

@@ -14,7 +14,13 @@ class ChannelGroup;
 class DSP;
 } // namespace FMOD
 class SoundManager;
+class AudioScriptBufferManager;
+class WWW;
 struct Vector3f;
+namespace FMOD
+{
+class Sound;
+}
 
 // The DSP tick, flags and sample rate that every engine effect state points to. The tick is written
 // by the master DSP on the mixer thread; the main thread writes flags and rate in Update. Relaxed
@@ -82,6 +88,11 @@ class AudioManager : public GlobalGameManager
                         const Vector3f& forward);
 
     SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // Made on first request, deleted with the manager.
+    AudioScriptBufferManager& GetScriptBufferManager();
+    // A kit sound read from a download through the clip's download callbacks; null on failure
+    // (the kit's text and code kept as the last error, nothing logged).
+    FMOD::Sound* CreateFMODSoundFromWWW(WWW* www, int type, int format, int frequency, int channels, bool stream);
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
     FMOD::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
@@ -132,6 +143,7 @@ class AudioManager : public GlobalGameManager
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
     FMOD::DSP* m_MasterDSP = nullptr;
     SoundManager* m_SoundManager = nullptr;
+    AudioScriptBufferManager* m_ScriptBufferManager = nullptr;
 };
 
 // The kit's memory label for a kit memory type (its low 16 bits).

@@ -1,10 +1,12 @@
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
 
-// The module's classes after the manager; their layers replace these stand-in registrations.
+// The module's classes after the manager, in the module's order; the clips are built, the others
+// still stand in.
 #define ORVEX_AUDIO_STAND_IN_CLASSES(X)                                                                      \
     X(AudioListener)                                                                                         \
     X(AudioSource)                                                                                           \

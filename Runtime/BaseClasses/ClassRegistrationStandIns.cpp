@@ -87,9 +87,7 @@ enum
     X(252, SurfaceEffector2D, 248, kStandInSealed, 0)                                                        \
     X(81, AudioListener, 180, 0, kInit | kCleanup)                                                           \
     X(82, AudioSource, 180, 0, kInit | kCleanup)                                                             \
-    X(83, AudioClip, 271, 0, kInit | kCleanup)                                                               \
     X(180, AudioBehaviour, 8, kStandInAbstract, 0)                                                           \
-    X(271, SampleClip, 130, 0, kInit | kCleanup)                                                             \
     X(164, AudioReverbFilter, 181, 0, 0)                                                                     \
     X(165, AudioHighPassFilter, 181, 0, 0)                                                                   \
     X(166, AudioChorusFilter, 181, 0, 0)                                                                     \
