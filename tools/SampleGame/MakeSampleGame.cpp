@@ -41,7 +41,10 @@
 //                           flare "Sample Flare" and its white texture "Flare"; the unlit shader
 //                           "Orvex/Sample Flat" and its material "Sample Flat Blue", the
 //                           particle shader "Orvex/Sample Particle" and its material "Sample Particle";
-//                           realtime GI's chart and debug overlay shaders, named in the mapper
+//                           realtime GI's chart and debug overlay shaders, named in the mapper;
+//                           the clip "Beep" the probe holds
+//   "sharedassets0.resource"  "Beep"'s sound: a bank of one PCM16 sub-sound, 0.1 s of a 440 Hz
+//                           sine at half scale, 48000 Hz mono
 //   "level0"                level 1: its halo manager, one game object with a transform and the
 //                           green "Halo" above the crate on layer 8; its lightmap settings and the
 //                           realtime GI stage at x = 100, far from the cameras: "GI Floor" and,
@@ -71,6 +74,9 @@
 #include "tools/SampleGame/SampleNavMesh.h"
 #include "tools/SampleGame/SampleShaders.h"
 
+#include "PlatformDependent/Linux/SoundKit/SoundBankWriter.h"
+#include "PlatformDependent/Linux/SoundKit/SoundKit.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -444,6 +450,39 @@ BillboardAsset& MakeTreeCard(Orvex::Material& material)
     shape.rotated.push_back(0);
     shape.material = PPtr<Orvex::Material>(&material);
     return card;
+}
+
+// "Beep" and its bank "sharedassets0.resource": decompressed on load, 48000 Hz mono 16-bit, 0.1 s;
+// sample k is lrint(16384 sin(2 pi 440 k / 48000)).
+AudioClip* MakeBeep(const std::string& folder)
+{
+    std::vector<unsigned char> pcm;
+    for (int k = 0; k < 4800; ++k)
+    {
+        const int16_t sample = int16_t(std::lrint(16384.0 * std::sin(2.0 * M_PI * 440.0 * k / 48000.0)));
+        pcm.push_back((unsigned char)(sample & 0xFF));
+        pcm.push_back((unsigned char)((uint16_t(sample) >> 8) & 0xFF));
+    }
+    const std::vector<unsigned char> bank = FMOD::WriteSoundBank({{FMOD::kSoundFormatPCM16, 1, 48000, 4800, pcm}});
+    FILE* file = fopen(AppendPathName(folder, "sharedassets0.resource").c_str(), "wb");
+    if (file == nullptr)
+        return nullptr;
+    const bool written = fwrite(bank.data(), 1, bank.size(), file) == bank.size();
+    if (fclose(file) != 0 || !written)
+        return nullptr;
+    AudioClip& clip = *static_cast<AudioClip*>(Produce(AudioClip::GetClassIDStatic()));
+    clip.Reset();
+    clip.SetName("Beep");
+    clip.m_LoadType = 0;
+    clip.m_Channels = 1;
+    clip.m_Frequency = 48000;
+    clip.m_BitsPerSample = 16;
+    clip.m_Length = 0.1f;
+    clip.m_SubsoundIndex = 0;
+    clip.m_Resource.m_Source = "sharedassets0.resource";
+    clip.m_Resource.m_Offset = 0;
+    clip.m_Resource.m_Size = bank.size();
+    return &clip;
 }
 
 // "Crate": 4 x 4 RGBA32 without mip maps, point filtered; the inner 2 x 2 texels white, the
@@ -1592,6 +1631,10 @@ int main(int argc, char** argv)
     onSpin.intParameter = 7;
     spin.GetEvents().push_back(onSpin);
     sharedAssets.Add(spin);
+    AudioClip* beep = MakeBeep(folder);
+    if (beep == nullptr)
+        return Fail("the clip Beep could not be made");
+    sharedAssets.Add(*beep);
 
     // Level 0's stage: the crate at the origin, the camera three units in front of it.
     Orvex::GameObject& stage = CreateGameObject("Stage", "Transform", nullptr);
@@ -1891,7 +1934,8 @@ int main(int argc, char** argv)
             !SetField(probe.GetInstance(), "fontTexture", Scripting::ScriptingWrapperFor(fontTexture)) ||
             !SetField(probe.GetInstance(), "greeting", Scripting::ScriptingWrapperFor(&greeting)) ||
             !SetField(probe.GetInstance(), "treeCard", Scripting::ScriptingWrapperFor(&treeCard)) ||
-            !SetField(probe.GetInstance(), "spin", Scripting::ScriptingWrapperFor(&spin)))
+            !SetField(probe.GetInstance(), "spin", Scripting::ScriptingWrapperFor(&spin)) ||
+            !SetField(probe.GetInstance(), "beep", Scripting::ScriptingWrapperFor(beep)))
             return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }

@@ -1479,7 +1479,9 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
             << run.output;
         EXPECT_EQ(CountOf(run.output, "Body2D fixed 10 y -0.016\n"), 1u) << run.output;
         // Sparks does not play on awake: stopped and empty the frame before (after the audio line).
-        EXPECT_EQ(CountOf(run.output, "Update 2\nAudioSettings 48000 1024 4\nParticles 0 stopped True\n"), 1u)
+        EXPECT_EQ(CountOf(run.output, "Update 2\nAudioSettings 48000 1024 4\nClip Beep 0.100 4800 1 48000\n"
+                                      "Clip data 0.02878 0.49994\nParticles 0 stopped True\n"),
+                  1u)
             << run.output;
         if (windowed)
         {
