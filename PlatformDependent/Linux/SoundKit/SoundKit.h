@@ -245,7 +245,7 @@ struct DSPDescription
 Result System_Create(System** system);
 
 // Test seam for the callers' failure paths: the injector answers for the named System call
-// ("init", "setSoftwareFormat", ...; 0 lets the call run) and the clock source replaces the count
+// ("init", "setSoftwareFormat", ...) and voice setter ("Channel::setMute", ...; 0 lets the call run) and the clock source replaces the count
 // of mixed frames that getDSPClock reads. Null: none.
 typedef Result (*CallInjector)(const char* call);
 typedef uint64_t (*ClockSource)();

@@ -685,6 +685,7 @@ Result Channel::stop()
 
 Result Channel::setPaused(bool paused)
 {
+    ORVEX_KIT_INJECT("Channel::setPaused")
     m_Paused.store(paused, std::memory_order_relaxed);
     return kOK;
 }
@@ -697,6 +698,7 @@ Result Channel::getPaused(bool* paused)
 }
 Result Channel::setVolume(float volume)
 {
+    ORVEX_KIT_INJECT("Channel::setVolume")
     m_Volume.store(volume, std::memory_order_relaxed);
     return kOK;
 }
@@ -709,6 +711,7 @@ Result Channel::getVolume(float* volume)
 }
 Result Channel::setFrequency(float frequency)
 {
+    ORVEX_KIT_INJECT("Channel::setFrequency")
     m_Frequency.store(frequency, std::memory_order_relaxed);
     return kOK;
 }
@@ -721,6 +724,7 @@ Result Channel::getFrequency(float* frequency)
 }
 Result Channel::setPan(float pan)
 {
+    ORVEX_KIT_INJECT("Channel::setPan")
     m_Pan.store(std::max(-1.0f, std::min(1.0f, pan)), std::memory_order_relaxed);
     return kOK;
 }
@@ -733,6 +737,7 @@ Result Channel::getPan(float* pan)
 }
 Result Channel::setMute(bool mute)
 {
+    ORVEX_KIT_INJECT("Channel::setMute")
     m_Mute.store(mute, std::memory_order_relaxed);
     return kOK;
 }
@@ -745,6 +750,7 @@ Result Channel::getMute(bool* mute)
 }
 Result Channel::setPriority(int priority)
 {
+    ORVEX_KIT_INJECT("Channel::setPriority")
     if (priority < 0 || priority > 256)
         return kErrInvalidParam;
     m_Priority = priority;
@@ -760,6 +766,7 @@ Result Channel::getPriority(int* priority)
 
 Result Channel::setPosition(unsigned position, unsigned unit)
 {
+    ORVEX_KIT_INJECT("Channel::setPosition")
     uint64_t frame = 0;
     if (unit == kTimeUnitPCM)
         frame = position;
@@ -796,6 +803,7 @@ Result Channel::getPosition(unsigned* position, unsigned unit)
 
 Result Channel::setDelay(int type, unsigned high, unsigned low)
 {
+    ORVEX_KIT_INJECT("Channel::setDelay")
     if (type < 0 || type > 3)
         return kErrInvalidParam;
     ScopedMix lock(m_System);
@@ -818,6 +826,7 @@ Result Channel::getDelay(int type, unsigned* high, unsigned* low)
 
 Result Channel::setMode(unsigned mode)
 {
+    ORVEX_KIT_INJECT("Channel::setMode")
     const unsigned loops = kModeLoopOff | kModeLoopNormal | kModeLoopBidi;
     ScopedMix lock(m_System);
     m_Mode = (m_Mode & ~loops) | (mode & loops);
@@ -834,6 +843,7 @@ Result Channel::getMode(unsigned* mode)
 
 Result Channel::setChannelGroup(ChannelGroup* group)
 {
+    ORVEX_KIT_INJECT("Channel::setChannelGroup")
     if (group == nullptr || group->m_System != m_System)
         return kErrInvalidParam;
     ScopedMix lock(m_System);
@@ -887,6 +897,7 @@ Result Channel::getCurrentSound(Sound** sound)
 
 Result Channel::set3DAttributes(const Vector* position, const Vector* velocity)
 {
+    ORVEX_KIT_INJECT("Channel::set3DAttributes")
     ScopedMix lock(m_System);
     if (position != nullptr)
         m_Position3D = *position;
@@ -907,6 +918,7 @@ Result Channel::get3DAttributes(Vector* position, Vector* velocity)
 
 Result Channel::set3DConeOrientation(Vector* orientation)
 {
+    ORVEX_KIT_INJECT("Channel::set3DConeOrientation")
     if (orientation == nullptr)
         return kErrInvalidParam;
     ScopedMix lock(m_System);
@@ -916,6 +928,7 @@ Result Channel::set3DConeOrientation(Vector* orientation)
 
 Result Channel::set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume)
 {
+    ORVEX_KIT_INJECT("Channel::set3DConeSettings")
     ScopedMix lock(m_System);
     m_ConeInside = insideAngle;
     m_ConeOutside = outsideAngle;
@@ -925,6 +938,7 @@ Result Channel::set3DConeSettings(float insideAngle, float outsideAngle, float o
 
 Result Channel::set3DDopplerLevel(float level)
 {
+    ORVEX_KIT_INJECT("Channel::set3DDopplerLevel")
     ScopedMix lock(m_System);
     m_DopplerLevel = level;
     return kOK;
@@ -932,6 +946,7 @@ Result Channel::set3DDopplerLevel(float level)
 
 Result Channel::set3DMinMaxDistance(float minimum, float maximum)
 {
+    ORVEX_KIT_INJECT("Channel::set3DMinMaxDistance")
     if (minimum < 0 || maximum < minimum)
         return kErrInvalidParam;
     ScopedMix lock(m_System);
@@ -942,15 +957,15 @@ Result Channel::set3DMinMaxDistance(float minimum, float maximum)
 
 Result Channel::set3DPanLevel(float level)
 {
-    if (level < 0 || level > 1)
-        return kErrInvalidParam;
+    ORVEX_KIT_INJECT("Channel::set3DPanLevel")
     ScopedMix lock(m_System);
-    m_PanLevel = level;
+    m_PanLevel = std::max(0.0f, std::min(1.0f, level));
     return kOK;
 }
 
 Result Channel::set3DSpread(float angle)
 {
+    ORVEX_KIT_INJECT("Channel::set3DSpread")
     ScopedMix lock(m_System);
     m_Spread = angle;
     return kOK;
@@ -958,6 +973,7 @@ Result Channel::set3DSpread(float angle)
 
 Result Channel::setReverbProperties(const ReverbChannelProperties* properties)
 {
+    ORVEX_KIT_INJECT("Channel::setReverbProperties")
     if (properties == nullptr)
         return kErrInvalidParam;
     ScopedMix lock(m_System);

@@ -108,4 +108,59 @@ class SoundKitWriterTest : public testing::Test
     System* m_System = nullptr;
     uint64_t m_FramesBefore = 0;
 };
+// A sine of the amplitude, rounded to 16 bits.
+inline std::vector<int16_t> Tone(int frames, float amplitude, float hz, int rate)
+{
+    std::vector<int16_t> samples = std::vector<int16_t>(size_t(frames));
+    for (int k = 0; k < frames; ++k)
+        samples[size_t(k)] = int16_t(std::lrint(amplitude * std::sin(2.0 * M_PI * hz * k / rate)));
+    return samples;
+}
+
+inline std::vector<unsigned char> Bytes(const std::vector<int16_t>& samples)
+{
+    std::vector<unsigned char> out;
+    for (int16_t s : samples)
+    {
+        out.push_back((unsigned char)(s & 0xFF));
+        out.push_back((unsigned char)((uint16_t(s) >> 8) & 0xFF));
+    }
+    return out;
+}
+
+inline void Put32(std::vector<unsigned char>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back((unsigned char)(v >> (8 * i)));
+}
+
+// A mono 16-bit WAV file of the samples.
+inline std::vector<unsigned char> Wav(const std::vector<int16_t>& samples, int rate)
+{
+    std::vector<unsigned char> out = {'R', 'I', 'F', 'F'};
+    const uint32_t data = uint32_t(samples.size() * 2);
+    Put32(out, 36 + data);
+    for (char c : std::string("WAVEfmt "))
+        out.push_back((unsigned char)c);
+    Put32(out, 16);
+    out.push_back(1), out.push_back(0), out.push_back(1), out.push_back(0);
+    Put32(out, uint32_t(rate));
+    Put32(out, uint32_t(rate * 2));
+    out.push_back(2), out.push_back(0), out.push_back(16), out.push_back(0);
+    for (char c : std::string("data"))
+        out.push_back((unsigned char)c);
+    Put32(out, data);
+    const std::vector<unsigned char> pcm = Bytes(samples);
+    out.insert(out.end(), pcm.begin(), pcm.end());
+    return out;
+}
+
+inline bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
 } // namespace FMOD
