@@ -9,11 +9,6 @@ using FMOD::kModeCreateSample;
 using FMOD::kModeCreateStream;
 using FMOD::kModeNonBlocking;
 
-namespace
-{
-const unsigned kSample = FMOD::kModeLoopNormal | FMOD::kMode3D | FMOD::kModeSoftware | kModeCreateSample;
-} // namespace
-
 class SoundManagerTests : public SoundTest
 {
 };

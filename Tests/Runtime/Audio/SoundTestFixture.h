@@ -17,6 +17,10 @@
 class SoundTest : public AudioManagerTest
 {
   protected:
+    // How a decompressed clip opens.
+    static constexpr unsigned kSample =
+        FMOD::kModeLoopNormal | FMOD::kMode3D | FMOD::kModeSoftware | FMOD::kModeCreateSample;
+
     void SetUp() override
     {
         AudioManagerTest::SetUp();
