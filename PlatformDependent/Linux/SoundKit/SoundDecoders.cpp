@@ -10,6 +10,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstring>
+#include <sys/mman.h>
 #include <mutex>
 
 namespace FMOD
@@ -40,6 +41,19 @@ uint64_t ReadLE64(const unsigned char* p)
     return uint64_t(ReadLE32(p)) | uint64_t(ReadLE32(p + 4)) << 32;
 }
 
+// Decoded sounds are large and written once from start to end: large pages spare the faults of
+// every small one.
+void AdviseLargeBlock(void* block, size_t bytes)
+{
+    const size_t huge = size_t(2) << 20;
+    if (bytes < 4 * huge)
+        return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(huge - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 // Float frames appended to a kit-heap block.
 struct FloatSink
 {
@@ -59,6 +73,7 @@ struct FloatSink
             float* bigger = static_cast<float*>(KitAlloc(grown * sizeof(float), kMemorySampleData));
             if (bigger == nullptr)
                 return nullptr;
+            AdviseLargeBlock(bigger, grown * sizeof(float));
             if (count > 0)
                 std::memcpy(bigger, data, count * sizeof(float));
             KitFree(data);
@@ -242,9 +257,22 @@ Result DecodeVorbis(Sound& sound, const unsigned char* bytes, size_t size)
             result = kErrMemory;
             break;
         }
-        for (long f = 0; f < frames; ++f)
-            for (int c = 0; c < channels; ++c)
-                out[size_t(f) * channels + c] = pcm[c][f];
+        if (channels == 2)
+        {
+            const float* left = pcm[0];
+            const float* right = pcm[1];
+            for (long f = 0; f < frames; ++f)
+            {
+                out[2 * f] = left[f];
+                out[2 * f + 1] = right[f];
+            }
+        }
+        else if (channels == 1)
+            std::memcpy(out, pcm[0], size_t(frames) * sizeof(float));
+        else
+            for (long f = 0; f < frames; ++f)
+                for (int c = 0; c < channels; ++c)
+                    out[size_t(f) * channels + c] = pcm[c][f];
         sink.count += size_t(frames) * size_t(channels);
     }
     const int rate = info != nullptr ? int(info->rate) : 0;

@@ -783,6 +783,8 @@ SoundOutput* System::MakeOutput(int type)
 {
     // The writer replaces every other output while the variable names a file.
     const char* wav = std::getenv("ORVEX_AUDIO_WAV");
+    if (type == kOutputStepped)
+        return CreateSteppedOutput();
     if (wav != nullptr && wav[0] != 0)
         return CreateWavWriterOutput(wav);
     if (type == kOutputNoSound)
@@ -795,7 +797,7 @@ Result System::setOutput(int output)
     ORVEX_KIT_INJECT("setOutput")
     if (m_Initialized)
         return kErrInitialized;
-    if (output < kOutputAutodetect || output > kOutputWavWriter)
+    if (output < kOutputAutodetect || output > kOutputStepped)
         return kErrInvalidParam;
     m_OutputType = output;
     delete m_Output;

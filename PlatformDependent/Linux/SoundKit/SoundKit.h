@@ -47,6 +47,8 @@ enum OutputType : int
     kOutputDevices = 1,
     kOutputNoSound = 2,
     kOutputWavWriter = 3,
+    // Mixed only when the caller calls System::MixBlock.
+    kOutputStepped = 4,
 };
 
 // System::init flags.
