@@ -149,13 +149,13 @@ size_t GetArray(AudioScriptBufferManager& manager, MonoArray*& own, unsigned& ha
         FreeArray(own, handle, capacity);
         own = NewFloatArray(count, handle);
         capacity = own != nullptr ? count : 0;
-        before = capacity;
         if (filterLockHeld)
             manager.m_PCMReadArrayMutex.Unlock();
         else
             manager.m_DSPFilterArrayMutex.Unlock();
     }
-    if (own != nullptr && before != count)
+    // A new array already has the length asked for.
+    if (own != nullptr && count <= capacity)
         SetAudioScriptArrayLength(own, count);
     array = own;
     return before;

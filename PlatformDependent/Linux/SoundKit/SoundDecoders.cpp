@@ -61,11 +61,12 @@ struct FloatSink
     size_t count = 0;
     size_t capacity = 0;
     ~FloatSink() { KitFree(data); }
-    float* Reserve(size_t more)
+    // exact: the whole length is known, so the block is just that long.
+    float* Reserve(size_t more, bool exact = false)
     {
         if (count + more > capacity)
         {
-            size_t grown = capacity == 0 ? 65536 : capacity * 2;
+            size_t grown = exact ? count + more : capacity == 0 ? 65536 : capacity * 2;
             while (grown < count + more)
                 grown *= 2;
             if (grown * sizeof(float) > kMaxDecodedBytes)
@@ -234,7 +235,7 @@ Result DecodeVorbis(Sound& sound, const unsigned char* bytes, size_t size)
     const int channels = info != nullptr ? info->channels : 0;
     FloatSink sink;
     const ogg_int64_t total = ov_pcm_total(&file, -1);
-    if (result == kOK && total > 0 && sink.Reserve(size_t(total) * size_t(channels)) == nullptr)
+    if (result == kOK && total > 0 && sink.Reserve(size_t(total) * size_t(channels), true) == nullptr)
         result = kErrMemory;
     int section = 0;
     while (result == kOK)
