@@ -840,7 +840,20 @@ size_t GetMemoryInfo(const SoundHandle& handle, bool wholeRing)
     return total;
 }
 
-bool SetData(const SoundHandle& handle, const float* samples, UInt64 frames, UInt64 offset)
+namespace
+{
+// The region of frames [offset, offset + frames) of a sound that can take or give sample data,
+// locked; the refusals and the truncation logged with the texts of the direction asked.
+struct LockedFrames
+{
+    FMOD::Sound* sound = nullptr;
+    int format = 0;
+    void* parts[2] = {};
+    unsigned lengths[2] = {};
+    UInt64 bytes = 0;
+};
+
+bool LockFrames(const SoundHandle& handle, UInt64 frames, UInt64 offset, bool writing, LockedFrames& locked)
 {
     FMOD::Sound* sound = LoadedSound(handle);
     if (sound == nullptr)
@@ -849,23 +862,31 @@ bool SetData(const SoundHandle& handle, const float* samples, UInt64 frames, UIn
     if ((instance.m_Mode & FMOD::kModeCreateStream) != 0)
     {
         LogWithClip(handle,
-                    "Cannot set data on streamed samples. If the AudioClip was created via AudioClip.Create and no PCM "
-                    "read callback was provided, the 'stream' argument must be false. For a disk-based AudioClip "
-                    "changing the load type to DecompressOnLoad on the AudioClip will allow modification of the data.",
+                    writing ? "Cannot set data on streamed samples. If the AudioClip was created via AudioClip.Create "
+                              "and no PCM read callback was provided, the 'stream' argument must be false. For a "
+                              "disk-based AudioClip changing the load type to DecompressOnLoad on the AudioClip will "
+                              "allow modification of the data."
+                            : "Cannot get data from streamed samples. If the AudioClip was created via AudioClip.Create "
+                              "and no PCM read callback was provided, the 'stream' argument must be false. For a "
+                              "disk-based AudioClip changing the load type to DecompressOnLoad on the AudioClip will "
+                              "allow modification of the data.",
                     kLogModeError);
         return false;
     }
-    if ((instance.m_Flags & SoundHandle::kShareable) != 0)
+    if (writing && (instance.m_Flags & SoundHandle::kShareable) != 0)
     {
         LogWithClip(handle, "Cannot set data on shared sample", kLogModeError);
         return false;
     }
-    int format = 0, channels = 0;
-    ORVEX_SOUND_CHECK(sound->getFormat(nullptr, &format, &channels, nullptr));
-    if (!IsPCM(format) || channels <= 0)
+    int channels = 0;
+    ORVEX_SOUND_CHECK(sound->getFormat(nullptr, &locked.format, &channels, nullptr));
+    if (!IsPCM(locked.format) || channels <= 0)
     {
-        LogWithClip(handle, "Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the "
-                            "AudioClip will fix this.",
+        LogWithClip(handle,
+                    writing ? "Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on "
+                              "the AudioClip will fix this."
+                            : "Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on "
+                              "the AudioClip will fix this.",
                     kLogModeError);
         return false;
     }
@@ -873,31 +894,51 @@ bool SetData(const SoundHandle& handle, const float* samples, UInt64 frames, UIn
     if (frames > length)
     {
         char message[1024];
-        std::snprintf(message, sizeof(message), "Data too long to fit the audioclip: %s. %i sample(s) discarded",
-                      ClipName(handle).c_str(), int(frames - length));
+        if (writing)
+            std::snprintf(message, sizeof(message), "Data too long to fit the audioclip: %s. %i sample(s) discarded",
+                          ClipName(handle).c_str(), int(frames - length));
+        else
+            std::snprintf(message, sizeof(message), "Data longer than the AudioClip: %s. %i sample(s) copied",
+                          ClipName(handle).c_str(), int(length));
         LogWithClip(handle, message, kLogModeWarning);
         frames = length;
     }
-    const UInt64 width = UInt64(Width(format)) * UInt64(channels);
-    const UInt64 start = offset * width, bytes = frames * width;
-    if (start > 0xFFFFFFFFull || bytes > 0xFFFFFFFFull)
+    // 64-bit until the kit's 32-bit byte offsets are known to hold them.
+    const UInt64 width = UInt64(Width(locked.format)) * UInt64(channels);
+    const UInt64 start = offset * width;
+    locked.bytes = frames * width;
+    if (offset > length || start > 0xFFFFFFFFull || locked.bytes > 0xFFFFFFFFull)
         return false;
-    void *part1 = nullptr, *part2 = nullptr;
-    unsigned length1 = 0, length2 = 0;
-    const int locked = sound->lock(unsigned(start), unsigned(bytes), &part1, &part2, &length1, &length2);
-    if (locked != FMOD::kOK)
+    const int result = sound->lock(unsigned(start), unsigned(locked.bytes), &locked.parts[0], &locked.parts[1],
+                                   &locked.lengths[0], &locked.lengths[1]);
+    if (result != FMOD::kOK)
     {
-        LogSoundsKitError(locked, "sound->lock(offset, length, &ptr1, &ptr2, &len1, &len2)", __LINE__);
+        LogSoundsKitError(result, "sound->lock(offset, length, &ptr1, &ptr2, &len1, &len2)", __LINE__);
         return false;
     }
+    locked.sound = sound;
+    return true;
+}
+
+void UnlockFrames(LockedFrames& locked)
+{
+    ORVEX_SOUND_CHECK(locked.sound->unlock(locked.parts[0], locked.parts[1], locked.lengths[0], locked.lengths[1]));
+}
+} // namespace
+
+bool SetData(const SoundHandle& handle, const float* samples, UInt64 frames, UInt64 offset)
+{
+    LockedFrames locked;
+    if (!LockFrames(handle, frames, offset, true, locked))
+        return false;
+    const int format = locked.format;
     size_t at = 0;
     for (int part = 0; part < 2; ++part)
     {
-        unsigned char* out = static_cast<unsigned char*>(part == 0 ? part1 : part2);
-        const unsigned partBytes = part == 0 ? length1 : length2;
+        unsigned char* out = static_cast<unsigned char*>(locked.parts[part]);
         if (out == nullptr)
             continue;
-        const size_t count = partBytes / unsigned(Width(format));
+        const size_t count = locked.lengths[part] / unsigned(Width(format));
         for (size_t i = 0; i < count; ++i, ++at)
         {
             const float value = samples[at];
@@ -923,97 +964,56 @@ bool SetData(const SoundHandle& handle, const float* samples, UInt64 frames, UIn
             }
         }
     }
-    ORVEX_SOUND_CHECK(sound->unlock(part1, part2, length1, length2));
+    UnlockFrames(locked);
     return true;
 }
 
 bool GetData(const SoundHandle& handle, float* samples, UInt64 frames, UInt64 offset)
 {
-    FMOD::Sound* sound = LoadedSound(handle);
-    if (sound == nullptr)
+    LockedFrames locked;
+    if (!LockFrames(handle, frames, offset, false, locked))
         return false;
-    SoundHandle::Instance& instance = *handle.GetInstance();
-    if ((instance.m_Mode & FMOD::kModeCreateStream) != 0)
-    {
-        LogWithClip(handle,
-                    "Cannot get data from streamed samples. If the AudioClip was created via AudioClip.Create and no "
-                    "PCM read callback was provided, the 'stream' argument must be false. For a disk-based AudioClip "
-                    "changing the load type to DecompressOnLoad on the AudioClip will allow modification of the data.",
-                    kLogModeError);
-        return false;
-    }
-    int format = 0, channels = 0;
-    ORVEX_SOUND_CHECK(sound->getFormat(nullptr, &format, &channels, nullptr));
-    if (!IsPCM(format) || channels <= 0)
-    {
-        LogWithClip(handle, "Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the "
-                            "AudioClip will fix this.",
-                    kLogModeError);
-        return false;
-    }
-    const UInt64 length = GetLengthPCM(handle);
-    if (frames > length)
-    {
-        char message[1024];
-        std::snprintf(message, sizeof(message), "Data longer than the AudioClip: %s. %i sample(s) copied",
-                      ClipName(handle).c_str(), int(length));
-        LogWithClip(handle, message, kLogModeWarning);
-        frames = length;
-    }
-    const UInt64 width = UInt64(Width(format)) * UInt64(channels);
-    const UInt64 start = offset * width, bytes = frames * width;
-    if (start > 0xFFFFFFFFull || bytes > 0xFFFFFFFFull)
-        return false;
-    void *part1 = nullptr, *part2 = nullptr;
-    unsigned length1 = 0, length2 = 0;
-    const int locked = sound->lock(unsigned(start), unsigned(bytes), &part1, &part2, &length1, &length2);
-    if (locked != FMOD::kOK)
-    {
-        LogSoundsKitError(locked, "sound->lock(offset, length, &ptr1, &ptr2, &len1, &len2)", __LINE__);
-        return false;
-    }
-    if (UInt64(length1) + length2 > bytes)
+    const int format = locked.format;
+    if (UInt64(locked.lengths[0]) + locked.lengths[1] > locked.bytes)
     {
         char message[256];
         std::snprintf(message, sizeof(message), "Array can not hold the number of samples (%d)",
-                      int(UInt64(length1) + length2 - bytes));
+                      int(UInt64(locked.lengths[0]) + locked.lengths[1] - locked.bytes));
         LogWithClip(handle, message, kLogModeWarning);
+        UnlockFrames(locked);
+        return true;
     }
-    else
+    size_t at = 0;
+    for (int part = 0; part < 2; ++part)
     {
-        size_t at = 0;
-        for (int part = 0; part < 2; ++part)
+        const unsigned char* in = static_cast<const unsigned char*>(locked.parts[part]);
+        if (in == nullptr)
+            continue;
+        const size_t count = locked.lengths[part] / unsigned(Width(format));
+        for (size_t i = 0; i < count; ++i, ++at)
         {
-            const unsigned char* in = static_cast<const unsigned char*>(part == 0 ? part1 : part2);
-            const unsigned partBytes = part == 0 ? length1 : length2;
-            if (in == nullptr)
-                continue;
-            const size_t count = partBytes / unsigned(Width(format));
-            for (size_t i = 0; i < count; ++i, ++at)
+            switch (format)
             {
-                switch (format)
-                {
-                case FMOD::kSoundFormatPCM8:
-                    samples[at] = float(reinterpret_cast<const int8_t*>(in)[i]) * (1.0f / 128.0f);
-                    break;
-                case FMOD::kSoundFormatPCM16:
-                    samples[at] = float(reinterpret_cast<const int16_t*>(in)[i]) * (1.0f / 32768.0f);
-                    break;
-                case FMOD::kSoundFormatPCM24:
-                {
-                    const int32_t v =
-                        int32_t(uint32_t(in[3 * i]) << 8 | uint32_t(in[3 * i + 1]) << 16 | uint32_t(in[3 * i + 2]) << 24) >> 8;
-                    samples[at] = float(v) * (1.0f / 8388608.0f);
-                    break;
-                }
-                default:
-                    samples[at] = reinterpret_cast<const float*>(in)[i];
-                    break;
-                }
+            case FMOD::kSoundFormatPCM8:
+                samples[at] = float(reinterpret_cast<const int8_t*>(in)[i]) * (1.0f / 128.0f);
+                break;
+            case FMOD::kSoundFormatPCM16:
+                samples[at] = float(reinterpret_cast<const int16_t*>(in)[i]) * (1.0f / 32768.0f);
+                break;
+            case FMOD::kSoundFormatPCM24:
+            {
+                const int32_t v =
+                    int32_t(uint32_t(in[3 * i]) << 8 | uint32_t(in[3 * i + 1]) << 16 | uint32_t(in[3 * i + 2]) << 24) >> 8;
+                samples[at] = float(v) * (1.0f / 8388608.0f);
+                break;
+            }
+            default:
+                samples[at] = reinterpret_cast<const float*>(in)[i];
+                break;
             }
         }
     }
-    ORVEX_SOUND_CHECK(sound->unlock(part1, part2, length1, length2));
+    UnlockFrames(locked);
     return true;
 }
 } // namespace SoundHandleAPI

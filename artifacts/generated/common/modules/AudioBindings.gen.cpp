@@ -71,7 +71,7 @@ int AudioClip_Get_Custom_PropFrequency(ClipArgument self)
 // The array's length in values over the channel count gives the frames; the offset is the clip's.
 bool AudioClip_CUSTOM_GetData(ClipArgument self, MonoArray* data, int offsetSamples)
 {
-    AudioClip& clip = *self;
+    AudioClip& clip = self.GetReference();
     const int channels = clip.GetChannelCount();
     if (channels <= 0)
     {
