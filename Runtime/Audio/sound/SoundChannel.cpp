@@ -295,43 +295,36 @@ int SoundChannelInstance::SetLoop(bool loop)
 }
 #undef ORVEX_BUFFERED
 
-int SoundChannelInstance::SetPositionPCM(UInt32 position)
+// Only the kind set last is flushed; a kit not ready for it (54) keeps it for Update, silently.
+int SoundChannelInstance::SetPosition(UInt32 position, bool pcm)
 {
-    m_ParameterBuffer.positionMSPending = false;
-    m_ParameterBuffer.positionPCM = position;
+    ParameterBuffer& buffer = m_ParameterBuffer;
+    (pcm ? buffer.positionMSPending : buffer.positionPCMPending) = false;
+    (pcm ? buffer.positionPCM : buffer.positionMS) = position;
+    bool& flag = pcm ? buffer.positionPCMPending : buffer.positionMSPending;
     const bool pending = m_FMODChannel == nullptr;
-    m_ParameterBuffer.positionPCMPending = pending;
-    m_ParameterBuffer.anyPending = m_ParameterBuffer.anyPending || pending;
+    flag = pending;
+    buffer.anyPending = buffer.anyPending || pending;
     if (pending)
         return FMOD::kOK;
-    const int result = m_FMODChannel->setPosition(position, FMOD::kTimeUnitPCM);
+    const int result = m_FMODChannel->setPosition(position, pcm ? FMOD::kTimeUnitPCM : FMOD::kTimeUnitMS);
     if (result == FMOD::kErrNotReady)
     {
-        // Not ready yet: Update tries again each frame.
-        m_ParameterBuffer.positionPCMPending = m_ParameterBuffer.anyPending = true;
+        flag = buffer.anyPending = true;
         return FMOD::kOK;
     }
     Check(result, "result", __LINE__);
     return FMOD::kOK;
 }
 
+int SoundChannelInstance::SetPositionPCM(UInt32 position)
+{
+    return SetPosition(position, true);
+}
+
 int SoundChannelInstance::SetPositionMS(UInt32 position)
 {
-    m_ParameterBuffer.positionPCMPending = false;
-    m_ParameterBuffer.positionMS = position;
-    const bool pending = m_FMODChannel == nullptr;
-    m_ParameterBuffer.positionMSPending = pending;
-    m_ParameterBuffer.anyPending = m_ParameterBuffer.anyPending || pending;
-    if (pending)
-        return FMOD::kOK;
-    const int result = m_FMODChannel->setPosition(position, FMOD::kTimeUnitMS);
-    if (result == FMOD::kErrNotReady)
-    {
-        m_ParameterBuffer.positionMSPending = m_ParameterBuffer.anyPending = true;
-        return FMOD::kOK;
-    }
-    Check(result, "result", __LINE__);
-    return FMOD::kOK;
+    return SetPosition(position, false);
 }
 
 int SoundChannelInstance::getDelay(int type, UInt32* high, UInt32* low)

@@ -104,6 +104,7 @@ class SoundChannelInstance
     void SetUseVolumeScale(bool use) { m_Flags = use ? (m_Flags | 1u) : (m_Flags & ~1u); }
 
   private:
+    int SetPosition(UInt32 position, bool pcm);
     // Logs a failing kit call with its text; returns the result.
     int Check(int result, const char* call, int line) const;
 };
