@@ -10,6 +10,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstring>
+#include <emmintrin.h>
 #include <sys/mman.h>
 #include <mutex>
 
@@ -262,7 +263,15 @@ Result DecodeVorbis(Sound& sound, const unsigned char* bytes, size_t size)
         {
             const float* left = pcm[0];
             const float* right = pcm[1];
-            for (long f = 0; f < frames; ++f)
+            long f = 0;
+            // Four frames a step: the two channels' vectors unpacked into interleaved pairs.
+            for (; f + 4 <= frames; f += 4)
+            {
+                const __m128 l = _mm_loadu_ps(left + f), r = _mm_loadu_ps(right + f);
+                _mm_storeu_ps(out + 2 * f, _mm_unpacklo_ps(l, r));
+                _mm_storeu_ps(out + 2 * f + 4, _mm_unpackhi_ps(l, r));
+            }
+            for (; f < frames; ++f)
             {
                 out[2 * f] = left[f];
                 out[2 * f + 1] = right[f];

@@ -311,6 +311,8 @@ Result DSP::release()
         ScopedMix lock(m_System);
         disconnectAll(true, true);
     }
+    if (m_Description.release != nullptr)
+        m_Description.release(&m_State);
     KitDelete(this);
     return kOK;
 }
@@ -772,6 +774,8 @@ Result System::release()
 {
     StopLoader();
     close();
+    KitFree(m_Tap);
+    m_Tap = nullptr;
     delete m_Output;
     m_Output = nullptr;
     --s_SystemCount;
@@ -1049,6 +1053,7 @@ Result System::set3DListenerAttributes(int listener, const Vector* position, con
 {
     if (listener != 0)
         return kErrInvalidParam;
+    ScopedMix lock(this);
     if (position != nullptr)
         m_ListenerPosition = *position;
     if (velocity != nullptr)
@@ -1137,6 +1142,7 @@ Result System::update()
         return kOK;
     if (m_Output->PollDriverListChanged() && m_Callback != nullptr)
         m_Callback(this, kSystemCallbackDeviceListChanged, nullptr, nullptr);
+    Place3DVoices();
     DeliverEndedVoices();
     return kOK;
 }
@@ -1240,6 +1246,7 @@ void System::MixBlock(float* out)
             std::copy(mixed, mixed + floats, out);
         else
             std::fill(out, out + floats, 0.0f);
+        KeepOutputLocked(out, m_BufferLength);
         m_DSPClock.store(m_DSPClock.load(std::memory_order_relaxed) + m_BufferLength,
                          std::memory_order_release);
     }

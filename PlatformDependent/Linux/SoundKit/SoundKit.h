@@ -236,12 +236,42 @@ struct DSPState
 // Processes one block: length frames of inChannels interleaved floats in, outChannels out.
 typedef Result (*DSPReadCallback)(DSPState* state, float* inBuffer, float* outBuffer, unsigned length,
                                   int inChannels, int outChannels);
+typedef void (*DSPReleaseCallback)(DSPState* state);
+// A unit's description; the built-in units also carry their type and their parameters.
 struct DSPDescription
 {
     char name[32];
     int channels;
     DSPReadCallback read;
     void* userdata;
+    DSPReleaseCallback release;
+    int type;
+    float* parameters;
+    int parameterCount;
+};
+
+// Built-in unit types.
+enum : int
+{
+    kDSPTypeUnknown = 0,
+    kDSPTypeMixer = 1,
+    kDSPTypeLowPass = 3,
+    kDSPTypeHighPass = 5,
+    kDSPTypeEcho = 6,
+    kDSPTypeDistortion = 8,
+    kDSPTypeChorus = 12,
+    kDSPTypeSFXReverb = 17,
+};
+
+// Spectrum windows.
+enum : int
+{
+    kFFTWindowRect = 0,
+    kFFTWindowTriangle = 1,
+    kFFTWindowHamming = 2,
+    kFFTWindowHanning = 3,
+    kFFTWindowBlackman = 4,
+    kFFTWindowBlackmanHarris = 5,
 };
 
 Result System_Create(System** system);
@@ -294,6 +324,11 @@ class DSP
     Result setUserData(void* userData);
     Result getUserData(void** userData);
     Result getSystemObject(System** system);
+    // Built-in units: their parameters by index, checked against each one's range.
+    Result setParameter(int index, float value);
+    Result getParameter(int index, float* value, char* text, int textLength);
+    Result getNumParameters(int* count);
+    Result getType(int* type);
 
     // Made by System::createDSP, ended by release().
     DSP(System* system, const DSPDescription& description);
@@ -504,6 +539,11 @@ class Channel
     float m_ConeInside = 360, m_ConeOutside = 360, m_ConeOutsideVolume = 1;
     float m_DopplerLevel = 1, m_MinDistance = 1, m_MaxDistance = 10000, m_PanLevel = 1, m_Spread = 0;
     ReverbChannelProperties m_Reverb{0, 0, 0, nullptr};
+    // 3D voices (mode 0x10): the gains and the Doppler factor System::update worked out last; a
+    // 3D voice mixes only once an update has placed it.
+    float m_3DLeft = 0, m_3DRight = 0, m_Doppler = 1;
+    bool m_3DReady = false;
+    void Place3DLocked();
 };
 
 class SoundOutput;
@@ -550,6 +590,12 @@ class System
     Result getMasterChannelGroup(ChannelGroup** group);
     Result createChannelGroup(const char* name, ChannelGroup** group);
     Result createDSP(const DSPDescription* description, DSP** dsp);
+    // A built-in unit (80 for a type the kit has not).
+    Result createDSPByType(int type, DSP** dsp);
+    // The last count mixed samples of an output channel, and their spectrum over a transform of
+    // twice count samples (count a power of two from 64 to 8192); a full-scale sine reads 1.
+    Result getWaveData(float* data, int count, int channelOffset);
+    Result getSpectrum(float* data, int count, int channelOffset, int window);
     // Opens a sound from a file (through the file hooks, or the record's own), from memory
     // (mode 0x800: the name is the data, the record's length its size) or as a user sound (0x400).
     // Non-blocking opens (0x10000) load on the kit's loading thread.
@@ -587,6 +633,10 @@ class System
     // Main thread: the end callbacks of the voices the mixer saw end, then frees them.
     void DeliverEndedVoices();
     void StopLoader();
+    void KeepOutputLocked(const float* block, unsigned frames);
+    // Main thread: every 3D voice placed against the listener, together, under the mix lock.
+    void Place3DVoices();
+    static const size_t kTapFrames = 16384;
 
     // Made by System_Create, ended by release().
     System();
@@ -637,6 +687,10 @@ class System
     int m_EndedCount = 0;
     int m_EndedCapacity = 0;
     void* m_Loader = nullptr;
+    // The last mixed frames, for the output taps (under the mix lock).
+    float* m_Tap = nullptr;
+    size_t m_TapAt = 0;
+    int m_TapChannels = 0;
     // Mixer thread: the block counter the units compare against.
     uint64_t m_MixTick = 0;
     // Written by the mixer thread, read anywhere: frames mixed since init.

@@ -1089,9 +1089,101 @@ bool MixMemory(const Sound& sound, uint64_t& position, uint64_t step, bool loop,
 }
 } // namespace
 
+namespace
+{
+float Dot(const Vector& a, const Vector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vector Cross(const Vector& a, const Vector& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vector Normalized(const Vector& v)
+{
+    const float length = std::sqrt(Dot(v, v));
+    return length > 1e-6f ? Vector{v.x / length, v.y / length, v.z / length} : Vector{0, 0, 0};
+}
+} // namespace
+
+void System::Place3DVoices()
+{
+    ScopedMix lock(this);
+    for (int i = 0; i < m_VoiceCount; ++i)
+        if ((m_Voices[i]->m_Mode & kMode3D) != 0)
+            m_Voices[i]->Place3DLocked();
+}
+
+// The kit's law: gain (1 - L) + L × rolloff; pan the listener-space x of the direction (x right,
+// y up, z forward), mixed with the 2D pan by the pan level L, at constant power; a spread splits
+// the voice into two points of equal power at ±spread/2 around the listener's up axis.
+void Channel::Place3DLocked()
+{
+    System& system = *m_System;
+    const Vector forward = Normalized(system.m_ListenerForward);
+    const Vector up = Normalized(system.m_ListenerUp);
+    const Vector right = Normalized(Cross(up, forward));
+    const Vector offset{m_Position3D.x - system.m_ListenerPosition.x, m_Position3D.y - system.m_ListenerPosition.y,
+                        m_Position3D.z - system.m_ListenerPosition.z};
+    const float distance = std::sqrt(Dot(offset, offset));
+    const Vector toward = Normalized(offset);
+    float rolloff = 1.0f;
+    if (system.m_RolloffCallback != nullptr)
+        rolloff = system.m_RolloffCallback(this, distance);
+    else if (distance > m_MinDistance)
+    {
+        const float d = std::fmin(distance, m_MaxDistance);
+        rolloff = m_MinDistance / (m_MinDistance + system.m_RolloffScale * (d - m_MinDistance));
+    }
+    const float level = m_PanLevel;
+    float gain = (1.0f - level) + level * rolloff;
+    // The cone: full inside half the inside angle, the outside volume past half the outside one.
+    const Vector cone = Normalized(m_ConeOrientation);
+    if (distance > 1e-6f && Dot(cone, cone) > 0 && m_ConeOutside > m_ConeInside - 1e-3f && m_ConeInside < 360.0f)
+    {
+        const float angle = std::acos(std::fmax(-1.0f, std::fmin(1.0f, -Dot(cone, toward)))) * 180.0f / float(M_PI);
+        const float inside = m_ConeInside * 0.5f, outside = m_ConeOutside * 0.5f;
+        float factor = 1.0f;
+        if (angle >= outside)
+            factor = m_ConeOutsideVolume;
+        else if (angle > inside)
+            factor = 1.0f + (m_ConeOutsideVolume - 1.0f) * (angle - inside) / std::fmax(outside - inside, 1e-3f);
+        gain *= factor;
+    }
+    const float sideways = Dot(toward, right), ahead = Dot(toward, forward);
+    const float horizontal = std::sqrt(sideways * sideways + ahead * ahead);
+    const float azimuth = std::atan2(sideways, ahead);
+    const float half = m_Spread * 0.5f * float(M_PI) / 180.0f;
+    const float pan2D = m_Pan.load(std::memory_order_relaxed);
+    float left = 0, rightGain = 0;
+    for (int side = -1; side <= 1; side += 2)
+    {
+        const float x = distance > 1e-6f ? std::sin(azimuth + float(side) * half) * horizontal : 0.0f;
+        const float p = std::fmax(-1.0f, std::fmin(1.0f, (1.0f - level) * pan2D + level * x));
+        const float a = (p + 1.0f) * float(M_PI) / 4.0f;
+        left += 0.5f * std::cos(a) * std::cos(a);
+        rightGain += 0.5f * std::sin(a) * std::sin(a);
+    }
+    m_3DLeft = gain * std::sqrt(left);
+    m_3DRight = gain * std::sqrt(rightGain);
+    // Doppler: the speed of sound scaled by the settings' factor and the voice's level.
+    m_Doppler = 1.0f;
+    const float speed = 340.0f * system.m_DopplerScale * m_DopplerLevel;
+    if (speed > 0 && distance > 1e-6f)
+    {
+        const float listenerToward = Dot(system.m_ListenerVelocity, toward);
+        const float sourceAway = Dot(m_Velocity3D, toward);
+        m_Doppler = std::fmax(0.01f, std::fmin(10.0f, (speed + listenerToward) / std::fmax(speed + sourceAway, 1e-3f)));
+    }
+    m_3DReady = true;
+}
+
 void Channel::MixLocked(float* out, unsigned frames, int channels, uint64_t clock)
 {
     if (m_Ended || m_Paused.load(std::memory_order_relaxed))
+        return;
+    const bool placed = (m_Mode & kMode3D) != 0;
+    if (placed && !m_3DReady)
         return;
     unsigned begin = 0, end = frames;
     if (m_DelaySet[kDelayTypeDSPClockStart])
@@ -1136,9 +1228,9 @@ void Channel::MixLocked(float* out, unsigned frames, int channels, uint64_t cloc
     }
     const float volume = m_Mute.load(std::memory_order_relaxed) ? 0.0f : m_Volume.load(std::memory_order_relaxed);
     const float pan = m_Pan.load(std::memory_order_relaxed);
-    const float left = volume * std::min(1.0f, 1.0f - pan);
-    const float right = volume * std::min(1.0f, 1.0f + pan);
-    const float frequency = m_Frequency.load(std::memory_order_relaxed);
+    const float left = volume * (placed ? m_3DLeft : std::min(1.0f, 1.0f - pan));
+    const float right = volume * (placed ? m_3DRight : std::min(1.0f, 1.0f + pan));
+    const float frequency = m_Frequency.load(std::memory_order_relaxed) * (placed ? m_Doppler : 1.0f);
     const int rate = m_System->m_SampleRate > 0 ? m_System->m_SampleRate : 48000;
     // A voice at frequency 0 or below holds its place.
     const uint64_t step = frequency > 0 ? uint64_t(double(frequency) / double(rate) * 4294967296.0) : 0;
