@@ -162,7 +162,8 @@ void Echo(UnitState& unit, const float* in, float* out, unsigned frames, int cha
         std::memcpy(out, in, sizeof(float) * frames * size_t(channels));
         return;
     }
-    const float delay = std::fmin(std::fmax(unit.parameters[0], 10.0f), 5000.0f) * 0.001f * float(rate);
+    // Whole frames: the echo repeats the signal exactly.
+    const float delay = std::round(std::fmin(std::fmax(unit.parameters[0], 10.0f), 5000.0f) * 0.001f * float(rate));
     const float decay = unit.parameters[1], dry = unit.parameters[3], wet = unit.parameters[4];
     for (unsigned f = 0; f < frames; ++f)
     {
