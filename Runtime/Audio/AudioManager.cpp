@@ -3,6 +3,9 @@
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Audio/AudioScriptBufferManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -559,11 +562,34 @@ int AudioManager::OutputRate()
     return rate;
 }
 
+void AudioManager::AddAudioListener(AudioListener* listener)
+{
+    if (std::find(m_Listeners.begin(), m_Listeners.end(), listener) == m_Listeners.end())
+        m_Listeners.push_back(listener);
+}
+
+void AudioManager::RemoveAudioListener(AudioListener* listener)
+{
+    m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
+}
+
+int AudioManager::GetAutomaticUpdateMode(Orvex::GameObject* gameObject) const
+{
+    const int kRigidbodyClassID = 54;
+    Transform* transform = gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
+    for (; transform != nullptr; transform = transform->GetParent())
+        if (transform->GetGameObject().QueryComponentImplementation(kRigidbodyClassID) != nullptr)
+            return 1;
+    return 2;
+}
+
 void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers, scheduled sources, listeners, sources and reverb zones update here once they exist.
+    // Mixers, scheduled sources, sources and reverb zones update here once they exist.
+    for (size_t i = 0; i < m_Listeners.size(); ++i)
+        m_Listeners[i]->Update();
     g_AudioMasterDSPInternal.sampleRate.store(OutputRate(), std::memory_order_relaxed);
     UInt32 flags = g_AudioMasterDSPInternal.flags.load(std::memory_order_relaxed);
     flags = (flags & ~UInt32(kAudioMasterDSPUpdated | kAudioMasterDSPPlayerPaused)) | kAudioMasterDSPUpdated;
@@ -575,7 +601,11 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners and sources tracked in the fixed step update here once they exist.
+    if (m_FMODSystem == nullptr)
+        return;
+    // Sources tracked in the fixed step update here once they exist.
+    for (size_t i = 0; i < m_Listeners.size(); ++i)
+        m_Listeners[i]->FixedUpdate();
 }
 
 UInt64 AudioManager::ScheduledStartTicks(double time, UInt64 accumulatedPauseTicks, UInt64 clock, int rate)

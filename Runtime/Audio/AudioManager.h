@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace FMOD
 {
@@ -15,6 +16,11 @@ class DSP;
 } // namespace FMOD
 class SoundManager;
 class AudioScriptBufferManager;
+class AudioListener;
+namespace Orvex
+{
+class GameObject;
+}
 class WWW;
 struct Vector3f;
 namespace FMOD
@@ -87,6 +93,13 @@ class AudioManager : public GlobalGameManager
     void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
                         const Vector3f& forward);
 
+    // Registered listeners, updated each frame (or fixed step) before the kit's update.
+    void AddAudioListener(AudioListener* listener);
+    void RemoveAudioListener(AudioListener* listener);
+    AudioListener* GetAudioListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
+    // 1 (fixed step) when the object or an ancestor has a rigid body, else 2 (frame).
+    int GetAutomaticUpdateMode(Orvex::GameObject* gameObject) const;
+
     SoundManager* GetSoundManager() const { return m_SoundManager; }
     // Made on first request, deleted with the manager.
     AudioScriptBufferManager& GetScriptBufferManager();
@@ -144,6 +157,7 @@ class AudioManager : public GlobalGameManager
     FMOD::DSP* m_MasterDSP = nullptr;
     SoundManager* m_SoundManager = nullptr;
     AudioScriptBufferManager* m_ScriptBufferManager = nullptr;
+    std::vector<AudioListener*> m_Listeners;
 };
 
 // The kit's memory label for a kit memory type (its low 16 bits).

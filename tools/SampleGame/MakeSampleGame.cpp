@@ -18,8 +18,9 @@
 //                           renderer's one material slot the font fills, and the "Title", a text
 //                           mesh reading "Orvex" on layer 8; under "Stage" too the
 //                           disabled "Sky Camera", which draws nothing but its skybox "Sample Sky
-//                           Six"; "Main Camera", tagged "MainCamera", carries the script component of "Invert" (its
-//                           opaque image effect, blitting with "Sample Invert") and has a GUI layer
+//                           Six"; "Main Camera", tagged "MainCamera", carries the script components of "Invert" (its
+//                           opaque image effect, blitting with "Sample Invert") and of "AudioTap"
+//                           (a script audio filter its audio listener puts on the mix) and has a GUI layer
 //                           drawing, under "Stage", the "Caption" (a GUI text of one full block in
 //                           the sample font near the upper left) and the "Badge" (a GUI texture of
 //                           the magenta "Badge" texture near the lower right) and a flare layer;
@@ -77,6 +78,7 @@
 #include "PlatformDependent/Linux/SoundKit/SoundBankWriter.h"
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -1519,6 +1521,10 @@ int main(int argc, char** argv)
     if (invertScript == nullptr)
         return Fail("the script class Invert is not in Assembly-CSharp.dll");
     sharedAssets.Add(*invertScript);
+    MonoScript* audioTapScript = MakeScript("AudioTap");
+    if (audioTapScript == nullptr)
+        return Fail("the script class AudioTap is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*audioTapScript);
     Shader& invertShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
     invertShader.SetScriptDontDirty(kSampleInvertShader);
     sharedAssets.Add(invertShader);
@@ -1737,6 +1743,14 @@ int main(int argc, char** argv)
         if (invert.GetInstance() == nullptr ||
             !SetField(invert.GetInstance(), "material", Scripting::ScriptingWrapperFor(&invertMaterial)))
             return Fail("the Invert script could not be attached");
+        // The ear, and a script filter it puts on the mix.
+        VudiDoverezor& tap = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+        Orvex::GameObject::AddComponentInternal(mainCamera, tap);
+        tap.SetScript(PPtr<MonoScript>(audioTapScript));
+        Object* listener = Produce(AudioListener::GetClassIDStatic());
+        if (tap.GetInstance() == nullptr || listener == nullptr)
+            return Fail("the camera's audio listener or its AudioTap could not be attached");
+        Orvex::GameObject::AddComponentInternal(mainCamera, *static_cast<AudioListener*>(listener));
     }
     Camera& view = static_cast<Camera&>(mainCamera.GetComponentAtIndex(1));
     view.SetFov(60.0f);

@@ -1065,6 +1065,22 @@ Result System::set3DListenerAttributes(int listener, const Vector* position, con
     return kOK;
 }
 
+Result System::get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up)
+{
+    if (listener != 0)
+        return kErrInvalidParam;
+    ScopedMix lock(this);
+    if (position != nullptr)
+        *position = m_ListenerPosition;
+    if (velocity != nullptr)
+        *velocity = m_ListenerVelocity;
+    if (forward != nullptr)
+        *forward = m_ListenerForward;
+    if (up != nullptr)
+        *up = m_ListenerUp;
+    return kOK;
+}
+
 Result System::init(int maxChannels, unsigned flags, void* extraDriverData)
 {
     ORVEX_KIT_INJECT("init")

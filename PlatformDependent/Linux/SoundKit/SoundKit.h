@@ -582,6 +582,7 @@ class System
     Result get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale);
     Result set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity,
                                    const Vector* forward, const Vector* up);
+    Result get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up);
     Result init(int maxChannels, unsigned flags, void* extraDriverData);
     // Stops the output and the mixer; the object is kept for the next init.
     Result close();

@@ -939,6 +939,8 @@ TEST(SampleGameTest, WritesItsSoundIntoTheWavFileTheEnvironmentNames)
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOf(run.output, "\nAudioSettings 48000 1024 4\n"), 1u) << run.output;
     EXPECT_LT(run.output.find("\nUpdate 2\n"), run.output.find("\nAudioSettings ")) << run.output;
+    // The camera's listener puts the script filter on the mix: the mixer thread runs it on stereo blocks.
+    EXPECT_EQ(CountOf(run.output, "OnAudioFilterRead 2048 2\n"), 1u) << run.output;
 
     std::vector<unsigned char> bytes;
     if (FILE* file = fopen(wav.c_str(), "rb"))

@@ -3,6 +3,8 @@
 
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioScriptBufferManager.h"
@@ -219,4 +221,50 @@ TEST_F(ScriptAudioFilterTests, TheSharedArraysGrowForBlocksPastTheirCapacity)
     buffers.m_PCMReadArrayMutex.Lock();
     EXPECT_EQ(buffers.GetPCMReadArray(1, array), 5000u);
     buffers.m_PCMReadArrayMutex.Unlock();
+}
+
+class AudioListenerTests : public ScriptAudioFilterTests
+{
+  protected:
+    AudioListener& AddListener(Orvex::GameObject& gameObject)
+    {
+        AudioListener& listener = *static_cast<AudioListener*>(ProduceNew(AudioListener::GetClassIDStatic()));
+        Orvex::GameObject::AddComponentInternal(gameObject, listener);
+        listener.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return listener;
+    }
+};
+
+TEST_F(AudioListenerTests, TheListenerSendsItsTransformsOrientationToTheKit)
+{
+    Orvex::GameObject& object = NewGameObject();
+    Transform& transform = *object.QueryComponentTransform();
+    transform.SetLocalPositionAndRotation(Vector3f(1, 2, 3),
+                                          AxisAngleToQuaternionSafe(Vector3f(0, 1, 0), float(M_PI) / 2.0f));
+    AudioListener& listener = AddListener(object);
+    ASSERT_EQ(m_Audio->GetAudioListener(), &listener);
+    listener.DoUpdate();
+    FMOD::Vector position{}, velocity{}, forward{}, up{};
+    m_Audio->GetFMODSystem()->get3DListenerAttributes(0, &position, &velocity, &forward, &up);
+    EXPECT_NEAR(position.x, 1, 1e-5f);
+    EXPECT_NEAR(position.z, 3, 1e-5f);
+    EXPECT_NEAR(forward.x, 1, 1e-5f);
+    EXPECT_NEAR(forward.z, 0, 1e-5f);
+    EXPECT_NEAR(up.y, 1, 1e-5f);
+    // Without a rigid body the frame update drives it.
+    listener.Update();
+    EXPECT_EQ(listener.GetVelocityUpdateMode(), 2);
+    listener.SetEnabled(false);
+    EXPECT_EQ(m_Audio->GetAudioListener(), nullptr);
+}
+
+TEST_F(AudioListenerTests, TheListenersScriptFiltersActOnTheWholeMix)
+{
+    Orvex::GameObject& object = NewGameObject();
+    AddScript(object, "AudioHalf");
+    AddListener(object);
+    FMOD::WavFile wav;
+    ExpectTone(wav, PlayTone(wav), 0.5f);
+    const std::string counts = CallStaticForString("AudioFilterCounts", "Take");
+    EXPECT_NE(counts.find(" 2048 2"), std::string::npos) << counts;
 }
