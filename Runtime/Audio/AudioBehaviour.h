@@ -12,5 +12,4 @@ class AudioBehaviour : public Behaviour
     void ThreadedCleanup() {}
 };
 
-// Puts the class's registration into its slot, where the audio source's stand-in finds its base.
-void InstallAudioBehaviourClass();
+void RegisterClass_AudioBehaviour();

@@ -43,12 +43,10 @@ AudioBehaviour::~AudioBehaviour() {}
 
 ORVEX_IMPLEMENT_ABSTRACT_OBJECT_CLASS(AudioBehaviour, "AudioBehaviour")
 
-void InstallAudioBehaviourClass()
+void RegisterClass_AudioBehaviour()
 {
-    g_RegisterClassAudioBehaviour = [] {
-        RegisterInitializeClassCallback(AudioBehaviour::GetClassIDStatic(), AudioBehaviour::RegisterClass, nullptr,
-                                        nullptr, nullptr);
-    };
+    RegisterInitializeClassCallback(AudioBehaviour::GetClassIDStatic(), AudioBehaviour::RegisterClass, nullptr, nullptr,
+                                    nullptr);
 }
 
 AudioListener::AudioListener(MemLabelId label, ObjectCreationMode mode)

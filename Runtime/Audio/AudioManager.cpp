@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Audio/AudioScriptBufferManager.h"
@@ -354,8 +355,7 @@ bool AudioManager::InitFMOD()
     if (!ValidateFMODResult(m_FMODSystem->setCallback(DeviceChanged),
                             "FMOD failed to setup system callbacks ... "))
         return false;
-    // The sources' rolloff callback comes with 3D sound.
-    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(nullptr),
+    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(AudioSource::RolloffCallback),
                             "FMOD failed to setup channel callbacks ... "))
         return false;
     if (!ValidateFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster),
@@ -521,7 +521,9 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // The audio components, clips and script filters drop their kit objects here once they exist.
+    // The sources drop their voices and groups; clips and script filters theirs once they do.
+    for (size_t i = 0; i < m_Sources.size(); ++i)
+        m_Sources[i]->MainThreadCleanupGroups();
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                      &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup** group : groups)
@@ -573,13 +575,26 @@ void AudioManager::RemoveAudioListener(AudioListener* listener)
     m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
 }
 
+void AudioManager::AddAudioSource(AudioSource* source)
+{
+    if (std::find(m_Sources.begin(), m_Sources.end(), source) == m_Sources.end())
+        m_Sources.push_back(source);
+}
+
+void AudioManager::RemoveAudioSource(AudioSource* source)
+{
+    m_Sources.erase(std::remove(m_Sources.begin(), m_Sources.end(), source), m_Sources.end());
+}
+
 int AudioManager::GetAutomaticUpdateMode(Orvex::GameObject* gameObject) const
 {
     const int kRigidbodyClassID = 54;
     Transform* transform = gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
+    // A transform whose game object failed to load has none to look at.
     for (; transform != nullptr; transform = transform->GetParent())
-        if (transform->GetGameObject().QueryComponentImplementation(kRigidbodyClassID) != nullptr)
-            return 1;
+        if (Orvex::GameObject* owner = transform->GetGameObjectPtr())
+            if (owner->QueryComponentImplementation(kRigidbodyClassID) != nullptr)
+                return 1;
     return 2;
 }
 
@@ -587,9 +602,11 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers, scheduled sources, sources and reverb zones update here once they exist.
+    // Mixers, scheduled sources and reverb zones update here once they exist.
     for (size_t i = 0; i < m_Listeners.size(); ++i)
         m_Listeners[i]->Update();
+    for (size_t i = 0; i < m_Sources.size(); ++i)
+        m_Sources[i]->Update();
     g_AudioMasterDSPInternal.sampleRate.store(OutputRate(), std::memory_order_relaxed);
     UInt32 flags = g_AudioMasterDSPInternal.flags.load(std::memory_order_relaxed);
     flags = (flags & ~UInt32(kAudioMasterDSPUpdated | kAudioMasterDSPPlayerPaused)) | kAudioMasterDSPUpdated;
@@ -603,9 +620,10 @@ void AudioManager::FixedUpdate()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Sources tracked in the fixed step update here once they exist.
     for (size_t i = 0; i < m_Listeners.size(); ++i)
         m_Listeners[i]->FixedUpdate();
+    for (size_t i = 0; i < m_Sources.size(); ++i)
+        m_Sources[i]->FixedUpdate();
 }
 
 UInt64 AudioManager::ScheduledStartTicks(double time, UInt64 accumulatedPauseTicks, UInt64 clock, int rate)

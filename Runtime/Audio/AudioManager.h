@@ -17,6 +17,7 @@ class DSP;
 class SoundManager;
 class AudioScriptBufferManager;
 class AudioListener;
+class AudioSource;
 namespace Orvex
 {
 class GameObject;
@@ -97,6 +98,9 @@ class AudioManager : public GlobalGameManager
     void AddAudioListener(AudioListener* listener);
     void RemoveAudioListener(AudioListener* listener);
     AudioListener* GetAudioListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
+    // Registered sources, updated after the listeners.
+    void AddAudioSource(AudioSource* source);
+    void RemoveAudioSource(AudioSource* source);
     // 1 (fixed step) when the object or an ancestor has a rigid body, else 2 (frame).
     int GetAutomaticUpdateMode(Orvex::GameObject* gameObject) const;
 
@@ -158,6 +162,7 @@ class AudioManager : public GlobalGameManager
     SoundManager* m_SoundManager = nullptr;
     AudioScriptBufferManager* m_ScriptBufferManager = nullptr;
     std::vector<AudioListener*> m_Listeners;
+    std::vector<AudioSource*> m_Sources;
 };
 
 // The kit's memory label for a kit memory type (its low 16 bits).

@@ -1,13 +1,14 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
 
-// The module's classes after the manager, in the module's order; the clips, the listener and the
-// audio behaviour are built, the others still stand in.
+// The module's classes after the manager, in the module's order; the clips, the listener, the
+// source and the audio behaviour are built, the others still stand in.
 #define ORVEX_AUDIO_STAND_IN_CLASSES(X)                                                                      \
     X(AudioListener)                                                                                         \
     X(AudioSource)                                                                                           \
@@ -75,7 +76,6 @@ void RegisterModule_Audio()
 
 void InstallAudioModule()
 {
-    InstallAudioBehaviourClass();
     g_AudioModuleRegistration = RegisterModule_Audio;
     if (ModuleManager::Get().IsLoaded())
         RegisterModule_Audio();

@@ -58,9 +58,6 @@ inline void (*g_RegisterClassBoxCollider)() = nullptr;
 inline void (*g_RegisterClassCapsuleCollider)() = nullptr;
 inline void (*g_RegisterClassFixedJoint)() = nullptr;
 inline void (*g_RegisterClassSphereCollider)() = nullptr;
-// The audio behaviour (180) belongs to the audio library, which puts its registration here; empty,
-// its stand-in serves (the audio source's stand-in derives from it).
-inline void (*g_RegisterClassAudioBehaviour)() = nullptr;
 // The tree wind asset (class 228) belongs to the terrain library, which puts its registration here
 // likewise; empty, the class is left out.
 inline void (*g_RegisterClassSpeedTreeWindAsset)() = nullptr;

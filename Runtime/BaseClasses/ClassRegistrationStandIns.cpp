@@ -85,7 +85,6 @@ enum
     X(250, PointEffector2D, 248, kStandInSealed, 0)                                                          \
     X(251, PlatformEffector2D, 248, kStandInSealed, 0)                                                       \
     X(252, SurfaceEffector2D, 248, kStandInSealed, 0)                                                        \
-    X(82, AudioSource, 180, 0, kInit | kCleanup)                                                             \
     X(164, AudioReverbFilter, 181, 0, 0)                                                                     \
     X(165, AudioHighPassFilter, 181, 0, 0)                                                                   \
     X(166, AudioChorusFilter, 181, 0, 0)                                                                     \
@@ -104,7 +103,6 @@ enum
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.
 #define ORVEX_REPLACEABLE_STAND_IN_CLASSES(X)                                                                \
-    X(180, AudioBehaviour, 8, kStandInAbstract, 0)                                                           \
     X(56, Collider, 2, kStandInAbstract, kInit | kCleanup)                                                   \
     X(57, Joint, 2, kStandInAbstract, 0)                                                                     \
     X(27, Texture, 130, kStandInAbstract, 0)                                                                 \
@@ -319,14 +317,6 @@ void RegisterClass_Collider()
         g_RegisterClassCollider();
     else
         RecordStandInCallbacks(56);
-}
-
-void RegisterClass_AudioBehaviour()
-{
-    if (g_RegisterClassAudioBehaviour != nullptr)
-        g_RegisterClassAudioBehaviour();
-    else
-        RecordStandInCallbacks(180);
 }
 
 void RegisterClass_Joint()

@@ -26,7 +26,8 @@
 //                           the magenta "Badge" texture near the lower right) and a flare layer;
 //                           under "Stage" too the "Flare Source", a lens flare of "Sample Flare",
 //                           "Sparks", a particle system with its renderer, and "Crate2D", a falling
-//                           2D rigid body drawn flat blue on layer 16, and "Sprite", a sprite
+//                           2D rigid body drawn flat blue on layer 16, and "Speaker", 4 units to the
+//                           camera's right, whose audio source plays "Beep" once on awake, and "Sprite", a sprite
 //                           renderer of the sprite "Tile" tinted (1, 0.5, 1) on layer 8
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
@@ -79,6 +80,7 @@
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -1656,6 +1658,24 @@ int main(int argc, char** argv)
     Transform& cameraTransform = static_cast<Transform&>(mainCamera.GetComponentAtIndex(0));
     cameraTransform.SetParent(&stageTransform);
     cameraTransform.SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
+    // "Speaker": "Beep" once on awake, 4 units to the camera's right, at a quarter by the
+    // logarithmic rolloff from 1 unit, all 3D (pan level 1), no spread, no Doppler.
+    Orvex::GameObject& speaker = CreateGameObject("Speaker", "Transform", "AudioSource", nullptr);
+    Transform& speakerTransform = static_cast<Transform&>(speaker.GetComponentAtIndex(0));
+    speakerTransform.SetParent(&stageTransform);
+    speakerTransform.SetLocalPosition(Vector3f(4.0f, 0.0f, -3.0f));
+    AudioSource& speakerSource = static_cast<AudioSource&>(speaker.GetComponentAtIndex(1));
+    speakerSource.Reset();
+    speakerSource.SetAudioClip(beep);
+    speakerSource.SetPlayOnAwake(true);
+    AudioParameters& speakerSound = speakerSource.GetParameters();
+    speakerSound.rolloffMode = 0;
+    speakerSound.minDistance = 1.0f;
+    speakerSound.maxDistance = 500.0f;
+    speakerSound.dopplerLevel = 0.0f;
+    speakerSound.panLevelCustomCurve.RemoveKeys(speakerSound.panLevelCustomCurve.begin(),
+                                               speakerSound.panLevelCustomCurve.end());
+    speakerSound.panLevelCustomCurve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
     static_cast<MeshFilter&>(crate.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
     static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2)).SetMaterialCount(1);
     static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2))
@@ -1912,7 +1932,7 @@ int main(int argc, char** argv)
     mainData.Add(MakeRenderSettings());
     for (Orvex::GameObject* gameObject :
          {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera,
-          &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D, spriteObject, proceduralTile})
+          &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D, spriteObject, proceduralTile, &speaker})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

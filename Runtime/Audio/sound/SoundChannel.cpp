@@ -1,6 +1,7 @@
 #include "Runtime/Audio/sound/SoundChannel.h"
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -144,7 +145,8 @@ SoundChannelInstance::SoundChannelInstance(const SoundHandle& handle, bool pause
 
 SoundChannelInstance::~SoundChannelInstance()
 {
-    // The owning source forgets its voice here once sources play through channels.
+    if (m_AudioSource != nullptr)
+        m_AudioSource->UnbindFromChannelInstance(this);
     SoundManagerWatchDog dog;
     while (m_ChannelHandles.IsLinked())
     {

@@ -26,6 +26,7 @@
 #include <png.h>
 #include <poll.h>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <utility>
@@ -394,9 +395,9 @@ TEST_F(PlayerStartupTest, AMissingOrBrokenAssemblyIsSaidAndThePlayerRunsOn)
         {"garbage script assembly", nullptr, "Managed/Assembly-CSharp.dll",
          "Loading script assembly \"Managed/Assembly-CSharp.dll\" failed!\n", 1},
         // The script classes are in no loaded assembly: once for the probe, each crate's Seen and the
-        // main camera's Invert.
+        // main camera's Invert and AudioTap.
         {"no script assembly", "Managed/Assembly-CSharp.dll", nullptr,
-         "The referenced script on this Behaviour is missing!\n", 4},
+         "The referenced script on this Behaviour is missing!\n", 5},
     };
     // Side by side, each in a bundle of its own.
     const auto row = [&](const Case& c)
@@ -964,8 +965,24 @@ TEST(SampleGameTest, WritesItsSoundIntoTheWavFileTheEnvironmentNames)
     EXPECT_EQ(word(40), bytes.size() - 44);
     EXPECT_EQ(word(4), bytes.size() - 8);
     EXPECT_EQ((bytes.size() - 44) % (1024 * 4), 0u);
-    // Nothing plays yet: the mix is silent.
-    EXPECT_EQ(std::count(bytes.begin() + 44, bytes.end(), 0), (long)(bytes.size() - 44));
+    // "Speaker" plays "Beep" once, 4 units to the listener's right: a quarter of its samples on the
+    // right, nothing on the left; every frame before and after is silent.
+    const auto sample = [&](size_t frame, int channel)
+    { return (int)(int16_t)(bytes[44 + frame * 4 + size_t(channel) * 2] | bytes[45 + frame * 4 + size_t(channel) * 2] << 8); };
+    const size_t frames = (bytes.size() - 44) / 4;
+    size_t first = 0;
+    while (first < frames && sample(first, 1) == 0)
+        ++first;
+    ASSERT_LT(first + 4800, frames);
+    for (size_t frame = 0; frame < frames; ++frame)
+    {
+        const long k = long(frame) - long(first) + 1;
+        const double s = k >= 0 && k < 4800 ? std::lrint(16384.0 * std::sin(2.0 * M_PI * 440.0 * double(k) / 48000.0)) : 0.0;
+        const int expected = (int)std::lrintf(float(s / 32768.0 * 0.25 * 32767.0));
+        ASSERT_NEAR(sample(frame, 1), expected, 1) << frame;
+        ASSERT_NEAR(sample(frame, 0), 0, 1) << frame;
+    }
+    EXPECT_EQ(sample(first + 26, 1), 4095);
     RemoveTemporaryFolder(folder);
 }
 

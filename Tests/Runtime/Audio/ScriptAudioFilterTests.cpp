@@ -3,7 +3,9 @@
 
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -267,4 +269,66 @@ TEST_F(AudioListenerTests, TheListenersScriptFiltersActOnTheWholeMix)
     ExpectTone(wav, PlayTone(wav), 0.5f);
     const std::string counts = CallStaticForString("AudioFilterCounts", "Take");
     EXPECT_NE(counts.find(" 2048 2"), std::string::npos) << counts;
+}
+
+class AudioSourcePlayTests : public ScriptAudioFilterTests
+{
+  protected:
+    AudioSource& NewSource()
+    {
+        Orvex::GameObject& object = NewGameObject();
+        AudioSource& source = *static_cast<AudioSource*>(ProduceNew(AudioSource::GetClassIDStatic()));
+        source.Reset();
+        source.SetPlayOnAwake(false);
+        Orvex::GameObject::AddComponentInternal(object, source);
+        source.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        AudioClip& clip = *static_cast<AudioClip*>(ProduceNew(AudioClip::GetClassIDStatic()));
+        clip.CreateUserSound("Silence", 48000, 1, 48000, false);
+        source.SetAudioClip(&clip);
+        return source;
+    }
+};
+
+TEST_F(AudioSourcePlayTests, PlayStartsOnTheDryGroupRoutedByTheBypassFlagsAndResumesAPausedVoice)
+{
+    AudioSource& source = NewSource();
+    source.GetParameters().bypassListenerEffects = true;
+    source.Play();
+    SoundChannelInstance* channel = source.GetChannelInstance();
+    ASSERT_NE(channel, nullptr);
+    ASSERT_NE(channel->GetFMODChannel(), nullptr);
+    EXPECT_TRUE(source.IsPlaying());
+    FMOD::ChannelGroup* group = nullptr;
+    channel->GetFMODChannel()->getChannelGroup(&group);
+    EXPECT_EQ(group, source.GetDryGroup());
+    FMOD::ChannelGroup* wet = nullptr;
+    source.GetDryGroup()->getParentGroup(&wet);
+    FMOD::ChannelGroup* target = nullptr;
+    wet->getParentGroup(&target);
+    EXPECT_EQ(target, m_Audio->GetChannelGroup_NoFX_UseVolume());
+    source.Pause();
+    EXPECT_TRUE(channel->m_Paused);
+    source.Play();
+    EXPECT_EQ(source.GetChannelInstance(), channel);
+    EXPECT_FALSE(channel->m_Paused);
+    source.Stop(true);
+    EXPECT_EQ(source.GetChannelInstance(), nullptr);
+    EXPECT_FALSE(source.IsPlaying());
+}
+
+TEST_F(AudioSourcePlayTests, ANegativeDelayStartsThatManySecondsAfterTheClock)
+{
+    AudioSource& source = NewSource();
+    unsigned high = 0, low = 0;
+    m_Audio->GetFMODSystem()->getDSPClock(&high, &low);
+    const UInt64 before = UInt64(high) << 32 | low;
+    source.Play(-2.0);
+    SoundChannelInstance* channel = source.GetChannelInstance();
+    ASSERT_NE(channel, nullptr);
+    channel->getDelay(FMOD::kDelayTypeDSPClockStart, &high, &low);
+    const UInt64 start = UInt64(high) << 32 | low;
+    // Within a block of the clock at the call.
+    EXPECT_GE(start, before + 96000);
+    EXPECT_LE(start, before + 96000 + 1024);
+    source.Stop(true);
 }
