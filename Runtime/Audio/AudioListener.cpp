@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -87,8 +88,9 @@ void AudioListener::ApplyFilters()
     {
         Orvex::Component& component = gameObject.GetComponentAtIndex(i);
         FMOD::DSP* dsp = nullptr;
-        // The built-in filters' units come with their components.
-        if (component.GetClassID() == VudiDoverezor::GetClassIDStatic())
+        if (Object::IsDerivedFromClassID(component.GetClassID(), AudioFilter::GetClassIDStatic()))
+            dsp = static_cast<AudioFilter&>(component).GetDSP();
+        else if (component.GetClassID() == VudiDoverezor::GetClassIDStatic())
             dsp = static_cast<VudiDoverezor&>(component).GetOrCreateDSP();
         if (dsp == nullptr)
             continue;

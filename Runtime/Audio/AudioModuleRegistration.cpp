@@ -1,4 +1,5 @@
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -8,7 +9,7 @@
 #include "Runtime/Modules/ModuleRegistration.h"
 
 // The module's classes after the manager, in the module's order; the clips, the listener, the
-// source and the audio behaviour are built, the others still stand in.
+// source, the audio behaviour and the filters are built, the others still stand in.
 #define ORVEX_AUDIO_STAND_IN_CLASSES(X)                                                                      \
     X(AudioListener)                                                                                         \
     X(AudioSource)                                                                                           \

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -383,6 +384,10 @@ void AudioSource::DoUpdate()
     const float distance = listener != nullptr ? Magnitude(position - listener->GetLastPosition()) : 0.0f;
     const float t = distance / m_AudioParameters.maxDistance;
     instance->set3DPanLevel(CurveAt(m_AudioParameters.panLevelCustomCurve, t));
+    // A low-pass filter on the game object follows its cutoff curve over the distance.
+    if (listener != nullptr)
+        if (Orvex::Component* lowPass = GetGameObject().QueryComponentImplementation(AudioLowPassFilter::GetClassIDStatic()))
+            static_cast<AudioLowPassFilter*>(lowPass)->ApplyDistance(t);
     instance->set3DSpread(CurveAt(m_AudioParameters.spreadCustomCurve, t) * 360.0f);
 }
 

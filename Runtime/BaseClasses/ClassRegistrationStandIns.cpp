@@ -85,14 +85,7 @@ enum
     X(250, PointEffector2D, 248, kStandInSealed, 0)                                                          \
     X(251, PlatformEffector2D, 248, kStandInSealed, 0)                                                       \
     X(252, SurfaceEffector2D, 248, kStandInSealed, 0)                                                        \
-    X(164, AudioReverbFilter, 181, 0, 0)                                                                     \
-    X(165, AudioHighPassFilter, 181, 0, 0)                                                                   \
-    X(166, AudioChorusFilter, 181, 0, 0)                                                                     \
     X(167, AudioReverbZone, 8, 0, 0)                                                                         \
-    X(168, AudioEchoFilter, 181, 0, 0)                                                                       \
-    X(169, AudioLowPassFilter, 181, 0, 0)                                                                    \
-    X(170, AudioDistortionFilter, 181, 0, 0)                                                                 \
-    X(181, AudioFilter, 8, kStandInAbstract, 0)                                                              \
     X(240, AudioMixer, 130, 0, 0)                                                                            \
     X(273, AudioMixerGroup, 130, 0, 0)                                                                       \
     X(272, AudioMixerSnapshot, 130, 0, 0)                                                                    \

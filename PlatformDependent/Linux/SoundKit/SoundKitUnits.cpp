@@ -39,7 +39,7 @@ const ParameterInfo kReverb[] = {
     {"Decay Time", 0.1f, 20, 1},        {"Decay HF Ratio", 0.1f, 2, 0.5f},  {"Reflections", -10000, 1000, -10000},
     {"Reflect Delay", 0, 0.3f, 0.02f},  {"Reverb", -10000, 2000, 0},        {"Reverb Delay", 0, 0.1f, 0.04f},
     {"Diffusion", 0, 100, 100},         {"Density", 0, 100, 100},           {"HF Reference", 20, 20000, 5000},
-    {"Room LF", -10000, 0, 0},          {"LF Reference", 20, 1000, 250}};
+    {"Room LF", -10000, 0, 0},          {"LF Reference", 20, 10000, 250}};
 
 struct UnitKind
 {
