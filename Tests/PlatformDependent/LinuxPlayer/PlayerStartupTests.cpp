@@ -928,13 +928,19 @@ TEST(SampleGameTest, WritesItsSoundIntoTheWavFileTheEnvironmentNames)
     const std::string wav = folder + "/Audio.wav";
     RunOptions options;
     options.environment = {{"ORVEX_AUDIO_WAV", wav}};
-    // Two seconds of sound: 48000 frames of two 16-bit samples a second after the 44-byte header.
+    // Two seconds of sound: 48000 frames of two 16-bit samples a second after the 44-byte header;
+    // and half a second more after frame 2, by when the Speaker's beep, started as the scene woke,
+    // has been mixed.
     const long twoSeconds = 44 + 2 * 48000 * 4;
+    long afterFrame2 = 0;
     options.stopWhen = [&](pid_t, const std::string& output)
     {
         struct stat info;
-        return output.find("AudioSettings ") != std::string::npos && stat(wav.c_str(), &info) == 0 &&
-               info.st_size >= twoSeconds;
+        if (output.find("AudioSettings ") == std::string::npos || stat(wav.c_str(), &info) != 0)
+            return false;
+        if (afterFrame2 == 0)
+            afterFrame2 = long(info.st_size) + 48000 * 4 / 2;
+        return info.st_size >= twoSeconds && info.st_size >= afterFrame2;
     };
     const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
