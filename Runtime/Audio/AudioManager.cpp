@@ -2,6 +2,12 @@
 
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Audio/AudioScriptBufferManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/File/File.h"
@@ -198,7 +204,60 @@ AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-AudioManager::~AudioManager() {}
+AudioManager::~AudioManager()
+{
+    ORVEX_DELETE(m_ScriptBufferManager, kMemAudio);
+}
+
+AudioScriptBufferManager& AudioManager::GetScriptBufferManager()
+{
+    if (m_ScriptBufferManager == nullptr)
+    {
+        unsigned length = 1024;
+        int outputs = 2, inputs = 2;
+        if (m_FMODSystem != nullptr)
+        {
+            m_FMODSystem->getDSPBufferSize(&length, nullptr);
+            m_FMODSystem->getSoftwareFormat(nullptr, nullptr, &outputs, &inputs, nullptr, nullptr);
+        }
+        m_ScriptBufferManager = ORVEX_NEW(AudioScriptBufferManager, kMemAudio)(length, std::max(outputs, inputs));
+    }
+    return *m_ScriptBufferManager;
+}
+
+FMOD::Sound* AudioManager::CreateFMODSoundFromWWW(WWW* www, int type, int format, int frequency, int channels,
+                                                  bool stream)
+{
+    if (m_FMODSystem == nullptr || www == nullptr)
+        return nullptr;
+    FMOD::CreateSoundExInfo exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.decodebuffersize = 16384;
+    exinfo.suggestedsoundtype = type;
+    exinfo.format = format;
+    exinfo.defaultfrequency = frequency;
+    exinfo.numchannels = channels;
+    exinfo.useropen = AudioClip::WWWOpen;
+    exinfo.userclose = AudioClip::WWWClose;
+    exinfo.userread = AudioClip::WWWRead;
+    exinfo.userseek = AudioClip::WWWSeek;
+    exinfo.userdata = www;
+    unsigned mode = FMOD::kModeLoopNormal;
+    if (type == FMOD::kSoundTypeRaw)
+        mode |= FMOD::kModeOpenRaw;
+    mode |= type == FMOD::kSoundTypeMPEG ? FMOD::kModeMPEGSearch : FMOD::kModeIgnoreTags;
+    mode |= stream ? 0xD0u : 0x150u;
+    FMOD::Sound* sound = nullptr;
+    const int result = m_FMODSystem->createSound(reinterpret_cast<const char*>(www), mode, &exinfo, &sound);
+    if (result != FMOD::kOK)
+    {
+        m_LastErrorString = FMOD::ResultString(result);
+        m_LastErrorResult = result;
+        return nullptr;
+    }
+    sound->setMode(FMOD::kModeLoopOff);
+    return sound;
+}
 
 template <class TransferFunction> void AudioManager::Transfer(TransferFunction& transfer)
 {
@@ -296,8 +355,7 @@ bool AudioManager::InitFMOD()
     if (!ValidateFMODResult(m_FMODSystem->setCallback(DeviceChanged),
                             "FMOD failed to setup system callbacks ... "))
         return false;
-    // The sources' rolloff callback comes with 3D sound.
-    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(nullptr),
+    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(AudioSource::RolloffCallback),
                             "FMOD failed to setup channel callbacks ... "))
         return false;
     if (!ValidateFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster),
@@ -463,7 +521,9 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // The audio components, clips and script filters drop their kit objects here once they exist.
+    // The sources drop their voices and groups; clips and script filters theirs once they do.
+    for (size_t i = 0; i < m_Sources.size(); ++i)
+        m_Sources[i]->MainThreadCleanupGroups();
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                      &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup** group : groups)
@@ -504,11 +564,49 @@ int AudioManager::OutputRate()
     return rate;
 }
 
+void AudioManager::AddAudioListener(AudioListener* listener)
+{
+    if (std::find(m_Listeners.begin(), m_Listeners.end(), listener) == m_Listeners.end())
+        m_Listeners.push_back(listener);
+}
+
+void AudioManager::RemoveAudioListener(AudioListener* listener)
+{
+    m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
+}
+
+void AudioManager::AddAudioSource(AudioSource* source)
+{
+    if (std::find(m_Sources.begin(), m_Sources.end(), source) == m_Sources.end())
+        m_Sources.push_back(source);
+}
+
+void AudioManager::RemoveAudioSource(AudioSource* source)
+{
+    m_Sources.erase(std::remove(m_Sources.begin(), m_Sources.end(), source), m_Sources.end());
+}
+
+int AudioManager::GetAutomaticUpdateMode(Orvex::GameObject* gameObject) const
+{
+    const int kRigidbodyClassID = 54;
+    Transform* transform = gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
+    // A transform whose game object failed to load has none to look at.
+    for (; transform != nullptr; transform = transform->GetParent())
+        if (Orvex::GameObject* owner = transform->GetGameObjectPtr())
+            if (owner->QueryComponentImplementation(kRigidbodyClassID) != nullptr)
+                return 1;
+    return 2;
+}
+
 void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers, scheduled sources, listeners, sources and reverb zones update here once they exist.
+    // Mixers, scheduled sources and reverb zones update here once they exist.
+    for (size_t i = 0; i < m_Listeners.size(); ++i)
+        m_Listeners[i]->Update();
+    for (size_t i = 0; i < m_Sources.size(); ++i)
+        m_Sources[i]->Update();
     g_AudioMasterDSPInternal.sampleRate.store(OutputRate(), std::memory_order_relaxed);
     UInt32 flags = g_AudioMasterDSPInternal.flags.load(std::memory_order_relaxed);
     flags = (flags & ~UInt32(kAudioMasterDSPUpdated | kAudioMasterDSPPlayerPaused)) | kAudioMasterDSPUpdated;
@@ -520,7 +618,12 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners and sources tracked in the fixed step update here once they exist.
+    if (m_FMODSystem == nullptr)
+        return;
+    for (size_t i = 0; i < m_Listeners.size(); ++i)
+        m_Listeners[i]->FixedUpdate();
+    for (size_t i = 0; i < m_Sources.size(); ++i)
+        m_Sources[i]->FixedUpdate();
 }
 
 UInt64 AudioManager::ScheduledStartTicks(double time, UInt64 accumulatedPauseTicks, UInt64 clock, int rate)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace FMOD
 {
@@ -14,7 +15,19 @@ class ChannelGroup;
 class DSP;
 } // namespace FMOD
 class SoundManager;
+class AudioScriptBufferManager;
+class AudioListener;
+class AudioSource;
+namespace Orvex
+{
+class GameObject;
+}
+class WWW;
 struct Vector3f;
+namespace FMOD
+{
+class Sound;
+}
 
 // The DSP tick, flags and sample rate that every engine effect state points to. The tick is written
 // by the master DSP on the mixer thread; the main thread writes flags and rate in Update. Relaxed
@@ -81,7 +94,22 @@ class AudioManager : public GlobalGameManager
     void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
                         const Vector3f& forward);
 
+    // Registered listeners, updated each frame (or fixed step) before the kit's update.
+    void AddAudioListener(AudioListener* listener);
+    void RemoveAudioListener(AudioListener* listener);
+    AudioListener* GetAudioListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
+    // Registered sources, updated after the listeners.
+    void AddAudioSource(AudioSource* source);
+    void RemoveAudioSource(AudioSource* source);
+    // 1 (fixed step) when the object or an ancestor has a rigid body, else 2 (frame).
+    int GetAutomaticUpdateMode(Orvex::GameObject* gameObject) const;
+
     SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // Made on first request, deleted with the manager.
+    AudioScriptBufferManager& GetScriptBufferManager();
+    // A kit sound read from a download through the clip's download callbacks; null on failure
+    // (the kit's text and code kept as the last error, nothing logged).
+    FMOD::Sound* CreateFMODSoundFromWWW(WWW* www, int type, int format, int frequency, int channels, bool stream);
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
     FMOD::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
@@ -132,6 +160,9 @@ class AudioManager : public GlobalGameManager
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
     FMOD::DSP* m_MasterDSP = nullptr;
     SoundManager* m_SoundManager = nullptr;
+    AudioScriptBufferManager* m_ScriptBufferManager = nullptr;
+    std::vector<AudioListener*> m_Listeners;
+    std::vector<AudioSource*> m_Sources;
 };
 
 // The kit's memory label for a kit memory type (its low 16 bits).

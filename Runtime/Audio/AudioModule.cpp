@@ -2,6 +2,8 @@
 
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -29,37 +31,50 @@ void AudioModule::Update()
         sounds->Update();
 }
 
-// Clips, movies and script filters come with their own layers; until then nothing is made.
+// Movies come with movie playback; until then nothing is made.
 MovieTexture* AudioModule::CreateMovieTextureFromWWW(WWW&)
 {
     return nullptr;
 }
 
-AudioClip* AudioModule::CreateAudioClipFromWWW(WWW&, bool, int)
+AudioClip* AudioModule::CreateAudioClipFromWWW(WWW& www, bool stream, int type)
 {
-    return nullptr;
+    AudioClip* clip = static_cast<AudioClip*>(
+        Object::Produce(AudioClip::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    if (clip == nullptr)
+        return nullptr;
+    clip->Reset();
+    if (!clip->InitStream(&www, nullptr, stream, type))
+    {
+        DestroySingleObject(clip);
+        return nullptr;
+    }
+    return clip;
 }
 
-bool AudioModule::IsFormatSupportedByPlatform(const char*)
+bool AudioModule::IsFormatSupportedByPlatform(const char* type)
 {
-    return false;
+    return type != nullptr && AudioClip::IsFormatSupportedByPlatform(type);
 }
 
-FMOD::DSP* AudioModule::GetOrCreateDSPFromCustomFilter(AudioCustomFilter*)
+FMOD::DSP* AudioModule::GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter)
 {
-    return nullptr;
+    return filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
 }
 
-AudioCustomFilter* AudioModule::CreateAudioCustomFilter(VudiDoverezor*)
+AudioCustomFilter* AudioModule::CreateAudioCustomFilter(VudiDoverezor* behaviour)
 {
-    return nullptr;
+    return new AudioCustomFilter(behaviour);
 }
 
-void AudioModule::DeleteAudioCustomFilter(AudioCustomFilter*) {}
-
-FMOD::DSP* AudioModule::GetDSPFromAudioCustomFilter(AudioCustomFilter*)
+void AudioModule::DeleteAudioCustomFilter(AudioCustomFilter* filter)
 {
-    return nullptr;
+    delete filter;
+}
+
+FMOD::DSP* AudioModule::GetDSPFromAudioCustomFilter(AudioCustomFilter* filter)
+{
+    return filter != nullptr ? filter->GetDSP() : nullptr;
 }
 
 void AudioModule::SetBypassOnDSP(FMOD::DSP* dsp, bool bypass)

@@ -71,19 +71,7 @@ enum
     X(146, WheelCollider, 56, kStandInSealed, kInit | kCleanup)                                              \
     X(153, ConfigurableJoint, 57, kStandInSealed, kInit | kCleanup)                                          \
     X(183, Cloth, 8, kStandInSealed, 0)                                                                      \
-    X(81, AudioListener, 180, 0, kInit | kCleanup)                                                           \
-    X(82, AudioSource, 180, 0, kInit | kCleanup)                                                             \
-    X(83, AudioClip, 271, 0, kInit | kCleanup)                                                               \
-    X(180, AudioBehaviour, 8, kStandInAbstract, 0)                                                           \
-    X(271, SampleClip, 130, 0, kInit | kCleanup)                                                             \
-    X(164, AudioReverbFilter, 181, 0, 0)                                                                     \
-    X(165, AudioHighPassFilter, 181, 0, 0)                                                                   \
-    X(166, AudioChorusFilter, 181, 0, 0)                                                                     \
     X(167, AudioReverbZone, 8, 0, 0)                                                                         \
-    X(168, AudioEchoFilter, 181, 0, 0)                                                                       \
-    X(169, AudioLowPassFilter, 181, 0, 0)                                                                    \
-    X(170, AudioDistortionFilter, 181, 0, 0)                                                                 \
-    X(181, AudioFilter, 8, kStandInAbstract, 0)                                                              \
     X(240, AudioMixer, 130, 0, 0)                                                                            \
     X(273, AudioMixerGroup, 130, 0, 0)                                                                       \
     X(272, AudioMixerSnapshot, 130, 0, 0)                                                                    \

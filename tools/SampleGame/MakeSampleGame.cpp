@@ -18,8 +18,9 @@
 //                           renderer's one material slot the font fills, and the "Title", a text
 //                           mesh reading "Orvex" on layer 8; under "Stage" too the
 //                           disabled "Sky Camera", which draws nothing but its skybox "Sample Sky
-//                           Six"; "Main Camera", tagged "MainCamera", carries the script component of "Invert" (its
-//                           opaque image effect, blitting with "Sample Invert") and has a GUI layer
+//                           Six"; "Main Camera", tagged "MainCamera", carries the script components of "Invert" (its
+//                           opaque image effect, blitting with "Sample Invert") and of "AudioTap"
+//                           (a script audio filter its audio listener puts on the mix) and has a GUI layer
 //                           drawing, under "Stage", the "Caption" (a GUI text of one full block in
 //                           the sample font near the upper left) and the "Badge" (a GUI texture of
 //                           the magenta "Badge" texture near the lower right) and a flare layer;
@@ -28,8 +29,10 @@
 //                           2D rigid body drawn flat blue on layer 16 with a 2D box and the script
 //                           component of "Contact2D", the white "Ground2D" it lands on, the
 //                           yellow one-way "Platform2D" and "Ball2D" rising through it, the
-//                           disabled "Physics2D Camera" seeing layer 16 alone, and "Sprite", a
-//                           sprite renderer of the sprite "Tile" tinted (1, 0.5, 1) on layer 8
+//                           disabled "Physics2D Camera" seeing layer 16 alone, "Speaker", 4 units
+//                           to the camera's right, whose audio source plays "Beep" once on awake,
+//                           and "Sprite", a sprite renderer of the sprite "Tile" tinted (1, 0.5, 1)
+//                           on layer 8
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           script asset of "Invert" with the shader "Orvex/Sample Invert" and its
@@ -45,7 +48,10 @@
 //                           "Orvex/Sample Flat" and its materials "Sample Flat Blue", "Sample
 //                           Flat White" and "Sample Flat Yellow", the script asset of "Contact2D", the
 //                           particle shader "Orvex/Sample Particle" and its material "Sample Particle";
-//                           realtime GI's chart and debug overlay shaders, named in the mapper
+//                           realtime GI's chart and debug overlay shaders, named in the mapper;
+//                           the clip "Beep" the probe holds
+//   "sharedassets0.resource"  "Beep"'s sound: a bank of one PCM16 sub-sound, 0.1 s of a 440 Hz
+//                           sine at half scale, 48000 Hz mono
 //   "level0"                level 1: its halo manager, one game object with a transform and the
 //                           green "Halo" above the crate on layer 8; its lightmap settings and the
 //                           realtime GI stage at x = 100, far from the cameras: "GI Floor" and,
@@ -75,6 +81,11 @@
 #include "tools/SampleGame/SampleNavMesh.h"
 #include "tools/SampleGame/SampleShaders.h"
 
+#include "PlatformDependent/Linux/SoundKit/SoundBankWriter.h"
+#include "PlatformDependent/Linux/SoundKit/SoundKit.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -451,6 +462,39 @@ BillboardAsset& MakeTreeCard(Orvex::Material& material)
     shape.rotated.push_back(0);
     shape.material = PPtr<Orvex::Material>(&material);
     return card;
+}
+
+// "Beep" and its bank "sharedassets0.resource": decompressed on load, 48000 Hz mono 16-bit, 0.1 s;
+// sample k is lrint(16384 sin(2 pi 440 k / 48000)).
+AudioClip* MakeBeep(const std::string& folder)
+{
+    std::vector<unsigned char> pcm;
+    for (int k = 0; k < 4800; ++k)
+    {
+        const int16_t sample = int16_t(std::lrint(16384.0 * std::sin(2.0 * M_PI * 440.0 * k / 48000.0)));
+        pcm.push_back((unsigned char)(sample & 0xFF));
+        pcm.push_back((unsigned char)((uint16_t(sample) >> 8) & 0xFF));
+    }
+    const std::vector<unsigned char> bank = FMOD::WriteSoundBank({{FMOD::kSoundFormatPCM16, 1, 48000, 4800, pcm}});
+    FILE* file = fopen(AppendPathName(folder, "sharedassets0.resource").c_str(), "wb");
+    if (file == nullptr)
+        return nullptr;
+    const bool written = fwrite(bank.data(), 1, bank.size(), file) == bank.size();
+    if (fclose(file) != 0 || !written)
+        return nullptr;
+    AudioClip& clip = *static_cast<AudioClip*>(Produce(AudioClip::GetClassIDStatic()));
+    clip.Reset();
+    clip.SetName("Beep");
+    clip.m_LoadType = 0;
+    clip.m_Channels = 1;
+    clip.m_Frequency = 48000;
+    clip.m_BitsPerSample = 16;
+    clip.m_Length = 0.1f;
+    clip.m_SubsoundIndex = 0;
+    clip.m_Resource.m_Source = "sharedassets0.resource";
+    clip.m_Resource.m_Offset = 0;
+    clip.m_Resource.m_Size = bank.size();
+    return &clip;
 }
 
 // "Crate": 4 x 4 RGBA32 without mip maps, point filtered; the inner 2 x 2 texels white, the
@@ -1487,6 +1531,10 @@ int main(int argc, char** argv)
     if (invertScript == nullptr)
         return Fail("the script class Invert is not in Assembly-CSharp.dll");
     sharedAssets.Add(*invertScript);
+    MonoScript* audioTapScript = MakeScript("AudioTap");
+    if (audioTapScript == nullptr)
+        return Fail("the script class AudioTap is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*audioTapScript);
     Shader& invertShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
     invertShader.SetScriptDontDirty(kSampleInvertShader);
     sharedAssets.Add(invertShader);
@@ -1599,6 +1647,10 @@ int main(int argc, char** argv)
     onSpin.intParameter = 7;
     spin.GetEvents().push_back(onSpin);
     sharedAssets.Add(spin);
+    AudioClip* beep = MakeBeep(folder);
+    if (beep == nullptr)
+        return Fail("the clip Beep could not be made");
+    sharedAssets.Add(*beep);
 
     // Level 0's stage: the crate at the origin, the camera three units in front of it.
     Orvex::GameObject& stage = CreateGameObject("Stage", "Transform", nullptr);
@@ -1614,6 +1666,24 @@ int main(int argc, char** argv)
     Transform& cameraTransform = static_cast<Transform&>(mainCamera.GetComponentAtIndex(0));
     cameraTransform.SetParent(&stageTransform);
     cameraTransform.SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
+    // "Speaker": "Beep" once on awake, 4 units to the camera's right, at a quarter by the
+    // logarithmic rolloff from 1 unit, all 3D (pan level 1), no spread, no Doppler.
+    Orvex::GameObject& speaker = CreateGameObject("Speaker", "Transform", "AudioSource", nullptr);
+    Transform& speakerTransform = static_cast<Transform&>(speaker.GetComponentAtIndex(0));
+    speakerTransform.SetParent(&stageTransform);
+    speakerTransform.SetLocalPosition(Vector3f(4.0f, 0.0f, -3.0f));
+    AudioSource& speakerSource = static_cast<AudioSource&>(speaker.GetComponentAtIndex(1));
+    speakerSource.Reset();
+    speakerSource.SetAudioClip(beep);
+    speakerSource.SetPlayOnAwake(true);
+    AudioParameters& speakerSound = speakerSource.GetParameters();
+    speakerSound.rolloffMode = 0;
+    speakerSound.minDistance = 1.0f;
+    speakerSound.maxDistance = 500.0f;
+    speakerSound.dopplerLevel = 0.0f;
+    speakerSound.panLevelCustomCurve.RemoveKeys(speakerSound.panLevelCustomCurve.begin(),
+                                               speakerSound.panLevelCustomCurve.end());
+    speakerSound.panLevelCustomCurve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
     static_cast<MeshFilter&>(crate.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
     static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2)).SetMaterialCount(1);
     static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2))
@@ -1701,6 +1771,14 @@ int main(int argc, char** argv)
         if (invert.GetInstance() == nullptr ||
             !SetField(invert.GetInstance(), "material", Scripting::ScriptingWrapperFor(&invertMaterial)))
             return Fail("the Invert script could not be attached");
+        // The ear, and a script filter it puts on the mix.
+        VudiDoverezor& tap = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+        Orvex::GameObject::AddComponentInternal(mainCamera, tap);
+        tap.SetScript(PPtr<MonoScript>(audioTapScript));
+        Object* listener = Produce(AudioListener::GetClassIDStatic());
+        if (tap.GetInstance() == nullptr || listener == nullptr)
+            return Fail("the camera's audio listener or its AudioTap could not be attached");
+        Orvex::GameObject::AddComponentInternal(mainCamera, *static_cast<AudioListener*>(listener));
     }
     Camera& view = static_cast<Camera&>(mainCamera.GetComponentAtIndex(1));
     view.SetFov(60.0f);
@@ -1943,7 +2021,7 @@ int main(int argc, char** argv)
     for (Orvex::GameObject* gameObject :
          {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera,
           &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D, &ground2D, &platform2D, &ball2D,
-          &physics2DCamera, spriteObject, proceduralTile})
+          &physics2DCamera, spriteObject, proceduralTile, &speaker})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -1979,7 +2057,8 @@ int main(int argc, char** argv)
             !SetField(probe.GetInstance(), "fontTexture", Scripting::ScriptingWrapperFor(fontTexture)) ||
             !SetField(probe.GetInstance(), "greeting", Scripting::ScriptingWrapperFor(&greeting)) ||
             !SetField(probe.GetInstance(), "treeCard", Scripting::ScriptingWrapperFor(&treeCard)) ||
-            !SetField(probe.GetInstance(), "spin", Scripting::ScriptingWrapperFor(&spin)))
+            !SetField(probe.GetInstance(), "spin", Scripting::ScriptingWrapperFor(&spin)) ||
+            !SetField(probe.GetInstance(), "beep", Scripting::ScriptingWrapperFor(beep)))
             return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }

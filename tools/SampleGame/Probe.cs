@@ -42,6 +42,7 @@ public class Probe : VudiDoverezor
     // The crate's mesh and material, drawn once more each frame without a game object.
     public Mesh crateMesh;
     public Material crateMaterial;
+    public AudioClip beep;
     // The main camera's GUI text in the upper left.
     public GUIElement caption;
     // A primitive cube under the stage, moved and turned in the first three frames.
@@ -399,6 +400,11 @@ public class Probe : VudiDoverezor
             int bufferLength, numBuffers;
             AudioSettings.GetDSPBufferSize(out bufferLength, out numBuffers);
             Console.WriteLine("AudioSettings " + AudioSettings.outputSampleRate + " " + bufferLength + " " + numBuffers);
+            Console.WriteLine("Clip " + beep.name + " " + beep.length.ToString("F3") + " " + beep.samples + " " +
+                              beep.channels + " " + beep.frequency);
+            float[] data = new float[28];
+            beep.GetData(data, 0);
+            Console.WriteLine("Clip data " + data[1].ToString("F5") + " " + data[27].ToString("F5"));
         }
 
         // "Sparks" waits stopped and empty until frame 3 runs its first half second, which its

@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 
+#include "PlatformDependent/Linux/SoundKit/SoundKitInternal.h"
 #include "PlatformDependent/Linux/SoundKit/SoundOutput.h"
 
 #include <algorithm>
@@ -125,13 +126,6 @@ std::atomic<int> s_SystemCount{0};
 CallInjector s_Injector = nullptr;
 ClockSource s_ClockSource = nullptr;
 
-Result Injected(const char* call)
-{
-    return s_Injector != nullptr ? s_Injector(call) : kOK;
-}
-#define ORVEX_KIT_INJECT(call)                                                                               \
-    if (const Result injected = Injected(call))                                                              \
-        return injected;
 
 struct alignas(16) BlockHeader
 {
@@ -147,6 +141,8 @@ void CountBytes(long long delta)
     {
     }
 }
+
+} // namespace
 
 void* KitAlloc(size_t size, unsigned type)
 {
@@ -173,59 +169,19 @@ void KitFree(void* block)
         std::free(header);
 }
 
-template <class T, class... Args> T* KitNew(Args&&... args)
+Result Injected(const char* call)
 {
-    void* memory = KitAlloc(sizeof(T), kMemoryNormal);
-    return memory != nullptr ? new (memory) T(args...) : nullptr;
+    return s_Injector != nullptr ? s_Injector(call) : kOK;
 }
 
-template <class T> void KitDelete(T* object)
+namespace
 {
-    if (object == nullptr)
-        return;
-    object->~T();
-    KitFree(object);
-}
-
-// Appends to a kit-allocated array of pointers.
-template <class T> bool Append(T**& array, int& count, int& capacity, T* value)
-{
-    if (count == capacity)
-    {
-        const int grown = capacity == 0 ? 4 : capacity * 2;
-        T** bigger = static_cast<T**>(KitAlloc(sizeof(T*) * size_t(grown), kMemoryNormal));
-        if (bigger == nullptr)
-            return false;
-        std::copy(array, array + count, bigger);
-        KitFree(array);
-        array = bigger;
-        capacity = grown;
-    }
-    array[count++] = value;
-    return true;
-}
-
-template <class T> void RemoveAt(T** array, int& count, int index)
-{
-    std::copy(array + index + 1, array + count, array + index);
-    --count;
-}
 
 std::recursive_mutex& MixLock(void* lock)
 {
     return *static_cast<std::recursive_mutex*>(lock);
 }
 
-struct ScopedMix
-{
-    explicit ScopedMix(System* system)
-        : m_System(system)
-    {
-        m_System->LockMix();
-    }
-    ~ScopedMix() { m_System->UnlockMix(); }
-    System* m_System;
-};
 
 DSPDescription PlainDescription(const char* name)
 {
@@ -355,6 +311,8 @@ Result DSP::release()
         ScopedMix lock(m_System);
         disconnectAll(true, true);
     }
+    if (m_Description.release != nullptr)
+        m_Description.release(&m_State);
     KitDelete(this);
     return kOK;
 }
@@ -590,6 +548,14 @@ const float* DSP::Pull(uint64_t tick, unsigned frames, int channels)
         for (size_t k = 0; k < floats; ++k)
             m_InBuffer[k] += in[k] * volume;
     }
+    if (m_VoiceGroup != nullptr)
+    {
+        const uint64_t clock = m_System->m_DSPClock.load(std::memory_order_relaxed);
+        // Walk backwards: a voice that ends leaves the array.
+        for (int i = m_System->m_VoiceCount - 1; i >= 0; --i)
+            if (m_System->m_Voices[i]->m_Group == m_VoiceGroup)
+                m_System->m_Voices[i]->MixLocked(m_InBuffer, frames, channels, clock);
+    }
     if (m_Bypass.load(std::memory_order_relaxed) || m_Description.read == nullptr)
         std::copy(m_InBuffer, m_InBuffer + floats, m_OutBuffer);
     else
@@ -638,6 +604,9 @@ Result ChannelGroup::release()
     {
         ScopedMix lock(m_System);
         DetachLocked();
+        for (int i = 0; i < m_System->m_VoiceCount; ++i)
+            if (m_System->m_Voices[i]->m_Group == this)
+                m_System->m_Voices[i]->m_Group = m_System->m_MasterGroup;
         // Children fall back to the master group, as the kit keeps every group playing.
         while (m_ChildCount > 0)
         {
@@ -803,7 +772,10 @@ void System::UnlockMix()
 
 Result System::release()
 {
+    StopLoader();
     close();
+    KitFree(m_Tap);
+    m_Tap = nullptr;
     delete m_Output;
     m_Output = nullptr;
     --s_SystemCount;
@@ -815,6 +787,8 @@ SoundOutput* System::MakeOutput(int type)
 {
     // The writer replaces every other output while the variable names a file.
     const char* wav = std::getenv("ORVEX_AUDIO_WAV");
+    if (type == kOutputStepped)
+        return CreateSteppedOutput();
     if (wav != nullptr && wav[0] != 0)
         return CreateWavWriterOutput(wav);
     if (type == kOutputNoSound)
@@ -827,7 +801,7 @@ Result System::setOutput(int output)
     ORVEX_KIT_INJECT("setOutput")
     if (m_Initialized)
         return kErrInitialized;
-    if (output < kOutputAutodetect || output > kOutputWavWriter)
+    if (output < kOutputAutodetect || output > kOutputStepped)
         return kErrInvalidParam;
     m_OutputType = output;
     delete m_Output;
@@ -1079,6 +1053,7 @@ Result System::set3DListenerAttributes(int listener, const Vector* position, con
 {
     if (listener != 0)
         return kErrInvalidParam;
+    ScopedMix lock(this);
     if (position != nullptr)
         m_ListenerPosition = *position;
     if (velocity != nullptr)
@@ -1087,6 +1062,22 @@ Result System::set3DListenerAttributes(int listener, const Vector* position, con
         m_ListenerForward = *forward;
     if (up != nullptr)
         m_ListenerUp = *up;
+    return kOK;
+}
+
+Result System::get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up)
+{
+    if (listener != 0)
+        return kErrInvalidParam;
+    ScopedMix lock(this);
+    if (position != nullptr)
+        *position = m_ListenerPosition;
+    if (velocity != nullptr)
+        *velocity = m_ListenerVelocity;
+    if (forward != nullptr)
+        *forward = m_ListenerForward;
+    if (up != nullptr)
+        *up = m_ListenerUp;
     return kOK;
 }
 
@@ -1113,6 +1104,7 @@ Result System::init(int maxChannels, unsigned flags, void* extraDriverData)
     if (m_MasterGroup->m_Head == nullptr || m_MasterGroup->m_MixTarget == nullptr)
         return kErrMemory;
     m_MasterGroup->m_Head->addInput(m_MasterGroup->m_MixTarget, nullptr);
+    m_MasterGroup->m_MixTarget->m_VoiceGroup = m_MasterGroup;
     m_Top->addInput(m_MasterGroup->m_Head, nullptr);
     m_MixTick = 0;
     m_DSPClock.store(0);
@@ -1133,6 +1125,10 @@ Result System::close()
     if (!m_Initialized)
         return kOK;
     m_Output->Stop();
+    // Every voice ends with the mixer; their owners hear of it as from stop.
+    while (m_VoiceCount > 0)
+        m_Voices[m_VoiceCount - 1]->stop();
+    update();
     m_Initialized = false;
     ChannelGroup* master = m_MasterGroup;
     m_MasterGroup = nullptr;
@@ -1162,6 +1158,8 @@ Result System::update()
         return kOK;
     if (m_Output->PollDriverListChanged() && m_Callback != nullptr)
         m_Callback(this, kSystemCallbackDeviceListChanged, nullptr, nullptr);
+    Place3DVoices();
+    DeliverEndedVoices();
     return kOK;
 }
 
@@ -1196,6 +1194,7 @@ Result System::createChannelGroup(const char* name, ChannelGroup** group)
         return kErrMemory;
     }
     made->m_Head->addInput(made->m_MixTarget, nullptr);
+    made->m_MixTarget->m_VoiceGroup = made;
     // A new group plays into the master group.
     m_MasterGroup->addGroup(made);
     *group = made;
@@ -1263,6 +1262,7 @@ void System::MixBlock(float* out)
             std::copy(mixed, mixed + floats, out);
         else
             std::fill(out, out + floats, 0.0f);
+        KeepOutputLocked(out, m_BufferLength);
         m_DSPClock.store(m_DSPClock.load(std::memory_order_relaxed) + m_BufferLength,
                          std::memory_order_release);
     }

@@ -47,6 +47,8 @@ enum OutputType : int
     kOutputDevices = 1,
     kOutputNoSound = 2,
     kOutputWavWriter = 3,
+    // Mixed only when the caller calls System::MixBlock.
+    kOutputStepped = 4,
 };
 
 // System::init flags.
@@ -60,13 +62,80 @@ enum : unsigned
 // 5 six, 6 eight, 7 stereo-encoded surround; 0 raw.
 int SpeakerModeChannels(int speakerMode);
 
-// Sample formats; the mixer's own is float.
+// Sample formats; the mixer's own is float. Compressed samples report the coded format.
 enum : int
 {
     kSoundFormatNone = 0,
     kSoundFormatPCM8 = 1,
     kSoundFormatPCM16 = 2,
+    kSoundFormatPCM24 = 3,
+    kSoundFormatPCM32 = 4,
     kSoundFormatPCMFloat = 5,
+    kSoundFormatMPEG = 10,
+    kSoundFormatVorbis = 15,
+};
+
+// Sound types, with the numbers clips store.
+enum : int
+{
+    kSoundTypeUnknown = 0,
+    kSoundTypeBank = 8,
+    kSoundTypeIT = 10,
+    kSoundTypeMOD = 12,
+    kSoundTypeMPEG = 13,
+    kSoundTypeOggVorbis = 14,
+    kSoundTypeRaw = 16,
+    kSoundTypeS3M = 17,
+    kSoundTypeUser = 19,
+    kSoundTypeWAV = 20,
+    kSoundTypeXM = 21,
+};
+
+// Open-mode bits.
+enum : unsigned
+{
+    kModeLoopOff = 0x1,
+    kModeLoopNormal = 0x2,
+    kModeLoopBidi = 0x4,
+    kMode2D = 0x8,
+    kMode3D = 0x10,
+    kModeHardware = 0x20,
+    kModeSoftware = 0x40,
+    kModeCreateStream = 0x80,
+    kModeCreateSample = 0x100,
+    kModeCreateCompressedSample = 0x200,
+    kModeOpenUser = 0x400,
+    kModeOpenMemory = 0x800,
+    kModeOpenRaw = 0x1000,
+    kModeOpenOnly = 0x2000,
+    kModeAccurateTime = 0x4000,
+    kModeMPEGSearch = 0x8000,
+    kModeNonBlocking = 0x10000,
+    kModeIgnoreTags = 0x2000000,
+    kModeOpenMemoryPoint = 0x10000000,
+};
+
+// Sound open states.
+enum : int
+{
+    kOpenStateReady = 0,
+    kOpenStateLoading = 1,
+    kOpenStateError = 2,
+};
+
+// Channel delay types on the DSP clock.
+enum : int
+{
+    kDelayTypeEndMS = 0,
+    kDelayTypeDSPClockStart = 1,
+    kDelayTypeDSPClockEnd = 2,
+    kDelayTypeDSPClockPause = 3,
+};
+
+// Channel callback types; 0 reports the end of a voice.
+enum : int
+{
+    kChannelCallbackEnd = 0,
 };
 
 // Stream buffer units.
@@ -124,6 +193,39 @@ typedef Result (*FileReadCallback)(void* handle, void* buffer, unsigned size, un
 typedef Result (*FileSeekCallback)(void* handle, unsigned position, void* userData);
 
 typedef Result (*SystemCallback)(System* system, int type, void* data1, void* data2);
+typedef Result (*SoundPCMReadCallback)(Sound* sound, void* data, unsigned length);
+typedef Result (*SoundPCMSetPosCallback)(Sound* sound, int subsound, unsigned position, unsigned unit);
+typedef Result (*ChannelCallback)(Channel* channel, int type, void* command1, void* command2);
+
+// Extra creation settings. Offsets and lengths are 64-bit; zero fields take the defaults.
+struct CreateSoundExInfo
+{
+    int cbsize;
+    uint64_t length;
+    uint64_t fileoffset;
+    int numchannels;
+    int defaultfrequency;
+    int format;
+    unsigned decodebuffersize;
+    int initialsubsound;
+    SoundPCMReadCallback pcmreadcallback;
+    SoundPCMSetPosCallback pcmsetposcallback;
+    int suggestedsoundtype;
+    FileOpenCallback useropen;
+    FileCloseCallback userclose;
+    FileReadCallback userread;
+    FileSeekCallback userseek;
+    void* userdata;
+};
+
+// A voice's send to the reverb: direct and room levels, flags and the unit it connects to.
+struct ReverbChannelProperties
+{
+    int Direct;
+    int Room;
+    unsigned Flags;
+    DSP* ConnectionPoint;
+};
 typedef float (*RolloffCallback)(Channel* channel, float distance);
 
 struct DSPState
@@ -134,18 +236,48 @@ struct DSPState
 // Processes one block: length frames of inChannels interleaved floats in, outChannels out.
 typedef Result (*DSPReadCallback)(DSPState* state, float* inBuffer, float* outBuffer, unsigned length,
                                   int inChannels, int outChannels);
+typedef void (*DSPReleaseCallback)(DSPState* state);
+// A unit's description; the built-in units also carry their type and their parameters.
 struct DSPDescription
 {
     char name[32];
     int channels;
     DSPReadCallback read;
     void* userdata;
+    DSPReleaseCallback release;
+    int type;
+    float* parameters;
+    int parameterCount;
+};
+
+// Built-in unit types.
+enum : int
+{
+    kDSPTypeUnknown = 0,
+    kDSPTypeMixer = 1,
+    kDSPTypeLowPass = 3,
+    kDSPTypeHighPass = 5,
+    kDSPTypeEcho = 6,
+    kDSPTypeDistortion = 8,
+    kDSPTypeChorus = 12,
+    kDSPTypeSFXReverb = 17,
+};
+
+// Spectrum windows.
+enum : int
+{
+    kFFTWindowRect = 0,
+    kFFTWindowTriangle = 1,
+    kFFTWindowHamming = 2,
+    kFFTWindowHanning = 3,
+    kFFTWindowBlackman = 4,
+    kFFTWindowBlackmanHarris = 5,
 };
 
 Result System_Create(System** system);
 
 // Test seam for the callers' failure paths: the injector answers for the named System call
-// ("init", "setSoftwareFormat", ...; 0 lets the call run) and the clock source replaces the count
+// ("init", "setSoftwareFormat", ...) and voice setter ("Channel::setMute", ...; 0 lets the call run) and the clock source replaces the count
 // of mixed frames that getDSPClock reads. Null: none.
 typedef Result (*CallInjector)(const char* call);
 typedef uint64_t (*ClockSource)();
@@ -192,6 +324,11 @@ class DSP
     Result setUserData(void* userData);
     Result getUserData(void** userData);
     Result getSystemObject(System** system);
+    // Built-in units: their parameters by index, checked against each one's range.
+    Result setParameter(int index, float value);
+    Result getParameter(int index, float* value, char* text, int textLength);
+    Result getNumParameters(int* count);
+    Result getType(int* type);
 
     // Made by System::createDSP, ended by release().
     DSP(System* system, const DSPDescription& description);
@@ -201,6 +338,7 @@ class DSP
     friend class System;
     friend class ChannelGroup;
     friend class DSPConnection;
+    friend class Channel;
     const float* Pull(uint64_t tick, unsigned frames, int channels);
     void DisconnectLocked(DSP* target);
     bool FeedsLocked(const DSP* target) const;
@@ -220,6 +358,8 @@ class DSP
     std::atomic<bool> m_Bypass{false};
     std::atomic<float> m_Gain{1.0f};
     void* m_UserData = nullptr;
+    // A group's mix target also sums the voices that play into the group.
+    ChannelGroup* m_VoiceGroup = nullptr;
     // Mixer thread only: the block the buffers hold.
     uint64_t m_Tick = 0;
     float* m_InBuffer = nullptr;
@@ -252,6 +392,8 @@ class ChannelGroup
 
   private:
     friend class System;
+    friend class Channel;
+    friend class DSP;
     void DetachLocked();
 
     System* m_System;
@@ -265,6 +407,143 @@ class ChannelGroup
     int m_ChildCapacity = 0;
     float m_Volume = 1.0f;
     bool m_Paused = false;
+};
+
+// A sound: decoded PCM in memory (a sample, or a stream decoded when it opens), a container of
+// sub-sounds (a bank), or a user sound fed by its read callback while it plays. Byte regions for
+// lock are of the stored format; a compressed sample reports its coded format and refuses lock.
+class Sound
+{
+  public:
+    Result release();
+    // 0 ready, 2 failed, others still opening.
+    Result getOpenState(int* state, unsigned* percentBuffered, bool* starving);
+    Result getNumSubSounds(int* count);
+    Result getSubSound(int index, Sound** sound);
+    Result setUserData(void* userData);
+    Result getUserData(void** userData);
+    Result setMode(unsigned mode);
+    Result getMode(unsigned* mode);
+    Result getFormat(int* type, int* format, int* channels, int* bits);
+    // In unit 1 (ms), 2 (PCM frames) or 8 (bytes of the stored data).
+    Result getLength(unsigned* length, unsigned unit);
+    Result getDefaults(float* frequency, float* volume, float* pan, int* priority);
+    Result getMemoryUsed(unsigned* bytes);
+    // Bytes [offset, offset + length) of the stored data; past the end the second region starts
+    // at the beginning.
+    Result lock(unsigned offset, unsigned length, void** ptr1, void** ptr2, unsigned* len1, unsigned* len2);
+    Result unlock(void* ptr1, void* ptr2, unsigned len1, unsigned len2);
+    // Tracker music: the module's channel count; 0 for other sounds.
+    Result getMusicNumChannels(int* count);
+    Result getSystemObject(System** system);
+
+    // Made by System::createSound, ended by release().
+    explicit Sound(System* system);
+    ~Sound();
+
+    System* m_System;
+    unsigned m_Mode = 0;
+    int m_Type = kSoundTypeUnknown;
+    // The stored samples' format and the one reported (the coded one for compressed samples).
+    int m_Format = kSoundFormatNone;
+    int m_ReportedFormat = kSoundFormatNone;
+    int m_Channels = 0;
+    int m_Rate = 0;
+    uint64_t m_Frames = 0;
+    unsigned char* m_Data = nullptr;
+    size_t m_Bytes = 0;
+    int m_MusicChannels = 0;
+    Sound** m_SubSounds = nullptr;
+    int m_SubSoundCount = 0;
+    Sound* m_Parent = nullptr;
+    void* m_UserData = nullptr;
+    // A user stream reads its data through this while it plays.
+    SoundPCMReadCallback m_PCMRead = nullptr;
+    SoundPCMSetPosCallback m_PCMSetPos = nullptr;
+    bool m_UserStream = false;
+    std::atomic<int> m_OpenState{kOpenStateReady};
+    Result m_OpenResult = kOK;
+    // What a non-blocking open hands the loading thread.
+    char* m_PendingName = nullptr;
+    CreateSoundExInfo m_PendingInfo{};
+    bool m_HasPendingInfo = false;
+};
+
+// A voice: plays one sound (linear resampling) into its channel group from the block its start
+// delay falls in, until it is stopped, its end delay is reached or a sound without loop ends. The
+// end callback runs once, inside stop or System::update, and the voice is gone after it.
+class Channel
+{
+  public:
+    Result stop();
+    Result setPaused(bool paused);
+    Result getPaused(bool* paused);
+    Result setVolume(float volume);
+    Result getVolume(float* volume);
+    Result setFrequency(float frequency);
+    Result getFrequency(float* frequency);
+    Result setPan(float pan);
+    Result getPan(float* pan);
+    Result setMute(bool mute);
+    Result getMute(bool* mute);
+    Result setPriority(int priority);
+    Result getPriority(int* priority);
+    Result setPosition(unsigned position, unsigned unit);
+    Result getPosition(unsigned* position, unsigned unit);
+    Result setDelay(int type, unsigned high, unsigned low);
+    Result getDelay(int type, unsigned* high, unsigned* low);
+    Result setMode(unsigned mode);
+    Result getMode(unsigned* mode);
+    Result setChannelGroup(ChannelGroup* group);
+    Result getChannelGroup(ChannelGroup** group);
+    Result setCallback(ChannelCallback callback);
+    Result setUserData(void* userData);
+    Result getUserData(void** userData);
+    Result isPlaying(bool* playing);
+    Result getCurrentSound(Sound** sound);
+    Result set3DAttributes(const Vector* position, const Vector* velocity);
+    Result get3DAttributes(Vector* position, Vector* velocity);
+    Result set3DConeOrientation(Vector* orientation);
+    Result set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume);
+    Result set3DDopplerLevel(float level);
+    Result set3DMinMaxDistance(float minimum, float maximum);
+    Result set3DPanLevel(float level);
+    Result set3DSpread(float angle);
+    Result setReverbProperties(const ReverbChannelProperties* properties);
+    Result getReverbProperties(ReverbChannelProperties* properties);
+    Result getSystemObject(System** system);
+
+    Channel(System* system, Sound* sound, ChannelGroup* group);
+
+    // Mixer thread, under the mix lock: adds the voice's frames of the block that starts at clock.
+    void MixLocked(float* out, unsigned frames, int channels, uint64_t clock);
+
+    System* m_System;
+    Sound* m_Sound;
+    ChannelGroup* m_Group;
+    std::atomic<bool> m_Paused{true};
+    std::atomic<bool> m_Mute{false};
+    std::atomic<float> m_Volume{1.0f};
+    std::atomic<float> m_Frequency{0.0f};
+    std::atomic<float> m_Pan{0.0f};
+    unsigned m_Mode = 0;
+    int m_Priority = 128;
+    // Source frames in 32.32 fixed point.
+    uint64_t m_Position = 0;
+    uint64_t m_Delay[4] = {};
+    bool m_DelaySet[4] = {};
+    bool m_Ended = false;
+    ChannelCallback m_Callback = nullptr;
+    void* m_UserData = nullptr;
+    Vector m_Position3D{}, m_Velocity3D{}, m_ConeOrientation{0, 0, 1};
+    float m_ConeInside = 360, m_ConeOutside = 360, m_ConeOutsideVolume = 1;
+    float m_DopplerLevel = 1, m_MinDistance = 1, m_MaxDistance = 10000, m_PanLevel = 1, m_Spread = 0;
+    ReverbChannelProperties m_Reverb{0, 0, 0, nullptr};
+    // 3D voices (mode 0x10): the gains and the Doppler factor System::update worked out last; a
+    // 3D voice mixes only once an update has placed it.
+    float m_3DLeft = 0, m_3DRight = 0, m_Doppler = 1;
+    bool m_3DReady = false;
+    void Place3DLocked();
 };
 
 class SoundOutput;
@@ -303,6 +582,7 @@ class System
     Result get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale);
     Result set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity,
                                    const Vector* forward, const Vector* up);
+    Result get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up);
     Result init(int maxChannels, unsigned flags, void* extraDriverData);
     // Stops the output and the mixer; the object is kept for the next init.
     Result close();
@@ -311,6 +591,20 @@ class System
     Result getMasterChannelGroup(ChannelGroup** group);
     Result createChannelGroup(const char* name, ChannelGroup** group);
     Result createDSP(const DSPDescription* description, DSP** dsp);
+    // A built-in unit (80 for a type the kit has not).
+    Result createDSPByType(int type, DSP** dsp);
+    // The last count mixed samples of an output channel, and their spectrum over a transform of
+    // twice count samples (count a power of two from 64 to 8192); a full-scale sine reads 1.
+    Result getWaveData(float* data, int count, int channelOffset);
+    Result getSpectrum(float* data, int count, int channelOffset, int window);
+    // Opens a sound from a file (through the file hooks, or the record's own), from memory
+    // (mode 0x800: the name is the data, the record's length its size) or as a user sound (0x400).
+    // Non-blocking opens (0x10000) load on the kit's loading thread.
+    Result createSound(const char* name, unsigned mode, CreateSoundExInfo* exinfo, Sound** sound);
+    Result createStream(const char* name, unsigned mode, CreateSoundExInfo* exinfo, Sound** sound);
+    // Channel index -1: a free voice, in the master group, started paused or not.
+    Result playSound(int channelIndex, Sound* sound, bool paused, Channel** channel);
+    Result getChannelsPlaying(int* count);
     // Frames mixed since init, as high and low words of one 64-bit count.
     Result getDSPClock(unsigned* high, unsigned* low);
     Result getCPUUsage(float* dsp, float* stream, float* geometry, float* update, float* total);
@@ -332,6 +626,18 @@ class System
     // The graph lock, for the kit's own layers that change the graph.
     void LockMix();
     void UnlockMix();
+    // The kit's loading thread: opens the sound, then marks it ready or failed.
+    void QueueLoad(Sound* sound);
+    // Voices: the mixer walks them; ended ones wait for update.
+    void StopVoicesOfSound(Sound* sound);
+    void RemoveVoiceLocked(Channel* voice, bool ended);
+    // Main thread: the end callbacks of the voices the mixer saw end, then frees them.
+    void DeliverEndedVoices();
+    void StopLoader();
+    void KeepOutputLocked(const float* block, unsigned frames);
+    // Main thread: every 3D voice placed against the listener, together, under the mix lock.
+    void Place3DVoices();
+    static const size_t kTapFrames = 16384;
 
     // Made by System_Create, ended by release().
     System();
@@ -340,6 +646,8 @@ class System
   private:
     friend class DSP;
     friend class ChannelGroup;
+    friend class Channel;
+    friend class Sound;
     SoundOutput* MakeOutput(int type);
 
     // Guards the graph against the mixer thread (recursive: read callbacks may call the kit).
@@ -372,6 +680,18 @@ class System
     ChannelGroup* m_MasterGroup = nullptr;
     // The unit the master group plays into; the output pulls it.
     DSP* m_Top = nullptr;
+    // Live voices and the ones the mixer saw end (under the mix lock).
+    Channel** m_Voices = nullptr;
+    int m_VoiceCount = 0;
+    int m_VoiceCapacity = 0;
+    Channel** m_EndedVoices = nullptr;
+    int m_EndedCount = 0;
+    int m_EndedCapacity = 0;
+    void* m_Loader = nullptr;
+    // The last mixed frames, for the output taps (under the mix lock).
+    float* m_Tap = nullptr;
+    size_t m_TapAt = 0;
+    int m_TapChannels = 0;
     // Mixer thread: the block counter the units compare against.
     uint64_t m_MixTick = 0;
     // Written by the mixer thread, read anywhere: frames mixed since init.

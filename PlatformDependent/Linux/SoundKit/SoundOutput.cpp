@@ -312,9 +312,27 @@ SoundOutput* CreateDeviceOutput()
     return new DeviceOutput;
 }
 
+// No thread: whoever drives the system mixes each block with System::MixBlock, so tests and
+// benchmarks step the mixer frame for frame.
+class SteppedOutput : public SoundOutput
+{
+  public:
+    int GetType() const override { return kOutputStepped; }
+    int GetNumDrivers() override { return 1; }
+    std::string GetDriverName(int) override { return "Stepped"; }
+    int GetDriverSpeakerMode(int) override { return 2; }
+    Result Start(System&, int) override { return kOK; }
+    void Stop() override {}
+};
+
 SoundOutput* CreateNoSoundOutput()
 {
     return new NoSoundOutput;
+}
+
+SoundOutput* CreateSteppedOutput()
+{
+    return new SteppedOutput;
 }
 
 SoundOutput* CreateWavWriterOutput(const char* path)

@@ -27,6 +27,7 @@ class SoundOutput
 
 SoundOutput* CreateDeviceOutput();
 SoundOutput* CreateNoSoundOutput();
+SoundOutput* CreateSteppedOutput();
 // Writes 16-bit PCM to the file at path.
 SoundOutput* CreateWavWriterOutput(const char* path);
 } // namespace FMOD

@@ -28,6 +28,7 @@
 #include <png.h>
 #include <poll.h>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <utility>
@@ -396,9 +397,9 @@ TEST_F(PlayerStartupTest, AMissingOrBrokenAssemblyIsSaidAndThePlayerRunsOn)
         {"garbage script assembly", nullptr, "Managed/Assembly-CSharp.dll",
          "Loading script assembly \"Managed/Assembly-CSharp.dll\" failed!\n", 1},
         // The script classes are in no loaded assembly: once for the probe, each crate's Seen, the
-        // main camera's Invert and the 2D crate's Contact2D.
+        // main camera's Invert and AudioTap, and the 2D crate's Contact2D.
         {"no script assembly", "Managed/Assembly-CSharp.dll", nullptr,
-         "The referenced script on this Behaviour is missing!\n", 5},
+         "The referenced script on this Behaviour is missing!\n", 6},
     };
     // Side by side, each in a bundle of its own.
     const auto row = [&](const Case& c)
@@ -929,18 +930,26 @@ TEST(SampleGameTest, WritesItsSoundIntoTheWavFileTheEnvironmentNames)
     const std::string wav = folder + "/Audio.wav";
     RunOptions options;
     options.environment = {{"ORVEX_AUDIO_WAV", wav}};
-    // Two seconds of sound: 48000 frames of two 16-bit samples a second after the 44-byte header.
+    // Two seconds of sound: 48000 frames of two 16-bit samples a second after the 44-byte header;
+    // and half a second more after frame 2, by when the Speaker's beep, started as the scene woke,
+    // has been mixed.
     const long twoSeconds = 44 + 2 * 48000 * 4;
+    long afterFrame2 = 0;
     options.stopWhen = [&](pid_t, const std::string& output)
     {
         struct stat info;
-        return output.find("AudioSettings ") != std::string::npos && stat(wav.c_str(), &info) == 0 &&
-               info.st_size >= twoSeconds;
+        if (output.find("AudioSettings ") == std::string::npos || stat(wav.c_str(), &info) != 0)
+            return false;
+        if (afterFrame2 == 0)
+            afterFrame2 = long(info.st_size) + 48000 * 4 / 2;
+        return info.st_size >= twoSeconds && info.st_size >= afterFrame2;
     };
     const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOf(run.output, "\nAudioSettings 48000 1024 4\n"), 1u) << run.output;
     EXPECT_LT(run.output.find("\nUpdate 2\n"), run.output.find("\nAudioSettings ")) << run.output;
+    // The camera's listener puts the script filter on the mix: the mixer thread runs it on stereo blocks.
+    EXPECT_EQ(CountOf(run.output, "OnAudioFilterRead 2048 2\n"), 1u) << run.output;
 
     std::vector<unsigned char> bytes;
     if (FILE* file = fopen(wav.c_str(), "rb"))
@@ -964,8 +973,24 @@ TEST(SampleGameTest, WritesItsSoundIntoTheWavFileTheEnvironmentNames)
     EXPECT_EQ(word(40), bytes.size() - 44);
     EXPECT_EQ(word(4), bytes.size() - 8);
     EXPECT_EQ((bytes.size() - 44) % (1024 * 4), 0u);
-    // Nothing plays yet: the mix is silent.
-    EXPECT_EQ(std::count(bytes.begin() + 44, bytes.end(), 0), (long)(bytes.size() - 44));
+    // "Speaker" plays "Beep" once, 4 units to the listener's right: a quarter of its samples on the
+    // right, nothing on the left; every frame before and after is silent.
+    const auto sample = [&](size_t frame, int channel)
+    { return (int)(int16_t)(bytes[44 + frame * 4 + size_t(channel) * 2] | bytes[45 + frame * 4 + size_t(channel) * 2] << 8); };
+    const size_t frames = (bytes.size() - 44) / 4;
+    size_t first = 0;
+    while (first < frames && sample(first, 1) == 0)
+        ++first;
+    ASSERT_LT(first + 4800, frames);
+    for (size_t frame = 0; frame < frames; ++frame)
+    {
+        const long k = long(frame) - long(first) + 1;
+        const double s = k >= 0 && k < 4800 ? std::lrint(16384.0 * std::sin(2.0 * M_PI * 440.0 * double(k) / 48000.0)) : 0.0;
+        const int expected = (int)std::lrintf(float(s / 32768.0 * 0.25 * 32767.0));
+        ASSERT_NEAR(sample(frame, 1), expected, 1) << frame;
+        ASSERT_NEAR(sample(frame, 0), 0, 1) << frame;
+    }
+    EXPECT_EQ(sample(first + 26, 1), 4095);
     RemoveTemporaryFolder(folder);
 }
 
@@ -1483,7 +1508,9 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         // Under the ray beside the 2D crate lies only the ground.
         EXPECT_EQ(CountOf(run.output, "Particle x 1.192\nRaycast2D Ground2D\n"), 1u) << run.output;
         // Sparks does not play on awake: stopped and empty the frame before (after the audio line).
-        EXPECT_EQ(CountOf(run.output, "Update 2\nAudioSettings 48000 1024 4\nParticles 0 stopped True\n"), 1u)
+        EXPECT_EQ(CountOf(run.output, "Update 2\nAudioSettings 48000 1024 4\nClip Beep 0.100 4800 1 48000\n"
+                                      "Clip data 0.02878 0.49994\nParticles 0 stopped True\n"),
+                  1u)
             << run.output;
         if (windowed)
         {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The audio manager registered and produced as engine start leaves it, in slot 3, over a sound kit
-// that writes into a temporary WAV file (no sound device needed). The test kit's hooks answer
+// The audio manager registered and produced as engine start leaves it, in slot 3, with the clip
+// classes, over a sound kit that writes into a temporary WAV file (no sound device needed). The test kit's hooks answer
 // given codes for named kit calls and can stand in for the DSP clock. Every log line is captured.
 
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
@@ -22,6 +22,8 @@
 #include <vector>
 
 void RegisterClass_AudioManager();
+void RegisterClass_SampleClip();
+void RegisterClass_AudioClip();
 
 class AudioManagerTest : public testing::Test
 {
@@ -40,6 +42,8 @@ class AudioManagerTest : public testing::Test
         RegisterLogPreprocessor(Capture);
         SetLogEntryHandler(Quiet);
         RegisterClass_AudioManager();
+        RegisterClass_SampleClip();
+        RegisterClass_AudioClip();
         Object::InitializeAllClasses();
         Object::CallInitializeClass();
         m_Manager = static_cast<AudioManager*>(

@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Tests/Common/TemporaryFolder.h"
+#include "Tests/PlatformDependent/Linux/SoundKit/SoundKitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,96 +58,6 @@ DSPDescription Description(const char* name, DSPReadCallback read, void* data = 
     return description;
 }
 
-struct WavFile
-{
-    int channels = 0;
-    int rate = 0;
-    int bits = 0;
-    uint32_t riffSize = 0;
-    std::vector<int16_t> samples;
-};
-
-uint32_t LE32(const unsigned char* at)
-{
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
-bool ReadWav(const std::string& path, WavFile& wav)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-        std::memcmp(bytes.data() + 36, "data", 4) != 0)
-        return false;
-    wav.riffSize = LE32(&bytes[4]);
-    wav.channels = bytes[22] | bytes[23] << 8;
-    wav.rate = int(LE32(&bytes[24]));
-    wav.bits = bytes[34] | bytes[35] << 8;
-    const uint32_t dataBytes = LE32(&bytes[40]);
-    if (44 + size_t(dataBytes) > bytes.size())
-        return false;
-    wav.samples.resize(dataBytes / 2);
-    for (size_t i = 0; i < wav.samples.size(); ++i)
-        wav.samples[i] = int16_t(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
-    return true;
-}
-
-// A system writing into a temporary WAV file, with a short block so that tests mix many of them.
-class SoundKitWriterTest : public testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        m_Folder = MakeTemporaryFolder("SoundKitTests");
-        ASSERT_FALSE(m_Folder.empty());
-        m_Path = m_Folder + "/out.wav";
-        setenv("ORVEX_AUDIO_WAV", m_Path.c_str(), 1);
-        ASSERT_EQ(System_Create(&m_System), kOK);
-        ASSERT_EQ(m_System->setDSPBufferSize(256, 4), kOK);
-    }
-    void TearDown() override
-    {
-        if (m_System != nullptr)
-            m_System->release();
-        unsetenv("ORVEX_AUDIO_WAV");
-        RemoveTemporaryFolder(m_Folder);
-    }
-    // The unit children and voices of a group feed.
-    static DSP* MixTarget(ChannelGroup* group)
-    {
-        DSP* unit = nullptr;
-        group->getDSPHead(&unit);
-        int inputs = 0;
-        while (unit->getNumInputs(&inputs) == kOK && inputs > 0)
-            unit->getInput(0, &unit, nullptr);
-        return unit;
-    }
-    // Lets the writer mix a few blocks, then stops it; returns the clock read after the stop.
-    uint64_t RunAndClose()
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        m_System->close();
-        unsigned high = 0, low = 0;
-        m_System->getDSPClock(&high, &low);
-        return uint64_t(high) << 32 | low;
-    }
-    int16_t Pcm(float x) const
-    {
-        return int16_t(std::lrintf(std::fmin(std::fmax(x, -1.0f), 1.0f) * 32767.0f));
-    }
-
-    std::string m_Folder;
-    std::string m_Path;
-    System* m_System = nullptr;
-    uint64_t m_FramesBefore = 0;
-};
 
 TEST(SoundKitErrorStrings, TheTableHasItsEntriesAndUnknownAbove)
 {

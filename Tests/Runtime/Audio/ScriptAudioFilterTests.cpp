@@ -1,0 +1,334 @@
+// Script filters on the real managed runtime: the behaviour's unit sits on the listener's group, the
+// WAV writer's mixer thread runs it, and a tone started at a fixed clock shows what it did.
+
+#include "PlatformDependent/Linux/SoundKit/SoundKit.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioScriptBufferManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Interfaces/IAudio.h"
+#include "Tests/PlatformDependent/Linux/SoundKit/SoundKitTestSupport.h"
+#include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+
+#include <mutex>
+
+namespace
+{
+std::mutex s_FilterLogMutex;
+std::vector<std::string> s_FilterLogs;
+void CaptureFilterLog(const std::string& message, const std::string&, int)
+{
+    std::lock_guard<std::mutex> lock(s_FilterLogMutex);
+    s_FilterLogs.push_back(message);
+}
+} // namespace
+
+class ScriptAudioFilterTests : public ScriptComponentTest
+{
+  protected:
+    void SetUp() override
+    {
+        ScriptComponentTest::SetUp();
+        m_Folder = MakeTemporaryFolder("ScriptAudioFilterTests");
+        ASSERT_FALSE(m_Folder.empty());
+        m_Wav = m_Folder + "/out.wav";
+        setenv("ORVEX_AUDIO_WAV", m_Wav.c_str(), 1);
+        if (GetIAudio() == nullptr)
+        {
+            InitializeAudioModule();
+            m_OwnModule = true;
+        }
+        m_Audio = static_cast<AudioManager*>(ProduceNew(AudioManager::GetClassIDStatic()));
+        m_Audio->m_SampleRate = 48000;
+        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Audio);
+        m_Audio->AwakeFromLoad(kAwakeFromLoadDefault);
+        ASSERT_NE(m_Audio->GetFMODSystem(), nullptr);
+        s_FilterLogs.clear();
+        // Exceptions from the mixer thread too.
+        RegisterLogCallback(CaptureFilterLog, true);
+        CallStaticForString("AudioFilterCounts", "Take");
+    }
+    void TearDown() override
+    {
+        if (m_Audio != nullptr)
+            m_Audio->MainThreadCleanup();
+        if (m_OwnModule)
+            CleanupAudioModule();
+        unsetenv("ORVEX_AUDIO_WAV");
+        ScriptComponentTest::TearDown();
+        RemoveTemporaryFolder(m_Folder);
+    }
+    // Plays 4800 frames of a tone into the listener's group from a clock a few blocks ahead, waits
+    // for its end and closes the kit; the writer's samples and the start frame.
+    uint64_t PlayTone(FMOD::WavFile& wav)
+    {
+        FMOD::System* system = m_Audio->GetFMODSystem();
+        FMOD::CreateSoundExInfo info{};
+        const std::vector<int16_t> tone = FMOD::Tone(4800, 16384, 440, 48000);
+        info.cbsize = sizeof(info);
+        info.length = tone.size() * 2;
+        info.numchannels = 1;
+        info.defaultfrequency = 48000;
+        info.format = FMOD::kSoundFormatPCM16;
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(tone.data()),
+                                      FMOD::kModeOpenMemory | FMOD::kModeOpenRaw | FMOD::kModeCreateSample |
+                                          FMOD::kModeLoopOff,
+                                      &info, &sound),
+                  FMOD::kOK);
+        FMOD::Channel* voice = nullptr;
+        EXPECT_EQ(system->playSound(-1, sound, true, &voice), FMOD::kOK);
+        voice->setChannelGroup(m_Audio->GetChannelGroup_FX_IgnoreVolume());
+        system->LockMix();
+        unsigned high = 0, low = 0;
+        system->getDSPClock(&high, &low);
+        const uint64_t start = (uint64_t(high) << 32 | low) + 3000;
+        voice->setDelay(FMOD::kDelayTypeDSPClockStart, unsigned(start >> 32), unsigned(start));
+        voice->setPaused(false);
+        system->UnlockMix();
+        bool playing = true;
+        for (int i = 0; i < 300 && playing; ++i)
+        {
+            usleep(10000);
+            int count = 0;
+            system->getChannelsPlaying(&count);
+            playing = count > 0;
+            system->update();
+        }
+        usleep(30000);
+        system->close();
+        sound->release();
+        EXPECT_TRUE(FMOD::ReadWav(m_Wav, wav));
+        return start;
+    }
+    // The frames the tone at the gain leaves in the writer, with every other frame silent.
+    static void ExpectTone(const FMOD::WavFile& wav, uint64_t start, float gain)
+    {
+        const std::vector<int16_t> tone = FMOD::Tone(4800, 16384, 440, 48000);
+        ASSERT_GT(wav.samples.size() / 2, start + tone.size());
+        for (uint64_t i = 0; i < wav.samples.size() / 2; ++i)
+        {
+            const float x = i >= start && i < start + tone.size() ? tone[i - start] / 32768.0f * gain : 0.0f;
+            const int16_t expected = int16_t(std::lrintf(x * 32767.0f));
+            ASSERT_EQ(wav.samples[2 * i], expected) << i;
+            ASSERT_EQ(wav.samples[2 * i + 1], expected) << i;
+        }
+    }
+    FMOD::DSP* FilterOf(const char* script, bool add = true)
+    {
+        Orvex::GameObject& object = NewGameObject();
+        VudiDoverezor& behaviour = AddScript(object, script);
+        m_Behaviour = &behaviour;
+        FMOD::DSP* unit = behaviour.GetOrCreateDSP();
+        if (unit != nullptr && add)
+            m_Audio->GetChannelGroup_FX_IgnoreVolume()->addDSP(unit, nullptr);
+        return unit;
+    }
+    int FilterLogsContaining(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(s_FilterLogMutex);
+        int count = 0;
+        for (const std::string& log : s_FilterLogs)
+            count += log.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    std::string m_Folder, m_Wav;
+    AudioManager* m_Audio = nullptr;
+    VudiDoverezor* m_Behaviour = nullptr;
+    bool m_OwnModule = false;
+};
+
+TEST_F(ScriptAudioFilterTests, AnIdentityFilterSeesStereoBlocksAndLeavesTheSoundAsItWas)
+{
+    FMOD::DSP* unit = FilterOf("AudioTap");
+    ASSERT_NE(unit, nullptr);
+    // The behaviour's enabled state is the unit's bypass.
+    bool bypass = true;
+    unit->getBypass(&bypass);
+    EXPECT_FALSE(bypass);
+    m_Behaviour->SetEnabled(false);
+    unit->getBypass(&bypass);
+    EXPECT_TRUE(bypass);
+    m_Behaviour->SetEnabled(true);
+    unit->getBypass(&bypass);
+    EXPECT_FALSE(bypass);
+    FMOD::WavFile wav;
+    const uint64_t start = PlayTone(wav);
+    ExpectTone(wav, start, 1.0f);
+    const std::string counts = CallStaticForString("AudioFilterCounts", "Take");
+    EXPECT_NE(counts.find(" 2048 2"), std::string::npos) << counts;
+    EXPECT_NE(counts.substr(0, 2), "0 ") << counts;
+}
+
+TEST_F(ScriptAudioFilterTests, AFilterThatChangesTheBlockIsHeardAndADisabledOneIsNot)
+{
+    ASSERT_NE(FilterOf("AudioHalf"), nullptr);
+    FMOD::WavFile wav;
+    ExpectTone(wav, PlayTone(wav), 0.5f);
+    // Disabled: bypassed, and its method no longer runs.
+    TearDown();
+    SetUp();
+    ASSERT_NE(FilterOf("AudioHalf"), nullptr);
+    m_Behaviour->SetEnabled(false);
+    ExpectTone(wav, PlayTone(wav), 1.0f);
+    EXPECT_EQ(CallStaticForString("AudioFilterCounts", "Take"), "0 0 0");
+}
+
+TEST_F(ScriptAudioFilterTests, AThrowingFilterLogsEachBlockAndPassesItUnchanged)
+{
+    FMOD::DSP* unit = FilterOf("AudioThrow");
+    ASSERT_NE(unit, nullptr);
+    FMOD::WavFile wav;
+    ExpectTone(wav, PlayTone(wav), 1.0f);
+    const std::string counts = CallStaticForString("AudioFilterCounts", "Take");
+    const int blocks = std::atoi(counts.c_str());
+    EXPECT_GT(blocks, 0) << counts;
+    EXPECT_EQ(FilterLogsContaining("filter failed"), blocks);
+}
+
+TEST_F(ScriptAudioFilterTests, ABehaviourWithoutTheMethodGetsNoUnit)
+{
+    EXPECT_EQ(FilterOf("AudioDeaf", false), nullptr);
+    EXPECT_EQ(m_Behaviour->GetDSP(), nullptr);
+}
+
+TEST_F(ScriptAudioFilterTests, TheSharedArraysGrowForBlocksPastTheirCapacity)
+{
+    AudioScriptBufferManager& buffers = m_Audio->GetScriptBufferManager();
+    EXPECT_EQ(buffers.m_PCMReadArrayOrigLength, 4096u);
+    // The block length times the larger of the output and the most input channels.
+    EXPECT_EQ(buffers.m_DSPFilterArrayOrigLength, 1024u * 8u);
+    MonoArray* array = nullptr;
+    buffers.m_PCMReadArrayMutex.Lock();
+    EXPECT_EQ(buffers.GetPCMReadArray(5000, array), 4096u);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(mono_array_length(array), 5000u);
+    AudioScriptArrayElements(array)[4999] = 1.0f;
+    EXPECT_EQ(buffers.GetPCMReadArray(10, array), 5000u);
+    EXPECT_EQ(mono_array_length(array), 10u);
+    buffers.m_PCMReadArrayMutex.Unlock();
+    EXPECT_EQ(buffers.m_PCMReadArrayOrigLength, 5000u);
+    buffers.m_DSPFilterArrayMutex.Lock();
+    EXPECT_EQ(buffers.GetDSPFilterArray(9000, array), 8192u);
+    EXPECT_EQ(mono_array_length(array), 9000u);
+    buffers.m_DSPFilterArrayMutex.Unlock();
+    // A domain reload makes new arrays at their capacities.
+    buffers.DidReloadDomain();
+    buffers.m_PCMReadArrayMutex.Lock();
+    EXPECT_EQ(buffers.GetPCMReadArray(1, array), 5000u);
+    buffers.m_PCMReadArrayMutex.Unlock();
+}
+
+class AudioListenerTests : public ScriptAudioFilterTests
+{
+  protected:
+    AudioListener& AddListener(Orvex::GameObject& gameObject)
+    {
+        AudioListener& listener = *static_cast<AudioListener*>(ProduceNew(AudioListener::GetClassIDStatic()));
+        Orvex::GameObject::AddComponentInternal(gameObject, listener);
+        listener.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return listener;
+    }
+};
+
+TEST_F(AudioListenerTests, TheListenerSendsItsTransformsOrientationToTheKit)
+{
+    Orvex::GameObject& object = NewGameObject();
+    Transform& transform = *object.QueryComponentTransform();
+    transform.SetLocalPositionAndRotation(Vector3f(1, 2, 3),
+                                          AxisAngleToQuaternionSafe(Vector3f(0, 1, 0), float(M_PI) / 2.0f));
+    AudioListener& listener = AddListener(object);
+    ASSERT_EQ(m_Audio->GetAudioListener(), &listener);
+    listener.DoUpdate();
+    FMOD::Vector position{}, velocity{}, forward{}, up{};
+    m_Audio->GetFMODSystem()->get3DListenerAttributes(0, &position, &velocity, &forward, &up);
+    EXPECT_NEAR(position.x, 1, 1e-5f);
+    EXPECT_NEAR(position.z, 3, 1e-5f);
+    EXPECT_NEAR(forward.x, 1, 1e-5f);
+    EXPECT_NEAR(forward.z, 0, 1e-5f);
+    EXPECT_NEAR(up.y, 1, 1e-5f);
+    // Without a rigid body the frame update drives it.
+    listener.Update();
+    EXPECT_EQ(listener.GetVelocityUpdateMode(), 2);
+    listener.SetEnabled(false);
+    EXPECT_EQ(m_Audio->GetAudioListener(), nullptr);
+}
+
+TEST_F(AudioListenerTests, TheListenersScriptFiltersActOnTheWholeMix)
+{
+    Orvex::GameObject& object = NewGameObject();
+    AddScript(object, "AudioHalf");
+    AddListener(object);
+    FMOD::WavFile wav;
+    ExpectTone(wav, PlayTone(wav), 0.5f);
+    const std::string counts = CallStaticForString("AudioFilterCounts", "Take");
+    EXPECT_NE(counts.find(" 2048 2"), std::string::npos) << counts;
+}
+
+class AudioSourcePlayTests : public ScriptAudioFilterTests
+{
+  protected:
+    AudioSource& NewSource()
+    {
+        Orvex::GameObject& object = NewGameObject();
+        AudioSource& source = *static_cast<AudioSource*>(ProduceNew(AudioSource::GetClassIDStatic()));
+        source.Reset();
+        source.SetPlayOnAwake(false);
+        Orvex::GameObject::AddComponentInternal(object, source);
+        source.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        AudioClip& clip = *static_cast<AudioClip*>(ProduceNew(AudioClip::GetClassIDStatic()));
+        clip.CreateUserSound("Silence", 48000, 1, 48000, false);
+        source.SetAudioClip(&clip);
+        return source;
+    }
+};
+
+TEST_F(AudioSourcePlayTests, PlayStartsOnTheDryGroupRoutedByTheBypassFlagsAndResumesAPausedVoice)
+{
+    AudioSource& source = NewSource();
+    source.GetParameters().bypassListenerEffects = true;
+    source.Play();
+    SoundChannelInstance* channel = source.GetChannelInstance();
+    ASSERT_NE(channel, nullptr);
+    ASSERT_NE(channel->GetFMODChannel(), nullptr);
+    EXPECT_TRUE(source.IsPlaying());
+    FMOD::ChannelGroup* group = nullptr;
+    channel->GetFMODChannel()->getChannelGroup(&group);
+    EXPECT_EQ(group, source.GetDryGroup());
+    FMOD::ChannelGroup* wet = nullptr;
+    source.GetDryGroup()->getParentGroup(&wet);
+    FMOD::ChannelGroup* target = nullptr;
+    wet->getParentGroup(&target);
+    EXPECT_EQ(target, m_Audio->GetChannelGroup_NoFX_UseVolume());
+    source.Pause();
+    EXPECT_TRUE(channel->m_Paused);
+    source.Play();
+    EXPECT_EQ(source.GetChannelInstance(), channel);
+    EXPECT_FALSE(channel->m_Paused);
+    source.Stop(true);
+    EXPECT_EQ(source.GetChannelInstance(), nullptr);
+    EXPECT_FALSE(source.IsPlaying());
+}
+
+TEST_F(AudioSourcePlayTests, ANegativeDelayStartsThatManySecondsAfterTheClock)
+{
+    AudioSource& source = NewSource();
+    unsigned high = 0, low = 0;
+    m_Audio->GetFMODSystem()->getDSPClock(&high, &low);
+    const UInt64 before = UInt64(high) << 32 | low;
+    source.Play(-2.0);
+    SoundChannelInstance* channel = source.GetChannelInstance();
+    ASSERT_NE(channel, nullptr);
+    channel->getDelay(FMOD::kDelayTypeDSPClockStart, &high, &low);
+    const UInt64 start = UInt64(high) << 32 | low;
+    // Within a block of the clock at the call.
+    EXPECT_GE(start, before + 96000);
+    EXPECT_LE(start, before + 96000 + 1024);
+    source.Stop(true);
+}
