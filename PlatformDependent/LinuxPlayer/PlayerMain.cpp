@@ -12,6 +12,7 @@
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 #include "artifacts/generated/common/modules/AudioModuleBindings.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
 #include "artifacts/generated/common/modules/PhysicsModuleBindings.h"
 #include "artifacts/generated/common/modules/ProceduralMaterialBindings.h"
@@ -216,6 +217,7 @@ int PlayerMain(int argc, const char** argv)
     InstallNavigationClasses();
     InstallAudioModuleBindings();
     InstallAnimationClipClasses();
+    InstallAnimationModule();
     InstallParticleSystemModuleBindings();
     InstallComputeShaderClass();
     InstallShaderClasses();

@@ -50,7 +50,8 @@ void RegisterStaticallyLinkedModules()
         g_UIModuleRegistration();
     if (g_NScreenModuleRegistration != nullptr)
         g_NScreenModuleRegistration();
-    RegisterModule_Animation();
+    if (g_AnimationModuleRegistration != nullptr)
+        g_AnimationModuleRegistration();
     if (g_ParticleSystemModuleRegistration != nullptr)
         g_ParticleSystemModuleRegistration();
     RegisterModule_ParticlesLegacy();

@@ -3,7 +3,6 @@
 // The statically linked modules, in registration order. Each RegisterModule_X stores
 // RegisterModuleClasses_X, RegisterModuleICalls_X, InitializeModule_X and CleanupModule_X with the
 // module manager; each is provided by its module (a stand-in until the module exists).
-void RegisterModule_Animation();
 void RegisterModule_ParticlesLegacy();
 void RegisterModule_Terrain();
 void RegisterModule_NavMesh();
@@ -21,6 +20,10 @@ inline ModuleRegistrationFunc* g_UIModuleRegistration = nullptr;
 // is left out.
 typedef void ModuleRegistrationFunc();
 inline ModuleRegistrationFunc* g_NScreenModuleRegistration = nullptr;
+
+// The animation module sits above this library likewise; its slot is called in the module's
+// place, after NScreen. Empty, the module is left out.
+inline ModuleRegistrationFunc* g_AnimationModuleRegistration = nullptr;
 
 // The particle system module sits above this library likewise; its slot is called in the
 // module's place, after Animation. Empty, the module is left out.

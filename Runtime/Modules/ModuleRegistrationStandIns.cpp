@@ -33,10 +33,6 @@
     }
 
 // The classes of each module, in table order.
-#define ORVEX_ANIMATION_CLASSES(X)                                                                           \
-    X(Animation)                                                                                             \
-    X(AnimationClip) X(RuntimeAnimatorController) X(AnimatorController) X(Animator) X(Avatar) X(Motion)      \
-        X(AnimatorOverrideController)
 #define ORVEX_PARTICLESLEGACY_CLASSES(X)                                                                     \
     X(ParticleAnimator)                                                                                      \
     X(EllipsoidParticleEmitter) X(ParticleRenderer) X(WorldParticleCollider) X(MeshParticleEmitter)          \
@@ -52,11 +48,6 @@
         X(PhysicMaterial) X(SphereCollider) X(CapsuleCollider) X(FixedJoint) X(CharacterController)          \
             X(CharacterJoint) X(SpringJoint) X(WheelCollider) X(ConfigurableJoint) X(Cloth)
 // The binding registrars each module calls, in order.
-#define ORVEX_ANIMATION_REGISTRARS(X)                                                                        \
-    X(ExportRuntimeAnimatorControllerBindings)                                                               \
-    X(ExportAnimatorBindings)                                                                                \
-    X(ExportAnimatorControllerParameterBindings) X(ExportAnimations) X(ExportAvatarBuilderBindings)          \
-        X(ExportAvatar) X(ExportAnimatorOverrideControllerBindings)
 #define ORVEX_PARTICLESLEGACY_REGISTRARS(X) X(ExportParticlesLegacyBindings)
 #define ORVEX_TERRAIN_REGISTRARS(X) X(ExportTerrains) X(ExportTerrainDataBindings)
 #define ORVEX_NAVMESH_REGISTRARS(X)                                                                          \
@@ -67,7 +58,6 @@
 #define ORVEX_PHYSICS_REGISTRARS(X) X(ExportNewDynamics)
 #define ORVEX_NO_REGISTRARS(X)
 
-ORVEX_STAND_IN_MODULE(Animation, ORVEX_ANIMATION_CLASSES, ORVEX_ANIMATION_REGISTRARS)
 ORVEX_STAND_IN_MODULE(ParticlesLegacy, ORVEX_PARTICLESLEGACY_CLASSES, ORVEX_PARTICLESLEGACY_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Terrain, ORVEX_TERRAIN_CLASSES, ORVEX_TERRAIN_REGISTRARS)
 ORVEX_STAND_IN_MODULE(NavMesh, ORVEX_NAVMESH_CLASSES, ORVEX_NAVMESH_REGISTRARS)

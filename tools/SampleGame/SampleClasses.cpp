@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
@@ -52,6 +53,7 @@ void RegisterSampleGameClasses()
     InstallAudioModule();
     InstallAnimationClipClasses();
     InstallNavigationClasses();
+    InstallAnimationModule();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

@@ -36,6 +36,7 @@ void InstallAudioModule();
 void InstallTerrainClasses();
 void InstallAnimationClipClasses();
 void InstallNavigationClasses();
+void InstallAnimationModule();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -66,6 +67,7 @@ class RegisteredClassesTest : public testing::Test
         InstallTerrainClasses();
         InstallAnimationClipClasses();
         InstallNavigationClasses();
+        InstallAnimationModule();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

@@ -1,0 +1,170 @@
+#include "Runtime/Animation/AnimationModule.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorSkinMatrices.h"
+#include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+#include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/skeleton/Skeleton.h"
+
+#include <new>
+#include <vector>
+
+// The module's classes, in registration order; those built later keep their stand-in rows.
+void RegisterClass_Animation();
+void RegisterClass_AnimationClip();
+void RegisterClass_RuntimeAnimatorController();
+void RegisterClass_AnimatorController();
+void RegisterClass_Avatar();
+void RegisterClass_Motion();
+void RegisterClass_AnimatorOverrideController();
+
+namespace
+{
+struct RegisteredBinding
+{
+    int classID;
+    int customType;
+    IAnimationBinding* provider;
+};
+// Kept until the binding cache takes the providers.
+std::vector<RegisteredBinding>& RegisteredBindings()
+{
+    static std::vector<RegisteredBinding> bindings;
+    return bindings;
+}
+
+class KinetraAnimation : public IAnimation
+{
+  public:
+    bool PathHashesToIndices(Orvex::Component& component, const uint32_t* pathHashes, size_t count,
+                             uint16_t* outIndices) override
+    {
+        Animator& animator = static_cast<Animator&>(component);
+        if (animator.GetHasTransformHierarchy())
+            return false;
+        // The avatar asset's name comes with its class; the constant is the evaluation data set's.
+        return PathHashesToSkeletonIndices(animator.GetAvatarConstant(), nullptr, 0, pathHashes, count,
+                                           outIndices);
+    }
+    void RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* provider) override
+    {
+        for (RegisteredBinding& binding : RegisteredBindings())
+            if (binding.classID == classID && binding.customType == customType)
+            {
+                binding.provider = provider;
+                return;
+            }
+        RegisteredBindings().push_back({classID, customType, provider});
+    }
+    JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Orvex::Component* animator) override
+    {
+        return static_cast<Animator*>(animator)->GetFence();
+    }
+};
+} // namespace
+
+bool PathHashesToSkeletonIndices(const kinetra::animation::AvatarConstant* constant, const char* avatarName,
+                                 int avatarInstanceID, const UInt32* pathHashes, size_t count, UInt16* outIndices)
+{
+    if (constant == nullptr || constant->m_AvatarSkeleton.IsNull())
+        return false;
+    if (count == 0)
+        return true;
+    if (outIndices == nullptr || pathHashes == nullptr)
+        return false;
+    const kinetra::skeleton::Skeleton* skeleton = constant->m_AvatarSkeleton.Get();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int index = kinetra::skeleton::SkeletonFindNode(skeleton, pathHashes[i]);
+        outIndices[i] = (UInt16)index;
+        if (index == -1)
+        {
+            DebugStringToFile(Format("The input bones do not match the skeleton of the Avatar(%s).\nPlease check if "
+                                     "the Avatar is generated in optimized mode, or if the Avatar is valid for the "
+                                     "attached SkinnedMeshRenderer.",
+                                     avatarName != nullptr ? avatarName : "NULL"),
+                              0, "", __LINE__, kLogModeError, avatarInstanceID);
+            return false;
+        }
+    }
+    return true;
+}
+
+IAnimationBinding* FindRegisteredAnimationBinding(int classID, int customType)
+{
+    for (const RegisteredBinding& binding : RegisteredBindings())
+        if (binding.classID == classID && binding.customType == customType)
+            return binding.provider;
+    return nullptr;
+}
+
+void DoCalculateAnimatorSkinMatrices(void* userData)
+{
+    CalculateSkinMatricesTask* task = static_cast<CalculateSkinMatricesTask*>(userData);
+    for (int i = 0; i < task->boneCount; ++i)
+        task->output[i].SetIdentity();
+    ORVEX_FREE(kMemTempJobAlloc, task);
+}
+
+void RegisterModuleClasses_Animation(ClassRegistrationContext&)
+{
+    RegisterClass_Animation();
+    RegisterClass_AnimationClip();
+    RegisterClass_RuntimeAnimatorController();
+    RegisterClass_AnimatorController();
+    RegisterClass_Animator();
+    RegisterClass_Avatar();
+    RegisterClass_Motion();
+    RegisterClass_AnimatorOverrideController();
+}
+
+void RegisterModuleICalls_Animation()
+{
+    ExportRuntimeAnimatorControllerBindings();
+    ExportAnimatorBindings();
+    ExportAnimatorControllerParameterBindings();
+    ExportAnimations();
+    ExportAvatarBuilderBindings();
+    ExportAvatar();
+    ExportAnimatorOverrideControllerBindings();
+}
+
+void InitializeModule_Animation()
+{
+    gCalculateAnimatorSkinMatricesFunc = DoCalculateAnimatorSkinMatrices;
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemAnimation, sizeof(KinetraAnimation), 16);
+    SetIAnimation(new (memory) KinetraAnimation());
+}
+
+void CleanupModule_Animation()
+{
+    gCalculateAnimatorSkinMatricesFunc = nullptr;
+    if (IAnimation* animation = GetIAnimation())
+    {
+        animation->~IAnimation();
+        ORVEX_FREE(kMemAnimation, animation);
+    }
+    SetIAnimation(nullptr);
+}
+
+void RegisterModule_Animation()
+{
+    ModuleManager& manager = ModuleManager::Get();
+    manager.m_ModuleRegisterClasses.Register(RegisterModuleClasses_Animation);
+    manager.m_ModuleRegisterICalls.Register(RegisterModuleICalls_Animation);
+    manager.m_ModuleInitialize.Register(InitializeModule_Animation);
+    manager.m_ModuleCleanup.Register(CleanupModule_Animation);
+}
+
+void InstallAnimationModule()
+{
+    g_AnimationModuleRegistration = RegisterModule_Animation;
+    if (ModuleManager::Get().IsLoaded())
+        ModuleManager::Get().RegisterModuleOnce(RegisterModuleClasses_Animation, RegisterModuleICalls_Animation,
+                                                InitializeModule_Animation, CleanupModule_Animation);
+}

@@ -1,0 +1,427 @@
+#include "Runtime/Animation/Animator.h"
+
+#include "Runtime/Animation/AnimatorManager.h"
+#include "Runtime/Animation/TransformPathHash.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+#include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/animation/MuscleClip.h"
+#include "Runtime/kinetra/generic/crc32.h"
+#include "Runtime/kinetra/statemachine/StateMachine.h"
+
+namespace
+{
+// Fields animation must never write.
+const int kNotAnimatable = 0x800000;
+// Object event kind sent when the data sets are cleared (skinned meshes drop their bone indices).
+const int kAnimatorClearedEvent = 3;
+
+// The stored reference types; the classes behind them register in their own libraries.
+struct AvatarReference
+{
+    static const char* GetClassStringStatic() { return "Avatar"; }
+};
+struct RuntimeAnimatorControllerReference
+{
+    static const char* GetClassStringStatic() { return "RuntimeAnimatorController"; }
+};
+
+template <class Tag, class TransferFunction>
+void TransferReference(TransferFunction& transfer, int& instanceID, const char* name)
+{
+    PPtr<Tag> reference(instanceID);
+    transfer.Transfer(reference, name);
+    instanceID = reference.GetInstanceID();
+}
+
+// A stored mode outside its enum becomes 0.
+int ClampMode(int value, int last, const char* field)
+{
+    if (value >= 0 && value <= last)
+        return value;
+    WarningString(Format("Animator: stored %s %d is not known; 0 is used", field, value));
+    return 0;
+}
+
+void AnimatorTransformChanged(void* receiver, int, MessageData& data)
+{
+    static_cast<Animator*>(receiver)->TransformChanged(data.GetData<int>());
+}
+void AnimatorAssetChanged(void* receiver, int, MessageData&)
+{
+    static_cast<Animator*>(receiver)->ClearObject();
+}
+} // namespace
+
+ORVEX_IMPLEMENT_OBJECT_CLASS(Animator, "Animator", false)
+
+void RegisterClass_Animator()
+{
+    RegisterInitializeClassCallback(Animator::GetClassIDStatic(), Animator::RegisterClass, Animator::InitializeClass,
+                                    nullptr, Animator::CleanupClass);
+}
+
+void Animator::KinetraDataSet::Clear()
+{
+    m_AvatarConstant = nullptr;
+    m_AvatarInput = nullptr;
+    m_AvatarOutput = nullptr;
+    m_AvatarMemory = nullptr;
+    m_AvatarWorkspace = nullptr;
+    m_ControllerConstant = nullptr;
+    m_AnimationSetMemory = nullptr;
+    m_GenericBindingConstant = nullptr;
+    m_AvatarBindingConstant = nullptr;
+    m_AnimationSetBindings = nullptr;
+    m_AvatarMemorySize = 0;
+    m_OwnsAvatarConstant = false;
+}
+
+Animator::Animator(MemLabelId label, ObjectCreationMode mode)
+    : Behaviour(label, mode)
+    , m_ManagerIndex(-1)
+    , m_FixedManagerIndex(-1)
+    , m_Visible(false)
+    , m_CullingMode(kCullNone)
+    , m_UpdateMode(kNormal)
+    , m_Avatar(0)
+    , m_Controller(0)
+    , m_Allocator(kMemAnimation)
+    , m_Fence()
+    , m_Speed(1.0f)
+    , m_ApplyRootMotion(false)
+    , m_LinearVelocityBlending(false)
+    , m_LogWarnings(true)
+    , m_FireEvents(true)
+    , m_HasMultiThreadedStateMachine(true)
+    , m_AllowConstantClipSamplingOptimization(true)
+    , m_HasTransformHierarchy(true)
+    , m_RecorderMode(0)
+    , m_PlaybackDeltaTime(0.0f)
+    , m_PlaybackTime(0.0f)
+    , m_MatchStartTime(-1.0f)
+    , m_MatchStateID(-1)
+    , m_CompleteMatchTarget(false)
+{
+}
+
+Animator::~Animator()
+{
+    // The evaluation data set goes in MainThreadCleanup's ClearObject; one left behind by a
+    // component destroyed without it is freed here.
+    ClearObject();
+}
+
+template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    TransferReference<AvatarReference>(transfer, m_Avatar, "m_Avatar");
+    TransferReference<RuntimeAnimatorControllerReference>(transfer, m_Controller, "m_Controller");
+    transfer.Transfer(m_CullingMode, "m_CullingMode");
+    transfer.Transfer(m_UpdateMode, "m_UpdateMode");
+    transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion", kNotAnimatable);
+    transfer.Transfer(m_LinearVelocityBlending, "m_LinearVelocityBlending", kNotAnimatable);
+    transfer.Align();
+    transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy", kNotAnimatable);
+    transfer.Transfer(m_AllowConstantClipSamplingOptimization, "m_AllowConstantClipSamplingOptimization");
+    transfer.Align();
+
+    if (transfer.IsVersionSmallerOrEqual(2))
+    {
+        bool animatePhysics = false;
+        transfer.Transfer(animatePhysics, "m_AnimatePhysics");
+        m_UpdateMode = animatePhysics ? kAnimatePhysics : kNormal;
+    }
+    if (transfer.IsReading())
+    {
+        m_UpdateMode = ClampMode(m_UpdateMode, kUnscaledTime, "update mode");
+        m_CullingMode = ClampMode(m_CullingMode, kCullCompletely, "culling mode");
+    }
+}
+
+#define ORVEX_ANIMATOR_REDIRECT(TransferType)                                                                \
+    void Animator::VirtualRedirectTransfer(TransferType& transfer)                                           \
+    {                                                                                                        \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
+    }
+ORVEX_ANIMATOR_REDIRECT(StreamedBinaryWrite<false>)
+ORVEX_ANIMATOR_REDIRECT(StreamedBinaryRead<false>)
+ORVEX_ANIMATOR_REDIRECT(StreamedBinaryRead<true>)
+ORVEX_ANIMATOR_REDIRECT(SafeBinaryRead)
+ORVEX_ANIMATOR_REDIRECT(ProxyTransfer)
+ORVEX_ANIMATOR_REDIRECT(StreamedBinaryWrite<true>)
+#undef ORVEX_ANIMATOR_REDIRECT
+
+void Animator::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)
+{
+    Super::VirtualRedirectTransfer(transfer);
+    TransferReference<AvatarReference>(transfer, m_Avatar, "m_Avatar");
+    TransferReference<RuntimeAnimatorControllerReference>(transfer, m_Controller, "m_Controller");
+}
+
+void Animator::InitializeClass()
+{
+    AnimatorManager::InitializeClass();
+    kinetra::animation::AvatarConstant::InitializeClass();
+    kinetra::animation::ControllerConstant::InitializeClass();
+    kinetra::statemachine::StateConstant::InitializeClass();
+    kinetra::crc32_table::init_table();
+    kinetra::animation::InitializeMuscleClipTables();
+
+    const int classID = GetClassIDStatic();
+    Orvex::GameObject::RegisterMessageHandler(classID, kTransformChanged, AnimatorTransformChanged,
+                                              kMessageParameterInt);
+    Orvex::GameObject::RegisterMessageHandler(classID, kDidModifyAnimatorController, AnimatorAssetChanged,
+                                              kMessageParameterNone);
+    Orvex::GameObject::RegisterMessageHandler(classID, kDidModifyMotion, AnimatorAssetChanged,
+                                              kMessageParameterNone);
+    Orvex::GameObject::RegisterMessageHandler(classID, kDidModifyAvatar, AnimatorAssetChanged,
+                                              kMessageParameterNone);
+}
+
+void Animator::CleanupClass()
+{
+    AnimatorManager::CleanupClass();
+}
+
+void Animator::UpdateAvatars(Animator** animators, int count, float, bool, bool, float)
+{
+    // The evaluation steps come with the update pipeline; until then a pass builds what is missing.
+    for (int i = 0; i < count; ++i)
+        if (!animators[i]->IsAvatarInitialize())
+            animators[i]->CreateObject();
+}
+
+void Animator::Reset()
+{
+    Super::Reset();
+    m_CullingMode = kCullNone;
+    m_ApplyRootMotion = false;
+    m_UpdateMode = kNormal;
+    m_HasTransformHierarchy = true;
+}
+
+void Animator::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (!IsInCorrectManagerList())
+        RemoveFromManager();
+    Rebind();
+}
+
+void Animator::Deactivate(Orvex::DeactivateOperation operation)
+{
+    Super::Deactivate(operation);
+    ClearObject();
+}
+
+void Animator::MainThreadCleanup()
+{
+    ClearObject();
+    Super::MainThreadCleanup();
+}
+
+void Animator::AddToManager()
+{
+    if (AnimatorManager* manager = GetAnimatorManagerPtr())
+        manager->AddAnimator(*this);
+}
+
+void Animator::RemoveFromManager()
+{
+    if (AnimatorManager* manager = GetAnimatorManagerPtr())
+        manager->RemoveAnimator(*this);
+}
+
+bool Animator::IsInCorrectManagerList() const
+{
+    if (m_UpdateMode == kNormal || m_UpdateMode == kUnscaledTime)
+        return m_ManagerIndex != -1;
+    if (m_UpdateMode == kAnimatePhysics)
+        return m_FixedManagerIndex != -1;
+    return false;
+}
+
+void Animator::UpdateInManager()
+{
+    const bool shouldBeListed = m_Controller != 0 && IsAddedToManager();
+    const bool listed = IsInManagerList();
+    if (listed && !shouldBeListed)
+        RemoveFromManager();
+    else if (!listed && shouldBeListed)
+        AddToManager();
+}
+
+void Animator::Rebind()
+{
+    CreateObject();
+    InitializeVisibilityCulling();
+    UpdateInManager();
+}
+
+void Animator::SetAvatarInstanceID(int instanceID)
+{
+    if (m_Avatar == instanceID)
+        return;
+    m_Avatar = instanceID;
+    Rebind();
+}
+
+void Animator::SetControllerInstanceID(int instanceID)
+{
+    if (m_Controller == instanceID)
+        return;
+    m_Controller = instanceID;
+    Rebind();
+}
+
+void Animator::SetHasTransformHierarchy(bool value)
+{
+    if (m_HasTransformHierarchy == value)
+        return;
+    m_HasTransformHierarchy = value;
+    Rebind();
+}
+
+void Animator::SetUpdateMode(int mode)
+{
+    if (m_UpdateMode == mode)
+        return;
+    m_UpdateMode = mode;
+    RemoveFromManager();
+    AddToManager();
+}
+
+void Animator::SetCullingMode(int mode)
+{
+    if (m_CullingMode == mode)
+        return;
+    m_CullingMode = mode;
+    InitializeVisibilityCulling();
+}
+
+void Animator::InitializeVisibilityCulling()
+{
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return;
+    // Renderer visibility events reach the Animator with the renderers' binding; until then a culled
+    // Animator counts as invisible.
+    m_Visible = m_CullingMode == kCullNone;
+}
+
+bool Animator::IsInitialize() const
+{
+    const kinetra::animation::AvatarMemory* memory = m_EvaluationDataSet.m_AvatarMemory;
+    return memory != nullptr && !memory->m_ControllerMemory.IsNull();
+}
+
+Transform& Animator::GetAvatarRoot()
+{
+    // The avatar asset's skeleton comes with the avatar class; without it the root is our own.
+    return *GetGameObjectPtr()->QueryComponentTransform();
+}
+
+const kinetra::animation::AvatarConstant* Animator::GetAvatarConstant()
+{
+    if (m_EvaluationDataSet.m_AvatarMemory == nullptr)
+        CreateObject();
+    return m_EvaluationDataSet.m_AvatarConstant;
+}
+
+void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* constant, KinetraDataSet& dataSet)
+{
+    using namespace kinetra::animation;
+    dataSet.m_AvatarConstant = constant;
+    if (constant == nullptr)
+    {
+        dataSet.m_OwnsAvatarConstant = true;
+        dataSet.m_AvatarConstant =
+            CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::xform(), m_Allocator);
+    }
+    dataSet.m_AvatarMemorySize = 0;
+    dataSet.m_AvatarMemory = CreateAvatarMemory(dataSet.m_AvatarConstant, m_Allocator);
+    dataSet.m_AvatarInput = CreateAvatarInput(dataSet.m_AvatarConstant, m_Allocator);
+    dataSet.m_AvatarWorkspace = CreateAvatarWorkspace(dataSet.m_AvatarConstant, m_Allocator);
+    dataSet.m_AvatarOutput =
+        CreateAvatarOutput(dataSet.m_AvatarConstant, m_HasTransformHierarchy, m_ApplyRootMotion, m_Allocator);
+
+    if (dataSet.m_AvatarMemory != nullptr)
+    {
+        const Transform& transform = *GetGameObjectPtr()->QueryComponentTransform();
+        const Vector3f position = transform.GetPosition();
+        const Quaternionf rotation = transform.GetRotation();
+        const Vector3f scale = transform.GetWorldScaleLossy();
+        math::xform& x = dataSet.m_AvatarMemory->m_AvatarX;
+        x.t = math::float4(position.x, position.y, position.z, 0.0f);
+        x.q = math::float4(rotation.x, rotation.y, rotation.z, rotation.w);
+        x.s = math::float4(scale.x, scale.y, scale.z, 1.0f);
+    }
+}
+
+void Animator::CreateObject()
+{
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return;
+    ClearObject();
+    // The avatar and controller assets build with their classes: until they resolve, an Animator
+    // runs on an empty avatar constant and stays uninitialised without a controller.
+    SetupAvatarKinetraDataSet(nullptr, m_EvaluationDataSet);
+}
+
+void Animator::ClearObject()
+{
+    using namespace kinetra::animation;
+    InvokeEvent(kAnimatorClearedEvent);
+    // Skinning jobs read the avatar output's pose.
+    SyncFence(m_Fence);
+
+    KinetraDataSet& dataSet = m_EvaluationDataSet;
+    if (dataSet.m_AvatarWorkspace != nullptr && dataSet.m_AvatarWorkspace->m_ControllerWorkspace != nullptr)
+        DestroyControllerWorkspace(dataSet.m_AvatarWorkspace->m_ControllerWorkspace, m_Allocator);
+    DestroyAvatarOutput(dataSet.m_AvatarOutput, m_Allocator);
+    DestroyAvatarInput(dataSet.m_AvatarInput, m_Allocator);
+    if (dataSet.m_AvatarMemory != nullptr && dataSet.m_AvatarMemorySize == 0 &&
+        !dataSet.m_AvatarMemory->m_ControllerMemory.IsNull())
+        DestroyControllerMemory(dataSet.m_AvatarMemory->m_ControllerMemory.Get(), m_Allocator);
+    DestroyAvatarMemory(dataSet.m_AvatarMemory, m_Allocator);
+    DestroyAvatarWorkspace(dataSet.m_AvatarWorkspace, m_Allocator);
+    if (dataSet.m_OwnsAvatarConstant)
+        DestroyAvatarConstant(dataSet.m_AvatarConstant, m_Allocator);
+    dataSet.Clear();
+}
+
+void Animator::TransformChanged(int mask)
+{
+    kinetra::animation::AvatarMemory* memory = m_EvaluationDataSet.m_AvatarMemory;
+    if (memory == nullptr)
+        return;
+    const Transform& transform = *GetGameObjectPtr()->QueryComponentTransform();
+    math::xform& x = memory->m_AvatarX;
+    if (mask & 1)
+    {
+        const Vector3f p = transform.GetPosition();
+        x.t = math::float4(p.x, p.y, p.z, 0.0f);
+    }
+    if (mask & 2)
+    {
+        const Quaternionf q = transform.GetRotation();
+        x.q = math::float4(q.x, q.y, q.z, q.w);
+    }
+    if (mask & 8)
+    {
+        const Vector3f s = transform.GetWorldScaleLossy();
+        x.s = math::float4(s.x, s.y, s.z, 1.0f);
+    }
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+// The component that plays an animator controller on a game object, optionally through an avatar.
+// It keeps its settings, the links to its avatar and controller and the runtime data set built
+// from them, and its place in the animator manager's lists.
+
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Threads/JobFence.h"
+#include "Runtime/kinetra/memory/Allocator.h"
+
+class Transform;
+namespace kinetra
+{
+namespace animation
+{
+struct AvatarConstant;
+struct AvatarInput;
+struct AvatarOutput;
+struct AvatarMemory;
+struct AvatarWorkspace;
+struct ControllerConstant;
+struct AnimationSetMemory;
+} // namespace animation
+} // namespace kinetra
+
+class Animator : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Animator, Behaviour, 95)
+
+  public:
+    enum UpdateMode
+    {
+        kNormal = 0,
+        kAnimatePhysics = 1,
+        kUnscaledTime = 2,
+    };
+    enum CullingMode
+    {
+        kCullNone = 0,
+        kCullUpdateTransforms = 1,
+        kCullCompletely = 2,
+    };
+
+    // The per-Animator runtime records; every pointer null when cleared.
+    struct KinetraDataSet
+    {
+        kinetra::animation::AvatarConstant* m_AvatarConstant;
+        kinetra::animation::AvatarInput* m_AvatarInput;
+        kinetra::animation::AvatarOutput* m_AvatarOutput;
+        kinetra::animation::AvatarMemory* m_AvatarMemory;
+        kinetra::animation::AvatarWorkspace* m_AvatarWorkspace;
+        const kinetra::animation::ControllerConstant* m_ControllerConstant;
+        kinetra::animation::AnimationSetMemory* m_AnimationSetMemory;
+        void* m_GenericBindingConstant;
+        void* m_AvatarBindingConstant;
+        void* m_AnimationSetBindings;
+        UInt32 m_AvatarMemorySize;
+        bool m_OwnsAvatarConstant;
+
+        KinetraDataSet() { Clear(); }
+        void Clear();
+    };
+
+    Animator(MemLabelId label, ObjectCreationMode mode);
+    ~Animator() override;
+
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    void Deactivate(Orvex::DeactivateOperation operation) override;
+    void MainThreadCleanup() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // One update pass over count Animators (the manager's passes call it).
+    static void UpdateAvatars(Animator** animators, int count, float deltaTime, bool doFKMove,
+                              bool doRetargetIKWrite, float unscaledDeltaTime);
+
+    // Builds the evaluation data set from the avatar and the controller (active game objects only).
+    void CreateObject();
+    // Frees the evaluation data set; afterwards the Animator is not initialised.
+    void ClearObject();
+    bool IsInitialize() const;
+    bool IsAvatarInitialize() const { return m_EvaluationDataSet.m_AvatarMemory != nullptr; }
+    const KinetraDataSet& GetEvaluationDataSet() const { return m_EvaluationDataSet; }
+    const kinetra::animation::AvatarConstant* GetAvatarConstant();
+    Transform& GetAvatarRoot();
+    void TransformChanged(int mask);
+
+    // Controller and avatar are stored by instance ID; the classes behind them come later.
+    int GetAvatarInstanceID() const { return m_Avatar; }
+    int GetControllerInstanceID() const { return m_Controller; }
+    void SetAvatarInstanceID(int instanceID);
+    void SetControllerInstanceID(int instanceID);
+    void SetHasTransformHierarchy(bool value);
+    bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    bool IsValid() const { return m_Controller != 0; }
+
+    int GetUpdateMode() const { return m_UpdateMode; }
+    void SetUpdateMode(int mode);
+    int GetCullingMode() const { return m_CullingMode; }
+    void SetCullingMode(int mode);
+    bool IsVisible() const { return m_Visible; }
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
+    bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
+    float GetSpeed() const { return m_Speed; }
+
+    bool IsInManagerList() const { return m_ManagerIndex != -1 || m_FixedManagerIndex != -1; }
+    bool IsInCorrectManagerList() const;
+    // Joins or leaves the manager as the controller and the enabled state ask; with a rebuild.
+    void Rebind();
+    void UpdateInManager();
+
+    JobFence& GetFence() { return m_Fence; }
+
+    // The manager keeps these equal to the Animator's slot in its lists; -1 none.
+    int m_ManagerIndex;
+    int m_FixedManagerIndex;
+
+  private:
+    void SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* constant, KinetraDataSet& dataSet);
+    void InitializeVisibilityCulling();
+
+    bool m_Visible;
+    int m_CullingMode; // serialized
+    int m_UpdateMode;  // serialized
+    int m_Avatar;      // serialized, PPtr<Avatar>
+    int m_Controller;  // serialized, PPtr<RuntimeAnimatorController>
+    kinetra::memory::KinetraAllocator m_Allocator;
+    KinetraDataSet m_EvaluationDataSet;
+    JobFence m_Fence;
+    float m_Speed;
+    bool m_ApplyRootMotion;        // serialized
+    bool m_LinearVelocityBlending; // serialized
+    bool m_LogWarnings;
+    bool m_FireEvents;
+    bool m_HasMultiThreadedStateMachine;
+    bool m_AllowConstantClipSamplingOptimization; // serialized
+    bool m_HasTransformHierarchy;                 // serialized
+    int m_RecorderMode;
+    float m_PlaybackDeltaTime;
+    float m_PlaybackTime;
+    float m_MatchStartTime;
+    int m_MatchStateID;
+    bool m_CompleteMatchTarget;
+};
+
+void RegisterClass_Animator();

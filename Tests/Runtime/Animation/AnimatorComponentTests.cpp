@@ -1,0 +1,64 @@
+#include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Tests/Runtime/Animation/AnimatorFixture.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
+
+namespace
+{
+class AnimatorComponentTest : public AnimatorFixture
+{
+};
+
+TEST_F(AnimatorComponentTest, ANewAnimatorWritesItsDefaultsAfterTheBehaviour)
+{
+    Animator& animator = MakeAnimator("Hero");
+    dynamic_array<UInt8> bytes = WriteStreamed<false>(animator);
+    // Behaviour: the game object reference (4 + 8) and m_Enabled with its padding.
+    const size_t base = 16;
+    ASSERT_EQ(bytes.size(), base + 24 + 16);
+    for (size_t i = base; i < base + 24 + 8; ++i)
+        EXPECT_EQ(bytes[i], 0) << i; // the two references, then culling and update mode
+    EXPECT_EQ(bytes[base + 32], 0); // apply root motion
+    EXPECT_EQ(bytes[base + 33], 0); // linear velocity blending
+    EXPECT_EQ(bytes[base + 36], 1); // has transform hierarchy
+    EXPECT_EQ(bytes[base + 37], 1); // constant clip sampling allowed
+}
+
+TEST_F(AnimatorComponentTest, AStoredModeOutsideItsEnumLoadsAsZeroWithAWarning)
+{
+    Animator& animator = MakeAnimator("Hero");
+    dynamic_array<UInt8> bytes = WriteStreamed<false>(animator);
+    bytes[16 + 24] = 7;  // culling mode
+    bytes[16 + 28] = 2;  // update mode: unscaled time, kept
+    Animator& other = MakeAnimator("Other");
+    ReadStreamed<false>(other, bytes);
+    EXPECT_EQ(other.GetCullingMode(), 0);
+    EXPECT_EQ(other.GetUpdateMode(), 2);
+}
+
+TEST_F(AnimatorComponentTest, WithoutAvatarTheDataSetUsesAnOwnedEmptyConstantAndClearsIt)
+{
+    Animator& animator = MakeAnimator("Hero");
+    animator.CreateObject();
+    const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
+    ASSERT_NE(set.m_AvatarMemory, nullptr);
+    EXPECT_NE(set.m_AvatarInput, nullptr);
+    EXPECT_NE(set.m_AvatarOutput, nullptr);
+    EXPECT_NE(set.m_AvatarWorkspace, nullptr);
+    EXPECT_TRUE(set.m_OwnsAvatarConstant);
+    EXPECT_TRUE(set.m_AvatarConstant->m_AvatarSkeleton.IsNull());
+    EXPECT_FALSE(animator.IsInitialize()); // no controller memory
+    animator.ClearObject();
+    EXPECT_EQ(set.m_AvatarMemory, nullptr);
+    EXPECT_EQ(set.m_AvatarConstant, nullptr);
+    EXPECT_FALSE(set.m_OwnsAvatarConstant);
+}
+
+TEST_F(AnimatorComponentTest, CullingModeZeroIsVisibleAndTheOthersWithoutRenderersAreNot)
+{
+    Animator& animator = MakeAnimator("Hero");
+    animator.SetCullingMode(1);
+    EXPECT_FALSE(animator.IsVisible());
+    animator.SetCullingMode(0);
+    EXPECT_TRUE(animator.IsVisible());
+}
+} // namespace
