@@ -242,6 +242,9 @@ struct BlendingState
         : m_BlendFactor(0)
     {
     }
+    static const char* GetTypeString() { return "BlendingState"; }
+    // The memory records' transfers copy them as blobs (AvatarMemoryTransfer.h).
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // The clip scratch: one entry per clip a layer samples.
@@ -280,6 +283,8 @@ struct ControllerMemory
         , m_FirstEval(0)
     {
     }
+    static const char* GetTypeString() { return "ControllerMemory"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct alignas(16) AvatarMemory
@@ -299,6 +304,8 @@ struct alignas(16) AvatarMemory
         , m_SkeletonPoseOutputReady(false)
     {
     }
+    static const char* GetTypeString() { return "AvatarMemory"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // What the animator turns into animation events.

@@ -367,6 +367,32 @@ struct StateMachineMemory
         , m_ActiveGotoState(false)
     {
     }
+    static const char* GetTypeString() { return "StateMachineMemory"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_MotionSetCount);
+        OffsetPtrArrayTransfer<float> weights(m_MotionSetAutoWeightArray, m_MotionSetCount);
+        transfer.Transfer(weights, "m_MotionSetAutoWeightArray");
+        TRANSFER(m_CurrentStateIndex);
+        TRANSFER(m_NextStateIndex);
+        TRANSFER(m_ExitStateIndex);
+        TRANSFER(m_TransitionIndex);
+        TRANSFER(m_TransitionSourceStateIndex);
+        TRANSFER(m_TransitionType);
+        TRANSFER(m_CurrentStatePreviousTime);
+        TRANSFER(m_NextStatePreviousTime);
+        TRANSFER(m_CurrentStateDuration);
+        TRANSFER(m_NextStateDuration);
+        TRANSFER(m_ExitStateDuration);
+        TRANSFER(m_TransitionStartTime);
+        TRANSFER(m_TransitionTime);
+        TRANSFER(m_TransitionDuration);
+        TRANSFER(m_TransitionOffset);
+        TRANSFER(m_InInterruptedTransition);
+        TRANSFER(m_InTransition);
+        TRANSFER(m_InDynamicTransition);
+        TRANSFER(m_ActiveGotoState);
+    }
 };
 
 struct GotoStateRequest

@@ -1,12 +1,77 @@
 #include "Runtime/kinetra/animation/AvatarConstant.h"
 #include "Tests/Runtime/Animation/AnimatorFixture.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+#include <string>
+#include <vector>
 
 namespace
 {
 class AnimatorComponentTest : public AnimatorFixture
 {
 };
+
+// Animator data of version 2: the update mode and, when given, the animate-physics flag.
+struct OldAnimator
+{
+    static const char* GetTypeString() { return "Animator"; }
+    int m_UpdateMode = 2;
+    bool m_AnimatePhysics = false;
+    bool withAnimatePhysics = true;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        TRANSFER(m_UpdateMode);
+        if (withAnimatePhysics)
+            TRANSFER(m_AnimatePhysics);
+    }
+};
+
+TEST_F(AnimatorComponentTest, VersionTwoDataTakesTheUpdateModeFromAnimatePhysics)
+{
+    struct Case
+    {
+        bool present;
+        bool animatePhysics;
+        int updateMode;
+    };
+    const Case cases[] = {{true, true, 1}, {true, false, 0}, {false, false, 0}};
+    for (const Case& c : cases)
+    {
+        OldAnimator old;
+        old.withAnimatePhysics = c.present;
+        old.m_AnimatePhysics = c.animatePhysics;
+        TypeTree tree;
+        BuildTypeTree(old, tree);
+        dynamic_array<UInt8> bytes = WriteStreamed<false>(old);
+        Animator& animator = MakeAnimator("Old");
+        ASSERT_TRUE(ReadSafe(animator, tree, bytes.data(), bytes.size()));
+        EXPECT_EQ(animator.GetUpdateMode(), c.updateMode) << c.present << c.animatePhysics;
+    }
+}
+
+TEST_F(AnimatorComponentTest, TheTypeTreeListsTheStoredFieldsInOrder)
+{
+    Animator& animator = MakeAnimator("Hero");
+    TypeTree tree;
+    BuildTypeTree(animator, tree);
+    std::vector<std::string> fields;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        fields.push_back(std::string(child.Name()) + " " + child.Type());
+    const std::vector<std::string> expected = {"m_GameObject PPtr<GameObject>",
+                                               "m_Enabled UInt8",
+                                               "m_Avatar PPtr<Avatar>",
+                                               "m_Controller PPtr<RuntimeAnimatorController>",
+                                               "m_CullingMode int",
+                                               "m_UpdateMode int",
+                                               "m_ApplyRootMotion bool",
+                                               "m_LinearVelocityBlending bool",
+                                               "m_HasTransformHierarchy bool",
+                                               "m_AllowConstantClipSamplingOptimization bool"};
+    EXPECT_EQ(fields, expected);
+    EXPECT_STREQ(tree.Root().Type(), "Animator");
+}
 
 TEST_F(AnimatorComponentTest, ANewAnimatorWritesItsDefaultsAfterTheBehaviour)
 {

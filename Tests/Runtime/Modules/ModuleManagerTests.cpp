@@ -16,6 +16,7 @@
     void CleanupModule_##Module();
 ORVEX_TEST_MODULES(ORVEX_DECLARE_MODULE_FUNCTIONS)
 void RegisterModule_UI();
+void RegisterModule_Animation();
 void RegisterModule_ParticleSystem();
 void RegisterModule_TextRendering();
 void RegisterModule_Physics2D();
@@ -48,9 +49,10 @@ template <class F> int CountSet(const CallbackArrayBase<F>& array)
 
 TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
 {
-    // The canvas, particle, 2D physics, audio, text and cameras libraries fill their slots before
-    // the manager loads, as the player does.
+    // The canvas, animator, particle, 2D physics, audio, text and cameras libraries fill their
+    // slots before the manager loads, as the player does.
     g_UIModuleRegistration = RegisterModule_UI;
+    g_AnimationModuleRegistration = RegisterModule_Animation;
     g_ParticleSystemModuleRegistration = RegisterModule_ParticleSystem;
     g_AudioModuleRegistration = RegisterModule_Audio;
     g_TextRenderingModuleRegistration = RegisterModule_TextRendering;

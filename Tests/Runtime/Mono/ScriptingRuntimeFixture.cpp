@@ -22,8 +22,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The audio library's module (every executable of the fixture links it).
+// The audio and animator libraries' modules (every executable of the fixture links them).
 void InstallAudioModule();
+void InstallAnimationModule();
 
 #if defined(__SANITIZE_ADDRESS__)
 // The runtime keeps its own memory for the life of the process, reachable only through its
@@ -171,6 +172,7 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
     // Modules register their calls as the runtime starts: the 2D and audio modules are installed
     // first, as the player does.
     InstallPhysics2DModule();
+    InstallAnimationModule();
     InstallAudioModule();
     InstallCoreBindingRegistrars();
     // The canvas module, as the player installs it before the runtime starts.
