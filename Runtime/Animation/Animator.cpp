@@ -5,7 +5,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -60,6 +62,10 @@ void AnimatorAssetChanged(void* receiver, int, MessageData&)
 {
     static_cast<Animator*>(receiver)->ClearObject();
 }
+void AnimatorDidAddComponent(void* receiver, int, MessageData& data)
+{
+    static_cast<Animator*>(receiver)->OnAddComponent(data.GetData<Orvex::Component*>());
+}
 } // namespace
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(Animator, "Animator", false)
@@ -97,6 +103,7 @@ Animator::Animator(MemLabelId label, ObjectCreationMode mode)
     , m_Controller(0)
     , m_Allocator(kMemAnimation)
     , m_Fence()
+    , m_ContainedRenderers(kMemDynamicArray)
     , m_Speed(1.0f)
     , m_ApplyRootMotion(false)
     , m_LinearVelocityBlending(false)
@@ -119,6 +126,7 @@ Animator::~Animator()
     // The evaluation data set goes in MainThreadCleanup's ClearObject; one left behind by a
     // component destroyed without it is freed here.
     ClearObject();
+    ClearContainedRenderers();
 }
 
 template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)
@@ -187,6 +195,8 @@ void Animator::InitializeClass()
                                               kMessageParameterNone);
     Orvex::GameObject::RegisterMessageHandler(classID, kDidModifyAvatar, AnimatorAssetChanged,
                                               kMessageParameterNone);
+    Orvex::GameObject::RegisterMessageHandler(classID, kDidAddComponent, AnimatorDidAddComponent,
+                                              Orvex::Component::GetClassIDStatic());
 }
 
 void Animator::CleanupClass()
@@ -223,6 +233,7 @@ void Animator::Deactivate(Orvex::DeactivateOperation operation)
 {
     Super::Deactivate(operation);
     ClearObject();
+    ClearContainedRenderers();
 }
 
 void Animator::MainThreadCleanup()
@@ -315,9 +326,98 @@ void Animator::InitializeVisibilityCulling()
     Orvex::GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActive())
         return;
-    // Renderer visibility events reach the Animator with the renderers' binding; until then a culled
-    // Animator counts as invisible.
-    m_Visible = m_CullingMode == kCullNone;
+    ClearContainedRenderers();
+    if (m_CullingMode == kCullNone)
+    {
+        m_Visible = true;
+        return;
+    }
+    RecomputeContainedRenderersRecurse(*gameObject->QueryComponentTransform());
+    if (m_ContainedRenderers.empty())
+        m_Visible = false;
+}
+
+void Animator::ClearContainedRenderers()
+{
+    for (Renderer* renderer : m_ContainedRenderers)
+        renderer->RemoveEvent(AnimatorVisibilityCallback, this);
+    m_ContainedRenderers.clear();
+}
+
+void Animator::RecomputeContainedRenderersRecurse(Transform& transform)
+{
+    if (Orvex::GameObject* gameObject = transform.GetGameObjectPtr())
+        if (Renderer* renderer = gameObject->QueryComponent<Renderer>())
+        {
+            m_ContainedRenderers.push_back(renderer);
+            renderer->AddEvent(AnimatorVisibilityCallback, this);
+        }
+    for (int i = 0; i < transform.GetChildrenCount(); ++i)
+        RecomputeContainedRenderersRecurse(transform.GetChild(i));
+}
+
+bool Animator::IsAnyRendererVisible() const
+{
+    for (const Renderer* renderer : m_ContainedRenderers)
+        if (renderer->IsVisibleInScene())
+            return true;
+    return false;
+}
+
+void Animator::AnimatorVisibilityCallback(void* userData, void* sender, int eventKind)
+{
+    Animator& animator = *static_cast<Animator*>(userData);
+    switch (eventKind)
+    {
+    case 0:
+        animator.SetVisibleRenderers(true);
+        break;
+    case 1:
+        animator.SetVisibleRenderers(animator.IsAnyRendererVisible());
+        break;
+    case 2:
+    {
+        dynamic_array<Renderer*>& renderers = animator.m_ContainedRenderers;
+        for (size_t i = 0; i < renderers.size(); ++i)
+            if (static_cast<Object*>(renderers[i]) == static_cast<Object*>(sender))
+            {
+                renderers[i] = renderers.back();
+                renderers.pop_back();
+                break;
+            }
+        animator.SetVisibleRenderers(animator.IsAnyRendererVisible());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Animator::SetVisibleRenderers(bool visible)
+{
+    const bool becameVisible = !m_Visible && visible;
+    m_Visible = visible;
+    if (!becameVisible)
+        return;
+    const float deltaTime = GetTimeManager().GetDeltaTime();
+    if (!IsWorldPlaying() || !IsInManagerList() || deltaTime == 0.0f)
+        return;
+    if (!IsInitialize())
+        CreateObject();
+    if (!IsInitialize())
+        return;
+    kinetra::animation::AvatarMemory& memory = *m_EvaluationDataSet.m_AvatarMemory;
+    const bool doFKMove = m_CullingMode == kCullCompletely || memory.m_FirstEval;
+    memory.m_FirstEval = true;
+    memory.m_SkeletonPoseOutputReady = false;
+    Animator* self = this;
+    UpdateAvatars(&self, 1, deltaTime, doFKMove, true, 0.0f);
+}
+
+void Animator::OnAddComponent(Orvex::Component* component)
+{
+    if (component != nullptr && Object::IsDerivedFromClassID(component->GetClassID(), Renderer::GetClassIDStatic()))
+        InitializeVisibilityCulling();
 }
 
 bool Animator::IsInitialize() const

@@ -6,8 +6,10 @@
 
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Threads/JobFence.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/kinetra/memory/Allocator.h"
 
+class Renderer;
 class Transform;
 namespace kinetra
 {
@@ -112,6 +114,13 @@ class Animator : public Behaviour
     int GetCullingMode() const { return m_CullingMode; }
     void SetCullingMode(int mode);
     bool IsVisible() const { return m_Visible; }
+    const dynamic_array<Renderer*>& GetContainedRenderers() const { return m_ContainedRenderers; }
+    // A contained renderer's visibility changed; a culled Animator coming into view is updated at once.
+    void SetVisibleRenderers(bool visible);
+    bool IsAnyRendererVisible() const;
+    // Object events of the contained renderers: 0 visible, 1 invisible, 2 destroyed.
+    static void AnimatorVisibilityCallback(void* animator, void* renderer, int eventKind);
+    void OnAddComponent(Orvex::Component* component);
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
     bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
     bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
@@ -132,6 +141,8 @@ class Animator : public Behaviour
   private:
     void SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* constant, KinetraDataSet& dataSet);
     void InitializeVisibilityCulling();
+    void ClearContainedRenderers();
+    void RecomputeContainedRenderersRecurse(Transform& transform);
 
     bool m_Visible;
     int m_CullingMode; // serialized
@@ -141,6 +152,7 @@ class Animator : public Behaviour
     kinetra::memory::KinetraAllocator m_Allocator;
     KinetraDataSet m_EvaluationDataSet;
     JobFence m_Fence;
+    dynamic_array<Renderer*> m_ContainedRenderers;
     float m_Speed;
     bool m_ApplyRootMotion;        // serialized
     bool m_LinearVelocityBlending; // serialized

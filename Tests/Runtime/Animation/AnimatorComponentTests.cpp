@@ -1,3 +1,5 @@
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/kinetra/animation/AvatarConstant.h"
 #include "Tests/Runtime/Animation/AnimatorFixture.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
@@ -125,5 +127,55 @@ TEST_F(AnimatorComponentTest, CullingModeZeroIsVisibleAndTheOthersWithoutRendere
     EXPECT_FALSE(animator.IsVisible());
     animator.SetCullingMode(0);
     EXPECT_TRUE(animator.IsVisible());
+}
+} // namespace
+
+namespace
+{
+class AnimatorCullingTest : public AnimatorFixture
+{
+  protected:
+    Renderer& AddRenderedChild(const char* name, Animator& animator)
+    {
+        Orvex::GameObject& child = CreateGameObject(name, "Transform", nullptr);
+        child.QueryComponentTransform()->SetParent(animator.GetGameObjectPtr()->QueryComponentTransform());
+        AddComponent(child, "MeshRenderer", nullptr);
+        return *child.QueryComponent<Renderer>();
+    }
+};
+
+TEST_F(AnimatorCullingTest, ContainedRenderersDriveVisibility)
+{
+    Animator& animator = MakeAnimator("Hero");
+    Renderer& body = AddRenderedChild("Body", animator);
+    Renderer& hat = AddRenderedChild("Hat", animator);
+    animator.SetCullingMode(Animator::kCullUpdateTransforms);
+    ASSERT_EQ(animator.GetContainedRenderers().size(), 2u);
+    EXPECT_EQ(animator.GetContainedRenderers()[0], &body); // depth first, children in order
+    // Visible from culling mode 0 until a renderer reports.
+    EXPECT_TRUE(animator.IsVisible());
+    hat.RendererBecameInvisible();
+    EXPECT_FALSE(animator.IsVisible());
+
+    body.RendererBecameVisible();
+    EXPECT_TRUE(animator.IsVisible());
+    hat.RendererBecameInvisible(); // the body is still seen
+    EXPECT_TRUE(animator.IsVisible());
+    body.RendererBecameInvisible();
+    EXPECT_FALSE(animator.IsVisible());
+
+    // A destroyed renderer leaves the list; the other decides.
+    hat.RendererBecameVisible();
+    DestroyObjectHighLevel(hat.GetGameObjectPtr(), true);
+    ASSERT_EQ(animator.GetContainedRenderers().size(), 1u);
+    EXPECT_EQ(animator.GetContainedRenderers()[0], &body);
+    EXPECT_FALSE(animator.IsVisible());
+
+    // A renderer added later joins; culling mode 0 lets go of them all.
+    AddComponent(*animator.GetGameObjectPtr(), "MeshRenderer", nullptr);
+    EXPECT_EQ(animator.GetContainedRenderers().size(), 2u);
+    animator.SetCullingMode(Animator::kCullNone);
+    EXPECT_TRUE(animator.IsVisible());
+    EXPECT_TRUE(animator.GetContainedRenderers().empty());
 }
 } // namespace
