@@ -456,17 +456,9 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
     dataSet.m_AvatarOutput =
         CreateAvatarOutput(dataSet.m_AvatarConstant, m_HasTransformHierarchy, m_ApplyRootMotion, m_Allocator);
 
+    // The avatar root starts where the Animator's Transform is.
     if (dataSet.m_AvatarMemory != nullptr)
-    {
-        const Transform& transform = *GetGameObjectPtr()->QueryComponentTransform();
-        const Vector3f position = transform.GetPosition();
-        const Quaternionf rotation = transform.GetRotation();
-        const Vector3f scale = transform.GetWorldScaleLossy();
-        math::xform& x = dataSet.m_AvatarMemory->m_AvatarX;
-        x.t = math::float4(position.x, position.y, position.z, 0.0f);
-        x.q = math::float4(rotation.x, rotation.y, rotation.z, rotation.w);
-        x.s = math::float4(scale.x, scale.y, scale.z, 1.0f);
-    }
+        TransformChanged(1 | 2 | 8);
 }
 
 void Animator::CreateObject()

@@ -105,9 +105,15 @@ TEST_F(AnimatorComponentTest, AStoredModeOutsideItsEnumLoadsAsZeroWithAWarning)
 TEST_F(AnimatorComponentTest, WithoutAvatarTheDataSetUsesAnOwnedEmptyConstantAndClearsIt)
 {
     Animator& animator = MakeAnimator("Hero");
+    Transform& transform = *animator.GetGameObjectPtr()->QueryComponentTransform();
+    transform.SetPosition(Vector3f(1, 2, 3));
     animator.CreateObject();
     const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
     ASSERT_NE(set.m_AvatarMemory, nullptr);
+    EXPECT_EQ(set.m_AvatarMemory->m_AvatarX.t.y, 2.0f);
+    // The avatar root follows the Transform's change messages.
+    transform.SetPosition(Vector3f(4, 5, 6));
+    EXPECT_EQ(set.m_AvatarMemory->m_AvatarX.t.x, 4.0f);
     EXPECT_NE(set.m_AvatarInput, nullptr);
     EXPECT_NE(set.m_AvatarOutput, nullptr);
     EXPECT_NE(set.m_AvatarWorkspace, nullptr);
