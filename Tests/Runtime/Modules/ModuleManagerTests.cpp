@@ -18,6 +18,7 @@ ORVEX_TEST_MODULES(ORVEX_DECLARE_MODULE_FUNCTIONS)
 void RegisterModule_UI();
 void RegisterModule_ParticleSystem();
 void RegisterModule_TextRendering();
+void RegisterModule_Physics();
 void RegisterModule_Physics2D();
 void RegisterModule_Umbra();
 void RegisterModule_Audio();
@@ -48,12 +49,13 @@ template <class F> int CountSet(const CallbackArrayBase<F>& array)
 
 TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
 {
-    // The canvas, particle, 2D physics, audio, text and cameras libraries fill their slots before
+    // The canvas, particle, physics, 2D physics, audio, text and cameras libraries fill their slots before
     // the manager loads, as the player does.
     g_UIModuleRegistration = RegisterModule_UI;
     g_ParticleSystemModuleRegistration = RegisterModule_ParticleSystem;
     g_AudioModuleRegistration = RegisterModule_Audio;
     g_TextRenderingModuleRegistration = RegisterModule_TextRendering;
+    g_PhysicsModuleRegistration = RegisterModule_Physics;
     g_Physics2DModuleRegistration = RegisterModule_Physics2D;
     g_UmbraModuleRegistration = RegisterModule_Umbra;
     ModuleManager& manager = ModuleManager::Get();
