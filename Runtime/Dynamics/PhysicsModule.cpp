@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ConvertContactToMono.h"
+#include "Runtime/Dynamics/CollisionMeshCooking.h"
 #include "Runtime/Dynamics/Dynamics3/CapsuleCollider.h"
 #include "Runtime/Dynamics/Dynamics3/Collider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
@@ -63,19 +64,24 @@ int PhysicsModule::GetColliderMaterialInstanceID(Collider& collider)
     return collider.GetMaterial().GetInstanceID();
 }
 
-// Mesh colliders, cooking, cloth and height fields are not built yet: the mesh and height-field
-// operations make nothing and release nothing, so callers keep their null handles.
+// Mesh colliders are not built yet, nor are cloth and height fields: those operations make
+// nothing, so their callers keep null handles.
 int PhysicsModule::GetColliderSharedMeshInstanceID(MeshCollider&)
 {
     return 0;
 }
 
-PhysicsModuleMesh* PhysicsModule::CreateNxMeshFromOrvexMesh(Mesh*, bool, const Matrix4x4f&, TransformType)
+PhysicsModuleMesh* PhysicsModule::CreateNxMeshFromOrvexMesh(Mesh* mesh, bool convex, const Matrix4x4f& scale,
+                                                            TransformType transformType)
 {
-    return nullptr;
+    return static_cast<PhysicsModuleMesh*>(CreatePxMeshFromOrvexMesh(mesh, convex, scale, transformType));
 }
 
-void PhysicsModule::BakeNxMeshStreamFromOrvexMesh(Mesh*, bool, bool, dynamic_array<unsigned char, 16>&) {}
+void PhysicsModule::BakeNxMeshStreamFromOrvexMesh(Mesh* mesh, bool convex, bool bigEndianTarget,
+                                                  dynamic_array<unsigned char, 16>& out)
+{
+    BakePxMeshStreamFromOrvexMesh(mesh, convex, bigEndianTarget, out);
+}
 
 void PhysicsModule::SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) {}
 
@@ -86,16 +92,31 @@ void* PhysicsModule::CreateNxHeightField(void*)
     return nullptr;
 }
 
-void PhysicsModule::ReleaseNxTriangleMesh(PhysicsModuleMesh*) {}
-
-void PhysicsModule::ReleaseNxConvexMesh(PhysicsModuleMesh*) {}
-
-PhysicsModuleMesh* PhysicsModule::CreateNxMeshFromNxStream(bool, const void*, unsigned long)
+void PhysicsModule::ReleaseNxTriangleMesh(PhysicsModuleMesh* mesh)
 {
-    return nullptr;
+    if (mesh != nullptr)
+        reinterpret_cast<physx::PxTriangleMesh*>(mesh)->release();
 }
 
-void PhysicsModule::DeleteMemoryStream(PhysicsModuleStream*) {}
+void PhysicsModule::ReleaseNxConvexMesh(PhysicsModuleMesh* mesh)
+{
+    if (mesh != nullptr)
+        reinterpret_cast<physx::PxConvexMesh*>(mesh)->release();
+}
+
+PhysicsModuleMesh* PhysicsModule::CreateNxMeshFromNxStream(bool convex, const void* data, unsigned long size)
+{
+    // The cooked format's sizes are 32-bit.
+    if (data == nullptr || size > 0xFFFFFFFFul)
+        return nullptr;
+    MemoryStream stream(data, (UInt32)size);
+    return static_cast<PhysicsModuleMesh*>(CreatePxMeshFromCookedBytes(convex, stream.GetData(), stream.GetReadableLength()));
+}
+
+void PhysicsModule::DeleteMemoryStream(PhysicsModuleStream* stream)
+{
+    delete reinterpret_cast<MemoryStream*>(stream);
+}
 
 void InitializePhysicsModule()
 {
