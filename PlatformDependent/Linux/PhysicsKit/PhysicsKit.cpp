@@ -2355,19 +2355,6 @@ PxU32 ReadWord(const unsigned char* at)
     return (PxU32)at[0] | ((PxU32)at[1] << 8) | ((PxU32)at[2] << 16) | ((PxU32)at[3] << 24);
 }
 
-// CRC-32 (reflected, polynomial 0xEDB88320) of the bytes, continuing from crc.
-PxU32 Crc32(const unsigned char* bytes, size_t count, PxU32 crc = 0)
-{
-    crc = ~crc;
-    for (size_t i = 0; i < count; ++i)
-    {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // Magic, version, point and triangle counts, the points, the indices, then the CRC-32 of all
 // that; every word little-endian.
 void WriteCooked(PxOutputStream& stream, const char* magic, const PxVec3* points, PxU32 pointCount,
@@ -2392,7 +2379,7 @@ void WriteCooked(PxOutputStream& stream, const char* magic, const PxVec3* points
         }
     for (PxU32 i = 0; i < triangleCount * 3; ++i)
         word(indices[i]);
-    word(Crc32(bytes.data(), bytes.size()));
+    word(PxCookedChecksum(bytes.data(), (PxU32)bytes.size()));
     stream.write(bytes.data(), (PxU32)bytes.size());
 }
 
@@ -2405,7 +2392,7 @@ bool ReadCooked(const void* data, PxU32 size, const char* magic, CookedMesh& out
     const uint64_t pointCount = ReadWord(bytes + 8);
     const uint64_t triangleCount = ReadWord(bytes + 12);
     if (pointCount == 0 || 16 + pointCount * 12 + triangleCount * 12 + 4 != size ||
-        Crc32(bytes, size - 4) != ReadWord(bytes + size - 4))
+        PxCookedChecksum(bytes, size - 4) != ReadWord(bytes + size - 4))
         return false;
     out.points.resize((size_t)pointCount);
     const unsigned char* at = bytes + 16;
@@ -2984,6 +2971,19 @@ PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const
     }
     return KitNew<JointImpl>(actor0 != nullptr ? &CoreOf(*actor0) : nullptr, localFrame0,
                              actor1 != nullptr ? &CoreOf(*actor1) : nullptr, localFrame1);
+}
+
+PxU32 PxCookedChecksum(const void* data, PxU32 size)
+{
+    const unsigned char* bytes = (const unsigned char*)data;
+    PxU32 crc = ~0u;
+    for (PxU32 i = 0; i < size; ++i)
+    {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
 }
 
 PxTriangleMesh* PxCreateTriangleMesh(PxPhysics& physics, const void* data, PxU32 size)

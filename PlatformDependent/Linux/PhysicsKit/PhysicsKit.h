@@ -1021,6 +1021,8 @@ class PxOutputStream
 // Null for bytes that are not the kit's own cooked format (magic, version, counts that fit the
 // size, the CRC-32, finite points, indices within the points).
 PxTriangleMesh* PxCreateTriangleMesh(PxPhysics& physics, const void* data, PxU32 size);
+// The CRC-32 (reflected, polynomial 0xEDB88320) that ends the cooked bytes, over all before it.
+PxU32 PxCookedChecksum(const void* data, PxU32 size);
 PxConvexMesh* PxCreateConvexMesh(PxPhysics& physics, const void* data, PxU32 size);
 
 class PxProfileZoneManager;
