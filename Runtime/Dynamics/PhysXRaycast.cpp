@@ -78,18 +78,29 @@ PhysXRaycast::~PhysXRaycast()
     m_Semaphore.Destroy();
 }
 
-void PhysXRaycast::InitializeClass()
+namespace
 {
-    void* memory = ORVEX_MALLOC_ALIGNED(kMemPhysics, sizeof(PhysXRaycast), alignof(PhysXRaycast));
-    SetRaycastInterface(new (memory) PhysXRaycast());
+PhysXRaycast* s_PhysXRaycast = nullptr;
 }
 
+void PhysXRaycast::InitializeClass()
+{
+    if (s_PhysXRaycast == nullptr)
+    {
+        void* memory = ORVEX_MALLOC_ALIGNED(kMemPhysics, sizeof(PhysXRaycast), alignof(PhysXRaycast));
+        s_PhysXRaycast = new (memory) PhysXRaycast();
+    }
+    SetRaycastInterface(s_PhysXRaycast);
+}
+
+// Frees only the service's own instance: one a caller installed is not ours to free.
 void PhysXRaycast::CleanupClass()
 {
-    if (IRaycast* raycast = GetRaycastInterface())
+    if (s_PhysXRaycast != nullptr)
     {
-        raycast->~IRaycast();
-        ORVEX_FREE(kMemPhysics, raycast);
+        s_PhysXRaycast->~PhysXRaycast();
+        ORVEX_FREE(kMemPhysics, s_PhysXRaycast);
+        s_PhysXRaycast = nullptr;
     }
     SetRaycastInterface(nullptr);
 }

@@ -118,18 +118,29 @@ void PhysicsModule::DeleteMemoryStream(PhysicsModuleStream* stream)
     delete reinterpret_cast<MemoryStream*>(stream);
 }
 
-void InitializePhysicsModule()
+namespace
 {
-    void* memory = ORVEX_MALLOC_ALIGNED(kMemPhysics, sizeof(PhysicsModule), alignof(PhysicsModule));
-    SetIPhysics(new (memory) PhysicsModule());
+PhysicsModule* s_PhysicsModule = nullptr;
 }
 
+void InitializePhysicsModule()
+{
+    if (s_PhysicsModule == nullptr)
+    {
+        void* memory = ORVEX_MALLOC_ALIGNED(kMemPhysics, sizeof(PhysicsModule), alignof(PhysicsModule));
+        s_PhysicsModule = new (memory) PhysicsModule();
+    }
+    SetIPhysics(s_PhysicsModule);
+}
+
+// Frees only the module's own instance: an interface someone else installed is not ours to free.
 void CleanupPhysicsModule()
 {
-    if (PhysicsModule* module = static_cast<PhysicsModule*>(GetIPhysics()))
+    if (s_PhysicsModule != nullptr)
     {
-        module->~PhysicsModule();
-        ORVEX_FREE(kMemPhysics, module);
+        s_PhysicsModule->~PhysicsModule();
+        ORVEX_FREE(kMemPhysics, s_PhysicsModule);
+        s_PhysicsModule = nullptr;
     }
     SetIPhysics(nullptr);
 }
