@@ -7,6 +7,9 @@
 // fixed random points against 10,000 static box and sphere colliders through the manager's closest
 // hit query (its filter included), beside the same rays and shapes in a btCollisionWorld queried
 // with rayTest and a ClosestRayResultCallback; both find the same hits (checked once, untimed).
+// PhysicsBatchIntersect: 4,096 segments of 2 m in a 20 m cube of that scene (a particle system's
+// world collision) through the raycast service's BatchIntersect, beside the same segments through
+// its Raycast one by one.
 
 #include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -18,6 +21,8 @@
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Interfaces/IRaycast.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Utilities/CommonString.h"
@@ -514,6 +519,59 @@ void BM_RaycastBullet(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRays);
 }
 BENCHMARK(BM_RaycastBullet)->Name("PhysicsRaycast/Bullet")->Unit(benchmark::kMillisecond);
+
+const int kBatchSegments = 4096;
+const float kSegmentLength = 2;
+
+const dynamic_array<BatchedRaycast, 16>& BatchSegments()
+{
+    static dynamic_array<BatchedRaycast, 16>* segments = [] {
+        auto* made = new dynamic_array<BatchedRaycast, 16>();
+        Random random;
+        for (int i = 0; i < kBatchSegments; ++i)
+        {
+            const Vector3f from(40 + random.Next() * 20, 1040 + random.Next() * 20, 40 + random.Next() * 20);
+            Vector3f d(random.Next() * 2 - 1, random.Next() * 2 - 1, random.Next() * 2 - 1);
+            const float length = Magnitude(d);
+            d = length > 1e-3f ? d / length : Vector3f(0, 1, 0);
+            made->push_back({(unsigned)i, from, from + d * kSegmentLength});
+        }
+        return made;
+    }();
+    return *segments;
+}
+
+void BM_BatchIntersectOrvex(benchmark::State& state)
+{
+    EngineRays();
+    const dynamic_array<BatchedRaycast, 16>& segments = BatchSegments();
+    dynamic_array<BatchedRaycastResult, 16> results;
+    results.resize_uninitialized(segments.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GetRaycastInterface()->BatchIntersect(segments, results, ~0u, false));
+    state.SetItemsProcessed(state.iterations() * kBatchSegments);
+}
+BENCHMARK(BM_BatchIntersectOrvex)->Name("PhysicsBatchIntersect/Orvex")->Unit(benchmark::kMicrosecond);
+
+void BM_BatchIntersectPerRay(benchmark::State& state)
+{
+    EngineRays();
+    const dynamic_array<BatchedRaycast, 16>& segments = BatchSegments();
+    IRaycast& service = *GetRaycastInterface();
+    for (auto _ : state)
+    {
+        int hits = 0;
+        for (const BatchedRaycast& segment : segments)
+        {
+            RaycastHit hit;
+            hits += service.Raycast(Ray(segment.from, (segment.to - segment.from) / kSegmentLength), kSegmentLength,
+                                    ~0, hit);
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatchSegments);
+}
+BENCHMARK(BM_BatchIntersectPerRay)->Name("PhysicsBatchIntersect/PerRay")->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

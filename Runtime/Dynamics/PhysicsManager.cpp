@@ -16,6 +16,10 @@
 #include "Runtime/Dynamics/Dynamics3/PxConversions.h"
 #include "Runtime/Dynamics/Dynamics3/SphereCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsModule.h"
+#include "Runtime/Dynamics/PhysXRaycast.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Input/TimeManager.h"
@@ -146,6 +150,9 @@ ORVEX_DEFINE_MANAGER_ACCESSORS(PhysicsManager, kPhysicsManager)
 
 void InstallPhysicsClasses()
 {
+    g_PhysicsModuleRegistration = RegisterModule_Physics;
+    if (ModuleManager::Get().IsLoaded())
+        RegisterModule_Physics();
     g_RegisterClassPhysicsManager = RegisterPhysicsManagerClass;
     g_RegisterClassPhysicMaterial = RegisterPhysicMaterialClass;
     g_RegisterClassRigidbody = [] {
@@ -312,7 +319,7 @@ ORVEX_PHYSICSMANAGER_REDIRECT(StreamedBinaryWrite<true>)
 void PhysicsManager::InitializeClass()
 {
     RegisterAllowNameConversion("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
-    // The raycast service is installed here once it exists.
+    PhysXRaycast::InitializeClass();
 
     gFoundation = PxCreateFoundation(PX_PHYSICS_VERSION, gAllocator, gErrorStream);
     if (gFoundation == nullptr)
@@ -350,6 +357,7 @@ void PhysicsManager::CleanupClass()
 {
     // The engine's hooks go first, so nothing reaches a kit being torn down.
     GlobalCallbacks::Get().didUnloadScene.Unregister(RecreateSceneAfterUnload);
+    PhysXRaycast::CleanupClass();
     if (gPlayerLoopCallbacks.PhysicsFixedUpdate == PhysicsFixedUpdateSlot)
     {
         gPlayerLoopCallbacks.PhysicsFixedUpdate = nullptr;
@@ -1065,6 +1073,20 @@ const std::vector<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, float 
     gPhysicsScene->raycast(ToPxVec(ray.GetOrigin()), ToPxVec(ray.GetDirection()), FiniteDistance(maxDistance), hits,
                            kRayHitFlags, PxQueryFilterData(PxFilterData(), kFilteredQuery), &filter);
     return CopyQueryHits(m_RaycastTouches.data(), hits.nbTouches, false);
+}
+
+PxU32 PhysicsManager::OverlapBoxShapes(const Vector3f& center, const Vector3f& extents, PxOverlapHit* hits,
+                                       PxU32 maximum, UInt32 layerMask, bool staticOnly)
+{
+    if (gPhysicsScene == nullptr || maximum == 0)
+        return 0;
+    CastFilter filter(PxQueryHitType::eTOUCH, nullptr, layerMask, false, m_RaycastsHitTriggers);
+    PxOverlapCallback found(hits, maximum);
+    const PxQueryFlags flags = staticOnly ? PxQueryFlags(PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER)
+                                          : PxQueryFlags(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER);
+    gPhysicsScene->overlap(PxBoxGeometry(extents.x, extents.y, extents.z), PxTransform(ToPxVec(center)), found,
+                           PxQueryFilterData(PxFilterData(), flags), &filter);
+    return found.nbTouches;
 }
 
 void PhysicsManager::ToPxCapsule(const Vector3f& point1, const Vector3f& point2, float radius, PxCapsuleGeometry& capsule,

@@ -173,6 +173,10 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, int layerMask);
     bool RaycastTest(const Ray& ray, float maxDistance, int layerMask);
     const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, int layerMask);
+    // The shapes of the layers in the mask a box (centre, half extents) overlaps, at most maximum,
+    // static ones only when asked; no actor is ignored. The raycast service's broad phase.
+    physx::PxU32 OverlapBoxShapes(const Vector3f& center, const Vector3f& extents, physx::PxOverlapHit* hits,
+                                  physx::PxU32 maximum, UInt32 layerMask, bool staticOnly);
     // A capsule between two points swept along a unit direction; its distance is taken as given.
     // The all-hit form keeps hits at distance 0 (starting inside).
     bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction,
@@ -262,5 +266,6 @@ class PhysxJobDispatcher : public physx::PxCpuDispatcher
     physx::PxU32 getWorkerCount() const override;
 };
 
-// Puts the physics classes' registrations into the object model's slots.
+// Puts the physics classes' registrations into the object model's slots and the physics module
+// into the module manager's (registered at once when the manager has loaded already).
 void InstallPhysicsClasses();

@@ -895,9 +895,7 @@ void Rigidbody::ClosestPointOnBounds(const Vector3f& position, Vector3f& point, 
     const PxTransform global = m_Actor->getGlobalPose();
     for (PxShape* shape : shapes)
     {
-        const PxTransform local = shape->getLocalPose();
-        const PxTransform world(ToPxVec(FromPxVec(global.p) + RotateVectorByQuat(FromPxQuat(global.q), FromPxVec(local.p))),
-                                ToPxQuat(FromPxQuat(global.q) * FromPxQuat(local.q)));
+        const PxTransform world = ComposePose(global, shape->getLocalPose());
         const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), world, 1.01f);
         AABB box;
         box.SetCenterAndExtent((FromPxVec(bounds.minimum) + FromPxVec(bounds.maximum)) * 0.5f,

@@ -18,7 +18,15 @@ struct RaycastHit
     Vector2f uv;
     void* collider;
 };
-struct BatchedRaycastResult;
+// The nearest hit of one batch segment.
+struct BatchedRaycastResult
+{
+    unsigned int index; // the segment's index in the batch
+    Vector3f point;
+    Vector3f normal;
+    int colliderInstanceID;
+    int bodyInstanceID; // the collider's attached body, or the collider itself without one
+};
 template <class T, size_t Align> class dynamic_array;
 namespace Orvex
 {

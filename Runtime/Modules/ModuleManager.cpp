@@ -58,7 +58,8 @@ void RegisterStaticallyLinkedModules()
     RegisterModule_Terrain();
     RegisterModule_NavMesh();
     RegisterModule_TerrainPhysics();
-    RegisterModule_Physics();
+    if (g_PhysicsModuleRegistration != nullptr)
+        g_PhysicsModuleRegistration();
     if (g_Physics2DModuleRegistration != nullptr)
         g_Physics2DModuleRegistration();
     if (g_AudioModuleRegistration != nullptr)

@@ -7,7 +7,6 @@ void RegisterModule_ParticlesLegacy();
 void RegisterModule_Terrain();
 void RegisterModule_NavMesh();
 void RegisterModule_TerrainPhysics();
-void RegisterModule_Physics();
 
 // The UI module sits in the canvas library, above this one: its RegisterModule_ comes through
 // this slot, called first, which the player fills before the module manager loads. Empty, the
@@ -36,6 +35,10 @@ inline ModuleRegistrationFunc* g_AudioModuleRegistration = nullptr;
 // The text-rendering module sits above this library likewise; its slot is called in the
 // module's place, after Audio. Empty, the module is left out.
 inline ModuleRegistrationFunc* g_TextRenderingModuleRegistration = nullptr;
+
+// The 3D physics module sits above this library likewise; its slot is called in the module's
+// place, after TerrainPhysics. Empty, the module is left out.
+inline ModuleRegistrationFunc* g_PhysicsModuleRegistration = nullptr;
 
 // The 2D physics module sits above this library likewise; its slot is called in the module's
 // place, after Physics. Empty, the module is left out.

@@ -42,11 +42,6 @@
     X(NavMeshAreas)                                                                                          \
     X(NavMeshData) X(NavMeshObsolete) X(NavMeshAgent) X(NavMeshSettings) X(OffMeshLink) X(NavMeshObstacle)
 #define ORVEX_TERRAINPHYSICS_CLASSES(X) X(TerrainCollider)
-#define ORVEX_PHYSICS_CLASSES(X)                                                                             \
-    X(Rigidbody)                                                                                             \
-    X(PhysicsManager) X(Collider) X(Joint) X(HingeJoint) X(MeshCollider) X(BoxCollider) X(ConstantForce)     \
-        X(PhysicMaterial) X(SphereCollider) X(CapsuleCollider) X(FixedJoint) X(CharacterController)          \
-            X(CharacterJoint) X(SpringJoint) X(WheelCollider) X(ConfigurableJoint) X(Cloth)
 // The binding registrars each module calls, in order.
 #define ORVEX_PARTICLESLEGACY_REGISTRARS(X) X(ExportParticlesLegacyBindings)
 #define ORVEX_TERRAIN_REGISTRARS(X) X(ExportTerrains) X(ExportTerrainDataBindings)
@@ -55,14 +50,12 @@
     X(ExportNavMeshPathBindings)                                                                             \
     X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings) X(ExportOffMeshLinkBindings)
 #define ORVEX_TERRAINPHYSICS_REGISTRARS(X) X(ExportTerrainPhysics)
-#define ORVEX_PHYSICS_REGISTRARS(X) X(ExportNewDynamics)
 #define ORVEX_NO_REGISTRARS(X)
 
 ORVEX_STAND_IN_MODULE(ParticlesLegacy, ORVEX_PARTICLESLEGACY_CLASSES, ORVEX_PARTICLESLEGACY_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Terrain, ORVEX_TERRAIN_CLASSES, ORVEX_TERRAIN_REGISTRARS)
 ORVEX_STAND_IN_MODULE(NavMesh, ORVEX_NAVMESH_CLASSES, ORVEX_NAVMESH_REGISTRARS)
 ORVEX_STAND_IN_MODULE(TerrainPhysics, ORVEX_TERRAINPHYSICS_CLASSES, ORVEX_TERRAINPHYSICS_REGISTRARS)
-ORVEX_STAND_IN_MODULE(Physics, ORVEX_PHYSICS_CLASSES, ORVEX_PHYSICS_REGISTRARS)
 
 // The modules' binding registrars register nothing until the binding subsystems exist.
 #define ORVEX_DEFINE_STAND_IN_REGISTRAR(Name)                                                                \

@@ -7,6 +7,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <LinearMath/btConvexHullComputer.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -2338,7 +2339,8 @@ void SceneImpl::Step(PxReal dt)
 // Cooked meshes: "OVXT" (triangles) or "OVXC" (hull points), a version word, the counts, then
 // the points as three floats and the triangles as three 32-bit indices, all little-endian.
 
-const PxU32 kCookedVersion = 1;
+const PxU32 kCookedVersion = 2;
+const PxU32 kMaxHullVertices = 256;
 const char kTriangleMagic[4] = {'O', 'V', 'X', 'T'};
 const char kConvexMagic[4] = {'O', 'V', 'X', 'C'};
 
@@ -2348,37 +2350,37 @@ struct CookedMesh
     std::vector<PxU32> indices;
 };
 
-void WriteWord(PxOutputStream& stream, PxU32 word)
-{
-    const unsigned char bytes[4] = {(unsigned char)word, (unsigned char)(word >> 8), (unsigned char)(word >> 16),
-                                    (unsigned char)(word >> 24)};
-    stream.write(bytes, 4);
-}
-
 PxU32 ReadWord(const unsigned char* at)
 {
     return (PxU32)at[0] | ((PxU32)at[1] << 8) | ((PxU32)at[2] << 16) | ((PxU32)at[3] << 24);
 }
 
+// Magic, version, point and triangle counts, the points, the indices, then the CRC-32 of all
+// that; every word little-endian.
 void WriteCooked(PxOutputStream& stream, const char* magic, const PxVec3* points, PxU32 pointCount,
                  const PxU32* indices, PxU32 triangleCount)
 {
-    stream.write(magic, 4);
-    WriteWord(stream, kCookedVersion);
-    WriteWord(stream, pointCount);
-    WriteWord(stream, triangleCount);
+    std::vector<unsigned char> bytes;
+    bytes.reserve(16 + (size_t)pointCount * 12 + (size_t)triangleCount * 12 + 4);
+    const auto word = [&bytes](PxU32 value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back((unsigned char)(value >> shift));
+    };
+    bytes.insert(bytes.end(), magic, magic + 4);
+    word(kCookedVersion);
+    word(pointCount);
+    word(triangleCount);
     for (PxU32 i = 0; i < pointCount; ++i)
-    {
-        const PxReal values[3] = {points[i].x, points[i].y, points[i].z};
-        for (PxReal value : values)
+        for (PxReal value : {points[i].x, points[i].y, points[i].z})
         {
-            PxU32 word;
-            memcpy(&word, &value, 4);
-            WriteWord(stream, word);
+            PxU32 bits;
+            memcpy(&bits, &value, 4);
+            word(bits);
         }
-    }
     for (PxU32 i = 0; i < triangleCount * 3; ++i)
-        WriteWord(stream, indices[i]);
+        word(indices[i]);
+    word(PxCookedChecksum(bytes.data(), (PxU32)bytes.size()));
+    stream.write(bytes.data(), (PxU32)bytes.size());
 }
 
 // Every count is checked against the bytes there are before anything is read.
@@ -2389,7 +2391,8 @@ bool ReadCooked(const void* data, PxU32 size, const char* magic, CookedMesh& out
         return false;
     const uint64_t pointCount = ReadWord(bytes + 8);
     const uint64_t triangleCount = ReadWord(bytes + 12);
-    if (pointCount == 0 || 16 + pointCount * 12 + triangleCount * 12 != size)
+    if (pointCount == 0 || 16 + pointCount * 12 + triangleCount * 12 + 4 != size ||
+        PxCookedChecksum(bytes, size - 4) != ReadWord(bytes + size - 4))
         return false;
     out.points.resize((size_t)pointCount);
     const unsigned char* at = bytes + 16;
@@ -2442,6 +2445,7 @@ class ConvexMeshImpl : public PxConvexMesh
     }
     void release() override { KitDelete(this); }
     PxU32 getNbVertices() const override { return (PxU32)m_Mesh.points.size(); }
+    PxU32 getNbTriangles() const override { return (PxU32)(m_Mesh.indices.size() / 3); }
 
   private:
     CookedMesh m_Mesh;
@@ -2689,7 +2693,32 @@ class CookingImpl : public PxCooking
     {
         if (pointCount == 0)
             return false;
-        WriteCooked(stream, kConvexMagic, points, pointCount, nullptr, 0);
+        // The hull's surface is the points' own: no shrink, and the shape built over it later
+        // takes Bullet's margin inside.
+        btConvexHullComputer hull;
+        if (hull.compute(&points[0].x, (int)sizeof(PxVec3), (int)pointCount, 0, 0) < 0 || hull.vertices.size() == 0 ||
+            hull.vertices.size() > (int)kMaxHullVertices)
+            return false;
+        std::vector<PxVec3> corners;
+        for (int i = 0; i < hull.vertices.size(); ++i)
+            corners.push_back(PxVec3(hull.vertices[i].x(), hull.vertices[i].y(), hull.vertices[i].z()));
+        // Each face a fan of triangles from its first corner.
+        std::vector<PxU32> triangles;
+        for (int f = 0; f < hull.faces.size(); ++f)
+        {
+            const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+            const int apex = first->getSourceVertex();
+            const btConvexHullComputer::Edge* edge = first->getNextEdgeOfFace();
+            while (edge->getNextEdgeOfFace() != first)
+            {
+                triangles.push_back((PxU32)apex);
+                triangles.push_back((PxU32)edge->getSourceVertex());
+                triangles.push_back((PxU32)edge->getTargetVertex());
+                edge = edge->getNextEdgeOfFace();
+            }
+        }
+        WriteCooked(stream, kConvexMagic, corners.data(), (PxU32)corners.size(), triangles.data(),
+                    (PxU32)(triangles.size() / 3));
         return true;
     }
 
@@ -2942,6 +2971,19 @@ PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const
     }
     return KitNew<JointImpl>(actor0 != nullptr ? &CoreOf(*actor0) : nullptr, localFrame0,
                              actor1 != nullptr ? &CoreOf(*actor1) : nullptr, localFrame1);
+}
+
+PxU32 PxCookedChecksum(const void* data, PxU32 size)
+{
+    const unsigned char* bytes = (const unsigned char*)data;
+    PxU32 crc = ~0u;
+    for (PxU32 i = 0; i < size; ++i)
+    {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
 }
 
 PxTriangleMesh* PxCreateTriangleMesh(PxPhysics& physics, const void* data, PxU32 size)

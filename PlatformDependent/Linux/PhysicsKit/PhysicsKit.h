@@ -1006,7 +1006,9 @@ class PxConvexMesh
   public:
     virtual ~PxConvexMesh() {}
     virtual void release() = 0;
+    // The hull's corners and its faces as triangles.
     virtual PxU32 getNbVertices() const = 0;
+    virtual PxU32 getNbTriangles() const = 0;
 };
 
 class PxOutputStream
@@ -1017,8 +1019,10 @@ class PxOutputStream
 };
 
 // Null for bytes that are not the kit's own cooked format (magic, version, counts that fit the
-// size, indices within the points).
+// size, the CRC-32, finite points, indices within the points).
 PxTriangleMesh* PxCreateTriangleMesh(PxPhysics& physics, const void* data, PxU32 size);
+// The CRC-32 (reflected, polynomial 0xEDB88320) that ends the cooked bytes, over all before it.
+PxU32 PxCookedChecksum(const void* data, PxU32 size);
 PxConvexMesh* PxCreateConvexMesh(PxPhysics& physics, const void* data, PxU32 size);
 
 class PxProfileZoneManager;
@@ -1054,8 +1058,9 @@ class PxCooking
     virtual ~PxCooking() {}
     virtual void release() = 0;
     virtual const PxCookingParams& getParams() const = 0;
-    // The kit's cooked format of a triangle mesh (three indices a triangle) or of a convex hull's
-    // points; false for no points, no triangles or an index past the points.
+    // The kit's cooked format (with a CRC-32) of a triangle mesh (three indices a triangle) or of
+    // the convex hull of the points (at most 256 corners); false for no points, no triangles, an
+    // index past the points or a larger hull.
     virtual bool cookTriangleMesh(const PxVec3* points, PxU32 pointCount, const PxU32* indices,
                                   PxU32 triangleCount, PxOutputStream& stream) const = 0;
     virtual bool cookConvexMesh(const PxVec3* points, PxU32 pointCount, PxOutputStream& stream) const = 0;

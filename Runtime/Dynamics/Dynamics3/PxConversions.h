@@ -29,3 +29,10 @@ inline Quaternionf FromPxQuat(const physx::PxQuat& q)
 {
     return Quaternionf(q.x, q.y, q.z, q.w);
 }
+
+// The pose b taken in the frame of a (a shape's world pose: actor pose × local pose).
+inline physx::PxTransform ComposePose(const physx::PxTransform& a, const physx::PxTransform& b)
+{
+    return physx::PxTransform(ToPxVec(FromPxVec(a.p) + RotateVectorByQuat(FromPxQuat(a.q), FromPxVec(b.p))),
+                              ToPxQuat(FromPxQuat(a.q) * FromPxQuat(b.q)));
+}

@@ -15,6 +15,8 @@
 #include "Runtime/UI/UIModule.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
+void InstallPhysicsClasses();
+
 #include <cstdarg>
 #include <cstdlib>
 #include <fstream>
@@ -169,8 +171,9 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
     File::SetCurrentDirectory(folder);
 
     g_StandInBindingRegistrarHook = RecordRegistrar;
-    // Modules register their calls as the runtime starts: the 2D and audio modules are installed
-    // first, as the player does.
+    // Modules register their calls as the runtime starts: the physics, 2D and audio modules are
+    // installed first, as the player does.
+    InstallPhysicsClasses();
     InstallPhysics2DModule();
     InstallAnimationModule();
     InstallAudioModule();

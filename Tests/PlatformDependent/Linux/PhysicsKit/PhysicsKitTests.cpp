@@ -544,12 +544,35 @@ TEST_F(PhysicsKitTest, CookedMeshesAreCheckedWhenRead)
     lying[11] = 0x7F;
     refuse(lying);
     std::vector<unsigned char> pastPoints = triangles.bytes;
-    pastPoints[pastPoints.size() - 4] = 7; // the last index past the three points
+    pastPoints[pastPoints.size() - 8] = 7; // the last index past the three points
     refuse(pastPoints);
+    std::vector<unsigned char> changed = triangles.bytes;
+    changed[16] ^= 1; // a point's bit: the checksum no longer holds
+    refuse(changed);
     std::vector<unsigned char> version = triangles.bytes;
-    version[4] = 2;
+    version[4] = 1;
     refuse(version);
     EXPECT_EQ(nullptr, PxCreateConvexMesh(*m_Physics, nullptr, 0));
+}
+
+// A convex cook keeps only the hull: a cube's corners with points inside and on its faces give
+// the 8 corners and 12 triangles.
+TEST_F(PhysicsKitTest, ConvexCookingKeepsTheHull)
+{
+    std::vector<PxVec3> points;
+    for (int i = 0; i < 8; ++i)
+        points.push_back(PxVec3(i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f));
+    points.push_back(PxVec3(0, 0, 0));
+    points.push_back(PxVec3(0.5f, 0.2f, 1));
+    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *m_Foundation, PxCookingParams(PxTolerancesScale()));
+    ByteStream convex;
+    ASSERT_TRUE(cooking->cookConvexMesh(points.data(), (PxU32)points.size(), convex));
+    cooking->release();
+    PxConvexMesh* hull = PxCreateConvexMesh(*m_Physics, convex.bytes.data(), (PxU32)convex.bytes.size());
+    ASSERT_NE(nullptr, hull);
+    EXPECT_EQ(8u, hull->getNbVertices());
+    EXPECT_EQ(12u, hull->getNbTriangles());
+    hull->release();
 }
 
 // A joint to the world that a push exceeds breaks once, reported at the fetch with the joint.
