@@ -62,6 +62,8 @@ struct AnimationClipFloatCurve : AnimationClipCurveTarget
     UInt32 hash = 0;
 
     static const char* GetTypeString() { return "FloatCurve"; }
+    // Everything but the curve.
+    void CopyWithoutCurve(AnimationClipFloatCurve& dst) const;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(curve, "curve");
