@@ -22,8 +22,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The audio library's module (every executable of the fixture links it).
+// The audio library's module and the animation clips' classes and calls (every executable of the
+// fixture links both).
 void InstallAudioModule();
+void InstallAnimationClipClasses();
 
 #if defined(__SANITIZE_ADDRESS__)
 // The runtime keeps its own memory for the life of the process, reachable only through its
@@ -172,6 +174,7 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
     // first, as the player does.
     InstallPhysics2DModule();
     InstallAudioModule();
+    InstallAnimationClipClasses(); // the engine assembly's curves call into it from constructors
     InstallCoreBindingRegistrars();
     // The canvas module, as the player installs it before the runtime starts.
     InstallUIModule();
