@@ -631,6 +631,32 @@ bool RemoveTransformCurve(Records& records, const std::string& path, const std::
     }
     return true;
 }
+// One component of the record of the path, the other components expanded into temporaries.
+template <class Records>
+bool GetTransformComponent(Records& records, const std::string& path, const std::string& propertyName,
+                           AnimationCurveTpl<float>* out)
+{
+    typename Records::iterator record = FindByPath(records, path);
+    if (record == records.end())
+        return false;
+    typedef typename Records::value_type::CurveValue T;
+    const int count = TToArray::CoordinateCount<T>();
+    const int component = ComponentOf(propertyName, count);
+    if (component < 0)
+    {
+        ErrorString(Format("Can't get curve because %s is not a valid Transform property.", propertyName.c_str()));
+        return false;
+    }
+    AnimationCurveTpl<float> others[3];
+    AnimationCurveTpl<float>* curves[4];
+    for (int c = 0, o = 0; c < count; ++c)
+        curves[c] = c == component ? out : &others[o++];
+    if constexpr (std::is_same<T, Quaternionf>::value)
+        ExpandQuaternionCurve(record->curve, curves);
+    else
+        ExpandVector3Curve(record->curve, curves);
+    return true;
+}
 } // namespace
 
 void AnimationClip::SetCurve(const std::string& relativePath, int classID, PPtr<MonoScript> script,
@@ -701,42 +727,11 @@ bool AnimationClip::GetCurve(const std::string& relativePath, int classID, PPtr<
 {
     const char* name = propertyName.c_str();
     if (classID == 4 && BeginsWith(name, "m_LocalRotation"))
-    {
-        QuaternionCurves::iterator record = FindByPath(m_RotationCurves, relativePath);
-        if (record == m_RotationCurves.end())
-            return false;
-        const int component = ComponentOf(propertyName, 4);
-        if (component < 0)
-        {
-            ErrorString(Format("Can't get curve because %s is not a valid Transform property.", name));
-            return false;
-        }
-        AnimationCurveTpl<float> others[3];
-        AnimationCurveTpl<float>* curves[4];
-        for (int c = 0, o = 0; c < 4; ++c)
-            curves[c] = c == component ? out : &others[o++];
-        ExpandQuaternionCurve(record->curve, curves);
-        return true;
-    }
-    if (classID == 4 && (BeginsWith(name, "m_LocalPosition") || BeginsWith(name, "m_LocalScale")))
-    {
-        Vector3Curves& records = BeginsWith(name, "m_LocalPosition") ? m_PositionCurves : m_ScaleCurves;
-        Vector3Curves::iterator record = FindByPath(records, relativePath);
-        if (record == records.end())
-            return false;
-        const int component = ComponentOf(propertyName, 3);
-        if (component < 0)
-        {
-            ErrorString(Format("Can't get curve because %s is not a valid Transform property.", name));
-            return false;
-        }
-        AnimationCurveTpl<float> others[2];
-        AnimationCurveTpl<float>* curves[3];
-        for (int c = 0, o = 0; c < 3; ++c)
-            curves[c] = c == component ? out : &others[o++];
-        ExpandVector3Curve(record->curve, curves);
-        return true;
-    }
+        return GetTransformComponent(m_RotationCurves, relativePath, propertyName, out);
+    if (classID == 4 && BeginsWith(name, "m_LocalPosition"))
+        return GetTransformComponent(m_PositionCurves, relativePath, propertyName, out);
+    if (classID == 4 && BeginsWith(name, "m_LocalScale"))
+        return GetTransformComponent(m_ScaleCurves, relativePath, propertyName, out);
     FloatCurves::iterator found = FindFloatCurve(m_FloatCurves, relativePath, classID, script, propertyName);
     if (found == m_FloatCurves.end())
         return false;

@@ -21,6 +21,7 @@ class MonoScript;
 // yet); it is never stored.
 template <class T> struct AnimationClipTransformCurve
 {
+    typedef T CurveValue;
     std::string path;
     AnimationCurveTpl<T> curve;
     UInt32 hash = 0;

@@ -345,42 +345,33 @@ template <class T> void AddLoopingFrame(AnimationCurveTpl<T>& curve, float time)
     RecalculateSplineSlopeLoop<T>(curve, curve.GetKeyCount() - 1, 0.0f);
 }
 
-void ExpandQuaternionCurve(const AnimationCurveTpl<Quaternionf>& quaternion, AnimationCurveTpl<float>* curves[4])
+template <class T> void ExpandCurve(const AnimationCurveTpl<T>& source, AnimationCurveTpl<float>* curves[])
 {
-    const int n = quaternion.GetKeyCount();
-    for (int c = 0; c < 4; ++c)
+    const int n = source.GetKeyCount();
+    for (int c = 0; c < TToArray::CoordinateCount<T>(); ++c)
     {
         curves[c]->ResizeUninitialized(n);
         for (int i = 0; i < n; ++i)
         {
-            const KeyframeTpl<Quaternionf>& k = quaternion.GetKey(i);
+            const KeyframeTpl<T>& k = source.GetKey(i);
             KeyframeTpl<float>& out = curves[c]->GetKey(i);
             out.time = k.time;
             out.value = k.value[c];
             out.inSlope = k.inSlope[c];
             out.outSlope = k.outSlope[c];
         }
-        CopyInfinity(quaternion, *curves[c]);
+        CopyInfinity(source, *curves[c]);
     }
+}
+
+void ExpandQuaternionCurve(const AnimationCurveTpl<Quaternionf>& quaternion, AnimationCurveTpl<float>* curves[4])
+{
+    ExpandCurve(quaternion, curves);
 }
 
 void ExpandVector3Curve(const AnimationCurveTpl<Vector3f>& vector, AnimationCurveTpl<float>* curves[3])
 {
-    const int n = vector.GetKeyCount();
-    for (int c = 0; c < 3; ++c)
-    {
-        curves[c]->ResizeUninitialized(n);
-        for (int i = 0; i < n; ++i)
-        {
-            const KeyframeTpl<Vector3f>& k = vector.GetKey(i);
-            KeyframeTpl<float>& out = curves[c]->GetKey(i);
-            out.time = k.time;
-            out.value = k.value[c];
-            out.inSlope = k.inSlope[c];
-            out.outSlope = k.outSlope[c];
-        }
-        CopyInfinity(vector, *curves[c]);
-    }
+    ExpandCurve(vector, curves);
 }
 
 void QuaternionCurveToEulerCurve(const AnimationCurveTpl<Quaternionf>& q, AnimationCurveTpl<float>* euler[3])
