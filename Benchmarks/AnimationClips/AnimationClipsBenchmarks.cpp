@@ -1,8 +1,10 @@
 // The chained blob allocator beside the standard library's monotonic buffer resource: a million
 // allocations of 8 to 1728 bytes at alignments 4 and 16, each written as a blob reader would, then
-// everything released at once. And a clip of 60 rotation curves of 300 keys read from its packed
+// everything released at once. A legacy clip's 60 smooth float curves evaluated at 600 increasing
+// times beside a hand loop of the same cubic. And a clip of 60 rotation curves of 300 keys read from its packed
 // stream beside its plain one, and its unpacking beside a hand loop over the same bits.
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationCurveUtility.h"
 #include "Runtime/Animation/ChainedAllocator.h"
 #include "Runtime/Animation/CompressedAnimationCurve.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
@@ -247,12 +249,84 @@ void BM_PlainBitReader(benchmark::State& state)
     }
     ORVEX_DELETE(source, kMemBaseObject);
 }
+const int kFloatCurves = 60;
+const int kSmoothKeys = 30;
+const int kSampleTimes = 600;
+
+const std::vector<AnimationCurveTpl<float>>& SmoothCurves()
+{
+    static const std::vector<AnimationCurveTpl<float>> curves = [] {
+        std::vector<AnimationCurveTpl<float>> out(kFloatCurves);
+        for (int c = 0; c < kFloatCurves; ++c)
+            for (int k = 0; k < kSmoothKeys; ++k)
+                AddKeySmoothTangents(out[c], (float)k * 0.1f, std::sin((float)(k + c) * 0.7f));
+        return out;
+    }();
+    return curves;
+}
+
+float SampleTime(int i)
+{
+    return (float)i * ((float)(kSmoothKeys - 1) * 0.1f / (float)kSampleTimes);
+}
+
+void BM_CurveEvaluate(benchmark::State& state)
+{
+    std::vector<AnimationCurveTpl<float>> curves = SmoothCurves();
+    for (auto _ : state)
+    {
+        float sum = 0;
+        for (int i = 0; i < kSampleTimes; ++i)
+        {
+            const float t = SampleTime(i);
+            for (AnimationCurveTpl<float>& curve : curves)
+                sum += curve.Evaluate(t);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kSampleTimes * kFloatCurves);
+}
+
+// A cursor per curve and the cubic of the key values and slopes; nothing else cached.
+void BM_HandHermite(benchmark::State& state)
+{
+    const std::vector<AnimationCurveTpl<float>>& curves = SmoothCurves();
+    std::vector<int> cursor(kFloatCurves);
+    for (auto _ : state)
+    {
+        std::fill(cursor.begin(), cursor.end(), 0);
+        float sum = 0;
+        for (int i = 0; i < kSampleTimes; ++i)
+        {
+            const float t = SampleTime(i);
+            for (int c = 0; c < kFloatCurves; ++c)
+            {
+                const KeyframeTpl<float>* keys = curves[c].begin();
+                int& k = cursor[c];
+                while (k + 2 < kSmoothKeys && t >= keys[k + 1].time)
+                    ++k;
+                const KeyframeTpl<float>& a = keys[k];
+                const KeyframeTpl<float>& b = keys[k + 1];
+                const float dt = b.time - a.time;
+                const float s = (t - a.time) / dt;
+                const float s2 = s * s, s3 = s2 * s;
+                sum += (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * a.outSlope * dt +
+                       (-2 * s3 + 3 * s2) * b.value + (s3 - s2) * b.inSlope * dt;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kSampleTimes * kFloatCurves);
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadCompressed)->Name("ClipDecompressRotations/OrvexCompressed")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadPlain)->Name("ClipDecompressRotations/OrvexPlain")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecompressCurves)->Name("ClipDecompressRotations/OrvexDecompress")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainBitReader)->Name("ClipDecompressRotations/PlainBitReader")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurveEvaluate)->Name("CurveEvaluate60/OrvexEvaluate")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandHermite)->Name("CurveEvaluate60/HandHermite")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chained)->Name("ChainedAllocatorMixed/OrvexChained")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Monotonic)->Name("ChainedAllocatorMixed/PmrMonotonic")->Unit(benchmark::kMillisecond);
 

@@ -1,4 +1,6 @@
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationClipUtility.h"
+#include "Runtime/Animation/AnimationCurveUtility.h"
 
 #include "Runtime/Animation/CompressedAnimationCurve.h"
 #include "Runtime/Animation/MuscleClipTransfer.h"
@@ -525,3 +527,254 @@ ORVEX_ANIMATIONCLIP_REDIRECT(RemapPPtrTransfer)
 #undef ORVEX_ANIMATIONCLIP_REDIRECT
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(AnimationClip, "AnimationClip", false)
+
+namespace
+{
+enum TransformProperty
+{
+    kNotTransform,
+    kRotation,
+    kPosition,
+    kScale
+};
+
+struct TransformPropertyNames
+{
+    const char* stored;
+    const char* script;
+    const char* removal;
+};
+
+const TransformPropertyNames kPropertyNames[] = {
+    {nullptr, nullptr, nullptr},
+    {"m_LocalRotation", "localRotation",
+     "Can't remove individual animation rotation curve %s you must remove the entire animation curve with m_LocalRotation."},
+    {"m_LocalPosition", "localPosition",
+     "Can't remove individual position animation curve %s you must remove the entire animation curve with m_LocalPosition."},
+    {"m_LocalScale", "localScale",
+     "Can't remove individual scale animation curve %s you must remove the entire animation curve with m_LocalScale."},
+};
+
+bool IsTransformType(int classID)
+{
+    return classID == 4 || classID == 224;
+}
+
+TransformProperty FindTransformProperty(const std::string& name, int classID)
+{
+    const char* n = name.c_str();
+    if ((BeginsWith(n, "m_LocalRotation") || BeginsWith(n, "localRotation")) && IsTransformType(classID))
+        return kRotation;
+    if ((BeginsWith(n, "m_LocalPosition") || BeginsWith(n, "localPosition")) && classID == 4)
+        return kPosition;
+    if ((BeginsWith(n, "m_LocalScale") || BeginsWith(n, "localScale")) && IsTransformType(classID))
+        return kScale;
+    return kNotTransform;
+}
+
+// The component the last character names; -1 for none.
+int ComponentOf(const std::string& name, int count)
+{
+    if (name.empty())
+        return -1;
+    const char* const letters = "xyzw";
+    const char* at = std::strchr(letters, name.back());
+    const int c = at != nullptr && *at != '\0' ? (int)(at - letters) : -1;
+    return c < count ? c : -1;
+}
+
+template <class Records> typename Records::iterator FindByPath(Records& records, const std::string& path)
+{
+    return std::find_if(records.begin(), records.end(), [&](const typename Records::value_type& r) { return r.path == path; });
+}
+
+AnimationClip::FloatCurves::iterator FindFloatCurve(AnimationClip::FloatCurves& curves, const std::string& path, int classID,
+                                                    PPtr<MonoScript> script, const std::string& attribute)
+{
+    return std::find_if(curves.begin(), curves.end(), [&](const AnimationClip::FloatCurve& c) {
+        return c.classID == classID && c.path == path && c.attribute == attribute && c.script == script;
+    });
+}
+
+// The merge of one component into the record of the path. False: the name picks no component.
+template <class Records>
+bool SetTransformComponent(Records& records, const std::string& path, const std::string& propertyName, int count,
+                           const AnimationCurveTpl<float>& curve)
+{
+    typename Records::iterator record = FindByPath(records, path);
+    if (record == records.end())
+    {
+        records.push_back(typename Records::value_type());
+        record = records.end() - 1;
+        record->path = path;
+    }
+    const int component = ComponentOf(propertyName, count);
+    if (component < 0)
+        return false;
+    CombineCurve(curve, component, record->curve);
+    return true;
+}
+
+// Removal of a whole transform property. False: the name is one component's.
+template <class Records>
+bool RemoveTransformCurve(Records& records, const std::string& path, const std::string& propertyName,
+                          const TransformPropertyNames& names, bool& removed)
+{
+    removed = false;
+    if (propertyName != names.stored && propertyName != names.script)
+        return false;
+    typename Records::iterator record = FindByPath(records, path);
+    if (record != records.end())
+    {
+        records.erase(record);
+        removed = true;
+    }
+    return true;
+}
+// One component of the record of the path, the other components expanded into temporaries.
+template <class Records>
+bool GetTransformComponent(Records& records, const std::string& path, const std::string& propertyName,
+                           AnimationCurveTpl<float>* out)
+{
+    typename Records::iterator record = FindByPath(records, path);
+    if (record == records.end())
+        return false;
+    typedef typename Records::value_type::CurveValue T;
+    const int count = TToArray::CoordinateCount<T>();
+    const int component = ComponentOf(propertyName, count);
+    if (component < 0)
+    {
+        ErrorString(Format("Can't get curve because %s is not a valid Transform property.", propertyName.c_str()));
+        return false;
+    }
+    AnimationCurveTpl<float> others[3];
+    AnimationCurveTpl<float>* curves[4];
+    for (int c = 0, o = 0; c < count; ++c)
+        curves[c] = c == component ? out : &others[o++];
+    if constexpr (std::is_same<T, Quaternionf>::value)
+        ExpandQuaternionCurve(record->curve, curves);
+    else
+        ExpandVector3Curve(record->curve, curves);
+    return true;
+}
+} // namespace
+
+void AnimationClip::SetCurve(const std::string& relativePath, int classID, PPtr<MonoScript> script,
+                             const std::string& propertyName, const AnimationCurveTpl<float>* curve)
+{
+    if (!IsLegacy())
+    {
+        ErrorString("Can't use AnimationClip::SetCurve at Runtime on non Legacy AnimationClips");
+        return;
+    }
+    if (classID == -1)
+    {
+        ErrorString("Can't assign curve because the type does not inherit from Component.");
+        return;
+    }
+
+    const TransformProperty property = FindTransformProperty(propertyName, classID);
+    if (property != kNotTransform)
+    {
+        const TransformPropertyNames& names = kPropertyNames[property];
+        if (curve == nullptr)
+        {
+            bool removed = false;
+            const bool whole = property == kRotation ? RemoveTransformCurve(m_RotationCurves, relativePath, propertyName, names, removed)
+                               : property == kPosition
+                                   ? RemoveTransformCurve(m_PositionCurves, relativePath, propertyName, names, removed)
+                                   : RemoveTransformCurve(m_ScaleCurves, relativePath, propertyName, names, removed);
+            if (!whole)
+                ErrorString(Format(names.removal, propertyName.c_str()));
+            else if (removed)
+                ClipWasModified(true);
+            return;
+        }
+        const bool merged = property == kRotation ? SetTransformComponent(m_RotationCurves, relativePath, propertyName, 4, *curve)
+                            : property == kPosition ? SetTransformComponent(m_PositionCurves, relativePath, propertyName, 3, *curve)
+                                                    : SetTransformComponent(m_ScaleCurves, relativePath, propertyName, 3, *curve);
+        if (!merged)
+            ErrorString(Format("Can't assign curve because %s is not a valid Transform property.", propertyName.c_str()));
+        ClipWasModified(true);
+        return;
+    }
+
+    FloatCurves::iterator found = FindFloatCurve(m_FloatCurves, relativePath, classID, script, propertyName);
+    if (curve == nullptr)
+    {
+        if (found != m_FloatCurves.end())
+        {
+            m_FloatCurves.erase(found);
+            ClipWasModified(true);
+        }
+        return;
+    }
+    if (found == m_FloatCurves.end())
+    {
+        m_FloatCurves.push_back(FloatCurve());
+        found = m_FloatCurves.end() - 1;
+        found->path = relativePath;
+        found->attribute = propertyName;
+        found->classID = classID;
+        found->script = script;
+    }
+    found->curve = *curve;
+    ClipWasModified(true);
+}
+
+bool AnimationClip::GetCurve(const std::string& relativePath, int classID, PPtr<MonoScript> script,
+                             const std::string& propertyName, AnimationCurveTpl<float>* out)
+{
+    const char* name = propertyName.c_str();
+    if (classID == 4 && BeginsWith(name, "m_LocalRotation"))
+        return GetTransformComponent(m_RotationCurves, relativePath, propertyName, out);
+    if (classID == 4 && BeginsWith(name, "m_LocalPosition"))
+        return GetTransformComponent(m_PositionCurves, relativePath, propertyName, out);
+    if (classID == 4 && BeginsWith(name, "m_LocalScale"))
+        return GetTransformComponent(m_ScaleCurves, relativePath, propertyName, out);
+    FloatCurves::iterator found = FindFloatCurve(m_FloatCurves, relativePath, classID, script, propertyName);
+    if (found == m_FloatCurves.end())
+        return false;
+    *out = found->curve;
+    return true;
+}
+
+void AnimationClip::AddRotationCurve(const AnimationCurveTpl<Quaternionf>& curve, const std::string& path)
+{
+    m_RotationCurves.push_back(QuaternionCurve());
+    m_RotationCurves.back().curve = curve;
+    m_RotationCurves.back().path = path;
+}
+
+void AnimationClip::AddPositionCurve(const AnimationCurveTpl<Vector3f>& curve, const std::string& path)
+{
+    m_PositionCurves.push_back(Vector3Curve());
+    m_PositionCurves.back().curve = curve;
+    m_PositionCurves.back().path = path;
+}
+
+void AnimationClip::AddScaleCurve(const AnimationCurveTpl<Vector3f>& curve, const std::string& path)
+{
+    m_ScaleCurves.push_back(Vector3Curve());
+    m_ScaleCurves.back().curve = curve;
+    m_ScaleCurves.back().path = path;
+}
+
+void AnimationClip::AddFloatCurve(const AnimationCurveTpl<float>& curve, const std::string& path, int classID,
+                                  const std::string& attribute)
+{
+    m_FloatCurves.push_back(FloatCurve());
+    FloatCurve& record = m_FloatCurves.back();
+    record.curve = curve;
+    record.path = path;
+    record.classID = classID;
+    record.attribute = attribute;
+}
+
+void AnimationClip::EnsureQuaternionContinuity()
+{
+    for (QuaternionCurve& record : m_RotationCurves)
+        EnsureQuaternionContinuityAndRecalculateSlope(record.curve);
+    if (gDidModifyClipCallback != nullptr)
+        gDidModifyClipCallback(this, m_AnimationStates);
+}

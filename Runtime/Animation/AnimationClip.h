@@ -108,6 +108,23 @@ class AnimationClip : public Motion
     // Every curve goes (the events stay), then the sequence with the muscle clip dropped.
     void ClearCurves();
 
+    // Script edits of legacy clips. A transform component's float curve is merged into, or read
+    // out of, the whole curve of its property; a null curve removes (whole transform properties
+    // only). Refusals are logged.
+    void SetCurve(const std::string& relativePath, int classID, PPtr<MonoScript> script, const std::string& propertyName,
+                  const AnimationCurveTpl<float>* curve);
+    bool GetCurve(const std::string& relativePath, int classID, PPtr<MonoScript> script, const std::string& propertyName,
+                  AnimationCurveTpl<float>* out);
+    // Appended as given, without a search, a notification or a range update.
+    void AddRotationCurve(const AnimationCurveTpl<Quaternionf>& curve, const std::string& path);
+    void AddPositionCurve(const AnimationCurveTpl<Vector3f>& curve, const std::string& path);
+    void AddScaleCurve(const AnimationCurveTpl<Vector3f>& curve, const std::string& path);
+    void AddFloatCurve(const AnimationCurveTpl<float>& curve, const std::string& path, int classID,
+                       const std::string& attribute);
+    // Every rotation curve's keys on one side of the double cover, slopes recomputed; then only the
+    // legacy callback.
+    void EnsureQuaternionContinuity();
+
     // Null unless the clip holds a muscle clip of non-zero size.
     kinetra::animation::ClipMuscleConstant* GetRuntimeAsset() const;
     void SetRuntimeAsset(kinetra::animation::ClipMuscleConstant* constant, UInt32 size);

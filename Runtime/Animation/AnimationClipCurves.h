@@ -21,6 +21,7 @@ class MonoScript;
 // yet); it is never stored.
 template <class T> struct AnimationClipTransformCurve
 {
+    typedef T CurveValue;
     std::string path;
     AnimationCurveTpl<T> curve;
     UInt32 hash = 0;
@@ -62,6 +63,8 @@ struct AnimationClipFloatCurve : AnimationClipCurveTarget
     UInt32 hash = 0;
 
     static const char* GetTypeString() { return "FloatCurve"; }
+    // Everything but the curve.
+    void CopyWithoutCurve(AnimationClipFloatCurve& dst) const;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(curve, "curve");

@@ -78,6 +78,9 @@ namespace OrvexEngine
         internal extern float startTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         internal extern float stopTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool humanMotion { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetCurve(string relativePath, Type type, string propertyName, AnimationCurve curve);
+        public void EnsureQuaternionContinuity() { INTERNAL_CALL_EnsureQuaternionContinuity(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_EnsureQuaternionContinuity(AnimationClip self);
         public void AddEvent(AnimationEvent evt) { AddEventInternal(evt); }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void AddEventInternal(object evt);
         public AnimationEvent[] events

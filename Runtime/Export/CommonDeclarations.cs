@@ -3,6 +3,7 @@
 // fields their serialized forms are read from and written to.
 using System;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace OrvexEngine
 {
@@ -73,7 +74,25 @@ namespace OrvexEngine
     public struct NetworkPlayer {}
     public struct NetworkViewID {}
     public struct NetworkMessageInfo {}
-    public struct Keyframe {}
+    // One key of a curve, laid out as the engine's key: time, value, in- and out-tangent.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Keyframe
+    {
+        float m_Time;
+        float m_Value;
+        float m_InTangent;
+        float m_OutTangent;
+
+        public Keyframe(float time, float value) { m_Time = time; m_Value = value; m_InTangent = 0; m_OutTangent = 0; }
+        public Keyframe(float time, float value, float inTangent, float outTangent)
+        {
+            m_Time = time; m_Value = value; m_InTangent = inTangent; m_OutTangent = outTangent;
+        }
+        public float time { get { return m_Time; } set { m_Time = value; } }
+        public float value { get { return m_Value; } set { m_Value = value; } }
+        public float inTangent { get { return m_InTangent; } set { m_InTangent = value; } }
+        public float outTangent { get { return m_OutTangent; } set { m_OutTangent = value; } }
+    }
     public struct TreeInstance {}
     // One download cache: its name, bytes used and expiry.
     public struct CacheIndex
@@ -253,10 +272,35 @@ namespace OrvexEngine
     public sealed class AnimationCurve
     {
         internal IntPtr m_Ptr;
+        public AnimationCurve(params Keyframe[] keys) { Init(keys); }
         public AnimationCurve() { Init(null); }
         ~AnimationCurve() { Cleanup(); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init(object keys);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init(Keyframe[] keys);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float Evaluate(float time);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int AddKey(float time, float value);
+        public int AddKey(Keyframe key) { return INTERNAL_CALL_AddKey_Internal(this, ref key); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_AddKey_Internal(AnimationCurve self, ref Keyframe key);
+        public int MoveKey(int index, Keyframe key) { return INTERNAL_CALL_MoveKey(this, index, ref key); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_MoveKey(AnimationCurve self, int index, ref Keyframe key);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveKey(int index);
+        public Keyframe this[int index] { get { return GetKey_Internal(index); } }
+        public extern int length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetKeys(Keyframe[] keys);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Keyframe GetKey_Internal(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Keyframe[] GetKeys();
+        public Keyframe[] keys { get { return GetKeys(); } set { SetKeys(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SmoothTangents(int index, float weight);
+        public extern WrapMode preWrapMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern WrapMode postWrapMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
     }
     public class DetailPrototype {}
     public class TreePrototype {}

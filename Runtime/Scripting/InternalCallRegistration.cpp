@@ -55,7 +55,6 @@ void RegisterAllInternalCalls()
     ModuleManager& modules = ModuleManager::Get();
     modules.Load();
     modules.m_ModuleRegisterICalls.Invoke();
-    ExportAnimationCurveBindings();
 }
 
 void RegisterInternalCall(const char* name, const void* function)

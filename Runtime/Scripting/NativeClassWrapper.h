@@ -38,7 +38,3 @@ template <class T> T* GetNativeWrapperPointer(MonoObject* wrapper)
     void** slot = NativeWrapperPointerSlot(wrapper);
     return slot != nullptr ? static_cast<T*>(*slot) : nullptr;
 }
-
-// The AnimationCurve calls. The animation module's own registrar cannot reach the runtime from the
-// object-model library, so the host registers them after the modules' registrars.
-void ExportAnimationCurveBindings();

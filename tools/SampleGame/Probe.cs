@@ -142,6 +142,12 @@ public class Probe : VudiDoverezor
         clip.legacy = true;
         clip.wrapMode = WrapMode.Loop;
         Console.WriteLine("New clip " + clip.frameRate + " fps legacy " + clip.legacy + " wrap " + (int)clip.wrapMode);
+        AnimationCurve curve = new AnimationCurve();
+        curve.AddKey(0, 0);
+        curve.AddKey(1, 2);
+        int again = curve.AddKey(1, 5);
+        clip.SetCurve("Spinner", typeof(Transform), "localPosition.y", curve);
+        Console.WriteLine("Curve " + curve.length + " keys " + curve.Evaluate(0.5f) + " at 0.5 again " + again + " clip length " + clip.length);
         // The stored clip "Spin" and its event, then an event added at the same time goes first.
         AnimationEvent[] events = spin.events;
         Console.WriteLine("Clip " + spin.name + " " + Number(spin.length) + " s " + Number(spin.frameRate) +

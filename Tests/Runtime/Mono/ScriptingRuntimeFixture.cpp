@@ -24,9 +24,11 @@ void InstallPhysicsClasses();
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The audio and animator libraries' modules (every executable of the fixture links them).
+// The audio and animator libraries' modules and the animation clips' classes and calls (every
+// executable of the fixture links them).
 void InstallAudioModule();
 void InstallAnimationModule();
+void InstallAnimationClipClasses();
 
 #if defined(__SANITIZE_ADDRESS__)
 // The runtime keeps its own memory for the life of the process, reachable only through its
@@ -177,6 +179,7 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
     InstallPhysics2DModule();
     InstallAnimationModule();
     InstallAudioModule();
+    InstallAnimationClipClasses(); // the engine assembly's curves call into it from constructors
     InstallCoreBindingRegistrars();
     // The canvas module, as the player installs it before the runtime starts.
     InstallUIModule();

@@ -398,6 +398,8 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.Material::Internal_CreateWithString(2)", "none"},
         {"OrvexEngine.ShaderVariantCollection::Internal_Create(1)", "none"},
         {"OrvexEngine.AnimationClip::Internal_CreateAnimationClip(1)", "none"},
+        // The curve's type is tested before the clip.
+        {"OrvexEngine.AnimationClip::SetCurve(4)", "System.NullReferenceException \"(null)\""},
         // A missing render texture: no buffers, the screen's stencil, nothing to release, and no
         // receiver test for the texel offset on a device without half-texel offsets.
         {"OrvexEngine.RenderTexture::GetColorBuffer(1)", "none"},
