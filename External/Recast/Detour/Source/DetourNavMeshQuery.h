@@ -56,6 +56,7 @@ public:
                               float* straightPath, unsigned char* straightPathFlags, dtPolyRef* straightPathRefs,
                               int* straightPathCount, int maxStraightPath) const;
     bool isInClosedList(dtPolyRef ref) const;
+    const dtNodePool* getNodePool() const { return m_nodePool; }
 
     // Local queries; none of them allocates.
     dtStatus closestPointOnPoly(dtPolyRef ref, const float* pos, float* closest) const;

@@ -43,6 +43,11 @@ public:
     const dtNode* getNodeAtIdx(unsigned int idx) const { return idx ? &m_nodes[idx - 1] : nullptr; }
     int getMaxNodes() const { return m_maxNodes; }
     int getNodeCount() const { return m_nodeCount; }
+    // Bucket walk, for snapshots of a search: chain heads and links are node indices, DT_NULL_IDX ends.
+    int getHashSize() const { return m_hashSize; }
+    dtNodeIndex getFirst(int bucket) const { return m_first[bucket]; }
+    dtNodeIndex getNext(int i) const { return m_next[i]; }
+    const dtNode* getNodeAtPoolIndex(int i) const { return &m_nodes[i]; }
 
 private:
     dtNodePool(const dtNodePool&);
