@@ -1,4 +1,4 @@
-#include "External/Recast/DetourCrowd/Source/DetourObstacleAvoidance.h"
+#include "Runtime/NavMesh/Crowd/DetourObstacleAvoidance.h"
 
 #include <gtest/gtest.h>
 

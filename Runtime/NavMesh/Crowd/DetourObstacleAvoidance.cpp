@@ -1,4 +1,4 @@
-#include "External/Recast/DetourCrowd/Source/DetourObstacleAvoidance.h"
+#include "Runtime/NavMesh/Crowd/DetourObstacleAvoidance.h"
 
 #include "External/Recast/Detour/Source/DetourAlloc.h"
 #include "External/Recast/Detour/Source/DetourCommon.h"
