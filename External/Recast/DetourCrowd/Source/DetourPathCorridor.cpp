@@ -185,9 +185,10 @@ void dtPathCorridor::setCorridor(const float* target, const dtNavMeshQuery* quer
 {
     if (npath < 0)
         npath = 0;
-    // A refused growth keeps the old capacity; only what fits is copied.
-    reserve(npath);
-    const int n = dtMin(npath, m_maxPath);
+    // A path that cannot be held leaves the corridor as it was.
+    if (!reserve(npath))
+        return;
+    const int n = npath;
     dtVcopy(m_target, target);
     if (n)
         memcpy(m_path, path, sizeof(dtPolyRef) * n);

@@ -26,6 +26,7 @@ public:
     void reset(dtPolyRef ref, const float* pos);
     void invalidate();
     void setToEnd();
+    // When the array cannot grow to hold npath, nothing changes.
     void setCorridor(const float* target, const dtNavMeshQuery* query, const dtPolyRef* path, int npath, bool partial);
 
     void SetPathValid(bool on) { setStateFlag(on, kPathValid); }

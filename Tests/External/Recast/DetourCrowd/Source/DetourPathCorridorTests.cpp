@@ -85,6 +85,31 @@ TEST(PathCorridorTests, ResetSetAndGrowth)
     EXPECT_EQ(64, c.getPathCapacity());
 }
 
+void* RefusedRealloc(void*, int)
+{
+    return nullptr;
+}
+
+TEST(PathCorridorTests, RefusedGrowthKeepsTheOldPath)
+{
+    QueryMesh m;
+    dtPathCorridor c;
+    ASSERT_TRUE(c.init(m.mesh.get(), 32));
+    std::vector<dtPolyRef> path(40);
+    for (int i = 0; i < 40; ++i)
+        path[i] = m.mesh.PolyAt(0.5f + (i % 8), 0.5f);
+    const float target[3] = {3.5f, 0, 0.5f};
+    c.setCorridor(target, m.query, path.data(), 3, false);
+    dtAllocSetCustom(nullptr, nullptr, nullptr, nullptr, RefusedRealloc);
+    const float other[3] = {7.5f, 0, 0.5f};
+    c.setCorridor(other, m.query, path.data(), 40, true);
+    dtAllocSetCustom(nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(32, c.getPathCapacity());
+    EXPECT_EQ(3, c.getPathCount());
+    EXPECT_EQ(3.5f, c.getTarget()[0]);
+    EXPECT_EQ(dtPathCorridor::kPathValid, c.getFlags());
+}
+
 TEST(PathCorridorTests, StaleAfterConnectionEditsAndRefusesTargetUpdate)
 {
     QueryMesh m;

@@ -100,15 +100,24 @@ TEST(ProximityGridTests, QueriesSpiralFromTheCentreWithoutDuplicates)
     const float centre[4] = {0.5f, 0.5f, 3.5f, 3.5f}; // cells 0..3, centre (1, 1)
     EXPECT_EQ(1, g->queryItems(centre, ids, 1));
     EXPECT_EQ(1, ids[0]);
+    // Corner cells hold 6 and 7, the centre cell (2, 2) 5: limit 1 takes the centre's.
+    Grid spiral(64);
+    const float corner[4] = {1.5f, 1.5f, 1.5f, 1.5f}, far[4] = {3.5f, 3.5f, 3.5f, 3.5f};
+    const float mid[4] = {2.5f, 2.5f, 2.5f, 2.5f};
+    spiral->addItem(6, corner);
+    spiral->addItem(7, far);
+    spiral->addItem(5, mid);
     const float around[4] = {1.5f, 1.5f, 3.5f, 3.5f}; // cells 1..3, centre (2, 2)
-    ASSERT_EQ(1, g->queryItems(around, ids, 1));
-    EXPECT_TRUE(ids[0] == 2 || ids[0] == 4 || ids[0] == 1);
+    ASSERT_EQ(1, spiral->queryItems(around, ids, 1));
+    EXPECT_EQ(5, ids[0]);
+    ASSERT_EQ(3, spiral->queryItems(around, ids, 3));
+    EXPECT_EQ(5, ids[0]);
     // One cell: every item stored for it.
     const float one[4] = {2.5f, 2.5f, 2.5f, 2.5f};
     EXPECT_EQ(3, g->queryItems(one, ids, 16));
     // Outside everything added.
-    const float far[4] = {50, 50, 60, 60};
-    EXPECT_EQ(0, g->queryItems(far, ids, 16));
+    const float outside[4] = {50, 50, 60, 60};
+    EXPECT_EQ(0, g->queryItems(outside, ids, 16));
 }
 
 TEST(ProximityGridTests, HostilePositionsAndTinyCells)
