@@ -33,6 +33,16 @@ template<class T> T* GrowRecords(T* old, int n0, int n1)
     return grown;
 }
 
+template<class T> bool GrowArray(T*& array, int n0, int n1)
+{
+    T* grown = GrowRecords(array, n0, n1);
+    if (!grown)
+        return false;
+    dtFree(array);
+    array = grown;
+    return true;
+}
+
 float KnownPathLength(const float* pos, int ncorners, const unsigned char* flags, const float* corners,
                       const dtPathCorridor& corridor)
 {
@@ -186,42 +196,16 @@ bool dtCrowd::ReserveAgents(int n)
         return false;
     const int old = m_maxAgents;
     // Each array takes the new size as soon as it is had; the slots count only once all have.
-    dtCrowdAgent* agents = GrowRecords(m_agents, old, n);
-    if (!agents)
+    if (!GrowArray(m_agents, old, n))
         return false;
-    dtFree(m_agents);
-    m_agents = agents;
     for (int i = old; i < n; ++i)
     {
         dtCrowdAgent* ag = new (&m_agents[i]) dtCrowdAgent;
         ag->flags = 0;
         ag->nneis = i + 1;
     }
-    dtCrowdAnimationRecord* anims = GrowRecords(m_agentAnims, old, n);
-    int* active = GrowRecords(m_activeAgents, 0, n);
-    dtQueryFilter* filters = GrowRecords(m_agentFilters, old, n);
-    int* requests = GrowRecords(m_moveRequests, old, n);
-    if (anims)
-    {
-        dtFree(m_agentAnims);
-        m_agentAnims = anims;
-    }
-    if (active)
-    {
-        dtFree(m_activeAgents);
-        m_activeAgents = active;
-    }
-    if (filters)
-    {
-        dtFree(m_agentFilters);
-        m_agentFilters = filters;
-    }
-    if (requests)
-    {
-        dtFree(m_moveRequests);
-        m_moveRequests = requests;
-    }
-    if (!anims || !active || !filters || !requests)
+    if (!GrowArray(m_agentAnims, old, n) || !GrowArray(m_activeAgents, 0, n) || !GrowArray(m_agentFilters, old, n) ||
+        !GrowArray(m_moveRequests, old, n))
     {
         for (int i = old; i < n; ++i)
             m_agents[i].~dtCrowdAgent();
@@ -243,16 +227,8 @@ bool dtCrowd::ReserveObstacles(int n)
     if (m_maxObstacles >= n)
         return true;
     const int old = m_maxObstacles;
-    dtCrowdObstacle* obstacles = GrowRecords(m_obstacles, old, n);
-    if (!obstacles)
+    if (!GrowArray(m_obstacles, old, n) || !GrowArray(m_activeObstacles, 0, n))
         return false;
-    dtFree(m_obstacles);
-    m_obstacles = obstacles;
-    int* active = GrowRecords(m_activeObstacles, 0, n);
-    if (!active)
-        return false;
-    dtFree(m_activeObstacles);
-    m_activeObstacles = active;
     for (int i = old; i < n; ++i)
     {
         memset(&m_obstacles[i], 0, sizeof(dtCrowdObstacle));
