@@ -43,6 +43,20 @@ template<class T> bool GrowArray(T*& array, int n0, int n1)
     return true;
 }
 
+void SetObstacleShape(dtCrowdObstacle& o, int shape, const float* extents, const float* xAxis, const float* yAxis,
+                      const float* zAxis)
+{
+    o.shape = shape;
+    dtVcopy(o.extents, extents);
+    dtVcopy(o.xAxis, xAxis);
+    dtVcopy(o.yAxis, yAxis);
+    dtVcopy(o.zAxis, zAxis);
+    if (shape == DT_CROWD_OBSTACLE_BOX)
+        CalcBoxWorldExtents(o.worldExtents, extents, xAxis, yAxis, zAxis);
+    else
+        CalcCapsuleWorldExtents(o.worldExtents, extents, xAxis, yAxis, zAxis);
+}
+
 float KnownPathLength(const float* pos, int ncorners, const unsigned char* flags, const float* corners,
                       const dtPathCorridor& corridor)
 {
@@ -708,23 +722,11 @@ void dtCrowd::SetObstaclePositionAndVelocity(dtCrowdHandle handle, const float* 
 void dtCrowd::SetObstacleCylinder(dtCrowdHandle handle, const float* extents, const float* xAxis,
                                   const float* yAxis, const float* zAxis)
 {
-    dtCrowdObstacle& o = m_obstacles[handle];
-    o.shape = DT_CROWD_OBSTACLE_CAPSULE;
-    dtVcopy(o.extents, extents);
-    dtVcopy(o.xAxis, xAxis);
-    dtVcopy(o.yAxis, yAxis);
-    dtVcopy(o.zAxis, zAxis);
-    CalcCapsuleWorldExtents(o.worldExtents, extents, xAxis, yAxis, zAxis);
+    SetObstacleShape(m_obstacles[handle], DT_CROWD_OBSTACLE_CAPSULE, extents, xAxis, yAxis, zAxis);
 }
 
 void dtCrowd::SetObstacleBox(dtCrowdHandle handle, const float* extents, const float* xAxis, const float* yAxis,
                              const float* zAxis)
 {
-    dtCrowdObstacle& o = m_obstacles[handle];
-    o.shape = DT_CROWD_OBSTACLE_BOX;
-    dtVcopy(o.extents, extents);
-    dtVcopy(o.xAxis, xAxis);
-    dtVcopy(o.yAxis, yAxis);
-    dtVcopy(o.zAxis, zAxis);
-    CalcBoxWorldExtents(o.worldExtents, extents, xAxis, yAxis, zAxis);
+    SetObstacleShape(m_obstacles[handle], DT_CROWD_OBSTACLE_BOX, extents, xAxis, yAxis, zAxis);
 }
