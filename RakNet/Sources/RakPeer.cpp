@@ -175,8 +175,9 @@ bool RakPeer::Startup(unsigned short maxConnections, int sleepTime, SocketDescri
         s->consoleLobbyPort = socketDescriptors[i].reserved;
         s->userSocketIndex = i;
         const char zero[4] = {0, 0, 0, 0};
+        // SendTo reports a failed send as non-zero.
         if (SocketLayer::Instance()->SendTo(s->handle, zero, 4, "127.0.0.1", s->boundAddress.port,
-                                            s->consoleLobbyPort) < 0)
+                                            s->consoleLobbyPort) != 0)
         {
             DropSockets();
             return false;
@@ -1530,7 +1531,8 @@ bool RakPeer::RunUpdateCycle()
             r->reliableSentAt = timeMS;
         }
         r->reliabilityLayer.Update(r->socket.IsNull() ? -1 : r->socket->handle, r->address, r->MTUSize, timeUS,
-                                   perConnectionOutgoingBandwidthLimit, messageHandlerList, &rnr, r->lobbyPort);
+                                   perConnectionOutgoingBandwidthLimit, messageHandlerList, &rnr,
+                                   r->socket.IsNull() ? 0 : r->socket->consoleLobbyPort);
         const int m = r->connectMode;
         const bool connecting =
             m >= RemoteSystemStruct::MODE_CONNECTION_REQUESTED && m <= RemoteSystemStruct::MODE_ENCRYPTION_PENDING;
@@ -1788,7 +1790,8 @@ void RakPeer::ProcessNetworkPacket(const SystemAddress sa, const char* data, con
     }
     SystemAddress sender = sa;
     if (r->reliabilityLayer.HandleSocketReceiveFromConnectedPlayer(
-            data, (unsigned)length, sender, messageHandlerList, r->MTUSize, socket->handle, &rnr, lobbyPort, timeRead))
+            data, (unsigned)length, sender, messageHandlerList, r->MTUSize, socket->handle, &rnr,
+            socket->consoleLobbyPort, timeRead))
         return;
     const unsigned char id = (unsigned char)data[0];
     if (id == ID_OPEN_CONNECTION_REQUEST || id == ID_OPEN_CONNECTION_REPLY || id == ID_CONNECTION_ATTEMPT_FAILED ||
