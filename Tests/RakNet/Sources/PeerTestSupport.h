@@ -12,8 +12,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <cstring>
-#include <functional>
+#include <random>
+#include <thread>
 #include <vector>
 
 namespace PeerTest
@@ -124,4 +128,5 @@ struct RawSocket
     int fd;
     unsigned short port;
 };
+
 } // namespace PeerTest
