@@ -83,9 +83,10 @@ void ReadWords(const unsigned char* in, uint32_t* words, int count)
                    ((uint32_t)in[4 * i + 2] << 8) | in[4 * i + 3];
 }
 
+// The local port of the receiving socket, as bound (the same answer as asking the system each time).
 unsigned short LocalPort(const RakNetSmartPtr<RakNetSocket>& s)
 {
-    return s.IsNull() ? 0 : SocketLayer::GetLocalPort(s->handle);
+    return s.IsNull() ? 0 : s->boundAddress.port;
 }
 } // namespace
 
@@ -868,7 +869,7 @@ void RakPeer::AddToSecurityExceptionList(const char* ip)
     if (ip == nullptr)
         return;
     securityExceptionMutex.Lock();
-    securityExceptionList.Insert(RakString(ip), kFile, __LINE__);
+    securityExceptionList.Insert(RakString::NonVariadic(ip), kFile, __LINE__);
     securityExceptionMutex.Unlock();
 }
 
@@ -1771,6 +1772,7 @@ void RakPeer::ProcessNetworkPacket(const SystemAddress sa, const char* data, con
 {
     if (data == nullptr || length <= 0)
         return;
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
     bool isOffline = false;
     if (ProcessOfflineNetworkPacket(sa, data, length, socket, &isOffline, timeRead))
         return;

@@ -121,7 +121,8 @@ class RakPeer : public RakPeerInterface
     int GetSocketDescriptor(unsigned index) const;
     // One update cycle; the update thread calls it.
     bool RunUpdateCycle();
-    // One datagram read at timeRead (µs): offline messages first, then the sender's connection.
+    // One datagram read at timeRead (µs): offline messages first, then the sender's connection. Safe
+    // to call from another thread (a fuzzer's); the update thread calls it for every datagram read.
     void ProcessNetworkPacket(const SystemAddress systemAddress, const char* data, const int length,
                               RakNetSmartPtr<RakNetSocket> rakNetSocket, TimeUS timeRead);
     // True when the datagram was an offline message (handled or dropped).
