@@ -188,7 +188,7 @@ bool RakPeer::Startup(unsigned short maxConnections, int sleepTime, SocketDescri
 
     if (maximumNumberOfPeers == 0)
     {
-        if (maximumIncomingConnections > maxConnections)
+        if (maximumIncomingConnections.load() > maxConnections)
             maximumIncomingConnections = maxConnections;
         remoteSystemList = OP_NEW_ARRAY<RemoteSystemStruct>(maxConnections, kFile, __LINE__);
         remoteSystemLookup = OP_NEW_ARRAY<RemoteSystemIndex*>((int)maxConnections * 8, kFile, __LINE__);
@@ -767,6 +767,7 @@ void RakPeer::AttachPlugin(PluginInterface2* plugin)
         return;
     plugin->SetRakPeerInterface(this);
     plugin->OnAttach();
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
     messageHandlerList.Insert(plugin, kFile, __LINE__);
 }
 
@@ -774,10 +775,13 @@ void RakPeer::DetachPlugin(PluginInterface2* plugin)
 {
     if (plugin == nullptr)
         return;
-    const unsigned index = messageHandlerList.GetIndexOf(plugin);
-    if (index == (unsigned)-1)
-        return;
-    messageHandlerList.RemoveAtIndex(index);
+    {
+        std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+        const unsigned index = messageHandlerList.GetIndexOf(plugin);
+        if (index == (unsigned)-1)
+            return;
+        messageHandlerList.RemoveAtIndex(index);
+    }
     plugin->OnDetach();
     plugin->SetRakPeerInterface(nullptr);
 }
@@ -1410,6 +1414,8 @@ Packet* RakPeer::Receive()
 
 bool RakPeer::RunUpdateCycle()
 {
+    // The slots and the plug-in list stay still for the whole cycle.
+    std::lock_guard<std::recursive_mutex> cycleLock(remoteSystemMutex);
     while (RecvFromStruct* r = bufferedPackets.Pop())
     {
         RakNetSmartPtr<RakNetSocket> socket;
@@ -2146,8 +2152,11 @@ RakPeer::RemoteSystemStruct* RakPeer::AssignSystemAddressToRemoteSystemList(
 void RakPeer::ParseConnectionRequestPacket(RemoteSystemStruct* r, const SystemAddress& sa, const char* data,
                                            int byteSize)
 {
-    if (!PasswordsEqual(data + (byteSize >= 25 ? 25 : byteSize), byteSize - 25, incomingPassword,
-                        incomingPasswordLength))
+    incomingPasswordMutex.Lock();
+    const bool passwordMatches = PasswordsEqual(data + (byteSize >= 25 ? 25 : byteSize), byteSize - 25,
+                                                incomingPassword, incomingPasswordLength);
+    incomingPasswordMutex.Unlock();
+    if (!passwordMatches)
     {
         BitStream bs(9);
         bs.Write((unsigned char)ID_INVALID_PASSWORD);
@@ -2382,24 +2391,28 @@ void RakPeer::SetIncomingPassword(const char* passwordData, int passwordDataLeng
         passwordDataLength = 0;
     if (passwordDataLength > 255)
         passwordDataLength = 255;
+    incomingPasswordMutex.Lock();
     if (passwordDataLength > 0)
         memcpy(incomingPassword, passwordData, (size_t)passwordDataLength);
     incomingPasswordLength = (unsigned char)passwordDataLength;
+    incomingPasswordMutex.Unlock();
 }
 
 void RakPeer::GetIncomingPassword(char* passwordData, int* passwordDataLength)
 {
     if (passwordDataLength == nullptr)
         return;
+    incomingPasswordMutex.Lock();
     if (passwordData == nullptr)
+        *passwordDataLength = incomingPasswordLength;
+    else
     {
-        *passwordDataLength = incomingPasswordLength;
-        return;
+        if (incomingPasswordLength < *passwordDataLength)
+            *passwordDataLength = incomingPasswordLength;
+        if (*passwordDataLength > 0)
+            memcpy(passwordData, incomingPassword, (size_t)*passwordDataLength);
     }
-    if (incomingPasswordLength < *passwordDataLength)
-        *passwordDataLength = incomingPasswordLength;
-    if (*passwordDataLength > 0)
-        memcpy(passwordData, incomingPassword, (size_t)*passwordDataLength);
+    incomingPasswordMutex.Unlock();
 }
 
 void RakPeer::InitializeSecurity(const char* pubKeyE, const char* pubKeyN, const char* privKeyP,

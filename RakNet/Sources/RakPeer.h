@@ -306,17 +306,18 @@ class RakPeer : public RakPeerInterface
     std::atomic<int> receiveThreadRunning{0};
     std::atomic<bool> occasionalPing{false};
     std::atomic<unsigned short> maximumNumberOfPeers{0};
-    unsigned short maximumIncomingConnections = 0;
+    std::atomic<unsigned short> maximumIncomingConnections{0};
     BitStream offlinePingResponse;
     SimpleMutex offlinePingResponseMutex;
     SystemAddress ownAddresses[MAXIMUM_NUMBER_OF_INTERNAL_IDS];
     // Passwords travel in clear (the protocol); they are never logged and compared in constant time.
     char incomingPassword[256] = {};
     unsigned char incomingPasswordLength = 0;
+    SimpleMutex incomingPasswordMutex;
     RemoteSystemStruct* remoteSystemList = nullptr;
     RemoteSystemIndex** remoteSystemLookup = nullptr;
-    // Guards the slots against the user's threads: the update thread holds it while it changes them,
-    // and no reference to a slot leaves it.
+    // Guards the slots and the plug-in list against the user's threads: the update thread holds it
+    // for a whole cycle, and no reference to a slot leaves it.
     mutable std::recursive_mutex remoteSystemMutex;
     DataStructures::List<BanStruct*> banList;
     SimpleMutex banListMutex;
@@ -344,7 +345,7 @@ class RakPeer : public RakPeerInterface
     Time synCookieExpiry = 0;
     unsigned char synCookieRandom[20] = {};
     unsigned char synCookieRandomPrevious[20] = {};
-    bool allowConnectionResponseIPMigration = false;
+    std::atomic<bool> allowConnectionResponseIPMigration{false};
     SystemAddress ownExternalID;
     int splitMessageProgressInterval = 0;
     TimeMS unreliableTimeout = 1000;
@@ -353,7 +354,7 @@ class RakPeer : public RakPeerInterface
     void (*userUpdateCallback)(RakPeerInterface*, void*) = nullptr;
     void* userUpdateData = nullptr;
     SignaledEvent wakeEvent;
-    bool limitIPConnectionFrequency = false;
+    std::atomic<bool> limitIPConnectionFrequency{false};
     SimpleMutex packetAllocationMutex;
     DataStructures::Queue<Packet*> receivedPackets;
     SimpleMutex receivedPacketsMutex;
