@@ -963,44 +963,32 @@ bool RakPeer::IsLoopbackAddress(const AddressOrGUID& target, bool matchPort) con
 uint32_t RakPeer::Send(const char* data, const int length, PacketPriority priority, PacketReliability reliability,
                        char orderingChannel, const AddressOrGUID target, bool broadcast, uint32_t receipt)
 {
-    if (data == nullptr || length <= 0 || maximumNumberOfPeers == 0 || !IsActive())
+    if (data == nullptr || length <= 0)
         return 0;
-    if (target.IsUndefined() && !broadcast)
-        return 0;
-    if ((int)priority == -99999)
-        priority = (PacketPriority)1000;
-    const uint32_t usedReceipt = receipt != 0 ? receipt : IncrementNextSendReceipt();
-    if (!broadcast && IsLoopbackAddress(target, true))
-    {
-        SendLoopback(data, length);
-        if (reliability >= UNRELIABLE_WITH_ACK_RECEIPT)
-        {
-            char buff[5];
-            buff[0] = ID_SND_RECEIPT_ACKED;
-            memcpy(buff + 1, &usedReceipt, 4);
-            SendLoopback(buff, 5);
-        }
-        return usedReceipt;
-    }
-    SendBuffered(data, (BitSize_t)length * 8, priority, reliability, orderingChannel, target, broadcast,
-                 RemoteSystemStruct::MODE_IDLE, usedReceipt);
-    return usedReceipt;
+    return SendBits(data, (BitSize_t)length * 8, priority, reliability, orderingChannel, target, broadcast,
+                    receipt);
 }
 
 uint32_t RakPeer::Send(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability,
                        char orderingChannel, const AddressOrGUID target, bool broadcast, uint32_t receipt)
 {
-    if (bitStream == nullptr || bitStream->GetNumberOfBytesUsed() == 0 || maximumNumberOfPeers == 0 ||
-        !IsActive())
+    if (bitStream == nullptr || bitStream->GetNumberOfBytesUsed() == 0)
         return 0;
-    if (target.IsUndefined() && !broadcast)
+    return SendBits((const char*)bitStream->GetData(), bitStream->GetNumberOfBitsUsed(), priority, reliability,
+                    orderingChannel, target, broadcast, receipt);
+}
+
+uint32_t RakPeer::SendBits(const char* data, BitSize_t bits, PacketPriority priority, PacketReliability reliability,
+                           char orderingChannel, const AddressOrGUID& target, bool broadcast, uint32_t receipt)
+{
+    if (maximumNumberOfPeers == 0 || !IsActive() || (target.IsUndefined() && !broadcast))
         return 0;
     if ((int)priority == -99999)
         priority = (PacketPriority)1000;
     const uint32_t usedReceipt = receipt != 0 ? receipt : IncrementNextSendReceipt();
     if (!broadcast && IsLoopbackAddress(target, true))
     {
-        SendLoopback((const char*)bitStream->GetData(), (int)bitStream->GetNumberOfBytesUsed());
+        SendLoopback(data, (int)((bits + 7) / 8));
         if (reliability >= UNRELIABLE_WITH_ACK_RECEIPT)
         {
             char buff[5];
@@ -1010,8 +998,8 @@ uint32_t RakPeer::Send(const BitStream* bitStream, PacketPriority priority, Pack
         }
         return usedReceipt;
     }
-    SendBuffered((const char*)bitStream->GetData(), bitStream->GetNumberOfBitsUsed(), priority, reliability,
-                 orderingChannel, target, broadcast, RemoteSystemStruct::MODE_IDLE, usedReceipt);
+    SendBuffered(data, bits, priority, reliability, orderingChannel, target, broadcast, RemoteSystemStruct::MODE_IDLE,
+                 usedReceipt);
     return usedReceipt;
 }
 
@@ -1311,6 +1299,41 @@ void RakPeer::DeliverNotification(unsigned char id, const SystemAddress& sa, con
     AddPacketToProducer(p);
 }
 
+namespace
+{
+// The connection events a plug-in hears of before it sees the message that reports them.
+void AnnounceToPlugin(PluginInterface2* plugin, const Packet* packet)
+{
+    struct Failure
+    {
+        unsigned char id;
+        PI2_FailedConnectionAttemptReason reason;
+    };
+    static const Failure kFailures[] = {
+        {ID_CONNECTION_ATTEMPT_FAILED, FCAR_CONNECTION_ATTEMPT_FAILED},
+        {ID_ALREADY_CONNECTED, FCAR_ALREADY_CONNECTED},
+        {ID_NO_FREE_INCOMING_CONNECTIONS, FCAR_NO_FREE_INCOMING_CONNECTIONS},
+        {ID_RSA_PUBLIC_KEY_MISMATCH, FCAR_RSA_PUBLIC_KEY_MISMATCH},
+        {ID_CONNECTION_BANNED, FCAR_CONNECTION_BANNED},
+        {ID_INVALID_PASSWORD, FCAR_INVALID_PASSWORD},
+        {ID_INCOMPATIBLE_PROTOCOL_VERSION, FCAR_INCOMPATIBLE_PROTOCOL},
+        {ID_IP_RECENTLY_CONNECTED, FCAR_IP_RECENTLY_CONNECTED},
+    };
+    if (packet->length == 0)
+        return;
+    const unsigned char id = packet->data[0];
+    if (id == ID_CONNECTION_REQUEST_ACCEPTED || id == ID_NEW_INCOMING_CONNECTION)
+        plugin->OnNewConnection(packet->senderAddress, packet->senderGUID, id == ID_NEW_INCOMING_CONNECTION);
+    else if (id == ID_DISCONNECTION_NOTIFICATION || id == ID_CONNECTION_LOST)
+        plugin->OnClosedConnection(packet->senderAddress, packet->senderGUID,
+                                   id == ID_CONNECTION_LOST ? LCR_CONNECTION_LOST : LCR_DISCONNECTION_NOTIFICATION);
+    else
+        for (const Failure& f : kFailures)
+            if (f.id == id)
+                plugin->OnFailedConnectionAttempt(packet->senderAddress, f.reason);
+}
+} // namespace
+
 Packet* RakPeer::ReceiveIgnoreRPC()
 {
     if (!IsActive())
@@ -1339,47 +1362,7 @@ Packet* RakPeer::ReceiveIgnoreRPC()
         for (unsigned i = 0; i < messageHandlerList.Size() && !consumed; ++i)
         {
             PluginInterface2* plugin = messageHandlerList[i];
-            switch (packet->length > 0 ? packet->data[0] : 255)
-            {
-            case ID_CONNECTION_REQUEST_ACCEPTED:
-                plugin->OnNewConnection(packet->senderAddress, packet->senderGUID, false);
-                break;
-            case ID_NEW_INCOMING_CONNECTION:
-                plugin->OnNewConnection(packet->senderAddress, packet->senderGUID, true);
-                break;
-            case ID_DISCONNECTION_NOTIFICATION:
-                plugin->OnClosedConnection(packet->senderAddress, packet->senderGUID, LCR_DISCONNECTION_NOTIFICATION);
-                break;
-            case ID_CONNECTION_LOST:
-                plugin->OnClosedConnection(packet->senderAddress, packet->senderGUID, LCR_CONNECTION_LOST);
-                break;
-            case ID_CONNECTION_ATTEMPT_FAILED:
-                plugin->OnFailedConnectionAttempt(packet->senderAddress, FCAR_CONNECTION_ATTEMPT_FAILED);
-                break;
-            case ID_ALREADY_CONNECTED:
-                plugin->OnFailedConnectionAttempt(packet->senderAddress, FCAR_ALREADY_CONNECTED);
-                break;
-            case ID_NO_FREE_INCOMING_CONNECTIONS:
-                plugin->OnFailedConnectionAttempt(packet->senderAddress, FCAR_NO_FREE_INCOMING_CONNECTIONS);
-                break;
-            case ID_RSA_PUBLIC_KEY_MISMATCH:
-                plugin->OnFailedConnectionAttempt(packet->senderAddress, FCAR_RSA_PUBLIC_KEY_MISMATCH);
-                break;
-            case ID_CONNECTION_BANNED:
-                plugin->OnFailedConnectionAttempt(packet->senderAddress, FCAR_CONNECTION_BANNED);
-                break;
-            case ID_INVALID_PASSWORD:
-                plugin->OnFailedConnectionAttempt(packet->senderAddress, FCAR_INVALID_PASSWORD);
-                break;
-            case ID_INCOMPATIBLE_PROTOCOL_VERSION:
-                plugin->OnFailedConnectionAttempt(packet->senderAddress, FCAR_INCOMPATIBLE_PROTOCOL);
-                break;
-            case ID_IP_RECENTLY_CONNECTED:
-                plugin->OnFailedConnectionAttempt(packet->senderAddress, FCAR_IP_RECENTLY_CONNECTED);
-                break;
-            default:
-                break;
-            }
+            AnnounceToPlugin(plugin, packet);
             const PluginReceiveResult result = plugin->OnReceive(packet);
             if (result == RR_STOP_PROCESSING_AND_DEALLOCATE)
             {
@@ -1484,15 +1467,8 @@ bool RakPeer::RunUpdateCycle()
                     AddPacketToProducer(p);
                 }
             }
-            requestedConnectionQueueMutex.Lock();
-            for (unsigned k = 0; k < requestedConnectionQueue.Size(); ++k)
-                if (requestedConnectionQueue[k] == rcs)
-                {
-                    requestedConnectionQueue.RemoveAtIndex(k);
-                    break;
-                }
-            requestedConnectionQueueMutex.Unlock();
-            OP_DELETE(rcs, kFile, __LINE__);
+            // Targets are unique in the queue: removing by address removes this entry.
+            RemoveRequestedConnection(rcs->target);
             continue;
         }
         const unsigned n = rcs->requestsMade++;
@@ -1657,26 +1633,28 @@ bool RakPeer::RunUpdateCycle()
             }
             else if (id > ID_OPEN_CONNECTION_REPLY && r->inUse)
                 deliver = true;
-            if (deliver)
-            {
-                Packet* p = AllocPacket(bytes, data);
-                if (p != nullptr)
-                {
-                    p->bitSize = bits;
-                    p->senderAddress = r->address;
-                    p->senderAddress.systemIndex = (uint16_t)j;
-                    p->senderGUID = r->guid;
-                    p->senderGUID.systemIndex = (uint16_t)j;
-                    p->lobbyPort = r->lobbyPort;
-                    AddPacketToProducer(p);
-                    data = nullptr;
-                }
-            }
+            if (deliver && DeliverMessage(r, (int)j, data, bits))
+                data = nullptr;
             if (data != nullptr)
                 rakFree_Ex(data, kFile, __LINE__);
             data = nullptr;
         }
     }
+    return true;
+}
+
+bool RakPeer::DeliverMessage(RemoteSystemStruct* r, int systemIndex, unsigned char* data, BitSize_t bits)
+{
+    Packet* p = AllocPacket((unsigned)((bits + 7) / 8), data);
+    if (p == nullptr)
+        return false;
+    p->bitSize = bits;
+    p->senderAddress = r->address;
+    p->senderAddress.systemIndex = (uint16_t)systemIndex;
+    p->senderGUID = r->guid;
+    p->senderGUID.systemIndex = (uint16_t)systemIndex;
+    p->lobbyPort = r->lobbyPort;
+    AddPacketToProducer(p);
     return true;
 }
 
@@ -1714,20 +1692,8 @@ void RakPeer::HandleNewIncomingConnection(RemoteSystemStruct* r, unsigned char* 
         r->externalAddress = seen;
         ownExternalID = seen;
     }
-    const int j = (int)(r - remoteSystemList);
-    Packet* p = AllocPacket((unsigned)((bits + 7) / 8), data);
-    if (p == nullptr)
-    {
+    if (!DeliverMessage(r, (int)(r - remoteSystemList), data, bits))
         rakFree_Ex(data, kFile, __LINE__);
-        return;
-    }
-    p->bitSize = bits;
-    p->senderAddress = r->address;
-    p->senderAddress.systemIndex = (uint16_t)j;
-    p->senderGUID = r->guid;
-    p->senderGUID.systemIndex = (uint16_t)j;
-    p->lobbyPort = r->lobbyPort;
-    AddPacketToProducer(p);
 }
 
 void RakPeer::HandleConnectionAccepted(RemoteSystemStruct* r, unsigned int slotIndex, unsigned char* data,
@@ -1736,9 +1702,9 @@ void RakPeer::HandleConnectionAccepted(RemoteSystemStruct* r, unsigned int slotI
     BitStream in(data, (unsigned)((bits + 7) / 8), false);
     in.IgnoreBits(8);
     SystemAddress seen;
-    unsigned short index = 0;
+    unsigned short remoteIndex = 0; // the requester's slot at the accepting side: not used
     in.Read(seen);
-    in.Read(index);
+    in.Read(remoteIndex);
     for (auto& a : r->internalAddresses)
         if (!in.Read(a))
             a = UNASSIGNED_SYSTEM_ADDRESS;
@@ -1748,19 +1714,8 @@ void RakPeer::HandleConnectionAccepted(RemoteSystemStruct* r, unsigned int slotI
     r->connectMode = RemoteSystemStruct::MODE_CONNECTED;
     if (oldMode != RemoteSystemStruct::MODE_ANSWERING_REQUEST)
         r->reliabilityLayer.SetEncryptionKey(r->connectionKeySet ? r->connectionKey : nullptr);
-    Packet* p = AllocPacket((unsigned)((bits + 7) / 8), data);
-    if (p != nullptr)
-    {
-        p->bitSize = bits;
-        p->senderAddress = r->address;
-        const int idx = GetIndexFromSystemAddress(r->address, true);
-        p->senderAddress.systemIndex = (uint16_t)(idx < 0 ? slotIndex : (unsigned)idx);
-        p->senderGUID = r->guid;
-        p->senderGUID.systemIndex = p->senderAddress.systemIndex;
-        p->lobbyPort = r->lobbyPort;
-        AddPacketToProducer(p);
-    }
-    else
+    const int index = GetIndexFromSystemAddress(r->address, true);
+    if (!DeliverMessage(r, index < 0 ? (int)slotIndex : index, data, bits))
         rakFree_Ex(data, kFile, __LINE__);
     BitStream out;
     out.Write((unsigned char)ID_NEW_INCOMING_CONNECTION);
@@ -1884,6 +1839,24 @@ bool RakPeer::ProcessOfflineNetworkPacket(const SystemAddress sa, const char* da
         messageHandlerList[i]->OnDirectSocketReceive(data, (BitSize_t)length * 8, sa);
 
     const unsigned char* u = (const unsigned char*)data;
+    // A message for the user: prefix bytes, then the datagram from payloadOffset; the sender's GUID
+    // at guidOffset. The caller has checked the length.
+    auto deliverOffline = [&](const unsigned char* prefix, unsigned prefixLength, int payloadOffset,
+                              int guidOffset)
+    {
+        Packet* p = AllocPacket(prefixLength + (unsigned)(length - payloadOffset));
+        if (p == nullptr)
+            return;
+        memcpy(p->data, prefix, prefixLength);
+        memcpy(p->data + prefixLength, u + payloadOffset, (size_t)(length - payloadOffset));
+        p->senderGUID = RakNetGUID(ReadBigEndian64(u + guidOffset));
+        p->senderAddress = sa;
+        const int index = GetIndexFromSystemAddress(sa, true);
+        if (index >= 0)
+            p->senderAddress.systemIndex = p->senderGUID.systemIndex = (uint16_t)index;
+        p->lobbyPort = lobbyPort;
+        AddPacketToProducer(p);
+    };
     // Short datagrams (1 or 2 bytes) carry nothing to act on; every branch below checks its length.
     if ((id == ID_PING || id == ID_PING_OPEN_CONNECTIONS) && length == 25)
     {
@@ -1902,35 +1875,11 @@ bool RakPeer::ProcessOfflineNetworkPacket(const SystemAddress sa, const char* da
     }
     else if (id == ID_PONG && length > 32 && length < 33 + (int)kMaxOfflinePayload + 1)
     {
-        Packet* p = AllocPacket((unsigned)length - 24);
-        if (p == nullptr)
-            return true;
-        p->data[0] = ID_PONG;
-        memcpy(p->data + 1, u + 1, 8);
-        memcpy(p->data + 9, u + 33, (size_t)length - 33);
-        p->senderGUID = RakNetGUID(ReadBigEndian64(u + 9));
-        p->senderAddress = sa;
-        const int idx = GetIndexFromSystemAddress(sa, true);
-        if (idx >= 0)
-            p->senderAddress.systemIndex = p->senderGUID.systemIndex = (uint16_t)idx;
-        p->lobbyPort = lobbyPort;
-        AddPacketToProducer(p);
+        const unsigned char prefix[9] = {ID_PONG, u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8]};
+        deliverOffline(prefix, 9, 33, 9);
     }
     else if (id == ID_OUT_OF_BAND_INTERNAL && length > 25 && length < 26 + (int)kMaxOfflinePayload + 1)
-    {
-        Packet* p = AllocPacket((unsigned)length - 25);
-        if (p == nullptr)
-            return true;
-        p->data[0] = u[1];
-        memcpy(p->data + 1, u + 26, (size_t)length - 26);
-        p->senderGUID = RakNetGUID(ReadBigEndian64(u + 2));
-        p->senderAddress = sa;
-        const int idx = GetIndexFromSystemAddress(sa, true);
-        if (idx >= 0)
-            p->senderAddress.systemIndex = p->senderGUID.systemIndex = (uint16_t)idx;
-        p->lobbyPort = lobbyPort;
-        AddPacketToProducer(p);
-    }
+        deliverOffline(u + 1, 1, 26, 2);
     else if (id == ID_OPEN_CONNECTION_REPLY && length >= 31)
     {
         for (unsigned i = 0; i < messageHandlerList.Size(); ++i)
@@ -1987,50 +1936,15 @@ bool RakPeer::ProcessOfflineNetworkPacket(const SystemAddress sa, const char* da
                 }
             }
         }
-        requestedConnectionQueueMutex.Lock();
-        for (unsigned k = 0; k < requestedConnectionQueue.Size(); ++k)
-            if (requestedConnectionQueue[k] == rcs)
-            {
-                requestedConnectionQueue.RemoveAtIndex(k);
-                OP_DELETE(rcs, kFile, __LINE__);
-                break;
-            }
-        requestedConnectionQueueMutex.Unlock();
+        RemoveRequestedConnection(sa);
     }
-    else if ((id == ID_CONNECTION_ATTEMPT_FAILED || id == ID_ALREADY_CONNECTED ||
-              id == ID_NO_FREE_INCOMING_CONNECTIONS || id == ID_CONNECTION_BANNED || id == ID_IP_RECENTLY_CONNECTED) &&
-             length >= 25)
+    else if (((id == ID_CONNECTION_ATTEMPT_FAILED || id == ID_ALREADY_CONNECTED ||
+               id == ID_NO_FREE_INCOMING_CONNECTIONS || id == ID_CONNECTION_BANNED || id == ID_IP_RECENTLY_CONNECTED) &&
+              length >= 25) ||
+             (id == ID_INCOMPATIBLE_PROTOCOL_VERSION && length == 26))
     {
-        const RakNetGUID guid(ReadBigEndian64(u + 17));
-        bool found = false;
-        requestedConnectionQueueMutex.Lock();
-        for (unsigned k = 0; k < requestedConnectionQueue.Size(); ++k)
-            if (requestedConnectionQueue[k]->target == sa)
-            {
-                OP_DELETE(requestedConnectionQueue[k], kFile, __LINE__);
-                requestedConnectionQueue.RemoveAtIndex(k);
-                found = true;
-                break;
-            }
-        requestedConnectionQueueMutex.Unlock();
-        if (found)
-            DeliverNotification(id, sa, guid, -1, lobbyPort);
-    }
-    else if (id == ID_INCOMPATIBLE_PROTOCOL_VERSION && length == 26)
-    {
-        const RakNetGUID guid(ReadBigEndian64(u + 18));
-        bool found = false;
-        requestedConnectionQueueMutex.Lock();
-        for (unsigned k = 0; k < requestedConnectionQueue.Size(); ++k)
-            if (requestedConnectionQueue[k]->target == sa)
-            {
-                OP_DELETE(requestedConnectionQueue[k], kFile, __LINE__);
-                requestedConnectionQueue.RemoveAtIndex(k);
-                found = true;
-                break;
-            }
-        requestedConnectionQueueMutex.Unlock();
-        if (found)
+        const RakNetGUID guid(ReadBigEndian64(u + (id == ID_INCOMPATIBLE_PROTOCOL_VERSION ? 18 : 17)));
+        if (RemoveRequestedConnection(sa))
             DeliverNotification(id, sa, guid, -1, lobbyPort);
     }
     else if (id == ID_OPEN_CONNECTION_REQUEST && length > 25)
@@ -2296,6 +2210,21 @@ bool RakPeer::SendConnectionRequest(const char* host, unsigned short remotePort,
     requestedConnectionQueue.Push(rcs, kFile, __LINE__);
     requestedConnectionQueueMutex.Unlock();
     return true;
+}
+
+bool RakPeer::RemoveRequestedConnection(const SystemAddress& target)
+{
+    bool found = false;
+    requestedConnectionQueueMutex.Lock();
+    for (unsigned k = 0; k < requestedConnectionQueue.Size() && !found; ++k)
+        if (requestedConnectionQueue[k]->target == target)
+        {
+            OP_DELETE(requestedConnectionQueue[k], kFile, __LINE__);
+            requestedConnectionQueue.RemoveAtIndex(k);
+            found = true;
+        }
+    requestedConnectionQueueMutex.Unlock();
+    return found;
 }
 
 bool RakPeer::Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections,

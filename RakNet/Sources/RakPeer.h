@@ -278,6 +278,10 @@ class RakPeer : public RakPeerInterface
     void SendOffline(RakNetSmartPtr<RakNetSocket> socket, const char* data, int length,
                      const SystemAddress& target);
     int SocketIndexFor(unsigned userSocketIndex) const;
+    uint32_t SendBits(const char* data, BitSize_t bits, PacketPriority priority, PacketReliability reliability,
+                      char orderingChannel, const AddressOrGUID& target, bool broadcast, uint32_t receipt);
+    // Removes and deletes the queued attempt to reach target; false when there was none.
+    bool RemoveRequestedConnection(const SystemAddress& target);
     void SendBuffered(const char* data, BitSize_t numberOfBitsToSend, PacketPriority priority,
                       PacketReliability reliability, char orderingChannel, const AddressOrGUID& target,
                       bool broadcast, RemoteSystemStruct::ConnectMode connectionMode, uint32_t receipt);
@@ -295,6 +299,9 @@ class RakPeer : public RakPeerInterface
     bool IsLoopbackAddress(const AddressOrGUID& target, bool matchPort) const;
     SystemAddress GetLoopbackAddress() const;
     void AddPacketToProducer(Packet* p);
+    // A message of the slot's sender over data, which the packet then owns; false (data still the
+    // caller's) when memory runs out.
+    bool DeliverMessage(RemoteSystemStruct* remoteSystem, int systemIndex, unsigned char* data, BitSize_t bits);
     void DeliverNotification(unsigned char id, const SystemAddress& sa, const RakNetGUID& guid,
                              int systemIndex, unsigned short lobbyPort);
     Packet* AllocPacket(unsigned dataSize, unsigned char* data = nullptr);
