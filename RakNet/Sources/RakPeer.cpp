@@ -424,16 +424,15 @@ void* RakPeer::RecvFromLoop(void* arguments)
         r->lobbyPort = params.lobbyPort;
         SocketLayer::RecvFromBlocking(params.socketDescriptor, peer, params.lobbyPort, r->data, &r->bytesRead,
                                       &r->sender, &r->timeRead);
-        if (r->bytesRead <= 0 || peer->stopped)
+        const int bytesRead = r->bytesRead;
+        if (bytesRead <= 0 || peer->stopped)
         {
             peer->bufferedPackets.Deallocate(r, kFile, __LINE__);
-            if (r->bytesRead < 0 || peer->stopped)
-            {
-                // A socket shut down for the peer's end reads nothing from now on.
-                if (peer->stopped)
-                    break;
+            // A socket shut down for the peer's end reads nothing from now on.
+            if (peer->stopped)
+                break;
+            if (bytesRead < 0)
                 RakSleep(1);
-            }
             continue;
         }
         peer->bufferedPackets.Push(r);
