@@ -128,7 +128,8 @@ if [ "${1:-test}" = fuzz ] || [ "${1:-test}" = fuzz-build ]; then
     targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer WebStreamFuzzer LevelDataFuzzer ShaderParseFuzzer
              ComputeShaderFuzzer MeshFuzzer FontFuzzer InstalledFontFuzzer LoadImageFuzzer LightProbesFuzzer
              LightmapSettingsFuzzer RichTextFuzzer OcclusionTomeFuzzer GIDataFuzzer BitStreamFuzzer
-             PacketLoggerFuzzer StringCompressorFuzzer DatagramFuzzer ReliabilityLayerFuzzer CookedMeshFuzzer)
+             PacketLoggerFuzzer StringCompressorFuzzer DatagramFuzzer ReliabilityLayerFuzzer CookedMeshFuzzer
+             PeerOfflineFuzzer)
     cmake --build "$fuzzbuild" -j "${ORVEX_JOBS:-$(nproc)}" --target "${targets[@]}"
     [ "$1" = fuzz-build ] && exit 0
     # ASan holds freed blocks back (256 MB by default) to catch late uses: the targets that free
@@ -187,6 +188,9 @@ if [ "${1:-test}" = tsan ]; then
     # Animators step in jobs, one animator per job, sharing only their read-only constants.
     cmake --build "$tsanbuild" -j "$(nproc)" --target AnimationRuntimeTests
     "$tsanbuild/AnimationRuntimeTests" --gtest_filter='AvatarPipelineTests.Jobs*' --gtest_repeat=4 --gtest_brief=1
+    # The transport's peer: the user's thread, its update thread and one receive thread a socket.
+    cmake --build "$tsanbuild" -j "$(nproc)" --target TransportTests
+    "$tsanbuild/TransportTests" --gtest_filter='RakPeer*' --gtest_brief=1
     exit 0
 fi
 

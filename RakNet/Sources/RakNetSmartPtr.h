@@ -4,6 +4,8 @@
 // integers: every copy and release of one pointer happens under its owner's lock or on one thread.
 #include "RakNet/Sources/RakMemoryOverride.h"
 
+#include <atomic>
+
 namespace RakNet
 {
 class ReferenceCounter
@@ -18,7 +20,8 @@ class ReferenceCounter
     int GetRefCount() const { return refCount; }
 
   private:
-    int refCount;
+    // Atomic: the peer's threads and the user's copy the same socket pointer.
+    std::atomic<int> refCount;
 };
 
 template <class allocatedType> class RakNetSmartPtr

@@ -23,15 +23,6 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// A host name unless the text starts with a digit, or with '-' and a digit.
-bool NonNumericHostString(const char* str)
-{
-    if (IsDigit(str[0]))
-        return false;
-    if (str[0] == '-' && IsDigit(str[1]))
-        return false;
-    return true;
-}
 
 unsigned short ParsePort(const char* text)
 {
@@ -48,6 +39,15 @@ template <size_t Count, size_t Size> char* NextRotatingBuffer(char (&buffers)[Co
     return buffer;
 }
 } // namespace
+
+bool NonNumericHostString(const char* str)
+{
+    if (IsDigit(str[0]))
+        return false;
+    if (str[0] == '-' && IsDigit(str[1]))
+        return false;
+    return true;
+}
 
 const SystemAddress UNASSIGNED_SYSTEM_ADDRESS = MakeUnassignedAddress();
 const RakNetGUID UNASSIGNED_RAKNET_GUID(0xFFFFFFFFFFFFFFFFull);

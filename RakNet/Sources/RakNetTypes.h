@@ -111,6 +111,9 @@ struct RakNetGUID
     uint16_t systemIndex;
 };
 
+// A host name unless the text starts with a digit, or with '-' and a digit.
+bool NonNumericHostString(const char* str);
+
 extern const SystemAddress UNASSIGNED_SYSTEM_ADDRESS;
 extern const RakNetGUID UNASSIGNED_RAKNET_GUID;
 

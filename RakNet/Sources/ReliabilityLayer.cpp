@@ -1301,7 +1301,18 @@ bool ReliabilityLayer::HandleSocketReceiveFromConnectedPlayer(
                 {
                     InternalPacket* p = resendBuffer[node->messageNumber.val & RESEND_BUFFER_ARRAY_MASK];
                     if (p != nullptr && p->messageNumber == node->messageNumber && p->nextActionTime != 0)
+                    {
                         p->nextActionTime = timeRead;
+                        // Resending walks the list from its head and stops at the first message not
+                        // due: a message made due here goes to the head, or it would wait for the
+                        // time-out of every older one.
+                        if (p->resendNext != nullptr && resendLinkedListHead != p)
+                        {
+                            RemoveFromList(p, false);
+                            InsertPacketIntoResendList(p, false);
+                            resendLinkedListHead = p;
+                        }
+                    }
                 }
             });
         if (!reported)

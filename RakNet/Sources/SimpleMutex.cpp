@@ -3,6 +3,9 @@
 SimpleMutex::SimpleMutex()
     : isInitialized(false)
 {
+    // Made at once: set up on first use, two threads locking a fresh mutex together would both
+    // initialise it.
+    Init();
 }
 
 SimpleMutex::~SimpleMutex()

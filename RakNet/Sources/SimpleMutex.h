@@ -2,8 +2,7 @@
 
 #include <pthread.h>
 
-// A plain, non-recursive lock, initialised on its first Lock. The lazy set-up is not guarded: a
-// mutex's first use must not race another (the peer makes its mutexes before its threads).
+// A plain, non-recursive lock, made with the object.
 class SimpleMutex
 {
   public:

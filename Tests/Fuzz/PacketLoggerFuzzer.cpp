@@ -4,7 +4,7 @@
 
 #include "RakNet/Sources/InternalPacket.h"
 #include "RakNet/Sources/PacketLogger.h"
-#include "RakNet/Sources/RakPeerInterface.h"
+#include "RakNet/Sources/RakPeer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace
 {
-class FuzzPeer : public RakNet::RakPeerInterface
+class FuzzPeer : public RakNet::RakPeer
 {
   public:
     uint32_t Send(const RakNet::BitStream*, PacketPriority, PacketReliability, char,

@@ -4,7 +4,7 @@
 #include "RakNet/Sources/InternalPacket.h"
 #include "RakNet/Sources/MessageIdentifiers.h"
 #include "RakNet/Sources/PacketFileLogger.h"
-#include "RakNet/Sources/RakPeerInterface.h"
+#include "RakNet/Sources/RakPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ using namespace RakNet;
 namespace
 {
 // The calls a peer makes of its plug-ins' surroundings, answered from fixed addresses.
-class LoggingPeer : public RakPeerInterface
+class LoggingPeer : public RakPeer
 {
   public:
     uint32_t Send(const BitStream*, PacketPriority, PacketReliability, char, const AddressOrGUID, bool,

@@ -5,6 +5,7 @@
 #include "RakNet/Sources/PluginInterface2.h"
 #include "RakNet/Sources/RakMemoryOverride.h"
 #include "RakNet/Sources/SocketLayer.h"
+#include "Tests/RakNet/Sources/LossyRelay.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,21 @@ TEST(ReliabilityLayerTests, LostMessagesAreResentAtTheTimeOutOrAtOnceAfterANak)
         nak.Step();
     EXPECT_EQ(nak.ReceiveAll(nak.b).size(), 2u);
 
+    // A message reported lost is resent at once even behind an older one still waiting for its
+    // acknowledgement (here the acknowledgement of message 0 and the datagram of message 1 are lost).
+    Pair behind;
+    const std::vector<unsigned char> m0 = Tagged(RELIABLE, 0, 0), m1 = Tagged(RELIABLE, 0, 1),
+                                     m2 = Tagged(RELIABLE, 0, 2);
+    behind.a.Send((char*)m0.data(), 64, HIGH_PRIORITY, RELIABLE, 0, true, 1492, behind.now, 0);
+    behind.Step();
+    behind.a.Send((char*)m1.data(), 64, HIGH_PRIORITY, RELIABLE, 0, true, 1492, behind.now, 0);
+    behind.link.dropNext = 2;
+    behind.Step();
+    behind.a.Send((char*)m2.data(), 64, HIGH_PRIORITY, RELIABLE, 0, true, 1492, behind.now, 0);
+    for (int i = 0; i < 5; ++i)
+        behind.Step();
+    EXPECT_EQ(behind.ReceiveAll(behind.b).size(), 3u);
+
     // Silence past the time-out with messages in flight kills the connection.
     ReliabilityLayer alone;
     alone.Reset(true, 1492);
@@ -458,86 +474,6 @@ TEST(ReliabilityHostileInputTests, HostileDatagramsFinishBoundedAndAreRefused)
 
 namespace
 {
-// A relay between two sockets of its own on 127.0.0.1 that drops one datagram in ten and holds every
-// seventh back behind the next two, seeded; it stops on request or after its time.
-class LossyRelay
-{
-  public:
-    LossyRelay()
-        : facingA(SocketLayer::CreateBoundSocket(0, true, "127.0.0.1"))
-        , facingB(SocketLayer::CreateBoundSocket(0, true, "127.0.0.1"))
-    {
-    }
-    ~LossyRelay()
-    {
-        stop = true;
-        if (thread.joinable())
-            thread.join();
-        close(facingA);
-        close(facingB);
-    }
-    void Start(const SystemAddress& a, const SystemAddress& b)
-    {
-        endA = a;
-        endB = b;
-        thread = std::thread([this] { Run(); });
-    }
-    unsigned short PortFacingA() const { return SocketLayer::GetLocalPort(facingA); }
-    unsigned short PortFacingB() const { return SocketLayer::GetLocalPort(facingB); }
-    std::atomic<bool> stop{false};
-
-  private:
-    void Forward(int from, int to, const SystemAddress& target, std::vector<std::vector<char>>& held,
-                 unsigned& count)
-    {
-        char buffer[1500];
-        const ssize_t length = recv(from, buffer, sizeof(buffer), MSG_DONTWAIT);
-        if (length <= 0)
-            return;
-        ++count;
-        if (random() % 10 == 0)
-            return;
-        std::vector<char> datagram(buffer, buffer + length);
-        if (count % 7 == 0)
-        {
-            held.push_back(datagram);
-            return;
-        }
-        SocketLayer::Instance()->SendTo(to, datagram.data(), (int)datagram.size(), target.binaryAddress,
-                                        target.port, 0);
-        if (!held.empty() && count % 7 == 2)
-        {
-            for (std::vector<char>& late : held)
-                SocketLayer::Instance()->SendTo(to, late.data(), (int)late.size(), target.binaryAddress,
-                                                target.port, 0);
-            held.clear();
-        }
-    }
-    void Run()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        std::vector<std::vector<char>> heldForB, heldForA;
-        unsigned countToB = 0, countToA = 0;
-        while (!stop && std::chrono::steady_clock::now() < deadline)
-        {
-            pollfd fds[2] = {{facingA, POLLIN, 0}, {facingB, POLLIN, 0}};
-            if (poll(fds, 2, 5) <= 0)
-                continue;
-            if (fds[0].revents & POLLIN)
-                Forward(facingA, facingB, endB, heldForB, countToB);
-            if (fds[1].revents & POLLIN)
-                Forward(facingB, facingA, endA, heldForA, countToA);
-        }
-    }
-
-    int facingA;
-    int facingB;
-    SystemAddress endA;
-    SystemAddress endB;
-    std::mt19937 random{11};
-    std::thread thread;
-};
-
 void DrainSocket(int s, ReliabilityLayer& layer, SystemAddress& from,
                  DataStructures::List<PluginInterface2*>& plugins)
 {
@@ -559,7 +495,7 @@ TEST(ReliabilityLayerTests, ReliableOrderedMessagesCrossALossyRelayOverRealSocke
     const int socketB = SocketLayer::CreateBoundSocket(0, true, "127.0.0.1");
     ASSERT_GE(socketA, 0);
     ASSERT_GE(socketB, 0);
-    LossyRelay relay;
+    TransportTest::LossyRelay relay;
     relay.Start(SystemAddress("127.0.0.1", SocketLayer::GetLocalPort(socketA)),
                 SystemAddress("127.0.0.1", SocketLayer::GetLocalPort(socketB)));
     SystemAddress viaRelayToB("127.0.0.1", relay.PortFacingA());

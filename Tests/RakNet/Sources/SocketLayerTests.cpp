@@ -3,7 +3,7 @@
 #include "RakNet/Sources/PacketFileLogger.h"
 #include "RakNet/Sources/PluginInterface2.h"
 #include "RakNet/Sources/RakNetworkFactory.h"
-#include "RakNet/Sources/RakPeerInterface.h"
+#include "RakNet/Sources/RakPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +167,7 @@ TEST(SocketLayerTests, HostAddressesAndTheLastSmartPointerClosesTheSocketOnce)
 namespace
 {
 // The calls a peer gets from its plug-ins, recorded.
-class RecordingPeer : public RakPeerInterface
+class RecordingPeer : public RakPeer
 {
   public:
     uint32_t Send(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability,
