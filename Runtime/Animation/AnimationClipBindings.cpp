@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimationCurveUtility.h"
 #include "Runtime/Scripting/MonoScriptManager.h"
 #include "Runtime/Scripting/NativeClassWrapper.h"
+#include "Runtime/Animation/Avatar.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -337,4 +338,5 @@ void InstallAnimationClipClasses()
     g_RegisterClassMotion = RegisterClass_MotionReal;
     g_RegisterClassAnimationClip = RegisterClass_AnimationClipReal;
     g_ExportAnimationClipBindings = ExportAnimationClipBindings;
+    InstallAvatarClasses();
 }
