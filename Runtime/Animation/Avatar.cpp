@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/AvatarTransfer.h"
 
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Serialize/BlobTransfer.h"
@@ -18,28 +19,6 @@
 using kinetra::animation::AvatarConstant;
 namespace skeleton = kinetra::skeleton;
 namespace human = kinetra::human;
-
-// Stored sizes of the records the streamed readers check counts against.
-template <> struct StoredElementMinimumSize<skeleton::Node>
-{
-    static const size_t value = 8;
-};
-template <> struct StoredElementMinimumSize<math::xform>
-{
-    static const size_t value = 48;
-};
-template <> struct StoredElementMinimumSize<math::Axes>
-{
-    static const size_t value = 88;
-};
-template <> struct StoredElementMinimumSize<human::Handle>
-{
-    static const size_t value = 56;
-};
-template <> struct StoredElementMinimumSize<math::Collider>
-{
-    static const size_t value = 76;
-};
 
 namespace kinetra
 {
@@ -185,8 +164,12 @@ bool AvatarConstantIsValid(const AvatarConstant& constant, const char** error)
         *error = "the root motion bone is not an avatar node";
         return false;
     }
+    // The chain's pose may be empty: the runtime's constructor leaves it so, and the chain's
+    // defaults come from the avatar pose.
     const skeleton::Skeleton* chain = constant.m_RootMotionSkeleton.Get();
-    if (!SkeletonIsValid(chain, error) || !PoseIsValid(constant.m_RootMotionSkeletonPose.Get(), chain, error))
+    const skeleton::SkeletonPose* chainPose = constant.m_RootMotionSkeletonPose.Get();
+    if (!SkeletonIsValid(chain, error) ||
+        (chainPose != nullptr && chainPose->m_Count != 0 && !PoseIsValid(chainPose, chain, error)))
         return false;
     if (!IndicesInRange(constant.m_RootMotionSkeletonIndexArray.Get(), constant.m_RootMotionSkeletonIndexCount,
                         avatarNodes))
