@@ -152,9 +152,10 @@ bool AvatarConstantIsValid(const AvatarConstant& constant, const char** error)
     if (h != nullptr && !HumanIsValid(*h, error))
         return false;
     const UInt32 humanNodes = h != nullptr ? NodeCount(h->m_Skeleton.Get()) : 0;
-    if (!IndicesInRange(constant.m_HumanSkeletonIndexArray.Get(), constant.m_HumanSkeletonIndexCount, avatarNodes) ||
-        !IndicesInRange(constant.m_HumanSkeletonReverseIndexArray.Get(), constant.m_HumanSkeletonReverseIndexCount,
-                        humanNodes))
+    if (!IndicesInRange(constant.m_HumanSkeletonIndexArray.Get(), constant.m_HumanSkeletonIndexCount,
+                        avatarNodes) ||
+        !IndicesInRange(constant.m_HumanSkeletonReverseIndexArray.Get(),
+                        constant.m_HumanSkeletonReverseIndexCount, humanNodes))
     {
         *error = "a human skeleton index names a node that does not exist";
         return false;
@@ -171,8 +172,8 @@ bool AvatarConstantIsValid(const AvatarConstant& constant, const char** error)
     if (!SkeletonIsValid(chain, error) ||
         (chainPose != nullptr && chainPose->m_Count != 0 && !PoseIsValid(chainPose, chain, error)))
         return false;
-    if (!IndicesInRange(constant.m_RootMotionSkeletonIndexArray.Get(), constant.m_RootMotionSkeletonIndexCount,
-                        avatarNodes))
+    if (!IndicesInRange(constant.m_RootMotionSkeletonIndexArray.Get(),
+                        constant.m_RootMotionSkeletonIndexCount, avatarNodes))
     {
         *error = "a root motion index names a node that does not exist";
         return false;
@@ -247,7 +248,8 @@ void Avatar::SetAsset(const AvatarConstant* constant, const TOSMap& tos)
     // The copy is made before the old blob goes: the source may lie in it.
     kinetra::memory::ChainedAllocator fresh(m_AvatarAllocator.GetBlockSize());
     size_t size = 0;
-    AvatarConstant* copy = constant != nullptr ? kinetra::animation::CopyBlob(*constant, fresh, size) : nullptr;
+    AvatarConstant* copy =
+        constant != nullptr ? kinetra::animation::CopyBlob(*constant, fresh, size) : nullptr;
     if (&tos != &m_TOS)
         m_TOS = tos;
     m_AvatarAllocator.Swap(fresh);
@@ -330,9 +332,9 @@ void Avatar::ValidateReadConstant()
     const char* error = "";
     if (kinetra::animation::AvatarConstantIsValid(*m_Avatar, &error))
         return;
-    ErrorStringObject(Format("The avatar '%s' holds a constant that cannot be used (%s); it is dropped.", GetName(),
-                             error),
-                      this);
+    ErrorStringObject(
+        Format("The avatar '%s' holds a constant that cannot be used (%s); it is dropped.", GetName(), error),
+        this);
     DropConstant();
 }
 
@@ -372,8 +374,9 @@ template <class TransferFunction> void Avatar::Transfer(TransferFunction& transf
         if (transfer.HasFailed())
         {
             if (m_Avatar != nullptr)
-                ErrorStringObject(Format("The avatar '%s' could not be read; it is left without a constant.", GetName()),
-                                  this);
+                ErrorStringObject(
+                    Format("The avatar '%s' could not be read; it is left without a constant.", GetName()),
+                    this);
             DropConstant();
         }
         else

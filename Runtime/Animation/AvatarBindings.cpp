@@ -47,7 +47,7 @@ Quaternionf Avatar_CUSTOM_GetPostRotation(AvatarSelf self, int bone)
     return self->GetPostRotation(bone);
 }
 Quaternionf Avatar_CUSTOM_INTERNAL_CALL_GetZYPostQ(AvatarSelf self, int bone, const Quaternionf* parentQ,
-                                                  const Quaternionf* q)
+                                                   const Quaternionf* q)
 {
     return self->GetZYPostQ(bone, *parentQ, *q);
 }
@@ -174,7 +174,8 @@ void ExportAvatarBindings()
 
 void RegisterClass_AvatarReal()
 {
-    RegisterInitializeClassCallback(Avatar::GetClassIDStatic(), Avatar::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(Avatar::GetClassIDStatic(), Avatar::RegisterClass, nullptr, nullptr,
+                                    nullptr);
 }
 } // namespace
 

@@ -20,8 +20,9 @@ const float kHalfPi = 1.5707964f;
 
 float4 Mul(const float4& a, const float4& b)
 {
-    return float4(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-                  a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+    return float4(
+        a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+        a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
 
 float4 Conj(const float4& q)
@@ -113,7 +114,8 @@ float4 HalfAngleTangents(const float4& a)
 
 float Atan2(float b, float a)
 {
-    const float r = std::min(std::fabs(a), std::fabs(b)) / std::max(std::max(std::fabs(a), std::fabs(b)), 1.1754944e-38f);
+    const float r =
+        std::min(std::fabs(a), std::fabs(b)) / std::max(std::max(std::fabs(a), std::fabs(b)), 1.1754944e-38f);
     float t = r * (0.97056276f - 0.18951416f * r * r);
     if (std::fabs(a) < std::fabs(b))
         t = kHalfPi - t;
@@ -125,7 +127,8 @@ float Atan2(float b, float a)
 float Asin(float s)
 {
     const float x = std::fabs(s);
-    const float a = 1.57045996f - std::sqrt(1.0f - x) * (1.57045996f - 0.202755004f * x + 0.047259599f * s * s);
+    const float a =
+        1.57045996f - std::sqrt(1.0f - x) * (1.57045996f - 0.202755004f * x + 0.047259599f * s * s);
     return std::copysign(a, s);
 }
 
@@ -157,16 +160,18 @@ float4 ForwardSplit(const float4& q, const math::Axes& axes)
     const float d = 1.0f + t.x * t.x;
     switch (axes.m_Type)
     {
-        case 1:
-            return Project(TwiceAtan(ApplySign(float4(t.x, (t.y - t.x * t.z) / d, (t.z + t.x * t.y) / d, 0.0f), axes.m_Sgn)),
-                           axes.m_Limit);
-        case 2:
-            return Project(TwiceAtan(ApplySign(float4(t.x, (t.y + t.x * t.z) / d, (t.z - t.x * t.y) / d, 0.0f), axes.m_Sgn)),
-                           axes.m_Limit);
-        case 3:
-            return Project(EulerOf(q), axes.m_Limit);
-        default:
-            return Project(TwiceAtan(ApplySign(t, axes.m_Sgn)), axes.m_Limit);
+    case 1:
+        return Project(
+            TwiceAtan(ApplySign(float4(t.x, (t.y - t.x * t.z) / d, (t.z + t.x * t.y) / d, 0.0f), axes.m_Sgn)),
+            axes.m_Limit);
+    case 2:
+        return Project(
+            TwiceAtan(ApplySign(float4(t.x, (t.y + t.x * t.z) / d, (t.z - t.x * t.y) / d, 0.0f), axes.m_Sgn)),
+            axes.m_Limit);
+    case 3:
+        return Project(EulerOf(q), axes.m_Limit);
+    default:
+        return Project(TwiceAtan(ApplySign(t, axes.m_Sgn)), axes.m_Limit);
     }
 }
 
@@ -239,7 +244,8 @@ Quaternionf Avatar::GetPostRotation(int bone) const
 Vector3f Avatar::GetLimitSign(int bone) const
 {
     const math::Axes* axes = FrameOf(*this, bone);
-    return axes != nullptr ? Vector3f(axes->m_Sgn.x, axes->m_Sgn.y, axes->m_Sgn.z) : Vector3f(1.0f, 1.0f, 1.0f);
+    return axes != nullptr ? Vector3f(axes->m_Sgn.x, axes->m_Sgn.y, axes->m_Sgn.z)
+                           : Vector3f(1.0f, 1.0f, 1.0f);
 }
 
 Quaternionf Avatar::GetZYRoll(int bone, const Vector3f& uvw) const

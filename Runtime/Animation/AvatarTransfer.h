@@ -29,4 +29,3 @@ template <> struct StoredElementMinimumSize<math::Collider>
 {
     static const size_t value = 76;
 };
-

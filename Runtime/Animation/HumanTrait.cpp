@@ -15,10 +15,10 @@ namespace
 {
 // The body rows, then per hand: a proximal phalange hangs from the hand, the others from the
 // previous phalange.
-const int kHumanParent[HumanTrait::kBoneCount] = {
-    -1, 0,  0,  1,  2,  3,  4,  0,  7,  8,  9,  8,  8,  11, 12, 13, 14, 15, 16, 5,  6,  10, 10, 10,
-    17, 24, 25, 17, 27, 28, 17, 30, 31, 17, 33, 34, 17, 36, 37,
-    18, 39, 40, 18, 42, 43, 18, 45, 46, 18, 48, 49, 18, 51, 52};
+const int kHumanParent[HumanTrait::kBoneCount] = {-1, 0,  0,  1,  2,  3,  4,  0,  7,  8,  9,  8,  8,  11,
+                                                  12, 13, 14, 15, 16, 5,  6,  10, 10, 10, 17, 24, 25, 17,
+                                                  27, 28, 17, 30, 31, 17, 33, 34, 17, 36, 37, 18, 39, 40,
+                                                  18, 42, 43, 18, 45, 46, 18, 48, 49, 18, 51, 52};
 
 const char* HandPrefix(bool left)
 {
@@ -40,7 +40,7 @@ const kinetra::skeleton::SetupAxesInfo* DefaultAxes(int muscle, int& bone)
     if (bone < HumanTrait::kLeftFingerBoneStart)
         return &human::GetAxeInfo((UInt32)bone);
     const int start = bone < HumanTrait::kRightFingerBoneStart ? HumanTrait::kLeftFingerBoneStart
-                                                              : HumanTrait::kRightFingerBoneStart;
+                                                               : HumanTrait::kRightFingerBoneStart;
     return &hand::GetAxeInfo((UInt32)(bone - start));
 }
 
@@ -166,7 +166,8 @@ int HumanTrait::MuscleFromBone(int bone, int axis)
     if (bone < kLeftFingerBoneStart)
         return human::MuscleFromBone(bone, axis);
     const bool left = bone < kRightFingerBoneStart;
-    const int muscle = hand::MuscleFromBone(bone - (left ? kLeftFingerBoneStart : kRightFingerBoneStart), axis);
+    const int muscle =
+        hand::MuscleFromBone(bone - (left ? kLeftFingerBoneStart : kRightFingerBoneStart), axis);
     return muscle < 0 ? -1 : muscle + (left ? kLeftFingerMuscleStart : kRightFingerMuscleStart);
 }
 

@@ -196,7 +196,8 @@ namespace
 // count entries of -1; null for 0 or without memory.
 SInt32* NewIndexArray(UInt32 count, memory::Allocator& allocator)
 {
-    SInt32* indices = count != 0 ? static_cast<SInt32*>(allocator.Allocate((size_t)count * sizeof(SInt32), 4)) : nullptr;
+    SInt32* indices =
+        count != 0 ? static_cast<SInt32*>(allocator.Allocate((size_t)count * sizeof(SInt32), 4)) : nullptr;
     for (UInt32 i = 0; indices != nullptr && i < count; ++i)
         indices[i] = -1;
     return indices;
@@ -208,13 +209,16 @@ void AvatarConstant::UpgradeFromVersion(int version, memory::Allocator& allocato
     const skeleton::Skeleton* avatarSkeleton = m_AvatarSkeleton.Get();
     const UInt32 avatarCount = avatarSkeleton != nullptr ? avatarSkeleton->m_Count : 0;
     // Arrays a corrupt stream left out are not copied from; the load check refuses such data.
-    const bool skeletonWhole = avatarSkeleton != nullptr &&
-                               (avatarCount == 0 || (!avatarSkeleton->m_Node.IsNull() && !avatarSkeleton->m_ID.IsNull())) &&
-                               (avatarSkeleton->m_AxesCount == 0 || !avatarSkeleton->m_AxesArray.IsNull());
+    const bool skeletonWhole =
+        avatarSkeleton != nullptr &&
+        (avatarCount == 0 || (!avatarSkeleton->m_Node.IsNull() && !avatarSkeleton->m_ID.IsNull())) &&
+        (avatarSkeleton->m_AxesCount == 0 || !avatarSkeleton->m_AxesArray.IsNull());
     if (version <= 1 && m_RootMotionBoneIndex != -1 && skeletonWhole)
     {
-        skeleton::Skeleton* chain = skeleton::CreateSkeleton(avatarCount, avatarSkeleton->m_AxesCount, allocator);
-        skeleton::SkeletonPose* chainPose = chain != nullptr ? skeleton::CreateSkeletonPose(chain, allocator) : nullptr;
+        skeleton::Skeleton* chain =
+            skeleton::CreateSkeleton(avatarCount, avatarSkeleton->m_AxesCount, allocator);
+        skeleton::SkeletonPose* chainPose =
+            chain != nullptr ? skeleton::CreateSkeletonPose(chain, allocator) : nullptr;
         SInt32* indices = NewIndexArray(avatarCount, allocator);
         if (chainPose != nullptr && (avatarCount == 0 || indices != nullptr))
         {

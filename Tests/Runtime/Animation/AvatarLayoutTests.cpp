@@ -22,7 +22,6 @@ UInt32 WordAt(const UInt8* bytes, size_t at)
     return word;
 }
 
-
 // An avatar constant as the root of a stream, read into an allocator of its own (the avatar's
 // transfer without the object around it).
 struct ConstantStream
@@ -58,7 +57,7 @@ TEST_F(AvatarBlobTests, ATwoNodeSkeletonAndTheEmptyConstantLayOutAsStored)
     EXPECT_EQ(2u, WordAt(bytes.data(), 160));
     EXPECT_EQ(28u, WordAt(bytes.data(), 164));
     EXPECT_EQ(36u, WordAt(bytes.data(), 172));
-    EXPECT_EQ(0u, WordAt(bytes.data(), 180)); // no axes
+    EXPECT_EQ(0u, WordAt(bytes.data(), 180));          // no axes
     EXPECT_EQ(0xffffffffu, WordAt(bytes.data(), 192)); // node 0's parent
     EXPECT_EQ(0xabcdu, WordAt(bytes.data(), 212));
 
@@ -86,7 +85,8 @@ TEST_F(AvatarBlobTests, AHumanoidCopyIsAUsableTreeInOneBlock)
     // What the skipped bytes before the human hold: nothing.
     for (const UInt8* p = human - 1; p > start && *p == 0 && (size_t)(human - p) < 16; --p)
         EXPECT_EQ(0, *p);
-    EXPECT_LE((size_t)(reinterpret_cast<const UInt8*>(copy->m_HumanSkeletonReverseIndexArray.Get()) - start), size);
+    EXPECT_LE((size_t)(reinterpret_cast<const UInt8*>(copy->m_HumanSkeletonReverseIndexArray.Get()) - start),
+              size);
     EXPECT_EQ(made.constant->m_Human->m_Skeleton->m_Count, copy->m_Human->m_Skeleton->m_Count);
     EXPECT_EQ(12, copy->m_Human->m_LeftHand->m_HandBoneIndex[0]);
     EXPECT_EQ(1.25f, copy->m_Human->m_Scale);
@@ -232,7 +232,8 @@ TEST_F(AvatarLayoutTests, AHostileIndexLeavesTheAvatarNotValid)
     };
     const Case cases[] = {
         {"parent after its child", [](AvatarConstant& c) { c.m_AvatarSkeleton->m_Node[1].m_ParentId = 5; }},
-        {"axes outside the skeleton", [](AvatarConstant& c) { c.m_Human->m_Skeleton->m_Node[2].m_AxesId = 99; }},
+        {"axes outside the skeleton",
+         [](AvatarConstant& c) { c.m_Human->m_Skeleton->m_Node[2].m_AxesId = 99; }},
         {"human bone outside", [](AvatarConstant& c) { c.m_Human->m_HumanBoneIndex[3] = 16; }},
         {"finger bone outside", [](AvatarConstant& c) { c.m_Human->m_RightHand->m_HandBoneIndex[4] = -7; }},
         {"collider outside", [](AvatarConstant& c) { c.m_Human->m_ColliderIndex[1] = 1000; }},

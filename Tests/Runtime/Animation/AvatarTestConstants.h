@@ -20,7 +20,7 @@ struct TestAvatarConstant
 
     enum Kind
     {
-        kHumanoid,       // finger bone j of each hand on the hand node and the two nodes before it
+        kHumanoid, // finger bone j of each hand on the hand node and the two nodes before it
         kHumanoidNoHands,
         kRig, // the root, "Spinner" (root motion) and "Spinner/Tip"
     };
@@ -51,27 +51,27 @@ struct TestAvatarConstant
         }
         h->m_Scale = 1.25f;
         skeleton::SkeletonPose* defaultPose = skeleton::CreateSkeletonPose(humanoid->m_Skeleton, allocator);
-        constant = animation::CreateAvatarConstant(humanoid->m_Skeleton, humanoid->m_Local, defaultPose, h, nullptr, -1,
-                                                   math::xform(), allocator);
+        constant = animation::CreateAvatarConstant(humanoid->m_Skeleton, humanoid->m_Local, defaultPose, h,
+                                                   nullptr, -1, math::xform(), allocator);
     }
     void BuildRig()
     {
-    using namespace kinetra;
-    TestAvatarConstant& made = *this;
-    skeleton::Skeleton* s = skeleton::CreateSkeleton(3, 0, made.allocator);
-    for (UInt32 i = 0; i < 3; ++i)
-    {
-        s->m_Node[i].m_ParentId = (SInt32)i - 1;
-        s->m_ID[i] = 100 + i;
-    }
-    skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(s, made.allocator);
-    skeleton::SkeletonPose* defaultPose = skeleton::CreateSkeletonPose(s, made.allocator);
-    skeleton::Skeleton* chain = skeleton::CreateSkeleton(2, 0, made.allocator);
-    chain->m_Node[1].m_ParentId = 0;
-    chain->m_ID[0] = 100;
-    chain->m_ID[1] = 101;
-    made.constant =
-        animation::CreateAvatarConstant(s, pose, defaultPose, nullptr, chain, 1, math::xform(), made.allocator);
+        using namespace kinetra;
+        TestAvatarConstant& made = *this;
+        skeleton::Skeleton* s = skeleton::CreateSkeleton(3, 0, made.allocator);
+        for (UInt32 i = 0; i < 3; ++i)
+        {
+            s->m_Node[i].m_ParentId = (SInt32)i - 1;
+            s->m_ID[i] = 100 + i;
+        }
+        skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(s, made.allocator);
+        skeleton::SkeletonPose* defaultPose = skeleton::CreateSkeletonPose(s, made.allocator);
+        skeleton::Skeleton* chain = skeleton::CreateSkeleton(2, 0, made.allocator);
+        chain->m_Node[1].m_ParentId = 0;
+        chain->m_ID[0] = 100;
+        chain->m_ID[1] = 101;
+        made.constant = animation::CreateAvatarConstant(s, pose, defaultPose, nullptr, chain, 1,
+                                                        math::xform(), made.allocator);
     }
 };
 
@@ -80,6 +80,7 @@ inline std::vector<UInt8> AvatarBlobBytes(const kinetra::animation::AvatarConsta
 {
     kinetra::memory::ChainedAllocator allocator(4096);
     size_t size = 0;
-    const UInt8* bytes = reinterpret_cast<const UInt8*>(kinetra::animation::CopyBlob(constant, allocator, size));
+    const UInt8* bytes =
+        reinterpret_cast<const UInt8*>(kinetra::animation::CopyBlob(constant, allocator, size));
     return std::vector<UInt8>(bytes, bytes + size);
 }

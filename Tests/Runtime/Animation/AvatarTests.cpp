@@ -23,7 +23,6 @@ struct Watched
     RecordingUser* user;
 };
 
-
 TEST_F(AvatarTests, AFreshAvatarHoldsNothingAndAnswersNeutrally)
 {
     Avatar* avatar = New<Avatar>();
@@ -83,8 +82,9 @@ TEST_F(AvatarTests, ParametersChangeTheHumanInPlaceWithoutAMessage)
     watched.avatar->SetAsset(made.constant, {});
     kinetra::human::Human& human = *watched.avatar->GetAsset()->m_Human;
     gSeen.clear();
-    const float* fields[] = {&human.m_ArmTwist,   &human.m_ForeArmTwist, &human.m_UpperLegTwist, &human.m_LegTwist,
-                             &human.m_ArmStretch, &human.m_LegStretch,   &human.m_FeetSpacing};
+    const float* fields[] = {&human.m_ArmTwist,   &human.m_ForeArmTwist, &human.m_UpperLegTwist,
+                             &human.m_LegTwist,   &human.m_ArmStretch,   &human.m_LegStretch,
+                             &human.m_FeetSpacing};
     for (int parameter = 0; parameter < 7; ++parameter)
     {
         watched.avatar->SetParameter(parameter, 0.125f * (parameter + 1));
@@ -117,11 +117,11 @@ TEST_F(AvatarTests, ConsistencyRebuildsAMissingHumanIndex)
 
 TEST_F(HumanTraitTests, TheNumberingMapsBonesAxesAndMuscles)
 {
-    const int fromMuscle[][2] = {{0, 7}, {51, 18}, {52, 24}, {53, 24}, {55, 26}, {71, 38},
-                                 {72, 39}, {91, 53}, {92, -1}, {-1, -1}};
+    const int fromMuscle[][2] = {{0, 7},   {51, 18}, {52, 24}, {53, 24}, {55, 26},
+                                 {71, 38}, {72, 39}, {91, 53}, {92, -1}, {-1, -1}};
     for (const auto& c : fromMuscle)
         EXPECT_EQ(c[1], HumanTrait::BoneFromMuscle(c[0])) << c[0];
-    const int fromBone[][3] = {{0, 0, -1}, {1, 0, 20}, {1, 2, 18}, {24, 2, 52}, {24, 1, 53}, {24, 0, -1},
+    const int fromBone[][3] = {{0, 0, -1},  {1, 0, 20},  {1, 2, 18},  {24, 2, 52}, {24, 1, 53},  {24, 0, -1},
                                {25, 2, 54}, {25, 1, -1}, {53, 2, 91}, {10, 3, -1}, {30, -1, -1}, {54, 2, -1}};
     for (const auto& c : fromBone)
         EXPECT_EQ(c[2], HumanTrait::MuscleFromBone(c[0], c[1])) << c[0] << " " << c[1];
@@ -132,8 +132,8 @@ TEST_F(HumanTraitTests, TheNumberingMapsBonesAxesAndMuscles)
             axes += HumanTrait::MuscleFromBone(HumanTrait::BoneFromMuscle(m), a) == m ? 1 : 0;
         EXPECT_EQ(1, axes) << m;
     }
-    const int parents[][2] = {{0, -1}, {11, 8}, {17, 15}, {19, 5}, {23, 10}, {24, 17},
-                              {26, 25}, {39, 18}, {53, 52}, {54, -1}};
+    const int parents[][2] = {{0, -1},  {11, 8},  {17, 15}, {19, 5},  {23, 10},
+                              {24, 17}, {26, 25}, {39, 18}, {53, 52}, {54, -1}};
     for (const auto& c : parents)
         EXPECT_EQ(c[1], HumanTrait::GetParent(c[0])) << c[0];
     EXPECT_FALSE(HumanTrait::RequiredBone(8));
@@ -232,12 +232,14 @@ TEST_F(BoneFramesTests, TheFramesOfAHumanoid)
         const_cast<math::Axes&>(spine).m_Type = type;
         ExpectNear(p * pre, avatar->GetZYPostQ(7, Q(p), Q(p * pre * glm::conjugate(post))), "still");
         if (type != 3)
-            ExpectNear(p * pre, avatar->GetZYPostQ(7, Q(p), Q(p * pre * twist * glm::conjugate(post))), "twist");
+            ExpectNear(p * pre, avatar->GetZYPostQ(7, Q(p), Q(p * pre * twist * glm::conjugate(post))),
+                       "twist");
     }
     // A swing survives the twist's removal: P * PreQ * swing.
     const_cast<math::Axes&>(spine).m_Type = 1;
     const glm::quat swing = glm::angleAxis(0.3f, glm::vec3(0, 0, 1));
-    ExpectNear(p * pre * swing, avatar->GetZYPostQ(7, Q(p), Q(p * pre * swing * glm::conjugate(post))), "swing",
+    ExpectNear(p * pre * swing, avatar->GetZYPostQ(7, Q(p), Q(p * pre * swing * glm::conjugate(post))),
+               "swing",
                2e-3f); // the runtime's polynomial tangents
 
     // Without a frame: neutral answers.
@@ -264,8 +266,8 @@ TEST_F(BoneFramesTests, MuscleLimitsAreSetInPlaceAndHaveDefaults)
     avatar->SetMuscleMinMax(92, -1, 1);
     EXPECT_EQ(-0.5235988f, -limit.m_Max.z);
 
-    const float defaults[][3] = {{18, -90, 50}, {53, -25, 25}, {0, -40, 40}, {12, -10, 15}, {54, -40, 35},
-                                 {61, -7.5f, 7.5f}, {72, -20, 20}, {-1, 0, 0}, {92, 0, 0}};
+    const float defaults[][3] = {{18, -90, 50},     {53, -25, 25}, {0, -40, 40}, {12, -10, 15}, {54, -40, 35},
+                                 {61, -7.5f, 7.5f}, {72, -20, 20}, {-1, 0, 0},   {92, 0, 0}};
     for (const auto& d : defaults)
     {
         EXPECT_EQ(d[1], HumanTrait::GetMuscleDefaultMin((int)d[0])) << d[0];
