@@ -148,6 +148,18 @@ TEST_F(AvatarLayoutTests, AHumanoidWithHandsReadsBackNativeAndByteReversed)
     EXPECT_EQ(expected, AvatarBlobBytes(*safe.root));
 }
 
+// The constant written, then read through its type tree as data of an older version.
+bool ReadAtVersion(AvatarConstant& constant, int version, ConstantStream& read)
+{
+    ConstantStream source;
+    source.root = &constant;
+    TypeTree tree;
+    BuildTypeTree(source, tree);
+    const_cast<TypeTreeNode&>(tree.Root().GetNode()).m_Version = (UInt16)version;
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(source);
+    return ReadSafe(read, tree, bytes.data(), bytes.size());
+}
+
 TEST_F(AvatarLayoutTests, OlderVersionsGainTheirMissingArrays)
 {
     // Version 2: the reverse index of the human skeleton.
@@ -155,14 +167,8 @@ TEST_F(AvatarLayoutTests, OlderVersionsGainTheirMissingArrays)
         TestAvatarConstant made(TestAvatarConstant::kHumanoid);
         made.constant->m_HumanSkeletonIndexArray[3] = -1;
         made.constant->m_HumanSkeletonReverseIndexCount = 0;
-        ConstantStream source;
-        source.root = made.constant;
-        TypeTree tree;
-        BuildTypeTree(source, tree);
-        const_cast<TypeTreeNode&>(tree.Root().GetNode()).m_Version = 2;
-        const dynamic_array<UInt8> bytes = WriteStreamed<false>(source);
         ConstantStream read;
-        ASSERT_TRUE(ReadSafe(read, tree, bytes.data(), bytes.size()));
+        ASSERT_TRUE(ReadAtVersion(*made.constant, 2, read));
         const AvatarConstant& c = *read.root;
         ASSERT_EQ(c.m_AvatarSkeleton->m_Count, c.m_HumanSkeletonReverseIndexCount);
         for (UInt32 k = 0; k < c.m_HumanSkeletonReverseIndexCount; ++k)
@@ -182,14 +188,8 @@ TEST_F(AvatarLayoutTests, OlderVersionsGainTheirMissingArrays)
         made.constant->m_RootMotionSkeleton = nullptr;
         made.constant->m_RootMotionSkeletonIndexCount = 0;
         made.constant->m_AvatarSkeletonPose->m_X[2].t.y = 5;
-        ConstantStream source;
-        source.root = made.constant;
-        TypeTree tree;
-        BuildTypeTree(source, tree);
-        const_cast<TypeTreeNode&>(tree.Root().GetNode()).m_Version = 1;
-        const dynamic_array<UInt8> bytes = WriteStreamed<false>(source);
         ConstantStream read;
-        ASSERT_TRUE(ReadSafe(read, tree, bytes.data(), bytes.size()));
+        ASSERT_TRUE(ReadAtVersion(*made.constant, 1, read));
         const AvatarConstant& c = *read.root;
         ASSERT_EQ(3u, c.m_RootMotionSkeleton->m_Count);
         EXPECT_EQ(102u, c.m_RootMotionSkeleton->m_ID[2]);
