@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
@@ -60,14 +61,15 @@ Vector3f Avatar_CUSTOM_GetLimitSign(AvatarSelf self, int bone)
     return self->GetLimitSign(bone);
 }
 
+// The array first, then each string straight into it: a string held only in native memory is
+// not seen by the collector.
 MonoArray* StringsToScripting(const std::vector<std::string>& names)
 {
-    std::vector<MonoObject*> strings;
-    strings.reserve(names.size());
-    for (const std::string& name : names)
-        strings.push_back((MonoObject*)scripting_string_new(name.c_str()));
-    return Scripting::CreateScriptingArrayFromScriptingObjects(strings.data(), (int)strings.size(),
-                                                               mono_get_string_class());
+    MonoArray* array = scripting_array_new(mono_get_string_class(), sizeof(MonoObject*), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        Scripting::SetScriptingArrayObjectElementImpl(array, (int)i,
+                                                      (MonoObject*)scripting_string_new(names[i].c_str()));
+    return array;
 }
 
 int HumanTrait_Get_Custom_PropMuscleCount()
