@@ -4,9 +4,9 @@
 // which InstallAnimationClipClasses fills.
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationCurveUtility.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Scripting/MonoScriptManager.h"
 #include "Runtime/Scripting/NativeClassWrapper.h"
-#include "Runtime/Animation/Avatar.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
