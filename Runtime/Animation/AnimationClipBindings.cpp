@@ -4,6 +4,7 @@
 // which InstallAnimationClipClasses fills.
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationCurveUtility.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Scripting/MonoScriptManager.h"
 #include "Runtime/Scripting/NativeClassWrapper.h"
 
@@ -337,4 +338,5 @@ void InstallAnimationClipClasses()
     g_RegisterClassMotion = RegisterClass_MotionReal;
     g_RegisterClassAnimationClip = RegisterClass_AnimationClipReal;
     g_ExportAnimationClipBindings = ExportAnimationClipBindings;
+    InstallAvatarClasses();
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace kinetra
 {
@@ -73,3 +74,11 @@ void ChainedAllocator::ReleaseAll()
 }
 } // namespace memory
 } // namespace kinetra
+
+void kinetra::memory::ChainedAllocator::Swap(ChainedAllocator& other)
+{
+    std::swap(m_Head, other.m_Head);
+    std::swap(m_Current, other.m_Current);
+    std::swap(m_Free, other.m_Free);
+    std::swap(m_BlockSize, other.m_BlockSize);
+}

@@ -46,6 +46,8 @@ class ChainedAllocator : public Allocator
     void Reserve(size_t size);
     // Frees every block; the block size stays.
     void ReleaseAll();
+    // Exchanges the chains (and block sizes) of two allocators.
+    void Swap(ChainedAllocator& other);
 
     const Block* GetHead() const { return m_Head; }
     UInt32 GetBlockSize() const { return m_BlockSize; }

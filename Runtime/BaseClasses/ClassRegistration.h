@@ -154,3 +154,5 @@ inline void (*g_RegisterClassProceduralTexture)() = nullptr;
 // their registrations here when the engine starts; empty, the classes are left out.
 inline void (*g_RegisterClassMotion)() = nullptr;
 inline void (*g_RegisterClassAnimationClip)() = nullptr;
+// The avatar (90) likewise.
+inline void (*g_RegisterClassAvatar)() = nullptr;

@@ -43,7 +43,6 @@ enum
     X(111, Animation, 8, kStandInSealed, kInit | kCleanup)                                                   \
     X(93, RuntimeAnimatorController, 130, kStandInAbstract, 0)                                               \
     X(91, AnimatorController, 93, 0, kInit | kCleanup)                                                       \
-    X(90, Avatar, 130, 0, 0)                                                                                 \
     X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
     X(12, ParticleAnimator, 2, 0, kInit | kCleanup)                                                          \
     X(15, EllipsoidParticleEmitter, 88, 0, kInit | kCleanup)                                                 \
@@ -335,6 +334,12 @@ void RegisterClass_AnimationClip()
 {
     if (g_RegisterClassAnimationClip != nullptr)
         g_RegisterClassAnimationClip();
+}
+
+void RegisterClass_Avatar()
+{
+    if (g_RegisterClassAvatar != nullptr)
+        g_RegisterClassAvatar();
 }
 
 void RegisterClass_SpriteRenderer()

@@ -78,3 +78,9 @@ void ExportNewDynamics()
     else
         RunStandInBindingRegistrar("ExportNewDynamics");
 }
+
+void ExportAvatar()
+{
+    if (g_ExportAvatarBindings != nullptr)
+        g_ExportAvatarBindings();
+}

@@ -87,7 +87,8 @@ class BlobWrite : public TransferFunctionBase
     {
         const bool pushed = OpenSlot(&data.m_Data);
         ReduceCopyData reduceCopy;
-        T* elements = data.m_Data.Get();
+        // An empty array is a null link, whatever its source link holds.
+        T* elements = data.m_Count != 0 ? data.m_Data.Get() : nullptr;
         TransferPtrImpl(elements != nullptr, &reduceCopy, AlignOf<T>());
         if (elements != nullptr)
         {

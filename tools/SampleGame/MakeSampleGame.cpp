@@ -150,6 +150,9 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/TextAsset/TextAsset.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/generic/crc32.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Shaders/BuiltinShaderSources.h"
 #include "Runtime/Shaders/Material.h"
@@ -1651,6 +1654,34 @@ int main(int argc, char** argv)
     if (beep == nullptr)
         return Fail("the clip Beep could not be made");
     sharedAssets.Add(*beep);
+    // "Rig": a generic avatar of the root, "Spinner" and "Spinner/Tip", root motion on "Spinner";
+    // its nodes are named by the hashes of their paths.
+    Avatar& rig = *static_cast<Avatar*>(Produce(Avatar::GetClassIDStatic()));
+    rig.SetName("Rig");
+    {
+        namespace skeleton = kinetra::skeleton;
+        kinetra::memory::ChainedAllocator scratch(4096);
+        const char* const paths[] = {"", "Spinner", "Spinner/Tip"};
+        Avatar::TOSMap tos;
+        skeleton::Skeleton* nodes = skeleton::CreateSkeleton(3, 0, scratch);
+        for (UInt32 i = 0; i < 3; ++i)
+        {
+            nodes->m_Node[i].m_ParentId = (SInt32)i - 1;
+            nodes->m_ID[i] = kinetra::crc32(paths[i], strlen(paths[i]));
+            tos[nodes->m_ID[i]] = paths[i];
+        }
+        skeleton::Skeleton* chain = skeleton::CreateSkeleton(2, 0, scratch);
+        chain->m_Node[1].m_ParentId = 0;
+        chain->m_ID[0] = nodes->m_ID[0];
+        chain->m_ID[1] = nodes->m_ID[1];
+        kinetra::animation::AvatarConstant* constant = kinetra::animation::CreateAvatarConstant(
+            nodes, skeleton::CreateSkeletonPose(nodes, scratch), skeleton::CreateSkeletonPose(nodes, scratch), nullptr,
+            chain, 1, math::xform(), scratch);
+        if (constant == nullptr)
+            return Fail("the rig could not be built");
+        rig.SetAsset(constant, tos);
+    }
+    sharedAssets.Add(rig);
 
     // Level 0's stage: the crate at the origin, the camera three units in front of it.
     Orvex::GameObject& stage = CreateGameObject("Stage", "Transform", nullptr);
@@ -2058,7 +2089,8 @@ int main(int argc, char** argv)
             !SetField(probe.GetInstance(), "greeting", Scripting::ScriptingWrapperFor(&greeting)) ||
             !SetField(probe.GetInstance(), "treeCard", Scripting::ScriptingWrapperFor(&treeCard)) ||
             !SetField(probe.GetInstance(), "spin", Scripting::ScriptingWrapperFor(&spin)) ||
-            !SetField(probe.GetInstance(), "beep", Scripting::ScriptingWrapperFor(beep)))
+            !SetField(probe.GetInstance(), "beep", Scripting::ScriptingWrapperFor(beep)) ||
+            !SetField(probe.GetInstance(), "rig", Scripting::ScriptingWrapperFor(&rig)))
             return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }

@@ -37,6 +37,7 @@ public class Probe : VudiDoverezor
     public TextAsset greeting;
     public BillboardAsset treeCard;
     public AnimationClip spin;
+    public Avatar rig;
     // A realtime cube probe under the stage, rendered a step a frame from frame 4 on.
     public ReflectionProbe reflection;
     // The crate's mesh and material, drawn once more each frame without a game object.
@@ -160,6 +161,11 @@ public class Probe : VudiDoverezor
         spin.AddEvent(added);
         events = spin.events;
         Console.WriteLine("Events " + events.Length + " " + events[0].functionName + " " + events[1].functionName);
+        // The stored generic avatar "Rig", then the humanoid tables.
+        Console.WriteLine("Avatar " + rig.name + " valid " + rig.isValid + " human " + rig.isHuman);
+        Console.WriteLine("HumanTrait " + HumanTrait.MuscleCount + " muscles " + HumanTrait.BoneCount + " bones " +
+                          HumanTrait.RequiredBoneCount + " required");
+        Console.WriteLine("Muscle 52 " + HumanTrait.MuscleName[52] + " bone " + HumanTrait.BoneFromMuscle(52));
         // The probe and the stage stay for the second level, which the next frame loads.
         DontDestroyOnLoad(this);
         DontDestroyOnLoad(stage);

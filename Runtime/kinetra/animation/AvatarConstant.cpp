@@ -191,6 +191,66 @@ void DestroyAvatarConstant(AvatarConstant* avatar, memory::Allocator& allocator)
 
 void ClearAvatarConstant(AvatarConstant*, memory::Allocator&) {}
 
+namespace
+{
+// count entries of -1; null for 0 or without memory.
+SInt32* NewIndexArray(UInt32 count, memory::Allocator& allocator)
+{
+    SInt32* indices =
+        count != 0 ? static_cast<SInt32*>(allocator.Allocate((size_t)count * sizeof(SInt32), 4)) : nullptr;
+    for (UInt32 i = 0; indices != nullptr && i < count; ++i)
+        indices[i] = -1;
+    return indices;
+}
+} // namespace
+
+void AvatarConstant::UpgradeFromVersion(int version, memory::Allocator& allocator)
+{
+    const skeleton::Skeleton* avatarSkeleton = m_AvatarSkeleton.Get();
+    const UInt32 avatarCount = avatarSkeleton != nullptr ? avatarSkeleton->m_Count : 0;
+    // Arrays a corrupt stream left out are not copied from; the load check refuses such data.
+    const bool skeletonWhole =
+        avatarSkeleton != nullptr &&
+        (avatarCount == 0 || (!avatarSkeleton->m_Node.IsNull() && !avatarSkeleton->m_ID.IsNull())) &&
+        (avatarSkeleton->m_AxesCount == 0 || !avatarSkeleton->m_AxesArray.IsNull());
+    if (version <= 1 && m_RootMotionBoneIndex != -1 && skeletonWhole)
+    {
+        skeleton::Skeleton* chain =
+            skeleton::CreateSkeleton(avatarCount, avatarSkeleton->m_AxesCount, allocator);
+        skeleton::SkeletonPose* chainPose =
+            chain != nullptr ? skeleton::CreateSkeletonPose(chain, allocator) : nullptr;
+        SInt32* indices = NewIndexArray(avatarCount, allocator);
+        if (chainPose != nullptr && (avatarCount == 0 || indices != nullptr))
+        {
+            skeleton::SkeletonCopy(avatarSkeleton, chain);
+            const skeleton::SkeletonPose* pose = m_AvatarSkeletonPose.Get();
+            if (pose != nullptr && (pose->m_Count == 0 || !pose->m_X.IsNull()))
+                skeleton::SkeletonPoseCopy(m_AvatarSkeletonPose.Get(), chainPose);
+            for (UInt32 i = 0; i < avatarCount; ++i)
+                indices[i] = (SInt32)i;
+            m_RootMotionSkeleton = chain;
+            m_RootMotionSkeletonPose = chainPose;
+            m_RootMotionSkeletonIndexArray = indices;
+            m_RootMotionSkeletonIndexCount = avatarCount;
+        }
+    }
+    const human::Human* human = m_Human.Get();
+    if (version <= 2 && human != nullptr && !human->m_Skeleton.IsNull() && human->m_Skeleton->m_Count > 0)
+    {
+        SInt32* out = NewIndexArray(avatarCount, allocator);
+        if (avatarCount != 0 && out == nullptr)
+            return;
+        // Entries outside the avatar skeleton are left for the load check to refuse.
+        const SInt32* indices = m_HumanSkeletonIndexArray.Get();
+        const UInt32 count = indices != nullptr ? m_HumanSkeletonIndexCount : 0;
+        for (UInt32 i = 0; i < count; ++i)
+            if (indices[i] >= 0 && (UInt32)indices[i] < avatarCount)
+                out[indices[i]] = (SInt32)i;
+        m_HumanSkeletonReverseIndexArray = out;
+        m_HumanSkeletonReverseIndexCount = avatarCount;
+    }
+}
+
 LayerConstant* CreateLayerConstant(UInt32 stateMachineIndex, UInt32 motionSetIndex,
                                    memory::Allocator& allocator)
 {

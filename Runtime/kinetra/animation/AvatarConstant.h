@@ -11,7 +11,9 @@
 #include "Runtime/kinetra/skeleton/Skeleton.h"
 
 #include <cstddef>
+#include <type_traits>
 
+class SafeBinaryRead;
 class StateMachineBehaviourPlayer;
 
 namespace kinetra
@@ -65,19 +67,28 @@ struct alignas(16) AvatarConstant
     bool isHuman() const;
     // Older data named the avatar skeleton and its pose m_Skeleton and m_SkeletonPose.
     static void InitializeClass();
+    // Older data: version 1 had no root-motion chain (a copy of the avatar skeleton then), version
+    // 2 no human reverse index. Everything new comes from allocator.
+    void UpgradeFromVersion(int version, memory::Allocator& allocator);
+    static const char* GetTypeString() { return "AvatarConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+            transfer.SetVersion(3);
         TRANSFER(m_AvatarSkeleton);
         TRANSFER(m_AvatarSkeletonPose);
         TRANSFER(m_DefaultPose);
-        TRANSFER(m_SkeletonNameIDCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_SkeletonNameIDCount);
         OffsetPtrArrayTransfer<UInt32> names(m_SkeletonNameIDArray, m_SkeletonNameIDCount);
         transfer.Transfer(names, "m_SkeletonNameIDArray");
         TRANSFER(m_Human);
-        TRANSFER(m_HumanSkeletonIndexCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_HumanSkeletonIndexCount);
         OffsetPtrArrayTransfer<SInt32> human(m_HumanSkeletonIndexArray, m_HumanSkeletonIndexCount);
         transfer.Transfer(human, "m_HumanSkeletonIndexArray");
-        TRANSFER(m_HumanSkeletonReverseIndexCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_HumanSkeletonReverseIndexCount);
         OffsetPtrArrayTransfer<SInt32> reverse(m_HumanSkeletonReverseIndexArray,
                                                m_HumanSkeletonReverseIndexCount);
         transfer.Transfer(reverse, "m_HumanSkeletonReverseIndexArray");
@@ -85,9 +96,18 @@ struct alignas(16) AvatarConstant
         TRANSFER(m_RootMotionBoneX);
         TRANSFER(m_RootMotionSkeleton);
         TRANSFER(m_RootMotionSkeletonPose);
-        TRANSFER(m_RootMotionSkeletonIndexCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_RootMotionSkeletonIndexCount);
         OffsetPtrArrayTransfer<SInt32> chain(m_RootMotionSkeletonIndexArray, m_RootMotionSkeletonIndexCount);
         transfer.Transfer(chain, "m_RootMotionSkeletonIndexArray");
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+            transfer.Align();
+        if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+        {
+            if (transfer.IsVersionSmallerOrEqual(2) && transfer.GetUserData() != nullptr)
+                UpgradeFromVersion(transfer.IsVersionSmallerOrEqual(1) ? 1 : 2,
+                                   *static_cast<memory::Allocator*>(transfer.GetUserData()));
+        }
     }
 };
 static_assert(sizeof(AvatarConstant) == 160 && alignof(AvatarConstant) == 16, "the stored avatar layout");

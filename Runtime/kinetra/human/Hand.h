@@ -46,6 +46,7 @@ struct Hand
     SInt32 m_HandBoneIndex[s_BoneCount]; // skeleton node, -1 when the avatar has none
 
     Hand();
+    static const char* GetTypeString() { return "Hand"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         StaticArrayTransfer<SInt32, s_BoneCount> bones(m_HandBoneIndex);

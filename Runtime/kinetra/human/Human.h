@@ -77,6 +77,7 @@ struct alignas(16) Handle
         , m_ID(0xffffffffu)
     {
     }
+    static const char* GetTypeString() { return "Handle"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_X);
@@ -112,6 +113,7 @@ struct alignas(16) Human
 
     Human();
 
+    static const char* GetTypeString() { return "Human"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_RootX);
@@ -119,10 +121,12 @@ struct alignas(16) Human
         TRANSFER(m_SkeletonPose);
         TRANSFER(m_LeftHand);
         TRANSFER(m_RightHand);
-        TRANSFER(m_HandlesCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_HandlesCount);
         OffsetPtrArrayTransfer<Handle> handles(m_Handles, m_HandlesCount);
         transfer.Transfer(handles, "m_Handles");
-        TRANSFER(m_ColliderCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_ColliderCount);
         OffsetPtrArrayTransfer<math::Collider> colliders(m_ColliderArray, m_ColliderCount);
         transfer.Transfer(colliders, "m_ColliderArray");
         StaticArrayTransfer<SInt32, kLastBone> bones(m_HumanBoneIndex);
@@ -141,6 +145,8 @@ struct alignas(16) Human
         TRANSFER(m_FeetSpacing);
         TRANSFER(m_HasLeftHand);
         TRANSFER(m_HasRightHand);
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+            transfer.Align();
     }
 };
 

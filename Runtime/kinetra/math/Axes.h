@@ -19,6 +19,7 @@ struct alignas(16) Limit
         , m_Max(-1, -1, -1, -1)
     {
     }
+    static const char* GetTypeString() { return "Limit"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_Min);
@@ -43,6 +44,7 @@ struct alignas(16) Axes
         , m_Type(3)
     {
     }
+    static const char* GetTypeString() { return "Axes"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_PreQ);

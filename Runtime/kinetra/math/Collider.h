@@ -29,6 +29,7 @@ struct alignas(16) Collider
         , m_MaxLimitZ(0)
     {
     }
+    static const char* GetTypeString() { return "Collider"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_X);

@@ -23,6 +23,7 @@ struct Node
         , m_AxesId(-1)
     {
     }
+    static const char* GetTypeString() { return "Node"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_ParentId);
@@ -45,14 +46,22 @@ struct Skeleton
         , m_AxesCount(0)
     {
     }
+    static const char* GetTypeString() { return "Skeleton"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_Count);
+        // The streams carry the shared count with each array (so twice), the blob once.
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_Count);
         OffsetPtrArrayTransfer<Node> nodes(m_Node, m_Count);
         transfer.Transfer(nodes, "m_Node");
+        const UInt32 nodeCount = m_Count;
         OffsetPtrArrayTransfer<UInt32> ids(m_ID, m_Count);
         transfer.Transfer(ids, "m_ID");
-        TRANSFER(m_AxesCount);
+        // Stored node and identifier counts that differ leave no nodes: the skeleton reads as broken.
+        if (transfer.IsReading() && nodeCount != m_Count)
+            m_Node = nullptr;
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_AxesCount);
         OffsetPtrArrayTransfer<math::Axes> axes(m_AxesArray, m_AxesCount);
         transfer.Transfer(axes, "m_AxesArray");
     }
@@ -68,9 +77,11 @@ struct SkeletonPose
         : m_Count(0)
     {
     }
+    static const char* GetTypeString() { return "SkeletonPose"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_Count);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_Count);
         OffsetPtrArrayTransfer<math::xform> xforms(m_X, m_Count);
         transfer.Transfer(xforms, "m_X");
     }

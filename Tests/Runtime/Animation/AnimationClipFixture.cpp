@@ -12,6 +12,10 @@ void RecordingUser::DidModifyMotion(void* receiver, int, MessageData&)
 {
     gSeen.push_back(std::string("notify ") + static_cast<RecordingUser*>(receiver)->GetName());
 }
+void RecordingUser::DidModifyAvatar(void* receiver, int, MessageData&)
+{
+    gSeen.push_back(std::string("avatar ") + static_cast<RecordingUser*>(receiver)->GetName());
+}
 ORVEX_IMPLEMENT_OBJECT_CLASS(RecordingUser, "RecordingUser", false)
 
 void RecordDidModifyClip(AnimationClip* clip, AnimationClip::AnimationStateList& states)
@@ -31,11 +35,13 @@ void AnimationClipTest::SetUp()
     InstallAnimationClipClasses();
     g_RegisterClassMotion();
     g_RegisterClassAnimationClip();
+    g_RegisterClassAvatar();
     RegisterInitializeClassCallback(91, RecordingUser::RegisterClass, nullptr, nullptr, nullptr);
     Object::InitializeAllClasses();
     Orvex::GameObject::InitializeMessageIdentifiers();
     Object::CallInitializeClass();
     Orvex::GameObject::RegisterMessageHandler(91, kDidModifyMotion, RecordingUser::DidModifyMotion, 0);
+    Orvex::GameObject::RegisterMessageHandler(91, kDidModifyAvatar, RecordingUser::DidModifyAvatar, 0);
     Object::CallPostInitializeClass();
     Orvex::GameObject::InitializeMessageHandlers();
 }

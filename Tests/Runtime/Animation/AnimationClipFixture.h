@@ -26,6 +26,7 @@ class RecordingUser : public NamedObject
     {
     }
     static void DidModifyMotion(void* receiver, int, MessageData&);
+    static void DidModifyAvatar(void* receiver, int, MessageData&);
     UserList m_Users;
 };
 

@@ -17,6 +17,8 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/kinetra/generic/crc32.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -182,37 +184,59 @@ TEST_F(SampleBuiltinResourcesTest, TheGlobalDataHoldsThePhysicsManagerWithItsDef
 }
 
 // The stored clip "Spin" read back and written again is, byte for byte, what the file holds.
-TEST_F(SampleBuiltinResourcesTest, TheStoredClipWritesBackAsItIsStored)
+// The stored object of the class in the shared assets, read, then written again: byte for byte
+// what is stored. The object is the caller's to destroy.
+Object* ReadStoredAndWriteBack(int classID)
 {
     SerializedFile* file = ORVEX_NEW(SerializedFile, kMemSerialization)();
-    ASSERT_TRUE(file->InitializeRead(ORVEX_SAMPLE_GAME_PATH "/Contents/Data/sharedassets0.assets", ResourceImageGroup(),
+    EXPECT_TRUE(file->InitializeRead(ORVEX_SAMPLE_GAME_PATH "/Contents/Data/sharedassets0.assets", ResourceImageGroup(),
                                      7168, 2, 0));
     SInt64 id = 0;
     for (const auto& object : file->GetObjects())
-        if (file->GetClassID(object.first) == AnimationClip::GetClassIDStatic())
+        if (file->GetClassID(object.first) == classID)
             id = object.first;
-    ASSERT_NE(0, id);
-    AnimationClip* spin = static_cast<AnimationClip*>(
-        Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    EXPECT_NE(0, id);
+    Object* read = Object::Produce(classID, 0, kMemBaseObject, kObjectCreationNormal);
     const TypeTree* oldType = nullptr;
     bool changed = false;
-    file->ReadObject(id, kObjectCreationNormal, false, &oldType, &changed, *spin);
-    EXPECT_STREQ("Spin", spin->GetName());
-    ASSERT_EQ(1u, spin->GetEvents().size());
-    EXPECT_EQ("OnSpin", spin->GetEvents()[0].functionName);
+    if (id != 0)
+        file->ReadObject(id, kObjectCreationNormal, false, &oldType, &changed, *read);
 
     dynamic_array<UInt8> written(kMemTempAlloc);
     MemoryCacheWriter sink(written);
     StreamedBinaryWrite<false> writer;
     writer.Init(0, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    spin->VirtualRedirectTransfer(writer);
+    read->VirtualRedirectTransfer(writer);
     writer.GetCachedWriter().CompleteWriting();
     std::ifstream stream(ORVEX_SAMPLE_GAME_PATH "/Contents/Data/sharedassets0.assets", std::ios::binary);
     const std::string stored((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(file->GetByteSize(id), written.size());
-    ASSERT_LE((size_t)file->GetByteStart(id) + written.size(), stored.size());
-    EXPECT_EQ(0, memcmp(stored.data() + file->GetByteStart(id), written.data(), written.size()));
-    DestroySingleObject(spin);
+    EXPECT_EQ(file->GetByteSize(id), written.size());
+    if ((size_t)file->GetByteStart(id) + written.size() <= stored.size())
+        EXPECT_EQ(0, memcmp(stored.data() + file->GetByteStart(id), written.data(), written.size()));
+    else
+        ADD_FAILURE() << "the written object runs past the file";
     file->Release();
+    return read;
+}
+
+TEST_F(SampleBuiltinResourcesTest, TheStoredClipWritesBackAsItIsStored)
+{
+    AnimationClip* spin = static_cast<AnimationClip*>(ReadStoredAndWriteBack(AnimationClip::GetClassIDStatic()));
+    EXPECT_STREQ("Spin", spin->GetName());
+    ASSERT_EQ(1u, spin->GetEvents().size());
+    EXPECT_EQ("OnSpin", spin->GetEvents()[0].functionName);
+    DestroySingleObject(spin);
+}
+
+TEST_F(SampleBuiltinResourcesTest, TheStoredRigWritesBackAsItIsStored)
+{
+    Avatar* rig = static_cast<Avatar*>(ReadStoredAndWriteBack(Avatar::GetClassIDStatic()));
+    EXPECT_STREQ("Rig", rig->GetName());
+    EXPECT_TRUE(rig->IsValid());
+    EXPECT_TRUE(rig->HasRootMotion());
+    EXPECT_EQ(3u, rig->GetTOS().size());
+    ASSERT_EQ(1u, rig->GetTOS().count(kinetra::crc32("Spinner/Tip", 11)));
+    EXPECT_EQ("Spinner/Tip", rig->GetTOS().at(kinetra::crc32("Spinner/Tip", 11)));
+    DestroySingleObject(rig);
 }
 } // namespace
