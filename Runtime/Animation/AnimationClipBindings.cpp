@@ -110,12 +110,14 @@ void AnimationClip_CUSTOM_SetEventsInternal(ClipSelf self, MonoArray* managed)
 }
 MonoArray* AnimationClip_CUSTOM_GetEventsInternal(ClipSelf self)
 {
+    // The array first, then each event straight into it: an event held only in native memory is not
+    // seen by the collector.
     const AnimationClip::Events& events = self->GetEvents();
-    std::vector<MonoObject*> managed(events.size());
+    MonoArray* array = scripting_array_new(GetScriptingManager().GetCommonClasses().animationEvent,
+                                           sizeof(MonoObject*), events.size());
     for (size_t i = 0; i < events.size(); ++i)
-        managed[i] = NewManagedAnimationEvent(events[i]);
-    return Scripting::CreateScriptingArrayFromScriptingObjects(managed.data(), (int)managed.size(),
-                                                               GetScriptingManager().GetCommonClasses().animationEvent);
+        Scripting::SetScriptingArrayObjectElementImpl(array, (int)i, NewManagedAnimationEvent(events[i]));
+    return array;
 }
 
 // The clip's own refusals are logged by SetCurve; a script type without a runtime script is logged
