@@ -43,7 +43,7 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           libsparsehash-dev libimath-dev libglm-dev libtbb-dev libmono-2.0-dev libmonoboehm-2.0-dev mono-mcs
           libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglew-dev
           libssl-dev libpng-dev libjpeg62-turbo-dev libmimalloc-dev libjemalloc-dev
-          libcurl4-openssl-dev ca-certificates python3 openssl lzma-dev liblzma-dev
+          libcurl4-openssl-dev ca-certificates python3 openssl lzma-dev liblzma-dev iproute2
           xvfb x11-utils libx11-dev
           libevdev-dev libxrandr-dev libxkbcommon-dev xkb-data
           libxfixes-dev libxcursor-dev libsquish-dev libstb-dev flex bison

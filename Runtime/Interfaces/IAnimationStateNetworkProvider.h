@@ -1,7 +1,14 @@
 #pragma once
 
 class Animation;
-struct AnimationStateForNetwork;
+
+// One legacy animation state as network state synchronisation carries it.
+struct AnimationStateForNetwork
+{
+    bool enabled = false;
+    float weight = 0.0f;
+    float time = 0.0f;
+};
 
 // Lets network state synchronisation read and write the legacy animation states of a component.
 // Installed by the legacy animation manager; null while it is absent.
