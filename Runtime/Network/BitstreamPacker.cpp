@@ -106,11 +106,15 @@ template <class T> void BitstreamPacker::ReadPrevious(T& value)
 UInt8* BitstreamPacker::Grow(int bytes)
 {
     const size_t needed = (size_t)m_WritePos + (size_t)bytes;
-    if (m_WriteData->size() < needed)
+    const size_t size = m_WriteData->size();
+    if (size < needed)
     {
-        m_WriteData->resize_initialized(needed, 0);
+        // The caller fills the value's bytes; only a gap before them is zero-filled.
+        m_WriteData->resize_uninitialized(needed);
         if (m_WriteData->size() < needed)
             return nullptr; // out of memory: the state stays short, the message is still right
+        if (size < (size_t)m_WritePos)
+            memset(m_WriteData->data() + size, 0, (size_t)m_WritePos - size);
     }
     UInt8* at = m_WriteData->data() + m_WritePos;
     m_WritePos += bytes;
