@@ -71,9 +71,22 @@ namespace OrvexEngine
         public static extern int NameToLayer(string layerName);
     }
     public struct CharacterInfo {}
-    public struct NetworkPlayer {}
-    public struct NetworkViewID {}
-    public struct NetworkMessageInfo {}
+#pragma warning disable 649
+    // Laid out as the engine's records: a player index; level prefix, number, type; time stamp,
+    // sender, view.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct NetworkPlayer { internal int index; }
+    [StructLayout(LayoutKind.Sequential)]
+    public struct NetworkViewID { internal uint m_LevelPrefix; internal uint m_ID; internal uint m_Type; }
+    [StructLayout(LayoutKind.Sequential)]
+    public struct NetworkMessageInfo
+    {
+        double m_TimeStamp;
+        NetworkPlayer m_Sender;
+        NetworkViewID m_ViewID;
+        public double timestamp { get { return m_TimeStamp; } }
+    }
+#pragma warning restore 649
     // One key of a curve, laid out as the engine's key: time, value, in- and out-tangent.
     [StructLayout(LayoutKind.Sequential)]
     public struct Keyframe
@@ -267,7 +280,13 @@ namespace OrvexEngine
     public class AnimationState {}
     public class ControllerColliderHit {}
     public class HostData {}
-    public class BitStream {}
+    // The engine's packer for the length of one OnSerializeNetworkView call; zero afterwards.
+    public class BitStream
+    {
+#pragma warning disable 649
+        internal IntPtr m_Ptr;
+#pragma warning restore 649
+    }
     public class TextGenerator {}
     public sealed class AnimationCurve
     {

@@ -10,3 +10,5 @@ struct NetworkMessageInfo
     int sender = -1;
     NetworkViewID viewID;
 };
+
+static_assert(sizeof(NetworkMessageInfo) == 24, "the managed record's layout");

@@ -3,7 +3,8 @@
 
 #include "RakNet/Sources/BitStream.h"
 #include "Runtime/Interfaces/IAnimationStateNetworkProvider.h"
-#include "Tests/Runtime/Graphics/Transform/TransformTestFixture.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -89,13 +90,16 @@ class FakeAnimationProvider : public IAnimationStateNetworkProvider
 };
 } // namespace
 
-class BitstreamPackerTests : public TransformTest::ObjectModelFixture
+// Game objects with transforms, as the engine makes them.
+class BitstreamPackerTests : public ScriptComponentTest
 {
+  protected:
+    static Transform& NewTransform() { return *NewGameObject().QueryComponent<Transform>(); }
 };
 
 TEST_F(BitstreamPackerTests, DeltaTransformSendsOnlyWhatChanged)
 {
-    Transform& sender = TransformOf(*NewGameObject("sender"));
+    Transform& sender = NewTransform();
     sender.SetLocalTRS(Vector3f(1.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
                        Vector3f(1.0f, 1.0f, 1.0f));
 
@@ -118,7 +122,7 @@ TEST_F(BitstreamPackerTests, DeltaTransformSendsOnlyWhatChanged)
     EXPECT_EQ(Bytes(sent), Bytes(resent));
 
     // The receiver builds the same state and applies the values in one call.
-    Transform& receiver = TransformOf(*NewGameObject("receiver"));
+    Transform& receiver = NewTransform();
     State received;
     BitstreamPacker reader(first, &received, nullptr, 0, true);
     UnpackTransform(receiver, reader);
@@ -282,7 +286,7 @@ TEST_F(BitstreamPackerTests, ViewIDsWithoutAWireFormRefuseTheMessage)
         EXPECT_FALSE(packer.HasNoErrorOccurred());
         EXPECT_EQ(0u, stream.GetNumberOfBitsUsed());
     }
-    TransformTest::gErrors.clear();
+    EXPECT_TRUE(LoggedErrorContaining("SceneID: 5 Level Prefix: 40000"));
 }
 
 TEST_F(BitstreamPackerTests, LongStringsAreCutToWhatTravels)

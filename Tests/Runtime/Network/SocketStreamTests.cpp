@@ -83,24 +83,26 @@ TEST(SocketStreamTest, AThreadedStreamEchoesEightMebibytesAndSurvivesAPeerClosin
     std::vector<unsigned char> sent(total);
     for (size_t i = 0; i < total; ++i)
         sent[i] = (unsigned char)(i * 131 + (i >> 11));
-    std::thread echo([&] {
-        std::vector<char> buffer(1 << 16);
-        size_t echoed = 0;
-        while (echoed < total)
+    std::thread echo(
+        [&]
         {
-            const long got = read(pair.fds[1], buffer.data(), buffer.size());
-            if (got <= 0)
-                break;
-            for (long done = 0; done < got;)
+            std::vector<char> buffer(1 << 16);
+            size_t echoed = 0;
+            while (echoed < total)
             {
-                const long put = write(pair.fds[1], buffer.data() + done, (size_t)(got - done));
-                if (put <= 0)
-                    return;
-                done += put;
+                const long got = read(pair.fds[1], buffer.data(), buffer.size());
+                if (got <= 0)
+                    break;
+                for (long done = 0; done < got;)
+                {
+                    const long put = write(pair.fds[1], buffer.data() + done, (size_t)(got - done));
+                    if (put <= 0)
+                        return;
+                    done += put;
+                }
+                echoed += (size_t)got;
             }
-            echoed += (size_t)got;
-        }
-    });
+        });
     std::vector<unsigned char> received(total);
     {
         ThreadedSocketStream stream(pair.fds[0], 64 << 10, 64 << 10);
