@@ -3,6 +3,7 @@
 
 #include "RakNet/Sources/BitStream.h"
 #include "Runtime/Interfaces/IAnimationStateNetworkProvider.h"
+#include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
@@ -87,6 +88,35 @@ class FakeAnimationProvider : public IAnimationStateNetworkProvider
         states.assign(in, in + count);
     }
     std::vector<AnimationStateForNetwork> states;
+};
+// Keeps one body's state; the rest of the interface is never reached.
+class FakePhysics : public IPhysics
+{
+  public:
+    void SetRigidBodyState(Rigidbody&, const RigidBodyState& value) override { state = value; }
+    void GetRigidBodyState(const Rigidbody&, RigidBodyState* out) override { *out = state; }
+    Vector3f GetRigidBodyVelocity(const Rigidbody&) override { return state.velocity; }
+    Vector3f GetGravity() override { return Vector3f(); }
+    void CapsuleColliderSetHeight(CapsuleCollider&, float) override {}
+    MonoObject* ConvertContactToMono(Collision*) override { return nullptr; }
+    int GetColliderMaterialInstanceID(Collider&) override { return 0; }
+    int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
+    PhysicsModuleMesh* CreateNxMeshFromOrvexMesh(Mesh*, bool, const Matrix4x4f&, TransformType) override
+    {
+        return nullptr;
+    }
+    void BakeNxMeshStreamFromOrvexMesh(Mesh*, bool, bool, dynamic_array<unsigned char, 16>&) override {}
+    void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) override
+    {
+    }
+    void ReleaseHeightField(void*) override {}
+    void* CreateNxHeightField(void*) override { return nullptr; }
+    void ReleaseNxTriangleMesh(PhysicsModuleMesh*) override {}
+    void ReleaseNxConvexMesh(PhysicsModuleMesh*) override {}
+    PhysicsModuleMesh* CreateNxMeshFromNxStream(bool, const void*, unsigned long) override { return nullptr; }
+    void DeleteMemoryStream(PhysicsModuleStream*) override {}
+
+    RigidBodyState state;
 };
 } // namespace
 
@@ -333,5 +363,36 @@ TEST_F(BitstreamPackerTests, AnimationStatesTravelThroughTheInstalledProvider)
         EXPECT_EQ(expected[i].weight, provider.states[i].weight);
         EXPECT_EQ(expected[i].time, provider.states[i].time);
     }
+    EXPECT_EQ(Bytes(sent), Bytes(received));
+}
+
+TEST_F(BitstreamPackerTests, RigidBodyStateTravelsThroughThePhysicsInterface)
+{
+    IPhysics* installed = GetIPhysics();
+    FakePhysics physics;
+    SetIPhysics(&physics);
+    Rigidbody& body = *reinterpret_cast<Rigidbody*>(this); // never looked into by the fake
+    physics.state.position = Vector3f(1.0f, 2.0f, 3.0f);
+    physics.state.rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    physics.state.velocity = Vector3f(0.0f, -9.81f, 0.0f);
+    physics.state.angularVelocity = Vector3f(0.5f, 0.0f, 0.0f);
+    const IPhysics::RigidBodyState expected = physics.state;
+
+    RakNet::BitStream stream;
+    State sent;
+    BitstreamPacker writer(stream, &sent, nullptr, 0, false);
+    EXPECT_TRUE(SerializeRigidbody(body, writer));
+    // Position, rotation, velocity and angular velocity: 13 floats, 6 of them nonzero.
+    EXPECT_EQ(6u * 33 + 7, stream.GetNumberOfBitsUsed());
+
+    physics.state = IPhysics::RigidBodyState();
+    State received;
+    BitstreamPacker reader(stream, &received, nullptr, 0, true);
+    SerializeRigidbody(body, reader);
+    SetIPhysics(installed);
+    EXPECT_EQ(expected.position, physics.state.position);
+    EXPECT_EQ(expected.rotation, physics.state.rotation);
+    EXPECT_EQ(expected.velocity, physics.state.velocity);
+    EXPECT_EQ(expected.angularVelocity, physics.state.angularVelocity);
     EXPECT_EQ(Bytes(sent), Bytes(received));
 }
