@@ -3,7 +3,7 @@
 
 #include "RakNet/Sources/BitStream.h"
 #include "Runtime/Interfaces/IAnimationStateNetworkProvider.h"
-#include "Runtime/Interfaces/IPhysics.h"
+#include "Tests/Runtime/Interfaces/NullPhysics.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
@@ -89,32 +89,12 @@ class FakeAnimationProvider : public IAnimationStateNetworkProvider
     }
     std::vector<AnimationStateForNetwork> states;
 };
-// Keeps one body's state; the rest of the interface is never reached.
-class FakePhysics : public IPhysics
+// Keeps one body's state.
+class FakePhysics : public NullPhysics
 {
   public:
     void SetRigidBodyState(Rigidbody&, const RigidBodyState& value) override { state = value; }
     void GetRigidBodyState(const Rigidbody&, RigidBodyState* out) override { *out = state; }
-    Vector3f GetRigidBodyVelocity(const Rigidbody&) override { return state.velocity; }
-    Vector3f GetGravity() override { return Vector3f(); }
-    void CapsuleColliderSetHeight(CapsuleCollider&, float) override {}
-    MonoObject* ConvertContactToMono(Collision*) override { return nullptr; }
-    int GetColliderMaterialInstanceID(Collider&) override { return 0; }
-    int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
-    PhysicsModuleMesh* CreateNxMeshFromOrvexMesh(Mesh*, bool, const Matrix4x4f&, TransformType) override
-    {
-        return nullptr;
-    }
-    void BakeNxMeshStreamFromOrvexMesh(Mesh*, bool, bool, dynamic_array<unsigned char, 16>&) override {}
-    void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) override
-    {
-    }
-    void ReleaseHeightField(void*) override {}
-    void* CreateNxHeightField(void*) override { return nullptr; }
-    void ReleaseNxTriangleMesh(PhysicsModuleMesh*) override {}
-    void ReleaseNxConvexMesh(PhysicsModuleMesh*) override {}
-    PhysicsModuleMesh* CreateNxMeshFromNxStream(bool, const void*, unsigned long) override { return nullptr; }
-    void DeleteMemoryStream(PhysicsModuleStream*) override {}
 
     RigidBodyState state;
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+// The physics interface with every service a no-op, for tests that record or fake only the few
+// they look at.
+
+#include "Runtime/Interfaces/IPhysics.h"
+
+class NullPhysics : public IPhysics
+{
+  public:
+    void SetRigidBodyState(Rigidbody&, const RigidBodyState&) override {}
+    void GetRigidBodyState(const Rigidbody&, RigidBodyState*) override {}
+    Vector3f GetRigidBodyVelocity(const Rigidbody&) override { return Vector3f(); }
+    Vector3f GetGravity() override { return Vector3f(); }
+    void CapsuleColliderSetHeight(CapsuleCollider&, float) override {}
+    MonoObject* ConvertContactToMono(Collision*) override { return nullptr; }
+    int GetColliderMaterialInstanceID(Collider&) override { return 0; }
+    int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
+    PhysicsModuleMesh* CreateNxMeshFromOrvexMesh(Mesh*, bool, const Matrix4x4f&, TransformType) override
+    {
+        return nullptr;
+    }
+    void BakeNxMeshStreamFromOrvexMesh(Mesh*, bool, bool, dynamic_array<unsigned char, 16>&) override {}
+    void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) override
+    {
+    }
+    void ReleaseHeightField(void*) override {}
+    void* CreateNxHeightField(void*) override { return nullptr; }
+    void ReleaseNxTriangleMesh(PhysicsModuleMesh*) override {}
+    void ReleaseNxConvexMesh(PhysicsModuleMesh*) override {}
+    PhysicsModuleMesh* CreateNxMeshFromNxStream(bool, const void*, unsigned long) override { return nullptr; }
+    void DeleteMemoryStream(PhysicsModuleStream*) override {}
+};
