@@ -1912,6 +1912,7 @@ int main(int argc, char** argv)
     sparkSystem.SetStartLifeTime(5.0f);
     sparkSystem.SetStartSpeed(0.4f);
     sparkSystem.SetStartSize(0.2f);
+    sparkSystem.SetStartRotation(0.0f);
     sparkSystem.SetStartColor(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
     sparkSystem.SetGravityModifier(0.0f);
     // Simulated in world space: scripts read the particles where they are drawn.
