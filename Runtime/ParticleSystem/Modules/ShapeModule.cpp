@@ -412,7 +412,9 @@ void ShapeModule::CalculateProceduralBounds(MinMaxAABB& out, const Vector3f& emi
     {
         const float wide = r + sinA * m_Length;
         shapeMin = Vector3f(-wide, -wide, 0.0f);
-        shapeMax = Vector3f(wide, wide, std::cos(angle) * m_Length);
+        // Inside the base a particle travels the whole length along z; only the edge's tilt is
+        // at the cone's angle throughout.
+        shapeMax = Vector3f(wide, wide, m_Type == kShapeConeVolume ? m_Length : std::cos(angle) * m_Length);
         break;
     }
     case kShapeDisc:

@@ -1,0 +1,38 @@
+#pragma once
+
+// A physics service whose only answer is its gravity; every other call does nothing. Installed by
+// tests of code that reads the world's gravity through the interface.
+
+#include "Runtime/Interfaces/IPhysics.h"
+
+class GravityOnlyPhysics : public IPhysics
+{
+  public:
+    explicit GravityOnlyPhysics(const Vector3f& gravity)
+        : m_Gravity(gravity)
+    {
+    }
+    void SetRigidBodyState(Rigidbody&, const RigidBodyState&) override {}
+    void GetRigidBodyState(const Rigidbody&, RigidBodyState*) override {}
+    Vector3f GetRigidBodyVelocity(const Rigidbody&) override { return Vector3f::zero; }
+    Vector3f GetGravity() override { return m_Gravity; }
+    void CapsuleColliderSetHeight(CapsuleCollider&, float) override {}
+    MonoObject* ConvertContactToMono(Collision*) override { return nullptr; }
+    int GetColliderMaterialInstanceID(Collider&) override { return 0; }
+    int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
+    PhysicsModuleMesh* CreateNxMeshFromOrvexMesh(Mesh*, bool, const Matrix4x4f&, TransformType) override
+    {
+        return nullptr;
+    }
+    void BakeNxMeshStreamFromOrvexMesh(Mesh*, bool, bool, dynamic_array<unsigned char, 16>&) override {}
+    void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) override {}
+    void ReleaseHeightField(void*) override {}
+    void* CreateNxHeightField(void*) override { return nullptr; }
+    void ReleaseNxTriangleMesh(PhysicsModuleMesh*) override {}
+    void ReleaseNxConvexMesh(PhysicsModuleMesh*) override {}
+    PhysicsModuleMesh* CreateNxMeshFromNxStream(bool, const void*, unsigned long) override { return nullptr; }
+    void DeleteMemoryStream(PhysicsModuleStream*) override {}
+
+  private:
+    Vector3f m_Gravity;
+};
