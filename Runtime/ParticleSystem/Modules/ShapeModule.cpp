@@ -42,9 +42,9 @@ Vector2f DiscPoint(Rand& random)
 }
 
 // A point of the unit circle from one draw (zero when it rounds below length 1e-5).
-Vector2f CirclePoint(Rand& random, float arc = kTwoPi)
+Vector2f CirclePoint(Rand& random)
 {
-    const float theta = arc * (1.0f - random.GetFloat());
+    const float theta = kTwoPi * (1.0f - random.GetFloat());
     Vector2f p(std::cos(theta), std::sin(theta));
     const float length = std::sqrt(p.x * p.x + p.y * p.y);
     return length > Vector3f::epsilon ? Vector2f(p.x / length, p.y / length) : Vector2f(0.0f, 0.0f);
@@ -279,32 +279,20 @@ bool ShapeModule::PlaceOne(Vector3f& position, Vector3f& direction, bool& random
         return true;
     }
     case kShapeConeBase:
-    case kShapeConeVolume:
-    {
-        const Vector2f disc = DiscPoint(m_Random);
-        position = Vector3f(disc.x * m_Radius, disc.y * m_Radius, 0.0f);
-        direction = ConeDirection(disc, sinA, cosA);
-        if (m_Type == kShapeConeVolume)
-        {
-            position += NormalizeSafe(direction) * (m_Random.GetFloat() * m_Length);
-            return true;
-        }
-        if (randomDirection)
-            direction = ConeDirection(DiscPoint(m_Random), sinA, cosA);
-        randomDirection = false; // only the disc point of the direction was random
-        return true;
-    }
     case kShapeConeBaseEdge:
+    case kShapeConeVolume:
     case kShapeConeVolumeEdge:
     {
-        const Vector2f circle = CirclePoint(m_Random);
-        position = Vector3f(circle.x * m_Radius, circle.y * m_Radius, 0.0f);
-        direction = ConeDirection(circle, sinA, cosA);
-        if (m_Type == kShapeConeVolumeEdge)
+        const bool edge = m_Type == kShapeConeBaseEdge || m_Type == kShapeConeVolumeEdge;
+        const Vector2f base = edge ? CirclePoint(m_Random) : DiscPoint(m_Random);
+        position = Vector3f(base.x * m_Radius, base.y * m_Radius, 0.0f);
+        direction = ConeDirection(base, sinA, cosA);
+        if (m_Type == kShapeConeVolume || m_Type == kShapeConeVolumeEdge)
         {
             position += NormalizeSafe(direction) * (m_Random.GetFloat() * m_Length);
             return true;
         }
+        // A base's random direction is only a second point of the disc.
         if (randomDirection)
             direction = ConeDirection(DiscPoint(m_Random), sinA, cosA);
         randomDirection = false;

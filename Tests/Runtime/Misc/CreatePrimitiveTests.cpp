@@ -3,13 +3,13 @@
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Utilities/CommonString.h"
 #include "Tests/Runtime/Serialize/SerializedFileTestFixture.h"
+#include "Tests/Runtime/Interfaces/NullPhysics.h"
 
 #include <sys/stat.h>
 
@@ -65,34 +65,13 @@ template <int kClassID> class RecordingCollider : public RecordingColliderBase
 };
 
 // The physics module as far as primitives use it.
-class FakePhysics : public IPhysics
+class FakePhysics : public NullPhysics
 {
   public:
-    void SetRigidBodyState(Rigidbody&, const RigidBodyState&) override {}
-    void GetRigidBodyState(const Rigidbody&, RigidBodyState*) override {}
-    Vector3f GetRigidBodyVelocity(const Rigidbody&) override { return Vector3f::zero; }
-    Vector3f GetGravity() override { return Vector3f::zero; }
     void CapsuleColliderSetHeight(CapsuleCollider& collider, float height) override
     {
         heights.push_back({reinterpret_cast<Component*>(&collider)->GetInstanceID(), height});
     }
-    MonoObject* ConvertContactToMono(Collision*) override { return nullptr; }
-    int GetColliderMaterialInstanceID(Collider&) override { return 0; }
-    int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
-    PhysicsModuleMesh* CreateNxMeshFromOrvexMesh(Mesh*, bool, const Matrix4x4f&, TransformType) override
-    {
-        return nullptr;
-    }
-    void BakeNxMeshStreamFromOrvexMesh(Mesh*, bool, bool, dynamic_array<unsigned char, 16>&) override {}
-    void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) override
-    {
-    }
-    void ReleaseHeightField(void*) override {}
-    void* CreateNxHeightField(void*) override { return nullptr; }
-    void ReleaseNxTriangleMesh(PhysicsModuleMesh*) override {}
-    void ReleaseNxConvexMesh(PhysicsModuleMesh*) override {}
-    PhysicsModuleMesh* CreateNxMeshFromNxStream(bool, const void*, unsigned long) override { return nullptr; }
-    void DeleteMemoryStream(PhysicsModuleStream*) override {}
 
     struct Height
     {

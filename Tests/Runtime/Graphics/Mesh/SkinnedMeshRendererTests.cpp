@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/JobQueue.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
+#include "Tests/Runtime/Interfaces/NullPhysics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,22 +59,9 @@ class SkinnedTestDevice : public RecordingGfxDevice
 };
 
 // Records the skinned buffers handed to cloths.
-class SkinnedClothPhysics : public IPhysics
+class SkinnedClothPhysics : public NullPhysics
 {
   public:
-    void SetRigidBodyState(Rigidbody&, const RigidBodyState&) override {}
-    void GetRigidBodyState(const Rigidbody&, RigidBodyState*) override {}
-    Vector3f GetRigidBodyVelocity(const Rigidbody&) override { return Vector3f::zero; }
-    Vector3f GetGravity() override { return Vector3f::zero; }
-    void CapsuleColliderSetHeight(CapsuleCollider&, float) override {}
-    MonoObject* ConvertContactToMono(Collision*) override { return nullptr; }
-    int GetColliderMaterialInstanceID(Collider&) override { return 0; }
-    int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
-    PhysicsModuleMesh* CreateNxMeshFromOrvexMesh(Mesh*, bool, const Matrix4x4f&, TransformType) override
-    {
-        return nullptr;
-    }
-    void BakeNxMeshStreamFromOrvexMesh(Mesh*, bool, bool, dynamic_array<unsigned char, 16>&) override {}
     void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void* vertices, void* normals, void*,
                                            unsigned long stride, bool readBack) override
     {
@@ -83,12 +70,6 @@ class SkinnedClothPhysics : public IPhysics
         if (!readBack)
             static_cast<float*>(vertices)[1] = 5.0f;
     }
-    void ReleaseHeightField(void*) override {}
-    void* CreateNxHeightField(void*) override { return nullptr; }
-    void ReleaseNxTriangleMesh(PhysicsModuleMesh*) override {}
-    void ReleaseNxConvexMesh(PhysicsModuleMesh*) override {}
-    PhysicsModuleMesh* CreateNxMeshFromNxStream(bool, const void*, unsigned long) override { return nullptr; }
-    void DeleteMemoryStream(PhysicsModuleStream*) override {}
 
     struct Handed
     {

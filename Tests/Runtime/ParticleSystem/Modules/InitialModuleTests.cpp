@@ -3,7 +3,7 @@
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
 
 #include "Runtime/Math/Quaternion.h"
-#include "Tests/Runtime/Interfaces/GravityOnlyPhysics.h"
+#include "Tests/Runtime/Interfaces/NullPhysics.h"
 #include "Tests/Runtime/ParticleSystem/ParticleSystemTestFixture.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
@@ -99,7 +99,8 @@ TEST_F(InitialModuleTests, OneDrawServesSizeLifeAndRotationAndTheSecondIsTheSeed
 
 TEST_F(InitialModuleTests, GravityIsAddedEachStepAndTheStepsContributionsCleared)
 {
-    GravityOnlyPhysics physics(Vector3f(0.0f, -9.81f, 0.0f));
+    NullPhysics physics;
+    physics.gravity = Vector3f(0.0f, -9.81f, 0.0f);
     SetIPhysics(&physics);
     ParticleSystem& system = NewSystem(false);
     ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();

@@ -1,21 +1,17 @@
 #pragma once
 
-// A physics service whose only answer is its gravity; every other call does nothing. Installed by
-// tests of code that reads the world's gravity through the interface.
+// A physics service that does nothing and answers zero, null or its gravity; tests derive from it
+// and record or answer the calls they are about.
 
 #include "Runtime/Interfaces/IPhysics.h"
 
-class GravityOnlyPhysics : public IPhysics
+class NullPhysics : public IPhysics
 {
   public:
-    explicit GravityOnlyPhysics(const Vector3f& gravity)
-        : m_Gravity(gravity)
-    {
-    }
     void SetRigidBodyState(Rigidbody&, const RigidBodyState&) override {}
     void GetRigidBodyState(const Rigidbody&, RigidBodyState*) override {}
     Vector3f GetRigidBodyVelocity(const Rigidbody&) override { return Vector3f::zero; }
-    Vector3f GetGravity() override { return m_Gravity; }
+    Vector3f GetGravity() override { return gravity; }
     void CapsuleColliderSetHeight(CapsuleCollider&, float) override {}
     MonoObject* ConvertContactToMono(Collision*) override { return nullptr; }
     int GetColliderMaterialInstanceID(Collider&) override { return 0; }
@@ -33,6 +29,5 @@ class GravityOnlyPhysics : public IPhysics
     PhysicsModuleMesh* CreateNxMeshFromNxStream(bool, const void*, unsigned long) override { return nullptr; }
     void DeleteMemoryStream(PhysicsModuleStream*) override {}
 
-  private:
-    Vector3f m_Gravity;
+    Vector3f gravity = Vector3f::zero;
 };
