@@ -34,7 +34,9 @@ class Rand
     }
 
     // Uniform in [0, 1], both ends included: 23 random bits times the float nearest 1/8388607.
-    float GetFloat() { return (float)(Get() & 0x007FFFFFu) * kInvMantissaMax; }
+    float GetFloat() { return GetFloatFromInt(Get()); }
+    // The float of a draw already taken.
+    static float GetFloatFromInt(UInt32 draw) { return (float)(draw & 0x007FFFFFu) * kInvMantissaMax; }
 
     UInt32 x, y, z, w;
 

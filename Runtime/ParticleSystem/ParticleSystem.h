@@ -227,10 +227,11 @@ class ParticleSystem final : public Orvex::Component
     // A sub-emitter's emission for parent particle particleIndex: into the sub-emitter's staging
     // store at once, or, while the parent records (it runs as a job), a command in the parent's
     // buffer while that has room.
-    static void RecordEmit(ParticleSystemEmissionState& emissionState, const ParticleSystemSubEmitterData& data,
-                           const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
-                           const ParticleSystemParticles& particles, int kind, int index, size_t particleIndex,
-                           float fromT, float dt, float length);
+    // The particle count of the emission (0 when none).
+    static int RecordEmit(ParticleSystemEmissionState& emissionState, const ParticleSystemSubEmitterData& data,
+                          const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
+                          const ParticleSystemParticles& particles, int kind, int index, size_t particleIndex,
+                          float t, float dt, float length);
     static size_t CalculateMaximumSubEmitterEmitCount(ParticleSystem& system, ParticleSystemState& state, float dt,
                                                       bool fixedTimeStep);
     // The longest life of a chain of sub-emitters after a parent living parentLifetime.

@@ -145,6 +145,13 @@ MinMaxGradient::MinMaxGradient()
 {
 }
 
+void MinMaxGradient::InitializeOptimized(OptimizedMinMaxGradient& out) const
+{
+    maxGradient.InitializeOptimized(out.max);
+    if (minMaxState == kMMGRandomBetweenTwoGradients)
+        minGradient.InitializeOptimized(out.min);
+}
+
 ColorRGBA32 LerpColorByByte(ColorRGBA32 m, ColorRGBA32 M, UInt32 h)
 {
     const UInt32 lo = m.GetUInt32(), hi = M.GetUInt32();
@@ -159,13 +166,35 @@ ColorRGBA32 Evaluate(const MinMaxGradient& gradient, float t, UInt32 h)
 {
     switch (gradient.minMaxState)
     {
-    case 1:
+    case kMMGGradient:
         return gradient.maxGradient.Evaluate(t);
-    case 2:
+    case kMMGRandomBetweenTwoColors:
         return LerpColorByByte(gradient.minColor, gradient.maxColor, h);
-    case 3:
+    case kMMGRandomBetweenTwoGradients:
         return LerpColorByByte(gradient.minGradient.Evaluate(t), gradient.maxGradient.Evaluate(t), h);
     default:
         return gradient.maxColor;
     }
+}
+
+// Evaluation modes ---------------------------------------------------------------------------------
+
+ParticleSystemCurveEvalMode GetEvalMode(const MinMaxCurve& curve)
+{
+    if (curve.minMaxState == kMMCScalar)
+        return kEvalScalar;
+    if (!curve.isOptimizedCurve)
+        return kEvalSlow;
+    return UsesMinCurve(curve.minMaxState) ? kEvalOptimizedMinMax : kEvalOptimized;
+}
+
+ParticleSystemCurveEvalMode GetEvalMode(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z)
+{
+    if (x.minMaxState == kMMCScalar && y.minMaxState == kMMCScalar && z.minMaxState == kMMCScalar)
+        return kEvalScalar;
+    if (!x.isOptimizedCurve || !y.isOptimizedCurve || !z.isOptimizedCurve)
+        return kEvalSlow;
+    if (UsesMinCurve(x.minMaxState) && UsesMinCurve(y.minMaxState) && UsesMinCurve(z.minMaxState))
+        return kEvalOptimizedMinMax;
+    return kEvalOptimized;
 }

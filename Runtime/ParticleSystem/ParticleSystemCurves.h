@@ -103,6 +103,16 @@ struct MinMaxCurve
     }
 };
 
+enum MinMaxGradientState
+{
+    kMMGColor = 0,
+    kMMGGradient = 1,
+    kMMGRandomBetweenTwoColors = 2,
+    kMMGRandomBetweenTwoGradients = 3
+};
+
+struct OptimizedMinMaxGradient;
+
 struct MinMaxGradient
 {
     GradientNEW maxGradient;
@@ -112,6 +122,7 @@ struct MinMaxGradient
     SInt16 minMaxState;
 
     MinMaxGradient();
+    void InitializeOptimized(OptimizedMinMaxGradient& out) const;
 
     static const char* GetTypeString() { return "MinMaxGradient"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -125,7 +136,41 @@ struct MinMaxGradient
     }
 };
 
+// Both optimized tables of a gradient value; the second only in state 3.
+struct OptimizedMinMaxGradient
+{
+    OptimizedGradient max;
+    OptimizedGradient min;
+};
+
 // The packed colour lerp of two gradients' or colours' random states: from m to M by h / 256.
 ColorRGBA32 LerpColorByByte(ColorRGBA32 m, ColorRGBA32 M, UInt32 h);
 // The colour of a gradient value at t for a random byte h.
 ColorRGBA32 Evaluate(const MinMaxGradient& gradient, float t, UInt32 h);
+
+// The specialisations of the per-particle loops, chosen once per module update.
+enum ParticleSystemCurveEvalMode
+{
+    kEvalScalar = 0,           // the scalar, no curve work
+    kEvalOptimized = 1,        // the max polynomial at t
+    kEvalOptimizedMinMax = 2,  // the two polynomials lerped by the random number
+    kEvalSlow = 3              // the key search
+};
+
+ParticleSystemCurveEvalMode GetEvalMode(const MinMaxCurve& curve);
+// Of three axes evaluated in one loop: scalar only when all are, slow unless all are optimized,
+// min-max only when all are random.
+ParticleSystemCurveEvalMode GetEvalMode(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z);
+
+// One curve in a loop's mode. An axis that is a constant while its neighbours are curves gives
+// its scalar: its fitted polynomials hold the stored curve, which is not in force.
+template <ParticleSystemCurveEvalMode mode> inline float EvaluateInMode(const MinMaxCurve& curve, float t, float r)
+{
+    if (mode == kEvalScalar || curve.minMaxState == kMMCScalar)
+        return curve.scalar;
+    if (mode == kEvalOptimized)
+        return curve.polyCurves.max.Evaluate(t);
+    if (mode == kEvalOptimizedMinMax)
+        return curve.polyCurves.max.Evaluate(t) * r + curve.polyCurves.min.Evaluate(t) * (1.0f - r);
+    return Evaluate(curve, t, r);
+}

@@ -10,9 +10,9 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Graphics/TriStripper/TriStripper.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometry.h"
+#include "Runtime/ParticleSystem/ParticleSystemMesh.h"
 #include "Runtime/ParticleSystem/ParticleSystemSorting.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -40,34 +40,11 @@ void RendererDidModifyMeshHandler(void* receiver, int, MessageData&)
     AsParticleRenderer(receiver)->OnDidModifyMesh();
 }
 
-// A missing object or one of another class is no mesh.
-Mesh* ResolveMesh(PPtr<Mesh> reference)
-{
-    return dynamic_cast<Mesh*>(static_cast<Object*>(PPtr<Object>(reference.GetInstanceID())));
-}
-
-// The first submesh's triangle-list indices; false when one of them names no vertex.
+// The first submesh's triangle-list indices (none for other topologies); false when one of them
+// names no vertex.
 bool ExtractTriangleList(const Mesh& mesh, dynamic_array<UInt16>& out)
 {
-    const SubMesh& sub = mesh.GetSubMesh(0);
-    const UInt16* indices = mesh.GetSubMeshBuffer16(0);
-    const int count = indices != nullptr ? (int)sub.indexCount : 0;
-    if (sub.topology == kPrimitiveTriangles)
-    {
-        out.reserve((size_t)count);
-        out.resize_uninitialized((size_t)count);
-        if (count != 0)
-            memcpy(out.data(), indices, (size_t)count * sizeof(UInt16));
-    }
-    else if (sub.topology == kPrimitiveTriangleStrip)
-    {
-        const int listCount = CountTrianglesInStrip(indices, count) * 3;
-        out.reserve((size_t)listCount);
-        out.resize_uninitialized((size_t)listCount);
-        Destripify(indices, count, out.data(), listCount);
-    }
-    else
-        out.resize_uninitialized(0);
+    GetFirstSubMeshTriangleList(mesh, out);
     const unsigned vertexCount = mesh.GetVertexCount();
     for (UInt16 index : out)
         if (index >= vertexCount)
@@ -181,7 +158,7 @@ void ParticleSystemRenderer::UpdateCachedMesh()
     {
         m_CachedMeshes[i] = nullptr;
         m_MeshNodes[i].RemoveFromList();
-        Mesh* mesh = ResolveMesh(m_Mesh[i]);
+        Mesh* mesh = ResolveParticleMesh(m_Mesh[i]);
         if (mesh == nullptr)
             continue;
         if (mesh->GetSubMeshCount() != 1)
@@ -217,7 +194,7 @@ void ParticleSystemRenderer::OnDidDeleteMesh(Mesh* mesh)
 
 Mesh* ParticleSystemRenderer::GetMesh() const
 {
-    return ResolveMesh(m_Mesh[0]);
+    return ResolveParticleMesh(m_Mesh[0]);
 }
 
 void ParticleSystemRenderer::SetMesh(Mesh* mesh)

@@ -33,16 +33,16 @@ struct ParticleSystemReadOnlyState
         transfer.Transfer(looping, "looping");
         transfer.Transfer(prewarm, "prewarm");
         transfer.Transfer(playOnAwake, "playOnAwake");
+        // The four flags are bytes in a row: the record ends aligned without a call.
         transfer.Transfer(moveWithTransform, "moveWithTransform");
-        transfer.Align();
     }
 };
 
 // The emission accumulator of one system or one sub-emission.
 struct ParticleSystemEmissionState
 {
-    float toEmitAccumulator = 0.0f; // fraction of a continuous particle still owed
     float particleSpacing = 0.0f;   // 1 / continuous amount of the last step
+    float toEmitAccumulator = 0.0f; // fraction of a continuous particle still owed
 
     void Clear()
     {
@@ -88,6 +88,7 @@ struct SubEmitterEmitCommand
     float parentT = 0.0f;
     float timeAlive = 0.0f;
 };
+static_assert(sizeof(SubEmitterEmitCommand) == 60, "sub-emitter commands are fifteen words");
 
 // One emission kept for the procedural simulation.
 struct ParticleSystemEmitReplay

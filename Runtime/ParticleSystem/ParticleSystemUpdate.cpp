@@ -107,14 +107,7 @@ void FreeJobArray(Job* jobs, bool allocated)
 
 float ParticleRandomFromSeed(UInt32 seed)
 {
-    const UInt32 x = seed + 0x96AA4DE3u;
-    const UInt32 y = x * 0x6AB51B9Du + 0x714ACB3Fu;
-    const UInt32 w = x ^ (x << 11);
-    const UInt32 r = (y ^ (y >> 19) ^ w ^ (w >> 8)) & 0x7FFFFFu;
-    const UInt32 bits = 0x34000001u;
-    float scale;
-    std::memcpy(&scale, &bits, sizeof(scale));
-    return (float)r * scale;
+    return ParticleRandomFloat(seed, kParticleRandomStartSpeed);
 }
 
 // The manager ------------------------------------------------------------------------------------
@@ -489,39 +482,38 @@ size_t ParticleSystem::EmitFromData(ParticleSystemEmissionState& emissionState, 
     return amount;
 }
 
-void ParticleSystem::RecordEmit(ParticleSystemEmissionState& emissionState, const ParticleSystemSubEmitterData& data,
-                                const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
-                                const ParticleSystemParticles& particles, int kind, int index, size_t particleIndex,
-                                float fromT, float dt, float length)
+int ParticleSystem::RecordEmit(ParticleSystemEmissionState& emissionState, const ParticleSystemSubEmitterData& data,
+                               const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
+                               const ParticleSystemParticles& particles, int kind, int index, size_t particleIndex,
+                               float t, float dt, float length)
 {
     if (data.emitter == nullptr)
-        return;
+        return 0;
+    // Commands carry world space: the sub-emitter turns them into its own.
+    Vector3f position, velocity;
+    CalculatePositionAndVelocity(position, velocity, settings, state, particles, particleIndex);
     size_t numContinuous = 0;
+    const float toT = t + dt < length ? t + dt : length;
     const size_t amount =
-        EmitFromData(emissionState, numContinuous, data.emissionData, Vector3f::zero, fromT, fromT + dt, dt, length);
+        EmitFromData(emissionState, numContinuous, data.emissionData, velocity, t, toT, dt, length);
     if (amount == 0)
-        return;
+        return 0;
     SubEmitterEmitCommand command;
     command.emissionState = emissionState;
-    // Commands carry world space: the sub-emitter turns them into its own.
-    command.position = particles.position[particleIndex];
-    command.velocity = particles.velocity[particleIndex] + particles.animatedVelocity[particleIndex];
-    if (settings.moveWithTransform)
-    {
-        command.position = state.localToWorld.MultiplyPoint3(command.position);
-        command.velocity = state.localToWorld.MultiplyVector3(command.velocity);
-    }
+    command.position = position;
+    command.velocity = velocity;
     command.subEmitterType = kind;
     command.subEmitterIndex = index;
     command.particlesToEmit = (int)amount;
     command.numContinuous = (int)numContinuous;
     command.deltaTime = dt;
-    command.parentT = fromT + dt;
+    command.parentT = t;
     command.timeAlive = 0.0f;
     if (!state.recordSubEmitterCommands)
         Emit(*data.emitter, command, 1);
     else if (state.subEmitterCommandBuffer.size() < state.subEmitterCommandBuffer.capacity())
         state.subEmitterCommandBuffer.push_back(command); // beyond the frame's bound: dropped
+    return (int)amount;
 }
 
 void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystem& system, const ParticleSystemParticles& particles,
@@ -586,12 +578,22 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
         // Predicted from the settings: where a particle can be within the longest lifetime.
         const float lifetime = system.m_InitialModule.GetLifeTimeCurve().FindMinMax().y;
         const Vector2f speed = system.m_InitialModule.GetSpeedCurve().FindMinMax();
-        const Vector3f zAxis(0.0f, 0.0f, 1.0f);
-        box.Encapsulate(Vector3f::zero);
-        box.Encapsulate(zAxis * (speed.x * lifetime));
-        box.Encapsulate(zAxis * (speed.y * lifetime));
-        // The shape, velocity and force modules widen this by their own ranges once they are built;
-        // the present shape starts every particle at the emitter along its z axis.
+        if (system.m_ShapeModule.GetEnabled())
+        {
+            MinMaxAABB shape;
+            system.m_ShapeModule.CalculateProceduralBounds(shape, state.emitterScale, speed * lifetime);
+            box.Encapsulate(shape.m_Min);
+            box.Encapsulate(shape.m_Max);
+        }
+        else
+        {
+            // Every particle starts at the emitter heading along its z axis.
+            const Vector3f zAxis(0.0f, 0.0f, 1.0f);
+            box.Encapsulate(Vector3f::zero);
+            box.Encapsulate(zAxis * (speed.x * lifetime));
+            box.Encapsulate(zAxis * (speed.y * lifetime));
+        }
+        // The velocity and force modules widen this by their own ranges once they are built.
         const Vector3f fall = system.m_InitialModule.GetGravity(*system.m_ReadOnlyState, state) *
                               (lifetime * lifetime * 0.5f);
         for (int axis = 0; axis < 3; ++axis)
@@ -679,38 +681,26 @@ void ParticleSystem::UpdateProcedural(ParticleSystem& system, const ParticleSyst
     {
         const ParticleSystemEmitReplay& record = state.emitReplay[r];
         const size_t first = particles.array_size();
+        // Only the particles still alive come back, with their remaining lifetimes.
         system.m_InitialModule.GenerateProcedural(settings, state, particles, record);
-        if (system.m_ShapeModule.GetEnabled())
-            system.m_ShapeModule.Start(settings, state, particles, matrix, first, record.t);
-        const float normalizedT = record.t / settings.lengthInSec;
-        // Every particle of the record is started (the random streams stay in step with the
-        // stepped path); those older than their lifetime are dropped after their motion.
-        size_t alive = first;
-        for (size_t i = first, k = 0; i < particles.array_size(); ++i, ++k)
-        {
-            float age = record.aliveTime;
-            if (k < (size_t)(unsigned)record.numContinuous)
-                age += (record.emissionAccumulator + (float)k) * record.emissionGap;
-            const float lifetime = particles.lifetime[i] - age;
-            if (lifetime < 0.0f)
-                continue;
-            Vector3f velocity =
-                particles.velocity[i] * Evaluate(speed, normalizedT, ParticleRandomFromSeed(particles.randomSeed[i]));
-            particles.position[i] += velocity * age + gravity * (age * age * 0.5f);
-            velocity += gravity * age;
-            particles.velocity[i] = velocity;
-            particles.lifetime[i] = lifetime;
-            if (alive != i)
-                particles.element_assign(alive, i);
-            ++alive;
-        }
-        particles.array_resize(alive);
-        if (alive == first)
+        if (particles.array_size() == first)
         {
             // Nothing of this emission lives on: the last record moves here and is examined next.
             state.emitReplay[r] = state.emitReplay.back();
             state.emitReplay.pop_back();
             continue;
+        }
+        if (system.m_ShapeModule.GetEnabled())
+            system.m_ShapeModule.Start(settings, state, particles, matrix, first, record.t);
+        const float normalizedT = record.t / settings.lengthInSec;
+        for (size_t i = first; i < particles.array_size(); ++i)
+        {
+            const float age = particles.startLifetime[i] - particles.lifetime[i];
+            Vector3f velocity =
+                particles.velocity[i] * Evaluate(speed, normalizedT, ParticleRandomFromSeed(particles.randomSeed[i]));
+            particles.position[i] += velocity * age + gravity * (age * age * 0.5f);
+            velocity += gravity * age;
+            particles.velocity[i] = velocity;
         }
         ++r;
     }

@@ -64,7 +64,9 @@
 //                           "Physics Crate" (box colliders on layers 12 and 11, drawn with
 //                           "Physics Blue" and "Physics Red"; the crate a rigid body with the
 //                           script component of "Drop") and the disabled "Physics Camera"
-//                           with the script component of "PhysicsShot"
+//                           with the script component of "PhysicsShot"; the particle stage at
+//                           x = 300: "Fall" (layer 13) and the disabled "Effects Camera" with
+//                           the script component of "EffectsShot"
 //   "sharedassets1.assets"  level 1's shared assets: "Sample NavMesh", one navigation tile around a
 //                           block at x 203-205 (tools/SampleGame/SampleNavMesh.cpp), used by nothing yet
 //   "../Resources/orvex default resources"  every object of the built-in resource table: the built-in
@@ -145,6 +147,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -1392,6 +1395,59 @@ bool AddSamplePhysicsStage(FileContents& level, FileContents& shared, Mesh& crat
     return true;
 }
 
+// Level 1's particle stage at x = 300 on layer 13, away from every camera: "Fall", one orange
+// particle of size 0.5 born at rest and falling under a fifth of the world's gravity, and the
+// disabled "Effects Camera" in front of it (16 pixels a unit) with the script of "EffectsShot",
+// which holds the stage's particle systems.
+bool AddSampleEffectsStage(FileContents& level, MonoScript& shotScript)
+{
+    Orvex::Material* material = nullptr;
+    std::vector<Object*> materials;
+    Object::FindObjectsOfType(Orvex::Material::GetClassIDStatic(), &materials);
+    for (Object* candidate : materials)
+        if (std::string(candidate->GetName()) == "Sample Particle")
+            material = static_cast<Orvex::Material*>(candidate);
+    Orvex::GameObject& fall = CreateGameObject("Fall", "Transform", "ParticleSystem", nullptr);
+    fall.SetLayer(13);
+    fall.QueryComponentTransform()->SetLocalPosition(Vector3f(298.5f, 1.0f, 0.0f));
+    ParticleSystem& system = *fall.QueryComponent<ParticleSystem>();
+    system.SetPlayOnAwake(false);
+    system.SetLoop(false);
+    system.SetStartSpeed(0.0f);
+    system.SetStartSize(0.5f);
+    system.SetStartLifeTime(2.0f);
+    system.SetStartRotation(0.0f);
+    system.SetStartColor(ColorRGBAf(1.0f, 128.0f / 255.0f, 0.0f, 1.0f));
+    system.SetGravityModifier(0.2f);
+    system.SetEmissionRate(0.0f);
+    ParticleSystemEmissionData& bursts = system.GetEmissionModule().GetEmissionDataRef();
+    bursts.burstCount = 1;
+    bursts.burstTime[0] = 0.0f;
+    bursts.burstParticleCount[0] = 1;
+    system.GetShapeModule().SetEnabled(false);
+    if (material == nullptr || system.GetRenderer() == nullptr)
+        return false;
+    system.GetRenderer()->SetMaterialCount(1);
+    system.GetRenderer()->SetMaterial(PPtr<Orvex::Material>(material), 0);
+    Orvex::GameObject& effectsCamera = CreateGameObject("Effects Camera", "Transform", "Camera", nullptr);
+    VudiDoverezor& shot =
+        MakeSampleShotCamera(effectsCamera, Vector3f(300.0f, 0.0f, -5.0f), Quaternionf::identity(), 0x2000u, shotScript);
+    MonoObject* fallWrapper = Scripting::ScriptingWrapperFor(&system);
+    if (shot.GetInstance() == nullptr || fallWrapper == nullptr)
+        return false;
+    MonoArray* systems = scripting_array_new(mono_object_get_class(fallWrapper), sizeof(void*), 1);
+    Scripting::SetScriptingArrayObjectElementImpl(systems, 0, fallWrapper);
+    if (!SetField(shot.GetInstance(), "systems", systems))
+        return false;
+    for (Orvex::GameObject* gameObject : {&fall, &effectsCamera})
+    {
+        level.Add(*gameObject);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            level.Add(gameObject->GetComponentAtIndex(i));
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1912,6 +1968,7 @@ int main(int argc, char** argv)
     sparkSystem.SetStartLifeTime(5.0f);
     sparkSystem.SetStartSpeed(0.4f);
     sparkSystem.SetStartSize(0.2f);
+    sparkSystem.SetStartRotation(0.0f);
     sparkSystem.SetStartColor(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
     sparkSystem.SetGravityModifier(0.0f);
     // Simulated in world space: scripts read the particles where they are drawn.
@@ -2240,6 +2297,12 @@ int main(int argc, char** argv)
     sharedAssets.Add(*dropScript);
     if (!AddSamplePhysicsStage(secondLevel, sharedAssets, *crateMesh, tint, *physicsShotScript, *dropScript))
         return Fail("level 1's physics stage could not be written");
+    MonoScript* effectsShotScript = MakeScript("EffectsShot");
+    if (effectsShotScript == nullptr)
+        return Fail("the script class EffectsShot is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*effectsShotScript);
+    if (!AddSampleEffectsStage(secondLevel, *effectsShotScript))
+        return Fail("level 1's particle stage could not be written");
 
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||

@@ -52,9 +52,10 @@ void EmissionModule::Emit(ParticleSystemEmissionState& emissionState, size_t& am
             bursts = BurstsIn(data, 0.0f, toT) + BurstsIn(data, fromT, length + 0.0001f);
         }
     }
-    emissionState.particleSpacing = continuous < 0.0001f ? 1.0f : 1.0f / continuous;
+    emissionState.particleSpacing = continuous >= 0.0001f ? 1.0f / continuous : 1.0f;
+    // Truncated: both terms are never negative.
     const float owed = continuous + emissionState.toEmitAccumulator;
-    const float whole = std::floor(owed);
+    const float whole = std::trunc(owed);
     numContinuous = whole > 0.0f ? (size_t)whole : 0;
     emissionState.toEmitAccumulator = owed - whole;
     amount = numContinuous + bursts;
@@ -64,7 +65,7 @@ void EmissionModule::CheckConsistency()
 {
     m_Data.rate.scalar = m_Data.rate.scalar >= 0.0f ? m_Data.rate.scalar : 0.0f;
     m_Data.rate.RebuildPolynomials();
-    // The data model holds four bursts; a larger count from a file is cut there.
+    // Script changes may set the count too.
     if (m_Data.burstCount > ParticleSystemEmissionData::kMaxNumBursts)
         m_Data.burstCount = ParticleSystemEmissionData::kMaxNumBursts;
     for (int i = 0; i < m_Data.burstCount; ++i)

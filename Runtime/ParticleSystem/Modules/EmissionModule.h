@@ -20,6 +20,7 @@ class EmissionModule : public ParticleSystemModule
     // amount: the continuous count plus the burst counts of [fromT, toT) of a cycle of length
     // seconds (wrapping over the cycle's end when fromT > toT); the fraction of a particle stays in
     // the emission state.
+    // Continuous particles are numContinuous of them; bursts only add to amount.
     static void Emit(ParticleSystemEmissionState& emissionState, size_t& amount, size_t& numContinuous,
                      const ParticleSystemEmissionData& emissionData, const Vector3f& velocity, float fromT,
                      float toT, float dt, float length);
@@ -41,6 +42,9 @@ class EmissionModule : public ParticleSystemModule
             transfer.Transfer(m_Data.burstTime[i], kTimeNames[i]);
         transfer.Transfer(m_Data.burstCount, "m_BurstCount");
         transfer.Align();
+        // The data holds four bursts: a larger stored count would read past them.
+        if (transfer.IsReading() && m_Data.burstCount > ParticleSystemEmissionData::kMaxNumBursts)
+            m_Data.burstCount = ParticleSystemEmissionData::kMaxNumBursts;
     }
 
   private:

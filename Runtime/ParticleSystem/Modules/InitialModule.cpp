@@ -7,19 +7,14 @@
 
 namespace
 {
-// A drawn word as a float in [0, 1], as the generator's own GetFloat: 23 bits times the float
-// nearest 1/8388607.
-float RandomWordToFloat(UInt32 word)
-{
-    return (float)(word & 0x007FFFFFu) * (1.0f / 8388607.0f);
-}
-
-// A seed of 0 asks for a fresh one each time.
+// A seed of 0 asks for a fresh one from the global counter each time.
 UInt32 SeedFor(const ParticleSystemReadOnlyState& settings)
 {
-    static Rand s_Seeds(0x5EED5EEDu);
-    return settings.randomSeed != 0 ? settings.randomSeed : s_Seeds.Get();
+    return settings.randomSeed != 0 ? settings.randomSeed : GetGlobalRandomSeed();
 }
+
+// Gravity below this squared step adds nothing.
+const float kMinGravityStepSqr = 9.999999e-9f;
 } // namespace
 
 InitialModule::InitialModule()
@@ -29,8 +24,6 @@ InitialModule::InitialModule()
     , m_MaxNumParticles(1000)
     , m_Random(0)
 {
-    // Particles start upright unless asked otherwise (the curve's own default scalar is 1).
-    m_Rotation.SetScalar(0.0f);
 }
 
 void InitialModule::AwakeFromLoad(ParticleSystem*, const ParticleSystemReadOnlyState& settings)
@@ -43,45 +36,78 @@ void InitialModule::ResetSeed(const ParticleSystemReadOnlyState& settings)
     m_Random.SetSeed(SeedFor(settings));
 }
 
+void InitialModule::StartValues(float normalizedT, ColorRGBA32& color, float& size, float& life,
+                                float& rotation)
+{
+    const UInt32 draw = m_Random.Get();
+    const float random = Rand::GetFloatFromInt(draw);
+    color = Evaluate(m_Color, normalizedT, RandomByte(draw));
+    // One number serves size, life and rotation.
+    size = Evaluate(m_Size, normalizedT, random);
+    size = size > 0.0f ? size : 0.0f;
+    life = Evaluate(m_Lifetime, normalizedT, random);
+    life = life > 0.0f ? life : 0.0f;
+    rotation = Evaluate(m_Rotation, normalizedT, random);
+}
+
+void InitialModule::StoreParticle(ParticleSystemParticles& particles, size_t i, const Matrix4x4f& matrix,
+                                  ColorRGBA32 color, float size, float life, float lifetime, float rotation)
+{
+    particles.position[i] = matrix.GetPosition();
+    particles.velocity[i] = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    particles.animatedVelocity[i] = Vector3f::zero;
+    particles.lifetime[i] = lifetime;
+    particles.startLifetime[i] = life;
+    particles.size[i] = size;
+    particles.rotation[i] = rotation;
+    if (particles.usesRotationalSpeed)
+        particles.rotationalSpeed[i] = 0.0f;
+    particles.color[i] = color;
+    particles.randomSeed[i] = m_Random.Get();
+    if (particles.usesAxisOfRotation)
+        particles.axisOfRotation[i] = Vector3f(0.0f, 0.0f, 1.0f);
+    for (int k = 0; k < particles.numEmitAccumulators; ++k)
+        particles.emitAccumulator[k][i] = 0.0f;
+}
+
 void InitialModule::Start(const ParticleSystemReadOnlyState& settings, const ParticleSystemState&,
                           ParticleSystemParticles& particles, const Matrix4x4f& matrix, size_t fromIndex,
                           float t)
 {
     const float normalizedT = t / settings.lengthInSec;
-    const Vector3f origin = matrix.GetPosition();
-    const Vector3f direction = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
     const size_t count = particles.array_size();
     for (size_t i = fromIndex; i < count; ++i)
     {
-        const UInt32 word = m_Random.Get();
-        const float random = RandomWordToFloat(word);
-        particles.color[i] = Evaluate(m_Color, normalizedT, (word >> 15) & 255u);
-        const float size = Evaluate(m_Size, normalizedT, random);
-        const float life = Evaluate(m_Lifetime, normalizedT, random);
-        particles.size[i] = size > 0.0f ? size : 0.0f;
-        particles.lifetime[i] = particles.startLifetime[i] = life > 0.0f ? life : 0.0f;
-        particles.rotation[i] = Evaluate(m_Rotation, normalizedT, random);
-        particles.position[i] = origin;
-        particles.velocity[i] = direction;
-        particles.animatedVelocity[i] = Vector3f::zero;
-        if (particles.usesRotationalSpeed)
-            particles.rotationalSpeed[i] = 0.0f;
-        particles.randomSeed[i] = m_Random.Get();
-        if (particles.usesAxisOfRotation)
-            particles.axisOfRotation[i] = Vector3f(0.0f, 0.0f, 1.0f);
-        for (int k = 0; k < particles.numEmitAccumulators; ++k)
-            particles.emitAccumulator[k][i] = 0.0f;
+        ColorRGBA32 color;
+        float size, life, rotation;
+        StartValues(normalizedT, color, size, life, rotation);
+        StoreParticle(particles, i, matrix, color, size, life, life, rotation);
     }
 }
 
 void InitialModule::GenerateProcedural(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
                                        ParticleSystemParticles& particles, const ParticleSystemEmitReplay& record)
 {
-    const size_t first = particles.array_size();
-    particles.array_resize(first + (size_t)record.particleCount);
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    Start(settings, state, particles, identity, first, record.t);
+    const float normalizedT = record.t / settings.lengthInSec;
+    Matrix4x4f matrix;
+    if (settings.moveWithTransform)
+        matrix.SetIdentity();
+    else
+        matrix = state.localToWorld;
+    for (int i = 0; i < record.particleCount; ++i)
+    {
+        ColorRGBA32 color;
+        float size, life, rotation;
+        StartValues(normalizedT, color, size, life, rotation);
+        float remaining = life - record.aliveTime;
+        if (i < record.numContinuous)
+            remaining -= ((float)i + record.emissionAccumulator) * record.emissionGap;
+        if (remaining < 0.0f)
+            continue; // died already: its seed is never drawn
+        const size_t index = particles.array_size();
+        particles.array_resize(index + 1);
+        StoreParticle(particles, index, matrix, color, size, life, remaining, rotation);
+    }
 }
 
 void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
@@ -89,10 +115,15 @@ void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const Pa
                            float dt) const
 {
     const Vector3f step = GetGravity(settings, state) * dt;
-    if (step == Vector3f::zero)
-        return; // no physics, or no pull: nothing to add
+    if (SqrMagnitude(step) > kMinGravityStepSqr)
+        for (size_t i = fromIndex; i < toIndex; ++i)
+            particles.velocity[i] += step;
+    // The velocity and force modules add to these after this step.
     for (size_t i = fromIndex; i < toIndex; ++i)
-        particles.velocity[i] += step;
+        particles.animatedVelocity[i] = Vector3f::zero;
+    if (particles.usesRotationalSpeed)
+        for (size_t i = fromIndex; i < toIndex; ++i)
+            particles.rotationalSpeed[i] = 0.0f;
 }
 
 Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& settings,

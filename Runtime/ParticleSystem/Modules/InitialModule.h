@@ -10,7 +10,7 @@
 
 class ParticleSystem;
 class ParticleSystemParticles;
-struct Matrix4x4f;
+class Matrix4x4f;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemEmitReplay;
 struct ParticleSystemState;
@@ -30,11 +30,11 @@ class InitialModule : public ParticleSystemModule
     // velocity the matrix applied to the z axis.
     void Start(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
                ParticleSystemParticles& particles, const Matrix4x4f& matrix, size_t fromIndex, float t);
-    // Appends the record's particles, started as by Start at the record's time; their ages are
-    // the replay's to apply.
+    // Appends the record's particles still alive, started as by Start at the record's time with
+    // their remaining lifetime; a dead one takes one draw instead of two.
     void GenerateProcedural(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
                             ParticleSystemParticles& particles, const ParticleSystemEmitReplay& record);
-    // Gravity over the range.
+    // Gravity over the range; animated velocity and rotational speed cleared for the modules after.
     void Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
                 ParticleSystemParticles& particles, size_t fromIndex, size_t toIndex, float dt) const;
     // The physics gravity times the modifier, in the emitter's space when particles move with it;
@@ -74,6 +74,12 @@ class InitialModule : public ParticleSystemModule
     void SetMaxNumParticles(int value) { m_MaxNumParticles = value < 0 ? 0 : value; }
 
   private:
+    // The colour, size, life and rotation of one new particle from one draw.
+    void StartValues(float normalizedT, ColorRGBA32& color, float& size, float& life, float& rotation);
+    // Writes particle i with its seed, the second draw.
+    void StoreParticle(ParticleSystemParticles& particles, size_t i, const Matrix4x4f& matrix, ColorRGBA32 color,
+                       float size, float life, float lifetime, float rotation);
+
     MinMaxCurve m_Lifetime;
     MinMaxCurve m_Speed;
     MinMaxGradient m_Color;

@@ -1986,6 +1986,16 @@ TEST(SampleGameTest, The2DCrateLandsOnTheGroundAndSleepsThere)
                       "Wrote Physics2D.png\nBody2D asleep y -0.3\n"});
 }
 
+// In its sixth update the effects camera's script runs "Fall" for 1.5 s: its one orange particle,
+// born at rest at the end of the first fixed step, has fallen about 2.15 units under a fifth of the
+// world's gravity. At 16 pixels a unit the camera sees it at column 8, rows 46-53 from the top, and
+// black where it started.
+TEST(SampleGameTest, TheEffectsCameraDrawsTheFallenParticle)
+{
+    ExpectSampleShot("Wrote Effects.png\n", "Effects.png", 64, 64,
+                     {{8, 52, {255, 128, 0}}, {8, 16, {0, 0, 0}}, {8, 44, {0, 0, 0}}});
+}
+
 // The ball pushed up by its constant force of twice its weight has risen through the one-way
 // platform above it after forty fixed steps (0.8 s of game time, later than frame 100 in batch mode).
 TEST(SampleGameTest, TheBallRisesThroughTheOneWayPlatform)

@@ -2,8 +2,8 @@
 
 #include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 
-#include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Tests/Runtime/Interfaces/NullPhysics.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +13,15 @@
 namespace
 {
 // Hands out numbered shapes and records what it was asked.
-class CollisionMeshPhysics : public IPhysics
+class CollisionMeshPhysics : public NullPhysics
 {
   public:
-    void SetRigidBodyState(Rigidbody&, const RigidBodyState&) override {}
-    void GetRigidBodyState(const Rigidbody&, RigidBodyState*) override {}
-    Vector3f GetRigidBodyVelocity(const Rigidbody&) override { return Vector3f::zero; }
-    Vector3f GetGravity() override { return Vector3f::zero; }
-    void CapsuleColliderSetHeight(CapsuleCollider&, float) override {}
-    MonoObject* ConvertContactToMono(Collision*) override { return nullptr; }
-    int GetColliderMaterialInstanceID(Collider&) override { return 0; }
-    int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
     PhysicsModuleMesh* CreateNxMeshFromOrvexMesh(Mesh*, bool convex, const Matrix4x4f&,
                                                  TransformType) override
     {
         created.push_back(convex);
         return reinterpret_cast<PhysicsModuleMesh*>((uintptr_t)(convex ? 0x20 : 0x10));
     }
-    void BakeNxMeshStreamFromOrvexMesh(Mesh*, bool, bool, dynamic_array<unsigned char, 16>&) override {}
-    void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) override
-    {
-    }
-    void ReleaseHeightField(void*) override {}
-    void* CreateNxHeightField(void*) override { return nullptr; }
     void ReleaseNxTriangleMesh(PhysicsModuleMesh*) override { ++released; }
     void ReleaseNxConvexMesh(PhysicsModuleMesh*) override { ++released; }
     PhysicsModuleMesh* CreateNxMeshFromNxStream(bool convex, const void* data, unsigned long size) override
@@ -45,7 +31,6 @@ class CollisionMeshPhysics : public IPhysics
         streams.push_back(std::string(static_cast<const char*>(data), size) + (convex ? " convex" : " triangles"));
         return reinterpret_cast<PhysicsModuleMesh*>((uintptr_t)(convex ? 0x40 : 0x30));
     }
-    void DeleteMemoryStream(PhysicsModuleStream*) override {}
 
     bool refuseStreams = false;
     std::vector<std::string> streams;

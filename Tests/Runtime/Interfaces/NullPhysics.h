@@ -1,7 +1,7 @@
 #pragma once
 
-// The physics interface with every service a no-op, for tests that record or fake only the few
-// they look at.
+// A physics service that does nothing and answers zero, null or its gravity; tests derive from it
+// and record or answer the calls they are about.
 
 #include "Runtime/Interfaces/IPhysics.h"
 
@@ -10,8 +10,8 @@ class NullPhysics : public IPhysics
   public:
     void SetRigidBodyState(Rigidbody&, const RigidBodyState&) override {}
     void GetRigidBodyState(const Rigidbody&, RigidBodyState*) override {}
-    Vector3f GetRigidBodyVelocity(const Rigidbody&) override { return Vector3f(); }
-    Vector3f GetGravity() override { return Vector3f(); }
+    Vector3f GetRigidBodyVelocity(const Rigidbody&) override { return Vector3f::zero; }
+    Vector3f GetGravity() override { return gravity; }
     void CapsuleColliderSetHeight(CapsuleCollider&, float) override {}
     MonoObject* ConvertContactToMono(Collision*) override { return nullptr; }
     int GetColliderMaterialInstanceID(Collider&) override { return 0; }
@@ -21,13 +21,13 @@ class NullPhysics : public IPhysics
         return nullptr;
     }
     void BakeNxMeshStreamFromOrvexMesh(Mesh*, bool, bool, dynamic_array<unsigned char, 16>&) override {}
-    void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) override
-    {
-    }
+    void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) override {}
     void ReleaseHeightField(void*) override {}
     void* CreateNxHeightField(void*) override { return nullptr; }
     void ReleaseNxTriangleMesh(PhysicsModuleMesh*) override {}
     void ReleaseNxConvexMesh(PhysicsModuleMesh*) override {}
     PhysicsModuleMesh* CreateNxMeshFromNxStream(bool, const void*, unsigned long) override { return nullptr; }
     void DeleteMemoryStream(PhysicsModuleStream*) override {}
+
+    Vector3f gravity = Vector3f::zero;
 };

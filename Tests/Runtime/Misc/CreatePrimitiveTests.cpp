@@ -3,13 +3,13 @@
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Tests/Runtime/Interfaces/NullPhysics.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Utilities/CommonString.h"
 #include "Tests/Runtime/Serialize/SerializedFileTestFixture.h"
+#include "Tests/Runtime/Interfaces/NullPhysics.h"
 
 #include <sys/stat.h>
 

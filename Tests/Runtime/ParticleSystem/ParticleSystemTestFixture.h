@@ -40,6 +40,8 @@ class ParticleSystemFixture : public RegisteredClassesTest
         ParticleSystem& system =
             *static_cast<ParticleSystem*>(ProduceNew(ParticleSystem::GetClassIDStatic()));
         Orvex::GameObject::AddComponentInternal(go, system);
+        // Particles start at the emitter heading along its z axis unless a test turns a shape on.
+        system.GetShapeModule().SetEnabled(false);
         system.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
         if (parent != nullptr)
             TransformOf(go).SetParent(&TransformOf(parent->GetGameObject()));

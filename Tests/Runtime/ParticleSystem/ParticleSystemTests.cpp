@@ -353,9 +353,10 @@ TEST_F(ParticleSystemTests, InitialAndShapeModulesStartParticlesAtTheEmitter)
     const UInt32 seed = seedOfFirst();
     EXPECT_EQ(seed, seedOfFirst());
 
-    particles.velocity[0] = Vector3f(0, 0, 0);
+    // The shape turns the velocity and keeps its speed.
+    particles.velocity[0] = Vector3f(0, 0, 2);
     system.GetShapeModule().Start(system.GetReadOnlyState(), system.GetState(), particles, matrix, 0, 0.0f);
-    EXPECT_NEAR(1.0f, Magnitude(particles.velocity[0]), 1e-6f);
+    EXPECT_NEAR(2.0f, Magnitude(particles.velocity[0]), 1e-6f);
     // No physics module: no gravity.
     system.SetGravityModifier(2.0f);
     EXPECT_EQ(Vector3f(0, 0, 0),

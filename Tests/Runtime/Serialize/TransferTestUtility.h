@@ -11,7 +11,9 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 
+#include <string>
 #include <type_traits>
+#include <vector>
 
 template <class T, class TransferFunction> void TransferValueOrObject(T& value, TransferFunction& transfer)
 {
@@ -77,6 +79,15 @@ template <class T> void BuildTypeTree(T& value, TypeTree& tree, int flags = 0)
         value.Transfer(proxy);
         proxy.EndTransfer();
     }
+}
+
+// The names of the root's children, in order.
+inline std::vector<std::string> TypeTreeChildNames(const TypeTree& tree)
+{
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    return names;
 }
 
 // Reads value through the stored tree from [data, data + size); false when the data was corrupt.

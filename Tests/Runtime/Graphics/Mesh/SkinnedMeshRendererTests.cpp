@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Tests/Runtime/Interfaces/NullPhysics.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/JobQueue.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
+#include "Tests/Runtime/Interfaces/NullPhysics.h"
 
 #include <algorithm>
 #include <cmath>

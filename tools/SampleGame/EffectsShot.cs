@@ -1,0 +1,18 @@
+using OrvexEngine;
+
+// Level 1's effects camera: in its sixth update runs each particle system it holds for one and a
+// half seconds from the start, then draws the particle stage into a 64 x 64 target and writes it out.
+public class EffectsShot : VudiDoverezor
+{
+    public ParticleSystem[] systems;
+    int updates;
+
+    void Update()
+    {
+        if (++updates != 6)
+            return;
+        foreach (ParticleSystem system in systems)
+            system.Simulate(1.5f, true);
+        GIShot.ShootCamera(GetComponent<Camera>(), "Effects.png", 64, 64);
+    }
+}
