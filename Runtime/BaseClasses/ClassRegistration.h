@@ -49,8 +49,8 @@ inline void (*g_RegisterClassSkybox)() = nullptr;
 inline void (*g_RegisterClassPhysicsManager)() = nullptr;
 inline void (*g_RegisterClassPhysicMaterial)() = nullptr;
 // The collider (56) and the joint (57) likewise, their stand-ins serving when empty; the rigid body
-// (54), the box (65), sphere (135) and capsule (136) colliders and the fixed joint (138) are left out
-// when empty.
+// (54), the box (65), sphere (135), capsule (136) and mesh (64) colliders and the fixed joint (138)
+// are left out when empty.
 inline void (*g_RegisterClassRigidbody)() = nullptr;
 inline void (*g_RegisterClassCollider)() = nullptr;
 inline void (*g_RegisterClassJoint)() = nullptr;
@@ -58,6 +58,7 @@ inline void (*g_RegisterClassBoxCollider)() = nullptr;
 inline void (*g_RegisterClassCapsuleCollider)() = nullptr;
 inline void (*g_RegisterClassFixedJoint)() = nullptr;
 inline void (*g_RegisterClassSphereCollider)() = nullptr;
+inline void (*g_RegisterClassMeshCollider)() = nullptr;
 // The tree wind asset (class 228) belongs to the terrain library, which puts its registration here
 // likewise; empty, the class is left out.
 inline void (*g_RegisterClassSpeedTreeWindAsset)() = nullptr;

@@ -61,7 +61,6 @@ enum
     X(208, NavMeshObstacle, 8, 0, kInit | kCleanup)                                                          \
     X(154, TerrainCollider, 56, 0, kInit | kCleanup)                                                         \
     X(59, HingeJoint, 57, kStandInSealed, 0)                                                                 \
-    X(64, MeshCollider, 56, kStandInSealed, kInit | kCleanup)                                                \
     X(75, ConstantForce, 8, 0, 0)                                                                            \
     X(143, CharacterController, 56, kStandInSealed, kInit | kCleanup)                                        \
     X(144, CharacterJoint, 57, kStandInSealed, 0)                                                            \
@@ -286,6 +285,12 @@ void RegisterClass_SphereCollider()
 {
     if (g_RegisterClassSphereCollider != nullptr)
         g_RegisterClassSphereCollider();
+}
+
+void RegisterClass_MeshCollider()
+{
+    if (g_RegisterClassMeshCollider != nullptr)
+        g_RegisterClassMeshCollider();
 }
 
 void RegisterClass_Collider()

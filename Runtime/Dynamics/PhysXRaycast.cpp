@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Dynamics3/Collider.h"
+#include "Runtime/Dynamics/Dynamics3/MeshCollider.h"
 #include "Runtime/Dynamics/Dynamics3/PxConversions.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -170,8 +172,34 @@ Orvex::GameObject* PhysXRaycast::GetGameObjectForRaycastHit(const RaycastHit& hi
     return BodyOrCollider(*collider)->GetGameObjectPtr();
 }
 
-Vector2f CalculateRaycastTexcoord(Collider*, const Vector2f&, const Vector3f&, unsigned int, int)
+// Every read is checked: the triangle against the mesh, its indices against the vertices, the
+// channel against two floats.
+Vector2f CalculateRaycastTexcoord(Collider* collider, const Vector2f& barycentric, const Vector3f&,
+                                  unsigned int triangle, int textureSet)
 {
-    // Only mesh and terrain colliders carry texture coordinates, and neither kind is built yet.
-    return Vector2f(0, 0);
+    const Vector2f none(0, 0);
+    if (collider == nullptr || !Object::IsDerivedFromClassID(collider->GetClassID(), MeshCollider::GetClassIDStatic()))
+        return none;
+    Mesh* mesh = static_cast<MeshCollider*>(collider)->GetSharedMesh();
+    UInt32 corners[3];
+    if (mesh == nullptr || !mesh->ExtractTriangle(triangle, corners))
+        return none;
+    const VertexData& data = mesh->GetVertexData();
+    const int channel =
+        textureSet == 1 && data.HasChannel(kShaderChannelTexCoord1) ? kShaderChannelTexCoord1 : kShaderChannelTexCoord0;
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (data.GetDataPtr() == nullptr || info.format != kChannelFormatFloat || info.dimension < 2)
+        return none;
+    for (UInt32 corner : corners)
+        if (corner >= data.GetVertexCount())
+            return none;
+    const UInt8* base = data.GetChannelDataPtr(channel);
+    const int stride = data.GetChannelStride(channel);
+    const auto uv = [&](UInt32 index) {
+        float value[2];
+        memcpy(value, base + (size_t)index * (size_t)stride, sizeof(value));
+        return Vector2f(value[0], value[1]);
+    };
+    return uv(corners[1]) * barycentric.x + uv(corners[2]) * barycentric.y +
+           uv(corners[0]) * (1 - barycentric.x - barycentric.y);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
 #include "Runtime/Dynamics/Dynamics3/CapsuleCollider.h"
 #include "Runtime/Dynamics/Dynamics3/FixedJoint.h"
+#include "Runtime/Dynamics/Dynamics3/MeshCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/Dynamics3/PxConversions.h"
 #include "Runtime/Dynamics/Dynamics3/SphereCollider.h"
@@ -177,6 +178,10 @@ void InstallPhysicsClasses()
     g_RegisterClassSphereCollider = [] {
         RegisterInitializeClassCallback(SphereCollider::GetClassIDStatic(), SphereCollider::RegisterClass, nullptr,
                                         nullptr, nullptr);
+    };
+    g_RegisterClassMeshCollider = [] {
+        RegisterInitializeClassCallback(MeshCollider::GetClassIDStatic(), MeshCollider::RegisterClass,
+                                        MeshCollider::InitializeClass, nullptr, MeshCollider::CleanupClass);
     };
     g_RegisterClassFixedJoint = [] {
         RegisterInitializeClassCallback(FixedJoint::GetClassIDStatic(), FixedJoint::RegisterClass, nullptr, nullptr,
@@ -504,6 +509,7 @@ void PhysicsManager::MainThreadCleanup()
     for (List<ListNode<Rigidbody>>& list : m_SortedBodies)
         list.clear();
     m_InterpolatedBodies.clear();
+    m_QueuedColliderErrors.clear();
     CleanupReports();
     Super::MainThreadCleanup();
 }
@@ -666,8 +672,27 @@ void PhysicsManager::FixedUpdate()
     FixedUpdateStep(clock != nullptr ? clock->GetFixedDeltaTime() : 0.02f);
 }
 
+void PhysicsManager::QueueColliderError(ListNode<QueuedColliderError>& node)
+{
+    node.RemoveFromList();
+    m_QueuedColliderErrors.push_back(node);
+}
+
+void PhysicsManager::LogQueuedColliderErrors()
+{
+    while (!m_QueuedColliderErrors.empty())
+    {
+        ListNode<QueuedColliderError>* node = m_QueuedColliderErrors.begin_node();
+        node->RemoveFromList();
+        const QueuedColliderError& error = *node->GetData();
+        DebugStringToFile(error.message.c_str(), 0, __FILE__, __LINE__, kLogModeError,
+                          error.collider != nullptr ? error.collider->GetInstanceID() : 0);
+    }
+}
+
 void PhysicsManager::FixedUpdateStep(float dt)
 {
+    LogQueuedColliderErrors();
     if (gPhysicsSDK == nullptr || gPhysicsScene == nullptr)
         return;
     for (ListNode<RigidbodyInterpolationInfo>* node = m_InterpolatedBodies.begin_node();

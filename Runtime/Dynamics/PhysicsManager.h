@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/Types.h"
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,15 @@ class PhysicMaterial;
 class Ray;
 class Rigidbody;
 struct RigidbodyInterpolationInfo;
+class Collider;
+
+// A collider's refusal waiting for the next fixed step, where it is logged against the collider.
+// The node and the record belong to the collider.
+struct QueuedColliderError
+{
+    std::string message;
+    Collider* collider = nullptr;
+};
 
 // The one global manager of 3D physics (class 55, manager slot 9): the project's physics settings,
 // the kit's process-wide objects (foundation, SDK, cooking, the simulation scene, the built-in
@@ -126,6 +136,9 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     void WriteBackBodies();
 
     void AddInterpolationInfo(ListNode<RigidbodyInterpolationInfo>& node);
+    // Appends the node (taken out of its place first); logged and unlinked at the next fixed step.
+    void QueueColliderError(ListNode<QueuedColliderError>& node);
+    void LogQueuedColliderErrors();
     // The last step's recorded reports as messages, with immediate destruction forbidden: trigger
     // enter and exit, a stay for every pair inside a trigger, collision enter, exit and stay to
     // both sides, then joint breaks, each broken joint destroyed after its message.
@@ -218,6 +231,7 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     std::vector<int> m_ColliderClassIDs;
     List<ListNode<Rigidbody>> m_SortedBodies[kMaxSortedBodyDepth];
     List<ListNode<RigidbodyInterpolationInfo>> m_InterpolatedBodies;
+    List<ListNode<QueuedColliderError>> m_QueuedColliderErrors;
     std::vector<UInt32> m_LayerCollisionMatrix; // bit j of word i: layers i and j collide
     double m_SimulatedTime;
     std::vector<JointBreak> m_JointBreaks;

@@ -5,6 +5,7 @@
 #include "Runtime/Dynamics/CollisionMeshCooking.h"
 #include "Runtime/Dynamics/Dynamics3/CapsuleCollider.h"
 #include "Runtime/Dynamics/Dynamics3/Collider.h"
+#include "Runtime/Dynamics/Dynamics3/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -64,12 +65,13 @@ int PhysicsModule::GetColliderMaterialInstanceID(Collider& collider)
     return collider.GetMaterial().GetInstanceID();
 }
 
-// Mesh colliders are not built yet, nor are cloth and height fields: those operations make
-// nothing, so their callers keep null handles.
-int PhysicsModule::GetColliderSharedMeshInstanceID(MeshCollider&)
+int PhysicsModule::GetColliderSharedMeshInstanceID(MeshCollider& collider)
 {
-    return 0;
+    return collider.GetSharedMesh().GetInstanceID();
 }
+
+// Cloth and height fields are not built yet: those operations make nothing, so their callers keep
+// null handles.
 
 PhysicsModuleMesh* PhysicsModule::CreateNxMeshFromOrvexMesh(Mesh* mesh, bool convex, const Matrix4x4f& scale,
                                                             TransformType transformType)

@@ -254,10 +254,20 @@ struct ActorCore
     void SetCollisionShape(btCollisionShape* shape);
 };
 
+btCollisionShape* MakeTriangleMeshCollision(const PxTriangleMeshGeometry& geometry);
+btCollisionShape* MakeConvexMeshCollision(const PxConvexMeshGeometry& geometry);
+void AddMeshReference(const PxGeometryHolder& geometry);
+void RemoveMeshReference(const PxGeometryHolder& geometry);
+PxReal MeshVolume(const PxVec3* points, const PxU32* indices, PxU32 triangles, const PxMeshScale& scale);
+
 btCollisionShape* MakeCollision(const PxGeometry& geometry)
 {
     switch (geometry.getType())
     {
+        case PxGeometryType::eTRIANGLEMESH:
+            return MakeTriangleMeshCollision(static_cast<const PxTriangleMeshGeometry&>(geometry));
+        case PxGeometryType::eCONVEXMESH:
+            return MakeConvexMeshCollision(static_cast<const PxConvexMeshGeometry&>(geometry));
         case PxGeometryType::eBOX:
             return new btBoxShape(ToBullet(static_cast<const PxBoxGeometry&>(geometry).halfExtents));
         case PxGeometryType::eSPHERE:
@@ -292,6 +302,12 @@ PxReal VolumeOf(const PxGeometryHolder& geometry)
             const PxReal r = geometry.capsule().radius;
             return pi * r * r * 2 * geometry.capsule().halfHeight + 4.0f / 3.0f * pi * r * r * r;
         }
+        case PxGeometryType::eCONVEXMESH:
+        {
+            const PxConvexMeshGeometry& convex = geometry.convexMesh();
+            return MeshVolume(convex.convexMesh->getVertices(), convex.convexMesh->getTriangles(),
+                              convex.convexMesh->getNbTriangles(), convex.scale);
+        }
         default:
             return 0;
     }
@@ -314,6 +330,7 @@ class ShapeImpl : public PxShape
         , m_Flags(flags)
     {
         m_Collision->setUserPointer(this);
+        AddMeshReference(m_Geometry);
         for (PxU16 i = 0; i < count; ++i)
         {
             static_cast<MaterialImpl*>(materials[i])->AddReference();
@@ -325,6 +342,7 @@ class ShapeImpl : public PxShape
         for (MaterialImpl* material : m_Materials)
             material->RemoveReference();
         delete m_Collision;
+        RemoveMeshReference(m_Geometry);
     }
     PxGeometryType::Enum getGeometryType() const override { return m_Type; }
     void setSimulationFilterData(const PxFilterData& data) override;
@@ -375,7 +393,10 @@ class ShapeImpl : public PxShape
     {
         m_Collision = collision;
         m_Collision->setUserPointer(this);
+        const PxGeometryHolder previous = m_Geometry;
         m_Geometry.storeAny(geometry);
+        AddMeshReference(m_Geometry);
+        RemoveMeshReference(previous);
     }
 
     ActorCore& Owner() const { return m_Owner; }
@@ -2421,35 +2442,161 @@ bool ReadCooked(const void* data, PxU32 size, const char* magic, CookedMesh& out
     return true;
 }
 
-class TriangleMeshImpl : public PxTriangleMesh
+std::atomic<PxU32> g_TriangleMeshCount{0};
+std::atomic<PxU32> g_ConvexMeshCount{0};
+
+// The references of a cooked mesh: the maker's, given up by release(), and one a shape.
+template <class Interface> class CookedMeshBase : public Interface
+{
+  public:
+    explicit CookedMeshBase(CookedMesh&& mesh)
+        : m_Mesh(std::move(mesh))
+    {
+    }
+    void release() override { RemoveReference(); }
+    PxU32 getNbVertices() const override { return (PxU32)m_Mesh.points.size(); }
+    const PxVec3* getVertices() const override { return m_Mesh.points.data(); }
+    PxU32 getNbTriangles() const override { return (PxU32)(m_Mesh.indices.size() / 3); }
+    const PxU32* getTriangles() const override { return m_Mesh.indices.data(); }
+    PxU32 getReferenceCount() const override { return m_References.load(); }
+    void AddReference() { ++m_References; }
+    void RemoveReference()
+    {
+        if (--m_References == 0)
+            KitDelete(this);
+    }
+
+    ~CookedMeshBase() override {}
+
+  protected:
+    CookedMesh m_Mesh;
+
+  private:
+    std::atomic<PxU32> m_References{1};
+};
+
+// Bullet's bounding-volume tree over the triangles, built once and shared by every shape over the
+// mesh through a scaled wrapper of its own.
+class TriangleMeshImpl : public CookedMeshBase<PxTriangleMesh>
 {
   public:
     explicit TriangleMeshImpl(CookedMesh&& mesh)
-        : m_Mesh(std::move(mesh))
+        : CookedMeshBase<PxTriangleMesh>(std::move(mesh))
     {
+        btIndexedMesh part;
+        part.m_numTriangles = (int)getNbTriangles();
+        part.m_triangleIndexBase = (const unsigned char*)m_Mesh.indices.data();
+        part.m_triangleIndexStride = 3 * sizeof(PxU32);
+        part.m_numVertices = (int)getNbVertices();
+        part.m_vertexBase = (const unsigned char*)m_Mesh.points.data();
+        part.m_vertexStride = sizeof(PxVec3);
+        part.m_indexType = PHY_INTEGER;
+        part.m_vertexType = PHY_FLOAT;
+        m_Array.addIndexedMesh(part, PHY_INTEGER);
+        m_Tree = new btBvhTriangleMeshShape(&m_Array, true);
+        ++g_TriangleMeshCount;
     }
-    void release() override { KitDelete(this); }
-    PxU32 getNbVertices() const override { return (PxU32)m_Mesh.points.size(); }
-    PxU32 getNbTriangles() const override { return (PxU32)(m_Mesh.indices.size() / 3); }
+    ~TriangleMeshImpl() override
+    {
+        delete m_Tree;
+        --g_TriangleMeshCount;
+    }
+    btBvhTriangleMeshShape* Tree() const { return m_Tree; }
 
   private:
-    CookedMesh m_Mesh;
+    btTriangleIndexVertexArray m_Array;
+    btBvhTriangleMeshShape* m_Tree = nullptr;
 };
 
-class ConvexMeshImpl : public PxConvexMesh
+class ConvexMeshImpl : public CookedMeshBase<PxConvexMesh>
 {
   public:
     explicit ConvexMeshImpl(CookedMesh&& mesh)
-        : m_Mesh(std::move(mesh))
+        : CookedMeshBase<PxConvexMesh>(std::move(mesh))
     {
+        ++g_ConvexMeshCount;
     }
-    void release() override { KitDelete(this); }
-    PxU32 getNbVertices() const override { return (PxU32)m_Mesh.points.size(); }
-    PxU32 getNbTriangles() const override { return (PxU32)(m_Mesh.indices.size() / 3); }
-
-  private:
-    CookedMesh m_Mesh;
+    ~ConvexMeshImpl() override { --g_ConvexMeshCount; }
 };
+
+btVector3 Scaled(const PxVec3& point, const PxMeshScale& scale)
+{
+    return btVector3(point.x * scale.scale.x, point.y * scale.scale.y, point.z * scale.scale.z);
+}
+
+btCollisionShape* MakeTriangleMeshCollision(const PxTriangleMeshGeometry& geometry)
+{
+    const TriangleMeshImpl* mesh = static_cast<const TriangleMeshImpl*>(geometry.triangleMesh);
+    if (mesh == nullptr || mesh->getNbTriangles() == 0)
+        return nullptr;
+    const btVector3 scale = ToBullet(geometry.scale.scale);
+    if (!(scale.x() > 0 && scale.y() > 0 && scale.z() > 0))
+        return nullptr;
+    return new btScaledBvhTriangleMeshShape(mesh->Tree(), scale);
+}
+
+// The hull of the scaled corners pulled in by the margin, which Bullet adds back around it: the
+// shape's surface is the cooked hull's.
+btCollisionShape* MakeConvexMeshCollision(const PxConvexMeshGeometry& geometry)
+{
+    const PxConvexMesh* mesh = geometry.convexMesh;
+    if (mesh == nullptr || mesh->getNbVertices() == 0)
+        return nullptr;
+    const btVector3 scale = ToBullet(geometry.scale.scale);
+    if (!(scale.x() > 0 && scale.y() > 0 && scale.z() > 0))
+        return nullptr;
+    std::vector<btVector3> points;
+    points.reserve(mesh->getNbVertices());
+    for (PxU32 i = 0; i < mesh->getNbVertices(); ++i)
+        points.push_back(Scaled(mesh->getVertices()[i], geometry.scale));
+    const btScalar margin = CONVEX_DISTANCE_MARGIN;
+    btConvexHullComputer hull;
+    btConvexHullShape* shape = nullptr;
+    if (hull.compute(&points[0].x(), sizeof(btVector3), (int)points.size(), margin, 0.25f) >= 0 &&
+        hull.vertices.size() >= 4)
+    {
+        shape = new btConvexHullShape(&hull.vertices[0].x(), hull.vertices.size(), sizeof(btVector3));
+        shape->setMargin(margin);
+    }
+    else
+    {
+        // Too thin to pull in: the corners themselves, with no margin around them.
+        shape = new btConvexHullShape(&points[0].x(), (int)points.size(), sizeof(btVector3));
+        shape->setMargin(0);
+    }
+    shape->optimizeConvexHull();
+    return shape;
+}
+
+void AddMeshReference(const PxGeometryHolder& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eTRIANGLEMESH && geometry.triangleMesh().triangleMesh != nullptr)
+        static_cast<TriangleMeshImpl*>(geometry.triangleMesh().triangleMesh)->AddReference();
+    else if (geometry.getType() == PxGeometryType::eCONVEXMESH && geometry.convexMesh().convexMesh != nullptr)
+        static_cast<ConvexMeshImpl*>(geometry.convexMesh().convexMesh)->AddReference();
+}
+
+void RemoveMeshReference(const PxGeometryHolder& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eTRIANGLEMESH && geometry.triangleMesh().triangleMesh != nullptr)
+        static_cast<TriangleMeshImpl*>(geometry.triangleMesh().triangleMesh)->RemoveReference();
+    else if (geometry.getType() == PxGeometryType::eCONVEXMESH && geometry.convexMesh().convexMesh != nullptr)
+        static_cast<ConvexMeshImpl*>(geometry.convexMesh().convexMesh)->RemoveReference();
+}
+
+// The volume of a closed surface of triangles (divergence theorem), scaled.
+PxReal MeshVolume(const PxVec3* points, const PxU32* indices, PxU32 triangles, const PxMeshScale& scale)
+{
+    btScalar volume = 0;
+    for (PxU32 t = 0; t < triangles; ++t)
+    {
+        const btVector3 a = Scaled(points[indices[3 * t]], scale);
+        const btVector3 b = Scaled(points[indices[3 * t + 1]], scale);
+        const btVector3 c = Scaled(points[indices[3 * t + 2]], scale);
+        volume += a.dot(b.cross(c));
+    }
+    return std::fabs(volume) / 6;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Queries on one geometry
@@ -2459,6 +2606,9 @@ struct LocalHit
 {
     btScalar distance;
     btVector3 normal;
+    // The triangle's index and the hit's barycentric weights of its second and third corners.
+    PxU32 face = 0;
+    btScalar u = 0, v = 0;
 };
 
 bool RaySphere(const btVector3& origin, const btVector3& dir, const btVector3& centre, btScalar radius, LocalHit& hit)
@@ -2562,6 +2712,139 @@ bool RayCapsule(const btVector3& origin, const btVector3& dir, btScalar radius, 
     }
     return found;
 }
+
+// The nearest front face (wound counter-clockwise seen from the ray) in the mesh's own, unscaled
+// frame: a ray maps to o / s + t d / s there, so t is the same.
+struct NearestFrontFace : public btTriangleCallback
+{
+    NearestFrontFace(const btVector3& o, const btVector3& d, btScalar reach)
+        : origin(o)
+        , dir(d)
+        , best(reach)
+    {
+    }
+    void processTriangle(btVector3* corners, int, int triangle) override
+    {
+        const btVector3 e1 = corners[1] - corners[0];
+        const btVector3 e2 = corners[2] - corners[0];
+        const btVector3 p = dir.cross(e2);
+        const btScalar det = e1.dot(p);
+        if (det <= 1e-12f)
+            return;
+        const btVector3 offset = origin - corners[0];
+        const btScalar u = offset.dot(p) / det;
+        if (u < 0 || u > 1)
+            return;
+        const btVector3 q = offset.cross(e1);
+        const btScalar v = dir.dot(q) / det;
+        if (v < 0 || u + v > 1)
+            return;
+        const btScalar t = e2.dot(q) / det;
+        if (t < 0 || t > best)
+            return;
+        best = t;
+        found = true;
+        face = (PxU32)triangle;
+        hitU = u;
+        hitV = v;
+        normal = e1.cross(e2);
+    }
+    btVector3 origin, dir;
+    btScalar best;
+    bool found = false;
+    PxU32 face = 0;
+    btScalar hitU = 0, hitV = 0;
+    btVector3 normal;
+};
+
+bool RayTriangleMesh(const btVector3& origin, const btVector3& dir, btScalar maxDistance,
+                     const PxTriangleMeshGeometry& geometry, LocalHit& hit)
+{
+    const TriangleMeshImpl* mesh = static_cast<const TriangleMeshImpl*>(geometry.triangleMesh);
+    const btVector3 scale = ToBullet(geometry.scale.scale);
+    if (mesh == nullptr || !(scale.x() > 0 && scale.y() > 0 && scale.z() > 0))
+        return false;
+    const btScalar reach = std::min(maxDistance, 1e6f);
+    const btVector3 o = origin / scale;
+    const btVector3 d = dir / scale;
+    NearestFrontFace nearest(o, d, reach);
+    mesh->Tree()->performRaycast(&nearest, o, o + d * reach);
+    if (!nearest.found)
+        return false;
+    hit.distance = nearest.best;
+    // Normals go through the inverse transpose of the scale.
+    hit.normal = (nearest.normal / scale).normalized();
+    hit.face = nearest.face;
+    hit.u = nearest.hitU;
+    hit.v = nearest.hitV;
+    return true;
+}
+
+// The ray clipped by the planes of the hull's triangles.
+bool RayConvexMesh(const btVector3& origin, const btVector3& dir, const PxConvexMeshGeometry& geometry, LocalHit& hit)
+{
+    const PxConvexMesh* mesh = geometry.convexMesh;
+    if (mesh == nullptr || mesh->getNbVertices() == 0)
+        return false;
+    btVector3 centre(0, 0, 0);
+    for (PxU32 i = 0; i < mesh->getNbVertices(); ++i)
+        centre += Scaled(mesh->getVertices()[i], geometry.scale);
+    centre /= (btScalar)mesh->getNbVertices();
+    btScalar enter = 0, leave = BT_LARGE_FLOAT;
+    bool inside = true;
+    int enteringFace = -1;
+    btVector3 enteringNormal(0, 0, 0);
+    const PxU32* indices = mesh->getTriangles();
+    for (PxU32 t = 0; t < mesh->getNbTriangles(); ++t)
+    {
+        const btVector3 a = Scaled(mesh->getVertices()[indices[3 * t]], geometry.scale);
+        const btVector3 b = Scaled(mesh->getVertices()[indices[3 * t + 1]], geometry.scale);
+        const btVector3 c = Scaled(mesh->getVertices()[indices[3 * t + 2]], geometry.scale);
+        btVector3 n = (b - a).cross(c - a);
+        if (n.length2() < 1e-20f)
+            continue;
+        n.normalize();
+        if (n.dot(a - centre) < 0)
+            n = -n;
+        const btScalar distance = n.dot(origin - a);
+        const btScalar denominator = n.dot(dir);
+        if (distance > 0)
+            inside = false;
+        if (std::fabs(denominator) < 1e-12f)
+        {
+            if (distance > 0)
+                return false;
+            continue;
+        }
+        const btScalar at = -distance / denominator;
+        if (denominator < 0)
+        {
+            if (at > enter)
+            {
+                enter = at;
+                enteringFace = (int)t;
+                enteringNormal = n;
+            }
+        }
+        else if (at < leave)
+            leave = at;
+        if (enter > leave)
+            return false;
+    }
+    if (inside)
+    {
+        hit.distance = 0;
+        hit.normal = -dir;
+        return true;
+    }
+    if (enteringFace < 0)
+        return false;
+    hit.distance = enter;
+    hit.normal = enteringNormal;
+    hit.face = (PxU32)enteringFace;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The SDK
 
@@ -2741,6 +3024,12 @@ void PxGeometryHolder::storeAny(const PxGeometry& geometry)
         case PxGeometryType::eCAPSULE:
             m_Capsule = static_cast<const PxCapsuleGeometry&>(geometry);
             break;
+        case PxGeometryType::eTRIANGLEMESH:
+            m_TriangleMesh = static_cast<const PxTriangleMeshGeometry&>(geometry);
+            break;
+        case PxGeometryType::eCONVEXMESH:
+            m_ConvexMesh = static_cast<const PxConvexMeshGeometry&>(geometry);
+            break;
         default:
             m_Type = PxGeometryType::eINVALID;
             break;
@@ -2755,6 +3044,10 @@ const PxGeometry& PxGeometryHolder::any() const
             return m_Box;
         case PxGeometryType::eCAPSULE:
             return m_Capsule;
+        case PxGeometryType::eTRIANGLEMESH:
+            return m_TriangleMesh;
+        case PxGeometryType::eCONVEXMESH:
+            return m_ConvexMesh;
         default:
             return m_Sphere;
     }
@@ -2776,16 +3069,65 @@ bool PxShape::Read(PxGeometryType::Enum type, PxGeometry* out) const
         case PxGeometryType::eCAPSULE:
             *static_cast<PxCapsuleGeometry*>(out) = holder.capsule();
             return true;
+        case PxGeometryType::eTRIANGLEMESH:
+            *static_cast<PxTriangleMeshGeometry*>(out) = holder.triangleMesh();
+            return true;
+        case PxGeometryType::eCONVEXMESH:
+            *static_cast<PxConvexMeshGeometry*>(out) = holder.convexMesh();
+            return true;
         default:
             return false;
     }
 }
+
+namespace
+{
+// The mesh's points as the geometry scales them; null for other kinds.
+const PxVec3* MeshPointsOf(const PxGeometry& geometry, PxU32& count, const PxMeshScale*& scale)
+{
+    if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
+    {
+        const PxTriangleMeshGeometry& mesh = static_cast<const PxTriangleMeshGeometry&>(geometry);
+        scale = &mesh.scale;
+        count = mesh.triangleMesh != nullptr ? mesh.triangleMesh->getNbVertices() : 0;
+        return mesh.triangleMesh != nullptr ? mesh.triangleMesh->getVertices() : nullptr;
+    }
+    if (geometry.getType() == PxGeometryType::eCONVEXMESH)
+    {
+        const PxConvexMeshGeometry& mesh = static_cast<const PxConvexMeshGeometry&>(geometry);
+        scale = &mesh.scale;
+        count = mesh.convexMesh != nullptr ? mesh.convexMesh->getNbVertices() : 0;
+        return mesh.convexMesh != nullptr ? mesh.convexMesh->getVertices() : nullptr;
+    }
+    count = 0;
+    return nullptr;
+}
+} // namespace
 
 PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, PxReal inflation)
 {
     const btTransform transform = ToBullet(pose);
     const btMatrix3x3& basis = transform.getBasis();
     btVector3 extents(0, 0, 0);
+    btVector3 centre = transform.getOrigin();
+    PxU32 pointCount = 0;
+    const PxMeshScale* scale = nullptr;
+    if (const PxVec3* points = MeshPointsOf(geometry, pointCount, scale))
+    {
+        btVector3 minimum(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+        btVector3 maximum = -minimum;
+        for (PxU32 i = 0; i < pointCount; ++i)
+        {
+            const btVector3 world = transform * Scaled(points[i], *scale);
+            minimum.setMin(world);
+            maximum.setMax(world);
+        }
+        if (pointCount > 0)
+        {
+            centre = (minimum + maximum) * 0.5f;
+            extents = (maximum - minimum) * 0.5f;
+        }
+    }
     switch (geometry.getType())
     {
         case PxGeometryType::eBOX:
@@ -2813,8 +3155,8 @@ PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTr
     }
     extents *= inflation;
     PxBounds3 bounds;
-    bounds.minimum = FromBullet(transform.getOrigin() - extents);
-    bounds.maximum = FromBullet(transform.getOrigin() + extents);
+    bounds.minimum = FromBullet(centre - extents);
+    bounds.maximum = FromBullet(centre + extents);
     return bounds;
 }
 
@@ -2845,6 +3187,13 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
             found = RayCapsule(localOrigin, localDir, capsule.radius, capsule.halfHeight, hit);
             break;
         }
+        case PxGeometryType::eTRIANGLEMESH:
+            found = RayTriangleMesh(localOrigin, localDir, maxDistance,
+                                    static_cast<const PxTriangleMeshGeometry&>(geometry), hit);
+            break;
+        case PxGeometryType::eCONVEXMESH:
+            found = RayConvexMesh(localOrigin, localDir, static_cast<const PxConvexMeshGeometry&>(geometry), hit);
+            break;
         default:
             break;
     }
@@ -2852,11 +3201,14 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
         return 0;
     PxRaycastHit& out = hits[0];
     out = PxRaycastHit();
-    out.faceIndex = 0;
+    out.faceIndex = hit.face;
+    out.u = hit.u;
+    out.v = hit.v;
     out.distance = hit.distance;
     out.position = FromBullet(ToBullet(origin) + ToBullet(unitDir) * hit.distance);
     out.normal = FromBullet(transform.getBasis() * hit.normal);
-    out.flags = (PxHitFlags)(hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE));
+    out.flags = (PxHitFlags)(hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE |
+                                         (geometry.getType() == PxGeometryType::eTRIANGLEMESH ? PxHitFlag::eUV : 0)));
     return 1;
 }
 
@@ -2984,6 +3336,16 @@ PxU32 PxCookedChecksum(const void* data, PxU32 size)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
+}
+
+PxU32 PxPhysics::getNbTriangleMeshes() const
+{
+    return g_TriangleMeshCount.load();
+}
+
+PxU32 PxPhysics::getNbConvexMeshes() const
+{
+    return g_ConvexMeshCount.load();
 }
 
 PxTriangleMesh* PxCreateTriangleMesh(PxPhysics& physics, const void* data, PxU32 size)

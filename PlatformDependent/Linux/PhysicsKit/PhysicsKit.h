@@ -462,6 +462,60 @@ class PxCapsuleGeometry : public PxGeometry
     PxReal halfHeight;
 };
 
+class PxTriangleMesh;
+class PxConvexMesh;
+
+// A mesh geometry's scale along the axes of its rotation (the kit takes the identity rotation).
+struct PxMeshScale
+{
+    PxMeshScale()
+        : scale(1, 1, 1)
+    {
+    }
+    PxMeshScale(const PxVec3& s, const PxQuat& r)
+        : scale(s)
+        , rotation(r)
+    {
+    }
+    PxVec3 scale;
+    PxQuat rotation;
+};
+
+typedef PxU8 PxMeshGeometryFlags;
+
+// A cooked triangle mesh at a positive scale: static or kinematic actors only. A shape holds a
+// reference to its mesh.
+class PxTriangleMeshGeometry : public PxGeometry
+{
+  public:
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh = nullptr, const PxMeshScale& scaling = PxMeshScale(),
+                                    PxMeshGeometryFlags flags = 0)
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH)
+        , scale(scaling)
+        , meshFlags(flags)
+        , triangleMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    PxMeshGeometryFlags meshFlags;
+    PxTriangleMesh* triangleMesh;
+};
+
+// A cooked convex hull at a positive scale. Its surface is the hull's own: the collision margin
+// lies inside it.
+class PxConvexMeshGeometry : public PxGeometry
+{
+  public:
+    explicit PxConvexMeshGeometry(PxConvexMesh* mesh = nullptr, const PxMeshScale& scaling = PxMeshScale())
+        : PxGeometry(PxGeometryType::eCONVEXMESH)
+        , scale(scaling)
+        , convexMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh;
+};
+
 // One geometry of any of the kit's kinds, by value.
 class PxGeometryHolder
 {
@@ -488,11 +542,17 @@ class PxGeometryHolder
     const PxBoxGeometry& box() const { return m_Box; }
     const PxSphereGeometry& sphere() const { return m_Sphere; }
     const PxCapsuleGeometry& capsule() const { return m_Capsule; }
+    PxTriangleMeshGeometry& triangleMesh() { return m_TriangleMesh; }
+    PxConvexMeshGeometry& convexMesh() { return m_ConvexMesh; }
+    const PxTriangleMeshGeometry& triangleMesh() const { return m_TriangleMesh; }
+    const PxConvexMeshGeometry& convexMesh() const { return m_ConvexMesh; }
 
   private:
     PxBoxGeometry m_Box;
     PxSphereGeometry m_Sphere;
     PxCapsuleGeometry m_Capsule;
+    PxTriangleMeshGeometry m_TriangleMesh;
+    PxConvexMeshGeometry m_ConvexMesh;
     PxGeometryType::Enum m_Type;
 };
 
@@ -577,6 +637,11 @@ class PxShape
     bool getBoxGeometry(PxBoxGeometry& out) const { return Read(PxGeometryType::eBOX, &out); }
     bool getSphereGeometry(PxSphereGeometry& out) const { return Read(PxGeometryType::eSPHERE, &out); }
     bool getCapsuleGeometry(PxCapsuleGeometry& out) const { return Read(PxGeometryType::eCAPSULE, &out); }
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const
+    {
+        return Read(PxGeometryType::eTRIANGLEMESH, &out);
+    }
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const { return Read(PxGeometryType::eCONVEXMESH, &out); }
 
     void* userData = nullptr;
 
@@ -915,6 +980,9 @@ class PxPhysics
     virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const = 0;
     virtual PxRigidStatic* createRigidStatic(const PxTransform& pose) = 0;
     virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;
+    // Cooked meshes alive in the process: made and not yet freed (a shape keeps its mesh alive).
+    PxU32 getNbTriangleMeshes() const;
+    PxU32 getNbConvexMeshes() const;
 };
 
 // Mass properties from the actor's shapes.
@@ -991,14 +1059,20 @@ class PxFixedJoint : public PxJoint
 PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
                                  PxRigidActor* actor1, const PxTransform& localFrame1);
 
-// Cooked collision meshes: points and triangles the kit checked when it read them.
+// Cooked collision meshes: points and triangles the kit checked when it read them. Counted
+// references: release() gives the maker's up, each shape over the mesh holds one of its own, and
+// the mesh is freed with the last.
 class PxTriangleMesh
 {
   public:
     virtual ~PxTriangleMesh() {}
     virtual void release() = 0;
     virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
     virtual PxU32 getNbTriangles() const = 0;
+    // Three 32-bit indices a triangle.
+    virtual const PxU32* getTriangles() const = 0;
+    virtual PxU32 getReferenceCount() const = 0;
 };
 
 class PxConvexMesh
@@ -1008,7 +1082,10 @@ class PxConvexMesh
     virtual void release() = 0;
     // The hull's corners and its faces as triangles.
     virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
     virtual PxU32 getNbTriangles() const = 0;
+    virtual const PxU32* getTriangles() const = 0;
+    virtual PxU32 getReferenceCount() const = 0;
 };
 
 class PxOutputStream

@@ -587,8 +587,9 @@ void PxToRaycastHit(const PxRaycastHit& from, RaycastHit& to)
 {
     to.point = Vector3f(from.position.x, from.position.y, from.position.z);
     to.normal = Vector3f(from.normal.x, from.normal.y, from.normal.z);
-    // Primitive shapes have no triangles.
-    to.faceID = 0xFFFFFFFF;
+    // Only triangle meshes number their triangles (the kit's remap is the identity).
+    const bool triangles = from.shape != nullptr && from.shape->getGeometryType() == PxGeometryType::eTRIANGLEMESH;
+    to.faceID = triangles ? from.faceIndex : 0xFFFFFFFF;
     to.distance = from.distance;
     to.uv = Vector2f(from.u, from.v);
     to.collider = from.shape != nullptr ? from.shape->userData : nullptr;
