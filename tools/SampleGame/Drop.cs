@@ -2,12 +2,13 @@ using System;
 using System.Globalization;
 using OrvexEngine;
 
-// Level 1's falling crate: its Transform at the start of fixed call n + 1 holds the pose after n
-// steps; it prints the height after 10, 20 and 30 steps of free fall, its first touch of the
-// floor, and after 100 steps whether it has come to rest on the floor and what three rays down
-// onto the stage hit.
+// Level 1's falling crates: a Transform at the start of fixed call n + 1 holds the pose after n
+// steps; each prints its height after 10, 20 and 30 steps of free fall, its first touch of the
+// floor, and after 100 steps whether it has come to rest on the floor; with rays on, then what
+// three rays down onto the stage hit.
 public class Drop : VudiDoverezor
 {
+    public bool rays = true;
     int calls;
     float previous;
 
@@ -16,10 +17,11 @@ public class Drop : VudiDoverezor
         int steps = calls++;
         float y = transform.position.y;
         if (steps == 10 || steps == 20 || steps == 30)
-            Console.WriteLine("Physics Crate step " + steps + " y " + y.ToString("F3", CultureInfo.InvariantCulture));
+            Console.WriteLine(name + " step " + steps + " y " + y.ToString("F3", CultureInfo.InvariantCulture));
         if (steps == 100)
+            Console.WriteLine(name + " rest " + (Math.Abs(y - 1) <= 0.02f && Math.Abs(y - previous) <= 1e-4f));
+        if (steps == 100 && rays)
         {
-            Console.WriteLine("Physics Crate rest " + (Math.Abs(y - 1) <= 0.02f && Math.Abs(y - previous) <= 1e-4f));
             // Down onto the crate, past it onto the floor (the crate's layer 11 left out), and beside both.
             Cast(new Vector3(-100, 10, 0), Physics.AllLayers);
             Cast(new Vector3(-100, 10, 0), ~(1 << 11));

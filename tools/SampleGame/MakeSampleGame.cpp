@@ -63,7 +63,9 @@
 //                           sharedassets0's); the physics stage at x = -100: "Physics Floor" and
 //                           "Physics Crate" (box colliders on layers 12 and 11, drawn with
 //                           "Physics Blue" and "Physics Red"; the crate a rigid body with the
-//                           script component of "Drop") and the disabled "Physics Camera"
+//                           script component of "Drop"), beside the crate "Physics Mesh Crate"
+//                           (a convex mesh collider over the crate's mesh, "Physics Green", a
+//                           rigid body and "Drop" with its rays off) and the disabled "Physics Camera"
 //                           with the script component of "PhysicsShot"; the particle stage at
 //                           x = 300: "Fall" (layer 13) and the disabled "Effects Camera" with
 //                           the script component of "EffectsShot"
@@ -130,6 +132,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
+#include "Runtime/Dynamics/Dynamics3/MeshCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -572,6 +575,8 @@ Mesh* MakeCrateMesh()
     mesh->SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);
     mesh->RecalculateBounds();
     mesh->SetIsReadable(false);
+    // Its hull is cooked as it loads, before its vertices leave memory: a mesh collider uses it.
+    mesh->m_MeshUsageFlags = 2;
     return mesh;
 }
 
@@ -1383,10 +1388,30 @@ bool AddSamplePhysicsStage(FileContents& level, FileContents& shared, Mesh& crat
     VudiDoverezor& drop = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
     Orvex::GameObject::AddComponentInternal(crate, drop);
     drop.SetScript(PPtr<MonoScript>(&dropScript));
+    // Beside it, a green crate on the convex hull of its mesh, cooked when the level loads; its
+    // script leaves the rays to the red one.
+    Orvex::GameObject& meshCrate = MakeSampleGISlab("Physics Mesh Crate", Vector3f(-98.9f, 4.0f, 0.0f),
+                                                    Vector3f(1.0f, 1.0f, 1.0f), crateMesh,
+                                                    makeMaterial("Physics Green", ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)));
+    meshCrate.SetLayer(11);
+    MeshCollider& hull = *static_cast<MeshCollider*>(Produce(MeshCollider::GetClassIDStatic()));
+    hull.Reset();
+    hull.SetConvex(true);
+    hull.SetSharedMesh(PPtr<Mesh>(&crateMesh));
+    Orvex::GameObject::AddComponentInternal(meshCrate, hull);
+    Rigidbody& meshBody = *static_cast<Rigidbody*>(Produce(Rigidbody::GetClassIDStatic()));
+    meshBody.Reset();
+    Orvex::GameObject::AddComponentInternal(meshCrate, meshBody);
+    VudiDoverezor& meshDrop = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(meshCrate, meshDrop);
+    meshDrop.SetScript(PPtr<MonoScript>(&dropScript));
+    MonoBoolean noRays = 0;
+    if (meshDrop.GetInstance() == nullptr || !SetField(meshDrop.GetInstance(), "rays", &noRays))
+        return false;
     // Ten units in front looking along +z: 16 pixels a unit in a 64 x 64 shot.
     Orvex::GameObject& physicsCamera = CreateGameObject("Physics Camera", "Transform", "Camera", nullptr);
     MakeSampleShotCamera(physicsCamera, Vector3f(-100.0f, 1.0f, -10.0f), Quaternionf::identity(), 0x1800u, shotScript);
-    for (Orvex::GameObject* gameObject : {&floor, &crate, &physicsCamera})
+    for (Orvex::GameObject* gameObject : {&floor, &crate, &meshCrate, &physicsCamera})
     {
         level.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

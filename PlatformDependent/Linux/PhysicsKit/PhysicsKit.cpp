@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
@@ -260,6 +261,46 @@ void AddMeshReference(const PxGeometryHolder& geometry);
 void RemoveMeshReference(const PxGeometryHolder& geometry);
 PxReal MeshVolume(const PxVec3* points, const PxU32* indices, PxU32 triangles, const PxMeshScale& scale);
 
+// A box's faces for a hull to rest on (MakeConvexMeshCollision); pairs of boxes keep their own
+// algorithm. Written out: Bullet would find them by computing a hull, a hundred times the cost.
+void GiveBoxFaces(btBoxShape& box)
+{
+    const btVector3 h = box.getHalfExtentsWithMargin();
+    btConvexPolyhedron faces;
+    for (int i = 0; i < 8; ++i)
+        faces.m_vertices.push_back(btVector3(i & 1 ? h.x() : -h.x(), i & 2 ? h.y() : -h.y(), i & 4 ? h.z() : -h.z()));
+    // Corners counter-clockwise about the outward normal of each face.
+    const int square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int a = 0; a < 3; ++a)
+        for (int side = 0; side < 2; ++side)
+        {
+            const int b = (a + 1) % 3, c = (a + 2) % 3;
+            btFace face;
+            for (int k = 0; k < 4; ++k)
+            {
+                const int* corner = square[side ? k : 3 - k];
+                face.m_indices.push_back((side << a) | (corner[0] << b) | (corner[1] << c));
+            }
+            for (int axis = 0; axis < 3; ++axis)
+                face.m_plane[axis] = axis == a ? (side ? 1.0f : -1.0f) : 0.0f;
+            face.m_plane[3] = -h[a];
+            faces.m_faces.push_back(face);
+        }
+    for (int a = 0; a < 3; ++a)
+    {
+        btVector3 edge(0, 0, 0);
+        edge[a] = 1;
+        faces.m_uniqueEdges.push_back(edge);
+    }
+    faces.m_localCenter = btVector3(0, 0, 0);
+    faces.m_radius = std::min(h.x(), std::min(h.y(), h.z()));
+    faces.mC = btVector3(0, 0, 0);
+    faces.mE = h * 2;
+    // The inner box the separating-axis tests may cull with: inside the box.
+    faces.m_extents = h * 0.9999f;
+    box.setPolyhedralFeatures(faces);
+}
+
 btCollisionShape* MakeCollision(const PxGeometry& geometry)
 {
     switch (geometry.getType())
@@ -269,7 +310,11 @@ btCollisionShape* MakeCollision(const PxGeometry& geometry)
         case PxGeometryType::eCONVEXMESH:
             return MakeConvexMeshCollision(static_cast<const PxConvexMeshGeometry&>(geometry));
         case PxGeometryType::eBOX:
-            return new btBoxShape(ToBullet(static_cast<const PxBoxGeometry&>(geometry).halfExtents));
+        {
+            btBoxShape* box = new btBoxShape(ToBullet(static_cast<const PxBoxGeometry&>(geometry).halfExtents));
+            GiveBoxFaces(*box);
+            return box;
+        }
         case PxGeometryType::eSPHERE:
             return new btSphereShape(static_cast<const PxSphereGeometry&>(geometry).radius);
         case PxGeometryType::eCAPSULE:
@@ -2535,8 +2580,10 @@ btCollisionShape* MakeTriangleMeshCollision(const PxTriangleMeshGeometry& geomet
     return new btScaledBvhTriangleMeshShape(mesh->Tree(), scale);
 }
 
-// The hull of the scaled corners pulled in by the margin, which Bullet adds back around it: the
-// shape's surface is the cooked hull's.
+// The hull of the scaled corners with no margin around it, and its faces: Bullet clips face
+// against face (the whole contact patch in one step, as boxes get it), so a hull rests on the cooked
+// surface itself, where a box of its size does, and does not tip over near an edge as it does on one
+// closest point a step.
 btCollisionShape* MakeConvexMeshCollision(const PxConvexMeshGeometry& geometry)
 {
     const PxConvexMesh* mesh = geometry.convexMesh;
@@ -2549,22 +2596,10 @@ btCollisionShape* MakeConvexMeshCollision(const PxConvexMeshGeometry& geometry)
     points.reserve(mesh->getNbVertices());
     for (PxU32 i = 0; i < mesh->getNbVertices(); ++i)
         points.push_back(Scaled(mesh->getVertices()[i], geometry.scale));
-    const btScalar margin = CONVEX_DISTANCE_MARGIN;
-    btConvexHullComputer hull;
-    btConvexHullShape* shape = nullptr;
-    if (hull.compute(&points[0].x(), sizeof(btVector3), (int)points.size(), margin, 0.25f) >= 0 &&
-        hull.vertices.size() >= 4)
-    {
-        shape = new btConvexHullShape(&hull.vertices[0].x(), hull.vertices.size(), sizeof(btVector3));
-        shape->setMargin(margin);
-    }
-    else
-    {
-        // Too thin to pull in: the corners themselves, with no margin around them.
-        shape = new btConvexHullShape(&points[0].x(), (int)points.size(), sizeof(btVector3));
-        shape->setMargin(0);
-    }
+    btConvexHullShape* shape = new btConvexHullShape(&points[0].x(), (int)points.size(), sizeof(btVector3));
+    shape->setMargin(0);
     shape->optimizeConvexHull();
+    shape->initializePolyhedralFeatures();
     return shape;
 }
 

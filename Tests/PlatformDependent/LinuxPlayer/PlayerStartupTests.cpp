@@ -1929,8 +1929,9 @@ void ExpectSampleShot(const char* line, const std::string& picture, int width, i
 
 // Level 1's physics camera, after the hundredth fixed step, sees the blue 3 x 1 floor at 16 pixels
 // a unit: columns 8-55, rows 40-55 from the top, and the red crate that fell onto it from four units
-// up: columns and rows 24-39; black beside and above them. The crate's script prints its free
-// fall, its first touch, its rest and what three rays hit.
+// up: columns and rows 24-39; beside it the green crate on its mesh's convex hull, resting on the
+// hull's own surface: columns 41-56, rows 24-39; black beside and above them. Each crate's script
+// prints its free fall, its first touch and its rest, the red one's then what three rays hit.
 TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
 {
     const std::string folder = MakeTemporaryFolder("orvex-physics-shot");
@@ -1950,7 +1951,8 @@ TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
         unsigned char rgb[3];
     } expected[] = {{32, 48, {0, 0, 255}}, {8, 40, {0, 0, 255}}, {55, 55, {0, 0, 255}}, {4, 48, {0, 0, 0}},
                     {32, 8, {0, 0, 0}},    {32, 32, {255, 0, 0}}, {24, 24, {255, 0, 0}}, {39, 39, {255, 0, 0}},
-                    {32, 20, {0, 0, 0}},   {20, 32, {0, 0, 0}}};
+                    {32, 20, {0, 0, 0}},   {20, 32, {0, 0, 0}},   {49, 32, {0, 255, 0}}, {42, 25, {0, 255, 0}},
+                    {49, 22, {0, 0, 0}}};
     for (const Pixel& pixel : expected)
     {
         const unsigned char* at = &pixels[((size_t)pixel.y * 64 + (size_t)pixel.x) * 3];
@@ -1971,6 +1973,14 @@ TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
         ASSERT_NE(std::string::npos, at) << line << run.output;
         EXPECT_EQ(std::string::npos, run.output.find(line, at + 1)) << line;
         from = at + 1;
+    }
+    for (const char* line : {"Physics Mesh Crate step 10 y 3.784\n", "Physics Mesh Crate step 20 y 3.176\n",
+                             "Physics Mesh Crate step 30 y 2.175\n", "OnCollisionEnter Physics Mesh Crate\n",
+                             "Physics Mesh Crate rest True\n"})
+    {
+        const size_t at = run.output.find(line);
+        ASSERT_NE(std::string::npos, at) << line << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find(line, at + 1)) << line;
     }
     RemoveTemporaryFolder(folder);
 }

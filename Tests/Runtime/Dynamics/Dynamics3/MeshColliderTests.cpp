@@ -234,18 +234,23 @@ TEST_F(MeshColliderTests, RaysReportTheTriangleAndItsTextureCoordinate)
     EXPECT_FALSE(GetRaycastInterface()->Raycast(Ray(Vector3f(0, 0, 5), Vector3f(0, 0, 1)), 0.5f, ~0, hit));
 }
 
-// A cooked hull falls and rests where a box of its size does: the margin lies inside it.
+// A cooked hull falls and rests where a box of its size does, upright and in place even with its
+// side a little past the floor's edge: no margin around it, its whole face in contact.
 TEST_F(MeshColliderTests, AHullRestsOnItsOwnSurface)
 {
     Mesh& cube = NewCube();
     GameObject& floor = NewGameObject("Floor", Vector3f(0, -0.5f, 0));
-    AddComponent<BoxCollider>(floor).SetSize(Vector3f(20, 1, 20));
-    GameObject& crate = NewGameObject("Crate", Vector3f(0, 3, 0));
+    AddComponent<BoxCollider>(floor).SetSize(Vector3f(3, 1, 3));
+    GameObject& crate = NewGameObject("Crate", Vector3f(1.1f, 3, 0));
+    TransformOf(crate).SetLocalScale(Vector3f(0.5f, 0.5f, 0.5f));
     AddComponent<Rigidbody>(crate);
     MeshCollider& collider = AddMeshCollider(crate, cube, true);
     ASSERT_NE(nullptr, collider.GetShape());
     for (int step = 0; step < 150; ++step)
         m_Manager->FixedUpdateStep(0.02f);
-    EXPECT_NEAR(1, TransformOf(crate).GetPosition().y, 0.02f);
+    const Vector3f at = TransformOf(crate).GetPosition();
+    EXPECT_NEAR(0.5f, at.y, 0.005f);
+    EXPECT_NEAR(1.1f, at.x, 0.005f);
+    EXPECT_NEAR(1, TransformOf(crate).GetRotation().w, 1e-4f);
 }
 } // namespace
