@@ -575,6 +575,92 @@ TEST_F(PhysicsKitTest, ConvexCookingKeepsTheHull)
     hull->release();
 }
 
+// Mesh geometries at a scale: a ray hits the front of a triangle (its index and weights with it)
+// but never a back face, hulls hit from inside at 0, normals follow the scale, and the world box
+// holds the scaled points. A shape keeps its mesh alive past the maker's release.
+TEST_F(PhysicsKitTest, MeshGeometriesAtAScale)
+{
+    std::vector<PxVec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(PxVec3(i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f));
+    // The -z face as two triangles wound outwards, then the +x face.
+    const PxU32 triangles[] = {0, 2, 1, 1, 2, 3, 1, 3, 5, 5, 3, 7};
+    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *m_Foundation, PxCookingParams(PxTolerancesScale()));
+    ByteStream triangleBytes, convexBytes;
+    ASSERT_TRUE(cooking->cookTriangleMesh(corners.data(), 8, triangles, 4, triangleBytes));
+    ASSERT_TRUE(cooking->cookConvexMesh(corners.data(), 8, convexBytes));
+    cooking->release();
+    PxTriangleMesh* mesh = PxCreateTriangleMesh(*m_Physics, triangleBytes.bytes.data(), (PxU32)triangleBytes.bytes.size());
+    PxConvexMesh* hull = PxCreateConvexMesh(*m_Physics, convexBytes.bytes.data(), (PxU32)convexBytes.bytes.size());
+    ASSERT_NE(nullptr, mesh);
+    ASSERT_NE(nullptr, hull);
+    const PxMeshScale wide(PxVec3(2, 1, 1), PxQuat());
+    const PxTriangleMeshGeometry triangleGeometry(mesh, wide);
+    const PxConvexMeshGeometry convexGeometry(hull, wide);
+    const PxTransform pose(PxVec3(0, 0, 10));
+    struct Case
+    {
+        const PxGeometry* geometry;
+        PxVec3 origin, dir;
+        bool hit;
+        PxReal distance;
+        PxVec3 normal;
+    };
+    const Case cases[] = {
+        {&triangleGeometry, PxVec3(1, 0.5f, 0), PxVec3(0, 0, 1), true, 9, PxVec3(0, 0, -1)},
+        {&triangleGeometry, PxVec3(3, 0.5f, 10), PxVec3(0, 0, 1), false, 0, PxVec3()},
+        {&triangleGeometry, PxVec3(0, 0, 10), PxVec3(0, 0, -1), false, 0, PxVec3()}, // the back of -z
+        {&triangleGeometry, PxVec3(5, 0, 10), PxVec3(-1, 0, 0), true, 3, PxVec3(1, 0, 0)},
+        {&convexGeometry, PxVec3(1, 0.5f, 0), PxVec3(0, 0, 1), true, 9, PxVec3(0, 0, -1)},
+        {&convexGeometry, PxVec3(0, 0, 10), PxVec3(0, 0, -1), true, 0, PxVec3(0, 0, 1)},
+        {&convexGeometry, PxVec3(0, 5, 10), PxVec3(0, -1, 0), true, 4, PxVec3(0, 1, 0)},
+        {&convexGeometry, PxVec3(2.5f, 5, 10), PxVec3(0, -1, 0), false, 0, PxVec3()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.origin.x << " " << c.origin.y << " " << c.origin.z);
+        PxRaycastHit hit;
+        const PxU32 count = PxGeometryQuery::raycast(c.origin, c.dir, *c.geometry, pose, 100,
+                                                     PxHitFlag::ePOSITION | PxHitFlag::eNORMAL, 1, &hit);
+        ASSERT_EQ(c.hit ? 1u : 0u, count);
+        if (!c.hit)
+            continue;
+        EXPECT_NEAR(c.distance, hit.distance, 1e-5f);
+        EXPECT_NEAR(c.normal.x, hit.normal.x, 1e-5f);
+        EXPECT_NEAR(c.normal.y, hit.normal.y, 1e-5f);
+        EXPECT_NEAR(c.normal.z, hit.normal.z, 1e-5f);
+    }
+    // (1, 0.5) on the -z face at scale 2 is (0.5, 0.5) of the mesh, on triangle 1 (corners 1, 2, 3):
+    // the weights of its second and third corners give that point back.
+    PxRaycastHit hit;
+    ASSERT_EQ(1u, PxGeometryQuery::raycast(PxVec3(1, 0.5f, 0), PxVec3(0, 0, 1), triangleGeometry, pose, 100,
+                                           PxHitFlag::ePOSITION, 1, &hit));
+    EXPECT_EQ(1u, hit.faceIndex);
+    const PxVec3 at[3] = {corners[1], corners[2], corners[3]};
+    const PxReal w0 = 1 - hit.u - hit.v;
+    EXPECT_NEAR(0.5f, at[0].x * w0 + at[1].x * hit.u + at[2].x * hit.v, 1e-5f);
+    EXPECT_NEAR(0.5f, at[0].y * w0 + at[1].y * hit.u + at[2].y * hit.v, 1e-5f);
+
+    const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(convexGeometry, pose, 1.0f);
+    EXPECT_NEAR(-2, bounds.minimum.x, 1e-6f);
+    EXPECT_NEAR(2, bounds.maximum.x, 1e-6f);
+    EXPECT_NEAR(9, bounds.minimum.z, 1e-6f);
+    EXPECT_NEAR(11, bounds.maximum.z, 1e-6f);
+
+    // The shape's reference outlives the maker's; the mesh goes with the shape.
+    const PxU32 before = m_Physics->getNbConvexMeshes();
+    PxRigidStatic* actor = m_Physics->createRigidStatic(PxTransform());
+    PxMaterial* material = m_Physics->createMaterial(0.5f, 0.5f, 0);
+    actor->createShape(convexGeometry, *material);
+    hull->release();
+    EXPECT_EQ(before, m_Physics->getNbConvexMeshes());
+    EXPECT_EQ(1u, hull->getReferenceCount());
+    actor->release();
+    EXPECT_EQ(before - 1, m_Physics->getNbConvexMeshes());
+    material->release();
+    mesh->release();
+}
+
 // A joint to the world that a push exceeds breaks once, reported at the fetch with the joint.
 class BreakRecorder : public PxSimulationEventCallback
 {
