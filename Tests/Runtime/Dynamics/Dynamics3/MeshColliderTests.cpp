@@ -6,7 +6,9 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Interfaces/IRaycast.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestFixture.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -252,5 +254,25 @@ TEST_F(MeshColliderTests, AHullRestsOnItsOwnSurface)
     EXPECT_NEAR(0.5f, at.y, 0.005f);
     EXPECT_NEAR(1.1f, at.x, 0.005f);
     EXPECT_NEAR(1, TransformOf(crate).GetRotation().w, 1e-4f);
+}
+// Version 2: the collider's fields, "m_Convex", aligned, "m_Mesh"; read back as written.
+TEST_F(MeshColliderTests, StoresConvexAndMesh)
+{
+    Mesh& cube = NewCube();
+    GameObject& gameObject = NewGameObject("Stored");
+    MeshCollider& collider = AddMeshCollider(gameObject, cube, true);
+    TypeTree tree;
+    BuildTypeTree(collider, tree);
+    EXPECT_EQ(2, tree.GetNode(0).m_Version);
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    EXPECT_EQ((std::vector<std::string>{"m_GameObject", "m_Material", "m_IsTrigger", "m_Enabled", "m_Convex", "m_Mesh"}),
+              names);
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(collider);
+    MeshCollider& read = *static_cast<MeshCollider*>(Produce(MeshCollider::GetClassIDStatic()));
+    ASSERT_TRUE(ReadSafe(read, tree, bytes.data(), bytes.size()));
+    EXPECT_TRUE(read.GetConvex());
+    EXPECT_EQ(cube.GetInstanceID(), read.GetSharedMesh().GetInstanceID());
 }
 } // namespace
