@@ -3,6 +3,7 @@
 #include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+#include "Tests/Runtime/Dynamics/CubeMesh.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestFixture.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 
@@ -19,30 +20,10 @@ namespace
 class CollisionMeshCookingTests : public PhysicsTest
 {
   protected:
-    // A cube of side 2 as a renderer holds it: 4 corners per face, 24 vertices, 12 triangles.
     static TestMeshPtr Cube()
     {
-        std::vector<Vector3f> vertices;
-        std::vector<UInt16> indices;
-        for (int axis = 0; axis < 3; ++axis)
-            for (float side : {-1.0f, 1.0f})
-            {
-                const UInt16 first = (UInt16)vertices.size();
-                for (int corner = 0; corner < 4; ++corner)
-                {
-                    float p[3];
-                    p[axis] = side;
-                    p[(axis + 1) % 3] = corner & 1 ? 1.0f : -1.0f;
-                    p[(axis + 2) % 3] = corner & 2 ? 1.0f : -1.0f;
-                    vertices.push_back(Vector3f(p[0], p[1], p[2]));
-                }
-                for (UInt16 i : {0, 1, 2, 2, 1, 3})
-                    indices.push_back((UInt16)(first + i));
-            }
         TestMeshPtr mesh = NewTestMesh();
-        mesh->SetVertices(vertices.data(), vertices.size());
-        mesh->SetSubMeshCount(1);
-        mesh->SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);
+        FillCubeMesh(*mesh);
         return mesh;
     }
     struct Extracted
