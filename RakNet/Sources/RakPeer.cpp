@@ -329,6 +329,7 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char orderingChannel
         maximumNumberOfPeers = 0;
     }
 
+    awaitingRPCReply = false;
     receivedPacketsMutex.Lock();
     while (!receivedPackets.IsEmpty())
         DeallocatePacket(receivedPackets.Pop());
@@ -380,6 +381,7 @@ void RakPeer::ClearBufferedCommands()
 void RakPeer::ClearBufferedPackets()
 {
     bufferedPackets.Clear(kFile, __LINE__);
+    socketQueryOutput.Clear(kFile, __LINE__);
 }
 
 void RakPeer::ClearRequestedConnectionList()
@@ -1113,36 +1115,48 @@ bool RakPeer::RPC(const char* uniqueID, const char* data, BitSize_t bitLength, P
     const SystemAddress address = target.systemAddress != UNASSIGNED_SYSTEM_ADDRESS
                                       ? target.systemAddress
                                       : GetSystemAddressFromGuid(target.rakNetGuid);
+    // Each target's address and the index it announced for the name, read under the slots' lock
+    // (the update thread writes the remote maps); the records are written and sent outside it.
+    struct Target
     {
-        // The update thread writes the slots' remote maps; it holds this lock for its whole cycle.
+        SystemAddress address;
+        unsigned char index;
+    };
+    DataStructures::List<Target> targets;
+    Target single = {UNASSIGNED_SYSTEM_ADDRESS, RPCMap::UNDEFINED_RPC_INDEX};
+    {
         std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
         if (remoteSystemList == nullptr)
             return false;
-        unsigned sent = 0;
-        int only = -1;
         if (!broadcast)
         {
-            only = GetIndexFromSystemAddress(address, false);
+            const int only = GetIndexFromSystemAddress(address, false);
             if (only < 0 || !remoteSystemList[only].inUse)
                 return false;
-            const int m = remoteSystemList[only].connectMode;
-            if (m >= RemoteSystemStruct::MODE_DISCONNECT_SOON &&
-                m <= RemoteSystemStruct::MODE_DISCONNECT_WHEN_ACKED)
+            RemoteSystemStruct& r = remoteSystemList[only];
+            if (r.connectMode >= RemoteSystemStruct::MODE_DISCONNECT_SOON &&
+                r.connectMode <= RemoteSystemStruct::MODE_DISCONNECT_WHEN_ACKED)
                 return false;
+            single = {r.address, r.remoteRPCMap.GetIndexFromFunctionName(uniqueID)};
         }
-        for (unsigned i = 0; i < maximumNumberOfPeers; ++i)
-        {
-            RemoteSystemStruct& r = remoteSystemList[i];
-            if (broadcast ? (!r.inUse || r.address == address) : (int)i != only)
-                continue;
-            BitStream out;
-            WriteRPCRecord(&out, uniqueID, r.remoteRPCMap.GetIndexFromFunctionName(uniqueID), data, bitLength,
-                           includedTimestamp, networkID, replyFromTarget != nullptr, proxyType, proxyTarget);
-            Send(&out, priority, reliability, orderingChannel, AddressOrGUID(r.address), false, 0);
-            ++sent;
-        }
-        if (sent == 0)
-            return false;
+        else
+            for (unsigned i = 0; i < maximumNumberOfPeers; ++i)
+            {
+                RemoteSystemStruct& r = remoteSystemList[i];
+                if (r.inUse && r.address != address)
+                    targets.Insert({r.address, r.remoteRPCMap.GetIndexFromFunctionName(uniqueID)}, kFile, __LINE__);
+            }
+    }
+    if (broadcast && targets.Size() == 0)
+        return false;
+    const unsigned count = broadcast ? targets.Size() : 1;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const Target& t = broadcast ? targets[i] : single;
+        BitStream out;
+        WriteRPCRecord(&out, uniqueID, t.index, data, bitLength, includedTimestamp, networkID,
+                       replyFromTarget != nullptr, proxyType, proxyTarget);
+        Send(&out, priority, reliability, orderingChannel, AddressOrGUID(t.address), false, 0);
     }
     if (replyFromTarget == nullptr)
         return true;
@@ -1263,8 +1277,10 @@ const char* RakPeer::HandleRPCPacket(const char* data, int length, SystemAddress
     if (node != nullptr)
     {
         call = *node;
-        strncpy(uniqueIdentifier, node->rpcName, sizeof(uniqueIdentifier) - 1);
-        uniqueIdentifier[sizeof(uniqueIdentifier) - 1] = 0;
+        // A registered name longer than a call can carry is cut here as on the wire.
+        const size_t length = strnlen(node->rpcName, sizeof(uniqueIdentifier) - 1);
+        memcpy(uniqueIdentifier, node->rpcName, length);
+        uniqueIdentifier[length] = 0;
     }
     localRPCMapMutex.Unlock();
     if (node == nullptr)
