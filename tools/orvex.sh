@@ -190,7 +190,7 @@ if [ "${1:-test}" = tsan ]; then
     "$tsanbuild/AnimationRuntimeTests" --gtest_filter='AvatarPipelineTests.Jobs*' --gtest_repeat=4 --gtest_brief=1
     # The transport's peer: the user's thread, its update thread and one receive thread a socket.
     cmake --build "$tsanbuild" -j "$(nproc)" --target TransportTests
-    "$tsanbuild/TransportTests" --gtest_filter='RakPeer*' --gtest_brief=1
+    "$tsanbuild/TransportTests" --gtest_filter='RakPeer*:RPCByName*:ConnectionManagement*' --gtest_brief=1
     exit 0
 fi
 

@@ -635,24 +635,27 @@ void RakPeer::GetSystemList(DataStructures::List<SystemAddress>& addresses,
         }
 }
 
-SystemAddress RakPeer::GetSystemAddressFromIndex(int index)
+const RakPeer::RemoteSystemStruct* RakPeer::ConnectedSlotAt(int index) const
 {
-    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
     if (remoteSystemList == nullptr || index < 0 || index >= (int)maximumNumberOfPeers ||
         !remoteSystemList[index].inUse ||
         remoteSystemList[index].connectMode != RemoteSystemStruct::MODE_CONNECTED)
-        return UNASSIGNED_SYSTEM_ADDRESS;
-    return remoteSystemList[index].address;
+        return nullptr;
+    return &remoteSystemList[index];
+}
+
+SystemAddress RakPeer::GetSystemAddressFromIndex(int index)
+{
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    const RemoteSystemStruct* r = ConnectedSlotAt(index);
+    return r != nullptr ? r->address : UNASSIGNED_SYSTEM_ADDRESS;
 }
 
 RakNetGUID RakPeer::GetGUIDFromIndex(int index)
 {
     std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
-    if (remoteSystemList == nullptr || index < 0 || index >= (int)maximumNumberOfPeers ||
-        !remoteSystemList[index].inUse ||
-        remoteSystemList[index].connectMode != RemoteSystemStruct::MODE_CONNECTED)
-        return UNASSIGNED_RAKNET_GUID;
-    return remoteSystemList[index].guid;
+    const RemoteSystemStruct* r = ConnectedSlotAt(index);
+    return r != nullptr ? r->guid : UNASSIGNED_RAKNET_GUID;
 }
 
 bool RakPeer::IsConnected(const AddressOrGUID target, bool includeInProgress, bool includeDisconnecting)

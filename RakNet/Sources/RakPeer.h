@@ -298,6 +298,8 @@ class RakPeer : public RakPeerInterface
     int GetIndexFromSystemAddress(const SystemAddress& sa, bool calledFromNetworkThread) const;
     int GetSystemIndexFromGuid(const RakNetGUID& guid) const;
     bool AllowIncomingConnections() const;
+    // Slot index when it is in range, active and connected; else null.
+    const RemoteSystemStruct* ConnectedSlotAt(int index) const;
     // The clock this peer puts on the wire.
     Time PeerTime() const { return GetTime() + (Time)clockOffsetMs.load(); }
     bool ValidSendTarget(const SystemAddress& sa, bool broadcast) const;

@@ -201,6 +201,21 @@ class RPCByNameTests : public ::testing::Test
         ASSERT_TRUE(Start(caller, 2));
         ASSERT_TRUE(Connect(caller, callee));
     }
+    // True once the callee's announcement of index 0 for name reached the caller.
+    bool WaitForMapping(const char* name)
+    {
+        const std::string byIndex = CallRecord{nullptr, 0}.Bytes();
+        const Time end = GetTime() + 3000;
+        for (;;)
+        {
+            if (strcmp(caller.GetRPCString(byIndex.data(), (BitSize_t)byIndex.size() * 8, CalleeAddress()),
+                       name) == 0)
+                return true;
+            if (GetTime() >= end)
+                return false;
+            RakSleep(5);
+        }
+    }
     SystemAddress CalleeAddress() const { return SystemAddress("127.0.0.1", PortOf(callee)); }
     SystemAddress CallerAddress() const { return SystemAddress("127.0.0.1", PortOf(caller)); }
     bool Call(const char* name, const std::string& params, Time* stamp = nullptr, BitStream* reply = nullptr,
@@ -225,13 +240,7 @@ TEST_F(RPCByNameTests, TheFirstCallCarriesTheNameAndLaterCallsTheAnnouncedIndex)
 
     // The caller learns the index from the mapping; its logger then names an index call from it.
     const std::string byIndex = CallRecord{nullptr, 0}.Bytes();
-    const Time end = GetTime() + 3000;
-    while (strcmp(caller.GetRPCString(byIndex.data(), (BitSize_t)byIndex.size() * 8, CalleeAddress()),
-                  "Greet") != 0 &&
-           GetTime() < end)
-        RakSleep(5);
-    ASSERT_STREQ("Greet",
-                 caller.GetRPCString(byIndex.data(), (BitSize_t)byIndex.size() * 8, CalleeAddress()));
+    ASSERT_TRUE(WaitForMapping("Greet"));
     ASSERT_TRUE(Call("Greet", params));
     ASSERT_TRUE(PumpUntil(callee, 2));
     {
@@ -468,12 +477,7 @@ TEST_F(RPCByNameTests, ABroadcastWritesOneRecordASystemWithItsOwnNameForm)
     // Only the callee learns the name's index first.
     ASSERT_TRUE(Call("Hello", "a"));
     ASSERT_TRUE(PumpUntil(callee, 1));
-    const std::string byIndex = CallRecord{nullptr, 0}.Bytes();
-    const Time end = GetTime() + 3000;
-    while (strcmp(caller.GetRPCString(byIndex.data(), (BitSize_t)byIndex.size() * 8, CalleeAddress()),
-                  "Hello") != 0 &&
-           GetTime() < end)
-        RakSleep(5);
+    ASSERT_TRUE(WaitForMapping("Hello"));
 
     SentMessages sent;
     caller.AttachPlugin(&sent);
