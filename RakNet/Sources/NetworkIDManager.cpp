@@ -29,6 +29,18 @@ NetworkIDManager::NetworkIDManager()
 
 NetworkIDManager::~NetworkIDManager()
 {
+    // Objects that outlive their manager forget it, rather than reach into a freed tree later.
+    if (IDTree.Size() > 0)
+    {
+        NetworkIDNode* nodes = OP_NEW_ARRAY<NetworkIDNode>((int)IDTree.Size(), kFile, __LINE__);
+        if (nodes != nullptr)
+        {
+            IDTree.DisplayInorder(nodes);
+            for (unsigned i = 0; i < IDTree.Size(); ++i)
+                nodes[i].object->networkIDManager = nullptr;
+            OP_DELETE_ARRAY(nodes, kFile, __LINE__);
+        }
+    }
     IDTree.Clear(kFile, __LINE__);
 }
 

@@ -89,6 +89,7 @@ class NetworkIDObject
     void* parent;
 
   private:
+    friend class NetworkIDManager;
     void Register();
     void Unregister();
 };

@@ -61,6 +61,16 @@ TEST(NetworkIDManagerTests, AnAuthorityHandsOutIDsThatFindTheirObjects)
     EXPECT_EQ(3u, manager.GetNumberOfRegisteredObjects());
     c.SetNetworkIDManager(nullptr);
     EXPECT_EQ(nullptr, manager.GET_BASE_OBJECT_FROM_ID(remote));
+
+    // An object that outlives its manager forgets it.
+    Thing survivor;
+    {
+        NetworkIDManager shortLived;
+        shortLived.SetIsNetworkIDAuthority(true);
+        survivor.SetNetworkIDManager(&shortLived);
+        survivor.GetNetworkID();
+    }
+    EXPECT_EQ(nullptr, survivor.GetNetworkIDManager());
 }
 
 TEST(NetworkIDManagerTests, AWrappedCounterSkipsIDsInUse)
