@@ -1147,7 +1147,8 @@ bool RakPeer::RPC(const char* uniqueID, const char* data, BitSize_t bitLength, P
             {
                 RemoteSystemStruct& r = remoteSystemList[i];
                 if (r.inUse && r.address != address)
-                    targets.Insert({r.address, r.remoteRPCMap.GetIndexFromFunctionName(uniqueID)}, kFile, __LINE__);
+                    targets.Insert({r.address, r.remoteRPCMap.GetIndexFromFunctionName(uniqueID)}, kFile,
+                                   __LINE__);
             }
     }
     if (broadcast && targets.Size() == 0)
