@@ -201,6 +201,14 @@ class RPCByNameTests : public ::testing::Test
         ASSERT_TRUE(Start(caller, 2));
         ASSERT_TRUE(Connect(caller, callee));
     }
+    // True once peer measured a ping of the other system (and so its clock differential).
+    static bool WaitForPing(RakPeer& peer, const SystemAddress& other)
+    {
+        const Time end = GetTime() + 3000;
+        while ((unsigned)peer.GetLastPing(other) >= 65535 && GetTime() < end)
+            RakSleep(5);
+        return (unsigned)peer.GetLastPing(other) < 65535;
+    }
     // True once the callee's announcement of index 0 for name reached the caller.
     bool WaitForMapping(const char* name)
     {
@@ -281,10 +289,7 @@ TEST_F(RPCByNameTests, TimestampsArriveInTheReceiversClockAndLongNamesAreCut)
     caller.SetClockOffsetForTests(500);
     ConnectPeers();
     // The callee's clock differential comes from its pings of the caller.
-    const Time end = GetTime() + 3000;
-    while ((unsigned)callee.GetLastPing(CallerAddress()) >= 65535 && GetTime() < end)
-        RakSleep(5);
-    ASSERT_LT(callee.GetLastPing(CallerAddress()), 65535);
+    ASSERT_TRUE(WaitForPing(callee, CallerAddress()));
 
     const std::string name255(255, 'n');
     callee.RegisterAsRemoteProcedureCall(name255.c_str(), Record);
@@ -394,9 +399,7 @@ TEST_F(RPCByNameTests, ABlockingCallGetsItsReplyAndLeavesOtherPacketsAsTheyWere)
 {
     callee.SetClockOffsetForTests(500);
     ConnectPeers();
-    const Time end = GetTime() + 3000;
-    while ((unsigned)caller.GetLastPing(CalleeAddress()) >= 65535 && GetTime() < end)
-        RakSleep(5);
+    ASSERT_TRUE(WaitForPing(caller, CalleeAddress()));
     callee.RegisterAsRemoteProcedureCall("Twice", Twice);
 
     // Stamped messages from the callee wait in the caller's queue while it blocks.
