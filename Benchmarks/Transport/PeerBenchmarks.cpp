@@ -1,5 +1,6 @@
 // Two started peers on the loopback: 10,000 reliable-ordered 1 KiB messages from one to the other,
-// beside the same datagrams through plain blocking sends and receives.
+// beside the same datagrams through plain blocking sends and receives; 10,000 calls of a remote
+// procedure by its announced index, beside the same bytes sent and dispatched by hand.
 #include "RakNet/Sources/MessageIdentifiers.h"
 #include "RakNet/Sources/RakPeer.h"
 #include "RakNet/Sources/RakSleep.h"
@@ -44,29 +45,50 @@ RakNet::Packet* WaitFor(RakNet::RakPeer& peer, unsigned char id)
     return nullptr;
 }
 
+// A client connected to a server, or the reason it is not.
+struct ConnectedPair
+{
+    ConnectedPair()
+    {
+        RakNet::SocketDescriptor sd(0, "127.0.0.1");
+        server.SetMaximumIncomingConnections(1);
+        if (!server.Startup(2, 0, &sd, 1) || !client.Startup(2, 0, &sd, 1))
+        {
+            error = "start-up failed";
+            return;
+        }
+        GrowReceiveBuffer(server.GetSocketDescriptor(0));
+        GrowReceiveBuffer(client.GetSocketDescriptor(0));
+        to = RakNet::SystemAddress("127.0.0.1", server.GetInternalID().port);
+        client.Connect("127.0.0.1", to.port, nullptr, 0);
+        RakNet::Packet* accepted = WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED);
+        RakNet::Packet* incoming = WaitFor(server, ID_NEW_INCOMING_CONNECTION);
+        if (accepted == nullptr || incoming == nullptr)
+            error = "no connection";
+        client.DeallocatePacket(accepted);
+        server.DeallocatePacket(incoming);
+    }
+    ~ConnectedPair()
+    {
+        client.Shutdown(0);
+        server.Shutdown(0);
+    }
+    RakNet::RakPeer server, client;
+    RakNet::SystemAddress to;
+    const char* error = nullptr;
+};
+
 void BM_PeerReliableOrdered(benchmark::State& state)
 {
-    RakNet::RakPeer server, client;
-    RakNet::SocketDescriptor sd(0, "127.0.0.1");
-    server.SetMaximumIncomingConnections(1);
-    if (!server.Startup(2, 0, &sd, 1) || !client.Startup(2, 0, &sd, 1))
+    ConnectedPair pair;
+    if (pair.error != nullptr)
     {
-        state.SkipWithError("start-up failed");
+        state.SkipWithError(pair.error);
         return;
     }
-    GrowReceiveBuffer(server.GetSocketDescriptor(0));
-    GrowReceiveBuffer(client.GetSocketDescriptor(0));
-    const RakNet::SystemAddress to("127.0.0.1", server.GetInternalID().port);
-    client.Connect("127.0.0.1", to.port, nullptr, 0);
-    RakNet::Packet* accepted = WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED);
-    RakNet::Packet* incoming = WaitFor(server, ID_NEW_INCOMING_CONNECTION);
-    if (accepted == nullptr || incoming == nullptr)
-    {
-        state.SkipWithError("no connection");
-        return;
-    }
-    client.DeallocatePacket(accepted);
-    server.DeallocatePacket(incoming);
+    RakNet::RakPeer& server = pair.server;
+    RakNet::RakPeer& client = pair.client;
+    const RakNet::SystemAddress to = pair.to;
     std::vector<char> message(kMessageBytes, 'r');
     message[0] = (char)ID_USER_PACKET_ENUM;
     for (auto _ : state)
@@ -84,8 +106,82 @@ void BM_PeerReliableOrdered(benchmark::State& state)
         }
         benchmark::DoNotOptimize(received);
     }
-    client.Shutdown(0);
-    server.Shutdown(0);
+}
+
+const int kCalls = 10000;
+const int kArgumentBytes = 32;
+int g_Handled = 0;
+
+// What both forms run for each call: a look at the arguments.
+void Handle(const unsigned char* arguments)
+{
+    g_Handled += arguments[0] != 0xFF;
+}
+
+void HandleCall(RakNet::RPCParameters* p)
+{
+    Handle(p->data);
+}
+
+void BM_RPCByIndex(benchmark::State& state)
+{
+    ConnectedPair pair;
+    if (pair.error != nullptr)
+    {
+        state.SkipWithError(pair.error);
+        return;
+    }
+    pair.server.RegisterAsRemoteProcedureCall("Handle", HandleCall);
+    std::vector<char> arguments(kArgumentBytes, 'a');
+    const auto call = [&]
+    {
+        pair.client.RPC("Handle", arguments.data(), kArgumentBytes * 8, HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                        pair.to, false, nullptr, RakNet::UNASSIGNED_NETWORK_ID, nullptr);
+    };
+    // The first call carries the name; the answer with its index comes back before the runs.
+    g_Handled = 0;
+    call();
+    for (RakNet::Time end = RakNet::GetTime() + 5000; g_Handled == 0 && RakNet::GetTime() < end;)
+        if (RakNet::Packet* p = pair.server.Receive())
+            pair.server.DeallocatePacket(p);
+    RakSleep(100);
+    for (auto _ : state)
+    {
+        g_Handled = 0;
+        for (int i = 0; i < kCalls; ++i)
+            call();
+        for (RakNet::Time end = RakNet::GetTime() + 20000; g_Handled < kCalls && RakNet::GetTime() < end;)
+            if (RakNet::Packet* p = pair.server.Receive())
+                pair.server.DeallocatePacket(p);
+        benchmark::DoNotOptimize(g_Handled);
+    }
+}
+
+void BM_RPCByIndexSend(benchmark::State& state)
+{
+    ConnectedPair pair;
+    if (pair.error != nullptr)
+    {
+        state.SkipWithError(pair.error);
+        return;
+    }
+    std::vector<char> message(1 + kArgumentBytes, 'a');
+    message[0] = (char)(ID_USER_PACKET_ENUM + 1);
+    for (auto _ : state)
+    {
+        g_Handled = 0;
+        for (int i = 0; i < kCalls; ++i)
+            pair.client.Send(message.data(), (int)message.size(), HIGH_PRIORITY, RELIABLE_ORDERED, 0, pair.to,
+                             false);
+        for (RakNet::Time end = RakNet::GetTime() + 20000; g_Handled < kCalls && RakNet::GetTime() < end;)
+            if (RakNet::Packet* p = pair.server.Receive())
+            {
+                if (p->data[0] == ID_USER_PACKET_ENUM + 1 && p->length == message.size())
+                    Handle(p->data + 1);
+                pair.server.DeallocatePacket(p);
+            }
+        benchmark::DoNotOptimize(g_Handled);
+    }
 }
 
 void BM_PlainUDPLoopback(benchmark::State& state)
@@ -116,3 +212,5 @@ void BM_PlainUDPLoopback(benchmark::State& state)
 
 BENCHMARK(BM_PeerReliableOrdered)->Name("PeerReliableOrdered/OrvexPeer")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainUDPLoopback)->Name("PeerReliableOrdered/PlainUDP")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RPCByIndex)->Name("RPCByIndex/RPC")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RPCByIndexSend)->Name("RPCByIndex/Send")->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@ RPCNode* NewNode(const char* uniqueIdentifier, void* functionPointer, bool isPoi
     memcpy(node->rpcName, uniqueIdentifier, length + 1);
     node->rpcFunction = functionPointer;
     node->isMember = isPointerToMember;
+    node->memberFunction = RPCMemberFunction();
     return node;
 }
 
@@ -88,6 +89,17 @@ void RPCMap::AddIdentifierWithFunction(const char* uniqueIdentifier, void* funct
         rpcSet[slot] = node;
     else
         rpcSet.Insert(node, kRPCMapFile, __LINE__);
+}
+
+void RPCMap::AddIdentifierWithMemberFunction(const char* uniqueIdentifier, const RPCMemberFunction& function)
+{
+    if (function.invoke == nullptr)
+        return;
+    const unsigned char existing = GetIndexFromFunctionName(uniqueIdentifier);
+    AddIdentifierWithFunction(uniqueIdentifier, (void*)function.invoke, true);
+    const unsigned char index = GetIndexFromFunctionName(uniqueIdentifier);
+    if (existing == UNDEFINED_RPC_INDEX && index != UNDEFINED_RPC_INDEX)
+        rpcSet[index]->memberFunction = function;
 }
 
 void RPCMap::AddIdentifierAtIndex(const char* uniqueIdentifier, unsigned char insertionIndex)

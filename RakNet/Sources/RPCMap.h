@@ -24,6 +24,8 @@ struct RPCMap
     // A name already registered keeps its first function; a map of 255 entries refuses more.
     void AddIdentifierWithFunction(const char* uniqueIdentifier, void* functionPointer,
                                    bool isPointerToMember);
+    // The same for a member procedure; the node's function is then the trampoline's own.
+    void AddIdentifierWithMemberFunction(const char* uniqueIdentifier, const RPCMemberFunction& function);
     // Records the index a remote system uses for a name; 255 is refused.
     void AddIdentifierAtIndex(const char* uniqueIdentifier, unsigned char index);
     void RemoveNode(const char* uniqueIdentifier);

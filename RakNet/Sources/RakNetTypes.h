@@ -202,6 +202,25 @@ struct Packet
     bool deleteData;
 };
 
+class BitStream;
+class RakPeerInterface;
+
+// What a remote procedure receives.
+struct RPCParameters
+{
+    // The parameter bits, null when there are none.
+    unsigned char* data;
+    uint32_t bitCount;
+    SystemAddress sender;
+    RakPeerInterface* peer;
+    // The caller's time stamp in local milliseconds, 0 when the call had none.
+    uint64_t timestamp;
+    // The registered name, valid during the call.
+    const char* name;
+    // Starts empty; what the procedure writes goes back to a caller that waits for a reply.
+    BitStream* replyStream;
+};
+
 // A packet of size bytes with a new buffer, or over the given data, which it then owns; null when
 // memory runs out.
 Packet* AllocPacket(unsigned int size, const char* file, unsigned int line);

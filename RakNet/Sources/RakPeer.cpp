@@ -3,6 +3,7 @@
 #include "RakNet/Sources/DataBlockEncryptor.h"
 #include "RakNet/Sources/GetTime.h"
 #include "RakNet/Sources/MessageIdentifiers.h"
+#include "RakNet/Sources/NetworkIDManager.h"
 #include "RakNet/Sources/PluginInterface2.h"
 #include "RakNet/Sources/RakMemoryOverride.h"
 #include "RakNet/Sources/RakNetworkFactory.h"
@@ -283,7 +284,7 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char orderingChannel
             std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
             for (unsigned i = 0; i < systemListSize; ++i)
                 if (remoteSystemList[i].inUse)
-                    NotifyAndFlagForShutdown(remoteSystemList[i].address, orderingChannel,
+                    NotifyAndFlagForShutdown(remoteSystemList[i].address, false, orderingChannel,
                                              disconnectionNotificationPriority);
         }
         const Time start = GetTime();
@@ -328,6 +329,7 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char orderingChannel
         maximumNumberOfPeers = 0;
     }
 
+    awaitingRPCReply = false;
     receivedPacketsMutex.Lock();
     while (!receivedPackets.IsEmpty())
         DeallocatePacket(receivedPackets.Pop());
@@ -379,6 +381,7 @@ void RakPeer::ClearBufferedCommands()
 void RakPeer::ClearBufferedPackets()
 {
     bufferedPackets.Clear(kFile, __LINE__);
+    socketQueryOutput.Clear(kFile, __LINE__);
 }
 
 void RakPeer::ClearRequestedConnectionList()
@@ -587,7 +590,7 @@ unsigned short RakPeer::NumberOfConnections() const
     std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
     unsigned short n = 0;
     for (unsigned i = 0; remoteSystemList != nullptr && i < maximumNumberOfPeers; ++i)
-        if (remoteSystemList[i].inUse && remoteSystemList[i].connectMode == RemoteSystemStruct::MODE_CONNECTED)
+        if (remoteSystemList[i].inUse)
             ++n;
     return n;
 }
@@ -597,20 +600,19 @@ bool RakPeer::GetConnectionList(SystemAddress* remoteSystems, unsigned short* nu
     if (numberOfSystems == nullptr)
         return false;
     std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
-    if (remoteSystemList == nullptr)
+    if (remoteSystemList == nullptr || stopped)
     {
         *numberOfSystems = 0;
         return false;
     }
+    // The count is of every connected system, even beyond the capacity written.
     unsigned short count = 0;
     for (unsigned i = 0; i < maximumNumberOfPeers; ++i)
     {
         const RemoteSystemStruct& r = remoteSystemList[i];
         if (!r.inUse || r.connectMode != RemoteSystemStruct::MODE_CONNECTED)
             continue;
-        if (remoteSystems != nullptr && count >= *numberOfSystems)
-            break;
-        if (remoteSystems != nullptr)
+        if (remoteSystems != nullptr && count < *numberOfSystems)
             remoteSystems[count] = r.address;
         ++count;
     }
@@ -618,13 +620,70 @@ bool RakPeer::GetConnectionList(SystemAddress* remoteSystems, unsigned short* nu
     return true;
 }
 
-bool RakPeer::IsConnected(const AddressOrGUID target, bool includeInProgress, bool includeDisconnecting)
+void RakPeer::GetSystemList(DataStructures::List<SystemAddress>& addresses,
+                            DataStructures::List<RakNetGUID>& guids)
+{
+    addresses.Clear(false, kFile, __LINE__);
+    guids.Clear(false, kFile, __LINE__);
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    for (unsigned i = 0; remoteSystemList != nullptr && i < maximumNumberOfPeers; ++i)
+        if (remoteSystemList[i].inUse &&
+            remoteSystemList[i].connectMode == RemoteSystemStruct::MODE_CONNECTED)
+        {
+            addresses.Insert(remoteSystemList[i].address, kFile, __LINE__);
+            guids.Insert(remoteSystemList[i].guid, kFile, __LINE__);
+        }
+}
+
+const RakPeer::RemoteSystemStruct* RakPeer::ConnectedSlotAt(int index) const
+{
+    if (remoteSystemList == nullptr || index < 0 || index >= (int)maximumNumberOfPeers ||
+        !remoteSystemList[index].inUse ||
+        remoteSystemList[index].connectMode != RemoteSystemStruct::MODE_CONNECTED)
+        return nullptr;
+    return &remoteSystemList[index];
+}
+
+SystemAddress RakPeer::GetSystemAddressFromIndex(int index)
 {
     std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
-    const RemoteSystemStruct* r = GetRemoteSystem(target, false, true);
-    if (r == nullptr)
+    const RemoteSystemStruct* r = ConnectedSlotAt(index);
+    return r != nullptr ? r->address : UNASSIGNED_SYSTEM_ADDRESS;
+}
+
+RakNetGUID RakPeer::GetGUIDFromIndex(int index)
+{
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    const RemoteSystemStruct* r = ConnectedSlotAt(index);
+    return r != nullptr ? r->guid : UNASSIGNED_RAKNET_GUID;
+}
+
+bool RakPeer::IsConnected(const AddressOrGUID target, bool includeInProgress, bool includeDisconnecting)
+{
+    const SystemAddress& sa = target.systemAddress;
+    if (includeInProgress && sa != UNASSIGNED_SYSTEM_ADDRESS)
+    {
+        bool queued = false;
+        requestedConnectionQueueMutex.Lock();
+        for (unsigned i = 0; i < requestedConnectionQueue.Size() && !queued; ++i)
+            queued = requestedConnectionQueue[i]->target == sa;
+        requestedConnectionQueueMutex.Unlock();
+        if (queued)
+            return true;
+    }
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    int index = -1;
+    if (sa != UNASSIGNED_SYSTEM_ADDRESS)
+    {
+        if (IsLoopbackAddress(AddressOrGUID(sa), true))
+            return true;
+        index = GetIndexFromSystemAddress(sa, false);
+    }
+    else
+        index = GetSystemIndexFromGuid(target.rakNetGuid);
+    if (index < 0 || !remoteSystemList[index].inUse)
         return false;
-    const int m = r->connectMode;
+    const int m = remoteSystemList[index].connectMode;
     if (m == RemoteSystemStruct::MODE_CONNECTED)
         return true;
     if (includeInProgress && m >= RemoteSystemStruct::MODE_CONNECTION_REQUESTED &&
@@ -632,6 +691,11 @@ bool RakPeer::IsConnected(const AddressOrGUID target, bool includeInProgress, bo
         return true;
     return includeDisconnecting && m >= RemoteSystemStruct::MODE_DISCONNECT_SOON &&
            m <= RemoteSystemStruct::MODE_DISCONNECT_WHEN_ACKED;
+}
+
+void RakPeer::CancelConnectionAttempt(const SystemAddress target)
+{
+    RemoveRequestedConnection(target);
 }
 
 bool RakPeer::IsConnectionAttemptPending(const SystemAddress systemAddress)
@@ -644,9 +708,12 @@ bool RakPeer::IsConnectionAttemptPending(const SystemAddress systemAddress)
     if (found)
         return true;
     std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
-    const RemoteSystemStruct* r = GetRemoteSystemFromSystemAddress(systemAddress, false, true);
-    return r != nullptr && r->connectMode >= RemoteSystemStruct::MODE_CONNECTION_REQUESTED &&
-           r->connectMode <= RemoteSystemStruct::MODE_ENCRYPTION_PENDING;
+    const int index = GetIndexFromSystemAddress(systemAddress, false);
+    if (index < 0 || !remoteSystemList[index].inUse)
+        return false;
+    const int m = remoteSystemList[index].connectMode;
+    return m >= RemoteSystemStruct::MODE_CONNECTION_REQUESTED &&
+           m <= RemoteSystemStruct::MODE_ENCRYPTION_PENDING;
 }
 
 int64_t RakPeer::GetBestClockDifferential(const SystemAddress& sa) const
@@ -658,12 +725,42 @@ int64_t RakPeer::GetBestClockDifferential(const SystemAddress& sa) const
     unsigned short lowest = 65535;
     int64_t differential = 0;
     for (const auto& e : r->pingHistory)
-        if (e.measuredPing != 65535 && e.measuredPing < lowest)
+    {
+        if (e.measuredPing == 65535)
+            break;
+        if (e.measuredPing < lowest)
         {
             lowest = e.measuredPing;
             differential = e.clockDifferential;
         }
+    }
     return differential;
+}
+
+int RakPeer::AveragePing(const unsigned short* measuredPings, int count)
+{
+    int sum = 0;
+    int n = 0;
+    for (; n < count && measuredPings[n] != 65535; ++n)
+        sum += measuredPings[n];
+    return n == 0 ? -1 : sum / n;
+}
+
+void RakPeer::Ping(const SystemAddress target)
+{
+    PingInternal(target, false, UNRELIABLE);
+}
+
+int RakPeer::GetAveragePing(const AddressOrGUID target)
+{
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    const RemoteSystemStruct* r = GetRemoteSystem(target, false, false);
+    if (r == nullptr)
+        return -1;
+    unsigned short pings[5];
+    for (int i = 0; i < 5; ++i)
+        pings[i] = r->pingHistory[i].measuredPing;
+    return AveragePing(pings, 5);
 }
 
 int RakPeer::GetLastPing(const AddressOrGUID target) const
@@ -672,27 +769,26 @@ int RakPeer::GetLastPing(const AddressOrGUID target) const
     const RemoteSystemStruct* r = GetRemoteSystem(target, false, false);
     if (r == nullptr)
         return -1;
-    const int last = (r->pingHistoryNext + 4) % 5;
-    return r->pingHistory[last].measuredPing == 65535 ? -1 : r->pingHistory[last].measuredPing;
+    return r->pingHistory[(r->pingHistoryNext + 4) % 5].measuredPing;
 }
 
 int RakPeer::GetLowestPing(const AddressOrGUID target) const
 {
     std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
     const RemoteSystemStruct* r = GetRemoteSystem(target, false, false);
-    return r == nullptr || r->lowestPing == 65535 ? -1 : r->lowestPing;
+    return r == nullptr ? -1 : r->lowestPing;
 }
 
 SystemAddress RakPeer::GetInternalID(const SystemAddress systemAddress, const int index) const
 {
+    // Indices outside the ten kept would read past the lists.
+    if (index < 0 || index >= MAXIMUM_NUMBER_OF_INTERNAL_IDS)
+        return UNASSIGNED_SYSTEM_ADDRESS;
     if (systemAddress == UNASSIGNED_SYSTEM_ADDRESS)
-        return index >= 0 && index < MAXIMUM_NUMBER_OF_INTERNAL_IDS ? ownAddresses[index]
-                                                                   : UNASSIGNED_SYSTEM_ADDRESS;
+        return ownAddresses[index];
     std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
     const RemoteSystemStruct* r = GetRemoteSystemFromSystemAddress(systemAddress, false, true);
-    if (r == nullptr || index < 0 || index >= MAXIMUM_NUMBER_OF_INTERNAL_IDS)
-        return UNASSIGNED_SYSTEM_ADDRESS;
-    return r->internalAddresses[index];
+    return r == nullptr ? UNASSIGNED_SYSTEM_ADDRESS : r->internalAddresses[index];
 }
 
 SystemAddress RakPeer::GetExternalID(const SystemAddress target) const
@@ -700,8 +796,18 @@ SystemAddress RakPeer::GetExternalID(const SystemAddress target) const
     std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
     if (target == UNASSIGNED_SYSTEM_ADDRESS)
         return ownExternalID;
-    const RemoteSystemStruct* r = GetRemoteSystemFromSystemAddress(target, false, true);
-    return r == nullptr ? UNASSIGNED_SYSTEM_ADDRESS : r->externalAddress;
+    SystemAddress inactive = UNASSIGNED_SYSTEM_ADDRESS;
+    for (unsigned i = 0; remoteSystemList != nullptr && i < maximumNumberOfPeers; ++i)
+    {
+        const RemoteSystemStruct& r = remoteSystemList[i];
+        if (r.address != target)
+            continue;
+        if (r.inUse)
+            return r.externalAddress;
+        if (r.externalAddress != UNASSIGNED_SYSTEM_ADDRESS)
+            inactive = r.externalAddress;
+    }
+    return inactive;
 }
 
 RakNetGUID RakPeer::GetGuidFromSystemAddress(const SystemAddress input) const
@@ -709,8 +815,31 @@ RakNetGUID RakPeer::GetGuidFromSystemAddress(const SystemAddress input) const
     if (input == UNASSIGNED_SYSTEM_ADDRESS)
         return ownGUID;
     std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
-    const RemoteSystemStruct* r = GetRemoteSystemFromSystemAddress(input, false, false);
-    return r == nullptr ? UNASSIGNED_RAKNET_GUID : r->guid;
+    if (remoteSystemList == nullptr)
+        return UNASSIGNED_RAKNET_GUID;
+    if (input.systemIndex < maximumNumberOfPeers && remoteSystemList[input.systemIndex].address == input)
+        return remoteSystemList[input.systemIndex].guid;
+    for (unsigned i = 0; i < maximumNumberOfPeers; ++i)
+        if (remoteSystemList[i].address == input)
+            return remoteSystemList[i].guid;
+    return UNASSIGNED_RAKNET_GUID;
+}
+
+SystemAddress RakPeer::GetSystemAddressFromGuid(const RakNetGUID input) const
+{
+    if (input == UNASSIGNED_RAKNET_GUID)
+        return UNASSIGNED_SYSTEM_ADDRESS;
+    if (input == ownGUID)
+        return ownAddresses[0];
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    if (remoteSystemList == nullptr)
+        return UNASSIGNED_SYSTEM_ADDRESS;
+    if (input.systemIndex < maximumNumberOfPeers && remoteSystemList[input.systemIndex].guid == input)
+        return remoteSystemList[input.systemIndex].address;
+    for (unsigned i = 0; i < maximumNumberOfPeers; ++i)
+        if (remoteSystemList[i].guid == input)
+            return remoteSystemList[i].address;
+    return UNASSIGNED_SYSTEM_ADDRESS;
 }
 
 void RakPeer::SetTimeoutTime(unsigned long long timeMS, const SystemAddress target)
@@ -727,6 +856,80 @@ void RakPeer::SetTimeoutTime(unsigned long long timeMS, const SystemAddress targ
     RemoteSystemStruct* r = GetRemoteSystemFromSystemAddress(target, false, true);
     if (r != nullptr)
         r->reliabilityLayer.SetTimeoutTime(timeMS);
+}
+
+unsigned long long RakPeer::GetTimeoutTime(const SystemAddress target)
+{
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    const RemoteSystemStruct* r = GetRemoteSystemFromSystemAddress(target, false, true);
+    return r != nullptr ? r->reliabilityLayer.GetTimeoutTime() : peerTimeoutTime;
+}
+
+int RakPeer::GetMTUSize(const SystemAddress target) const
+{
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    const RemoteSystemStruct* r = GetRemoteSystemFromSystemAddress(target, false, true);
+    return r != nullptr ? r->MTUSize : initialMTUSize;
+}
+
+const char* RakPeer::GetLocalIP(unsigned int index)
+{
+    if (index >= (unsigned)MAXIMUM_NUMBER_OF_INTERNAL_IDS)
+        return nullptr;
+    if (!IsActive())
+    {
+        memset(localIPText, 0, sizeof(localIPText));
+        memset(localIPBinary, 0, sizeof(localIPBinary));
+        SocketLayer::GetMyIP(localIPText, localIPBinary);
+    }
+    return localIPText[index];
+}
+
+void RakPeer::ChangeSystemAddress(RakNetGUID guid, SystemAddress systemAddress)
+{
+    BufferedCommandStruct* bcs = bufferedCommands.Allocate(kFile, __LINE__);
+    if (bcs == nullptr)
+        return;
+    bcs->command = BufferedCommandStruct::COMMAND_CHANGE_SYSTEM_ADDRESS;
+    bcs->target = AddressOrGUID(systemAddress);
+    bcs->target.rakNetGuid = guid;
+    bufferedCommands.Push(bcs);
+}
+
+RakNetSmartPtr<RakNetSocket> RakPeer::GetSocket(const SystemAddress target)
+{
+    DataStructures::List<RakNetSmartPtr<RakNetSocket>> found;
+    QuerySockets(AddressOrGUID(target), found);
+    return found.Size() > 0 ? found[0] : RakNetSmartPtr<RakNetSocket>();
+}
+
+void RakPeer::GetSockets(DataStructures::List<RakNetSmartPtr<RakNetSocket>>& out)
+{
+    out.Clear(false, kFile, __LINE__);
+    QuerySockets(AddressOrGUID(), out);
+}
+
+void RakPeer::QuerySockets(const AddressOrGUID& target,
+                           DataStructures::List<RakNetSmartPtr<RakNetSocket>>& out)
+{
+    BufferedCommandStruct* bcs = bufferedCommands.Allocate(kFile, __LINE__);
+    if (bcs == nullptr)
+        return;
+    bcs->command = BufferedCommandStruct::COMMAND_GET_SOCKET;
+    bcs->target = target;
+    bufferedCommands.Push(bcs);
+    const Time end = GetTime() + 1000;
+    while (updateThreadRunning && GetTime() < end)
+    {
+        if (SocketQueryOutput* answer = socketQueryOutput.Pop())
+        {
+            for (unsigned i = 0; i < answer->sockets.Size(); ++i)
+                out.Insert(answer->sockets[i], kFile, __LINE__);
+            socketQueryOutput.Deallocate(answer, kFile, __LINE__);
+            return;
+        }
+        RakSleep(0);
+    }
 }
 
 unsigned short RakPeer::GetMaximumNumberOfPeers() const
@@ -785,17 +988,443 @@ void RakPeer::DetachPlugin(PluginInterface2* plugin)
     plugin->SetRakPeerInterface(nullptr);
 }
 
-const char* RakPeer::GetRPCString(const char*, const BitSize_t, const SystemAddress)
+// ---- remote procedure calls ----
+
+namespace
 {
-    // Calls by name come with the remote procedure calls; until then no message names one.
+// Names travel with at most 255 characters: the compressor keeps one for the terminator.
+const int kMaxRPCNameLength = 256;
+// The relay's message id that names the final receiver after it (the other, 133, names none).
+const unsigned char kRelayToTargetId = 134;
+const unsigned int kStackRPCParameters = 512;
+} // namespace
+
+void RakPeer::RegisterAsRemoteProcedureCall(const char* uniqueID, void (*functionPointer)(RPCParameters*))
+{
+    if (uniqueID == nullptr || uniqueID[0] == 0 || functionPointer == nullptr)
+        return;
+    localRPCMapMutex.Lock();
+    localRPCMap.AddIdentifierWithFunction(uniqueID, (void*)functionPointer, false);
+    localRPCMapMutex.Unlock();
+}
+
+void RakPeer::RegisterClassMemberRPC(const char* uniqueID, const RPCMemberFunction& function)
+{
+    if (uniqueID == nullptr || uniqueID[0] == 0 || function.invoke == nullptr)
+        return;
+    localRPCMapMutex.Lock();
+    localRPCMap.AddIdentifierWithMemberFunction(uniqueID, function);
+    localRPCMapMutex.Unlock();
+}
+
+void RakPeer::UnregisterAsRemoteProcedureCall(const char* uniqueID)
+{
+    if (uniqueID == nullptr || uniqueID[0] == 0)
+        return;
+    localRPCMapMutex.Lock();
+    localRPCMap.RemoveNode(uniqueID);
+    localRPCMapMutex.Unlock();
+}
+
+void RakPeer::SetNetworkIDManager(NetworkIDManager* manager)
+{
+    networkIDManager = manager;
+    if (manager != nullptr)
+        manager->SetGuid(ownGUID);
+}
+
+NetworkIDManager* RakPeer::GetNetworkIDManager() const
+{
+    return networkIDManager;
+}
+
+void RakPeer::WriteRPCRecord(BitStream* out, const char* uniqueID, unsigned char remoteIndex,
+                             const char* data, BitSize_t bitLength, const Time* includedTimestamp,
+                             const NetworkID& networkID, bool wantReply, unsigned char proxyType,
+                             const SystemAddress& proxyTarget) const
+{
+    if (proxyTarget != UNASSIGNED_SYSTEM_ADDRESS)
+    {
+        out->Write(proxyType);
+        if (proxyType == kRelayToTargetId)
+            out->Write(proxyTarget);
+    }
+    if (includedTimestamp != nullptr)
+    {
+        out->Write((unsigned char)ID_TIMESTAMP);
+        out->Write((unsigned long long)*includedTimestamp);
+    }
+    out->Write((unsigned char)ID_RPC);
+    if (remoteIndex != RPCMap::UNDEFINED_RPC_INDEX)
+    {
+        out->Write(false);
+        out->WriteCompressed(remoteIndex);
+    }
+    else
+    {
+        out->Write(true);
+        StringCompressor::Instance()->EncodeString(uniqueID, kMaxRPCNameLength, out, 0);
+    }
+    out->Write(wantReply);
+    out->WriteCompressed((unsigned int)bitLength);
+    const bool hasNetworkID = networkID != UNASSIGNED_NETWORK_ID;
+    out->Write(hasNetworkID);
+    if (hasNetworkID)
+        out->Write(networkID);
+    if (bitLength > 0)
+        out->WriteBits((const unsigned char*)data, bitLength, false);
+    else
+        out->WriteCompressed((unsigned int)0);
+}
+
+bool RakPeer::RPC(const char* uniqueID, const char* data, BitSize_t bitLength, PacketPriority priority,
+                  PacketReliability reliability, char orderingChannel, const AddressOrGUID target,
+                  bool broadcast, Time* includedTimestamp, NetworkID networkID, BitStream* replyFromTarget)
+{
+    return RPC(uniqueID, data, bitLength, priority, reliability, orderingChannel, target, broadcast,
+               includedTimestamp, networkID, replyFromTarget, 0, UNASSIGNED_SYSTEM_ADDRESS);
+}
+
+bool RakPeer::RPC(const char* uniqueID, const BitStream* bitStream, PacketPriority priority,
+                  PacketReliability reliability, char orderingChannel, const AddressOrGUID target,
+                  bool broadcast, Time* includedTimestamp, NetworkID networkID, BitStream* replyFromTarget)
+{
+    return RPC(uniqueID, bitStream, priority, reliability, orderingChannel, target, broadcast,
+               includedTimestamp, networkID, replyFromTarget, 0, UNASSIGNED_SYSTEM_ADDRESS);
+}
+
+bool RakPeer::RPC(const char* uniqueID, const BitStream* bitStream, PacketPriority priority,
+                  PacketReliability reliability, char orderingChannel, const AddressOrGUID target,
+                  bool broadcast, Time* includedTimestamp, NetworkID networkID, BitStream* replyFromTarget,
+                  unsigned char proxyType, SystemAddress proxyTarget)
+{
+    const char* data = bitStream != nullptr ? (const char*)bitStream->GetData() : nullptr;
+    const BitSize_t bits = bitStream != nullptr ? bitStream->GetNumberOfBitsUsed() : 0;
+    return RPC(uniqueID, data, bits, priority, reliability, orderingChannel, target, broadcast,
+               includedTimestamp, networkID, replyFromTarget, proxyType, proxyTarget);
+}
+
+bool RakPeer::RPC(const char* uniqueID, const char* data, BitSize_t bitLength, PacketPriority priority,
+                  PacketReliability reliability, char orderingChannel, const AddressOrGUID target,
+                  bool broadcast, Time* includedTimestamp, NetworkID networkID, BitStream* replyFromTarget,
+                  unsigned char proxyType, SystemAddress proxyTarget)
+{
+    if (uniqueID == nullptr || strlen(uniqueID) > (size_t)kMaxRPCNameLength)
+        return false;
+    if (replyFromTarget != nullptr && awaitingRPCReply)
+        return false;
+    if (data == nullptr)
+        bitLength = 0;
+    const SystemAddress address = target.systemAddress != UNASSIGNED_SYSTEM_ADDRESS
+                                      ? target.systemAddress
+                                      : GetSystemAddressFromGuid(target.rakNetGuid);
+    // Each target's address and the index it announced for the name, read under the slots' lock
+    // (the update thread writes the remote maps); the records are written and sent outside it.
+    struct Target
+    {
+        SystemAddress address;
+        unsigned char index;
+    };
+    DataStructures::List<Target> targets;
+    Target single = {UNASSIGNED_SYSTEM_ADDRESS, RPCMap::UNDEFINED_RPC_INDEX};
+    {
+        std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+        if (remoteSystemList == nullptr)
+            return false;
+        if (!broadcast)
+        {
+            const int only = GetIndexFromSystemAddress(address, false);
+            if (only < 0 || !remoteSystemList[only].inUse)
+                return false;
+            RemoteSystemStruct& r = remoteSystemList[only];
+            if (r.connectMode >= RemoteSystemStruct::MODE_DISCONNECT_SOON &&
+                r.connectMode <= RemoteSystemStruct::MODE_DISCONNECT_WHEN_ACKED)
+                return false;
+            single = {r.address, r.remoteRPCMap.GetIndexFromFunctionName(uniqueID)};
+        }
+        else
+            for (unsigned i = 0; i < maximumNumberOfPeers; ++i)
+            {
+                RemoteSystemStruct& r = remoteSystemList[i];
+                if (r.inUse && r.address != address)
+                    targets.Insert({r.address, r.remoteRPCMap.GetIndexFromFunctionName(uniqueID)}, kFile,
+                                   __LINE__);
+            }
+    }
+    if (broadcast && targets.Size() == 0)
+        return false;
+    const unsigned count = broadcast ? targets.Size() : 1;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const Target& t = broadcast ? targets[i] : single;
+        BitStream out;
+        WriteRPCRecord(&out, uniqueID, t.index, data, bitLength, includedTimestamp, networkID,
+                       replyFromTarget != nullptr, proxyType, proxyTarget);
+        Send(&out, priority, reliability, orderingChannel, AddressOrGUID(t.address), false, 0);
+    }
+    if (replyFromTarget == nullptr)
+        return true;
+
+    replyStream = replyFromTarget;
+    replySender = address;
+    replyBroadcast = broadcast;
+    awaitingRPCReply = true;
+    Time stopWaitingAt = GetTime() + 30000;
+    if (reliability == UNRELIABLE)
+    {
+        const int average =
+            address == UNASSIGNED_SYSTEM_ADDRESS ? -1 : GetAveragePing(AddressOrGUID(address));
+        stopWaitingAt =
+            GetTime() + (address == UNASSIGNED_SYSTEM_ADDRESS ? 1500 : 3 * (Time)(average < 0 ? 0 : average));
+    }
+    // Every wait ends at its limit, so that a call whose reply never comes cannot hold this thread.
+    while (awaitingRPCReply && GetTime() < stopWaitingAt)
+    {
+        RakSleep(30);
+        if (!ValidSendTarget(address, broadcast))
+        {
+            awaitingRPCReply = false;
+            return false;
+        }
+        // Only the replies are taken; the other packets keep their place and their time stamps.
+        receivedPacketsMutex.Lock();
+        for (unsigned i = 0; i < receivedPackets.Size();)
+        {
+            Packet* p = receivedPackets[i];
+            if (p->length > 0 && p->data[0] == ID_RPC_REPLY)
+            {
+                receivedPackets.RemoveAtIndex(i);
+                HandleRPCReplyPacket((const char*)p->data, (int)p->length, p->senderAddress);
+                DeallocatePacket(p);
+            }
+            else
+                ++i;
+        }
+        receivedPacketsMutex.Unlock();
+    }
+    awaitingRPCReply = false;
+    return true;
+}
+
+bool RakPeer::ValidSendTarget(const SystemAddress& sa, bool broadcast) const
+{
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    for (unsigned i = 0; remoteSystemList != nullptr && i < maximumNumberOfPeers; ++i)
+    {
+        const RemoteSystemStruct& r = remoteSystemList[i];
+        if (r.inUse && r.connectMode == RemoteSystemStruct::MODE_CONNECTED && (r.address == sa) != broadcast)
+            return true;
+    }
+    return false;
+}
+
+void RakPeer::HandleRPCReplyPacket(const char* data, int length, SystemAddress sender)
+{
+    if (!awaitingRPCReply || data == nullptr || length <= 0)
+        return;
+    if ((sender == replySender) == replyBroadcast)
+        return;
+    if (replyStream != nullptr && length > 1)
+        replyStream->Write(data + 1, (unsigned)length - 1);
+    awaitingRPCReply = false;
+}
+
+const char* RakPeer::HandleRPCPacket(const char* data, int length, SystemAddress sender)
+{
+    if (data == nullptr || length <= 0)
+        return "Internal RPC error. Bitstream not long enough, could not see if RPC name was encoded.";
+    BitStream in((unsigned char*)data, (unsigned)length, false);
+    unsigned char id = 0;
+    Time timestamp = 0;
+    in.Read(id);
+    if (id == ID_TIMESTAMP)
+    {
+        unsigned long long stamp = 0;
+        if (!in.Read(stamp) || !in.Read(id))
+            return "Internal RPC error. Bitstream not long enough, could not see if RPC name was encoded.";
+        timestamp = stamp;
+    }
+    bool nameIsEncoded = false;
+    if (!in.Read(nameIsEncoded))
+        return "Internal RPC error. Bitstream not long enough, could not see if RPC name was encoded.";
+    char uniqueIdentifier[kMaxRPCNameLength];
+    unsigned char index = RPCMap::UNDEFINED_RPC_INDEX;
+    if (nameIsEncoded)
+    {
+        if (!StringCompressor::Instance()->DecodeString(uniqueIdentifier, kMaxRPCNameLength, &in, 0))
+            return "Internal RPC error. Could not decode unique RPC name identifier.";
+        localRPCMapMutex.Lock();
+        index = localRPCMap.GetIndexFromFunctionName(uniqueIdentifier);
+        localRPCMapMutex.Unlock();
+    }
+    else if (!in.ReadCompressed(index))
+        return "Internal RPC error. Could not read RPC index value from bitstream.";
+    bool blockingCommand = false;
+    if (!in.Read(blockingCommand))
+        return "Internal RPC error. Bitstream not long enough, could not check blocking command status.";
+    unsigned int bitCount = 0;
+    if (!in.ReadCompressed(bitCount))
+        return "Internal RPC error. Could not get RPC parameter length.";
+    bool hasNetworkID = false;
+    if (!in.Read(hasNetworkID))
+        return "Internal RPC error. Bitstream not long enough, could not see if network ID was encoded.";
+    NetworkID networkID;
+    if (hasNetworkID && !in.Read(networkID))
+        return "Internal RPC error. Could not read encoded network ID.";
+    if (index == RPCMap::UNDEFINED_RPC_INDEX)
+        return "Internal RPC error. Invalid RPC index, function not registered.";
+
+    // The node is copied out: the procedure may unregister itself or others while it runs.
+    localRPCMapMutex.Lock();
+    RPCNode* node = localRPCMap.GetNodeFromIndex(index);
+    RPCNode call = {};
+    if (node != nullptr)
+    {
+        call = *node;
+        // A registered name longer than a call can carry is cut here as on the wire.
+        const size_t length = strnlen(node->rpcName, sizeof(uniqueIdentifier) - 1);
+        memcpy(uniqueIdentifier, node->rpcName, length);
+        uniqueIdentifier[length] = 0;
+    }
+    localRPCMapMutex.Unlock();
+    if (node == nullptr)
+        return "Internal RPC error. Unable to retreive RPC node from map.";
+    if (call.isMember && !hasNetworkID)
+        return "Internal RPC error. Using pointer to class member without network ID.";
+    if (!call.isMember && hasNetworkID)
+        return "Internal RPC error. Network ID used for static RPC function, function incorrectly called.";
+
+    if (nameIsEncoded)
+    {
+        std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+        if (GetRemoteSystemFromSystemAddress(sender, false, true) != nullptr)
+        {
+            BitStream mapping;
+            mapping.Write((unsigned char)ID_RPC_MAPPING);
+            StringCompressor::Instance()->EncodeString(uniqueIdentifier, kMaxRPCNameLength, &mapping, 0);
+            mapping.WriteCompressed(index);
+            SendBuffered((const char*)mapping.GetData(), mapping.GetNumberOfBitsUsed(), HIGH_PRIORITY,
+                         UNRELIABLE, 0, AddressOrGUID(sender), false, RemoteSystemStruct::MODE_IDLE, 0);
+        }
+    }
+
+    BitStream reply;
+    RPCParameters parameters;
+    parameters.data = nullptr;
+    parameters.bitCount = bitCount;
+    parameters.sender = sender;
+    parameters.peer = this;
+    parameters.timestamp = timestamp;
+    parameters.name = uniqueIdentifier;
+    parameters.replyStream = &reply;
+    unsigned char stackBuffer[kStackRPCParameters];
+    unsigned char* heapBuffer = nullptr;
+    if (bitCount > 0)
+    {
+        // The count is the sender's: it is held against what the message still has.
+        if (bitCount > in.GetNumberOfUnreadBits())
+            return "Internal RPC error. Not enough data to read.";
+        const unsigned int bytes = (in.GetNumberOfUnreadBits() + 7) / 8;
+        unsigned char* buffer = stackBuffer;
+        if (bytes > kStackRPCParameters)
+        {
+            heapBuffer = (unsigned char*)rakMalloc_Ex(bytes, kFile, __LINE__);
+            if (heapBuffer == nullptr)
+            {
+                notifyOutOfMemory(kFile, __LINE__);
+                return "Internal RPC error. Not enough data to read.";
+            }
+            buffer = heapBuffer;
+        }
+        if (!in.ReadBits(buffer, bitCount, false))
+        {
+            rakFree_Ex(heapBuffer, kFile, __LINE__);
+            return "Internal RPC error. Not enough data to read.";
+        }
+        parameters.data = buffer;
+    }
+
+    if (!call.isMember)
+        ((void (*)(RPCParameters*))call.rpcFunction)(&parameters);
+    else if (networkIDManager != nullptr && networkIDManager->GET_OBJECT_FROM_ID(networkID) != nullptr)
+        call.memberFunction.invoke(networkIDManager->GET_BASE_OBJECT_FROM_ID(networkID), call.memberFunction,
+                                   &parameters);
+    if (heapBuffer != nullptr)
+        rakFree_Ex(heapBuffer, kFile, __LINE__);
+
+    if (blockingCommand)
+    {
+        BitStream out;
+        out.Write((unsigned char)ID_RPC_REPLY);
+        if (reply.GetNumberOfBytesUsed() > 0)
+            out.WriteAlignedBytes(reply.GetData(), reply.GetNumberOfBytesUsed());
+        Send(&out, HIGH_PRIORITY, RELIABLE, 0, AddressOrGUID(sender), false, 0);
+    }
     return nullptr;
+}
+
+const char* RakPeer::GetRPCString(const char* data, const BitSize_t bits, const SystemAddress sender)
+{
+    // One buffer a thread: loggers of several peers ask from their own update threads.
+    static thread_local char uniqueIdentifier[kMaxRPCNameLength];
+    strcpy(uniqueIdentifier, "[UNKNOWN]");
+    if (data == nullptr || bits == 0)
+        return uniqueIdentifier;
+    BitStream in((unsigned char*)data, (bits + 7) / 8, false);
+    unsigned char id = 0;
+    in.Read(id);
+    if (id == ID_TIMESTAMP)
+    {
+        in.IgnoreBits(64);
+        in.Read(id);
+    }
+    bool nameIsEncoded = false;
+    if (!in.Read(nameIsEncoded))
+        return uniqueIdentifier;
+    if (nameIsEncoded)
+    {
+        if (!StringCompressor::Instance()->DecodeString(uniqueIdentifier, kMaxRPCNameLength, &in, 0))
+            strcpy(uniqueIdentifier, "[UNKNOWN]");
+        return uniqueIdentifier;
+    }
+    unsigned char index = 0;
+    if (!in.ReadCompressed(index))
+        return uniqueIdentifier;
+    const RPCNode* node = nullptr;
+    if (sender == UNASSIGNED_SYSTEM_ADDRESS)
+    {
+        localRPCMapMutex.Lock();
+        node = localRPCMap.GetNodeFromIndex(index);
+        if (node != nullptr)
+            strncpy(uniqueIdentifier, node->rpcName, kMaxRPCNameLength - 1);
+        localRPCMapMutex.Unlock();
+    }
+    else
+    {
+        std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+        RemoteSystemStruct* r = GetRemoteSystemFromSystemAddress(sender, false, true);
+        node = r != nullptr ? r->remoteRPCMap.GetNodeFromIndex(index) : nullptr;
+        if (node != nullptr)
+            strncpy(uniqueIdentifier, node->rpcName, kMaxRPCNameLength - 1);
+    }
+    uniqueIdentifier[kMaxRPCNameLength - 1] = 0;
+    return uniqueIdentifier;
 }
 
 // ---- bans and security exceptions ----
 
+namespace
+{
+// Ban texts hold at most 15 characters; a longer text names no IPv4 address.
+bool IsBanText(const char* IP)
+{
+    return IP != nullptr && IP[0] != 0 && strlen(IP) <= 15;
+}
+} // namespace
+
 void RakPeer::AddToBanList(const char* IP, unsigned long long milliseconds)
 {
-    if (IP == nullptr || IP[0] == 0 || strlen(IP) > 15)
+    if (!IsBanText(IP))
         return;
     const Time timeout = milliseconds == 0 ? 0 : GetTime() + milliseconds;
     banListMutex.Lock();
@@ -818,14 +1447,14 @@ void RakPeer::AddToBanList(const char* IP, unsigned long long milliseconds)
 
 void RakPeer::RemoveFromBanList(const char* IP)
 {
-    if (IP == nullptr)
+    if (!IsBanText(IP))
         return;
     banListMutex.Lock();
     for (unsigned i = 0; i < banList.Size(); ++i)
         if (strcmp(IP, banList[i]->IP) == 0)
         {
             OP_DELETE(banList[i], kFile, __LINE__);
-            banList.RemoveAtIndex(i);
+            banList.RemoveAtIndexFast(i);
             break;
         }
     banListMutex.Unlock();
@@ -842,7 +1471,7 @@ void RakPeer::ClearBanList()
 
 bool RakPeer::IsBanned(const char* IP)
 {
-    if (IP == nullptr || IP[0] == 0)
+    if (!IsBanText(IP))
         return false;
     const Time now = GetTime();
     bool banned = false;
@@ -852,15 +1481,16 @@ bool RakPeer::IsBanned(const char* IP)
         BanStruct* b = banList[i];
         if (b->timeout != 0 && b->timeout < now)
         {
+            // The last entry takes its place and is looked at next.
             OP_DELETE(b, kFile, __LINE__);
-            banList.RemoveAtIndex(i);
+            banList.RemoveAtIndexFast(i);
             continue;
         }
-        // A '*' matches the rest of the address.
+        // A '*' matches the rest of a text that still has a character there.
         int c = 0;
-        while (b->IP[c] != 0 && b->IP[c] != '*' && b->IP[c] == IP[c])
+        while (b->IP[c] != 0 && b->IP[c] == IP[c])
             ++c;
-        banned = b->IP[c] == '*' || (b->IP[c] == 0 && IP[c] == 0);
+        banned = (b->IP[c] == 0 && IP[c] == 0) || (b->IP[c] == '*' && IP[c] != 0);
         ++i;
     }
     banListMutex.Unlock();
@@ -882,12 +1512,13 @@ void RakPeer::RemoveFromSecurityExceptionList(const char* ip)
     if (ip == nullptr)
         securityExceptionList.Clear(false, kFile, __LINE__);
     else
-        for (unsigned i = 0; i < securityExceptionList.Size(); ++i)
+        for (unsigned i = 0; i < securityExceptionList.Size();)
+        {
             if (securityExceptionList[i].IPAddressMatch(ip))
-            {
-                securityExceptionList.RemoveAtIndex(i);
-                break;
-            }
+                securityExceptionList.RemoveAtIndexFast(i);
+            else
+                ++i;
+        }
     securityExceptionMutex.Unlock();
 }
 
@@ -1148,59 +1779,81 @@ void RakPeer::SendImmediate(const BitStream& stream, PacketReliability reliabili
 
 void RakPeer::PingInternal(const SystemAddress& target, bool performImmediate, PacketReliability reliability)
 {
+    if (!IsActive())
+        return;
     BitStream bs(9);
     bs.Write((unsigned char)ID_INTERNAL_PING);
-    bs.Write((unsigned long long)GetTime());
+    bs.Write((unsigned long long)PeerTime());
     if (performImmediate)
         SendImmediate(bs, reliability, target, GetTimeUS());
     else
-        SendBuffered((const char*)bs.GetData(), bs.GetNumberOfBitsUsed(), SYSTEM_PRIORITY, reliability, 0,
-                     AddressOrGUID(target), false, RemoteSystemStruct::MODE_IDLE, 0);
+        Send(&bs, SYSTEM_PRIORITY, reliability, 0, AddressOrGUID(target), false);
 }
 
-void RakPeer::NotifyAndFlagForShutdown(const SystemAddress& sa, unsigned char orderingChannel,
-                                       PacketPriority priority)
+void RakPeer::NotifyAndFlagForShutdown(const SystemAddress& sa, bool performImmediate,
+                                       unsigned char orderingChannel, PacketPriority priority)
 {
-    const unsigned char id = ID_DISCONNECTION_NOTIFICATION;
-    SendBuffered((const char*)&id, 8, priority, RELIABLE_ORDERED, (char)orderingChannel, AddressOrGUID(sa), false,
-                 RemoteSystemStruct::MODE_DISCONNECT_SOON, 0);
+    unsigned char id = ID_DISCONNECTION_NOTIFICATION;
+    if (performImmediate)
+    {
+        SendImmediate((char*)&id, 8, priority, RELIABLE_ORDERED, (char)orderingChannel, AddressOrGUID(sa),
+                      false, false, GetTimeUS(), 0);
+        RemoteSystemStruct* r = GetRemoteSystemFromSystemAddress(sa, true, true);
+        if (r != nullptr)
+            r->connectMode = RemoteSystemStruct::MODE_DISCONNECT_SOON;
+        return;
+    }
+    // The update thread sets the mode right after the send.
+    SendBuffered((const char*)&id, 8, priority, RELIABLE_ORDERED, (char)orderingChannel, AddressOrGUID(sa),
+                 false, RemoteSystemStruct::MODE_DISCONNECT_SOON, 0);
 }
 
 void RakPeer::CloseConnection(const SystemAddress target, bool sendDisconnectionNotification,
                               unsigned char orderingChannel, PacketPriority priority)
 {
-    if (sendDisconnectionNotification)
-    {
-        NotifyAndFlagForShutdown(target, orderingChannel, priority);
-        return;
-    }
-    BufferedCommandStruct* bcs = bufferedCommands.Allocate(kFile, __LINE__);
-    if (bcs == nullptr)
-        return;
-    bcs->command = BufferedCommandStruct::COMMAND_CLOSE_CONNECTION;
-    bcs->target = AddressOrGUID(target);
-    bcs->orderingChannel = (char)orderingChannel;
-    bcs->priority = priority;
-    bufferedCommands.Push(bcs);
+    const RakNetGUID guid = GetGuidFromSystemAddress(target);
+    for (unsigned i = 0; i < messageHandlerList.Size(); ++i)
+        messageHandlerList[i]->OnClosedConnection(target, guid, LCR_CLOSED_BY_USER);
+    // Held across the queued close and the check, so that the update thread cannot run the close
+    // in between and take the local notice with it.
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    CloseConnectionInternal(AddressOrGUID(target), sendDisconnectionNotification, false, orderingChannel,
+                            priority);
+    // A local close has no other event than this.
+    if (!sendDisconnectionNotification && IsConnected(AddressOrGUID(target), false, false))
+        DeliverNotification(ID_CONNECTION_LOST, target, guid, GetIndexFromSystemAddress(target, false), 0);
 }
 
 void RakPeer::CloseConnectionInternal(const AddressOrGUID& target, bool sendDisconnectionNotification,
-                                      bool performImmediate, unsigned char orderingChannel, PacketPriority priority)
+                                      bool performImmediate, unsigned char orderingChannel,
+                                      PacketPriority priority)
 {
-    if (remoteSystemList == nullptr || stopped)
+    if (target.IsUndefined() || remoteSystemList == nullptr || stopped)
         return;
+    const SystemAddress sa = target.systemAddress != UNASSIGNED_SYSTEM_ADDRESS
+                                 ? target.systemAddress
+                                 : GetSystemAddressFromGuid(target.rakNetGuid);
     if (sendDisconnectionNotification)
     {
-        NotifyAndFlagForShutdown(target.systemAddress, orderingChannel, priority);
+        NotifyAndFlagForShutdown(sa, performImmediate, orderingChannel, priority);
         return;
     }
     if (!performImmediate)
+    {
+        BufferedCommandStruct* bcs = bufferedCommands.Allocate(kFile, __LINE__);
+        if (bcs == nullptr)
+            return;
+        bcs->command = BufferedCommandStruct::COMMAND_CLOSE_CONNECTION;
+        bcs->target = AddressOrGUID(sa);
+        bcs->orderingChannel = (char)orderingChannel;
+        bcs->priority = priority;
+        bufferedCommands.Push(bcs);
         return;
-    RemoteSystemStruct* r = GetRemoteSystem(target, true, true);
-    if (r == nullptr)
+    }
+    const int index = GetRemoteSystemIndex(sa);
+    if (index < 0 || !remoteSystemList[index].inUse)
         return;
-    for (unsigned i = 0; i < messageHandlerList.Size(); ++i)
-        messageHandlerList[i]->OnClosedConnection(r->address, r->guid, LCR_CLOSED_BY_USER);
+    RemoteSystemStruct* r = &remoteSystemList[index];
     r->inUse = false;
     r->guid = UNASSIGNED_RAKNET_GUID;
     r->reliabilityLayer.Reset(false, r->MTUSize);
@@ -1354,6 +2007,7 @@ Packet* RakPeer::ReceiveIgnoreRPC()
         }
         if (packet->length > 0 && packet->data[0] == ID_RPC_REPLY)
         {
+            HandleRPCReplyPacket((const char*)packet->data, (int)packet->length, packet->senderAddress);
             DeallocatePacket(packet);
             continue;
         }
@@ -1387,7 +2041,8 @@ Packet* RakPeer::Receive()
                            (p->length >= 10 && p->data[0] == ID_TIMESTAMP && p->data[9] == ID_RPC);
         if (!isRPC)
             return p;
-        // Calls by name are run by the remote procedure calls; until then they are dropped here.
+        // A bad call's error text is of no use here; the multiplayer layer logs it on its own path.
+        HandleRPCPacket((const char*)p->data, (int)p->length, p->senderAddress);
         DeallocatePacket(p);
     }
 }
@@ -1434,6 +2089,25 @@ bool RakPeer::RunUpdateCycle()
         }
         else if (bcs->command == BufferedCommandStruct::COMMAND_CLOSE_CONNECTION)
             CloseConnectionInternal(bcs->target, false, true, (unsigned char)bcs->orderingChannel, bcs->priority);
+        else if (bcs->command == BufferedCommandStruct::COMMAND_CHANGE_SYSTEM_ADDRESS)
+        {
+            RemoteSystemStruct* r = GetRemoteSystemFromGUID(bcs->target.rakNetGuid, true);
+            const int index = r != nullptr ? GetRemoteSystemIndex(r->address) : -1;
+            if (index >= 0 && bcs->target.systemAddress != UNASSIGNED_SYSTEM_ADDRESS)
+                ReferenceRemoteSystem(bcs->target.systemAddress, (unsigned)index);
+        }
+        else if (bcs->command == BufferedCommandStruct::COMMAND_GET_SOCKET)
+        {
+            if (SocketQueryOutput* answer = socketQueryOutput.Allocate(kFile, __LINE__))
+            {
+                if (bcs->target.IsUndefined())
+                    for (unsigned i = 0; i < sockets.Size(); ++i)
+                        answer->sockets.Insert(sockets[i], kFile, __LINE__);
+                else if (RemoteSystemStruct* r = GetRemoteSystem(bcs->target, true, true))
+                    answer->sockets.Insert(r->socket, kFile, __LINE__);
+                socketQueryOutput.Push(answer);
+            }
+        }
         bufferedCommands.Deallocate(bcs, kFile, __LINE__);
     }
 
@@ -1565,13 +2239,9 @@ bool RakPeer::RunUpdateCycle()
                     ParseConnectionRequestPacket(r, r->address, (const char*)data, (int)bytes);
                 else
                 {
-                    // Anything else before a connection request is a stray or hostile sender.
-                    const SystemAddress sa = r->address;
-                    const TimeMS banFor = r->reliabilityLayer.GetTimeoutTime();
-                    CloseConnectionInternal(AddressOrGUID(sa), false, true, 0, LOW_PRIORITY);
-                    char ip[32];
-                    sa.ToString(false, ip, sizeof(ip));
-                    AddToBanList(ip, banFor);
+                    // Anything else before a connection request ends the slot. No ban: the slot came
+                    // from one datagram whose sender address anyone could have forged.
+                    CloseConnectionInternal(AddressOrGUID(r->address), false, true, 0, LOW_PRIORITY);
                 }
             }
             else if (id == ID_CONNECTION_REQUEST)
@@ -1595,7 +2265,7 @@ bool RakPeer::RunUpdateCycle()
                 BitStream pong(17);
                 pong.Write((unsigned char)ID_CONNECTED_PONG);
                 pong.WriteAlignedBytes(data + 1, 8);
-                pong.Write((unsigned long long)GetTime());
+                pong.Write((unsigned long long)PeerTime());
                 timeUS = GetTimeUS();
                 timeMS = timeUS / 1000;
                 SendImmediate((char*)pong.GetData(), pong.GetNumberOfBitsUsed(), SYSTEM_PRIORITY, UNRELIABLE, 0,
@@ -1659,7 +2329,7 @@ bool RakPeer::DeliverMessage(RemoteSystemStruct* r, int systemIndex, unsigned ch
 
 void RakPeer::OnConnectedPong(Time sendPingTime, Time sendPongTime, RemoteSystemStruct* r)
 {
-    const TimeUS t = GetTimeUS();
+    const TimeUS t = GetTimeUS() + (TimeUS)(clockOffsetMs.load() * 1000);
     const Time now = t / 1000;
     const Time ping = sendPingTime < now ? now - sendPingTime : 0;
     RemoteSystemStruct::PingEntry& e = r->pingHistory[r->pingHistoryNext];

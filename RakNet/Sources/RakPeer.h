@@ -77,13 +77,43 @@ class RakPeer : public RakPeerInterface
     void DeallocatePacket(Packet* packet) override;
     unsigned short GetMaximumNumberOfPeers() const override;
 
+    void RegisterAsRemoteProcedureCall(const char* uniqueID,
+                                       void (*functionPointer)(RPCParameters*)) override;
+    void RegisterClassMemberRPC(const char* uniqueID, const RPCMemberFunction& function) override;
+    void UnregisterAsRemoteProcedureCall(const char* uniqueID) override;
+    bool RPC(const char* uniqueID, const char* data, BitSize_t bitLength, PacketPriority priority,
+             PacketReliability reliability, char orderingChannel, const AddressOrGUID systemIdentifier,
+             bool broadcast, Time* includedTimestamp, NetworkID networkID,
+             BitStream* replyFromTarget) override;
+    bool RPC(const char* uniqueID, const char* data, BitSize_t bitLength, PacketPriority priority,
+             PacketReliability reliability, char orderingChannel, const AddressOrGUID systemIdentifier,
+             bool broadcast, Time* includedTimestamp, NetworkID networkID, BitStream* replyFromTarget,
+             unsigned char proxyType, SystemAddress proxyTarget) override;
+    bool RPC(const char* uniqueID, const BitStream* bitStream, PacketPriority priority,
+             PacketReliability reliability, char orderingChannel, const AddressOrGUID systemIdentifier,
+             bool broadcast, Time* includedTimestamp, NetworkID networkID,
+             BitStream* replyFromTarget) override;
+    bool RPC(const char* uniqueID, const BitStream* bitStream, PacketPriority priority,
+             PacketReliability reliability, char orderingChannel, const AddressOrGUID systemIdentifier,
+             bool broadcast, Time* includedTimestamp, NetworkID networkID, BitStream* replyFromTarget,
+             unsigned char proxyType, SystemAddress proxyTarget) override;
+    const char* HandleRPCPacket(const char* data, int length, SystemAddress sender) override;
+    void HandleRPCReplyPacket(const char* data, int length, SystemAddress sender) override;
+    void SetNetworkIDManager(NetworkIDManager* manager) override;
+    NetworkIDManager* GetNetworkIDManager() const override;
+
     void CloseConnection(const SystemAddress target, bool sendDisconnectionNotification,
                          unsigned char orderingChannel = 0,
                          PacketPriority disconnectionNotificationPriority = LOW_PRIORITY) override;
+    void CancelConnectionAttempt(const SystemAddress target) override;
     bool IsConnectionAttemptPending(const SystemAddress systemAddress) override;
     bool IsConnected(const AddressOrGUID systemIdentifier, bool includeInProgress = false,
                      bool includeDisconnecting = false) override;
     int GetIndexFromSystemAddress(const SystemAddress systemAddress) const override;
+    SystemAddress GetSystemAddressFromIndex(int index) override;
+    RakNetGUID GetGUIDFromIndex(int index) override;
+    void GetSystemList(DataStructures::List<SystemAddress>& addresses,
+                       DataStructures::List<RakNetGUID>& guids) override;
     void AddToBanList(const char* IP, unsigned long long milliseconds = 0) override;
     void RemoveFromBanList(const char* IP) override;
     void ClearBanList() override;
@@ -91,6 +121,8 @@ class RakPeer : public RakPeerInterface
     void SetLimitIPConnectionFrequency(bool b) override;
     bool Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections,
               unsigned connectionSocketIndex = 0) override;
+    void Ping(const SystemAddress target) override;
+    int GetAveragePing(const AddressOrGUID systemIdentifier) override;
     int GetLastPing(const AddressOrGUID systemIdentifier) const override;
     int GetLowestPing(const AddressOrGUID systemIdentifier) const override;
     void SetOccasionalPing(bool doPing) override;
@@ -100,7 +132,14 @@ class RakPeer : public RakPeerInterface
                                 const int index = 0) const override;
     SystemAddress GetExternalID(const SystemAddress target) const override;
     RakNetGUID GetGuidFromSystemAddress(const SystemAddress input) const override;
+    SystemAddress GetSystemAddressFromGuid(const RakNetGUID input) const override;
     void SetTimeoutTime(unsigned long long timeMS, const SystemAddress target) override;
+    unsigned long long GetTimeoutTime(const SystemAddress target) override;
+    int GetMTUSize(const SystemAddress target) const override;
+    const char* GetLocalIP(unsigned int index) override;
+    void ChangeSystemAddress(RakNetGUID guid, SystemAddress systemAddress) override;
+    RakNetSmartPtr<RakNetSocket> GetSocket(const SystemAddress target) override;
+    void GetSockets(DataStructures::List<RakNetSmartPtr<RakNetSocket>>& sockets) override;
     bool AdvertiseSystem(const char* host, unsigned short remotePort, const char* data, int dataLength,
                          unsigned connectionSocketIndex = 0) override;
     void SendTTL(const char* host, unsigned short remotePort, int ttl, unsigned connectionSocketIndex = 0) override;
@@ -117,6 +156,13 @@ class RakPeer : public RakPeerInterface
                        unsigned int dataLength, unsigned connectionSocketIndex = 0) override;
 
     RakNetGUID GetMyGUID() const { return ownGUID; }
+    // The mean of a ping ring's entries from the first up to the first empty one; -1 when empty.
+    static int AveragePing(const unsigned short* measuredPings, int count);
+    // The remote clock minus ours, from the pong of the lowest ping; 0 without a measurement.
+    int64_t GetBestClockDifferential(const SystemAddress& sa) const;
+    // Tests run two peers in one process: this moves the clock this peer puts on the wire (pings,
+    // pongs) by offsetMs, as if its host's clock differed.
+    void SetClockOffsetForTests(int64_t offsetMs) { clockOffsetMs = offsetMs; }
     // Sockets and slots for tests and the fuzzer: the descriptor of socket index (-1 when none).
     int GetSocketDescriptor(unsigned index) const;
     // One update cycle; the update thread calls it.
@@ -226,6 +272,10 @@ class RakPeer : public RakPeerInterface
         Time timeout;
     };
     struct RecvFromParameters;
+    struct SocketQueryOutput
+    {
+        DataStructures::List<RakNetSmartPtr<RakNetSocket>> sockets;
+    };
 
     static void* UpdateNetworkLoop(void* arguments);
     static void* RecvFromLoop(void* arguments);
@@ -248,7 +298,17 @@ class RakPeer : public RakPeerInterface
     int GetIndexFromSystemAddress(const SystemAddress& sa, bool calledFromNetworkThread) const;
     int GetSystemIndexFromGuid(const RakNetGUID& guid) const;
     bool AllowIncomingConnections() const;
-    int64_t GetBestClockDifferential(const SystemAddress& sa) const;
+    // Slot index when it is in range, active and connected; else null.
+    const RemoteSystemStruct* ConnectedSlotAt(int index) const;
+    // The clock this peer puts on the wire.
+    Time PeerTime() const { return GetTime() + (Time)clockOffsetMs.load(); }
+    bool ValidSendTarget(const SystemAddress& sa, bool broadcast) const;
+    // Asks the update thread for the target's socket (all sockets for an undefined target).
+    void QuerySockets(const AddressOrGUID& target, DataStructures::List<RakNetSmartPtr<RakNetSocket>>& out);
+    // Writes one call record (prefix, stamp, id, name or index, flags, parameters).
+    void WriteRPCRecord(BitStream* out, const char* uniqueID, unsigned char remoteIndex, const char* data,
+                        BitSize_t bitLength, const Time* includedTimestamp, const NetworkID& networkID,
+                        bool wantReply, unsigned char proxyType, const SystemAddress& proxyTarget) const;
 
     bool SendConnectionRequest(const char* host, unsigned short remotePort, const char* passwordData,
                                int passwordDataLength, int connectionSocketIndex, unsigned int attemptCount,
@@ -291,7 +351,8 @@ class RakPeer : public RakPeerInterface
     void SendImmediate(const BitStream& stream, PacketReliability reliability, const SystemAddress& target,
                        TimeUS currentTime);
     void PingInternal(const SystemAddress& target, bool performImmediate, PacketReliability reliability);
-    void NotifyAndFlagForShutdown(const SystemAddress& sa, unsigned char orderingChannel,
+    void NotifyAndFlagForShutdown(const SystemAddress& sa, bool performImmediate,
+                                  unsigned char orderingChannel,
                                   PacketPriority disconnectionNotificationPriority);
     void CloseConnectionInternal(const AddressOrGUID& target, bool sendDisconnectionNotification,
                                  bool performImmediate, unsigned char orderingChannel,
@@ -335,7 +396,17 @@ class RakPeer : public RakPeerInterface
     DataStructures::ThreadsafeAllocatingQueue<RecvFromStruct> bufferedPackets;
     DataStructures::List<RakString> securityExceptionList;
     SimpleMutex securityExceptionMutex;
+    // Registered on the user's thread, named by the logger on the update thread.
     RPCMap localRPCMap;
+    SimpleMutex localRPCMapMutex;
+    NetworkIDManager* networkIDManager = nullptr;
+    // The blocking-reply state: set while an RPC call waits, on the user's thread.
+    std::atomic<bool> awaitingRPCReply{false};
+    BitStream* replyStream = nullptr;
+    SystemAddress replySender;
+    bool replyBroadcast = false;
+    DataStructures::ThreadsafeAllocatingQueue<SocketQueryOutput> socketQueryOutput;
+    std::atomic<int64_t> clockOffsetMs{0};
     int initialMTUSize = 576;
     int startupSleepTime = 0;
     DataStructures::List<RakNetSmartPtr<RakNetSocket>> sockets;

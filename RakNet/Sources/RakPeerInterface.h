@@ -1,7 +1,10 @@
 #pragma once
 
 // The peer as its plug-ins and the multiplayer layer see it; RakPeer implements it.
+#include "RakNet/Sources/DS_List.h"
+#include "RakNet/Sources/GetTime.h"
 #include "RakNet/Sources/PacketPriority.h"
+#include "RakNet/Sources/RPCNode.h"
 #include "RakNet/Sources/RakNetSmartPtr.h"
 #include "RakNet/Sources/RakNetSocket.h"
 #include "RakNet/Sources/RakNetTypes.h"
@@ -11,6 +14,7 @@
 namespace RakNet
 {
 class BitStream;
+class NetworkIDManager;
 class PluginInterface2;
 
 class RakPeerInterface
@@ -70,14 +74,58 @@ class RakPeerInterface
     virtual void DeallocatePacket(Packet* packet) = 0;
     virtual unsigned short GetMaximumNumberOfPeers() const = 0;
 
+    // Remote procedures by name. A name already registered keeps its first function.
+    virtual void RegisterAsRemoteProcedureCall(const char* uniqueID,
+                                               void (*functionPointer)(RPCParameters*)) = 0;
+    // A member procedure, called on the object a call's network ID names (MakeMemberRPC).
+    virtual void RegisterClassMemberRPC(const char* uniqueID, const RPCMemberFunction& function) = 0;
+    virtual void UnregisterAsRemoteProcedureCall(const char* uniqueID) = 0;
+    // Calls uniqueID (at most 256 characters) on the target, or on every other system with
+    // broadcast. A timestamp travels converted to the receiver's clock; with replyFromTarget the
+    // call waits for the procedure's reply, which is appended there. False when nothing was sent,
+    // or when the target was lost while waiting.
+    virtual bool RPC(const char* uniqueID, const char* data, BitSize_t bitLength, PacketPriority priority,
+                     PacketReliability reliability, char orderingChannel,
+                     const AddressOrGUID systemIdentifier, bool broadcast, Time* includedTimestamp,
+                     NetworkID networkID, BitStream* replyFromTarget) = 0;
+    // The same behind a relay's prefix: proxyType (133, or 134 followed by proxyTarget) when
+    // proxyTarget is assigned.
+    virtual bool RPC(const char* uniqueID, const char* data, BitSize_t bitLength, PacketPriority priority,
+                     PacketReliability reliability, char orderingChannel,
+                     const AddressOrGUID systemIdentifier, bool broadcast, Time* includedTimestamp,
+                     NetworkID networkID, BitStream* replyFromTarget, unsigned char proxyType,
+                     SystemAddress proxyTarget) = 0;
+    virtual bool RPC(const char* uniqueID, const BitStream* bitStream, PacketPriority priority,
+                     PacketReliability reliability, char orderingChannel,
+                     const AddressOrGUID systemIdentifier, bool broadcast, Time* includedTimestamp,
+                     NetworkID networkID, BitStream* replyFromTarget) = 0;
+    virtual bool RPC(const char* uniqueID, const BitStream* bitStream, PacketPriority priority,
+                     PacketReliability reliability, char orderingChannel,
+                     const AddressOrGUID systemIdentifier, bool broadcast, Time* includedTimestamp,
+                     NetworkID networkID, BitStream* replyFromTarget, unsigned char proxyType,
+                     SystemAddress proxyTarget) = 0;
+    // Runs one received call message; null, or the text of what was wrong with it.
+    virtual const char* HandleRPCPacket(const char* data, int length, SystemAddress sender) = 0;
+    // Takes a reply for a call that waits.
+    virtual void HandleRPCReplyPacket(const char* data, int length, SystemAddress sender) = 0;
+    // The manager member calls find their objects in; it is given this peer's GUID.
+    virtual void SetNetworkIDManager(NetworkIDManager* manager) = 0;
+    virtual NetworkIDManager* GetNetworkIDManager() const = 0;
+
     // Connections.
     virtual void CloseConnection(const SystemAddress target, bool sendDisconnectionNotification,
                                  unsigned char orderingChannel = 0,
                                  PacketPriority disconnectionNotificationPriority = LOW_PRIORITY) = 0;
+    virtual void CancelConnectionAttempt(const SystemAddress target) = 0;
     virtual bool IsConnectionAttemptPending(const SystemAddress systemAddress) = 0;
     virtual bool IsConnected(const AddressOrGUID systemIdentifier, bool includeInProgress = false,
                              bool includeDisconnecting = false) = 0;
     virtual int GetIndexFromSystemAddress(const SystemAddress systemAddress) const = 0;
+    // A connected slot's address or GUID; unassigned otherwise.
+    virtual SystemAddress GetSystemAddressFromIndex(int index) = 0;
+    virtual RakNetGUID GetGUIDFromIndex(int index) = 0;
+    virtual void GetSystemList(DataStructures::List<SystemAddress>& addresses,
+                               DataStructures::List<RakNetGUID>& guids) = 0;
     virtual void AddToBanList(const char* IP, unsigned long long milliseconds = 0) = 0;
     virtual void RemoveFromBanList(const char* IP) = 0;
     virtual void ClearBanList() = 0;
@@ -85,6 +133,9 @@ class RakPeerInterface
     virtual void SetLimitIPConnectionFrequency(bool b) = 0;
     virtual bool Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections,
                       unsigned connectionSocketIndex = 0) = 0;
+    virtual void Ping(const SystemAddress target) = 0;
+    // Milliseconds; -1 for a system without a slot, 65535 while nothing was measured.
+    virtual int GetAveragePing(const AddressOrGUID systemIdentifier) = 0;
     virtual int GetLastPing(const AddressOrGUID systemIdentifier) const = 0;
     virtual int GetLowestPing(const AddressOrGUID systemIdentifier) const = 0;
     virtual void SetOccasionalPing(bool doPing) = 0;
@@ -96,8 +147,19 @@ class RakPeerInterface
                                         const int index = 0) const = 0;
     // The address under which the remote system sees this peer.
     virtual SystemAddress GetExternalID(const SystemAddress target) const = 0;
+    // A copy: the slot it comes from may change on the update thread.
     virtual RakNetGUID GetGuidFromSystemAddress(const SystemAddress input) const = 0;
+    virtual SystemAddress GetSystemAddressFromGuid(const RakNetGUID input) const = 0;
     virtual void SetTimeoutTime(unsigned long long timeMS, const SystemAddress target) = 0;
+    virtual unsigned long long GetTimeoutTime(const SystemAddress target) = 0;
+    virtual int GetMTUSize(const SystemAddress target) const = 0;
+    // This host's address index (0 to 9) as text; null beyond.
+    virtual const char* GetLocalIP(unsigned int index) = 0;
+    virtual void ChangeSystemAddress(RakNetGUID guid, SystemAddress systemAddress) = 0;
+    // The socket of the target's slot, or null; asked of the update thread, so a stopped peer
+    // answers null.
+    virtual RakNetSmartPtr<RakNetSocket> GetSocket(const SystemAddress target) = 0;
+    virtual void GetSockets(DataStructures::List<RakNetSmartPtr<RakNetSocket>>& sockets) = 0;
     virtual bool AdvertiseSystem(const char* host, unsigned short remotePort, const char* data, int dataLength,
                                  unsigned connectionSocketIndex = 0) = 0;
     virtual void SendTTL(const char* host, unsigned short remotePort, int ttl,

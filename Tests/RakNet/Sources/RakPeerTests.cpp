@@ -256,7 +256,7 @@ TEST_F(RakPeerHandshakeTests, RawOfflineAnswers)
         EXPECT_EQ(ID_OPEN_CONNECTION_REPLY, d[0]);
         EXPECT_EQ(0, memcmp(&d[1], kIdentifier, 16));
     }
-    // Anything but a connection request from the unverified sender bans it.
+    // Junk from the unverified sender leaves it free to ask again.
     std::vector<unsigned char> junk(40, 0x40);
     raw.SendTo(PortOf(server), junk);
     RakSleep(50);
