@@ -81,39 +81,41 @@ bool BlendTreeIsValid(const BlendTreeConstant& tree, UInt32 clipCount, const cha
         const BlendDirectDataConstant* dd = node.m_BlendDirectData.Get();
         switch (node.m_BlendType)
         {
-            case kBlend1D:
-                if (d1 == nullptr || d1->m_ChildCount != n || !ArrayPresent(n, d1->m_ChildThresholdArray))
-                    return Fail(error, "a 1D blend node does not hold one threshold per child");
+        case kBlend1D:
+            if (d1 == nullptr || d1->m_ChildCount != n || !ArrayPresent(n, d1->m_ChildThresholdArray))
+                return Fail(error, "a 1D blend node does not hold one threshold per child");
+            break;
+        case kBlendDirect:
+            if (dd == nullptr || dd->m_ChildBlendEventIDCount != n ||
+                !ArrayPresent(n, dd->m_ChildBlendEventIDArray))
+                return Fail(error, "a direct blend node does not hold one parameter per child");
+            break;
+        default:
+        {
+            if (d2 == nullptr || d2->m_ChildCount != n || !ArrayPresent(n, d2->m_ChildPositionArray))
+                return Fail(error, "a 2D blend node does not hold one position per child");
+            if (node.m_BlendType == kBlendSimpleDirectional2D)
                 break;
-            case kBlendDirect:
-                if (dd == nullptr || dd->m_ChildBlendEventIDCount != n || !ArrayPresent(n, dd->m_ChildBlendEventIDArray))
-                    return Fail(error, "a direct blend node does not hold one parameter per child");
-                break;
-            default:
+            const UInt64 pairs = (UInt64)n * n;
+            if ((node.m_BlendType == kBlendFreeformDirectional2D &&
+                 (d2->m_ChildMagnitudeCount != n || !ArrayPresent(n, d2->m_ChildMagnitudeArray))) ||
+                d2->m_ChildPairVectorCount != pairs || d2->m_ChildPairAvgMagInvCount != pairs ||
+                !ArrayPresent(d2->m_ChildPairVectorCount, d2->m_ChildPairVectorArray) ||
+                !ArrayPresent(d2->m_ChildPairAvgMagInvCount, d2->m_ChildPairAvgMagInvArray))
+                return Fail(error,
+                            "a freeform 2D blend node's pair arrays do not hold child count squared entries");
+            if (d2->m_ChildNeighborListCount != n || !ArrayPresent(n, d2->m_ChildNeighborListArray))
+                return Fail(error, "a freeform 2D blend node does not hold one neighbour list per child");
+            for (UInt32 c = 0; c < n; ++c)
             {
-                if (d2 == nullptr || d2->m_ChildCount != n || !ArrayPresent(n, d2->m_ChildPositionArray))
-                    return Fail(error, "a 2D blend node does not hold one position per child");
-                if (node.m_BlendType == kBlendSimpleDirectional2D)
-                    break;
-                const UInt64 pairs = (UInt64)n * n;
-                if ((node.m_BlendType == kBlendFreeformDirectional2D &&
-                     (d2->m_ChildMagnitudeCount != n || !ArrayPresent(n, d2->m_ChildMagnitudeArray))) ||
-                    d2->m_ChildPairVectorCount != pairs || d2->m_ChildPairAvgMagInvCount != pairs ||
-                    !ArrayPresent(d2->m_ChildPairVectorCount, d2->m_ChildPairVectorArray) ||
-                    !ArrayPresent(d2->m_ChildPairAvgMagInvCount, d2->m_ChildPairAvgMagInvArray))
-                    return Fail(error, "a freeform 2D blend node's pair arrays do not hold child count squared entries");
-                if (d2->m_ChildNeighborListCount != n || !ArrayPresent(n, d2->m_ChildNeighborListArray))
-                    return Fail(error, "a freeform 2D blend node does not hold one neighbour list per child");
-                for (UInt32 c = 0; c < n; ++c)
-                {
-                    const MotionNeighborList& list = d2->m_ChildNeighborListArray[c];
-                    if (!ArrayPresent(list.m_Count, list.m_NeighborArray))
-                        return Fail(error, "a neighbour list is missing");
-                    for (UInt32 k = 0; k < list.m_Count; ++k)
-                        if (list.m_NeighborArray[k] >= n)
-                            return Fail(error, "a neighbour list names a child the node does not have");
-                }
+                const MotionNeighborList& list = d2->m_ChildNeighborListArray[c];
+                if (!ArrayPresent(list.m_Count, list.m_NeighborArray))
+                    return Fail(error, "a neighbour list is missing");
+                for (UInt32 k = 0; k < list.m_Count; ++k)
+                    if (list.m_NeighborArray[k] >= n)
+                        return Fail(error, "a neighbour list names a child the node does not have");
             }
+        }
         }
     }
     return true;
@@ -144,15 +146,16 @@ bool TransitionsValid(UInt32 count, const OffsetPtr<OffsetPtr<statemachine::Tran
     return true;
 }
 
-bool StateMachineIsValid(const statemachine::StateMachineConstant& machine, UInt32 clipCount, const char** error)
+bool StateMachineIsValid(const statemachine::StateMachineConstant& machine, UInt32 clipCount,
+                         const char** error)
 {
     if (!LinksPresent(machine.m_StateConstantCount, machine.m_StateConstantArray) ||
         !LinksPresent(machine.m_SelectorStateConstantCount, machine.m_SelectorStateConstantArray))
         return Fail(error, "a state or selector is missing");
     if (machine.m_StateConstantCount != 0 && machine.m_DefaultState >= machine.m_StateConstantCount)
         return Fail(error, "the default state is not a state of its state machine");
-    if (!TransitionsValid(machine.m_AnyStateTransitionConstantCount, machine.m_AnyStateTransitionConstantArray, machine,
-                          error))
+    if (!TransitionsValid(machine.m_AnyStateTransitionConstantCount,
+                          machine.m_AnyStateTransitionConstantArray, machine, error))
         return false;
     for (UInt32 s = 0; s < machine.m_SelectorStateConstantCount; ++s)
     {
@@ -161,20 +164,25 @@ bool StateMachineIsValid(const statemachine::StateMachineConstant& machine, UInt
             return Fail(error, "a selector transition is missing");
         for (UInt32 t = 0; t < selector.m_TransitionConstantCount; ++t)
         {
-            const statemachine::SelectorTransitionConstant& transition = *selector.m_TransitionConstantArray[t];
+            const statemachine::SelectorTransitionConstant& transition =
+                *selector.m_TransitionConstantArray[t];
             if (!LinksPresent(transition.m_ConditionConstantCount, transition.m_ConditionConstantArray))
                 return Fail(error, "a selector transition's condition is missing");
             if (!DestinationValid(transition.m_Destination, machine))
-                return Fail(error, "a selector transition leads to a state or selector the state machine does not have");
+                return Fail(
+                    error,
+                    "a selector transition leads to a state or selector the state machine does not have");
         }
     }
     for (UInt32 s = 0; s < machine.m_StateConstantCount; ++s)
     {
         const statemachine::StateConstant& state = *machine.m_StateConstantArray[s];
-        if (!TransitionsValid(state.m_TransitionConstantCount, state.m_TransitionConstantArray, machine, error))
+        if (!TransitionsValid(state.m_TransitionConstantCount, state.m_TransitionConstantArray, machine,
+                              error))
             return false;
         const UInt32 sets = state.m_BlendTreeConstantIndexCount;
-        if (!ArrayPresent(sets, state.m_BlendTreeConstantIndexArray) || !ArrayPresent(sets, state.m_LeafInfoArray))
+        if (!ArrayPresent(sets, state.m_BlendTreeConstantIndexArray) ||
+            !ArrayPresent(sets, state.m_LeafInfoArray))
             return Fail(error, "a state's blend tree indices and leaf infos differ in length");
         if (!LinksPresent(state.m_BlendTreeCount, state.m_BlendTreeConstantArray))
             return Fail(error, "a state's blend tree is missing");
@@ -202,12 +210,12 @@ bool ValuesValid(const ControllerConstant& constant, const char** error)
 {
     const ValueArrayConstant* layout = constant.m_Values.Get();
     const ValueArray* values = constant.m_DefaultValues.Get();
-    if (values != nullptr &&
-        (!ArrayPresent(values->m_BoolCount, values->m_BoolValues) || !ArrayPresent(values->m_IntCount, values->m_IntValues) ||
-         !ArrayPresent(values->m_FloatCount, values->m_FloatValues) ||
-         !ArrayPresent(values->m_PositionCount, values->m_PositionValues) ||
-         !ArrayPresent(values->m_QuaternionCount, values->m_QuaternionValues) ||
-         !ArrayPresent(values->m_ScaleCount, values->m_ScaleValues)))
+    if (values != nullptr && (!ArrayPresent(values->m_BoolCount, values->m_BoolValues) ||
+                              !ArrayPresent(values->m_IntCount, values->m_IntValues) ||
+                              !ArrayPresent(values->m_FloatCount, values->m_FloatValues) ||
+                              !ArrayPresent(values->m_PositionCount, values->m_PositionValues) ||
+                              !ArrayPresent(values->m_QuaternionCount, values->m_QuaternionValues) ||
+                              !ArrayPresent(values->m_ScaleCount, values->m_ScaleValues)))
         return Fail(error, "a default value array is missing");
     if (layout == nullptr)
         return true;
@@ -219,14 +227,27 @@ bool ValuesValid(const ControllerConstant& constant, const char** error)
         UInt32 length = 0;
         switch (parameter.m_Type)
         {
-            case kFloatType: length = values ? values->m_FloatCount : 0; break;
-            case kInt32Type: length = values ? values->m_IntCount : 0; break;
-            case kBoolType:
-            case kTriggerType: length = values ? values->m_BoolCount : 0; break;
-            case kPositionType: length = values ? values->m_PositionCount : 0; break;
-            case kQuaternionType: length = values ? values->m_QuaternionCount : 0; break;
-            case kScaleType: length = values ? values->m_ScaleCount : 0; break;
-            default: continue; // a kind the runtime never reads
+        case kFloatType:
+            length = values ? values->m_FloatCount : 0;
+            break;
+        case kInt32Type:
+            length = values ? values->m_IntCount : 0;
+            break;
+        case kBoolType:
+        case kTriggerType:
+            length = values ? values->m_BoolCount : 0;
+            break;
+        case kPositionType:
+            length = values ? values->m_PositionCount : 0;
+            break;
+        case kQuaternionType:
+            length = values ? values->m_QuaternionCount : 0;
+            break;
+        case kScaleType:
+            length = values ? values->m_ScaleCount : 0;
+            break;
+        default:
+            continue; // a kind the runtime never reads
         }
         if (parameter.m_Index >= length)
             return Fail(error, "a parameter's index lies outside its default values");
@@ -257,7 +278,8 @@ bool ControllerConstantIsValid(const ControllerConstant& constant, UInt32 clipCo
         const skeleton::SkeletonMask* mask = layer.m_SkeletonMask.Get();
         if (mask != nullptr && !ArrayPresent(mask->m_Count, mask->m_Data))
             return Fail(error, "a layer's skeleton mask is missing");
-        const statemachine::StateMachineConstant& machine = *constant.m_StateMachineArray[layer.m_StateMachineIndex];
+        const statemachine::StateMachineConstant& machine =
+            *constant.m_StateMachineArray[layer.m_StateMachineIndex];
         for (UInt32 s = 0; s < machine.m_StateConstantCount; ++s)
         {
             const statemachine::StateConstant& state = *machine.m_StateConstantArray[s];
@@ -399,19 +421,32 @@ void AnimatorController::SetAsset(ControllerConstant* constant, UInt32 size)
     m_ControllerSize = size;
 }
 
+bool AnimatorController::BehaviourRangesValid() const
+{
+    const UInt64 indices = m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.size();
+    for (const auto& pair : m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges)
+        if ((UInt64)pair.second.m_StartIndex + pair.second.m_Count > indices)
+            return false;
+    return true;
+}
+
 void AnimatorController::CheckReadConstant(bool failed)
 {
     const char* error = "";
-    if (!failed && (m_Controller == nullptr ||
-                    kinetra::animation::ControllerConstantIsValid(*m_Controller, (UInt32)m_AnimationClips.size(), &error)))
+    if (!failed && !BehaviourRangesValid())
+        error = "a behaviour range reaches past the behaviour indices";
+    else if (!failed &&
+             (m_Controller == nullptr || kinetra::animation::ControllerConstantIsValid(
+                                             *m_Controller, (UInt32)m_AnimationClips.size(), &error)))
         return;
     if (failed)
-        ErrorStringObject(Format("The animator controller '%s' could not be read; it is left empty.", GetName()),
-                          this);
+        ErrorStringObject(
+            Format("The animator controller '%s' could not be read; it is left empty.", GetName()), this);
     else
         ErrorStringObject(
-            Format("The animator controller '%s' holds a controller that cannot be used (%s); it is left empty.",
-                   GetName(), error),
+            Format(
+                "The animator controller '%s' holds a controller that cannot be used (%s); it is left empty.",
+                GetName(), error),
             this);
     FreeAsset();
 }
@@ -520,5 +555,6 @@ ORVEX_IMPLEMENT_OBJECT_CLASS(AnimatorController, "AnimatorController", false)
 void RegisterClass_AnimatorController()
 {
     RegisterInitializeClassCallback(AnimatorController::GetClassIDStatic(), AnimatorController::RegisterClass,
-                                    AnimatorController::InitializeClass, nullptr, AnimatorController::CleanupClass);
+                                    AnimatorController::InitializeClass, nullptr,
+                                    AnimatorController::CleanupClass);
 }

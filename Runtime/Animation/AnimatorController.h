@@ -22,7 +22,10 @@ class AnimatorController : public RuntimeAnimatorController
     static void CleanupClass() {}
 
     kinetra::animation::ControllerConstant* GetAsset() override { return m_Controller; }
-    OrvexEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() override { return m_AnimationSetBindings; }
+    OrvexEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() override
+    {
+        return m_AnimationSetBindings;
+    }
     const AnimationClipVector& GetAnimationClips() const override { return m_AnimationClips; }
     std::string StringFromID(unsigned int id) const override;
     const BehaviourVector& GetBehaviours() const override { return m_StateMachineBehaviours; }
@@ -44,7 +47,10 @@ class AnimatorController : public RuntimeAnimatorController
     // What a writer stores (the engine's own asset writer and the tests fill these).
     AnimationClipVector& GetAnimationClipsForWrite() { return m_AnimationClips; }
     BehaviourVector& GetBehavioursForWrite() { return m_StateMachineBehaviours; }
-    StateMachineBehaviourVectorDescription& GetDescriptionForWrite() { return m_StateMachineBehaviourVectorDescription; }
+    StateMachineBehaviourVectorDescription& GetDescriptionForWrite()
+    {
+        return m_StateMachineBehaviourVectorDescription;
+    }
     TOSMap& GetTOS() { return m_TOS; }
     kinetra::memory::ChainedAllocator& GetAllocator() { return m_Allocator; }
     // The constant must live in GetAllocator(); size is what a reader reserves for it.
@@ -64,6 +70,8 @@ class AnimatorController : public RuntimeAnimatorController
     template <class TransferFunction> void TransferBehaviours(TransferFunction& transfer, const char* name);
     // After a read: a failed read or a constant whose references leave its arrays is dropped.
     void CheckReadConstant(bool failed);
+    // Every range lies inside the behaviour indices.
+    bool BehaviourRangesValid() const;
     void FreeAsset();
 
     kinetra::memory::ChainedAllocator m_Allocator;

@@ -12,9 +12,10 @@
 
 const StateRange* StateMachineBehaviourVectorDescription::FindRange(const StateKey& key) const
 {
-    const auto less = [](const std::pair<StateKey, StateRange>& pair, const StateKey& k) { return pair.first < k; };
-    const auto found = std::lower_bound(m_StateMachineBehaviourRanges.begin(), m_StateMachineBehaviourRanges.end(),
-                                        key, less);
+    const auto less = [](const std::pair<StateKey, StateRange>& pair, const StateKey& k)
+    { return pair.first < k; };
+    const auto found = std::lower_bound(m_StateMachineBehaviourRanges.begin(),
+                                        m_StateMachineBehaviourRanges.end(), key, less);
     return found != m_StateMachineBehaviourRanges.end() && found->first == key ? &found->second : nullptr;
 }
 

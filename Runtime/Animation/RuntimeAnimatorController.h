@@ -147,11 +147,12 @@ class RuntimeAnimatorController : public NamedObject
     // The name behind an identifier; "" when none is known.
     virtual std::string StringFromID(unsigned int id) const = 0;
     virtual const BehaviourVector& GetBehaviours() const = 0;
-    virtual const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const = 0;
+    virtual const StateMachineBehaviourVectorDescription&
+    GetStateMachineBehaviourVectorDescription() const = 0;
     virtual bool HasMultiThreadedStateMachine() const = 0;
     // A controller of one state playing the clip; only controllers that can build one do.
-    virtual kinetra::animation::ControllerConstant* BuildCustomController(const AnimationClip& clip,
-                                                                       kinetra::memory::Allocator& allocator) const;
+    virtual kinetra::animation::ControllerConstant*
+    BuildCustomController(const AnimationClip& clip, kinetra::memory::Allocator& allocator) const;
     // Relinks the clip list to the clips, one link per listed clip (a clip listed twice, twice).
     virtual void RegisterAnimationClips();
     virtual AnimationClipVector GetAnimationClipsToRegister() const = 0;

@@ -205,7 +205,8 @@ struct BlendTreeNodeConstant
                 return;
             m_Blend1dData = new (data) Blend1dDataConstant();
         }
-        OffsetPtrArrayTransfer<float> thresholds(m_Blend1dData->m_ChildThresholdArray, m_Blend1dData->m_ChildCount);
+        OffsetPtrArrayTransfer<float> thresholds(m_Blend1dData->m_ChildThresholdArray,
+                                                 m_Blend1dData->m_ChildCount);
         transfer.Transfer(thresholds, "m_ChildThresholdArray");
     }
 };

@@ -229,7 +229,8 @@ struct StateConstant
         if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
         {
             TRANSFER(m_BlendTreeConstantIndexCount);
-            OffsetPtrArrayTransfer<SInt32> indices(m_BlendTreeConstantIndexArray, m_BlendTreeConstantIndexCount);
+            OffsetPtrArrayTransfer<SInt32> indices(m_BlendTreeConstantIndexArray,
+                                                   m_BlendTreeConstantIndexCount);
             transfer.Transfer(indices, "m_BlendTreeConstantIndexArray");
             OffsetPtrArrayTransfer<LeafInfoConstant> leaves(m_LeafInfoArray, m_BlendTreeConstantIndexCount);
             transfer.Transfer(leaves, "m_LeafInfoArray");
