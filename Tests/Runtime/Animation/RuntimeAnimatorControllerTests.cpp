@@ -61,3 +61,41 @@ TEST_F(RuntimeAnimatorControllerTests, UsersHearOfTheEndWhileTheConstantIsStillT
     EXPECT_FALSE(second.m_Node.IsConnected());
 }
 } // namespace
+
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+
+namespace
+{
+using RuntimeAnimatorControllerUsersTests = ControllerTest;
+
+Animator& AnimatorPlaying(AnimatorController& controller, const char* name)
+{
+    Orvex::GameObject& go = CreateGameObject(name, "Transform", nullptr);
+    AddComponent(go, "Animator", nullptr);
+    Animator& animator = *go.QueryComponent<Animator>();
+    animator.SetControllerInstanceID(controller.GetInstanceID());
+    animator.CreateObject();
+    return animator;
+}
+
+TEST_F(RuntimeAnimatorControllerUsersTests, AnimatorsFollowTheirControllerAndLeaveItWhenItGoes)
+{
+    AnimatorController& controller = FixtureController("Walk");
+    Animator& first = AnimatorPlaying(controller, "first");
+    Animator& second = AnimatorPlaying(controller, "second");
+    ControllerRecordingUser& watcher = New<ControllerRecordingUser>("watcher");
+    watcher.Watch(controller);
+    ASSERT_EQ(3, controller.GetUserList().GetSize());
+    EXPECT_EQ(controller.GetAsset(), first.GetEvaluationDataSet().m_ControllerConstant);
+    EXPECT_TRUE(second.IsLinkedToController());
+
+    // Each Animator unlinks itself while the walk is on; every user is still reached once.
+    DestroySingleObject(&controller);
+    EXPECT_FALSE(first.IsLinkedToController());
+    EXPECT_FALSE(second.IsLinkedToController());
+    EXPECT_EQ(nullptr, first.GetEvaluationDataSet().m_ControllerConstant);
+    EXPECT_EQ(std::vector<std::string>{"controller watcher layers 2"}, ControllerRecordingUser::s_Seen);
+    EXPECT_EQ(nullptr, first.GetRuntimeAnimatorController());
+}
+} // namespace
