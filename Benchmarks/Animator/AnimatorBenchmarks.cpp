@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -88,6 +89,9 @@ struct Fixture
         writer.GetCachedWriter().CompleteWriting();
         BlobWrite blob(flat, 0, BuildTargetSelection::kNoTargetPlatform);
         blob.Transfer(*source.root, "Base");
+        const char* error = "";
+        if (!ControllerConstantIsValid(*source.root, kClips, &error))
+            fprintf(stderr, "ControllerLoad: the made controller fails its check (%s)\n", error);
     }
 };
 
