@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 
 #include "Runtime/Animation/AnimatorManager.h"
 #include "Runtime/Animation/TransformPathHash.h"
@@ -72,8 +73,8 @@ ORVEX_IMPLEMENT_OBJECT_CLASS(Animator, "Animator", false)
 
 void RegisterClass_Animator()
 {
-    RegisterInitializeClassCallback(Animator::GetClassIDStatic(), Animator::RegisterClass, Animator::InitializeClass,
-                                    nullptr, Animator::CleanupClass);
+    RegisterInitializeClassCallback(Animator::GetClassIDStatic(), Animator::RegisterClass,
+                                    Animator::InitializeClass, nullptr, Animator::CleanupClass);
 }
 
 void Animator::KinetraDataSet::Clear()
@@ -101,6 +102,7 @@ Animator::Animator(MemLabelId label, ObjectCreationMode mode)
     , m_UpdateMode(kNormal)
     , m_Avatar(0)
     , m_Controller(0)
+    , m_ControllerUserNode(this)
     , m_Allocator(kMemAnimation)
     , m_Fence()
     , m_ContainedRenderers(kMemDynamicArray)
@@ -416,7 +418,8 @@ void Animator::SetVisibleRenderers(bool visible)
 
 void Animator::OnAddComponent(Orvex::Component* component)
 {
-    if (component != nullptr && Object::IsDerivedFromClassID(component->GetClassID(), Renderer::GetClassIDStatic()))
+    if (component != nullptr &&
+        Object::IsDerivedFromClassID(component->GetClassID(), Renderer::GetClassIDStatic()))
         InitializeVisibilityCulling();
 }
 
@@ -439,7 +442,8 @@ const kinetra::animation::AvatarConstant* Animator::GetAvatarConstant()
     return m_EvaluationDataSet.m_AvatarConstant;
 }
 
-void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* constant, KinetraDataSet& dataSet)
+void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* constant,
+                                         KinetraDataSet& dataSet)
 {
     using namespace kinetra::animation;
     dataSet.m_AvatarConstant = constant;
@@ -467,9 +471,24 @@ void Animator::CreateObject()
     if (gameObject == nullptr || !gameObject->IsActive())
         return;
     ClearObject();
-    // The avatar and controller assets build with their classes: until they resolve, an Animator
-    // runs on an empty avatar constant and stays uninitialised without a controller.
+    // The avatar asset builds with its class: until it resolves, an Animator runs on an empty
+    // avatar constant. The controller's memory needs its animation set bindings, which come with
+    // the binding builder; until then the Animator follows the controller and stays uninitialised.
     SetupAvatarKinetraDataSet(nullptr, m_EvaluationDataSet);
+    if (RuntimeAnimatorController* controller = GetRuntimeAnimatorController())
+    {
+        controller->AddObjectUser(m_ControllerUserNode);
+        m_EvaluationDataSet.m_ControllerConstant = controller->GetAsset();
+        m_HasMultiThreadedStateMachine = controller->HasMultiThreadedStateMachine();
+    }
+}
+
+RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
+{
+    // Through the object's own class: a stand-in of a controller class is no controller.
+    return m_Controller != 0
+               ? dynamic_cast<RuntimeAnimatorController*>(static_cast<Object*>(PPtr<Object>(m_Controller)))
+               : nullptr;
 }
 
 void Animator::ClearObject()
@@ -492,6 +511,7 @@ void Animator::ClearObject()
     if (dataSet.m_OwnsAvatarConstant)
         DestroyAvatarConstant(dataSet.m_AvatarConstant, m_Allocator);
     dataSet.Clear();
+    m_ControllerUserNode.Clear();
 }
 
 void Animator::TransformChanged(int mask)

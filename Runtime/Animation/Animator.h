@@ -4,12 +4,14 @@
 // It keeps its settings, the links to its avatar and controller and the runtime data set built
 // from them, and its place in the animator manager's lists.
 
+#include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Threads/JobFence.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/kinetra/memory/Allocator.h"
 
 class Renderer;
+class RuntimeAnimatorController;
 class Transform;
 namespace kinetra
 {
@@ -103,6 +105,9 @@ class Animator : public Behaviour
     // Controller and avatar are stored by instance ID; the classes behind them come later.
     int GetAvatarInstanceID() const { return m_Avatar; }
     int GetControllerInstanceID() const { return m_Controller; }
+    // The controller behind the stored reference, null when it is none (or no controller).
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+    bool IsLinkedToController() const { return m_ControllerUserNode.IsConnected(); }
     void SetAvatarInstanceID(int instanceID);
     void SetControllerInstanceID(int instanceID);
     void SetHasTransformHierarchy(bool value);
@@ -149,6 +154,8 @@ class Animator : public Behaviour
     int m_UpdateMode;  // serialized
     int m_Avatar;      // serialized, PPtr<Avatar>
     int m_Controller;  // serialized, PPtr<RuntimeAnimatorController>
+    // Linked into the controller's users while the data set is built from it.
+    UserListNode m_ControllerUserNode;
     kinetra::memory::KinetraAllocator m_Allocator;
     KinetraDataSet m_EvaluationDataSet;
     JobFence m_Fence;

@@ -41,8 +41,6 @@ enum
     X(149, NetworkManager, 6, 0, kInit | kCleanup)                                                           \
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \
     X(111, Animation, 8, kStandInSealed, kInit | kCleanup)                                                   \
-    X(93, RuntimeAnimatorController, 130, kStandInAbstract, 0)                                               \
-    X(91, AnimatorController, 93, 0, kInit | kCleanup)                                                       \
     X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
     X(12, ParticleAnimator, 2, 0, kInit | kCleanup)                                                          \
     X(15, EllipsoidParticleEmitter, 88, 0, kInit | kCleanup)                                                 \
@@ -78,7 +76,10 @@ enum
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.
+// The runtime controller (93) registers in the animator's library; its row only describes the
+// base of the override controller's stand-in.
 #define ORVEX_REPLACEABLE_STAND_IN_CLASSES(X)                                                                \
+    X(93, RuntimeAnimatorController, 130, kStandInAbstract, 0)                                               \
     X(56, Collider, 2, kStandInAbstract, kInit | kCleanup)                                                   \
     X(57, Joint, 2, kStandInAbstract, 0)                                                                     \
     X(27, Texture, 130, kStandInAbstract, 0)                                                                 \

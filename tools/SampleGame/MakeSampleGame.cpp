@@ -49,7 +49,8 @@
 //                           Flat White" and "Sample Flat Yellow", the script asset of "Contact2D", the
 //                           particle shader "Orvex/Sample Particle" and its material "Sample Particle";
 //                           realtime GI's chart and debug overlay shaders, named in the mapper;
-//                           the clip "Beep" the probe holds
+//                           the clip "Beep" the probe holds; the animator controller "Slide
+//                           Controller"
 //   "sharedassets0.resource"  "Beep"'s sound: a bank of one PCM16 sub-sound, 0.1 s of a 440 Hz
 //                           sine at half scale, 48000 Hz mono
 //   "level0"                level 1: its halo manager, one game object with a transform and the
@@ -156,8 +157,11 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/TextAsset/TextAsset.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/generic/ValueArray.h"
+#include "Runtime/kinetra/statemachine/StateMachine.h"
 #include "Runtime/kinetra/generic/crc32.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Shaders/BuiltinShaderSources.h"
@@ -1763,6 +1767,37 @@ int main(int argc, char** argv)
         rig.SetAsset(constant, tos);
     }
     sharedAssets.Add(rig);
+    // "Slide Controller": the layer "Base Layer" with the one state "Slide" playing clip slot 0,
+    // no transitions, no parameters. The slot stays empty until the clip "Slide" is made.
+    AnimatorController& slide = *static_cast<AnimatorController*>(Produce(AnimatorController::GetClassIDStatic()));
+    slide.SetName("Slide Controller");
+    {
+        namespace sm = kinetra::statemachine;
+        kinetra::memory::ChainedAllocator& blob = slide.GetAllocator();
+        const char* const names[] = {"Base Layer", "Slide", "Base Layer.Slide"};
+        UInt32 ids[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            ids[i] = kinetra::crc32(names[i], strlen(names[i]));
+            slide.GetTOS()[ids[i]] = names[i];
+        }
+        kinetra::animation::BlendTreeConstant* trees[] = {kinetra::animation::CreateBlendTreeConstant(0u, blob)};
+        sm::StateConstant* states[] = {sm::CreateStateConstant(nullptr, 0, 1, true, true, false, 0, trees, 1, ids[1],
+                                                               ids[2], ids[2], 0, false, blob)};
+        sm::StateMachineConstant* machines[] = {
+            sm::CreateStateMachineConstant(states, 1, 0, nullptr, 0, nullptr, 0, 1, blob)};
+        kinetra::animation::LayerConstant* layers[] = {kinetra::animation::CreateLayerConstant(0, 0, blob)};
+        layers[0]->m_Binding = ids[0];
+        layers[0]->m_DefaultWeight = 1;
+        kinetra::ValueArrayConstant* values = kinetra::CreateValueArrayConstant(kinetra::kFloatType, 0, blob);
+        kinetra::animation::ControllerConstant* constant = kinetra::animation::CreateControllerConstant(
+            1, layers, 1, machines, values, kinetra::CreateValueArray(values, blob), blob);
+        if (constant == nullptr)
+            return Fail("the slide controller could not be built");
+        slide.SetAsset(constant, 4096);
+        slide.GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>());
+    }
+    sharedAssets.Add(slide);
 
     // Level 0's stage: the crate at the origin, the camera three units in front of it.
     Orvex::GameObject& stage = CreateGameObject("Stage", "Transform", nullptr);

@@ -117,6 +117,19 @@ static_assert(offsetof(AvatarConstant, m_Human) == 36 &&
                   offsetof(AvatarConstant, m_RootMotionSkeletonIndexArray) == 148,
               "the stored avatar field offsets");
 
+// The stored form of a body mask: a "HumanPoseMask" record of its two words.
+struct HumanPoseMaskTransfer
+{
+    human::HumanPoseMask& m_Mask;
+
+    static const char* GetTypeString() { return "HumanPoseMask"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Mask.word(0), "word0");
+        transfer.Transfer(m_Mask.word(1), "word1");
+    }
+};
+
 struct LayerConstant
 {
     UInt32 m_StateMachineIndex;          // -1 for none
@@ -130,7 +143,7 @@ struct LayerConstant
     bool m_SyncedLayerAffectsTiming;
 
     LayerConstant()
-        : m_StateMachineIndex((UInt32)-1)
+        : m_StateMachineIndex(0)
         , m_StateMachineMotionSetIndex(0)
         , m_Binding(0)
         , m_LayerBlendingMode(0)
@@ -139,18 +152,30 @@ struct LayerConstant
         , m_SyncedLayerAffectsTiming(false)
     {
     }
+    static const char* GetTypeString() { return "LayerConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_StateMachineIndex);
         TRANSFER(m_StateMachineMotionSetIndex);
-        transfer.Transfer(m_BodyMask.word(0), "word0");
-        transfer.Transfer(m_BodyMask.word(1), "word1");
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+        {
+            transfer.Transfer(m_BodyMask.word(0), "word0");
+            transfer.Transfer(m_BodyMask.word(1), "word1");
+        }
+        else
+        {
+            HumanPoseMaskTransfer mask{m_BodyMask};
+            transfer.Transfer(mask, "m_BodyMask");
+        }
         TRANSFER(m_SkeletonMask);
         TRANSFER(m_Binding);
-        TRANSFER(m_LayerBlendingMode);
+        // The stored key carries the cast.
+        transfer.Transfer(m_LayerBlendingMode, "(int&)m_LayerBlendingMode");
         TRANSFER(m_DefaultWeight);
         TRANSFER(m_IKPass);
         TRANSFER(m_SyncedLayerAffectsTiming);
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+            transfer.Align();
     }
 };
 
@@ -170,12 +195,15 @@ struct ControllerConstant
     }
     // Older data named the layers m_HumanLayerCount and m_HumanLayerArray.
     static void InitializeClass();
+    static const char* GetTypeString() { return "ControllerConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_LayerCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_LayerCount);
         OffsetPtrArrayTransfer<OffsetPtr<LayerConstant>> layers(m_LayerArray, m_LayerCount);
         transfer.Transfer(layers, "m_LayerArray");
-        TRANSFER(m_StateMachineCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_StateMachineCount);
         OffsetPtrArrayTransfer<OffsetPtr<statemachine::StateMachineConstant>> machines(m_StateMachineArray,
                                                                                        m_StateMachineCount);
         transfer.Transfer(machines, "m_StateMachineArray");

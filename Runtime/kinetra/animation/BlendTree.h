@@ -38,9 +38,11 @@ struct Blend1dDataConstant
         : m_ChildCount(0)
     {
     }
+    static const char* GetTypeString() { return "Blend1dDataConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_ChildCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_ChildCount);
         OffsetPtrArrayTransfer<float> thresholds(m_ChildThresholdArray, m_ChildCount);
         transfer.Transfer(thresholds, "m_ChildThresholdArray");
     }
@@ -55,9 +57,11 @@ struct MotionNeighborList
         : m_Count(0)
     {
     }
+    static const char* GetTypeString() { return "MotionNeighborList"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_Count);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_Count);
         OffsetPtrArrayTransfer<UInt32> neighbors(m_NeighborArray, m_Count);
         transfer.Transfer(neighbors, "m_NeighborArray");
     }
@@ -85,21 +89,27 @@ struct Blend2dDataConstant
         , m_ChildNeighborListCount(0)
     {
     }
+    static const char* GetTypeString() { return "Blend2dDataConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_ChildCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_ChildCount);
         OffsetPtrArrayTransfer<Vector2f> positions(m_ChildPositionArray, m_ChildCount);
         transfer.Transfer(positions, "m_ChildPositionArray");
-        TRANSFER(m_ChildMagnitudeCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_ChildMagnitudeCount);
         OffsetPtrArrayTransfer<float> magnitudes(m_ChildMagnitudeArray, m_ChildMagnitudeCount);
         transfer.Transfer(magnitudes, "m_ChildMagnitudeArray");
-        TRANSFER(m_ChildPairVectorCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_ChildPairVectorCount);
         OffsetPtrArrayTransfer<Vector2f> pairVectors(m_ChildPairVectorArray, m_ChildPairVectorCount);
         transfer.Transfer(pairVectors, "m_ChildPairVectorArray");
-        TRANSFER(m_ChildPairAvgMagInvCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_ChildPairAvgMagInvCount);
         OffsetPtrArrayTransfer<float> pairScales(m_ChildPairAvgMagInvArray, m_ChildPairAvgMagInvCount);
         transfer.Transfer(pairScales, "m_ChildPairAvgMagInvArray");
-        TRANSFER(m_ChildNeighborListCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_ChildNeighborListCount);
         OffsetPtrArrayTransfer<MotionNeighborList> lists(m_ChildNeighborListArray, m_ChildNeighborListCount);
         transfer.Transfer(lists, "m_ChildNeighborListArray");
     }
@@ -116,12 +126,16 @@ struct BlendDirectDataConstant
         , m_NormalizedBlendValues(false)
     {
     }
+    static const char* GetTypeString() { return "BlendDirectDataConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_ChildBlendEventIDCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_ChildBlendEventIDCount);
         OffsetPtrArrayTransfer<UInt32> ids(m_ChildBlendEventIDArray, m_ChildBlendEventIDCount);
         transfer.Transfer(ids, "m_ChildBlendEventIDArray");
         TRANSFER(m_NormalizedBlendValues);
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+            transfer.Align();
     }
 };
 
@@ -151,12 +165,16 @@ struct BlendTreeNodeConstant
         , m_Mirror(false)
     {
     }
+    static const char* GetTypeString() { return "BlendTreeNodeConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+            transfer.SetVersion(2);
         TRANSFER(m_BlendType);
         TRANSFER(m_BlendEventID);
         TRANSFER(m_BlendEventYID);
-        TRANSFER(m_ChildCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_ChildCount);
         OffsetPtrArrayTransfer<UInt32> children(m_ChildIndices, m_ChildCount);
         transfer.Transfer(children, "m_ChildIndices");
         TRANSFER(m_Blend1dData);
@@ -166,6 +184,30 @@ struct BlendTreeNodeConstant
         TRANSFER(m_Duration);
         TRANSFER(m_CycleOffset);
         TRANSFER(m_Mirror);
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+        {
+            transfer.Align();
+            TransferVersion1Thresholds(transfer);
+        }
+    }
+
+  private:
+    // Version 1 kept the thresholds in the node itself.
+    template <class TransferFunction> void TransferVersion1Thresholds(TransferFunction& transfer)
+    {
+        if (!transfer.IsVersionSmallerOrEqual(1))
+            return;
+        if (m_Blend1dData.IsNull())
+        {
+            memory::Allocator* allocator = static_cast<memory::Allocator*>(transfer.GetUserData());
+            void* data = allocator != nullptr ? allocator->Allocate(sizeof(Blend1dDataConstant), 4) : nullptr;
+            if (data == nullptr)
+                return;
+            m_Blend1dData = new (data) Blend1dDataConstant();
+        }
+        OffsetPtrArrayTransfer<float> thresholds(m_Blend1dData->m_ChildThresholdArray,
+                                                 m_Blend1dData->m_ChildCount);
+        transfer.Transfer(thresholds, "m_ChildThresholdArray");
     }
 };
 
@@ -179,9 +221,11 @@ struct BlendTreeConstant
         : m_NodeCount(0)
     {
     }
+    static const char* GetTypeString() { return "BlendTreeConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_NodeCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_NodeCount);
         OffsetPtrArrayTransfer<OffsetPtr<BlendTreeNodeConstant>> nodes(m_NodeArray, m_NodeCount);
         transfer.Transfer(nodes, "m_NodeArray");
     }

@@ -95,22 +95,31 @@ template <class BoolT, class IntT, class FloatT, class Float4T> struct ValueArra
     }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_BoolCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_BoolCount);
         OffsetPtrArrayTransfer<BoolT> bools(m_BoolValues, m_BoolCount);
         transfer.Transfer(bools, "m_BoolValues");
-        TRANSFER(m_IntCount);
+        // The bools' own alignment and the record's fall on the same byte: one advance.
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+            transfer.Align();
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_IntCount);
         OffsetPtrArrayTransfer<IntT> ints(m_IntValues, m_IntCount);
         transfer.Transfer(ints, "m_IntValues");
-        TRANSFER(m_FloatCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_FloatCount);
         OffsetPtrArrayTransfer<FloatT> floats(m_FloatValues, m_FloatCount);
         transfer.Transfer(floats, "m_FloatValues");
-        TRANSFER(m_PositionCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_PositionCount);
         OffsetPtrArrayTransfer<Float4T> positions(m_PositionValues, m_PositionCount);
         transfer.Transfer(positions, "m_PositionValues");
-        TRANSFER(m_QuaternionCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_QuaternionCount);
         OffsetPtrArrayTransfer<Float4T> quaternions(m_QuaternionValues, m_QuaternionCount);
         transfer.Transfer(quaternions, "m_QuaternionValues");
-        TRANSFER(m_ScaleCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_ScaleCount);
         OffsetPtrArrayTransfer<Float4T> scales(m_ScaleValues, m_ScaleCount);
         transfer.Transfer(scales, "m_ScaleValues");
     }
@@ -118,6 +127,7 @@ template <class BoolT, class IntT, class FloatT, class Float4T> struct ValueArra
 
 struct ValueArray : ValueArrayT<bool, SInt32, float, math::float4>
 {
+    static const char* GetTypeString() { return "ValueArray"; }
 };
 // One flag per value; masks made here never cover bools.
 struct ValueArrayMask : ValueArrayT<bool, bool, bool, bool>

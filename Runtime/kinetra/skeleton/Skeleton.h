@@ -97,6 +97,7 @@ struct SkeletonMaskElement
         , m_Weight(0)
     {
     }
+    static const char* GetTypeString() { return "SkeletonMaskElement"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_PathHash);
@@ -113,9 +114,11 @@ struct SkeletonMask
         : m_Count(0)
     {
     }
+    static const char* GetTypeString() { return "SkeletonMask"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_Count);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_Count);
         OffsetPtrArrayTransfer<SkeletonMaskElement> data(m_Data, m_Count);
         transfer.Transfer(data, "m_Data");
     }

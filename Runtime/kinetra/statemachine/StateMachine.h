@@ -89,6 +89,7 @@ struct ConditionConstant
         , m_ExitTime(0)
     {
     }
+    static const char* GetTypeString() { return "ConditionConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_ConditionMode);
@@ -129,9 +130,11 @@ struct TransitionConstant
         , m_CanTransitionToSelf(false)
     {
     }
+    static const char* GetTypeString() { return "TransitionConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_ConditionConstantCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_ConditionConstantCount);
         OffsetPtrArrayTransfer<OffsetPtr<ConditionConstant>> conditions(m_ConditionConstantArray,
                                                                         m_ConditionConstantCount);
         transfer.Transfer(conditions, "m_ConditionConstantArray");
@@ -143,9 +146,14 @@ struct TransitionConstant
         TRANSFER(m_TransitionOffset);
         TRANSFER(m_ExitTime);
         TRANSFER(m_HasExitTime);
-        TRANSFER(m_InterruptionSource);
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+            transfer.Align();
+        // Stored as a signed int.
+        transfer.Transfer(reinterpret_cast<SInt32&>(m_InterruptionSource), "m_InterruptionSource");
         TRANSFER(m_OrderedInterruption);
         TRANSFER(m_CanTransitionToSelf);
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+            transfer.Align();
     }
 };
 
@@ -160,9 +168,11 @@ struct LeafInfoConstant
         , m_IndexOffset(0)
     {
     }
+    static const char* GetTypeString() { return "LeafInfoConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_Count);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_Count);
         OffsetPtrArrayTransfer<UInt32> ids(m_IDArray, m_Count);
         transfer.Transfer(ids, "m_IDArray");
         TRANSFER(m_IndexOffset);
@@ -200,7 +210,7 @@ struct StateConstant
         , m_TagID(0)
         , m_Speed(1)
         , m_CycleOffset(0)
-        , m_IKOnFeet(false)
+        , m_IKOnFeet(true)
         , m_WriteDefaultValues(true)
         , m_Loop(false)
         , m_Mirror(false)
@@ -208,18 +218,27 @@ struct StateConstant
     }
     // Older data named the path identifier m_ID.
     static void InitializeClass();
+    static const char* GetTypeString() { return "StateConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_TransitionConstantCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_TransitionConstantCount);
         OffsetPtrArrayTransfer<OffsetPtr<TransitionConstant>> transitions(m_TransitionConstantArray,
                                                                           m_TransitionConstantCount);
         transfer.Transfer(transitions, "m_TransitionConstantArray");
-        TRANSFER(m_BlendTreeConstantIndexCount);
-        OffsetPtrArrayTransfer<SInt32> indices(m_BlendTreeConstantIndexArray, m_BlendTreeConstantIndexCount);
-        transfer.Transfer(indices, "m_BlendTreeConstantIndexArray");
-        OffsetPtrArrayTransfer<LeafInfoConstant> leaves(m_LeafInfoArray, m_BlendTreeConstantIndexCount);
-        transfer.Transfer(leaves, "m_LeafInfoArray");
-        TRANSFER(m_BlendTreeCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+        {
+            TRANSFER(m_BlendTreeConstantIndexCount);
+            OffsetPtrArrayTransfer<SInt32> indices(m_BlendTreeConstantIndexArray,
+                                                   m_BlendTreeConstantIndexCount);
+            transfer.Transfer(indices, "m_BlendTreeConstantIndexArray");
+            OffsetPtrArrayTransfer<LeafInfoConstant> leaves(m_LeafInfoArray, m_BlendTreeConstantIndexCount);
+            transfer.Transfer(leaves, "m_LeafInfoArray");
+        }
+        else
+            TransferMotionSetArrays(transfer);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_BlendTreeCount);
         OffsetPtrArrayTransfer<OffsetPtr<animation::BlendTreeConstant>> trees(m_BlendTreeConstantArray,
                                                                               m_BlendTreeCount);
         transfer.Transfer(trees, "m_BlendTreeConstantArray");
@@ -233,6 +252,28 @@ struct StateConstant
         TRANSFER(m_WriteDefaultValues);
         TRANSFER(m_Loop);
         TRANSFER(m_Mirror);
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+            transfer.Align();
+    }
+
+  private:
+    // The two per-motion-set arrays share one count: the writer writes it for both, the readers
+    // keep the leaf infos' count. Stored lengths that differ leave both arrays null, which the
+    // controller's check then refuses (unless the kept count is 0).
+    template <class TransferFunction> void TransferMotionSetArrays(TransferFunction& transfer)
+    {
+        UInt32 indexCount = m_BlendTreeConstantIndexCount;
+        OffsetPtrArrayTransfer<SInt32> indices(m_BlendTreeConstantIndexArray, indexCount);
+        transfer.Transfer(indices, "m_BlendTreeConstantIndexArray");
+        UInt32 leafCount = m_BlendTreeConstantIndexCount;
+        OffsetPtrArrayTransfer<LeafInfoConstant> leaves(m_LeafInfoArray, leafCount);
+        transfer.Transfer(leaves, "m_LeafInfoArray");
+        m_BlendTreeConstantIndexCount = leafCount;
+        if (indexCount != leafCount)
+        {
+            m_BlendTreeConstantIndexArray = nullptr;
+            m_LeafInfoArray = nullptr;
+        }
     }
 };
 
@@ -247,10 +288,12 @@ struct SelectorTransitionConstant
         , m_ConditionConstantCount(0)
     {
     }
+    static const char* GetTypeString() { return "SelectorTransitionConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_Destination);
-        TRANSFER(m_ConditionConstantCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_ConditionConstantCount);
         OffsetPtrArrayTransfer<OffsetPtr<ConditionConstant>> conditions(m_ConditionConstantArray,
                                                                         m_ConditionConstantCount);
         transfer.Transfer(conditions, "m_ConditionConstantArray");
@@ -270,14 +313,18 @@ struct SelectorStateConstant
         , m_IsEntry(false)
     {
     }
+    static const char* GetTypeString() { return "SelectorStateConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_TransitionConstantCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_TransitionConstantCount);
         OffsetPtrArrayTransfer<OffsetPtr<SelectorTransitionConstant>> transitions(m_TransitionConstantArray,
                                                                                   m_TransitionConstantCount);
         transfer.Transfer(transitions, "m_TransitionConstantArray");
         TRANSFER(m_FullPathID);
         TRANSFER(m_IsEntry);
+        if constexpr (!IsBlobLayoutTransfer<TransferFunction>::value)
+            transfer.Align();
     }
 };
 
@@ -300,16 +347,20 @@ struct StateMachineConstant
         , m_MotionSetCount(0)
     {
     }
+    static const char* GetTypeString() { return "StateMachineConstant"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_StateConstantCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_StateConstantCount);
         OffsetPtrArrayTransfer<OffsetPtr<StateConstant>> states(m_StateConstantArray, m_StateConstantCount);
         transfer.Transfer(states, "m_StateConstantArray");
-        TRANSFER(m_AnyStateTransitionConstantCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_AnyStateTransitionConstantCount);
         OffsetPtrArrayTransfer<OffsetPtr<TransitionConstant>> any(m_AnyStateTransitionConstantArray,
                                                                   m_AnyStateTransitionConstantCount);
         transfer.Transfer(any, "m_AnyStateTransitionConstantArray");
-        TRANSFER(m_SelectorStateConstantCount);
+        if constexpr (IsBlobLayoutTransfer<TransferFunction>::value)
+            TRANSFER(m_SelectorStateConstantCount);
         OffsetPtrArrayTransfer<OffsetPtr<SelectorStateConstant>> selectors(m_SelectorStateConstantArray,
                                                                            m_SelectorStateConstantCount);
         transfer.Transfer(selectors, "m_SelectorStateConstantArray");
@@ -470,7 +521,7 @@ struct StateBlendOutput
         , m_PreviousNormalizedTime(0)
         , m_StateID(0)
         , m_Message(kMessageNone)
-        , m_IKOnFeet(false)
+        , m_IKOnFeet(true)
         , m_WriteDefaultValues(true)
     {
     }

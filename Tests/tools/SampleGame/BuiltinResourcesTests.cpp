@@ -17,7 +17,11 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/generic/ValueArray.h"
+#include "Runtime/kinetra/statemachine/StateMachine.h"
 #include "Runtime/kinetra/generic/crc32.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -238,5 +242,22 @@ TEST_F(SampleBuiltinResourcesTest, TheStoredRigWritesBackAsItIsStored)
     ASSERT_EQ(1u, rig->GetTOS().count(kinetra::crc32("Spinner/Tip", 11)));
     EXPECT_EQ("Spinner/Tip", rig->GetTOS().at(kinetra::crc32("Spinner/Tip", 11)));
     DestroySingleObject(rig);
+}
+
+TEST_F(SampleBuiltinResourcesTest, TheStoredSlideControllerWritesBackAsItIsStored)
+{
+    AnimatorController* slide =
+        static_cast<AnimatorController*>(ReadStoredAndWriteBack(AnimatorController::GetClassIDStatic()));
+    EXPECT_STREQ("Slide Controller", slide->GetName());
+    ASSERT_NE(nullptr, slide->GetAsset());
+    ASSERT_EQ(1u, slide->GetAsset()->m_LayerCount);
+    EXPECT_EQ("Base Layer", slide->StringFromID(slide->GetAsset()->m_LayerArray[0]->m_Binding));
+    const kinetra::statemachine::StateMachineConstant& machine = *slide->GetAsset()->m_StateMachineArray[0];
+    ASSERT_EQ(1u, machine.m_StateConstantCount);
+    EXPECT_EQ("Slide", slide->StringFromID(machine.m_StateConstantArray[0]->m_NameID));
+    EXPECT_EQ(0u, machine.m_StateConstantArray[0]->m_TransitionConstantCount);
+    EXPECT_EQ(0u, slide->GetAsset()->m_Values->m_Count);
+    EXPECT_EQ(1u, slide->GetAnimationClips().size());
+    DestroySingleObject(slide);
 }
 } // namespace
