@@ -3,6 +3,8 @@
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -457,3 +459,21 @@ ORVEX_REGISTER_FILTER(AudioHighPassFilter)
 ORVEX_REGISTER_FILTER(AudioLowPassFilter)
 ORVEX_REGISTER_FILTER(AudioReverbFilter)
 #undef ORVEX_REGISTER_FILTER
+
+bool GatherFilterUnits(Orvex::GameObject& gameObject, std::vector<FMOD::DSP*>& out, bool create)
+{
+    out.clear();
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Orvex::Component& component = gameObject.GetComponentAtIndex(i);
+        FMOD::DSP* dsp = nullptr;
+        if (Object::IsDerivedFromClassID(component.GetClassID(), AudioFilter::GetClassIDStatic()))
+            dsp = static_cast<AudioFilter&>(component).GetDSP();
+        else if (component.GetClassID() == VudiDoverezor::GetClassIDStatic())
+            dsp = create ? static_cast<VudiDoverezor&>(component).GetOrCreateDSP()
+                         : static_cast<VudiDoverezor&>(component).GetDSP();
+        if (dsp != nullptr)
+            out.push_back(dsp);
+    }
+    return !out.empty();
+}

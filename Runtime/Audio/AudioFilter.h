@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // The built-in filter components: each owns one kit unit and pushes its settings into it; the audio
 // source or listener on the same game object splices the unit into its signal path.
 
@@ -129,3 +131,11 @@ class AudioReverbFilter : public AudioFilter
 #undef ORVEX_AUDIO_FILTER_CLASS
 
 void RegisterAudioFilterClasses();
+
+namespace Orvex
+{
+class GameObject;
+}
+// The units of the game object's built-in filters and script filters, in component order (a
+// script's made when create is set); whether there was any.
+bool GatherFilterUnits(Orvex::GameObject& gameObject, std::vector<FMOD::DSP*>& out, bool create);

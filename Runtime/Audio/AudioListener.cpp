@@ -83,17 +83,10 @@ void AudioListener::ApplyFilters()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->GetChannelGroup_FX_IgnoreVolume() == nullptr)
         return;
-    Orvex::GameObject& gameObject = GetGameObject();
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    std::vector<FMOD::DSP*> units;
+    GatherFilterUnits(GetGameObject(), units, true);
+    for (FMOD::DSP* dsp : units)
     {
-        Orvex::Component& component = gameObject.GetComponentAtIndex(i);
-        FMOD::DSP* dsp = nullptr;
-        if (Object::IsDerivedFromClassID(component.GetClassID(), AudioFilter::GetClassIDStatic()))
-            dsp = static_cast<AudioFilter&>(component).GetDSP();
-        else if (component.GetClassID() == VudiDoverezor::GetClassIDStatic())
-            dsp = static_cast<VudiDoverezor&>(component).GetOrCreateDSP();
-        if (dsp == nullptr)
-            continue;
         void* userData = nullptr;
         dsp->getUserData(&userData);
         if (AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData))

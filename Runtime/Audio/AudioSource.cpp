@@ -8,7 +8,12 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -16,6 +21,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -38,14 +44,16 @@ void CheckCurve(AnimationCurve& curve, float fallback, float high)
     }
 }
 
-// A single key is a constant; otherwise the curve at t.
-float CurveAt(const AnimationCurve& curve, float t)
+// A single key is a constant; otherwise the curve at distance over the maximum, clamped into the
+// keys' range.
+float CurveAt(const AnimationCurve& curve, float distance, float maxDistance)
 {
     if (curve.GetKeyCount() == 0)
         return 0.0f;
     if (curve.GetKeyCount() == 1)
         return curve.GetKey(0).value;
-    return curve.EvaluateClamp(t);
+    const float t = maxDistance > 0.0f ? distance / maxDistance : 0.0f;
+    return curve.Evaluate(std::clamp(t, curve.GetKey(0).time, curve.GetKey(curve.GetKeyCount() - 1).time));
 }
 
 Vector3f PositionOf(const Orvex::GameObject* gameObject)
@@ -53,7 +61,31 @@ Vector3f PositionOf(const Orvex::GameObject* gameObject)
     Transform* transform = gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
     return transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
 }
+
+const char kAudioSourcePath[] = "Runtime/Audio/AudioSource";
+
+void LogSourceKitError(int result, const char* call, int line)
+{
+    if (result != FMOD::kOK)
+        DebugStringToFile(FormatFMODError(kAudioSourcePath, line, call, result), 0, "", 0, kLogModeError);
+}
+
+void SourceDidAddComponentHandler(void* receiver, int, MessageData&)
+{
+    static_cast<AudioSource*>(static_cast<Orvex::Component*>(receiver))->ApplyFilters();
+}
+
+// Room level in millibels of a reverb zone mix.
+int RoomLevelOf(float mix)
+{
+    if (mix > 1.0f)
+        return int((mix - 1.0f) * 10000.0f);
+    if (mix > 0.0f)
+        return int(std::log10(mix) * 2000.0f);
+    return -10000;
+}
 } // namespace
+
 
 AudioSource::AudioSource(MemLabelId label, ObjectCreationMode mode)
     : AudioBehaviour(label, mode)
@@ -70,6 +102,24 @@ template <class TransferFunction> void AudioSource::Transfer(TransferFunction& t
     Super::Transfer(transfer);
     transfer.SetVersion(4);
     AudioParameters& p = m_AudioParameters;
+    if (!transfer.IsCurrentVersion())
+        m_OlderData = true;
+    if (transfer.IsOldVersion(1))
+    {
+        // Three numbers of distance attenuation, made a custom curve.
+        float minVolume = 0.0f, maxVolume = 1.0f, rolloffFactor = 0.1f;
+        transfer.Transfer(m_AudioClip, "m_audioClip");
+        transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+        transfer.Transfer(p.volume, "m_Volume");
+        transfer.Transfer(p.pitch, "m_Pitch");
+        transfer.Transfer(minVolume, "m_MinVolume");
+        transfer.Transfer(maxVolume, "m_MaxVolume");
+        transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+        transfer.Transfer(p.loop, "Loop");
+        CreateOpenALRolloff(rolloffFactor, minVolume, maxVolume);
+        p.rolloffMode = 2;
+        return;
+    }
     transfer.Transfer(m_OutputAudioMixerGroup, "OutputAudioMixerGroup");
     transfer.Transfer(m_AudioClip, "m_audioClip");
     transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake", 0x800);
@@ -93,6 +143,39 @@ template <class TransferFunction> void AudioSource::Transfer(TransferFunction& t
     transfer.Transfer(p.panLevelCustomCurve, "panLevelCustomCurve");
     transfer.Transfer(p.spreadCustomCurve, "spreadCustomCurve");
     transfer.Transfer(p.reverbZoneMixCustomCurve, "reverbZoneMixCustomCurve");
+    if (transfer.IsOldVersion(2) && p.maxDistance > 0.0f)
+    {
+        // Version 2 kept its curves at world distances.
+        ScaleCurveTime(p.rolloffCustomCurve, 1.0f / p.maxDistance);
+        ScaleCurveTime(p.panLevelCustomCurve, 1.0f / p.maxDistance);
+        ScaleCurveTime(p.spreadCustomCurve, 1.0f / p.maxDistance);
+    }
+}
+
+// g(x) = clamp(volume / ((x - 1) r + 1), lo, hi), keys at 0, 0.1, 0.2, 0.4 ... and MaxDistance, with
+// their slopes; the key times are divided by MaxDistance, where the custom rolloff reads the curve.
+void AudioSource::CreateOpenALRolloff(float rolloffFactor, float minVolume, float maxVolume)
+{
+    const AudioParameters& p = m_AudioParameters;
+    const float volume = p.volume;
+    const auto g = [&](float x) {
+        const float denominator = (x - 1.0f) * rolloffFactor + 1.0f;
+        const float value = volume * (denominator > 0.0f ? 1.0f / denominator : 1.0f);
+        return std::max(std::min(value, maxVolume), minVolume);
+    };
+    const float maxDistance = p.maxDistance;
+    AnimationCurve& curve = m_AudioParameters.rolloffCustomCurve;
+    curve.RemoveKeys(curve.begin(), curve.end());
+    curve.AddKey(KeyframeTpl<float>(0.0f, g(0.0f)));
+    for (float x = 0.1f; x < maxDistance; x *= 2.0f)
+    {
+        KeyframeTpl<float> key(x / maxDistance, g(x));
+        const float step = x / 10.0f;
+        key.inSlope = (g(x) - g(x - step)) / step * maxDistance;
+        key.outSlope = (g(x + step) - g(x)) / step * maxDistance;
+        curve.AddKey(key);
+    }
+    curve.AddKey(KeyframeTpl<float>(1.0f, g(maxDistance)));
 }
 
 #define ORVEX_SOURCE_REDIRECT(TransferType)                                                                  \
@@ -110,6 +193,12 @@ ORVEX_SOURCE_REDIRECT(StreamedBinaryWrite<true>)
 #undef ORVEX_SOURCE_REDIRECT
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(AudioSource, "AudioSource", false)
+
+void AudioSource::InitializeClass()
+{
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kDidAddComponent, SourceDidAddComponentHandler,
+                                              Orvex::Component::GetClassIDStatic());
+}
 
 void RegisterClass_AudioSource()
 {
@@ -150,6 +239,16 @@ void AudioSource::CheckConsistency()
     CheckCurve(p.panLevelCustomCurve, 0.0f, 1.0f);
     CheckCurve(p.spreadCustomCurve, 0.0f, 1.0f);
     CheckCurve(p.reverbZoneMixCustomCurve, 1.0f, 1.1f);
+    // Older data made for 3D clips: a source of a 2D clip with a constant pan level becomes 2D.
+    AudioClip* clip = m_AudioClip;
+    if (m_OlderData && clip != nullptr && p.panLevelCustomCurve.GetKeyCount() == 1 && !clip->m_Legacy3D)
+    {
+        OneKey(p.panLevelCustomCurve, 0.0f);
+        KeyframeTpl<float> mix = p.reverbZoneMixCustomCurve.GetKey(0);
+        mix.value = 0.0f;
+        p.reverbZoneMixCustomCurve.RemoveKeys(p.reverbZoneMixCustomCurve.begin(), p.reverbZoneMixCustomCurve.begin() + 1);
+        p.reverbZoneMixCustomCurve.AddKey(mix);
+    }
 }
 
 void AudioSource::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -209,14 +308,144 @@ void AudioSource::SetAudioClip(AudioClip* clip)
     m_AudioClip = PPtr<AudioClip>(clip);
 }
 
+template <class Each> void AudioSource::ForEachChannel(Each each)
+{
+    if (SoundChannelInstance* instance = m_Channel.Get())
+        each(*instance, false);
+    for (OneShot& shot : m_OneShots)
+        if (SoundChannelInstance* instance = shot.channel.Get())
+            each(*instance, true);
+}
+
 void AudioSource::SetVolume(float volume)
 {
     m_AudioParameters.volume = std::clamp(volume, 0.0f, 1.0f);
-    if (SoundChannelInstance* instance = m_Channel.Get())
+    ForEachChannel([&](SoundChannelInstance& instance, bool) {
+        instance.m_Volume = m_AudioParameters.volume;
+        instance.UpdateVolume();
+    });
+}
+
+void AudioSource::SetPitch(float pitch)
+{
+    if (std::isnan(pitch))
     {
-        instance->m_Volume = m_AudioParameters.volume;
-        instance->UpdateVolume();
+        WarningStringObject("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!", this);
+        return;
     }
+    if (std::isinf(pitch))
+    {
+        WarningStringObject("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!", this);
+        return;
+    }
+    if (AudioClip* clip = m_AudioClip)
+    {
+        if (pitch < 0.0f && clip->GetCompressionFormat() != 0 && clip->m_LoadType != 0)
+        {
+            WarningStringObject("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only "
+                                "supported for AudioClips which are stored in an uncompressed format or will be "
+                                "decompressed at load time.",
+                                this);
+            return;
+        }
+        if (clip->GetMovie() != nullptr)
+            pitch = std::clamp(pitch, 0.0f, 3.0f);
+    }
+    m_AudioParameters.pitch = pitch;
+    ForEachChannel([&](SoundChannelInstance& instance, bool) {
+        instance.m_Pitch = pitch;
+        instance.UpdatePitch();
+    });
+}
+
+void AudioSource::SetLoop(bool loop)
+{
+    m_AudioParameters.loop = loop;
+    ForEachChannel([&](SoundChannelInstance& instance, bool oneShot) { instance.SetLoop(oneShot ? false : loop); });
+}
+
+void AudioSource::SetMute(bool mute)
+{
+    m_AudioParameters.mute = mute;
+    ForEachChannel([&](SoundChannelInstance& instance, bool) { instance.setMute(mute); });
+}
+
+void AudioSource::SetPriority(int priority)
+{
+    m_AudioParameters.priority = std::clamp(priority, 0, 256);
+    ForEachChannel([&](SoundChannelInstance& instance, bool) { instance.setPriority(m_AudioParameters.priority); });
+}
+
+void AudioSource::SetPan(float pan)
+{
+    m_AudioParameters.pan = std::clamp(pan, -1.0f, 1.0f);
+    ForEachChannel([&](SoundChannelInstance& instance, bool) { instance.setPan(m_AudioParameters.pan); });
+}
+
+void AudioSource::SetMinDistance(float distance)
+{
+    AudioParameters& p = m_AudioParameters;
+    p.minDistance = std::max(distance, 0.0f);
+    ForEachChannel([&](SoundChannelInstance& instance, bool) { instance.set3DMinMaxDistance(p.minDistance, p.maxDistance); });
+}
+
+void AudioSource::SetMaxDistance(float distance)
+{
+    AudioParameters& p = m_AudioParameters;
+    p.maxDistance = std::max(distance, p.minDistance);
+    ForEachChannel([&](SoundChannelInstance& instance, bool) { instance.set3DMinMaxDistance(p.minDistance, p.maxDistance); });
+}
+
+void AudioSource::SetDopplerLevel(float level)
+{
+    m_AudioParameters.dopplerLevel = std::clamp(level, 0.0f, 5.0f);
+    ForEachChannel([&](SoundChannelInstance& instance, bool) { instance.set3DDopplerLevel(m_AudioParameters.dopplerLevel); });
+}
+
+void AudioSource::SetInsideConeAngle(float angle)
+{
+    m_InsideConeAngle = angle;
+    ForEachChannel([&](SoundChannelInstance& instance, bool) {
+        instance.set3DConeSettings(m_InsideConeAngle, m_OutsideConeAngle, m_OutsideConeVolume);
+    });
+}
+
+void AudioSource::SetOutsideConeAngle(float angle)
+{
+    m_OutsideConeAngle = angle;
+    SetInsideConeAngle(m_InsideConeAngle);
+}
+
+void AudioSource::SetOutsideConeVolume(float volume)
+{
+    m_OutsideConeVolume = std::clamp(volume, 0.0f, 1.0f);
+    SetInsideConeAngle(m_InsideConeAngle);
+}
+
+void AudioSource::SetBypassEffects(bool bypass)
+{
+    m_AudioParameters.bypassEffects = bypass;
+    ConfigureFMODGroups();
+}
+
+void AudioSource::SetBypassListenerEffects(bool bypass)
+{
+    m_AudioParameters.bypassListenerEffects = bypass;
+    ConfigureFMODGroups();
+}
+
+void AudioSource::SetBypassReverbZones(bool bypass)
+{
+    m_AudioParameters.bypassReverbZones = bypass;
+    ConfigureFMODGroups();
+}
+
+void AudioSource::SetIgnoreListenerVolume(bool ignore)
+{
+    if (ignore == m_AudioParameters.ignoreListenerVolume)
+        return;
+    m_AudioParameters.ignoreListenerVolume = ignore;
+    ConfigureFMODGroups();
 }
 
 void AudioSource::CreateFMODGroups()
@@ -225,47 +454,133 @@ void AudioSource::CreateFMODGroups()
     FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
     if (system == nullptr || m_DryGroup != nullptr)
         return;
-    system->createChannelGroup("ASrcDryGroup", &m_DryGroup);
-    system->createChannelGroup("ASrcWetGroup", &m_WetGroup);
-    if (m_DryGroup != nullptr && m_WetGroup != nullptr)
-        m_WetGroup->addGroup(m_DryGroup);
+    LogSourceKitError(system->createChannelGroup("ASrcDryGroup", &m_DryGroup),
+                      "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcDryGroup\", &m_dryGroup)", __LINE__);
+    LogSourceKitError(system->createChannelGroup("ASrcWetGroup", &m_WetGroup),
+                      "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)", __LINE__);
     ConfigureFMODGroups();
 }
 
-// Into the manager's group that the bypass of the listener's effects and its volume choose.
+// Into the manager's group that the bypass of the listener's effects and its volume choose: the dry
+// group straight there when the source's effects are bypassed, else through the wet group.
 void AudioSource::ConfigureFMODGroups()
 {
     AudioManager* manager = GetAudioManagerPtr();
-    if (manager == nullptr || m_WetGroup == nullptr)
+    if (manager == nullptr || m_WetGroup == nullptr || m_DryGroup == nullptr)
         return;
     const AudioParameters& p = m_AudioParameters;
     FMOD::ChannelGroup* target =
         p.bypassListenerEffects
             ? (p.ignoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume() : manager->GetChannelGroup_NoFX_UseVolume())
             : (p.ignoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume() : manager->GetChannelGroup_FX_UseVolume());
-    if (target != nullptr)
-        target->addGroup(m_WetGroup);
+    if (target == nullptr)
+        return;
+    FMOD::ChannelGroup* parent = nullptr;
+    if (p.bypassEffects)
+    {
+        LogSourceKitError(m_DryGroup->getParentGroup(&parent), "m_dryGroup->getParentGroup(&parentGroup)", __LINE__);
+        if (parent != target)
+            LogSourceKitError(target->addGroup(m_DryGroup), "newParentGroup->addGroup(m_dryGroup)", __LINE__);
+    }
+    else
+    {
+        LogSourceKitError(m_DryGroup->getParentGroup(&parent), "m_dryGroup->getParentGroup(&parentGroup)", __LINE__);
+        if (parent != m_WetGroup)
+            LogSourceKitError(m_WetGroup->addGroup(m_DryGroup), "m_wetGroup->addGroup(m_dryGroup)", __LINE__);
+        parent = nullptr;
+        LogSourceKitError(m_WetGroup->getParentGroup(&parent), "m_wetGroup->getParentGroup(&parentGroup)", __LINE__);
+        if (parent != target)
+            LogSourceKitError(target->addGroup(m_WetGroup), "newParentGroup->addGroup(m_wetGroup)", __LINE__);
+    }
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Orvex::Component& component = gameObject->GetComponentAtIndex(i);
+        if (Object::IsDerivedFromClassID(component.GetClassID(), AudioFilter::GetClassIDStatic()))
+            if (FMOD::DSP* dsp = static_cast<AudioFilter&>(component).GetDSP())
+                dsp->setActive(!p.bypassEffects);
+    }
+}
+
+bool AudioSource::GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create) const
+{
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+    {
+        out.clear();
+        return false;
+    }
+    return GatherFilterUnits(*gameObject, out, create);
+}
+
+void AudioSource::ApplyFilters()
+{
+    if (m_WetGroup == nullptr)
+        return;
+    std::vector<FMOD::DSP*> units;
+    GetFilterComponents(units, true);
+    for (FMOD::DSP* dsp : units)
+    {
+        LogSourceKitError(dsp->remove(), "dsp->remove()", __LINE__);
+        LogSourceKitError(m_WetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)", __LINE__);
+    }
+}
+
+bool AudioSource::MayPlay() const
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->m_DisableAudio || manager->GetFMODSystem() == nullptr)
+        return false;
+    if (!IsAddedToManager())
+    {
+        WarningStringObject("Can not play a disabled audio source", this);
+        return false;
+    }
+    return true;
+}
+
+// Paused exactly while the listener is paused and the source does not ignore it.
+void AudioSource::ApplyPauseWish(SoundChannelInstance& instance) const
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    instance.m_Paused = manager != nullptr && manager->GetPause() && !m_IgnoreListenerPause;
+    instance.UpdatePauseState();
 }
 
 void AudioSource::Play(double delay)
 {
-    AudioClip* clip = m_AudioClip;
-    AudioManager* manager = GetAudioManagerPtr();
-    // Without a clip a script filter would be played; that comes with the source's filter chain.
-    if (clip == nullptr || manager == nullptr || manager->GetFMODSystem() == nullptr)
+    if (!MayPlay())
         return;
+    AudioManager* manager = GetAudioManagerPtr();
+    CreateFMODGroups();
+    AudioClip* clip = m_AudioClip;
     if (SoundChannelInstance* paused = m_Channel.Get())
+    {
+        paused->setChannelGroup(m_DryGroup);
         if (m_PauseRequested && paused->m_Paused)
         {
             // Resumes where it was.
+            AssignProps();
             m_PauseRequested = false;
-            paused->m_Paused = false;
-            paused->UpdatePauseState();
+            ApplyPauseWish(*paused);
             return;
         }
+    }
     Stop(false);
+    if (clip == nullptr)
+    {
+        // A source without a clip plays its first script filter; a built-in unit cannot be played.
+        std::vector<FMOD::DSP*> units;
+        void* userData = nullptr;
+        if (!GetFilterComponents(units, true) || units[0]->getUserData(&userData) != FMOD::kOK || userData == nullptr)
+            WarningString(Format("Only custom filters can be played. Please add a custom filter or an audioclip to the "
+                                 "audiosource (%s).",
+                                 GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : ""));
+        return;
+    }
     clip->LoadAudioData();
-    CreateFMODGroups();
     UInt64 start = 0;
     if (delay != 0.0)
     {
@@ -281,25 +596,69 @@ void AudioSource::Play(double delay)
         return;
     instance->m_AudioSource = this;
     instance->setChannelGroup(m_DryGroup);
+    ApplyFilters();
     AssignProps();
-    if (m_SamplePosition != 0)
-        instance->SetPositionPCM(m_SamplePosition);
+    UpdateParameters(instance);
+    instance->SetPositionPCM(m_SamplePosition);
+    m_PauseRequested = false;
+    ApplyPauseWish(*instance);
+}
+
+void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
+{
+    if (!MayPlay())
+        return;
+    CreateFMODGroups();
+    clip.LoadAudioData();
+    m_OneShots.push_back(OneShot());
+    OneShot& shot = m_OneShots.back();
+    shot.channel = clip.AllocateChannel(true, 0);
+    SoundChannelInstance* instance = shot.channel.Get();
+    if (instance == nullptr)
+    {
+        m_OneShots.pop_back();
+        return;
+    }
+    instance->SetUseVolumeScale(true);
+    instance->m_VolumeScale = volumeScale;
+    instance->UpdateVolume();
+    instance->SetLoop(false);
+    instance->m_AudioSource = this;
+    ApplyFilters();
+    if (m_DryGroup != nullptr)
+        instance->setChannelGroup(m_DryGroup);
     const Vector3f position = PositionOf(GetGameObjectPtr());
     const FMOD::Vector kitPosition{position.x, position.y, position.z};
     const FMOD::Vector still{0, 0, 0};
     instance->set3DAttributes(&kitPosition, &still);
-    m_LastPosition = position;
-    m_PauseRequested = false;
-    instance->m_Paused = false;
-    instance->UpdatePauseState();
+    AssignProps();
+    ApplyPauseWish(*instance);
 }
 
-void AudioSource::Stop(bool)
+void AudioSource::Stop(bool alsoOneShots)
 {
     // The end report inside the kit's stop deletes the instance and unbinds it from here.
     if (SoundChannelInstance* instance = m_Channel.Get())
         instance->Stop();
     m_Channel = SoundChannel();
+    if (alsoOneShots)
+    {
+        // A stop may end a voice and take its record out at once: the handles are copied first.
+        std::vector<SoundChannel> shots;
+        for (const OneShot& shot : m_OneShots)
+            shots.push_back(shot.channel);
+        for (SoundChannel& shot : shots)
+            if (SoundChannelInstance* instance = shot.Get())
+                instance->Stop();
+    }
+    // While one-shots play on, the filters stay where they are.
+    if (m_OneShots.empty())
+    {
+        std::vector<FMOD::DSP*> units;
+        GetFilterComponents(units, false);
+        for (FMOD::DSP* dsp : units)
+            LogSourceKitError(dsp->remove(), "dsp->remove()", __LINE__);
+    }
 }
 
 void AudioSource::Pause()
@@ -323,30 +682,77 @@ bool AudioSource::IsPlaying() const
     return !m_PauseRequested || (playing && !instance->m_Paused);
 }
 
+SoundChannelInstance* AudioSource::GetOneShotInstance(int index) const
+{
+    for (const OneShot& shot : m_OneShots)
+        if (index-- == 0)
+            return shot.channel.Get();
+    return nullptr;
+}
+
+bool AudioSource::IsPaused() const
+{
+    SoundChannelInstance* instance = m_Channel.Get();
+    return instance != nullptr && instance->m_Paused;
+}
+
 void AudioSource::UnbindFromChannelInstance(SoundChannelInstance* instance)
 {
     if (m_Channel.Get() == instance)
         m_Channel = SoundChannel();
+    for (auto shot = m_OneShots.begin(); shot != m_OneShots.end();)
+        shot = shot->channel.Get() == instance ? m_OneShots.erase(shot) : std::next(shot);
+}
+
+float AudioSource::GetSecPosition() const
+{
+    if (SoundChannelInstance* instance = m_Channel.Get())
+    {
+        UInt32 milliseconds = 0;
+        instance->GetPositionMS(&milliseconds);
+        return float(milliseconds) / 1000.0f;
+    }
+    AudioClip* clip = m_AudioClip;
+    return clip != nullptr && clip->GetFrequency() > 0 ? float(m_SamplePosition) / float(clip->GetFrequency()) : 0.0f;
+}
+
+void AudioSource::SetSecPosition(float seconds)
+{
+    if (SoundChannelInstance* instance = m_Channel.Get())
+        instance->SetPositionMS(UInt32(seconds * 1000.0f));
+    AudioClip* clip = m_AudioClip;
+    m_SamplePosition = clip != nullptr ? UInt32(float(clip->GetFrequency()) * seconds) : 0;
+}
+
+UInt32 AudioSource::GetSamplePosition() const
+{
+    UInt32 position = m_SamplePosition;
+    if (SoundChannelInstance* instance = m_Channel.Get())
+        instance->GetPositionPCM(&position);
+    return position;
+}
+
+void AudioSource::SetSamplePosition(UInt32 sample)
+{
+    if (SoundChannelInstance* instance = m_Channel.Get())
+        instance->SetPositionPCM(sample);
+    m_SamplePosition = sample;
 }
 
 void AudioSource::AssignProps()
 {
-    SoundChannelInstance* instance = m_Channel.Get();
-    if (instance == nullptr)
-        return;
-    const AudioParameters& p = m_AudioParameters;
-    instance->m_Volume = p.volume;
-    instance->UpdateVolume();
-    instance->m_Pitch = p.pitch;
-    instance->UpdatePitch();
-    instance->SetLoop(p.loop);
-    instance->setMute(p.mute);
-    instance->setPriority(p.priority);
-    instance->setPan(p.pan);
-    instance->set3DMinMaxDistance(p.minDistance, p.maxDistance);
-    instance->set3DDopplerLevel(p.dopplerLevel);
-    instance->set3DPanLevel(CurveAt(p.panLevelCustomCurve, 0.0f));
-    instance->set3DSpread(CurveAt(p.spreadCustomCurve, 0.0f) * 360.0f);
+    ConfigureFMODGroups();
+    m_OutsideConeVolume = std::clamp(m_OutsideConeVolume, 0.0f, 1.0f);
+    SetInsideConeAngle(m_InsideConeAngle);
+    SetDopplerLevel(m_AudioParameters.dopplerLevel);
+    SetPitch(m_AudioParameters.pitch);
+    SetPriority(m_AudioParameters.priority);
+    SetMinDistance(m_AudioParameters.minDistance);
+    SetMaxDistance(m_AudioParameters.maxDistance);
+    SetPan(m_AudioParameters.pan);
+    SetVolume(m_AudioParameters.volume);
+    SetLoop(m_AudioParameters.loop);
+    SetMute(m_AudioParameters.mute);
 }
 
 void AudioSource::Update()
@@ -360,35 +766,73 @@ void AudioSource::Update()
 
 void AudioSource::FixedUpdate()
 {
+    if (m_VelocityUpdateMode == 0)
+        if (AudioManager* manager = GetAudioManagerPtr())
+            m_VelocityUpdateMode = manager->GetAutomaticUpdateMode(GetGameObjectPtr());
     if (m_VelocityUpdateMode == 1)
         DoUpdate();
 }
 
-// Position, velocity from the position's change, and the distance curves at the listener's
-// distance over the maximum distance.
 void AudioSource::DoUpdate()
 {
-    const Vector3f position = PositionOf(GetGameObjectPtr());
-    TimeManager* time = GetTimeManagerPtr();
-    const float inverseDelta = time != nullptr ? TimeManager::CalcInvDeltaTime(time->GetDeltaTime()) : 0.0f;
-    const Vector3f velocity = (position - m_LastPosition) * inverseDelta;
-    m_LastPosition = position;
-    SoundChannelInstance* instance = m_Channel.Get();
-    if (instance == nullptr)
+    if (!IsAddedToManager())
         return;
+    std::vector<SoundChannel> shots;
+    for (const OneShot& shot : m_OneShots)
+        shots.push_back(shot.channel);
+    for (const SoundChannel& shot : shots)
+        UpdateParameters(shot.Get());
+    UpdateParameters(m_Channel.Get());
+}
+
+// Position, velocity (the game object's own body, else the position's change), the cone along the
+// transform's forward, and the distance curves at the listener's distance over the maximum.
+bool AudioSource::UpdateParameters(SoundChannelInstance* instance)
+{
+    bool playing = false;
+    if (instance == nullptr || instance->isPlaying(&playing) == FMOD::kErrInvalidHandle)
+        return false;
+    const Vector3f position = PositionOf(GetGameObjectPtr());
+    Vector3f velocity;
+    const int kRigidbodyClassID = 54;
+    Orvex::Component* body = GetGameObject().QueryComponentExactTypeImplementation(kRigidbodyClassID);
+    IPhysics* physics = GetIPhysics();
+    if (body != nullptr && physics != nullptr)
+        velocity = physics->GetRigidBodyVelocity(*reinterpret_cast<const Rigidbody*>(body));
+    else
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        const float inverseDelta = time != nullptr ? TimeManager::CalcInvDeltaTime(time->GetDeltaTime()) : 0.0f;
+        velocity = (position - m_LastPosition) * inverseDelta;
+    }
+    Transform* transform = GetGameObject().QueryComponentTransform();
+    Vector3f forward = transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
+    forward = Magnitude(forward) > Vector3f::epsilon ? Normalize(forward) : Vector3f(0, 0, 0);
+    FMOD::Vector cone{forward.x, forward.y, forward.z};
+    instance->set3DConeOrientation(&cone);
     const FMOD::Vector kitPosition{position.x, position.y, position.z};
     const FMOD::Vector kitVelocity{velocity.x, velocity.y, velocity.z};
     instance->set3DAttributes(&kitPosition, &kitVelocity);
     AudioManager* manager = GetAudioManagerPtr();
     AudioListener* listener = manager != nullptr ? manager->GetAudioListener() : nullptr;
-    const float distance = listener != nullptr ? Magnitude(position - listener->GetLastPosition()) : 0.0f;
-    const float t = distance / m_AudioParameters.maxDistance;
-    instance->set3DPanLevel(CurveAt(m_AudioParameters.panLevelCustomCurve, t));
-    // A low-pass filter on the game object follows its cutoff curve over the distance.
     if (listener != nullptr)
+    {
+        const AudioParameters& p = m_AudioParameters;
+        const float distance = Magnitude(position - listener->GetLastPosition());
+        instance->set3DPanLevel(CurveAt(p.panLevelCustomCurve, distance, p.maxDistance));
+        const float mix = p.bypassReverbZones ? 0.0f : CurveAt(p.reverbZoneMixCustomCurve, distance, p.maxDistance);
+        FMOD::ReverbChannelProperties reverb{0, 0, 0, nullptr};
+        instance->getReverbProperties(&reverb);
+        reverb.Room = RoomLevelOf(mix);
+        instance->setReverbProperties(&reverb);
+        if (m_AudioClip.GetInstanceID() != 0 && static_cast<AudioClip*>(m_AudioClip) != nullptr)
+            instance->set3DSpread(CurveAt(p.spreadCustomCurve, distance, p.maxDistance) * 360.0f);
+        // A low-pass filter on the game object follows its cutoff curve over the distance.
         if (Orvex::Component* lowPass = GetGameObject().QueryComponentImplementation(AudioLowPassFilter::GetClassIDStatic()))
-            static_cast<AudioLowPassFilter*>(lowPass)->ApplyDistance(t);
-    instance->set3DSpread(CurveAt(m_AudioParameters.spreadCustomCurve, t) * 360.0f);
+            static_cast<AudioLowPassFilter*>(lowPass)->ApplyDistance(p.maxDistance > 0.0f ? distance / p.maxDistance : 0.0f);
+    }
+    m_LastPosition = position;
+    return true;
 }
 
 float AudioSource::CalculateRolloff(float distance) const
@@ -400,13 +844,21 @@ float AudioSource::CalculateRolloff(float distance) const
     switch (p.rolloffMode)
     {
     case 0:
-        rolloff = p.minDistance / std::max(1e-6f, scale * (distance - p.minDistance) + p.minDistance);
+        if (distance > p.minDistance && scale != 1.0f)
+            distance = scale * (distance - p.minDistance) + p.minDistance;
+        rolloff = p.minDistance / std::max(0.000001f, distance);
         break;
     case 1:
-        rolloff = (p.maxDistance - distance) / (p.maxDistance - p.minDistance);
+        rolloff = p.maxDistance - p.minDistance <= 0.0f ? 1.0f : (p.maxDistance - distance) / (p.maxDistance - p.minDistance);
         break;
     case 2:
-        rolloff = CurveAt(p.rolloffCustomCurve, distance / p.maxDistance);
+        // Unlike the other curves, read past its keys.
+        if (p.maxDistance <= 0.0f || p.rolloffCustomCurve.GetKeyCount() == 0)
+            rolloff = 1.0f;
+        else if (p.rolloffCustomCurve.GetKeyCount() == 1)
+            rolloff = p.rolloffCustomCurve.GetKey(0).value;
+        else
+            rolloff = p.rolloffCustomCurve.Evaluate(distance / p.maxDistance);
         break;
     default:
         break;

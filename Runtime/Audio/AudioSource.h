@@ -9,7 +9,14 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <list>
+#include <vector>
+
 class AudioClip;
+namespace FMOD
+{
+class DSP;
+}
 
 // The sound settings, stored in the version-4 order.
 struct AudioParameters
@@ -48,7 +55,7 @@ class AudioSource : public AudioBehaviour
     void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
-    static void InitializeClass() {}
+    static void InitializeClass();
     static void CleanupClass() {}
 
     void Reset() override;
@@ -61,9 +68,15 @@ class AudioSource : public AudioBehaviour
     // delay 0 now; negative: that many seconds from the DSP clock; positive: an absolute time on the
     // audio manager's DSP time.
     void Play(double delay = 0.0);
+    // The clip once more on a voice of its own, at the source's volume times the scale; never loops.
+    void PlayOneShot(AudioClip& clip, float volumeScale);
     void Stop(bool alsoOneShots);
     void Pause();
     bool IsPlaying() const;
+    bool IsPaused() const;
+    int GetOneShotCount() const { return (int)m_OneShots.size(); }
+    // The voice of the index-th one-shot still playing; null past them.
+    SoundChannelInstance* GetOneShotInstance(int index) const;
     // 3D state for the frame, after the listener's.
     void Update();
     void FixedUpdate();
@@ -76,7 +89,33 @@ class AudioSource : public AudioBehaviour
 
     void SetAudioClip(AudioClip* clip);
     AudioClip* GetAudioClip() const;
+    // Each setter stores the value and passes it to the main voice and every one-shot.
     void SetVolume(float volume);
+    void SetPitch(float pitch);
+    void SetLoop(bool loop);
+    void SetMute(bool mute);
+    void SetPriority(int priority);
+    void SetPan(float pan);
+    void SetMinDistance(float distance);
+    void SetMaxDistance(float distance);
+    void SetDopplerLevel(float level);
+    void SetInsideConeAngle(float angle);
+    void SetOutsideConeAngle(float angle);
+    void SetOutsideConeVolume(float volume);
+    void SetBypassEffects(bool bypass);
+    void SetBypassListenerEffects(bool bypass);
+    void SetBypassReverbZones(bool bypass);
+    void SetIgnoreListenerVolume(bool ignore);
+    void SetIgnoreListenerPause(bool ignore) { m_IgnoreListenerPause = ignore; }
+    float GetPitch() const { return m_AudioParameters.pitch; }
+    float GetSecPosition() const;
+    void SetSecPosition(float seconds);
+    UInt32 GetSamplePosition() const;
+    void SetSamplePosition(UInt32 sample);
+    // The filter units of the game object's built-in and script filters, in component order.
+    bool GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create) const;
+    // Moves those units into the source's wet group.
+    void ApplyFilters();
     void SetPlayOnAwake(bool play) { m_PlayOnAwake = play; }
     AudioParameters& GetParameters() { return m_AudioParameters; }
     FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
@@ -89,6 +128,19 @@ class AudioSource : public AudioBehaviour
     void CreateFMODGroups();
     void ConfigureFMODGroups();
     void DoUpdate();
+    bool UpdateParameters(SoundChannelInstance* instance);
+    // The main voice's instance and every one-shot's.
+    template <class Each> void ForEachChannel(Each each);
+    // The early refusals of both plays; false when nothing may play.
+    bool MayPlay() const;
+    void ApplyPauseWish(SoundChannelInstance& instance) const;
+    // Version 1's three rolloff numbers as a custom rolloff curve, at distance over MaxDistance.
+    void CreateOpenALRolloff(float rolloffFactor, float minVolume, float maxVolume);
+
+    struct OneShot
+    {
+        SoundChannel channel;
+    };
 
     // The mixer group class is a stand-in still: the reference is kept as a plain object reference.
     PPtr<Object> m_OutputAudioMixerGroup;
@@ -102,6 +154,12 @@ class AudioSource : public AudioBehaviour
     int m_VelocityUpdateMode = 0;
     Vector3f m_LastPosition = Vector3f(0, 0, 0);
     UInt32 m_SamplePosition = 0;
+    std::list<OneShot> m_OneShots;
+    float m_InsideConeAngle = 360.0f;
+    float m_OutsideConeAngle = 360.0f;
+    float m_OutsideConeVolume = 1.0f;
+    bool m_IgnoreListenerPause = false;
+    bool m_OlderData = false;
 };
 
 void RegisterClass_AudioSource();

@@ -4,6 +4,7 @@
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -330,5 +331,134 @@ TEST_F(AudioSourcePlayTests, ANegativeDelayStartsThatManySecondsAfterTheClock)
     // Within a block of the clock at the call.
     EXPECT_GE(start, before + 96000);
     EXPECT_LE(start, before + 96000 + 1024);
+    source.Stop(true);
+}
+
+class AudioSourceVoiceTests : public AudioSourcePlayTests
+{
+  protected:
+    AudioClip& NewClip()
+    {
+        AudioClip& clip = *static_cast<AudioClip*>(ProduceNew(AudioClip::GetClassIDStatic()));
+        clip.CreateUserSound("Other", 48000, 1, 48000, false);
+        return clip;
+    }
+};
+
+// One-shots never loop, keep their scale under the source's volume, outlive a stop of the main
+// voice and end with a full stop.
+TEST_F(AudioSourceVoiceTests, OneShotsPlayBesideTheMainVoice)
+{
+    AudioSource& source = NewSource();
+    source.SetLoop(true);
+    source.Play();
+    AudioClip& other = NewClip();
+    source.PlayOneShot(other, 0.5f);
+    source.PlayOneShot(other, 0.25f);
+    ASSERT_EQ(source.GetOneShotCount(), 2);
+    SoundChannelInstance* first = source.GetOneShotInstance(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->UseVolumeScale());
+    EXPECT_FLOAT_EQ(first->m_VolumeScale, 0.5f);
+    unsigned mode = 0;
+    ASSERT_EQ(first->GetFMODChannel()->getMode(&mode), FMOD::kOK);
+    EXPECT_EQ(mode & FMOD::kModeLoopNormal, 0u);
+    source.SetVolume(0.5f);
+    EXPECT_FLOAT_EQ(first->m_Volume, 0.5f);
+    EXPECT_FLOAT_EQ(first->m_VolumeScale, 0.5f);
+    FMOD::ChannelGroup* group = nullptr;
+    first->GetFMODChannel()->getChannelGroup(&group);
+    EXPECT_EQ(group, source.GetDryGroup());
+
+    source.Stop(false);
+    EXPECT_EQ(source.GetChannelInstance(), nullptr);
+    EXPECT_EQ(source.GetOneShotCount(), 2);
+    source.Stop(true);
+    EXPECT_EQ(source.GetOneShotCount(), 0);
+}
+
+// A disabled source plays nothing and says so; a pitch that is not a number changes nothing; a
+// source without a clip or script filter cannot play.
+TEST_F(AudioSourceVoiceTests, RefusalsAreSaid)
+{
+    AudioSource& source = NewSource();
+    AudioClip& other = NewClip();
+    source.SetEnabled(false);
+    source.Play();
+    source.PlayOneShot(other, 1.0f);
+    EXPECT_EQ(source.GetChannelInstance(), nullptr);
+    EXPECT_EQ(source.GetOneShotCount(), 0);
+    EXPECT_EQ(FilterLogsContaining("Can not play a disabled audio source"), 2);
+
+    source.SetEnabled(true);
+    source.SetPitch(std::nanf(""));
+    source.SetPitch(INFINITY);
+    EXPECT_FLOAT_EQ(source.GetPitch(), 1.0f);
+    EXPECT_EQ(FilterLogsContaining("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"), 1);
+    EXPECT_EQ(FilterLogsContaining("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!"), 1);
+
+    source.SetAudioClip(nullptr);
+    source.Play();
+    EXPECT_EQ(source.GetChannelInstance(), nullptr);
+    EXPECT_EQ(FilterLogsContaining("Only custom filters can be played. Please add a custom filter or an audioclip to "
+                                   "the audiosource"),
+              1);
+}
+
+// With its effects bypassed the dry group hangs straight under the target and the built-in filters
+// idle; without, the filters sit on the wet group between them.
+TEST_F(AudioSourceVoiceTests, BypassingTheEffectsSkipsTheWetGroup)
+{
+    AudioSource& source = NewSource();
+    AudioLowPassFilter& lowPass = *static_cast<AudioLowPassFilter*>(ProduceNew(AudioLowPassFilter::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(source.GetGameObject(), lowPass);
+    lowPass.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    source.Play();
+    FMOD::ChannelGroup* parent = nullptr;
+    source.GetDryGroup()->getParentGroup(&parent);
+    ASSERT_NE(parent, nullptr);
+    EXPECT_NE(parent, m_Audio->GetChannelGroup_FX_UseVolume());
+    bool active = false;
+    lowPass.GetDSP()->getActive(&active);
+    EXPECT_TRUE(active);
+    source.SetBypassEffects(true);
+    source.GetDryGroup()->getParentGroup(&parent);
+    EXPECT_EQ(parent, m_Audio->GetChannelGroup_FX_UseVolume());
+    lowPass.GetDSP()->getActive(&active);
+    EXPECT_FALSE(active);
+    source.SetBypassEffects(false);
+    source.GetDryGroup()->getParentGroup(&parent);
+    FMOD::ChannelGroup* target = nullptr;
+    parent->getParentGroup(&target);
+    EXPECT_EQ(target, m_Audio->GetChannelGroup_FX_UseVolume());
+    source.Stop(true);
+}
+
+// The reverb zone mix reaches the voice as a room level: +1000 at 1.1, -602 at 0.5, none bypassed.
+TEST_F(AudioSourceVoiceTests, TheReverbZoneMixIsARoomLevel)
+{
+    Orvex::GameObject& hearing = NewGameObject();
+    AudioListener& listener = *static_cast<AudioListener*>(ProduceNew(AudioListener::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(hearing, listener);
+    listener.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    AudioSource& source = NewSource();
+    source.Play();
+    struct Case
+    {
+        float mix;
+        bool bypass;
+        int room;
+    };
+    for (const Case& c : {Case{1.1f, false, 1000}, Case{0.5f, false, -602}, Case{1.0f, true, -10000}})
+    {
+        AnimationCurve& curve = source.GetParameters().reverbZoneMixCustomCurve;
+        curve.RemoveKeys(curve.begin(), curve.end());
+        curve.AddKey(KeyframeTpl<float>(0.0f, c.mix));
+        source.SetBypassReverbZones(c.bypass);
+        source.Update();
+        FMOD::ReverbChannelProperties reverb{0, 0, 0, nullptr};
+        source.GetChannelInstance()->getReverbProperties(&reverb);
+        EXPECT_EQ(reverb.Room, c.room) << c.mix;
+    }
     source.Stop(true);
 }
