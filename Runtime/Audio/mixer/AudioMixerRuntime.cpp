@@ -206,7 +206,17 @@ std::string ValidateAudioMixerConstant(const AudioMixerConstant& c)
 namespace
 {
 void DestroyArrays(AudioMixerConstant* c, kinetra::memory::Allocator& allocator);
+
+// Readers that can run out of data tell so; the reader has logged it.
+template <class TransferFunction> auto ReadFailed(TransferFunction& transfer, int) -> decltype(transfer.HasFailed())
+{
+    return transfer.HasFailed();
 }
+template <class TransferFunction> bool ReadFailed(TransferFunction&, long)
+{
+    return false;
+}
+} // namespace
 
 template <class TransferFunction>
 void TransferAudioMixerConstant(TransferFunction& transfer, AudioMixerConstant*& constant,
@@ -232,10 +242,16 @@ void TransferAudioMixerConstant(TransferFunction& transfer, AudioMixerConstant*&
     transfer.SetUserData(userData);
     if (!reading)
         return;
-    std::string error = constant == nullptr ? std::string("no memory for the constant")
-                                            : ValidateAudioMixerConstant(*constant);
     if (constant == nullptr)
         DestroyArrays(&empty, allocator);
+    if (ReadFailed(transfer, 0))
+    {
+        DestroyAudioMixerConstant(constant, allocator);
+        constant = nullptr;
+        return;
+    }
+    const std::string error =
+        constant == nullptr ? std::string("no memory for the constant") : ValidateAudioMixerConstant(*constant);
     if (error.empty())
         return;
     ErrorString(Format("Unable to generate valid runtime data for serialization of AudioMixer: %s.", error.c_str()));
