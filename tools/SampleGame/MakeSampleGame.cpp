@@ -2181,7 +2181,7 @@ int main(int argc, char** argv)
     for (Orvex::GameObject* gameObject :
          {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera,
           &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D, &ground2D, &platform2D, &ball2D,
-          &physics2DCamera, spriteObject, proceduralTile, &speaker, &cave})
+          &physics2DCamera, spriteObject, proceduralTile, &cave, &speaker})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
