@@ -163,7 +163,8 @@ FMOD::Result ForwardSetParameter(FMOD::DSPState* kitState, int index, float valu
     if (const FMOD::Result result = StateOf(kitState, state))
         return result;
     const OrvexAudioEffectDefinition& definition = DescriptionOf(state)->definition;
-    return Mapped(definition.setfloatparameter != nullptr ? definition.setfloatparameter(state, index, value) : 0);
+    return Mapped(definition.setfloatparameter != nullptr ? definition.setfloatparameter(state, index, value)
+                                                          : 0);
 }
 
 FMOD::Result ForwardGetParameter(FMOD::DSPState* kitState, int index, float* value, char* text)
@@ -172,8 +173,9 @@ FMOD::Result ForwardGetParameter(FMOD::DSPState* kitState, int index, float* val
     if (const FMOD::Result result = StateOf(kitState, state))
         return result;
     const OrvexAudioEffectDefinition& definition = DescriptionOf(state)->definition;
-    return Mapped(definition.getfloatparameter != nullptr ? definition.getfloatparameter(state, index, value, text)
-                                                          : 0);
+    return Mapped(definition.getfloatparameter != nullptr
+                      ? definition.getfloatparameter(state, index, value, text)
+                      : 0);
 }
 
 // Mixer thread. A side-chain target's buffer holds what the senders added since its last block:
@@ -188,7 +190,8 @@ FMOD::Result ForwardRead(FMOD::DSPState* kitState, float* in, float* out, unsign
     const size_t sideChainFloats =
         std::min(size_t(length) * size_t(std::max(inChannels, 0)), size_t(kAudioSideChainBufferFloats));
     bool clearAfter = false;
-    if (state->sidechainbuffer != nullptr && (state->flags & OrvexAudioEffectStateFlags_IsSideChainTarget) != 0)
+    if (state->sidechainbuffer != nullptr &&
+        (state->flags & OrvexAudioEffectStateFlags_IsSideChainTarget) != 0)
     {
         if (state->currdsptick - state->prevdsptick != length)
             std::fill(state->sidechainbuffer, state->sidechainbuffer + sideChainFloats, 0.0f);
@@ -265,7 +268,8 @@ void FillParameterDisplay(OrvexAudioParameterDefinition& parameter)
 
 // ---- descriptions ----
 
-AudioEffectInternalDescription* AudioEffectInternalDescription::Create(const OrvexAudioEffectDefinition& source)
+AudioEffectInternalDescription*
+AudioEffectInternalDescription::Create(const OrvexAudioEffectDefinition& source)
 {
     AudioEffectInternalDescription* description = NewDescription();
     if (description == nullptr)
@@ -274,7 +278,8 @@ AudioEffectInternalDescription* AudioEffectInternalDescription::Create(const Orv
     CopyName(description->kitDescription.name, sizeof(description->kitDescription.name), source.name,
              sizeof(source.name));
     // A plug-in built with other parameter records than ours cannot be read safely: none are taken.
-    const bool readable = source.paramdefs != nullptr && source.paramstructsize >= sizeof(OrvexAudioParameterDefinition);
+    const bool readable =
+        source.paramdefs != nullptr && source.paramstructsize >= sizeof(OrvexAudioParameterDefinition);
     AllocateParameters(*description, readable ? source.numparameters : 0);
     const UInt8* at = reinterpret_cast<const UInt8*>(source.paramdefs);
     for (UInt32 i = 0; i < description->definition.numparameters; ++i, at += source.paramstructsize)
@@ -305,7 +310,8 @@ AudioEffectInternalDescription* AudioEffectInternalDescription::Create(int kitTy
     probe->getNumParameters(&count);
     probe->getInfo(name, nullptr, nullptr, nullptr, nullptr);
     const char* shown = std::strncmp(name, "FMOD ", 5) == 0 ? name + 5 : name;
-    CopyName(description->kitDescription.name, sizeof(description->kitDescription.name), shown, sizeof(name) - 5);
+    CopyName(description->kitDescription.name, sizeof(description->kitDescription.name), shown,
+             sizeof(name) - 5);
     CopyName(description->definition.name, sizeof(description->definition.name), shown, sizeof(name) - 5);
     description->definition.structsize = sizeof(OrvexAudioEffectDefinition);
     description->definition.paramstructsize = sizeof(OrvexAudioParameterDefinition);
@@ -340,7 +346,8 @@ AudioEffectInternalDescription* AudioEffectInternalDescription::Create(const FMO
     description->kitDescription.name[sizeof(description->kitDescription.name) - 1] = 0;
     description->kitDescription.numparameters = 0;
     description->kitDescription.paramdesc = nullptr;
-    CopyName(description->definition.name, sizeof(description->definition.name), source.name, sizeof(source.name));
+    CopyName(description->definition.name, sizeof(description->definition.name), source.name,
+             sizeof(source.name));
     description->definition.structsize = sizeof(OrvexAudioEffectDefinition);
     description->definition.paramstructsize = sizeof(OrvexAudioParameterDefinition);
     const int count = source.paramdesc != nullptr ? std::max(source.numparameters, 0) : 0;
@@ -434,13 +441,14 @@ AudioEffectInternalDefinition::~AudioEffectInternalDefinition()
 int AudioEffectInternalDefinition::CountInstances() const
 {
     int count = 0;
-    for (const OrvexAudioEffectState* at = m_Ring != nullptr ? m_Ring->next : nullptr; at != nullptr && at != m_Ring;
-         at = at->next)
+    for (const OrvexAudioEffectState* at = m_Ring != nullptr ? m_Ring->next : nullptr;
+         at != nullptr && at != m_Ring; at = at->next)
         ++count;
     return count;
 }
 
-FMOD::DSP* AudioEffectInternalDefinition::CreateDSP(FMOD::System* system, void* effectData, float* sideChainBuffer)
+FMOD::DSP* AudioEffectInternalDefinition::CreateDSP(FMOD::System* system, void* effectData,
+                                                    float* sideChainBuffer)
 {
     if (system == nullptr)
         return nullptr;
@@ -512,7 +520,8 @@ AudioEffectInternalDefinition** GetAudioEffectDefinitions(int* count)
                 found->m_Present = true;
                 continue;
             }
-            AudioEffectInternalDefinition* made = ORVEX_NEW(AudioEffectInternalDefinition, kMemAudio)(candidate, true);
+            AudioEffectInternalDefinition* made =
+                ORVEX_NEW(AudioEffectInternalDefinition, kMemAudio)(candidate, true);
             if (made->ConstructionFailed())
                 ORVEX_DELETE(made, kMemAudio);
             else
@@ -536,8 +545,8 @@ AudioEffectInternalDefinition** GetAudioEffectDefinitions(int* count)
     return list.empty() ? nullptr : list.data();
 }
 
-AudioEffectInternalDefinition* GetAudioEffectDefinition(const char* name, AudioEffectInternalDefinition** definitions,
-                                                        int count)
+AudioEffectInternalDefinition*
+GetAudioEffectDefinition(const char* name, AudioEffectInternalDefinition** definitions, int count)
 {
     if (definitions == nullptr || count == 0)
         definitions = GetAudioEffectDefinitions(&count);

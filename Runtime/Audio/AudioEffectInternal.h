@@ -46,7 +46,10 @@ class AudioEffectInternalDescriptionPtr
         : m_Target(adopted)
     {
     }
-    AudioEffectInternalDescriptionPtr(const AudioEffectInternalDescriptionPtr& other) { Assign(other.m_Target); }
+    AudioEffectInternalDescriptionPtr(const AudioEffectInternalDescriptionPtr& other)
+    {
+        Assign(other.m_Target);
+    }
     AudioEffectInternalDescriptionPtr& operator=(const AudioEffectInternalDescriptionPtr& other)
     {
         Assign(other.m_Target);
@@ -96,8 +99,8 @@ class AudioEffectInternalDefinition
 AudioEffectInternalDefinition** GetAudioEffectDefinitions(int* count);
 // The first definition named name (in definitions, or in the refreshed list when definitions is
 // null or count 0); null when none is.
-AudioEffectInternalDefinition* GetAudioEffectDefinition(const char* name, AudioEffectInternalDefinition** definitions,
-                                                        int count);
+AudioEffectInternalDefinition*
+GetAudioEffectDefinition(const char* name, AudioEffectInternalDefinition** definitions, int count);
 // Destroys every listed definition (process exit and tests).
 void ClearAudioEffectDefinitions();
 

@@ -150,10 +150,7 @@ void AudioReverbZone::SetFMODValues()
 {
     if (m_FMODReverb == nullptr)
         return;
-    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
-    const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
-    const FMOD::Vector kitPosition{position.x, position.y, position.z};
-    m_FMODReverb->set3DAttributes(&kitPosition, m_MinDistance, m_MaxDistance);
+    Update();
     const ReverbProperties record = GetReverbProperty(m_ReverbPreset);
     m_FMODReverb->setProperties(&record);
 }
@@ -162,7 +159,8 @@ void AudioReverbZone::Update()
 {
     if (m_FMODReverb == nullptr)
         return;
-    Transform* transform = GetGameObject().QueryComponentTransform();
+    Transform* transform =
+        GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
     const FMOD::Vector kitPosition{position.x, position.y, position.z};
     m_FMODReverb->set3DAttributes(&kitPosition, m_MinDistance, m_MaxDistance);
@@ -273,15 +271,13 @@ void AudioReverbZone::VirtualRedirectTransfer(ProxyTransfer& transfer)
 {
     ORVEX_TRANSFER_OBJECT(transfer)
 }
-void AudioReverbZone::VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer)
-{
-    ORVEX_TRANSFER_OBJECT(transfer)
-}
+void AudioReverbZone::VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer){
+    ORVEX_TRANSFER_OBJECT(transfer)}
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(AudioReverbZone, "AudioReverbZone", false)
 
-void RegisterClass_AudioReverbZone()
+    void RegisterClass_AudioReverbZone()
 {
-    RegisterInitializeClassCallback(AudioReverbZone::GetClassIDStatic(), AudioReverbZone::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(AudioReverbZone::GetClassIDStatic(), AudioReverbZone::RegisterClass,
+                                    nullptr, nullptr, nullptr);
 }

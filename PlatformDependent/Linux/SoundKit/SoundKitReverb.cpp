@@ -16,20 +16,10 @@ namespace
 // unit adds only its wet signal, the voices' dry path stays where it is.
 void PushProperties(DSP* unit, const ReverbProperties& p)
 {
-    const float values[14] = {-10000.0f,
-                              float(p.Room),
-                              float(p.RoomHF),
-                              p.DecayTime,
-                              p.DecayHFRatio,
-                              float(p.Reflections),
-                              p.ReflectionsDelay,
-                              float(p.Reverb),
-                              p.ReverbDelay,
-                              p.Diffusion,
-                              p.Density,
-                              p.HFReference,
-                              float(p.RoomLF),
-                              p.LFReference};
+    const float values[14] = {-10000.0f,       float(p.Room),        float(p.RoomHF),    p.DecayTime,
+                              p.DecayHFRatio,  float(p.Reflections), p.ReflectionsDelay, float(p.Reverb),
+                              p.ReverbDelay,   p.Diffusion,          p.Density,          p.HFReference,
+                              float(p.RoomLF), p.LFReference};
     for (int i = 0; i < 14; ++i)
     {
         float min = 0, max = 0;
@@ -121,7 +111,8 @@ Result Reverb::getActive(bool* active)
 
 void Reverb::PlaceLocked(const Vector& listener)
 {
-    const float dx = listener.x - m_Position.x, dy = listener.y - m_Position.y, dz = listener.z - m_Position.z;
+    const float dx = listener.x - m_Position.x, dy = listener.y - m_Position.y,
+                dz = listener.z - m_Position.z;
     const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     float weight = 0.0f;
     if (m_Active)

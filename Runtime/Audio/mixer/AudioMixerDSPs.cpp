@@ -110,19 +110,20 @@ OrvexAudioEffectDefinition EngineDefinition(const char* name)
 } // namespace
 
 OrvexAudioParameterDefinition g_DuckVolumeParameters[7] = {
-    {"Threshold", "dB", "Sidechain threshold above which ducking is applied", -80.0f, 0.0f, -10.0f, 1.0f, 1.0f},
+    {"Threshold", "dB", "Sidechain threshold above which ducking is applied", -80.0f, 0.0f, -10.0f, 1.0f,
+     1.0f},
     {"Ratio", "%", "Ducking ratio", 0.2f, 10.0f, 2.0f, 1.0f, 1.0f},
     {"Attack Time", "s", "Attack time for sidechain level detector", 0.0f, 10.0f, 0.1f, 1.0f, 3.0f},
     {"Release Time", "s", "Release time for sidechain level detector", 0.0f, 10.0f, 0.3f, 1.0f, 3.0f},
     {"Make-up Gain", "dB", "Make-up gain", -80.0f, 40.0f, 0.0f, 1.0f, 1.0f},
     {"Knee", "dB", "Sharpness of compression curve knee", 0.0f, 50.0f, 10.0f, 1.0f, 1.0f},
     {"Sidechain Mix", "%",
-     "Sidechain/source mix. If set to 100% the compressor detects level entirely from sidechain signal.", 0.0f, 1.0f,
-     1.0f, 100.0f, 1.0f},
+     "Sidechain/source mix. If set to 100% the compressor detects level entirely from sidechain signal.",
+     0.0f, 1.0f, 1.0f, 100.0f, 1.0f},
 };
 
-int AudioMixerFaderProcessCallback(OrvexAudioEffectState* state, float* in, float* out, unsigned int length, int,
-                                   int outChannels)
+int AudioMixerFaderProcessCallback(OrvexAudioEffectState* state, float* in, float* out, unsigned int length,
+                                   int, int outChannels)
 {
     ChannelGroupData& data = *static_cast<ChannelGroupData*>(state->effectdata);
     const size_t channels = size_t(std::max(outChannels, 0));
@@ -155,7 +156,8 @@ int AudioMixerFaderProcessCallback(OrvexAudioEffectState* state, float* in, floa
             float m = 0;
             for (size_t c = 0; c < channels; ++c)
                 m = std::max(m, std::fabs(out[size_t(f) * channels + c]));
-            data.sideChainLevel = data.sideChainLevel + (m * m - data.sideChainLevel) * data.vuCoefficient + kDenormalGuard;
+            data.sideChainLevel =
+                data.sideChainLevel + (m * m - data.sideChainLevel) * data.vuCoefficient + kDenormalGuard;
         }
         if (data.countdown > 0)
             data.countdown = std::max(0, data.countdown - SInt32(length));

@@ -136,7 +136,8 @@ std::string ValidateAudioMixerConstant(const AudioMixerConstant& c)
     if ((c.numGroups > 0 && (c.groups.IsNull() || c.groupGUIDs.IsNull())) ||
         (c.numEffects > 0 && (c.effects.IsNull() || c.effectGUIDs.IsNull())) ||
         (c.numSnapshots > 0 && (c.snapshots.IsNull() || c.snapshotGUIDs.IsNull())) ||
-        (c.numExposedParameters > 0 && (c.exposedParameterNames.IsNull() || c.exposedParameterIndices.IsNull())))
+        (c.numExposedParameters > 0 &&
+         (c.exposedParameterNames.IsNull() || c.exposedParameterIndices.IsNull())))
         return "an array is missing";
     UInt32 groupNames = 0, snapshotNames = 0, pluginNames = 0;
     if (!CountNames(c.groupNameBuffer.Get(), c.groupNameBufferLength, groupNames) ||
@@ -155,11 +156,13 @@ std::string ValidateAudioMixerConstant(const AudioMixerConstant& c)
         if (snapshot.countsDiffer)
             return Format("snapshot %u has transition arrays of different lengths", s);
         if (snapshot.numValues != parameters || (parameters > 0 && snapshot.values.IsNull()) ||
-            (snapshot.numTransitions > 0 && (snapshot.transitionTypes.IsNull() || snapshot.transitionIndices.IsNull())))
+            (snapshot.numTransitions > 0 &&
+             (snapshot.transitionTypes.IsNull() || snapshot.transitionIndices.IsNull())))
             return Format("snapshot %u does not hold a value for every parameter", s);
         for (UInt32 t = 0; t < snapshot.numTransitions; ++t)
             if (snapshot.transitionIndices[t] >= parameters)
-                return Format("snapshot %u has transition index %u out of range", s, snapshot.transitionIndices[t]);
+                return Format("snapshot %u has transition index %u out of range", s,
+                              snapshot.transitionIndices[t]);
     }
 
     for (UInt32 g = 0; g < c.numGroups; ++g)
@@ -183,7 +186,8 @@ std::string ValidateAudioMixerConstant(const AudioMixerConstant& c)
         const EffectConstant& effect = c.effects[e];
         if (effect.groupConstantIndex >= c.numGroups)
             return Format("effect %u has group index %u out of range", e, effect.groupConstantIndex);
-        if (!IndexOrNone(effect.sendTargetEffectIndex, c.numEffects) || !IndexOrNone(effect.prevEffectIndex, c.numEffects))
+        if (!IndexOrNone(effect.sendTargetEffectIndex, c.numEffects) ||
+            !IndexOrNone(effect.prevEffectIndex, c.numEffects))
             return Format("effect %u refers to an effect out of range", e);
         if (checkParameters && !IndexOrNone(effect.wetMixLevelIndex, parameters))
             return Format("effect %u has wet level index %u out of range", e, effect.wetMixLevelIndex);
@@ -208,7 +212,8 @@ namespace
 void DestroyArrays(AudioMixerConstant* c, kinetra::memory::Allocator& allocator);
 
 // Readers that can run out of data tell so; the reader has logged it.
-template <class TransferFunction> auto ReadFailed(TransferFunction& transfer, int) -> decltype(transfer.HasFailed())
+template <class TransferFunction>
+auto ReadFailed(TransferFunction& transfer, int) -> decltype(transfer.HasFailed())
 {
     return transfer.HasFailed();
 }
@@ -250,11 +255,12 @@ void TransferAudioMixerConstant(TransferFunction& transfer, AudioMixerConstant*&
         constant = nullptr;
         return;
     }
-    const std::string error =
-        constant == nullptr ? std::string("no memory for the constant") : ValidateAudioMixerConstant(*constant);
+    const std::string error = constant == nullptr ? std::string("no memory for the constant")
+                                                  : ValidateAudioMixerConstant(*constant);
     if (error.empty())
         return;
-    ErrorString(Format("Unable to generate valid runtime data for serialization of AudioMixer: %s.", error.c_str()));
+    ErrorString(
+        Format("Unable to generate valid runtime data for serialization of AudioMixer: %s.", error.c_str()));
     DestroyAudioMixerConstant(constant, allocator);
     constant = nullptr;
 }
@@ -415,8 +421,8 @@ AudioEffectInternalDefinition* FindAudioEffectDefinition(const AudioMixerConstan
     // Type 0 (never baked) names no entry of the buffer: no definition, as for the other types.
     if (type < kEffectFirstPlugin)
         return nullptr;
-    const char* name =
-        GetNameFromBuffer(c.pluginEffectNameBuffer.Get(), c.pluginEffectNameBufferLength, UInt32(type - kEffectFirstPlugin));
+    const char* name = GetNameFromBuffer(c.pluginEffectNameBuffer.Get(), c.pluginEffectNameBufferLength,
+                                         UInt32(type - kEffectFirstPlugin));
     if (name == nullptr)
         return nullptr;
     int count = 0;
@@ -450,7 +456,8 @@ void ChannelGroupData::SetTimeConstants(int sampleRate)
     template void EffectConstant::Transfer(TransferFunction&);                                               \
     template void SnapshotConstant::Transfer(TransferFunction&);                                             \
     template void AudioMixerConstant::Transfer(TransferFunction&);                                           \
-    template void TransferAudioMixerConstant(TransferFunction&, AudioMixerConstant*&, kinetra::memory::Allocator&);
+    template void TransferAudioMixerConstant(TransferFunction&, AudioMixerConstant*&,                        \
+                                             kinetra::memory::Allocator&);
 ORVEX_INSTANTIATE_MIXER_TRANSFER(StreamedBinaryRead<false>)
 ORVEX_INSTANTIATE_MIXER_TRANSFER(StreamedBinaryRead<true>)
 ORVEX_INSTANTIATE_MIXER_TRANSFER(SafeBinaryRead)

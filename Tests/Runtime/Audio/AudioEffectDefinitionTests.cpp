@@ -101,8 +101,8 @@ TEST_F(AudioEffectDefinitionTests, KitTypesAreDescribedWithTheirParametersAndDis
         const char* unit;
         float max, scale, exponent;
     };
-    for (const Case& c : {Case{"%", 1, 100, 1}, Case{"%", 100, 1, 1}, Case{"MS", 5000, 1, 3}, Case{"hz", 10, 1, 3},
-                          Case{"dB", 1, 1, 1}})
+    for (const Case& c : {Case{"%", 1, 100, 1}, Case{"%", 100, 1, 1}, Case{"MS", 5000, 1, 3},
+                          Case{"hz", 10, 1, 3}, Case{"dB", 1, 1, 1}})
     {
         OrvexAudioParameterDefinition parameter{};
         std::strncpy(parameter.unit, c.unit, sizeof(parameter.unit));
@@ -219,7 +219,8 @@ TEST_F(AudioEffectDefinitionTests, APluginsEffectsAreListedThroughItsEntryPointA
     ASSERT_EQ(gain->GetDefinition().numparameters, 1u);
     EXPECT_STREQ(gain->GetDescription()->kitParameters[0].description, "Linear gain");
     // The 32-character name has no terminator; it is still found and cut for the kit.
-    AudioEffectInternalDefinition* named = GetAudioEffectDefinition("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", nullptr, 0);
+    AudioEffectInternalDefinition* named =
+        GetAudioEffectDefinition("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", nullptr, 0);
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(std::strlen(named->GetDescription()->kitDescription.name), 31u);
     EXPECT_EQ(named->CreateDSP(Kit(), nullptr, nullptr), nullptr);

@@ -41,7 +41,8 @@ class AudioReverbZoneTests : public SoundTest
     // An active game object at position with a zone of the preset, woken as a loaded one is.
     AudioReverbZone& NewZone(const Vector3f& position, int preset)
     {
-        Orvex::GameObject& gameObject = *static_cast<Orvex::GameObject*>(Produce(Orvex::GameObject::GetClassIDStatic()));
+        Orvex::GameObject& gameObject =
+            *static_cast<Orvex::GameObject*>(Produce(Orvex::GameObject::GetClassIDStatic()));
         gameObject.Reset();
         Transform& transform = *static_cast<Transform*>(Produce(Transform::GetClassIDStatic()));
         transform.Reset();

@@ -23,8 +23,8 @@ static int GainRelease(OrvexAudioEffectState* state)
     return 0;
 }
 
-static int GainProcess(OrvexAudioEffectState* state, float* in, float* out, unsigned int length, int inchannels,
-                       int outchannels)
+static int GainProcess(OrvexAudioEffectState* state, float* in, float* out, unsigned int length,
+                       int inchannels, int outchannels)
 {
     unsigned int i;
     (void)state;

@@ -117,7 +117,8 @@ AudioMixerConstant* MakeConstant(kinetra::memory::Allocator& allocator)
     for (UInt32 s = 0; s < 2; ++s)
     {
         SnapshotConstant& snapshot = snapshots[s];
-        snapshot.nameHash = UInt32(crc32(0, reinterpret_cast<const Bytef*>(snapshotNames[s]), uInt(std::strlen(snapshotNames[s]))));
+        snapshot.nameHash = UInt32(
+            crc32(0, reinterpret_cast<const Bytef*>(snapshotNames[s]), uInt(std::strlen(snapshotNames[s]))));
         snapshot.numValues = 8;
         float* values = Array(allocator, snapshot.values, 8);
         for (UInt32 v = 0; v < 8; ++v)
@@ -156,7 +157,7 @@ FieldLayout Layout()
 {
     FieldLayout layout;
     layout.Add(4).Add({4, 4, 4, 1, 1, 1, 1}, 3); // groups
-    layout.Add(4).Add(4, 12);                      // group GUIDs
+    layout.Add(4).Add(4, 12);                    // group GUIDs
     layout.Add(4).Add({4, 4, 4, 4, 4, 1, 1, 1, 1, 4}, 3).Add({4, 4, 4, 4, 4, 1, 1, 1, 1, 4, 4, 4});
     layout.Add(4).Add(4, 16); // effect GUIDs
     layout.Add(4);            // side-chain buffers
@@ -179,7 +180,8 @@ TEST(AudioMixerConstantTests, AConstantReadsNativeAndSwappedAndWritesBackTheSame
     for (int swapped = 0; swapped < 2; ++swapped)
     {
         Holder read;
-        const StreamedReadResult result = swapped ? ReadStreamed<true>(read, reversed) : ReadStreamed<false>(read, bytes);
+        const StreamedReadResult result =
+            swapped ? ReadStreamed<true>(read, reversed) : ReadStreamed<false>(read, bytes);
         ASSERT_FALSE(result.failed);
         ASSERT_NE(read.constant, nullptr);
         EXPECT_EQ(read.after, 1234);
@@ -228,7 +230,8 @@ TEST(AudioMixerConstantTests, LookupsByGUIDHashAndPath)
         const char* text;
         std::vector<UInt32> groups;
     };
-    for (const Search& s : {Search{"Mus", {1, 2}}, Search{"", {0, 1, 2}}, Search{"/Master/Music/D", {2}}, Search{"x", {}}})
+    for (const Search& s :
+         {Search{"Mus", {1, 2}}, Search{"", {0, 1, 2}}, Search{"/Master/Music/D", {2}}, Search{"x", {}}})
     {
         std::vector<OrvexGUID> guids{OrvexGUID(9, 9, 9, 9)};
         GetGroupGUIDsContainingSubString(*c, s.text, guids);
@@ -237,8 +240,10 @@ TEST(AudioMixerConstantTests, LookupsByGUIDHashAndPath)
             EXPECT_EQ(guids[i], c->groupGUIDs[s.groups[i]]) << s.text;
     }
     // Type 1001 names the second plug-in entry; none is loaded.
-    EXPECT_STREQ(GetNameFromBuffer(c->pluginEffectNameBuffer.Get(), c->pluginEffectNameBufferLength, 1), "Test Gain");
-    EXPECT_EQ(GetNameFromBuffer(c->pluginEffectNameBuffer.Get(), c->pluginEffectNameBufferLength, 2), nullptr);
+    EXPECT_STREQ(GetNameFromBuffer(c->pluginEffectNameBuffer.Get(), c->pluginEffectNameBufferLength, 1),
+                 "Test Gain");
+    EXPECT_EQ(GetNameFromBuffer(c->pluginEffectNameBuffer.Get(), c->pluginEffectNameBufferLength, 2),
+              nullptr);
     EXPECT_EQ(FindAudioEffectDefinition(*c, 1001), nullptr);
     // Two snapshots with one hash: the lower index wins.
     c->snapshots[0].nameHash = c->snapshots[1].nameHash;
@@ -287,7 +292,8 @@ TEST(AudioMixerConstantTests, BrokenConstantsAreRefusedAndTheRestOfTheStreamRead
         {"exposed", [](AudioMixerConstant& c) { c.exposedParameterIndices[1] = 8; }},
         {"transition", [](AudioMixerConstant& c) { c.snapshots[1].transitionIndices[0] = 8; }},
         {"value counts", [](AudioMixerConstant& c) { c.snapshots[1].numValues = 7; }},
-        {"unterminated names", [](AudioMixerConstant& c) { c.groupNameBuffer[c.groupNameBufferLength - 1] = 'x'; }},
+        {"unterminated names",
+         [](AudioMixerConstant& c) { c.groupNameBuffer[c.groupNameBufferLength - 1] = 'x'; }},
         {"too few names", [](AudioMixerConstant& c) { c.snapshotNameBufferLength = 9; }},
         {"shared count", [](AudioMixerConstant& c) { c.numGroups = 2; }},
     };

@@ -116,15 +116,16 @@ TEST(MixerDSPTests, TheDuckCompressesBySideChainLevelAboveItsThreshold)
         float threshold, ratio, knee, sideChain, gainDB;
     };
     // A side-chain of power 1 (0 dB) is 10 dB above a -10 dB threshold: ratio 2 takes off 5 dB.
-    for (const Case& c : {Case{-10, 2, 0, 1.0f, -5.0f}, Case{-10, 4, 0, 1.0f, -7.5f}, Case{-10, 2, 0, 0.1f, 0.0f},
-                          Case{-20, 2, 0, 1.0f, -10.0f}})
+    for (const Case& c : {Case{-10, 2, 0, 1.0f, -5.0f}, Case{-10, 4, 0, 1.0f, -7.5f},
+                          Case{-10, 2, 0, 0.1f, 0.0f}, Case{-20, 2, 0, 1.0f, -10.0f}})
     {
         Duck duck(c.threshold, c.ratio, 0.01f, 0.05f, c.knee);
         std::vector<float> sideChain(4096, c.sideChain), in(4096, 0.01f), out(4096);
         duck.state.sidechainbuffer = sideChain.data();
         for (int block = 0; block < 24; ++block)
             AudioMixerDuckingProcessCallback(&duck.state, in.data(), out.data(), 2048, 2, 2);
-        EXPECT_NEAR(duck.Readings().second, c.gainDB, 0.1f) << c.threshold << " " << c.ratio << " " << c.sideChain;
+        EXPECT_NEAR(duck.Readings().second, c.gainDB, 0.1f)
+            << c.threshold << " " << c.ratio << " " << c.sideChain;
         EXPECT_NEAR(20.0f * std::log10(out.back() / in.back()), c.gainDB, 0.1f);
     }
     // Attack 0 follows a rise at once; a fresh duck reports negative infinity.
