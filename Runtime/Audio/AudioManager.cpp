@@ -55,7 +55,8 @@ void KitFree(void* block, unsigned type, const char*)
 }
 
 // Keeps the running block count; the input passes through unchanged.
-int MasterDSPProcess(OrvexAudioEffectState* state, float* in, float* out, unsigned length, int inChannels, int)
+int MasterDSPProcess(OrvexAudioEffectState* state, float* in, float* out, unsigned length, int inChannels,
+                     int)
 {
     AudioMasterDSPInternal& master = *static_cast<AudioMasterDSPInternal*>(state->internal);
     master.dspTick.fetch_add(length, std::memory_order_relaxed);
