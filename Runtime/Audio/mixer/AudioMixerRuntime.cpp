@@ -173,12 +173,27 @@ std::string ValidateAudioMixerConstant(const AudioMixerConstant& c)
             return Format("group %u has parent index %d out of range", g, group.parentConstantIndex);
         if (checkParameters && (group.volumeIndex >= parameters || group.pitchIndex >= parameters))
             return Format("group %u has a parameter index out of range", g);
-        // The parents lead to the master group within as many steps as there are groups.
-        UInt32 at = g, steps = 0;
-        while (at != 0 && steps++ <= c.numGroups)
+    }
+    // The parents lead to the master group: each group's chain is walked once (0 new, 1 on the
+    // current chain, 2 known to reach the master).
+    std::vector<UInt8> reached(c.numGroups, 0);
+    if (c.numGroups > 0)
+        reached[0] = 2;
+    std::vector<UInt32> chain;
+    for (UInt32 g = 1; g < c.numGroups; ++g)
+    {
+        chain.clear();
+        UInt32 at = g;
+        while (reached[at] == 0)
+        {
+            reached[at] = 1;
+            chain.push_back(at);
             at = UInt32(c.groups[at].parentConstantIndex);
-        if (at != 0)
+        }
+        if (reached[at] == 1)
             return Format("group %u is in a cycle of parents", g);
+        for (UInt32 member : chain)
+            reached[member] = 2;
     }
 
     for (UInt32 e = 0; e < c.numEffects; ++e)
@@ -335,19 +350,72 @@ const char* GroupName(const AudioMixerConstant& c, UInt32 group)
     return name != nullptr ? name : "";
 }
 
-void VisitGroups(const AudioMixerConstant& c, SInt32 parent, const std::string& path, const char* subString,
-                 std::vector<OrvexGUID>& guids, UInt32 depth)
+// Depth first from the groups without a parent, children in increasing index order; iterative, as
+// a chain of groups may be as long as the stream allows.
+void VisitGroups(const AudioMixerConstant& c, const char* subString, std::vector<OrvexGUID>& guids)
 {
-    if (depth > c.numGroups)
-        return;
+    // Children of each group by index (parent -1 as entry numGroups), in increasing order.
+    const UInt32 roots = c.numGroups;
+    std::vector<UInt32> first(size_t(c.numGroups) + 2, 0), children(c.numGroups);
     for (UInt32 g = 0; g < c.numGroups; ++g)
     {
-        if (c.groups[g].parentConstantIndex != parent)
+        const SInt32 parent = c.groups[g].parentConstantIndex;
+        const UInt32 slot = parent < 0 ? roots : UInt32(parent);
+        if (slot <= roots)
+            ++first[slot + 1];
+    }
+    for (size_t i = 1; i < first.size(); ++i)
+        first[i] += first[i - 1];
+    std::vector<UInt32> fill(first.begin(), first.end() - 1);
+    for (UInt32 g = 0; g < c.numGroups; ++g)
+    {
+        const SInt32 parent = c.groups[g].parentConstantIndex;
+        const UInt32 slot = parent < 0 ? roots : UInt32(parent);
+        if (slot <= roots)
+            children[fill[slot]++] = g;
+    }
+    // A path holding the sub-string holds it in every path below; else only the part a group adds
+    // (and the sub-string's length before it) is searched.
+    struct Visit
+    {
+        UInt32 group;
+        size_t pathLength;
+        bool matched;
+    };
+    const size_t subLength = std::strlen(subString);
+    std::vector<Visit> pending;
+    std::string path;
+    for (UInt32 i = first[roots + 1]; i-- > first[roots];)
+        pending.push_back({children[i], 0, false});
+    // Each group is visited at most once, cycles included.
+    std::vector<UInt8> seen(c.numGroups, 0);
+    // Where each group's name starts, found in one pass (-1: past the buffer's end).
+    std::vector<SInt64> nameAt(c.numGroups, -1);
+    const char* buffer = c.groupNameBuffer.Get();
+    for (UInt32 g = 0, at = 0; buffer != nullptr && g < c.numGroups && at < c.groupNameBufferLength; ++g)
+    {
+        nameAt[g] = at;
+        at += UInt32(strnlen(buffer + at, c.groupNameBufferLength - at)) + 1;
+    }
+    while (!pending.empty())
+    {
+        const Visit visit = pending.back();
+        pending.pop_back();
+        if (seen[visit.group])
             continue;
-        const std::string own = path + "/" + GroupName(c, g);
-        if (own.find(subString) != std::string::npos)
-            guids.push_back(c.groupGUIDs[g]);
-        VisitGroups(c, SInt32(g), own, subString, guids, depth + 1);
+        seen[visit.group] = 1;
+        path.resize(visit.pathLength);
+        path += "/";
+        if (nameAt[visit.group] >= 0)
+            path.append(
+                buffer + nameAt[visit.group],
+                strnlen(buffer + nameAt[visit.group], c.groupNameBufferLength - size_t(nameAt[visit.group])));
+        const size_t from = visit.pathLength >= subLength ? visit.pathLength - subLength + 1 : 0;
+        const bool matched = visit.matched || path.find(subString, from) != std::string::npos;
+        if (matched)
+            guids.push_back(c.groupGUIDs[visit.group]);
+        for (UInt32 i = first[visit.group + 1]; i-- > first[visit.group];)
+            pending.push_back({children[i], path.size(), matched});
     }
 }
 } // namespace
@@ -413,7 +481,7 @@ void GetGroupGUIDsContainingSubString(const AudioMixerConstant& c, const char* s
     guids.clear();
     if (c.groups.IsNull() || c.groupGUIDs.IsNull())
         return;
-    VisitGroups(c, -1, std::string(), subString, guids, 0);
+    VisitGroups(c, subString, guids);
 }
 
 AudioEffectInternalDefinition* FindAudioEffectDefinition(const AudioMixerConstant& c, int type)

@@ -343,3 +343,34 @@ TEST(AudioMixerConstantTests, AShortStreamFailsWithoutReadingPastItsEnd)
         EXPECT_EQ(read.allocator.Outstanding(), 0u) << size;
     }
 }
+
+TEST(AudioMixerConstantTests, AChainAsDeepAsTheStreamAllowsIsCheckedAndSearchedWithoutRecursion)
+{
+    // 200000 groups, each the child of the one before: a stream of a few megabytes.
+    const UInt32 count = 200000;
+    CountingAllocator allocator;
+    AudioMixerConstant* c = new (allocator.Allocate(sizeof(AudioMixerConstant), 8)) AudioMixerConstant();
+    c->numGroups = count;
+    GroupConstant* groups = Array(allocator, c->groups, count);
+    OrvexGUID* guids = Array(allocator, c->groupGUIDs, count);
+    std::string names;
+    for (UInt32 g = 0; g < count; ++g)
+    {
+        groups[g].parentConstantIndex = SInt32(g) - 1;
+        guids[g] = OrvexGUID(g, 0, 0, 1);
+        names += (g == count - 1 ? "Deep" : "G") + std::string(1, '\0');
+    }
+    c->groupNameBufferLength = UInt32(names.size());
+    std::memcpy(Array(allocator, c->groupNameBuffer, c->groupNameBufferLength), names.data(), names.size());
+    EXPECT_EQ(ValidateAudioMixerConstant(*c), "");
+    std::vector<OrvexGUID> found;
+    GetGroupGUIDsContainingSubString(*c, "G/Deep", found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], guids[count - 1]);
+    GetGroupGUIDsContainingSubString(*c, "/G/G", found);
+    EXPECT_EQ(found.size(), size_t(count - 1)); // every path from the second group down
+    // Closing the chain into a ring is refused.
+    groups[1].parentConstantIndex = SInt32(count - 1);
+    EXPECT_NE(ValidateAudioMixerConstant(*c).find("cycle"), std::string::npos);
+    DestroyAudioMixerConstant(c, allocator);
+}
