@@ -58,7 +58,7 @@ struct Duck
 };
 } // namespace
 
-TEST(MixerDSPTests, TheFaderRampsOverOneBlockAndCopiesNearUnity)
+TEST(MixerDSPTests, TheFaderRampsOverOneBlockAndCopiesNearAGainOfOne)
 {
     Fader fader(ChannelGroupData::kApplyGain);
     fader.data.currentGain = 1.0f;
