@@ -5,38 +5,11 @@
 // The built-in filter components: each owns one kit unit and pushes its settings into it; the audio
 // source or listener on the same game object splices the unit into its signal path.
 
+#include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/AnimationCurve.h"
 
-namespace FMOD
-{
-class DSP;
-}
-
-// The kit's reverb property record, in its published order.
-struct ReverbProperties
-{
-    int Instance;
-    int Environment;
-    float EnvDiffusion;
-    int Room;
-    int RoomHF;
-    int RoomLF;
-    float DecayTime;
-    float DecayHFRatio;
-    float DecayLFRatio;
-    int Reflections;
-    float ReflectionsDelay;
-    int Reverb;
-    float ReverbDelay;
-    float ModulationTime;
-    float ModulationDepth;
-    float HFReference;
-    float LFReference;
-    float Diffusion;
-    float Density;
-    unsigned Flags;
-};
+typedef FMOD::ReverbProperties ReverbProperties;
 extern const ReverbProperties ReverbPresets[27];
 
 class AudioFilter : public Behaviour

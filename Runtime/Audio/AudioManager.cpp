@@ -3,7 +3,9 @@
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioEffectInternal.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -53,12 +55,13 @@ void KitFree(void* block, unsigned type, const char*)
 }
 
 // Keeps the running block count; the input passes through unchanged.
-FMOD::Result MasterDSPRead(FMOD::DSPState* state, float* in, float* out, unsigned length, int inChannels, int)
+int MasterDSPProcess(OrvexAudioEffectState* state, float* in, float* out, unsigned length, int inChannels,
+                     int)
 {
-    AudioMasterDSPInternal& master = *static_cast<AudioMasterDSPInternal*>(state->plugindata);
+    AudioMasterDSPInternal& master = *static_cast<AudioMasterDSPInternal*>(state->internal);
     master.dspTick.fetch_add(length, std::memory_order_relaxed);
     std::memcpy(out, in, sizeof(float) * size_t(length) * size_t(inChannels));
-    return FMOD::kOK;
+    return 0;
 }
 
 FMOD::Result DeviceChanged(FMOD::System* system, int type, void*, void*)
@@ -364,12 +367,20 @@ bool AudioManager::InitFMOD()
 
     g_AudioMasterDSPInternal.sampleRate.store(OutputRate(), std::memory_order_relaxed);
     g_AudioMasterDSPInternal.dspTick.store(GetRealDSPTime(), std::memory_order_relaxed);
-    FMOD::DSPDescription description{};
-    std::strncpy(description.name, "MasterDSP", sizeof(description.name) - 1);
-    description.read = MasterDSPRead;
-    description.userdata = &g_AudioMasterDSPInternal;
-    if (ORVEX_FMOD_CHECK(m_FMODSystem->createDSP(&description, &m_MasterDSP)))
+    OrvexAudioEffectDefinition master{};
+    master.structsize = sizeof(master);
+    master.paramstructsize = sizeof(OrvexAudioParameterDefinition);
+    std::strncpy(master.name, "MasterDSP", sizeof(master.name) - 1);
+    master.process = MasterDSPProcess;
+    {
+        AudioEffectInternalDefinition definition(&master, false);
+        m_MasterDSP = definition.CreateDSP(m_FMODSystem, &g_AudioMasterDSPInternal, nullptr);
+    }
+    if (m_MasterDSP != nullptr)
         ORVEX_FMOD_CHECK(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
+    else
+        ErrorString(FormatFMODError(kSourcePath, __LINE__, "m_FMODSystem->createDSP(&desc, &m_MasterDSP)",
+                                    FMOD::kErrMemory));
 
     const char* const groupPrefix = "FMOD failed to setup channel groups ... ";
     if (!ValidateFMODResult(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume),
@@ -524,6 +535,8 @@ void AudioManager::CloseFMOD()
     // The sources drop their voices and groups; clips and script filters theirs once they do.
     for (size_t i = 0; i < m_Sources.size(); ++i)
         m_Sources[i]->MainThreadCleanupGroups();
+    for (size_t i = 0; i < m_ReverbZones.size(); ++i)
+        m_ReverbZones[i]->Cleanup();
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                      &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup** group : groups)
@@ -544,7 +557,9 @@ void AudioManager::ShutdownReinitializeAndReload()
 {
     CloseFMOD();
     InitFMOD();
-    // Clips, sources, listener filters, script filters and reverb zones rebuild here once they exist.
+    for (size_t i = 0; i < m_ReverbZones.size(); ++i)
+        m_ReverbZones[i]->Init();
+    // Clips, sources, listener filters and script filters rebuild here once they exist.
 }
 
 void AudioManager::MainThreadCleanup()
@@ -575,6 +590,17 @@ void AudioManager::RemoveAudioListener(AudioListener* listener)
     m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
 }
 
+void AudioManager::AddAudioReverbZone(AudioReverbZone* zone)
+{
+    RemoveAudioReverbZone(zone);
+    m_ReverbZones.insert(m_ReverbZones.begin(), zone);
+}
+
+void AudioManager::RemoveAudioReverbZone(AudioReverbZone* zone)
+{
+    m_ReverbZones.erase(std::remove(m_ReverbZones.begin(), m_ReverbZones.end(), zone), m_ReverbZones.end());
+}
+
 void AudioManager::AddAudioSource(AudioSource* source)
 {
     if (std::find(m_Sources.begin(), m_Sources.end(), source) == m_Sources.end())
@@ -602,11 +628,13 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers, scheduled sources and reverb zones update here once they exist.
+    // Mixers and scheduled sources update here once they exist.
     for (size_t i = 0; i < m_Listeners.size(); ++i)
         m_Listeners[i]->Update();
     for (size_t i = 0; i < m_Sources.size(); ++i)
         m_Sources[i]->Update();
+    for (size_t i = 0; i < m_ReverbZones.size(); ++i)
+        m_ReverbZones[i]->Update();
     g_AudioMasterDSPInternal.sampleRate.store(OutputRate(), std::memory_order_relaxed);
     UInt32 flags = g_AudioMasterDSPInternal.flags.load(std::memory_order_relaxed);
     flags = (flags & ~UInt32(kAudioMasterDSPUpdated | kAudioMasterDSPPlayerPaused)) | kAudioMasterDSPUpdated;

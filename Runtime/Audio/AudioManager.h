@@ -18,6 +18,7 @@ class SoundManager;
 class AudioScriptBufferManager;
 class AudioListener;
 class AudioSource;
+class AudioReverbZone;
 namespace Orvex
 {
 class GameObject;
@@ -101,6 +102,10 @@ class AudioManager : public GlobalGameManager
     // Registered sources, updated after the listeners.
     void AddAudioSource(AudioSource* source);
     void RemoveAudioSource(AudioSource* source);
+    // Zones whose reverbs follow their game objects each frame; a new one goes first.
+    void AddAudioReverbZone(AudioReverbZone* zone);
+    void RemoveAudioReverbZone(AudioReverbZone* zone);
+    const std::vector<AudioReverbZone*>& GetAudioReverbZones() const { return m_ReverbZones; }
     // 1 (fixed step) when the object or an ancestor has a rigid body, else 2 (frame).
     int GetAutomaticUpdateMode(Orvex::GameObject* gameObject) const;
 
@@ -163,6 +168,7 @@ class AudioManager : public GlobalGameManager
     AudioScriptBufferManager* m_ScriptBufferManager = nullptr;
     std::vector<AudioListener*> m_Listeners;
     std::vector<AudioSource*> m_Sources;
+    std::vector<AudioReverbZone*> m_ReverbZones;
 };
 
 // The kit's memory label for a kit memory type (its low 16 bits).

@@ -4,12 +4,13 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
 
 // The module's classes after the manager, in the module's order; the clips, the listener, the
-// source, the audio behaviour and the filters are built, the others still stand in.
+// source, the audio behaviour, the filters and reverb zones are built, the others still stand in.
 #define ORVEX_AUDIO_STAND_IN_CLASSES(X)                                                                      \
     X(AudioListener)                                                                                         \
     X(AudioSource)                                                                                           \

@@ -66,7 +66,6 @@ enum
     X(146, WheelCollider, 56, kStandInSealed, kInit | kCleanup)                                              \
     X(153, ConfigurableJoint, 57, kStandInSealed, kInit | kCleanup)                                          \
     X(183, Cloth, 8, kStandInSealed, 0)                                                                      \
-    X(167, AudioReverbZone, 8, 0, 0)                                                                         \
     X(240, AudioMixer, 130, 0, 0)                                                                            \
     X(273, AudioMixerGroup, 130, 0, 0)                                                                       \
     X(272, AudioMixerSnapshot, 130, 0, 0)                                                                    \

@@ -31,7 +31,8 @@
 //                           yellow one-way "Platform2D" and "Ball2D" rising through it, the
 //                           disabled "Physics2D Camera" seeing layer 16 alone, "Speaker", 4 units
 //                           to the camera's right, whose audio source plays "Beep" once on awake,
-//                           and "Sprite", a sprite renderer of the sprite "Tile" tinted (1, 0.5, 1)
+//                           "Cave", a reverb zone of preset 7 (radii 1 and 2) at (0, 0, 50), out of
+//                           the listener's reach, and "Sprite", a sprite renderer of the sprite "Tile" tinted (1, 0.5, 1)
 //                           on layer 8
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
@@ -90,6 +91,7 @@
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -1831,6 +1833,16 @@ int main(int argc, char** argv)
     speakerSound.panLevelCustomCurve.RemoveKeys(speakerSound.panLevelCustomCurve.begin(),
                                                speakerSound.panLevelCustomCurve.end());
     speakerSound.panLevelCustomCurve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+    // "Cave": a preset-7 reverb zone far ahead; the listener never comes near, the mix stays dry.
+    Orvex::GameObject& cave = CreateGameObject("Cave", "Transform", "AudioReverbZone", nullptr);
+    Transform& caveTransform = static_cast<Transform&>(cave.GetComponentAtIndex(0));
+    caveTransform.SetParent(&stageTransform);
+    caveTransform.SetLocalPosition(Vector3f(0.0f, 0.0f, 50.0f));
+    AudioReverbZone& caveZone = static_cast<AudioReverbZone&>(cave.GetComponentAtIndex(1));
+    caveZone.Reset();
+    caveZone.SetReverbPreset(7);
+    caveZone.SetMinDistance(1.0f);
+    caveZone.SetMaxDistance(2.0f);
     static_cast<MeshFilter&>(crate.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
     static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2)).SetMaterialCount(1);
     static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2))
@@ -2169,7 +2181,7 @@ int main(int argc, char** argv)
     for (Orvex::GameObject* gameObject :
          {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera,
           &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D, &ground2D, &platform2D, &ball2D,
-          &physics2DCamera, spriteObject, proceduralTile, &speaker})
+          &physics2DCamera, spriteObject, proceduralTile, &cave, &speaker})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

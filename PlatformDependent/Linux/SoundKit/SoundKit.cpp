@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -296,6 +297,7 @@ DSP::DSP(System* system, const DSPDescription& description)
     m_Description.name[sizeof(m_Description.name) - 1] = 0;
     m_State.instance = this;
     m_State.plugindata = description.userdata;
+    m_UserData = description.userdata;
 }
 
 DSP::~DSP()
@@ -551,10 +553,26 @@ const float* DSP::Pull(uint64_t tick, unsigned frames, int channels)
     if (m_VoiceGroup != nullptr)
     {
         const uint64_t clock = m_System->m_DSPClock.load(std::memory_order_relaxed);
+        float* scratch = m_System->ReverbSendWanted() ? m_System->m_VoiceScratch : nullptr;
         // Walk backwards: a voice that ends leaves the array.
         for (int i = m_System->m_VoiceCount - 1; i >= 0; --i)
-            if (m_System->m_Voices[i]->m_Group == m_VoiceGroup)
-                m_System->m_Voices[i]->MixLocked(m_InBuffer, frames, channels, clock);
+        {
+            Channel* voice = m_System->m_Voices[i];
+            if (voice->m_Group != m_VoiceGroup)
+                continue;
+            const int room = voice->m_Reverb.Room;
+            if (scratch == nullptr || room <= -10000 || m_System->m_SendFloats < floats)
+            {
+                voice->MixLocked(m_InBuffer, frames, channels, clock);
+                continue;
+            }
+            // Heard reverbs: the voice's block also feeds their send at its room level.
+            std::fill(scratch, scratch + floats, 0.0f);
+            voice->MixLocked(scratch, frames, channels, clock);
+            for (size_t k = 0; k < floats; ++k)
+                m_InBuffer[k] += scratch[k];
+            m_System->AddReverbSendLocked(scratch, frames, channels, std::pow(10.0f, float(room) / 2000.0f));
+        }
     }
     if (m_Bypass.load(std::memory_order_relaxed) || m_Description.read == nullptr)
         std::copy(m_InBuffer, m_InBuffer + floats, m_OutBuffer);
@@ -776,6 +794,15 @@ Result System::release()
     close();
     KitFree(m_Tap);
     m_Tap = nullptr;
+    // Reverbs not released by their owners go with the system.
+    while (m_ReverbCount > 0)
+        m_Reverbs[m_ReverbCount - 1]->release();
+    KitFree(m_Reverbs);
+    m_Reverbs = nullptr;
+    m_ReverbCapacity = 0;
+    KitFree(m_SendBuffer);
+    m_SendBuffer = m_VoiceScratch = nullptr;
+    m_SendFloats = 0;
     delete m_Output;
     m_Output = nullptr;
     --s_SystemCount;
@@ -1148,6 +1175,11 @@ Result System::close()
     if (m_Top != nullptr)
         m_Top->release();
     m_Top = nullptr;
+    // Reverbs outlive a close as their owners' objects; the send they read goes with the mixer.
+    if (m_ReverbSend != nullptr)
+        m_ReverbSend->release();
+    m_ReverbSend = nullptr;
+    m_ReverbHeard = false;
     return kOK;
 }
 
@@ -1159,6 +1191,10 @@ Result System::update()
     if (m_Output->PollDriverListChanged() && m_Callback != nullptr)
         m_Callback(this, kSystemCallbackDeviceListChanged, nullptr, nullptr);
     Place3DVoices();
+    {
+        ScopedMix lock(this);
+        PlaceReverbsLocked();
+    }
     DeliverEndedVoices();
     return kOK;
 }
@@ -1203,10 +1239,24 @@ Result System::createChannelGroup(const char* name, ChannelGroup** group)
 
 Result System::createDSP(const DSPDescription* description, DSP** dsp)
 {
+    ORVEX_KIT_INJECT("createDSP")
     if (description == nullptr || dsp == nullptr)
         return kErrInvalidParam;
     *dsp = KitNew<DSP>(this, *description);
-    return *dsp != nullptr ? kOK : kErrMemory;
+    if (*dsp == nullptr)
+        return kErrMemory;
+    if (description->create != nullptr)
+    {
+        const Result created = description->create(&(*dsp)->m_State);
+        if (created != kOK)
+        {
+            // Nothing was made: the release callback is not owed.
+            KitDelete(*dsp);
+            *dsp = nullptr;
+            return created;
+        }
+    }
+    return kOK;
 }
 
 Result System::getDSPClock(unsigned* high, unsigned* low)

@@ -236,8 +236,29 @@ struct DSPState
 // Processes one block: length frames of inChannels interleaved floats in, outChannels out.
 typedef Result (*DSPReadCallback)(DSPState* state, float* inBuffer, float* outBuffer, unsigned length,
                                   int inChannels, int outChannels);
-typedef void (*DSPReleaseCallback)(DSPState* state);
-// A unit's description; the built-in units also carry their type and their parameters.
+typedef Result (*DSPCreateCallback)(DSPState* state);
+typedef Result (*DSPReleaseCallback)(DSPState* state);
+typedef Result (*DSPResetCallback)(DSPState* state);
+typedef Result (*DSPSetPositionCallback)(DSPState* state, unsigned position);
+typedef Result (*DSPSetParamCallback)(DSPState* state, int index, float value);
+// text, when not null, has room for 16 characters.
+typedef Result (*DSPGetParamCallback)(DSPState* state, int index, float* value, char* text);
+
+// One parameter of a described unit.
+struct DSPParameterDesc
+{
+    float min;
+    float max;
+    float defaultval;
+    char name[16];
+    char label[16];
+    const char* description;
+};
+
+// A unit's description. The built-in units carry their type and their parameter values; a unit
+// the program describes carries its callbacks (any may be null) and its parameter descriptors,
+// which must outlive it. userdata becomes the unit's user data and its state's plugin data; create
+// runs inside createDSP, and a failing create fails it.
 struct DSPDescription
 {
     char name[32];
@@ -248,6 +269,38 @@ struct DSPDescription
     int type;
     float* parameters;
     int parameterCount;
+    DSPCreateCallback create;
+    DSPResetCallback reset;
+    DSPSetPositionCallback setposition;
+    DSPSetParamCallback setparameter;
+    DSPGetParamCallback getparameter;
+    int numparameters;
+    const DSPParameterDesc* paramdesc;
+};
+
+// The reverb property record, in the kit's published order (levels in millibels).
+struct ReverbProperties
+{
+    int Instance;
+    int Environment;
+    float EnvDiffusion;
+    int Room;
+    int RoomHF;
+    int RoomLF;
+    float DecayTime;
+    float DecayHFRatio;
+    float DecayLFRatio;
+    int Reflections;
+    float ReflectionsDelay;
+    int Reverb;
+    float ReverbDelay;
+    float ModulationTime;
+    float ModulationDepth;
+    float HFReference;
+    float LFReference;
+    float Diffusion;
+    float Density;
+    unsigned Flags;
 };
 
 // Built-in unit types.
@@ -328,6 +381,10 @@ class DSP
     Result setParameter(int index, float value);
     Result getParameter(int index, float* value, char* text, int textLength);
     Result getNumParameters(int* count);
+    // Name, unit label, description (up to descriptionLength characters with the terminator), range.
+    Result getParameterInfo(int index, char* name, char* label, char* description, int descriptionLength,
+                            float* min, float* max);
+    Result reset();
     Result getType(int* type);
 
     // Made by System::createDSP, ended by release().
@@ -339,6 +396,7 @@ class DSP
     friend class ChannelGroup;
     friend class DSPConnection;
     friend class Channel;
+    friend class Reverb;
     const float* Pull(uint64_t tick, unsigned frames, int channels);
     void DisconnectLocked(DSP* target);
     bool FeedsLocked(const DSP* target) const;
@@ -546,6 +604,42 @@ class Channel
     void Place3DLocked();
 };
 
+// A 3D reverb: an "SFX Reverb" unit fed by every voice's reverb send and weighted by where the
+// listener stands between its two radii (1 inside the inner one, 0 outside the outer one, linear
+// between), worked out at each System::update. Active and weight above 0: it plays into the unit
+// above the master group, from where the program may route it.
+class Reverb
+{
+  public:
+    Result release();
+    Result set3DAttributes(const Vector* position, float minDistance, float maxDistance);
+    Result get3DAttributes(Vector* position, float* minDistance, float* maxDistance);
+    Result setProperties(const ReverbProperties* properties);
+    Result getProperties(ReverbProperties* properties);
+    Result setActive(bool active);
+    Result getActive(bool* active);
+
+    // Made by System::createReverb, ended by release().
+    explicit Reverb(System* system);
+    ~Reverb();
+
+    // Main thread, under the mix lock: the weight for the listener at position.
+    void PlaceLocked(const Vector& listener);
+    // Mixer thread: the weight the last update gave.
+    float GetWeight() const { return m_Weight.load(std::memory_order_relaxed); }
+    DSP* GetUnit() const { return m_Unit; }
+
+  private:
+    friend class System;
+    System* m_System;
+    DSP* m_Unit = nullptr;
+    Vector m_Position{};
+    float m_MinDistance = 0, m_MaxDistance = 0;
+    ReverbProperties m_Properties{};
+    bool m_Active = false;
+    std::atomic<float> m_Weight{0.0f};
+};
+
 class SoundOutput;
 
 class System
@@ -593,6 +687,8 @@ class System
     Result createDSP(const DSPDescription* description, DSP** dsp);
     // A built-in unit (80 for a type the kit has not).
     Result createDSPByType(int type, DSP** dsp);
+    // A 3D reverb, inactive until setActive(true).
+    Result createReverb(Reverb** reverb);
     // The last count mixed samples of an output channel, and their spectrum over a transform of
     // twice count samples (count a power of two from 64 to 8192); a full-scale sine reads 1.
     Result getWaveData(float* data, int count, int channelOffset);
@@ -637,6 +733,10 @@ class System
     void KeepOutputLocked(const float* block, unsigned frames);
     // Main thread: every 3D voice placed against the listener, together, under the mix lock.
     void Place3DVoices();
+    // Mixer thread: adds a voice's block to the reverbs' send at gain.
+    void AddReverbSendLocked(const float* block, unsigned frames, int channels, float gain);
+    // Mixer thread: true while some reverb is heard, so voices feed the send.
+    bool ReverbSendWanted() const { return m_ReverbHeard; }
     static const size_t kTapFrames = 16384;
 
     // Made by System_Create, ended by release().
@@ -648,7 +748,11 @@ class System
     friend class ChannelGroup;
     friend class Channel;
     friend class Sound;
+    friend class Reverb;
     SoundOutput* MakeOutput(int type);
+    void PlaceReverbsLocked();
+    static Result ReverbSendRead(DSPState* state, float* in, float* out, unsigned length, int inChannels,
+                                 int outChannels);
 
     // Guards the graph against the mixer thread (recursive: read callbacks may call the kit).
     void* m_MixLock;
@@ -696,6 +800,16 @@ class System
     uint64_t m_MixTick = 0;
     // Written by the mixer thread, read anywhere: frames mixed since init.
     std::atomic<uint64_t> m_DSPClock{0};
+    // The reverbs, and the unit all of them read their send from (made with the first one).
+    Reverb** m_Reverbs = nullptr;
+    int m_ReverbCount = 0;
+    int m_ReverbCapacity = 0;
+    DSP* m_ReverbSend = nullptr;
+    // Mixer thread: the voices' send of the block being mixed, and a scratch block per voice.
+    float* m_SendBuffer = nullptr;
+    float* m_VoiceScratch = nullptr;
+    size_t m_SendFloats = 0;
+    bool m_ReverbHeard = false;
     // Mixer thread's share of real time, for getCPUUsage.
     std::atomic<float> m_CPUUsage{0.0f};
 };

@@ -9,6 +9,7 @@
 #include <kiss_fftr.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace FMOD
@@ -21,25 +22,42 @@ struct ParameterInfo
 {
     const char* name;
     float minimum, maximum, value;
+    const char* label;
+    const char* description;
 };
 
 // Index order is the parameter index.
-const ParameterInfo kLowPass[] = {{"Cutoff freq", 10, 22000, 5000}, {"Resonance", 1, 10, 1}};
-const ParameterInfo kEcho[] = {{"Delay", 10, 5000, 500},
-                               {"Decay ratio", 0, 1, 0.5f},
-                               {"Max channels", 0, 16, 0},
-                               {"Drymix", 0, 1, 1},
-                               {"Wetmix", 0, 1, 1}};
-const ParameterInfo kDistortion[] = {{"Level", 0, 1, 0.5f}};
-const ParameterInfo kChorus[] = {{"Dry mix", 0, 1, 0.5f},   {"Wet mix tap 1", 0, 1, 0.5f}, {"Wet mix tap 2", 0, 1, 0.5f},
-                                 {"Wet mix tap 3", 0, 1, 0.5f}, {"Delay", 0.1f, 100, 40}, {"Rate", 0, 20, 0.8f},
-                                 {"Depth", 0, 1, 0.03f},       {"Feedback", 0, 1, 0}};
+const ParameterInfo kLowPass[] = {{"Cutoff freq", 10, 22000, 5000, "hz", "Cutoff frequency"},
+                                  {"Resonance", 1, 10, 1, "", "Resonance"}};
+const ParameterInfo kEcho[] = {{"Delay", 10, 5000, 500, "ms", "Echo delay"},
+                               {"Decay ratio", 0, 1, 0.5f, "%", "Echo decay per delay"},
+                               {"Max channels", 0, 16, 0, "", "Channels echoed"},
+                               {"Drymix", 0, 1, 1, "%", "Original sound level"},
+                               {"Wetmix", 0, 1, 1, "%", "Echo level"}};
+const ParameterInfo kDistortion[] = {{"Level", 0, 1, 0.5f, "", "Distortion level"}};
+const ParameterInfo kChorus[] = {{"Dry mix", 0, 1, 0.5f, "%", "Original sound level"},
+                                 {"Wet mix tap 1", 0, 1, 0.5f, "%", "First tap level"},
+                                 {"Wet mix tap 2", 0, 1, 0.5f, "%", "Second tap level"},
+                                 {"Wet mix tap 3", 0, 1, 0.5f, "%", "Third tap level"},
+                                 {"Delay", 0.1f, 100, 40, "ms", "Chorus delay"},
+                                 {"Rate", 0, 20, 0.8f, "hz", "Modulation rate"},
+                                 {"Depth", 0, 1, 0.03f, "", "Modulation depth"},
+                                 {"Feedback", 0, 1, 0, "%", "Feedback"}};
 const ParameterInfo kReverb[] = {
-    {"Dry Level", -10000, 0, 0},        {"Room", -10000, 0, -10000},        {"Room HF", -10000, 0, 0},
-    {"Decay Time", 0.1f, 20, 1},        {"Decay HF Ratio", 0.1f, 2, 0.5f},  {"Reflections", -10000, 1000, -10000},
-    {"Reflect Delay", 0, 0.3f, 0.02f},  {"Reverb", -10000, 2000, 0},        {"Reverb Delay", 0, 0.1f, 0.04f},
-    {"Diffusion", 0, 100, 100},         {"Density", 0, 100, 100},           {"HF Reference", 20, 20000, 5000},
-    {"Room LF", -10000, 0, 0},          {"LF Reference", 20, 10000, 250}};
+    {"Dry Level", -10000, 0, 0, "mB", "Dry level"},
+    {"Room", -10000, 0, -10000, "mB", "Room effect level"},
+    {"Room HF", -10000, 0, 0, "mB", "Room high-frequency level"},
+    {"Decay Time", 0.1f, 20, 1, "s", "Late reverberation decay time"},
+    {"Decay HF Ratio", 0.1f, 2, 0.5f, "", "High-frequency to mid-frequency decay ratio"},
+    {"Reflections", -10000, 1000, -10000, "mB", "Early reflections level"},
+    {"Reflect Delay", 0, 0.3f, 0.02f, "s", "Early reflections delay"},
+    {"Reverb", -10000, 2000, 0, "mB", "Late reverberation level"},
+    {"Reverb Delay", 0, 0.1f, 0.04f, "s", "Late reverberation delay"},
+    {"Diffusion", 0, 100, 100, "%", "Echo density"},
+    {"Density", 0, 100, 100, "%", "Modal density"},
+    {"HF Reference", 20, 20000, 5000, "hz", "High-frequency reference"},
+    {"Room LF", -10000, 0, 0, "mB", "Room low-frequency level"},
+    {"LF Reference", 20, 10000, 250, "hz", "Low-frequency reference"}};
 
 struct UnitKind
 {
@@ -325,10 +343,11 @@ Result UnitRead(DSPState* state, float* in, float* out, unsigned frames, int, in
     return kOK;
 }
 
-void UnitRelease(DSPState* state)
+Result UnitRelease(DSPState* state)
 {
     KitDelete(static_cast<UnitState*>(state->plugindata));
     state->plugindata = nullptr;
+    return kOK;
 }
 
 // Window shapes by number: 0 rectangle, 1 triangle, 2 Hamming, 3 Hann, 4 Blackman, 5 Blackman-Harris.
@@ -387,6 +406,13 @@ Result System::createDSPByType(int type, DSP** dsp)
 
 Result DSP::setParameter(int index, float value)
 {
+    if (m_Description.setparameter != nullptr)
+    {
+        if (index < 0 || index >= m_Description.numparameters)
+            return kErrInvalidParam;
+        ScopedMix lock(m_System);
+        return m_Description.setparameter(&m_State, index, value);
+    }
     if (index < 0 || index >= m_Description.parameterCount || m_Description.parameters == nullptr)
         return kErrInvalidParam;
     const UnitKind* kind = KindOf(m_Description.type);
@@ -403,6 +429,17 @@ Result DSP::setParameter(int index, float value)
 
 Result DSP::getParameter(int index, float* value, char* text, int textLength)
 {
+    if (m_Description.getparameter != nullptr)
+    {
+        if (index < 0 || index >= m_Description.numparameters)
+            return kErrInvalidParam;
+        char shown[16] = {};
+        ScopedMix lock(m_System);
+        const Result result = m_Description.getparameter(&m_State, index, value, shown);
+        if (text != nullptr && textLength > 0)
+            std::snprintf(text, size_t(textLength), "%.*s", int(sizeof(shown)), shown);
+        return result;
+    }
     if (index < 0 || index >= m_Description.parameterCount || m_Description.parameters == nullptr)
         return kErrInvalidParam;
     ScopedMix lock(m_System);
@@ -417,8 +454,59 @@ Result DSP::getNumParameters(int* count)
 {
     if (count == nullptr)
         return kErrInvalidParam;
-    *count = m_Description.parameterCount;
+    *count = m_Description.paramdesc != nullptr ? m_Description.numparameters : m_Description.parameterCount;
     return kOK;
+}
+
+Result DSP::getParameterInfo(int index, char* name, char* label, char* description, int descriptionLength,
+                             float* min, float* max)
+{
+    const char *shownName = nullptr, *shownLabel = nullptr, *text = nullptr;
+    float low = 0, high = 0;
+    if (m_Description.paramdesc != nullptr)
+    {
+        if (index < 0 || index >= m_Description.numparameters)
+            return kErrInvalidParam;
+        const DSPParameterDesc& desc = m_Description.paramdesc[index];
+        // Names and labels fill their 16 bytes without a terminator at full length.
+        if (name != nullptr)
+            std::snprintf(name, 16, "%.*s", int(strnlen(desc.name, 16)), desc.name);
+        if (label != nullptr)
+            std::snprintf(label, 16, "%.*s", int(strnlen(desc.label, 16)), desc.label);
+        text = desc.description;
+        low = desc.min;
+        high = desc.max;
+    }
+    else
+    {
+        const UnitKind* kind = KindOf(m_Description.type);
+        if (kind == nullptr || index < 0 || index >= kind->count)
+            return kErrInvalidParam;
+        shownName = kind->parameters[index].name;
+        shownLabel = kind->parameters[index].label;
+        text = kind->parameters[index].description;
+        low = kind->parameters[index].minimum;
+        high = kind->parameters[index].maximum;
+        if (name != nullptr)
+            std::snprintf(name, 16, "%s", shownName);
+        if (label != nullptr)
+            std::snprintf(label, 16, "%s", shownLabel);
+    }
+    if (description != nullptr && descriptionLength > 0)
+        std::snprintf(description, size_t(descriptionLength), "%s", text != nullptr ? text : "");
+    if (min != nullptr)
+        *min = low;
+    if (max != nullptr)
+        *max = high;
+    return kOK;
+}
+
+Result DSP::reset()
+{
+    if (m_Description.reset == nullptr)
+        return kOK;
+    ScopedMix lock(m_System);
+    return m_Description.reset(&m_State);
 }
 
 Result DSP::getType(int* type)
