@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -523,6 +524,8 @@ void AudioSource::ApplyFilters()
     GetFilterComponents(units, true);
     for (FMOD::DSP* dsp : units)
     {
+        if (dsp == m_PlayingDSP)
+            continue;
         LogSourceKitError(dsp->remove(), "dsp->remove()", __LINE__);
         LogSourceKitError(m_WetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)", __LINE__);
     }
@@ -575,12 +578,45 @@ void AudioSource::Play(double delay)
         std::vector<FMOD::DSP*> units;
         void* userData = nullptr;
         if (!GetFilterComponents(units, true) || units[0]->getUserData(&userData) != FMOD::kOK || userData == nullptr)
+        {
             WarningString(Format("Only custom filters can be played. Please add a custom filter or an audioclip to the "
                                  "audiosource (%s).",
                                  GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : ""));
-        return;
+            return;
+        }
+        AudioCustomFilter& filter = *static_cast<AudioCustomFilter*>(userData);
+        if (filter.m_Listener != nullptr)
+        {
+            WarningStringObject("GameObject has both an AudioSource and an AudioListener attached. While built-in "
+                                "filters like lowpass are instantiated separately, the custom script DSP filter "
+                                "components may only be used by either the AudioSource or AudioListener at a time. In "
+                                "this case it was attached to the AudioListener first, so it remains connected to this.",
+                                this);
+            return;
+        }
+        filter.m_PlayingSource = this;
+        m_PlayingDSP = units[0];
+        LogSourceKitError(m_PlayingDSP->remove(), "m_PlayingDSP->remove()", __LINE__);
+        FMOD::System* system = manager->GetFMODSystem();
+        FMOD::Channel* voice = nullptr;
+        const int result = system->playDSP(-1, m_PlayingDSP, true, &voice);
+        if (result == FMOD::kErrChannelAlloc)
+            WarningString("Ran out of virtual channels. Sound will not be played.");
+        else if (result != FMOD::kOK)
+            ErrorString(Format("Sound could not be played. FMOD Error: %s", FMOD::ResultString(result)));
+        if (voice == nullptr)
+            return;
+        LogSourceKitError(voice->setMode(0x52), "fmodChannel->setMode (mode)", __LINE__);
+        int rate = 0;
+        system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+        LogSourceKitError(voice->setFrequency(float(rate)), "fmodChannel->setFrequency(samplerate)", __LINE__);
+        SoundChannelInstance* instance = ORVEX_NEW(SoundChannelInstance, kMemAudio)(SoundHandle(), true);
+        m_Channel = SoundChannel(instance);
+        instance->SetFMODChannel(voice);
+        instance->m_AudioSource = this;
     }
-    clip->LoadAudioData();
+    else
+        clip->LoadAudioData();
     UInt64 start = 0;
     if (delay != 0.0)
     {
@@ -590,7 +626,8 @@ void AudioSource::Play(double delay)
         manager->GetFMODSystem()->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
         start = AudioManager::ScheduledStartTicks(delay, manager->m_AccumulatedPauseTicks, UInt64(high) << 32 | low, rate);
     }
-    m_Channel = clip->AllocateChannel(true, start);
+    if (clip != nullptr)
+        m_Channel = clip->AllocateChannel(true, start);
     SoundChannelInstance* instance = m_Channel.Get();
     if (instance == nullptr)
         return;
@@ -599,7 +636,8 @@ void AudioSource::Play(double delay)
     ApplyFilters();
     AssignProps();
     UpdateParameters(instance);
-    instance->SetPositionPCM(m_SamplePosition);
+    if (clip != nullptr)
+        instance->SetPositionPCM(m_SamplePosition);
     m_PauseRequested = false;
     ApplyPauseWish(*instance);
 }
@@ -641,6 +679,15 @@ void AudioSource::Stop(bool alsoOneShots)
     if (SoundChannelInstance* instance = m_Channel.Get())
         instance->Stop();
     m_Channel = SoundChannel();
+    if (m_PlayingDSP != nullptr)
+    {
+        LogSourceKitError(m_PlayingDSP->remove(), "m_PlayingDSP->remove()", __LINE__);
+        void* filter = nullptr;
+        LogSourceKitError(m_PlayingDSP->getUserData(&filter), "m_PlayingDSP->getUserData((void**)&filter)", __LINE__);
+        if (filter != nullptr)
+            static_cast<AudioCustomFilter*>(filter)->m_PlayingSource = nullptr;
+        m_PlayingDSP = nullptr;
+    }
     if (alsoOneShots)
     {
         // A stop may end a voice and take its record out at once: the handles are copied first.
@@ -680,6 +727,20 @@ bool AudioSource::IsPlaying() const
     if (instance->isPlaying(&playing) != FMOD::kOK)
         return false;
     return !m_PauseRequested || (playing && !instance->m_Paused);
+}
+
+void AudioSource::GetOutputData(float* data, int count, int channelOffset)
+{
+    SoundChannelInstance* instance = m_Channel.Get();
+    if (instance != nullptr && instance->GetFMODChannel() != nullptr)
+        instance->GetFMODChannel()->getWaveData(data, count, channelOffset);
+}
+
+void AudioSource::GetSpectrumData(float* data, int count, int channelOffset, int window)
+{
+    SoundChannelInstance* instance = m_Channel.Get();
+    if (instance != nullptr && instance->GetFMODChannel() != nullptr)
+        instance->GetFMODChannel()->getSpectrum(data, count, channelOffset, window);
 }
 
 SoundChannelInstance* AudioSource::GetOneShotInstance(int index) const

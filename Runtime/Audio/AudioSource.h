@@ -74,6 +74,10 @@ class AudioSource : public AudioBehaviour
     void Pause();
     bool IsPlaying() const;
     bool IsPaused() const;
+    // The main voice's last count samples of one output channel, and their spectrum (count a power
+    // of two from 64 to 8192); nothing is written without a voice. The first call starts the record.
+    void GetOutputData(float* data, int count, int channelOffset);
+    void GetSpectrumData(float* data, int count, int channelOffset, int window);
     int GetOneShotCount() const { return (int)m_OneShots.size(); }
     // The voice of the index-th one-shot still playing; null past them.
     SoundChannelInstance* GetOneShotInstance(int index) const;
@@ -160,6 +164,8 @@ class AudioSource : public AudioBehaviour
     float m_OutsideConeVolume = 1.0f;
     bool m_IgnoreListenerPause = false;
     bool m_OlderData = false;
+    // The script filter played as the main voice when there is no clip.
+    FMOD::DSP* m_PlayingDSP = nullptr;
 };
 
 void RegisterClass_AudioSource();

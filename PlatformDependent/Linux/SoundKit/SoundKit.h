@@ -570,8 +570,15 @@ class Channel
     Result setReverbProperties(const ReverbChannelProperties* properties);
     Result getReverbProperties(ReverbChannelProperties* properties);
     Result getSystemObject(System** system);
+    // The voice's own last count mixed samples of one output channel, and their spectrum (as the
+    // system's). A voice keeps them from the first call on: that call reads silence.
+    Result getWaveData(float* data, int count, int channelOffset);
+    Result getSpectrum(float* data, int count, int channelOffset, int window);
 
     Channel(System* system, Sound* sound, ChannelGroup* group);
+    // A voice that plays a unit's output (System::playDSP).
+    Channel(System* system, DSP* dsp, ChannelGroup* group);
+    ~Channel();
 
     // Mixer thread, under the mix lock: adds the voice's frames of the block that starts at clock.
     void MixLocked(float* out, unsigned frames, int channels, uint64_t clock);
@@ -602,6 +609,17 @@ class Channel
     float m_3DLeft = 0, m_3DRight = 0, m_Doppler = 1;
     bool m_3DReady = false;
     void Place3DLocked();
+    // The unit played as the voice; null for a sound's voice.
+    DSP* m_PlayDSP = nullptr;
+    // The voice's own output once asked for: a ring of kTapFrames frames of up to kTapMaxChannels
+    // channels, and the block the voice mixes into first.
+    static const int kTapMaxChannels = 8;
+    float* m_Tap = nullptr;
+    float* m_TapScratch = nullptr;
+    size_t m_TapAt = 0;
+    int m_TapChannels = 0;
+    // The mix itself, into out.
+    void MixOwnLocked(float* out, unsigned frames, int channels, uint64_t clock);
 };
 
 // A 3D reverb: an "SFX Reverb" unit fed by every voice's reverb send and weighted by where the
@@ -700,6 +718,9 @@ class System
     Result createStream(const char* name, unsigned mode, CreateSoundExInfo* exinfo, Sound** sound);
     // Channel index -1: a free voice, in the master group, started paused or not.
     Result playSound(int channelIndex, Sound* sound, bool paused, Channel** channel);
+    // A free voice (index -1) of the unit's output, in the master group; the unit should be out of
+    // any chain (DSP::remove), so that only the voice pulls it.
+    Result playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel);
     Result getChannelsPlaying(int* count);
     // Frames mixed since init, as high and low words of one 64-bit count.
     Result getDSPClock(unsigned* high, unsigned* low);

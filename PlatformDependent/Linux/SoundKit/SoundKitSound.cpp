@@ -656,6 +656,78 @@ Channel::Channel(System* system, Sound* sound, ChannelGroup* group)
 {
 }
 
+Channel::Channel(System* system, DSP* dsp, ChannelGroup* group)
+    : m_System(system)
+    , m_Sound(nullptr)
+    , m_Group(group)
+    , m_Frequency(float(system->m_SampleRate > 0 ? system->m_SampleRate : 48000))
+{
+    m_PlayDSP = dsp;
+}
+
+Channel::~Channel()
+{
+    KitFree(m_Tap);
+    KitFree(m_TapScratch);
+}
+
+Result System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel)
+{
+    if (channel != nullptr)
+        *channel = nullptr;
+    if (dsp == nullptr || channelIndex != -1)
+        return kErrInvalidParam;
+    if (!m_Initialized)
+        return kErrUninitialized;
+    ScopedMix lock(this);
+    const int limit = m_MaxChannels > 0 ? m_MaxChannels : 4095;
+    if (m_VoiceCount >= limit)
+        return kErrChannelAlloc;
+    Channel* voice = KitNew<Channel>(this, dsp, m_MasterGroup);
+    if (voice == nullptr)
+        return kErrMemory;
+    voice->m_Paused.store(paused);
+    if (!Append(m_Voices, m_VoiceCount, m_VoiceCapacity, voice))
+    {
+        KitDelete(voice);
+        return kErrMemory;
+    }
+    if (channel != nullptr)
+        *channel = voice;
+    return kOK;
+}
+
+Result Channel::getWaveData(float* data, int count, int channelOffset)
+{
+    if (data == nullptr || count <= 0 || count > int(System::kTapFrames) || channelOffset < 0 ||
+        channelOffset >= kTapMaxChannels)
+        return kErrInvalidParam;
+    ScopedMix lock(m_System);
+    if (m_Tap == nullptr)
+    {
+        // From now on the voice keeps what it mixes; until then there is nothing to read.
+        const size_t floats = System::kTapFrames * size_t(kTapMaxChannels);
+        m_Tap = static_cast<float*>(KitAlloc(sizeof(float) * floats, kMemoryDSPBuffer));
+        m_TapScratch = static_cast<float*>(KitAlloc(sizeof(float) * floats, kMemoryDSPBuffer));
+        if (m_Tap == nullptr || m_TapScratch == nullptr)
+        {
+            KitFree(m_Tap);
+            KitFree(m_TapScratch);
+            m_Tap = m_TapScratch = nullptr;
+            return kErrMemory;
+        }
+        std::fill(m_Tap, m_Tap + floats, 0.0f);
+        m_TapChannels = kTapMaxChannels;
+        m_TapAt = 0;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const size_t frame = (m_TapAt + System::kTapFrames - size_t(count) + size_t(i)) % System::kTapFrames;
+        data[i] = channelOffset < m_TapChannels ? m_Tap[frame * size_t(m_TapChannels) + size_t(channelOffset)] : 0.0f;
+    }
+    return kOK;
+}
+
 Result Channel::stop()
 {
     bool found = false;
@@ -770,9 +842,12 @@ Result Channel::setPosition(unsigned position, unsigned unit)
     uint64_t frame = 0;
     if (unit == kTimeUnitPCM)
         frame = position;
-    else if (unit == kTimeUnitMS)
+    else if (unit == kTimeUnitMS && m_Sound != nullptr)
         frame = uint64_t(position) * uint64_t(m_Sound->m_Rate) / 1000;
     else
+        return kErrInvalidParam;
+    // A unit's voice has no place in a sound.
+    if (m_Sound == nullptr)
         return kErrInvalidParam;
     if (m_Sound->m_UserStream)
     {
@@ -795,7 +870,7 @@ Result Channel::getPosition(unsigned* position, unsigned unit)
     if (unit == kTimeUnitPCM)
         *position = unsigned(frame);
     else if (unit == kTimeUnitMS)
-        *position = m_Sound->m_Rate > 0 ? unsigned(frame * 1000 / uint64_t(m_Sound->m_Rate)) : 0;
+        *position = m_Sound != nullptr && m_Sound->m_Rate > 0 ? unsigned(frame * 1000 / uint64_t(m_Sound->m_Rate)) : 0;
     else
         return kErrInvalidParam;
     return kOK;
@@ -1180,6 +1255,33 @@ void Channel::Place3DLocked()
 
 void Channel::MixLocked(float* out, unsigned frames, int channels, uint64_t clock)
 {
+    if (m_Tap == nullptr || channels > kTapMaxChannels || frames > System::kTapFrames)
+    {
+        MixOwnLocked(out, frames, channels, clock);
+        return;
+    }
+    // Asked for its own output: mixed apart first, then kept and added.
+    const size_t floats = size_t(frames) * size_t(channels);
+    std::fill(m_TapScratch, m_TapScratch + floats, 0.0f);
+    MixOwnLocked(m_TapScratch, frames, channels, clock);
+    if (m_TapChannels != channels)
+    {
+        std::fill(m_Tap, m_Tap + System::kTapFrames * size_t(kTapMaxChannels), 0.0f);
+        m_TapChannels = channels;
+        m_TapAt = 0;
+    }
+    for (unsigned f = 0; f < frames; ++f)
+    {
+        std::copy(m_TapScratch + size_t(f) * size_t(channels), m_TapScratch + size_t(f + 1) * size_t(channels),
+                  m_Tap + m_TapAt * size_t(channels));
+        m_TapAt = (m_TapAt + 1) % System::kTapFrames;
+    }
+    for (size_t k = 0; k < floats; ++k)
+        out[k] += m_TapScratch[k];
+}
+
+void Channel::MixOwnLocked(float* out, unsigned frames, int channels, uint64_t clock)
+{
     if (m_Ended || m_Paused.load(std::memory_order_relaxed))
         return;
     const bool placed = (m_Mode & kMode3D) != 0;
@@ -1238,7 +1340,16 @@ void Channel::MixLocked(float* out, unsigned frames, int channels, uint64_t cloc
     bool more = true;
     float* at = out + size_t(begin) * size_t(channels);
     const unsigned count = end - begin;
-    if (m_Sound->m_UserStream)
+    if (m_PlayDSP != nullptr)
+    {
+        // The unit's block of this tick, its even channels to the left and odd ones to the right.
+        if (const float* block = m_PlayDSP->Pull(m_System->m_MixTick, frames, channels))
+            for (unsigned f = 0; f < count; ++f)
+                for (int c = 0; c < channels; ++c)
+                    at[size_t(f) * size_t(channels) + size_t(c)] +=
+                        block[size_t(begin + f) * size_t(channels) + size_t(c)] * (c % 2 == 0 ? left : right);
+    }
+    else if (m_Sound->m_UserStream)
     {
         // Read the frames this block consumes, plus one to interpolate towards.
         Sound& sound = *m_Sound;

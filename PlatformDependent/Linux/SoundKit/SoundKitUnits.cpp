@@ -553,7 +553,10 @@ Result System::getWaveData(float* data, int count, int channelOffset)
     return kOK;
 }
 
-Result System::getSpectrum(float* data, int count, int channelOffset, int window)
+namespace
+{
+// The magnitudes of count bins over a window of twice count samples that wave reads.
+template <class Wave> Result SpectrumOf(float* data, int count, int window, Wave wave)
 {
     // Powers of two from 64 to 8192; the transform runs over twice as many samples.
     if (data == nullptr || count < 64 || count > 8192 || (count & (count - 1)) != 0 || window < 0 || window > 5)
@@ -562,8 +565,7 @@ Result System::getSpectrum(float* data, int count, int channelOffset, int window
     float* samples = static_cast<float*>(KitAlloc(sizeof(float) * size_t(size), kMemoryNormal));
     kiss_fft_cpx* bins = static_cast<kiss_fft_cpx*>(KitAlloc(sizeof(kiss_fft_cpx) * size_t(count + 1), kMemoryNormal));
     kiss_fftr_cfg plan = kiss_fftr_alloc(size, 0, nullptr, nullptr);
-    Result result = samples != nullptr && bins != nullptr && plan != nullptr ? getWaveData(samples, size, channelOffset)
-                                                                             : kErrMemory;
+    Result result = samples != nullptr && bins != nullptr && plan != nullptr ? wave(samples, size) : kErrMemory;
     if (result == kOK)
     {
         double weight = 0;
@@ -583,5 +585,18 @@ Result System::getSpectrum(float* data, int count, int channelOffset, int window
     KitFree(bins);
     KitFree(samples);
     return result;
+}
+} // namespace
+
+Result System::getSpectrum(float* data, int count, int channelOffset, int window)
+{
+    return SpectrumOf(data, count, window,
+                      [&](float* samples, int size) { return getWaveData(samples, size, channelOffset); });
+}
+
+Result Channel::getSpectrum(float* data, int count, int channelOffset, int window)
+{
+    return SpectrumOf(data, count, window,
+                      [&](float* samples, int size) { return getWaveData(samples, size, channelOffset); });
 }
 } // namespace FMOD

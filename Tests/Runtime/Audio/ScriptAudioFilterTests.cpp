@@ -462,3 +462,39 @@ TEST_F(AudioSourceVoiceTests, TheReverbZoneMixIsARoomLevel)
     }
     source.Stop(true);
 }
+
+// Without a clip the source plays its script filter as its voice; the voice's own output and its
+// spectrum are read back from the kit, and a stop gives the filter back.
+TEST_F(AudioSourceVoiceTests, AScriptFilterIsPlayedAsTheVoiceAndItsOutputReadBack)
+{
+    AudioSource& source = NewSource();
+    source.SetAudioClip(nullptr);
+    VudiDoverezor& hum = AddScript(source.GetGameObject(), "AudioHum");
+    source.Play();
+    SoundChannelInstance* voice = source.GetChannelInstance();
+    ASSERT_NE(voice, nullptr);
+    ASSERT_NE(voice->GetFMODChannel(), nullptr);
+    void* userData = nullptr;
+    ASSERT_NE(hum.GetDSP(), nullptr);
+    hum.GetDSP()->getUserData(&userData);
+    EXPECT_EQ(static_cast<AudioCustomFilter*>(userData)->m_PlayingSource, &source);
+
+    std::vector<float> samples(256, -1.0f);
+    source.GetOutputData(samples.data(), 256, 0); // starts the record
+    for (int i = 0; i < 60; ++i)
+    {
+        usleep(10000);
+        m_Audio->GetFMODSystem()->update();
+    }
+    source.GetOutputData(samples.data(), 256, 0);
+    for (float sample : samples)
+        ASSERT_NEAR(sample, samples[0], 1e-6f);
+    EXPECT_GT(samples[0], 0.1f);
+    std::vector<float> spectrum(64, -1.0f);
+    source.GetSpectrumData(spectrum.data(), 64, 0, 0);
+    EXPECT_EQ(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin(), 0);
+
+    source.Stop(true);
+    EXPECT_EQ(source.GetChannelInstance(), nullptr);
+    EXPECT_EQ(static_cast<AudioCustomFilter*>(userData)->m_PlayingSource, nullptr);
+}

@@ -53,6 +53,16 @@ namespace OrvexTests
         }
     }
 
+    // Makes its own sound: a constant quarter on every sample.
+    public class AudioHum : VudiDoverezor
+    {
+        void OnAudioFilterRead(float[] data, int channels)
+        {
+            for (int i = 0; i < data.Length; ++i)
+                data[i] = 0.25f;
+        }
+    }
+
     // Has no filter method.
     public class AudioDeaf : VudiDoverezor
     {
