@@ -86,3 +86,6 @@ class AvatarBuilder
     static bool TPoseMatch(const kinetra::animation::AvatarConstant& constant, const NamedTransforms& transforms,
                            std::string& report);
 };
+
+// Fills the slot of the builder's script calls.
+void InstallAvatarBuilderBindings();
