@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -17,7 +18,7 @@ namespace
 {
 using kinetra::animation::AvatarConstant;
 
-UInt32 ZlibCrc(const char* text)
+UInt32 AvatarPathCrc(const char* text)
 {
     return (UInt32)crc32(0L, (const Bytef*)text, (uInt)std::strlen(text));
 }
@@ -75,18 +76,22 @@ class AvatarBuilderTest : public AnimatorFixture
             global[bone.name] = at;
         }
     }
-    // Every T-pose bone mapped onto the transform of its name; the skeleton names Root and the bones.
+    // Every T-pose bone mapped onto the transform of its name; the skeleton is Root and the bones
+    // in their T-pose, which the human is built from.
     static HumanDescription Mapping()
     {
         HumanDescription description;
         description.m_Skeleton.push_back(SkeletonBone());
         description.m_Skeleton.back().m_Name = "Root";
+        std::map<std::string, Vector3f> global = {{"Root", Vector3f(0, 0, 0)}};
         for (const PoseBone& bone : kTPose)
         {
             description.m_Human.push_back(HumanBone(bone.name));
             description.m_Human.back().m_BoneName = bone.name;
             description.m_Skeleton.push_back(SkeletonBone());
             description.m_Skeleton.back().m_Name = bone.name;
+            global[bone.name] = Vector3f(bone.x, bone.y, bone.z);
+            description.m_Skeleton.back().m_Position = global[bone.name] - global[bone.parent];
         }
         return description;
     }
@@ -132,18 +137,18 @@ TEST_F(AvatarBuilderTest, PathsRunBelowTheTopAndTheRootMotionChainEndsOnItsBone)
     EXPECT_EQ("", AvatarBuilder::BuildAvatar(*avatar, root.GetGameObject(), description, {}));
     const AvatarConstant& c = *avatar->GetAsset();
     ASSERT_EQ(2u, c.m_AvatarSkeleton->m_Count);
-    EXPECT_EQ(ZlibCrc("Root"), c.m_AvatarSkeleton->m_ID[0]);
-    EXPECT_EQ(ZlibCrc("Root/Hips"), c.m_AvatarSkeleton->m_ID[1]);
+    EXPECT_EQ(AvatarPathCrc("Root"), c.m_AvatarSkeleton->m_ID[0]);
+    EXPECT_EQ(AvatarPathCrc("Root/Hips"), c.m_AvatarSkeleton->m_ID[1]);
     EXPECT_EQ(-1, c.m_AvatarSkeleton->m_Node[0].m_ParentId);
     EXPECT_EQ(0, c.m_AvatarSkeleton->m_Node[1].m_ParentId);
-    EXPECT_EQ(ZlibCrc("Root"), c.m_SkeletonNameIDArray[0]);
-    EXPECT_EQ(ZlibCrc("Hips"), c.m_SkeletonNameIDArray[1]);
-    EXPECT_EQ((Avatar::TOSMap{{ZlibCrc("Root"), "Root"}, {ZlibCrc("Root/Hips"), "Root/Hips"}}), avatar->GetTOS());
+    EXPECT_EQ(AvatarPathCrc("Root"), c.m_SkeletonNameIDArray[0]);
+    EXPECT_EQ(AvatarPathCrc("Hips"), c.m_SkeletonNameIDArray[1]);
+    EXPECT_EQ((Avatar::TOSMap{{AvatarPathCrc("Root"), "Root"}, {AvatarPathCrc("Root/Hips"), "Root/Hips"}}), avatar->GetTOS());
     EXPECT_EQ(1, c.m_RootMotionBoneIndex);
     ASSERT_FALSE(c.m_RootMotionSkeleton.IsNull());
     ASSERT_EQ(2u, c.m_RootMotionSkeleton->m_Count);
     EXPECT_EQ(0, c.m_RootMotionSkeleton->m_Node[1].m_ParentId);
-    EXPECT_EQ(ZlibCrc("Root/Hips"), c.m_RootMotionSkeleton->m_ID[1]);
+    EXPECT_EQ(AvatarPathCrc("Root/Hips"), c.m_RootMotionSkeleton->m_ID[1]);
     EXPECT_TRUE(avatar->HasRootMotion());
     EXPECT_EQ(0.0f, c.m_RootMotionBoneX.t.y); // from the identity pose
     EXPECT_EQ(2.0f, c.m_DefaultPose->m_X[1].t.y);
@@ -178,8 +183,8 @@ TEST_F(AvatarBuilderTest, ATPoseBuildsAHumanOnItsNodes)
     // Root and 16 bones; the human skeleton: node 0 for Root, then the 16.
     EXPECT_EQ(17u, c.m_AvatarSkeleton->m_Count);
     ASSERT_EQ(17u, humanSkeleton.m_Count);
-    EXPECT_EQ(ZlibCrc("Root"), humanSkeleton.m_ID[0]);
-    EXPECT_EQ(ZlibCrc("Root/Hips"), humanSkeleton.m_ID[1]);
+    EXPECT_EQ(AvatarPathCrc("Root"), humanSkeleton.m_ID[0]);
+    EXPECT_EQ(AvatarPathCrc("Root/Hips"), humanSkeleton.m_ID[1]);
     EXPECT_EQ(0, humanSkeleton.m_Node[1].m_ParentId);
     for (int bone = 0; bone < HumanTrait::kBodyBoneCount; ++bone)
     {
