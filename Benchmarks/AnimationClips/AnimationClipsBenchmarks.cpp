@@ -256,15 +256,19 @@ const int kFloatCurves = 60;
 const int kSmoothKeys = 30;
 const int kSampleTimes = 600;
 
+// kFloatCurves curves of keys step apart, smooth through sin((k + c) * phase).
+std::vector<AnimationCurveTpl<float>> SineCurves(int keys, float step, float phase)
+{
+    std::vector<AnimationCurveTpl<float>> out(kFloatCurves);
+    for (int c = 0; c < kFloatCurves; ++c)
+        for (int k = 0; k < keys; ++k)
+            AddKeySmoothTangents(out[c], (float)k * step, std::sin((float)(k + c) * phase));
+    return out;
+}
+
 const std::vector<AnimationCurveTpl<float>>& SmoothCurves()
 {
-    static const std::vector<AnimationCurveTpl<float>> curves = [] {
-        std::vector<AnimationCurveTpl<float>> out(kFloatCurves);
-        for (int c = 0; c < kFloatCurves; ++c)
-            for (int k = 0; k < kSmoothKeys; ++k)
-                AddKeySmoothTangents(out[c], (float)k * 0.1f, std::sin((float)(k + c) * 0.7f));
-        return out;
-    }();
+    static const std::vector<AnimationCurveTpl<float>> curves = SineCurves(kSmoothKeys, 0.1f, 0.7f);
     return curves;
 }
 
@@ -332,13 +336,7 @@ const int kStreamedKeys = 601;
 
 const std::vector<AnimationCurveTpl<float>>& StreamedCurves()
 {
-    static const std::vector<AnimationCurveTpl<float>> curves = [] {
-        std::vector<AnimationCurveTpl<float>> out(kFloatCurves);
-        for (int c = 0; c < kFloatCurves; ++c)
-            for (int k = 0; k < kStreamedKeys; ++k)
-                AddKeySmoothTangents(out[c], (float)k / 60.0f, std::sin((float)(k + c) * 0.05f));
-        return out;
-    }();
+    static const std::vector<AnimationCurveTpl<float>> curves = SineCurves(kStreamedKeys, 1.0f / 60.0f, 0.05f);
     return curves;
 }
 

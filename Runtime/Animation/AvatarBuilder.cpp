@@ -28,22 +28,21 @@ const char* NameOf(const Transform& transform)
     return transform.GetGameObject().GetName();
 }
 
-math::xform LocalXform(const Transform& transform)
+// Translation w 0, scale w 1, as every pose of the avatar holds them.
+math::xform PoseXform(const Vector3f& t, const Quaternionf& q, const Vector3f& s)
 {
-    const Vector3f& t = transform.GetLocalPosition();
-    const Quaternionf& q = transform.GetLocalRotation();
-    const Vector3f& s = transform.GetLocalScale();
     return math::xform(math::float4(t.x, t.y, t.z, 0), math::float4(q.x, q.y, q.z, q.w),
                        math::float4(s.x, s.y, s.z, 1));
 }
 
+math::xform LocalXform(const Transform& transform)
+{
+    return PoseXform(transform.GetLocalPosition(), transform.GetLocalRotation(), transform.GetLocalScale());
+}
+
 math::xform BoneXform(const SkeletonBone& bone)
 {
-    const Vector3f& t = bone.m_Position;
-    const Quaternionf& q = bone.m_Rotation;
-    const Vector3f& s = bone.m_Scale;
-    return math::xform(math::float4(t.x, t.y, t.z, 0), math::float4(q.x, q.y, q.z, q.w),
-                       math::float4(s.x, s.y, s.z, 1));
+    return PoseXform(bone.m_Position, bone.m_Rotation, bone.m_Scale);
 }
 
 bool Listed(const Names& names, const char* name)
@@ -335,31 +334,31 @@ bool AvatarBuilder::IsValidHumanDescription(const HumanDescription& description,
             return false;
         }
     }
+    // The same humanoid bone twice, then the same transform twice; the first pair found is said.
     const std::vector<HumanBone>& bones = description.m_Human;
-    for (size_t i = 0; i < bones.size(); ++i)
+    struct Duplicate
     {
-        if (bones[i].m_BoneName.empty())
-            continue;
-        for (size_t j = i + 1; j < bones.size(); ++j)
-            if (bones[j].m_HumanName == bones[i].m_HumanName)
-            {
-                error = Format("Found duplicate human bone '%s' with transform '%s' and '%s'",
-                               bones[i].m_HumanName.c_str(), bones[j].m_BoneName.c_str(), bones[i].m_BoneName.c_str());
-                return false;
-            }
-    }
-    for (size_t i = 0; i < bones.size(); ++i)
-    {
-        if (bones[i].m_BoneName.empty())
-            continue;
-        for (size_t j = i + 1; j < bones.size(); ++j)
-            if (bones[j].m_BoneName == bones[i].m_BoneName)
-            {
-                error = Format("Found duplicate transform '%s' for human bone '%s' and '%s'",
-                               bones[i].m_BoneName.c_str(), bones[j].m_HumanName.c_str(), bones[i].m_HumanName.c_str());
-                return false;
-            }
-    }
+        OrvexStr HumanBone::*same;
+        OrvexStr HumanBone::*other;
+        const char* format;
+    };
+    const Duplicate duplicates[] = {
+        {&HumanBone::m_HumanName, &HumanBone::m_BoneName, "Found duplicate human bone '%s' with transform '%s' and '%s'"},
+        {&HumanBone::m_BoneName, &HumanBone::m_HumanName, "Found duplicate transform '%s' for human bone '%s' and '%s'"},
+    };
+    for (const Duplicate& d : duplicates)
+        for (size_t i = 0; i < bones.size(); ++i)
+        {
+            if (bones[i].m_BoneName.empty())
+                continue;
+            for (size_t j = i + 1; j < bones.size(); ++j)
+                if (bones[j].*d.same == bones[i].*d.same)
+                {
+                    error = Format(d.format, (bones[i].*d.same).c_str(), (bones[j].*d.other).c_str(),
+                                   (bones[i].*d.other).c_str());
+                    return false;
+                }
+        }
     return true;
 }
 

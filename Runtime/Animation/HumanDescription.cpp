@@ -1,5 +1,6 @@
 #include "Runtime/Animation/HumanDescription.h"
 
+#include "Runtime/Animation/ManagedFieldLayout.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -18,44 +19,25 @@ void StoreDescriptionString(MonoString** field, const OrvexStr& text)
     mono_gc_wbarrier_generic_store(field, (MonoObject*)scripting_string_new(text.data(), (int)text.size()));
 }
 
-struct DescriptionField
-{
-    const char* name;
-    size_t offset;
-};
-const DescriptionField kSkeletonBoneFields[] = {
+const ManagedFieldOffset kSkeletonBoneFields[] = {
     {"name", offsetof(MonoSkeletonBone, name)},
     {"position", offsetof(MonoSkeletonBone, position)},
     {"rotation", offsetof(MonoSkeletonBone, rotation)},
     {"scale", offsetof(MonoSkeletonBone, scale)},
     {"transformModified", offsetof(MonoSkeletonBone, transformModified)},
 };
-const DescriptionField kHumanBoneFields[] = {
+const ManagedFieldOffset kHumanBoneFields[] = {
     {"boneName", offsetof(MonoHumanBone, boneName)},
     {"humanName", offsetof(MonoHumanBone, humanName)},
     {"limit", offsetof(MonoHumanBone, limit)},
 };
-const DescriptionField kHumanLimitFields[] = {
+const ManagedFieldOffset kHumanLimitFields[] = {
     {"min", offsetof(MonoHumanLimit, min)},
     {"max", offsetof(MonoHumanLimit, max)},
     {"center", offsetof(MonoHumanLimit, value)},
     {"axisLength", offsetof(MonoHumanLimit, length)},
     {"useDefaultValues", offsetof(MonoHumanLimit, useDefaultValues)},
 };
-
-// A value type's field offsets are those of its boxed form, past the object header.
-template <size_t N> bool DescriptionFieldsMatch(MonoClass* klass, const DescriptionField (&fields)[N])
-{
-    if (klass == nullptr)
-        return false;
-    for (const DescriptionField& field : fields)
-    {
-        MonoClassField* managed = mono_class_get_field_from_name(klass, field.name);
-        if (managed == nullptr || (size_t)mono_field_get_offset(managed) != sizeof(MonoObject) + field.offset)
-            return false;
-    }
-    return true;
-}
 
 struct DescriptionLayouts
 {
@@ -75,13 +57,13 @@ const DescriptionLayouts& DescriptionLayoutsNow()
         return s_Layouts;
     s_Layouts.skeletonBone = skeleton;
     s_Layouts.humanBone = human;
-    bool matches = DescriptionFieldsMatch(skeleton, kSkeletonBoneFields) && DescriptionFieldsMatch(human, kHumanBoneFields) &&
+    bool matches = ManagedFieldsMatch(skeleton, kSkeletonBoneFields) && ManagedFieldsMatch(human, kHumanBoneFields) &&
                    mono_class_value_size(skeleton, nullptr) == (int)sizeof(MonoSkeletonBone) &&
                    mono_class_value_size(human, nullptr) == (int)sizeof(MonoHumanBone);
     if (matches)
     {
         MonoClassField* limit = mono_class_get_field_from_name(human, "limit");
-        matches = DescriptionFieldsMatch(mono_class_from_mono_type(mono_field_get_type(limit)), kHumanLimitFields);
+        matches = ManagedFieldsMatch(mono_class_from_mono_type(mono_field_get_type(limit)), kHumanLimitFields);
     }
     s_Layouts.matches = matches;
     if (skeleton != nullptr && human != nullptr && !matches)
