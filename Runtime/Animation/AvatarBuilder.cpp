@@ -133,7 +133,8 @@ void ApplyUserLimit(skeleton::Skeleton* skeleton, int node, const HumanBone* bon
 }
 
 template <class Part>
-void ApplyUserHandLimits(skeleton::Skeleton* skeleton, const hand::Hand* hand, const HumanDescription& description)
+void ApplyUserHandLimits(skeleton::Skeleton* skeleton, const hand::Hand* hand,
+                         const HumanDescription& description)
 {
     for (int b = 0; b < Part::GetBoneCount(); ++b)
         ApplyUserLimit(skeleton, hand->m_HandBoneIndex[b], FindHumanBone(description, Part::GetBoneName(b)));
@@ -170,8 +171,8 @@ human::Human* BuildHuman(const NamedTransforms& transforms, const HumanDescripti
         }
     }
 
-    skeleton::Skeleton* skeleton =
-        skeleton::CreateSkeleton((UInt32)selectedCount + 1, (UInt32)(bodyCount + leftCount + rightCount), allocator);
+    skeleton::Skeleton* skeleton = skeleton::CreateSkeleton(
+        (UInt32)selectedCount + 1, (UInt32)(bodyCount + leftCount + rightCount), allocator);
     // Node 0 stands for the node the hips hang under; hips without one in the list give 0, not the
     // ID of node -1.
     const int hipsParent = hips >= 0 ? avatarSkeleton->m_Node[hips].m_ParentId : -1;
@@ -185,7 +186,8 @@ human::Human* BuildHuman(const NamedTransforms& transforms, const HumanDescripti
             continue;
         skeleton->m_ID[node] = avatarSkeleton->m_ID[j];
         const int parent = avatarSkeleton->m_Node[j].m_ParentId;
-        skeleton->m_Node[node].m_ParentId = parent >= 0 ? FindNodeBelow(skeleton, node, avatarSkeleton->m_ID[parent]) : -1;
+        skeleton->m_Node[node].m_ParentId =
+            parent >= 0 ? FindNodeBelow(skeleton, node, avatarSkeleton->m_ID[parent]) : -1;
         const bool mapped = body[j] != -1 || left[j] != -1 || right[j] != -1;
         skeleton->m_Node[node].m_AxesId = mapped ? axes++ : -1;
         ++node;
@@ -229,7 +231,8 @@ human::Human* BuildHuman(const NamedTransforms& transforms, const HumanDescripti
         hand::HandSetupAxes(rightHand, globalPose, skeleton, false);
 
     for (int b = 0; b < HumanTrait::Body::GetBoneCount(); ++b)
-        ApplyUserLimit(skeleton, human->m_HumanBoneIndex[b], FindHumanBone(description, HumanTrait::Body::GetBoneName(b)));
+        ApplyUserLimit(skeleton, human->m_HumanBoneIndex[b],
+                       FindHumanBone(description, HumanTrait::Body::GetBoneName(b)));
     if (human->m_HasLeftHand)
         ApplyUserHandLimits<HumanTrait::LeftFinger>(skeleton, leftHand, description);
     if (human->m_HasRightHand)
@@ -270,7 +273,8 @@ void AvatarBuilder::GetAllChildren(Transform& transform, NamedTransforms& out, c
     GetAllChildren(transform, path, out, names);
 }
 
-void AvatarBuilder::GetAllChildren(Transform& transform, OrvexStr& path, NamedTransforms& out, const Names& names)
+void AvatarBuilder::GetAllChildren(Transform& transform, OrvexStr& path, NamedTransforms& out,
+                                   const Names& names)
 {
     const char* name = NameOf(transform);
     if (names.empty() || Listed(names, name))
@@ -285,13 +289,14 @@ void AvatarBuilder::GetAllChildren(Transform& transform, OrvexStr& path, NamedTr
     }
 }
 
-void AvatarBuilder::GetAllParent(Transform& transform, NamedTransforms& out, const Names& names, bool includeSelf)
+void AvatarBuilder::GetAllParent(Transform& transform, NamedTransforms& out, const Names& names,
+                                 bool includeSelf)
 {
     GetAllParent(*transform.GetRoot(), transform, out, names, includeSelf);
 }
 
-void AvatarBuilder::GetAllParent(Transform& top, Transform& transform, NamedTransforms& out, const Names& names,
-                                 bool includeSelf)
+void AvatarBuilder::GetAllParent(Transform& top, Transform& transform, NamedTransforms& out,
+                                 const Names& names, bool includeSelf)
 {
     if (Transform* parent = transform.GetParent())
         GetAllParent(top, *parent, out, names, true);
@@ -307,7 +312,8 @@ Transform* AvatarBuilder::GetHipsNode(const HumanDescription& description, const
     return named != nullptr ? named->transform : nullptr;
 }
 
-Transform* AvatarBuilder::GetRootMotionNode(const HumanDescription& description, const NamedTransforms& transforms)
+Transform* AvatarBuilder::GetRootMotionNode(const HumanDescription& description,
+                                            const NamedTransforms& transforms)
 {
     const NamedTransform* named = FindBone(transforms, description.m_RootMotionBoneName);
     return named != nullptr ? named->transform : nullptr;
@@ -343,8 +349,10 @@ bool AvatarBuilder::IsValidHumanDescription(const HumanDescription& description,
         const char* format;
     };
     const Duplicate duplicates[] = {
-        {&HumanBone::m_HumanName, &HumanBone::m_BoneName, "Found duplicate human bone '%s' with transform '%s' and '%s'"},
-        {&HumanBone::m_BoneName, &HumanBone::m_HumanName, "Found duplicate transform '%s' for human bone '%s' and '%s'"},
+        {&HumanBone::m_HumanName, &HumanBone::m_BoneName,
+         "Found duplicate human bone '%s' with transform '%s' and '%s'"},
+        {&HumanBone::m_BoneName, &HumanBone::m_HumanName,
+         "Found duplicate transform '%s' for human bone '%s' and '%s'"},
     };
     for (const Duplicate& d : duplicates)
         for (size_t i = 0; i < bones.size(); ++i)
@@ -378,7 +386,8 @@ bool AvatarBuilder::IsValidHuman(const HumanDescription& description, const Name
         }
         if (FindBone(transforms, bone->m_BoneName) == nullptr)
         {
-            error = Format("Transform '%s' for human bone '%s' not found", bone->m_BoneName.c_str(), name.c_str());
+            error = Format("Transform '%s' for human bone '%s' not found", bone->m_BoneName.c_str(),
+                           name.c_str());
             return false;
         }
     }
@@ -393,7 +402,8 @@ bool AvatarBuilder::IsValidHuman(const HumanDescription& description, const Name
     }
     if (parent != nullptr && FindBone(transforms, NameOf(*parent)) == nullptr)
     {
-        error = Format("Hips bone parent '%s' must be included in the HumanDescription Skeleton", NameOf(*parent));
+        error = Format("Hips bone parent '%s' must be included in the HumanDescription Skeleton",
+                       NameOf(*parent));
         return false;
     }
 
@@ -433,10 +443,12 @@ std::string AvatarBuilder::GenerateAvatarMap(const Orvex::GameObject& root, Name
     if (type == kHumanoid && GetHipsNode(description, all) == nullptr)
     {
         const HumanBone* hips = FindHumanBone(description, HumanTrait::Body::GetBoneName(0));
-        return Format("Transform '%s' for human bone '%s' not found", hips != nullptr ? hips->m_BoneName.c_str() : "",
+        return Format("Transform '%s' for human bone '%s' not found",
+                      hips != nullptr ? hips->m_BoneName.c_str() : "",
                       HumanTrait::Body::GetBoneName(0).c_str());
     }
-    if (type == kGeneric && !description.m_RootMotionBoneName.empty() && GetRootMotionNode(description, all) == nullptr)
+    if (type == kGeneric && !description.m_RootMotionBoneName.empty() &&
+        GetRootMotionNode(description, all) == nullptr)
         return Format("Cannot find root motion transform '%s'", description.m_RootMotionBoneName.c_str());
 
     Names names;
@@ -512,7 +524,8 @@ std::string AvatarBuilder::BuildAvatar(Avatar& avatar, const Orvex::GameObject& 
         human = BuildHuman(transforms, description, avatarSkeleton, global, allocator);
     else
     {
-        const int r = GetIndexFromBoneName(transforms.begin(), transforms.end(), description.m_RootMotionBoneName);
+        const int r =
+            GetIndexFromBoneName(transforms.begin(), transforms.end(), description.m_RootMotionBoneName);
         if (r != -1)
         {
             rootMotionX = global->m_X[r];
@@ -584,8 +597,10 @@ bool AvatarBuilder::TPoseMatch(const animation::AvatarConstant& constant, const 
         const float error = std::sqrt(dx * dx + dy * dy + dz * dz) / human->m_Scale * 1000.0f;
         if (error > 1.0f)
         {
-            const int entry = (UInt32)i < constant.m_HumanSkeletonIndexCount ? constant.m_HumanSkeletonIndexArray[i] : -1;
-            const char* name = entry >= 0 && (size_t)entry < transforms.size() ? transforms[(size_t)entry].name.c_str() : "";
+            const int entry =
+                (UInt32)i < constant.m_HumanSkeletonIndexCount ? constant.m_HumanSkeletonIndexArray[i] : -1;
+            const char* name =
+                entry >= 0 && (size_t)entry < transforms.size() ? transforms[(size_t)entry].name.c_str() : "";
             report += Format("'%s' : position error = %f mm\n", name, error);
             matches = false;
         }

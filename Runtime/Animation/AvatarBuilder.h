@@ -65,17 +65,20 @@ class AvatarBuilder
 
     // Depth first, children in order; an empty name list keeps every transform.
     static void GetAllChildren(Transform& transform, NamedTransforms& out, const Names& names);
-    static void GetAllChildren(Transform& transform, OrvexStr& path, NamedTransforms& out, const Names& names);
+    static void GetAllChildren(Transform& transform, OrvexStr& path, NamedTransforms& out,
+                               const Names& names);
     // From the top-most ancestor down to the parent, then the transform when asked.
-    static void GetAllParent(Transform& transform, NamedTransforms& out, const Names& names, bool includeSelf);
+    static void GetAllParent(Transform& transform, NamedTransforms& out, const Names& names,
+                             bool includeSelf);
     static void GetAllParent(Transform& top, Transform& transform, NamedTransforms& out, const Names& names,
                              bool includeSelf);
 
     static Transform* GetHipsNode(const HumanDescription& description, const NamedTransforms& transforms);
-    static Transform* GetRootMotionNode(const HumanDescription& description, const NamedTransforms& transforms);
+    static Transform* GetRootMotionNode(const HumanDescription& description,
+                                        const NamedTransforms& transforms);
     // boneNames: the 54 humanoid bone names.
-    static Transform* GetTransform(int bone, const HumanDescription& description, const NamedTransforms& transforms,
-                                   const Names& boneNames);
+    static Transform* GetTransform(int bone, const HumanDescription& description,
+                                   const NamedTransforms& transforms, const Names& boneNames);
 
     // One pass: erases the leaves that play no humanoid bone; true when any was erased.
     static bool RemoveAllNoneHumanLeaf(NamedTransforms& transforms, const HumanDescription& description);
@@ -83,8 +86,8 @@ class AvatarBuilder
                                                      const NamedTransforms& transforms);
     // Whether the hierarchy's local translations still match the human's reference pose; each bone
     // off by more than 1 mm (per unit of the human's scale) is appended to report.
-    static bool TPoseMatch(const kinetra::animation::AvatarConstant& constant, const NamedTransforms& transforms,
-                           std::string& report);
+    static bool TPoseMatch(const kinetra::animation::AvatarConstant& constant,
+                           const NamedTransforms& transforms, std::string& report);
 };
 
 // Fills the slot of the builder's script calls.

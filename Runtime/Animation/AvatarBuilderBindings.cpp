@@ -49,7 +49,8 @@ MonoObject* AvatarBuilder_CUSTOM_INTERNAL_CALL_BuildHumanAvatar(GameObjectArgume
     return BuildAndWake(*avatar, root, description, options);
 }
 
-MonoObject* AvatarBuilder_CUSTOM_BuildGenericAvatar(GameObjectArgument go, MonoString* rootMotionTransformName)
+MonoObject* AvatarBuilder_CUSTOM_BuildGenericAvatar(GameObjectArgument go,
+                                                    MonoString* rootMotionTransformName)
 {
     Avatar* avatar = NewEmptyAvatar();
     HumanDescription description;

@@ -10,18 +10,27 @@ template <class T> struct CurveComponents;
 
 template <> struct CurveComponents<float>
 {
-    enum { kCount = 1 };
+    enum
+    {
+        kCount = 1
+    };
     static float Get(const float& value, int) { return value; }
 };
 
 template <> struct CurveComponents<Vector3f>
 {
-    enum { kCount = 3 };
+    enum
+    {
+        kCount = 3
+    };
     static float Get(const Vector3f& value, int i) { return value[i]; }
 };
 
 template <> struct CurveComponents<Quaternionf>
 {
-    enum { kCount = 4 };
+    enum
+    {
+        kCount = 4
+    };
     static float Get(const Quaternionf& value, int i) { return value[i]; }
 };

@@ -38,7 +38,8 @@ void CreateDenseClip(kinetra::animation::DenseClip& clip, UInt32 curveCount, flo
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 template <class T>
-void AddCurveToDenseClip(kinetra::animation::DenseClip& clip, int curveIndex, const AnimationCurveTpl<T>& curve)
+void AddCurveToDenseClip(kinetra::animation::DenseClip& clip, int curveIndex,
+                         const AnimationCurveTpl<T>& curve)
 {
     typedef CurveComponents<T> C;
     float* samples = clip.m_SampleArray.Get();
@@ -55,7 +56,8 @@ void AddCurveToDenseClip(kinetra::animation::DenseClip& clip, int curveIndex, co
 
 #pragma GCC diagnostic pop
 
-template void AddCurveToDenseClip<float>(kinetra::animation::DenseClip&, int, const AnimationCurveTpl<float>&);
+template void AddCurveToDenseClip<float>(kinetra::animation::DenseClip&, int,
+                                         const AnimationCurveTpl<float>&);
 template void AddCurveToDenseClip<Vector3f>(kinetra::animation::DenseClip&, int,
                                             const AnimationCurveTpl<Vector3f>&);
 template void AddCurveToDenseClip<Quaternionf>(kinetra::animation::DenseClip&, int,

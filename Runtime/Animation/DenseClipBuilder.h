@@ -21,4 +21,5 @@ void CreateDenseClip(kinetra::animation::DenseClip& clip, UInt32 curveCount, flo
                      float sampleRate, kinetra::memory::Allocator& allocator);
 // Samples one curve (1, 3 or 4 curve numbers from curveIndex), clamped to its keys.
 template <class T>
-void AddCurveToDenseClip(kinetra::animation::DenseClip& clip, int curveIndex, const AnimationCurveTpl<T>& curve);
+void AddCurveToDenseClip(kinetra::animation::DenseClip& clip, int curveIndex,
+                         const AnimationCurveTpl<T>& curve);

@@ -57,18 +57,21 @@ const DescriptionLayouts& DescriptionLayoutsNow()
         return s_Layouts;
     s_Layouts.skeletonBone = skeleton;
     s_Layouts.humanBone = human;
-    bool matches = ManagedFieldsMatch(skeleton, kSkeletonBoneFields) && ManagedFieldsMatch(human, kHumanBoneFields) &&
+    bool matches = ManagedFieldsMatch(skeleton, kSkeletonBoneFields) &&
+                   ManagedFieldsMatch(human, kHumanBoneFields) &&
                    mono_class_value_size(skeleton, nullptr) == (int)sizeof(MonoSkeletonBone) &&
                    mono_class_value_size(human, nullptr) == (int)sizeof(MonoHumanBone);
     if (matches)
     {
         MonoClassField* limit = mono_class_get_field_from_name(human, "limit");
-        matches = ManagedFieldsMatch(mono_class_from_mono_type(mono_field_get_type(limit)), kHumanLimitFields);
+        matches =
+            ManagedFieldsMatch(mono_class_from_mono_type(mono_field_get_type(limit)), kHumanLimitFields);
     }
     s_Layouts.matches = matches;
     if (skeleton != nullptr && human != nullptr && !matches)
-        ErrorString("The managed SkeletonBone and HumanBone do not have the engine's layout; human descriptions "
-                    "cannot cross to scripts.");
+        ErrorString(
+            "The managed SkeletonBone and HumanBone do not have the engine's layout; human descriptions "
+            "cannot cross to scripts.");
     return s_Layouts;
 }
 
@@ -91,8 +94,9 @@ void ScriptingStructArrayToVector(MonoArray* array, MonoClass* elementClass, std
     const uintptr_t length = mono_array_length_safe(array);
     vector.resize((size_t)length);
     for (uintptr_t i = 0; i < length; ++i)
-        convert(*static_cast<const Managed*>(scripting_array_element_ptr(array, (int)i, (int)sizeof(Managed))),
-                vector[(size_t)i]);
+        convert(
+            *static_cast<const Managed*>(scripting_array_element_ptr(array, (int)i, (int)sizeof(Managed))),
+            vector[(size_t)i]);
 }
 } // namespace
 
@@ -152,8 +156,8 @@ bool HumanDescriptionToMono(const HumanDescription& description, MonoHumanDescri
     if (!layouts.matches)
         return false;
     // Each array is stored before it is filled, so that it is reachable while its strings are made.
-    MonoArray* skeleton =
-        scripting_array_new(layouts.skeletonBone, (int)sizeof(MonoSkeletonBone), description.m_Skeleton.size());
+    MonoArray* skeleton = scripting_array_new(layouts.skeletonBone, (int)sizeof(MonoSkeletonBone),
+                                              description.m_Skeleton.size());
     mono_gc_wbarrier_generic_store(&managed.skeleton, (MonoObject*)skeleton);
     for (size_t i = 0; i < description.m_Skeleton.size(); ++i)
         SkeletonBoneToMono(description.m_Skeleton[i],
@@ -180,8 +184,8 @@ void HumanDescriptionFromMono(const MonoHumanDescription& managed, HumanDescript
     const DescriptionLayouts& layouts = DescriptionLayoutsNow();
     MonoClass* skeletonClass = layouts.matches ? layouts.skeletonBone : nullptr;
     MonoClass* humanClass = layouts.matches ? layouts.humanBone : nullptr;
-    ScriptingStructArrayToVector<SkeletonBone, MonoSkeletonBone>(managed.skeleton, skeletonClass,
-                                                                 description.m_Skeleton, SkeletonBoneFromMono);
+    ScriptingStructArrayToVector<SkeletonBone, MonoSkeletonBone>(
+        managed.skeleton, skeletonClass, description.m_Skeleton, SkeletonBoneFromMono);
     ScriptingStructArrayToVector<HumanBone, MonoHumanBone>(managed.human, humanClass, description.m_Human,
                                                            HumanBoneFromMono);
     description.m_ArmTwist = managed.armTwist;

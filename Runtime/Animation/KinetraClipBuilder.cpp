@@ -83,7 +83,8 @@ template <class T> int ClassifyCurve(const AnimationCurveTpl<T>& curve, bool for
     for (int i = 0; i < n && constant; ++i)
     {
         const KeyframeTpl<T>& key = curve.GetKey(i);
-        constant = IsSameKeyValue(key.value, first.value) && IsFlatSlope(key.inSlope) && IsFlatSlope(key.outSlope);
+        constant =
+            IsSameKeyValue(key.value, first.value) && IsFlatSlope(key.inSlope) && IsFlatSlope(key.outSlope);
     }
     if (constant)
         return kConstantClip;
@@ -168,7 +169,8 @@ void AddPPtrCurveToClipBuilder(dynamic_array<PPtrKeyframe>& keys, const GenericB
 void ComputeDenseClipRange(KinetraClipBuilder& builder)
 {
     const ClipBuilderCurves& dense = builder.curveSets[kDenseClip];
-    auto widen = [&builder](float first, float last) {
+    auto widen = [&builder](float first, float last)
+    {
         builder.startTime = std::min(builder.startTime, first);
         builder.stopTime = std::max(builder.stopTime, last);
     };
@@ -197,9 +199,9 @@ bool PrepareClipBuilder(KinetraClipBuilder& builder)
     builder.totalCurveCount = 0;
     for (ClipBuilderCurves& set : builder.curveSets)
     {
-        const UInt32 transformCurves =
-            3 * (UInt32)set.positionCurves.size() + 4 * (UInt32)set.rotationCurves.size() +
-            3 * (UInt32)set.scaleCurves.size();
+        const UInt32 transformCurves = 3 * (UInt32)set.positionCurves.size() +
+                                       4 * (UInt32)set.rotationCurves.size() +
+                                       3 * (UInt32)set.scaleCurves.size();
         const size_t transformBindings =
             set.positionCurves.size() + set.rotationCurves.size() + set.scaleCurves.size();
         UInt32 keys = 0;
@@ -219,7 +221,8 @@ bool PrepareClipBuilder(KinetraClipBuilder& builder)
         {
             const GenericBinding& binding = set.bindings[transformBindings + j];
             // The attribute numbers a muscle-clip curve; anything past the table is not one.
-            if (IsMuscleBinding(binding) && binding.attribute < (UInt32)kinetra::animation::kMuscleClipCurveCount)
+            if (IsMuscleBinding(binding) &&
+                binding.attribute < (UInt32)kinetra::animation::kMuscleClipCurveCount)
                 builder.muscleIndexArray[binding.attribute] = (SInt32)(before + transformCurves + j);
         }
         set.curveCount = transformCurves + (UInt32)set.genericCurves.size() + (UInt32)set.pptrCurves.size();
@@ -296,18 +299,21 @@ kinetra::animation::ClipMuscleConstant* BuildMuscleClip(const KinetraClipBuilder
         DestroyStreamedClipBuilder(stream);
         return nullptr;
     }
-    CreateDenseClip(clip->m_DenseClip, dense.curveCount, builder.startTime, builder.stopTime, builder.sampleRate,
-                    allocator);
+    CreateDenseClip(clip->m_DenseClip, dense.curveCount, builder.startTime, builder.stopTime,
+                    builder.sampleRate, allocator);
 
-    VisitBuilderCurves(streamed, [stream](const auto& curve, int index) { AddCurveToStreamedClip(stream, index, curve); });
+    VisitBuilderCurves(streamed, [stream](const auto& curve, int index)
+                       { AddCurveToStreamedClip(stream, index, curve); });
     int pptrIndex = (int)streamed.curveCount - (int)streamed.pptrCurves.size();
     for (const dynamic_array<PPtrKeyframe>* keys : streamed.pptrCurves)
         AddMappedPPtrCurveToStreamedClip(stream, pptrIndex++, bindings, *keys);
     DenseClip& denseClip = clip->m_DenseClip;
-    VisitBuilderCurves(dense, [&denseClip](const auto& curve, int index) { AddCurveToDenseClip(denseClip, index, curve); });
+    VisitBuilderCurves(dense, [&denseClip](const auto& curve, int index)
+                       { AddCurveToDenseClip(denseClip, index, curve); });
     float* constants = clip->m_ConstantClip.data.Get();
     if (constants != nullptr)
-        VisitBuilderCurves(constant, [constants](const auto& curve, int index) { WriteConstantCurve(constants, index, curve); });
+        VisitBuilderCurves(constant, [constants](const auto& curve, int index)
+                           { WriteConstantCurve(constants, index, curve); });
     // Object-reference curves only ever go to the streamed part.
 
     CreateStreamClipConstant(stream, clip->m_StreamedClip, allocator);
@@ -316,7 +322,8 @@ kinetra::animation::ClipMuscleConstant* BuildMuscleClip(const KinetraClipBuilder
     ClipMuscleConstant* muscle = CreateClipMuscleConstant(clip, allocator);
     if (muscle == nullptr)
         return nullptr;
-    std::copy(builder.muscleIndexArray, builder.muscleIndexArray + kMuscleClipCurveCount, muscle->m_IndexArray);
+    std::copy(builder.muscleIndexArray, builder.muscleIndexArray + kMuscleClipCurveCount,
+              muscle->m_IndexArray);
     PatchMuscleClipWithInfo(settings, computeDeltaPose, muscle);
     return muscle;
 }

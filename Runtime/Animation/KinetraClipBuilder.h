@@ -99,11 +99,10 @@ void ComputeDenseClipRange(KinetraClipBuilder& builder);
 bool PrepareClipBuilder(KinetraClipBuilder& builder);
 // The blob comes from allocator; the binding constant is refilled in the clip's curve order. Null
 // when the allocator ran out.
-kinetra::animation::ClipMuscleConstant* BuildMuscleClip(const KinetraClipBuilder& builder,
-                                                        const AnimationClipSettings& settings,
-                                                        bool computeDeltaPose,
-                                                        OrvexEngine::Animation::AnimationClipBindingConstant& bindings,
-                                                        kinetra::memory::Allocator& allocator);
+kinetra::animation::ClipMuscleConstant*
+BuildMuscleClip(const KinetraClipBuilder& builder, const AnimationClipSettings& settings,
+                bool computeDeltaPose, OrvexEngine::Animation::AnimationClipBindingConstant& bindings,
+                kinetra::memory::Allocator& allocator);
 void AddMappedPPtrCurveToStreamedClip(StreamedClipBuilder* builder, int curveIndex,
                                       OrvexEngine::Animation::AnimationClipBindingConstant& bindings,
                                       const dynamic_array<PPtrKeyframe>& keys);

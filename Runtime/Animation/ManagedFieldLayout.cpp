@@ -10,7 +10,8 @@ bool ManagedFieldsMatch(MonoClass* klass, const ManagedFieldOffset* fields, size
     for (size_t i = 0; i < count; ++i)
     {
         MonoClassField* managed = mono_class_get_field_from_name(klass, fields[i].name);
-        if (managed == nullptr || (size_t)mono_field_get_offset(managed) != sizeof(MonoObject) + fields[i].offset)
+        if (managed == nullptr ||
+            (size_t)mono_field_get_offset(managed) != sizeof(MonoObject) + fields[i].offset)
             return false;
     }
     return true;

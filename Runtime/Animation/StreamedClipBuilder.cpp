@@ -26,7 +26,8 @@ void DestroyStreamedClipBuilder(StreamedClipBuilder* builder)
 
 namespace
 {
-void AddBuildKey(StreamedClipBuilder* builder, float time, int curveIndex, float c0, float c1, float c2, float c3)
+void AddBuildKey(StreamedClipBuilder* builder, float time, int curveIndex, float c0, float c1, float c2,
+                 float c3)
 {
     BuildCurveKey key;
     key.time = time;
@@ -67,8 +68,8 @@ void AddCurveToStreamedClip(StreamedClipBuilder* builder, int curveIndex, const 
             curve.CalculateCacheData(cache, i - 1, i, 0.0f);
             const float time = curve.GetKey(i - 1).time;
             for (int c = 0; c < C::kCount; ++c)
-                AddBuildKey(builder, time, curveIndex + c, C::Get(cache.coeff[0], c), C::Get(cache.coeff[1], c),
-                       C::Get(cache.coeff[2], c), C::Get(cache.coeff[3], c));
+                AddBuildKey(builder, time, curveIndex + c, C::Get(cache.coeff[0], c),
+                            C::Get(cache.coeff[1], c), C::Get(cache.coeff[2], c), C::Get(cache.coeff[3], c));
         }
     }
 }
@@ -82,13 +83,15 @@ void AddIntegerCurveToStreamedClip(StreamedClipBuilder* builder, int curveIndex,
                                    const int* values, int count)
 {
     for (int i = 0; i < count; ++i)
-        AddBuildKey(builder, i == 0 ? kStreamedClipStartTime : times[i], curveIndex, 0, 0, 0, (float)values[i]);
+        AddBuildKey(builder, i == 0 ? kStreamedClipStartTime : times[i], curveIndex, 0, 0, 0,
+                    (float)values[i]);
 }
 
 void ConvertCacheToBuildKeys(const AnimationCurveTpl<float>::Cache& cache, int curveIndex,
                              StreamedClipBuilder* builder)
 {
-    AddBuildKey(builder, cache.time, curveIndex, cache.coeff[0], cache.coeff[1], cache.coeff[2], cache.coeff[3]);
+    AddBuildKey(builder, cache.time, curveIndex, cache.coeff[0], cache.coeff[1], cache.coeff[2],
+                cache.coeff[3]);
 }
 
 void CreateStreamClipConstant(StreamedClipBuilder* builder, kinetra::animation::StreamedClip& clip,

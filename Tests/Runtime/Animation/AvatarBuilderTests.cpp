@@ -143,7 +143,8 @@ TEST_F(AvatarBuilderTest, PathsRunBelowTheTopAndTheRootMotionChainEndsOnItsBone)
     EXPECT_EQ(0, c.m_AvatarSkeleton->m_Node[1].m_ParentId);
     EXPECT_EQ(AvatarPathCrc("Root"), c.m_SkeletonNameIDArray[0]);
     EXPECT_EQ(AvatarPathCrc("Hips"), c.m_SkeletonNameIDArray[1]);
-    EXPECT_EQ((Avatar::TOSMap{{AvatarPathCrc("Root"), "Root"}, {AvatarPathCrc("Root/Hips"), "Root/Hips"}}), avatar->GetTOS());
+    EXPECT_EQ((Avatar::TOSMap{{AvatarPathCrc("Root"), "Root"}, {AvatarPathCrc("Root/Hips"), "Root/Hips"}}),
+              avatar->GetTOS());
     EXPECT_EQ(1, c.m_RootMotionBoneIndex);
     ASSERT_FALSE(c.m_RootMotionSkeleton.IsNull());
     ASSERT_EQ(2u, c.m_RootMotionSkeleton->m_Count);
@@ -234,15 +235,19 @@ TEST_F(AvatarBuilderTest, AMappingThatDoesNotFitIsRefusedBeforeAnythingIsBuilt)
         std::function<void(HumanDescription&)> edit;
         const char* message;
     };
-    auto mapTo = [](const char* human, const char* bone) {
-        return [=](HumanDescription& d) {
+    auto mapTo = [](const char* human, const char* bone)
+    {
+        return [=](HumanDescription& d)
+        {
             for (HumanBone& b : d.m_Human)
                 if (b.m_HumanName == human)
                     b.m_BoneName = bone;
         };
     };
-    auto add = [](const char* human, const char* bone) {
-        return [=](HumanDescription& d) {
+    auto add = [](const char* human, const char* bone)
+    {
+        return [=](HumanDescription& d)
+        {
             d.m_Human.push_back(HumanBone(human));
             d.m_Human.back().m_BoneName = bone;
         };
@@ -250,13 +255,16 @@ TEST_F(AvatarBuilderTest, AMappingThatDoesNotFitIsRefusedBeforeAnythingIsBuilt)
     const Case cases[] = {
         {"no LeftHand", [](HumanDescription& d) { d.m_Human.erase(d.m_Human.begin() + 12); },
          "Required human bone 'LeftHand' not found"},
-        {"Head twice", add("Head", "Extra"), "Found duplicate human bone 'Head' with transform 'Extra' and 'Head'"},
+        {"Head twice", add("Head", "Extra"),
+         "Found duplicate human bone 'Head' with transform 'Extra' and 'Head'"},
         {"the Head transform twice", add("Neck", "Head"),
          "Found duplicate transform 'Head' for human bone 'Neck' and 'Head'"},
         {"missing hips", mapTo("Hips", "Nowhere"), "Transform 'Nowhere' for human bone 'Hips' not found"},
-        {"missing foot", mapTo("LeftFoot", "NoFoot"), "Transform 'NoFoot' for human bone 'LeftFoot' not found"},
+        {"missing foot", mapTo("LeftFoot", "NoFoot"),
+         "Transform 'NoFoot' for human bone 'LeftFoot' not found"},
         {"knee below foot",
-         [&](HumanDescription& d) {
+         [&](HumanDescription& d)
+         {
              mapTo("LeftLowerLeg", "Tmp")(d);
              mapTo("LeftFoot", "LeftLowerLeg")(d);
              mapTo("LeftLowerLeg", "LeftFoot")(d);
@@ -281,13 +289,15 @@ TEST_F(AvatarBuilderTest, AMappingThatDoesNotFitIsRefusedBeforeAnythingIsBuilt)
     EXPECT_EQ("AvatarBuilder 'Hips': Hips bone 'Hips' must have a parent",
               AvatarBuilder::BuildAvatar(*avatar, m_Bones["Hips"]->GetGameObject(), Mapping(), Humanoid()));
     m_Bones["Hips"]->SetParent(m_Bones["Root"], kParentKeepLocalValues);
-    EXPECT_EQ("AvatarBuilder 'Hips': Hips bone parent 'Root' must be included in the HumanDescription Skeleton",
-              AvatarBuilder::BuildAvatar(*avatar, m_Bones["Hips"]->GetGameObject(), Mapping(), Humanoid()));
+    EXPECT_EQ(
+        "AvatarBuilder 'Hips': Hips bone parent 'Root' must be included in the HumanDescription Skeleton",
+        AvatarBuilder::BuildAvatar(*avatar, m_Bones["Hips"]->GetGameObject(), Mapping(), Humanoid()));
 
     // A collected transform that only carries the parent's name passes; the hips then hang under
     // nothing in the list, and the extra node 0 gets the ID 0.
     Make("Root", m_Bones["Head"]);
-    EXPECT_EQ("", AvatarBuilder::BuildAvatar(*avatar, m_Bones["Hips"]->GetGameObject(), Mapping(), Humanoid()));
+    EXPECT_EQ("",
+              AvatarBuilder::BuildAvatar(*avatar, m_Bones["Hips"]->GetGameObject(), Mapping(), Humanoid()));
     ASSERT_TRUE(avatar->IsHuman());
     EXPECT_EQ(0u, avatar->GetAsset()->m_Human->m_Skeleton->m_ID[0]);
     EXPECT_EQ(-1, avatar->GetAsset()->m_Human->m_Skeleton->m_Node[1].m_ParentId);

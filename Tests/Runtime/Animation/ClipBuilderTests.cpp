@@ -167,11 +167,10 @@ TEST(ClipBuilderTests, DenseFramesCoverTheRangeWithTheEndIncluded)
         int frames;
     };
     const Case cases[] = {
-        {0, 1, 2, 31},    // a whole 30 frames long: one more, the last on the end
-        {0, 0.99f, 2, 30}, // 29.7 rounds up
-        {0, 0, 2, 1},
-        {1, 0, 2, 1},     // backwards
-        {0, 1, 0, 31},    // no curves: no samples
+        {0, 1, 2, 31},                   // a whole 30 frames long: one more, the last on the end
+        {0, 0.99f, 2, 30},               // 29.7 rounds up
+        {0, 0, 2, 1},      {1, 0, 2, 1}, // backwards
+        {0, 1, 0, 31},                   // no curves: no samples
     };
     kinetra::memory::KinetraAllocator allocator(kMemAnimation);
     for (const Case& c : cases)

@@ -28,8 +28,9 @@ TEST_F(HumanDescriptionTests, NullArraysGiveEmptyListsAndTheParametersCome)
     HumanDescriptionFromMono(Unboxed(boxed), description);
     EXPECT_TRUE(description.m_Human.empty());
     EXPECT_TRUE(description.m_Skeleton.empty());
-    const float parameters[] = {description.m_ArmTwist,   description.m_ForeArmTwist, description.m_UpperLegTwist,
-                                description.m_LegTwist,   description.m_ArmStretch,   description.m_LegStretch,
+    const float parameters[] = {description.m_ArmTwist,      description.m_ForeArmTwist,
+                                description.m_UpperLegTwist, description.m_LegTwist,
+                                description.m_ArmStretch,    description.m_LegStretch,
                                 description.m_FeetSpacing};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(i + 1.0f, parameters[i]) << i;
@@ -49,7 +50,9 @@ TEST_F(HumanDescriptionTests, BonesAndLimitsCrossBothWays)
     const bool modified[] = {true, false, true};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(modified[i], description.m_Human[(size_t)i].m_Limit.m_Modified) << i;
-    EXPECT_EQ("H\xC3\xBC" "fte", description.m_Human[0].m_BoneName);
+    EXPECT_EQ("H\xC3\xBC"
+              "fte",
+              description.m_Human[0].m_BoneName);
     EXPECT_EQ("Hips", description.m_Human[0].m_HumanName);
     EXPECT_EQ("", description.m_Human[2].m_BoneName); // a null name
     EXPECT_EQ(-30.0f, description.m_Human[0].m_Limit.m_Min.z);
@@ -64,8 +67,10 @@ TEST_F(HumanDescriptionTests, BonesAndLimitsCrossBothWays)
 
     // Back to a new managed record: the same texts, flags as 0 or 1.
     MonoObject* back = mono_object_new(mono_domain_get(), mono_object_get_class(boxed));
-    ASSERT_TRUE(HumanDescriptionToMono(description, *static_cast<MonoHumanDescription*>(mono_object_unbox(back))));
-    EXPECT_EQ("3 1 | H\xC3\xBC" "fte Hips 0 -30 0.25 | Knie LeftLowerLeg 1 -30 0.25 |  Head 0 -30 0.25"
+    ASSERT_TRUE(
+        HumanDescriptionToMono(description, *static_cast<MonoHumanDescription*>(mono_object_unbox(back))));
+    EXPECT_EQ("3 1 | H\xC3\xBC"
+              "fte Hips 0 -30 0.25 | Knie LeftLowerLeg 1 -30 0.25 |  Head 0 -30 0.25"
               " | Wurzel\xE2\x82\xAC 2 0.8 2 1 | 1 7",
               CallStaticForString("HumanDescriptionSamples", "Describe", {mono_object_unbox(back)}));
 }
@@ -77,8 +82,9 @@ TEST_F(HumanDescriptionTests, ScriptsBuildGenericAvatarsAndLogWhatFails)
     EXPECT_EQ("False True False True", CallStaticForString("HumanDescriptionSamples", "Generic"));
     bool logged = false;
     for (const ConsoleRecording::Entry& entry : ConsoleRecording::s_Entries)
-        logged = logged || entry.text.find("AvatarBuilder 'Stage': Cannot find root motion transform 'Nowhere'") !=
-                               std::string::npos;
+        logged =
+            logged || entry.text.find("AvatarBuilder 'Stage': Cannot find root motion transform 'Nowhere'") !=
+                          std::string::npos;
     EXPECT_TRUE(logged);
 
     // A missing game object raises, after the avatar was made.

@@ -121,8 +121,9 @@ TEST(MuscleClipBuildTests, TransformGenericCurvesAreRefusedWithAWarning)
     LogCapture log;
     AddGenericCurveToClipBuilder(empty, CurveBinding(4, 1), builder);
     AddGenericCurveToClipBuilder(keyed, CurveBinding(4, 1), builder);
-    EXPECT_EQ(2, log.Count("Cannot bind generic curve on Transform component, only position, rotation and scale "
-                           "curve are supported."));
+    EXPECT_EQ(2,
+              log.Count("Cannot bind generic curve on Transform component, only position, rotation and scale "
+                        "curve are supported."));
     dynamic_array<PPtrKeyframe> keys;
     keys.push_back(PPtrKeyframe{0, PPtr<Object>(5)});
     AddPPtrCurveToClipBuilder(keys, CurveBinding(4, 1), builder); // silently
