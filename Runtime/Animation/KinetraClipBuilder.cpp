@@ -328,24 +328,33 @@ kinetra::animation::ClipMuscleConstant* BuildMuscleClip(const KinetraClipBuilder
     return muscle;
 }
 
+namespace
+{
+// The fifteen settings, named alike on the settings and on the muscle clip.
+template <class From, class To> void CopyClipSettings(const From& from, To& to)
+{
+    to.m_StartTime = from.m_StartTime;
+    to.m_StopTime = from.m_StopTime;
+    to.m_OrientationOffsetY = from.m_OrientationOffsetY;
+    to.m_Level = from.m_Level;
+    to.m_CycleOffset = from.m_CycleOffset;
+    to.m_LoopTime = from.m_LoopTime;
+    to.m_LoopBlend = from.m_LoopBlend;
+    to.m_LoopBlendOrientation = from.m_LoopBlendOrientation;
+    to.m_LoopBlendPositionY = from.m_LoopBlendPositionY;
+    to.m_LoopBlendPositionXZ = from.m_LoopBlendPositionXZ;
+    to.m_KeepOriginalOrientation = from.m_KeepOriginalOrientation;
+    to.m_KeepOriginalPositionY = from.m_KeepOriginalPositionY;
+    to.m_KeepOriginalPositionXZ = from.m_KeepOriginalPositionXZ;
+    to.m_HeightFromFeet = from.m_HeightFromFeet;
+    to.m_Mirror = from.m_Mirror;
+}
+} // namespace
+
 void PatchMuscleClipWithInfo(const AnimationClipSettings& settings, bool computeDeltaPose,
                              kinetra::animation::ClipMuscleConstant* constant)
 {
-    constant->m_StartTime = settings.m_StartTime;
-    constant->m_StopTime = settings.m_StopTime;
-    constant->m_OrientationOffsetY = settings.m_OrientationOffsetY;
-    constant->m_Level = settings.m_Level;
-    constant->m_CycleOffset = settings.m_CycleOffset;
-    constant->m_LoopTime = settings.m_LoopTime;
-    constant->m_LoopBlend = settings.m_LoopBlend;
-    constant->m_LoopBlendOrientation = settings.m_LoopBlendOrientation;
-    constant->m_LoopBlendPositionY = settings.m_LoopBlendPositionY;
-    constant->m_LoopBlendPositionXZ = settings.m_LoopBlendPositionXZ;
-    constant->m_KeepOriginalOrientation = settings.m_KeepOriginalOrientation;
-    constant->m_KeepOriginalPositionY = settings.m_KeepOriginalPositionY;
-    constant->m_KeepOriginalPositionXZ = settings.m_KeepOriginalPositionXZ;
-    constant->m_HeightFromFeet = settings.m_HeightFromFeet;
-    constant->m_Mirror = settings.m_Mirror;
+    CopyClipSettings(settings, *constant);
     if (computeDeltaPose)
     {
         kinetra::animation::InitClipMuscleDeltaPose(*constant);
@@ -357,19 +366,5 @@ void PatchMuscleClipWithInfo(const AnimationClipSettings& settings, bool compute
 void CstToAnimationClipSettings(const kinetra::animation::ClipMuscleConstant* constant,
                                 AnimationClipSettings& settings)
 {
-    settings.m_StartTime = constant->m_StartTime;
-    settings.m_StopTime = constant->m_StopTime;
-    settings.m_OrientationOffsetY = constant->m_OrientationOffsetY;
-    settings.m_Level = constant->m_Level;
-    settings.m_CycleOffset = constant->m_CycleOffset;
-    settings.m_LoopTime = constant->m_LoopTime;
-    settings.m_LoopBlend = constant->m_LoopBlend;
-    settings.m_LoopBlendOrientation = constant->m_LoopBlendOrientation;
-    settings.m_LoopBlendPositionY = constant->m_LoopBlendPositionY;
-    settings.m_LoopBlendPositionXZ = constant->m_LoopBlendPositionXZ;
-    settings.m_KeepOriginalOrientation = constant->m_KeepOriginalOrientation;
-    settings.m_KeepOriginalPositionY = constant->m_KeepOriginalPositionY;
-    settings.m_KeepOriginalPositionXZ = constant->m_KeepOriginalPositionXZ;
-    settings.m_HeightFromFeet = constant->m_HeightFromFeet;
-    settings.m_Mirror = constant->m_Mirror;
+    CopyClipSettings(*constant, settings);
 }
