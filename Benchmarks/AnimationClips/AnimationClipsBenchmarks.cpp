@@ -1,12 +1,15 @@
 // The chained blob allocator beside the standard library's monotonic buffer resource: a million
 // allocations of 8 to 1728 bytes at alignments 4 and 16, each written as a blob reader would, then
 // everything released at once. A legacy clip's 60 smooth float curves evaluated at 600 increasing
-// times beside a hand loop of the same cubic. And a clip of 60 rotation curves of 300 keys read from its packed
+// times beside a hand loop of the same cubic; the same at 1/60 s keys over 10 s built into a
+// muscle clip's streamed part and sampled by the runtime. And a clip of 60 rotation curves of 300 keys read from its packed
 // stream beside its plain one, and its unpacking beside a hand loop over the same bits.
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationCurveUtility.h"
 #include "Runtime/Animation/ChainedAllocator.h"
 #include "Runtime/Animation/CompressedAnimationCurve.h"
+#include "Runtime/Animation/KinetraClipBuilder.h"
+#include "Runtime/kinetra/animation/Clip.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
@@ -253,15 +256,19 @@ const int kFloatCurves = 60;
 const int kSmoothKeys = 30;
 const int kSampleTimes = 600;
 
+// kFloatCurves curves of keys step apart, smooth through sin((k + c) * phase).
+std::vector<AnimationCurveTpl<float>> SineCurves(int keys, float step, float phase)
+{
+    std::vector<AnimationCurveTpl<float>> out(kFloatCurves);
+    for (int c = 0; c < kFloatCurves; ++c)
+        for (int k = 0; k < keys; ++k)
+            AddKeySmoothTangents(out[c], (float)k * step, std::sin((float)(k + c) * phase));
+    return out;
+}
+
 const std::vector<AnimationCurveTpl<float>>& SmoothCurves()
 {
-    static const std::vector<AnimationCurveTpl<float>> curves = [] {
-        std::vector<AnimationCurveTpl<float>> out(kFloatCurves);
-        for (int c = 0; c < kFloatCurves; ++c)
-            for (int k = 0; k < kSmoothKeys; ++k)
-                AddKeySmoothTangents(out[c], (float)k * 0.1f, std::sin((float)(k + c) * 0.7f));
-        return out;
-    }();
+    static const std::vector<AnimationCurveTpl<float>> curves = SineCurves(kSmoothKeys, 0.1f, 0.7f);
     return curves;
 }
 
@@ -288,22 +295,22 @@ void BM_CurveEvaluate(benchmark::State& state)
 }
 
 // A cursor per curve and the cubic of the key values and slopes; nothing else cached.
-void BM_HandHermite(benchmark::State& state)
+void HandHermite(benchmark::State& state, const std::vector<AnimationCurveTpl<float>>& curves, float (*timeAt)(int))
 {
-    const std::vector<AnimationCurveTpl<float>>& curves = SmoothCurves();
-    std::vector<int> cursor(kFloatCurves);
+    std::vector<int> cursor(curves.size());
     for (auto _ : state)
     {
         std::fill(cursor.begin(), cursor.end(), 0);
         float sum = 0;
         for (int i = 0; i < kSampleTimes; ++i)
         {
-            const float t = SampleTime(i);
-            for (int c = 0; c < kFloatCurves; ++c)
+            const float t = timeAt(i);
+            for (size_t c = 0; c < curves.size(); ++c)
             {
                 const KeyframeTpl<float>* keys = curves[c].begin();
+                const int count = curves[c].GetKeyCount();
                 int& k = cursor[c];
-                while (k + 2 < kSmoothKeys && t >= keys[k + 1].time)
+                while (k + 2 < count && t >= keys[k + 1].time)
                     ++k;
                 const KeyframeTpl<float>& a = keys[k];
                 const KeyframeTpl<float>& b = keys[k + 1];
@@ -316,7 +323,75 @@ void BM_HandHermite(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
+    state.SetItemsProcessed(state.iterations() * kSampleTimes * (int64_t)curves.size());
+}
+
+void BM_HandHermite(benchmark::State& state)
+{
+    HandHermite(state, SmoothCurves(), SampleTime);
+}
+
+// 60 float curves keyed every 1/60 s over 10 s, which the muscle clip builder streams.
+const int kStreamedKeys = 601;
+
+const std::vector<AnimationCurveTpl<float>>& StreamedCurves()
+{
+    static const std::vector<AnimationCurveTpl<float>> curves = SineCurves(kStreamedKeys, 1.0f / 60.0f, 0.05f);
+    return curves;
+}
+
+float StreamedSampleTime(int i)
+{
+    return (float)i * (10.0f / (float)kSampleTimes);
+}
+
+// The curves built into a muscle clip, whose streamed part the runtime samples through one clip
+// memory, all 60 curves at each time.
+void BM_SampleStreamedClip(benchmark::State& state)
+{
+    std::vector<AnimationCurveTpl<float>> curves = StreamedCurves();
+    KinetraClipBuilder builder;
+    for (int c = 0; c < kFloatCurves; ++c)
+    {
+        GenericBinding binding = {};
+        binding.attribute = (UInt32)c;
+        binding.classID = 114;
+        AddGenericCurveToClipBuilder(curves[(size_t)c], binding, builder);
+    }
+    PrepareClipBuilder(builder);
+    kinetra::memory::ChainedAllocator blob(1 << 16);
+    OrvexEngine::Animation::AnimationClipBindingConstant bindings;
+    AnimationClipSettings settings;
+    settings.m_StopTime = 10;
+    kinetra::animation::ClipMuscleConstant* muscle = BuildMuscleClip(builder, settings, false, bindings, blob);
+    const kinetra::animation::StreamedClip& streamed = muscle->m_Clip->m_StreamedClip;
+    if (streamed.curveCount != (UInt32)kFloatCurves)
+    {
+        state.SkipWithError("the curves were not streamed");
+        return;
+    }
+    kinetra::memory::KinetraAllocator allocator(kMemAnimation);
+    kinetra::animation::StreamedClipMemory memory;
+    kinetra::animation::CreateStreamedClipMemory(streamed, memory, allocator);
+    std::vector<float> values((size_t)kFloatCurves);
+    for (auto _ : state)
+    {
+        float sum = 0;
+        for (int i = 0; i < kSampleTimes; ++i)
+        {
+            kinetra::animation::SampleClip(streamed, memory, StreamedSampleTime(i), values.data());
+            for (float v : values)
+                sum += v;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    kinetra::animation::DestroyStreamedClipMemory(memory, allocator);
     state.SetItemsProcessed(state.iterations() * kSampleTimes * kFloatCurves);
+}
+
+void BM_StreamedHandHermite(benchmark::State& state)
+{
+    HandHermite(state, StreamedCurves(), StreamedSampleTime);
 }
 
 } // namespace
@@ -327,6 +402,8 @@ BENCHMARK(BM_DecompressCurves)->Name("ClipDecompressRotations/OrvexDecompress")-
 BENCHMARK(BM_PlainBitReader)->Name("ClipDecompressRotations/PlainBitReader")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurveEvaluate)->Name("CurveEvaluate60/OrvexEvaluate")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandHermite)->Name("CurveEvaluate60/HandHermite")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SampleStreamedClip)->Name("ClipSample60/OrvexSampleClip")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StreamedHandHermite)->Name("ClipSample60/HandHermite")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chained)->Name("ChainedAllocatorMixed/OrvexChained")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Monotonic)->Name("ChainedAllocatorMixed/PmrMonotonic")->Unit(benchmark::kMillisecond);
 

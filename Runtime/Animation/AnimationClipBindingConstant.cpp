@@ -1,6 +1,9 @@
 #include "Runtime/Animation/AnimationClipBindingConstant.h"
 
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/kinetra/generic/crc32.h"
+
+#include <cstring>
 
 namespace OrvexEngine
 {
@@ -13,6 +16,21 @@ int GetCurveCountForBinding(const GenericBinding& binding)
     if (binding.attribute == 2)
         return 4;
     return binding.attribute == 1 || binding.attribute == 3 ? 3 : 1;
+}
+
+void CreateTransformBinding(const std::string& path, int type, GenericBinding& binding)
+{
+    binding.path = kinetra::crc32(path.c_str(), std::strlen(path.c_str()));
+    binding.attribute = (UInt32)type;
+    binding.script = PPtr<Object>();
+    binding.classID = 4;
+    binding.customType = 0;
+    binding.isPPtrCurve = 0;
+}
+
+bool IsMuscleBinding(const GenericBinding& binding)
+{
+    return binding.classID == 95 && binding.customType == 8;
 }
 
 namespace

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationEvent.h"
 
+#include "Runtime/Animation/ManagedFieldLayout.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -19,12 +20,7 @@
 namespace
 {
 // The managed field names and where MonoAnimationEvent keeps them.
-struct FieldOffset
-{
-    const char* name;
-    size_t offset;
-};
-const FieldOffset kFields[] = {
+const ManagedFieldOffset kFields[] = {
     {"m_Time", offsetof(MonoAnimationEvent, time)},
     {"m_FunctionName", offsetof(MonoAnimationEvent, functionName)},
     {"m_StringParameter", offsetof(MonoAnimationEvent, data)},
@@ -52,13 +48,7 @@ bool ManagedLayoutMatches(MonoClass* klass)
     if (klass == s_Checked)
         return s_Matches;
     s_Checked = klass;
-    s_Matches = klass != nullptr;
-    for (const FieldOffset& field : kFields)
-    {
-        MonoClassField* managed = klass != nullptr ? mono_class_get_field_from_name(klass, field.name) : nullptr;
-        if (managed == nullptr || mono_field_get_offset(managed) != sizeof(MonoObject) + field.offset)
-            s_Matches = false;
-    }
+    s_Matches = ManagedFieldsMatch(klass, kFields);
     if (klass != nullptr && !s_Matches)
         ErrorString("The managed AnimationEvent does not have the engine's layout; events cannot reach scripts.");
     return s_Matches;

@@ -106,5 +106,5 @@ bool AvatarConstantIsValid(const AvatarConstant& constant, const char** error);
 } // namespace animation
 } // namespace kinetra
 
-// Fills the avatar's class slot and its script calls' slot.
+// Fills the avatar's class slot and its and the avatar builder's script calls' slots.
 void InstallAvatarClasses();

@@ -1,6 +1,7 @@
 // The avatar's and the humanoid tables' script calls, registered in table order by the animation
 // module's internal-call registration through its slot, which InstallAvatarClasses fills.
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/AvatarBuilder.h"
 #include "Runtime/Animation/HumanTrait.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -185,4 +186,5 @@ void InstallAvatarClasses()
 {
     g_RegisterClassAvatar = RegisterClass_AvatarReal;
     g_ExportAvatarBindings = ExportAvatarBindings;
+    InstallAvatarBuilderBindings();
 }

@@ -75,3 +75,14 @@ class IAnimationBinding
   protected:
     ~IAnimationBinding() {}
 };
+
+namespace OrvexEngine
+{
+namespace Animation
+{
+// A transform binding: the path's CRC-32, type 1 position, 2 rotation or 3 scale, class 4.
+void CreateTransformBinding(const std::string& path, int type, GenericBinding& binding);
+// A curve of the Animator's muscle-clip table (class 95, custom type 8); its attribute numbers it.
+bool IsMuscleBinding(const GenericBinding& binding);
+} // namespace Animation
+} // namespace OrvexEngine

@@ -6,6 +6,8 @@
 
 #include "Runtime/Utilities/Types.h"
 
+#include <cstddef>
+
 namespace kinetra
 {
 namespace animation

@@ -151,8 +151,6 @@ namespace OrvexEngine
         public float weight { get { return m_Weight; } }
     }
 #pragma warning restore 649
-    public struct SkeletonBone {}
-    public struct HumanBone {}
     // The 60-byte vertex of text layout and canvas renderers, laid out as the engine's.
     public struct UIVertex
     {

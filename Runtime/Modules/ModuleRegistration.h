@@ -57,7 +57,7 @@ void RegisterStaticallyLinkedModules();
 #define ORVEX_MODULE_BINDING_REGISTRARS(X)                                                                   \
     X(ExportRuntimeAnimatorControllerBindings)                                                               \
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
-            X(ExportAvatarBuilderBindings) X(ExportAnimatorOverrideControllerBindings)       \
+            X(ExportAnimatorOverrideControllerBindings)                                      \
                 X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
                     X(ExportTerrainDataBindings) X(ExportNavMeshBindings) X(ExportNavMeshPathBindings)       \
                         X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
@@ -73,6 +73,9 @@ inline void (*g_ExportAnimationClipBindings)() = nullptr;
 // The avatar's and the humanoid tables' calls, in the same library, likewise.
 void ExportAvatar();
 inline void (*g_ExportAvatarBindings)() = nullptr;
+// The avatar builder's calls, likewise; empty, it stands in.
+void ExportAvatarBuilderBindings();
+inline void (*g_ExportAvatarBuilderBindings)() = nullptr;
 // The 2D physics module's own, in its library.
 void ExportPhysics2DBindings();
 // The 3D physics module's: its binding unit fills the slot; empty, it stands in.

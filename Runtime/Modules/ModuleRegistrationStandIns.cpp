@@ -79,6 +79,14 @@ void ExportNewDynamics()
         RunStandInBindingRegistrar("ExportNewDynamics");
 }
 
+void ExportAvatarBuilderBindings()
+{
+    if (g_ExportAvatarBuilderBindings != nullptr)
+        g_ExportAvatarBuilderBindings();
+    else
+        RunStandInBindingRegistrar("ExportAvatarBuilderBindings");
+}
+
 void ExportAvatar()
 {
     if (g_ExportAvatarBindings != nullptr)

@@ -161,6 +161,9 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Animation/KinetraClipBuilder.h"
+#include "Runtime/Serialize/BlobWrite.h"
 #include "Runtime/kinetra/animation/AvatarConstant.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
@@ -1736,11 +1739,82 @@ int main(int argc, char** argv)
     onSpin.data = "half";
     onSpin.intParameter = 7;
     spin.GetEvents().push_back(onSpin);
+    // "SpinMuscle": Spin's curve in a clip for the animator, its muscle clip built from 0 to 1 s.
+    AnimationClip& spinMuscle = *static_cast<AnimationClip*>(Produce(AnimationClip::GetClassIDStatic()));
+    spinMuscle.SetName("SpinMuscle");
+    spinMuscle.SetSampleRate(30);
+    spinMuscle.GetRotationCurves().push_back(spinner);
+    {
+        KinetraClipBuilder builder;
+        AddRotationCurveToClipBuilder(spinMuscle.GetRotationCurves()[0].curve, "Spinner", builder);
+        AnimationClipSettings settings;
+        settings.m_StartTime = 0;
+        settings.m_StopTime = 1;
+        kinetra::animation::ClipMuscleConstant* muscle =
+            PrepareClipBuilder(builder) ? BuildMuscleClip(builder, settings, false, spinMuscle.GetBindingConstant(),
+                                                          spinMuscle.GetClipAllocator())
+                                        : nullptr;
+        if (muscle == nullptr)
+            return Fail("the muscle clip of SpinMuscle could not be built");
+        BlobWrite::container blob(kMemTempAlloc);
+        BlobWrite(blob, 0, BuildTargetSelection::kNoTargetPlatform).Transfer(*muscle, "Base");
+        spinMuscle.SetRuntimeAsset(muscle, (UInt32)blob.size());
+    }
+    sharedAssets.Add(spinMuscle);
     sharedAssets.Add(spin);
     AudioClip* beep = MakeBeep(folder);
     if (beep == nullptr)
         return Fail("the clip Beep could not be made");
     sharedAssets.Add(*beep);
+    // "Mannequin": a humanoid built from a T-pose of the 15 required bones and Chest, the right side
+    // at +x; the hierarchy it was built from is not kept.
+    Avatar& mannequin = *static_cast<Avatar*>(Produce(Avatar::GetClassIDStatic()));
+    mannequin.SetName("Mannequin");
+    {
+        struct Bone
+        {
+            const char* name;
+            int parent; // index into this table, -1 for the root
+            Vector3f global;
+        };
+        const Bone bones[] = {
+            {"Mannequin", -1, Vector3f(0, 0, 0)},          {"Hips", 0, Vector3f(0, 1, 0)},
+            {"Spine", 1, Vector3f(0, 1.1f, 0)},            {"Chest", 2, Vector3f(0, 1.3f, 0)},
+            {"Head", 3, Vector3f(0, 1.6f, 0)},             {"LeftUpperLeg", 1, Vector3f(-0.1f, 1, 0)},
+            {"LeftLowerLeg", 5, Vector3f(-0.1f, 0.55f, 0)}, {"LeftFoot", 6, Vector3f(-0.1f, 0.1f, 0)},
+            {"RightUpperLeg", 1, Vector3f(0.1f, 1, 0)},    {"RightLowerLeg", 8, Vector3f(0.1f, 0.55f, 0)},
+            {"RightFoot", 9, Vector3f(0.1f, 0.1f, 0)},     {"LeftUpperArm", 3, Vector3f(-0.2f, 1.4f, 0)},
+            {"LeftLowerArm", 11, Vector3f(-0.5f, 1.4f, 0)}, {"LeftHand", 12, Vector3f(-0.8f, 1.4f, 0)},
+            {"RightUpperArm", 3, Vector3f(0.2f, 1.4f, 0)}, {"RightLowerArm", 14, Vector3f(0.5f, 1.4f, 0)},
+            {"RightHand", 15, Vector3f(0.8f, 1.4f, 0)},
+        };
+        std::vector<Transform*> made;
+        HumanDescription description;
+        for (const Bone& bone : bones)
+        {
+            Transform& t = *CreateGameObject(bone.name, "Transform", nullptr).QueryComponentTransform();
+            const Vector3f local = bone.parent < 0 ? bone.global : bone.global - bones[bone.parent].global;
+            if (bone.parent >= 0)
+                t.SetParent(made[(size_t)bone.parent], kParentKeepLocalValues);
+            t.SetLocalPosition(local);
+            made.push_back(&t);
+            description.m_Skeleton.push_back(SkeletonBone());
+            description.m_Skeleton.back().m_Name = bone.name;
+            description.m_Skeleton.back().m_Position = local;
+            if (bone.parent < 0)
+                continue;
+            description.m_Human.push_back(HumanBone(bone.name));
+            description.m_Human.back().m_BoneName = bone.name;
+        }
+        AvatarBuilder::Options options;
+        options.avatarType = kHumanoid;
+        options.useSkeletonNames = true;
+        const std::string error = AvatarBuilder::BuildAvatar(mannequin, made[0]->GetGameObject(), description, options);
+        DestroyObjectHighLevel(&made[0]->GetGameObject());
+        if (!error.empty())
+            return Fail(error.c_str());
+    }
+    sharedAssets.Add(mannequin);
     // "Rig": a generic avatar of the root, "Spinner" and "Spinner/Tip", root motion on "Spinner";
     // its nodes are named by the hashes of their paths.
     Avatar& rig = *static_cast<Avatar*>(Produce(Avatar::GetClassIDStatic()));
@@ -2219,7 +2293,9 @@ int main(int argc, char** argv)
             !SetField(probe.GetInstance(), "treeCard", Scripting::ScriptingWrapperFor(&treeCard)) ||
             !SetField(probe.GetInstance(), "spin", Scripting::ScriptingWrapperFor(&spin)) ||
             !SetField(probe.GetInstance(), "beep", Scripting::ScriptingWrapperFor(beep)) ||
-            !SetField(probe.GetInstance(), "rig", Scripting::ScriptingWrapperFor(&rig)))
+            !SetField(probe.GetInstance(), "rig", Scripting::ScriptingWrapperFor(&rig)) ||
+            !SetField(probe.GetInstance(), "mannequin", Scripting::ScriptingWrapperFor(&mannequin)) ||
+            !SetField(probe.GetInstance(), "spinMuscle", Scripting::ScriptingWrapperFor(&spinMuscle)))
             return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }

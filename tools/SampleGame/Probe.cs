@@ -38,6 +38,9 @@ public class Probe : VudiDoverezor
     public BillboardAsset treeCard;
     public AnimationClip spin;
     public Avatar rig;
+    // A humanoid and an animator's clip, both made with the engine's builders.
+    public Avatar mannequin;
+    public AnimationClip spinMuscle;
     // A realtime cube probe under the stage, rendered a step a frame from frame 4 on.
     public ReflectionProbe reflection;
     // The crate's mesh and material, drawn once more each frame without a game object.
@@ -166,6 +169,10 @@ public class Probe : VudiDoverezor
         Console.WriteLine("HumanTrait " + HumanTrait.MuscleCount + " muscles " + HumanTrait.BoneCount + " bones " +
                           HumanTrait.RequiredBoneCount + " required");
         Console.WriteLine("Muscle 52 " + HumanTrait.MuscleName[52] + " bone " + HumanTrait.BoneFromMuscle(52));
+        Console.WriteLine("Avatar " + mannequin.name + " valid " + mannequin.isValid + " human " + mannequin.isHuman);
+        Console.WriteLine("Clip " + spinMuscle.name + " " + Number(spinMuscle.length) + " s legacy " + spinMuscle.legacy);
+        Console.WriteLine("Generic avatar valid " + AvatarBuilder.BuildGenericAvatar(stage, "Nowhere").isValid);
+        Console.WriteLine("Generic avatar valid " + AvatarBuilder.BuildGenericAvatar(stage, "").isValid);
         // The probe and the stage stay for the second level, which the next frame loads.
         DontDestroyOnLoad(this);
         DontDestroyOnLoad(stage);

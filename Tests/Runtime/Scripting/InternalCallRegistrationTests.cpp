@@ -28,7 +28,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         // slots here; the 2D physics module registers its own calls without a word).
         "ExportRectTransformUtilBindings", "ExportRuntimeAnimatorControllerBindings",
         "ExportAnimatorBindings", "ExportAnimatorControllerParameterBindings",
-        "ExportAvatarBuilderBindings", "ExportAnimatorOverrideControllerBindings",
+        "ExportAnimatorOverrideControllerBindings",
         "ExportParticlesLegacyBindings", "ExportTerrains",
         "ExportTerrainDataBindings", "ExportNavMeshBindings", "ExportNavMeshPathBindings",
         "ExportNavMeshAgentBindings", "ExportNavMeshObstacleBindings", "ExportOffMeshLinkBindings",
