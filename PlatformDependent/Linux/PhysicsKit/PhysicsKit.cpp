@@ -261,8 +261,9 @@ void AddMeshReference(const PxGeometryHolder& geometry);
 void RemoveMeshReference(const PxGeometryHolder& geometry);
 PxReal MeshVolume(const PxVec3* points, const PxU32* indices, PxU32 triangles, const PxMeshScale& scale);
 
-// A box's faces for a hull to rest on (MakeConvexMeshCollision); pairs of boxes keep their own
-// algorithm. Written out: Bullet would find them by computing a hull, a hundred times the cost.
+// A box's faces for a hull to rest on (MakeConvexMeshCollision), given when the box first meets a
+// hull (FilteredNearCallback): pairs of boxes keep their own algorithm and need none. Written out:
+// Bullet would find them by computing a hull, thirty times the cost.
 void GiveBoxFaces(btBoxShape& box)
 {
     const btVector3 h = box.getHalfExtentsWithMargin();
@@ -310,11 +311,7 @@ btCollisionShape* MakeCollision(const PxGeometry& geometry)
         case PxGeometryType::eCONVEXMESH:
             return MakeConvexMeshCollision(static_cast<const PxConvexMeshGeometry&>(geometry));
         case PxGeometryType::eBOX:
-        {
-            btBoxShape* box = new btBoxShape(ToBullet(static_cast<const PxBoxGeometry&>(geometry).halfExtents));
-            GiveBoxFaces(*box);
-            return box;
-        }
+            return new btBoxShape(ToBullet(static_cast<const PxBoxGeometry&>(geometry).halfExtents));
         case PxGeometryType::eSPHERE:
             return new btSphereShape(static_cast<const PxSphereGeometry&>(geometry).radius);
         case PxGeometryType::eCAPSULE:
@@ -1718,6 +1715,14 @@ void FilteredNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatc
 {
     const btCollisionShape* shape0 = ((btCollisionObject*)pair.m_pProxy0->m_clientObject)->getCollisionShape();
     const btCollisionShape* shape1 = ((btCollisionObject*)pair.m_pProxy1->m_clientObject)->getCollisionShape();
+    // A box meeting a hull clips face against face, so it needs its faces (see GiveBoxFaces).
+    for (const btCollisionShape* box : {shape0, shape1})
+    {
+        const btCollisionShape* other = box == shape0 ? shape1 : shape0;
+        if (box->getShapeType() == BOX_SHAPE_PROXYTYPE && other->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE &&
+            static_cast<const btBoxShape*>(box)->getConvexPolyhedron() == nullptr)
+            GiveBoxFaces(*const_cast<btBoxShape*>(static_cast<const btBoxShape*>(box)));
+    }
     if (!shape0->isCompound() && !shape1->isCompound() && !ChildShapePairMeets(shape0, shape1))
     {
         if (pair.m_algorithm != nullptr)
