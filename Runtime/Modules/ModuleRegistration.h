@@ -5,7 +5,6 @@
 // module manager; each is provided by its module (a stand-in until the module exists).
 void RegisterModule_ParticlesLegacy();
 void RegisterModule_Terrain();
-void RegisterModule_NavMesh();
 void RegisterModule_TerrainPhysics();
 
 // The UI module sits in the canvas library, above this one: its RegisterModule_ comes through
@@ -39,6 +38,10 @@ inline ModuleRegistrationFunc* g_TextRenderingModuleRegistration = nullptr;
 // The 3D physics module sits above this library likewise; its slot is called in the module's
 // place, after TerrainPhysics. Empty, the module is left out.
 inline ModuleRegistrationFunc* g_PhysicsModuleRegistration = nullptr;
+
+// The navigation module sits above this library likewise; its slot is called in the module's
+// place, after Terrain. Empty, the module is left out.
+inline ModuleRegistrationFunc* g_NavMeshModuleRegistration = nullptr;
 
 // The 2D physics module sits above this library likewise; its slot is called in the module's
 // place, after Physics. Empty, the module is left out.
