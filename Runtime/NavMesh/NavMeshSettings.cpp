@@ -22,10 +22,7 @@ namespace
 {
 NavMeshData* ResolveNavMeshData(PPtr<NavMeshData> reference)
 {
-    Object* object = PPtr<Object>(reference.GetInstanceID());
-    if (!object || !Object::IsDerivedFromClassID(object->GetClassID(), NavMeshData::GetClassIDStatic()))
-        return nullptr;
-    return static_cast<NavMeshData*>(object);
+    return dynamic_cast<NavMeshData*>(static_cast<Object*>(PPtr<Object>(reference.GetInstanceID())));
 }
 } // namespace
 
