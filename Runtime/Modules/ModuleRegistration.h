@@ -62,7 +62,7 @@ void RegisterStaticallyLinkedModules();
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAnimatorOverrideControllerBindings)                                      \
                 X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
-                    X(ExportTerrainDataBindings) X(ExportNavMeshBindings) X(ExportNavMeshPathBindings)       \
+                    X(ExportTerrainDataBindings) X(ExportNavMeshPathBindings)       \
                         X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)                            \
                                     X(ExportAudioMixerBindings) X(ExportAudioMixerSnapshotBindings)          \
@@ -84,6 +84,9 @@ void ExportPhysics2DBindings();
 // The 3D physics module's: its binding unit fills the slot; empty, it stands in.
 void ExportNewDynamics();
 inline void (*g_ExportNewDynamicsBindings)() = nullptr;
+// The navigation module's NavMesh calls: its binding unit fills the slot; empty, it stands in.
+void ExportNavMeshBindings();
+inline void (*g_ExportNavMeshBindings)() = nullptr;
 ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DECLARE_BINDING_REGISTRAR)
 #undef ORVEX_DECLARE_BINDING_REGISTRAR
 

@@ -63,6 +63,14 @@ void ExportAnimations()
         g_ExportAnimationClipBindings();
 }
 
+void ExportNavMeshBindings()
+{
+    if (g_ExportNavMeshBindings != nullptr)
+        g_ExportNavMeshBindings();
+    else
+        RunStandInBindingRegistrar("ExportNavMeshBindings");
+}
+
 void ExportNewDynamics()
 {
     if (g_ExportNewDynamicsBindings != nullptr)
