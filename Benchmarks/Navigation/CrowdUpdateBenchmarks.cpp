@@ -1,7 +1,7 @@
 // The crowd's frame for 1,000 agents crossing an open 20 x 20-tile mesh: dtCrowd::update beside a
 // plain loop over the same agents in one array (steer to the next corner of a path found once,
-// brake, limit the acceleration, integrate and slide along the surface), without grid, corridor or
-// path upkeep. Avoidance is off there; the scaling family turns it on (preset 3) and compares
+// string-pulled from where the agent stands each frame, brake, limit the acceleration, integrate
+// and slide along the surface), without grid, corridor or path upkeep. Avoidance is off there; the scaling family turns it on (preset 3) and compares
 // eight workers with the calling thread alone.
 #include "External/Recast/Detour/Source/DetourCommon.h"
 #include "External/Recast/Detour/Source/DetourNavMesh.h"
@@ -148,14 +148,15 @@ private:
     int m_frames = 0;
 };
 
-// The plain loop's agents: position, velocity, polygon and the corners of a path found once.
+// The plain loop's agents: position, velocity, goal and the polygons of a path found once, of
+// which the first ones are dropped as the agent passes them.
 struct PlainAgent
 {
     float pos[3];
     float vel[3];
-    dtPolyRef poly;
-    std::vector<float> corners;
-    size_t next;
+    float goal[3];
+    std::vector<dtPolyRef> path;
+    size_t first;
 };
 
 class PlainRun
@@ -178,16 +179,11 @@ public:
             world.m_query->updateSlicedFindPath(1 << 20, nullptr);
             int n = 0;
             world.m_query->finalizeSlicedFindPath(&n);
-            std::vector<dtPolyRef> path(1024);
-            world.m_query->getPath(path.data(), &n, (int)path.size());
-            std::vector<float> corners(3 * 256);
-            int ncorners = 0;
-            world.m_query->findStraightPath(a.start, a.goal, path.data(), n, corners.data(), nullptr, nullptr,
-                                            &ncorners, 256);
-            corners.resize(3 * ncorners);
-            p.poly = startRef;
-            p.corners = corners;
-            p.next = 0;
+            p.path.resize(1024);
+            world.m_query->getPath(p.path.data(), &n, (int)p.path.size());
+            p.path.resize(n);
+            dtVcopy(p.goal, a.goal);
+            p.first = 0;
             m_start.push_back(p);
         }
         m_agents = m_start;
@@ -205,17 +201,24 @@ public:
         const dtNavMeshQuery* query = GetWorld().m_query;
         for (PlainAgent& a : m_agents)
         {
-            const size_t count = a.corners.size() / 3;
-            while (a.next + 1 < count && dtVdist2DSqr(a.pos, &a.corners[a.next * 3]) < 0.01f)
-                ++a.next;
-            const float* corner = &a.corners[a.next * 3];
+            // The next corner of the path from where the agent stands, as a corridor finds it.
+            float corners[4 * 3];
+            int ncorners = 0;
+            query->findStraightPath(a.pos, a.goal, a.path.data() + a.first, (int)(a.path.size() - a.first), corners,
+                                    nullptr, nullptr, &ncorners, 4);
+            const float* corner = a.goal;
+            for (int c = 0; c < ncorners; ++c)
+                if (dtVdist2DSqr(a.pos, &corners[c * 3]) > 0.01f)
+                {
+                    corner = &corners[c * 3];
+                    break;
+                }
             float dir[3] = {corner[0] - a.pos[0], 0, corner[2] - a.pos[2]};
             const float len = sqrtf(dir[0] * dir[0] + dir[2] * dir[2]);
             if (len > 0)
                 dtVscale(dir, dir, 1.0f / len);
             // Brake within two radii of the end.
-            const float* end = &a.corners[(count - 1) * 3];
-            const float left = dtVdist2D(a.pos, end);
+            const float left = dtVdist2D(a.pos, a.goal);
             float speed = kSpeed;
             if (left < 2 * kRadius)
                 speed *= left / (2 * kRadius);
@@ -234,9 +237,14 @@ public:
             dtPolyRef visited[16];
             int nvisited = 0;
             float result[3];
-            query->moveAlongSurface(a.poly, a.pos, target, &m_filter, result, visited, &nvisited, 16);
+            query->moveAlongSurface(a.path[a.first], a.pos, target, &m_filter, result, visited, &nvisited, 16);
             if (nvisited > 0)
-                a.poly = visited[nvisited - 1];
+                for (size_t k = a.first; k < a.path.size(); ++k)
+                    if (a.path[k] == visited[nvisited - 1])
+                    {
+                        a.first = k;
+                        break;
+                    }
             dtVcopy(a.pos, result);
         }
         benchmark::ClobberMemory();

@@ -3,11 +3,15 @@
 #include "Runtime/NavMesh/NavMeshModule.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/NavMesh/NavMeshAssetFixture.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -96,5 +100,79 @@ TEST_F(NavMeshSettingsTests, AdditiveScenesLoadIntoTheFirstSettingsAndGoWithThem
     EXPECT_FALSE(next.ShouldWriteForBuild());
     DestroySingleObject(&next);
     EXPECT_TRUE(navtest::LoggedErrors().empty());
+}
+} // namespace
+
+namespace
+{
+// The settings as an older writer stored them: the former navigation asset beside the data.
+struct StoredSettings
+{
+    int version;
+    PPtr<NavMeshData> m_NavMeshData;
+    PPtr<NavMeshObsolete> m_NavMesh;
+    static const char* GetTypeString() { return "NavMeshSettings"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(m_NavMeshData, "m_NavMeshData");
+        transfer.Transfer(m_NavMesh, "m_NavMesh");
+    }
+};
+
+class CollectReferences : public InstanceIDRemapFunctor
+{
+  public:
+    int GenerateInstanceID(int id, TransferMetaFlags) override
+    {
+        ids.push_back(id);
+        return id;
+    }
+    std::vector<int> ids;
+};
+
+TEST_F(NavMeshSettingsTests, OnlyOlderDataNamingTheFormerAssetAsksForARebake)
+{
+    struct Row
+    {
+        int version, former;
+        bool rebake;
+    };
+    const Row rows[] = {{1, 7, true}, {1, 0, false}, {2, 7, false}};
+    for (const Row& row : rows)
+    {
+        StoredSettings stored{row.version, PPtr<NavMeshData>(), PPtr<NavMeshObsolete>(row.former)};
+        TypeTree tree;
+        BuildTypeTree(stored, tree);
+        const dynamic_array<UInt8> bytes = WriteStreamed<false>(stored);
+        NavMeshSettings& settings = NewSettings(nullptr);
+        navtest::LoggedErrors().clear();
+        EXPECT_TRUE(ReadSafe(settings, tree, bytes.data(), bytes.size()));
+        EXPECT_EQ(row.rebake ? 1u : 0u, navtest::LoggedErrors().size()) << row.version << " " << row.former;
+        if (row.rebake && !navtest::LoggedErrors().empty())
+            EXPECT_EQ("NavMesh asset format has changed. Please rebake the NavMesh data.", navtest::LoggedErrors()[0]);
+        DestroySingleObject(&settings);
+    }
+}
+
+TEST_F(NavMeshSettingsTests, AReferenceWalkWithTheDependencyFlagSeesEveryLoadedAsset)
+{
+    NavMeshData& a = NewAsset(1, 1);
+    NavMeshData& b = NewAsset(1, 1, 1, 0);
+    NavMeshSettings& settings = NewSettings(&a);
+    SetManagerPtrInContext(ManagerContext::kNavMeshSettings, &settings);
+    settings.AwakeFromLoad(kAwakeFromLoadDefault);
+    settings.LoadNavMeshData("B", PPtr<NavMeshData>(&b));
+    const int ids[2] = {std::min(a.GetInstanceID(), b.GetInstanceID()), std::max(a.GetInstanceID(), b.GetInstanceID())};
+    CollectReferences plain, walk;
+    RemapPPtrTransfer plainTransfer(0, false);
+    plainTransfer.SetGenerateIDFunctor(&plain);
+    settings.VirtualRedirectTransfer(plainTransfer);
+    EXPECT_EQ(std::vector<int>{a.GetInstanceID()}, plain.ids);
+    RemapPPtrTransfer walkTransfer(kTransferDependencyWalk, false);
+    walkTransfer.SetGenerateIDFunctor(&walk);
+    settings.VirtualRedirectTransfer(walkTransfer);
+    EXPECT_EQ((std::vector<int>{a.GetInstanceID(), ids[0], ids[1]}), walk.ids);
+    DestroySingleObject(&settings);
 }
 } // namespace
