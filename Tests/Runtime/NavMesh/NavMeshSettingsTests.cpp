@@ -150,7 +150,9 @@ TEST_F(NavMeshSettingsTests, OnlyOlderDataNamingTheFormerAssetAsksForARebake)
         EXPECT_TRUE(ReadSafe(settings, tree, bytes.data(), bytes.size()));
         EXPECT_EQ(row.rebake ? 1u : 0u, navtest::LoggedErrors().size()) << row.version << " " << row.former;
         if (row.rebake && !navtest::LoggedErrors().empty())
+        {
             EXPECT_EQ("NavMesh asset format has changed. Please rebake the NavMesh data.", navtest::LoggedErrors()[0]);
+        }
         DestroySingleObject(&settings);
     }
 }
