@@ -107,6 +107,13 @@ struct dtCrowdAgent
     unsigned char targetState;
     unsigned char state;
     unsigned char flags;
+    // The corners the movement pass found, kept for the next frame's steering while the corridor,
+    // the mesh and the corner count are as they were then.
+    unsigned int cornerRevision;
+    unsigned int cornerTiles;
+    int cornerLinks;
+    int cornerCount;
+    dtStatus cornerStatus;
 };
 
 struct dtCrowdAnimationRecord

@@ -371,9 +371,26 @@ float RayCost(const dtNavMeshQuery* query, dtPolyRef from, const float* a, const
     return hit.pathCost;
 }
 
+void RememberCorners(dtCrowdAgent& ag, const dtNavMesh* mesh, dtStatus status)
+{
+    ag.cornerRevision = ag.corridor.getRevision();
+    ag.cornerTiles = mesh->getTileChangeCount();
+    ag.cornerLinks = mesh->getOffMeshConnectionChangeCount();
+    ag.cornerCount = ag.ncorners;
+    ag.cornerStatus = status;
+}
+
+bool CornersUnchanged(const dtCrowdAgent& ag, const dtNavMesh* mesh)
+{
+    return ag.cornerCount == ag.ncorners && ag.cornerRevision == ag.corridor.getRevision() &&
+           ag.cornerTiles == mesh->getTileChangeCount() && ag.cornerLinks == mesh->getOffMeshConnectionChangeCount();
+}
+
 void SteerAlongCorners(dtCrowdAgent& ag, const dtNavMeshQuery* query, const dtQueryFilter& filter)
 {
-    const dtStatus status = FindCorners(ag, query);
+    const dtNavMesh* mesh = query->getAttachedNavMesh();
+    // Corners depend on the corridor and the mesh alone: the movement pass's still stand.
+    const dtStatus status = CornersUnchanged(ag, mesh) ? ag.cornerStatus : FindCorners(ag, query);
     ag.remainingDistance = KnownRemainingDistance(ag);
     dtPathCorridor& corridor = ag.corridor;
     if (ag.ncorners == 1)
@@ -640,7 +657,7 @@ void UpdateMoveJob(void* data, unsigned int job)
             dtVcopy(at, ag.corridor.getPos());
             ag.corridor.reset(ag.corridor.getFirstPoly(), at);
         }
-        FindCorners(ag, query);
+        RememberCorners(ag, query->getAttachedNavMesh(), FindCorners(ag, query));
         ag.remainingDistance = KnownRemainingDistance(ag);
     }
     if (info.heightQuery && info.heightQuery->HasHeightData())
