@@ -2,6 +2,7 @@
 
 #include "External/Recast/Detour/Source/DetourCommon.h"
 #include "Runtime/Threads/JobQueue.h"
+#include "Tests/Runtime/NavMesh/Crowd/CrowdAgentParams.h"
 #include "Tests/Runtime/NavMesh/NavMeshAssetFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,9 @@ namespace
 {
 dtCrowdAgentParams Params(float radius)
 {
-    dtCrowdAgentParams p = {};
+    dtCrowdAgentParams p = navtest::AgentParams();
     p.radius = radius;
-    p.height = 2;
-    p.maxAcceleration = 8;
-    p.maxSpeed = 3.5f;
-    p.stoppingDistance = 0;
-    p.areaMask = 0xffffffffu;
-    p.priority = 49;
-    p.updateFlags = DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_AUTO_BRAKING | DT_CROWD_AUTO_REPATH;
+    p.updateFlags |= DT_CROWD_AUTO_BRAKING | DT_CROWD_AUTO_REPATH;
     p.obstacleAvoidanceType = 3;
     return p;
 }
