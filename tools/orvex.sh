@@ -191,6 +191,9 @@ if [ "${1:-test}" = tsan ]; then
     # The transport's peer: the user's thread, its update thread and one receive thread a socket.
     cmake --build "$tsanbuild" -j "$(nproc)" --target TransportTests
     "$tsanbuild/TransportTests" --gtest_filter='RakPeer*:RPCByName*:ConnectionManagement*' --gtest_brief=1
+    # The crowd's phases run as jobs over ranges of agents, each job writing only its own.
+    cmake --build "$tsanbuild" -j "$(nproc)" --target NavigationTests
+    "$tsanbuild/NavigationTests" --gtest_filter='CrowdUpdateTests.*' --gtest_repeat=4 --gtest_brief=1
     exit 0
 fi
 

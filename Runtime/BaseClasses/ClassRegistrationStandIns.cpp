@@ -52,9 +52,7 @@ enum
     X(218, Terrain, 8, 0, kInit | kCleanup)                                                                  \
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
     X(126, NavMeshAreas, 6, 0, 0)                                                                            \
-    X(194, NavMeshObsolete, 130, 0, 0)                                                                       \
     X(195, NavMeshAgent, 8, 0, kInit | kCleanup)                                                             \
-    X(196, NavMeshSettings, 3, 0, kInit | kCleanup)                                                          \
     X(191, OffMeshLink, 8, 0, 0)                                                                             \
     X(208, NavMeshObstacle, 8, 0, kInit | kCleanup)                                                          \
     X(154, TerrainCollider, 56, 0, kInit | kCleanup)                                                         \

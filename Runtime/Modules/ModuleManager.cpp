@@ -56,7 +56,8 @@ void RegisterStaticallyLinkedModules()
         g_ParticleSystemModuleRegistration();
     RegisterModule_ParticlesLegacy();
     RegisterModule_Terrain();
-    RegisterModule_NavMesh();
+    if (g_NavMeshModuleRegistration != nullptr)
+        g_NavMeshModuleRegistration();
     RegisterModule_TerrainPhysics();
     if (g_PhysicsModuleRegistration != nullptr)
         g_PhysicsModuleRegistration();

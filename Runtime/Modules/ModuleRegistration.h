@@ -5,7 +5,6 @@
 // module manager; each is provided by its module (a stand-in until the module exists).
 void RegisterModule_ParticlesLegacy();
 void RegisterModule_Terrain();
-void RegisterModule_NavMesh();
 void RegisterModule_TerrainPhysics();
 
 // The UI module sits in the canvas library, above this one: its RegisterModule_ comes through
@@ -40,6 +39,10 @@ inline ModuleRegistrationFunc* g_TextRenderingModuleRegistration = nullptr;
 // place, after TerrainPhysics. Empty, the module is left out.
 inline ModuleRegistrationFunc* g_PhysicsModuleRegistration = nullptr;
 
+// The navigation module sits above this library likewise; its slot is called in the module's
+// place, after Terrain. Empty, the module is left out.
+inline ModuleRegistrationFunc* g_NavMeshModuleRegistration = nullptr;
+
 // The 2D physics module sits above this library likewise; its slot is called in the module's
 // place, after Physics. Empty, the module is left out.
 inline ModuleRegistrationFunc* g_Physics2DModuleRegistration = nullptr;
@@ -59,7 +62,7 @@ void RegisterStaticallyLinkedModules();
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAnimatorOverrideControllerBindings)                                      \
                 X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
-                    X(ExportTerrainDataBindings) X(ExportNavMeshBindings) X(ExportNavMeshPathBindings)       \
+                    X(ExportTerrainDataBindings) X(ExportNavMeshPathBindings)       \
                         X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)                            \
                                     X(ExportAudioMixerBindings) X(ExportAudioMixerSnapshotBindings)          \
@@ -81,6 +84,9 @@ void ExportPhysics2DBindings();
 // The 3D physics module's: its binding unit fills the slot; empty, it stands in.
 void ExportNewDynamics();
 inline void (*g_ExportNewDynamicsBindings)() = nullptr;
+// The navigation module's NavMesh calls: its binding unit fills the slot; empty, it stands in.
+void ExportNavMeshBindings();
+inline void (*g_ExportNavMeshBindings)() = nullptr;
 ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DECLARE_BINDING_REGISTRAR)
 #undef ORVEX_DECLARE_BINDING_REGISTRAR
 

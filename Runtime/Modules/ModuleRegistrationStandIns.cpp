@@ -38,23 +38,15 @@
     X(EllipsoidParticleEmitter) X(ParticleRenderer) X(WorldParticleCollider) X(MeshParticleEmitter)          \
         X(ParticleEmitter)
 #define ORVEX_TERRAIN_CLASSES(X) X(TerrainData) X(Terrain) X(Tree)
-#define ORVEX_NAVMESH_CLASSES(X)                                                                             \
-    X(NavMeshAreas)                                                                                          \
-    X(NavMeshData) X(NavMeshObsolete) X(NavMeshAgent) X(NavMeshSettings) X(OffMeshLink) X(NavMeshObstacle)
 #define ORVEX_TERRAINPHYSICS_CLASSES(X) X(TerrainCollider)
 // The binding registrars each module calls, in order.
 #define ORVEX_PARTICLESLEGACY_REGISTRARS(X) X(ExportParticlesLegacyBindings)
 #define ORVEX_TERRAIN_REGISTRARS(X) X(ExportTerrains) X(ExportTerrainDataBindings)
-#define ORVEX_NAVMESH_REGISTRARS(X)                                                                          \
-    X(ExportNavMeshBindings)                                                                                 \
-    X(ExportNavMeshPathBindings)                                                                             \
-    X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings) X(ExportOffMeshLinkBindings)
 #define ORVEX_TERRAINPHYSICS_REGISTRARS(X) X(ExportTerrainPhysics)
 #define ORVEX_NO_REGISTRARS(X)
 
 ORVEX_STAND_IN_MODULE(ParticlesLegacy, ORVEX_PARTICLESLEGACY_CLASSES, ORVEX_PARTICLESLEGACY_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Terrain, ORVEX_TERRAIN_CLASSES, ORVEX_TERRAIN_REGISTRARS)
-ORVEX_STAND_IN_MODULE(NavMesh, ORVEX_NAVMESH_CLASSES, ORVEX_NAVMESH_REGISTRARS)
 ORVEX_STAND_IN_MODULE(TerrainPhysics, ORVEX_TERRAINPHYSICS_CLASSES, ORVEX_TERRAINPHYSICS_REGISTRARS)
 
 // The modules' binding registrars register nothing until the binding subsystems exist.
@@ -69,6 +61,14 @@ void ExportAnimations()
 {
     if (g_ExportAnimationClipBindings != nullptr)
         g_ExportAnimationClipBindings();
+}
+
+void ExportNavMeshBindings()
+{
+    if (g_ExportNavMeshBindings != nullptr)
+        g_ExportNavMeshBindings();
+    else
+        RunStandInBindingRegistrar("ExportNavMeshBindings");
 }
 
 void ExportNewDynamics()

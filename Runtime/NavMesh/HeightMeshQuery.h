@@ -25,6 +25,7 @@ class HeightMeshQuery
     // Nothing is kept for data without meshes and heightmaps; the data must outlive its entry.
     void AddHeightData(int dataId, const NavMeshData::HeightMeshVector* meshes, const dynamic_array<HeightmapData>* heightmaps);
     void RemoveHeightData(int dataId);
+    bool HasHeightData() const { return !m_HeightData.empty(); }
 
     // Moves position[1] onto the better of the mesh and terrain heights; false, unchanged, for none.
     bool SetPositionHeight(float* position) const;

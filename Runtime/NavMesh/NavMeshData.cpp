@@ -3,6 +3,7 @@
 #include "External/Recast/Detour/Source/DetourSwapEndian.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/NavMesh/NavMeshManager.h"
+#include "Runtime/NavMesh/NavMeshModule.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -195,6 +196,7 @@ void NavMeshData::VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer)
 
 void InstallNavigationClasses()
 {
+    InstallNavMeshModule();
     g_RegisterClassNavMeshData = [] {
         RegisterInitializeClassCallback(NavMeshData::GetClassIDStatic(), NavMeshData::RegisterClass, nullptr, nullptr,
                                         nullptr);

@@ -1,16 +1,403 @@
 #include "Runtime/NavMesh/NavMeshManager.h"
 
+#include "External/Recast/Detour/Source/DetourAlloc.h"
+#include "External/Recast/Detour/Source/DetourNavMesh.h"
+#include "External/Recast/Detour/Source/DetourNavMeshQuery.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/NavMesh/Crowd/DetourCrowd.h"
+#include "Runtime/NavMesh/HeightMeshQuery.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <new>
+
 namespace
 {
 NavMeshManager* s_NavMeshManager = nullptr;
+bool s_CrowdInitializationFails = false;
+
+const int kQueryNodes = 4096;
+const int kInitialCrowdSize = 4;
+const float kDefaultPredictionTime = 2.0f;
+const int kDefaultIterationsPerFrame = 100;
+const int kMaxTransformJobs = 16;
+
+// Avoidance presets 1 to 4 sample ever more finely: divisions, rings, depth.
+const unsigned char kAvoidancePresets[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+
+struct NavMeshUpdate
+{
+    static void Forward()
+    {
+        if (NavMeshManager* manager = GetNavMeshManager())
+            manager->Update();
+    }
+};
+
+struct NavMeshUpdatePostScript
+{
+    static void Forward()
+    {
+        if (NavMeshManager* manager = GetNavMeshManager())
+            manager->UpdatePostScript();
+    }
+};
+
+void LogTileFailure(dtStatus status, int index)
+{
+    if (status & (DT_WRONG_MAGIC | DT_WRONG_VERSION))
+        ErrorString("Loading NavMesh failed - wrong format. Please rebake the NavMesh.");
+    else if (status & DT_OUT_OF_MEMORY)
+        ErrorString("Loading NavMesh failed - out of memory.");
+    else
+        ErrorString(Format("Loading NavMesh tile #%i failed. Error code: %x", index, status));
+}
+} // namespace
+
+void* OrvexDetourAlloc(int size)
+{
+    return ORVEX_MALLOC_ALIGNED(kMemNavigation, (size_t)size, 16);
+}
+
+void OrvexDetourFree(void* ptr)
+{
+    ORVEX_FREE(kMemNavigation, ptr);
+}
+
+void* OrvexDetourAllocTemp(int size)
+{
+    return ORVEX_MALLOC_ALIGNED(kMemTempAlloc, (size_t)size, 16);
+}
+
+void OrvexDetourFreeTemp(void* ptr)
+{
+    ORVEX_FREE(kMemTempAlloc, ptr);
+}
+
+void* OrvexDetourRealloc(void* ptr, int size)
+{
+    return ORVEX_REALLOC_ALIGNED(kMemNavigation, ptr, (size_t)size, 16);
+}
+
+void NavMeshManager::SetCrowdInitializationFailsForTesting(bool fails)
+{
+    s_CrowdInitializationFails = fails;
+}
+
+NavMeshManager::NavMeshManager()
+    : m_Params()
+    , m_AvoidancePredictionTime(kDefaultPredictionTime)
+    , m_PathfindingIterationsPerFrame(kDefaultIterationsPerFrame)
+    , m_CrowdSystem(nullptr)
+    , m_NavMesh(nullptr)
+    , m_NavMeshQuery(nullptr)
+    , m_HeightMeshQuery(nullptr)
+    , m_NextSurfaceId(0)
+{
+    m_QueryExtents[0] = m_QueryExtents[1] = m_QueryExtents[2] = 0;
+    dtAllocSetCustom(OrvexDetourAlloc, OrvexDetourFree, OrvexDetourAllocTemp, OrvexDetourFreeTemp,
+                     OrvexDetourRealloc);
+}
+
+NavMeshManager::~NavMeshManager()
+{
+    Cleanup();
+    if (m_CrowdSystem)
+    {
+        m_CrowdSystem->~dtCrowd();
+        ORVEX_FREE(kMemNavigation, m_CrowdSystem);
+        m_CrowdSystem = nullptr;
+    }
+    dtAllocSetCustom(nullptr, nullptr, nullptr, nullptr, nullptr);
+    m_Surfaces.clear();
+}
+
+void NavMeshManager::SetAvoidancePredictionTime(float seconds)
+{
+    m_AvoidancePredictionTime = seconds > 0 ? seconds : 0.0f;
+    if (m_CrowdSystem)
+        m_CrowdSystem->setAvoidancePredictionTime(m_AvoidancePredictionTime);
+}
+
+void NavMeshManager::SetPathfindingIterationsPerFrame(int iterations)
+{
+    m_PathfindingIterationsPerFrame = iterations > 0 ? iterations : 0;
+    if (m_CrowdSystem)
+        m_CrowdSystem->setPathfindingIterationsPerFrame(m_PathfindingIterationsPerFrame);
+}
+
+bool NavMeshManager::TileDataConforms(const NavMeshData* data) const
+{
+    return CompareNavMeshParams(m_Params, data->m_NavMeshParams);
+}
+
+int NavMeshManager::LoadData(const NavMeshData* data)
+{
+    if (!data)
+        return 0;
+    if (!m_NavMesh)
+    {
+        InitializeNavMeshSystems(data);
+        if (!m_NavMesh)
+            return 0;
+    }
+    else if (!TileDataConforms(data))
+    {
+        ErrorString("Loading additional NavMesh failed. NavMeshes must be baked using identical bake settings.");
+        return 0;
+    }
+    const int surfaceId = LoadDataInternal(data);
+    if (surfaceId == 0)
+    {
+        if (m_Surfaces.empty())
+            Cleanup();
+        return 0;
+    }
+    // Agents waiting for a mesh join the crowd here once the agent component exists.
+    return surfaceId;
+}
+
+void NavMeshManager::CleanupWithError(const char* reason)
+{
+    if (reason)
+        ErrorString(Format("Creating NavMesh failed: '%s'", reason));
+    else
+        ErrorString("Creating NavMesh failed");
+    Cleanup();
+}
+
+void NavMeshManager::InitializeNavMeshSystems(const NavMeshData* data)
+{
+    Cleanup();
+    if (data->m_NavMeshTiles.empty())
+        return;
+
+    m_Params = data->m_NavMeshParams;
+    m_QueryExtents[0] = m_Params.walkableRadius;
+    m_QueryExtents[1] = m_Params.walkableHeight;
+    m_QueryExtents[2] = m_Params.walkableRadius;
+
+    m_NavMesh = dtAllocNavMesh();
+    if (!m_NavMesh)
+        return CleanupWithError("Out of memory");
+    const dtNavMeshParams params = {m_Params.tileSize, m_Params.walkableHeight, m_Params.walkableRadius,
+                                    m_Params.walkableClimb, m_Params.cellSize};
+    if (dtStatusFailed(m_NavMesh->init(&params)))
+        return CleanupWithError("Initialization");
+    m_NavMeshQuery = dtAllocNavMeshQuery(m_NavMesh, kQueryNodes);
+    if (!m_NavMeshQuery)
+        return CleanupWithError("Query allocation");
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemNavigation, sizeof(HeightMeshQuery), 16);
+    if (!memory)
+        return CleanupWithError("Height query allocation");
+    m_HeightMeshQuery = new (memory) HeightMeshQuery();
+    m_HeightMeshQuery->Init(m_Params.walkableClimb * 1.05f, m_Params.cellSize);
+    if (!InitializeCrowdSystem(m_Params.walkableRadius * 10.0f))
+        return CleanupWithError("Crowd initialization");
+    // Obstacles regain their crowd and carving membership here once the obstacle component exists.
+}
+
+bool NavMeshManager::InitializeCrowdSystem(float maxAgentRadius)
+{
+    if (!m_CrowdSystem)
+    {
+        void* memory = ORVEX_MALLOC_ALIGNED(kMemNavigation, sizeof(dtCrowd), 16);
+        if (!memory)
+            return false;
+        m_CrowdSystem = new (memory) dtCrowd();
+        if (s_CrowdInitializationFails || !m_CrowdSystem->init(kInitialCrowdSize))
+        {
+            // A crowd that never initialised would never be initialised again: the next load retries.
+            m_CrowdSystem->~dtCrowd();
+            ORVEX_FREE(kMemNavigation, m_CrowdSystem);
+            m_CrowdSystem = nullptr;
+            return false;
+        }
+        const dtObstacleAvoidanceParams base = *m_CrowdSystem->getObstacleAvoidanceParams(0);
+        for (int preset = 1; preset <= 4; ++preset)
+        {
+            dtObstacleAvoidanceParams params = base;
+            params.adaptiveDivs = kAvoidancePresets[preset - 1][0];
+            params.adaptiveRings = kAvoidancePresets[preset - 1][1];
+            params.adaptiveDepth = kAvoidancePresets[preset - 1][2];
+            m_CrowdSystem->setObstacleAvoidanceParams(preset, &params);
+        }
+    }
+    m_CrowdSystem->setAvoidancePredictionTime(m_AvoidancePredictionTime);
+    m_CrowdSystem->setPathfindingIterationsPerFrame(m_PathfindingIterationsPerFrame);
+    return m_CrowdSystem->setNavMesh(m_NavMesh, m_HeightMeshQuery, maxAgentRadius, kQueryNodes);
+}
+
+void NavMeshManager::RemoveTiles(int surfaceId, const dynamic_array<TilePosition>& tiles)
+{
+    for (const TilePosition& at : tiles)
+        if (dtTileRef ref = m_NavMesh->getTileRefAt(surfaceId, at.x, at.y))
+            m_NavMesh->removeTile(ref, nullptr, nullptr);
+}
+
+int NavMeshManager::LoadDataInternal(const NavMeshData* data)
+{
+    if (m_NextSurfaceId == 0)
+        m_NextSurfaceId = 1;
+    const int surfaceId = m_NextSurfaceId++;
+
+    LayerData layer;
+    layer.data = data;
+    int index = 0;
+    for (const NavMeshTileData& tile : data->m_NavMeshTiles)
+    {
+        const int k = index++;
+        if (tile.m_MeshData.empty())
+            continue;
+        dtTileRef ref = 0;
+        const dtStatus status =
+            m_NavMesh->addTile(tile.m_MeshData.data(), (int)tile.m_MeshData.size(), 0, surfaceId, &ref);
+        if (dtStatusFailed(status))
+        {
+            LogTileFailure(status, k);
+            // The tiles added so far read the asset's bytes and belong to no surface: they go now.
+            RemoveTiles(surfaceId, layer.tiles);
+            return 0;
+        }
+        const dtMeshHeader* header = m_NavMesh->getTileByRef(ref)->header;
+        layer.tiles.push_back(TilePosition{header->x, header->y});
+    }
+
+    m_HeightMeshQuery->AddHeightData(surfaceId, &data->m_HeightMeshes, &data->m_Heightmaps);
+    for (const AutoOffMeshLinkData& link : data->m_OffMeshLinks)
+    {
+        dtOffMeshConnectionParams params;
+        params.startPos[0] = link.m_Start.x;
+        params.startPos[1] = link.m_Start.y;
+        params.startPos[2] = link.m_Start.z;
+        params.endPos[0] = link.m_End.x;
+        params.endPos[1] = link.m_End.y;
+        params.endPos[2] = link.m_End.z;
+        params.radius = link.m_Radius;
+        params.costModifier = -1.0f;
+        params.linkDirection = link.m_LinkDirection;
+        params.flags = 1u << link.m_Area;
+        params.area = link.m_Area;
+        params.linkType = link.m_LinkType;
+        params.userId = 0;
+        if (dtPolyRef ref = m_NavMesh->addOffMeshConnection(&params))
+            layer.connections.push_back(ref);
+    }
+    m_Surfaces[surfaceId] = layer;
+    return surfaceId;
+}
+
+void NavMeshManager::UnloadData(int surfaceId)
+{
+    SurfaceMap::iterator it = m_Surfaces.find(surfaceId);
+    if (it == m_Surfaces.end())
+        return;
+    m_HeightMeshQuery->RemoveHeightData(surfaceId);
+    RemoveTiles(surfaceId, it->second.tiles);
+    for (unsigned long long ref : it->second.connections)
+        m_NavMesh->removeOffMeshConnection(ref);
+    m_Surfaces.erase(it);
+    if (m_Surfaces.empty())
+        Cleanup();
+}
+
+void NavMeshManager::PurgeData(const NavMeshData* data)
+{
+    dynamic_array<int> ids;
+    for (const SurfaceMap::value_type& surface : m_Surfaces)
+        if (surface.second.data == data)
+            ids.push_back(surface.first);
+    for (int id : ids)
+        UnloadData(id);
+}
+
+void NavMeshManager::Cleanup()
+{
+    // Agents, obstacles and links leave the crowd here once their components exist.
+    dtFreeNavMesh(m_NavMesh);
+    m_NavMesh = nullptr;
+    dtFreeNavMeshQuery(m_NavMeshQuery);
+    m_NavMeshQuery = nullptr;
+    if (m_HeightMeshQuery)
+    {
+        m_HeightMeshQuery->~HeightMeshQuery();
+        ORVEX_FREE(kMemNavigation, m_HeightMeshQuery);
+        m_HeightMeshQuery = nullptr;
+    }
+    m_NextSurfaceId = 0;
+    m_Surfaces.clear();
+    m_PathfindingIterationsPerFrame = kDefaultIterationsPerFrame;
+    m_AvoidancePredictionTime = kDefaultPredictionTime;
+}
+
+void NavMeshManager::GetReferencedInstanceIDs(std::set<int>& ids) const
+{
+    for (const SurfaceMap::value_type& surface : m_Surfaces)
+        if (surface.second.data)
+            ids.insert(surface.second.data->GetInstanceID());
+}
+
+void NavMeshManager::UpdateAllNavMeshAgentCosts(int area, float cost)
+{
+    if (m_CrowdSystem)
+        m_CrowdSystem->UpdateFilterCost(area, cost);
+}
+
+int SplitTransformJobs(int agents, int* sliceSizes)
+{
+    const int jobs = agents / 10 + 1 < kMaxTransformJobs ? agents / 10 + 1 : kMaxTransformJobs;
+    int left = agents;
+    for (int j = 0; j < jobs; ++j)
+    {
+        sliceSizes[j] = left / (jobs - j);
+        left -= sliceSizes[j];
+    }
+    return jobs;
+}
+
+void NavMeshManager::Update()
+{
+    if (!m_NavMeshQuery)
+        return;
+    UpdateCrowdSystem();
+}
+
+void NavMeshManager::UpdateCrowdSystem()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    const float dt = time ? time->GetDeltaTime() : 0.0f;
+    if (dt == 0.0f || m_Agents.empty() || !m_CrowdSystem)
+        return;
+    m_CrowdSystem->update(dt);
+    // The agents' transforms are written by one job per slice of SplitTransformJobs once the agent
+    // component exists; its registry stays empty until then.
+}
+
+void NavMeshManager::UpdatePostScript()
+{
+    // Obstacles move between carving and the crowd here once the obstacle component exists.
+}
+
+void InitializeNavMeshManager()
+{
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemNavigation, sizeof(NavMeshManager), 16);
+    s_NavMeshManager = new (memory) NavMeshManager();
+    gPlayerLoopCallbacks.NavMeshUpdate = NavMeshUpdate::Forward;
+    gPlayerLoopCallbacks.NavMeshUpdatePostScript = NavMeshUpdatePostScript::Forward;
+}
+
+void CleanupNavMeshManager()
+{
+    if (!s_NavMeshManager)
+        return;
+    s_NavMeshManager->~NavMeshManager();
+    ORVEX_FREE(kMemNavigation, s_NavMeshManager);
+    s_NavMeshManager = nullptr;
 }
 
 NavMeshManager* GetNavMeshManager()
 {
     return s_NavMeshManager;
-}
-
-void SetNavMeshManager(NavMeshManager* manager)
-{
-    s_NavMeshManager = manager;
 }

@@ -1,16 +1,120 @@
 #pragma once
 
-class NavMeshData;
+// The one navigation manager: the tiled mesh every loaded NavMeshData adds a surface to, the shared
+// query, the height query, the crowd, and the registries the components join. Main thread only;
+// the crowd's jobs run inside its frame step.
 
-// What the navigation asset needs of the navigation manager, which the navigation module creates
-// and installs; null while there is none, and nothing is loaded into a mesh then.
+#include "Runtime/NavMesh/NavMeshData.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <map>
+#include <set>
+
+class dtCrowd;
+class dtNavMesh;
+class dtNavMeshQuery;
+class HeightMeshQuery;
+class NavMeshAgent;
+class NavMeshObstacle;
+class OffMeshLink;
+
 class NavMeshManager
 {
   public:
-    virtual ~NavMeshManager() {}
-    // Unloads every navigation surface loaded from data.
-    virtual void PurgeData(NavMeshData* data) = 0;
+    struct TilePosition
+    {
+        int x;
+        int y;
+    };
+    struct LayerData
+    {
+        const NavMeshData* data;
+        dynamic_array<TilePosition> tiles;
+        dynamic_array<unsigned long long> connections;
+    };
+    struct ObstacleEntry
+    {
+        NavMeshObstacle* obstacle;
+        int carvingHandle;
+        int crowdHandle;
+    };
+    typedef std::map<int, LayerData> SurfaceMap;
+
+    NavMeshManager();
+    ~NavMeshManager();
+
+    // The new surface's id, 0 when nothing was loaded (the reason is logged).
+    int LoadData(const NavMeshData* data);
+    bool TileDataConforms(const NavMeshData* data) const;
+    void UnloadData(int surfaceId);
+    void PurgeData(const NavMeshData* data);
+    // Drops the mesh and every surface; the crowd and the registries stay.
+    void Cleanup();
+    void CleanupWithError(const char* reason);
+    void GetReferencedInstanceIDs(std::set<int>& ids) const;
+
+    void SetAvoidancePredictionTime(float seconds);
+    float GetAvoidancePredictionTime() const { return m_AvoidancePredictionTime; }
+    void SetPathfindingIterationsPerFrame(int iterations);
+    int GetPathfindingIterationsPerFrame() const { return m_PathfindingIterationsPerFrame; }
+
+    // The frame steps before and after the scripts' Update.
+    void Update();
+    void UpdatePostScript();
+    void UpdateCrowdSystem();
+
+    void UpdateAllNavMeshAgentCosts(int area, float cost);
+
+    const dtNavMesh* GetInternalNavMesh() const { return m_NavMesh; }
+    const dtNavMeshQuery* GetInternalNavMeshQuery() const { return m_NavMeshQuery; }
+    const HeightMeshQuery* GetHeightMeshQuery() const { return m_HeightMeshQuery; }
+    dtCrowd* GetCrowdSystem() const { return m_CrowdSystem; }
+    const SurfaceMap& GetSurfaces() const { return m_Surfaces; }
+    const NavMeshParams& GetNavMeshParams() const { return m_Params; }
+    const float* GetQueryExtents() const { return m_QueryExtents; }
+    size_t GetAgentCount() const { return m_Agents.size(); }
+    size_t GetObstacleCount() const { return m_Obstacles.size(); }
+    size_t GetOffMeshLinkCount() const { return m_OffMeshLinks.size(); }
+
+    // Tests make the crowd's initialisation fail, as running out of memory would.
+    static void SetCrowdInitializationFailsForTesting(bool fails);
+
+  private:
+    NavMeshManager(const NavMeshManager&);
+    NavMeshManager& operator=(const NavMeshManager&);
+
+    void InitializeNavMeshSystems(const NavMeshData* data);
+    int LoadDataInternal(const NavMeshData* data);
+    bool InitializeCrowdSystem(float maxAgentRadius);
+    void RemoveTiles(int surfaceId, const dynamic_array<TilePosition>& tiles);
+
+    NavMeshParams m_Params;
+    float m_QueryExtents[3];
+    float m_AvoidancePredictionTime;
+    int m_PathfindingIterationsPerFrame;
+    dynamic_array<NavMeshAgent*> m_Agents;
+    dynamic_array<ObstacleEntry> m_Obstacles;
+    dynamic_array<OffMeshLink*> m_OffMeshLinks;
+    dtCrowd* m_CrowdSystem;
+    dtNavMesh* m_NavMesh;
+    dtNavMeshQuery* m_NavMeshQuery;
+    HeightMeshQuery* m_HeightMeshQuery;
+    int m_NextSurfaceId;
+    SurfaceMap m_Surfaces;
 };
 
+// The transform pass of the frame step: one job per ten agents, at most 16, each slice taking
+// (left / jobs left) agents. Returns the job count and writes each slice's size.
+int SplitTransformJobs(int agents, int* sliceSizes);
+
+// Created by NavMeshSettings' class initialisation, destroyed by its clean-up; null outside.
+void InitializeNavMeshManager();
+void CleanupNavMeshManager();
 NavMeshManager* GetNavMeshManager();
-void SetNavMeshManager(NavMeshManager* manager);
+
+// The navigation core's allocation hooks: navigation memory, and the calling thread's temporary memory.
+void* OrvexDetourAlloc(int size);
+void OrvexDetourFree(void* ptr);
+void* OrvexDetourAllocTemp(int size);
+void OrvexDetourFreeTemp(void* ptr);
+void* OrvexDetourRealloc(void* ptr, int size);

@@ -70,9 +70,11 @@
 //                           rigid body and "Drop" with its rays off) and the disabled "Physics Camera"
 //                           with the script component of "PhysicsShot"; the particle stage at
 //                           x = 300: "Fall" (layer 13) and the disabled "Effects Camera" with
-//                           the script component of "EffectsShot"
+//                           the script component of "EffectsShot"; the NavMeshSettings naming
+//                           "Sample NavMesh" and the disabled "Nav Camera" above it with the
+//                           script component of "NavShot"
 //   "sharedassets1.assets"  level 1's shared assets: "Sample NavMesh", one navigation tile around a
-//                           block at x 203-205 (tools/SampleGame/SampleNavMesh.cpp), used by nothing yet
+//                           block at x 203-205 (tools/SampleGame/SampleNavMesh.cpp)
 //   "../Resources/orvex default resources"  every object of the built-in resource table: the built-in
 //                           error, clear, blit, flare, halo, GUI texture, font, depth-normals, sprite
 //                           and GI mapping shaders, the built-in dynamic font "Arial.ttf" over
@@ -102,6 +104,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/NavMesh/NavMeshSettings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Projector.h"
@@ -2451,6 +2454,22 @@ int main(int argc, char** argv)
     sharedAssets.Add(*effectsShotScript);
     if (!AddSampleEffectsStage(secondLevel, *effectsShotScript))
         return Fail("level 1's particle stage could not be written");
+    // Level 1's navigation settings load the sample mesh; the disabled "Nav Camera" looks down on
+    // it with +z up, sees only the navigation stage's layer 14 and carries the script of "NavShot".
+    MonoScript* navShotScript = MakeScript("NavShot");
+    if (navShotScript == nullptr)
+        return Fail("the script class NavShot is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*navShotScript);
+    NavMeshSettings& navSettings = *static_cast<NavMeshSettings*>(Produce(NavMeshSettings::GetClassIDStatic()));
+    navSettings.SetNavMeshData(static_cast<NavMeshData*>(navMesh));
+    secondLevel.Add(navSettings);
+    Orvex::GameObject& navCamera = CreateGameObject("Nav Camera", "Transform", "Camera", nullptr);
+    MakeSampleShotCamera(navCamera, Vector3f(204.0f, 10.0f, 4.0f), Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f),
+                         0x4000u, *navShotScript);
+    static_cast<Camera&>(navCamera.GetComponentAtIndex(1)).SetOrthographicSize(4.0f);
+    secondLevel.Add(navCamera);
+    for (int i = 0; i < navCamera.GetComponentCount(); ++i)
+        secondLevel.Add(navCamera.GetComponentAtIndex(i));
 
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||

@@ -303,6 +303,7 @@ bool dtCrowd::addAgent(dtCrowdHandle& handle, const float* pos, const dtCrowdAge
     ag->params = *params;
     ag->nneis = 0;
     ag->ncorners = 0;
+    ag->cornerCount = -1;
     ag->topologyOptTime = 0;
     ag->desiredSpeed = 0;
     dtVset(ag->disp, 0, 0, 0);

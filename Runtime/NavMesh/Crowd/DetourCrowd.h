@@ -107,6 +107,13 @@ struct dtCrowdAgent
     unsigned char targetState;
     unsigned char state;
     unsigned char flags;
+    // The corners the movement pass found, kept for the next frame's steering while the corridor,
+    // the mesh and the corner count are as they were then.
+    unsigned int cornerRevision;
+    unsigned int cornerTiles;
+    int cornerLinks;
+    int cornerCount;
+    dtStatus cornerStatus;
 };
 
 struct dtCrowdAnimationRecord
@@ -133,6 +140,43 @@ struct dtCrowdObstacle
 };
 
 struct dtCrowdAgentDebugInfo;
+class dtCrowd;
+
+// What every job of one frame reads; built by update from the crowd's arrays.
+struct ReadonlyCrowdInfo
+{
+    const HeightMeshQuery* heightQuery;
+    const dtObstacleAvoidanceParams* avoidanceParams;
+    const dtProximityGrid* grid;
+    dtQueryFilter* agentFilters;
+    dtCrowdAgent* agents;
+    const dtCrowdObstacle* obstacles;
+    const int* activeAgents;
+    const int* activeObstacles;
+    int numActiveAgents;
+    int numActiveObstacles;
+    float predictionTime;
+    const float* queryExtents;
+};
+
+// A run of consecutive active agents one job works on.
+struct UpdateCrowdInfo
+{
+    dtCrowdAgent* agents;
+    dtCrowdAnimationRecord* anims;
+    const int* activeAgents; // where the range starts in the active list
+    int count;
+};
+
+static const int DT_CROWD_MAX_JOBS = 16;
+
+// The frame's job count: one job below 50 agents or without a worker, else up to four a thread
+// and 16 in all, never fewer than 50 agents a job. workers < 0 asks the job queue.
+int CalculateNumberOfJobs(const UpdateCrowdInfo& all, int workers = -1);
+// Cuts all into n consecutive ranges; later ranges are never smaller than earlier ones.
+void PrepareJobData(const UpdateCrowdInfo& all, UpdateCrowdInfo* out, int n);
+// Tests and benchmarks fix the split as if the queue had this many workers; -1 asks the queue.
+void SetCrowdJobWorkerCountOverride(int workers);
 
 // The agents, obstacles, per-agent filters, move requests and path searches of one navigation mesh.
 // Slots never move: a handle stays valid until it is removed. Handles are not validated.
@@ -145,6 +189,8 @@ public:
     bool init(int maxAgents);
     bool setNavMesh(const dtNavMesh* nav, const HeightMeshQuery* heightQuery, float maxAgentRadius, int maxNodes);
     void purge();
+    // Advances every active agent by dt seconds (main thread; the parallel phases run as jobs).
+    void update(float dt, dtCrowdAgentDebugInfo* debug = nullptr, int debugIndex = -1);
     bool ReserveAgents(int n);
     bool ReserveObstacles(int n);
     void ResizeProximityGrid();
@@ -208,6 +254,11 @@ public:
     void setPathfindingIterationsPerFrame(int n) { m_pathfindingIterationsPerFrame = n < 0 ? 0 : n; }
     int getPathfindingIterationsPerFrame() const { return m_pathfindingIterationsPerFrame; }
 
+    void UpdateActiveAgentIDs();
+    void UpdateActiveObstacleIDs();
+    int getActiveAgentCount() const { return m_numActiveAgents; }
+    const int* getActiveAgents() const { return m_activeAgents; }
+
 private:
     dtCrowd(const dtCrowd&);
     dtCrowd& operator=(const dtCrowd&);
@@ -217,6 +268,16 @@ private:
     void removeMoveRequest(int slot);
     void resetInvalid(int slot, dtPolyRef cur, const float* pos);
     void findAgentCorners(int slot);
+    void CrowdUpdateMultiThreaded(const ReadonlyCrowdInfo& info, UpdateCrowdInfo& all, float dt);
+    void UpdateMoveRequest();
+    void UpdateTopologyOptimization(float dt);
+    void UpdateProximityGrid();
+    void UpdateProximityGridCellSize(dtProximityGrid* grid, int agents, int obstacles);
+    void InsertActiveAgentsIntoProximityGrid(dtProximityGrid* grid, int agents, int obstacles);
+    void ResolveCollisions();
+    void EnterOffMeshLinks(float dt);
+    void TraverseOffMeshLinks(float dt);
+    dtPathQueryInfo* findPathQueryInfo(int slot) const;
     bool correctHeight(float* pos) const;
 
     int m_maxAgents;

@@ -1985,6 +1985,21 @@ TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
     RemoveTemporaryFolder(folder);
 }
 
+// Level 1's navigation settings load "Sample NavMesh" without a word; from frame 20 the navigation
+// camera's script reads the crowd's settings, sees negative values clamped and puts them back.
+TEST(SampleGameTest, TheNavigationSettingsLoadTheSampleMeshAndScriptsReachTheCrowdSettings)
+{
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "NavMesh clamped 0 0.00\n", RunOptions());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const size_t first = run.output.find("NavMesh manager 100 2.00\n");
+    ASSERT_NE(std::string::npos, first) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("NavMesh clamped 0 0.00\n", first)) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Creating NavMesh failed")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Loading NavMesh")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Loading additional NavMesh")) << run.output;
+}
+
 // The 2D crate lands on "Ground2D" (one enter, at two points) and, once asleep, the 2D camera at the
 // main camera's place (207.8 pixels a unit at the stage's depth) sees it resting on the white ground:
 // blue at (112, 299) from the top, white at (112, 333), black above the crate.

@@ -135,9 +135,9 @@ TEST_F(ManagerContextTest, LevelManagersAreCollectedInSlotOrderAndDestroyed)
 
     dynamic_array<int> forBuild(kMemTempAlloc);
     CollectLevelGameManagers(forBuild, true);
-    ASSERT_EQ(forBuild.size(), 2u);
+    // Navigation settings without navigation data stay out of a build.
+    ASSERT_EQ(forBuild.size(), 1u);
     EXPECT_EQ(forBuild[0], renderSettings->GetInstanceID());
-    EXPECT_EQ(forBuild[1], navMeshSettings->GetInstanceID());
 
     const int unbuiltID = unbuilt->GetInstanceID();
     DestroyLevelManagers();

@@ -21,6 +21,7 @@ void RegisterModule_ParticleSystem();
 void RegisterModule_TextRendering();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
+void RegisterModule_NavMesh();
 void RegisterModule_Umbra();
 void RegisterModule_Audio();
 
@@ -59,6 +60,7 @@ TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
     g_TextRenderingModuleRegistration = RegisterModule_TextRendering;
     g_PhysicsModuleRegistration = RegisterModule_Physics;
     g_Physics2DModuleRegistration = RegisterModule_Physics2D;
+    g_NavMeshModuleRegistration = RegisterModule_NavMesh;
     g_UmbraModuleRegistration = RegisterModule_Umbra;
     ModuleManager& manager = ModuleManager::Get();
     manager.Load();

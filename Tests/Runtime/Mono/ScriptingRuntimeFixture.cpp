@@ -27,6 +27,7 @@ void InstallPhysicsClasses();
 // The audio and animator libraries' modules and the animation clips' classes and calls (every
 // executable of the fixture links them).
 void InstallAudioModule();
+void InstallNavigationClasses();
 void InstallAnimationModule();
 void InstallAnimationClipClasses();
 
@@ -179,6 +180,7 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
     InstallPhysics2DModule();
     InstallAnimationModule();
     InstallAudioModule();
+    InstallNavigationClasses();
     InstallAnimationClipClasses(); // the engine assembly's curves call into it from constructors
     InstallCoreBindingRegistrars();
     // The canvas module, as the player installs it before the runtime starts.

@@ -213,7 +213,7 @@ void dtFreeNavMesh(dtNavMesh* navmesh)
 dtNavMesh::dtNavMesh()
     : m_tileLutSize(0), m_tileLutMask(0), m_posLookup(nullptr), m_nextFree(-1), m_tileCapacity(0), m_tiles(nullptr),
       m_tileCount(0), m_nextFreeLink(DT_NULL_LINK), m_linkCapacity(0), m_links(nullptr), m_nextFreeOffMeshConnection(-1),
-      m_offMeshConnectionCapacity(0), m_offMeshConnections(nullptr), m_firstOffMeshConnection(-1), m_offMeshChangeCount(1),
+      m_offMeshConnectionCapacity(0), m_offMeshConnections(nullptr), m_firstOffMeshConnection(-1), m_offMeshChangeCount(1), m_tileChangeCount(0),
       m_minTileX(INT_MAX), m_minTileY(INT_MAX), m_maxTileX(INT_MIN), m_maxTileY(INT_MIN)
 {
     memset(&m_params, 0, sizeof(m_params));
@@ -585,6 +585,7 @@ int dtNavMesh::getPolyGeometry(dtPolyRef ref, float* verts, dtPolyRef* neighbour
 
 dtStatus dtNavMesh::addTile(const unsigned char* data, int dataSize, int flags, int surfaceId, dtTileRef* result)
 {
+    ++m_tileChangeCount;
     // Nothing of the header is read before the block is known to hold one; sections are read in place.
     if (!data || dataSize < (int)sizeof(dtMeshHeader))
         return DT_FAILURE | DT_WRONG_MAGIC;
@@ -918,6 +919,7 @@ int dtNavMesh::findConnectingPolys(const float* points, int npoints, const dtMes
 
 dtStatus dtNavMesh::removeTile(dtTileRef ref, const unsigned char** data, int* dataSize)
 {
+    ++m_tileChangeCount;
     if (!ref)
         return DT_FAILURE | DT_INVALID_PARAM;
     const unsigned int tileIndex = decodePolyIdTile(ref);

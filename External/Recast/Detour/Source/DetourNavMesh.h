@@ -255,6 +255,8 @@ public:
     void clearAllOffMeshConnection();
     // Moves on every connection edit (never 0); corridors compare it to notice them.
     int getOffMeshConnectionChangeCount() const { return m_offMeshChangeCount; }
+    // Moves whenever a tile is added or removed.
+    unsigned int getTileChangeCount() const { return m_tileChangeCount; }
 
     static dtPolyRef encodePolyId(unsigned int salt, unsigned int tile, unsigned int kind, unsigned int poly)
     {
@@ -311,6 +313,7 @@ private:
     dtOffMeshConnection* m_offMeshConnections;
     int m_firstOffMeshConnection;
     int m_offMeshChangeCount;
+    unsigned int m_tileChangeCount;
     // Occupied grid range, widened by every tile and never narrowed.
     int m_minTileX, m_minTileY, m_maxTileX, m_maxTileY;
     dtNavMeshParams m_params;

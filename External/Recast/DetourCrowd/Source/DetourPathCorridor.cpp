@@ -78,7 +78,7 @@ int dtMergeCorridorStartShortcut(dtPolyRef* path, int npath, int maxPath, const 
 }
 
 dtPathCorridor::dtPathCorridor()
-    : m_mesh(nullptr), m_path(nullptr), m_npath(0), m_maxPath(0), m_block(0), m_flags(0), m_stamp(0)
+    : m_mesh(nullptr), m_path(nullptr), m_npath(0), m_maxPath(0), m_block(0), m_flags(0), m_stamp(0), m_revision(0)
 {
     dtVset(m_pos, 0, 0, 0);
     dtVset(m_target, 0, 0, 0);
@@ -91,6 +91,7 @@ dtPathCorridor::~dtPathCorridor()
 
 void dtPathCorridor::freePath()
 {
+    ++m_revision;
     dtFree(m_path);
     m_path = nullptr;
     m_npath = 0;
@@ -104,6 +105,7 @@ int dtPathCorridor::meshStamp() const
 
 bool dtPathCorridor::init(const dtNavMesh* mesh, int block)
 {
+    ++m_revision;
     freePath();
     m_mesh = mesh;
     m_block = block;
@@ -140,6 +142,7 @@ bool dtPathCorridor::reserve(int n)
 
 void dtPathCorridor::reset(dtPolyRef ref, const float* pos)
 {
+    ++m_revision;
     // A corridor that never got its array takes the single polygon only once it has one.
     if (!m_path && !reserve(1))
     {
@@ -161,6 +164,7 @@ void dtPathCorridor::reset(dtPolyRef ref, const float* pos)
 
 void dtPathCorridor::invalidate()
 {
+    ++m_revision;
     if (m_path || reserve(1))
     {
         m_path[0] = 0;
@@ -172,6 +176,7 @@ void dtPathCorridor::invalidate()
 
 void dtPathCorridor::setToEnd()
 {
+    ++m_revision;
     dtVcopy(m_pos, m_target);
     if (m_npath > 1)
     {
@@ -183,6 +188,7 @@ void dtPathCorridor::setToEnd()
 void dtPathCorridor::setCorridor(const float* target, const dtNavMeshQuery* query, const dtPolyRef* path, int npath,
                                  bool partial)
 {
+    ++m_revision;
     if (npath < 0)
         npath = 0;
     // A path that cannot be held leaves the corridor as it was.
@@ -214,6 +220,7 @@ bool dtPathCorridor::isPathStale() const
 
 bool dtPathCorridor::updateTargetPosition(dtPolyRef ref, const float* pos)
 {
+    ++m_revision;
     if (!m_npath || m_path[m_npath - 1] != ref || isPathStale())
         return false;
     dtVcopy(m_target, pos);
@@ -262,6 +269,7 @@ dtStatus dtPathCorridor::findCorners(float* cornerVerts, unsigned char* cornerFl
 
 void dtPathCorridor::movePosition(const float* npos, const dtNavMeshQuery* query, const dtQueryFilter* filter)
 {
+    ++m_revision;
     if (!m_npath || (m_pos[0] == npos[0] && m_pos[2] == npos[2]))
         return;
     static const int kMaxVisited = 16;
@@ -284,6 +292,7 @@ void dtPathCorridor::movePosition(const float* npos, const dtNavMeshQuery* query
 
 void dtPathCorridor::moveTargetPosition(const float* npos, const dtNavMeshQuery* query, const dtQueryFilter* filter)
 {
+    ++m_revision;
     if (!m_npath)
         return;
     static const int kMaxVisited = 16;
@@ -306,6 +315,7 @@ void dtPathCorridor::moveTargetPosition(const float* npos, const dtNavMeshQuery*
 
 void dtPathCorridor::shortcut(const dtNavMeshQuery* query, const dtQueryFilter* filter, const float* goal)
 {
+    ++m_revision;
     static const int kMaxRes = 32;
     dtPolyRef res[kMaxRes];
     int nres = 0;
@@ -342,6 +352,7 @@ void dtPathCorridor::optimizePathVisibility(const float* next, float pathOptimiz
 
 bool dtPathCorridor::optimizePathTopology(dtNavMeshQuery* query, const dtQueryFilter* filter)
 {
+    ++m_revision;
     if (m_npath < 3)
         return false;
     static const int kMaxIter = 8;
@@ -367,6 +378,7 @@ bool dtPathCorridor::optimizePathTopology(dtNavMeshQuery* query, const dtQueryFi
 bool dtPathCorridor::moveOverOffmeshConnection(dtPolyRef offMeshConRef, float* startPos, float* endPos,
                                                const dtNavMeshQuery* query)
 {
+    ++m_revision;
     dtPolyRef prevRef = 0;
     int index = -1;
     for (int i = 0; i < m_npath; ++i)

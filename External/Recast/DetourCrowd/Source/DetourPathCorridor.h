@@ -38,6 +38,8 @@ public:
     void SetPathStale(bool stale);
     bool isPathStale() const;
     int getStamp() const { return m_stamp; }
+    // Moves on every change of position, target or path: equal revisions have equal corners.
+    unsigned int getRevision() const { return m_revision; }
     void setStamp(int stamp) { m_stamp = stamp; }
 
     bool updateTargetPosition(dtPolyRef ref, const float* pos);
@@ -81,4 +83,5 @@ private:
     int m_block;
     unsigned char m_flags;
     int m_stamp;
+    unsigned int m_revision;
 };

@@ -2,30 +2,17 @@
 
 #include "External/Recast/Detour/Source/DetourNode.h"
 #include "Tests/External/Recast/DetourCrowd/Source/CrowdFixtures.h"
+#include "Tests/Runtime/NavMesh/Crowd/CrowdAgentParams.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
 
+using navtest::AgentParams;
 using navtest::QueryMesh;
 
 namespace
 {
-dtCrowdAgentParams AgentParams()
-{
-    dtCrowdAgentParams p = {};
-    p.radius = 0.5f;
-    p.height = 2;
-    p.maxAcceleration = 8;
-    p.maxSpeed = 3.5f;
-    p.stoppingDistance = 0;
-    p.areaMask = 0xffffffffu;
-    p.priority = 49;
-    p.updateFlags = DT_CROWD_OBSTACLE_AVOIDANCE;
-    p.obstacleAvoidanceType = 4;
-    return p;
-}
-
 struct CrowdMesh : QueryMesh
 {
     CrowdMesh() : QueryMesh(2, 1)

@@ -15,6 +15,7 @@
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 #include "artifacts/generated/common/modules/AudioModuleBindings.h"
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
+#include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
 #include "artifacts/generated/common/modules/PhysicsModuleBindings.h"
 #include "artifacts/generated/common/modules/ProceduralMaterialBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
@@ -255,6 +256,8 @@ const bool kAudioModuleBindingsInstalled = (InstallAudioModuleBindings(), true);
 const bool kParticleSystemModuleBindingsInstalled = (InstallParticleSystemModuleBindings(), true);
 // And the 3D physics module's.
 const bool kPhysicsModuleBindingsInstalled = (InstallPhysicsModuleBindings(), true);
+// And the navigation module's.
+const bool kNavMeshModuleBindingsInstalled = (InstallNavMeshModuleBindings(), true);
 // Likewise the procedural material calls.
 const bool kProceduralMaterialBindingsInstalled = (InstallProceduralMaterialBindings(), true);
 // And the animation clips' calls.
