@@ -721,6 +721,7 @@ class System
     // A free voice (index -1) of the unit's output, in the master group; the unit should be out of
     // any chain (DSP::remove), so that only the voice pulls it.
     Result playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel);
+    template <class Source> Result StartVoice(Source* source, bool paused, Channel** channel);
     Result getChannelsPlaying(int* count);
     // Frames mixed since init, as high and low words of one 64-bit count.
     Result getDSPClock(unsigned* high, unsigned* low);

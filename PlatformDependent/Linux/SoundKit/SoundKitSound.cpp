@@ -568,11 +568,17 @@ Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel** 
         return kErrNotReady;
     if (sound->m_Data == nullptr && !sound->m_UserStream)
         return kErrInvalidParam;
+    return StartVoice(sound, paused, channel);
+}
+
+// A free voice of a sound or a unit, in the master group, within the channel limit.
+template <class Source> Result System::StartVoice(Source* source, bool paused, Channel** channel)
+{
     ScopedMix lock(this);
     const int limit = m_MaxChannels > 0 ? m_MaxChannels : 4095;
     if (m_VoiceCount >= limit)
         return kErrChannelAlloc;
-    Channel* voice = KitNew<Channel>(this, sound, m_MasterGroup);
+    Channel* voice = KitNew<Channel>(this, source, m_MasterGroup);
     if (voice == nullptr)
         return kErrMemory;
     voice->m_Paused.store(paused);
@@ -679,22 +685,7 @@ Result System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channe
         return kErrInvalidParam;
     if (!m_Initialized)
         return kErrUninitialized;
-    ScopedMix lock(this);
-    const int limit = m_MaxChannels > 0 ? m_MaxChannels : 4095;
-    if (m_VoiceCount >= limit)
-        return kErrChannelAlloc;
-    Channel* voice = KitNew<Channel>(this, dsp, m_MasterGroup);
-    if (voice == nullptr)
-        return kErrMemory;
-    voice->m_Paused.store(paused);
-    if (!Append(m_Voices, m_VoiceCount, m_VoiceCapacity, voice))
-    {
-        KitDelete(voice);
-        return kErrMemory;
-    }
-    if (channel != nullptr)
-        *channel = voice;
-    return kOK;
+    return StartVoice(dsp, paused, channel);
 }
 
 Result Channel::getWaveData(float* data, int count, int channelOffset)
