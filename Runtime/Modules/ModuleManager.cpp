@@ -57,7 +57,8 @@ void RegisterStaticallyLinkedModules()
     RegisterModule_ParticlesLegacy();
     RegisterModule_Terrain();
     RegisterModule_NavMesh();
-    RegisterModule_TerrainPhysics();
+    if (g_TerrainPhysicsModuleRegistration != nullptr)
+        g_TerrainPhysicsModuleRegistration();
     if (g_PhysicsModuleRegistration != nullptr)
         g_PhysicsModuleRegistration();
     if (g_Physics2DModuleRegistration != nullptr)

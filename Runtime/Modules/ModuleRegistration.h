@@ -39,6 +39,8 @@ inline ModuleRegistrationFunc* g_TextRenderingModuleRegistration = nullptr;
 // The 3D physics module sits above this library likewise; its slot is called in the module's
 // place, after TerrainPhysics. Empty, the module is left out.
 inline ModuleRegistrationFunc* g_PhysicsModuleRegistration = nullptr;
+// The terrain physics module belongs to the physics library likewise.
+inline ModuleRegistrationFunc* g_TerrainPhysicsModuleRegistration = nullptr;
 
 // The 2D physics module sits above this library likewise; its slot is called in the module's
 // place, after Physics. Empty, the module is left out.

@@ -41,7 +41,6 @@
 #define ORVEX_NAVMESH_CLASSES(X)                                                                             \
     X(NavMeshAreas)                                                                                          \
     X(NavMeshData) X(NavMeshObsolete) X(NavMeshAgent) X(NavMeshSettings) X(OffMeshLink) X(NavMeshObstacle)
-#define ORVEX_TERRAINPHYSICS_CLASSES(X) X(TerrainCollider)
 // The binding registrars each module calls, in order.
 #define ORVEX_PARTICLESLEGACY_REGISTRARS(X) X(ExportParticlesLegacyBindings)
 #define ORVEX_TERRAIN_REGISTRARS(X) X(ExportTerrains) X(ExportTerrainDataBindings)
@@ -49,13 +48,11 @@
     X(ExportNavMeshBindings)                                                                                 \
     X(ExportNavMeshPathBindings)                                                                             \
     X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings) X(ExportOffMeshLinkBindings)
-#define ORVEX_TERRAINPHYSICS_REGISTRARS(X) X(ExportTerrainPhysics)
 #define ORVEX_NO_REGISTRARS(X)
 
 ORVEX_STAND_IN_MODULE(ParticlesLegacy, ORVEX_PARTICLESLEGACY_CLASSES, ORVEX_PARTICLESLEGACY_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Terrain, ORVEX_TERRAIN_CLASSES, ORVEX_TERRAIN_REGISTRARS)
 ORVEX_STAND_IN_MODULE(NavMesh, ORVEX_NAVMESH_CLASSES, ORVEX_NAVMESH_REGISTRARS)
-ORVEX_STAND_IN_MODULE(TerrainPhysics, ORVEX_TERRAINPHYSICS_CLASSES, ORVEX_TERRAINPHYSICS_REGISTRARS)
 
 // The modules' binding registrars register nothing until the binding subsystems exist.
 #define ORVEX_DEFINE_STAND_IN_REGISTRAR(Name)                                                                \
