@@ -685,18 +685,18 @@ struct BulletCars
         , heights(FieldHeights())
         , fieldShape(kFieldSide, kFieldSide, heights.data(), kFieldHeightScale, 0, 0.3f, 1, PHY_SHORT, false)
         , chassisShape(btVector3(1, 0.25f, 2))
+        , ground(0, nullptr, &fieldShape)
         , raycaster(&world)
     {
         world.setGravity(btVector3(0, -9.81f, 0));
         world.getSolverInfo().m_numIterations = kSolverIterations;
         // Bullet centres the field on its box; sample (0, 0) goes to the origin as the kit's does.
         fieldShape.setLocalScaling(btVector3(kFieldCell, 1, kFieldCell));
-        ground.setCollisionShape(&fieldShape);
         ground.setWorldTransform(btTransform(btQuaternion::getIdentity(),
                                              btVector3(0.5f * (kFieldSide - 1) * kFieldCell, 0.15f,
                                                        0.5f * (kFieldSide - 1) * kFieldCell)));
-        world.addCollisionObject(&ground, btBroadphaseProxy::StaticFilter,
-                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        // The vehicles' rays stop only at rigid bodies: the ground is a static one.
+        world.addRigidBody(&ground);
         btVector3 inertia;
         chassisShape.calculateLocalInertia(1000, inertia);
         btRaycastVehicle::btVehicleTuning tuning;
@@ -731,7 +731,7 @@ struct BulletCars
             world.removeVehicle(vehicle.get());
         for (auto& body : bodies)
             world.removeRigidBody(body.get());
-        world.removeCollisionObject(&ground);
+        world.removeRigidBody(&ground);
     }
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher;
@@ -741,7 +741,7 @@ struct BulletCars
     std::vector<short> heights;
     btHeightfieldTerrainShape fieldShape;
     btBoxShape chassisShape;
-    btCollisionObject ground;
+    btRigidBody ground;
     btDefaultVehicleRaycaster raycaster;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
