@@ -317,6 +317,32 @@ TEST_F(WheelColliderTests, ARebuildKeepsSpinAndDropsControls)
     EXPECT_EQ(&first.GetForwardFriction(), car.GetVehicle()->mWheelsDynData.getTireForceShaderData(0));
 }
 
+// The layer reaches the slot's ray words; a new parent under another body moves the wheel to that
+// body's vehicle; without a vehicle the world pose is the body's.
+TEST_F(WheelColliderTests, LayerParentAndPoseFollowTheBody)
+{
+    Rigidbody& first = NewCar("First", Vector3f(0, 5, 0), 2);
+    Rigidbody& second = NewCar("Second", Vector3f(10, 5, 0), 1);
+    WheelCollider& wheel = WheelOf(first, 1);
+    wheel.GetGameObject().SetLayer(9);
+    EXPECT_EQ(9u, first.GetVehicle()->mWheelsSimData.getSceneQueryFilterData(1).word0);
+
+    TransformOf(wheel.GetGameObject()).SetParent(&TransformOf(second.GetGameObject()));
+    EXPECT_EQ(&second, wheel.GetRigidbody());
+    ASSERT_EQ(2u, second.GetVehicle()->getNbWheels());
+    EXPECT_EQ(1, wheel.GetWheelIndex());
+    EXPECT_TRUE(first.GetVehicle()->mWheelsSimData.getIsWheelDisabled(1));
+
+    // Twenty wheels refused a 21st: it keeps its body and reads the body's pose.
+    Rigidbody& full = NewCar("Full", Vector3f(3, 7, 9), 20);
+    WheelCollider& extra = AddWheel(full.GetGameObject(), Vector3f::zero);
+    ASSERT_EQ(-1, extra.GetWheelIndex());
+    Vector3f position(1, 1, 1);
+    Quaternionf rotation;
+    extra.GetWorldPose(&position, &rotation);
+    EXPECT_TRUE(CompareApproximately(Vector3f(3, 7, 9), position, 1e-5f));
+}
+
 // Wheels all on one side of the centre of mass: the least-squares masses go negative and each
 // wheel carries a quarter instead; a square around it shares the mass evenly.
 TEST_F(WheelColliderTests, SprungMassesOfTheSlotsFollowTheBody)
