@@ -181,6 +181,17 @@ class PhysicsTest : public testing::Test
         gameObject->Activate();
         return *gameObject;
     }
+    // A joint of kind T on the body, reset, connected (to the world when null) and woken.
+    template <class T> static T& AddJoint(Rigidbody& body, Rigidbody* connected)
+    {
+        T* joint = static_cast<T*>(Produce(T::GetClassIDStatic()));
+        joint->Reset();
+        body.GetGameObject().AddComponentInternal(joint);
+        if (connected != nullptr)
+            joint->SetConnectedBody(connected);
+        joint->AwakeFromLoad(kAwakeFromLoadDefault);
+        return *joint;
+    }
     // A game object with a body and a unit box.
     static Rigidbody& NewBoxBody(const char* name, const Vector3f& position)
     {

@@ -18,16 +18,7 @@ namespace
 class JointTests : public PhysicsTest
 {
   protected:
-    static FixedJoint& Weld(Rigidbody& body, Rigidbody* connected)
-    {
-        FixedJoint* joint = static_cast<FixedJoint*>(Produce(FixedJoint::GetClassIDStatic()));
-        joint->Reset();
-        body.GetGameObject().AddComponentInternal(joint);
-        if (connected != nullptr)
-            joint->SetConnectedBody(connected);
-        joint->AwakeFromLoad(kAwakeFromLoadDefault);
-        return *joint;
-    }
+    static FixedJoint& Weld(Rigidbody& body, Rigidbody* connected) { return AddJoint<FixedJoint>(body, connected); }
     static Vector3f Position(const Rigidbody& body)
     {
         const PxVec3 p = body.GetActor()->getGlobalPose().p;

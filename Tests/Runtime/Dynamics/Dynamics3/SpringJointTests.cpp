@@ -19,16 +19,7 @@ namespace
 class SpringJointTests : public PhysicsTest
 {
   protected:
-    static SpringJoint& Hang(Rigidbody& body, Rigidbody* connected)
-    {
-        SpringJoint* joint = static_cast<SpringJoint*>(Produce(SpringJoint::GetClassIDStatic()));
-        joint->Reset();
-        body.GetGameObject().AddComponentInternal(joint);
-        if (connected != nullptr)
-            joint->SetConnectedBody(connected);
-        joint->AwakeFromLoad(kAwakeFromLoadDefault);
-        return *joint;
-    }
+    static SpringJoint& Hang(Rigidbody& body, Rigidbody* connected) { return AddJoint<SpringJoint>(body, connected); }
     static PxDistanceJoint& Live(SpringJoint& joint) { return *static_cast<PxDistanceJoint*>(joint.GetPxJoint()); }
     static float Height(const Rigidbody& body) { return body.GetActor()->getGlobalPose().p.y; }
 };
