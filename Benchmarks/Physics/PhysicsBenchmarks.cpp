@@ -10,6 +10,10 @@
 // PhysicsBatchIntersect: 4,096 segments of 2 m in a 20 m cube of that scene (a particle system's
 // world collision) through the raycast service's BatchIntersect, beside the same segments through
 // its Raycast one by one.
+// VehicleStep: 100 four-wheel cars (1000 kg chassis boxes, wheel colliders driven with 200 N m
+// each) on a 257 × 257 height field, 500 fixed steps of the manager, beside the same chassis and
+// wheels as btRaycastVehicles (the same engine force at the tire) in a btDiscreteDynamicsWorld over
+// the same btHeightfieldTerrainShape.
 
 #include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -18,6 +22,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
 #include "Runtime/Dynamics/Dynamics3/SphereCollider.h"
+#include "Runtime/Dynamics/Dynamics3/WheelCollider.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -29,6 +34,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <benchmark/benchmark.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -45,6 +51,7 @@ void RegisterClass_PhysicMaterial();
 void RegisterClass_Collider();
 void RegisterClass_BoxCollider();
 void RegisterClass_SphereCollider();
+void RegisterClass_WheelCollider();
 void RegisterClass_GameObject();
 void RegisterClass_Component();
 void RegisterClass_Transform();
@@ -82,6 +89,7 @@ PhysicsManager& Engine()
     RegisterClass_Collider();
     RegisterClass_BoxCollider();
     RegisterClass_SphereCollider();
+    RegisterClass_WheelCollider();
     Object::InitializeAllClasses();
     Orvex::GameObject::InitializeMessageIdentifiers();
     Object::CallInitializeClass();
@@ -572,6 +580,189 @@ void BM_BatchIntersectPerRay(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatchSegments);
 }
 BENCHMARK(BM_BatchIntersectPerRay)->Name("PhysicsBatchIntersect/PerRay")->Unit(benchmark::kMicrosecond);
+} // namespace
+
+namespace
+{
+const int kCars = 100;
+const int kVehicleSteps = 500;
+const int kFieldSide = 257;
+const float kFieldCell = 1.0f;
+const float kFieldHeightScale = 0.01f; // gentle swells of up to 0.3 m
+
+// The field's samples: rows along x, columns along z.
+std::vector<short> FieldHeights()
+{
+    std::vector<short> heights((size_t)kFieldSide * kFieldSide);
+    for (int r = 0; r < kFieldSide; ++r)
+        for (int c = 0; c < kFieldSide; ++c)
+            heights[(size_t)r * kFieldSide + c] =
+                (short)(15 + 15 * std::sin((float)r * 0.11f) * std::cos((float)c * 0.07f));
+    return heights;
+}
+
+Vector3f CarPosition(int i)
+{
+    return Vector3f(60.0f + (float)(i % 10) * 8.0f, 1.5f, 40.0f + (float)(i / 10) * 8.0f);
+}
+
+const Vector3f kWheelCorners[4] = {Vector3f(-1, -0.3f, 1.5f), Vector3f(1, -0.3f, 1.5f), Vector3f(-1, -0.3f, -1.5f),
+                                   Vector3f(1, -0.3f, -1.5f)};
+
+struct EngineCars
+{
+    EngineCars()
+    {
+        const std::vector<short> heights = FieldHeights();
+        std::vector<physx::PxHeightFieldSample> samples(heights.size());
+        for (size_t i = 0; i < heights.size(); ++i)
+            samples[i] = {heights[i], 0x80, 0};
+        physx::PxHeightFieldDesc desc;
+        desc.nbRows = desc.nbColumns = kFieldSide;
+        desc.samples.data = samples.data();
+        desc.samplesByteSize = (physx::PxU32)(samples.size() * 4);
+        field = physx::PxCreateHeightField(*GetDynamicsSDK(), desc);
+        ground = GetDynamicsSDK()->createRigidStatic(physx::PxTransform());
+        ground->createShape(physx::PxHeightFieldGeometry(field, 0, kFieldHeightScale, kFieldCell, kFieldCell),
+                            *PhysicsManager::GetDefaultPxMaterial());
+        GetDynamicsScene()->addActor(*ground);
+        for (int i = 0; i < kCars; ++i)
+        {
+            Orvex::GameObject& car = NewObject(CarPosition(i));
+            Rigidbody& body = Add<Rigidbody>(car);
+            Add<BoxCollider>(car).SetSize(Vector3f(2, 0.5f, 4));
+            body.SetMass(1000);
+            // Torques after the last wheel: each new slot rebuilds the vehicle with none.
+            std::vector<WheelCollider*> wheels;
+            for (const Vector3f& corner : kWheelCorners)
+            {
+                Orvex::GameObject& child = NewObject(Vector3f::zero);
+                child.QueryComponentTransform()->SetParent(car.QueryComponentTransform());
+                child.QueryComponentTransform()->SetLocalPosition(corner);
+                wheels.push_back(&Add<WheelCollider>(child));
+            }
+            for (WheelCollider* wheel : wheels)
+                wheel->SetMotorTorque(200);
+            objects.push_back(car.GetInstanceID());
+        }
+    }
+    ~EngineCars()
+    {
+        for (int id : objects)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyObjectHighLevel(object, true);
+        ground->release();
+        field->release();
+    }
+    std::vector<int> objects;
+    physx::PxHeightField* field;
+    physx::PxRigidStatic* ground;
+};
+
+void BM_VehicleStepOrvex(benchmark::State& state)
+{
+    PhysicsManager& manager = Engine();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<EngineCars> cars(new EngineCars());
+        state.ResumeTiming();
+        for (int step = 0; step < kVehicleSteps; ++step)
+            manager.FixedUpdateStep(kStep);
+        state.PauseTiming();
+        cars.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)kCars * kVehicleSteps);
+}
+BENCHMARK(BM_VehicleStepOrvex)->Name("VehicleStep/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct BulletCars
+{
+    BulletCars()
+        : dispatcher(&configuration)
+        , world(&dispatcher, &broadphase, &solver, &configuration)
+        , heights(FieldHeights())
+        , fieldShape(kFieldSide, kFieldSide, heights.data(), kFieldHeightScale, 0, 0.3f, 1, PHY_SHORT, false)
+        , chassisShape(btVector3(1, 0.25f, 2))
+        , ground(0, nullptr, &fieldShape)
+        , raycaster(&world)
+    {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        world.getSolverInfo().m_numIterations = kSolverIterations;
+        // Bullet centres the field on its box; sample (0, 0) goes to the origin as the kit's does.
+        fieldShape.setLocalScaling(btVector3(kFieldCell, 1, kFieldCell));
+        ground.setWorldTransform(btTransform(btQuaternion::getIdentity(),
+                                             btVector3(0.5f * (kFieldSide - 1) * kFieldCell, 0.15f,
+                                                       0.5f * (kFieldSide - 1) * kFieldCell)));
+        // The vehicles' rays stop only at rigid bodies: the ground is a static one.
+        world.addRigidBody(&ground);
+        btVector3 inertia;
+        chassisShape.calculateLocalInertia(1000, inertia);
+        btRaycastVehicle::btVehicleTuning tuning;
+        tuning.m_suspensionStiffness = 35.0f; // per tonne: 35000 N/m
+        tuning.m_suspensionDamping = 4.5f;
+        tuning.m_suspensionCompression = 4.5f;
+        tuning.m_maxSuspensionTravelCm = 30;
+        tuning.m_frictionSlip = 1.0f;
+        for (int i = 0; i < kCars; ++i)
+        {
+            const Vector3f p = CarPosition(i);
+            btRigidBody::btRigidBodyConstructionInfo info(1000, nullptr, &chassisShape, inertia);
+            info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
+            info.m_angularDamping = kAngularDamping;
+            bodies.emplace_back(new btRigidBody(info));
+            bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+            world.addRigidBody(bodies.back().get());
+            vehicles.emplace_back(new btRaycastVehicle(tuning, bodies.back().get(), &raycaster));
+            btRaycastVehicle& vehicle = *vehicles.back();
+            vehicle.setCoordinateSystem(0, 1, 2);
+            for (const Vector3f& corner : kWheelCorners)
+                vehicle.addWheel(btVector3(corner.x, corner.y, corner.z), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f,
+                                 0.5f, tuning, corner.z > 0);
+            for (int w = 0; w < vehicle.getNumWheels(); ++w)
+                vehicle.applyEngineForce(200 / 0.5f, w);
+            world.addVehicle(&vehicle);
+        }
+    }
+    ~BulletCars()
+    {
+        for (auto& vehicle : vehicles)
+            world.removeVehicle(vehicle.get());
+        for (auto& body : bodies)
+            world.removeRigidBody(body.get());
+        world.removeRigidBody(&ground);
+    }
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+    std::vector<short> heights;
+    btHeightfieldTerrainShape fieldShape;
+    btBoxShape chassisShape;
+    btRigidBody ground;
+    btDefaultVehicleRaycaster raycaster;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
+};
+
+void BM_VehicleStepBullet(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<BulletCars> cars(new BulletCars());
+        state.ResumeTiming();
+        for (int step = 0; step < kVehicleSteps; ++step)
+            cars->world.stepSimulation(kStep, 0);
+        state.PauseTiming();
+        cars.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)kCars * kVehicleSteps);
+}
+BENCHMARK(BM_VehicleStepBullet)->Name("VehicleStep/BulletRaycastVehicle")->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

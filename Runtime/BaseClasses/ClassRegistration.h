@@ -49,8 +49,8 @@ inline void (*g_RegisterClassSkybox)() = nullptr;
 inline void (*g_RegisterClassPhysicsManager)() = nullptr;
 inline void (*g_RegisterClassPhysicMaterial)() = nullptr;
 // The collider (56) and the joint (57) likewise, their stand-ins serving when empty; the rigid body
-// (54), the box (65), sphere (135), capsule (136) and mesh (64) colliders and the fixed joint (138)
-// are left out when empty.
+// (54), the box (65), sphere (135), capsule (136) and mesh (64) colliders, the fixed (138) and
+// spring (145) joints and the wheel collider (146) are left out when empty.
 inline void (*g_RegisterClassRigidbody)() = nullptr;
 inline void (*g_RegisterClassCollider)() = nullptr;
 inline void (*g_RegisterClassJoint)() = nullptr;
@@ -59,9 +59,13 @@ inline void (*g_RegisterClassCapsuleCollider)() = nullptr;
 inline void (*g_RegisterClassFixedJoint)() = nullptr;
 inline void (*g_RegisterClassSphereCollider)() = nullptr;
 inline void (*g_RegisterClassMeshCollider)() = nullptr;
+inline void (*g_RegisterClassSpringJoint)() = nullptr;
+inline void (*g_RegisterClassWheelCollider)() = nullptr;
 // The tree wind asset (class 228) belongs to the terrain library, which puts its registration here
 // likewise; empty, the class is left out.
 inline void (*g_RegisterClassSpeedTreeWindAsset)() = nullptr;
+// The terrain data (class 156) likewise; its stand-in serves when empty.
+inline void (*g_RegisterClassTerrainData)() = nullptr;
 // The navigation mesh asset (class 238) belongs to the navigation library, which puts its
 // registration here likewise (the navigation module still calls it); empty, the class is left out.
 inline void (*g_RegisterClassNavMeshData)() = nullptr;

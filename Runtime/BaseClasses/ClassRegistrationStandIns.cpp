@@ -48,20 +48,16 @@ enum
     X(76, WorldParticleCollider, 2, 0, 0)                                                                    \
     X(87, MeshParticleEmitter, 88, 0, kInit | kCleanup)                                                      \
     X(88, ParticleEmitter, 2, kStandInAbstract, kInit | kCleanup)                                            \
-    X(156, TerrainData, 130, 0, kInit | kCleanup)                                                            \
     X(218, Terrain, 8, 0, kInit | kCleanup)                                                                  \
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
     X(126, NavMeshAreas, 6, 0, 0)                                                                            \
     X(195, NavMeshAgent, 8, 0, kInit | kCleanup)                                                             \
     X(191, OffMeshLink, 8, 0, 0)                                                                             \
     X(208, NavMeshObstacle, 8, 0, kInit | kCleanup)                                                          \
-    X(154, TerrainCollider, 56, 0, kInit | kCleanup)                                                         \
     X(59, HingeJoint, 57, kStandInSealed, 0)                                                                 \
     X(75, ConstantForce, 8, 0, 0)                                                                            \
     X(143, CharacterController, 56, kStandInSealed, kInit | kCleanup)                                        \
     X(144, CharacterJoint, 57, kStandInSealed, 0)                                                            \
-    X(145, SpringJoint, 57, kStandInSealed, 0)                                                               \
-    X(146, WheelCollider, 56, kStandInSealed, kInit | kCleanup)                                              \
     X(153, ConfigurableJoint, 57, kStandInSealed, kInit | kCleanup)                                          \
     X(183, Cloth, 8, kStandInSealed, 0)                                                                      \
     X(240, AudioMixer, 130, 0, 0)                                                                            \
@@ -324,6 +320,26 @@ void RegisterClass_FixedJoint()
 {
     if (g_RegisterClassFixedJoint != nullptr)
         g_RegisterClassFixedJoint();
+}
+
+void RegisterClass_TerrainData()
+{
+    if (g_RegisterClassTerrainData != nullptr)
+        g_RegisterClassTerrainData();
+    else
+        RecordStandInCallbacks(156);
+}
+
+void RegisterClass_SpringJoint()
+{
+    if (g_RegisterClassSpringJoint != nullptr)
+        g_RegisterClassSpringJoint();
+}
+
+void RegisterClass_WheelCollider()
+{
+    if (g_RegisterClassWheelCollider != nullptr)
+        g_RegisterClassWheelCollider();
 }
 
 // Left out when the animation clips' library did not install them.

@@ -13,6 +13,8 @@
 #include "Runtime/Dynamics/Dynamics3/CapsuleCollider.h"
 #include "Runtime/Dynamics/Dynamics3/FixedJoint.h"
 #include "Runtime/Dynamics/Dynamics3/MeshCollider.h"
+#include "Runtime/Dynamics/Dynamics3/SpringJoint.h"
+#include "Runtime/Dynamics/Dynamics3/WheelCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/Dynamics3/PxConversions.h"
 #include "Runtime/Dynamics/Dynamics3/SphereCollider.h"
@@ -152,8 +154,12 @@ ORVEX_DEFINE_MANAGER_ACCESSORS(PhysicsManager, kPhysicsManager)
 void InstallPhysicsClasses()
 {
     g_PhysicsModuleRegistration = RegisterModule_Physics;
+    g_TerrainPhysicsModuleRegistration = RegisterModule_TerrainPhysics;
     if (ModuleManager::Get().IsLoaded())
+    {
+        RegisterModule_TerrainPhysics();
         RegisterModule_Physics();
+    }
     g_RegisterClassPhysicsManager = RegisterPhysicsManagerClass;
     g_RegisterClassPhysicMaterial = RegisterPhysicMaterialClass;
     g_RegisterClassRigidbody = [] {
@@ -186,6 +192,14 @@ void InstallPhysicsClasses()
     g_RegisterClassFixedJoint = [] {
         RegisterInitializeClassCallback(FixedJoint::GetClassIDStatic(), FixedJoint::RegisterClass, nullptr, nullptr,
                                         nullptr);
+    };
+    g_RegisterClassWheelCollider = [] {
+        RegisterInitializeClassCallback(WheelCollider::GetClassIDStatic(), WheelCollider::RegisterClass,
+                                        WheelCollider::InitializeClass, nullptr, nullptr);
+    };
+    g_RegisterClassSpringJoint = [] {
+        RegisterInitializeClassCallback(Orvex::SpringJoint::GetClassIDStatic(), Orvex::SpringJoint::RegisterClass,
+                                        nullptr, nullptr, nullptr);
     };
 }
 
@@ -442,7 +456,7 @@ void PhysicsManager::CreateDynamicsScene(bool adaptiveForce)
         s_WheelMaterial->setRestitution(1);
     }
     s_WheelMaterial->setFlag(PxMaterialFlag::eDISABLE_FRICTION, true);
-    // The vehicle registry, its suspension-ray batch and tire friction table come with vehicles.
+    CreateVehicleRegistry();
 }
 
 void PhysicsManager::CleanupDynamicsScene()
@@ -453,6 +467,7 @@ void PhysicsManager::CleanupDynamicsScene()
         gClothingScene->release();
         gClothingScene = nullptr;
     }
+    CleanupVehicleRegistry();
     if (gPhysicsScene != nullptr)
         gPhysicsScene->release();
     gPhysicsScene = nullptr;
@@ -707,6 +722,7 @@ void PhysicsManager::FixedUpdateStep(float dt)
         }
     }
 
+    UpdateVehicles(dt);
     s_SceneCompletionTask.Reset();
     gPhysicsScene->simulate(dt, &s_SceneCompletionTask, nullptr, 0, true);
     JobQueue* queue = GetJobQueue();

@@ -15,6 +15,12 @@
 #include <utility>
 #include <vector>
 
+namespace physx
+{
+class PxVehicleNoDrive;
+class PxVehicleWheels;
+struct PxWheelQueryResult;
+} // namespace physx
 class Collider;
 class PhysicMaterial;
 class Ray;
@@ -122,7 +128,7 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     // The frame's steps, with the time manager's clocks. FixedUpdate: one step of the fixed delta
     // time, the write-back of awake bodies, then the recorded reports; Update: the interpolated
     // and extrapolated bodies between steps; the reset puts their true poses back before the
-    // frame's first step. Vehicles and cloth do not step yet.
+    // frame's first step; the vehicles step before each simulate. Cloth does not step yet.
     void FixedUpdate();
     void Update();
     void RefreshWhenPaused() {}
@@ -279,6 +285,26 @@ class PhysxJobDispatcher : public physx::PxCpuDispatcher
     void submitTask(physx::PxBaseTask& task) override;
     physx::PxU32 getWorkerCount() const override;
 };
+
+// The vehicle registry (built with the scene, freed with it). AddVehicle registers a wheel
+// collider's vehicle and returns its index; RemoveVehicle moves the last vehicle into the gap and
+// tells its body. UpdateVehicles, before each simulate: the dirty vehicles' filter words, the
+// suspension-ray batch grown to the wheel count + 32 when outgrown, the rays, then the update.
+// The pre-filter skips the ray's own vehicle, triggers and ignored layers or colliders.
+void CreateVehicleRegistry();
+void CleanupVehicleRegistry();
+unsigned AddVehicle(physx::PxVehicleNoDrive* vehicle, unsigned resultCount, physx::PxWheelQueryResult* results);
+void RemoveVehicle(physx::PxVehicleNoDrive* vehicle, unsigned index);
+void UpdateVehicles(float dt);
+physx::PxQueryHitType::Enum VehicleWheelRaycastPreFilter(physx::PxFilterData filterData0,
+                                                         physx::PxFilterData filterData1, const void* constantBlock,
+                                                         physx::PxU32 constantBlockSize, physx::PxHitFlags& hitFlags);
+// The registry's state: the wheel count in multiples of 4, the ray batch's capacity, the vehicles.
+unsigned GetNumVehicleWheels();
+unsigned GetVehicleRaycastCapacity();
+unsigned GetVehicleCount();
+physx::PxVehicleWheels* GetVehicle(unsigned index);
+bool IsVehicleDirty(unsigned index);
 
 // Puts the physics classes' registrations into the object model's slots and the physics module
 // into the module manager's (registered at once when the manager has loaded already).

@@ -70,9 +70,6 @@ int PhysicsModule::GetColliderSharedMeshInstanceID(MeshCollider& collider)
     return collider.GetSharedMesh().GetInstanceID();
 }
 
-// Cloth and height fields are not built yet: those operations make nothing, so their callers keep
-// null handles.
-
 PhysicsModuleMesh* PhysicsModule::CreateNxMeshFromOrvexMesh(Mesh* mesh, bool convex, const Matrix4x4f& scale,
                                                             TransformType transformType)
 {
@@ -85,13 +82,22 @@ void PhysicsModule::BakeNxMeshStreamFromOrvexMesh(Mesh* mesh, bool convex, bool 
     BakePxMeshStreamFromOrvexMesh(mesh, convex, bigEndianTarget, out);
 }
 
+// Cloth is not built yet: it makes nothing.
 void PhysicsModule::SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) {}
 
-void PhysicsModule::ReleaseHeightField(void*) {}
-
-void* PhysicsModule::CreateNxHeightField(void*)
+void PhysicsModule::ReleaseHeightField(void* heightField)
 {
-    return nullptr;
+    if (heightField != nullptr)
+        static_cast<physx::PxHeightField*>(heightField)->release();
+}
+
+// The description is the kit's; a buffer that does not hold its rows × columns samples is refused.
+void* PhysicsModule::CreateNxHeightField(void* description)
+{
+    physx::PxPhysics* sdk = GetDynamicsSDK();
+    if (sdk == nullptr || description == nullptr)
+        return nullptr;
+    return physx::PxCreateHeightField(*sdk, *static_cast<const physx::PxHeightFieldDesc*>(description));
 }
 
 void PhysicsModule::ReleaseNxTriangleMesh(PhysicsModuleMesh* mesh)

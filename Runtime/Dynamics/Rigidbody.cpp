@@ -7,6 +7,8 @@
 #include "Runtime/Dynamics/Dynamics3/Collider.h"
 #include "Runtime/Dynamics/Dynamics3/ColliderTransfer.h"
 #include "Runtime/Dynamics/Dynamics3/PxConversions.h"
+#include "Runtime/Dynamics/Dynamics3/WheelCollider.h"
+#include "PlatformDependent/Linux/PhysicsKit/PhysicsKitVehicles.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/RootMotionData.h"
 #include "Runtime/Geometry/AABB.h"
@@ -98,6 +100,14 @@ Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode)
 Rigidbody::~Rigidbody()
 {
     RemoveInterpolationInfo();
+    delete[] m_WheelQueryResults;
+}
+
+void Rigidbody::SetWheelQueryResults(PxWheelQueryResult* results)
+{
+    if (results != m_WheelQueryResults)
+        delete[] m_WheelQueryResults;
+    m_WheelQueryResults = results;
 }
 
 template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& transfer)
@@ -206,6 +216,14 @@ void Rigidbody::CleanupInternal(bool recreateColliders)
 {
     if (m_Actor != nullptr)
     {
+        // The wheels leave the vehicle first (the last one frees it), and come back after.
+        std::vector<WheelCollider*> wheels;
+        if (m_Vehicle != nullptr)
+            for (PxU32 i = 0; i < m_Vehicle->getNbWheels(); ++i)
+                if (WheelCollider* wheel = static_cast<WheelCollider*>(m_Vehicle->mWheelsSimData.getUserData(i)))
+                    wheels.push_back(wheel);
+        for (WheelCollider* wheel : wheels)
+            wheel->Cleanup();
         std::vector<Collider*> colliders;
         for (PxShape* shape : ShapesOf(*m_Actor))
             if (Collider* collider = ColliderOf(*shape))
@@ -217,8 +235,12 @@ void Rigidbody::CleanupInternal(bool recreateColliders)
         m_Actor->release();
         m_Actor = nullptr;
         if (recreateColliders)
+        {
             for (Collider* collider : colliders)
                 collider->RecreateCollider(this);
+            for (WheelCollider* wheel : wheels)
+                wheel->RecreateCollider(this);
+        }
         RemoveInterpolationInfo();
         m_AppliedCollisionDetection = m_CollisionDetection;
         m_AppliedDetectCollisions = m_DetectCollisions;
@@ -281,6 +303,16 @@ void Rigidbody::UpdateMassDistribution()
 {
     if (m_Actor == nullptr)
         return;
+    // The wheels' sprung masses follow the new mass and centre, whichever way this returns.
+    struct VehicleMasses
+    {
+        Rigidbody& body;
+        ~VehicleMasses()
+        {
+            if (body.m_Vehicle != nullptr && body.m_Actor != nullptr)
+                WheelCollider::UpdateVehicleSpringCMOffsetsAndMasses(&body, body.m_Vehicle, body.m_Actor->getMass());
+        }
+    } vehicleMasses{*this};
     if (m_IsKinematic)
     {
         m_Actor->setMass(m_Mass);

@@ -10,7 +10,9 @@
 namespace physx
 {
 class PxRigidDynamic;
-}
+class PxVehicleNoDrive;
+struct PxWheelQueryResult;
+} // namespace physx
 
 class Rigidbody;
 struct RootMotionData;
@@ -158,6 +160,16 @@ class Rigidbody : public Orvex::Component
     bool IsTransformDriven() const { return (m_Flags & kTransformDriven) != 0; }
     RigidbodyInterpolationInfo* GetInterpolationInfo() const { return m_InterpolationInfo; }
 
+    // The vehicle the body's wheel colliders share, null without one; its wheels' query results
+    // (new[], the body's, replaced when the vehicle is rebuilt) and its index in the manager's
+    // vehicle list (-1 without one; the manager rewrites it when it moves the vehicle).
+    physx::PxVehicleNoDrive* GetVehicle() const { return m_Vehicle; }
+    void SetVehicle(physx::PxVehicleNoDrive* vehicle) { m_Vehicle = vehicle; }
+    physx::PxWheelQueryResult* GetWheelQueryResults() const { return m_WheelQueryResults; }
+    void SetWheelQueryResults(physx::PxWheelQueryResult* results);
+    int GetVehicleIndex() const { return m_VehicleIndex; }
+    void SetVehicleIndex(int index) { m_VehicleIndex = index; }
+
   private:
     enum
     {
@@ -196,6 +208,9 @@ class Rigidbody : public Orvex::Component
     // Inertia taken away by frozen rotation axes, given back when the freeze is lifted while the
     // distribution is the caller's.
     Vector3f m_FrozenInertia;
+    physx::PxVehicleNoDrive* m_Vehicle = nullptr;
+    physx::PxWheelQueryResult* m_WheelQueryResults = nullptr;
+    int m_VehicleIndex = -1;
 };
 
 void RegisterClass_Rigidbody();

@@ -58,7 +58,8 @@ void RegisterStaticallyLinkedModules()
     RegisterModule_Terrain();
     if (g_NavMeshModuleRegistration != nullptr)
         g_NavMeshModuleRegistration();
-    RegisterModule_TerrainPhysics();
+    if (g_TerrainPhysicsModuleRegistration != nullptr)
+        g_TerrainPhysicsModuleRegistration();
     if (g_PhysicsModuleRegistration != nullptr)
         g_PhysicsModuleRegistration();
     if (g_Physics2DModuleRegistration != nullptr)

@@ -5,7 +5,6 @@
 // module manager; each is provided by its module (a stand-in until the module exists).
 void RegisterModule_ParticlesLegacy();
 void RegisterModule_Terrain();
-void RegisterModule_TerrainPhysics();
 
 // The UI module sits in the canvas library, above this one: its RegisterModule_ comes through
 // this slot, called first, which the player fills before the module manager loads. Empty, the
@@ -38,6 +37,8 @@ inline ModuleRegistrationFunc* g_TextRenderingModuleRegistration = nullptr;
 // The 3D physics module sits above this library likewise; its slot is called in the module's
 // place, after TerrainPhysics. Empty, the module is left out.
 inline ModuleRegistrationFunc* g_PhysicsModuleRegistration = nullptr;
+// The terrain physics module belongs to the physics library likewise.
+inline ModuleRegistrationFunc* g_TerrainPhysicsModuleRegistration = nullptr;
 
 // The navigation module sits above this library likewise; its slot is called in the module's
 // place, after Terrain. Empty, the module is left out.

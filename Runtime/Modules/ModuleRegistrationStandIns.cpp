@@ -38,16 +38,13 @@
     X(EllipsoidParticleEmitter) X(ParticleRenderer) X(WorldParticleCollider) X(MeshParticleEmitter)          \
         X(ParticleEmitter)
 #define ORVEX_TERRAIN_CLASSES(X) X(TerrainData) X(Terrain) X(Tree)
-#define ORVEX_TERRAINPHYSICS_CLASSES(X) X(TerrainCollider)
 // The binding registrars each module calls, in order.
 #define ORVEX_PARTICLESLEGACY_REGISTRARS(X) X(ExportParticlesLegacyBindings)
 #define ORVEX_TERRAIN_REGISTRARS(X) X(ExportTerrains) X(ExportTerrainDataBindings)
-#define ORVEX_TERRAINPHYSICS_REGISTRARS(X) X(ExportTerrainPhysics)
 #define ORVEX_NO_REGISTRARS(X)
 
 ORVEX_STAND_IN_MODULE(ParticlesLegacy, ORVEX_PARTICLESLEGACY_CLASSES, ORVEX_PARTICLESLEGACY_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Terrain, ORVEX_TERRAIN_CLASSES, ORVEX_TERRAIN_REGISTRARS)
-ORVEX_STAND_IN_MODULE(TerrainPhysics, ORVEX_TERRAINPHYSICS_CLASSES, ORVEX_TERRAINPHYSICS_REGISTRARS)
 
 // The modules' binding registrars register nothing until the binding subsystems exist.
 #define ORVEX_DEFINE_STAND_IN_REGISTRAR(Name)                                                                \

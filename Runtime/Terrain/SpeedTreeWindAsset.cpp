@@ -1,6 +1,7 @@
 #include "Runtime/Terrain/SpeedTreeWindAsset.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -92,6 +93,10 @@ UInt32 SpeedTreeWindAsset::ComputeGlobalWindHash() const
 
 void InstallTerrainClasses()
 {
+    g_RegisterClassTerrainData = [] {
+        RegisterInitializeClassCallback(TerrainData::GetClassIDStatic(), TerrainData::RegisterClass,
+                                        TerrainData::InitializeClass, nullptr, TerrainData::CleanupClass);
+    };
     g_RegisterClassSpeedTreeWindAsset = [] {
         RegisterInitializeClassCallback(SpeedTreeWindAsset::GetClassIDStatic(), SpeedTreeWindAsset::RegisterClass,
                                         SpeedTreeWindAsset::InitializeClass, nullptr,

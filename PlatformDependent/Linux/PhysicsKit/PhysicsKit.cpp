@@ -1,6 +1,9 @@
 #include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
 
+#include "PlatformDependent/Linux/PhysicsKit/BulletConversions.h"
+
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
@@ -113,26 +116,6 @@ void ReportError(PxErrorCode::Enum code, const char* message, const char* file, 
         g_Foundation->getErrorCallback().reportError(code, message, file, line);
 }
 
-btVector3 ToBullet(const PxVec3& v)
-{
-    return btVector3(v.x, v.y, v.z);
-}
-
-PxVec3 FromBullet(const btVector3& v)
-{
-    return PxVec3(v.x(), v.y(), v.z());
-}
-
-btTransform ToBullet(const PxTransform& t)
-{
-    return btTransform(btQuaternion(t.q.x, t.q.y, t.q.z, t.q.w), ToBullet(t.p));
-}
-
-PxTransform FromBullet(const btTransform& t)
-{
-    const btQuaternion q = t.getRotation();
-    return PxTransform(FromBullet(t.getOrigin()), PxQuat(q.x(), q.y(), q.z(), q.w()));
-}
 
 // ---------------------------------------------------------------------------------------------
 // Materials
@@ -302,6 +285,90 @@ void GiveBoxFaces(btBoxShape& box)
     box.setPolyhedralFeatures(faces);
 }
 
+// The kit's height field: the samples' heights transposed for Bullet, whose grid runs x first
+// (x = row, z = column here), and the lowest and highest of them.
+class HeightFieldImpl : public PxHeightField
+{
+  public:
+    HeightFieldImpl(const PxHeightFieldDesc& desc)
+        : m_Rows(desc.nbRows)
+        , m_Columns(desc.nbColumns)
+        , m_Thickness(desc.thickness)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(desc.samples.data);
+        m_Samples.resize((size_t)m_Rows * m_Columns);
+        m_Heights.resize(m_Samples.size());
+        for (PxU32 r = 0; r < m_Rows; ++r)
+            for (PxU32 c = 0; c < m_Columns; ++c)
+            {
+                PxHeightFieldSample sample;
+                std::memcpy(&sample, bytes + ((size_t)r * m_Columns + c) * desc.samples.stride, sizeof(sample));
+                m_Samples[(size_t)r * m_Columns + c] = sample;
+                m_Heights[(size_t)c * m_Rows + r] = sample.height;
+                m_Lowest = std::min<int>(m_Lowest, sample.height);
+                m_Highest = std::max<int>(m_Highest, sample.height);
+            }
+    }
+    void release() override { RemoveReference(); }
+    PxU32 getNbRows() const override { return m_Rows; }
+    PxU32 getNbColumns() const override { return m_Columns; }
+    PxHeightFieldSample getSample(PxU32 row, PxU32 column) const override
+    {
+        return m_Samples[(size_t)std::min(row, m_Rows - 1) * m_Columns + std::min(column, m_Columns - 1)];
+    }
+    PxReal getThickness() const override { return m_Thickness; }
+    PxReal Height(PxU32 row, PxU32 column) const { return m_Samples[(size_t)row * m_Columns + column].height; }
+    const short* BulletHeights() const { return m_Heights.data(); }
+    int Lowest() const { return m_Lowest; }
+    int Highest() const { return m_Highest; }
+    void AddReference() { ++m_References; }
+    void RemoveReference()
+    {
+        if (--m_References == 0)
+            KitDelete(this);
+    }
+
+  private:
+    PxU32 m_Rows, m_Columns;
+    PxReal m_Thickness;
+    std::vector<PxHeightFieldSample> m_Samples;
+    std::vector<short> m_Heights;
+    int m_Lowest = 32767, m_Highest = -32768;
+    int m_References = 1; // the creator's
+};
+
+// Bullet's shape over a kit height field, holding it while it lives.
+class KitHeightfieldShape : public btHeightfieldTerrainShape
+{
+  public:
+    KitHeightfieldShape(HeightFieldImpl& field, const PxHeightFieldGeometry& geometry)
+        : btHeightfieldTerrainShape((int)field.getNbRows(), (int)field.getNbColumns(), field.BulletHeights(),
+                                    geometry.heightScale, field.Lowest() * geometry.heightScale,
+                                    field.Highest() * geometry.heightScale, 1, PHY_SHORT, false)
+        , m_Field(field)
+    {
+        field.AddReference();
+        setLocalScaling(btVector3(geometry.rowScale, 1, geometry.columnScale));
+    }
+    ~KitHeightfieldShape() override { m_Field.RemoveReference(); }
+
+  private:
+    HeightFieldImpl& m_Field;
+};
+
+// Bullet centres a height field on its box; the kit puts sample (0, 0) at the shape's origin.
+btTransform InnerOffsetOf(const PxGeometry& geometry)
+{
+    if (geometry.getType() != PxGeometryType::eHEIGHTFIELD)
+        return btTransform::getIdentity();
+    const PxHeightFieldGeometry& g = static_cast<const PxHeightFieldGeometry&>(geometry);
+    const HeightFieldImpl& field = *static_cast<const HeightFieldImpl*>(g.heightField);
+    return btTransform(btQuaternion::getIdentity(),
+                       btVector3(0.5f * (btScalar)(field.getNbRows() - 1) * g.rowScale,
+                                 0.5f * (btScalar)(field.Lowest() + field.Highest()) * g.heightScale,
+                                 0.5f * (btScalar)(field.getNbColumns() - 1) * g.columnScale));
+}
+
 btCollisionShape* MakeCollision(const PxGeometry& geometry)
 {
     switch (geometry.getType())
@@ -318,6 +385,13 @@ btCollisionShape* MakeCollision(const PxGeometry& geometry)
         {
             const PxCapsuleGeometry& capsule = static_cast<const PxCapsuleGeometry&>(geometry);
             return new btCapsuleShapeX(capsule.radius, 2 * capsule.halfHeight);
+        }
+        case PxGeometryType::eHEIGHTFIELD:
+        {
+            const PxHeightFieldGeometry& field = static_cast<const PxHeightFieldGeometry&>(geometry);
+            if (field.heightField == nullptr)
+                return nullptr;
+            return new KitHeightfieldShape(*static_cast<HeightFieldImpl*>(field.heightField), field);
         }
         default:
             return nullptr;
@@ -370,6 +444,7 @@ class ShapeImpl : public PxShape
         , m_Type(geometry.getType())
         , m_Geometry(geometry)
         , m_Flags(flags)
+        , m_Inner(InnerOffsetOf(geometry))
     {
         m_Collision->setUserPointer(this);
         AddMeshReference(m_Geometry);
@@ -439,7 +514,10 @@ class ShapeImpl : public PxShape
         m_Geometry.storeAny(geometry);
         AddMeshReference(m_Geometry);
         RemoveMeshReference(previous);
+        m_Inner = InnerOffsetOf(geometry);
     }
+    // Where Bullet's shape sits in the shape's frame.
+    const btTransform& Inner() const { return m_Inner; }
 
     ActorCore& Owner() const { return m_Owner; }
     btCollisionShape* Collision() const { return m_Collision; }
@@ -480,6 +558,7 @@ class ShapeImpl : public PxShape
     PxTransform m_LocalPose;
     PxReal m_ContactOffset = 0.02f;
     PxReal m_RestOffset = 0.0f;
+    btTransform m_Inner;
 
   public:
     // Set when the scene caches a verdict on one of its pairs (step or fetching thread).
@@ -526,7 +605,7 @@ void ActorCore::PlaceChild(const ShapeImpl& shape)
     const int child = shape.ChildIndex();
     if (child >= 0)
         compound->updateChildTransform(child, btTransform(btQuaternion::getIdentity(), -centreOfMass) *
-                                                  ToBullet(shape.getLocalPose()));
+                                                  ToBullet(shape.getLocalPose()) * shape.Inner());
     ChooseCollisionShape();
 }
 
@@ -838,13 +917,7 @@ class SceneImpl : public PxScene
     void ShapeLeaves(const ShapeImpl& shape, bool actorLeaves);
     void Step(PxReal dt);
     void AddJoint(JointImpl& joint) { m_Joints.push_back(&joint); }
-    void RemoveJoint(JointImpl& joint)
-    {
-        m_Joints.erase(std::remove(m_Joints.begin(), m_Joints.end(), &joint), m_Joints.end());
-        for (PxConstraintInfo& info : m_Broken)
-            if (info.constraint == (PxJoint*)&joint)
-                info = PxConstraintInfo();
-    }
+    void RemoveJoint(JointImpl& joint);
     void FinishStep()
     {
         std::lock_guard<std::mutex> lock(m_StepMutex);
@@ -2189,10 +2262,15 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
 // ---------------------------------------------------------------------------------------------
 // Joints
 
-class JointImpl : public PxFixedJoint
+// What a fixed and a distance joint share: actors, frames, break values and Bullet's constraint.
+// The kit's two joint interfaces reach it through JointFace.
+class JointImpl
 {
   public:
-    JointImpl(ActorCore* actor0, const PxTransform& frame0, ActorCore* actor1, const PxTransform& frame1)
+    JointImpl(PxJoint& face, ActorCore* actor0, const PxTransform& frame0, ActorCore* actor1, const PxTransform& frame1,
+              bool distance)
+        : m_Face(face)
+        , m_IsDistance(distance)
     {
         m_Actors[0] = actor0;
         m_Actors[1] = actor1;
@@ -2201,13 +2279,12 @@ class JointImpl : public PxFixedJoint
         Attach();
         Rebuild();
     }
-    ~JointImpl() override
+    ~JointImpl()
     {
         Detach();
         RemoveFromWorld();
     }
-    void release() override { KitDelete(this); }
-    void setActors(PxRigidActor* actor0, PxRigidActor* actor1) override
+    void SetActors(PxRigidActor* actor0, PxRigidActor* actor1)
     {
         Detach();
         m_Actors[0] = actor0 != nullptr ? &CoreOf(*actor0) : nullptr;
@@ -2215,28 +2292,28 @@ class JointImpl : public PxFixedJoint
         Attach();
         Rebuild();
     }
-    void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const override
+    void GetActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const
     {
         actor0 = m_Actors[0] != nullptr ? static_cast<PxRigidActor*>(m_Actors[0]->actor) : nullptr;
         actor1 = m_Actors[1] != nullptr ? static_cast<PxRigidActor*>(m_Actors[1]->actor) : nullptr;
     }
-    void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose) override
+    void SetLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose)
     {
         m_Local[actor] = localPose;
         Rebuild();
     }
-    PxTransform getLocalPose(PxJointActorIndex::Enum actor) const override { return m_Local[actor]; }
-    void setBreakForce(PxReal force, PxReal torque) override
+    PxTransform GetLocalPose(PxJointActorIndex::Enum actor) const { return m_Local[actor]; }
+    void SetBreakForce(PxReal force, PxReal torque)
     {
         m_BreakForce = force;
         m_BreakTorque = torque;
     }
-    void getBreakForce(PxReal& force, PxReal& torque) const override
+    void GetBreakForce(PxReal& force, PxReal& torque) const
     {
         force = m_BreakForce;
         torque = m_BreakTorque;
     }
-    void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) override
+    void SetConstraintFlag(PxConstraintFlag::Enum flag, bool value)
     {
         const PxConstraintFlags flags = value ? (PxConstraintFlags)(m_Flags | flag) : (PxConstraintFlags)(m_Flags & ~flag);
         if (flags == m_Flags)
@@ -2245,7 +2322,8 @@ class JointImpl : public PxFixedJoint
         if (flag == PxConstraintFlag::eCOLLISION_ENABLED)
             Rebuild();
     }
-    PxConstraintFlags getConstraintFlags() const override { return m_Flags; }
+    PxConstraintFlags GetConstraintFlags() const { return m_Flags; }
+    PxJoint& Face() const { return m_Face; }
 
     void ForgetActor(ActorCore& core)
     {
@@ -2256,8 +2334,17 @@ class JointImpl : public PxFixedJoint
     }
     // Puts Bullet's constraint in the world when a simulated side is in a scene, else takes it out.
     void Rebuild();
+    // Before a step of dt: a distance joint's break force becomes the impulse it may apply.
+    void BeforeStep(PxReal dt);
     // After a step: whether the force or torque the joint applied exceeds its break values.
     bool CheckBreak();
+
+    // The distance joint's band and spring, read by its constraint at every step.
+    PxReal m_MinDistance = 0;
+    PxReal m_MaxDistance = 0;
+    PxReal m_Stiffness = 0;
+    PxReal m_Damping = 0;
+    PxDistanceJointFlags m_DistanceFlags = PxDistanceJointFlag::eMAX_DISTANCE_ENABLED;
 
   private:
     void Attach()
@@ -2286,16 +2373,175 @@ class JointImpl : public PxFixedJoint
         m_Scene = nullptr;
     }
 
+    PxJoint& m_Face;
+    const bool m_IsDistance;
     ActorCore* m_Actors[2];
     PxTransform m_Local[2];
     PxReal m_BreakForce = FLT_MAX;
     PxReal m_BreakTorque = FLT_MAX;
     PxConstraintFlags m_Flags = 0;
-    btFixedConstraint* m_Constraint = nullptr;
+    btTypedConstraint* m_Constraint = nullptr;
     btJointFeedback m_Feedback;
     SceneImpl* m_Scene = nullptr;
     int m_MeasuredSide = 0; // the side whose feedback is read
 };
+
+// Keeps the distance between two pivots within a band: one row, pushing or pulling only on the
+// side the band was left. With the spring on, the row applies the spring's impulse for the step
+// instead of a hard correction, kept stable the way a soft constraint is (the stiffness sampled at
+// most a quarter of its period per step, the damping never past the effective mass per step).
+class DistanceConstraint : public btTypedConstraint
+{
+  public:
+    DistanceConstraint(btRigidBody& a, btRigidBody& b, const btVector3& pivotA, const btVector3& pivotB,
+                       const JointImpl& joint)
+        : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, a, b)
+        , m_PivotA(pivotA)
+        , m_PivotB(pivotB)
+        , m_Joint(joint)
+    {
+    }
+    void getInfo1(btConstraintInfo1* info) override
+    {
+        Measure();
+        info->m_numConstraintRows = m_Side != 0 ? 1 : 0;
+        info->nub = m_Side != 0 ? 5 : 6;
+    }
+    void getInfo2(btConstraintInfo2* info) override
+    {
+        Measure();
+        const btVector3 relA = m_WorldA - m_rbA.getCenterOfMassPosition();
+        const btVector3 relB = m_WorldB - m_rbB.getCenterOfMassPosition();
+        const btVector3 angularA = relA.cross(m_Normal);
+        const btVector3 angularB = relB.cross(m_Normal);
+        for (int i = 0; i < 3; ++i)
+        {
+            info->m_J1linearAxis[i] = m_Normal[i];
+            info->m_J1angularAxis[i] = angularA[i];
+            info->m_J2linearAxis[i] = -m_Normal[i];
+            info->m_J2angularAxis[i] = -angularB[i];
+        }
+        // A positive impulse pulls the pivots together.
+        const btScalar error = m_Side > 0 ? m_Distance - m_Joint.m_MaxDistance : m_Distance - m_Joint.m_MinDistance;
+        if ((m_Joint.m_DistanceFlags & PxDistanceJointFlag::eSPRING_ENABLED) == 0)
+        {
+            info->m_constraintError[0] = info->fps * info->erp * error;
+            info->m_lowerLimit[0] = m_Side > 0 ? 0 : -SIMD_INFINITY;
+            info->m_upperLimit[0] = m_Side > 0 ? SIMD_INFINITY : 0;
+            return;
+        }
+        const btScalar dt = info->fps > 0 ? 1 / info->fps : 0;
+        const btScalar w = m_rbA.getInvMass() + m_rbB.getInvMass() +
+                           angularA.dot(m_rbA.getInvInertiaTensorWorld() * angularA) +
+                           angularB.dot(m_rbB.getInvInertiaTensorWorld() * angularB);
+        const btScalar mass = w > SIMD_EPSILON ? 1 / w : 0;
+        btScalar ks = m_Joint.m_Stiffness, kd = m_Joint.m_Damping;
+        if (dt > 0 && ks > 0 && std::sqrt(ks / std::max(mass, SIMD_EPSILON)) * dt > 0.25f)
+            ks = mass / (16 * dt * dt);
+        if (kd * dt > mass)
+            kd = dt > 0 ? mass / dt : 0;
+        const btVector3 vA = m_rbA.getVelocityInLocalPoint(relA);
+        const btVector3 vB = m_rbB.getVelocityInLocalPoint(relB);
+        const btScalar growth = m_Normal.dot(vB - vA);
+        btScalar impulse = (ks * error + kd * growth) * dt;
+        impulse = m_Side > 0 ? std::max<btScalar>(impulse, 0) : std::min<btScalar>(impulse, 0);
+        info->m_constraintError[0] = 0;
+        info->m_lowerLimit[0] = impulse;
+        info->m_upperLimit[0] = impulse;
+    }
+    void setParam(int, btScalar, int) override {}
+    btScalar getParam(int, int) const override { return 0; }
+
+  private:
+    // The pivots in the world and which side of the band they are on (+1 past the maximum, -1
+    // short of the minimum, 0 inside).
+    void Measure()
+    {
+        m_WorldA = m_rbA.getCenterOfMassTransform() * m_PivotA;
+        m_WorldB = m_rbB.getCenterOfMassTransform() * m_PivotB;
+        const btVector3 delta = m_WorldB - m_WorldA;
+        m_Distance = delta.length();
+        m_Normal = m_Distance > 1e-6f ? delta / m_Distance : btVector3(0, 1, 0);
+        const PxDistanceJointFlags flags = m_Joint.m_DistanceFlags;
+        m_Side = 0;
+        if ((flags & PxDistanceJointFlag::eMAX_DISTANCE_ENABLED) && m_Distance > m_Joint.m_MaxDistance)
+            m_Side = 1;
+        else if ((flags & PxDistanceJointFlag::eMIN_DISTANCE_ENABLED) && m_Distance < m_Joint.m_MinDistance)
+            m_Side = -1;
+    }
+
+    btVector3 m_PivotA, m_PivotB; // at each body's centre of mass frame
+    const JointImpl& m_Joint;
+    btVector3 m_WorldA, m_WorldB, m_Normal;
+    btScalar m_Distance = 0;
+    int m_Side = 0;
+};
+
+// A kit joint interface over the shared joint.
+template <class Face> class JointFace : public Face
+{
+  public:
+    JointFace(ActorCore* actor0, const PxTransform& frame0, ActorCore* actor1, const PxTransform& frame1, bool distance)
+        : m_Core(*this, actor0, frame0, actor1, frame1, distance)
+    {
+    }
+    void release() override { KitDelete(this); }
+    void setActors(PxRigidActor* actor0, PxRigidActor* actor1) override { m_Core.SetActors(actor0, actor1); }
+    void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const override { m_Core.GetActors(actor0, actor1); }
+    void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& pose) override { m_Core.SetLocalPose(actor, pose); }
+    PxTransform getLocalPose(PxJointActorIndex::Enum actor) const override { return m_Core.GetLocalPose(actor); }
+    void setBreakForce(PxReal force, PxReal torque) override { m_Core.SetBreakForce(force, torque); }
+    void getBreakForce(PxReal& force, PxReal& torque) const override { m_Core.GetBreakForce(force, torque); }
+    void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) override { m_Core.SetConstraintFlag(flag, value); }
+    PxConstraintFlags getConstraintFlags() const override { return m_Core.GetConstraintFlags(); }
+
+  protected:
+    JointImpl m_Core;
+};
+
+class DistanceJointImpl : public JointFace<PxDistanceJoint>
+{
+  public:
+    DistanceJointImpl(ActorCore* actor0, const PxTransform& frame0, ActorCore* actor1, const PxTransform& frame1)
+        : JointFace<PxDistanceJoint>(actor0, frame0, actor1, frame1, true)
+    {
+    }
+    PxReal getDistance() const override
+    {
+        PxRigidActor* actors[2];
+        m_Core.GetActors(actors[0], actors[1]);
+        btVector3 points[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            const btTransform local = ToBullet(m_Core.GetLocalPose((PxJointActorIndex::Enum)i));
+            points[i] = actors[i] != nullptr ? (CoreOf(*actors[i]).Pose() * local).getOrigin() : local.getOrigin();
+        }
+        return (points[1] - points[0]).length();
+    }
+    void setMinDistance(PxReal distance) override { m_Core.m_MinDistance = distance; }
+    PxReal getMinDistance() const override { return m_Core.m_MinDistance; }
+    void setMaxDistance(PxReal distance) override { m_Core.m_MaxDistance = distance; }
+    PxReal getMaxDistance() const override { return m_Core.m_MaxDistance; }
+    void setStiffness(PxReal stiffness) override { m_Core.m_Stiffness = stiffness; }
+    PxReal getStiffness() const override { return m_Core.m_Stiffness; }
+    void setDamping(PxReal damping) override { m_Core.m_Damping = damping; }
+    PxReal getDamping() const override { return m_Core.m_Damping; }
+    void setDistanceJointFlags(PxDistanceJointFlags flags) override { m_Core.m_DistanceFlags = flags; }
+    void setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value) override
+    {
+        m_Core.m_DistanceFlags = value ? (PxDistanceJointFlags)(m_Core.m_DistanceFlags | flag)
+                                       : (PxDistanceJointFlags)(m_Core.m_DistanceFlags & ~flag);
+    }
+    PxDistanceJointFlags getDistanceJointFlags() const override { return m_Core.m_DistanceFlags; }
+};
+
+void SceneImpl::RemoveJoint(JointImpl& joint)
+{
+    m_Joints.erase(std::remove(m_Joints.begin(), m_Joints.end(), &joint), m_Joints.end());
+    for (PxConstraintInfo& info : m_Broken)
+        if (info.constraint == &joint.Face())
+            info = PxConstraintInfo();
+}
 
 void JointImpl::Rebuild()
 {
@@ -2332,12 +2578,19 @@ void JointImpl::Rebuild()
         }
     }
     m_MeasuredSide = m_Actors[0] != nullptr && m_Actors[0]->Body() != nullptr ? 0 : 1;
-    m_Constraint = new btFixedConstraint(*bodies[0], *bodies[1], frames[0], frames[1]);
-    // Locked axes pull back most of their error each step, so a weld does not sag.
-    for (int axis = 0; axis < 6; ++axis)
+    if (m_IsDistance)
+        m_Constraint =
+            new DistanceConstraint(*bodies[0], *bodies[1], frames[0].getOrigin(), frames[1].getOrigin(), *this);
+    else
     {
-        m_Constraint->setParam(BT_CONSTRAINT_STOP_ERP, 0.9f, axis);
-        m_Constraint->setParam(BT_CONSTRAINT_STOP_CFM, 0.0f, axis);
+        btFixedConstraint* weld = new btFixedConstraint(*bodies[0], *bodies[1], frames[0], frames[1]);
+        // Locked axes pull back most of their error each step, so a weld does not sag.
+        for (int axis = 0; axis < 6; ++axis)
+        {
+            weld->setParam(BT_CONSTRAINT_STOP_ERP, 0.9f, axis);
+            weld->setParam(BT_CONSTRAINT_STOP_CFM, 0.0f, axis);
+        }
+        m_Constraint = weld;
     }
     m_Constraint->setJointFeedback(&m_Feedback);
     m_Constraint->enableFeedback(true);
@@ -2350,16 +2603,31 @@ void JointImpl::Rebuild()
             actor->object->activate(true);
 }
 
+void JointImpl::BeforeStep(PxReal dt)
+{
+    if (m_IsDistance && m_Constraint != nullptr)
+        m_Constraint->setBreakingImpulseThreshold(m_BreakForce >= FLT_MAX ? SIMD_INFINITY : m_BreakForce * dt);
+}
+
 bool JointImpl::CheckBreak()
 {
     if (m_Constraint == nullptr || (m_Flags & PxConstraintFlag::eBROKEN))
         return false;
+    if (m_IsDistance)
+    {
+        // Bullet turns a constraint off once its impulse passed the threshold.
+        if (m_Constraint->isEnabled())
+            return false;
+        m_Flags |= PxConstraintFlag::eBROKEN;
+        return true;
+    }
     const bool sideA = m_MeasuredSide == 0;
-    const btRigidBody& body = sideA ? m_Constraint->getRigidBodyA() : m_Constraint->getRigidBodyB();
+    const btFixedConstraint* weld = static_cast<const btFixedConstraint*>(m_Constraint);
+    const btRigidBody& body = sideA ? weld->getRigidBodyA() : weld->getRigidBodyB();
     const btVector3 force = sideA ? m_Feedback.m_appliedForceBodyA : m_Feedback.m_appliedForceBodyB;
     const btVector3 torqueAtCentre = sideA ? m_Feedback.m_appliedTorqueBodyA : m_Feedback.m_appliedTorqueBodyB;
     // The torque about the joint's frame rather than the body's centre of mass.
-    const btTransform frame = body.getWorldTransform() * (sideA ? m_Constraint->getFrameOffsetA() : m_Constraint->getFrameOffsetB());
+    const btTransform frame = body.getWorldTransform() * (sideA ? weld->getFrameOffsetA() : weld->getFrameOffsetB());
     const btVector3 lever = frame.getOrigin() - body.getWorldTransform().getOrigin();
     const btVector3 torque = torqueAtCentre - lever.cross(force);
     if (force.length() <= m_BreakForce && torque.length() <= m_BreakTorque)
@@ -2389,6 +2657,8 @@ void SceneImpl::Step(PxReal dt)
     for (ActorCore* core : m_Targets)
         if (core->hasTarget && core->kinematic)
             core->object->setWorldTransform(core->target * btTransform(btQuaternion::getIdentity(), core->centreOfMass));
+    for (JointImpl* joint : m_Joints)
+        joint->BeforeStep(dt);
     m_World.stepSimulation(dt, 0);
     for (ActorCore* core : m_Targets)
         core->hasTarget = false;
@@ -2400,8 +2670,8 @@ void SceneImpl::Step(PxReal dt)
             continue;
         joint->Rebuild(); // a broken joint leaves the world
         PxConstraintInfo info;
-        info.constraint = joint;
-        info.externalReference = joint;
+        info.constraint = &joint->Face();
+        info.externalReference = &joint->Face();
         m_Broken.push_back(info);
     }
 }
@@ -2888,6 +3158,123 @@ bool RayConvexMesh(const btVector3& origin, const btVector3& dir, const PxConvex
 // ---------------------------------------------------------------------------------------------
 // The SDK
 
+// One triangle, front or back; t along a unit direction.
+bool RayTriangle(const btVector3& origin, const btVector3& dir, const btVector3& a, const btVector3& b,
+                 const btVector3& c, btScalar& t, btVector3& normal)
+{
+    const btVector3 e1 = b - a, e2 = c - a;
+    const btVector3 p = dir.cross(e2);
+    const btScalar det = e1.dot(p);
+    if (std::fabs(det) < 1e-12f)
+        return false;
+    const btScalar inverse = 1 / det;
+    const btVector3 s = origin - a;
+    const btScalar u = s.dot(p) * inverse;
+    if (u < -1e-6f || u > 1 + 1e-6f)
+        return false;
+    const btVector3 q = s.cross(e1);
+    const btScalar v = dir.dot(q) * inverse;
+    if (v < -1e-6f || u + v > 1 + 1e-6f)
+        return false;
+    t = e2.dot(q) * inverse;
+    if (t < 0)
+        return false;
+    normal = e1.cross(e2);
+    return true;
+}
+
+// Walks the cells under the ray in order (a grid walk in the x-z plane) and tests each cell's
+// two triangles, split from (r, c) to (r + 1, c + 1); the first hit ends the walk. The normal
+// faces up the grid, whichever side the ray comes from.
+bool RayHeightField(const btVector3& origin, const btVector3& dir, const PxHeightFieldGeometry& g, PxReal maxDistance,
+                    LocalHit& hit)
+{
+    if (g.heightField == nullptr || g.rowScale == 0 || g.columnScale == 0)
+        return false;
+    const HeightFieldImpl& field = *static_cast<const HeightFieldImpl*>(g.heightField);
+    const int rows = (int)field.getNbRows(), columns = (int)field.getNbColumns();
+    const btScalar length = std::min<btScalar>(maxDistance, 1e7f);
+    // Grid coordinates: u along rows (x), v along columns (z).
+    const btScalar u0 = origin.x() / g.rowScale, v0 = origin.z() / g.columnScale;
+    const btScalar du = dir.x() / g.rowScale, dv = dir.z() / g.columnScale;
+    // Clip to the grid's extent.
+    btScalar tMin = 0, tMax = length;
+    const btScalar lo[2] = {0, 0}, hi[2] = {(btScalar)(rows - 1), (btScalar)(columns - 1)};
+    const btScalar start[2] = {u0, v0}, step[2] = {du, dv};
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        if (std::fabs(step[axis]) < 1e-12f)
+        {
+            if (start[axis] < lo[axis] || start[axis] > hi[axis])
+                return false;
+            continue;
+        }
+        btScalar a = (lo[axis] - start[axis]) / step[axis], b = (hi[axis] - start[axis]) / step[axis];
+        if (a > b)
+            std::swap(a, b);
+        tMin = std::max(tMin, a);
+        tMax = std::min(tMax, b);
+    }
+    if (tMin > tMax)
+        return false;
+    auto vertex = [&](int r, int c) {
+        return btVector3((btScalar)r * g.rowScale, field.Height((PxU32)r, (PxU32)c) * g.heightScale,
+                         (btScalar)c * g.columnScale);
+    };
+    const btScalar uStart = u0 + du * tMin, vStart = v0 + dv * tMin;
+    int r = std::min(std::max((int)std::floor(uStart), 0), rows - 2);
+    int c = std::min(std::max((int)std::floor(vStart), 0), columns - 2);
+    const int stepR = du > 0 ? 1 : -1, stepC = dv > 0 ? 1 : -1;
+    const btScalar deltaR = std::fabs(du) > 1e-12f ? std::fabs(1 / du) : BT_LARGE_FLOAT;
+    const btScalar deltaC = std::fabs(dv) > 1e-12f ? std::fabs(1 / dv) : BT_LARGE_FLOAT;
+    btScalar nextR = std::fabs(du) > 1e-12f ? tMin + ((du > 0 ? (btScalar)(r + 1) - uStart : uStart - (btScalar)r) * deltaR)
+                                             : BT_LARGE_FLOAT;
+    btScalar nextC = std::fabs(dv) > 1e-12f ? tMin + ((dv > 0 ? (btScalar)(c + 1) - vStart : vStart - (btScalar)c) * deltaC)
+                                             : BT_LARGE_FLOAT;
+    const bool flipped = ((g.rowScale < 0) != (g.columnScale < 0)) != (g.heightScale < 0);
+    for (int guard = 0; guard < rows + columns + 4; ++guard)
+    {
+        const btVector3 a = vertex(r, c), b = vertex(r + 1, c), d = vertex(r + 1, c + 1), e = vertex(r, c + 1);
+        btScalar best = BT_LARGE_FLOAT;
+        btVector3 normal, n;
+        btScalar t;
+        if (RayTriangle(origin, dir, a, d, b, t, n) && t < best)
+        {
+            best = t;
+            normal = n;
+        }
+        if (RayTriangle(origin, dir, a, e, d, t, n) && t < best)
+        {
+            best = t;
+            normal = n;
+        }
+        if (best <= length)
+        {
+            if (flipped)
+                normal = -normal;
+            hit.distance = best;
+            hit.normal = normal.normalized();
+            return true;
+        }
+        const btScalar leave = std::min(nextR, nextC);
+        if (leave > tMax)
+            return false;
+        if (nextR < nextC)
+        {
+            r += stepR;
+            nextR += deltaR;
+        }
+        else
+        {
+            c += stepC;
+            nextC += deltaC;
+        }
+        if (r < 0 || c < 0 || r > rows - 2 || c > columns - 2)
+            return false;
+    }
+    return false;
+}
+
 class PhysicsImpl : public PxPhysics
 {
   public:
@@ -3070,6 +3457,9 @@ void PxGeometryHolder::storeAny(const PxGeometry& geometry)
         case PxGeometryType::eCONVEXMESH:
             m_ConvexMesh = static_cast<const PxConvexMeshGeometry&>(geometry);
             break;
+        case PxGeometryType::eHEIGHTFIELD:
+            m_HeightField = static_cast<const PxHeightFieldGeometry&>(geometry);
+            break;
         default:
             m_Type = PxGeometryType::eINVALID;
             break;
@@ -3088,6 +3478,8 @@ const PxGeometry& PxGeometryHolder::any() const
             return m_TriangleMesh;
         case PxGeometryType::eCONVEXMESH:
             return m_ConvexMesh;
+        case PxGeometryType::eHEIGHTFIELD:
+            return m_HeightField;
         default:
             return m_Sphere;
     }
@@ -3114,6 +3506,9 @@ bool PxShape::Read(PxGeometryType::Enum type, PxGeometry* out) const
             return true;
         case PxGeometryType::eCONVEXMESH:
             *static_cast<PxConvexMeshGeometry*>(out) = holder.convexMesh();
+            return true;
+        case PxGeometryType::eHEIGHTFIELD:
+            *static_cast<PxHeightFieldGeometry*>(out) = holder.heightField();
             return true;
         default:
             return false;
@@ -3190,6 +3585,21 @@ PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTr
             extents = axis + btVector3(capsule.radius, capsule.radius, capsule.radius);
             break;
         }
+        case PxGeometryType::eHEIGHTFIELD:
+        {
+            // The grid's own box, centred, turned into the world.
+            const PxHeightFieldGeometry& g = static_cast<const PxHeightFieldGeometry&>(geometry);
+            if (g.heightField == nullptr)
+                break;
+            centre = (transform * InnerOffsetOf(geometry)).getOrigin();
+            const HeightFieldImpl& field = *static_cast<const HeightFieldImpl*>(g.heightField);
+            const btVector3 half(0.5f * (btScalar)(field.getNbRows() - 1) * std::fabs(g.rowScale),
+                                 0.5f * (btScalar)(field.Highest() - field.Lowest()) * std::fabs(g.heightScale),
+                                 0.5f * (btScalar)(field.getNbColumns() - 1) * std::fabs(g.columnScale));
+            for (int r = 0; r < 3; ++r)
+                extents[r] = basis[r].absolute().dot(half);
+            break;
+        }
         default:
             break;
     }
@@ -3233,6 +3643,10 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
             break;
         case PxGeometryType::eCONVEXMESH:
             found = RayConvexMesh(localOrigin, localDir, static_cast<const PxConvexMeshGeometry&>(geometry), hit);
+            break;
+        case PxGeometryType::eHEIGHTFIELD:
+            found = RayHeightField(localOrigin, localDir, static_cast<const PxHeightFieldGeometry&>(geometry),
+                                   maxDistance, hit);
             break;
         default:
             break;
@@ -3350,6 +3764,11 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, 
     return core.UpdateMassProperties(includeNonSimShapes, massLocalPose != nullptr ? &centre : nullptr);
 }
 
+void KitReportError(PxErrorCode::Enum code, const char* message, const char* file, int line)
+{
+    ReportError(code, message, file, line);
+}
+
 PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
                                  PxRigidActor* actor1, const PxTransform& localFrame1)
 {
@@ -3361,8 +3780,37 @@ PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const
                     __FILE__, __LINE__);
         return nullptr;
     }
-    return KitNew<JointImpl>(actor0 != nullptr ? &CoreOf(*actor0) : nullptr, localFrame0,
-                             actor1 != nullptr ? &CoreOf(*actor1) : nullptr, localFrame1);
+    return KitNew<JointFace<PxFixedJoint>>(actor0 != nullptr ? &CoreOf(*actor0) : nullptr, localFrame0,
+                                           actor1 != nullptr ? &CoreOf(*actor1) : nullptr, localFrame1, false);
+}
+
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                       PxRigidActor* actor1, const PxTransform& localFrame1)
+{
+    const bool dynamic0 = actor0 != nullptr && actor0->getType() == PxActorType::eRIGID_DYNAMIC;
+    const bool dynamic1 = actor1 != nullptr && actor1->getType() == PxActorType::eRIGID_DYNAMIC;
+    if (&physics != g_Physics || (!dynamic0 && !dynamic1) || actor0 == actor1)
+    {
+        ReportError(PxErrorCode::eINVALID_PARAMETER,
+                    "PxDistanceJointCreate: needs a dynamic actor and two distinct actors", __FILE__, __LINE__);
+        return nullptr;
+    }
+    return KitNew<DistanceJointImpl>(actor0 != nullptr ? &CoreOf(*actor0) : nullptr, localFrame0,
+                                     actor1 != nullptr ? &CoreOf(*actor1) : nullptr, localFrame1);
+}
+
+PxHeightField* PxCreateHeightField(PxPhysics& physics, const PxHeightFieldDesc& desc)
+{
+    const uint64_t expected = (uint64_t)desc.nbRows * desc.nbColumns * 4;
+    if (&physics != g_Physics || desc.nbRows < 2 || desc.nbColumns < 2 || desc.samples.data == nullptr ||
+        desc.samples.stride != 4 || desc.format != PxHeightFieldFormat::eS16_TM || desc.samplesByteSize != expected)
+    {
+        ReportError(PxErrorCode::eINVALID_PARAMETER,
+                    "PxCreateHeightField: needs at least 2 rows and 2 columns of 4-byte samples, rows x columns of them",
+                    __FILE__, __LINE__);
+        return nullptr;
+    }
+    return KitNew<HeightFieldImpl>(desc);
 }
 
 PxU32 PxCookedChecksum(const void* data, PxU32 size)

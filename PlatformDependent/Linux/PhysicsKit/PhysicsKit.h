@@ -13,6 +13,7 @@
 namespace physx
 {
 typedef uint32_t PxU32;
+typedef int32_t PxS32;
 typedef uint16_t PxU16;
 typedef uint8_t PxU8;
 typedef float PxReal;
@@ -516,6 +517,75 @@ class PxConvexMeshGeometry : public PxGeometry
     PxConvexMesh* convexMesh;
 };
 
+struct PxHeightFieldSample
+{
+    int16_t height;
+    PxU8 materialIndex0; // its top bit: the cell's diagonal (kept, not read)
+    PxU8 materialIndex1;
+};
+
+struct PxHeightFieldFormat
+{
+    enum Enum
+    {
+        eS16_TM = 1,
+    };
+};
+
+// Rows × columns samples, row after row; samplesByteSize is the bytes at samples.data.
+struct PxHeightFieldDesc
+{
+    PxU32 nbRows = 0;
+    PxU32 nbColumns = 0;
+    PxHeightFieldFormat::Enum format = PxHeightFieldFormat::eS16_TM;
+    struct
+    {
+        const void* data = nullptr;
+        PxU32 stride = 4;
+    } samples;
+    PxU32 samplesByteSize = 0;
+    PxReal thickness = -1;
+    PxReal convexEdgeThreshold = 0;
+    PxU16 flags = 0;
+};
+
+// A grid of 16-bit heights the kit keeps a copy of; shapes hold it until their last one goes.
+class PxHeightField
+{
+  public:
+    virtual ~PxHeightField() {}
+    virtual void release() = 0;
+    virtual PxU32 getNbRows() const = 0;
+    virtual PxU32 getNbColumns() const = 0;
+    virtual PxHeightFieldSample getSample(PxU32 row, PxU32 column) const = 0;
+    virtual PxReal getThickness() const = 0;
+};
+
+// Sample (row, column) sits at (row × rowScale, height × heightScale, column × columnScale) of
+// the shape's frame: rows run along x, columns along z.
+class PxHeightFieldGeometry : public PxGeometry
+{
+  public:
+    PxHeightFieldGeometry()
+        : PxGeometry(PxGeometryType::eHEIGHTFIELD)
+    {
+    }
+    PxHeightFieldGeometry(PxHeightField* field, PxU16 flags, PxReal heightScale_, PxReal rowScale_, PxReal columnScale_)
+        : PxGeometry(PxGeometryType::eHEIGHTFIELD)
+        , heightField(field)
+        , heightScale(heightScale_)
+        , rowScale(rowScale_)
+        , columnScale(columnScale_)
+        , heightFieldFlags(flags)
+    {
+    }
+    PxHeightField* heightField = nullptr;
+    PxReal heightScale = 1;
+    PxReal rowScale = 1;
+    PxReal columnScale = 1;
+    PxU16 heightFieldFlags = 0;
+};
+
 // One geometry of any of the kit's kinds, by value.
 class PxGeometryHolder
 {
@@ -546,6 +616,8 @@ class PxGeometryHolder
     PxConvexMeshGeometry& convexMesh() { return m_ConvexMesh; }
     const PxTriangleMeshGeometry& triangleMesh() const { return m_TriangleMesh; }
     const PxConvexMeshGeometry& convexMesh() const { return m_ConvexMesh; }
+    PxHeightFieldGeometry& heightField() { return m_HeightField; }
+    const PxHeightFieldGeometry& heightField() const { return m_HeightField; }
 
   private:
     PxBoxGeometry m_Box;
@@ -553,6 +625,7 @@ class PxGeometryHolder
     PxCapsuleGeometry m_Capsule;
     PxTriangleMeshGeometry m_TriangleMesh;
     PxConvexMeshGeometry m_ConvexMesh;
+    PxHeightFieldGeometry m_HeightField;
     PxGeometryType::Enum m_Type;
 };
 
@@ -642,6 +715,7 @@ class PxShape
         return Read(PxGeometryType::eTRIANGLEMESH, &out);
     }
     bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const { return Read(PxGeometryType::eCONVEXMESH, &out); }
+    bool getHeightFieldGeometry(PxHeightFieldGeometry& out) const { return Read(PxGeometryType::eHEIGHTFIELD, &out); }
 
     void* userData = nullptr;
 
@@ -1058,6 +1132,46 @@ class PxFixedJoint : public PxJoint
 // Null when neither actor is a dynamic one, or when both are the same.
 PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
                                  PxRigidActor* actor1, const PxTransform& localFrame1);
+
+struct PxDistanceJointFlag
+{
+    enum Enum
+    {
+        eMAX_DISTANCE_ENABLED = 1 << 1,
+        eMIN_DISTANCE_ENABLED = 1 << 2,
+        eSPRING_ENABLED = 1 << 3,
+    };
+};
+typedef PxU16 PxDistanceJointFlags;
+
+// Keeps the distance between the two joint frames' origins within [min, max] (each end only when
+// its flag is on; the maximum's is on at creation). With the spring flag the band's ends pull back
+// with the stiffness and damping instead of stopping the bodies. A distance joint breaks on its
+// break force alone: the impulse it may apply in a step is that force times the step.
+class PxDistanceJoint : public PxJoint
+{
+  public:
+    virtual PxReal getDistance() const = 0;
+    virtual void setMinDistance(PxReal distance) = 0;
+    virtual PxReal getMinDistance() const = 0;
+    virtual void setMaxDistance(PxReal distance) = 0;
+    virtual PxReal getMaxDistance() const = 0;
+    virtual void setStiffness(PxReal stiffness) = 0;
+    virtual PxReal getStiffness() const = 0;
+    virtual void setDamping(PxReal damping) = 0;
+    virtual PxReal getDamping() const = 0;
+    virtual void setDistanceJointFlags(PxDistanceJointFlags flags) = 0;
+    virtual void setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value) = 0;
+    virtual PxDistanceJointFlags getDistanceJointFlags() const = 0;
+};
+
+// Null when neither actor is a dynamic one, or when both are the same.
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                       PxRigidActor* actor1, const PxTransform& localFrame1);
+
+// Null, with an error, unless the description has at least 2 rows and 2 columns of 16-bit
+// samples whose buffer holds exactly rows × columns samples of 4 bytes.
+PxHeightField* PxCreateHeightField(PxPhysics& physics, const PxHeightFieldDesc& desc);
 
 // Cooked collision meshes: points and triangles the kit checked when it read them. Counted
 // references: release() gives the maker's up, each shape over the mesh holds one of its own, and

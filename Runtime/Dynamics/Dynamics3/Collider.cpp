@@ -321,15 +321,22 @@ void Collider::CreateShapeInternal(PxGeometry& geometry, PxRigidActor* actor, in
         ShapeFlagsFor(m_Shape->getFlags(), m_IsTrigger, geometry.getType(), dynamic, IsKinematicDynamic(*actor));
 
     int mask = GetGameObject().GetSupportedMessages();
+    // A shape joining a vehicle's body carries the vehicle's index at once, so its wheels' rays
+    // pass it before the next rewrite of the vehicle's filter words.
+    uint32_t vehicleWord = 0;
     if (Rigidbody* body = static_cast<Rigidbody*>(actor->userData))
+    {
         mask |= body->GetGameObject().GetSupportedMessages();
+        if (body->GetVehicleIndex() >= 0)
+            vehicleWord = (uint32_t)(body->GetVehicleIndex() + 1) << 16;
+    }
     uint32_t word1 = 0, word3 = 0;
     SelfPointerToWords(this, word1, word3);
     const uint32_t word0 = GetGameObject().GetLayer() | ContactReportBits(mask);
     const uint32_t word2 = (mode == 1 ? kFilterContinuous : mode == 2 ? kFilterContinuousDynamic : 0) |
                            (dynamic ? kFilterDynamicActor : kFilterStaticActor) | (disable ? kFilterCollisionsDisabled : 0);
     m_Shape->setSimulationFilterData(PxFilterData(word0, word1, word2, word3));
-    m_Shape->setQueryFilterData(PxFilterData(word0, word1, 0, word3));
+    m_Shape->setQueryFilterData(PxFilterData(word0, word1, vehicleWord, word3));
     m_Shape->setFlags(flags);
     m_Shape->setRestOffset(0);
     PhysicsManager* manager = GetPhysicsManagerPtr();

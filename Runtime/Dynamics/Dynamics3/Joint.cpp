@@ -5,6 +5,7 @@
 #include "Runtime/Dynamics/Dynamics3/ColliderTransfer.h"
 #include "Runtime/Dynamics/Dynamics3/FixedJoint.h"
 #include "Runtime/Dynamics/Dynamics3/PxConversions.h"
+#include "Runtime/Dynamics/Dynamics3/SpringJoint.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -397,21 +398,26 @@ template <class TransferFunction> void FixedJoint::Transfer(TransferFunction& tr
     JointTransferPost(transfer);
 }
 
+template <class Make> bool Joint::MakeKitJoint(bool activeConnectedOnly, Make make)
+{
+    if (m_Joint != nullptr)
+        return true;
+    PxPhysics* sdk = GetDynamicsSDK();
+    Rigidbody* own = GetOwnBody();
+    if (sdk == nullptr || own == nullptr)
+        return false;
+    own->Create(true);
+    Rigidbody* connected = activeConnectedOnly ? GetActiveConnectedBody() : (Rigidbody*)m_ConnectedBody;
+    if (connected != nullptr)
+        connected->Create(true);
+    m_Joint = make(*sdk, own->GetActor(), PxTransform(), connected != nullptr ? connected->GetActor() : nullptr,
+                   PxTransform());
+    return m_Joint != nullptr;
+}
+
 void FixedJoint::Create()
 {
-    if (m_Joint == nullptr)
-    {
-        PxPhysics* sdk = GetDynamicsSDK();
-        Rigidbody* own = GetOwnBody();
-        if (sdk == nullptr || own == nullptr)
-            return;
-        own->Create(true);
-        Rigidbody* connected = GetActiveConnectedBody();
-        if (connected != nullptr)
-            connected->Create(true);
-        m_Joint = PxFixedJointCreate(*sdk, own->GetActor(), PxTransform(),
-                                     connected != nullptr ? connected->GetActor() : nullptr, PxTransform());
-    }
+    MakeKitJoint(true, PxFixedJointCreate);
     FinalizeCreate(false);
 }
 
@@ -420,3 +426,100 @@ void FixedJoint::ApplySetupAxesToDesc(int flags)
     if (GetGameObjectPtr() != nullptr && GetGameObject().IsActive() && m_Joint != nullptr)
         SetupAxes(flags);
 }
+
+namespace Orvex
+{
+ORVEX_IMPLEMENT_OBJECT_CLASS(SpringJoint, "SpringJoint", true)
+ORVEX_IMPLEMENT_PHYSICS_TRANSFER(SpringJoint)
+
+SpringJoint::SpringJoint(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode)
+    , m_MinDistance(0)
+    , m_MaxDistance(0)
+    , m_Spring(10)
+    , m_Damper(0.2f)
+{
+}
+
+template <class TransferFunction> void SpringJoint::Transfer(TransferFunction& transfer)
+{
+    JointTransferPre(transfer, false);
+    transfer.Transfer(m_Spring, "m_Spring", kJointValueFlags);
+    transfer.Transfer(m_Damper, "m_Damper", kJointValueFlags);
+    transfer.Transfer(m_MinDistance, "m_MinDistance", kJointValueFlags);
+    transfer.Transfer(m_MaxDistance, "m_MaxDistance", kJointValueFlags);
+    JointTransferPost(transfer);
+}
+
+void SpringJoint::Reset()
+{
+    Super::Reset();
+    m_MinDistance = 0;
+    m_MaxDistance = 0;
+    m_Spring = 10;
+    m_Damper = 0.2f;
+}
+
+void SpringJoint::Create()
+{
+    // The connected body counts once it resolves, active or not.
+    if (!MakeKitJoint(false, PxDistanceJointCreate))
+        return;
+    PxDistanceJoint* joint = static_cast<PxDistanceJoint*>(m_Joint);
+    joint->setStiffness(m_Spring);
+    joint->setDamping(m_Damper);
+    ApplyLimits();
+    joint->setDistanceJointFlags(joint->getDistanceJointFlags() | PxDistanceJointFlag::eMAX_DISTANCE_ENABLED |
+                                 PxDistanceJointFlag::eMIN_DISTANCE_ENABLED | PxDistanceJointFlag::eSPRING_ENABLED);
+    FinalizeCreate(false);
+}
+
+void SpringJoint::ApplySetupAxesToDesc(int flags)
+{
+    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActive() && m_Joint != nullptr)
+        SetupAxes(flags);
+}
+
+void SpringJoint::ApplyLimits()
+{
+    PxDistanceJoint* joint = static_cast<PxDistanceJoint*>(m_Joint);
+    if (m_MaxDistance > joint->getMinDistance())
+    {
+        joint->setMinDistance(m_MinDistance);
+        joint->setMaxDistance(m_MaxDistance);
+    }
+    else
+    {
+        joint->setMaxDistance(m_MaxDistance);
+        joint->setMinDistance(m_MinDistance);
+    }
+}
+
+void SpringJoint::SetSpring(float spring)
+{
+    m_Spring = spring;
+    if (m_Joint != nullptr)
+        static_cast<PxDistanceJoint*>(m_Joint)->setStiffness(spring);
+}
+
+void SpringJoint::SetDamper(float damper)
+{
+    m_Damper = damper;
+    if (m_Joint != nullptr)
+        static_cast<PxDistanceJoint*>(m_Joint)->setDamping(damper);
+}
+
+void SpringJoint::SetMinDistance(float distance)
+{
+    m_MinDistance = distance;
+    if (m_Joint != nullptr)
+        ApplyLimits();
+}
+
+void SpringJoint::SetMaxDistance(float distance)
+{
+    m_MaxDistance = distance;
+    if (m_Joint != nullptr)
+        ApplyLimits();
+}
+} // namespace Orvex

@@ -99,6 +99,10 @@ class Joint : public Orvex::Component
     // The own body, and the connected one when it resolves and its game object is active.
     Rigidbody* GetOwnBody() const;
     Rigidbody* GetActiveConnectedBody() const;
+    // Makes the kit joint through make (the kit's creation function) between the own body's actor
+    // and the connected body's (only an active one when asked; else the world), unless one exists.
+    // False when there is none after.
+    template <class Make> bool MakeKitJoint(bool activeConnectedOnly, Make make);
 
     bool m_AutoConfigureConnectedAnchor;
     physx::PxJoint* m_Joint;

@@ -7,6 +7,7 @@
 #include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
 #include "Runtime/Dynamics/Dynamics3/Collider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -32,6 +33,8 @@ void RegisterClass_CapsuleCollider();
 void RegisterClass_SphereCollider();
 void RegisterClass_Joint();
 void RegisterClass_FixedJoint();
+void RegisterClass_SpringJoint();
+void RegisterClass_WheelCollider();
 void RegisterClass_GameObject();
 void RegisterClass_Component();
 void RegisterClass_Transform();
@@ -103,6 +106,8 @@ class PhysicsTest : public testing::Test
         RegisterClass_SphereCollider();
         RegisterClass_Joint();
         RegisterClass_FixedJoint();
+        RegisterClass_SpringJoint();
+        RegisterClass_WheelCollider();
         RegisterInitializeClassCallback(MessageMaskComponent::GetClassIDStatic(), RegisterMaskClass, nullptr, nullptr,
                                         nullptr);
         Object::InitializeAllClasses();
@@ -175,6 +180,25 @@ class PhysicsTest : public testing::Test
         transform->SetPosition(position);
         gameObject->Activate();
         return *gameObject;
+    }
+    // A joint of kind T on the body, reset, connected (to the world when null) and woken.
+    template <class T> static T& AddJoint(Rigidbody& body, Rigidbody* connected)
+    {
+        T* joint = static_cast<T*>(Produce(T::GetClassIDStatic()));
+        joint->Reset();
+        body.GetGameObject().AddComponentInternal(joint);
+        if (connected != nullptr)
+            joint->SetConnectedBody(connected);
+        joint->AwakeFromLoad(kAwakeFromLoadDefault);
+        return *joint;
+    }
+    // A game object with a body and a unit box.
+    static Rigidbody& NewBoxBody(const char* name, const Vector3f& position)
+    {
+        Orvex::GameObject& gameObject = NewGameObject(name, position);
+        Rigidbody& body = AddComponent<Rigidbody>(gameObject);
+        AddComponent<BoxCollider>(gameObject);
+        return body;
     }
     // A component added to the game object, reset and woken as adding at run time does.
     template <class T> static T& AddComponent(Orvex::GameObject& gameObject)

@@ -51,14 +51,15 @@ template <class F> int CountSet(const CallbackArrayBase<F>& array)
 
 TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
 {
-    // The canvas, animator, particle, physics, 2D physics, audio, text and cameras libraries fill
-    // their slots before the manager loads, as the player does.
+    // The canvas, animator, particle, physics (with terrain physics), 2D physics, audio, text and
+    // cameras libraries fill their slots before the manager loads, as the player does.
     g_UIModuleRegistration = RegisterModule_UI;
     g_AnimationModuleRegistration = RegisterModule_Animation;
     g_ParticleSystemModuleRegistration = RegisterModule_ParticleSystem;
     g_AudioModuleRegistration = RegisterModule_Audio;
     g_TextRenderingModuleRegistration = RegisterModule_TextRendering;
     g_PhysicsModuleRegistration = RegisterModule_Physics;
+    g_TerrainPhysicsModuleRegistration = RegisterModule_TerrainPhysics;
     g_Physics2DModuleRegistration = RegisterModule_Physics2D;
     g_NavMeshModuleRegistration = RegisterModule_NavMesh;
     g_UmbraModuleRegistration = RegisterModule_Umbra;

@@ -1,7 +1,6 @@
 #include "Runtime/NavMesh/HeightMeshQuery.h"
 
-#include "Runtime/Interfaces/ITerrainManager.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Tests/Runtime/Interfaces/TerrainManagerStub.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +9,9 @@
 namespace
 {
 // A terrain module whose one terrain is flat at a given height over x, z 0 to 10 from its corner.
-class FlatTerrains : public ITerrainManager
+class FlatTerrains : public TerrainManagerStub
 {
   public:
-    void* Heightmap_GetPxHeightField(Heightmap&) override { return nullptr; }
-    Vector3f Heightmap_GetSize(Heightmap&) override { return Vector3f(); }
     bool GetInterpolatedHeight(const Object* terrainData, const Vector3f& origin, const Vector3f& world,
                                float& height) override
     {
@@ -26,22 +23,6 @@ class FlatTerrains : public ITerrainManager
         height = origin.y + surface;
         return true;
     }
-    void CullAllTerrains(int) override {}
-    void ClearLightmapsOnAllTerrains() override {}
-    void AddTerrain(Terrain*) override {}
-    void RemoveTerrain(Terrain*) override {}
-    Terrain* GetActiveTerrain() const override { return nullptr; }
-    const TerrainList& GetActiveTerrains() const override { return *reinterpret_cast<const TerrainList*>(this); }
-    void UnloadTerrainsFromGfxDevice() override {}
-    void ReloadTerrainsToGfxDevice() override {}
-    Orvex::Material* TryGetSplatBaseMaterial(Terrain*) override { return nullptr; }
-    Glintwork::FastPropertyName GetSplatBaseMaterialTextureName() const override { return Glintwork::FastPropertyName(); }
-    AABB GetWorldAABB(Terrain*) override { return AABB::zero; }
-    Mesh* GetEnlightenProxyMesh(Terrain*) override { return nullptr; }
-    void CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>&, dynamic_array<AABB, 16>&) override {}
-    void CollectLODGroupManagers(const LODGroupManager**, int) override {}
-    Orvex::GameObject* CreateTerrainGameObject(TerrainData*) override { return nullptr; }
-    void ReconnectTerrainData() override {}
 
     const Object* terrain = nullptr;
     float surface = 0;

@@ -18,24 +18,7 @@ namespace
 class JointTests : public PhysicsTest
 {
   protected:
-    // A game object with a body and a unit box.
-    Rigidbody& NewBody(const char* name, const Vector3f& position)
-    {
-        GameObject& gameObject = NewGameObject(name, position);
-        Rigidbody& body = AddComponent<Rigidbody>(gameObject);
-        AddComponent<BoxCollider>(gameObject);
-        return body;
-    }
-    static FixedJoint& Weld(Rigidbody& body, Rigidbody* connected)
-    {
-        FixedJoint* joint = static_cast<FixedJoint*>(Produce(FixedJoint::GetClassIDStatic()));
-        joint->Reset();
-        body.GetGameObject().AddComponentInternal(joint);
-        if (connected != nullptr)
-            joint->SetConnectedBody(connected);
-        joint->AwakeFromLoad(kAwakeFromLoadDefault);
-        return *joint;
-    }
+    static FixedJoint& Weld(Rigidbody& body, Rigidbody* connected) { return AddJoint<FixedJoint>(body, connected); }
     static Vector3f Position(const Rigidbody& body)
     {
         const PxVec3 p = body.GetActor()->getGlobalPose().p;
@@ -46,7 +29,7 @@ class JointTests : public PhysicsTest
 // The axis falls back to X, the normal to the fixed perpendicular; the frames are set from them.
 TEST_F(JointTests, HingeSpaceFallsBackForShortAxesAndAnchorsOnTheAxis)
 {
-    Rigidbody& body = NewBody("Body", Vector3f(1, 2, 3));
+    Rigidbody& body = NewBoxBody("Body", Vector3f(1, 2, 3));
     FixedJoint& joint = Weld(body, nullptr);
     struct Case
     {
@@ -79,8 +62,8 @@ TEST_F(JointTests, HingeSpaceFallsBackForShortAxesAndAnchorsOnTheAxis)
 // world position; an inactive connected body counts as none for the frames too.
 TEST_F(JointTests, WorldFramesAndAnInactiveConnectedBody)
 {
-    Rigidbody& body = NewBody("Body", Vector3f(1, 2, 3));
-    Rigidbody& other = NewBody("Other", Vector3f(5, 0, 0));
+    Rigidbody& body = NewBoxBody("Body", Vector3f(1, 2, 3));
+    Rigidbody& other = NewBoxBody("Other", Vector3f(5, 0, 0));
     other.GetGameObject().Deactivate(Orvex::kDeactivateSetInactive);
     FixedJoint& joint = Weld(body, &other);
     joint.SetAnchor(Vector3f(0, 1, 0));
@@ -101,8 +84,8 @@ TEST_F(JointTests, BreakValuesConnectingAndTheirErrors)
     EXPECT_EQ(12.5f, Joint::ToNovodexInfinity(12.5f));
     EXPECT_EQ(3.14159265f, Joint::Deg2Rad(180));
 
-    Rigidbody& body = NewBody("Body", Vector3f::zero);
-    Rigidbody& other = NewBody("Other", Vector3f(2, 0, 0));
+    Rigidbody& body = NewBoxBody("Body", Vector3f::zero);
+    Rigidbody& other = NewBoxBody("Other", Vector3f(2, 0, 0));
     FixedJoint& joint = Weld(body, &other);
     PxReal force = 0, torque = 0;
     joint.GetPxJoint()->getBreakForce(force, torque);
@@ -127,8 +110,8 @@ TEST_F(JointTests, BreakValuesConnectingAndTheirErrors)
 // A welded pair keeps its relative pose under gravity, one of them held to the world.
 TEST_F(JointTests, AFixedJointHoldsTheRelativePose)
 {
-    Rigidbody& anchorBody = NewBody("Anchor", Vector3f(0, 5, 0));
-    Rigidbody& hanging = NewBody("Hanging", Vector3f(1.5f, 5.5f, 0));
+    Rigidbody& anchorBody = NewBoxBody("Anchor", Vector3f(0, 5, 0));
+    Rigidbody& hanging = NewBoxBody("Hanging", Vector3f(1.5f, 5.5f, 0));
     Weld(anchorBody, nullptr);
     Weld(hanging, &anchorBody);
     const Vector3f start = Position(hanging) - Position(anchorBody);
@@ -144,7 +127,7 @@ TEST_F(JointTests, AFixedJointHoldsTheRelativePose)
 TEST_F(JointTests, ABreakIsRecordedOnceWithTheBreakForce)
 {
     m_Manager->SetGravity(Vector3f::zero);
-    Rigidbody& body = NewBody("Body", Vector3f::zero);
+    Rigidbody& body = NewBoxBody("Body", Vector3f::zero);
     FixedJoint& joint = Weld(body, nullptr);
     joint.SetBreakForce(10);
     for (int i = 0; i < 20; ++i)
@@ -160,7 +143,7 @@ TEST_F(JointTests, ABreakIsRecordedOnceWithTheBreakForce)
 
 TEST_F(JointTests, AFixedJointStoresNoAnchorOrAxis)
 {
-    Rigidbody& body = NewBody("Body", Vector3f::zero);
+    Rigidbody& body = NewBoxBody("Body", Vector3f::zero);
     FixedJoint& joint = Weld(body, nullptr);
     joint.SetAnchor(Vector3f(1, 2, 3));
     joint.SetBreakTorque(4);
