@@ -18,6 +18,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/Dynamics3/PxConversions.h"
 #include "Runtime/Dynamics/Dynamics3/SphereCollider.h"
+#include "Runtime/Dynamics/Dynamics3/TerrainCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Dynamics/PhysXRaycast.h"

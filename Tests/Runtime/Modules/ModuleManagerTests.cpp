@@ -22,6 +22,7 @@ void RegisterModule_TextRendering();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
 void RegisterModule_NavMesh();
+void RegisterModule_TerrainPhysics();
 void RegisterModule_Umbra();
 void RegisterModule_Audio();
 
