@@ -28,6 +28,23 @@ class ParticleUpdateTests : public ParticleSystemFixture
         DestroyJobQueue();
         ParticleSystemFixture::TearDown();
     }
+    // Two like systems, 25 particles a second living 0.99 s (no particle's age meets its lifetime,
+    // where rounding would decide); the second forced onto the stepped path.
+    static std::vector<ParticleSystem*> ReplayedAndStepped(float startSpeed)
+    {
+        std::vector<ParticleSystem*> systems;
+        for (int i = 0; i < 2; ++i)
+        {
+            ParticleSystem& s = NewSystem(false);
+            s.SetRandomSeed(77u);
+            s.SetEmissionRate(25.0f);
+            s.SetStartLifeTime(0.99f);
+            s.SetStartSpeed(startSpeed);
+            systems.push_back(&s);
+        }
+        systems[1]->GetState().supportsProcedural = false;
+        return systems;
+    }
 
     static void Frame(float dt)
     {
@@ -365,19 +382,9 @@ namespace
 // rounding of the steps.
 TEST_F(ParticleUpdateTests, ARestartReplaysItsEmissionsInClosedForm)
 {
-    std::vector<ParticleSystem*> systems;
-    for (int i = 0; i < 2; ++i)
-    {
-        ParticleSystem& s = NewSystem(false);
-        s.SetRandomSeed(77u);
-        s.SetEmissionRate(25.0f);
-        s.SetStartLifeTime(0.99f); // no particle's age meets its lifetime, where rounding would decide
-        s.SetStartSpeed(2.0f);
-        systems.push_back(&s);
-    }
+    std::vector<ParticleSystem*> systems = ReplayedAndStepped(2.0f);
     ParticleSystem& replayed = *systems[0];
     ParticleSystem& stepped = *systems[1];
-    stepped.GetState().supportsProcedural = false;
     replayed.Simulate(3.01f, true);
     stepped.Simulate(3.01f, true);
     EXPECT_TRUE(stepped.GetState().emitReplay.empty());
@@ -421,14 +428,10 @@ TEST_F(ParticleUpdateTests, ARestartReplaysItsEmissionsInClosedForm)
 }
 TEST_F(ParticleUpdateTests, TheModulesJoinTheStepsTheClosedFormAndTheDrawingData)
 {
-    std::vector<ParticleSystem*> systems;
-    for (int i = 0; i < 2; ++i)
+    std::vector<ParticleSystem*> systems = ReplayedAndStepped(0.0f);
+    for (ParticleSystem* system : systems)
     {
-        ParticleSystem& s = NewSystem(false);
-        s.SetRandomSeed(77u);
-        s.SetEmissionRate(25.0f);
-        s.SetStartLifeTime(0.99f);
-        s.SetStartSpeed(0.0f);
+        ParticleSystem& s = *system;
         VelocityModule& velocity = s.GetVelocityModule();
         velocity.SetEnabled(true);
         velocity.GetYCurve().SetScalar(0.0f);
@@ -440,11 +443,9 @@ TEST_F(ParticleUpdateTests, TheModulesJoinTheStepsTheClosedFormAndTheDrawingData
         force.GetZCurve().SetScalar(0.0f);
         s.GetRotationModule().SetEnabled(true);
         s.GetRotationModule().GetCurve().SetScalar(3.0f);
-        systems.push_back(&s);
     }
     ParticleSystem& replayed = *systems[0];
     ParticleSystem& stepped = *systems[1];
-    stepped.GetState().supportsProcedural = false;
     replayed.Simulate(3.01f, true);
     stepped.Simulate(3.01f, true);
     ASSERT_FALSE(replayed.GetState().emitReplay.empty());
