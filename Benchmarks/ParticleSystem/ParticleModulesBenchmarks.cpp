@@ -68,7 +68,8 @@ struct Scene
         const GradientNEW::ColorKey keys[3] = {GradientNEW::ColorKey(ColorRGBAf(1, 0, 0, 1), 0.0f),
                                                GradientNEW::ColorKey(ColorRGBAf(0, 1, 0, 1), 0.4f),
                                                GradientNEW::ColorKey(ColorRGBAf(0, 0, 1, 1), 1.0f)};
-        const GradientNEW::AlphaKey alphas[2] = {GradientNEW::AlphaKey(1.0f, 0.0f), GradientNEW::AlphaKey(0.0f, 1.0f)};
+        const GradientNEW::AlphaKey alphas[2] = {GradientNEW::AlphaKey(1.0f, 0.0f),
+                                                 GradientNEW::AlphaKey(0.0f, 1.0f)};
         gradient.maxGradient.SetKeys(keys, 3, alphas, 2);
 
         particles.array_resize(kParticles);
@@ -189,10 +190,12 @@ void BM_ParticleModulesPlainLoop(benchmark::State& state)
             UInt32 k = 0;
             while (k + 2 < g.count && g.times[k + 1] < q)
                 ++k;
-            const ColorRGBA32 c(BlendPackedColors(g.colors[k], g.colors[k + 1], ((q - g.times[k]) * g.rcp[k + 1]) >> 16));
+            const ColorRGBA32 c(
+                BlendPackedColors(g.colors[k], g.colors[k + 1], ((q - g.times[k]) * g.rcp[k + 1]) >> 16));
             const ColorRGBA32 base = colors[i];
-            tempColor[i] = ColorRGBA32((UInt8)((base.r * (c.r + 1)) >> 8), (UInt8)((base.g * (c.g + 1)) >> 8),
-                                       (UInt8)((base.b * (c.b + 1)) >> 8), (UInt8)((base.a * (c.a + 1)) >> 8));
+            tempColor[i] =
+                ColorRGBA32((UInt8)((base.r * (c.r + 1)) >> 8), (UInt8)((base.g * (c.g + 1)) >> 8),
+                            (UInt8)((base.b * (c.b + 1)) >> 8), (UInt8)((base.a * (c.a + 1)) >> 8));
             const float factor = grow(t);
             tempSize[i] = sizes[i] * (factor > 0.0f ? factor : 0.0f);
         }

@@ -37,8 +37,9 @@ void ClampVelocityModule::CheckConsistency()
     ClampCurve(m_Magnitude);
 }
 
-void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
-                                 ParticleSystemParticles& particles, size_t fromIndex, size_t toIndex) const
+void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings,
+                                 const ParticleSystemState& state, ParticleSystemParticles& particles,
+                                 size_t fromIndex, size_t toIndex) const
 {
     const float d = m_Dampen;
     Vector3f* velocity = particles.velocity.data();
@@ -46,7 +47,9 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
     if (!m_SeparateAxis)
     {
         CurveLoop(m_Magnitude, particles, fromIndex, toIndex, kParticleRandomClampVelocity,
-                  NormalizedAgeParameter{particles}, [&](size_t i, float limit) {
+                  NormalizedAgeParameter{particles},
+                  [&](size_t i, float limit)
+                  {
                       const Vector3f total = velocity[i] + animated[i];
                       const float s = Magnitude(total);
                       const Vector3f direction = s > 1e-5f ? total / s : Vector3f::zero;
@@ -55,8 +58,9 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
         return;
     }
     Matrix4x4f valuesToSimulation, simulationToValues;
-    const bool transform = GetTransformationMatrices(valuesToSimulation, simulationToValues,
-                                                     !settings.moveWithTransform, m_InWorldSpace, state.localToWorld);
+    const bool transform =
+        GetTransformationMatrices(valuesToSimulation, simulationToValues, !settings.moveWithTransform,
+                                  m_InWorldSpace, state.localToWorld);
     for (size_t i = fromIndex; i < toIndex; ++i)
     {
         const float t = NormalizedAge(particles, i);
@@ -66,7 +70,8 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
         Vector3f w = velocity[i] + animated[i];
         if (transform)
             w = simulationToValues.MultiplyVector3(w);
-        const Vector3f limited(PullSigned(w.x, Evaluate(m_X, t, rx), d), PullSigned(w.y, Evaluate(m_Y, t, ry), d),
+        const Vector3f limited(PullSigned(w.x, Evaluate(m_X, t, rx), d),
+                               PullSigned(w.y, Evaluate(m_Y, t, ry), d),
                                PullSigned(w.z, Evaluate(m_Z, t, rz), d));
         velocity[i] = (transform ? valuesToSimulation.MultiplyVector3(limited) : limited) - animated[i];
     }

@@ -58,8 +58,9 @@ void MultiplyGradient(const MinMaxGradient& gradient, const OptimizedMinMaxGradi
 }
 
 template <class Parameter>
-void MultiplyGradient(const MinMaxGradient& gradient, const ParticleSystemParticles& particles, ColorRGBA32* colors,
-                      size_t from, size_t to, ParticleRandomStream stream, const Parameter& parameter)
+void MultiplyGradient(const MinMaxGradient& gradient, const ParticleSystemParticles& particles,
+                      ColorRGBA32* colors, size_t from, size_t to, ParticleRandomStream stream,
+                      const Parameter& parameter)
 {
     if (from >= to)
         return;
@@ -68,14 +69,16 @@ void MultiplyGradient(const MinMaxGradient& gradient, const ParticleSystemPartic
     switch (gradient.minMaxState)
     {
     case kMMGGradient:
-        MultiplyGradient<kGradientLoopOptimized>(gradient, optimized, particles, colors, from, to, stream, parameter);
+        MultiplyGradient<kGradientLoopOptimized>(gradient, optimized, particles, colors, from, to, stream,
+                                                 parameter);
         break;
     case kMMGRandomBetweenTwoGradients:
-        MultiplyGradient<kGradientLoopRandomGradients>(gradient, optimized, particles, colors, from, to, stream,
-                                                       parameter);
+        MultiplyGradient<kGradientLoopRandomGradients>(gradient, optimized, particles, colors, from, to,
+                                                       stream, parameter);
         break;
     default:
-        MultiplyGradient<kGradientLoopGeneral>(gradient, optimized, particles, colors, from, to, stream, parameter);
+        MultiplyGradient<kGradientLoopGeneral>(gradient, optimized, particles, colors, from, to, stream,
+                                               parameter);
         break;
     }
 }
@@ -93,8 +96,8 @@ void ColorBySpeedModule::CheckConsistency()
     ClampSpeedRangeStart(m_Range);
 }
 
-void ColorBySpeedModule::Update(const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t fromIndex,
-                                size_t toIndex) const
+void ColorBySpeedModule::Update(const ParticleSystemParticles& particles, ColorRGBA32* colors,
+                                size_t fromIndex, size_t toIndex) const
 {
     MultiplyGradient(m_Gradient, particles, colors, fromIndex, toIndex, kParticleRandomColorBySpeed,
                      SpeedParameter(particles, m_Range));

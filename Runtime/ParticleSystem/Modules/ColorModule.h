@@ -21,7 +21,8 @@ class ColorModule : public ParticleSystemModule
     }
     virtual ~ColorModule() {}
 
-    void Update(const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t fromIndex, size_t toIndex) const;
+    void Update(const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t fromIndex,
+                size_t toIndex) const;
 
     MinMaxGradient& GetGradient() { return m_Gradient; }
     const MinMaxGradient& GetGradient() const { return m_Gradient; }
@@ -47,7 +48,8 @@ class ColorBySpeedModule : public ParticleSystemModule
     }
     virtual ~ColorBySpeedModule() {}
 
-    void Update(const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t fromIndex, size_t toIndex) const;
+    void Update(const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t fromIndex,
+                size_t toIndex) const;
 
     MinMaxGradient& GetGradient() { return m_Gradient; }
     const MinMaxGradient& GetGradient() const { return m_Gradient; }

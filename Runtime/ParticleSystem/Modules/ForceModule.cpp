@@ -14,12 +14,11 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
                          ParticleSystemParticles& particles, size_t fromIndex, size_t toIndex, float dt)
 {
     Matrix4x4f matrix;
-    const bool transform = GetTransformationMatrix(matrix, !settings.moveWithTransform, m_InWorldSpace,
-                                                   state.localToWorld);
+    const bool transform =
+        GetTransformationMatrix(matrix, !settings.moveWithTransform, m_InWorldSpace, state.localToWorld);
     Vector3f* velocity = particles.velocity.data();
-    auto apply = [&](size_t i, const Vector3f& force) {
-        velocity[i] += (transform ? matrix.MultiplyVector3(force) : force) * dt;
-    };
+    auto apply = [&](size_t i, const Vector3f& force)
+    { velocity[i] += (transform ? matrix.MultiplyVector3(force) : force) * dt; };
     if (m_RandomizePerFrame)
     {
         for (size_t i = fromIndex; i < toIndex; ++i)
@@ -33,12 +32,12 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
     CurveLoop3(m_X, m_Y, m_Z, particles, fromIndex, toIndex, kParticleRandomForce, apply);
 }
 
-void ForceModule::UpdateProcedural(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
-                                   ParticleSystemParticles& particles) const
+void ForceModule::UpdateProcedural(const ParticleSystemReadOnlyState& settings,
+                                   const ParticleSystemState& state, ParticleSystemParticles& particles) const
 {
     Matrix4x4f matrix;
-    const bool transform = GetTransformationMatrix(matrix, !settings.moveWithTransform, m_InWorldSpace,
-                                                   state.localToWorld);
+    const bool transform =
+        GetTransformationMatrix(matrix, !settings.moveWithTransform, m_InWorldSpace, state.localToWorld);
     DualMinMax3DPolyCurves once, twice;
     once.Build(m_X, m_Y, m_Z, false);
     twice.Build(m_X, m_Y, m_Z, true);

@@ -55,8 +55,8 @@ inline void ClampSpeedRangeEnd(Vector2f& range)
 }
 
 template <ParticleSystemCurveEvalMode mode, class Parameter, class Apply>
-inline void CurveLoop(const MinMaxCurve& curve, const ParticleSystemParticles& particles, size_t from, size_t to,
-                      ParticleRandomStream stream, const Parameter& parameter, const Apply& apply)
+inline void CurveLoop(const MinMaxCurve& curve, const ParticleSystemParticles& particles, size_t from,
+                      size_t to, ParticleRandomStream stream, const Parameter& parameter, const Apply& apply)
 {
     const UInt32* seeds = particles.randomSeed.data();
     for (size_t i = from; i < to; ++i)
@@ -73,8 +73,8 @@ inline void CurveLoop(const MinMaxCurve& curve, const ParticleSystemParticles& p
 }
 
 template <class Parameter, class Apply>
-inline void CurveLoop(const MinMaxCurve& curve, const ParticleSystemParticles& particles, size_t from, size_t to,
-                      ParticleRandomStream stream, const Parameter& parameter, const Apply& apply)
+inline void CurveLoop(const MinMaxCurve& curve, const ParticleSystemParticles& particles, size_t from,
+                      size_t to, ParticleRandomStream stream, const Parameter& parameter, const Apply& apply)
 {
     switch (GetEvalMode(curve))
     {
@@ -96,8 +96,8 @@ inline void CurveLoop(const MinMaxCurve& curve, const ParticleSystemParticles& p
 // Three axes over the normalized age; the axes' draws are the first three of the stream.
 template <ParticleSystemCurveEvalMode mode, class Apply>
 inline void CurveLoop3(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z,
-                       const ParticleSystemParticles& particles, size_t from, size_t to, ParticleRandomStream stream,
-                       const Apply& apply)
+                       const ParticleSystemParticles& particles, size_t from, size_t to,
+                       ParticleRandomStream stream, const Apply& apply)
 {
     const UInt32* seeds = particles.randomSeed.data();
     for (size_t i = from; i < to; ++i)
@@ -123,8 +123,8 @@ inline void CurveLoop3(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxC
 
 template <class Apply>
 inline void CurveLoop3(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z,
-                       const ParticleSystemParticles& particles, size_t from, size_t to, ParticleRandomStream stream,
-                       const Apply& apply)
+                       const ParticleSystemParticles& particles, size_t from, size_t to,
+                       ParticleRandomStream stream, const Apply& apply)
 {
     switch (GetEvalMode(x, y, z))
     {

@@ -29,7 +29,8 @@ void RotationModule::UpdateProcedural(const ParticleSystemState&, ParticleSystem
     for (size_t i = 0, n = particles.array_size(); i < n; ++i)
     {
         const float r = ParticleRandomFloat(particles.randomSeed[i], kParticleRandomRotation);
-        particles.rotation[i] += particles.startLifetime[i] * integrated.EvaluateIntegrated(NormalizedAge(particles, i), r);
+        particles.rotation[i] +=
+            particles.startLifetime[i] * integrated.EvaluateIntegrated(NormalizedAge(particles, i), r);
     }
 }
 

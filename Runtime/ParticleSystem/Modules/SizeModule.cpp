@@ -5,8 +5,8 @@
 namespace
 {
 template <class Parameter>
-void MultiplySize(const MinMaxCurve& curve, const ParticleSystemParticles& particles, float* sizes, size_t from,
-                  size_t to, ParticleRandomStream stream, const Parameter& parameter)
+void MultiplySize(const MinMaxCurve& curve, const ParticleSystemParticles& particles, float* sizes,
+                  size_t from, size_t to, ParticleRandomStream stream, const Parameter& parameter)
 {
     CurveLoop(curve, particles, from, to, stream, parameter,
               [sizes](size_t i, float v) { sizes[i] *= v > 0.0f ? v : 0.0f; });

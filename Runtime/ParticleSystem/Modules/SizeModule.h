@@ -16,7 +16,8 @@ class SizeModule : public ParticleSystemModule
     }
     virtual ~SizeModule() {}
 
-    void Update(const ParticleSystemParticles& particles, float* sizes, size_t fromIndex, size_t toIndex) const;
+    void Update(const ParticleSystemParticles& particles, float* sizes, size_t fromIndex,
+                size_t toIndex) const;
 
     MinMaxCurve& GetCurve() { return m_Curve; }
     const MinMaxCurve& GetCurve() const { return m_Curve; }
@@ -42,7 +43,8 @@ class SizeBySpeedModule : public ParticleSystemModule
     }
     virtual ~SizeBySpeedModule() {}
 
-    void Update(const ParticleSystemParticles& particles, float* sizes, size_t fromIndex, size_t toIndex) const;
+    void Update(const ParticleSystemParticles& particles, float* sizes, size_t fromIndex,
+                size_t toIndex) const;
 
     MinMaxCurve& GetCurve() { return m_Curve; }
     const MinMaxCurve& GetCurve() const { return m_Curve; }

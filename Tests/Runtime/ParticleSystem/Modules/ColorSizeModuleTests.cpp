@@ -17,7 +17,8 @@ void RedToBlue(GradientNEW& gradient)
 {
     const GradientNEW::ColorKey colors[2] = {GradientNEW::ColorKey(ColorRGBAf(1, 0, 0, 1), 0.0f),
                                              GradientNEW::ColorKey(ColorRGBAf(0, 0, 1, 1), 0.5f)};
-    const GradientNEW::AlphaKey alphas[2] = {GradientNEW::AlphaKey(1.0f, 0.0f), GradientNEW::AlphaKey(1.0f, 1.0f)};
+    const GradientNEW::AlphaKey alphas[2] = {GradientNEW::AlphaKey(1.0f, 0.0f),
+                                             GradientNEW::AlphaKey(1.0f, 1.0f)};
     gradient.SetKeys(colors, 2, alphas, 2);
 }
 
@@ -69,8 +70,8 @@ TEST(ColorSizeModuleTests, ARandomBlendIsTheParticlesOwnForItsWholeLife)
     module.GetGradient().maxColor = ColorRGBA32(255, 255, 255, 255);
     const UInt32 h = RandomByte(ParticleRandom(5, kParticleRandomColorBySpeed).Get());
     const ColorRGBA32 expected =
-        MultiplyColor(ColorRGBA32(255, 255, 255, 255), LerpColorByByte(ColorRGBA32(0, 0, 0, 255),
-                                                                       ColorRGBA32(255, 255, 255, 255), h));
+        MultiplyColor(ColorRGBA32(255, 255, 255, 255),
+                      LerpColorByByte(ColorRGBA32(0, 0, 0, 255), ColorRGBA32(255, 255, 255, 255), h));
     for (float speed : {0.0f, 3.0f})
     {
         ColorRGBA32 color(255, 255, 255, 255);

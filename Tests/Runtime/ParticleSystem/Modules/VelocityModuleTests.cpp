@@ -81,8 +81,8 @@ TEST(VelocityModuleTests, OneLoopPerModeOverTheThreeAxes)
     mixed.GetZCurve().scalar = -1.0f;
     ASSERT_EQ(kEvalOptimized, GetEvalMode(mixed.GetXCurve(), mixed.GetYCurve(), mixed.GetZCurve()));
     mixed.Update(rig.settings, rig.state, rig.particles, 0, 1);
-    ExpectNear(Vector3f(4, mixed.GetYCurve().polyCurves.max.Evaluate(0.25f), -1), rig.particles.animatedVelocity[a],
-               1e-4f);
+    ExpectNear(Vector3f(4, mixed.GetYCurve().polyCurves.max.Evaluate(0.25f), -1),
+               rig.particles.animatedVelocity[a], 1e-4f);
 
     // Five keys on one axis: the slow loop for all three, the constant still its scalar.
     rig.particles.animatedVelocity[a] = Vector3f::zero;
