@@ -5,7 +5,7 @@
 // simulation and the box of displacements it can cause.
 
 #include "Runtime/Math/Random.h"
-#include "Runtime/ParticleSystem/Modules/ParticleSystemAxesModule.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemCurveModules.h"
 
 class MinMaxAABB;
 

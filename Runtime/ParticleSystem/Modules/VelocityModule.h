@@ -3,7 +3,7 @@
 // Velocity over lifetime: per-axis curves of the normalized age added to the animated velocity,
 // which the initial module clears every step, so the contribution never accumulates.
 
-#include "Runtime/ParticleSystem/Modules/ParticleSystemAxesModule.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemCurveModules.h"
 
 class MinMaxAABB;
 
