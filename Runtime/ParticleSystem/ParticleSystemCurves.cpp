@@ -93,6 +93,8 @@ void MinMaxCurve::SetScalar(float value)
 
 Vector2f MinMaxCurve::FindMinMax() const
 {
+    if (minMaxState == kMMCScalar) // the stored curve is not in force
+        return Vector2f(scalar, scalar);
     const float inf = std::numeric_limits<float>::infinity();
     Vector2f range(inf, -inf);
     AddCurveRange(curves.max, range);
@@ -118,6 +120,12 @@ template <class Pair> Vector2f IntegratedRange(Pair pair, bool twice)
 // On the fitted polynomials when the curve has them, else on the general form built for the call.
 Vector2f IntegratedRange(const MinMaxCurve& curve, bool twice)
 {
+    if (curve.minMaxState == kMMCScalar)
+    {
+        // scalar * t, or scalar * t^2 / 2, over [0, 1]: from 0 to the value at 1.
+        const float end = twice ? curve.scalar * 0.5f : curve.scalar;
+        return Vector2f(end < 0.0f ? end : 0.0f, end > 0.0f ? end : 0.0f);
+    }
     if (curve.isOptimizedCurve)
         return IntegratedRange(curve.polyCurves, twice);
     MinMaxPolyCurves general;
@@ -197,4 +205,89 @@ ParticleSystemCurveEvalMode GetEvalMode(const MinMaxCurve& x, const MinMaxCurve&
     if (UsesMinCurve(x.minMaxState) && UsesMinCurve(y.minMaxState) && UsesMinCurve(z.minMaxState))
         return kEvalOptimizedMinMax;
     return kEvalOptimized;
+}
+
+// Closed-form caches -------------------------------------------------------------------------------
+
+namespace
+{
+template <class Pair> void IntegratePair(Pair& pair, bool twice)
+{
+    if (twice)
+        pair.DoubleIntegrate();
+    else
+        pair.Integrate();
+}
+} // namespace
+
+void DualMinMax3DPolyCurves::Build(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, bool twice)
+{
+    const MinMaxCurve* axes[3] = {&x, &y, &z};
+    optimized = x.isOptimizedCurve && y.isOptimizedCurve && z.isOptimizedCurve;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const MinMaxCurve& curve = *axes[axis];
+        constant[axis] = curve.minMaxState == kMMCScalar;
+        scalar[axis] = curve.scalar;
+        if (constant[axis])
+            continue;
+        if (optimized)
+        {
+            optimizedCurves[axis] = curve.polyCurves;
+            IntegratePair(optimizedCurves[axis], twice);
+        }
+        else
+        {
+            BuildCurves(generalCurves[axis], curve.curves, curve.scalar, curve.minMaxState);
+            IntegratePair(generalCurves[axis], twice);
+        }
+    }
+}
+
+float DualMinMax3DPolyCurves::EvaluateIntegrated(int axis, float t, float r) const
+{
+    if (constant[axis])
+        return scalar[axis] * t;
+    if (optimized)
+        return optimizedCurves[axis].max.EvaluateIntegrated(t) * r +
+               optimizedCurves[axis].min.EvaluateIntegrated(t) * (1.0f - r);
+    return generalCurves[axis].max.EvaluateIntegrated(t) * r +
+           generalCurves[axis].min.EvaluateIntegrated(t) * (1.0f - r);
+}
+
+float DualMinMax3DPolyCurves::EvaluateDoubleIntegrated(int axis, float t, float r) const
+{
+    if (constant[axis])
+        return scalar[axis] * t * t * 0.5f;
+    if (optimized)
+        return optimizedCurves[axis].max.EvaluateDoubleIntegrated(t) * r +
+               optimizedCurves[axis].min.EvaluateDoubleIntegrated(t) * (1.0f - r);
+    return generalCurves[axis].max.EvaluateDoubleIntegrated(t) * r +
+           generalCurves[axis].min.EvaluateDoubleIntegrated(t) * (1.0f - r);
+}
+
+void DualMinMaxPolyCurves::Build(const MinMaxCurve& curve, bool twice)
+{
+    optimized = curve.isOptimizedCurve;
+    constant = curve.minMaxState == kMMCScalar;
+    scalar = curve.scalar;
+    if (constant)
+        return;
+    if (optimized)
+    {
+        optimizedCurves = curve.polyCurves;
+        IntegratePair(optimizedCurves, twice);
+        return;
+    }
+    BuildCurves(generalCurves, curve.curves, curve.scalar, curve.minMaxState);
+    IntegratePair(generalCurves, twice);
+}
+
+float DualMinMaxPolyCurves::EvaluateIntegrated(float t, float r) const
+{
+    if (constant)
+        return scalar * t;
+    if (optimized)
+        return optimizedCurves.max.EvaluateIntegrated(t) * r + optimizedCurves.min.EvaluateIntegrated(t) * (1.0f - r);
+    return generalCurves.max.EvaluateIntegrated(t) * r + generalCurves.min.EvaluateIntegrated(t) * (1.0f - r);
 }

@@ -174,3 +174,32 @@ template <ParticleSystemCurveEvalMode mode> inline float EvaluateInMode(const Mi
         return curve.polyCurves.max.Evaluate(t) * r + curve.polyCurves.min.Evaluate(t) * (1.0f - r);
     return Evaluate(curve, t, r);
 }
+
+// The three axes of a module integrated for the closed form, once per call: copies of the fitted
+// polynomials when all three are optimized, else general curves built from the animation curves.
+struct DualMinMax3DPolyCurves
+{
+    bool optimized;
+    bool constant[3]; // a state-0 axis integrates its scalar, not its stored curve
+    float scalar[3];
+    MinMaxOptimizedPolyCurves optimizedCurves[3];
+    MinMaxPolyCurves generalCurves[3];
+
+    // Integrated once, or twice when twice is set.
+    void Build(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, bool twice);
+    // The axis' integral at t blended from min to max by r.
+    float EvaluateIntegrated(int axis, float t, float r) const;
+    float EvaluateDoubleIntegrated(int axis, float t, float r) const;
+};
+// One curve integrated for the closed form (the single-axis counterpart).
+struct DualMinMaxPolyCurves
+{
+    bool optimized;
+    bool constant;
+    float scalar;
+    MinMaxOptimizedPolyCurves optimizedCurves;
+    MinMaxPolyCurves generalCurves;
+
+    void Build(const MinMaxCurve& curve, bool twice);
+    float EvaluateIntegrated(float t, float r) const;
+};

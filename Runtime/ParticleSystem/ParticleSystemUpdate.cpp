@@ -13,6 +13,7 @@
 #include "Runtime/Threads/JobFence.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -421,9 +422,18 @@ void ParticleSystem::UpdateModulesPreSimulationIncremental(const ParticleSystem&
                                                            ParticleSystemParticles& particles, size_t fromIndex,
                                                            size_t toIndex, float dt)
 {
-    // The other pre-simulation modules (rotation, velocity, force, external forces, clamp, rotation
-    // by speed) join here as they are built.
     system.m_InitialModule.Update(settings, state, particles, fromIndex, toIndex, dt);
+    if (system.m_RotationModule->GetEnabled())
+        system.m_RotationModule->Update(settings, state, particles, fromIndex, toIndex);
+    if (system.m_VelocityModule->GetEnabled())
+        system.m_VelocityModule->Update(settings, state, particles, fromIndex, toIndex);
+    if (system.m_ForceModule->GetEnabled())
+        system.m_ForceModule->Update(settings, state, particles, fromIndex, toIndex, dt);
+    // The external forces module joins here when it is built.
+    if (system.m_ClampVelocityModule->GetEnabled())
+        system.m_ClampVelocityModule->Update(settings, state, particles, fromIndex, toIndex);
+    if (system.m_RotationBySpeedModule->GetEnabled())
+        system.m_RotationBySpeedModule->Update(settings, state, particles, fromIndex, toIndex);
 }
 
 void ParticleSystem::UpdateModulesIncremental(const ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
@@ -525,8 +535,15 @@ void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystem& system, c
         temp.color[i] = particles.color[i];
         temp.size[i] = particles.size[i];
     }
-    // The colour, size and their by-speed modules write here once they are built; the OpenGL
-    // device takes colours in their stored byte order.
+    if (system.m_ColorModule->GetEnabled())
+        system.m_ColorModule->Update(particles, temp.color, fromIndex, toIndex);
+    if (system.m_ColorBySpeedModule->GetEnabled())
+        system.m_ColorBySpeedModule->Update(particles, temp.color, fromIndex, toIndex);
+    if (system.m_SizeModule->GetEnabled())
+        system.m_SizeModule->Update(particles, temp.size, fromIndex, toIndex);
+    if (system.m_SizeBySpeedModule->GetEnabled())
+        system.m_SizeBySpeedModule->Update(particles, temp.size, fromIndex, toIndex);
+    // The OpenGL device takes colours in their stored byte order.
     if (!system.m_UVModule->GetEnabled())
     {
         if (temp.sheetIndex != nullptr)
@@ -593,7 +610,20 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
             box.Encapsulate(zAxis * (speed.x * lifetime));
             box.Encapsulate(zAxis * (speed.y * lifetime));
         }
-        // The velocity and force modules widen this by their own ranges once they are built.
+        // The velocity and force modules move particles by at most their integrated ranges.
+        MinMaxAABB moved;
+        if (system.m_VelocityModule->GetEnabled())
+        {
+            system.m_VelocityModule->CalculateProceduralBounds(moved, state.localToWorld, lifetime);
+            box.m_Min += moved.m_Min;
+            box.m_Max += moved.m_Max;
+        }
+        if (system.m_ForceModule->GetEnabled())
+        {
+            system.m_ForceModule->CalculateProceduralBounds(moved, state.localToWorld, lifetime);
+            box.m_Min += moved.m_Min;
+            box.m_Max += moved.m_Max;
+        }
         const Vector3f fall = system.m_InitialModule.GetGravity(*system.m_ReadOnlyState, state) *
                               (lifetime * lifetime * 0.5f);
         for (int axis = 0; axis < 3; ++axis)
@@ -619,7 +649,12 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
         }
     }
     const float sized = system.m_InitialModule.GetSizeCurve().FindMinMax().y * kBoundsSizeFactor;
-    const float margin = state.maxSize > sized ? state.maxSize : sized;
+    float margin = state.maxSize > sized ? state.maxSize : sized;
+    // The size modules scale the drawn size by at most their curves' maxima.
+    if (system.m_SizeModule->GetEnabled())
+        margin *= std::max(system.m_SizeModule->GetCurve().FindMinMax().y, 0.0f);
+    if (system.m_SizeBySpeedModule->GetEnabled())
+        margin *= std::max(system.m_SizeBySpeedModule->GetCurve().FindMinMax().y, 0.0f);
     box.m_Min -= Vector3f(margin, margin, margin);
     box.m_Max += Vector3f(margin, margin, margin);
     state.minMaxAABB = box;
@@ -704,7 +739,12 @@ void ParticleSystem::UpdateProcedural(ParticleSystem& system, const ParticleSyst
         }
         ++r;
     }
-    // Rotation, velocity and force join here in closed form as those modules are built.
+    if (system.m_RotationModule->GetEnabled())
+        system.m_RotationModule->UpdateProcedural(state, particles);
+    if (system.m_VelocityModule->GetEnabled())
+        system.m_VelocityModule->UpdateProcedural(settings, state, particles);
+    if (system.m_ForceModule->GetEnabled())
+        system.m_ForceModule->UpdateProcedural(settings, state, particles);
 }
 
 void ParticleSystem::StartModules(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
@@ -1135,6 +1175,19 @@ void ParticleSystem::RendererBecameVisible()
     Play(true);
 }
 
+namespace
+{
+// A constant needs no fitted curve; the others must fit the general polynomial form.
+bool SupportsProcedural(const MinMaxCurve& curve)
+{
+    return curve.minMaxState == kMMCScalar || CurvesSupportProcedural(curve.curves, curve.minMaxState);
+}
+bool SupportsProcedural(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z)
+{
+    return SupportsProcedural(x) && SupportsProcedural(y) && SupportsProcedural(z);
+}
+} // namespace
+
 bool ParticleSystem::DetermineSupportsProcedural(const ParticleSystem& system)
 {
     const ParticleSystem& s = system;
@@ -1145,5 +1198,13 @@ bool ParticleSystem::DetermineSupportsProcedural(const ParticleSystem& system)
         s.GetRotationBySpeedModule().GetEnabled() || s.GetCollisionModule().GetEnabled() ||
         s.GetSubModule().GetEnabled())
         return false;
-    return !(s.GetForceModule().GetEnabled() && s.GetForceModule().GetRandomizePerFrame());
+    if (s.m_RotationModule->GetEnabled() && !SupportsProcedural(s.m_RotationModule->GetCurve()))
+        return false;
+    const VelocityModule& velocity = *s.m_VelocityModule;
+    if (velocity.GetEnabled() && !SupportsProcedural(velocity.GetXCurve(), velocity.GetYCurve(), velocity.GetZCurve()))
+        return false;
+    const ForceModule& force = *s.m_ForceModule;
+    if (force.GetEnabled() && !SupportsProcedural(force.GetXCurve(), force.GetYCurve(), force.GetZCurve()))
+        return false;
+    return !(force.GetEnabled() && force.GetRandomizePerFrame());
 }

@@ -69,10 +69,10 @@
 //                           (a convex mesh collider over the crate's mesh, "Physics Green", a
 //                           rigid body and "Drop" with its rays off) and the disabled "Physics Camera"
 //                           with the script component of "PhysicsShot"; the particle stage at
-//                           x = 300: "Fall" (layer 13) and the disabled "Effects Camera" with
-//                           the script component of "EffectsShot"; the NavMeshSettings naming
-//                           "Sample NavMesh" and the disabled "Nav Camera" above it with the
-//                           script component of "NavShot"
+//                           x = 300: "Fall", "Fade" and "Grow" (layer 13) and the disabled
+//                           "Effects Camera" with the script component of "EffectsShot"; the
+//                           NavMeshSettings naming "Sample NavMesh" and the disabled "Nav Camera"
+//                           above it with the script component of "NavShot"
 //   "sharedassets1.assets"  level 1's shared assets: "Sample NavMesh", one navigation tile around a
 //                           block at x 203-205 (tools/SampleGame/SampleNavMesh.cpp)
 //   "../Resources/orvex default resources"  every object of the built-in resource table: the built-in
@@ -1432,10 +1432,40 @@ bool AddSamplePhysicsStage(FileContents& level, FileContents& shared, Mesh& crat
     return true;
 }
 
-// Level 1's particle stage at x = 300 on layer 13, away from every camera: "Fall", one orange
-// particle of size 0.5 born at rest and falling under a fifth of the world's gravity, and the
-// disabled "Effects Camera" in front of it (16 pixels a unit) with the script of "EffectsShot",
-// which holds the stage's particle systems.
+// One particle of the particle stage: a burst of 1 at time 0, born at rest, living 2 s, drawn with
+// the "Sample Particle" material; not playing until the effects camera simulates it.
+ParticleSystem* AddSampleBurst(const char* name, const Vector3f& position, float size, const ColorRGBAf& color,
+                               Orvex::Material* material)
+{
+    Orvex::GameObject& go = CreateGameObject(name, "Transform", "ParticleSystem", nullptr);
+    go.SetLayer(13);
+    go.QueryComponentTransform()->SetLocalPosition(position);
+    ParticleSystem& system = *go.QueryComponent<ParticleSystem>();
+    system.SetPlayOnAwake(false);
+    system.SetLoop(false);
+    system.SetStartSpeed(0.0f);
+    system.SetStartSize(size);
+    system.SetStartLifeTime(2.0f);
+    system.SetStartRotation(0.0f);
+    system.SetStartColor(color);
+    system.SetEmissionRate(0.0f);
+    ParticleSystemEmissionData& bursts = system.GetEmissionModule().GetEmissionDataRef();
+    bursts.burstCount = 1;
+    bursts.burstTime[0] = 0.0f;
+    bursts.burstParticleCount[0] = 1;
+    system.GetShapeModule().SetEnabled(false);
+    if (material == nullptr || system.GetRenderer() == nullptr)
+        return nullptr;
+    system.GetRenderer()->SetMaterialCount(1);
+    system.GetRenderer()->SetMaterial(PPtr<Orvex::Material>(material), 0);
+    return &system;
+}
+
+// Level 1's particle stage at x = 300 on layer 13, away from every camera, and the disabled
+// "Effects Camera" in front of it (16 pixels a unit) with the script of "EffectsShot", which holds
+// the stage's particle systems: "Fall", one orange particle of size 0.5 falling under a fifth of
+// the world's gravity; "Fade", white turned red to blue over its first half-life; "Grow", yellow,
+// its size 0.25 grown fourfold over its first half-life.
 bool AddSampleEffectsStage(FileContents& level, MonoScript& shotScript)
 {
     Orvex::Material* material = nullptr;
@@ -1444,39 +1474,49 @@ bool AddSampleEffectsStage(FileContents& level, MonoScript& shotScript)
     for (Object* candidate : materials)
         if (std::string(candidate->GetName()) == "Sample Particle")
             material = static_cast<Orvex::Material*>(candidate);
-    Orvex::GameObject& fall = CreateGameObject("Fall", "Transform", "ParticleSystem", nullptr);
-    fall.SetLayer(13);
-    fall.QueryComponentTransform()->SetLocalPosition(Vector3f(298.5f, 1.0f, 0.0f));
-    ParticleSystem& system = *fall.QueryComponent<ParticleSystem>();
-    system.SetPlayOnAwake(false);
-    system.SetLoop(false);
-    system.SetStartSpeed(0.0f);
-    system.SetStartSize(0.5f);
-    system.SetStartLifeTime(2.0f);
-    system.SetStartRotation(0.0f);
-    system.SetStartColor(ColorRGBAf(1.0f, 128.0f / 255.0f, 0.0f, 1.0f));
-    system.SetGravityModifier(0.2f);
-    system.SetEmissionRate(0.0f);
-    ParticleSystemEmissionData& bursts = system.GetEmissionModule().GetEmissionDataRef();
-    bursts.burstCount = 1;
-    bursts.burstTime[0] = 0.0f;
-    bursts.burstParticleCount[0] = 1;
-    system.GetShapeModule().SetEnabled(false);
-    if (material == nullptr || system.GetRenderer() == nullptr)
+    ParticleSystem* fall = AddSampleBurst("Fall", Vector3f(298.5f, 1.0f, 0.0f), 0.5f,
+                                          ColorRGBAf(1.0f, 128.0f / 255.0f, 0.0f, 1.0f), material);
+    ParticleSystem* fade = AddSampleBurst("Fade", Vector3f(299.5f, 0.0f, 0.0f), 0.5f, ColorRGBAf(1, 1, 1, 1), material);
+    ParticleSystem* grow = AddSampleBurst("Grow", Vector3f(300.5f, 0.0f, 0.0f), 0.25f, ColorRGBAf(1, 1, 0, 1), material);
+    if (fall == nullptr || fade == nullptr || grow == nullptr)
         return false;
-    system.GetRenderer()->SetMaterialCount(1);
-    system.GetRenderer()->SetMaterial(PPtr<Orvex::Material>(material), 0);
+    fall->SetGravityModifier(0.2f);
+    ColorModule& colorModule = fade->GetColorModule();
+    colorModule.SetEnabled(true);
+    colorModule.GetGradient().minMaxState = kMMGGradient;
+    const GradientNEW::ColorKey colorKeys[2] = {GradientNEW::ColorKey(ColorRGBAf(1, 0, 0, 1), 0.0f),
+                                                GradientNEW::ColorKey(ColorRGBAf(0, 0, 1, 1), 0.5f)};
+    const GradientNEW::AlphaKey alphaKeys[2] = {GradientNEW::AlphaKey(1.0f, 0.0f), GradientNEW::AlphaKey(1.0f, 1.0f)};
+    colorModule.GetGradient().maxGradient.SetKeys(colorKeys, 2, alphaKeys, 2);
+    SizeModule& sizeModule = grow->GetSizeModule();
+    sizeModule.SetEnabled(true);
+    MinMaxCurve& sizeCurve = sizeModule.GetCurve();
+    sizeCurve.minMaxState = kMMCCurve;
+    sizeCurve.curves.max = AnimationCurveTpl<float>();
+    sizeCurve.curves.max.AddKey(KeyframeTpl<float>(0.0f, 0.5f));
+    sizeCurve.curves.max.AddKey(KeyframeTpl<float>(0.5f, 2.0f));
+    sizeCurve.curves.max.SetPreInfinity(8);
+    sizeCurve.curves.max.SetPostInfinity(8);
+    sizeCurve.RebuildPolynomials();
     Orvex::GameObject& effectsCamera = CreateGameObject("Effects Camera", "Transform", "Camera", nullptr);
     VudiDoverezor& shot =
         MakeSampleShotCamera(effectsCamera, Vector3f(300.0f, 0.0f, -5.0f), Quaternionf::identity(), 0x2000u, shotScript);
-    MonoObject* fallWrapper = Scripting::ScriptingWrapperFor(&system);
-    if (shot.GetInstance() == nullptr || fallWrapper == nullptr)
+    ParticleSystem* stage[3] = {fall, fade, grow};
+    MonoObject* first = Scripting::ScriptingWrapperFor(fall);
+    if (shot.GetInstance() == nullptr || first == nullptr)
         return false;
-    MonoArray* systems = scripting_array_new(mono_object_get_class(fallWrapper), sizeof(void*), 1);
-    Scripting::SetScriptingArrayObjectElementImpl(systems, 0, fallWrapper);
+    MonoArray* systems = scripting_array_new(mono_object_get_class(first), sizeof(void*), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        MonoObject* wrapper = Scripting::ScriptingWrapperFor(stage[i]);
+        if (wrapper == nullptr)
+            return false;
+        Scripting::SetScriptingArrayObjectElementImpl(systems, i, wrapper);
+    }
     if (!SetField(shot.GetInstance(), "systems", systems))
         return false;
-    for (Orvex::GameObject* gameObject : {&fall, &effectsCamera})
+    for (Orvex::GameObject* gameObject : {&fall->GetGameObject(), &fade->GetGameObject(), &grow->GetGameObject(),
+                                          &effectsCamera})
     {
         level.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

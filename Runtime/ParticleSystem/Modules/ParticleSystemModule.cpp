@@ -1,5 +1,6 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticle.h"
@@ -56,6 +57,15 @@ bool GetTransformationMatrices(Matrix4x4f& valuesToSimulation, Matrix4x4f& simul
     valuesToSimulation = simulatedInWorld ? localToWorld : inverse;
     simulationToValues = simulatedInWorld ? inverse : localToWorld;
     return true;
+}
+
+void TransformBoundsToLocal(MinMaxAABB& bounds, const Matrix4x4f& localToWorld)
+{
+    Matrix4x4f worldToLocal;
+    Matrix4x4f::Invert_General3D(localToWorld, worldToLocal);
+    AABB local;
+    TransformAABBSlow(AABB(bounds), worldToLocal, local);
+    bounds = MinMaxAABB(local);
 }
 
 void CalculatePositionAndVelocity(Vector3f& position, Vector3f& velocity, const ParticleSystemReadOnlyState& settings,

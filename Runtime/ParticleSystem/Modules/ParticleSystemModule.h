@@ -6,6 +6,7 @@
 // per-particle random numbers, the matrices between value and simulation space, and a particle's
 // world position and velocity.
 
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Utilities/Types.h"
 
@@ -13,6 +14,7 @@
 
 class ParticleSystemParticles;
 class Matrix4x4f;
+class MinMaxAABB;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
 struct Vector2f;
@@ -48,6 +50,9 @@ class ParticleSystemModule
         return #Name;                                                                                        \
     }
 
+// The type-tree meta flag of the modules' two-float vector fields (the speed ranges).
+const int kParticleVectorMetaFlag = 0x200000;
+
 // Per-particle random numbers are stateless: a fresh generator seeded with the particle's seed plus
 // the stream's constant, so a particle draws the same values in every frame.
 enum ParticleRandomStream : UInt32
@@ -82,6 +87,13 @@ inline UInt32 RandomByte(UInt32 draw)
     return (draw >> 15) & 255u;
 }
 
+// Each channel of c scaled by g: (c * (g + 1)) >> 8, so 255 keeps c and 0 clears it.
+inline ColorRGBA32 MultiplyColor(ColorRGBA32 c, ColorRGBA32 g)
+{
+    return ColorRGBA32((UInt8)((c.r * (g.r + 1)) >> 8), (UInt8)((c.g * (g.g + 1)) >> 8),
+                       (UInt8)((c.b * (g.b + 1)) >> 8), (UInt8)((c.a * (g.a + 1)) >> 8));
+}
+
 // A fresh seed from the process-wide counter: 4920 first, then one more at every call. Main thread.
 UInt32 GetGlobalRandomSeed();
 void ResetGlobalRandomSeed();
@@ -94,6 +106,8 @@ bool GetTransformationMatrix(Matrix4x4f& out, bool simulatedInWorld, bool values
                              const Matrix4x4f& localToWorld);
 bool GetTransformationMatrices(Matrix4x4f& valuesToSimulation, Matrix4x4f& simulationToValues,
                                bool simulatedInWorld, bool valuesInWorld, const Matrix4x4f& localToWorld);
+// A box of world-space displacements turned into the emitter's space (the box enclosing its corners).
+void TransformBoundsToLocal(MinMaxAABB& bounds, const Matrix4x4f& localToWorld);
 // The particle's position and velocity plus animated velocity, in world space.
 void CalculatePositionAndVelocity(Vector3f& position, Vector3f& velocity, const ParticleSystemReadOnlyState& settings,
                                   const ParticleSystemState& state, const ParticleSystemParticles& particles,

@@ -1,11 +1,16 @@
 #pragma once
 
-// The optional modules of a particle system as data: each its enabled flag (off by default), its
-// serialized keys so far and no behaviour of its own yet. Each grows into its own file with its
-// fields and update when its module is built; the component already holds them, serializes them
-// and tests their flags.
+// The optional modules of a particle system. Those not yet built are data only: each its enabled
+// flag (off by default), its serialized keys so far and no behaviour of its own yet; each grows
+// into its own file with its fields and update when its module is built.
 
+#include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/Modules/RotationModule.h"
+#include "Runtime/ParticleSystem/Modules/SizeModule.h"
+#include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 
 class ParticleSystem;
 
@@ -25,15 +30,7 @@ class ParticleSystem;
         void CheckConsistency() {}                                                                           \
     };
 
-ORVEX_INERT_PARTICLE_MODULE(SizeModule)
-ORVEX_INERT_PARTICLE_MODULE(RotationModule)
-ORVEX_INERT_PARTICLE_MODULE(ColorModule)
-ORVEX_INERT_PARTICLE_MODULE(VelocityModule)
 ORVEX_INERT_PARTICLE_MODULE(ExternalForcesModule)
-ORVEX_INERT_PARTICLE_MODULE(ClampVelocityModule)
-ORVEX_INERT_PARTICLE_MODULE(SizeBySpeedModule)
-ORVEX_INERT_PARTICLE_MODULE(RotationBySpeedModule)
-ORVEX_INERT_PARTICLE_MODULE(ColorBySpeedModule)
 #undef ORVEX_INERT_PARTICLE_MODULE
 
 // The texture sheet: the renderer asks for its tile counts.
@@ -66,26 +63,6 @@ class UVModule : public ParticleSystemModule
   private:
     int m_TilesX = 1;
     int m_TilesY = 1;
-};
-
-class ForceModule : public ParticleSystemModule
-{
-    ORVEX_PARTICLE_MODULE(ForceModule)
-    ForceModule()
-        : ParticleSystemModule(false)
-    {
-    }
-    virtual ~ForceModule() {}
-    bool GetRandomizePerFrame() const { return m_RandomizePerFrame; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        ParticleSystemModule::Transfer(transfer);
-        transfer.Transfer(m_RandomizePerFrame, "randomizePerFrame");
-        transfer.Align();
-    }
-
-  private:
-    bool m_RandomizePerFrame = false;
 };
 
 class CollisionModule : public ParticleSystemModule

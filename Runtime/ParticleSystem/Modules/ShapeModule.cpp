@@ -55,13 +55,6 @@ Vector3f ConeDirection(const Vector2f& disc, float sinA, float cosA)
     return Vector3f(disc.x * sinA, disc.y * sinA, cosA);
 }
 
-// (c * (m + 1)) >> 8 per channel.
-ColorRGBA32 MultiplyColor(ColorRGBA32 c, ColorRGBA32 m)
-{
-    return ColorRGBA32((UInt8)((c.r * (m.r + 1)) >> 8), (UInt8)((c.g * (m.g + 1)) >> 8),
-                       (UInt8)((c.b * (m.b + 1)) >> 8), (UInt8)((c.a * (m.a + 1)) >> 8));
-}
-
 UInt8 WeightedChannel(float u, float v, float w, UInt8 c0, UInt8 c1, UInt8 c2)
 {
     const float value = Clamp(u * (c0 / 255.0f) + v * (c1 / 255.0f) + w * (c2 / 255.0f), 0.0f, 1.0f);

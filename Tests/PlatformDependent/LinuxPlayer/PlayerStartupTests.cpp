@@ -2011,14 +2011,17 @@ TEST(SampleGameTest, The2DCrateLandsOnTheGroundAndSleepsThere)
                       "Wrote Physics2D.png\nBody2D asleep y -0.3\n"});
 }
 
-// In its sixth update the effects camera's script runs "Fall" for 1.5 s: its one orange particle,
-// born at rest at the end of the first fixed step, has fallen about 2.15 units under a fifth of the
-// world's gravity. At 16 pixels a unit the camera sees it at column 8, rows 46-53 from the top, and
-// black where it started.
+// In its sixth update the effects camera's script runs the stage for 1.5 s. "Fall"'s one orange
+// particle, born at rest at the end of the first fixed step, has fallen about 2.15 units under a
+// fifth of the world's gravity: at 16 pixels a unit the camera sees it at column 8, rows 46-53 from
+// the top, and black where it started. At age 0.75 "Fade" is past its gradient's blue key and
+// "Grow" past its size curve's last key, 0.5 units wide: x 36-43 (its start size would cover only
+// x 38-41).
 TEST(SampleGameTest, TheEffectsCameraDrawsTheFallenParticle)
 {
     ExpectSampleShot("Wrote Effects.png\n", "Effects.png", 64, 64,
-                     {{8, 52, {255, 128, 0}}, {8, 16, {0, 0, 0}}, {8, 44, {0, 0, 0}}});
+                     {{8, 52, {255, 128, 0}}, {8, 16, {0, 0, 0}}, {8, 44, {0, 0, 0}}, {24, 32, {0, 0, 255}},
+                      {37, 29, {255, 255, 0}}, {35, 29, {0, 0, 0}}});
 }
 
 // The ball pushed up by its constant force of twice its weight has risen through the one-way

@@ -28,6 +28,23 @@ class ParticleUpdateTests : public ParticleSystemFixture
         DestroyJobQueue();
         ParticleSystemFixture::TearDown();
     }
+    // Two like systems, 25 particles a second living 0.99 s (no particle's age meets its lifetime,
+    // where rounding would decide); the second forced onto the stepped path.
+    static std::vector<ParticleSystem*> ReplayedAndStepped(float startSpeed)
+    {
+        std::vector<ParticleSystem*> systems;
+        for (int i = 0; i < 2; ++i)
+        {
+            ParticleSystem& s = NewSystem(false);
+            s.SetRandomSeed(77u);
+            s.SetEmissionRate(25.0f);
+            s.SetStartLifeTime(0.99f);
+            s.SetStartSpeed(startSpeed);
+            systems.push_back(&s);
+        }
+        systems[1]->GetState().supportsProcedural = false;
+        return systems;
+    }
 
     static void Frame(float dt)
     {
@@ -365,19 +382,9 @@ namespace
 // rounding of the steps.
 TEST_F(ParticleUpdateTests, ARestartReplaysItsEmissionsInClosedForm)
 {
-    std::vector<ParticleSystem*> systems;
-    for (int i = 0; i < 2; ++i)
-    {
-        ParticleSystem& s = NewSystem(false);
-        s.SetRandomSeed(77u);
-        s.SetEmissionRate(25.0f);
-        s.SetStartLifeTime(0.99f); // no particle's age meets its lifetime, where rounding would decide
-        s.SetStartSpeed(2.0f);
-        systems.push_back(&s);
-    }
+    std::vector<ParticleSystem*> systems = ReplayedAndStepped(2.0f);
     ParticleSystem& replayed = *systems[0];
     ParticleSystem& stepped = *systems[1];
-    stepped.GetState().supportsProcedural = false;
     replayed.Simulate(3.01f, true);
     stepped.Simulate(3.01f, true);
     EXPECT_TRUE(stepped.GetState().emitReplay.empty());
@@ -413,6 +420,67 @@ TEST_F(ParticleUpdateTests, ARestartReplaysItsEmissionsInClosedForm)
     replayed.SetMaxNumParticles(5);
     replayed.Simulate(3.01f, true);
     EXPECT_EQ(5u, replayed.GetParticleCount());
+    for (ParticleSystem* s : systems)
+    {
+        s->Stop();
+        s->Clear();
+    }
+}
+TEST_F(ParticleUpdateTests, TheModulesJoinTheStepsTheClosedFormAndTheDrawingData)
+{
+    std::vector<ParticleSystem*> systems = ReplayedAndStepped(0.0f);
+    for (ParticleSystem* system : systems)
+    {
+        ParticleSystem& s = *system;
+        VelocityModule& velocity = s.GetVelocityModule();
+        velocity.SetEnabled(true);
+        velocity.GetYCurve().SetScalar(0.0f);
+        velocity.GetZCurve().SetScalar(0.0f);
+        ForceModule& force = s.GetForceModule();
+        force.SetEnabled(true);
+        force.GetXCurve().SetScalar(0.0f);
+        force.GetYCurve().SetScalar(2.0f);
+        force.GetZCurve().SetScalar(0.0f);
+        s.GetRotationModule().SetEnabled(true);
+        s.GetRotationModule().GetCurve().SetScalar(3.0f);
+    }
+    ParticleSystem& replayed = *systems[0];
+    ParticleSystem& stepped = *systems[1];
+    replayed.Simulate(3.01f, true);
+    stepped.Simulate(3.01f, true);
+    ASSERT_FALSE(replayed.GetState().emitReplay.empty());
+    ASSERT_NE(0u, stepped.GetParticleCount());
+    for (ParticleSystem* s : systems)
+        for (size_t i = 0; i < s->GetParticleCount(); ++i)
+        {
+            const ParticleSystemParticles& p = s->GetParticles();
+            const float age = p.startLifetime[i] - p.lifetime[i];
+            // x from the velocity module, y from the force (steps of 30 ms stray a little), the
+            // rotation from the start rotation 1 at 3 radians per second.
+            EXPECT_NEAR(age, p.position[i].x, 1e-4f) << i;
+            EXPECT_NEAR(age * age, p.position[i].y, 0.05f) << i;
+            EXPECT_NEAR(2.0f * age, p.velocity[i].y, 1e-4f) << i;
+            EXPECT_NEAR(1.0f + 3.0f * age, p.rotation[i], 1e-3f) << i;
+        }
+    // The predicted bounds reach as far as the modules can move a particle.
+    EXPECT_LE(0.99f, replayed.GetState().minMaxAABB.m_Max.x);
+    EXPECT_LE(0.99f * 0.99f, replayed.GetState().minMaxAABB.m_Max.y);
+
+    // The drawing data: the colour and size modules scale copies, never the store.
+    stepped.GetColorModule().SetEnabled(true);
+    stepped.GetColorModule().GetGradient().maxColor = ColorRGBA32(0, 255, 0, 255);
+    stepped.GetSizeModule().SetEnabled(true);
+    stepped.GetSizeModule().GetCurve().SetScalar(0.5f);
+    const size_t n = stepped.GetParticleCount();
+    std::vector<ColorRGBA32> colors(n);
+    std::vector<float> sizes(n);
+    ParticleSystemParticlesTempData temp;
+    temp.color = colors.data();
+    temp.size = sizes.data();
+    ParticleSystem::UpdateModulesNonIncremental(stepped, stepped.GetParticles(), temp, 0, n);
+    EXPECT_EQ(ColorRGBA32(0, 255, 0, 255), colors[0]);
+    EXPECT_EQ(stepped.GetParticles().size[0] * 0.5f, sizes[0]);
+    EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), stepped.GetParticles().color[0]);
     for (ParticleSystem* s : systems)
     {
         s->Stop();

@@ -1,0 +1,209 @@
+// One step of the modules that change particles over their life, over one store of 100,000
+// particles: velocity (three curves), limit velocity (a constant speed), force (constants),
+// rotation (a curve), then colour (a gradient) and size (a curve) over lifetime into the per-draw
+// arrays; beside a plain structure-of-arrays loop doing the same arithmetic with the curve
+// evaluations and the colour multiply written out inline.
+
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/Modules/ForceModule.h"
+#include "Runtime/ParticleSystem/Modules/RotationModule.h"
+#include "Runtime/ParticleSystem/Modules/SizeModule.h"
+#include "Runtime/ParticleSystem/Modules/VelocityModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticle.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+const size_t kParticles = 100000;
+const float kStep = 0.02f;
+
+void SetCurve(MinMaxCurve& curve, float a, float b, float c)
+{
+    curve.curves.max = AnimationCurveTpl<float>();
+    curve.curves.max.AddKey(KeyframeTpl<float>(0.0f, a));
+    curve.curves.max.AddKey(KeyframeTpl<float>(0.5f, b));
+    curve.curves.max.AddKey(KeyframeTpl<float>(1.0f, c));
+    curve.minMaxState = kMMCCurve;
+    curve.scalar = 1.0f;
+    curve.isOptimizedCurve = BuildCurves(curve.polyCurves, curve.curves, curve.scalar, curve.minMaxState);
+}
+
+struct Scene
+{
+    ParticleSystemReadOnlyState settings;
+    ParticleSystemState state;
+    ParticleSystemParticles particles;
+    VelocityModule velocity;
+    ClampVelocityModule clamp;
+    ForceModule force;
+    RotationModule rotation;
+    ColorModule color;
+    SizeModule size;
+    std::vector<ColorRGBA32> tempColor;
+    std::vector<float> tempSize;
+
+    Scene()
+        : tempColor(kParticles)
+        , tempSize(kParticles)
+    {
+        settings.moveWithTransform = true;
+        SetCurve(velocity.GetXCurve(), 0.0f, 1.0f, 0.5f);
+        SetCurve(velocity.GetYCurve(), 1.0f, 2.0f, 0.0f);
+        SetCurve(velocity.GetZCurve(), -1.0f, 0.0f, 1.0f);
+        clamp.GetMagnitude().SetScalar(3.0f);
+        force.GetXCurve().SetScalar(0.5f);
+        force.GetYCurve().SetScalar(-9.8f);
+        force.GetZCurve().SetScalar(0.0f);
+        SetCurve(rotation.GetCurve(), 0.0f, 3.0f, 1.0f);
+        SetCurve(size.GetCurve(), 0.2f, 1.0f, 0.0f);
+        MinMaxGradient& gradient = color.GetGradient();
+        gradient.minMaxState = kMMGGradient;
+        const GradientNEW::ColorKey keys[3] = {GradientNEW::ColorKey(ColorRGBAf(1, 0, 0, 1), 0.0f),
+                                               GradientNEW::ColorKey(ColorRGBAf(0, 1, 0, 1), 0.4f),
+                                               GradientNEW::ColorKey(ColorRGBAf(0, 0, 1, 1), 1.0f)};
+        const GradientNEW::AlphaKey alphas[2] = {GradientNEW::AlphaKey(1.0f, 0.0f),
+                                                 GradientNEW::AlphaKey(0.0f, 1.0f)};
+        gradient.maxGradient.SetKeys(keys, 3, alphas, 2);
+
+        particles.array_resize(kParticles);
+        particles.SetUsesRotationalSpeed();
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            particles.position[i] = Vector3f((float)i, 0.0f, 0.0f);
+            particles.velocity[i] = Vector3f(1.0f, 2.0f, (float)(i % 7));
+            particles.animatedVelocity[i] = Vector3f::zero;
+            particles.rotation[i] = 0.0f;
+            particles.rotationalSpeed[i] = 0.0f;
+            particles.size[i] = 1.0f;
+            particles.color[i] = ColorRGBA32(255, 255, 255, 255);
+            particles.randomSeed[i] = (UInt32)i * 2654435761u;
+            particles.startLifetime[i] = 5.0f;
+            particles.lifetime[i] = 5.0f * (float)(i % 1000) / 1000.0f;
+        }
+    }
+};
+
+Scene& TheScene()
+{
+    static Scene* scene = new Scene;
+    return *scene;
+}
+
+void BM_ParticleModulesOrvex(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    ParticleSystemParticles& p = s.particles;
+    ParticleSystemParticlesTempData temp;
+    temp.color = s.tempColor.data();
+    temp.size = s.tempSize.data();
+    for (auto _ : state)
+    {
+        // What the initial module clears at the start of a step.
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            p.animatedVelocity[i] = Vector3f::zero;
+            p.rotationalSpeed[i] = 0.0f;
+        }
+        s.rotation.Update(s.settings, s.state, p, 0, kParticles);
+        s.velocity.Update(s.settings, s.state, p, 0, kParticles);
+        s.force.Update(s.settings, s.state, p, 0, kParticles, kStep);
+        s.clamp.Update(s.settings, s.state, p, 0, kParticles);
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            temp.color[i] = p.color[i];
+            temp.size[i] = p.size[i];
+        }
+        s.color.Update(p, temp.color, 0, kParticles);
+        s.size.Update(p, temp.size, 0, kParticles);
+        benchmark::DoNotOptimize(temp.color);
+        benchmark::DoNotOptimize(temp.size);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kParticles);
+}
+BENCHMARK(BM_ParticleModulesOrvex)->Name("ParticleModules/Orvex")->Unit(benchmark::kMicrosecond);
+
+// The two-segment polynomial written out.
+struct Poly
+{
+    float s0[4], s1[4], split;
+    explicit Poly(const OptimizedPolynomialCurve& c)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            s0[k] = c.segments[0][k];
+            s1[k] = c.segments[1][k];
+        }
+        split = c.timeValue;
+    }
+    float operator()(float t) const
+    {
+        const float* s = t <= split ? s0 : s1;
+        const float u = t <= split ? t : t - split;
+        return ((s[0] * u + s[1]) * u + s[2]) * u + s[3];
+    }
+};
+
+void BM_ParticleModulesPlainLoop(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    ParticleSystemParticles& p = s.particles;
+    const Poly vx(s.velocity.GetXCurve().polyCurves.max), vy(s.velocity.GetYCurve().polyCurves.max),
+        vz(s.velocity.GetZCurve().polyCurves.max), spin(s.rotation.GetCurve().polyCurves.max),
+        grow(s.size.GetCurve().polyCurves.max);
+    const Vector3f force(0.5f, -9.8f, 0.0f);
+    const float limit = 3.0f;
+    Vector3f* velocity = p.velocity.data();
+    Vector3f* animated = p.animatedVelocity.data();
+    float* rotationalSpeed = p.rotationalSpeed.data();
+    const float* life = p.lifetime.data();
+    const float* start = p.startLifetime.data();
+    const ColorRGBA32* colors = p.color.data();
+    const float* sizes = p.size.data();
+    ColorRGBA32* tempColor = s.tempColor.data();
+    float* tempSize = s.tempSize.data();
+    for (auto _ : state)
+    {
+        OptimizedGradient g;
+        s.color.GetGradient().maxGradient.InitializeOptimized(g);
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            const float t = (start[i] - life[i]) / start[i];
+            const Vector3f a(vx(t), vy(t), vz(t));
+            animated[i] = a;
+            rotationalSpeed[i] = spin(t);
+            Vector3f v = velocity[i] + force * kStep;
+            const Vector3f total = v + a;
+            const float speed = std::sqrt(total.x * total.x + total.y * total.y + total.z * total.z);
+            const Vector3f direction = speed > 1e-5f ? total / speed : Vector3f::zero;
+            velocity[i] = direction * (speed > limit ? limit : speed) - a;
+
+            UInt32 q = (UInt32)((t > 1.0f ? 65535.0f : (t > 0.0f ? t : 0.0f) * 65535.0f) + 0.5f);
+            q = q < g.times[0] ? g.times[0] : (q > g.times[g.count - 1] ? g.times[g.count - 1] : q);
+            UInt32 k = 0;
+            while (k + 2 < g.count && g.times[k + 1] < q)
+                ++k;
+            const ColorRGBA32 c(
+                BlendPackedColors(g.colors[k], g.colors[k + 1], ((q - g.times[k]) * g.rcp[k + 1]) >> 16));
+            const ColorRGBA32 base = colors[i];
+            tempColor[i] =
+                ColorRGBA32((UInt8)((base.r * (c.r + 1)) >> 8), (UInt8)((base.g * (c.g + 1)) >> 8),
+                            (UInt8)((base.b * (c.b + 1)) >> 8), (UInt8)((base.a * (c.a + 1)) >> 8));
+            const float factor = grow(t);
+            tempSize[i] = sizes[i] * (factor > 0.0f ? factor : 0.0f);
+        }
+        benchmark::DoNotOptimize(tempColor);
+        benchmark::DoNotOptimize(tempSize);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kParticles);
+}
+BENCHMARK(BM_ParticleModulesPlainLoop)->Name("ParticleModules/PlainLoop")->Unit(benchmark::kMicrosecond);
+} // namespace

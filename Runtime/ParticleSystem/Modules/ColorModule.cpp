@@ -1,0 +1,104 @@
+#include "Runtime/ParticleSystem/Modules/ColorModule.h"
+
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemCurveLoops.h"
+
+#include <cmath>
+
+UInt32 EvaluateOptimizedGradient(const OptimizedGradient& gradient, float t)
+{
+    const UInt32 count = gradient.count;
+    if (count < 2)
+        return 0xFFFFFFFFu;
+    UInt32 q = (UInt32)((t > 1.0f ? 65535.0f : (t > 0.0f ? t : 0.0f) * 65535.0f) + 0.5f);
+    q = q < gradient.times[0] ? gradient.times[0] : q;
+    q = q > gradient.times[count - 1] ? gradient.times[count - 1] : q;
+    UInt32 k = 0;
+    while (k + 2 < count && gradient.times[k + 1] < q)
+        ++k;
+    return BlendPackedColors(gradient.colors[k], gradient.colors[k + 1],
+                             ((q - gradient.times[k]) * gradient.rcp[k + 1]) >> 16);
+}
+
+ColorRGBA32 EvaluateRandomGradient(const OptimizedMinMaxGradient& optimized, float t, UInt32 randomByte)
+{
+    return LerpColorByByte(ColorRGBA32(EvaluateOptimizedGradient(optimized.min, t)),
+                           ColorRGBA32(EvaluateOptimizedGradient(optimized.max, t)), randomByte);
+}
+
+namespace
+{
+enum GradientLoop
+{
+    kGradientLoopOptimized = 0,
+    kGradientLoopRandomGradients = 1,
+    kGradientLoopGeneral = 2
+};
+
+template <GradientLoop loop, class Parameter>
+void MultiplyGradient(const MinMaxGradient& gradient, const OptimizedMinMaxGradient& optimized,
+                      const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t from, size_t to,
+                      ParticleRandomStream stream, const Parameter& parameter)
+{
+    const UInt32* seeds = particles.randomSeed.data();
+    for (size_t i = from; i < to; ++i)
+    {
+        const float t = parameter(i);
+        ColorRGBA32 g;
+        if (loop == kGradientLoopOptimized)
+            g = ColorRGBA32(EvaluateOptimizedGradient(optimized.max, t));
+        else
+        {
+            const UInt32 h = RandomByte(ParticleRandom(seeds[i], stream).Get());
+            g = loop == kGradientLoopRandomGradients ? EvaluateRandomGradient(optimized, t, h)
+                                                     : Evaluate(gradient, t, h);
+        }
+        colors[i] = MultiplyColor(colors[i], g);
+    }
+}
+
+template <class Parameter>
+void MultiplyGradient(const MinMaxGradient& gradient, const ParticleSystemParticles& particles,
+                      ColorRGBA32* colors, size_t from, size_t to, ParticleRandomStream stream,
+                      const Parameter& parameter)
+{
+    if (from >= to)
+        return;
+    OptimizedMinMaxGradient optimized;
+    gradient.InitializeOptimized(optimized);
+    switch (gradient.minMaxState)
+    {
+    case kMMGGradient:
+        MultiplyGradient<kGradientLoopOptimized>(gradient, optimized, particles, colors, from, to, stream,
+                                                 parameter);
+        break;
+    case kMMGRandomBetweenTwoGradients:
+        MultiplyGradient<kGradientLoopRandomGradients>(gradient, optimized, particles, colors, from, to,
+                                                       stream, parameter);
+        break;
+    default:
+        MultiplyGradient<kGradientLoopGeneral>(gradient, optimized, particles, colors, from, to, stream,
+                                               parameter);
+        break;
+    }
+}
+} // namespace
+
+void ColorModule::Update(const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t fromIndex,
+                         size_t toIndex) const
+{
+    MultiplyGradient(m_Gradient, particles, colors, fromIndex, toIndex, kParticleRandomColor,
+                     NormalizedAgeParameter{particles});
+}
+
+void ColorBySpeedModule::CheckConsistency()
+{
+    ClampSpeedRangeStart(m_Range);
+}
+
+void ColorBySpeedModule::Update(const ParticleSystemParticles& particles, ColorRGBA32* colors,
+                                size_t fromIndex, size_t toIndex) const
+{
+    MultiplyGradient(m_Gradient, particles, colors, fromIndex, toIndex, kParticleRandomColorBySpeed,
+                     SpeedParameter(particles, m_Range));
+}
