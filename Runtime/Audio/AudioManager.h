@@ -115,6 +115,8 @@ class AudioManager : public GlobalGameManager
     // A kit sound read from a download through the clip's download callbacks; null on failure
     // (the kit's text and code kept as the last error, nothing logged).
     FMOD::Sound* CreateFMODSoundFromWWW(WWW* www, int type, int format, int frequency, int channels, bool stream);
+    // A user-fed stream that drains the clip's queue at the movie's rate and channel count.
+    FMOD::Sound* CreateFMODSoundFromMovie(AudioClip* clip);
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
     FMOD::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
