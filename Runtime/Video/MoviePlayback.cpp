@@ -415,8 +415,20 @@ bool MoviePlayback::MovieStreamImage()
         const bool blockWaiting = m_AudioBlockReady && audioPlaying;
         if (!m_VideoFrameReady && !blockWaiting && m_ReadPosition >= m_Size)
         {
-            m_EndOfMovie = true;
-            return false;
+            // Pages fed but still held by the sync state are the movie's tail: they are queued
+            // before the movie counts as ended (a small movie is fed whole with its headers).
+            bool queued = false;
+            while (ogg_sync_pageout(&m_SyncState, &m_Page) > 0)
+            {
+                QueuePage();
+                queued = true;
+            }
+            if (!queued)
+            {
+                m_EndOfMovie = true;
+                return false;
+            }
+            continue;
         }
         if ((!m_VideoFrameReady && m_HasVideo) || (!m_AudioBlockReady && m_HasAudio && audioPlaying))
         {
