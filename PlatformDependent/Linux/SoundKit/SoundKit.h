@@ -33,6 +33,7 @@ enum : Result
     kErrNetSocketError = 51,
     kErrNotReady = 54,
     kErrOutputInit = 61,
+    kErrRecord = 68,
     kErrUninitialized = 79,
     kErrUnsupported = 80,
 };
@@ -728,6 +729,16 @@ class System
     Result getCPUUsage(float* dsp, float* stream, float* geometry, float* update, float* total);
     Result setUserData(void* userData);
     Result getUserData(void** userData);
+    // Recording, over SDL's capture devices: the kit records mono into a user-created sound.
+    Result getRecordNumDrivers(int* count);
+    Result getRecordDriverInfo(int id, char* name, int nameLength, void* guid);
+    // Capability bits of the formats the driver records and its frequency range in Hz.
+    Result getRecordDriverCaps(int id, unsigned* caps, int* minFrequency, int* maxFrequency);
+    Result recordStart(int id, Sound* sound, bool loop);
+    Result recordStop(int id);
+    Result isRecording(int id, bool* recording);
+    // Samples written into the sound so far (wrapped when looping).
+    Result getRecordPosition(int id, unsigned* position);
 
     // The file hooks installed by setFileSystem, for the kit's readers.
     FileOpenCallback GetFileOpen() const { return m_FileOpen; }
