@@ -1509,7 +1509,9 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         EXPECT_EQ(CountOf(run.output, "Particle x 1.192\nRaycast2D Ground2D\n"), 1u) << run.output;
         // Sparks does not play on awake: stopped and empty the frame before (after the audio line).
         EXPECT_EQ(CountOf(run.output, "Update 2\nAudioSettings 48000 1024 4\nClip Beep 0.100 4800 1 48000\n"
-                                      "Clip data 0.02878 0.49994\nParticles 0 stopped True\n"),
+                                      "Clip data 0.02878 0.49994\n"
+                                      // No capture devices on the machines the tests run on.
+                                      "Webcams 0 Microphones 0\nParticles 0 stopped True\n"),
                   1u)
             << run.output;
         if (windowed)
