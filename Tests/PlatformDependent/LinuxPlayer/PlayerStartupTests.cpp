@@ -1901,10 +1901,11 @@ struct ShotPixel
 {
     int x, y;
     unsigned char rgb[3];
+    int tolerance = 1;
 };
 
 // The sample game run until its line, then the picture it wrote into the output folder holds the
-// pixels (within 1 a channel).
+// pixels (within their tolerance, 1 a channel unless said).
 void ExpectSampleShot(const char* line, const std::string& picture, int width, int height,
                       std::initializer_list<ShotPixel> expected, const std::vector<std::string>& lines = {})
 {
@@ -1924,7 +1925,7 @@ void ExpectSampleShot(const char* line, const std::string& picture, int width, i
     {
         const unsigned char* at = &pixels[((size_t)pixel.y * (size_t)width + (size_t)pixel.x) * 3];
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(pixel.rgb[c], at[c], 1) << picture << " " << pixel.x << "," << pixel.y << " channel " << c;
+            EXPECT_NEAR(pixel.rgb[c], at[c], pixel.tolerance) << picture << " " << pixel.x << "," << pixel.y << " channel " << c;
     }
     RemoveTemporaryFolder(folder);
 }
@@ -2016,11 +2017,11 @@ TEST(SampleGameTest, The2DCrateLandsOnTheGroundAndSleepsThere)
 // In its sixth update the effects camera's script runs "Fall" for 1.5 s: its one orange particle,
 // born at rest at the end of the first fixed step, has fallen about 2.15 units under a fifth of the
 // world's gravity. At 16 pixels a unit the camera sees it at column 8, rows 46-53 from the top, and
-// black where it started.
-TEST(SampleGameTest, TheEffectsCameraDrawsTheFallenParticle)
+// black where it started. Right of it the screen shows the red movie (within Theora's quantiser).
+TEST(SampleGameTest, TheEffectsCameraDrawsTheFallenParticleAndTheMovieScreen)
 {
     ExpectSampleShot("Wrote Effects.png\n", "Effects.png", 64, 64,
-                     {{8, 52, {255, 128, 0}}, {8, 16, {0, 0, 0}}, {8, 44, {0, 0, 0}}});
+                     {{8, 52, {255, 128, 0}}, {8, 16, {0, 0, 0}}, {8, 44, {0, 0, 0}}, {56, 52, {254, 0, 0}, 3}});
 }
 
 // The ball pushed up by its constant force of twice its weight has risen through the one-way

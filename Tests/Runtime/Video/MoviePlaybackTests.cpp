@@ -1,7 +1,7 @@
 #include "Runtime/Video/MoviePlayback.h"
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Tests/Runtime/Video/OggMovieWriter.h"
+#include "tools/SampleGame/OggMovieWriter.h"
 #include "Tests/Runtime/Video/VideoTestFixture.h"
 
 #include <gtest/gtest.h>

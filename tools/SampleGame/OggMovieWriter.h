@@ -1,7 +1,8 @@
 #pragma once
 
-// Writes small Ogg movies for the tests with libtheora's and libvorbis's own encoders: a Theora
-// stream of flat frames and a Vorbis stream of a sine, either of which may be left out.
+// Writes small Ogg movies (the sample game's and the tests') with libtheora's and libvorbis's own
+// encoders: a Theora stream of flat frames and a Vorbis stream of a sine, either of which may be
+// left out.
 
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
