@@ -444,6 +444,12 @@ class ChannelGroup
     Result getParentGroup(ChannelGroup** group);
     Result getNumGroups(int* count);
     Result getGroup(int index, ChannelGroup** group);
+    // The voices that play into the group, in the mixer's order.
+    Result getNumChannels(int* count);
+    Result getChannel(int index, Channel** channel);
+    // The kit's groups neither mute nor change pitch: false and 1.
+    Result getMute(bool* mute);
+    Result getPitch(float* pitch);
 
     // Made by the system, ended by release().
     ChannelGroup(System* system, const char* name);
@@ -567,6 +573,12 @@ class Channel
     Result set3DDopplerLevel(float level);
     Result set3DMinMaxDistance(float minimum, float maximum);
     Result set3DPanLevel(float level);
+    Result get3DPanLevel(float* level);
+    Result get3DMinMaxDistance(float* minimum, float* maximum);
+    // The voice's volume through its groups' volumes; 0 while muted.
+    Result getAudibility(float* audibility);
+    // The kit mixes every voice: never virtual.
+    Result isVirtual(bool* isVirtual);
     Result set3DSpread(float angle);
     Result setReverbProperties(const ReverbChannelProperties* properties);
     Result getReverbProperties(ReverbChannelProperties* properties);
@@ -759,6 +771,9 @@ class System
     void QueueLoad(Sound* sound);
     // Voices: the mixer walks them; ended ones wait for update.
     void StopVoicesOfSound(Sound* sound);
+    // Main thread: the voices playing into the group, under the mix lock.
+    int CountVoicesOfGroup(const ChannelGroup* group);
+    Channel* VoiceOfGroup(const ChannelGroup* group, int index);
     void RemoveVoiceLocked(Channel* voice, bool ended);
     // Main thread: the end callbacks of the voices the mixer saw end, then frees them.
     void DeliverEndedVoices();
