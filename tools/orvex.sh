@@ -51,7 +51,8 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           libxxhash-dev libopencv-imgproc-dev zlib1g-dev
           libgmp-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
           libbullet-dev dpkg-dev patch libbox2d-dev libsdl2-dev libasound2-dev libglu1-mesa-dev libnoise-dev
-          libsndfile1-dev libvorbis-dev libogg-dev libmpg123-dev libopenmpt-dev vorbis-tools lame libkissfft-dev)
+          libsndfile1-dev libvorbis-dev libogg-dev libmpg123-dev libopenmpt-dev vorbis-tools lame libkissfft-dev
+          libtheora-dev libv4l-dev)
 if [ "${1:-test}" = fuzz ] || [ "${1:-test}" = fuzz-build ]; then
     packages+=(clang libclang-rt-14-dev)
 fi

@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Video/MoviePlayback.h"
 
 #include <cstdio>
 #include <cstring>
@@ -272,7 +273,8 @@ void AudioClip::MainThreadCleanup()
         if (m_LegacyData->m_DownloadStream != nullptr)
             m_LegacyData->m_DownloadStream->Release();
         m_LegacyData->m_DownloadStream = nullptr;
-        // Movies hold no reference to their clip until movie playback exists.
+        if (m_LegacyData->m_Movie != nullptr && m_LegacyData->m_Movie->GetAudioClip() == this)
+            m_LegacyData->m_Movie->SetAudioClip(nullptr);
         m_LegacyData->m_Movie = nullptr;
     }
     Super::MainThreadCleanup();
@@ -306,8 +308,11 @@ SoundHandle AudioClip::CreateSound()
         }
         if (m_LegacyData->m_Movie != nullptr)
         {
-            // Movie sound comes with movie playback.
-            return SoundHandle();
+            if (audio == nullptr || manager == nullptr)
+                return SoundHandle();
+            m_Frequency = m_LegacyData->m_Movie->GetMovieAudioRate();
+            m_Channels = m_LegacyData->m_Movie->GetMovieAudioChannelCount();
+            return manager->GetHandleFromFMODSound(audio->CreateFMODSoundFromMovie(this), 0, this);
         }
         return m_Sound;
     }

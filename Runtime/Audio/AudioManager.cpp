@@ -1,4 +1,5 @@
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Video/MoviePlayback.h"
 
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -259,6 +260,33 @@ FMOD::Sound* AudioManager::CreateFMODSoundFromWWW(WWW* www, int type, int format
         return nullptr;
     }
     sound->setMode(FMOD::kModeLoopOff);
+    return sound;
+}
+
+FMOD::Sound* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)
+{
+    MoviePlayback* movie = clip != nullptr && clip->IsLegacy() ? clip->GetMoviePlayback() : nullptr;
+    if (m_FMODSystem == nullptr || movie == nullptr || movie->GetMovieAudioChannelCount() <= 0)
+        return nullptr;
+    FMOD::CreateSoundExInfo exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = 0xFFFFFFFFu;
+    exinfo.decodebuffersize = 4096;
+    exinfo.format = FMOD::kSoundFormatPCM16;
+    exinfo.defaultfrequency = movie->GetMovieAudioRate();
+    exinfo.numchannels = movie->GetMovieAudioChannelCount();
+    exinfo.pcmreadcallback = AudioClip::pcmread;
+    exinfo.userdata = clip;
+    const unsigned mode = FMOD::kModeIgnoreTags | FMOD::kModeOpenUser | FMOD::kModeCreateStream | FMOD::kModeSoftware |
+                          FMOD::kMode3D | FMOD::kModeLoopNormal;
+    FMOD::Sound* sound = nullptr;
+    const int result = m_FMODSystem->createSound(nullptr, mode, &exinfo, &sound);
+    if (result != FMOD::kOK)
+    {
+        m_LastErrorString = FMOD::ResultString(result);
+        m_LastErrorResult = result;
+        return nullptr;
+    }
     return sound;
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/Types.h"
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ class AudioScriptBufferManager;
 class AudioListener;
 class AudioSource;
 class AudioReverbZone;
+class AudioClip;
 namespace Orvex
 {
 class GameObject;
@@ -115,7 +117,24 @@ class AudioManager : public GlobalGameManager
     // A kit sound read from a download through the clip's download callbacks; null on failure
     // (the kit's text and code kept as the last error, nothing logged).
     FMOD::Sound* CreateFMODSoundFromWWW(WWW* www, int type, int format, int frequency, int channels, bool stream);
+    // A user-fed stream that drains the clip's queue at the movie's rate and channel count.
+    FMOD::Sound* CreateFMODSoundFromMovie(AudioClip* clip);
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
+
+    // Microphones: the kit's recording drivers by display name (a repeated kit name gets " 1",
+    // " 2", ...). Recording needs the user's microphone authorization.
+    std::vector<std::string> GetRecordDevices();
+    int GetMicrophoneDeviceIDFromName(const std::string& name);
+    void GetDeviceCaps(int device, int* minFrequency, int* maxFrequency);
+    // A new clip named "Microphone" recorded into, or null.
+    AudioClip* StartRecord(int device, bool loop, int lengthSec, int frequency);
+    bool EndRecord(int device);
+    bool IsRecording(int device);
+    unsigned GetRecordPosition(int device);
+    AudioClip* GetMicAudioClip(int device);
+    bool HasMicrophoneAuthorization() const;
+    void ReportError(const char* text, int result);
+    static void CapsToSoundFormat(unsigned caps, int* format, int* bytesPerSample);
     FMOD::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
@@ -148,6 +167,8 @@ class AudioManager : public GlobalGameManager
     int m_LastErrorResult = 0;
     UInt64 m_AccumulatedPauseTicks = 0;
     UInt64 m_PauseStartTicks = 0;
+    std::map<std::string, int> m_MicrophoneDeviceNames;
+    std::map<int, PPtr<AudioClip>> m_MicrophoneClips;
 
   private:
     bool InitNormal();

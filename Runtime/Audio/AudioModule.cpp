@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Video/MovieTexture.h"
 
 void AudioModule::SetPause(bool pause)
 {
@@ -31,10 +32,41 @@ void AudioModule::Update()
         sounds->Update();
 }
 
-// Movies come with movie playback; until then nothing is made.
-MovieTexture* AudioModule::CreateMovieTextureFromWWW(WWW&)
+void AudioModule::StopVideoTextures()
 {
-    return nullptr;
+    BaseVideoTexture::StopVideoTextures();
+}
+
+void AudioModule::UpdateVideoTextures()
+{
+    BaseVideoTexture::UpdateVideoTextures();
+}
+
+void AudioModule::PauseVideoTextures()
+{
+    BaseVideoTexture::PauseVideoTextures();
+}
+
+void AudioModule::SuspendVideoTextures()
+{
+    BaseVideoTexture::SuspendVideoTextures();
+}
+
+void AudioModule::ResumeVideoTextures()
+{
+    BaseVideoTexture::ResumeVideoTextures();
+}
+
+// The texture is returned whatever the download holds so far.
+MovieTexture* AudioModule::CreateMovieTextureFromWWW(WWW& www)
+{
+    MovieTexture* movie = static_cast<MovieTexture*>(
+        Object::Produce(MovieTexture::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    if (movie == nullptr)
+        return nullptr;
+    movie->Reset();
+    movie->InitStream(&www);
+    return movie;
 }
 
 AudioClip* AudioModule::CreateAudioClipFromWWW(WWW& www, bool stream, int type)

@@ -11,11 +11,11 @@ class AudioModule : public IAudio
     void FixedUpdate() override;
     void Update() override;
     // The video textures come with movie playback; until then there are none to drive.
-    void StopVideoTextures() override {}
-    void UpdateVideoTextures() override {}
-    void PauseVideoTextures() override {}
-    void SuspendVideoTextures() override {}
-    void ResumeVideoTextures() override {}
+    void StopVideoTextures() override;
+    void UpdateVideoTextures() override;
+    void PauseVideoTextures() override;
+    void SuspendVideoTextures() override;
+    void ResumeVideoTextures() override;
     MovieTexture* CreateMovieTextureFromWWW(WWW& www) override;
     AudioClip* CreateAudioClipFromWWW(WWW& www, bool stream, int type) override;
     bool IsFormatSupportedByPlatform(const char* type) override;

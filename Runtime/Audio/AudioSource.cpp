@@ -1,4 +1,5 @@
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Video/MoviePlayback.h"
 
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -626,11 +627,21 @@ void AudioSource::Play(double delay)
         manager->GetFMODSystem()->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
         start = AudioManager::ScheduledStartTicks(delay, manager->m_AccumulatedPauseTicks, UInt64(high) << 32 | low, rate);
     }
-    if (clip != nullptr)
+    MoviePlayback* movie = clip != nullptr && clip->IsLegacy() ? clip->GetMovie() : nullptr;
+    if (movie != nullptr)
+    {
+        // A movie's sound is opened afresh at the movie's rate; the movie feeds this channel.
+        clip->m_Sound.Release();
+        clip->m_Sound = clip->CreateSound();
+        m_Channel = clip->m_Sound.IsValid() ? clip->m_Sound.CreateChannel(true) : SoundChannel();
+    }
+    else if (clip != nullptr)
         m_Channel = clip->AllocateChannel(true, start);
     SoundChannelInstance* instance = m_Channel.Get();
     if (instance == nullptr)
         return;
+    if (movie != nullptr)
+        movie->SetAudioChannel(m_Channel);
     instance->m_AudioSource = this;
     instance->setChannelGroup(m_DryGroup);
     ApplyFilters();

@@ -62,10 +62,7 @@ enum
     X(183, Cloth, 8, kStandInSealed, 0)                                                                      \
     X(240, AudioMixer, 130, 0, 0)                                                                            \
     X(273, AudioMixerGroup, 130, 0, 0)                                                                       \
-    X(272, AudioMixerSnapshot, 130, 0, 0)                                                                    \
-    X(237, BaseVideoTexture, 27, kStandInAbstract, 0)                                                        \
-    X(152, MovieTexture, 237, 0, 0)                                                                          \
-    X(158, WebCamTexture, 27, 0, 0)
+    X(272, AudioMixerSnapshot, 130, 0, 0)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.

@@ -163,7 +163,6 @@ namespace OrvexEngine
     }
     public struct UICharInfo {}
     public struct UILineInfo {}
-    public struct WebCamDevice {}
     // A probe that lights a renderer and its share of the blend.
     public struct ReflectionProbeBlendInfo
     {

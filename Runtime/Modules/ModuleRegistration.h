@@ -67,8 +67,7 @@ void RegisterStaticallyLinkedModules();
                         X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)                            \
                                     X(ExportAudioMixerBindings) X(ExportAudioMixerSnapshotBindings)          \
-                                        X(ExportAudioMixerGroupBindings) X(ExportOrvexEngineWebCamTexture)   \
-                                            X(ExportMovieTextureBindings) X(ExportTextRenderingBindings)
+                                        X(ExportAudioMixerGroupBindings) X(ExportTextRenderingBindings)
 #define ORVEX_DECLARE_BINDING_REGISTRAR(Name) void Name();
 // The animation clips' calls, in their library: the module calls ExportAnimations, which runs the
 // registrar the library put into the slot (nothing while it is empty).
@@ -82,6 +81,12 @@ void ExportAvatarBuilderBindings();
 inline void (*g_ExportAvatarBuilderBindings)() = nullptr;
 // The 2D physics module's own, in its library.
 void ExportPhysics2DBindings();
+// The webcam and movie textures' calls: the audio module's binding unit fills the slots; empty,
+// they stand in.
+void ExportOrvexEngineWebCamTexture();
+void ExportMovieTextureBindings();
+inline void (*g_ExportWebCamTextureBindings)() = nullptr;
+inline void (*g_ExportMovieTextureBindings)() = nullptr;
 // The 3D physics module's: its binding unit fills the slot; empty, it stands in.
 void ExportNewDynamics();
 inline void (*g_ExportNewDynamicsBindings)() = nullptr;

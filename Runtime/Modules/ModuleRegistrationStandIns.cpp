@@ -84,6 +84,22 @@ void ExportAvatarBuilderBindings()
         RunStandInBindingRegistrar("ExportAvatarBuilderBindings");
 }
 
+void ExportOrvexEngineWebCamTexture()
+{
+    if (g_ExportWebCamTextureBindings != nullptr)
+        g_ExportWebCamTextureBindings();
+    else
+        RunStandInBindingRegistrar("ExportOrvexEngineWebCamTexture");
+}
+
+void ExportMovieTextureBindings()
+{
+    if (g_ExportMovieTextureBindings != nullptr)
+        g_ExportMovieTextureBindings();
+    else
+        RunStandInBindingRegistrar("ExportMovieTextureBindings");
+}
+
 void ExportAvatar()
 {
     if (g_ExportAvatarBindings != nullptr)

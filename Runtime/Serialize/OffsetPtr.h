@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/Types.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #pragma pack(push, 4)
@@ -47,7 +48,9 @@ template <class T> class OffsetPtr
         return *this;
     }
 
-    T* Get() const { return m_Offset != 0 ? (T*)((UInt8*)this + m_Offset) : nullptr; }
+    // Through an integer: the target lies outside this object, which the compiler's object-size
+    // checks would otherwise take for the destination of copies into the target.
+    T* Get() const { return m_Offset != 0 ? (T*)(uintptr_t(this) + uintptr_t(m_Offset)) : nullptr; }
     bool IsNull() const { return m_Offset == 0; }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }

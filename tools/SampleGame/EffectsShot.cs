@@ -1,15 +1,19 @@
 using OrvexEngine;
 
-// Level 1's effects camera: in its sixth update runs each particle system it holds for one and a
-// half seconds from the start, then draws the particle stage into a 64 x 64 target and writes it out.
+// Level 1's effects camera: in its first update starts the screen's movie; in its sixth runs each
+// particle system it holds for one and a half seconds from the start, then draws the particle stage
+// into a 64 x 64 target and writes it out.
 public class EffectsShot : VudiDoverezor
 {
     public ParticleSystem[] systems;
+    public MovieTexture movie;
     int updates;
 
     void Update()
     {
-        if (++updates != 6)
+        if (++updates == 1)
+            movie.Play();
+        if (updates != 6)
             return;
         foreach (ParticleSystem system in systems)
             system.Simulate(1.5f, true);

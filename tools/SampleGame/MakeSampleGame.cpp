@@ -69,10 +69,11 @@
 //                           (a convex mesh collider over the crate's mesh, "Physics Green", a
 //                           rigid body and "Drop" with its rays off) and the disabled "Physics Camera"
 //                           with the script component of "PhysicsShot"; the particle stage at
-//                           x = 300: "Fall", "Fade" and "Grow" (layer 13) and the disabled
-//                           "Effects Camera" with the script component of "EffectsShot"; the
-//                           NavMeshSettings naming "Sample NavMesh" and the disabled "Nav Camera"
-//                           above it with the script component of "NavShot"
+//                           x = 300: "Fall", "Fade" and "Grow" (layer 13), "Screen" showing the
+//                           looping movie "Sample Movie" (a red 16 x 16 Theora stream, in the shared
+//                           assets) and the disabled "Effects Camera" with the script component of
+//                           "EffectsShot"; the NavMeshSettings naming "Sample NavMesh" and the
+//                           disabled "Nav Camera" above it with the script component of "NavShot"
 //   "sharedassets1.assets"  level 1's shared assets: "Sample NavMesh", one navigation tile around a
 //                           block at x 203-205 (tools/SampleGame/SampleNavMesh.cpp)
 //   "../Resources/orvex default resources"  every object of the built-in resource table: the built-in
@@ -204,6 +205,9 @@
 
 #include <sys/stat.h>
 
+#include "Runtime/Video/MovieTexture.h"
+#include "tools/SampleGame/OggMovieWriter.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 // The generator exits with the managed runtime still up (ending it costs the runtime's thread
 // wait); what the runtime holds is reachable only through its collector's heap, which the leak
@@ -308,6 +312,12 @@ const char kSampleDecalShader[] =
     "  SubShader { Tags { \"Queue\"=\"Transparent\" }\n"
     "    Pass { Lighting Off ZWrite Off SetTexture [_MainTex] { combine texture } } }\n"
     "}\n";
+
+// The movie screen's shader: the texture as it is, unlit.
+const char kSampleScreenShader[] = "Shader \"Orvex/Sample Screen\" {\n"
+                                   "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+                                   "  SubShader { Pass { Lighting Off SetTexture [_MainTex] { combine texture } } }\n"
+                                   "}\n";
 
 // The sparks' shader: the particles' vertex colours, unblended, in the transparent queue without
 // depth writes, so the main camera's opaque image effect leaves them.
@@ -1461,12 +1471,45 @@ ParticleSystem* AddSampleBurst(const char* name, const Vector3f& position, float
     return &system;
 }
 
+// "Screen" on the particle stage: the crate's mesh flattened to half a unit at (301.5, -1.25, 0),
+// unlit with "Sample Movie", two seconds of red (Y 81, U 90, V 240) at 10 frames a second, looping.
+MovieTexture* AddSampleMovieScreen(FileContents& level, FileContents& shared, Mesh& crateMesh)
+{
+    OggMovieSpec spec;
+    spec.width = spec.height = 16;
+    spec.framesPerSecond = 10;
+    spec.frames = 20;
+    const std::vector<unsigned char> bytes = WriteOggMovie(spec);
+    MovieTexture& movie = *static_cast<MovieTexture*>(Produce(MovieTexture::GetClassIDStatic()));
+    movie.SetName("Sample Movie");
+    movie.SetMovieData(bytes.data(), long(bytes.size()));
+    movie.SetLoop(true);
+    Shader& shader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    shader.SetScriptDontDirty(kSampleScreenShader);
+    Orvex::Material& material = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    material.SetName("Sample Screen");
+    material.SetShaderPPtr(PPtr<Shader>(&shader));
+    Glintwork::FastPropertyName mainTexture;
+    mainTexture.Init("_MainTex");
+    material.GetWritableSavedProperties().m_TexEnvs[mainTexture].m_Texture = PPtr<Texture>(&movie);
+    for (Object* asset : std::initializer_list<Object*>{&movie, &shader, &material})
+        shared.Add(*asset);
+    Orvex::GameObject& screen =
+        MakeSampleGISlab("Screen", Vector3f(301.5f, -1.25f, 0.0f), Vector3f(0.5f, 0.5f, 0.01f), crateMesh, material);
+    screen.SetLayer(13);
+    level.Add(screen);
+    for (int i = 0; i < screen.GetComponentCount(); ++i)
+        level.Add(screen.GetComponentAtIndex(i));
+    return &movie;
+}
+
+
 // Level 1's particle stage at x = 300 on layer 13, away from every camera, and the disabled
 // "Effects Camera" in front of it (16 pixels a unit) with the script of "EffectsShot", which holds
 // the stage's particle systems: "Fall", one orange particle of size 0.5 falling under a fifth of
 // the world's gravity; "Fade", white turned red to blue over its first half-life; "Grow", yellow,
 // its size 0.25 grown fourfold over its first half-life.
-bool AddSampleEffectsStage(FileContents& level, MonoScript& shotScript)
+bool AddSampleEffectsStage(FileContents& level, FileContents& shared, Mesh& crateMesh, MonoScript& shotScript)
 {
     Orvex::Material* material = nullptr;
     std::vector<Object*> materials;
@@ -1513,7 +1556,9 @@ bool AddSampleEffectsStage(FileContents& level, MonoScript& shotScript)
             return false;
         Scripting::SetScriptingArrayObjectElementImpl(systems, i, wrapper);
     }
-    if (!SetField(shot.GetInstance(), "systems", systems))
+    MovieTexture* movie = AddSampleMovieScreen(level, shared, crateMesh);
+    if (!SetField(shot.GetInstance(), "systems", systems) ||
+        !SetField(shot.GetInstance(), "movie", Scripting::ScriptingWrapperFor(movie)))
         return false;
     for (Orvex::GameObject* gameObject : {&fall->GetGameObject(), &fade->GetGameObject(), &grow->GetGameObject(),
                                           &effectsCamera})
@@ -2492,7 +2537,7 @@ int main(int argc, char** argv)
     if (effectsShotScript == nullptr)
         return Fail("the script class EffectsShot is not in Assembly-CSharp.dll");
     sharedAssets.Add(*effectsShotScript);
-    if (!AddSampleEffectsStage(secondLevel, *effectsShotScript))
+    if (!AddSampleEffectsStage(secondLevel, sharedAssets, *crateMesh, *effectsShotScript))
         return Fail("level 1's particle stage could not be written");
     // Level 1's navigation settings load the sample mesh; the disabled "Nav Camera" looks down on
     // it with +z up, sees only the navigation stage's layer 14 and carries the script of "NavShot".

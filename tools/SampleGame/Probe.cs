@@ -424,6 +424,7 @@ public class Probe : VudiDoverezor
             float[] data = new float[28];
             beep.GetData(data, 0);
             Console.WriteLine("Clip data " + data[1].ToString("F5") + " " + data[27].ToString("F5"));
+            Console.WriteLine("Webcams " + WebCamTexture.devices.Length + " Microphones " + Microphone.devices.Length);
         }
 
         // "Sparks" waits stopped and empty until frame 3 runs its first half second, which its

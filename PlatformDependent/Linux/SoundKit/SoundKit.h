@@ -33,6 +33,7 @@ enum : Result
     kErrNetSocketError = 51,
     kErrNotReady = 54,
     kErrOutputInit = 61,
+    kErrRecord = 68,
     kErrUninitialized = 79,
     kErrUnsupported = 80,
 };
@@ -443,6 +444,12 @@ class ChannelGroup
     Result getParentGroup(ChannelGroup** group);
     Result getNumGroups(int* count);
     Result getGroup(int index, ChannelGroup** group);
+    // The voices that play into the group, in the mixer's order.
+    Result getNumChannels(int* count);
+    Result getChannel(int index, Channel** channel);
+    // The kit's groups neither mute nor change pitch: false and 1.
+    Result getMute(bool* mute);
+    Result getPitch(float* pitch);
 
     // Made by the system, ended by release().
     ChannelGroup(System* system, const char* name);
@@ -566,6 +573,12 @@ class Channel
     Result set3DDopplerLevel(float level);
     Result set3DMinMaxDistance(float minimum, float maximum);
     Result set3DPanLevel(float level);
+    Result get3DPanLevel(float* level);
+    Result get3DMinMaxDistance(float* minimum, float* maximum);
+    // The voice's volume through its groups' volumes; 0 while muted.
+    Result getAudibility(float* audibility);
+    // The kit mixes every voice: never virtual.
+    Result isVirtual(bool* isVirtual);
     Result set3DSpread(float angle);
     Result setReverbProperties(const ReverbChannelProperties* properties);
     Result getReverbProperties(ReverbChannelProperties* properties);
@@ -728,6 +741,16 @@ class System
     Result getCPUUsage(float* dsp, float* stream, float* geometry, float* update, float* total);
     Result setUserData(void* userData);
     Result getUserData(void** userData);
+    // Recording, over SDL's capture devices: the kit records mono into a user-created sound.
+    Result getRecordNumDrivers(int* count);
+    Result getRecordDriverInfo(int id, char* name, int nameLength, void* guid);
+    // Capability bits of the formats the driver records and its frequency range in Hz.
+    Result getRecordDriverCaps(int id, unsigned* caps, int* minFrequency, int* maxFrequency);
+    Result recordStart(int id, Sound* sound, bool loop);
+    Result recordStop(int id);
+    Result isRecording(int id, bool* recording);
+    // Samples written into the sound so far (wrapped when looping).
+    Result getRecordPosition(int id, unsigned* position);
 
     // The file hooks installed by setFileSystem, for the kit's readers.
     FileOpenCallback GetFileOpen() const { return m_FileOpen; }
@@ -748,6 +771,9 @@ class System
     void QueueLoad(Sound* sound);
     // Voices: the mixer walks them; ended ones wait for update.
     void StopVoicesOfSound(Sound* sound);
+    // Main thread: the voices playing into the group, under the mix lock.
+    int CountVoicesOfGroup(const ChannelGroup* group);
+    Channel* VoiceOfGroup(const ChannelGroup* group, int index);
     void RemoveVoiceLocked(Channel* voice, bool ended);
     // Main thread: the end callbacks of the voices the mixer saw end, then frees them.
     void DeliverEndedVoices();

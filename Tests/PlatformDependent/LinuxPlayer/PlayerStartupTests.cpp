@@ -1509,7 +1509,9 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         EXPECT_EQ(CountOf(run.output, "Particle x 1.192\nRaycast2D Ground2D\n"), 1u) << run.output;
         // Sparks does not play on awake: stopped and empty the frame before (after the audio line).
         EXPECT_EQ(CountOf(run.output, "Update 2\nAudioSettings 48000 1024 4\nClip Beep 0.100 4800 1 48000\n"
-                                      "Clip data 0.02878 0.49994\nParticles 0 stopped True\n"),
+                                      "Clip data 0.02878 0.49994\n"
+                                      // No capture devices on the machines the tests run on.
+                                      "Webcams 0 Microphones 0\nParticles 0 stopped True\n"),
                   1u)
             << run.output;
         if (windowed)
@@ -1899,10 +1901,11 @@ struct ShotPixel
 {
     int x, y;
     unsigned char rgb[3];
+    int tolerance = 1;
 };
 
 // The sample game run until its line, then the picture it wrote into the output folder holds the
-// pixels (within 1 a channel).
+// pixels (within their tolerance, 1 a channel unless said).
 void ExpectSampleShot(const char* line, const std::string& picture, int width, int height,
                       std::initializer_list<ShotPixel> expected, const std::vector<std::string>& lines = {})
 {
@@ -1922,7 +1925,7 @@ void ExpectSampleShot(const char* line, const std::string& picture, int width, i
     {
         const unsigned char* at = &pixels[((size_t)pixel.y * (size_t)width + (size_t)pixel.x) * 3];
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(pixel.rgb[c], at[c], 1) << picture << " " << pixel.x << "," << pixel.y << " channel " << c;
+            EXPECT_NEAR(pixel.rgb[c], at[c], pixel.tolerance) << picture << " " << pixel.x << "," << pixel.y << " channel " << c;
     }
     RemoveTemporaryFolder(folder);
 }
@@ -2016,12 +2019,12 @@ TEST(SampleGameTest, The2DCrateLandsOnTheGroundAndSleepsThere)
 // fifth of the world's gravity: at 16 pixels a unit the camera sees it at column 8, rows 46-53 from
 // the top, and black where it started. At age 0.75 "Fade" is past its gradient's blue key and
 // "Grow" past its size curve's last key, 0.5 units wide: x 36-43 (its start size would cover only
-// x 38-41).
-TEST(SampleGameTest, TheEffectsCameraDrawsTheFallenParticle)
+// x 38-41). Below right the screen shows the red movie (within Theora's quantiser).
+TEST(SampleGameTest, TheEffectsCameraDrawsTheParticlesAndTheMovieScreen)
 {
     ExpectSampleShot("Wrote Effects.png\n", "Effects.png", 64, 64,
                      {{8, 52, {255, 128, 0}}, {8, 16, {0, 0, 0}}, {8, 44, {0, 0, 0}}, {24, 32, {0, 0, 255}},
-                      {37, 29, {255, 255, 0}}, {35, 29, {0, 0, 0}}});
+                      {37, 29, {255, 255, 0}}, {35, 29, {0, 0, 0}}, {56, 52, {254, 0, 0}, 3}});
 }
 
 // The ball pushed up by its constant force of twice its weight has risen through the one-way

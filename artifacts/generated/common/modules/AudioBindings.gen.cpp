@@ -98,10 +98,12 @@ void ExportAudioBindings()
     RegisterInternalCall("OrvexEngine.AudioClip::get_channels", (const void*)AudioClip_Get_Custom_PropChannels);
     RegisterInternalCall("OrvexEngine.AudioClip::get_frequency", (const void*)AudioClip_Get_Custom_PropFrequency);
     RegisterInternalCall("OrvexEngine.AudioClip::GetData", (const void*)AudioClip_CUSTOM_GetData);
+    ExportMicrophoneBindings();
 }
 
 void InstallAudioModuleBindings()
 {
     SetAudioBindingsRegistrar(ExportAudioBindings);
+    InstallVideoBindings();
     InstallAudioModule();
 }
