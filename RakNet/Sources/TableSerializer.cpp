@@ -26,12 +26,9 @@ const uint64_t kMinQueryBits = 1 + 1 + 8 + 1;
 std::atomic<size_t> maxCells{1000000};
 std::atomic<size_t> maxBytes{16u << 20};
 
-// The compressor is process-wide and counted; the serializer holds one reference for good.
 StringCompressor* Compressor()
 {
-    static const bool held = (StringCompressor::AddReference(), true);
-    (void)held;
-    return StringCompressor::Instance();
+    return StringCompressor::Persistent();
 }
 
 // What one table read has taken so far.
