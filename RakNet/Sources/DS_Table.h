@@ -14,7 +14,8 @@ namespace DataStructures
 class Table
 {
   public:
-    enum ColumnType
+    // Fixed 32-bit types: a type or an operation from the wire may hold any value.
+    enum ColumnType : int32_t
     {
         NUMERIC,
         STRING,
@@ -75,7 +76,7 @@ class Table
         DataStructures::List<Cell*> cells;
     };
 
-    enum FilterQueryType
+    enum FilterQueryType : int32_t
     {
         QF_EQUAL,
         QF_NOT_EQUAL,
@@ -99,7 +100,7 @@ class Table
         FilterQueryType operation;
     };
 
-    enum SortQueryType
+    enum SortQueryType : int32_t
     {
         QS_INCREASING_ORDER,
         QS_DECREASING_ORDER

@@ -11,7 +11,7 @@ namespace RakNet
 class BitStream;
 
 // Only the number travels; its meaning is the server's.
-enum RowUpdateMode
+enum RowUpdateMode : unsigned char
 {
     RUM_UPDATE_EXISTING_ROW,
     RUM_UPDATE_OR_ADD_ROW,
