@@ -405,6 +405,7 @@ void RakPeer::ClearRequestedConnectionList()
 void* RakPeer::UpdateNetworkLoop(void* arguments)
 {
     RakPeer* peer = (RakPeer*)arguments;
+    peer->updateThreadId = pthread_self();
     peer->updateThreadRunning = true;
     while (!peer->stopped)
     {
@@ -416,6 +417,7 @@ void* RakPeer::UpdateNetworkLoop(void* arguments)
     {
         std::lock_guard<std::mutex> lock(peer->statisticsMutex);
         peer->updateThreadRunning = false;
+        peer->updateThreadId = 0;
         peer->statisticsAnswered.notify_all();
     }
     return nullptr;
@@ -1083,8 +1085,23 @@ bool RakPeer::IsLocalIP(const char* ip)
     return false;
 }
 
+void RakPeer::CopySlotStatistics()
+{
+    for (unsigned i = 0; remoteSystemList != nullptr && i < maximumNumberOfPeers; ++i)
+        if (remoteSystemList[i].inUse)
+            remoteSystemList[i].reliabilityLayer.GetStatistics(&remoteSystemList[i].statistics);
+}
+
 bool RakPeer::RefreshStatistics()
 {
+    const pthread_t updater = updateThreadId.load();
+    if (updater != 0 && pthread_equal(updater, pthread_self()))
+    {
+        // The user's update callback asks on the update thread itself: no request to wait for.
+        std::lock_guard<std::recursive_mutex> slots(remoteSystemMutex);
+        CopySlotStatistics();
+        return true;
+    }
     std::unique_lock<std::mutex> lock(statisticsMutex);
     if (!updateThreadRunning)
         return false;
@@ -1105,9 +1122,7 @@ void RakPeer::AnswerStatisticsRequest()
         if (requested == statisticsAnswers)
             return;
     }
-    for (unsigned i = 0; remoteSystemList != nullptr && i < maximumNumberOfPeers; ++i)
-        if (remoteSystemList[i].inUse)
-            remoteSystemList[i].reliabilityLayer.GetStatistics(&remoteSystemList[i].statistics);
+    CopySlotStatistics();
     std::lock_guard<std::mutex> lock(statisticsMutex);
     statisticsAnswers = requested;
     statisticsAnswered.notify_all();

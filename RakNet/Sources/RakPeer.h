@@ -19,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <pthread.h>
 
 class HuffmanEncodingTree;
 
@@ -470,6 +471,9 @@ class RakPeer : public RakPeerInterface
     // Statistics are copied on the update thread when asked: the layers' trackers are its own.
     bool RefreshStatistics();
     void AnswerStatisticsRequest();
+    void CopySlotStatistics();
+    // Set while the update thread runs (0 otherwise).
+    std::atomic<pthread_t> updateThreadId{0};
     std::mutex statisticsMutex;
     std::condition_variable statisticsAnswered;
     uint64_t statisticsRequests = 0;

@@ -140,6 +140,21 @@ TEST(PeerSettingsTests, StatisticsPerConnectionAndSummed)
     }
     EXPECT_TRUE(matched);
 
+    // Asked from the user's callback on the update thread, the answer comes at once.
+    static std::atomic<int> answered;
+    answered = 0;
+    server.SetUserUpdateThread(
+        [](RakPeerInterface* peer, void*) {
+            RakNetStatistics r;
+            if (answered == 0)
+                answered = peer->GetStatistics(1, &r) ? 1 : 2;
+        },
+        nullptr);
+    for (int i = 0; i < 200 && answered == 0; ++i)
+        RakSleep(5);
+    server.SetUserUpdateThread(nullptr, nullptr);
+    EXPECT_EQ(answered, 1);
+
     RakNetStatistics byAddress;
     const SystemAddress aAddress = a.GetInternalID(UNASSIGNED_SYSTEM_ADDRESS, 0);
     ASSERT_EQ(server.GetStatistics(SystemAddress("127.0.0.1", aAddress.port), &byAddress), &byAddress);
