@@ -320,6 +320,10 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char orderingChannel
         stopped = true;
         RakSleep(15);
     }
+    // The update thread clears its flag under this lock and wakes waiters before it lets go: once
+    // the lock is ours it no longer touches the peer.
+    statisticsMutex.lock();
+    statisticsMutex.unlock();
     for (int waited = 0; receiveThreadRunning > 0 && waited < 2000; waited += 30)
     {
         WakeReceiveThreads();
@@ -409,8 +413,16 @@ void* RakPeer::UpdateNetworkLoop(void* arguments)
     peer->updateThreadRunning = true;
     while (!peer->stopped)
     {
-        if (peer->userUpdateCallback != nullptr)
-            peer->userUpdateCallback(peer, peer->userUpdateData);
+        void (*callback)(RakPeerInterface*, void*);
+        void* data;
+        {
+            // Set from the user's thread while the peer runs.
+            std::lock_guard<std::mutex> lock(peer->userUpdateMutex);
+            callback = peer->userUpdateCallback;
+            data = peer->userUpdateData;
+        }
+        if (callback != nullptr)
+            callback(peer, data);
         peer->RunUpdateCycle();
         peer->wakeEvent.WaitOnEvent(10);
     }
@@ -973,6 +985,7 @@ void RakPeer::SetOccasionalPing(bool doPing)
 
 void RakPeer::SetUserUpdateThread(void (*callback)(RakPeerInterface*, void*), void* data)
 {
+    std::lock_guard<std::mutex> lock(userUpdateMutex);
     userUpdateCallback = callback;
     userUpdateData = data;
 }

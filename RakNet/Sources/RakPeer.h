@@ -461,6 +461,7 @@ class RakPeer : public RakPeerInterface
     unsigned int localIPBinary[MAXIMUM_NUMBER_OF_INTERNAL_IDS] = {};
     void (*userUpdateCallback)(RakPeerInterface*, void*) = nullptr;
     void* userUpdateData = nullptr;
+    std::mutex userUpdateMutex;
     SignaledEvent wakeEvent;
     std::atomic<bool> limitIPConnectionFrequency{false};
     SimpleMutex packetAllocationMutex;
