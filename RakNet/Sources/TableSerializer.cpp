@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 using DataStructures::Table;
 
@@ -46,22 +47,23 @@ bool CellBytes(const Table::Cell& cell, Budget* budget)
     return budget->bytes <= maxBytes;
 }
 
-bool IsSkipped(DataStructures::List<int>* skip, unsigned index)
+// The indices of the columns not skipped, in order; written first as their count.
+std::vector<unsigned> WriteKeptCount(const DataStructures::List<Table::ColumnDescriptor>& columns,
+                                     DataStructures::List<int>* skip, BitStream* out)
 {
-    return skip != nullptr && skip->GetIndexOf((int)index) != (unsigned)-1;
+    std::vector<unsigned> kept;
+    for (unsigned i = 0; i < columns.Size(); ++i)
+        if (skip == nullptr || skip->GetIndexOf((int)i) == (unsigned)-1)
+            kept.push_back(i);
+    out->Write((unsigned)kept.size());
+    return kept;
 }
 
 void WriteColumns(Table* in, BitStream* out, DataStructures::List<int>* skip)
 {
     const DataStructures::List<Table::ColumnDescriptor>& columns = in->GetColumns();
-    unsigned count = 0;
-    for (unsigned i = 0; i < columns.Size(); ++i)
-        count += IsSkipped(skip, i) ? 0 : 1;
-    out->Write(count);
-    for (unsigned i = 0; i < columns.Size(); ++i)
+    for (unsigned i : WriteKeptCount(columns, skip, out))
     {
-        if (IsSkipped(skip, i))
-            continue;
         Compressor()->EncodeString(columns[i].columnName, 64, out, 0);
         out->Write((unsigned char)columns[i].columnType);
     }
@@ -71,24 +73,36 @@ void WriteRow(Table::Row* in, unsigned key, const DataStructures::List<Table::Co
               BitStream* out, DataStructures::List<int>* skip)
 {
     out->Write(key);
-    unsigned count = 0;
-    for (unsigned i = 0; i < columns.Size(); ++i)
-        count += IsSkipped(skip, i) ? 0 : 1;
-    out->Write(count);
-    for (unsigned i = 0; i < columns.Size(); ++i)
+    for (unsigned i : WriteKeptCount(columns, skip, out))
     {
-        if (IsSkipped(skip, i))
-            continue;
         out->Write(i);
         TableSerializer::SerializeCell(out, i < in->cells.Size() ? in->cells[i] : nullptr, columns[i].columnType);
     }
 }
 
-bool ReadCell(BitStream* in, Table::Cell* cell, Table::ColumnType type, Budget* budget)
+// Clears the cell and reads its empty flag.
+bool ReadEmptyFlag(BitStream* in, Table::Cell* cell, bool* empty)
 {
     cell->Clear();
+    return in->Read(*empty);
+}
+
+// length bytes from the next byte boundary into the cell, straight from the stream's buffer.
+bool CopyAlignedBytes(BitStream* in, unsigned length, Table::Cell* cell)
+{
+    in->AlignReadToByteBoundary();
+    const BitSize_t offset = in->GetReadOffset();
+    if (offset > in->GetNumberOfBitsUsed() || (uint64_t)length * 8 > (uint64_t)in->GetNumberOfBitsUsed() - offset)
+        return false;
+    cell->Set((const char*)in->GetData() + offset / 8, (int)length);
+    in->SetReadOffset(offset + (BitSize_t)length * 8);
+    return true;
+}
+
+bool ReadCell(BitStream* in, Table::Cell* cell, Table::ColumnType type, Budget* budget)
+{
     bool empty;
-    if (!in->Read(empty))
+    if (!ReadEmptyFlag(in, cell, &empty))
         return false;
     if (empty)
         return true;
@@ -117,19 +131,7 @@ bool ReadCell(BitStream* in, Table::Cell* cell, Table::ColumnType type, Budget* 
     else
     {
         unsigned length;
-        ok = in->Read(length) && length <= TableSerializer::kMaxBinaryBytes;
-        if (ok)
-        {
-            in->AlignReadToByteBoundary();
-            const BitSize_t offset = in->GetReadOffset();
-            ok = offset <= in->GetNumberOfBitsUsed() &&
-                 (uint64_t)length * 8 <= (uint64_t)in->GetNumberOfBitsUsed() - offset;
-            if (ok)
-            {
-                cell->Set((const char*)in->GetData() + offset / 8, (int)length);
-                in->SetReadOffset(offset + (BitSize_t)length * 8);
-            }
-        }
+        ok = in->Read(length) && length <= TableSerializer::kMaxBinaryBytes && CopyAlignedBytes(in, length, cell);
     }
     if (ok && !CellBytes(*cell, budget))
         ok = false;
@@ -318,9 +320,8 @@ bool TableSerializer::DeserializeFilterQuery(BitStream* in, Table::FilterQuery* 
     Table::Cell* cell = query->cellValue;
     if (cell == nullptr)
         return false;
-    cell->Clear();
     bool empty;
-    if (!in->Read(empty))
+    if (!ReadEmptyFlag(in, cell, &empty))
         return false;
     if (empty)
         return true;
@@ -331,17 +332,10 @@ bool TableSerializer::DeserializeFilterQuery(BitStream* in, Table::FilterQuery* 
     if (length > kMaxBinaryBytes)
         length = kMaxBinaryBytes;
     cell->Set(number);
-    if (length > 0)
+    if (length > 0 && !CopyAlignedBytes(in, length, cell))
     {
-        in->AlignReadToByteBoundary();
-        const BitSize_t offset = in->GetReadOffset();
-        if (offset > in->GetNumberOfBitsUsed() || (uint64_t)length * 8 > (uint64_t)in->GetNumberOfBitsUsed() - offset)
-        {
-            cell->Clear();
-            return false;
-        }
-        cell->Set((const char*)in->GetData() + offset / 8, (int)length);
-        in->SetReadOffset(offset + (BitSize_t)length * 8);
+        cell->Clear();
+        return false;
     }
     uint32_t pointer;
     const bool ok = in->Read(pointer);

@@ -4,7 +4,6 @@
 
 #include "RakNet/Sources/BitStream.h"
 #include "RakNet/Sources/LightweightDatabaseClient.h"
-#include "RakNet/Sources/StringCompressor.h"
 #include "RakNet/Sources/TableSerializer.h"
 
 #include <cstddef>
@@ -15,12 +14,6 @@ using RakNet::TableSerializer;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool s_Ready = []
-    {
-        RakNet::StringCompressor::AddReference();
-        return true;
-    }();
-    (void)s_Ready;
     if (size == 0)
         return 0;
     const uint8_t plan = data[0];
