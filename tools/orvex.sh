@@ -130,7 +130,7 @@ if [ "${1:-test}" = fuzz ] || [ "${1:-test}" = fuzz-build ]; then
              ComputeShaderFuzzer MeshFuzzer FontFuzzer InstalledFontFuzzer LoadImageFuzzer LightProbesFuzzer
              LightmapSettingsFuzzer RichTextFuzzer OcclusionTomeFuzzer GIDataFuzzer BitStreamFuzzer
              PacketLoggerFuzzer StringCompressorFuzzer DatagramFuzzer ReliabilityLayerFuzzer CookedMeshFuzzer
-             PeerOfflineFuzzer StatePackingFuzzer RPCFuzzer)
+             PeerOfflineFuzzer StatePackingFuzzer RPCFuzzer TableFuzzer)
     cmake --build "$fuzzbuild" -j "${ORVEX_JOBS:-$(nproc)}" --target "${targets[@]}"
     [ "$1" = fuzz-build ] && exit 0
     # ASan holds freed blocks back (256 MB by default) to catch late uses: the targets that free
@@ -191,7 +191,7 @@ if [ "${1:-test}" = tsan ]; then
     "$tsanbuild/AnimationRuntimeTests" --gtest_filter='AvatarPipelineTests.Jobs*' --gtest_repeat=4 --gtest_brief=1
     # The transport's peer: the user's thread, its update thread and one receive thread a socket.
     cmake --build "$tsanbuild" -j "$(nproc)" --target TransportTests
-    "$tsanbuild/TransportTests" --gtest_filter='RakPeer*:RPCByName*:ConnectionManagement*' --gtest_brief=1
+    "$tsanbuild/TransportTests" --gtest_filter='RakPeer*:RPCByName*:ConnectionManagement*:PeerSettings*:PeerPlugin*:LightweightDatabase*' --gtest_brief=1
     # The crowd's phases run as jobs over ranges of agents, each job writing only its own.
     cmake --build "$tsanbuild" -j "$(nproc)" --target NavigationTests
     "$tsanbuild/NavigationTests" --gtest_filter='CrowdUpdateTests.*' --gtest_repeat=4 --gtest_brief=1

@@ -1,5 +1,6 @@
 #include "RakNet/Sources/RakPeer.h"
 
+#include "RakNet/Sources/DS_HuffmanEncodingTree.h"
 #include "RakNet/Sources/DataBlockEncryptor.h"
 #include "RakNet/Sources/GetTime.h"
 #include "RakNet/Sources/MessageIdentifiers.h"
@@ -119,6 +120,8 @@ RakPeer::~RakPeer()
     ClearBanList();
     StringCompressor::RemoveReference();
     StringTable::RemoveReference();
+    OP_DELETE(inputTree, kFile, __LINE__);
+    OP_DELETE(outputTree, kFile, __LINE__);
     wakeEvent.CloseEvent();
 }
 
@@ -232,6 +235,11 @@ bool RakPeer::Startup(unsigned short maxConnections, int sleepTime, SocketDescri
                 ownAddresses[k].port = sockets[0]->boundAddress.port;
             }
         }
+        memset(outgoingFrequencyTable, 0, sizeof(outgoingFrequencyTable));
+        rawBytesSent = 0;
+        compressedBytesSent = 0;
+        rawBytesReceived = 0;
+        compressedBytesReceived = 0;
         stopped = false;
         if (!updateThreadRunning)
         {
@@ -312,6 +320,10 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char orderingChannel
         stopped = true;
         RakSleep(15);
     }
+    // The update thread clears its flag under this lock and wakes waiters before it lets go: once
+    // the lock is ours it no longer touches the peer.
+    statisticsMutex.lock();
+    statisticsMutex.unlock();
     for (int waited = 0; receiveThreadRunning > 0 && waited < 2000; waited += 30)
     {
         WakeReceiveThreads();
@@ -397,15 +409,29 @@ void RakPeer::ClearRequestedConnectionList()
 void* RakPeer::UpdateNetworkLoop(void* arguments)
 {
     RakPeer* peer = (RakPeer*)arguments;
+    peer->updateThreadId = pthread_self();
     peer->updateThreadRunning = true;
     while (!peer->stopped)
     {
-        if (peer->userUpdateCallback != nullptr)
-            peer->userUpdateCallback(peer, peer->userUpdateData);
+        void (*callback)(RakPeerInterface*, void*);
+        void* data;
+        {
+            // Set from the user's thread while the peer runs.
+            std::lock_guard<std::mutex> lock(peer->userUpdateMutex);
+            callback = peer->userUpdateCallback;
+            data = peer->userUpdateData;
+        }
+        if (callback != nullptr)
+            callback(peer, data);
         peer->RunUpdateCycle();
         peer->wakeEvent.WaitOnEvent(10);
     }
-    peer->updateThreadRunning = false;
+    {
+        std::lock_guard<std::mutex> lock(peer->statisticsMutex);
+        peer->updateThreadRunning = false;
+        peer->updateThreadId = 0;
+        peer->statisticsAnswered.notify_all();
+    }
     return nullptr;
 }
 
@@ -959,6 +985,7 @@ void RakPeer::SetOccasionalPing(bool doPing)
 
 void RakPeer::SetUserUpdateThread(void (*callback)(RakPeerInterface*, void*), void* data)
 {
+    std::lock_guard<std::mutex> lock(userUpdateMutex);
     userUpdateCallback = callback;
     userUpdateData = data;
 }
@@ -982,10 +1009,246 @@ void RakPeer::DetachPlugin(PluginInterface2* plugin)
         const unsigned index = messageHandlerList.GetIndexOf(plugin);
         if (index == (unsigned)-1)
             return;
-        messageHandlerList.RemoveAtIndex(index);
+        // The last plug-in takes the freed place.
+        messageHandlerList[index] = messageHandlerList[messageHandlerList.Size() - 1];
+        messageHandlerList.RemoveFromEnd();
     }
     plugin->OnDetach();
     plugin->SetRakPeerInterface(nullptr);
+}
+
+// ---- settings, statistics and compression ----
+
+RakNetStatistics RakPeer::staticStatistics = {};
+
+void RakPeer::AllowConnectionResponseIPMigration(bool allow)
+{
+    allowConnectionResponseIPMigration = allow;
+}
+
+void RakPeer::SetSplitMessageProgressInterval(int interval)
+{
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    splitMessageProgressInterval = interval;
+    for (unsigned i = 0; remoteSystemList != nullptr && i < maximumNumberOfPeers; ++i)
+        remoteSystemList[i].reliabilityLayer.SetSplitMessageProgressInterval(interval);
+}
+
+int RakPeer::GetSplitMessageProgressInterval() const
+{
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    return splitMessageProgressInterval;
+}
+
+void RakPeer::SetUnreliableTimeout(TimeMS timeoutMS)
+{
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    unreliableTimeout = timeoutMS;
+    for (unsigned i = 0; remoteSystemList != nullptr && i < maximumNumberOfPeers; ++i)
+        remoteSystemList[i].reliabilityLayer.SetUnreliableTimeout(timeoutMS);
+}
+
+void RakPeer::SetPerConnectionOutgoingBandwidthLimit(unsigned maxBitsPerSecond)
+{
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    perConnectionOutgoingBandwidthLimit = maxBitsPerSecond;
+}
+
+void RakPeer::ApplyNetworkSimulator(float, unsigned short, unsigned short)
+{
+}
+
+bool RakPeer::IsNetworkSimulatorActive()
+{
+    return false;
+}
+
+void RakPeer::SetRouterInterface(RouterInterface* routerInterface)
+{
+    router = routerInterface;
+}
+
+void RakPeer::RemoveRouterInterface(RouterInterface* routerInterface)
+{
+    if (router == routerInterface)
+        router = nullptr;
+}
+
+unsigned int RakPeer::GetNumberOfAddresses()
+{
+    // A stopped peer refreshes the list as GetLocalIP does: a peer never started has none yet.
+    if (!IsActive())
+        GetLocalIP(0);
+    unsigned n = 0;
+    while (n < (unsigned)MAXIMUM_NUMBER_OF_INTERNAL_IDS && localIPText[n][0] != 0)
+        ++n;
+    return n;
+}
+
+bool RakPeer::IsLocalIP(const char* ip)
+{
+    if (ip == nullptr || ip[0] == 0)
+        return false;
+    if (strcmp(ip, "127.0.0.1") == 0)
+        return true;
+    const unsigned n = GetNumberOfAddresses();
+    for (unsigned i = 0; i < n; ++i)
+        if (const char* local = GetLocalIP(i); local != nullptr && strcmp(ip, local) == 0)
+            return true;
+    return false;
+}
+
+void RakPeer::CopySlotStatistics()
+{
+    for (unsigned i = 0; remoteSystemList != nullptr && i < maximumNumberOfPeers; ++i)
+        if (remoteSystemList[i].inUse)
+            remoteSystemList[i].reliabilityLayer.GetStatistics(&remoteSystemList[i].statistics);
+}
+
+bool RakPeer::RefreshStatistics()
+{
+    const pthread_t updater = updateThreadId.load();
+    if (updater != 0 && pthread_equal(updater, pthread_self()))
+    {
+        // The user's update callback asks on the update thread itself: no request to wait for.
+        std::lock_guard<std::recursive_mutex> slots(remoteSystemMutex);
+        CopySlotStatistics();
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(statisticsMutex);
+    if (!updateThreadRunning)
+        return false;
+    const uint64_t wanted = ++statisticsRequests;
+    wakeEvent.SetEvent();
+    // The update thread answers within a cycle; a stopping peer answers never.
+    return statisticsAnswered.wait_for(lock, std::chrono::seconds(2),
+                                       [&] { return statisticsAnswers >= wanted || !updateThreadRunning; }) &&
+           statisticsAnswers >= wanted;
+}
+
+void RakPeer::AnswerStatisticsRequest()
+{
+    uint64_t requested;
+    {
+        std::lock_guard<std::mutex> lock(statisticsMutex);
+        requested = statisticsRequests;
+        if (requested == statisticsAnswers)
+            return;
+    }
+    CopySlotStatistics();
+    std::lock_guard<std::mutex> lock(statisticsMutex);
+    statisticsAnswers = requested;
+    statisticsAnswered.notify_all();
+}
+
+RakNetStatistics* RakPeer::GetStatistics(const SystemAddress systemAddress, RakNetStatistics* rns)
+{
+    if (rns == nullptr)
+        rns = &staticStatistics;
+    if (!IsActive() || !RefreshStatistics())
+        return systemAddress == UNASSIGNED_SYSTEM_ADDRESS ? rns : nullptr;
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    if (remoteSystemList == nullptr)
+        return systemAddress == UNASSIGNED_SYSTEM_ADDRESS ? rns : nullptr;
+    if (systemAddress == UNASSIGNED_SYSTEM_ADDRESS)
+    {
+        bool first = true;
+        for (unsigned i = 0; i < maximumNumberOfPeers; ++i)
+        {
+            if (!remoteSystemList[i].inUse)
+                continue;
+            if (first)
+                *rns = remoteSystemList[i].statistics;
+            else
+                *rns += remoteSystemList[i].statistics;
+            first = false;
+        }
+        return rns;
+    }
+    const RemoteSystemStruct* r = GetRemoteSystemFromSystemAddress(systemAddress, false, false);
+    if (r == nullptr)
+        return nullptr;
+    *rns = r->statistics;
+    return rns;
+}
+
+bool RakPeer::GetStatistics(const int index, RakNetStatistics* rns)
+{
+    if (rns == nullptr || index < 0 || index >= (int)maximumNumberOfPeers || !IsActive() || !RefreshStatistics())
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    if (remoteSystemList == nullptr || index >= (int)maximumNumberOfPeers || !remoteSystemList[index].inUse)
+        return false;
+    *rns = remoteSystemList[index].statistics;
+    return true;
+}
+
+void RakPeer::SetCompileFrequencyTable(bool doCompile)
+{
+    std::lock_guard<std::recursive_mutex> lock(remoteSystemMutex);
+    compileFrequencyTable = doCompile;
+}
+
+bool RakPeer::GetOutgoingFrequencyTable(unsigned int outputFrequencyTable[256])
+{
+    if (IsActive() || !compileFrequencyTable || outputFrequencyTable == nullptr)
+        return false;
+    memcpy(outputFrequencyTable, outgoingFrequencyTable, sizeof(outgoingFrequencyTable));
+    return true;
+}
+
+bool RakPeer::GenerateCompressionLayer(unsigned int inputFrequencyTable[256], bool inputLayer)
+{
+    if (IsActive() || inputFrequencyTable == nullptr)
+        return false;
+    DeleteCompressionLayer(inputLayer);
+    HuffmanEncodingTree* tree = OP_NEW<HuffmanEncodingTree>(kFile, __LINE__);
+    tree->GenerateFromFrequencyTable(inputFrequencyTable);
+    (inputLayer ? inputTree : outputTree) = tree;
+    return true;
+}
+
+bool RakPeer::DeleteCompressionLayer(bool inputLayer)
+{
+    if (IsActive())
+        return false;
+    HuffmanEncodingTree*& tree = inputLayer ? inputTree : outputTree;
+    OP_DELETE(tree, kFile, __LINE__);
+    tree = nullptr;
+    return true;
+}
+
+float RakPeer::GetCompressionRatio() const
+{
+    const uint32_t raw = rawBytesSent;
+    return raw > 0 ? (float)compressedBytesSent / (float)raw : 0.0f;
+}
+
+float RakPeer::GetDecompressionRatio() const
+{
+    const uint32_t compressed = compressedBytesReceived;
+    return compressed > 0 ? (float)rawBytesReceived / (float)compressed : 0.0f;
+}
+
+bool RakPeer::DecompressMessage(unsigned char** data, BitSize_t* bits)
+{
+    const unsigned bytes = (unsigned)((*bits + 7) / 8);
+    compressedBytesReceived += bytes;
+    BitStream in(*data, bytes, false);
+    // Counted first: every code is at least one bit, so a message decodes to at most 8 × its bytes.
+    const unsigned decoded = inputTree->DecodeArray(&in, *bits, 0, nullptr);
+    rawBytesReceived += decoded;
+    if (decoded == 0)
+        return false;
+    unsigned char* out = (unsigned char*)rakMalloc_Ex(decoded, kFile, __LINE__);
+    if (out == nullptr)
+        return false;
+    BitStream again(*data, bytes, false);
+    inputTree->DecodeArray(&again, *bits, decoded, out);
+    rakFree_Ex(*data, kFile, __LINE__);
+    *data = out;
+    *bits = (BitSize_t)decoded * 8;
+    return true;
 }
 
 // ---- remote procedure calls ----
@@ -1753,16 +2016,33 @@ bool RakPeer::SendImmediate(char* data, BitSize_t bits, PacketPriority priority,
         lastTarget = (unsigned)targetIndex;
     }
     bool kept = false;
+    const unsigned bytes = (unsigned)((bits + 7) / 8);
+    // Every target gets the same code, so the message is encoded once.
+    BitStream encoded;
+    if (outputTree != nullptr)
+        outputTree->EncodeArray((const unsigned char*)data, bytes, &encoded);
     const unsigned first = broadcast ? 0 : lastTarget;
     for (unsigned i = first; i <= lastTarget; ++i)
     {
         RemoteSystemStruct& r = remoteSystemList[i];
         if (broadcast && (!r.inUse || r.address == UNASSIGNED_SYSTEM_ADDRESS || (int)i == targetIndex))
             continue;
-        const bool takeBuffer = useCallerDataAllocation && i == lastTarget;
-        const bool accepted = r.reliabilityLayer.Send(data, bits, priority, reliability,
-                                                      (unsigned char)orderingChannel, !takeBuffer, r.MTUSize,
-                                                      currentTime, receipt);
+        if (compileFrequencyTable)
+            for (unsigned b = 0; b < bytes; ++b)
+                ++outgoingFrequencyTable[(unsigned char)data[b]];
+        bool accepted;
+        const bool takeBuffer = outputTree == nullptr && useCallerDataAllocation && i == lastTarget;
+        if (outputTree != nullptr)
+        {
+            rawBytesSent += bytes;
+            compressedBytesSent += encoded.GetNumberOfBytesUsed();
+            accepted = r.reliabilityLayer.Send((char*)encoded.GetData(), encoded.GetNumberOfBitsUsed(), priority,
+                                               reliability, (unsigned char)orderingChannel, true, r.MTUSize,
+                                               currentTime, receipt);
+        }
+        else
+            accepted = r.reliabilityLayer.Send(data, bits, priority, reliability, (unsigned char)orderingChannel,
+                                               !takeBuffer, r.MTUSize, currentTime, receipt);
         kept = takeBuffer && accepted;
         if (reliability >= RELIABLE && reliability != UNRELIABLE_WITH_ACK_RECEIPT)
             r.reliableSentAt = currentTime / 1000;
@@ -2229,6 +2509,12 @@ bool RakPeer::RunUpdateCycle()
         unsigned char* data = nullptr;
         for (BitSize_t bits; r->inUse && (bits = r->reliabilityLayer.Receive(&data)) != 0;)
         {
+            if (inputTree != nullptr && !DecompressMessage(&data, &bits))
+            {
+                rakFree_Ex(data, kFile, __LINE__);
+                data = nullptr;
+                continue;
+            }
             const unsigned bytes = (unsigned)((bits + 7) / 8);
             const unsigned char id = data[0];
             const int mode = r->connectMode;
@@ -2309,6 +2595,7 @@ bool RakPeer::RunUpdateCycle()
             data = nullptr;
         }
     }
+    AnswerStatisticsRequest();
     return true;
 }
 

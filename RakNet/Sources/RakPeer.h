@@ -10,13 +10,18 @@
 #include "RakNet/Sources/RSACrypt.h"
 #include "RakNet/Sources/Rand.h"
 #include "RakNet/Sources/RakPeerInterface.h"
+#include "RakNet/Sources/RakNetStatistics.h"
 #include "RakNet/Sources/RakString.h"
 #include "RakNet/Sources/ReliabilityLayer.h"
 #include "RakNet/Sources/SignaledEvent.h"
 #include "RakNet/Sources/SimpleMutex.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <pthread.h>
+
+class HuffmanEncodingTree;
 
 namespace RakNet
 {
@@ -155,6 +160,29 @@ class RakPeer : public RakPeerInterface
     bool SendOutOfBand(const char* host, unsigned short remotePort, unsigned char header, const char* data,
                        unsigned int dataLength, unsigned connectionSocketIndex = 0) override;
 
+    void AllowConnectionResponseIPMigration(bool allow) override;
+    void SetSplitMessageProgressInterval(int interval) override;
+    int GetSplitMessageProgressInterval() const override;
+    void SetUnreliableTimeout(TimeMS timeoutMS) override;
+    void SetPerConnectionOutgoingBandwidthLimit(unsigned maxBitsPerSecond) override;
+    void ApplyNetworkSimulator(float packetloss, unsigned short minExtraPing,
+                               unsigned short extraPingVariance) override;
+    bool IsNetworkSimulatorActive() override;
+    void SetRouterInterface(RouterInterface* routerInterface) override;
+    void RemoveRouterInterface(RouterInterface* routerInterface) override;
+    unsigned int GetNumberOfAddresses() override;
+    bool IsLocalIP(const char* ip) override;
+    RakNetStatistics* GetStatistics(const SystemAddress systemAddress, RakNetStatistics* rns = nullptr) override;
+    bool GetStatistics(const int index, RakNetStatistics* rns) override;
+    void SetCompileFrequencyTable(bool doCompile) override;
+    bool GetOutgoingFrequencyTable(unsigned int outputFrequencyTable[256]) override;
+    bool GenerateCompressionLayer(unsigned int inputFrequencyTable[256], bool inputLayer) override;
+    bool DeleteCompressionLayer(bool inputLayer) override;
+    float GetCompressionRatio() const override;
+    float GetDecompressionRatio() const override;
+    // Filled by GetStatistics without a record; shared by every peer.
+    static RakNetStatistics staticStatistics;
+
     RakNetGUID GetMyGUID() const { return ownGUID; }
     // The mean of a ping ring's entries from the first up to the first empty one; -1 when empty.
     static int AveragePing(const unsigned short* measuredPings, int count);
@@ -215,6 +243,8 @@ class RakPeer : public RakPeerInterface
         unsigned short lobbyPort = 0;
         RakNetSmartPtr<RakNetSocket> socket;
         ConnectMode connectMode = MODE_IDLE;
+        // The layer's figures as the update thread last copied them for a GetStatistics call.
+        RakNetStatistics statistics = {};
     };
 
   private:
@@ -431,6 +461,7 @@ class RakPeer : public RakPeerInterface
     unsigned int localIPBinary[MAXIMUM_NUMBER_OF_INTERNAL_IDS] = {};
     void (*userUpdateCallback)(RakPeerInterface*, void*) = nullptr;
     void* userUpdateData = nullptr;
+    std::mutex userUpdateMutex;
     SignaledEvent wakeEvent;
     std::atomic<bool> limitIPConnectionFrequency{false};
     SimpleMutex packetAllocationMutex;
@@ -438,6 +469,28 @@ class RakPeer : public RakPeerInterface
     SimpleMutex receivedPacketsMutex;
     uint32_t nextSendReceipt = 1;
     SimpleMutex nextSendReceiptMutex;
+    // Statistics are copied on the update thread when asked: the layers' trackers are its own.
+    bool RefreshStatistics();
+    void AnswerStatisticsRequest();
+    void CopySlotStatistics();
+    // Set while the update thread runs (0 otherwise).
+    std::atomic<pthread_t> updateThreadId{0};
+    std::mutex statisticsMutex;
+    std::condition_variable statisticsAnswered;
+    uint64_t statisticsRequests = 0;
+    uint64_t statisticsAnswers = 0;
+    // Compression: counted and coded on the update thread, changed only while stopped.
+    HuffmanEncodingTree* inputTree = nullptr;
+    HuffmanEncodingTree* outputTree = nullptr;
+    unsigned int outgoingFrequencyTable[256] = {};
+    bool compileFrequencyTable = false;
+    std::atomic<uint32_t> rawBytesSent{0};
+    std::atomic<uint32_t> compressedBytesSent{0};
+    std::atomic<uint32_t> rawBytesReceived{0};
+    std::atomic<uint32_t> compressedBytesReceived{0};
+    RouterInterface* router = nullptr;
+    // Decodes a received message with the input tree in place; false when nothing is left of it.
+    bool DecompressMessage(unsigned char** data, BitSize_t* bits);
     // The layers' generator; one a peer, so that peers on other threads share no state.
     RakNetRandom rnr;
 };

@@ -16,6 +16,8 @@ namespace RakNet
 class BitStream;
 class NetworkIDManager;
 class PluginInterface2;
+class RouterInterface;
+struct RakNetStatistics;
 
 class RakPeerInterface
 {
@@ -178,5 +180,28 @@ class RakPeerInterface
     virtual bool SendOutOfBand(const char* host, unsigned short remotePort, unsigned char header,
                                const char* data, unsigned int dataLength,
                                unsigned connectionSocketIndex = 0) = 0;
+
+    virtual void AllowConnectionResponseIPMigration(bool allow) = 0;
+    virtual void SetSplitMessageProgressInterval(int interval) = 0;
+    virtual int GetSplitMessageProgressInterval() const = 0;
+    virtual void SetUnreliableTimeout(TimeMS timeoutMS) = 0;
+    virtual void SetPerConnectionOutgoingBandwidthLimit(unsigned maxBitsPerSecond) = 0;
+    virtual void ApplyNetworkSimulator(float packetloss, unsigned short minExtraPing,
+                                       unsigned short extraPingVariance) = 0;
+    virtual bool IsNetworkSimulatorActive() = 0;
+    virtual void SetRouterInterface(RouterInterface* routerInterface) = 0;
+    virtual void RemoveRouterInterface(RouterInterface* routerInterface) = 0;
+    virtual unsigned int GetNumberOfAddresses() = 0;
+    virtual bool IsLocalIP(const char* ip) = 0;
+    // Null record: the process-wide staticStatistics. Null when there is no such connection.
+    virtual RakNetStatistics* GetStatistics(const SystemAddress systemAddress,
+                                            RakNetStatistics* rns = nullptr) = 0;
+    virtual bool GetStatistics(const int index, RakNetStatistics* rns) = 0;
+    virtual void SetCompileFrequencyTable(bool doCompile) = 0;
+    virtual bool GetOutgoingFrequencyTable(unsigned int outputFrequencyTable[256]) = 0;
+    virtual bool GenerateCompressionLayer(unsigned int inputFrequencyTable[256], bool inputLayer) = 0;
+    virtual bool DeleteCompressionLayer(bool inputLayer) = 0;
+    virtual float GetCompressionRatio() const = 0;
+    virtual float GetDecompressionRatio() const = 0;
 };
 } // namespace RakNet

@@ -45,6 +45,13 @@ void StringCompressor::AddReference()
         instance = OP_NEW<StringCompressor>(kStringCompressorFile, __LINE__);
 }
 
+StringCompressor* StringCompressor::Persistent()
+{
+    static const bool held = (AddReference(), true);
+    (void)held;
+    return instance;
+}
+
 void StringCompressor::RemoveReference()
 {
     if (referenceCount <= 0)

@@ -22,6 +22,9 @@ class StringCompressor
     static StringCompressor* Instance() { return instance; }
     static void AddReference();
     static void RemoveReference();
+    // The instance, held by one reference kept for the rest of the process: for the stateless
+    // writers and readers that run with or without a peer.
+    static StringCompressor* Persistent();
 
     StringCompressor();
     ~StringCompressor();
