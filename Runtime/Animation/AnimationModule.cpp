@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorSkinMatrices.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
@@ -25,19 +26,6 @@ void RegisterClass_AnimatorOverrideController();
 
 namespace
 {
-struct RegisteredBinding
-{
-    int classID;
-    int customType;
-    IAnimationBinding* provider;
-};
-// Kept until the binding cache takes the providers.
-std::vector<RegisteredBinding>& RegisteredBindings()
-{
-    static std::vector<RegisteredBinding> bindings;
-    return bindings;
-}
-
 class KinetraAnimation : public IAnimation
 {
   public:
@@ -53,13 +41,8 @@ class KinetraAnimation : public IAnimation
     }
     void RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* provider) override
     {
-        for (RegisteredBinding& binding : RegisteredBindings())
-            if (binding.classID == classID && binding.customType == customType)
-            {
-                binding.provider = provider;
-                return;
-            }
-        RegisteredBindings().push_back({classID, customType, provider});
+        if (GenericAnimationBindingCache* cache = GetGenericAnimationBindingCache())
+            cache->RegisterIAnimationBinding(classID, customType, provider);
     }
     JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Orvex::Component* animator) override
     {
@@ -93,14 +76,6 @@ bool PathHashesToSkeletonIndices(const kinetra::animation::AvatarConstant* const
         }
     }
     return true;
-}
-
-IAnimationBinding* FindRegisteredAnimationBinding(int classID, int customType)
-{
-    for (const RegisteredBinding& binding : RegisteredBindings())
-        if (binding.classID == classID && binding.customType == customType)
-            return binding.provider;
-    return nullptr;
 }
 
 void DoCalculateAnimatorSkinMatrices(void* userData)
@@ -137,6 +112,8 @@ void RegisterModuleICalls_Animation()
 void InitializeModule_Animation()
 {
     gCalculateAnimatorSkinMatricesFunc = DoCalculateAnimatorSkinMatrices;
+    // Providers register through the service, so the cache exists before it is installed.
+    InitializeGenericAnimationBindingCache();
     void* memory = ORVEX_MALLOC_ALIGNED(kMemAnimation, sizeof(KinetraAnimation), 16);
     SetIAnimation(new (memory) KinetraAnimation());
 }
