@@ -1,0 +1,216 @@
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/kinetra/animation/AnimationSet.h"
+#include "Runtime/kinetra/animation/Clip.h"
+#include "Tests/PlatformDependent/Common/LogCapture.h"
+#include "Tests/Runtime/Animation/AnimatorFixture.h"
+#include "Tests/Runtime/Animation/ControllerTestConstant.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace OrvexEngine::Animation;
+namespace ka = kinetra::animation;
+
+const UInt32 kHips = 0x10, kArm = 0xbeef, kFoot = 0x20; // path hashes; kArm passes layer 1's mask
+const UInt32 kColor = 0xc0105, kSpeed = 0x5eed, kSprite = 0x5971;
+
+GenericBinding Transform(UInt32 path, UInt32 type)
+{
+    GenericBinding b = {};
+    b.path = path;
+    b.attribute = type;
+    b.classID = 4;
+    return b;
+}
+
+GenericBinding Value(int classID, UInt32 attribute, bool pptr = false, int customType = 0)
+{
+    GenericBinding b = {};
+    b.attribute = attribute;
+    b.classID = (UInt16)classID;
+    b.isPPtrCurve = pptr ? 1 : 0;
+    b.customType = (UInt8)customType;
+    return b;
+}
+
+class AnimationSetBindingsTests : public AnimatorFixture
+{
+  protected:
+    void SetUp() override
+    {
+        AnimatorFixture::SetUp();
+        m_Controller = controllertest::MakeFixtureConstant(m_Allocator);
+    }
+    // A clip of `sampled` streamed curves followed by its constant curves.
+    AnimationClip* MakeClip(const char* name, UInt32 sampled, const std::vector<float>& constants,
+                            const std::vector<GenericBinding>& bindings, int muscle = -1, int muscleCurve = -1)
+    {
+        AnimationClip* clip = static_cast<AnimationClip*>(
+            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        clip->Reset();
+        clip->SetName(name);
+        kinetra::memory::Allocator& a = clip->GetClipAllocator();
+        ka::ClipMuscleConstant* constant = new (a.Allocate(sizeof(ka::ClipMuscleConstant), 16)) ka::ClipMuscleConstant();
+        ka::Clip* curves = ka::CreateClipSimple(0, a);
+        curves->m_StreamedClip.curveCount = sampled;
+        if (!constants.empty())
+        {
+            float* data = (float*)a.Allocate(sizeof(float) * constants.size(), 4);
+            std::copy(constants.begin(), constants.end(), data);
+            curves->m_ConstantClip.data = data;
+            curves->m_ConstantClip.dataSize = (UInt32)constants.size();
+        }
+        constant->m_Clip = curves;
+        if (muscle >= 0)
+            constant->m_IndexArray[muscle] = muscleCurve;
+        clip->SetRuntimeAsset(constant, sizeof(ka::ClipMuscleConstant));
+        for (const GenericBinding& b : bindings)
+            clip->GetBindingConstant().genericBindings.push_back(b);
+        return clip;
+    }
+
+    kinetra::memory::ChainedAllocator m_Allocator{4096};
+    ka::ControllerConstant* m_Controller = nullptr;
+};
+
+std::string Table(const SInt16* table, UInt32 count)
+{
+    std::ostringstream out;
+    out << "[";
+    for (UInt32 i = 0; table != nullptr && i < count; ++i)
+        out << (i ? " " : "") << table[i];
+    out << "]";
+    return out.str();
+}
+
+std::string Dump(const AnimationSetBindings& b)
+{
+    std::ostringstream out;
+    out << std::hex;
+    for (UInt32 i = 0; i < b.floatBindingCount; ++i)
+        out << "float " << b.floatBindings[i].classID << ":" << b.floatBindings[i].attribute << "\n";
+    for (UInt32 i = 0; i < b.referenceBindingCount; ++i)
+        out << "ref " << b.referenceBindings[i].classID << ":" << b.referenceBindings[i].attribute << "\n";
+    out << std::dec << "transforms " << b.transformBindingCount << " animated " << b.animatedTransformBindingCount
+        << std::hex;
+    for (UInt32 i = 0; i < b.transformBindingCount; ++i)
+        out << " " << b.transformBindings[i].path << "/" << b.transformBindings[i].bindType;
+    out << "\nconstants";
+    for (UInt32 i = 0; i < b.constantValueCount; ++i)
+        out << " " << b.constantValues[i];
+    const ka::AnimationSet& set = *b.animationSet;
+    const kinetra::ValueArrayConstant& layout = *set.m_DynamicFullValuesConstant;
+    out << "\nlayout";
+    for (UInt32 i = 0; i < layout.m_Count; ++i)
+        out << " " << layout.m_ValueArray[i].m_ID << ":" << layout.m_ValueArray[i].m_Type << "#"
+            << layout.m_ValueArray[i].m_Index;
+    out << std::dec;
+    for (UInt32 c = 0; c < set.m_ClipCount; ++c)
+    {
+        const ka::AnimationSetClip& clip = set.m_ClipConstant[c];
+        const kinetra::ValueArrayMask& mask = *set.m_DynamicValuesMaskArray[0];
+        out << "\nclip " << clip.m_ClipIndex << (clip.m_Clip ? "" : " empty") << " used " << clip.m_UsedCurveCount
+            << " pos " << Table(clip.m_Bindings.m_PositionIndex, mask.m_PositionCount) << " rot "
+            << Table(clip.m_Bindings.m_QuaternionIndex, mask.m_QuaternionCount) << " scale "
+            << Table(clip.m_Bindings.m_ScaleIndex, mask.m_ScaleCount) << " float "
+            << Table(clip.m_Bindings.m_FloatIndex, mask.m_FloatCount) << " int "
+            << Table(clip.m_Bindings.m_IntIndex, mask.m_IntCount);
+    }
+    for (UInt32 l = 0; l < set.m_LayerCount; ++l)
+    {
+        const kinetra::ValueArrayMask& m = *set.m_DynamicValuesMaskArray[l];
+        out << "\nmask " << l << " float";
+        for (UInt32 i = 0; i < m.m_FloatCount; ++i)
+            out << m.m_FloatValues[i];
+        out << " int";
+        for (UInt32 i = 0; i < m.m_IntCount; ++i)
+            out << m.m_IntValues[i];
+        out << " pos";
+        for (UInt32 i = 0; i < m.m_PositionCount; ++i)
+            out << m.m_PositionValues[i];
+        out << " scale";
+        for (UInt32 i = 0; i < m.m_ScaleCount; ++i)
+            out << m.m_ScaleValues[i];
+    }
+    out << "\nparameters";
+    for (UInt32 i = 0; i < set.m_AdditionalCount; ++i)
+        out << " " << set.m_AdditionalIndexArray[i];
+    out << "\ngravity " << set.m_GravityWeightIndex << " stride " << set.m_IntegerRemapStride << "\n";
+    return out.str();
+}
+
+// Two clips sharing a sampled hips position, a foot scale constant in both, an arm position
+// constant in each but with different values; a renderer float, a parameter curve, a reference
+// curve and a muscle curve.
+TEST_F(AnimationSetBindingsTests, TwoClipsMergeIntoOneLayout)
+{
+    AnimationClip* walk = MakeClip("Walk", 4, {1, 1, 1, 0, 1, 0, 2},
+                                   {Transform(kHips, 1), Value(23, kColor), Transform(kFoot, 3), Transform(kArm, 1),
+                                    Value(95, kSpeed)});
+    AnimationClip* wave = MakeClip("Wave", 0, {0, 2, 0, 1, 1, 1, 0, 0.5f},
+                                   {Transform(kArm, 1), Transform(kFoot, 3), Value(212, kSprite, true),
+                                    Value(95, 5, false, kBindMuscle)},
+                                   5, 7);
+    dynamic_array<PPtr<AnimationClip>> clips;
+    clips.push_back(PPtr<AnimationClip>(walk));
+    clips.push_back(PPtr<AnimationClip>(wave));
+    clips.push_back(PPtr<AnimationClip>());
+    AnimationSetBindings* bindings = CreateAnimationSetBindings(m_Controller, clips, m_Allocator);
+    ASSERT_NE(bindings, nullptr);
+    EXPECT_EQ(Dump(*bindings), "float 17:c0105\n"
+                               "float 5f:5eed\n"
+                               "ref d4:5971\n"
+                               "transforms 3 animated 2 10/1 beef/1 20/3\n"
+                               "constants 1 1 1\n"
+                               "layout c0105:1#0 5eed:1#1 5971:3#0 10:6#0 beef:6#1 20:8#0\n"
+                               "clip 0 used 11 pos [0 7] rot [] scale [4] float [3 10] int [-1]\n"
+                               "clip 1 used 8 pos [-1 0] rot [] scale [3] float [-1 -1] int [6]\n"
+                               "clip 2 empty used 0 pos [] rot [] scale [] float [] int []\n"
+                               "mask 0 float11 int1 pos11 scale1\n"
+                               "mask 1 float11 int0 pos01 scale0\n"
+                               "parameters 1 -1 -1 -1 -1\n"
+                               "gravity -1 stride 4\n");
+    DestroyAnimationSetBindings(bindings, m_Allocator);
+    EXPECT_EQ(CreateAnimationSetBindings(nullptr, clips, m_Allocator), nullptr);
+}
+
+TEST_F(AnimationSetBindingsTests, AClipPastTheIndexTablesOrItsDataBindsNothingWithOneError)
+{
+    std::vector<GenericBinding> many;
+    for (UInt32 i = 0; i < 40000; ++i)
+        many.push_back(Value(23, i + 1));
+    AnimationClip* huge = MakeClip("Huge", 40000, {}, many);
+    // A constant transform curve past the clip's constants and a muscle past its curves.
+    AnimationClip* shortConstants = MakeClip("Short", 0, {1, 1}, {Transform(kHips, 1)});
+    AnimationClip* badMuscle = MakeClip("Muscle", 1, {}, {Value(23, 1)}, 3, 9);
+    for (AnimationClip* clip : {huge, shortConstants, badMuscle})
+    {
+        SCOPED_TRACE(clip->GetName());
+        dynamic_array<PPtr<AnimationClip>> clips;
+        clips.push_back(PPtr<AnimationClip>(clip));
+        LogCapture log;
+        AnimationSetBindings* bindings = CreateAnimationSetBindings(m_Controller, clips, m_Allocator);
+        ASSERT_NE(bindings, nullptr);
+        EXPECT_EQ(log.Count("The animation clip '" + std::string(clip->GetName()) + "'"), 1);
+        EXPECT_EQ(bindings->floatBindingCount + bindings->transformBindingCount, 0u);
+        EXPECT_EQ(bindings->animationSet->m_ClipConstant[0].m_Bindings.m_FloatIndex, nullptr);
+        DestroyAnimationSetBindings(bindings, m_Allocator);
+    }
+}
+
+TEST_F(AnimationSetBindingsTests, TransformsSortFirstThenByClassAndFloatCurvesBeforeReferences)
+{
+    const GenericBinding ordered[] = {Transform(9, 1),      Transform(1, 2),  Transform(2, 3),
+                                      Value(23, 5),         Value(23, 1, true), Value(95, 1, false, 8),
+                                      Value(114, 0, false)};
+    for (size_t i = 0; i + 1 < sizeof(ordered) / sizeof(ordered[0]); ++i)
+    {
+        EXPECT_TRUE(AnimationSetBindingLess(ordered[i], ordered[i + 1])) << i;
+        EXPECT_FALSE(AnimationSetBindingLess(ordered[i + 1], ordered[i])) << i;
+    }
+}
+} // namespace
