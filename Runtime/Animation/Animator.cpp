@@ -1,7 +1,9 @@
 #include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/RuntimeAnimatorController.h"
 
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/AnimatorManager.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/TransformPathHash.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
@@ -20,6 +22,8 @@
 #include "Runtime/kinetra/animation/MuscleClip.h"
 #include "Runtime/kinetra/generic/crc32.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
+
+using namespace OrvexEngine::Animation;
 
 namespace
 {
@@ -475,11 +479,29 @@ void Animator::CreateObject()
     // avatar constant. The controller's memory needs its animation set bindings, which come with
     // the binding builder; until then the Animator follows the controller and stays uninitialised.
     SetupAvatarKinetraDataSet(nullptr, m_EvaluationDataSet);
+    KinetraDataSet& dataSet = m_EvaluationDataSet;
+    Transform& root = GetAvatarRoot();
+    dataSet.m_AvatarBindingConstant =
+        m_HasTransformHierarchy
+            ? CreateAvatarBindingConstant(root, dataSet.m_AvatarConstant, m_Allocator)
+            : CreateAvatarBindingConstantOpt(root, dataSet.m_AvatarConstant, m_Allocator);
     if (RuntimeAnimatorController* controller = GetRuntimeAnimatorController())
     {
         controller->AddObjectUser(m_ControllerUserNode);
-        m_EvaluationDataSet.m_ControllerConstant = controller->GetAsset();
+        dataSet.m_ControllerConstant = controller->GetAsset();
         m_HasMultiThreadedStateMachine = controller->HasMultiThreadedStateMachine();
+        const AnimationSetBindings* set = controller->GetAnimationSetBindings();
+        if (set != nullptr && dataSet.m_ControllerConstant != nullptr)
+        {
+            dataSet.m_AnimationSetBindings = const_cast<AnimationSetBindings*>(set);
+            dataSet.m_GenericBindingConstant =
+                m_HasTransformHierarchy
+                    ? CreateAnimatorGenericBindings(*set, root, dataSet.m_AvatarConstant, dataSet.m_ControllerConstant,
+                                                    m_AllowConstantClipSamplingOptimization, m_Allocator)
+                    : CreateAnimatorGenericBindingsOpt(*set, root, dataSet.m_AvatarConstant,
+                                                       dataSet.m_ControllerConstant,
+                                                       m_AllowConstantClipSamplingOptimization, m_Allocator);
+        }
     }
 }
 
@@ -499,6 +521,9 @@ void Animator::ClearObject()
     SyncFence(m_Fence);
 
     KinetraDataSet& dataSet = m_EvaluationDataSet;
+    // The bound objects stop telling us first; the records go with the rest.
+    DestroyAnimatorGenericBindings(dataSet.m_GenericBindingConstant, m_Allocator);
+    DestroyAvatarBindingConstant(dataSet.m_AvatarBindingConstant, m_Allocator);
     if (dataSet.m_AvatarWorkspace != nullptr && dataSet.m_AvatarWorkspace->m_ControllerWorkspace != nullptr)
         DestroyControllerWorkspace(dataSet.m_AvatarWorkspace->m_ControllerWorkspace, m_Allocator);
     DestroyAvatarOutput(dataSet.m_AvatarOutput, m_Allocator);

@@ -12,6 +12,15 @@
 
 class Renderer;
 class RuntimeAnimatorController;
+namespace OrvexEngine
+{
+namespace Animation
+{
+struct AnimationSetBindings;
+struct AnimatorGenericBindingConstant;
+struct AvatarBindingConstant;
+} // namespace Animation
+} // namespace OrvexEngine
 class Transform;
 namespace kinetra
 {
@@ -55,9 +64,9 @@ class Animator : public Behaviour
         kinetra::animation::AvatarWorkspace* m_AvatarWorkspace;
         const kinetra::animation::ControllerConstant* m_ControllerConstant;
         kinetra::animation::AnimationSetMemory* m_AnimationSetMemory;
-        void* m_GenericBindingConstant;
-        void* m_AvatarBindingConstant;
-        void* m_AnimationSetBindings;
+        OrvexEngine::Animation::AnimatorGenericBindingConstant* m_GenericBindingConstant;
+        OrvexEngine::Animation::AvatarBindingConstant* m_AvatarBindingConstant;
+        OrvexEngine::Animation::AnimationSetBindings* m_AnimationSetBindings; // the controller's
         UInt32 m_AvatarMemorySize;
         bool m_OwnsAvatarConstant;
 
