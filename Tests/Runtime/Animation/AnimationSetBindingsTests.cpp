@@ -3,6 +3,7 @@
 #include "Runtime/kinetra/animation/AnimationSet.h"
 #include "Runtime/kinetra/animation/Clip.h"
 #include "Tests/PlatformDependent/Common/LogCapture.h"
+#include "Tests/Runtime/Animation/AnimationSetTestClips.h"
 #include "Tests/Runtime/Animation/AnimatorFixture.h"
 #include "Tests/Runtime/Animation/ControllerTestConstant.h"
 
@@ -14,28 +15,10 @@ namespace
 {
 using namespace OrvexEngine::Animation;
 namespace ka = kinetra::animation;
+using namespace settest;
 
 const UInt32 kHips = 0x10, kArm = 0xbeef, kFoot = 0x20; // path hashes; kArm passes layer 1's mask
 const UInt32 kColor = 0xc0105, kSpeed = 0x5eed, kSprite = 0x5971;
-
-GenericBinding Transform(UInt32 path, UInt32 type)
-{
-    GenericBinding b = {};
-    b.path = path;
-    b.attribute = type;
-    b.classID = 4;
-    return b;
-}
-
-GenericBinding Value(int classID, UInt32 attribute, bool pptr = false, int customType = 0)
-{
-    GenericBinding b = {};
-    b.attribute = attribute;
-    b.classID = (UInt16)classID;
-    b.isPPtrCurve = pptr ? 1 : 0;
-    b.customType = (UInt8)customType;
-    return b;
-}
 
 class AnimationSetBindingsTests : public AnimatorFixture
 {
@@ -45,34 +28,6 @@ class AnimationSetBindingsTests : public AnimatorFixture
         AnimatorFixture::SetUp();
         m_Controller = controllertest::MakeFixtureConstant(m_Allocator);
     }
-    // A clip of `sampled` streamed curves followed by its constant curves.
-    AnimationClip* MakeClip(const char* name, UInt32 sampled, const std::vector<float>& constants,
-                            const std::vector<GenericBinding>& bindings, int muscle = -1, int muscleCurve = -1)
-    {
-        AnimationClip* clip = static_cast<AnimationClip*>(
-            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-        clip->Reset();
-        clip->SetName(name);
-        kinetra::memory::Allocator& a = clip->GetClipAllocator();
-        ka::ClipMuscleConstant* constant = new (a.Allocate(sizeof(ka::ClipMuscleConstant), 16)) ka::ClipMuscleConstant();
-        ka::Clip* curves = ka::CreateClipSimple(0, a);
-        curves->m_StreamedClip.curveCount = sampled;
-        if (!constants.empty())
-        {
-            float* data = (float*)a.Allocate(sizeof(float) * constants.size(), 4);
-            std::copy(constants.begin(), constants.end(), data);
-            curves->m_ConstantClip.data = data;
-            curves->m_ConstantClip.dataSize = (UInt32)constants.size();
-        }
-        constant->m_Clip = curves;
-        if (muscle >= 0)
-            constant->m_IndexArray[muscle] = muscleCurve;
-        clip->SetRuntimeAsset(constant, sizeof(ka::ClipMuscleConstant));
-        for (const GenericBinding& b : bindings)
-            clip->GetBindingConstant().genericBindings.push_back(b);
-        return clip;
-    }
-
     kinetra::memory::ChainedAllocator m_Allocator{4096};
     ka::ControllerConstant* m_Controller = nullptr;
 };
@@ -148,11 +103,11 @@ std::string Dump(const AnimationSetBindings& b)
 // curve and a muscle curve.
 TEST_F(AnimationSetBindingsTests, TwoClipsMergeIntoOneLayout)
 {
-    AnimationClip* walk = MakeClip("Walk", 4, {1, 1, 1, 0, 1, 0, 2},
-                                   {Transform(kHips, 1), Value(23, kColor), Transform(kFoot, 3), Transform(kArm, 1),
+    AnimationClip* walk = MakeSetTestClip("Walk", 4, {1, 1, 1, 0, 1, 0, 2},
+                                   {TransformCurve(kHips, 1), Value(23, kColor), TransformCurve(kFoot, 3), TransformCurve(kArm, 1),
                                     Value(95, kSpeed)});
-    AnimationClip* wave = MakeClip("Wave", 0, {0, 2, 0, 1, 1, 1, 0, 0.5f},
-                                   {Transform(kArm, 1), Transform(kFoot, 3), Value(212, kSprite, true),
+    AnimationClip* wave = MakeSetTestClip("Wave", 0, {0, 2, 0, 1, 1, 1, 0, 0.5f},
+                                   {TransformCurve(kArm, 1), TransformCurve(kFoot, 3), Value(212, kSprite, true),
                                     Value(95, 5, false, kBindMuscle)},
                                    5, 7);
     dynamic_array<PPtr<AnimationClip>> clips;
@@ -183,10 +138,10 @@ TEST_F(AnimationSetBindingsTests, AClipPastTheIndexTablesOrItsDataBindsNothingWi
     std::vector<GenericBinding> many;
     for (UInt32 i = 0; i < 40000; ++i)
         many.push_back(Value(23, i + 1));
-    AnimationClip* huge = MakeClip("Huge", 40000, {}, many);
+    AnimationClip* huge = MakeSetTestClip("Huge", 40000, {}, many);
     // A constant transform curve past the clip's constants and a muscle past its curves.
-    AnimationClip* shortConstants = MakeClip("Short", 0, {1, 1}, {Transform(kHips, 1)});
-    AnimationClip* badMuscle = MakeClip("Muscle", 1, {}, {Value(23, 1)}, 3, 9);
+    AnimationClip* shortConstants = MakeSetTestClip("Short", 0, {1, 1}, {TransformCurve(kHips, 1)});
+    AnimationClip* badMuscle = MakeSetTestClip("Muscle", 1, {}, {Value(23, 1)}, 3, 9);
     for (AnimationClip* clip : {huge, shortConstants, badMuscle})
     {
         SCOPED_TRACE(clip->GetName());
@@ -204,7 +159,7 @@ TEST_F(AnimationSetBindingsTests, AClipPastTheIndexTablesOrItsDataBindsNothingWi
 
 TEST_F(AnimationSetBindingsTests, TransformsSortFirstThenByClassAndFloatCurvesBeforeReferences)
 {
-    const GenericBinding ordered[] = {Transform(9, 1),      Transform(1, 2),  Transform(2, 3),
+    const GenericBinding ordered[] = {TransformCurve(9, 1), TransformCurve(1, 2), TransformCurve(2, 3),
                                       Value(23, 5),         Value(23, 1, true), Value(95, 1, false, 8),
                                       Value(114, 0, false)};
     for (size_t i = 0; i + 1 < sizeof(ordered) / sizeof(ordered[0]); ++i)
