@@ -203,4 +203,46 @@ TEST_F(AnimatorValueWriteTests, ADestroyedRendererIsForgottenAndNotWritten)
     kinetra::DestroyValueArray(values, m_Allocator);
     DestroyAnimatorGenericBindings(record, m_Allocator);
 }
+// Records the wake-ups a writer gives it.
+class Woken : public Object
+{
+  public:
+    Woken()
+        : Object(kMemBaseObject, kObjectCreationNormal)
+    {
+    }
+    int GetClassIDVirtualInternal() const override { return 289; }
+    void AwakeFromLoad(AwakeFromLoadMode mode) override { modes.push_back(mode); }
+    std::vector<int> modes;
+    float fields[2] = {0, 0};
+};
+
+TEST_F(AnimatorValueWriteTests, EachRunOfChangedValuesOnOneObjectWakesItOnce)
+{
+    Woken first, second;
+    BoundCurve curves[] = {{&first, &first.fields[0], kBindFloat, nullptr},
+                           {&first, &first.fields[1], kBindFloat, nullptr},
+                           {&second, &second.fields[0], kBindFloat, nullptr},
+                           {&first, &first.fields[0], kBindFloat, nullptr},
+                           {&second, &second.fields[1], kBindFloat, nullptr}};
+    AnimatorGenericBindingConstant record = {};
+    record.floatCurveCount = 5;
+    record.floatCurves = curves;
+    float floats[5] = {1, 2, 3, 4, 0};
+    kinetra::ValueArray values;
+    values.m_FloatCount = 5;
+    values.m_FloatValues = floats;
+    SetGenericFloatPropertyValues(record, values);
+    // first (two fields), second, first again; second's unchanged field wakes nothing.
+    EXPECT_EQ(first.modes, std::vector<int>({16, 16}));
+    EXPECT_EQ(second.modes, std::vector<int>({16}));
+    EXPECT_EQ(first.fields[0], 4.0f);
+
+    first.modes.clear();
+    second.modes.clear();
+    SetGenericFloatPropertyValues(record, values);
+    // Only curve 0 changes (4 → 1, curve 3 then writes 4 again): first wakes once per run.
+    EXPECT_EQ(first.modes, std::vector<int>({16}));
+    EXPECT_TRUE(second.modes.empty());
+}
 } // namespace

@@ -99,3 +99,47 @@ TEST_F(RuntimeAnimatorControllerUsersTests, AnimatorsFollowTheirControllerAndLea
     EXPECT_EQ(nullptr, first.GetRuntimeAnimatorController());
 }
 } // namespace
+
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Tests/Runtime/Animation/AnimationSetTestClips.h"
+
+#include <zlib.h>
+
+namespace
+{
+using RuntimeAnimatorControllerBindingTests = ControllerTest;
+
+TEST_F(RuntimeAnimatorControllerBindingTests, AnAnimatorBindsTheWokenControllersLayoutAndDropsItWhenTheControllerGoes)
+{
+    InitializeGenericAnimationBindingCache();
+    AnimatorController& controller = FixtureController("Slide Controller");
+    const UInt32 cube = (UInt32)crc32(0L, (const Bytef*)"Cube", 4);
+    controller.GetAnimationClipsForWrite()[0] =
+        PPtr<AnimationClip>(settest::MakeSetTestClip("Slide", 3, {}, {settest::TransformCurve(cube, 1)}));
+    controller.AwakeFromLoad(kAwakeFromLoadDefault);
+    ASSERT_NE(controller.GetAnimationSetBindings(), nullptr);
+    EXPECT_EQ(controller.GetAnimationSetBindings()->transformBindingCount, 1u);
+
+    Orvex::GameObject& root = CreateGameObject("Root", "Transform", nullptr);
+    Transform& child = *CreateGameObject("Cube", "Transform", nullptr).QueryComponentTransform();
+    child.SetParent(root.QueryComponentTransform(), kParentKeepLocalValues);
+    AddComponent(root, "Animator", nullptr);
+    Animator& animator = *root.QueryComponent<Animator>();
+    animator.SetControllerInstanceID(controller.GetInstanceID());
+    animator.CreateObject();
+    const OrvexEngine::Animation::AnimatorGenericBindingConstant* bound =
+        animator.GetEvaluationDataSet().m_GenericBindingConstant;
+    ASSERT_NE(bound, nullptr);
+    ASSERT_EQ(bound->boundTransformCount, 1u);
+    EXPECT_EQ(bound->boundTransforms[0].targetObject, &child);
+    EXPECT_NE(animator.GetEvaluationDataSet().m_AvatarBindingConstant, nullptr);
+
+    // The controller's end takes the Animator's records first; the child no longer tells anyone.
+    DestroySingleObject(&controller);
+    EXPECT_EQ(animator.GetEvaluationDataSet().m_GenericBindingConstant, nullptr);
+    DestroyObjectHighLevel(&child.GetGameObject());
+    CleanupGenericAnimationBindingCache();
+}
+} // namespace
