@@ -12,6 +12,7 @@
 #include "Runtime/kinetra/memory/Allocator.h"
 #include "Runtime/kinetra/skeleton/Skeleton.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -74,13 +75,27 @@ std::vector<BoundTransform> TransformMap(Transform& root, const AvatarConstant* 
     return map;
 }
 
-int FindByPath(const std::vector<BoundTransform>& map, UInt32 path)
+// Map positions by path hash; equal hashes keep map order, so a lookup finds the first in
+// depth-first order.
+struct PathIndex
 {
-    for (size_t i = 0; i < map.size(); ++i)
-        if (map[i].pathHash == path)
-            return (int)i;
-    return -1;
-}
+    std::vector<std::pair<UInt32, int>> sorted;
+
+    explicit PathIndex(const std::vector<BoundTransform>& map)
+    {
+        sorted.reserve(map.size());
+        for (size_t i = 0; i < map.size(); ++i)
+            sorted.push_back({map[i].pathHash, (int)i});
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const std::pair<UInt32, int>& a, const std::pair<UInt32, int>& b) { return a.first < b.first; });
+    }
+    int Find(UInt32 path) const
+    {
+        auto found = std::lower_bound(sorted.begin(), sorted.end(), path,
+                                      [](const std::pair<UInt32, int>& e, UInt32 value) { return e.first < value; });
+        return found != sorted.end() && found->first == path ? found->second : -1;
+    }
+};
 
 int FindBySkeletonIndex(const std::vector<BoundTransform>& map, SInt32 node)
 {
@@ -110,7 +125,8 @@ math::float4 PoseValue(const math::xform& x, UInt32 bindType)
 // to the last whose stored value differs from the scene's current value.
 UInt32 CalculateTransformBindingSizeBasedOnConstantOptimization(const AnimationSetBindings& set,
                                                                 const std::vector<BoundTransform>& map,
-                                                                const AvatarConstant* avatar, bool hasHierarchy)
+                                                                const PathIndex& paths, const AvatarConstant* avatar,
+                                                                bool hasHierarchy)
 {
     UInt32 trimmed = set.animatedTransformBindingCount;
     UInt32 constantIndex = 0;
@@ -127,7 +143,7 @@ UInt32 CalculateTransformBindingSizeBasedOnConstantOptimization(const AnimationS
         math::float4 current;
         if (hasHierarchy)
         {
-            const int entry = FindByPath(map, binding.path);
+            const int entry = paths.Find(binding.path);
             if (entry < 0)
                 continue;
             current = CurrentValue(*map[entry].transform, binding.bindType);
@@ -297,14 +313,16 @@ AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings
     record->rootPositionIndex = record->rootRotationIndex = record->rootScaleIndex = -1;
 
     const std::vector<BoundTransform> map = TransformMap(root, avatar, !hasHierarchy);
+    const PathIndex paths(map);
     const UInt32 used = allowConstantCurveSkipping
-                            ? CalculateTransformBindingSizeBasedOnConstantOptimization(set, map, avatar, hasHierarchy)
+                            ? CalculateTransformBindingSizeBasedOnConstantOptimization(set, map, paths, avatar,
+                                                                                      hasHierarchy)
                             : set.transformBindingCount;
     record->constantCurvesSkipped = allowConstantCurveSkipping && used == set.animatedTransformBindingCount;
 
     std::vector<int> matched(used, -1);
     for (UInt32 i = 0; i < used; ++i)
-        matched[i] = FindByPath(map, set.transformBindings[i].path);
+        matched[i] = paths.Find(set.transformBindings[i].path);
 
     if (hasHierarchy)
     {
@@ -347,7 +365,7 @@ AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings
     auto target = [&](UInt32 path) -> Transform* {
         int entry = -1;
         if (hasHierarchy)
-            entry = FindByPath(map, path);
+            entry = paths.Find(path);
         else if (skeleton != nullptr)
         {
             const int node = kinetra::skeleton::SkeletonFindNode(skeleton, path);
