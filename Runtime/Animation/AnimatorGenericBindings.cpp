@@ -642,13 +642,15 @@ void InvalidateAvatarBindingObject(AvatarBindingConstant& record, Object& object
             record.exposedTransforms[i].transform = nullptr;
 }
 
-void SetGenericFloatPropertyValues(const AnimatorGenericBindingConstant& record, const ValueArray& values)
+// Writes value i through curve i; a run of consecutive changes on one object wakes it once.
+template <class T, class Setter>
+static void SetPropertyValues(const BoundCurve* curves, UInt32 count, const T* values, UInt32 valueCount, Setter set)
 {
     Object* pending = nullptr;
-    for (UInt32 i = 0; i < record.floatCurveCount && i < values.m_FloatCount; ++i)
+    for (UInt32 i = 0; i < count && i < valueCount; ++i)
     {
-        const BoundCurve& curve = record.floatCurves[i];
-        if (curve.targetType == kUnbound || !SetBoundCurveFloatValue(curve, values.m_FloatValues[i]))
+        const BoundCurve& curve = curves[i];
+        if (curve.targetType == kUnbound || !set(curve, values[i]))
             continue;
         if (pending != nullptr && pending != curve.targetObject)
             BoundCurveValueAwakeGeneric(*pending);
@@ -658,20 +660,16 @@ void SetGenericFloatPropertyValues(const AnimatorGenericBindingConstant& record,
         BoundCurveValueAwakeGeneric(*pending);
 }
 
+void SetGenericFloatPropertyValues(const AnimatorGenericBindingConstant& record, const ValueArray& values)
+{
+    SetPropertyValues(record.floatCurves, record.floatCurveCount, values.m_FloatValues.Get(), values.m_FloatCount,
+                      SetBoundCurveFloatValue);
+}
+
 void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& record, const ValueArray& values)
 {
-    Object* pending = nullptr;
-    for (UInt32 i = 0; i < record.referenceCurveCount && i < values.m_IntCount; ++i)
-    {
-        const BoundCurve& curve = record.referenceCurves[i];
-        if (curve.targetType == kUnbound || !SetBoundCurveIntValue(curve, values.m_IntValues[i]))
-            continue;
-        if (pending != nullptr && pending != curve.targetObject)
-            BoundCurveValueAwakeGeneric(*pending);
-        pending = curve.targetObject;
-    }
-    if (pending != nullptr)
-        BoundCurveValueAwakeGeneric(*pending);
+    SetPropertyValues(record.referenceCurves, record.referenceCurveCount, values.m_IntValues.Get(), values.m_IntCount,
+                      SetBoundCurveIntValue);
 }
 
 void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& record, const ValueArray& values,
