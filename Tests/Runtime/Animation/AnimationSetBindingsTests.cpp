@@ -1,11 +1,14 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/KinetraClipBuilder.h"
 #include "Runtime/kinetra/animation/AnimationSet.h"
 #include "Runtime/kinetra/animation/Clip.h"
 #include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/AnimationSetTestClips.h"
 #include "Tests/Runtime/Animation/AnimatorFixture.h"
 #include "Tests/Runtime/Animation/ControllerTestConstant.h"
+
+#include <zlib.h>
 
 #include <sstream>
 #include <string>
@@ -50,8 +53,8 @@ std::string Dump(const AnimationSetBindings& b)
         out << "float " << b.floatBindings[i].classID << ":" << b.floatBindings[i].attribute << "\n";
     for (UInt32 i = 0; i < b.referenceBindingCount; ++i)
         out << "ref " << b.referenceBindings[i].classID << ":" << b.referenceBindings[i].attribute << "\n";
-    out << std::dec << "transforms " << b.transformBindingCount << " animated " << b.animatedTransformBindingCount
-        << std::hex;
+    out << std::dec << "transforms " << b.transformBindingCount << " animated "
+        << b.animatedTransformBindingCount << std::hex;
     for (UInt32 i = 0; i < b.transformBindingCount; ++i)
         out << " " << b.transformBindings[i].path << "/" << b.transformBindings[i].bindType;
     out << "\nconstants";
@@ -68,8 +71,9 @@ std::string Dump(const AnimationSetBindings& b)
     {
         const ka::AnimationSetClip& clip = set.m_ClipConstant[c];
         const kinetra::ValueArrayMask& mask = *set.m_DynamicValuesMaskArray[0];
-        out << "\nclip " << clip.m_ClipIndex << (clip.m_Clip ? "" : " empty") << " used " << clip.m_UsedCurveCount
-            << " pos " << Table(clip.m_Bindings.m_PositionIndex, mask.m_PositionCount) << " rot "
+        out << "\nclip " << clip.m_ClipIndex << (clip.m_Clip ? "" : " empty") << " used "
+            << clip.m_UsedCurveCount << " pos "
+            << Table(clip.m_Bindings.m_PositionIndex, mask.m_PositionCount) << " rot "
             << Table(clip.m_Bindings.m_QuaternionIndex, mask.m_QuaternionCount) << " scale "
             << Table(clip.m_Bindings.m_ScaleIndex, mask.m_ScaleCount) << " float "
             << Table(clip.m_Bindings.m_FloatIndex, mask.m_FloatCount) << " int "
@@ -103,13 +107,14 @@ std::string Dump(const AnimationSetBindings& b)
 // curve and a muscle curve.
 TEST_F(AnimationSetBindingsTests, TwoClipsMergeIntoOneLayout)
 {
-    AnimationClip* walk = MakeSetTestClip("Walk", 4, {1, 1, 1, 0, 1, 0, 2},
-                                   {TransformCurve(kHips, 1), Value(23, kColor), TransformCurve(kFoot, 3), TransformCurve(kArm, 1),
-                                    Value(95, kSpeed)});
+    AnimationClip* walk =
+        MakeSetTestClip("Walk", 4, {1, 1, 1, 0, 1, 0, 2},
+                        {TransformCurve(kHips, 1), Value(23, kColor), TransformCurve(kFoot, 3),
+                         TransformCurve(kArm, 1), Value(95, kSpeed)});
     AnimationClip* wave = MakeSetTestClip("Wave", 0, {0, 2, 0, 1, 1, 1, 0, 0.5f},
-                                   {TransformCurve(kArm, 1), TransformCurve(kFoot, 3), Value(212, kSprite, true),
-                                    Value(95, 5, false, kBindMuscle)},
-                                   5, 7);
+                                          {TransformCurve(kArm, 1), TransformCurve(kFoot, 3),
+                                           Value(212, kSprite, true), Value(95, 5, false, kBindMuscle)},
+                                          5, 7);
     dynamic_array<PPtr<AnimationClip>> clips;
     clips.push_back(PPtr<AnimationClip>(walk));
     clips.push_back(PPtr<AnimationClip>(wave));
@@ -131,6 +136,79 @@ TEST_F(AnimationSetBindingsTests, TwoClipsMergeIntoOneLayout)
                                "gravity -1 stride 4\n");
     DestroyAnimationSetBindings(bindings, m_Allocator);
     EXPECT_EQ(CreateAnimationSetBindings(nullptr, clips, m_Allocator), nullptr);
+}
+
+// A clip made by the clip builder: an animated "Hips" position, a constant "Hips/Foot" scale and a
+// renderer colour, animated or not.
+AnimationClip* MakeBuiltClip(const char* name, float footScale, bool colorAnimated)
+{
+    AnimationClip* clip = static_cast<AnimationClip*>(
+        Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    clip->Reset();
+    clip->SetName(name);
+    AnimationCurveTpl<Vector3f> hips, foot;
+    hips.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(0, 0, 0)));
+    hips.AddKey(KeyframeTpl<Vector3f>(1, Vector3f(1, 2, 3)));
+    foot.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(footScale, footScale, footScale)));
+    foot.AddKey(KeyframeTpl<Vector3f>(1, Vector3f(footScale, footScale, footScale)));
+    AnimationCurveTpl<float> color;
+    color.AddKey(KeyframeTpl<float>(0, 0.25f));
+    color.AddKey(KeyframeTpl<float>(1, colorAnimated ? 1.0f : 0.25f));
+    KinetraClipBuilder builder;
+    AddPositionCurveToClipBuilder(hips, "Hips", builder);
+    AddScaleCurveToClipBuilder(foot, "Hips/Foot", builder);
+    AddGenericCurveToClipBuilder(color, Value(23, kColor), builder);
+    EXPECT_TRUE(PrepareClipBuilder(builder));
+    ka::ClipMuscleConstant* constant = BuildMuscleClip(builder, AnimationClipSettings(), false,
+                                                       clip->GetBindingConstant(), clip->GetClipAllocator());
+    EXPECT_NE(constant, nullptr);
+    clip->SetRuntimeAsset(constant, sizeof(ka::ClipMuscleConstant));
+    return clip;
+}
+
+// Clips from the clip builder merge as hand-made ones do: a foot scale of 1 in both stays constant,
+// goes last and is read from no clip (Walk uses only its 4 sampled curves); a scale of 2 in one of
+// them makes it animated. Wave's colour is one of its constant curves, read at index 6.
+TEST_F(AnimationSetBindingsTests, BuiltClipsMergeTheirStreamedAndConstantCurves)
+{
+    EXPECT_EQ((UInt32)crc32(0L, (const Bytef*)"Hips", 4), 0xded10611u);
+    EXPECT_EQ((UInt32)crc32(0L, (const Bytef*)"Hips/Foot", 9), 0x26515001u);
+    const std::string tail = "mask 0 float1 int pos1 scale1\n"
+                             "mask 1 float1 int pos0 scale0\n"
+                             "parameters -1 -1 -1 -1 -1\n"
+                             "gravity -1 stride 4\n";
+    struct Case
+    {
+        float waveFootScale;
+        std::string dump;
+    };
+    const Case cases[] = {
+        {1.0f, "float 17:c0105\n"
+               "transforms 2 animated 1 ded10611/1 26515001/3\n"
+               "constants 1 1 1\n"
+               "layout c0105:1#0 ded10611:6#0 26515001:8#0\n"
+               "clip 0 used 4 pos [0] rot [] scale [4] float [3] int []\n"
+               "clip 1 used 7 pos [0] rot [] scale [3] float [6] int []\n" +
+                   tail},
+        {2.0f, "float 17:c0105\n"
+               "transforms 2 animated 2 ded10611/1 26515001/3\n"
+               "constants\n"
+               "layout c0105:1#0 ded10611:6#0 26515001:8#0\n"
+               "clip 0 used 7 pos [0] rot [] scale [4] float [3] int []\n"
+               "clip 1 used 7 pos [0] rot [] scale [3] float [6] int []\n" +
+                   tail},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.waveFootScale);
+        dynamic_array<PPtr<AnimationClip>> clips;
+        clips.push_back(PPtr<AnimationClip>(MakeBuiltClip("Built Walk", 1.0f, true)));
+        clips.push_back(PPtr<AnimationClip>(MakeBuiltClip("Built Wave", c.waveFootScale, false)));
+        AnimationSetBindings* bindings = CreateAnimationSetBindings(m_Controller, clips, m_Allocator);
+        ASSERT_NE(bindings, nullptr);
+        EXPECT_EQ(Dump(*bindings), c.dump);
+        DestroyAnimationSetBindings(bindings, m_Allocator);
+    }
 }
 
 TEST_F(AnimationSetBindingsTests, AClipPastTheIndexTablesOrItsDataBindsNothingWithOneError)
@@ -160,7 +238,7 @@ TEST_F(AnimationSetBindingsTests, AClipPastTheIndexTablesOrItsDataBindsNothingWi
 TEST_F(AnimationSetBindingsTests, TransformsSortFirstThenByClassAndFloatCurvesBeforeReferences)
 {
     const GenericBinding ordered[] = {TransformCurve(9, 1), TransformCurve(1, 2), TransformCurve(2, 3),
-                                      Value(23, 5),         Value(23, 1, true), Value(95, 1, false, 8),
+                                      Value(23, 5),         Value(23, 1, true),   Value(95, 1, false, 8),
                                       Value(114, 0, false)};
     for (size_t i = 0; i + 1 < sizeof(ordered) / sizeof(ordered[0]); ++i)
     {
