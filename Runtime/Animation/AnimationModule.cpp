@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorSkinMatrices.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Modules/ModuleManager.h"
@@ -35,8 +36,10 @@ class KinetraAnimation : public IAnimation
         Animator& animator = static_cast<Animator&>(component);
         if (animator.GetHasTransformHierarchy())
             return false;
-        // The avatar asset's name comes with its class; the constant is the evaluation data set's.
-        return PathHashesToSkeletonIndices(animator.GetAvatarConstant(), nullptr, 0, pathHashes, count,
+        const kinetra::animation::AvatarConstant* constant = animator.GetAvatarConstant();
+        const Avatar* avatar = animator.GetAvatar();
+        return PathHashesToSkeletonIndices(constant, avatar != nullptr ? avatar->GetName() : nullptr,
+                                           avatar != nullptr ? avatar->GetInstanceID() : 0, pathHashes, count,
                                            outIndices);
     }
     void RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* provider) override
@@ -52,7 +55,8 @@ class KinetraAnimation : public IAnimation
 } // namespace
 
 bool PathHashesToSkeletonIndices(const kinetra::animation::AvatarConstant* constant, const char* avatarName,
-                                 int avatarInstanceID, const UInt32* pathHashes, size_t count, UInt16* outIndices)
+                                 int avatarInstanceID, const UInt32* pathHashes, size_t count,
+                                 UInt16* outIndices)
 {
     if (constant == nullptr || constant->m_AvatarSkeleton.IsNull())
         return false;
@@ -67,11 +71,12 @@ bool PathHashesToSkeletonIndices(const kinetra::animation::AvatarConstant* const
         outIndices[i] = (UInt16)index;
         if (index == -1)
         {
-            DebugStringToFile(Format("The input bones do not match the skeleton of the Avatar(%s).\nPlease check if "
-                                     "the Avatar is generated in optimized mode, or if the Avatar is valid for the "
-                                     "attached SkinnedMeshRenderer.",
-                                     avatarName != nullptr ? avatarName : "NULL"),
-                              0, "", __LINE__, kLogModeError, avatarInstanceID);
+            DebugStringToFile(
+                Format("The input bones do not match the skeleton of the Avatar(%s).\nPlease check if "
+                       "the Avatar is generated in optimized mode, or if the Avatar is valid for the "
+                       "attached SkinnedMeshRenderer.",
+                       avatarName != nullptr ? avatarName : "NULL"),
+                0, "", __LINE__, kLogModeError, avatarInstanceID);
             return false;
         }
     }
@@ -142,6 +147,7 @@ void InstallAnimationModule()
 {
     g_AnimationModuleRegistration = RegisterModule_Animation;
     if (ModuleManager::Get().IsLoaded())
-        ModuleManager::Get().RegisterModuleOnce(RegisterModuleClasses_Animation, RegisterModuleICalls_Animation,
-                                                InitializeModule_Animation, CleanupModule_Animation);
+        ModuleManager::Get().RegisterModuleOnce(RegisterModuleClasses_Animation,
+                                                RegisterModuleICalls_Animation, InitializeModule_Animation,
+                                                CleanupModule_Animation);
 }
