@@ -63,8 +63,8 @@ void GenerateTransformBindingMapRecursive(Transform& transform, UInt32 running, 
     for (int i = 0; i < transform.GetChildrenCount(); ++i)
     {
         Transform& child = transform.GetChild(i);
-        GenerateTransformBindingMapRecursive(child, AppendPathToHash(running, child.GetGameObject().GetName()), avatar,
-                                             byNameID, map);
+        GenerateTransformBindingMapRecursive(
+            child, AppendPathToHash(running, child.GetGameObject().GetName()), avatar, byNameID, map);
     }
 }
 
@@ -87,12 +87,14 @@ struct PathIndex
         for (size_t i = 0; i < map.size(); ++i)
             sorted.push_back({map[i].pathHash, (int)i});
         std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const std::pair<UInt32, int>& a, const std::pair<UInt32, int>& b) { return a.first < b.first; });
+                         [](const std::pair<UInt32, int>& a, const std::pair<UInt32, int>& b)
+                         { return a.first < b.first; });
     }
     int Find(UInt32 path) const
     {
-        auto found = std::lower_bound(sorted.begin(), sorted.end(), path,
-                                      [](const std::pair<UInt32, int>& e, UInt32 value) { return e.first < value; });
+        auto found =
+            std::lower_bound(sorted.begin(), sorted.end(), path,
+                             [](const std::pair<UInt32, int>& e, UInt32 value) { return e.first < value; });
         return found != sorted.end() && found->first == path ? found->second : -1;
     }
 };
@@ -112,7 +114,8 @@ math::float4 CurrentValue(const Transform& transform, UInt32 bindType)
         const Quaternionf& q = transform.GetLocalRotation();
         return math::float4(q.x, q.y, q.z, q.w);
     }
-    const Vector3f& v = bindType == kBindTransformScale ? transform.GetLocalScale() : transform.GetLocalPosition();
+    const Vector3f& v =
+        bindType == kBindTransformScale ? transform.GetLocalScale() : transform.GetLocalPosition();
     return math::float4(v.x, v.y, v.z, bindType == kBindTransformScale ? 1.0f : 0.0f);
 }
 
@@ -125,13 +128,15 @@ math::float4 PoseValue(const math::xform& x, UInt32 bindType)
 // to the last whose stored value differs from the scene's current value.
 UInt32 CalculateTransformBindingSizeBasedOnConstantOptimization(const AnimationSetBindings& set,
                                                                 const std::vector<BoundTransform>& map,
-                                                                const PathIndex& paths, const AvatarConstant* avatar,
+                                                                const PathIndex& paths,
+                                                                const AvatarConstant* avatar,
                                                                 bool hasHierarchy)
 {
     UInt32 trimmed = set.animatedTransformBindingCount;
     UInt32 constantIndex = 0;
     const kinetra::skeleton::Skeleton* skeleton = SkeletonOf(avatar);
-    const kinetra::skeleton::SkeletonPose* pose = avatar != nullptr ? avatar->m_AvatarSkeletonPose.Get() : nullptr;
+    const kinetra::skeleton::SkeletonPose* pose =
+        avatar != nullptr ? avatar->m_AvatarSkeletonPose.Get() : nullptr;
     for (UInt32 i = set.animatedTransformBindingCount; i < set.transformBindingCount; ++i)
     {
         const TransformBinding& binding = set.transformBindings[i];
@@ -150,7 +155,8 @@ UInt32 CalculateTransformBindingSizeBasedOnConstantOptimization(const AnimationS
         }
         else
         {
-            const int node = skeleton != nullptr ? kinetra::skeleton::SkeletonFindNode(skeleton, binding.path) : -1;
+            const int node =
+                skeleton != nullptr ? kinetra::skeleton::SkeletonFindNode(skeleton, binding.path) : -1;
             if (node < 0 || pose == nullptr || (UInt32)node >= pose->m_Count)
                 continue;
             current = PoseValue(pose->m_X[node], binding.bindType);
@@ -185,7 +191,8 @@ void GenericBindingCallback(void* userData, void* sender, int kind)
 void AvatarBindingCallback(void* userData, void* sender, int kind)
 {
     if (kind == kObjectEventDestroyed)
-        InvalidateAvatarBindingObject(*static_cast<AvatarBindingConstant*>(userData), *static_cast<Object*>(sender));
+        InvalidateAvatarBindingObject(*static_cast<AvatarBindingConstant*>(userData),
+                                      *static_cast<Object*>(sender));
 }
 
 void Listen(Object* object, ObjectEventCallback* callback, void* record)
@@ -254,7 +261,8 @@ const math::float4* NextSlot(const ValueArray& values, UInt32 bindType, UInt32 c
 }
 
 void InitializeDefaultValues(AnimatorGenericBindingConstant& record, const AnimationSetBindings& set,
-                             const AvatarConstant* avatar, const ControllerConstant* controller, bool hasHierarchy)
+                             const AvatarConstant* avatar, const ControllerConstant* controller,
+                             bool hasHierarchy)
 {
     ControllerBindingConstant& binding = *record.controllerBindingConstant;
     ValueArray* defaults = binding.m_DynamicValuesDefault;
@@ -272,7 +280,8 @@ void InitializeDefaultValues(AnimatorGenericBindingConstant& record, const Anima
                     CurrentValue(*static_cast<Transform*>(curve.targetObject), (UInt32)curve.targetType);
         }
     }
-    else if (avatar != nullptr && binding.m_SkeletonTQSMap != nullptr && !avatar->m_AvatarSkeletonPose.IsNull())
+    else if (avatar != nullptr && binding.m_SkeletonTQSMap != nullptr &&
+             !avatar->m_AvatarSkeletonPose.IsNull())
     {
         const kinetra::skeleton::SkeletonPose& pose = *avatar->m_AvatarSkeletonPose;
         const UInt32 nodes = std::min(pose.m_Count, avatar->m_AvatarSkeleton->m_Count);
@@ -294,19 +303,21 @@ void InitializeDefaultValues(AnimatorGenericBindingConstant& record, const Anima
         if (record.referenceCurves[i].targetType != kUnbound)
             defaults->m_IntValues[i] = GetBoundCurveIntValue(record.referenceCurves[i]);
     // Parameters driven by float curves start at the controller's defaults.
-    if (controller != nullptr && set.animationSet != nullptr && set.animationSet->m_AdditionalIndexArray != nullptr)
+    if (controller != nullptr && set.animationSet != nullptr &&
+        set.animationSet->m_AdditionalIndexArray != nullptr)
         kinetra::ValueArrayReverseCopy(controller->m_Values.Get(), controller->m_DefaultValues.Get(),
                                        binding.m_DynamicValuesConstant, defaults,
                                        set.animationSet->m_AdditionalIndexArray);
 }
 
 AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings& set, Transform& root,
-                                                      const AvatarConstant* avatar, const ControllerConstant* controller,
+                                                      const AvatarConstant* avatar,
+                                                      const ControllerConstant* controller,
                                                       bool allowConstantCurveSkipping, bool hasHierarchy,
                                                       memory::Allocator& allocator)
 {
-    AnimatorGenericBindingConstant* record =
-        static_cast<AnimatorGenericBindingConstant*>(allocator.Allocate(sizeof(AnimatorGenericBindingConstant), 16));
+    AnimatorGenericBindingConstant* record = static_cast<AnimatorGenericBindingConstant*>(
+        allocator.Allocate(sizeof(AnimatorGenericBindingConstant), 16));
     if (record == nullptr)
         return nullptr;
     std::memset(static_cast<void*>(record), 0, sizeof(*record));
@@ -314,10 +325,10 @@ AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings
 
     const std::vector<BoundTransform> map = TransformMap(root, avatar, !hasHierarchy);
     const PathIndex paths(map);
-    const UInt32 used = allowConstantCurveSkipping
-                            ? CalculateTransformBindingSizeBasedOnConstantOptimization(set, map, paths, avatar,
-                                                                                      hasHierarchy)
-                            : set.transformBindingCount;
+    const UInt32 used =
+        allowConstantCurveSkipping
+            ? CalculateTransformBindingSizeBasedOnConstantOptimization(set, map, paths, avatar, hasHierarchy)
+            : set.transformBindingCount;
     record->constantCurvesSkipped = allowConstantCurveSkipping && used == set.animatedTransformBindingCount;
 
     std::vector<int> matched(used, -1);
@@ -362,7 +373,8 @@ AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings
     const kinetra::skeleton::Skeleton* skeleton = SkeletonOf(avatar);
     // Optimized hierarchies match a curve through the skeleton node of its path; a path that is
     // no node stays unbound rather than reaching an unrelated transform.
-    auto target = [&](UInt32 path) -> Transform* {
+    auto target = [&](UInt32 path) -> Transform*
+    {
         int entry = -1;
         if (hasHierarchy)
             entry = paths.Find(path);
@@ -376,17 +388,21 @@ AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings
     for (UInt32 i = 0; cache != nullptr && record->floatCurves != nullptr && i < set.floatBindingCount; ++i)
         if (Transform* transform = target(set.floatBindings[i].path))
             cache->BindGeneric(set.floatBindings[i], *transform, record->floatCurves[i]);
-    for (UInt32 i = 0; cache != nullptr && record->referenceCurves != nullptr && i < set.referenceBindingCount; ++i)
+    for (UInt32 i = 0;
+         cache != nullptr && record->referenceCurves != nullptr && i < set.referenceBindingCount; ++i)
         if (Transform* transform = target(set.referenceBindings[i].path))
             cache->BindPPtrGeneric(set.referenceBindings[i], *transform, record->referenceCurves[i]);
 
-    const ValueArrayConstant* layout = set.animationSet != nullptr ? set.animationSet->m_DynamicFullValuesConstant : nullptr;
+    const ValueArrayConstant* layout =
+        set.animationSet != nullptr ? set.animationSet->m_DynamicFullValuesConstant : nullptr;
     const UInt32 layoutCount = layout != nullptr ? layout->m_Count : 0;
     const UInt32 dropped = set.transformBindingCount - used;
     record->controllerBindingConstant = CreateControllerBindingConstant(
-        controller, set.animationSet, layout, layoutCount >= dropped ? layoutCount - dropped : 0, avatar, allocator);
+        controller, set.animationSet, layout, layoutCount >= dropped ? layoutCount - dropped : 0, avatar,
+        allocator);
 
-    if (record->controllerBindingConstant != nullptr && record->controllerBindingConstant->m_SkeletonTQSMap != nullptr)
+    if (record->controllerBindingConstant != nullptr &&
+        record->controllerBindingConstant->m_SkeletonTQSMap != nullptr)
     {
         kinetra::animation::SkeletonTQSMap* tqs = record->controllerBindingConstant->m_SkeletonTQSMap;
         UInt32 counters[4] = {};
@@ -433,13 +449,21 @@ int SkeletonFindNodeIndexByNameID(const AvatarConstant* avatar, UInt32 nameID)
     return -1;
 }
 
+// A zeroed record, or null when the allocator has no room.
+static AvatarBindingConstant* NewAvatarBindingRecord(memory::Allocator& allocator)
+{
+    void* memory = allocator.Allocate(sizeof(AvatarBindingConstant), 16);
+    if (memory != nullptr)
+        std::memset(memory, 0, sizeof(AvatarBindingConstant));
+    return static_cast<AvatarBindingConstant*>(memory);
+}
+
 AvatarBindingConstant* CreateAvatarBindingConstant(Transform& root, const AvatarConstant* avatar,
                                                    memory::Allocator& allocator)
 {
-    AvatarBindingConstant* record = static_cast<AvatarBindingConstant*>(allocator.Allocate(sizeof(AvatarBindingConstant), 16));
+    AvatarBindingConstant* record = NewAvatarBindingRecord(allocator);
     if (record == nullptr)
         return nullptr;
-    std::memset(static_cast<void*>(record), 0, sizeof(*record));
     record->rootGameObjectInstanceID = root.GetGameObject().GetInstanceID();
     const kinetra::skeleton::Skeleton* skeleton = SkeletonOf(avatar);
     if (skeleton == nullptr || skeleton->m_Count == 0)
@@ -464,8 +488,8 @@ AvatarBindingConstant* CreateAvatarBindingConstant(Transform& root, const Avatar
                 continue;
             SInt32 node = avatar->m_HumanSkeletonIndexArray[humanNode];
             // The hips bring every ancestor up to the skeleton root.
-            for (int guard = 0; node >= 0 && (UInt32)node < skeleton->m_Count && guard <= (int)skeleton->m_Count;
-                 ++guard)
+            for (int guard = 0;
+                 node >= 0 && (UInt32)node < skeleton->m_Count && guard <= (int)skeleton->m_Count; ++guard)
             {
                 record->skeletonBindings[node] = wanted;
                 if (bone != 0)
@@ -491,10 +515,9 @@ AvatarBindingConstant* CreateAvatarBindingConstant(Transform& root, const Avatar
 AvatarBindingConstant* CreateAvatarBindingConstantOpt(Transform& root, const AvatarConstant* avatar,
                                                       memory::Allocator& allocator)
 {
-    AvatarBindingConstant* record = static_cast<AvatarBindingConstant*>(allocator.Allocate(sizeof(AvatarBindingConstant), 16));
+    AvatarBindingConstant* record = NewAvatarBindingRecord(allocator);
     if (record == nullptr)
         return nullptr;
-    std::memset(static_cast<void*>(record), 0, sizeof(*record));
     const std::vector<BoundTransform> map = TransformMap(root, avatar, true);
     std::vector<ExposedTransform> exposed;
     for (const BoundTransform& entry : map)
@@ -520,8 +543,8 @@ void DestroyAvatarBindingConstant(AvatarBindingConstant* record, memory::Allocat
     allocator.Deallocate(record);
 }
 
-AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSetBindings& set, Transform& root,
-                                                              const AvatarConstant* avatar,
+AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSetBindings& set,
+                                                              Transform& root, const AvatarConstant* avatar,
                                                               const ControllerConstant* controller,
                                                               bool allowConstantCurveSkipping,
                                                               memory::Allocator& allocator)
@@ -529,11 +552,10 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSet
     return CreateGenericBindings(set, root, avatar, controller, allowConstantCurveSkipping, true, allocator);
 }
 
-AnimatorGenericBindingConstant* CreateAnimatorGenericBindingsOpt(const AnimationSetBindings& set, Transform& root,
-                                                                 const AvatarConstant* avatar,
-                                                                 const ControllerConstant* controller,
-                                                                 bool allowConstantCurveSkipping,
-                                                                 memory::Allocator& allocator)
+AnimatorGenericBindingConstant*
+CreateAnimatorGenericBindingsOpt(const AnimationSetBindings& set, Transform& root,
+                                 const AvatarConstant* avatar, const ControllerConstant* controller,
+                                 bool allowConstantCurveSkipping, memory::Allocator& allocator)
 {
     return CreateGenericBindings(set, root, avatar, controller, allowConstantCurveSkipping, false, allocator);
 }
@@ -552,8 +574,9 @@ void DestroyAnimatorGenericBindings(AnimatorGenericBindingConstant* record, memo
 
 ControllerBindingConstant* CreateControllerBindingConstant(const ControllerConstant* controller,
                                                            kinetra::animation::AnimationSet* set,
-                                                           const ValueArrayConstant* layout, UInt32 valueCount,
-                                                           const AvatarConstant* avatar, memory::Allocator& allocator)
+                                                           const ValueArrayConstant* layout,
+                                                           UInt32 valueCount, const AvatarConstant* avatar,
+                                                           memory::Allocator& allocator)
 {
     ControllerBindingConstant* record = memory::Construct<ControllerBindingConstant>(allocator, 16);
     if (record == nullptr)
@@ -571,8 +594,10 @@ ControllerBindingConstant* CreateControllerBindingConstant(const ControllerConst
     }
     if (layout != nullptr)
     {
-        record->m_DynamicValuesConstant = kinetra::CreateValueArrayConstantCopy(layout, valueCount, allocator);
-        record->m_DynamicValuesDefault = kinetra::CreateValueArray(record->m_DynamicValuesConstant, allocator);
+        record->m_DynamicValuesConstant =
+            kinetra::CreateValueArrayConstantCopy(layout, valueCount, allocator);
+        record->m_DynamicValuesDefault =
+            kinetra::CreateValueArray(record->m_DynamicValuesConstant, allocator);
     }
     const UInt32 layers = controller != nullptr ? controller->m_LayerCount : 0;
     record->m_RootMotionLayerMask = AllocateArray<bool>(allocator, layers);
@@ -644,7 +669,8 @@ void InvalidateAvatarBindingObject(AvatarBindingConstant& record, Object& object
 
 // Writes value i through curve i; a run of consecutive changes on one object wakes it once.
 template <class T, class Setter>
-static void SetPropertyValues(const BoundCurve* curves, UInt32 count, const T* values, UInt32 valueCount, Setter set)
+static void SetPropertyValues(const BoundCurve* curves, UInt32 count, const T* values, UInt32 valueCount,
+                              Setter set)
 {
     Object* pending = nullptr;
     for (UInt32 i = 0; i < count && i < valueCount; ++i)
@@ -662,14 +688,14 @@ static void SetPropertyValues(const BoundCurve* curves, UInt32 count, const T* v
 
 void SetGenericFloatPropertyValues(const AnimatorGenericBindingConstant& record, const ValueArray& values)
 {
-    SetPropertyValues(record.floatCurves, record.floatCurveCount, values.m_FloatValues.Get(), values.m_FloatCount,
-                      SetBoundCurveFloatValue);
+    SetPropertyValues(record.floatCurves, record.floatCurveCount, values.m_FloatValues.Get(),
+                      values.m_FloatCount, SetBoundCurveFloatValue);
 }
 
 void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& record, const ValueArray& values)
 {
-    SetPropertyValues(record.referenceCurves, record.referenceCurveCount, values.m_IntValues.Get(), values.m_IntCount,
-                      SetBoundCurveIntValue);
+    SetPropertyValues(record.referenceCurves, record.referenceCurveCount, values.m_IntValues.Get(),
+                      values.m_IntCount, SetBoundCurveIntValue);
 }
 
 void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& record, const ValueArray& values,
@@ -686,30 +712,34 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& rec
     }
 }
 
-bool HasGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& record, bool rootMotionApplied)
+bool HasGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& record,
+                                           bool rootMotionApplied)
 {
     if (rootMotionApplied || (record.rootPositionIndex < 0 && record.rootRotationIndex < 0))
         return record.rootScaleIndex >= 0;
     return true;
 }
 
-void SetGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& record, const ValueArray& values,
-                                           Transform& root, bool rootMotionApplied)
+void SetGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& record,
+                                           const ValueArray& values, Transform& root, bool rootMotionApplied)
 {
     const bool rect = record.hasRectTransform;
     if (!rootMotionApplied)
     {
         if (record.rootPositionIndex >= 0 && (UInt32)record.rootPositionIndex < values.m_PositionCount)
-            WriteTransform(root, kBindTransformPosition, values.m_PositionValues[record.rootPositionIndex], rect);
+            WriteTransform(root, kBindTransformPosition, values.m_PositionValues[record.rootPositionIndex],
+                           rect);
         if (record.rootRotationIndex >= 0 && (UInt32)record.rootRotationIndex < values.m_QuaternionCount)
-            WriteTransform(root, kBindTransformRotation, values.m_QuaternionValues[record.rootRotationIndex], rect);
+            WriteTransform(root, kBindTransformRotation, values.m_QuaternionValues[record.rootRotationIndex],
+                           rect);
     }
     if (record.rootScaleIndex >= 0 && (UInt32)record.rootScaleIndex < values.m_ScaleCount)
         WriteTransform(root, kBindTransformScale, values.m_ScaleValues[record.rootScaleIndex], rect);
     root.SendTransformChangedToModifiedTransforms();
 }
 
-void SetHumanTransformPropertyValues(const AvatarBindingConstant& record, const kinetra::skeleton::SkeletonPose& pose)
+void SetHumanTransformPropertyValues(const AvatarBindingConstant& record,
+                                     const kinetra::skeleton::SkeletonPose& pose)
 {
     for (UInt32 n = 1; n < record.skeletonBindingCount && n < pose.m_Count; ++n)
         if (Transform* transform = record.skeletonBindings[n])
@@ -720,7 +750,8 @@ void SetHumanTransformPropertyValues(const AvatarBindingConstant& record, const 
 }
 
 void SetFlattenedSkeletonTransformsMainThread(const AvatarBindingConstant& record,
-                                              const kinetra::skeleton::SkeletonPose& globalPose, const AvatarConstant&)
+                                              const kinetra::skeleton::SkeletonPose& globalPose,
+                                              const AvatarConstant&)
 {
     for (UInt32 i = 0; i < record.exposedTransformCount; ++i)
     {

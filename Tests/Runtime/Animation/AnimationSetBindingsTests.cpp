@@ -82,18 +82,17 @@ std::string Dump(const AnimationSetBindings& b)
     for (UInt32 l = 0; l < set.m_LayerCount; ++l)
     {
         const kinetra::ValueArrayMask& m = *set.m_DynamicValuesMaskArray[l];
-        out << "\nmask " << l << " float";
-        for (UInt32 i = 0; i < m.m_FloatCount; ++i)
-            out << m.m_FloatValues[i];
-        out << " int";
-        for (UInt32 i = 0; i < m.m_IntCount; ++i)
-            out << m.m_IntValues[i];
-        out << " pos";
-        for (UInt32 i = 0; i < m.m_PositionCount; ++i)
-            out << m.m_PositionValues[i];
-        out << " scale";
-        for (UInt32 i = 0; i < m.m_ScaleCount; ++i)
-            out << m.m_ScaleValues[i];
+        const auto flags = [&out](const char* name, const bool* values, UInt32 count)
+        {
+            out << name;
+            for (UInt32 i = 0; i < count; ++i)
+                out << values[i];
+        };
+        out << "\nmask " << l;
+        flags(" float", m.m_FloatValues.Get(), m.m_FloatCount);
+        flags(" int", m.m_IntValues.Get(), m.m_IntCount);
+        flags(" pos", m.m_PositionValues.Get(), m.m_PositionCount);
+        flags(" scale", m.m_ScaleValues.Get(), m.m_ScaleCount);
     }
     out << "\nparameters";
     for (UInt32 i = 0; i < set.m_AdditionalCount; ++i)
