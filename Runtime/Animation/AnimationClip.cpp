@@ -3,7 +3,6 @@
 #include "Runtime/Animation/AnimationCurveUtility.h"
 
 #include "Runtime/Animation/CompressedAnimationCurve.h"
-#include "Runtime/Animation/HumanTrait.h"
 #include "Runtime/Animation/MuscleClipTransfer.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Serialize/AllowNameConversion.h"
@@ -118,13 +117,6 @@ void AnimationClip::InitializeClass()
     kinetra::animation::InitializeMuscleClipTables();
     RegisterAllowNameConversion("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterAllowNameConversion("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
-    // The humanoid name lists are the animator's to build; until it exists the clips' start-up does.
-    HumanTrait::InitializeClass();
-}
-
-void AnimationClip::CleanupClass()
-{
-    HumanTrait::CleanupClass();
 }
 
 void AnimationClip::SetDidModifyClipCallback(DidModifyClipCallback* callback)

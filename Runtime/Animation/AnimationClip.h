@@ -70,7 +70,6 @@ class AnimationClip : public Motion
     typedef void DidModifyClipCallback(AnimationClip* clip, AnimationStateList& states);
 
     static void InitializeClass();
-    static void CleanupClass();
     // Null until the legacy animation installs its handler; cleared by its class clean-up.
     static void SetDidModifyClipCallback(DidModifyClipCallback* callback);
 

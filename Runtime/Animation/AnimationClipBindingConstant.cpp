@@ -11,11 +11,7 @@ namespace Animation
 {
 int GetCurveCountForBinding(const GenericBinding& binding)
 {
-    if (binding.classID != 4)
-        return 1;
-    if (binding.attribute == 2)
-        return 4;
-    return binding.attribute == 1 || binding.attribute == 3 ? 3 : 1;
+    return binding.classID == 4 ? GetCurveCountForBindingType(binding.attribute) : 1;
 }
 
 void CreateTransformBinding(const std::string& path, int type, GenericBinding& binding)

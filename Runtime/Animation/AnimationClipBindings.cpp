@@ -331,7 +331,7 @@ void RegisterClass_MotionReal()
 void RegisterClass_AnimationClipReal()
 {
     RegisterInitializeClassCallback(AnimationClip::GetClassIDStatic(), AnimationClip::RegisterClass,
-                                    AnimationClip::InitializeClass, nullptr, AnimationClip::CleanupClass);
+                                    AnimationClip::InitializeClass, nullptr, nullptr);
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorSkinMatrices.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
@@ -25,19 +27,6 @@ void RegisterClass_AnimatorOverrideController();
 
 namespace
 {
-struct RegisteredBinding
-{
-    int classID;
-    int customType;
-    IAnimationBinding* provider;
-};
-// Kept until the binding cache takes the providers.
-std::vector<RegisteredBinding>& RegisteredBindings()
-{
-    static std::vector<RegisteredBinding> bindings;
-    return bindings;
-}
-
 class KinetraAnimation : public IAnimation
 {
   public:
@@ -47,19 +36,16 @@ class KinetraAnimation : public IAnimation
         Animator& animator = static_cast<Animator&>(component);
         if (animator.GetHasTransformHierarchy())
             return false;
-        // The avatar asset's name comes with its class; the constant is the evaluation data set's.
-        return PathHashesToSkeletonIndices(animator.GetAvatarConstant(), nullptr, 0, pathHashes, count,
+        const kinetra::animation::AvatarConstant* constant = animator.GetAvatarConstant();
+        const Avatar* avatar = animator.GetAvatar();
+        return PathHashesToSkeletonIndices(constant, avatar != nullptr ? avatar->GetName() : nullptr,
+                                           avatar != nullptr ? avatar->GetInstanceID() : 0, pathHashes, count,
                                            outIndices);
     }
     void RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* provider) override
     {
-        for (RegisteredBinding& binding : RegisteredBindings())
-            if (binding.classID == classID && binding.customType == customType)
-            {
-                binding.provider = provider;
-                return;
-            }
-        RegisteredBindings().push_back({classID, customType, provider});
+        if (GenericAnimationBindingCache* cache = GetGenericAnimationBindingCache())
+            cache->RegisterIAnimationBinding(classID, customType, provider);
     }
     JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Orvex::Component* animator) override
     {
@@ -69,7 +55,8 @@ class KinetraAnimation : public IAnimation
 } // namespace
 
 bool PathHashesToSkeletonIndices(const kinetra::animation::AvatarConstant* constant, const char* avatarName,
-                                 int avatarInstanceID, const UInt32* pathHashes, size_t count, UInt16* outIndices)
+                                 int avatarInstanceID, const UInt32* pathHashes, size_t count,
+                                 UInt16* outIndices)
 {
     if (constant == nullptr || constant->m_AvatarSkeleton.IsNull())
         return false;
@@ -84,23 +71,16 @@ bool PathHashesToSkeletonIndices(const kinetra::animation::AvatarConstant* const
         outIndices[i] = (UInt16)index;
         if (index == -1)
         {
-            DebugStringToFile(Format("The input bones do not match the skeleton of the Avatar(%s).\nPlease check if "
-                                     "the Avatar is generated in optimized mode, or if the Avatar is valid for the "
-                                     "attached SkinnedMeshRenderer.",
-                                     avatarName != nullptr ? avatarName : "NULL"),
-                              0, "", __LINE__, kLogModeError, avatarInstanceID);
+            DebugStringToFile(
+                Format("The input bones do not match the skeleton of the Avatar(%s).\nPlease check if "
+                       "the Avatar is generated in optimized mode, or if the Avatar is valid for the "
+                       "attached SkinnedMeshRenderer.",
+                       avatarName != nullptr ? avatarName : "NULL"),
+                0, "", __LINE__, kLogModeError, avatarInstanceID);
             return false;
         }
     }
     return true;
-}
-
-IAnimationBinding* FindRegisteredAnimationBinding(int classID, int customType)
-{
-    for (const RegisteredBinding& binding : RegisteredBindings())
-        if (binding.classID == classID && binding.customType == customType)
-            return binding.provider;
-    return nullptr;
 }
 
 void DoCalculateAnimatorSkinMatrices(void* userData)
@@ -137,6 +117,8 @@ void RegisterModuleICalls_Animation()
 void InitializeModule_Animation()
 {
     gCalculateAnimatorSkinMatricesFunc = DoCalculateAnimatorSkinMatrices;
+    // Providers register through the service, so the cache exists before it is installed.
+    InitializeGenericAnimationBindingCache();
     void* memory = ORVEX_MALLOC_ALIGNED(kMemAnimation, sizeof(KinetraAnimation), 16);
     SetIAnimation(new (memory) KinetraAnimation());
 }
@@ -165,6 +147,7 @@ void InstallAnimationModule()
 {
     g_AnimationModuleRegistration = RegisterModule_Animation;
     if (ModuleManager::Get().IsLoaded())
-        ModuleManager::Get().RegisterModuleOnce(RegisterModuleClasses_Animation, RegisterModuleICalls_Animation,
-                                                InitializeModule_Animation, CleanupModule_Animation);
+        ModuleManager::Get().RegisterModuleOnce(RegisterModuleClasses_Animation,
+                                                RegisterModuleICalls_Animation, InitializeModule_Animation,
+                                                CleanupModule_Animation);
 }

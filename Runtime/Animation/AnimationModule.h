@@ -7,7 +7,6 @@
 
 #include <cstddef>
 
-class IAnimationBinding;
 namespace kinetra
 {
 namespace animation
@@ -24,9 +23,6 @@ void InstallAnimationModule();
 // mismatch error naming the avatar (avatarName null: "NULL") and returns false.
 bool PathHashesToSkeletonIndices(const kinetra::animation::AvatarConstant* constant, const char* avatarName,
                                  int avatarInstanceID, const UInt32* pathHashes, size_t count, UInt16* outIndices);
-
-// The providers the renderers registered, by class ID and custom type; null when none.
-IAnimationBinding* FindRegisteredAnimationBinding(int classID, int customType);
 
 // Writes identity matrices for the task's bones and frees the task.
 void DoCalculateAnimatorSkinMatrices(void* task);

@@ -1,7 +1,11 @@
 #include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/RuntimeAnimatorController.h"
 
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/AnimatorManager.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/HumanTrait.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/TransformPathHash.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
@@ -16,10 +20,16 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/kinetra/animation/AnimationSet.h"
 #include "Runtime/kinetra/animation/AvatarConstant.h"
 #include "Runtime/kinetra/animation/MuscleClip.h"
+#include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/generic/crc32.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
+
+#include <cstring>
+
+using namespace OrvexEngine::Animation;
 
 namespace
 {
@@ -103,6 +113,7 @@ Animator::Animator(MemLabelId label, ObjectCreationMode mode)
     , m_Avatar(0)
     , m_Controller(0)
     , m_ControllerUserNode(this)
+    , m_AvatarUserNode(this)
     , m_Allocator(kMemAnimation)
     , m_Fence()
     , m_ContainedRenderers(kMemDynamicArray)
@@ -187,6 +198,7 @@ void Animator::InitializeClass()
     kinetra::statemachine::StateConstant::InitializeClass();
     kinetra::crc32_table::init_table();
     kinetra::animation::InitializeMuscleClipTables();
+    HumanTrait::InitializeClass();
 
     const int classID = GetClassIDStatic();
     Orvex::GameObject::RegisterMessageHandler(classID, kTransformChanged, AnimatorTransformChanged,
@@ -204,6 +216,7 @@ void Animator::InitializeClass()
 void Animator::CleanupClass()
 {
     AnimatorManager::CleanupClass();
+    HumanTrait::CleanupClass();
 }
 
 void Animator::UpdateAvatars(Animator** animators, int count, float, bool, bool, float)
@@ -431,8 +444,19 @@ bool Animator::IsInitialize() const
 
 Transform& Animator::GetAvatarRoot()
 {
-    // The avatar asset's skeleton comes with the avatar class; without it the root is our own.
-    return *GetGameObjectPtr()->QueryComponentTransform();
+    Transform& own = *GetGameObjectPtr()->QueryComponentTransform();
+    const Avatar* avatar = GetAvatar();
+    const kinetra::animation::AvatarConstant* constant = avatar != nullptr ? avatar->GetAsset() : nullptr;
+    if (constant == nullptr || constant->m_AvatarSkeleton.IsNull())
+        return own;
+    Transform* root = FindAvatarRoot(constant->m_AvatarSkeleton.Get(), constant->m_SkeletonNameIDArray.Get(),
+                                     own, m_HasTransformHierarchy);
+    return root != nullptr ? *root : own;
+}
+
+Avatar* Animator::GetAvatar() const
+{
+    return m_Avatar != 0 ? dynamic_cast<Avatar*>(static_cast<Object*>(PPtr<Object>(m_Avatar))) : nullptr;
 }
 
 const kinetra::animation::AvatarConstant* Animator::GetAvatarConstant()
@@ -459,10 +483,77 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
     dataSet.m_AvatarWorkspace = CreateAvatarWorkspace(dataSet.m_AvatarConstant, m_Allocator);
     dataSet.m_AvatarOutput =
         CreateAvatarOutput(dataSet.m_AvatarConstant, m_HasTransformHierarchy, m_ApplyRootMotion, m_Allocator);
+    Transform& root = GetAvatarRoot();
+    dataSet.m_AvatarBindingConstant =
+        m_HasTransformHierarchy ? CreateAvatarBindingConstant(root, dataSet.m_AvatarConstant, m_Allocator)
+                                : CreateAvatarBindingConstantOpt(root, dataSet.m_AvatarConstant, m_Allocator);
 
     // The avatar root starts where the Animator's Transform is.
     if (dataSet.m_AvatarMemory != nullptr)
         TransformChanged(1 | 2 | 8);
+}
+
+void Animator::SetupControllerKinetraDataSet(const kinetra::animation::ControllerConstant* controller,
+                                             AnimationSetBindings* bindings, KinetraDataSet& dataSet)
+{
+    using namespace kinetra::animation;
+    dataSet.m_ControllerConstant = controller;
+    dataSet.m_AnimationSetBindings = bindings;
+    Transform& root = GetAvatarRoot();
+    const AvatarConstant* avatar = dataSet.m_AvatarConstant;
+    dataSet.m_GenericBindingConstant =
+        m_HasTransformHierarchy
+            ? CreateAnimatorGenericBindings(*bindings, root, avatar, controller,
+                                            m_AllowConstantClipSamplingOptimization, m_Allocator)
+            : CreateAnimatorGenericBindingsOpt(*bindings, root, avatar, controller,
+                                               m_AllowConstantClipSamplingOptimization, m_Allocator);
+    AnimatorGenericBindingConstant* generic = dataSet.m_GenericBindingConstant;
+    // Without its memory, workspace and value arrays the Animator stays uninitialised: the
+    // controller memory link is what IsInitialize asks for, so it is made last.
+    if (generic == nullptr || generic->controllerBindingConstant == nullptr ||
+        dataSet.m_AvatarMemory == nullptr || dataSet.m_AvatarWorkspace == nullptr ||
+        dataSet.m_AvatarInput == nullptr || dataSet.m_AvatarOutput == nullptr)
+        return;
+    const ControllerBindingConstant& binding = *generic->controllerBindingConstant;
+    const AnimationSet* set = bindings->animationSet;
+    const kinetra::ValueArrayConstant* layout = binding.m_DynamicValuesConstant;
+
+    ControllerMemory* memory =
+        CreateControllerMemory(controller, avatar, set, layout, m_ApplyRootMotion, m_Allocator);
+    if (memory == nullptr)
+        return;
+    dataSet.m_AnimationSetMemory = CreateAnimationSetMemory(set, generic->constantCurvesSkipped, m_Allocator);
+    dataSet.m_AvatarWorkspace->m_ControllerWorkspace =
+        CreateControllerWorkspace(controller, avatar, set, layout, m_ApplyRootMotion, m_Allocator);
+    AvatarOutput& output = *dataSet.m_AvatarOutput;
+    DestroyValueArray(output.m_DynamicValuesOutput, m_Allocator);
+    output.m_DynamicValuesOutput = layout != nullptr ? CreateValueArray(layout, m_Allocator) : nullptr;
+    // One GotoState request per layer.
+    AvatarInput& input = *dataSet.m_AvatarInput;
+    kinetra::memory::Free(m_Allocator, input.m_GotoStateInfos);
+    input.m_GotoStateInfos = nullptr;
+    if (controller->m_LayerCount > 0)
+    {
+        void* requests =
+            m_Allocator.Allocate(controller->m_LayerCount * sizeof(kinetra::statemachine::GotoStateRequest),
+                                 alignof(kinetra::statemachine::GotoStateRequest));
+        if (requests != nullptr)
+        {
+            std::memset(requests, 0,
+                        controller->m_LayerCount * sizeof(kinetra::statemachine::GotoStateRequest));
+            input.m_GotoStateInfos = static_cast<kinetra::statemachine::GotoStateRequest*>(requests);
+        }
+    }
+    if (binding.m_DynamicValuesDefault != nullptr)
+    {
+        if (output.m_DynamicValuesOutput != nullptr)
+            kinetra::ValueArrayCopy(binding.m_DynamicValuesDefault, output.m_DynamicValuesOutput);
+        for (UInt32 l = 0; l < memory->m_LayerCount; ++l)
+            if (!memory->m_BlendingStateArray[l].m_DynamicValuesBlending.IsNull())
+                kinetra::ValueArrayCopy(binding.m_DynamicValuesDefault,
+                                        memory->m_BlendingStateArray[l].m_DynamicValuesBlending.Get());
+    }
+    dataSet.m_AvatarMemory->m_ControllerMemory = memory;
 }
 
 void Animator::CreateObject()
@@ -471,16 +562,26 @@ void Animator::CreateObject()
     if (gameObject == nullptr || !gameObject->IsActive())
         return;
     ClearObject();
-    // The avatar asset builds with its class: until it resolves, an Animator runs on an empty
-    // avatar constant. The controller's memory needs its animation set bindings, which come with
-    // the binding builder; until then the Animator follows the controller and stays uninitialised.
-    SetupAvatarKinetraDataSet(nullptr, m_EvaluationDataSet);
-    if (RuntimeAnimatorController* controller = GetRuntimeAnimatorController())
+    // Without an Avatar (or its constant) the Animator runs on an empty avatar constant of its own.
+    kinetra::animation::AvatarConstant* avatarConstant = nullptr;
+    if (Avatar* avatar = GetAvatar())
     {
-        controller->AddObjectUser(m_ControllerUserNode);
-        m_EvaluationDataSet.m_ControllerConstant = controller->GetAsset();
-        m_HasMultiThreadedStateMachine = controller->HasMultiThreadedStateMachine();
+        avatarConstant = avatar->GetAsset();
+        avatar->GetUserList().AddUser(m_AvatarUserNode);
     }
+    SetupAvatarKinetraDataSet(avatarConstant, m_EvaluationDataSet);
+    RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    if (controller == nullptr)
+        return;
+    controller->AddObjectUser(m_ControllerUserNode);
+    m_HasMultiThreadedStateMachine = controller->HasMultiThreadedStateMachine();
+    const kinetra::animation::ControllerConstant* constant = controller->GetAsset();
+    // Kept even without bindings: the data set names the controller it follows.
+    m_EvaluationDataSet.m_ControllerConstant = constant;
+    const AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
+    if (constant != nullptr && bindings != nullptr)
+        SetupControllerKinetraDataSet(constant, const_cast<AnimationSetBindings*>(bindings),
+                                      m_EvaluationDataSet);
 }
 
 RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
@@ -499,6 +600,10 @@ void Animator::ClearObject()
     SyncFence(m_Fence);
 
     KinetraDataSet& dataSet = m_EvaluationDataSet;
+    kinetra::animation::DestroyAnimationSetMemory(dataSet.m_AnimationSetMemory, m_Allocator);
+    // The bound objects stop telling us first; the records go with the rest.
+    DestroyAnimatorGenericBindings(dataSet.m_GenericBindingConstant, m_Allocator);
+    DestroyAvatarBindingConstant(dataSet.m_AvatarBindingConstant, m_Allocator);
     if (dataSet.m_AvatarWorkspace != nullptr && dataSet.m_AvatarWorkspace->m_ControllerWorkspace != nullptr)
         DestroyControllerWorkspace(dataSet.m_AvatarWorkspace->m_ControllerWorkspace, m_Allocator);
     DestroyAvatarOutput(dataSet.m_AvatarOutput, m_Allocator);
@@ -512,6 +617,7 @@ void Animator::ClearObject()
         DestroyAvatarConstant(dataSet.m_AvatarConstant, m_Allocator);
     dataSet.Clear();
     m_ControllerUserNode.Clear();
+    m_AvatarUserNode.Clear();
 }
 
 void Animator::TransformChanged(int mask)

@@ -10,8 +10,18 @@
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/kinetra/memory/Allocator.h"
 
+class Avatar;
 class Renderer;
 class RuntimeAnimatorController;
+namespace OrvexEngine
+{
+namespace Animation
+{
+struct AnimationSetBindings;
+struct AnimatorGenericBindingConstant;
+struct AvatarBindingConstant;
+} // namespace Animation
+} // namespace OrvexEngine
 class Transform;
 namespace kinetra
 {
@@ -55,9 +65,9 @@ class Animator : public Behaviour
         kinetra::animation::AvatarWorkspace* m_AvatarWorkspace;
         const kinetra::animation::ControllerConstant* m_ControllerConstant;
         kinetra::animation::AnimationSetMemory* m_AnimationSetMemory;
-        void* m_GenericBindingConstant;
-        void* m_AvatarBindingConstant;
-        void* m_AnimationSetBindings;
+        OrvexEngine::Animation::AnimatorGenericBindingConstant* m_GenericBindingConstant;
+        OrvexEngine::Animation::AvatarBindingConstant* m_AvatarBindingConstant;
+        OrvexEngine::Animation::AnimationSetBindings* m_AnimationSetBindings; // the controller's
         UInt32 m_AvatarMemorySize;
         bool m_OwnsAvatarConstant;
 
@@ -107,6 +117,7 @@ class Animator : public Behaviour
     int GetControllerInstanceID() const { return m_Controller; }
     // The controller behind the stored reference, null when it is none (or no controller).
     RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+    Avatar* GetAvatar() const;
     bool IsLinkedToController() const { return m_ControllerUserNode.IsConnected(); }
     void SetAvatarInstanceID(int instanceID);
     void SetControllerInstanceID(int instanceID);
@@ -145,6 +156,10 @@ class Animator : public Behaviour
 
   private:
     void SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* constant, KinetraDataSet& dataSet);
+    // The controller's part of the data set over the avatar part; the Animator is initialised after.
+    void SetupControllerKinetraDataSet(const kinetra::animation::ControllerConstant* controller,
+                                       OrvexEngine::Animation::AnimationSetBindings* bindings,
+                                       KinetraDataSet& dataSet);
     void InitializeVisibilityCulling();
     void ClearContainedRenderers();
     void RecomputeContainedRenderersRecurse(Transform& transform);
@@ -156,6 +171,7 @@ class Animator : public Behaviour
     int m_Controller;  // serialized, PPtr<RuntimeAnimatorController>
     // Linked into the controller's users while the data set is built from it.
     UserListNode m_ControllerUserNode;
+    UserListNode m_AvatarUserNode;
     kinetra::memory::KinetraAllocator m_Allocator;
     KinetraDataSet m_EvaluationDataSet;
     JobFence m_Fence;

@@ -1,7 +1,9 @@
 #include "Runtime/Animation/AnimatorController.h"
+
 #include "Runtime/Animation/ControllerTransfer.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
@@ -379,8 +381,9 @@ void AnimatorController::AwakeFromLoad(AwakeFromLoadMode)
     if (m_AnimationSetBindings != nullptr || m_Controller == nullptr)
         return;
     RegisterAnimationClips();
-    // The animation set bindings are built over the clips by the binding builder, which is not
-    // part of the player yet: until then the controller has none.
+    // Released with the allocator's blocks.
+    m_AnimationSetBindings = OrvexEngine::Animation::CreateAnimationSetBindings(m_Controller, m_AnimationClips,
+                                                                                m_Allocator);
 }
 
 void AnimatorController::OnInvalidateAnimatorController()

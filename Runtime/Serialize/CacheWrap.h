@@ -10,7 +10,11 @@
 #include <cstring>
 #include <string>
 
-// The first and the last sizeof(Word) bytes of size (at least one word, at most two).
+// The first and the last sizeof(Word) bytes of size (at least one word, at most two). Inlined into
+// a reader whose target is an array behind a relative link, GCC 12 takes the link's own 8 bytes for
+// the destination and reports an overflow that cannot happen.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 template <class Word> inline void CopyHeadAndTail(UInt8* out, const UInt8* in, size_t size)
 {
     Word head, tail;
@@ -19,6 +23,7 @@ template <class Word> inline void CopyHeadAndTail(UInt8* out, const UInt8* in, s
     memcpy(out, &head, sizeof(Word));
     memcpy(out + size - sizeof(Word), &tail, sizeof(Word));
 }
+#pragma GCC diagnostic pop
 
 // A copy between a cached reader or writer and its caller: short ones (names, small typeless
 // blocks) inline, as the library call costs more than they do.

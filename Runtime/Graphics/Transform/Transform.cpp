@@ -1292,6 +1292,25 @@ void Transform::SetLocalScaleOnCompareWithoutNotification(const Vector3f& scale)
     }
 }
 
+void Transform::SetLocalPositionWithoutNotification(const Vector3f& position)
+{
+    m_LocalPosition = position;
+    m_PendingChanges |= kChangedPosition;
+}
+
+void Transform::SetLocalRotationWithoutNotification(const Quaternionf& rotation)
+{
+    m_LocalRotation = rotation;
+    m_PendingChanges |= kChangedRotation;
+}
+
+void Transform::SetLocalScaleWithoutNotification(const Vector3f& scale)
+{
+    m_LocalScale = scale;
+    RecalculateLocalScaleType();
+    m_PendingChanges |= kChangedScale;
+}
+
 void Transform::RotateAroundInternal(const Vector3f& axis, float radians, bool local, bool safe)
 {
     Vector3f a = local ? axis : InverseTransformDirection(axis);

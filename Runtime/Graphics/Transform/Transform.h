@@ -197,6 +197,11 @@ class Transform : public Orvex::Component
     void SetLocalPositionOnCompareWithoutNotification(const Vector3f& position);
     void SetLocalRotationOnCompareWithoutNotification(const Quaternionf& rotation);
     void SetLocalScaleOnCompareWithoutNotification(const Vector3f& scale);
+    // Store unconditionally and record the pending bit: for writers on worker threads, whose
+    // changes SendTransformChangedToModifiedTransforms delivers on the main thread.
+    void SetLocalPositionWithoutNotification(const Vector3f& position);
+    void SetLocalRotationWithoutNotification(const Quaternionf& rotation);
+    void SetLocalScaleWithoutNotification(const Vector3f& scale);
 
     // Notification. The mask, merged with the pending bits, reaches the game object and, with
     // kChangedPosition added, every descendant, before this call returns.

@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimatorSkinMatrices.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Tests/Runtime/Animation/AnimatorFixture.h"
@@ -66,7 +68,7 @@ struct SkeletonAvatar
         skeleton->m_ID[1] = 20;
         skeleton->m_Node[1].m_ParentId = 0;
         constant = kinetra::animation::CreateAvatarConstant(skeleton, nullptr, nullptr, nullptr, nullptr, -1,
-                                                           math::xform(), allocator);
+                                                            math::xform(), allocator);
     }
 };
 
@@ -100,15 +102,49 @@ TEST_F(AnimationModuleTest, PathHashesMapToSkeletonNodesAndStopAtTheFirstMiss)
     s_Errors.clear();
     PathHashesToSkeletonIndices(avatar.constant, nullptr, 0, &unknown, 1, &index);
     ASSERT_EQ(s_Errors.size(), 1u);
-    EXPECT_NE(s_Errors[0].find("The input bones do not match the skeleton of the Avatar(NULL).\nPlease check if "
-                               "the Avatar is generated in optimized mode"),
-              std::string::npos);
+    EXPECT_NE(
+        s_Errors[0].find("The input bones do not match the skeleton of the Avatar(NULL).\nPlease check if "
+                         "the Avatar is generated in optimized mode"),
+        std::string::npos);
     // No skeleton, or no room for the answer.
     kinetra::memory::KinetraAllocator allocator(kMemAnimation);
     kinetra::animation::AvatarConstant* empty = kinetra::animation::CreateAvatarConstant(
         nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::xform(), allocator);
     EXPECT_FALSE(PathHashesToSkeletonIndices(empty, nullptr, 0, &unknown, 1, &index));
     EXPECT_FALSE(PathHashesToSkeletonIndices(avatar.constant, nullptr, 0, &unknown, 1, nullptr));
+}
+
+TEST_F(AnimationModuleTest, AnAnimatorWithoutItsHierarchyMapsBonesThroughItsAvatarsSkeleton)
+{
+    InitializeModule_Animation();
+    SkeletonAvatar skeleton;
+    Avatar& avatar = *static_cast<Avatar*>(ProduceNew(Avatar::GetClassIDStatic()));
+    avatar.SetName("Hero Avatar");
+    avatar.SetAsset(skeleton.constant, Avatar::TOSMap());
+    Animator& animator = MakeAnimator("Hero");
+    animator.SetHasTransformHierarchy(false);
+    animator.SetAvatarInstanceID(avatar.GetInstanceID());
+    // The data set runs on the avatar's own constant, and follows the avatar's changes.
+    EXPECT_EQ(animator.GetAvatarConstant(), avatar.GetAsset());
+    EXPECT_FALSE(animator.GetEvaluationDataSet().m_OwnsAvatarConstant);
+
+    const UInt32 hashes[2] = {20, 10};
+    UInt16 indices[2] = {99, 99};
+    s_Errors.clear();
+    EXPECT_TRUE(GetIAnimation()->PathHashesToIndices(animator, hashes, 2, indices));
+    EXPECT_EQ(indices[0], 1);
+    EXPECT_EQ(indices[1], 0);
+    EXPECT_TRUE(s_Errors.empty());
+    const UInt32 unknown = 55;
+    EXPECT_FALSE(GetIAnimation()->PathHashesToIndices(animator, &unknown, 1, indices));
+    ASSERT_EQ(s_Errors.size(), 1u);
+    EXPECT_NE(s_Errors[0].find("skeleton of the Avatar(Hero Avatar)."), std::string::npos);
+
+    avatar.NotifyObjectUsers(kDidModifyAvatar);
+    EXPECT_EQ(animator.GetEvaluationDataSet().m_AvatarMemory, nullptr);
+    DestroySingleObject(&avatar);
+    EXPECT_EQ(animator.GetAvatar(), nullptr);
+    CleanupModule_Animation();
 }
 
 // The manager's lists as "name:index" per slot, normal list then fixed list.
@@ -119,7 +155,8 @@ std::string Lists(const AnimatorManager& manager)
         text += std::string(a->GetGameObjectPtr()->GetName()) + ":" + std::to_string(a->m_ManagerIndex) + " ";
     text += "|";
     for (Animator* a : manager.GetFixedAnimators())
-        text += " " + std::string(a->GetGameObjectPtr()->GetName()) + ":" + std::to_string(a->m_FixedManagerIndex);
+        text += " " + std::string(a->GetGameObjectPtr()->GetName()) + ":" +
+                std::to_string(a->m_FixedManagerIndex);
     return text;
 }
 

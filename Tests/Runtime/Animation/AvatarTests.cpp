@@ -148,6 +148,8 @@ TEST_F(HumanTraitTests, TheNumberingMapsBonesAxesAndMuscles)
 
 TEST_F(HumanTraitTests, NamesAreBuiltForTheFingers)
 {
+    // The Animator's class start-up builds the lists; this library's tests have no Animator.
+    HumanTrait::InitializeClass();
     const std::vector<std::string> muscles = HumanTrait::GetMuscleName();
     const std::vector<std::string> bones = HumanTrait::GetBoneName();
     ASSERT_EQ(92u, muscles.size());
@@ -164,7 +166,6 @@ TEST_F(HumanTraitTests, NamesAreBuiltForTheFingers)
     EXPECT_EQ("Right ", HumanTrait::GetFingerName(-1, false));
     HumanTrait::CleanupClass();
     EXPECT_TRUE(HumanTrait::GetMuscleName().empty());
-    HumanTrait::InitializeClass();
 }
 
 TEST_F(HumanTraitTests, BonesAndCollidersOfAnAvatar)

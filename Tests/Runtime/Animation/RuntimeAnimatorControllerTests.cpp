@@ -99,3 +99,62 @@ TEST_F(RuntimeAnimatorControllerUsersTests, AnimatorsFollowTheirControllerAndLea
     EXPECT_EQ(nullptr, first.GetRuntimeAnimatorController());
 }
 } // namespace
+
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Tests/Runtime/Animation/AnimationSetTestClips.h"
+
+#include <zlib.h>
+
+namespace
+{
+using RuntimeAnimatorControllerBindingTests = ControllerTest;
+
+TEST_F(RuntimeAnimatorControllerBindingTests,
+       AnAnimatorBindsTheWokenControllersLayoutAndDropsItWhenTheControllerGoes)
+{
+    InitializeGenericAnimationBindingCache();
+    AnimatorController& controller = FixtureController("Slide Controller");
+    const UInt32 cube = (UInt32)crc32(0L, (const Bytef*)"Cube", 4);
+    controller.GetAnimationClipsForWrite()[0] =
+        PPtr<AnimationClip>(settest::MakeSetTestClip("Slide", 3, {}, {settest::TransformCurve(cube, 1)}));
+    controller.AwakeFromLoad(kAwakeFromLoadDefault);
+    ASSERT_NE(controller.GetAnimationSetBindings(), nullptr);
+    EXPECT_EQ(controller.GetAnimationSetBindings()->transformBindingCount, 1u);
+
+    Orvex::GameObject& root = CreateGameObject("Root", "Transform", nullptr);
+    Transform& child = *CreateGameObject("Cube", "Transform", nullptr).QueryComponentTransform();
+    child.SetParent(root.QueryComponentTransform(), kParentKeepLocalValues);
+    child.SetLocalPosition(Vector3f(2.5f, 0, 0));
+    AddComponent(root, "Animator", nullptr);
+    Animator& animator = *root.QueryComponent<Animator>();
+    animator.SetControllerInstanceID(controller.GetInstanceID());
+    animator.CreateObject();
+    const OrvexEngine::Animation::AnimatorGenericBindingConstant* bound =
+        animator.GetEvaluationDataSet().m_GenericBindingConstant;
+    ASSERT_NE(bound, nullptr);
+    ASSERT_EQ(bound->boundTransformCount, 1u);
+    EXPECT_EQ(bound->boundTransforms[0].targetObject, &child);
+    EXPECT_NE(animator.GetEvaluationDataSet().m_AvatarBindingConstant, nullptr);
+    // With its bindings the controller's part of the data set is whole and the Animator initialised.
+    const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
+    EXPECT_TRUE(animator.IsInitialize());
+    EXPECT_EQ(set.m_AnimationSetBindings, controller.GetAnimationSetBindings());
+    EXPECT_NE(set.m_AnimationSetMemory, nullptr);
+    EXPECT_NE(set.m_AvatarWorkspace->m_ControllerWorkspace, nullptr);
+    ASSERT_NE(set.m_AvatarOutput->m_DynamicValuesOutput, nullptr);
+    EXPECT_NE(set.m_AvatarInput->m_GotoStateInfos, nullptr);
+    EXPECT_EQ(set.m_AvatarMemory->m_ControllerMemory->m_LayerCount, controller.GetAsset()->m_LayerCount);
+    // The output starts at the scene's value: the child's position.
+    ASSERT_EQ(set.m_AvatarOutput->m_DynamicValuesOutput->m_PositionCount, 1u);
+    EXPECT_EQ(set.m_AvatarOutput->m_DynamicValuesOutput->m_PositionValues[0].x, 2.5f);
+
+    // The controller's end takes the Animator's records first; the child no longer tells anyone.
+    DestroySingleObject(&controller);
+    EXPECT_EQ(animator.GetEvaluationDataSet().m_GenericBindingConstant, nullptr);
+    EXPECT_FALSE(animator.IsInitialize());
+    DestroyObjectHighLevel(&child.GetGameObject());
+    CleanupGenericAnimationBindingCache();
+}
+} // namespace
