@@ -10,8 +10,8 @@
 #include "Runtime/Modules/ModuleRegistration.h"
 
 // The module's classes after the manager, in the module's order; the clips, the listener, the
-// source, the audio behaviour, the filters, reverb zones and the video textures are built, the others
-// still stand in.
+// source, the audio behaviour, the filters, reverb zones, mixers and the video textures are built,
+// the others still stand in.
 #define ORVEX_AUDIO_STAND_IN_CLASSES(X)                                                                      \
     X(AudioListener)                                                                                         \
     X(AudioSource)                                                                                           \
