@@ -132,6 +132,14 @@ void AudioMixer::MainThreadCleanup()
     Super::MainThreadCleanup();
 }
 
+void AudioMixer::AdoptConstant(audio::mixer::AudioMixerConstant* constant)
+{
+    DestroyMemory();
+    if (constant != m_Constant)
+        audio::mixer::DestroyAudioMixerConstant(m_Constant, m_Allocator);
+    m_Constant = constant;
+}
+
 bool AudioMixer::EnsureValidConstant()
 {
     if (m_Constant == nullptr)

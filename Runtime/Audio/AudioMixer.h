@@ -88,6 +88,8 @@ class AudioMixer : public NamedObject
     bool PatchLiveLinkValue(int snapshotIndex, int valueIndex, float value);
 
     audio::mixer::AudioMixerConstant* GetConstant() const { return m_Constant; }
+    // Takes over a constant built from GetAllocator() (a writer's), in place of the current one.
+    void AdoptConstant(audio::mixer::AudioMixerConstant* constant);
     audio::mixer::AudioMixerMemory* GetMemory() const { return m_Memory; }
     kinetra::memory::Allocator& GetAllocator() { return m_Allocator; }
 
