@@ -234,6 +234,22 @@ TEST_F(MixerGraphTests, EffectsTheirSideChainsAndTheFailuresTheyReport)
     DestroyAudioMixerMemory(nullptr, *m_Constant, m_System, m_Allocator);
 }
 
+TEST_F(MixerGraphTests, AnEffectsWetLevelSplitsItsInputAndTheDryPathTakesTheRestAtUnity)
+{
+    // A kit echo on Music with its wet level in value 4 at -6 dB.
+    Build({{"Snapshot", {0.0f, 1.0f, 0.0f, 1.0f, -6.0f}}}, {{FMOD::kDSPTypeEcho, 1, kNoIndex, 4}});
+    const EffectMemory& echo = m_Memory->effects[0];
+    ASSERT_NE(echo.wetConnection, nullptr);
+    ASSERT_NE(echo.dryConnection, nullptr);
+    float wet = 0.0f, dry = 0.0f;
+    echo.wetConnection->getMix(&wet);
+    echo.dryConnection->getMix(&dry);
+    EXPECT_NEAR(wet, 0.5012f, 0.002f);
+    EXPECT_NEAR(echo.wetLevel, wet, 1e-6f);
+    // The wet level is a gain already: the dry path is 1 - w, not that gain converted again.
+    EXPECT_NEAR(dry, 1.0f - wet, 1e-6f);
+}
+
 TEST(MixerDecibelTests, FastExp2AndTheDecibelRules)
 {
     EXPECT_FLOAT_EQ(FastExp2(0.0f), 1.0f);
