@@ -385,38 +385,35 @@ PPtr<AudioMixerSnapshot> AudioMixer::FindSnapshotFromName(const char* name)
     return PPtr<AudioMixerSnapshot>();
 }
 
-bool AudioMixer::SetFloat(const char* name, float value)
+int AudioMixer::FindExposedIndex(const char* name, bool toSet)
 {
     if (!EnsureValidRuntime())
     {
         ErrorString(kNotInitialized);
-        return false;
+        return -1;
     }
-    if (!AllowSnapshotTransitionsFromAPI())
-        return false;
+    if (toSet && !AllowSnapshotTransitionsFromAPI())
+        return -1;
     const int index = audio::mixer::GetExposedPropertyIndex(*m_Constant, name);
     if (index < 0)
-    {
         WarningStringObject(Format("Exposed name does not exist: %s", name), this);
+    return index;
+}
+
+bool AudioMixer::SetFloat(const char* name, float value)
+{
+    const int index = FindExposedIndex(name, true);
+    if (index < 0)
         return false;
-    }
     audio::mixer::SetExposedProperty(*m_Memory, index, value);
     return true;
 }
 
 bool AudioMixer::ClearFloat(const char* name)
 {
-    if (!EnsureValidRuntime())
-    {
-        ErrorString(kNotInitialized);
-        return false;
-    }
-    const int index = audio::mixer::GetExposedPropertyIndex(*m_Constant, name);
+    const int index = FindExposedIndex(name, false);
     if (index < 0)
-    {
-        WarningStringObject(Format("Exposed name does not exist: %s", name), this);
         return false;
-    }
     audio::mixer::ClearExposedProperty(*m_Memory, index);
     return true;
 }
@@ -425,17 +422,9 @@ bool AudioMixer::GetFloat(const char* name, float* value)
 {
     if (value == nullptr)
         return false;
-    if (!EnsureValidRuntime())
-    {
-        ErrorString(kNotInitialized);
-        return false;
-    }
-    const int index = audio::mixer::GetExposedPropertyIndex(*m_Constant, name);
+    const int index = FindExposedIndex(name, false);
     if (index < 0)
-    {
-        WarningStringObject(Format("Exposed name does not exist: %s", name), this);
         return false;
-    }
     const float current = audio::mixer::GetExposedPropertyValue(*m_Memory, index);
     if (current == audio::mixer::UNINITIALIZED_SNAPSHOT)
         return false;

@@ -102,6 +102,9 @@ class AudioMixer : public NamedObject
 
   private:
     void DestroyMemory();
+    // The exposed parameter's index once the run time is ready (and, to set it, transitions are
+    // allowed); -1 after saying why.
+    int FindExposedIndex(const char* name, bool toSet);
     kinetra::memory::KinetraAllocator m_Allocator;
     audio::mixer::AudioMixerConstant* m_Constant = nullptr;
     audio::mixer::AudioMixerMemory* m_Memory = nullptr;
