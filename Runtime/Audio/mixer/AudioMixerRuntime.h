@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/OrvexGUID.h"
 #include "Runtime/Utilities/Types.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,36 @@ struct AudioMixerConstant
     UInt32 GetParameterCount() const;
 };
 
+// A word the mixer thread shares with the main thread without a lock. Every access is relaxed:
+// neither side orders other memory by it, each only needs a whole value.
+template <class T> class RelaxedWord
+{
+  public:
+    RelaxedWord(T value = T())
+        : m_Value(value)
+    {
+    }
+    operator T() const { return m_Value.load(std::memory_order_relaxed); }
+    RelaxedWord& operator=(T value)
+    {
+        m_Value.store(value, std::memory_order_relaxed);
+        return *this;
+    }
+    RelaxedWord& operator|=(T bits)
+    {
+        m_Value.fetch_or(bits, std::memory_order_relaxed);
+        return *this;
+    }
+    RelaxedWord& operator&=(T bits)
+    {
+        m_Value.fetch_and(bits, std::memory_order_relaxed);
+        return *this;
+    }
+
+  private:
+    std::atomic<T> m_Value;
+};
+
 // The user data of a fader: its gains, metering and the master group's suspend measurement.
 struct ChannelGroupData
 {
@@ -139,15 +170,15 @@ struct ChannelGroupData
         SInt32 peakHold;
         SInt32 meanSquareHold;
     };
-    float targetGain;
+    RelaxedWord<float> targetGain;
     float currentGain;
     float vuCoefficient;
     float peakRelease;
     float holdDecay;
-    float sideChainLevel;
+    RelaxedWord<float> sideChainLevel;
     SInt32 holdTime;
-    UInt32 flags;
-    SInt32 countdown;
+    RelaxedWord<UInt32> flags;
+    RelaxedWord<SInt32> countdown;
     // Output channels 0 to 7, then the maxima over all channels.
     Meter meters[9];
 
@@ -163,7 +194,7 @@ struct EffectMemory
     FMOD::DSPConnection* wetConnection;
     FMOD::DSPConnection* dryConnection;
     // Linear gain; read by a send on the mixer thread.
-    float wetLevel;
+    RelaxedWord<float> wetLevel;
     float* sideChainBuffer;
 };
 
