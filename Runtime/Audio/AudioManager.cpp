@@ -6,7 +6,9 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectInternal.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -565,6 +567,8 @@ void AudioManager::CloseFMOD()
         m_Sources[i]->MainThreadCleanupGroups();
     for (size_t i = 0; i < m_ReverbZones.size(); ++i)
         m_ReverbZones[i]->Cleanup();
+    for (size_t i = 0; i < m_Mixers.size(); ++i)
+        m_Mixers[i]->CleanupMemory();
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                      &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup** group : groups)
@@ -629,6 +633,46 @@ void AudioManager::RemoveAudioReverbZone(AudioReverbZone* zone)
     m_ReverbZones.erase(std::remove(m_ReverbZones.begin(), m_ReverbZones.end(), zone), m_ReverbZones.end());
 }
 
+void AudioManager::AddAudioMixer(AudioMixer* mixer)
+{
+    if (std::find(m_Mixers.begin(), m_Mixers.end(), mixer) == m_Mixers.end())
+        m_Mixers.push_back(mixer);
+}
+
+void AudioManager::RemoveAudioMixer(AudioMixer* mixer)
+{
+    m_Mixers.erase(std::remove(m_Mixers.begin(), m_Mixers.end(), mixer), m_Mixers.end());
+}
+
+void AudioManager::OnMixerChanged()
+{
+    for (size_t i = 0; i < m_Sources.size(); ++i)
+        m_Sources[i]->ConfigureFMODGroups();
+    for (size_t i = 0; i < m_Mixers.size(); ++i)
+        m_Mixers[i]->SetupGroups();
+}
+
+void AudioManager::CleanupDependentMixers(AudioMixer* mixer)
+{
+    // A loop of outputs in loaded data ends at the mixers already cleaned up.
+    std::vector<AudioMixer*> pending{mixer}, done;
+    while (!pending.empty())
+    {
+        AudioMixer* owner = pending.back();
+        pending.pop_back();
+        done.push_back(owner);
+        for (AudioMixer* dependant : m_Mixers)
+        {
+            AudioMixerGroup* output = ResolveAs(dependant->m_OutputGroup);
+            if (output == nullptr || output->m_AudioMixer.GetInstanceID() != owner->GetInstanceID() ||
+                std::find(done.begin(), done.end(), dependant) != done.end())
+                continue;
+            dependant->CleanupMemory();
+            pending.push_back(dependant);
+        }
+    }
+}
+
 void AudioManager::AddAudioSource(AudioSource* source)
 {
     if (std::find(m_Sources.begin(), m_Sources.end(), source) == m_Sources.end())
@@ -656,7 +700,11 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers and scheduled sources update here once they exist.
+    TimeManager* time = GetTimeManagerPtr();
+    const float deltaTime = time != nullptr ? float(time->GetDeltaTime()) : 0.0f;
+    for (size_t i = 0; i < m_Mixers.size(); ++i)
+        m_Mixers[i]->Update(deltaTime);
+    // Scheduled sources update here once they exist.
     for (size_t i = 0; i < m_Listeners.size(); ++i)
         m_Listeners[i]->Update();
     for (size_t i = 0; i < m_Sources.size(); ++i)

@@ -21,6 +21,7 @@ class AudioListener;
 class AudioSource;
 class AudioReverbZone;
 class AudioClip;
+class AudioMixer;
 namespace Orvex
 {
 class GameObject;
@@ -108,6 +109,15 @@ class AudioManager : public GlobalGameManager
     void AddAudioReverbZone(AudioReverbZone* zone);
     void RemoveAudioReverbZone(AudioReverbZone* zone);
     const std::vector<AudioReverbZone*>& GetAudioReverbZones() const { return m_ReverbZones; }
+
+    void AddAudioMixer(AudioMixer* mixer);
+    void RemoveAudioMixer(AudioMixer* mixer);
+    const std::vector<AudioMixer*>& GetAudioMixers() const { return m_Mixers; }
+    // Every source routes its groups again, then every mixer its master group.
+    void OnMixerChanged();
+    // The mixers playing into mixer (and theirs, in turn) lose their run time, not their loaded
+    // description: each builds again on its next use and routes past the mixer that went.
+    void CleanupDependentMixers(AudioMixer* mixer);
     // 1 (fixed step) when the object or an ancestor has a rigid body, else 2 (frame).
     int GetAutomaticUpdateMode(Orvex::GameObject* gameObject) const;
 
@@ -190,6 +200,7 @@ class AudioManager : public GlobalGameManager
     std::vector<AudioListener*> m_Listeners;
     std::vector<AudioSource*> m_Sources;
     std::vector<AudioReverbZone*> m_ReverbZones;
+    std::vector<AudioMixer*> m_Mixers;
 };
 
 // The kit's memory label for a kit memory type (its low 16 bits).

@@ -33,3 +33,9 @@ void CleanupAudioModule();
 // The registrar of the audio bindings (ExportAudioBindings), which the module's internal-call
 // registration runs first; null leaves them out.
 void SetAudioBindingsRegistrar(void (*registrar)());
+// The mixer's, its snapshots' and its groups' registrars, run next in that order; null leaves each
+// out.
+void SetAudioMixerBindingsRegistrars(void (*mixer)(), void (*snapshot)(), void (*group)());
+void ExportAudioMixerBindings();
+void ExportAudioMixerSnapshotBindings();
+void ExportAudioMixerGroupBindings();

@@ -10,8 +10,8 @@
 #include "Runtime/Modules/ModuleRegistration.h"
 
 // The module's classes after the manager, in the module's order; the clips, the listener, the
-// source, the audio behaviour, the filters, reverb zones and the video textures are built, the others
-// still stand in.
+// source, the audio behaviour, the filters, reverb zones, mixers and the video textures are built,
+// the others still stand in.
 #define ORVEX_AUDIO_STAND_IN_CLASSES(X)                                                                      \
     X(AudioListener)                                                                                         \
     X(AudioSource)                                                                                           \
@@ -26,14 +26,41 @@ ORVEX_AUDIO_STAND_IN_CLASSES(ORVEX_DECLARE_AUDIO_CLASS_REGISTRAR)
 
 namespace
 {
-// The audio bindings' unit sits above this library and hands its registrar over; the module's
-// other registrars still stand in.
+// The audio bindings' units sit above this library and hand their registrars over.
 void (*s_AudioBindingsRegistrar)() = nullptr;
+void (*s_AudioMixerBindingsRegistrar)() = nullptr;
+void (*s_AudioMixerSnapshotBindingsRegistrar)() = nullptr;
+void (*s_AudioMixerGroupBindingsRegistrar)() = nullptr;
 } // namespace
 
 void SetAudioBindingsRegistrar(void (*registrar)())
 {
     s_AudioBindingsRegistrar = registrar;
+}
+
+void SetAudioMixerBindingsRegistrars(void (*mixer)(), void (*snapshot)(), void (*group)())
+{
+    s_AudioMixerBindingsRegistrar = mixer;
+    s_AudioMixerSnapshotBindingsRegistrar = snapshot;
+    s_AudioMixerGroupBindingsRegistrar = group;
+}
+
+void ExportAudioMixerBindings()
+{
+    if (s_AudioMixerBindingsRegistrar != nullptr)
+        s_AudioMixerBindingsRegistrar();
+}
+
+void ExportAudioMixerSnapshotBindings()
+{
+    if (s_AudioMixerSnapshotBindingsRegistrar != nullptr)
+        s_AudioMixerSnapshotBindingsRegistrar();
+}
+
+void ExportAudioMixerGroupBindings()
+{
+    if (s_AudioMixerGroupBindingsRegistrar != nullptr)
+        s_AudioMixerGroupBindingsRegistrar();
 }
 
 void RegisterClass_AudioManager()

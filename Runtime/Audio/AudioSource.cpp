@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -463,16 +464,39 @@ void AudioSource::CreateFMODGroups()
     ConfigureFMODGroups();
 }
 
-// Into the manager's group that the bypass of the listener's effects and its volume choose: the dry
-// group straight there when the source's effects are bypassed, else through the wet group.
+void AudioSource::SetOutputAudioMixerGroup(PPtr<Object> group)
+{
+    if (group == m_OutputAudioMixerGroup)
+        return;
+    m_OutputAudioMixerGroup = group;
+    ConfigureFMODGroups();
+}
+
+AudioMixerGroup* AudioSource::OutputGroup() const
+{
+    return ResolveAs(PPtr<AudioMixerGroup>(m_OutputAudioMixerGroup.GetInstanceID()));
+}
+
+AudioMixer* AudioSource::OutputMixer() const
+{
+    AudioMixerGroup* group = OutputGroup();
+    return group != nullptr ? group->GetAudioMixer() : nullptr;
+}
+
+// Into the output mixer group when it resolves, else the manager's group that the bypass of the
+// listener's effects and its volume choose: the dry group straight there when the source's
+// effects are bypassed, else through the wet group.
 void AudioSource::ConfigureFMODGroups()
 {
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || m_WetGroup == nullptr || m_DryGroup == nullptr)
         return;
     const AudioParameters& p = m_AudioParameters;
-    FMOD::ChannelGroup* target =
-        p.bypassListenerEffects
+    AudioMixerGroup* group = OutputGroup();
+    AudioMixer* mixer = group != nullptr ? group->GetAudioMixer() : nullptr;
+    FMOD::ChannelGroup* target = mixer != nullptr ? mixer->GetFMODChannelGroup(group->m_GroupID) : nullptr;
+    if (target == nullptr)
+        target = p.bypassListenerEffects
             ? (p.ignoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume() : manager->GetChannelGroup_NoFX_UseVolume())
             : (p.ignoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume() : manager->GetChannelGroup_FX_UseVolume());
     if (target == nullptr)
@@ -559,6 +583,8 @@ void AudioSource::Play(double delay)
         return;
     AudioManager* manager = GetAudioManagerPtr();
     CreateFMODGroups();
+    if (AudioMixer* mixer = OutputMixer())
+        mixer->ResumeProcessing();
     AudioClip* clip = m_AudioClip;
     if (SoundChannelInstance* paused = m_Channel.Get())
     {

@@ -13,6 +13,8 @@
 #include <vector>
 
 class AudioClip;
+class AudioMixer;
+class AudioMixerGroup;
 namespace FMOD
 {
 class DSP;
@@ -128,9 +130,16 @@ class AudioSource : public AudioBehaviour
     // The rolloff callback the audio manager installs on the kit.
     static float RolloffCallback(FMOD::Channel* channel, float distance);
 
+    // Routes the source's groups again (the manager calls it when a mixer changes).
+    void ConfigureFMODGroups();
+    // The output mixer group and its mixer, when they resolve.
+    AudioMixerGroup* OutputGroup() const;
+    AudioMixer* OutputMixer() const;
+    PPtr<Object> GetOutputAudioMixerGroup() const { return m_OutputAudioMixerGroup; }
+    void SetOutputAudioMixerGroup(PPtr<Object> group);
+
   private:
     void CreateFMODGroups();
-    void ConfigureFMODGroups();
     void DoUpdate();
     bool UpdateParameters(SoundChannelInstance* instance);
     // The main voice's instance and every one-shot's.

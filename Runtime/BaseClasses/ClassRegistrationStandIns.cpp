@@ -59,10 +59,7 @@ enum
     X(143, CharacterController, 56, kStandInSealed, kInit | kCleanup)                                        \
     X(144, CharacterJoint, 57, kStandInSealed, 0)                                                            \
     X(153, ConfigurableJoint, 57, kStandInSealed, kInit | kCleanup)                                          \
-    X(183, Cloth, 8, kStandInSealed, 0)                                                                      \
-    X(240, AudioMixer, 130, 0, 0)                                                                            \
-    X(273, AudioMixerGroup, 130, 0, 0)                                                                       \
-    X(272, AudioMixerSnapshot, 130, 0, 0)
+    X(183, Cloth, 8, kStandInSealed, 0)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.

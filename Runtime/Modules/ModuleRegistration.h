@@ -66,8 +66,7 @@ void RegisterStaticallyLinkedModules();
                     X(ExportTerrainDataBindings) X(ExportNavMeshPathBindings)       \
                         X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)                            \
-                                    X(ExportAudioMixerBindings) X(ExportAudioMixerSnapshotBindings)          \
-                                        X(ExportAudioMixerGroupBindings) X(ExportTextRenderingBindings)
+                                X(ExportTextRenderingBindings)
 #define ORVEX_DECLARE_BINDING_REGISTRAR(Name) void Name();
 // The animation clips' calls, in their library: the module calls ExportAnimations, which runs the
 // registrar the library put into the slot (nothing while it is empty).

@@ -91,9 +91,16 @@
 #include "tools/SampleGame/SampleShaders.h"
 
 #include "PlatformDependent/Linux/SoundKit/SoundBankWriter.h"
+// The mixer tests' two-group constant serves the sample's mixer as well. Inlined here, its empty
+// effect arrays draw a false bounds warning from the optimiser.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#include "Tests/Runtime/Audio/mixer/MixerTestConstant.h"
+#pragma GCC diagnostic pop
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -1854,6 +1861,31 @@ int main(int argc, char** argv)
     if (beep == nullptr)
         return Fail("the clip Beep could not be made");
     sharedAssets.Add(*beep);
+    // "Sample Mixer": "Master" and its child "Music" at 0 dB, the one snapshot "Snapshot", and
+    // "MusicVolume" exposed on Music's volume; the speaker plays into Music.
+    AudioMixer& mixer = *static_cast<AudioMixer*>(Produce(AudioMixer::GetClassIDStatic()));
+    mixer.SetName("Sample Mixer");
+    mixer.AdoptConstant(mixertest::MakeConstant(mixer.GetAllocator(), {{"Snapshot", {0.0f, 1.0f, 0.0f, 1.0f}}}));
+    AudioMixerGroup* mixerGroups[2];
+    for (int g = 0; g < 2; ++g)
+    {
+        AudioMixerGroup& group = *static_cast<AudioMixerGroup*>(Produce(AudioMixerGroup::GetClassIDStatic()));
+        group.SetName(g == 0 ? "Master" : "Music");
+        group.m_AudioMixer = PPtr<AudioMixer>(&mixer);
+        group.m_GroupID = mixer.GetConstant()->groupGUIDs[g];
+        mixerGroups[g] = &group;
+    }
+    mixerGroups[0]->m_Children.push_back(PPtr<AudioMixerGroup>(mixerGroups[1]));
+    AudioMixerSnapshot& mixerSnapshot = *static_cast<AudioMixerSnapshot*>(Produce(AudioMixerSnapshot::GetClassIDStatic()));
+    mixerSnapshot.SetName("Snapshot");
+    mixerSnapshot.m_AudioMixer = PPtr<AudioMixer>(&mixer);
+    mixerSnapshot.m_SnapshotID = mixer.GetConstant()->snapshotGUIDs[0];
+    mixer.m_MasterGroup = PPtr<AudioMixerGroup>(mixerGroups[0]);
+    mixer.m_Snapshots.push_back(PPtr<AudioMixerSnapshot>(&mixerSnapshot));
+    mixer.m_StartSnapshot = mixer.m_Snapshots[0];
+    for (Object* part : {static_cast<Object*>(&mixer), static_cast<Object*>(mixerGroups[0]),
+                         static_cast<Object*>(mixerGroups[1]), static_cast<Object*>(&mixerSnapshot)})
+        sharedAssets.Add(*part);
     // "Mannequin": a humanoid built from a T-pose of the 15 required bones and Chest, the right side
     // at +x; the hierarchy it was built from is not kept.
     Avatar& mannequin = *static_cast<Avatar*>(Produce(Avatar::GetClassIDStatic()));
@@ -1986,6 +2018,7 @@ int main(int argc, char** argv)
     AudioSource& speakerSource = static_cast<AudioSource&>(speaker.GetComponentAtIndex(1));
     speakerSource.Reset();
     speakerSource.SetAudioClip(beep);
+    speakerSource.SetOutputAudioMixerGroup(PPtr<Object>(mixerGroups[1]));
     speakerSource.SetPlayOnAwake(true);
     AudioParameters& speakerSound = speakerSource.GetParameters();
     speakerSound.rolloffMode = 0;
@@ -2381,6 +2414,7 @@ int main(int argc, char** argv)
             !SetField(probe.GetInstance(), "treeCard", Scripting::ScriptingWrapperFor(&treeCard)) ||
             !SetField(probe.GetInstance(), "spin", Scripting::ScriptingWrapperFor(&spin)) ||
             !SetField(probe.GetInstance(), "beep", Scripting::ScriptingWrapperFor(beep)) ||
+            !SetField(probe.GetInstance(), "mixer", Scripting::ScriptingWrapperFor(&mixer)) ||
             !SetField(probe.GetInstance(), "rig", Scripting::ScriptingWrapperFor(&rig)) ||
             !SetField(probe.GetInstance(), "mannequin", Scripting::ScriptingWrapperFor(&mannequin)) ||
             !SetField(probe.GetInstance(), "spinMuscle", Scripting::ScriptingWrapperFor(&spinMuscle)))

@@ -2,6 +2,7 @@ using System;
 using System.Globalization;
 using System.IO;
 using OrvexEngine;
+using OrvexEngine.Audio;
 
 // How often and how soon the probe would spawn; stored inside the probe's own data.
 [Serializable]
@@ -47,6 +48,7 @@ public class Probe : VudiDoverezor
     public Mesh crateMesh;
     public Material crateMaterial;
     public AudioClip beep;
+    public AudioMixer mixer;
     // The main camera's GUI text in the upper left.
     public GUIElement caption;
     // A primitive cube under the stage, moved and turned in the first three frames.
@@ -425,6 +427,14 @@ public class Probe : VudiDoverezor
             beep.GetData(data, 0);
             Console.WriteLine("Clip data " + data[1].ToString("F5") + " " + data[27].ToString("F5"));
             Console.WriteLine("Webcams " + WebCamTexture.devices.Length + " Microphones " + Microphone.devices.Length);
+            AudioMixerGroup[] groups = mixer.FindMatchingGroups("");
+            string names = "";
+            foreach (AudioMixerGroup group in groups)
+                names += " " + group.name;
+            Console.WriteLine("Mixer groups " + groups.Length + names);
+            float volume;
+            bool found = mixer.GetFloat("MusicVolume", out volume);
+            Console.WriteLine("Mixer MusicVolume " + found + " " + volume.ToString("F2", CultureInfo.InvariantCulture));
         }
 
         // "Sparks" waits stopped and empty until frame 3 runs its first half second, which its

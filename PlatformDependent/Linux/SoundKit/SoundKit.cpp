@@ -510,6 +510,14 @@ Result DSP::getUserData(void** userData)
     return kOK;
 }
 
+Result DSP::getCPUUsage(float* usage)
+{
+    if (usage == nullptr)
+        return kErrInvalidParam;
+    *usage = m_CPUUsage.load(std::memory_order_relaxed);
+    return kOK;
+}
+
 Result DSP::getSystemObject(System** system)
 {
     if (system == nullptr)
@@ -575,9 +583,18 @@ const float* DSP::Pull(uint64_t tick, unsigned frames, int channels)
         }
     }
     if (m_Bypass.load(std::memory_order_relaxed) || m_Description.read == nullptr)
+    {
         std::copy(m_InBuffer, m_InBuffer + floats, m_OutBuffer);
+        m_CPUUsage.store(0.0f, std::memory_order_relaxed);
+    }
     else
+    {
+        const auto start = std::chrono::steady_clock::now();
         m_Description.read(&m_State, m_InBuffer, m_OutBuffer, frames, channels, channels);
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double block = double(frames) / double(m_System->m_SampleRate > 0 ? m_System->m_SampleRate : 48000);
+        m_CPUUsage.store(float(100.0 * spent / block), std::memory_order_relaxed);
+    }
     const float gain = m_Gain.load(std::memory_order_relaxed);
     if (gain != 1.0f)
         for (size_t k = 0; k < floats; ++k)
@@ -693,10 +710,50 @@ Result ChannelGroup::getDSPHead(DSP** dsp)
     return kOK;
 }
 
+void ChannelGroup::ApplyGain()
+{
+    m_Head->m_Gain.store(m_Paused || m_Mute ? 0.0f : m_Volume, std::memory_order_relaxed);
+}
+
 Result ChannelGroup::setVolume(float volume)
 {
     m_Volume = volume;
-    m_Head->m_Gain.store(m_Paused ? 0.0f : volume, std::memory_order_relaxed);
+    ApplyGain();
+    return kOK;
+}
+
+Result ChannelGroup::setMute(bool mute)
+{
+    m_Mute = mute;
+    ApplyGain();
+    return kOK;
+}
+
+Result ChannelGroup::getMute(bool* mute)
+{
+    if (mute == nullptr)
+        return kErrInvalidParam;
+    *mute = m_Mute;
+    return kOK;
+}
+
+Result ChannelGroup::setAudibilityFactor(float factor)
+{
+    m_Audibility = factor;
+    return kOK;
+}
+
+Result ChannelGroup::setPitch(float pitch)
+{
+    m_Pitch = pitch;
+    return kOK;
+}
+
+Result ChannelGroup::getPitch(float* pitch)
+{
+    if (pitch == nullptr)
+        return kErrInvalidParam;
+    *pitch = m_Pitch;
     return kOK;
 }
 

@@ -387,6 +387,8 @@ class DSP
                             float* min, float* max);
     Result reset();
     Result getType(int* type);
+    // Share of the last block's time spent in this unit's own processing, in percent.
+    Result getCPUUsage(float* usage);
 
     // Made by System::createDSP, ended by release().
     DSP(System* system, const DSPDescription& description);
@@ -424,6 +426,7 @@ class DSP
     float* m_InBuffer = nullptr;
     float* m_OutBuffer = nullptr;
     size_t m_BufferFloats = 0;
+    std::atomic<float> m_CPUUsage{0.0f};
 };
 
 // A group: a head unit fed by a chain whose lowest unit sums the children's heads and the voices.
@@ -444,12 +447,16 @@ class ChannelGroup
     Result getParentGroup(ChannelGroup** group);
     Result getNumGroups(int* count);
     Result getGroup(int index, ChannelGroup** group);
-    // The voices that play into the group, in the mixer's order.
+    // A muted group's head outputs silence; the voices and groups below keep running.
+    Result setMute(bool mute);
+    Result getMute(bool* mute);
+    // Kept for voice management: the kit never steals voices, so neither changes the mix.
+    Result setAudibilityFactor(float factor);
+    Result setPitch(float pitch);
+    Result getPitch(float* pitch);
+    // The voices playing directly in this group, in start order.
     Result getNumChannels(int* count);
     Result getChannel(int index, Channel** channel);
-    // The kit's groups neither mute nor change pitch: false and 1.
-    Result getMute(bool* mute);
-    Result getPitch(float* pitch);
 
     // Made by the system, ended by release().
     ChannelGroup(System* system, const char* name);
@@ -472,6 +479,10 @@ class ChannelGroup
     int m_ChildCapacity = 0;
     float m_Volume = 1.0f;
     bool m_Paused = false;
+    bool m_Mute = false;
+    float m_Pitch = 1.0f;
+    float m_Audibility = 1.0f;
+    void ApplyGain();
 };
 
 // A sound: decoded PCM in memory (a sample, or a stream decoded when it opens), a container of

@@ -40,22 +40,6 @@ Result ChannelGroup::getChannel(int index, Channel** channel)
     return *channel != nullptr ? kOK : kErrInvalidParam;
 }
 
-Result ChannelGroup::getMute(bool* mute)
-{
-    if (mute == nullptr)
-        return kErrInvalidParam;
-    *mute = false;
-    return kOK;
-}
-
-Result ChannelGroup::getPitch(float* pitch)
-{
-    if (pitch == nullptr)
-        return kErrInvalidParam;
-    *pitch = 1.0f;
-    return kOK;
-}
-
 Result Channel::get3DPanLevel(float* level)
 {
     if (level == nullptr)

@@ -10,11 +10,13 @@
 #include "Runtime/Utilities/OrvexGUID.h"
 #include "Runtime/Utilities/Types.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 namespace FMOD
 {
+class System;
 class ChannelGroup;
 class DSP;
 class DSPConnection;
@@ -120,6 +122,36 @@ struct AudioMixerConstant
     UInt32 GetParameterCount() const;
 };
 
+// A word the mixer thread shares with the main thread without a lock. Every access is relaxed:
+// neither side orders other memory by it, each only needs a whole value.
+template <class T> class RelaxedWord
+{
+  public:
+    RelaxedWord(T value = T())
+        : m_Value(value)
+    {
+    }
+    operator T() const { return m_Value.load(std::memory_order_relaxed); }
+    RelaxedWord& operator=(T value)
+    {
+        m_Value.store(value, std::memory_order_relaxed);
+        return *this;
+    }
+    RelaxedWord& operator|=(T bits)
+    {
+        m_Value.fetch_or(bits, std::memory_order_relaxed);
+        return *this;
+    }
+    RelaxedWord& operator&=(T bits)
+    {
+        m_Value.fetch_and(bits, std::memory_order_relaxed);
+        return *this;
+    }
+
+  private:
+    std::atomic<T> m_Value;
+};
+
 // The user data of a fader: its gains, metering and the master group's suspend measurement.
 struct ChannelGroupData
 {
@@ -138,15 +170,15 @@ struct ChannelGroupData
         SInt32 peakHold;
         SInt32 meanSquareHold;
     };
-    float targetGain;
+    RelaxedWord<float> targetGain;
     float currentGain;
     float vuCoefficient;
     float peakRelease;
     float holdDecay;
-    float sideChainLevel;
+    RelaxedWord<float> sideChainLevel;
     SInt32 holdTime;
-    UInt32 flags;
-    SInt32 countdown;
+    RelaxedWord<UInt32> flags;
+    RelaxedWord<SInt32> countdown;
     // Output channels 0 to 7, then the maxima over all channels.
     Meter meters[9];
 
@@ -162,7 +194,7 @@ struct EffectMemory
     FMOD::DSPConnection* wetConnection;
     FMOD::DSPConnection* dryConnection;
     // Linear gain; read by a send on the mixer thread.
-    float wetLevel;
+    RelaxedWord<float> wetLevel;
     float* sideChainBuffer;
 };
 
@@ -189,6 +221,8 @@ struct AudioMixerMemory
     FMOD::ChannelGroup* muteGroup;
     float* sideChainMemory;
     const AudioMixerConstant* constant;
+    // The exposed parameters' count when built.
+    UInt32 numExposedParameters;
 };
 
 // Reads a constant into a new record of allocator (or writes, or describes, one): a constant read
@@ -217,5 +251,54 @@ std::string GetGroupPathFromGUID(const AudioMixerConstant& constant, const Orvex
 void GetGroupGUIDsContainingSubString(const AudioMixerConstant& constant, const char* subString,
                                       std::vector<OrvexGUID>& guids);
 AudioEffectInternalDefinition* FindAudioEffectDefinition(const AudioMixerConstant& constant, int type);
+
+// 2 to the power x to within a few tenths of a percent (x below -127 counts as -127).
+float FastExp2(float x);
+// Decibels as an amplitude gain: exactly 0 at -80 dB or below.
+float DecibelToGain(float decibels);
+// Decibels as a power ratio.
+float DecibelToPower(float decibels);
+
+// The mixer's kit objects: a channel group per group arranged as the group tree under a muted
+// "MuteGroup", each group's effects in order, a fader at each group's end (unless it has an
+// embedded one), wet and dry connections around effects with a wet level; then one update lands on
+// the initial snapshot. Null when the constant cannot be laid out in memory.
+AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMOD::System* system,
+                                         kinetra::memory::Allocator& allocator, int initialSnapshotIndex,
+                                         bool enableSuspend);
+void DestroyAudioMixerMemory(AudioMixerMemory* memory, const AudioMixerConstant& constant, FMOD::System* system,
+                             kinetra::memory::Allocator& allocator);
+// The master group plays into target.
+void AssignOutputGroup(const AudioMixerConstant& constant, AudioMixerMemory& memory, FMOD::ChannelGroup* target);
+// The group's channel group, "MuteGroup" while the group is muted, null for an unknown group.
+FMOD::ChannelGroup* FindChannelGroup(const AudioMixerConstant& constant, AudioMixerMemory& memory,
+                                     const OrvexGUID& guid);
+void SetResultingMuteState(const AudioMixerConstant& constant, AudioMixerMemory& memory, UInt32 groupIndex,
+                           bool mute);
+void UpdateBypass(const AudioMixerConstant& constant, AudioMixerMemory& memory);
+float GetCPUUsage(const AudioMixerConstant& constant, AudioMixerMemory& memory, const OrvexGUID& effectGUID);
+// True when the effect's buffer callback succeeded (returned 0).
+bool GetFloatBuffer(const AudioMixerConstant& constant, AudioMixerMemory& memory, const OrvexGUID& effectGUID,
+                    const char* name, float* buffer, int numSamples);
+
+// The per-frame step: moves the values along the transition, applies overrides, pushes the
+// changed ones, and suspends an idle mixer whose output power is below suspendThreshold (0: never).
+void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory& memory, float deltaTime,
+                            FMOD::System* system, float suspendThreshold);
+void TransitionToSnapshot(AudioMixerMemory& memory, int snapshotIndex, float seconds);
+void SetWeightedMix(const AudioMixerConstant& constant, AudioMixerMemory& memory, const int* snapshotIndices,
+                    const float* weights, int count, float seconds);
+void SetExposedProperty(AudioMixerMemory& memory, int index, float value);
+void ClearExposedProperty(AudioMixerMemory& memory, int index);
+float GetExposedPropertyValue(AudioMixerMemory& memory, int index);
+bool CopyExposedParameterValues(const AudioMixerConstant& constant, AudioMixerMemory& memory, float* values,
+                                int count);
+bool SetExposedParameterValues(const AudioMixerConstant& constant, const float* values, int count,
+                               AudioMixerMemory& memory);
+void ClearExposedParameterValues(const AudioMixerConstant& constant, AudioMixerMemory& memory);
+float GetLiveValue(AudioMixerMemory& memory, int parameterIndex);
+void SetSuspended(AudioMixerMemory& memory, bool suspend);
+bool IsSuspended(AudioMixerMemory& memory);
+bool IsAnyChannelPlaying(FMOD::ChannelGroup* channelGroup);
 } // namespace mixer
 } // namespace audio

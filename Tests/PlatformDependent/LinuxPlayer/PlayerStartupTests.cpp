@@ -1511,7 +1511,10 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         EXPECT_EQ(CountOf(run.output, "Update 2\nAudioSettings 48000 1024 4\nClip Beep 0.100 4800 1 48000\n"
                                       "Clip data 0.02878 0.49994\n"
                                       // No capture devices on the machines the tests run on.
-                                      "Webcams 0 Microphones 0\nParticles 0 stopped True\n"),
+                                      "Webcams 0 Microphones 0\n"
+                                      // The sample mixer's groups and its exposed volume at 0 dB.
+                                      "Mixer groups 2 Master Music\nMixer MusicVolume True 0.00\n"
+                                      "Particles 0 stopped True\n"),
                   1u)
             << run.output;
         if (windowed)

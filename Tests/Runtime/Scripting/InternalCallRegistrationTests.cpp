@@ -33,7 +33,6 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportTerrainDataBindings", "ExportNavMeshBindings", "ExportNavMeshPathBindings",
         "ExportNavMeshAgentBindings", "ExportNavMeshObstacleBindings", "ExportOffMeshLinkBindings",
         "ExportTerrainPhysics", "ExportNewDynamics",
-        "ExportAudioMixerBindings", "ExportAudioMixerSnapshotBindings", "ExportAudioMixerGroupBindings",
         "ExportOrvexEngineWebCamTexture", "ExportMovieTextureBindings"};
     EXPECT_EQ(expected, BootScriptingRuntimeOnce().registrars);
     EXPECT_EQ(54, kMonoBindingsRegistrationCount);

@@ -104,6 +104,7 @@ void ExportAudioBindings()
 void InstallAudioModuleBindings()
 {
     SetAudioBindingsRegistrar(ExportAudioBindings);
+    InstallAudioMixerBindings();
     InstallVideoBindings();
     InstallAudioModule();
 }

@@ -6,6 +6,8 @@ void ExportAudioBindings();
 
 // The microphone's calls, registered with the audio settings' ones.
 void ExportMicrophoneBindings();
+// Hands the mixer, snapshot and group registrars to the audio module.
+void InstallAudioMixerBindings();
 // Fills the module's slots of the movie and webcam textures' calls.
 void InstallVideoBindings();
 
