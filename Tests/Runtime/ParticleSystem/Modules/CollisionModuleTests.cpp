@@ -244,6 +244,35 @@ TEST_F(CollisionModuleTest, CachedPlanesServeTheParticlesOutsideTheWindow)
     EXPECT_FLOAT_EQ(1.0f, rig.particles.velocity[1].y);
 }
 
+TEST_F(CollisionModuleTest, ALocalSystemThatMovedReadsCachedPlanesWhereTheyAreInTheWorld)
+{
+    GroundRaycast ground;
+    SetRaycastInterface(&ground);
+    rig.settings.moveWithTransform = true;
+    module.SetType(CollisionModule::kWorldCollision);
+    module.SetQuality(1);
+    auto placeAt = [this](float height) {
+        rig.state.localToWorld.SetTranslate(Vector3f(0.0f, height, 0.0f));
+        rig.state.worldToLocal.SetTranslate(Vector3f(0.0f, -height, 0.0f));
+    };
+    // Emitter 3 units up: the ground (world y = 0) is found under particle 0 and cached.
+    placeAt(3.0f);
+    AddAt(Vector3f(0.1f, -2.5f, 0.1f), Vector3f(0, -1, 0), 100.0f, 100.0f);
+    AddAt(Vector3f(0.2f, -2.5f, 0.2f), Vector3f(0, -1, 0), 100.0f, 100.0f);
+    rig.state.rayBudget = 1;
+    module.Update(rig.settings, rig.state, rig.particles, 0, 0.02f);
+    ASSERT_EQ(1u, module.GetPlaneCache().GetEntryCount());
+
+    // The emitter rose by one: the ground is now 4 units below it, and particle 1 crosses it there.
+    placeAt(4.0f);
+    rig.particles.position[1] = Vector3f(0.2f, -4.005f, 0.2f);
+    rig.state.nextParticleToTrace = 0;
+    rig.state.rayBudget = 1;
+    module.Update(rig.settings, rig.state, rig.particles, 0, 0.02f);
+    EXPECT_FLOAT_EQ(1.0f, rig.particles.velocity[1].y);
+    EXPECT_NEAR(-4.0f + 0.005f + 2e-5f, rig.particles.position[1].y, 1e-4f);
+}
+
 TEST_F(CollisionModuleTest, WorldCollisionWithoutTheServiceCastsNothing)
 {
     SetRaycastInterface(nullptr);
