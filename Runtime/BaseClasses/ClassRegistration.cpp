@@ -179,6 +179,12 @@ void RegisterClass_Projector()
         g_RegisterClassProjector();
 }
 
+void RegisterClass_WindZone()
+{
+    if (g_RegisterClassWindZone != nullptr)
+        g_RegisterClassWindZone();
+}
+
 void RegisterClass_SpeedTreeWindAsset()
 {
     if (g_RegisterClassSpeedTreeWindAsset != nullptr)

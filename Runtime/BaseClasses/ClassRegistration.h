@@ -64,6 +64,8 @@ inline void (*g_RegisterClassWheelCollider)() = nullptr;
 // The tree wind asset (class 228) belongs to the terrain library, which puts its registration here
 // likewise; empty, the class is left out.
 inline void (*g_RegisterClassSpeedTreeWindAsset)() = nullptr;
+// The wind zone (class 182) likewise.
+inline void (*g_RegisterClassWindZone)() = nullptr;
 // The terrain data (class 156) likewise; its stand-in serves when empty.
 inline void (*g_RegisterClassTerrainData)() = nullptr;
 // The navigation mesh asset (class 238) belongs to the navigation library, which puts its

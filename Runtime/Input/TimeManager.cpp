@@ -34,6 +34,7 @@ void AnswerGameTime(GameTimeValues& values)
     values.fixedTime = time->GetFixedTime();
     values.frameTime = time->GetDynamicTime();
     values.curTime = time->GetCurTime();
+    values.timeSinceLevelLoad = time->GetTimeSinceLevelLoad();
     values.deltaTime = time->GetDeltaTime();
     values.fixedDeltaTime = time->GetFixedDeltaTime();
     values.frameCount = time->GetFrameCount();

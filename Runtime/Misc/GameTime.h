@@ -8,6 +8,7 @@ struct GameTimeValues
     double fixedTime = 0.0; // the time of the current fixed step, in seconds
     double frameTime = 0.0; // the time of the current frame, in seconds
     double curTime = 0.0;   // the active time: the fixed-step time while fixed steps run
+    double timeSinceLevelLoad = 0.0; // the active time plus the level-load offset (the wind's clock)
     float deltaTime = 0.0f; // the scaled delta of the running step
     float fixedDeltaTime = 0.02f; // the fixed step's length
     int frameCount = 0;     // frames counted so far
@@ -31,6 +32,7 @@ class ManualGameTime
     void SetFixedTime(double time) { m_Values.fixedTime = time; }
     void SetFrameTime(double time) { m_Values.frameTime = time; }
     void SetDeltaTime(float deltaTime) { m_Values.deltaTime = deltaTime; }
+    void SetTimeSinceLevelLoad(double time) { m_Values.timeSinceLevelLoad = time; }
     void SetFixedDeltaTime(float fixedDeltaTime) { m_Values.fixedDeltaTime = fixedDeltaTime; }
     void SetFrameCount(int frame) { m_Values.frameCount = frame; }
     void SetRenderFrameCount(int frame) { m_Values.renderFrameCount = frame; }

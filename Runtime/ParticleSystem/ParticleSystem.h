@@ -242,7 +242,7 @@ class ParticleSystem final : public Orvex::Component
     void SetParticlesExternal(const ParticleSystemParticle* particles, int count);
     void GetParticlesExternal(ParticleSystemParticle* particles, int count);
     int GetSafeCollisionEventSize() const;
-    int GetCollisionEventsExternal(int instanceID, ParticleCollisionEvent* events, int size) const;
+    int GetCollisionEventsExternal(int instanceID, MonoParticleCollisionEvent* events, int size) const;
 
     // Where a restart's simulation begins; false when it cannot be computed.
     bool ComputePrewarmStartParameters(float& simulatedTime, float t);

@@ -1,6 +1,11 @@
 #include "Runtime/ParticleSystem/ParticleSystemParticle.h"
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <type_traits>
@@ -58,34 +63,97 @@ void CopyRange(dynamic_array<T>& dst, const dynamic_array<T>& src, size_t offset
 
 ParticleCollisionEvent::ParticleCollisionEvent(const Vector3f& inIntersection, const Vector3f& inNormal,
                                                const Vector3f& inVelocity, int inColliderInstanceID,
-                                               int inReceiverInstanceID)
+                                               int inBodyInstanceID)
     : intersection(inIntersection)
     , normal(inNormal)
     , velocity(inVelocity)
     , colliderInstanceID(inColliderInstanceID)
-    , receiverInstanceID(inReceiverInstanceID)
+    , bodyInstanceID(inBodyInstanceID)
 {
 }
 
 // Collision events -----------------------------------------------------------------------------------
 
-void CollisionEvents::SwapCollisionEventArrays()
+void CollisionEvents::AddEvent(const ParticleCollisionEvent& event)
 {
-    m_CurrentWrite = 1 - m_CurrentWrite;
-    GetWriteList().clear();
+    dynamic_array<ParticleCollisionEvent>& events = GetCollisionEventThreadArray();
+    if (events.size() == events.capacity())
+        events.reserve(events.capacity() == 0 ? 1 : events.capacity() * 2);
+    events.push_back(event);
 }
 
-int CollisionEvents::GetCollisionEvents(int gameObjectInstanceID, ParticleCollisionEvent* out, int size) const
+void CollisionEvents::SortCollisionEventThreadArray()
+{
+    dynamic_array<ParticleCollisionEvent>& events = GetCollisionEventThreadArray();
+    std::sort(events.begin(), events.end(), [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
+        return a.bodyInstanceID < b.bodyInstanceID;
+    });
+}
+
+void CollisionEvents::SwapCollisionEventArrays()
+{
+    m_CurrentBufferIndex = (m_CurrentBufferIndex + 1) % 2;
+    GetCollisionEventThreadArray().clear_dealloc();
+}
+
+namespace
+{
+// The game object of the object with that ID, without loading anything.
+Orvex::GameObject* GameObjectOfInstance(int instanceID)
+{
+    Object* object = Object::IDToPointer(instanceID);
+    if (Orvex::Component* component = dynamic_cast<Orvex::Component*>(object))
+        return component->GetGameObjectPtr();
+    return dynamic_cast<Orvex::GameObject*>(object);
+}
+} // namespace
+
+void CollisionEvents::SendCollisionEvents(Orvex::Component& particleSystem) const
+{
+    int lastReported = -1;
+    // A handler may clear the events: the count is read again after every pair.
+    for (size_t i = 0; i < GetCollisionEventScriptArray().size(); ++i)
+    {
+        const int body = GetCollisionEventScriptArray()[i].bodyInstanceID;
+        if (body == lastReported)
+            continue;
+        Orvex::GameObject* other = GameObjectOfInstance(body);
+        Orvex::GameObject* own = particleSystem.GetGameObjectPtr();
+        if (other == nullptr || own == nullptr)
+            continue; // not remembered: the next event of that body tries again
+        MessageData toOwn;
+        toOwn.SetData(static_cast<Object*>(other), Orvex::GameObject::GetClassIDStatic());
+        own->SendMessageAny(kParticleCollisionEvent, toOwn);
+        MessageData toOther;
+        toOther.SetData(static_cast<Object*>(own), Orvex::GameObject::GetClassIDStatic());
+        other->SendMessageAny(kParticleCollisionEvent, toOther);
+        lastReported = body;
+    }
+}
+
+int CollisionEvents::GetCollisionEvents(int gameObjectInstanceID, MonoParticleCollisionEvent* out,
+                                        int maxCount) const
 {
     int copied = 0;
-    for (const ParticleCollisionEvent& event : GetReadList())
+    bool inRun = false;
+    for (const ParticleCollisionEvent& event : GetCollisionEventScriptArray())
     {
-        if (copied >= size)
+        const Orvex::GameObject* owner = GameObjectOfInstance(event.bodyInstanceID);
+        const int ownerID = owner != nullptr ? owner->GetInstanceID() : 0;
+        if (ownerID != gameObjectInstanceID)
+        {
+            if (inRun)
+                break;
+            continue;
+        }
+        inRun = true;
+        if (copied >= maxCount)
             break;
-        const Orvex::Component* receiver =
-            dynamic_cast<Orvex::Component*>(Object::IDToPointer(event.receiverInstanceID));
-        if (receiver != nullptr && receiver->GetGameObjectInstanceID() == gameObjectInstanceID)
-            out[copied++] = event;
+        MonoParticleCollisionEvent& record = out[copied++];
+        record.intersection = event.intersection;
+        record.normal = event.normal;
+        record.velocity = event.velocity;
+        record.colliderInstanceID = event.colliderInstanceID;
     }
     return copied;
 }

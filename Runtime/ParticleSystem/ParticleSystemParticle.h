@@ -31,35 +31,59 @@ struct ParticleCollisionEvent
 {
     ParticleCollisionEvent() {}
     ParticleCollisionEvent(const Vector3f& intersection, const Vector3f& normal, const Vector3f& velocity,
-                           int colliderInstanceID, int receiverInstanceID);
+                           int colliderInstanceID, int bodyInstanceID);
 
-    Vector3f intersection;
+    Vector3f intersection; // world space
     Vector3f normal;
-    Vector3f velocity;
+    Vector3f velocity; // the particle's before the response
     SInt32 colliderInstanceID; // the collider hit
-    SInt32 receiverInstanceID; // the component through whose game object scripts receive the event
+    SInt32 bodyInstanceID;     // its rigid body, or the collider itself without one
 };
 static_assert(sizeof(ParticleCollisionEvent) == 44, "the event lists hold 44-byte records");
 
-// Two event lists: the update writes one while scripts read the other.
+// The event as scripts read it: without the body.
+struct MonoParticleCollisionEvent
+{
+    Vector3f intersection;
+    Vector3f normal;
+    Vector3f velocity;
+    SInt32 colliderInstanceID;
+};
+static_assert(sizeof(MonoParticleCollisionEvent) == 40, "scripts read 40-byte collision events");
+
+namespace Orvex
+{
+class Component;
+}
+
+// Two event lists: the system's update job fills the thread list while the main thread reads the
+// script list; the frame's job fence separates the two, so no lock.
 class CollisionEvents
 {
   public:
-    dynamic_array<ParticleCollisionEvent>& GetWriteList() { return m_Events[m_CurrentWrite]; }
-    const dynamic_array<ParticleCollisionEvent>& GetReadList() const { return m_Events[1 - m_CurrentWrite]; }
+    void AddEvent(const ParticleCollisionEvent& event);
+    dynamic_array<ParticleCollisionEvent>& GetCollisionEventThreadArray() { return m_Events[m_CurrentBufferIndex]; }
+    const dynamic_array<ParticleCollisionEvent>& GetCollisionEventScriptArray() const
+    {
+        return m_Events[(m_CurrentBufferIndex + 1) % 2];
+    }
     // Events readable by scripts.
-    size_t GetCollisionEventCount() const { return GetReadList().size(); }
-    // The written list becomes readable; the new write list starts empty.
+    int GetCollisionEventCount() const { return (int)GetCollisionEventScriptArray().size(); }
+    // By body, so each body is reported once however many particles hit it.
+    void SortCollisionEventThreadArray();
+    // The thread list becomes readable; the new thread list starts empty and freed. Main thread.
     void SwapCollisionEventArrays();
-    // Copies to out, at most size, the readable events whose receiving component belongs to the game
-    // object of that instance ID; the number copied.
-    int GetCollisionEvents(int gameObjectInstanceID, ParticleCollisionEvent* out, int size) const;
+    // "OnParticleCollision" to both game objects, once per body of the script list.
+    void SendCollisionEvents(Orvex::Component& particleSystem) const;
+    // The first run of script events whose body belongs to that game object, at most maxCount of
+    // them, into out; the number copied.
+    int GetCollisionEvents(int gameObjectInstanceID, MonoParticleCollisionEvent* out, int maxCount) const;
     // Both lists emptied and freed.
     void Clear();
 
   private:
     dynamic_array<ParticleCollisionEvent> m_Events[2];
-    int m_CurrentWrite = 0;
+    int m_CurrentBufferIndex = 0;
 };
 
 class ParticleSystemParticles

@@ -4,6 +4,7 @@
 // with the records the emission and sub-emitter paths keep in the state.
 
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -111,7 +112,7 @@ struct ParticleSystemState
     bool needRestart;
     bool stopEmitting;
     int rayBudget;
-    int rayCursor;
+    int nextParticleToTrace;
     bool isSubEmitter;
     bool recordSubEmitterCommands;
     bool supportsProcedural;
@@ -133,8 +134,8 @@ struct ParticleSystemState
     // Caches of the external forces and collision modules, owned by them while an update runs.
     void* externalForcesCache = nullptr;
     int externalForcesCacheCount = 0;
-    void* collisionCache = nullptr;
-    int collisionCacheCount = 0;
+    Plane* cachedPlanes = nullptr; // simulation space
+    int numCachedPlanes = 0;
     dynamic_array<SubEmitterEmitCommand> subEmitterCommandBuffer;
     dynamic_array<ParticleSystemEmitReplay> emitReplay;
     ParticleSystemEmissionState emissionState;

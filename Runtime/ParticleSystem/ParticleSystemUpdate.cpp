@@ -187,14 +187,20 @@ void ParticleSystem::EndUpdateAll()
 {
     SyncJobs();
     dynamic_array<ParticleSystem*>& emitters = GetActiveEmitters();
+    // Every list swaps before any message goes out; a handler may destroy systems, so the messages
+    // find their senders again by ID.
+    dynamic_array<int> senders(kMemTempAlloc);
     for (ParticleSystem* system : emitters)
     {
-        // The script messages of the events wait for their delivery; the lists still swap so that
-        // scripts read the last update's events.
-        if (system->GetCollisionModule().GetEnabled() && system->GetCollisionModule().GetUsesCollisionMessages() &&
-            IsActiveSystem(*system))
-            system->m_Particles.collisionEvents.SwapCollisionEventArrays();
+        if (!system->m_Particles.GetUsesCollisionEvents())
+            continue;
+        system->m_Particles.collisionEvents.SwapCollisionEventArrays();
+        if (system->m_Particles.collisionEvents.GetCollisionEventCount() > 0)
+            senders.push_back(system->GetInstanceID());
     }
+    for (int id : senders)
+        if (ParticleSystem* system = dynamic_cast<ParticleSystem*>(Object::IDToPointer(id)))
+            system->m_Particles.collisionEvents.SendCollisionEvents(*system);
     for (size_t i = 0; i < emitters.size();)
     {
         ParticleSystem& system = *emitters[i];
@@ -332,6 +338,10 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
             state.subEmitterCommandBuffer.reserve(capacity);
         }
     }
+    if (system.m_CollisionModule->GetEnabled())
+        system.m_CollisionModule->AllocateAndCache(settings, state);
+    if (system.m_ExternalForcesModule->GetEnabled())
+        system.m_ExternalForcesModule->AllocateAndCache(settings, state);
 }
 
 void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
@@ -412,6 +422,9 @@ void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSy
         }
         state.accumulatedDt -= step;
         AddStagingBuffer(system);
+        // Wind spheres test the bounds the particles have after this step.
+        if (system.m_ExternalForcesModule->GetEnabled() && step <= state.accumulatedDt + slack)
+            UpdateBounds(system, particles, state);
     }
     state.accumulatedDt = state.accumulatedDt > 0.0f ? state.accumulatedDt : 0.0f;
 }
@@ -429,7 +442,8 @@ void ParticleSystem::UpdateModulesPreSimulationIncremental(const ParticleSystem&
         system.m_VelocityModule->Update(settings, state, particles, fromIndex, toIndex);
     if (system.m_ForceModule->GetEnabled())
         system.m_ForceModule->Update(settings, state, particles, fromIndex, toIndex, dt);
-    // The external forces module joins here when it is built.
+    if (system.m_ExternalForcesModule->GetEnabled())
+        system.m_ExternalForcesModule->Update(settings, state, particles, fromIndex, toIndex, dt);
     if (system.m_ClampVelocityModule->GetEnabled())
         system.m_ClampVelocityModule->Update(settings, state, particles, fromIndex, toIndex);
     if (system.m_RotationBySpeedModule->GetEnabled())
@@ -442,7 +456,10 @@ void ParticleSystem::UpdateModulesIncremental(const ParticleSystem& system, cons
 {
     UpdateModulesPreSimulationIncremental(system, settings, state, particles, fromIndex, particles.array_size(), dt);
     SimulateParticles(settings, state, particles, fromIndex, dt);
-    // The sub-emitter and collision modules' updates join here as they are built.
+    if (system.m_SubModule->GetEnabled())
+        system.m_SubModule->Update(settings, state, particles, fromIndex, particles.array_size(), dt);
+    if (system.m_CollisionModule->GetEnabled())
+        system.m_CollisionModule->Update(settings, state, particles, fromIndex, dt);
 }
 
 void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
@@ -558,10 +575,7 @@ void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystem& system, c
         for (size_t i = 0; i < fromIndex; ++i)
             temp.sheetIndex[i] = 0.0f;
     }
-    // The sheet's animation over the particles' ages joins here with the module; until then every
-    // particle shows the first tile.
-    for (size_t i = fromIndex; i < toIndex; ++i)
-        temp.sheetIndex[i] = 0.0f;
+    system.m_UVModule->Update(particles, temp.sheetIndex, fromIndex, toIndex);
 }
 
 void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState&, ParticleSystemState& state)
@@ -569,6 +583,8 @@ void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnl
     if (!state.subEmitterCommandBuffer.empty())
         PlaybackSubEmitterCommandBuffer(system, state);
     state.ClearSubEmitterCommandBuffer();
+    CollisionModule::FreeCache(state);
+    ExternalForcesModule::FreeCache(state);
     AddStagingBuffer(system);
     if (ParticleSystemRenderer* renderer = system.GetRenderer())
     {
@@ -787,6 +803,8 @@ void ParticleSystem::StartModules(ParticleSystem& system, const ParticleSystemRe
         particles.position[i] += (particles.velocity[i] + particles.animatedVelocity[i]) * (f * dt);
         if (particles.usesRotationalSpeed)
             particles.rotation[i] += particles.rotationalSpeed[i] * f * dt;
+        if (system.m_SubModule->GetEnabled())
+            system.m_SubModule->Update(settings, state, particles, i, i + 1, age);
         ++i;
     }
     particles.array_resize(count);
@@ -1069,7 +1087,7 @@ int ParticleSystem::GetSafeCollisionEventSize() const
     return (int)m_Particles.collisionEvents.GetCollisionEventCount();
 }
 
-int ParticleSystem::GetCollisionEventsExternal(int instanceID, ParticleCollisionEvent* events, int size) const
+int ParticleSystem::GetCollisionEventsExternal(int instanceID, MonoParticleCollisionEvent* events, int size) const
 {
     if (events == nullptr || size <= 0)
         return 0;

@@ -4,28 +4,13 @@
 #include "Runtime/GameCode/BehaviourListNode.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Utilities/BitField.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class b2Body;
 class b2Contact;
 class b2Fixture;
 class Collider2D;
-
-// A 32-bit layer mask stored as a record of version 2 holding "m_Bits"; version-1 data with bit 5
-// set gains bits 16 to 31.
-struct BitField
-{
-    UInt32 m_Bits = 0;
-
-    static const char* GetTypeString() { return "BitField"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_Bits, "m_Bits");
-        if (transfer.IsVersionSmallerOrEqual(1) && (m_Bits & (1u << 5)) != 0)
-            m_Bits |= 0xFFFF0000u;
-    }
-};
 
 // The base of the components acting on whatever touches the colliders of their game object that
 // are flagged used-by-effector: it tracks those colliders' touching Box2D contacts, decides through

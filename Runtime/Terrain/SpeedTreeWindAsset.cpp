@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -101,5 +102,9 @@ void InstallTerrainClasses()
         RegisterInitializeClassCallback(SpeedTreeWindAsset::GetClassIDStatic(), SpeedTreeWindAsset::RegisterClass,
                                         SpeedTreeWindAsset::InitializeClass, nullptr,
                                         SpeedTreeWindAsset::CleanupClass);
+    };
+    g_RegisterClassWindZone = [] {
+        RegisterInitializeClassCallback(WindZone::GetClassIDStatic(), WindZone::RegisterClass,
+                                        WindZone::InitializeClass, nullptr, WindZone::CleanupClass);
     };
 }

@@ -69,7 +69,8 @@
 //                           (a convex mesh collider over the crate's mesh, "Physics Green", a
 //                           rigid body and "Drop" with its rays off) and the disabled "Physics Camera"
 //                           with the script component of "PhysicsShot"; the particle stage at
-//                           x = 300: "Fall", "Fade" and "Grow" (layer 13), "Screen" showing the
+//                           x = 300: "Fall", "Fade", "Grow" and "Sheet" (layer 13; "Sheet" draws the
+//                           2 x 1 texture "Sheet" through "Sample Particle Sheet"), "Screen" showing the
 //                           looping movie "Sample Movie" (a red 16 x 16 Theora stream, in the shared
 //                           assets) and the disabled "Effects Camera" with the script component of
 //                           "EffectsShot"; the NavMeshSettings naming "Sample NavMesh" and the
@@ -332,6 +333,16 @@ const char kSampleParticleShader[] =
     "Shader \"Orvex/Sample Particle\" {\n"
     "  SubShader { Tags { \"Queue\"=\"Transparent\" }\n"
     "    Pass { Lighting Off ZWrite Off BindChannels { Bind \"vertex\", vertex Bind \"color\", color } } }\n"
+    "}\n";
+
+// The texture sheet's shader: the sheet's texel times the particles' vertex colours, unblended.
+const char kSampleParticleSheetShader[] =
+    "Shader \"Orvex/Sample Particle Sheet\" {\n"
+    "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+    "  SubShader { Tags { \"Queue\"=\"Transparent\" }\n"
+    "    Pass { Lighting Off ZWrite Off\n"
+    "      BindChannels { Bind \"vertex\", vertex Bind \"texcoord\", texcoord Bind \"color\", color }\n"
+    "      SetTexture [_MainTex] { combine texture * primary } } }\n"
     "}\n";
 
 // The main camera's image effect: one minus the source's colour, opaque.
@@ -1511,6 +1522,47 @@ MovieTexture* AddSampleMovieScreen(FileContents& level, FileContents& shared, Me
 }
 
 
+// "Sheet" on the particle stage at (301.5, 0, 0): one white particle drawn with "Sample Particle
+// Sheet" over the 2 x 1 texture "Sheet" (red, then green; point filter, clamped), its frame running
+// linearly over its life through both tiles once.
+ParticleSystem* AddSampleSheet(FileContents& shared)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->SetName("Sheet");
+    if (!texture->InitTexture(2, 1, kTexFormatRGBA32, 0, 1, 0))
+        return nullptr;
+    texture->GetSettings().m_FilterMode = kTexFilterNearest;
+    texture->GetSettings().m_WrapMode = kTexWrapClamp;
+    const UInt8 texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    memcpy(texture->GetRawImageData(), texels, sizeof(texels));
+    Shader& shader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    shader.SetScriptDontDirty(kSampleParticleSheetShader);
+    Orvex::Material& material = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    material.SetName("Sample Particle Sheet");
+    material.SetShaderPPtr(PPtr<Shader>(&shader));
+    Glintwork::FastPropertyName mainTexture;
+    mainTexture.Init("_MainTex");
+    material.GetWritableSavedProperties().m_TexEnvs[mainTexture].m_Texture = PPtr<Texture>(texture);
+    for (Object* asset : std::initializer_list<Object*>{texture, &shader, &material})
+        shared.Add(*asset);
+    ParticleSystem* sheet = AddSampleBurst("Sheet", Vector3f(301.5f, 0.0f, 0.0f), 0.5f, ColorRGBAf(1, 1, 1, 1), &material);
+    if (sheet == nullptr)
+        return nullptr;
+    UVModule& uv = sheet->GetUVModule();
+    uv.SetEnabled(true);
+    uv.SetNumTiles(2, 1);
+    MinMaxCurve& frame = uv.GetFrameOverTime();
+    frame.minMaxState = kMMCCurve;
+    frame.curves.max = AnimationCurveTpl<float>();
+    frame.curves.max.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
+    frame.curves.max.AddKey(KeyframeTpl<float>(1.0f, 1.0f));
+    frame.RebuildPolynomials();
+    return sheet;
+}
+
 // Level 1's particle stage at x = 300 on layer 13, away from every camera, and the disabled
 // "Effects Camera" in front of it (16 pixels a unit) with the script of "EffectsShot", which holds
 // the stage's particle systems: "Fall", one orange particle of size 0.5 falling under a fifth of
@@ -1528,7 +1580,8 @@ bool AddSampleEffectsStage(FileContents& level, FileContents& shared, Mesh& crat
                                           ColorRGBAf(1.0f, 128.0f / 255.0f, 0.0f, 1.0f), material);
     ParticleSystem* fade = AddSampleBurst("Fade", Vector3f(299.5f, 0.0f, 0.0f), 0.5f, ColorRGBAf(1, 1, 1, 1), material);
     ParticleSystem* grow = AddSampleBurst("Grow", Vector3f(300.5f, 0.0f, 0.0f), 0.25f, ColorRGBAf(1, 1, 0, 1), material);
-    if (fall == nullptr || fade == nullptr || grow == nullptr)
+    ParticleSystem* sheet = AddSampleSheet(shared);
+    if (fall == nullptr || fade == nullptr || grow == nullptr || sheet == nullptr)
         return false;
     fall->SetGravityModifier(0.2f);
     ColorModule& colorModule = fade->GetColorModule();
@@ -1551,12 +1604,12 @@ bool AddSampleEffectsStage(FileContents& level, FileContents& shared, Mesh& crat
     Orvex::GameObject& effectsCamera = CreateGameObject("Effects Camera", "Transform", "Camera", nullptr);
     VudiDoverezor& shot =
         MakeSampleShotCamera(effectsCamera, Vector3f(300.0f, 0.0f, -5.0f), Quaternionf::identity(), 0x2000u, shotScript);
-    ParticleSystem* stage[3] = {fall, fade, grow};
+    ParticleSystem* stage[] = {fall, fade, grow, sheet};
     MonoObject* first = Scripting::ScriptingWrapperFor(fall);
     if (shot.GetInstance() == nullptr || first == nullptr)
         return false;
-    MonoArray* systems = scripting_array_new(mono_object_get_class(first), sizeof(void*), 3);
-    for (int i = 0; i < 3; ++i)
+    MonoArray* systems = scripting_array_new(mono_object_get_class(first), sizeof(void*), 4);
+    for (int i = 0; i < 4; ++i)
     {
         MonoObject* wrapper = Scripting::ScriptingWrapperFor(stage[i]);
         if (wrapper == nullptr)
@@ -1568,7 +1621,7 @@ bool AddSampleEffectsStage(FileContents& level, FileContents& shared, Mesh& crat
         !SetField(shot.GetInstance(), "movie", Scripting::ScriptingWrapperFor(movie)))
         return false;
     for (Orvex::GameObject* gameObject : {&fall->GetGameObject(), &fade->GetGameObject(), &grow->GetGameObject(),
-                                          &effectsCamera})
+                                          &sheet->GetGameObject(), &effectsCamera})
     {
         level.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

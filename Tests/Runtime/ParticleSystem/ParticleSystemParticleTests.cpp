@@ -242,21 +242,20 @@ TEST_F(ParticleStorageTests, CollisionEventsAreDoubleBufferedAndClearedWhenSwitc
     store.SetUsesCollisionEvents(true);
     EXPECT_TRUE(store.GetUsesCollisionEvents());
     CollisionEvents& events = store.collisionEvents;
-    events.GetWriteList().push_back(
-        ParticleCollisionEvent(Vector3f(1, 2, 3), Vector3f(0, 1, 0), Vector3f(4, 5, 6), 7, 8));
-    EXPECT_EQ(0u, events.GetCollisionEventCount());
+    events.AddEvent(ParticleCollisionEvent(Vector3f(1, 2, 3), Vector3f(0, 1, 0), Vector3f(4, 5, 6), 7, 8));
+    EXPECT_EQ(0, events.GetCollisionEventCount());
     events.SwapCollisionEventArrays();
-    ASSERT_EQ(1u, events.GetCollisionEventCount());
-    EXPECT_EQ(8, events.GetReadList()[0].receiverInstanceID);
-    EXPECT_TRUE(events.GetWriteList().empty());
+    ASSERT_EQ(1, events.GetCollisionEventCount());
+    EXPECT_EQ(8, events.GetCollisionEventScriptArray()[0].bodyInstanceID);
+    EXPECT_TRUE(events.GetCollisionEventThreadArray().empty());
 
-    events.GetWriteList().push_back(ParticleCollisionEvent());
+    events.AddEvent(ParticleCollisionEvent());
     store.SetUsesCollisionEvents(false);
-    EXPECT_EQ(0u, events.GetCollisionEventCount());
-    EXPECT_EQ(0u, events.GetWriteList().capacity());
-    events.GetWriteList().push_back(ParticleCollisionEvent());
+    EXPECT_EQ(0, events.GetCollisionEventCount());
+    EXPECT_EQ(0u, events.GetCollisionEventThreadArray().capacity());
+    events.AddEvent(ParticleCollisionEvent());
     store.SetUsesCollisionEvents(false); // no change: nothing happens
-    EXPECT_EQ(1u, events.GetWriteList().size());
+    EXPECT_EQ(1u, events.GetCollisionEventThreadArray().size());
 }
 
 TEST_F(ParticleStorageTests, LerpAndTempDataSwap)

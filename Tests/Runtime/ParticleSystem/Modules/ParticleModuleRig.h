@@ -9,6 +9,8 @@
 #include "Runtime/ParticleSystem/ParticleSystemParticle.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <utility>
 
@@ -69,4 +71,11 @@ inline void SetTwoConstants(MinMaxCurve& curve, float lo, float hi)
     SetCurve(curve, {{0.0f, hi}, {1.0f, hi}}, {{0.0f, lo}, {1.0f, lo}});
     curve.minMaxState = kMMCTwoConstants;
     curve.isOptimizedCurve = BuildCurves(curve.polyCurves, curve.curves, curve.scalar, curve.minMaxState);
+}
+
+inline void ExpectNear(const Vector3f& expected, const Vector3f& actual, float eps = 1e-5f)
+{
+    EXPECT_NEAR(expected.x, actual.x, eps);
+    EXPECT_NEAR(expected.y, actual.y, eps);
+    EXPECT_NEAR(expected.z, actual.z, eps);
 }

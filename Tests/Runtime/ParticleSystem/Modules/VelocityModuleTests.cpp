@@ -10,13 +10,6 @@
 
 namespace
 {
-void ExpectNear(const Vector3f& expected, const Vector3f& actual, float eps = 1e-5f)
-{
-    EXPECT_NEAR(expected.x, actual.x, eps);
-    EXPECT_NEAR(expected.y, actual.y, eps);
-    EXPECT_NEAR(expected.z, actual.z, eps);
-}
-
 // The three draws of a particle's velocity stream.
 Vector3f Draws(UInt32 seed)
 {

@@ -27,15 +27,6 @@ typedef ReadOnlyScriptingObjectOfType<ParticleSystem> SystemArgument;
 typedef ReadOnlyScriptingObjectOfType<ParticleSystemRenderer> RendererArgument;
 typedef ReadOnlyScriptingObjectOfType<Orvex::GameObject> GameObjectArgument;
 
-// The managed event record: the engine's without the receiver.
-struct MonoParticleCollisionEvent
-{
-    Vector3f intersection;
-    Vector3f normal;
-    Vector3f velocity;
-    SInt32 colliderInstanceID;
-};
-static_assert(sizeof(MonoParticleCollisionEvent) == 40, "scripts read 40-byte collision events");
 
 // The receiver tested, the frame's update jobs finished, then the receiver fetched again (the
 // finishing step may have destroyed it). Raises a message-less NullReferenceException when missing.
@@ -206,13 +197,9 @@ int ParticleSystemExtensionsImpl_CUSTOM_GetCollisionEvents(SystemArgument ps, Ga
     const int length = (int)ScriptingArrayLength(events);
     if (length == 0)
         return 0;
-    // Nothing raises from here on, so the engine's records may sit in a vector.
-    std::vector<ParticleCollisionEvent> found((size_t)length);
-    const int copied = system.GetCollisionEventsExternal(gameObjectID, found.data(), length);
-    MonoParticleCollisionEvent* out = ScriptingArrayElements<MonoParticleCollisionEvent>(events);
-    for (int i = 0; i < copied; ++i)
-        out[i] = {found[i].intersection, found[i].normal, found[i].velocity, found[i].colliderInstanceID};
-    return copied;
+    // At most the array's own length is written, in place.
+    return system.GetCollisionEventsExternal(gameObjectID,
+                                             ScriptingArrayElements<MonoParticleCollisionEvent>(events), length);
 }
 
 #define ORVEX_PS_NAME(Member) "OrvexEngine.ParticleSystem::" Member
