@@ -5,12 +5,14 @@
 // the crowd's jobs run inside its frame step.
 
 #include "Runtime/NavMesh/NavMeshData.h"
+#include "Runtime/NavMesh/NavMeshPath.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <map>
 #include <set>
 
 class dtCrowd;
+class dtQueryFilter;
 class dtNavMesh;
 class dtNavMeshQuery;
 class HeightMeshQuery;
@@ -64,6 +66,25 @@ class NavMeshManager
     void UpdateCrowdSystem();
 
     void UpdateAllNavMeshAgentCosts(int area, float cost);
+
+    // The scripts' and agents' questions about the loaded mesh, through the shared query; each
+    // reports "nothing found" without a mesh and never logs.
+    struct Triangulation
+    {
+        dynamic_array<int> areas;
+        dynamic_array<int> indices;
+        dynamic_array<Vector3f> vertices;
+    };
+    bool Raycast(NavMeshHit* hit, const Vector3f& source, const Vector3f& target, const dtQueryFilter& filter);
+    bool MapPosition(unsigned long long* polygon, Vector3f* mapped, const Vector3f& position, const Vector3f& extents,
+                     const dtQueryFilter& filter) const;
+    bool DistanceToEdge(NavMeshHit* hit, const Vector3f& position, const dtQueryFilter& filter);
+    bool SamplePosition(NavMeshHit* hit, const Vector3f& position, const dtQueryFilter& filter, float maxDistance);
+    // The polygon count, 0 when there is no path.
+    int CalculatePolygonPath(NavMeshPath* path, const Vector3f& source, const Vector3f& target,
+                             const dtQueryFilter& filter);
+    int CalculatePathCorners(Vector3f* corners, int maxCorners, const NavMeshPath& path) const;
+    void Triangulate(Triangulation& out) const;
 
     const dtNavMesh* GetInternalNavMesh() const { return m_NavMesh; }
     const dtNavMeshQuery* GetInternalNavMeshQuery() const { return m_NavMeshQuery; }
