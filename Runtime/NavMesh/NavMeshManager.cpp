@@ -4,6 +4,12 @@
 #include "External/Recast/Detour/Source/DetourNavMesh.h"
 #include "External/Recast/Detour/Source/DetourNavMeshQuery.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/NavMesh/NavMeshAgent.h"
+#include "Runtime/Threads/JobFence.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/NavMesh/Crowd/DetourCrowd.h"
@@ -16,6 +22,42 @@
 namespace
 {
 NavMeshManager* s_NavMeshManager = nullptr;
+
+struct TransformSlice
+{
+    NavMeshAgent* const* agents;
+    Transform** transforms;
+    int* masks;
+    int count;
+    float dt;
+};
+struct TransformJobs
+{
+    TransformSlice slices[16];
+    int count;
+};
+
+void UpdateTransformsGetMessagesMultiThreaded(void* data, unsigned int index)
+{
+    const TransformSlice& slice = static_cast<TransformJobs*>(data)->slices[index];
+    for (int i = 0; i < slice.count; ++i)
+        slice.masks[i] = slice.agents[i]->UpdateTransformGetMessageMask(slice.dt, &slice.transforms[i]);
+}
+
+// Moves the last entry into the freed index and renumbers it.
+template <class T, class HandleOf> void RemoveFromRegistry(dynamic_array<T>& registry, int& handle, HandleOf handleOf)
+{
+    if (handle < 0 || handle >= (int)registry.size())
+        return;
+    const int last = (int)registry.size() - 1;
+    if (handle != last)
+    {
+        registry[(size_t)handle] = registry[(size_t)last];
+        handleOf(registry[(size_t)handle]) = handle;
+    }
+    registry.resize_uninitialized((size_t)last);
+    handle = -1;
+}
 bool s_CrowdInitializationFails = false;
 
 const int kQueryNodes = 4096;
@@ -155,7 +197,8 @@ int NavMeshManager::LoadData(const NavMeshData* data)
             Cleanup();
         return 0;
     }
-    // Agents waiting for a mesh join the crowd here once the agent component exists.
+    for (size_t i = 0; i < m_Agents.size(); ++i)
+        m_Agents[i]->OnNavMeshAdded();
     return surfaceId;
 }
 
@@ -315,7 +358,9 @@ void NavMeshManager::PurgeData(const NavMeshData* data)
 
 void NavMeshManager::Cleanup()
 {
-    // Agents, obstacles and links leave the crowd here once their components exist.
+    // The agents stay registered; they rejoin when data is loaded again.
+    for (size_t i = 0; i < m_Agents.size(); ++i)
+        m_Agents[i]->RemoveFromCrowdSystem();
     dtFreeNavMesh(m_NavMesh);
     m_NavMesh = nullptr;
     dtFreeNavMeshQuery(m_NavMeshQuery);
@@ -371,8 +416,46 @@ void NavMeshManager::UpdateCrowdSystem()
     if (dt == 0.0f || m_Agents.empty() || !m_CrowdSystem)
         return;
     m_CrowdSystem->update(dt);
-    // The agents' transforms are written by one job per slice of SplitTransformJobs once the agent
-    // component exists; its registry stays empty until then.
+
+    const int count = (int)m_Agents.size();
+    dynamic_array<Transform*> transforms(kMemTempAlloc);
+    dynamic_array<int> masks(kMemTempAlloc);
+    transforms.resize_initialized((size_t)count, nullptr);
+    masks.resize_initialized((size_t)count, 0);
+    int sizes[kMaxTransformJobs];
+    TransformJobs jobs;
+    jobs.count = SplitTransformJobs(count, sizes);
+    int first = 0;
+    for (int j = 0; j < jobs.count; ++j)
+    {
+        jobs.slices[j] = TransformSlice{m_Agents.data() + first, transforms.data() + first, masks.data() + first,
+                                        sizes[j], dt};
+        first += sizes[j];
+    }
+    JobFence fence;
+    ScheduleForEach(fence, UpdateTransformsGetMessagesMultiThreaded, &jobs, jobs.count, nullptr, kHighJobPriority);
+    CompleteFenceInternal(fence);
+
+    // The agents do not react to the changes they made themselves; everything else does.
+    MessageHandler* handler = Orvex::GameObject::GetMessageHandlerPtr();
+    if (handler)
+        handler->SetMessageEnabled(NavMeshAgent::GetClassIDStatic(), kTransformChanged.messageID, false);
+    for (int i = 0; i < count; ++i)
+        if (masks[(size_t)i] != 0)
+            transforms[(size_t)i]->SendTransformChanged(masks[(size_t)i]);
+    if (handler)
+        handler->SetMessageEnabled(NavMeshAgent::GetClassIDStatic(), kTransformChanged.messageID, true);
+}
+
+void NavMeshManager::RegisterAgent(NavMeshAgent& agent, int& handle)
+{
+    handle = (int)m_Agents.size();
+    m_Agents.push_back(&agent);
+}
+
+void NavMeshManager::UnregisterAgent(int& handle)
+{
+    RemoveFromRegistry(m_Agents, handle, [](NavMeshAgent* agent) -> int& { return agent->GetManagerHandle(); });
 }
 
 void NavMeshManager::UpdatePostScript()

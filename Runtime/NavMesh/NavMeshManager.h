@@ -67,6 +67,11 @@ class NavMeshManager
 
     void UpdateAllNavMeshAgentCosts(int area, float cost);
 
+    // The components' registries: handle is the entry's index, -1 once it left; the last entry
+    // moves into a freed index.
+    void RegisterAgent(NavMeshAgent& agent, int& handle);
+    void UnregisterAgent(int& handle);
+
     // The scripts' and agents' questions about the loaded mesh, through the shared query; each
     // reports "nothing found" without a mesh and never logs.
     struct Triangulation
