@@ -193,6 +193,17 @@ const dtQueryFilter* NavMeshAgent::GetFilter() const
     return GetCrowdSystem()->getAgentFilter(m_AgentHandle);
 }
 
+unsigned long long NavMeshAgent::GetInternalAnimationPolyRef() const
+{
+    return InCrowdSystem() ? GetCrowdSystem()->getAgentAnimation(m_AgentHandle)->polyRef : 0;
+}
+
+void NavMeshAgent::SetInternalAnimationPolyRef(unsigned long long polygon)
+{
+    if (InCrowdSystem())
+        GetCrowdSystem()->setAgentAnimationPolyRef(m_AgentHandle, polygon);
+}
+
 std::pair<float, float> NavMeshAgent::CalculateDimensionScales() const
 {
     const Vector3f scale = GetGameObjectPtr() ? GetAgentTransform().GetWorldScaleLossy() : Vector3f(1, 1, 1);

@@ -60,6 +60,9 @@ class NavMeshAgent : public Behaviour
     const dtNavMesh* GetInternalNavMesh() const;
     const dtCrowdAgent* GetInternalAgent() const;
     const dtQueryFilter* GetFilter() const;
+    // The link polygon the crowd's animation record holds; 0 outside the crowd or off a link.
+    unsigned long long GetInternalAnimationPolyRef() const;
+    void SetInternalAnimationPolyRef(unsigned long long polygon);
 
     float CalculateScaledRadius() const;
     float CalculateScaledHeight() const;

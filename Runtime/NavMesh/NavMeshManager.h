@@ -71,6 +71,24 @@ class NavMeshManager
     // moves into a freed index.
     void RegisterAgent(NavMeshAgent& agent, int& handle);
     void UnregisterAgent(int& handle);
+    void RegisterObstacle(NavMeshObstacle& obstacle, int& handle);
+    void UnregisterObstacle(int& handle);
+    void RegisterOffMeshLink(OffMeshLink& link, int& handle);
+    void UnregisterOffMeshLink(int& handle);
+
+    // Run-time off-mesh connections; without a mesh they do nothing and answer 0 or false.
+    unsigned long long AddOffMeshConnection(const Vector3f& start, const Vector3f& end, int userId, bool bidirectional,
+                                            unsigned char area);
+    void RemoveOffMeshConnection(unsigned long long ref);
+    void SetOffMeshConnectionCostOverride(unsigned long long ref, float cost);
+    void SetOffMeshConnectionActive(unsigned long long ref, bool active);
+    bool GetOffMeshConnection(unsigned long long ref, Vector3f& start, Vector3f& end, float& radius) const;
+    bool IsOffMeshConnectionOccupied(unsigned long long ref) const;
+    // Moves each time the mesh is dropped: references of an older mesh name nothing in the new one.
+    unsigned int GetMeshGeneration() const { return m_MeshGeneration; }
+
+    void UpdateOffMeshLinks();
+    void UpdateNavMeshObstacles();
 
     // The scripts' and agents' questions about the loaded mesh, through the shared query; each
     // reports "nothing found" without a mesh and never logs.
@@ -126,6 +144,7 @@ class NavMeshManager
     dtNavMeshQuery* m_NavMeshQuery;
     HeightMeshQuery* m_HeightMeshQuery;
     int m_NextSurfaceId;
+    unsigned int m_MeshGeneration;
     SurfaceMap m_Surfaces;
 };
 
