@@ -334,6 +334,12 @@ bool NavMeshObstacle::HasMoved(float threshold) const
 
 void NavMeshObstacle::UpdateState()
 {
+    TimeManager* time = GetTimeManagerPtr();
+    UpdateState(time ? time->GetDeltaTime() : 0.0f);
+}
+
+void NavMeshObstacle::UpdateState(float deltaTime)
+{
     if (m_DirtyFlags & kSettingsDirty)
     {
         ++m_Version;
@@ -360,8 +366,7 @@ void NavMeshObstacle::UpdateState()
             SnapshotTransform();
             return;
         }
-        TimeManager* time = GetTimeManagerPtr();
-        m_StationaryTime += time ? time->GetDeltaTime() : 0.0f;
+        m_StationaryTime += deltaTime;
         if (m_StationaryTime > m_TimeToStationary)
         {
             m_Moving = 0;

@@ -78,6 +78,7 @@ class NavMeshObstacle : public Behaviour
     void SnapshotTransform();
     // Once a frame: bumps the version when the shape must be redone, moves between moving and resting.
     void UpdateState();
+    void UpdateState(float deltaTime);
     void FitExtents();
 
     static Vector3f s_DefaultCylinderExtents;
