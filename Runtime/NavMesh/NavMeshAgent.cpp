@@ -403,32 +403,6 @@ void NavMeshAgent::SetUpdateRotation(bool v)
         m_YawAngle = kInfinity;
 }
 
-bool NavMeshAgent::SetDestination(const Vector3f& target)
-{
-    if (!InCrowdSystem())
-    {
-        ErrorString("\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh.");
-        return false;
-    }
-    return GetCrowdSystem()->requestMoveTarget(m_AgentHandle, &target.x);
-}
-
-Vector3f NavMeshAgent::GetPosition() const
-{
-    Transform& transform = GetAgentTransform();
-    if (!InCrowdSystem())
-        return transform.GetPosition();
-    const float* npos = GetInternalAgent()->npos;
-    return transform.TransformPointWithLocalOffset(Vector3f(npos[0], npos[1], npos[2]), Vector3f(0, -m_BaseOffset, 0));
-}
-
-Vector3f NavMeshAgent::GetVelocity() const
-{
-    if (!InCrowdSystem())
-        return Vector3f(0, 0, 0);
-    const float* v = GetInternalAgent()->vel;
-    return Vector3f(v[0], v[1], v[2]);
-}
 
 void RegisterClass_NavMeshAgent()
 {

@@ -18,6 +18,18 @@ class dtQueryFilter;
 struct dtCrowdAgent;
 struct dtCrowdAgentParams;
 
+// One off-mesh link as scripts receive it by value: 40 bytes, no pointers.
+struct OffMeshLinkData
+{
+    int m_Valid;
+    int m_Activated;
+    int m_InstanceID;
+    int m_LinkType;
+    Vector3f m_StartPos;
+    Vector3f m_EndPos;
+};
+static_assert(sizeof(OffMeshLinkData) == 40, "scripts receive the record by value");
+
 class NavMeshAgent : public Behaviour
 {
     ORVEX_DECLARE_OBJECT_CLASS(NavMeshAgent, Behaviour, 195)
@@ -68,11 +80,47 @@ class NavMeshAgent : public Behaviour
     float CalculateScaledHeight() const;
     std::pair<float, float> CalculateDimensionScales() const;
 
-    // Script operations.
+    // Script operations. Those that need the crowd log "\"<name>\" can only be called on an active
+    // agent that has been placed on a NavMesh." off it and answer a neutral value.
     bool SetDestination(const Vector3f& target);
     bool IsOnNavMesh() const { return InCrowdSystem(); }
     Vector3f GetPosition() const;
     Vector3f GetVelocity() const;
+    float GetRemainingDistance() const;
+    int CalculatePolygonPath(const Vector3f& target, NavMeshPath* path);
+    bool SetPath(const NavMeshPath* path);
+    void ResetPath();
+    bool DistanceToEdge(NavMeshHit* hit) const;
+    bool Raycast(const Vector3f& target, NavMeshHit* hit) const;
+    bool SamplePathPosition(int areaMask, float maxDistance, NavMeshHit* hit) const;
+    void Move(const Vector3f& offset);
+    void Stop();
+    void Resume();
+    void CompleteOffMeshLink();
+    void SetAreaCost(unsigned int area, float cost);
+    float GetAreaCost(unsigned int area) const;
+
+    Vector3f GetDestination() const;
+    void SetPosition(const Vector3f& position);
+    void SetVelocity(const Vector3f& velocity);
+    Vector3f GetDesiredVelocity() const;
+    Vector3f GetNextCorner() const;
+    Vector3f GetGroundPosition() const;
+    Vector3f GetEndPositionOfCurrentPath() const;
+    int GetPathStatus() const;
+    bool PathPending() const;
+    bool HasPath() const;
+    bool IsPathStale() const;
+    bool IsPathValid() const;
+    bool IsPathPartial() const;
+    bool IsOnOffMeshLink() const;
+    void CopyPath(NavMeshPath* path) const;
+    bool Warp(const Vector3f& position);
+    unsigned int GetCurrentPolygonMask() const;
+    void ActivateCurrentOffMeshLink(bool activated);
+    bool GetCurrentOffMeshLinkData(OffMeshLinkData* data) const;
+    bool GetNextOffMeshLinkData(OffMeshLinkData* data) const;
+    static bool SetOffMeshLinkDataFlags(OffMeshLinkData* data, unsigned long long ref);
 
     void SetRadius(float v);
     void SetHeight(float v);
@@ -106,6 +154,7 @@ class NavMeshAgent : public Behaviour
     bool GetUpdateRotation() const { return m_UpdateRotation; }
 
   private:
+    bool CheckPlaced(const char* operation) const;
     Transform& GetAgentTransform() const;
     Vector3f FeetPosition() const;
     template <class T> void SetAndPush(T& member, T value);
