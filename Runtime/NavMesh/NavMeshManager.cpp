@@ -242,7 +242,8 @@ void NavMeshManager::InitializeNavMeshSystems(const NavMeshData* data)
     m_HeightMeshQuery->Init(m_Params.walkableClimb * 1.05f, m_Params.cellSize);
     if (!InitializeCrowdSystem(m_Params.walkableRadius * 10.0f))
         return CleanupWithError("Crowd initialization");
-    // Obstacles regain their crowd and carving membership here once the obstacle component exists.
+    for (size_t i = 0; i < m_Obstacles.size(); ++i)
+        m_Obstacles[i].obstacle->OnNavMeshInitialize();
 }
 
 bool NavMeshManager::InitializeCrowdSystem(float maxAgentRadius)
@@ -458,9 +459,15 @@ void NavMeshManager::UpdateCrowdSystem()
                                         sizes[j], dt};
         first += sizes[j];
     }
-    JobFence fence;
-    ScheduleForEach(fence, UpdateTransformsGetMessagesMultiThreaded, &jobs, jobs.count, nullptr, kHighJobPriority);
-    CompleteFenceInternal(fence);
+    if (jobs.count == 1)
+        UpdateTransformsGetMessagesMultiThreaded(&jobs, 0);
+    else
+    {
+        JobFence fence;
+        ScheduleForEach(fence, UpdateTransformsGetMessagesMultiThreaded, &jobs, jobs.count, nullptr,
+                        kHighJobPriority);
+        CompleteFenceInternal(fence);
+    }
 
     // The agents do not react to the changes they made themselves; everything else does.
     MessageHandler* handler = Orvex::GameObject::GetMessageHandlerPtr();

@@ -4,7 +4,8 @@ using OrvexEngine;
 
 // Level 1's navigation camera: from frame 20 on, reads the crowd's two settings and shows that
 // negative values are clamped, finds a path around the block and sends the agent along it; 50
-// updates later, and 400 updates later, says where the agent stands, and at the end draws the stage.
+// updates later, and 400 updates later, says where the agent stands, and at the end draws the stage
+// and puts the frames back on real time.
 public class NavShot : VudiDoverezor
 {
     public NavMeshAgent agent;
@@ -23,6 +24,8 @@ public class NavShot : VudiDoverezor
         {
             Where();
             GIShot.ShootCamera(GetComponent<Camera>(), "Nav.png", 64, 64);
+            // Back to real time: 0.02 s frames at the player's own pace would run physics every frame.
+            Time.captureFramerate = 0;
         }
     }
 
