@@ -10,6 +10,7 @@
 #include "Runtime/NavMesh/Crowd/DetourCrowd.h"
 #include "Runtime/NavMesh/NavMeshAgent.h"
 #include "Tests/Runtime/NavMesh/NavMeshAssetFixture.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 namespace navtest
 {
@@ -78,6 +79,17 @@ class AgentTest : public testing::Test
         return *go.QueryComponent<NavMeshAgent>();
     }
     static Transform& TransformOf(NavMeshAgent& agent) { return *agent.GetGameObject().QueryComponentTransform(); }
+
+    // A new T read through the type-tree reader from what an older writer stored.
+    template <class T, class Stored> T& ReadStored(Stored stored)
+    {
+        TypeTree tree;
+        BuildTypeTree(stored, tree);
+        const dynamic_array<UInt8> bytes = WriteStreamed<false>(stored);
+        T& object = *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        EXPECT_TRUE(ReadSafe(object, tree, bytes.data(), bytes.size()));
+        return object;
+    }
 
     bool m_WasPlaying = false;
     bool m_OwnsManager = false;

@@ -2,7 +2,6 @@
 
 #include "Runtime/NavMesh/Crowd/DetourCrowd.h"
 #include "Tests/Runtime/NavMesh/NavMeshAgentFixture.h"
-#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +71,7 @@ struct StoredObstacleVersion1
 
 TEST_F(NavMeshObstacleTests, FirstVersionDataBecomesACapsuleThatCarvesWhileMoving)
 {
-    StoredObstacleVersion1 stored;
-    TypeTree tree;
-    BuildTypeTree(stored, tree);
-    const dynamic_array<UInt8> bytes = WriteStreamed<false>(stored);
-    NavMeshObstacle& obstacle = *static_cast<NavMeshObstacle*>(
-        Object::Produce(NavMeshObstacle::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-    ASSERT_TRUE(ReadSafe(obstacle, tree, bytes.data(), bytes.size()));
+    const NavMeshObstacle& obstacle = ReadStored<NavMeshObstacle>(StoredObstacleVersion1());
     EXPECT_EQ(kObstacleShapeCapsule, obstacle.GetShape());
     EXPECT_EQ(Vector3f(0.4f, 1.5f, 0.4f), obstacle.GetExtents());
     EXPECT_EQ(1.5f, obstacle.GetCenter().y);

@@ -2,7 +2,6 @@
 
 #include "External/Recast/Detour/Source/DetourNavMesh.h"
 #include "Tests/Runtime/NavMesh/NavMeshAgentFixture.h"
-#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -164,12 +163,7 @@ TEST_F(OffMeshLinkTests, OlderDataKeepsItsAreaAndAreasFrom32AreRefused)
     {
         StoredLinkVersion2 stored;
         stored.area = c.stored;
-        TypeTree tree;
-        BuildTypeTree(stored, tree);
-        const dynamic_array<UInt8> bytes = WriteStreamed<false>(stored);
-        OffMeshLink& link = *static_cast<OffMeshLink*>(
-            Object::Produce(OffMeshLink::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-        ASSERT_TRUE(ReadSafe(link, tree, bytes.data(), bytes.size()));
+        const OffMeshLink& link = ReadStored<OffMeshLink>(stored);
         EXPECT_EQ(c.read, link.GetArea()) << c.stored;
         EXPECT_EQ(2.5f, link.GetCostOverride());
     }
