@@ -49,10 +49,6 @@ enum
     X(88, ParticleEmitter, 2, kStandInAbstract, kInit | kCleanup)                                            \
     X(218, Terrain, 8, 0, kInit | kCleanup)                                                                  \
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
-    X(126, NavMeshAreas, 6, 0, 0)                                                                            \
-    X(195, NavMeshAgent, 8, 0, kInit | kCleanup)                                                             \
-    X(191, OffMeshLink, 8, 0, 0)                                                                             \
-    X(208, NavMeshObstacle, 8, 0, kInit | kCleanup)                                                          \
     X(59, HingeJoint, 57, kStandInSealed, 0)                                                                 \
     X(75, ConstantForce, 8, 0, 0)                                                                            \
     X(143, CharacterController, 56, kStandInSealed, kInit | kCleanup)                                        \

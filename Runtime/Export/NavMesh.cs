@@ -1,4 +1,6 @@
-// The navigation mesh as scripts see it: so far the crowd's settings.
+// The navigation mesh as scripts see it: the crowd's settings, path searches, the script-owned
+// path and the agent component.
+using System;
 using System.Runtime.CompilerServices;
 
 namespace OrvexEngine
@@ -19,9 +21,49 @@ namespace OrvexEngine
             set { SetPathfindingIterationsPerFrame(value); }
         }
 
+        // A path from source to target over the areas of areaMask; false when there is none.
+        public static bool CalculatePath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask, NavMeshPath path)
+        {
+            return INTERNAL_CALL_CalculatePathInternal(ref sourcePosition, ref targetPosition, areaMask, path);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_CalculatePathInternal(ref Vector3 sourcePosition, ref Vector3 targetPosition, int areaMask, NavMeshPath path);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetAvoidancePredictionTime(float t);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetAvoidancePredictionTime();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetPathfindingIterationsPerFrame(int iter);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetPathfindingIterationsPerFrame();
+    }
+
+    public enum NavMeshPathStatus
+    {
+        PathComplete = 0,
+        PathPartial = 1,
+        PathInvalid = 2
+    }
+
+    // A path the engine fills; the native path lives until the object is finalized.
+    public sealed class NavMeshPath
+    {
+        internal IntPtr m_Ptr;
+#pragma warning disable 414
+        internal Vector3[] m_corners;
+#pragma warning restore 414
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern NavMeshPath();
+        ~NavMeshPath() { DestroyNavMeshPath(); m_Ptr = IntPtr.Zero; }
+
+        public Vector3[] corners { get { return CalculateCornersInternal(); } }
+        public extern NavMeshPathStatus status { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void DestroyNavMeshPath();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Vector3[] CalculateCornersInternal();
+    }
+
+    public sealed class NavMeshAgent : Behaviour
+    {
+        public bool SetDestination(Vector3 target) { return INTERNAL_CALL_SetDestination(this, ref target); }
+        public extern bool isOnNavMesh { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_SetDestination(NavMeshAgent self, ref Vector3 target);
     }
 }

@@ -63,8 +63,8 @@ void RegisterStaticallyLinkedModules();
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAnimatorOverrideControllerBindings)                                      \
                 X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
-                    X(ExportTerrainDataBindings) X(ExportNavMeshPathBindings)       \
-                        X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
+                    X(ExportTerrainDataBindings)                                      \
+                        X(ExportNavMeshObstacleBindings)                                                     \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)                            \
                                 X(ExportTextRenderingBindings)
 #define ORVEX_DECLARE_BINDING_REGISTRAR(Name) void Name();
@@ -92,6 +92,11 @@ inline void (*g_ExportNewDynamicsBindings)() = nullptr;
 // The navigation module's NavMesh calls: its binding unit fills the slot; empty, it stands in.
 void ExportNavMeshBindings();
 inline void (*g_ExportNavMeshBindings)() = nullptr;
+// Its NavMeshPath and NavMeshAgent calls, likewise.
+void ExportNavMeshPathBindings();
+inline void (*g_ExportNavMeshPathBindings)() = nullptr;
+void ExportNavMeshAgentBindings();
+inline void (*g_ExportNavMeshAgentBindings)() = nullptr;
 ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DECLARE_BINDING_REGISTRAR)
 #undef ORVEX_DECLARE_BINDING_REGISTRAR
 

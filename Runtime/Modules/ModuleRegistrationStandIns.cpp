@@ -60,12 +60,31 @@ void ExportAnimations()
         g_ExportAnimationClipBindings();
 }
 
+namespace
+{
+// A registrar whose binding unit fills its slot; empty, it stands in.
+void RunBindingSlot(void (*slot)(), const char* name)
+{
+    if (slot != nullptr)
+        slot();
+    else
+        RunStandInBindingRegistrar(name);
+}
+} // namespace
+
 void ExportNavMeshBindings()
 {
-    if (g_ExportNavMeshBindings != nullptr)
-        g_ExportNavMeshBindings();
-    else
-        RunStandInBindingRegistrar("ExportNavMeshBindings");
+    RunBindingSlot(g_ExportNavMeshBindings, "ExportNavMeshBindings");
+}
+
+void ExportNavMeshPathBindings()
+{
+    RunBindingSlot(g_ExportNavMeshPathBindings, "ExportNavMeshPathBindings");
+}
+
+void ExportNavMeshAgentBindings()
+{
+    RunBindingSlot(g_ExportNavMeshAgentBindings, "ExportNavMeshAgentBindings");
 }
 
 void ExportNewDynamics()

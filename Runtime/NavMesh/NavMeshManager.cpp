@@ -4,6 +4,14 @@
 #include "External/Recast/Detour/Source/DetourNavMesh.h"
 #include "External/Recast/Detour/Source/DetourNavMeshQuery.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/NavMesh/NavMeshAgent.h"
+#include "Runtime/NavMesh/NavMeshObstacle.h"
+#include "Runtime/NavMesh/OffMeshLink.h"
+#include "Runtime/Threads/JobFence.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/NavMesh/Crowd/DetourCrowd.h"
@@ -16,6 +24,42 @@
 namespace
 {
 NavMeshManager* s_NavMeshManager = nullptr;
+
+struct TransformSlice
+{
+    NavMeshAgent* const* agents;
+    Transform** transforms;
+    int* masks;
+    int count;
+    float dt;
+};
+struct TransformJobs
+{
+    TransformSlice slices[16];
+    int count;
+};
+
+void UpdateTransformsGetMessagesMultiThreaded(void* data, unsigned int index)
+{
+    const TransformSlice& slice = static_cast<TransformJobs*>(data)->slices[index];
+    for (int i = 0; i < slice.count; ++i)
+        slice.masks[i] = slice.agents[i]->UpdateTransformGetMessageMask(slice.dt, &slice.transforms[i]);
+}
+
+// Moves the last entry into the freed index and renumbers it.
+template <class T, class HandleOf> void RemoveFromRegistry(dynamic_array<T>& registry, int& handle, HandleOf handleOf)
+{
+    if (handle < 0 || handle >= (int)registry.size())
+        return;
+    const int last = (int)registry.size() - 1;
+    if (handle != last)
+    {
+        registry[(size_t)handle] = registry[(size_t)last];
+        handleOf(registry[(size_t)handle]) = handle;
+    }
+    registry.resize_uninitialized((size_t)last);
+    handle = -1;
+}
 bool s_CrowdInitializationFails = false;
 
 const int kQueryNodes = 4096;
@@ -95,6 +139,7 @@ NavMeshManager::NavMeshManager()
     , m_NavMeshQuery(nullptr)
     , m_HeightMeshQuery(nullptr)
     , m_NextSurfaceId(0)
+    , m_MeshGeneration(1)
 {
     m_QueryExtents[0] = m_QueryExtents[1] = m_QueryExtents[2] = 0;
     dtAllocSetCustom(OrvexDetourAlloc, OrvexDetourFree, OrvexDetourAllocTemp, OrvexDetourFreeTemp,
@@ -155,7 +200,8 @@ int NavMeshManager::LoadData(const NavMeshData* data)
             Cleanup();
         return 0;
     }
-    // Agents waiting for a mesh join the crowd here once the agent component exists.
+    for (size_t i = 0; i < m_Agents.size(); ++i)
+        m_Agents[i]->OnNavMeshAdded();
     return surfaceId;
 }
 
@@ -196,7 +242,8 @@ void NavMeshManager::InitializeNavMeshSystems(const NavMeshData* data)
     m_HeightMeshQuery->Init(m_Params.walkableClimb * 1.05f, m_Params.cellSize);
     if (!InitializeCrowdSystem(m_Params.walkableRadius * 10.0f))
         return CleanupWithError("Crowd initialization");
-    // Obstacles regain their crowd and carving membership here once the obstacle component exists.
+    for (size_t i = 0; i < m_Obstacles.size(); ++i)
+        m_Obstacles[i].obstacle->OnNavMeshInitialize();
 }
 
 bool NavMeshManager::InitializeCrowdSystem(float maxAgentRadius)
@@ -315,7 +362,15 @@ void NavMeshManager::PurgeData(const NavMeshData* data)
 
 void NavMeshManager::Cleanup()
 {
-    // Agents, obstacles and links leave the crowd here once their components exist.
+    // The components stay registered; agents rejoin and links are re-made when data is loaded again.
+    for (size_t i = 0; i < m_Agents.size(); ++i)
+        m_Agents[i]->RemoveFromCrowdSystem();
+    for (size_t i = 0; i < m_OffMeshLinks.size(); ++i)
+        m_OffMeshLinks[i]->OnNavMeshCleanup();
+    for (size_t i = 0; i < m_Obstacles.size(); ++i)
+        m_Obstacles[i].obstacle->OnNavMeshCleanup();
+    if (m_NavMesh)
+        ++m_MeshGeneration;
     dtFreeNavMesh(m_NavMesh);
     m_NavMesh = nullptr;
     dtFreeNavMeshQuery(m_NavMeshQuery);
@@ -361,7 +416,24 @@ void NavMeshManager::Update()
 {
     if (!m_NavMeshQuery)
         return;
+    // Agents crossing a link stay on it when the link re-makes its connection under a new reference.
+    dynamic_array<AgentLinkState> states(kMemTempAlloc);
+    ExtractAgentLinkStates(m_Agents, states);
+    UpdateOffMeshLinks();
+    UpdateAgentLinkStates(states, m_Agents);
     UpdateCrowdSystem();
+}
+
+void NavMeshManager::UpdateOffMeshLinks()
+{
+    const bool playing = IsWorldPlaying();
+    for (size_t i = 0; i < m_OffMeshLinks.size(); ++i)
+    {
+        if (playing)
+            m_OffMeshLinks[i]->UpdateMovedPositions();
+        else
+            m_OffMeshLinks[i]->UpdatePositions();
+    }
 }
 
 void NavMeshManager::UpdateCrowdSystem()
@@ -371,13 +443,195 @@ void NavMeshManager::UpdateCrowdSystem()
     if (dt == 0.0f || m_Agents.empty() || !m_CrowdSystem)
         return;
     m_CrowdSystem->update(dt);
-    // The agents' transforms are written by one job per slice of SplitTransformJobs once the agent
-    // component exists; its registry stays empty until then.
+
+    const int count = (int)m_Agents.size();
+    dynamic_array<Transform*> transforms(kMemTempAlloc);
+    dynamic_array<int> masks(kMemTempAlloc);
+    transforms.resize_initialized((size_t)count, nullptr);
+    masks.resize_initialized((size_t)count, 0);
+    int sizes[kMaxTransformJobs];
+    TransformJobs jobs;
+    jobs.count = SplitTransformJobs(count, sizes);
+    int first = 0;
+    for (int j = 0; j < jobs.count; ++j)
+    {
+        jobs.slices[j] = TransformSlice{m_Agents.data() + first, transforms.data() + first, masks.data() + first,
+                                        sizes[j], dt};
+        first += sizes[j];
+    }
+    if (jobs.count == 1)
+        UpdateTransformsGetMessagesMultiThreaded(&jobs, 0);
+    else
+    {
+        JobFence fence;
+        ScheduleForEach(fence, UpdateTransformsGetMessagesMultiThreaded, &jobs, jobs.count, nullptr,
+                        kHighJobPriority);
+        CompleteFenceInternal(fence);
+    }
+
+    // The agents do not react to the changes they made themselves; everything else does.
+    MessageHandler* handler = Orvex::GameObject::GetMessageHandlerPtr();
+    if (handler)
+        handler->SetMessageEnabled(NavMeshAgent::GetClassIDStatic(), kTransformChanged.messageID, false);
+    for (int i = 0; i < count; ++i)
+        if (masks[(size_t)i] != 0)
+            transforms[(size_t)i]->SendTransformChanged(masks[(size_t)i]);
+    if (handler)
+        handler->SetMessageEnabled(NavMeshAgent::GetClassIDStatic(), kTransformChanged.messageID, true);
+}
+
+void NavMeshManager::RegisterAgent(NavMeshAgent& agent, int& handle)
+{
+    handle = (int)m_Agents.size();
+    m_Agents.push_back(&agent);
+}
+
+void NavMeshManager::UnregisterAgent(int& handle)
+{
+    RemoveFromRegistry(m_Agents, handle, [](NavMeshAgent* agent) -> int& { return agent->GetManagerHandle(); });
+}
+
+namespace
+{
+const char* const kAgentAndObstacleWarning =
+    "NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior.";
+
+template <class T> bool HasRegistered(Orvex::GameObject* gameObject)
+{
+    T* component = gameObject ? gameObject->QueryComponent<T>() : nullptr;
+    return component && component->GetManagerHandle() != -1;
+}
+} // namespace
+
+void NavMeshManager::RegisterObstacle(NavMeshObstacle& obstacle, int& handle)
+{
+    handle = (int)m_Obstacles.size();
+    ObstacleEntry entry = {&obstacle, -1, -1};
+    m_Obstacles.push_back(entry);
+    Orvex::GameObject* gameObject = obstacle.GetGameObjectPtr();
+    if (HasRegistered<NavMeshAgent>(gameObject))
+        WarningStringObject(kAgentAndObstacleWarning, gameObject);
+}
+
+void NavMeshManager::UnregisterObstacle(int& handle)
+{
+    if (handle < 0 || handle >= (int)m_Obstacles.size())
+        return;
+    ObstacleEntry& entry = m_Obstacles[(size_t)handle];
+    if (entry.crowdHandle != -1 && m_CrowdSystem)
+        m_CrowdSystem->RemoveObstacle(entry.crowdHandle);
+    entry.crowdHandle = -1;
+    RemoveFromRegistry(m_Obstacles, handle,
+                       [](ObstacleEntry& moved) -> int& { return moved.obstacle->GetManagerHandle(); });
+}
+
+void NavMeshManager::RegisterOffMeshLink(OffMeshLink& link, int& handle)
+{
+    handle = (int)m_OffMeshLinks.size();
+    m_OffMeshLinks.push_back(&link);
+}
+
+void NavMeshManager::UnregisterOffMeshLink(int& handle)
+{
+    RemoveFromRegistry(m_OffMeshLinks, handle, [](OffMeshLink* link) -> int& { return link->GetManagerHandle(); });
+}
+
+unsigned long long NavMeshManager::AddOffMeshConnection(const Vector3f& start, const Vector3f& end, int userId,
+                                                        bool bidirectional, unsigned char area)
+{
+    if (!m_NavMesh || area >= 32)
+        return 0;
+    dtOffMeshConnectionParams params;
+    for (int i = 0; i < 3; ++i)
+    {
+        params.startPos[i] = start[i];
+        params.endPos[i] = end[i];
+    }
+    params.radius = m_Params.walkableRadius;
+    params.costModifier = -1.0f;
+    params.linkDirection = bidirectional ? 1 : 0;
+    params.flags = 1u << area;
+    params.area = area;
+    params.linkType = 0;
+    params.userId = (unsigned int)userId;
+    return m_NavMesh->addOffMeshConnection(&params);
+}
+
+void NavMeshManager::RemoveOffMeshConnection(unsigned long long ref)
+{
+    if (m_NavMesh)
+        m_NavMesh->removeOffMeshConnection(ref);
+}
+
+void NavMeshManager::SetOffMeshConnectionCostOverride(unsigned long long ref, float cost)
+{
+    if (m_NavMesh)
+        m_NavMesh->setOffMeshConnectionCostModifier(ref, cost);
+}
+
+void NavMeshManager::SetOffMeshConnectionActive(unsigned long long ref, bool active)
+{
+    if (!m_NavMesh)
+        return;
+    unsigned int flags = 0;
+    unsigned char area = 0;
+    m_NavMesh->getPolyFlagsAndArea(ref, &flags, &area);
+    if ((flags != 0) == active)
+        return;
+    m_NavMesh->setOffMeshConnectionFlags(ref, active ? 1u << (area & 31) : 0u);
+}
+
+bool NavMeshManager::GetOffMeshConnection(unsigned long long ref, Vector3f& start, Vector3f& end, float& radius) const
+{
+    const dtOffMeshConnection* connection = m_NavMesh ? m_NavMesh->getOffMeshConnection(ref) : nullptr;
+    if (!connection)
+        return false;
+    start = Vector3f(connection->endPoints[0].pos[0], connection->endPoints[0].pos[1], connection->endPoints[0].pos[2]);
+    end = Vector3f(connection->endPoints[1].pos[0], connection->endPoints[1].pos[1], connection->endPoints[1].pos[2]);
+    radius = connection->radius;
+    return true;
+}
+
+bool NavMeshManager::IsOffMeshConnectionOccupied(unsigned long long ref) const
+{
+    return m_CrowdSystem && m_CrowdSystem->IsRefOccupied(ref);
 }
 
 void NavMeshManager::UpdatePostScript()
 {
-    // Obstacles move between carving and the crowd here once the obstacle component exists.
+    UpdateNavMeshObstacles();
+    // Carving starts its jobs here once the carving system exists.
+}
+
+void NavMeshManager::UpdateNavMeshObstacles()
+{
+    for (size_t i = 0; i < m_Obstacles.size(); ++i)
+    {
+        ObstacleEntry& entry = m_Obstacles[i];
+        NavMeshObstacle& obstacle = *entry.obstacle;
+        obstacle.UpdateState();
+        if (!m_CrowdSystem)
+            continue;
+        // A carving obstacle at rest is cut out of the mesh instead of being avoided.
+        if (obstacle.GetCarving() && !obstacle.IsMoving())
+        {
+            if (entry.crowdHandle != -1)
+                m_CrowdSystem->RemoveObstacle(entry.crowdHandle);
+            entry.crowdHandle = -1;
+            continue;
+        }
+        if (entry.crowdHandle == -1 && !m_CrowdSystem->AddObstacle(entry.crowdHandle))
+            continue;
+        const Vector3f extents = obstacle.GetWorldExtents();
+        const Vector3f velocity = obstacle.GetVelocity();
+        Vector3f centre, x, y, z;
+        obstacle.GetWorldCenterAndAxes(centre, x, y, z);
+        m_CrowdSystem->SetObstaclePositionAndVelocity(entry.crowdHandle, centre.GetPtr(), velocity.GetPtr());
+        if (obstacle.GetShape() == kObstacleShapeCapsule)
+            m_CrowdSystem->SetObstacleCylinder(entry.crowdHandle, extents.GetPtr(), x.GetPtr(), y.GetPtr(), z.GetPtr());
+        else
+            m_CrowdSystem->SetObstacleBox(entry.crowdHandle, extents.GetPtr(), x.GetPtr(), y.GetPtr(), z.GetPtr());
+    }
 }
 
 void InitializeNavMeshManager()

@@ -5,12 +5,14 @@
 // the crowd's jobs run inside its frame step.
 
 #include "Runtime/NavMesh/NavMeshData.h"
+#include "Runtime/NavMesh/NavMeshPath.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <map>
 #include <set>
 
 class dtCrowd;
+class dtQueryFilter;
 class dtNavMesh;
 class dtNavMeshQuery;
 class HeightMeshQuery;
@@ -65,6 +67,48 @@ class NavMeshManager
 
     void UpdateAllNavMeshAgentCosts(int area, float cost);
 
+    // The components' registries: handle is the entry's index, -1 once it left; the last entry
+    // moves into a freed index.
+    void RegisterAgent(NavMeshAgent& agent, int& handle);
+    void UnregisterAgent(int& handle);
+    void RegisterObstacle(NavMeshObstacle& obstacle, int& handle);
+    void UnregisterObstacle(int& handle);
+    void RegisterOffMeshLink(OffMeshLink& link, int& handle);
+    void UnregisterOffMeshLink(int& handle);
+
+    // Run-time off-mesh connections; without a mesh they do nothing and answer 0 or false.
+    unsigned long long AddOffMeshConnection(const Vector3f& start, const Vector3f& end, int userId, bool bidirectional,
+                                            unsigned char area);
+    void RemoveOffMeshConnection(unsigned long long ref);
+    void SetOffMeshConnectionCostOverride(unsigned long long ref, float cost);
+    void SetOffMeshConnectionActive(unsigned long long ref, bool active);
+    bool GetOffMeshConnection(unsigned long long ref, Vector3f& start, Vector3f& end, float& radius) const;
+    bool IsOffMeshConnectionOccupied(unsigned long long ref) const;
+    // Moves each time the mesh is dropped: references of an older mesh name nothing in the new one.
+    unsigned int GetMeshGeneration() const { return m_MeshGeneration; }
+
+    void UpdateOffMeshLinks();
+    void UpdateNavMeshObstacles();
+
+    // The scripts' and agents' questions about the loaded mesh, through the shared query; each
+    // reports "nothing found" without a mesh and never logs.
+    struct Triangulation
+    {
+        dynamic_array<int> areas;
+        dynamic_array<int> indices;
+        dynamic_array<Vector3f> vertices;
+    };
+    bool Raycast(NavMeshHit* hit, const Vector3f& source, const Vector3f& target, const dtQueryFilter& filter);
+    bool MapPosition(unsigned long long* polygon, Vector3f* mapped, const Vector3f& position, const Vector3f& extents,
+                     const dtQueryFilter& filter) const;
+    bool DistanceToEdge(NavMeshHit* hit, const Vector3f& position, const dtQueryFilter& filter);
+    bool SamplePosition(NavMeshHit* hit, const Vector3f& position, const dtQueryFilter& filter, float maxDistance);
+    // The polygon count, 0 when there is no path.
+    int CalculatePolygonPath(NavMeshPath* path, const Vector3f& source, const Vector3f& target,
+                             const dtQueryFilter& filter);
+    int CalculatePathCorners(Vector3f* corners, int maxCorners, const NavMeshPath& path) const;
+    void Triangulate(Triangulation& out) const;
+
     const dtNavMesh* GetInternalNavMesh() const { return m_NavMesh; }
     const dtNavMeshQuery* GetInternalNavMeshQuery() const { return m_NavMeshQuery; }
     const HeightMeshQuery* GetHeightMeshQuery() const { return m_HeightMeshQuery; }
@@ -100,6 +144,7 @@ class NavMeshManager
     dtNavMeshQuery* m_NavMeshQuery;
     HeightMeshQuery* m_HeightMeshQuery;
     int m_NextSurfaceId;
+    unsigned int m_MeshGeneration;
     SurfaceMap m_Surfaces;
 };
 

@@ -74,7 +74,8 @@
 //                           looping movie "Sample Movie" (a red 16 x 16 Theora stream, in the shared
 //                           assets) and the disabled "Effects Camera" with the script component of
 //                           "EffectsShot"; the NavMeshSettings naming "Sample NavMesh" and the
-//                           disabled "Nav Camera" above it with the script component of "NavShot"
+//                           disabled "Nav Camera" above it with the script component of "NavShot";
+//                           on layer 14 "Nav Floor", "Nav Block" and "Nav Agent" (its NavMeshAgent)
 //   "sharedassets1.assets"  level 1's shared assets: "Sample NavMesh", one navigation tile around a
 //                           block at x 203-205 (tools/SampleGame/SampleNavMesh.cpp)
 //   "../Resources/orvex default resources"  every object of the built-in resource table: the built-in
@@ -113,6 +114,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/NavMesh/NavMeshAgent.h"
 #include "Runtime/NavMesh/NavMeshSettings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
@@ -1185,6 +1187,52 @@ VudiDoverezor& MakeSampleShotCamera(Orvex::GameObject& cameraObject, const Vecto
     Orvex::GameObject::AddComponentInternal(cameraObject, shot);
     shot.SetScript(PPtr<MonoScript>(&script));
     return shot;
+}
+
+// Level 1's navigation stage on layer 14: the white floor under the sample mesh, the blue block it
+// was baked around and the red agent west of the block, which the camera's script sends east.
+bool AddSampleNavStage(FileContents& level, FileContents& shared, Mesh& crateMesh, Shader& tint, VudiDoverezor& shot)
+{
+    Glintwork::FastPropertyName colour;
+    colour.Init("_Color");
+    const auto slab = [&](const char* name, const Vector3f& position, const Vector3f& scale,
+                          const ColorRGBAf& tintColour) -> Orvex::GameObject& {
+        Orvex::Material& material = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+        material.SetName(name);
+        material.SetShaderPPtr(PPtr<Shader>(&tint));
+        material.GetWritableSavedProperties().m_Colors[colour] = tintColour;
+        shared.Add(material);
+        Orvex::GameObject& object = MakeSampleGISlab(name, position, scale, crateMesh, material);
+        object.SetLayer(14);
+        return object;
+    };
+    Orvex::GameObject& floor = slab("Nav Floor", Vector3f(204.0f, -0.05f, 4.0f), Vector3f(8.0f, 0.1f, 8.0f),
+                                    ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    Orvex::GameObject& block = slab("Nav Block", Vector3f(204.0f, 0.5f, 5.5f), Vector3f(2.0f, 1.0f, 5.0f),
+                                    ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    Orvex::GameObject& walker = slab("Nav Agent", Vector3f(201.0f, 0.5f, 5.0f), Vector3f(1.0f, 1.0f, 1.0f),
+                                     ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    NavMeshAgent& agent = *static_cast<NavMeshAgent*>(Produce(NavMeshAgent::GetClassIDStatic()));
+    agent.Reset();
+    agent.SetRadius(0.5f);
+    agent.SetHeight(1.0f);
+    agent.SetBaseOffset(0.5f);
+    agent.SetSpeed(2.0f);
+    agent.SetAcceleration(8.0f);
+    agent.SetAngularSpeed(120.0f);
+    agent.SetStoppingDistance(0.0f);
+    agent.SetAutoBraking(true);
+    agent.SetObstacleAvoidanceType(0);
+    Orvex::GameObject::AddComponentInternal(walker, agent);
+    if (shot.GetInstance() == nullptr || !SetField(shot.GetInstance(), "agent", Scripting::ScriptingWrapperFor(&agent)))
+        return false;
+    for (Orvex::GameObject* object : {&floor, &block, &walker})
+    {
+        level.Add(*object);
+        for (int i = 0; i < object->GetComponentCount(); ++i)
+            level.Add(object->GetComponentAtIndex(i));
+    }
+    return true;
 }
 
 // Level 1's realtime GI stage, its lightmap settings and its system's blocks; its shader and
@@ -2636,12 +2684,14 @@ int main(int argc, char** argv)
     navSettings.SetNavMeshData(static_cast<NavMeshData*>(navMesh));
     secondLevel.Add(navSettings);
     Orvex::GameObject& navCamera = CreateGameObject("Nav Camera", "Transform", "Camera", nullptr);
-    MakeSampleShotCamera(navCamera, Vector3f(204.0f, 10.0f, 4.0f), Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f),
+    VudiDoverezor& navShot = MakeSampleShotCamera(navCamera, Vector3f(204.0f, 10.0f, 4.0f), Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f),
                          0x4000u, *navShotScript);
     static_cast<Camera&>(navCamera.GetComponentAtIndex(1)).SetOrthographicSize(4.0f);
     secondLevel.Add(navCamera);
     for (int i = 0; i < navCamera.GetComponentCount(); ++i)
         secondLevel.Add(navCamera.GetComponentAtIndex(i));
+    if (!AddSampleNavStage(secondLevel, sharedAssets, *crateMesh, tint, navShot))
+        return Fail("level 1's navigation stage could not be written");
 
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||

@@ -678,6 +678,12 @@ void UpdateMoveJob(void* data, unsigned int job)
 
 void RunPhase(JobForEachFunc* job, CrowdJobData& data, int n)
 {
+    // A single job runs here: handing it to a worker only to wait for it wakes a thread for nothing.
+    if (n == 1)
+    {
+        job(&data, 0);
+        return;
+    }
     JobFence fence;
     ScheduleForEach(fence, job, &data, n, nullptr, kHighJobPriority);
     if (!fence.IsEmpty())

@@ -2006,6 +2006,21 @@ TEST(SampleGameTest, TheNavigationSettingsLoadTheSampleMeshAndScriptsReachTheCro
     EXPECT_EQ(std::string::npos, run.output.find("Loading additional NavMesh")) << run.output;
 }
 
+// From frame 20 the navigation camera's script finds the path around the block and sends the agent
+// along it at 0.02 s a step: 1.7296 m down the first leg after 50 updates, at the far end after 400.
+// Seen from above (8 pixels a metre, +z up) the red agent stands at the end, the white floor where
+// it started, the blue block between.
+TEST(SampleGameTest, TheNavigationAgentWalksAroundTheBlock)
+{
+    ExpectSampleShot("Wrote Nav.png\n", "Nav.png", 64, 64,
+                     {{56, 24, {255, 0, 0}}, {8, 24, {255, 255, 255}}, {32, 16, {0, 0, 255}}},
+                     {"Nav agent on mesh True\n",
+                      "Nav path 0 corners 4 (201.00, 0.00, 5.00) (202.50, 0.00, 2.50) (205.50, 0.00, 2.50) "
+                      "(207.00, 0.00, 5.00)\n",
+                      "Nav destination True\n", "Nav agent 50 (201.89, 0.50, 3.52)\n",
+                      "Nav agent 400 (207.00, 0.50, 5.00)\n"});
+}
+
 // The 2D crate lands on "Ground2D" (one enter, at two points) and, once asleep, the 2D camera at the
 // main camera's place (207.8 pixels a unit at the stage's depth) sees it resting on the white ground:
 // blue at (112, 299) from the top, white at (112, 333), black above the crate.
