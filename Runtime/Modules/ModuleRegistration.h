@@ -63,7 +63,7 @@ void RegisterStaticallyLinkedModules();
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAnimatorOverrideControllerBindings)                                      \
                 X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
-                    X(ExportTerrainDataBindings) X(ExportNavMeshPathBindings)       \
+                    X(ExportNavMeshPathBindings)       \
                         X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)                            \
                                 X(ExportTextRenderingBindings)
@@ -92,6 +92,9 @@ inline void (*g_ExportNewDynamicsBindings)() = nullptr;
 // The navigation module's NavMesh calls: its binding unit fills the slot; empty, it stands in.
 void ExportNavMeshBindings();
 inline void (*g_ExportNavMeshBindings)() = nullptr;
+// The terrain module's TerrainData calls, likewise.
+void ExportTerrainDataBindings();
+inline void (*g_ExportTerrainDataBindings)() = nullptr;
 ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DECLARE_BINDING_REGISTRAR)
 #undef ORVEX_DECLARE_BINDING_REGISTRAR
 

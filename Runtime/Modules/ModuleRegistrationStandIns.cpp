@@ -68,6 +68,14 @@ void ExportNavMeshBindings()
         RunStandInBindingRegistrar("ExportNavMeshBindings");
 }
 
+void ExportTerrainDataBindings()
+{
+    if (g_ExportTerrainDataBindings != nullptr)
+        g_ExportTerrainDataBindings();
+    else
+        RunStandInBindingRegistrar("ExportTerrainDataBindings");
+}
+
 void ExportNewDynamics()
 {
     if (g_ExportNewDynamicsBindings != nullptr)
