@@ -8,8 +8,12 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -17,7 +21,25 @@ const float kInvMaxHeight = 1.0f / 32766.0f;
 
 inline int Clamp(int v, int lo, int hi)
 {
-    return v < lo ? lo : (v > hi ? hi : v);
+    return std::min(std::max(v, lo), hi);
+}
+
+// Normalised coordinate to grid position; a far-off finite value is brought near the grid, where
+// it reads the same clamped edge samples, so the truncation stays defined.
+inline float GridPosition(float normalised, int samples)
+{
+    const float f = normalised * (float)(samples - 1);
+    return f < -1e9f ? -1e9f : (f > 1e9f ? 1e9f : f);
+}
+
+// Truncation toward zero; INT_MIN for NaN, the infinities and values outside the int range.
+inline int TruncateOrMin(float f)
+{
+#if defined(__SSE2__)
+    return _mm_cvttss_si32(_mm_set_ss(f));
+#else
+    return std::fabs(f) < 2147483520.0f ? (int)f : INT_MIN;
+#endif
 }
 
 // Patches per level l of a tree of `levels` levels: 4^(levels − l).
@@ -26,13 +48,6 @@ inline int PatchesOfLevel(int levels, int level)
     return 1 << (2 * (levels - level));
 }
 
-// Normalised coordinate to grid position; a far-off finite value is brought near the grid, where
-// it reads the same clamped edge samples, so the truncation below stays defined.
-inline float GridPosition(float normalised, int samples)
-{
-    const float f = normalised * (float)(samples - 1);
-    return std::min(std::max(f, -1e9f), 1e9f);
-}
 } // namespace
 
 Heightmap::Heightmap(TerrainData* owner)
@@ -111,19 +126,34 @@ float Heightmap::GetInterpolatedHeight(float x, float z) const
 {
     if (m_Heights.empty())
         return 0;
-    if (!std::isfinite(x) || !std::isfinite(z))
-        return LocalHeight(0, 0);
-    const float fx = GridPosition(x, m_Width), fz = GridPosition(z, m_Height);
-    const int ix = (int)fx, iz = (int)fz;
+    float fx = x * (float)(m_Width - 1), fz = z * (float)(m_Height - 1);
+    // NaN, the infinities and values past the int range convert to INT_MIN (the processor's
+    // "indefinite" answer, defined for this conversion): then a non-finite coordinate reads sample
+    // (0, 0) and a far one is brought near the grid, where it reads the same clamped edge samples.
+    int ix = TruncateOrMin(fx), iz = TruncateOrMin(fz);
+    if (ix == INT_MIN || iz == INT_MIN)
+    {
+        if (!std::isfinite(x) || !std::isfinite(z))
+            return LocalHeight(0, 0);
+        fx = std::min(std::max(fx, -1e9f), 1e9f);
+        fz = std::min(std::max(fz, -1e9f), 1e9f);
+        ix = (int)fx;
+        iz = (int)fz;
+    }
     const float tx = fx - (float)ix, tz = fz - (float)iz;
-    const float h00 = ClampedHeight(ix, iz);
-    const float h10 = ClampedHeight(ix + 1, iz);
-    const float h01 = ClampedHeight(ix, iz + 1);
-    const float h11 = ClampedHeight(ix + 1, iz + 1);
-    // The cell's two triangles meet along (ix, iz)–(ix + 1, iz + 1), as the height field's do.
-    if (tx > tz)
-        return h00 + tx * (h10 - h00) + tz * (h11 - h10);
-    return h00 + tz * (h01 - h00) + tx * (h11 - h01);
+    const size_t x0 = (size_t)Clamp(ix, 0, m_Width - 1) * m_Height;
+    const size_t x1 = (size_t)Clamp(ix + 1, 0, m_Width - 1) * m_Height;
+    const int z0 = Clamp(iz, 0, m_Height - 1), z1 = Clamp(iz + 1, 0, m_Height - 1);
+    const SInt16* samples = m_Heights.data();
+    const int h00 = samples[x0 + z0], h10 = samples[x1 + z0], h01 = samples[x0 + z1], h11 = samples[x1 + z1];
+    // The cell's two triangles meet along (ix, iz)–(ix + 1, iz + 1), as the height field's do:
+    // tx > tz gives h00 + tx (h10 − h00) + tz (h11 − h10), else h00 + tz (h01 − h00) + tx (h11 − h01).
+    // The side is as good as random, so its exact sample differences are picked without a branch;
+    // the blend runs in sample units, scaled once.
+    const int lower = -(int)(tx > tz);
+    const int alongX = ((h10 - h00) & lower) | ((h11 - h01) & ~lower);
+    const int alongZ = ((h11 - h10) & lower) | ((h01 - h00) & ~lower);
+    return ((float)h00 + tx * (float)alongX + tz * (float)alongZ) * HeightMultiplier();
 }
 
 Vector3f Heightmap::CalculateNormalSobel(int x, int z) const
@@ -361,7 +391,7 @@ float Heightmap::GetMaximumHeightError(int px, int pz, int level) const
 
 void Heightmap::CoarseGrid(int px, int pz, int level, float* grid) const
 {
-    const float multiplier = m_Scale.y / (float)kMaxHeight;
+    const float multiplier = HeightMultiplier();
     for (int i = 0; i < 17; ++i)
         for (int j = 0; j < 17; ++j)
         {
@@ -399,7 +429,7 @@ float Heightmap::ComputeMaximumHeightError(int px, int pz, int level) const
         return 0;
     float grid[289];
     CoarseGrid(px, pz, level, grid);
-    const float multiplier = m_Scale.y / (float)kMaxHeight;
+    const float multiplier = HeightMultiplier();
     const int n = (16 << level) + 1;
     const float step = 1.0f / (float)(17 << level);
     const int x0 = (px * 16) << level, z0 = (pz * 16) << level;
@@ -486,7 +516,7 @@ void Heightmap::FillPatchVertices(Vector3f* vertices, int vertexStride, Vector3f
                                   Vector2f* uvs, int uvStride, int px, int pz, int level,
                                   const TerrainRenderer* renderer) const
 {
-    const float multiplier = m_Scale.y / (float)kMaxHeight;
+    const float multiplier = HeightMultiplier();
     const float cells = (float)(1 << level);
     for (int m = 0; m < 17; ++m)
         for (int i = 0; i < 17; ++i)

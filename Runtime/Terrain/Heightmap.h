@@ -108,7 +108,12 @@ class Heightmap
     static inline void (*s_RecreateCollider)(TerrainCollider& collider) = nullptr;
 
   private:
-    float LocalHeight(int x, int z) const { return (float)m_Heights[(size_t)x * m_Height + z] * m_Scale.y / kMaxHeight; }
+    float LocalHeight(int x, int z) const
+    {
+        return (float)m_Heights[(size_t)x * m_Height + z] * HeightMultiplier();
+    }
+    // Local height of one sample unit.
+    float HeightMultiplier() const { return m_Scale.y * (1.0f / (float)kMaxHeight); }
     float ClampedHeight(int x, int z) const;
     void CoarseGrid(int px, int pz, int level, float* grid) const;
     void Notify(int flags);

@@ -240,7 +240,11 @@ TEST_F(TerrainDataTests, HeightsAcrossNeighbouringTerrains)
 // ---------------------------------------------------------------------------------------------
 // The height field
 
-TEST_F(TerrainDataTests, TheDescriptionOfA33By33Heightmap)
+class HeightmapPhysicsTests : public TerrainDataTests
+{
+};
+
+TEST_F(HeightmapPhysicsTests, TheDescriptionOfA33By33Heightmap)
 {
     TerrainData& data = NewData();
     const float top = 1;
@@ -259,7 +263,7 @@ TEST_F(TerrainDataTests, TheDescriptionOfA33By33Heightmap)
     delete[] words;
 }
 
-TEST_F(TerrainDataTests, TheHeightFieldIsMadeOnceAndRemadeOnChanges)
+TEST_F(HeightmapPhysicsTests, TheHeightFieldIsMadeOnceAndRemadeOnChanges)
 {
     TerrainData& data = NewData();
     Heightmap& heightmap = data.GetHeightmap();
@@ -283,7 +287,7 @@ TEST_F(TerrainDataTests, TheHeightFieldIsMadeOnceAndRemadeOnChanges)
 }
 
 // Rays straight down hit the surface that GetInterpolatedHeight describes, diagonal included.
-TEST_F(TerrainDataTests, RaysThroughTheKitMatchTheInterpolatedHeight)
+TEST_F(HeightmapPhysicsTests, RaysThroughTheKitMatchTheInterpolatedHeight)
 {
     SetIsWorldPlaying(true);
     TerrainData& data = NewData();
