@@ -148,12 +148,11 @@ float Heightmap::GetInterpolatedHeight(float x, float z) const
     const int h00 = samples[x0 + z0], h10 = samples[x1 + z0], h01 = samples[x0 + z1], h11 = samples[x1 + z1];
     // The cell's two triangles meet along (ix, iz)–(ix + 1, iz + 1), as the height field's do:
     // tx > tz gives h00 + tx (h10 − h00) + tz (h11 − h10), else h00 + tz (h01 − h00) + tx (h11 − h01).
-    // The side is as good as random, so its exact sample differences are picked without a branch;
-    // the blend runs in sample units, scaled once.
-    const int lower = -(int)(tx > tz);
-    const int alongX = ((h10 - h00) & lower) | ((h11 - h01) & ~lower);
-    const int alongZ = ((h11 - h10) & lower) | ((h01 - h00) & ~lower);
-    return ((float)h00 + tx * (float)alongX + tz * (float)alongZ) * HeightMultiplier();
+    // Both are h00 + tx (h10 − h00) + tz (h01 − h00) + min(tx, tz) (h11 − h10 − h01 + h00), which
+    // needs no branch on the side (as good as random); exact sample differences, scaled once.
+    const float twist = (float)(h11 - h10 - h01 + h00);
+    return ((float)h00 + tx * (float)(h10 - h00) + tz * (float)(h01 - h00) + std::min(tx, tz) * twist) *
+           HeightMultiplier();
 }
 
 Vector3f Heightmap::CalculateNormalSobel(int x, int z) const
