@@ -6,6 +6,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 
 #include <type_traits>
@@ -30,7 +31,7 @@ struct TerrainFloatColor
 template <class TransferFunction> void TransferTerrainColor(TransferFunction& transfer, ColorRGBAf& color, const char* name)
 {
     TerrainFloatColor field{color};
-    transfer.Transfer(field, name);
+    transfer.Transfer(field, name, kMetaVectorNode);
 }
 
 // A byte array whose "Array" node aligns the stream after it.

@@ -155,28 +155,30 @@ float Heightmap::GetInterpolatedHeight(float x, float z) const
            HeightMultiplier();
 }
 
-Vector3f Heightmap::CalculateNormalSobel(int x, int z) const
+namespace
 {
-    auto h = [&](int a, int b) { return ClampedHeight(a, b); };
+// The Sobel normal of sample (x, z) over heights h(a, b), per cell sizes sx and sz.
+template <class Heights> Vector3f SobelNormal(const Heights& h, int x, int z, float sx, float sz)
+{
     const float dx = (h(x + 1, z - 1) + 2 * h(x + 1, z) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2 * h(x - 1, z) -
                       h(x - 1, z + 1)) /
-                     m_Scale.x;
+                     sx;
     const float dz = (h(x - 1, z + 1) + 2 * h(x, z + 1) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2 * h(x, z - 1) -
                       h(x + 1, z - 1)) /
-                     m_Scale.z;
+                     sz;
     return Normalize(Vector3f(-dx, 8, -dz));
+}
+} // namespace
+
+Vector3f Heightmap::CalculateNormalSobel(int x, int z) const
+{
+    return SobelNormal([&](int a, int b) { return ClampedHeight(a, b); }, x, z, m_Scale.x, m_Scale.z);
 }
 
 Vector3f Heightmap::CalculateNormalSobelRespectingNeighbors(int x, int z, const TerrainRenderer* renderer) const
 {
-    auto h = [&](int a, int b) { return GetHeightRespectingNeighbors(a, b, renderer); };
-    const float dx = (h(x + 1, z - 1) + 2 * h(x + 1, z) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2 * h(x - 1, z) -
-                      h(x - 1, z + 1)) /
-                     m_Scale.x;
-    const float dz = (h(x - 1, z + 1) + 2 * h(x, z + 1) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2 * h(x, z - 1) -
-                      h(x + 1, z - 1)) /
-                     m_Scale.z;
-    return Normalize(Vector3f(-dx, 8, -dz));
+    return SobelNormal([&](int a, int b) { return GetHeightRespectingNeighbors(a, b, renderer); }, x, z, m_Scale.x,
+                       m_Scale.z);
 }
 
 Vector3f Heightmap::GetInterpolatedNormal(float x, float z) const

@@ -24,6 +24,9 @@ class PxHeightField;
 // surface, and a quadtree of 17 × 17-vertex patches with each patch's largest level-of-detail error
 // and its height range, level 0 (the finest) first. It owns the physics height field built from the
 // samples and the list of terrain colliders that made a shape from it.
+// Vector and float-colour nodes carry this meta flag in the type tree.
+const int kMetaVectorNode = 0x200000;
+
 class Heightmap
 {
   public:
@@ -143,5 +146,5 @@ template <class TransferFunction> void Heightmap::Transfer(TransferFunction& tra
     transfer.Transfer(m_Height, "m_Height");
     transfer.Transfer(m_Thickness, "m_Thickness");
     transfer.Transfer(m_Levels, "m_Levels");
-    transfer.Transfer(m_Scale, "m_Scale");
+    transfer.Transfer(m_Scale, "m_Scale", kMetaVectorNode);
 }

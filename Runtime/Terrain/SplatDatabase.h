@@ -2,6 +2,7 @@
 
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Terrain/Heightmap.h"
 
 #include <vector>
 
@@ -20,8 +21,8 @@ struct SplatPrototype
     {
         transfer.Transfer(texture, "texture");
         transfer.Transfer(normalMap, "normalMap");
-        transfer.Transfer(tileSize, "tileSize");
-        transfer.Transfer(tileOffset, "tileOffset");
+        transfer.Transfer(tileSize, "tileSize", kMetaVectorNode);
+        transfer.Transfer(tileOffset, "tileOffset", kMetaVectorNode);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Terrain/Heightmap.h"
 
 #include <vector>
 
@@ -37,7 +38,7 @@ struct TreeInstance
     static const char* GetTypeString() { return "TreeInstance"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(position, "position");
+        transfer.Transfer(position, "position", kMetaVectorNode);
         transfer.Transfer(widthScale, "widthScale");
         transfer.Transfer(heightScale, "heightScale");
         transfer.Transfer(rotation, "rotation");

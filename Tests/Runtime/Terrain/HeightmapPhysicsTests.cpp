@@ -416,6 +416,7 @@ TEST_F(TerrainDataTests, TheTypeTreeAndCheckedReads)
     TypeTreeIterator heights = FindAttributeInTypeTreeNoArrays(tree.Root(), "m_Heightmap.m_Heights");
     ASSERT_FALSE(heights.IsNull());
     EXPECT_EQ(0x4001u, heights->m_MetaFlag & 0xC001u);
+    EXPECT_EQ(0x200001u, FindAttributeInTypeTreeNoArrays(tree.Root(), "m_Heightmap.m_Scale")->m_MetaFlag);
     TypeTreeIterator layers = FindAttributeInTypeTreeNoArrays(tree.Root(), "m_DetailDatabase.m_Patches");
     ASSERT_FALSE(layers.IsNull());
     TypeTreeIterator patch = layers.Children().Children().Next(); // Array → data
