@@ -15,6 +15,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
 #include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
+#include "artifacts/generated/common/modules/TerrainModuleBindings.h"
 #include "artifacts/generated/common/modules/PhysicsModuleBindings.h"
 #include "artifacts/generated/common/modules/ProceduralMaterialBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
@@ -215,6 +216,7 @@ int PlayerMain(int argc, const char** argv)
     InstallGIClasses();
     InstallPhysicsModuleBindings();
     InstallTerrainClasses();
+    InstallTerrainModuleBindings();
     InstallNavigationClasses();
     InstallNavMeshModuleBindings();
     InstallAudioModuleBindings();

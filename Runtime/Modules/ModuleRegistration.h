@@ -63,7 +63,6 @@ void RegisterStaticallyLinkedModules();
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAnimatorOverrideControllerBindings)                                      \
                 X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
-                    X(ExportTerrainDataBindings)                                      \
                         X(ExportNavMeshObstacleBindings)                                                     \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)                            \
                                 X(ExportTextRenderingBindings)
@@ -97,6 +96,9 @@ void ExportNavMeshPathBindings();
 inline void (*g_ExportNavMeshPathBindings)() = nullptr;
 void ExportNavMeshAgentBindings();
 inline void (*g_ExportNavMeshAgentBindings)() = nullptr;
+// The terrain module's TerrainData calls, likewise.
+void ExportTerrainDataBindings();
+inline void (*g_ExportTerrainDataBindings)() = nullptr;
 ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DECLARE_BINDING_REGISTRAR)
 #undef ORVEX_DECLARE_BINDING_REGISTRAR
 

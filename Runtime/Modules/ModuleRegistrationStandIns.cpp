@@ -87,6 +87,14 @@ void ExportNavMeshAgentBindings()
     RunBindingSlot(g_ExportNavMeshAgentBindings, "ExportNavMeshAgentBindings");
 }
 
+void ExportTerrainDataBindings()
+{
+    if (g_ExportTerrainDataBindings != nullptr)
+        g_ExportTerrainDataBindings();
+    else
+        RunStandInBindingRegistrar("ExportTerrainDataBindings");
+}
+
 void ExportNewDynamics()
 {
     if (g_ExportNewDynamicsBindings != nullptr)

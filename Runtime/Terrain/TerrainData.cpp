@@ -1,123 +1,132 @@
 #include "Runtime/Terrain/TerrainData.h"
 
-#include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
-#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
 
 #include <algorithm>
-
-Heightmap::Heightmap() {}
-
-Heightmap::~Heightmap()
-{
-    ReleasePxHeightField();
-    while (!m_TerrainColliders.empty())
-        m_TerrainColliders.begin_node()->RemoveFromList();
-}
-
-void Heightmap::SetResolution(int width, int height)
-{
-    m_Width = std::max(width, 0);
-    m_Height = std::max(height, 0);
-    m_Heights.assign((size_t)m_Width * m_Height, 0);
-    ReleasePxHeightField();
-}
-
-void Heightmap::SetHeights(const std::vector<SInt16>& heights)
-{
-    if (heights.size() != m_Heights.size())
-        return;
-    m_Heights = heights;
-    ReleasePxHeightField();
-    if (s_RecreateCollider == nullptr)
-        return;
-    // A collider made again links itself anew: walk a copy.
-    std::vector<TerrainCollider*> colliders;
-    for (ListNode<TerrainCollider>* node = m_TerrainColliders.begin_node(); node != m_TerrainColliders.end_node();
-         node = node->GetNext())
-        colliders.push_back(node->GetData());
-    for (TerrainCollider* collider : colliders)
-        s_RecreateCollider(*collider);
-}
-
-Vector3f Heightmap::GetSize() const
-{
-    return Vector3f((float)(m_Width - 1) * m_Scale.x, m_Scale.y, (float)(m_Height - 1) * m_Scale.z);
-}
-
-void* Heightmap::GetPxHeightField()
-{
-    if (m_PxHeightField != nullptr)
-        return m_PxHeightField;
-    IPhysics* physics = GetIPhysics();
-    if (physics == nullptr || m_Width < 2 || m_Height < 2)
-        return nullptr;
-    // Rows along x (the width), columns along z; one 4-byte sample per height.
-    std::vector<physx::PxHeightFieldSample> samples((size_t)m_Width * m_Height);
-    for (int row = 0; row < m_Width; ++row)
-        for (int column = 0; column < m_Height; ++column)
-            samples[(size_t)row * m_Height + column] = {GetSample(row, column), 0x80, 0};
-    physx::PxHeightFieldDesc desc;
-    desc.nbRows = (physx::PxU32)m_Width;
-    desc.nbColumns = (physx::PxU32)m_Height;
-    desc.format = physx::PxHeightFieldFormat::eS16_TM;
-    desc.samples.data = samples.data();
-    desc.samples.stride = 4;
-    desc.samplesByteSize = (physx::PxU32)(samples.size() * sizeof(physx::PxHeightFieldSample));
-    desc.thickness = -m_Thickness;
-    desc.convexEdgeThreshold = 4.0f;
-    m_PxHeightField = physics->CreateNxHeightField(&desc);
-    return m_PxHeightField;
-}
-
-void Heightmap::ReleasePxHeightField()
-{
-    if (m_PxHeightField == nullptr)
-        return;
-    if (IPhysics* physics = GetIPhysics())
-        physics->ReleaseHeightField(m_PxHeightField);
-    m_PxHeightField = nullptr;
-}
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(TerrainData, "TerrainData", false)
 
 TerrainData::TerrainData(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode)
+    , m_SplatDatabase(this)
+    , m_TreeDatabase(*this)
+    , m_DetailDatabase(this, &m_TreeDatabase)
+    , m_Heightmap(this)
 {
 }
 
 TerrainData::~TerrainData() {}
 
+template <class TransferFunction> void TerrainData::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_SplatDatabase, "m_SplatDatabase", kHideInEditorMask);
+    transfer.Transfer(m_DetailDatabase, "m_DetailDatabase", kHideInEditorMask);
+    transfer.Transfer(m_Heightmap, "m_Heightmap", kHideInEditorMask);
+}
+
+#define ORVEX_TERRAIN_DATA_REDIRECT(TransferType)                                                            \
+    void TerrainData::VirtualRedirectTransfer(TransferType& transfer)                                        \
+    {                                                                                                        \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
+    }
+ORVEX_TERRAIN_DATA_REDIRECT(StreamedBinaryWrite<false>)
+ORVEX_TERRAIN_DATA_REDIRECT(StreamedBinaryRead<false>)
+ORVEX_TERRAIN_DATA_REDIRECT(RemapPPtrTransfer)
+ORVEX_TERRAIN_DATA_REDIRECT(ProxyTransfer)
+ORVEX_TERRAIN_DATA_REDIRECT(StreamedBinaryRead<true>)
+ORVEX_TERRAIN_DATA_REDIRECT(SafeBinaryRead)
+ORVEX_TERRAIN_DATA_REDIRECT(StreamedBinaryWrite<true>)
+#undef ORVEX_TERRAIN_DATA_REDIRECT
+
+void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    // The splat and detail wake-ups hold nothing to do yet; the tree refresh tells the users.
+    m_TreeDatabase.RefreshPrototypes();
+    UpdateUsers(kChangedPrototypes);
+    m_Heightmap.AwakeFromLoad();
+}
+
 void TerrainData::MainThreadCleanup()
 {
-    UpdateUsers(256);
-    m_Heightmap.ReleasePxHeightField();
+    UpdateUsers(kChangedDataDestroyed);
+    m_Heightmap.CleanupPhysics();
     Super::MainThreadCleanup();
 }
 
-void TerrainData::AddUser(Orvex::GameObject& user)
+namespace
 {
-    const PPtr<Orvex::GameObject> reference(&user);
-    if (std::find(m_Users.begin(), m_Users.end(), reference) == m_Users.end())
-        m_Users.push_back(reference);
+int IDOf(Orvex::GameObject* user)
+{
+    return user != nullptr ? user->GetInstanceID() : 0;
 }
 
-void TerrainData::RemoveUser(Orvex::GameObject& user)
+std::vector<PPtr<Orvex::GameObject>>::const_iterator LowerBound(const std::vector<PPtr<Orvex::GameObject>>& users, int id)
 {
-    m_Users.erase(std::remove(m_Users.begin(), m_Users.end(), PPtr<Orvex::GameObject>(&user)), m_Users.end());
+    return std::lower_bound(users.begin(), users.end(), id,
+                            [](const PPtr<Orvex::GameObject>& entry, int v) { return entry.GetInstanceID() < v; });
+}
+} // namespace
+
+void TerrainData::AddUser(Orvex::GameObject* user)
+{
+    const int id = IDOf(user);
+    auto at = LowerBound(m_Users, id);
+    if (at != m_Users.end() && at->GetInstanceID() == id)
+        return;
+    m_Users.insert(at, PPtr<Orvex::GameObject>(id));
+}
+
+void TerrainData::RemoveUser(Orvex::GameObject* user)
+{
+    const int id = IDOf(user);
+    auto at = LowerBound(m_Users, id);
+    if (at != m_Users.end() && at->GetInstanceID() == id)
+        m_Users.erase(at);
+}
+
+bool TerrainData::HasUser(Orvex::GameObject* user) const
+{
+    const int id = IDOf(user);
+    auto at = LowerBound(m_Users, id);
+    return at != m_Users.end() && at->GetInstanceID() == id;
 }
 
 void TerrainData::UpdateUsers(int flags)
 {
     const std::vector<PPtr<Orvex::GameObject>> users = m_Users;
     for (const PPtr<Orvex::GameObject>& reference : users)
-        if (Orvex::GameObject* user = dynamic_cast<Orvex::GameObject*>(Object::IDToPointer(reference.GetInstanceID())))
-        {
-            MessageData data;
-            data.SetData(flags, kMessageParameterInt);
-            user->SendMessageAny(kTerrainChanged, data);
-        }
+    {
+        if (reference.GetInstanceID() == 0)
+            continue;
+        Orvex::GameObject* user = dynamic_cast<Orvex::GameObject*>((Object*)PPtr<Object>(reference.GetInstanceID()));
+        if (user == nullptr)
+            continue;
+        // The Terrain component's own handler goes first once that component exists.
+        MessageData data;
+        data.SetData(flags, kMessageParameterInt);
+        user->SendMessageAny(kTerrainChanged, data);
+    }
+}
+
+void TreeDatabase::RefreshPrototypes()
+{
+    m_Owner.UpdateUsers(TerrainData::kChangedPrototypes);
+}
+
+TerrainData* TerrainRenderer::GetTerrainData() const
+{
+    if (m_TerrainData.GetInstanceID() == 0)
+        return nullptr;
+    return dynamic_cast<TerrainData*>((Object*)PPtr<Object>(m_TerrainData.GetInstanceID()));
 }

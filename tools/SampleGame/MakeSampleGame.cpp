@@ -75,9 +75,11 @@
 //                           assets) and the disabled "Effects Camera" with the script component of
 //                           "EffectsShot"; the NavMeshSettings naming "Sample NavMesh" and the
 //                           disabled "Nav Camera" above it with the script component of "NavShot";
-//                           on layer 14 "Nav Floor", "Nav Block" and "Nav Agent" (its NavMeshAgent)
+//                           on layer 14 "Nav Floor", "Nav Block" and "Nav Agent" (its NavMeshAgent);
+//                           the disabled "Terrain Camera" with the script component of "TerrainShot"
 //   "sharedassets1.assets"  level 1's shared assets: "Sample NavMesh", one navigation tile around a
-//                           block at x 203-205 (tools/SampleGame/SampleNavMesh.cpp)
+//                           block at x 203-205 (tools/SampleGame/SampleNavMesh.cpp); "Sample Terrain
+//                           Data", a 33 x 33 heightmap that "TerrainShot" reads
 //   "../Resources/orvex default resources"  every object of the built-in resource table: the built-in
 //                           error, clear, blit, flare, halo, GUI texture, font, depth-normals, sprite
 //                           and GI mapping shaders, the built-in dynamic font "Arial.ttf" over
@@ -116,6 +118,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/NavMesh/NavMeshAgent.h"
 #include "Runtime/NavMesh/NavMeshSettings.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Projector.h"
@@ -2692,6 +2695,33 @@ int main(int argc, char** argv)
         secondLevel.Add(navCamera.GetComponentAtIndex(i));
     if (!AddSampleNavStage(secondLevel, sharedAssets, *crateMesh, tint, navShot))
         return Fail("level 1's navigation stage could not be written");
+    // "Sample Terrain Data": 33 x 33 samples v(x, z) = 20 x z, 2000 more where x and z are odd, over
+    // (32, 3.2766, 32), so a sample stands 0.0001 v high; the disabled "Terrain Camera" (layer 15
+    // only, which nothing uses) carries the script of "TerrainShot", which reads it.
+    MonoScript* terrainShotScript = MakeScript("TerrainShot");
+    if (terrainShotScript == nullptr)
+        return Fail("the script class TerrainShot is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*terrainShotScript);
+    TerrainData& terrainData = *static_cast<TerrainData*>(Produce(TerrainData::GetClassIDStatic()));
+    terrainData.SetName("Sample Terrain Data");
+    Heightmap& heightmap = terrainData.GetHeightmap();
+    heightmap.SetResolution(33);
+    heightmap.SetSize(Vector3f(32.0f, 3.2766f, 32.0f));
+    std::vector<float> terrainHeights(33 * 33);
+    for (int x = 0; x < 33; ++x)
+        for (int z = 0; z < 33; ++z)
+            terrainHeights[(size_t)z * 33 + x] = (20.0f * x * z + ((x & 1) && (z & 1) ? 2000.0f : 0.0f)) / 32766.0f;
+    heightmap.SetHeights(0, 0, 33, 33, terrainHeights.data(), false);
+    secondSharedAssets.Add(terrainData);
+    Orvex::GameObject& terrainCamera = CreateGameObject("Terrain Camera", "Transform", "Camera", nullptr);
+    VudiDoverezor& terrainShot =
+        MakeSampleShotCamera(terrainCamera, Vector3f(400.0f, 10.0f, 0.0f), Quaternionf::identity(), 0x8000u, *terrainShotScript);
+    if (terrainShot.GetInstance() == nullptr ||
+        !SetField(terrainShot.GetInstance(), "data", Scripting::ScriptingWrapperFor(&terrainData)))
+        return Fail("the terrain camera's script could not name the sample terrain data");
+    secondLevel.Add(terrainCamera);
+    for (int i = 0; i < terrainCamera.GetComponentCount(); ++i)
+        secondLevel.Add(terrainCamera.GetComponentAtIndex(i));
 
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||

@@ -21,6 +21,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/NavMesh/NavMeshData.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -52,6 +53,7 @@ void RegisterSampleGameClasses()
     InstallPhysics2DModule();
     InstallAudioModule();
     InstallAnimationClipClasses();
+    InstallTerrainClasses();
     InstallNavigationClasses();
     InstallAnimationModule();
     RegisterAllClasses();

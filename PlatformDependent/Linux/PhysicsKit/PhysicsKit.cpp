@@ -344,7 +344,7 @@ class KitHeightfieldShape : public btHeightfieldTerrainShape
     KitHeightfieldShape(HeightFieldImpl& field, const PxHeightFieldGeometry& geometry)
         : btHeightfieldTerrainShape((int)field.getNbRows(), (int)field.getNbColumns(), field.BulletHeights(),
                                     geometry.heightScale, field.Lowest() * geometry.heightScale,
-                                    field.Highest() * geometry.heightScale, 1, PHY_SHORT, false)
+                                    field.Highest() * geometry.heightScale, 1, PHY_SHORT, true)
         , m_Field(field)
     {
         field.AddReference();

@@ -152,8 +152,10 @@ void TerrainCollider::Create(const Rigidbody* ignore)
     FinalizeCreate(geometry, ignore);
     if (m_Shape == nullptr)
         return;
-    m_HeightmapNode.RemoveFromList();
-    heightmap.GetTerrainColliders().push_back(m_HeightmapNode);
+    // Linked at the front: the heightmap's rebuild walk goes on from the node after this one.
+    List<ListNode<TerrainCollider>>& colliders = heightmap.GetTerrainColliders();
+    if (colliders.begin_node() != &m_HeightmapNode)
+        m_HeightmapNode.InsertBefore(*colliders.begin_node());
     if (m_EnableTreeColliders && IsWorldPlaying())
         CreateTrees();
 }
@@ -168,7 +170,7 @@ void TerrainCollider::CreateTrees()
     const Vector3f size = terrains->Heightmap_GetSize(data.GetHeightmap());
 
     // Each prototype's supported colliders, gathered once.
-    const std::vector<TreePrototype>& prototypes = data.GetTreePrototypes();
+    const std::vector<TreePrototype>& prototypes = data.GetTreeDatabase().GetTreePrototypes();
     std::vector<dynamic_array<TreePrototypeCollider>> gathered(prototypes.size());
     bool any = false;
     for (size_t p = 0; p < prototypes.size(); ++p)
@@ -219,7 +221,7 @@ void TerrainCollider::CreateTrees()
     if (material == nullptr)
         material = PhysicsManager::GetDefaultPxMaterial();
 
-    for (const TreeInstance& tree : data.GetTreeInstances())
+    for (const TreeInstance& tree : data.GetTreeDatabase().GetInstances())
     {
         if (tree.index < 0 || (size_t)tree.index >= gathered.size())
             continue;

@@ -2021,6 +2021,16 @@ TEST(SampleGameTest, TheNavigationAgentWalksAroundTheBlock)
                       "Nav agent 400 (207.00, 0.50, 5.00)\n"});
 }
 
+// Level 1's terrain camera reads "Sample Terrain Data" through the scripting API: its resolution and
+// the heights either side of cell (10, 7)'s diagonal (a plain bilinear blend would give 0.2684 and
+// 0.1714).
+TEST(SampleGameTest, TheTerrainScriptReadsTheSampleTerrainData)
+{
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "TerrainData 33", RunOptions());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("TerrainData 33 0.2560 0.1590\n")) << run.output;
+}
+
 // The 2D crate lands on "Ground2D" (one enter, at two points) and, once asleep, the 2D camera at the
 // main camera's place (207.8 pixels a unit at the stage's depth) sees it resting on the white ground:
 // blue at (112, 299) from the top, white at (112, 333), black above the crate.

@@ -58,13 +58,15 @@ class TerrainColliderTests : public PhysicsTest
         CleanupPhysicsModule();
         g_RegisterClassTerrainData = nullptr;
     }
-    // width × height samples of one height, cells of the scale's x and z.
-    TerrainData& NewTerrainData(int width, int height, const Vector3f& scale, SInt16 sample)
+    // 33 × 33 samples of one height, cells of the scale's x and z.
+    TerrainData& NewTerrainData(const Vector3f& scale, SInt16 sample)
     {
         TerrainData& data = *static_cast<TerrainData*>(Produce(TerrainData::GetClassIDStatic()));
-        data.GetHeightmap().SetResolution(width, height);
-        data.GetHeightmap().SetScale(scale);
-        data.GetHeightmap().SetHeights(std::vector<SInt16>((size_t)width * height, sample));
+        Heightmap& heightmap = data.GetHeightmap();
+        heightmap.SetResolution(0);
+        heightmap.SetSize(Vector3f(32 * scale.x, scale.y, 32 * scale.z));
+        const std::vector<float> heights(33 * 33, sample / 32766.0f);
+        heightmap.SetHeights(0, 0, 33, 33, heights.data(), false);
         return data;
     }
     TerrainCollider& NewTerrain(TerrainData* data, const Vector3f& at = Vector3f::zero)
@@ -91,7 +93,7 @@ TEST_F(TerrainColliderTests, AHeightFieldAtTheHeightmapsScale)
 {
     TerrainCollider& empty = NewTerrain(nullptr);
     EXPECT_EQ(nullptr, empty.GetShape());
-    TerrainData& data = NewTerrainData(3, 3, Vector3f(2, 600, 2), 16383);
+    TerrainData& data = NewTerrainData(Vector3f(2, 600, 2), 16383);
     empty.SetTerrainData(&data);
     ASSERT_NE(nullptr, empty.GetShape());
     PxHeightFieldGeometry geometry;
@@ -100,7 +102,7 @@ TEST_F(TerrainColliderTests, AHeightFieldAtTheHeightmapsScale)
     EXPECT_EQ(2.0f, geometry.rowScale);
     EXPECT_EQ(2.0f, geometry.columnScale);
     EXPECT_NEAR(600.0f * 16383 / 32766, HitHeight(Vector3f(2, 1000, 2)), 1e-3f);
-    EXPECT_EQ(-1e9f, HitHeight(Vector3f(5, 1000, 2))); // past the grid
+    EXPECT_EQ(-1e9f, HitHeight(Vector3f(65, 1000, 2))); // past the grid
 
     // Moving moves it; turning does not turn it.
     Transform& transform = TransformOf(empty.GetGameObject());
@@ -112,16 +114,17 @@ TEST_F(TerrainColliderTests, AHeightFieldAtTheHeightmapsScale)
     EXPECT_NEAR(305.0f, HitHeight(Vector3f(13, 1000, 1)), 1e-3f);
 
     // New heights make the linked collider again.
-    std::vector<SInt16> heights(9, 0);
-    heights[4] = 32766;
-    data.GetHeightmap().SetHeights(heights);
+    const std::vector<float> flat(33 * 33, 0.0f);
+    data.GetHeightmap().SetHeights(0, 0, 33, 33, flat.data(), false);
+    const float top = 1;
+    data.GetHeightmap().SetHeights(1, 1, 1, 1, &top, false);
     ASSERT_NE(nullptr, empty.GetShape());
     EXPECT_NEAR(605.0f, HitHeight(Vector3f(12, 1000, 2)), 1e-3f);
     EXPECT_NEAR(5.0f + 600 * 0.005f, HitHeight(Vector3f(10.01f, 1000, 0.01f)), 0.01f); // up the slope to it
 
     // The data's destruction takes the shapes.
     GameObject& owner = empty.GetGameObject();
-    data.AddUser(owner);
+    data.AddUser(&owner);
     data.UpdateUsers(1);
     EXPECT_NE(nullptr, empty.GetShape());
     data.UpdateUsers(256);
@@ -130,19 +133,19 @@ TEST_F(TerrainColliderTests, AHeightFieldAtTheHeightmapsScale)
 
 TEST_F(TerrainColliderTests, TreesSitOnTheTerrainAtTheirScale)
 {
-    // 1000 × 600 × 500: 11 × 11 samples of 100 × 50 cells.
-    TerrainData& data = NewTerrainData(11, 11, Vector3f(100, 600, 50), 0);
+    // 1000 × 600 × 500.
+    TerrainData& data = NewTerrainData(Vector3f(1000 / 32.0f, 600, 500 / 32.0f), 0);
     GameObject& prefab = NewGameObject("Tree", Vector3f(7, 7, 7));
     SphereCollider& trunk = AddComponent<SphereCollider>(prefab);
     trunk.SetCenter(Vector3f(1, 0, 0));
     GameObject& odd = NewGameObject("Odd", Vector3f::zero, &TransformOf(prefab));
     AddComponent<WheelCollider>(odd);
-    data.GetTreePrototypes().push_back(TreePrototype{PPtr<GameObject>(&prefab), 0});
+    data.GetTreeDatabase().GetTreePrototypes().push_back(TreePrototype{PPtr<GameObject>(&prefab), 0});
     TreeInstance tree;
     tree.position = Vector3f(0.5f, 0, 0.25f);
     tree.widthScale = 2;
     tree.heightScale = 3;
-    data.GetTreeInstances().push_back(tree);
+    data.GetTreeDatabase().GetInstances().push_back(tree);
 
     TerrainCollider& terrain = NewTerrain(&data, Vector3f(0, 0, 0));
     EXPECT_EQ(1, CountLogsContaining("TerrainCollider: WheelCollider is not supported on terrain at the moment."));
@@ -214,16 +217,16 @@ TEST_F(TerrainColliderTests, BadHeightFieldDescriptionsAreRefused)
         EXPECT_EQ(c.made ? before : before + 1, CountLogsContaining("PxCreateHeightField"));
         GetIPhysics()->ReleaseHeightField(field);
     }
-    // A heightmap of one row gives a collider no shape.
-    TerrainData& thin = NewTerrainData(1, 4, Vector3f(1, 1, 1), 0);
-    EXPECT_EQ(nullptr, NewTerrain(&thin).GetShape());
+    // A heightmap without samples gives a collider no shape.
+    TerrainData& empty = *static_cast<TerrainData*>(Produce(TerrainData::GetClassIDStatic()));
+    EXPECT_EQ(nullptr, NewTerrain(&empty).GetShape());
 }
 
 TEST_F(TerrainColliderTests, TheModuleAttachesCollidersWhileInstalled)
 {
     SetupTerrainPhysicsModule();
     ASSERT_NE(nullptr, GetITerrainPhysics());
-    TerrainData& data = NewTerrainData(3, 3, Vector3f(1, 10, 1), 100);
+    TerrainData& data = NewTerrainData(Vector3f(1, 10, 1), 100);
     GameObject& terrain = NewGameObject("Terrain");
     GetITerrainPhysics()->AttachTerrainCollider(terrain, data);
     TerrainCollider* collider =

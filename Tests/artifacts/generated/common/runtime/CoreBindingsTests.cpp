@@ -16,6 +16,7 @@
 #include "artifacts/generated/common/modules/AudioModuleBindings.h"
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
 #include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
+#include "artifacts/generated/common/modules/TerrainModuleBindings.h"
 #include "artifacts/generated/common/modules/PhysicsModuleBindings.h"
 #include "artifacts/generated/common/modules/ProceduralMaterialBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
@@ -258,6 +259,8 @@ const bool kParticleSystemModuleBindingsInstalled = (InstallParticleSystemModule
 const bool kPhysicsModuleBindingsInstalled = (InstallPhysicsModuleBindings(), true);
 // And the navigation module's.
 const bool kNavMeshModuleBindingsInstalled = (InstallNavMeshModuleBindings(), true);
+// And the terrain module's.
+const bool kTerrainModuleBindingsInstalled = (InstallTerrainModuleBindings(), true);
 // Likewise the procedural material calls.
 const bool kProceduralMaterialBindingsInstalled = (InstallProceduralMaterialBindings(), true);
 // And the animation clips' calls.

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/TreeDatabase.h"
+
+#include <type_traits>
+#include <vector>
+
+class TerrainData;
+
+// A float colour stored as "ColorRGBA" (r, g, b, a).
+struct TerrainFloatColor
+{
+    ColorRGBAf& color;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(color.r, "r");
+        transfer.Transfer(color.g, "g");
+        transfer.Transfer(color.b, "b");
+        transfer.Transfer(color.a, "a");
+    }
+};
+
+template <class TransferFunction> void TransferTerrainColor(TransferFunction& transfer, ColorRGBAf& color, const char* name)
+{
+    TerrainFloatColor field{color};
+    transfer.Transfer(field, name, kMetaVectorNode);
+}
+
+// A byte array whose "Array" node aligns the stream after it.
+template <class TransferFunction>
+void TransferAlignedBytes(TransferFunction& transfer, std::vector<UInt8>& bytes, const char* name)
+{
+    if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+        transfer.Transfer(bytes, name);
+    else if constexpr (std::is_same<TransferFunction, ProxyTransfer>::value)
+    {
+        transfer.BeginTransfer(name, "vector", (char*)&bytes, kNoTransferMetaFlags);
+        transfer.TransferSTLStyleArray(bytes);
+        transfer.Align();
+        transfer.EndTransfer();
+    }
+    else
+    {
+        transfer.TransferSTLStyleArray(bytes);
+        transfer.Align();
+    }
+}
+
+// One patch of detail density: "bounds", "layerIndices", "numberOfObjects".
+struct DetailPatch
+{
+    AABB bounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    std::vector<UInt8> layerIndices;
+    std::vector<UInt8> numberOfObjects;
+
+    static const char* GetTypeString() { return "DetailPatch"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(bounds, "bounds");
+        TransferAlignedBytes(transfer, layerIndices, "layerIndices");
+        TransferAlignedBytes(transfer, numberOfObjects, "numberOfObjects");
+    }
+};
+
+// A grass or detail-mesh kind (version 2; version 1 lacked "usePrototypeMesh").
+struct DetailPrototype
+{
+    PPtr<Orvex::GameObject> prototype;
+    PPtr<Texture2D> prototypeTexture;
+    float minWidth = 1;
+    float maxWidth = 2;
+    float minHeight = 1;
+    float maxHeight = 2;
+    float noiseSpread = 10;
+    float bendFactor = 1;
+    ColorRGBAf healthyColor = ColorRGBAf(67 / 255.0f, 249 / 255.0f, 42 / 255.0f, 1);
+    ColorRGBAf dryColor = ColorRGBAf(205 / 255.0f, 188 / 255.0f, 26 / 255.0f, 1);
+    float lightmapFactor = 1;
+    int renderMode = 2;
+    int usePrototypeMesh = 0;
+
+    static const char* GetTypeString() { return "DetailPrototype"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(prototype, "prototype");
+        transfer.Transfer(prototypeTexture, "prototypeTexture");
+        transfer.Transfer(minWidth, "minWidth");
+        transfer.Transfer(maxWidth, "maxWidth");
+        transfer.Transfer(minHeight, "minHeight");
+        transfer.Transfer(maxHeight, "maxHeight");
+        transfer.Transfer(noiseSpread, "noiseSpread");
+        transfer.Transfer(bendFactor, "bendFactor");
+        TransferTerrainColor(transfer, healthyColor, "healthyColor");
+        TransferTerrainColor(transfer, dryColor, "dryColor");
+        transfer.Transfer(lightmapFactor, "lightmapFactor");
+        transfer.Transfer(renderMode, "renderMode");
+        transfer.Transfer(usePrototypeMesh, "usePrototypeMesh");
+        // Version 1 told meshes from textures by whether the prefab exists.
+        if (transfer.IsReading() && transfer.IsOldVersion(1))
+            usePrototypeMesh = (Orvex::GameObject*)prototype != nullptr ? 1 : 0;
+    }
+};
+
+// The grass and detail layers of a terrain data asset; so far their stored fields. Its record
+// also carries the tree database's instances and prototypes.
+class DetailDatabase
+{
+  public:
+    DetailDatabase(TerrainData* owner, TreeDatabase* trees)
+        : m_Owner(owner)
+        , m_TreeDatabase(trees)
+    {
+    }
+    static const char* GetTypeString() { return "DetailDatabase"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Patches, "m_Patches");
+        transfer.Transfer(m_DetailPrototypes, "m_DetailPrototypes");
+        transfer.Transfer(m_PatchCount, "m_PatchCount");
+        transfer.Transfer(m_PatchSamples, "m_PatchSamples");
+        transfer.Transfer(m_RandomRotations, "m_RandomRotations");
+        TransferTerrainColor(transfer, m_WavingGrassTint, "WavingGrassTint");
+        transfer.Transfer(m_WavingGrassStrength, "m_WavingGrassStrength");
+        transfer.Transfer(m_WavingGrassAmount, "m_WavingGrassAmount");
+        transfer.Transfer(m_WavingGrassSpeed, "m_WavingGrassSpeed");
+        transfer.Transfer(m_TreeDatabase->GetInstances(), "m_TreeInstances");
+        transfer.Transfer(m_TreeDatabase->GetTreePrototypes(), "m_TreePrototypes");
+        transfer.Transfer(m_PreloadTextureAtlasData, "m_PreloadTextureAtlasData");
+    }
+
+    std::vector<DetailPatch> m_Patches;
+    std::vector<DetailPrototype> m_DetailPrototypes;
+    int m_PatchCount = 0;
+    int m_PatchSamples = 8;
+    std::vector<Vector3f> m_RandomRotations;
+    ColorRGBAf m_WavingGrassTint = ColorRGBAf(0.7f, 0.6f, 0.5f, 0);
+    float m_WavingGrassStrength = 0.5f;
+    float m_WavingGrassAmount = 0.5f;
+    float m_WavingGrassSpeed = 0.5f;
+    std::vector<PPtr<Texture2D>> m_PreloadTextureAtlasData;
+
+  private:
+    TerrainData* m_Owner;
+    TreeDatabase* m_TreeDatabase;
+};
