@@ -74,7 +74,8 @@
 //                           looping movie "Sample Movie" (a red 16 x 16 Theora stream, in the shared
 //                           assets) and the disabled "Effects Camera" with the script component of
 //                           "EffectsShot"; the NavMeshSettings naming "Sample NavMesh" and the
-//                           disabled "Nav Camera" above it with the script component of "NavShot"
+//                           disabled "Nav Camera" above it with the script component of "NavShot";
+//                           "Net" with the script component of "Net" (the multiplayer pair)
 //   "sharedassets1.assets"  level 1's shared assets: "Sample NavMesh", one navigation tile around a
 //                           block at x 203-205 (tools/SampleGame/SampleNavMesh.cpp)
 //   "../Resources/orvex default resources"  every object of the built-in resource table: the built-in
@@ -2642,6 +2643,19 @@ int main(int argc, char** argv)
     secondLevel.Add(navCamera);
     for (int i = 0; i < navCamera.GetComponentCount(); ++i)
         secondLevel.Add(navCamera.GetComponentAtIndex(i));
+
+    // Level 1's "Net": the multiplayer pair's host or client, by the environment and command line.
+    MonoScript* netScript = MakeScript("Net");
+    if (netScript == nullptr)
+        return Fail("the script class Net is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*netScript);
+    Orvex::GameObject& net = CreateGameObject("Net", "Transform", nullptr);
+    VudiDoverezor& netBehaviour = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(net, netBehaviour);
+    netBehaviour.SetScript(PPtr<MonoScript>(netScript));
+    secondLevel.Add(net);
+    for (int i = 0; i < net.GetComponentCount(); ++i)
+        secondLevel.Add(net.GetComponentAtIndex(i));
 
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||

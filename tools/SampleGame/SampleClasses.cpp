@@ -21,6 +21,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/NavMesh/NavMeshData.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -54,6 +55,7 @@ void RegisterSampleGameClasses()
     InstallAnimationClipClasses();
     InstallNavigationClasses();
     InstallAnimationModule();
+    InstallNetworkClasses();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
