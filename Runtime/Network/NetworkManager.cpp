@@ -154,7 +154,11 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
     Disconnect(0, true);
 }
 
-NetworkManager::~NetworkManager() {}
+NetworkManager::~NetworkManager()
+{
+    if (m_Peer != nullptr)
+        RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
+}
 
 void NetworkManager::MainThreadCleanup()
 {
