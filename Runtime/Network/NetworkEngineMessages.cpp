@@ -156,6 +156,47 @@ void NetworkManager::ProcessPacket(unsigned char id)
         }
         break;
     }
+    case ID_NAT_TARGET_NOT_CONNECTED:
+    case ID_NAT_CONNECTION_TO_TARGET_LOST:
+    {
+        ResetStreamFromPacket();
+        m_Stream.IgnoreBits(8);
+        RakNet::RakNetGUID target;
+        if (!m_Stream.Read(target))
+        {
+            NetworkError(nullptr, "Malformed NAT message %d from %s", (int)id, SenderText(m_Packet));
+            break;
+        }
+        char text[192];
+        if (id == ID_NAT_TARGET_NOT_CONNECTED)
+            snprintf(text, sizeof(text), "NAT target %s not connected to NAT facilitator %s\n", target.ToString(),
+                     SenderText(m_Packet));
+        else
+            snprintf(text, sizeof(text), "Connection to target %s lost\n", target.ToString());
+        ErrorString(text);
+        ConnectionFailed(id);
+        break;
+    }
+    case ID_NAT_PUNCHTHROUGH_FAILED:
+    {
+        ResetStreamFromPacket();
+        m_Stream.IgnoreBits(8);
+        bool initiator = false;
+        if (!m_Stream.Read(initiator))
+        {
+            NetworkError(nullptr, "Malformed NAT message %d from %s", (int)id, SenderText(m_Packet));
+            break;
+        }
+        char text[160];
+        snprintf(text, sizeof(text),
+                 initiator ? "Initiating NAT punchthrough attempt to target %s failed\n"
+                           : "Receiving NAT punchthrough attempt from target %s failed\n",
+                 m_Packet->senderGUID.ToString());
+        ErrorString(text);
+        if (initiator)
+            ConnectionFailed(id);
+        break;
+    }
     case kMsgStateDelta:
     case kMsgStateFull:
         ResetStreamFromPacket();
@@ -181,7 +222,8 @@ void NetworkManager::ProcessPacket(unsigned char id)
         MsgNewConnection(RakNet::UNASSIGNED_SYSTEM_ADDRESS);
         break;
     default:
-        // The proxy's messages (132 to 136) and NAT punch-through come with the relay services.
+        // The proxy's messages (132 to 136) and a punch-through's success come with the relay
+        // services and the punch-through plug-in.
         NetworkError(nullptr, "Unhandled message %d from %s", (int)id, SenderText(m_Packet));
         break;
     }

@@ -165,6 +165,19 @@ TEST_F(EngineMessageTests, ConnectionFailuresAreSaid)
         Deliver(client, m_Stranger, Only(c.id));
         EXPECT_TRUE(WasLogged(c.text)) << (int)c.id;
     }
+    // The NAT messages name their target; a short one is dropped.
+    RakNet::BitStream notConnected;
+    notConnected.Write((unsigned char)ID_NAT_TARGET_NOT_CONNECTED);
+    notConnected.Write(RakNet::RakNetGUID(99));
+    Deliver(client, m_Stranger, Of(notConnected));
+    EXPECT_TRUE(WasLogged("NAT target 99 not connected to NAT facilitator 127.0.0.1:40002"));
+    RakNet::BitStream failed;
+    failed.Write((unsigned char)ID_NAT_PUNCHTHROUGH_FAILED);
+    failed.Write(true);
+    Deliver(client, m_Stranger, Of(failed));
+    EXPECT_TRUE(WasLogged("Initiating NAT punchthrough attempt to target 7 failed"));
+    Deliver(client, m_Stranger, Only(ID_NAT_CONNECTION_TO_TARGET_LOST));
+    EXPECT_TRUE(WasLogged("Malformed NAT message 71"));
     // A pong while no host list waits only logs.
     Deliver(client, m_Stranger, Only(ID_PONG));
     EXPECT_TRUE(WasLogged("Received pong from 127.0.0.1:40002"));
