@@ -60,15 +60,6 @@ void LogFormatted(Object* object, int mode, const char* format, va_list args)
     DebugStringToFile(buffer, 0, __FILE__, __LINE__, mode, object != nullptr ? object->GetInstanceID() : 0);
 }
 
-// Logged whatever the debug level.
-void NetworkAlways(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void NetworkAlways(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    LogFormatted(nullptr, kLogModeError, format, args);
-    va_end(args);
-}
 std::string& BindAddress()
 {
     static std::string address;
@@ -81,45 +72,23 @@ int64_t WallSeconds()
 }
 } // namespace
 
-void NetworkError(Object* object, const char* format, ...)
-{
-    if (CurrentDebugLevel() < 0)
-        return;
-    va_list args;
-    va_start(args, format);
-    LogFormatted(object, kLogModeError, format, args);
-    va_end(args);
-}
-
-void NetworkWarning(Object* object, const char* format, ...)
-{
-    if (CurrentDebugLevel() < 0)
-        return;
-    va_list args;
-    va_start(args, format);
-    LogFormatted(object, kLogModeError, format, args);
-    va_end(args);
-}
-
-void NetworkInfo(Object* object, const char* format, ...)
-{
-    if (CurrentDebugLevel() <= 0)
-        return;
-    va_list args;
-    va_start(args, format);
-    LogFormatted(object, kLogModeLog, format, args);
-    va_end(args);
-}
-
-void NetworkLog(Object* object, const char* format, ...)
-{
-    if (CurrentDebugLevel() < 2)
-        return;
-    va_list args;
-    va_start(args, format);
-    LogFormatted(object, kLogModeLog, format, args);
-    va_end(args);
-}
+// Each logs through the engine log while the manager's debug level lets it.
+#define ORVEX_NETWORK_LOG_FUNCTION(Name, enabled, mode)                                                      \
+    void Name(Object* object, const char* format, ...)                                                       \
+    {                                                                                                        \
+        const int level = CurrentDebugLevel();                                                               \
+        if (!(enabled))                                                                                      \
+            return;                                                                                          \
+        va_list args;                                                                                        \
+        va_start(args, format);                                                                              \
+        LogFormatted(object, mode, format, args);                                                            \
+        va_end(args);                                                                                        \
+    }
+ORVEX_NETWORK_LOG_FUNCTION(NetworkError, level >= 0, kLogModeError)
+ORVEX_NETWORK_LOG_FUNCTION(NetworkWarning, level >= 0, kLogModeError)
+ORVEX_NETWORK_LOG_FUNCTION(NetworkInfo, level > 0, kLogModeLog)
+ORVEX_NETWORK_LOG_FUNCTION(NetworkLog, level >= 2, kLogModeLog)
+#undef ORVEX_NETWORK_LOG_FUNCTION
 
 int GetInternetReachability()
 {
@@ -412,7 +381,7 @@ void NetworkManager::InitializeSecurity()
 {
     if (m_Peer->IsActive())
     {
-        NetworkAlways("You may not be connected when initializing security layer.");
+        ErrorString("You may not be connected when initializing security layer.");
         return;
     }
     m_Peer->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
