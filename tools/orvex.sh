@@ -130,7 +130,7 @@ if [ "${1:-test}" = fuzz ] || [ "${1:-test}" = fuzz-build ]; then
              ComputeShaderFuzzer MeshFuzzer FontFuzzer InstalledFontFuzzer LoadImageFuzzer LightProbesFuzzer
              LightmapSettingsFuzzer RichTextFuzzer OcclusionTomeFuzzer GIDataFuzzer BitStreamFuzzer
              PacketLoggerFuzzer StringCompressorFuzzer DatagramFuzzer ReliabilityLayerFuzzer CookedMeshFuzzer
-             PeerOfflineFuzzer StatePackingFuzzer RPCFuzzer TableFuzzer)
+             PeerOfflineFuzzer StatePackingFuzzer RPCFuzzer TableFuzzer EngineMessageFuzzer)
     cmake --build "$fuzzbuild" -j "${ORVEX_JOBS:-$(nproc)}" --target "${targets[@]}"
     [ "$1" = fuzz-build ] && exit 0
     # ASan holds freed blocks back (256 MB by default) to catch late uses: the targets that free
@@ -220,10 +220,25 @@ case "${1:-test}" in
         # The driver keeps the shaders it compiled in a cache inside the build, as a player's own
         # machine keeps them: llvmpipe compiles each variant when it is first drawn, seconds of
         # the first start-up, which later runs read back instead.
+        # The multiplayer pair: this run hosts on a free port of the loopback and, a second later, a
+        # client joins from a bundle of links in build/Client with its own home, output folder and
+        # sound file; its lines go to build/Client/out.txt.
+        port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+        client=$(cd "$build" && pwd)/Client
+        rm -rf "$client"
+        mkdir -p "$client/home"
+        cp -rs "$(cd "$build" && pwd)/Game.app" "$client/Game.app"
+        (sleep 1
+         MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR=$(cd "$build" && pwd)/mesa-shader-cache HOME="$client/home" \
+             ORVEX_AUDIO_WAV="$client/Audio.wav" ORVEX_SAMPLE_OUTPUT="$client" ORVEX_SAMPLE_PORT=$port \
+             ORVEX_NETWORK_BIND_ADDRESS=127.0.0.1 timeout --preserve-status -s TERM "${ORVEX_RUN_SECONDS:-10}" \
+             "$client/Game.app/Contents/MacOS/OrvexPlayer" -batchmode -connect 127.0.0.1 >"$client/out.txt" 2>&1) &
         MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR=$(cd "$build" && pwd)/mesa-shader-cache \
-        ORVEX_AUDIO_WAV=${ORVEX_AUDIO_WAV:-$(cd "$build" && pwd)/Audio.wav} \
-            ORVEX_SAMPLE_OUTPUT=${ORVEX_SAMPLE_OUTPUT:-$build} timeout --preserve-status -s TERM "${ORVEX_RUN_SECONDS:-10}" \
+        ORVEX_AUDIO_WAV=${ORVEX_AUDIO_WAV:-$(cd "$build" && pwd)/Audio.wav} ORVEX_SAMPLE_PORT=$port \
+            ORVEX_NETWORK_BIND_ADDRESS=127.0.0.1 ORVEX_SAMPLE_OUTPUT=${ORVEX_SAMPLE_OUTPUT:-$build} \
+            timeout --preserve-status -s TERM "${ORVEX_RUN_SECONDS:-10}" \
             "$build/Game.app/Contents/MacOS/OrvexPlayer" -batchmode
+        wait || true
         # The script's screenshots are written into the data folder; shown beside the build's game.
         for shot in "$build"/Game.app/Contents/Data/*.png; do
             if [ -f "$shot" ]; then

@@ -45,6 +45,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/NavMesh/NavMeshData.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/File/File.h"
@@ -222,6 +223,10 @@ int PlayerMain(int argc, const char** argv)
     InstallAudioModuleBindings();
     InstallAnimationClipClasses();
     InstallAnimationModule();
+    InstallNetworkClasses();
+    // The address the multiplayer peer binds, where a test keeps it to the loopback.
+    if (const char* bind = getenv("ORVEX_NETWORK_BIND_ADDRESS"))
+        SetNetworkBindAddress(bind);
     InstallParticleSystemModuleBindings();
     InstallComputeShaderClass();
     InstallShaderClasses();

@@ -37,6 +37,12 @@ void RegisterClass_MonoManager()
         g_RegisterClassMonoManager();
 }
 
+void RegisterClass_NetworkManager()
+{
+    if (g_RegisterClassNetworkManager != nullptr)
+        g_RegisterClassNetworkManager();
+}
+
 void RegisterClass_Light()
 {
     if (g_RegisterClassLight != nullptr)

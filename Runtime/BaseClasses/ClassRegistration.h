@@ -9,6 +9,8 @@ void RegisterAllClasses();
 // The scripting manager (class 116) belongs to the scripting host, above the object model: the
 // host puts its registration function here when the runtime starts. Empty, the class is left out.
 inline void (*g_RegisterClassMonoManager)() = nullptr;
+// The network manager, with the multiplayer library.
+inline void (*g_RegisterClassNetworkManager)() = nullptr;
 // The script asset (class 115) and the script component (class 114) likewise.
 inline void (*g_RegisterClassMonoScript)() = nullptr;
 inline void (*g_RegisterClassVudiDoverezor)() = nullptr;

@@ -75,7 +75,7 @@ namespace OrvexEngine
     // Laid out as the engine's records: a player index; level prefix, number, type; time stamp,
     // sender, view.
     [StructLayout(LayoutKind.Sequential)]
-    public struct NetworkPlayer { internal int index; }
+    public partial struct NetworkPlayer { internal int index; }
     [StructLayout(LayoutKind.Sequential)]
     public struct NetworkViewID { internal uint m_LevelPrefix; internal uint m_ID; internal uint m_Type; }
     [StructLayout(LayoutKind.Sequential)]

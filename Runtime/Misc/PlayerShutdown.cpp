@@ -178,6 +178,12 @@ bool NotifyPlayerQuit(bool forced)
         return false;
     if (IAudio* audio = GetIAudio())
         audio->StopVideoTextures();
+    // The network managers say goodbye to their peers while the quit still goes ahead.
+    for (int slot : {ManagerContext::kNetworkManager, ManagerContext::kMasterServerInterface})
+    {
+        if (GameManager* manager = dynamic_cast<GameManager*>(GetManagerPtrFromContext(slot)))
+            manager->NetworkOnApplicationQuit();
+    }
     PlayerDisplay& display = GetPlayerDisplay();
     display.SetShowCursor(true);
     display.SetCursorInsideWindow(false);

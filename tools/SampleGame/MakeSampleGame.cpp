@@ -76,7 +76,8 @@
 //                           "EffectsShot"; the NavMeshSettings naming "Sample NavMesh" and the
 //                           disabled "Nav Camera" above it with the script component of "NavShot";
 //                           on layer 14 "Nav Floor", "Nav Block" and "Nav Agent" (its NavMeshAgent);
-//                           the disabled "Terrain Camera" with the script component of "TerrainShot"
+//                           the disabled "Terrain Camera" with the script component of "TerrainShot";
+//                           "Net" with the script component of "Net" (the multiplayer pair)
 //   "sharedassets1.assets"  level 1's shared assets: "Sample NavMesh", one navigation tile around a
 //                           block at x 203-205 (tools/SampleGame/SampleNavMesh.cpp); "Sample Terrain
 //                           Data", a 33 x 33 heightmap that "TerrainShot" reads
@@ -2722,6 +2723,19 @@ int main(int argc, char** argv)
     secondLevel.Add(terrainCamera);
     for (int i = 0; i < terrainCamera.GetComponentCount(); ++i)
         secondLevel.Add(terrainCamera.GetComponentAtIndex(i));
+
+    // Level 1's "Net": the multiplayer pair's host or client, by the environment and command line.
+    MonoScript* netScript = MakeScript("Net");
+    if (netScript == nullptr)
+        return Fail("the script class Net is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*netScript);
+    Orvex::GameObject& net = CreateGameObject("Net", "Transform", nullptr);
+    VudiDoverezor& netBehaviour = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(net, netBehaviour);
+    netBehaviour.SetScript(PPtr<MonoScript>(netScript));
+    secondLevel.Add(net);
+    for (int i = 0; i < net.GetComponentCount(); ++i)
+        secondLevel.Add(net.GetComponentAtIndex(i));
 
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||

@@ -21,6 +21,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/NavMesh/NavMeshData.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -56,6 +57,7 @@ void RegisterSampleGameClasses()
     InstallTerrainClasses();
     InstallNavigationClasses();
     InstallAnimationModule();
+    InstallNetworkClasses();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

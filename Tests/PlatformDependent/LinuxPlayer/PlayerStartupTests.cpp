@@ -28,6 +28,10 @@
 #include <png.h>
 #include <poll.h>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -2452,4 +2456,47 @@ TEST(SampleGameTest, TheGIStagesSystemLoadsFromTheCacheAndAMissingNormalTextureI
     EXPECT_EQ(1u, CountOf(refused.output, "Error adding system")) << refused.output;
     EXPECT_EQ(0u, CountOf(refused.output, "Failed to update manager")) << refused.output;
     RemoveTemporaryFolder(folder);
+}
+
+// The multiplayer pair on a free port of the loopback: the host admits the client, which quits
+// once connected, and sees it leave; without the port the sample's network stays off.
+TEST(SampleGameTest, ThePairConnectsOnTheLoopbackAndTheClientLeaves)
+{
+    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    socklen_t length = sizeof(address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    RunOptions options;
+    options.environment = {{"ORVEX_SAMPLE_PORT", std::to_string(ntohs(address.sin_port))},
+                           {"ORVEX_NETWORK_BIND_ADDRESS", "127.0.0.1"}};
+    RunOptions clientOptions = options;
+    clientOptions.arguments = {"-batchmode", "-connect", "127.0.0.1"};
+    // The client starts once the host serves, which the host's output says.
+    std::atomic<bool> serving{false};
+    RunOptions hostOptions = options;
+    hostOptions.stopWhen = [&](pid_t, const std::string& output)
+    {
+        if (output.find("Server initialized\n") != std::string::npos)
+            serving = true;
+        return output.find("Player disconnected 1\n") != std::string::npos;
+    };
+    PlayerRun host;
+    std::thread hosting([&] { host = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", hostOptions); });
+    for (int i = 0; i < 6000 && !serving; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const PlayerRun client = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", clientOptions);
+    hosting.join();
+    EXPECT_NE(std::string::npos, host.output.find("Server initialized\n")) << host.output;
+    EXPECT_NE(std::string::npos, host.output.find("Player connected 1\n")) << host.output;
+    EXPECT_NE(std::string::npos, host.output.find("Player disconnected 1\n")) << host.output;
+    EXPECT_NE(std::string::npos, client.output.find("Connected to server\n")) << client.output;
+    EXPECT_EQ(0, client.exitCode) << client.output;
+    EXPECT_EQ(std::string::npos, client.output.find("Failed to connect")) << client.output;
+
+    const PlayerRun off = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Network off\n");
+    EXPECT_NE(std::string::npos, off.output.find("Network off\n")) << off.output;
 }

@@ -37,6 +37,7 @@ void InstallTerrainClasses();
 void InstallAnimationClipClasses();
 void InstallNavigationClasses();
 void InstallAnimationModule();
+void InstallNetworkClasses();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -68,6 +69,7 @@ class RegisteredClassesTest : public testing::Test
         InstallAnimationClipClasses();
         InstallNavigationClasses();
         InstallAnimationModule();
+        InstallNetworkClasses();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

@@ -62,7 +62,7 @@ class Material;
     B(ExportRectTransformBindings)                                                                           \
     B(ExportSphericalHarmonicsL2Bindings)                                                                    \
     B(ExportRuntimeUndoBindings)                                                                             \
-    X(ExportNetworking)                                                                                      \
+    B(ExportNetworking)                                                                                      \
     B(ExportScriptAssets)                                                                                    \
     B(ExportUtils)                                                                                           \
     B(ExportSubstanceUtility)                                                                                \
@@ -80,6 +80,9 @@ inline void (*g_RegisterGUIElementBindings)() = nullptr;
 inline void (*g_RegisterSpritesBindings)() = nullptr;
 // And the procedural material calls, with the procedural materials' library.
 inline void (*g_RegisterSubstanceUtilityBindings)() = nullptr;
+
+// And the networking calls, with the multiplayer library.
+inline void (*g_RegisterNetworkingBindings)() = nullptr;
 
 // Puts the registrars into the host's table (sMonoBindingsRegistration); the player and the test
 // fixtures call it before the managed runtime starts.

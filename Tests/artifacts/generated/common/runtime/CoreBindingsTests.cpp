@@ -1,3 +1,4 @@
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -265,6 +266,8 @@ const bool kTerrainModuleBindingsInstalled = (InstallTerrainModuleBindings(), tr
 const bool kProceduralMaterialBindingsInstalled = (InstallProceduralMaterialBindings(), true);
 // And the animation clips' calls.
 const bool kAnimationClipBindingsInstalled = (InstallAnimationClipClasses(), true);
+// And the networking calls, with the multiplayer library.
+const bool kNetworkingBindingsInstalled = (InstallNetworkClasses(), true);
 
 std::vector<std::string> Lines(const std::string& text)
 {

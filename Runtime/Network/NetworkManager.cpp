@@ -1,0 +1,601 @@
+#include "Runtime/Network/NetworkManager.h"
+
+#include "RakNet/Sources/GetTime.h"
+#include "RakNet/Sources/MessageIdentifiers.h"
+#include "RakNet/Sources/RakNetStatistics.h"
+#include "RakNet/Sources/RakNetworkFactory.h"
+#include "RakNet/Sources/RakPeerInterface.h"
+#include "RakNet/Sources/RakSleep.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Network/NetworkUtility.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+ORVEX_IMPLEMENT_OBJECT_CLASS(NetworkManager, "NetworkManager", false)
+ORVEX_DEFINE_MANAGER_ACCESSORS(NetworkManager, kNetworkManager)
+
+namespace
+{
+const unsigned short kFacilitatorPort = 50005;
+const unsigned short kConnTesterPort = 10737;
+const unsigned short kProxyPort = 10746;
+const unsigned kConnectAttempts = 12;
+const unsigned kConnectAttemptGapMs = 500;
+const int kPeerSleepMs = 1;
+const int kPeerPriority = -99999;
+
+struct ServiceHosts
+{
+    std::string facilitator;
+    std::string proxy;
+    std::string tester;
+};
+ServiceHosts& GetServiceHosts()
+{
+    static ServiceHosts hosts;
+    return hosts;
+}
+
+int CurrentDebugLevel()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->GetDebugLevel() : 0;
+}
+
+void LogFormatted(Object* object, int mode, const char* format, va_list args)
+{
+    char buffer[4096];
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    DebugStringToFile(buffer, 0, __FILE__, __LINE__, mode, object != nullptr ? object->GetInstanceID() : 0);
+}
+
+std::string& BindAddress()
+{
+    static std::string address;
+    return address;
+}
+
+int64_t WallSeconds()
+{
+    return (int64_t)time(nullptr);
+}
+} // namespace
+
+// Each logs through the engine log while the manager's debug level lets it.
+#define ORVEX_NETWORK_LOG_FUNCTION(Name, enabled, mode)                                                      \
+    void Name(Object* object, const char* format, ...)                                                       \
+    {                                                                                                        \
+        const int level = CurrentDebugLevel();                                                               \
+        if (!(enabled))                                                                                      \
+            return;                                                                                          \
+        va_list args;                                                                                        \
+        va_start(args, format);                                                                              \
+        LogFormatted(object, mode, format, args);                                                            \
+        va_end(args);                                                                                        \
+    }
+ORVEX_NETWORK_LOG_FUNCTION(NetworkError, level >= 0, kLogModeError)
+ORVEX_NETWORK_LOG_FUNCTION(NetworkWarning, level >= 0, kLogModeError)
+ORVEX_NETWORK_LOG_FUNCTION(NetworkInfo, level > 0, kLogModeLog)
+ORVEX_NETWORK_LOG_FUNCTION(NetworkLog, level >= 2, kLogModeLog)
+#undef ORVEX_NETWORK_LOG_FUNCTION
+
+int GetInternetReachability()
+{
+    return 2;
+}
+
+void SetNetworkBindAddress(const std::string& address)
+{
+    BindAddress() = address;
+}
+
+const std::string& GetNetworkBindAddress()
+{
+    return BindAddress();
+}
+
+void SetNetworkServiceHosts(const std::string& facilitator, const std::string& proxy, const std::string& tester)
+{
+    GetServiceHosts() = ServiceHosts{facilitator, proxy, tester};
+}
+
+NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode)
+    , m_FacilitatorAddress(0u, kFacilitatorPort)
+    , m_ConnTesterAddress(0u, kConnTesterPort)
+    , m_ProxyAddress(0u, kProxyPort)
+{
+    m_Peer = RakNetworkFactory::GetRakPeerInterface();
+    // The four engine procedures come with instantiation across the network.
+    if (m_Peer != nullptr)
+        m_Peer->SetOccasionalPing(true);
+    Disconnect(0, true);
+}
+
+NetworkManager::~NetworkManager()
+{
+    if (m_Peer != nullptr)
+        RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
+}
+
+void NetworkManager::MainThreadCleanup()
+{
+    if (m_Peer != nullptr)
+    {
+        m_Peer->Shutdown(0);
+        RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
+        m_Peer = nullptr;
+    }
+    Super::MainThreadCleanup();
+}
+
+void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    SetAssetToPrefab(AssetToPrefab(m_AssetToPrefab));
+}
+
+void NetworkManager::SetAssetToPrefab(const AssetToPrefab& map)
+{
+    m_AssetToPrefab = map;
+    m_PrefabToAsset.clear();
+    for (const auto& entry : m_AssetToPrefab)
+        m_PrefabToAsset[entry.second] = entry.first;
+}
+
+template <class TransferFunction> void NetworkManager::Transfer(TransferFunction& transfer)
+{
+    // The global manager part holds nothing but the object's.
+    Object::Transfer(transfer);
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab");
+}
+
+#define ORVEX_NETWORK_MANAGER_REDIRECT(TransferType)                                                         \
+    void NetworkManager::VirtualRedirectTransfer(TransferType& transfer)                                     \
+    {                                                                                                        \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
+    }
+ORVEX_NETWORK_MANAGER_REDIRECT(StreamedBinaryWrite<false>)
+ORVEX_NETWORK_MANAGER_REDIRECT(StreamedBinaryRead<false>)
+ORVEX_NETWORK_MANAGER_REDIRECT(RemapPPtrTransfer)
+ORVEX_NETWORK_MANAGER_REDIRECT(ProxyTransfer)
+ORVEX_NETWORK_MANAGER_REDIRECT(StreamedBinaryRead<true>)
+ORVEX_NETWORK_MANAGER_REDIRECT(SafeBinaryRead)
+#undef ORVEX_NETWORK_MANAGER_REDIRECT
+
+bool NetworkManager::StartPeer(int maxConnections, int port)
+{
+    if (m_Peer == nullptr)
+        return false;
+    RakNet::SocketDescriptor socket((unsigned short)port, GetNetworkBindAddress().c_str());
+    return m_Peer->Startup((unsigned short)maxConnections, kPeerSleepMs, &socket, 1, kPeerPriority);
+}
+
+int NetworkManager::InitializeServer(int connections, int listenPort, bool useNat)
+{
+    Disconnect(200, false);
+    m_MaxConnections = connections;
+    if (useNat)
+    {
+        NetworkError(nullptr, "NAT punch-through is not available in this player.");
+        return -2;
+    }
+    SetUseNat(false);
+    if (connections < 0 || connections > 0xFFFF - 2 || !StartPeer(connections + 2, listenPort))
+    {
+        NetworkError(nullptr, "Failed to initialize network interface. Is the listen port already in use?");
+        return -2;
+    }
+    m_Peer->SetMaximumIncomingConnections((unsigned short)connections);
+    m_PlayerID = 0;
+    m_HighestPlayerID = 0;
+    m_SendingEnabled = 0xFFFFFFFFu;
+    m_NetworkViewIDAllocator.Clear(50, m_MinimumViewIDs, 0, -1);
+    m_NetworkViewIDAllocator.FeedAvailableBatchOnServer(m_NetworkViewIDAllocator.AllocateBatch(0));
+    m_PeerType = kServer;
+    NetworkInfo(nullptr, "Running as server. Player ID is 0.");
+    if (m_UseProxy)
+    {
+        NetworkError(nullptr, "The relay proxy is not available in this player.");
+        return -2;
+    }
+    SendToAllNetworkViews(kServerInitialized, m_PlayerID);
+    return 0;
+}
+
+int NetworkManager::Connect(const std::string& host, int remotePort, int localPort, const std::string& password)
+{
+    Disconnect(200, true);
+    if (!StartPeer(2, localPort))
+    {
+        NetworkError(nullptr, "Failed to initialize network connection before connecting.");
+        return -2;
+    }
+    return Connect(host, remotePort, password);
+}
+
+int NetworkManager::Connect(const std::string& host, int remotePort, const std::string& password)
+{
+    SetUseNat(false);
+    if (m_UseProxy)
+    {
+        NetworkError(nullptr, "The relay proxy is not available in this player.");
+        return -2;
+    }
+    if (!m_Peer->Connect(host.c_str(), (unsigned short)remotePort, password.c_str(), (int)password.size(), 0,
+                         kConnectAttempts, kConnectAttemptGapMs))
+    {
+        NetworkError(nullptr, "Failed to connect. This is caused by an incorrect parameters, internal error or too "
+                              "many existing connections.");
+        return -3;
+    }
+    NetworkInfo(nullptr, "Running as client. No player ID set yet.");
+    return 0;
+}
+
+int NetworkManager::Connect(const std::vector<std::string>& hosts, int remotePort, int localPort,
+                            const std::string& password)
+{
+    if (hosts.empty())
+    {
+        NetworkError(nullptr, "Empty host IP list given in Connect\n");
+        return -4;
+    }
+    if (hosts.size() == 1)
+        return Connect(hosts[0], remotePort, localPort, password);
+    if (!password.empty())
+        m_ServerPassword = password;
+    m_PingedHosts.clear();
+    for (const std::string& host : hosts)
+    {
+        if (host.empty())
+            continue;
+        if (!m_Peer->IsActive() && !StartPeer(2, localPort))
+        {
+            NetworkError(nullptr, "Failed to initialize network connection before connecting.");
+            return -2;
+        }
+        m_Peer->Ping(host.c_str(), (unsigned short)remotePort, false);
+        m_PingedHosts.push_back(RakNet::SystemAddress(host.c_str(), (unsigned short)remotePort));
+        m_PingingHosts = true;
+        m_PingStartTime = WallSeconds();
+    }
+    return 0;
+}
+
+int NetworkManager::Connect(RakNet::RakNetGUID, int, const std::string&)
+{
+    NetworkError(nullptr, "NAT punch-through is not available in this player.");
+    return -2;
+}
+
+void NetworkManager::Disconnect(int timeoutMs, bool resetParams)
+{
+    if (m_Peer != nullptr)
+        m_Peer->Shutdown((unsigned)(timeoutMs < 0 ? 0 : timeoutMs), 0, LOW_PRIORITY);
+    if (m_PeerType == kServer || m_PeerType == kClient)
+        SendToAllNetworkViews(kDisconnectedFromServer, ID_DISCONNECTION_NOTIFICATION);
+    if (resetParams && m_Peer != nullptr)
+    {
+        m_Peer->DisableSecurity();
+        m_Peer->SetIncomingPassword(nullptr, 0);
+    }
+    m_Players.clear();
+    m_PeerType = kDisconnected;
+    m_MessageQueueRunning = true;
+    m_SendingEnabled = 0;
+    m_LevelPrefix = 0;
+    m_ServerAddress = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+    m_ServerPassword.clear();
+    m_HighestPlayerID = 0;
+    m_PlayerID = -1;
+    m_LastSendTime = -1.0f;
+    m_PingingHosts = false;
+    m_PingedHosts.clear();
+    m_UsedInitIndices.clear();
+}
+
+void NetworkManager::CloseConnection(int playerIndex, bool sendNotification)
+{
+    PlayerTable* player = GetPlayerEntry(playerIndex);
+    if (player == nullptr)
+    {
+        NetworkError(nullptr, "Couldn't close connection because the player is not connected.");
+        return;
+    }
+    m_Peer->CloseConnection(player->playerAddress, sendNotification, 0, LOW_PRIORITY);
+}
+
+void NetworkManager::NetworkOnApplicationQuit()
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr && !input->m_ShouldQuit)
+        return;
+    Disconnect(100, true);
+    SetMinimumAllocatableViewIDs(100);
+    SetUseNat(false);
+    m_FacilitatorAddress = RakNet::SystemAddress(0u, kFacilitatorPort);
+    m_ConnTesterAddress = RakNet::SystemAddress(0u, kConnTesterPort);
+    m_ConnTesterStatus = -1;
+    m_MaxConnections = 0;
+    m_ProxyAddress = RakNet::SystemAddress(0u, kProxyPort);
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
+}
+
+void NetworkManager::NetworkUpdate()
+{
+    if (m_Peer == nullptr)
+        return;
+    m_Packet = m_MessageQueueRunning ? m_Peer->ReceiveIgnoreRPC() : nullptr;
+    if (m_PingingHosts && WallSeconds() - m_PingStartTime > 5)
+    {
+        m_PingingHosts = false;
+        m_PingedHosts.clear();
+        NetworkError(nullptr, "Unable to connect internally to NAT target(s), no response.");
+        SendToAllNetworkViews(kConnectionAttemptFailed, -5);
+    }
+    while (m_Packet != nullptr)
+    {
+        if (m_Packet->length > 0)
+        {
+            unsigned char id = m_Packet->data[0];
+            if (id == ID_TIMESTAMP && m_Packet->length >= 10)
+                id = m_Packet->data[9];
+            // The master server's packets go to slot 14 once its interface is built.
+            ProcessPacket(id);
+        }
+        m_Peer->DeallocatePacket(m_Packet);
+        m_Packet = nullptr;
+        if (!m_MessageQueueRunning)
+            break;
+        m_Packet = m_Peer->ReceiveIgnoreRPC();
+    }
+    // State is sent by the network views at the send rate once they exist.
+    const float now = (float)(RakNet::GetTimeMS() / 1000.0);
+    if (m_Peer->IsActive() && m_Sendrate > 0.0f && now > 1.0f / m_Sendrate + m_LastSendTime && !m_Players.empty())
+        m_LastSendTime = now;
+    RakSleep(0);
+}
+
+void NetworkManager::SetUseNat(bool on)
+{
+    // The punch-through plug-in is attached once it is built; until then NAT stays off.
+    m_UseNat = on && false;
+}
+
+void NetworkManager::InitializeSecurity()
+{
+    if (m_Peer->IsActive())
+    {
+        ErrorString("You may not be connected when initializing security layer.");
+        return;
+    }
+    m_Peer->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+}
+
+void NetworkManager::SetIncomingPassword(const std::string& password)
+{
+    m_Peer->SetIncomingPassword(password.empty() ? nullptr : password.data(), (int)password.size());
+}
+
+std::string NetworkManager::GetIncomingPassword()
+{
+    int length = 0;
+    m_Peer->GetIncomingPassword(nullptr, &length);
+    if (length <= 0)
+        return std::string();
+    std::string password((size_t)length, '\0');
+    m_Peer->GetIncomingPassword(&password[0], &length);
+    password.resize((size_t)(length < 0 ? 0 : length));
+    return password;
+}
+
+bool NetworkManager::IsPasswordProtected()
+{
+    int length = 0;
+    m_Peer->GetIncomingPassword(nullptr, &length);
+    return length != 0;
+}
+
+void NetworkManager::SetMaxConnections(int count)
+{
+    if (count == -1)
+        count = (int)m_Players.size();
+    if (count < 0)
+        count = 0;
+    m_Peer->SetMaximumIncomingConnections((unsigned short)count);
+    m_MaxConnections = count;
+}
+
+void NetworkManager::SetMinimumAllocatableViewIDs(int count)
+{
+    m_MinimumViewIDs = count;
+    m_NetworkViewIDAllocator.Clear(m_NetworkViewIDAllocator.GetBatchSize(), count,
+                                   m_NetworkViewIDAllocator.GetServerPlayerID(),
+                                   m_NetworkViewIDAllocator.GetClientPlayerID());
+}
+
+RakNet::SystemAddress& NetworkManager::GetFacilitatorAddress(bool resolve)
+{
+    if (resolve)
+        ResolveAddress(m_FacilitatorAddress, GetServiceHosts().facilitator.c_str(),
+                       "Cannot resolve facilitator address, make sure you are connected to the internet before "
+                       "connecting to a server with NAT punchthrough enabled");
+    return m_FacilitatorAddress;
+}
+
+bool NetworkManager::IsFacilitator(const RakNet::SystemAddress& address) const
+{
+    return m_FacilitatorAddress.binaryAddress != 0 && address == m_FacilitatorAddress;
+}
+
+void NetworkManager::GetConnections(int* out) const
+{
+    for (size_t i = 0; i < m_Players.size(); ++i)
+        out[i] = m_Players[i].playerIndex;
+}
+
+std::string NetworkManager::GetIPAddress()
+{
+    if (!m_Peer->IsActive())
+        return std::string();
+    return m_Peer->GetInternalID().ToString(false);
+}
+
+std::string NetworkManager::GetIPAddress(int player)
+{
+    if (player == -2 && IsServer() && m_UseProxy)
+        return m_ProxyAddress.ToString(false);
+    PlayerTable* entry = GetPlayerEntry(player);
+    return entry != nullptr ? std::string(entry->playerAddress.ToString(false)) : std::string();
+}
+
+int NetworkManager::GetPort()
+{
+    return m_Peer->IsActive() ? m_Peer->GetInternalID().port : 0;
+}
+
+int NetworkManager::GetPort(int player)
+{
+    if (player == -2 && IsServer() && m_UseProxy)
+        return m_RelayPort;
+    PlayerTable* entry = GetPlayerEntry(player);
+    return entry != nullptr ? entry->playerAddress.port : 0;
+}
+
+std::string NetworkManager::GetExternalIP()
+{
+    return m_Peer->GetExternalID(RakNet::UNASSIGNED_SYSTEM_ADDRESS).ToString(false);
+}
+
+int NetworkManager::GetExternalPort()
+{
+    return m_Peer->GetExternalID(RakNet::UNASSIGNED_SYSTEM_ADDRESS).port;
+}
+
+std::string NetworkManager::GetGUID()
+{
+    return m_Peer->GetGuidFromSystemAddress(RakNet::UNASSIGNED_SYSTEM_ADDRESS).ToString();
+}
+
+std::string NetworkManager::GetGUID(int player)
+{
+    if (player == -2 && IsServer() && m_UseProxy)
+        return m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString();
+    PlayerTable* entry = GetPlayerEntry(player);
+    return entry != nullptr ? entry->guid : std::string("0");
+}
+
+int NetworkManager::GetLastPing(int player)
+{
+    return m_Peer->GetLastPing(GetSystemAddressFromIndex(player));
+}
+
+int NetworkManager::GetAveragePing(int player)
+{
+    return m_Peer->GetLastPing(GetSystemAddressFromIndex(player));
+}
+
+double NetworkManager::GetTime()
+{
+    return (double)RakNet::GetTime() / 1000.0;
+}
+
+uint64_t NetworkManager::GetTimestamp()
+{
+    return RakNet::GetTime();
+}
+
+std::string NetworkManager::GetStats(int player)
+{
+    RakNet::SystemAddress address;
+    std::string prefix;
+    if (IsClient())
+        address = m_ServerAddress;
+    else if (IsServer() && player >= 0 && (size_t)player < m_Players.size())
+    {
+        address = m_Players[(size_t)player].playerAddress;
+        char line[32];
+        snprintf(line, sizeof(line), "Player %d\n", player);
+        prefix = line;
+    }
+    else
+        return std::string();
+    RakNet::RakNetStatistics* statistics = m_Peer->GetStatistics(address);
+    if (statistics == nullptr)
+        return std::string();
+    std::vector<char> buffer(8000, '\0');
+    RakNet::StatisticsToString(statistics, buffer.data(), buffer.size(), 1);
+    return prefix + buffer.data();
+}
+
+RakNet::SystemAddress NetworkManager::GetPlayerAddress()
+{
+    return m_Peer->GetInternalID();
+}
+
+RakNet::SystemAddress NetworkManager::GetSystemAddressFromIndex(int player) const
+{
+    for (const PlayerTable& entry : m_Players)
+    {
+        if (entry.playerIndex == player)
+            return entry.playerAddress;
+    }
+    return RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+}
+
+int NetworkManager::GetIndexFromSystemAddress(const RakNet::SystemAddress& address) const
+{
+    for (const PlayerTable& entry : m_Players)
+    {
+        if (entry.playerAddress == address)
+            return entry.playerIndex;
+    }
+    return -1;
+}
+
+PlayerTable* NetworkManager::GetPlayerEntry(int player)
+{
+    for (PlayerTable& entry : m_Players)
+    {
+        if (entry.playerIndex == player)
+            return &entry;
+    }
+    return nullptr;
+}
+
+PlayerTable* NetworkManager::GetPlayerEntry(const RakNet::SystemAddress& address)
+{
+    for (PlayerTable& entry : m_Players)
+    {
+        if (entry.playerAddress == address)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void RegisterClass_NetworkManagerReal()
+{
+    RegisterInitializeClassCallback(NetworkManager::GetClassIDStatic(), NetworkManager::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+}
+
+void InstallNetworkClasses()
+{
+    g_RegisterClassNetworkManager = RegisterClass_NetworkManagerReal;
+    g_RegisterNetworkingBindings = RegisterNetworkingBindings;
+}

@@ -1,0 +1,249 @@
+#pragma once
+
+// The network manager (class 149, manager slot 13): owns the transport peer of a multiplayer game,
+// starts a server or connects a client, keeps the table of connected players with their groups,
+// pumps the peer's packets once a frame through the engine messages, and logs through four
+// functions gated by its debug level.
+
+#include "RakNet/Sources/BitStream.h"
+#include "RakNet/Sources/RakNetTypes.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Network/NetworkViewIDAllocator.h"
+#include "Runtime/Utilities/OrvexGUID.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace RakNet
+{
+class RakPeerInterface;
+}
+namespace Orvex
+{
+class GameObject;
+}
+
+// The engine's own messages, after the transport's.
+enum
+{
+    kMsgStateDelta = 127,
+    kMsgStateFull = 128,
+    kMsgClientInit = 129,
+    kMsgRemoveRPCs = 130,
+    kMsgInitRequest = 131,
+    kMsgProxyInitRequest = 132,
+    kMsgProxyToServer = 133,
+    kMsgProxyToClient = 134,
+    kMsgProxyRelay = 135,
+    kMsgProxyServerInit = 136,
+};
+
+enum
+{
+    kDisconnected = 0,
+    kServer = 1,
+    kClient = 2,
+};
+
+// One connected player: the server keeps one per client, a client one for the server.
+struct PlayerTable
+{
+    int playerIndex = -1;
+    int initIndex = -1;
+    RakNet::SystemAddress playerAddress;
+    uint32_t mayReceiveGroups = 0xFFFFFFFFu;
+    uint32_t maySendGroups = 0xFFFFFFFFu;
+    bool isDisconnected = false;
+    bool relayed = false;
+    std::string guid;
+};
+
+class NetworkManager : public GlobalGameManager
+{
+    ORVEX_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager, 149)
+    NetworkManager(MemLabelId label, ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    typedef std::map<OrvexGUID, PPtr<Orvex::GameObject>> AssetToPrefab;
+    typedef std::map<PPtr<Orvex::GameObject>, OrvexGUID> PrefabToAsset;
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override {}
+    void ThreadedCleanup() {}
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    void NetworkOnApplicationQuit() override;
+    void NetworkUpdate() override;
+
+    void SetAssetToPrefab(const AssetToPrefab& map);
+    const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    const PrefabToAsset& GetPrefabToAsset() const { return m_PrefabToAsset; }
+
+    // 0, or -2 when the peer cannot start.
+    int InitializeServer(int connections, int listenPort, bool useNat);
+    // 0, -2 when the peer cannot start or an outside service cannot be reached, -3 when the
+    // transport refuses the attempt, -4 for an empty host list.
+    int Connect(const std::vector<std::string>& hosts, int remotePort, int localPort, const std::string& password);
+    int Connect(const std::string& host, int remotePort, int localPort, const std::string& password);
+    int Connect(RakNet::RakNetGUID server, int localPort, const std::string& password);
+    // The shared last step of every connect.
+    int Connect(const std::string& host, int remotePort, const std::string& password);
+    void Disconnect(int timeoutMs, bool resetParams = true);
+    void CloseConnection(int playerIndex, bool sendNotification);
+
+    void InitializeSecurity();
+    void SetIncomingPassword(const std::string& password);
+    std::string GetIncomingPassword();
+    bool IsPasswordProtected();
+
+    void SetUseNat(bool on);
+    bool GetUseNat() const { return m_UseNat; }
+    void SetMaxConnections(int count);
+    int GetMaxConnections() const { return m_MaxConnections; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    int GetDebugLevel() const { return m_DebugLevel; }
+    int GetPeerType() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == kServer; }
+    bool IsClient() const { return m_PeerType == kClient; }
+    int GetPlayerID() const { return m_PlayerID; }
+    RakNet::RakPeerInterface* GetPeer() { return m_Peer; }
+
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    int GetMinimumAllocatableViewIDs() const { return m_MinimumViewIDs; }
+    void SetMinimumAllocatableViewIDs(int count);
+
+    // The services' addresses; the proxy's and the tester's as stored, the facilitator's resolved
+    // from its host name first when resolve is set and its address is still 0.
+    RakNet::SystemAddress& GetFacilitatorAddress(bool resolve);
+    RakNet::SystemAddress& GetProxyAddress() { return m_ProxyAddress; }
+    const RakNet::SystemAddress& GetConnTesterAddress() const { return m_ConnTesterAddress; }
+    void SetConnTesterAddress(const RakNet::SystemAddress& address) { m_ConnTesterAddress = address; }
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetUseProxy(bool on) { m_UseProxy = on; }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+
+    int GetConnectionCount() const { return (int)m_Players.size(); }
+    void GetConnections(int* out) const;
+    std::vector<PlayerTable> GetPlayerAddresses() const { return m_Players; }
+    std::string GetIPAddress();
+    std::string GetIPAddress(int player);
+    int GetPort();
+    int GetPort(int player);
+    std::string GetExternalIP();
+    int GetExternalPort();
+    std::string GetGUID();
+    std::string GetGUID(int player);
+    int GetLastPing(int player);
+    int GetAveragePing(int player);
+    double GetTime();
+    uint64_t GetTimestamp();
+    std::string GetStats(int player);
+    RakNet::SystemAddress GetPlayerAddress();
+    RakNet::SystemAddress GetSystemAddressFromIndex(int player) const;
+    int GetIndexFromSystemAddress(const RakNet::SystemAddress& address) const;
+    PlayerTable* GetPlayerEntry(int player);
+    PlayerTable* GetPlayerEntry(const RakNet::SystemAddress& address);
+
+    // Packet processing: the packet being handled is m_Packet.
+    void ProcessPacket(unsigned char id);
+    void SetPacketForProcessing(RakNet::Packet* packet) { m_Packet = packet; }
+    void MsgNewConnection(const RakNet::SystemAddress& proxiedSender);
+    void MsgClientInit();
+    void MsgStateUpdate(const RakNet::SystemAddress& sender);
+    void MsgRemoveRPCs();
+    void MsgClientDidDisconnect(const RakNet::SystemAddress& address);
+    void MsgClientDidDisconnect();
+    void ClientConnectionDisconnected(int reason);
+    int GetValidInitIndex();
+    const std::vector<bool>& GetUsedInitIndices() const { return m_UsedInitIndices; }
+    NetworkViewIDAllocator& GetNetworkViewIDAllocator() { return m_NetworkViewIDAllocator; }
+
+    bool MayReceiveFromPlayer(const RakNet::SystemAddress& address, int group);
+    bool MaySendToPlayer(const RakNet::SystemAddress& address, int group);
+    bool MaySend(int group) const;
+    void SetReceivingGroupEnabled(int player, int group, bool on);
+    void SetSendingGroupEnabled(int group, bool on);
+    void SetSendingGroupEnabled(int player, int group, bool on);
+    uint32_t GetSendingEnabled() const { return m_SendingEnabled; }
+    const RakNet::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+
+  private:
+    bool StartPeer(int maxConnections, int port);
+    void ResetStreamFromPacket();
+    bool SendEngineMessage(const RakNet::SystemAddress& target);
+    void ConnectionFailed(int id);
+    bool IsFacilitator(const RakNet::SystemAddress& address) const;
+
+    bool m_MessageQueueRunning = true;
+    float m_Sendrate = 15.0f;
+    float m_LastSendTime = -1.0f;
+    int m_PeerType = kDisconnected;
+    int m_PlayerID = -1;
+    int m_HighestPlayerID = 0;
+    int m_MinimumViewIDs = 100;
+    RakNet::RakPeerInterface* m_Peer = nullptr;
+    RakNet::Packet* m_Packet = nullptr;
+    int m_LevelPrefix = 0;
+    RakNet::BitStream m_Stream;
+    RakNet::SystemAddress m_ServerAddress;
+    std::string m_ServerPassword; // kept for a reconnection; never logged
+    RakNet::RakNetGUID m_ServerGUID;
+    std::vector<PlayerTable> m_Players;
+    int m_DebugLevel = 0;
+    NetworkViewIDAllocator m_NetworkViewIDAllocator;
+    uint32_t m_SendingEnabled = 0;
+    bool m_UseNat = false;
+    RakNet::SystemAddress m_FacilitatorAddress;
+    bool m_PingingHosts = false;
+    int64_t m_PingStartTime = 0;
+    std::vector<RakNet::SystemAddress> m_PingedHosts; // only their pongs end a host-list connect
+    std::vector<bool> m_UsedInitIndices;
+    int m_ConnTesterStatus = -1;
+    RakNet::SystemAddress m_ConnTesterAddress;
+    int m_MaxConnections = 0;
+    RakNet::SystemAddress m_ProxyAddress;
+    bool m_UseProxy = false;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+    AssetToPrefab m_AssetToPrefab;
+    PrefabToAsset m_PrefabToAsset;
+};
+
+// Level-gated logging through the engine log: errors and warnings at level 0 and above, info
+// above 0, log at 2 and above.
+void NetworkError(Object* object, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void NetworkWarning(Object* object, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void NetworkInfo(Object* object, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void NetworkLog(Object* object, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+int GetInternetReachability();
+
+// The service host names (settings, empty by default).
+void SetNetworkServiceHosts(const std::string& facilitator, const std::string& proxy, const std::string& tester);
+
+// The local address the peer's socket binds; empty (every interface) by default.
+void SetNetworkBindAddress(const std::string& address);
+const std::string& GetNetworkBindAddress();
+
+// Fills the network manager's class slot and the networking bindings' registrar slot.
+void InstallNetworkClasses();
+void RegisterClass_NetworkManagerReal();
+// The networking script calls (NetworkingBindings.cpp).
+void RegisterNetworkingBindings();

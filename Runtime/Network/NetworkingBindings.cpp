@@ -1,0 +1,322 @@
+// The script calls of the multiplayer layer: a NetworkPlayer's addresses and identity, and the
+// Network class's start, connect and disconnect, player queries, groups, settings and service
+// addresses. Registered through the core registrar's slot, which InstallNetworkClasses fills.
+#include "RakNet/Sources/RakNetTypes.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkUtility.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ICallString.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+NetworkManager& Manager()
+{
+    return GetNetworkManager();
+}
+
+MonoString* NetworkPlayer_CUSTOM_Internal_GetIPAddress(int index)
+{
+    return MonoStringNew(Manager().GetIPAddress(index));
+}
+int NetworkPlayer_CUSTOM_Internal_GetPort(int index)
+{
+    return Manager().GetPort(index);
+}
+MonoString* NetworkPlayer_CUSTOM_Internal_GetExternalIP()
+{
+    return MonoStringNew(Manager().GetExternalIP());
+}
+int NetworkPlayer_CUSTOM_Internal_GetExternalPort()
+{
+    return Manager().GetExternalPort();
+}
+MonoString* NetworkPlayer_CUSTOM_Internal_GetLocalIP()
+{
+    return MonoStringNew(GetLocalIP());
+}
+int NetworkPlayer_CUSTOM_Internal_GetLocalPort()
+{
+    return Manager().GetPort();
+}
+int NetworkPlayer_CUSTOM_Internal_GetPlayerIndex()
+{
+    return Manager().GetPlayerID();
+}
+MonoString* NetworkPlayer_CUSTOM_Internal_GetGUID(int index)
+{
+    return MonoStringNew(Manager().GetGUID(index));
+}
+MonoString* NetworkPlayer_CUSTOM_Internal_GetLocalGUID()
+{
+    return MonoStringNew(Manager().GetGUID());
+}
+
+int Network_CUSTOM_InitializeServer(int connections, int listenPort, bool useNat)
+{
+    return Manager().InitializeServer(connections, listenPort, useNat);
+}
+int Network_CUSTOM_Internal_InitializeServerDeprecated(int connections, int listenPort)
+{
+    return Manager().InitializeServer(connections, listenPort, false);
+}
+MonoString* Network_Get_Custom_PropIncomingPassword()
+{
+    return MonoStringNew(Manager().GetIncomingPassword());
+}
+void Network_Set_Custom_PropIncomingPassword(ICallString value)
+{
+    Manager().SetIncomingPassword(value.AsUTF8());
+}
+int Network_Get_Custom_PropLogLevel()
+{
+    return Manager().GetDebugLevel();
+}
+void Network_Set_Custom_PropLogLevel(int value)
+{
+    Manager().SetDebugLevel(value);
+}
+void Network_CUSTOM_InitializeSecurity()
+{
+    Manager().InitializeSecurity();
+}
+int Network_CUSTOM_Internal_ConnectToSingleIP(ICallString ip, int remotePort, int listenPort, ICallString password)
+{
+    return Manager().Connect(ip.AsUTF8(), remotePort, listenPort, password.AsUTF8());
+}
+int Network_CUSTOM_Internal_ConnectToIPs(MonoArray* ips, int remotePort, int listenPort, ICallString password)
+{
+    std::vector<std::string> hosts;
+    const uintptr_t count = mono_array_length_safe(ips);
+    for (uintptr_t i = 0; i < count; ++i)
+        hosts.push_back(
+            MonoStringToCpp(reinterpret_cast<MonoString*>(Scripting::GetScriptingArrayObjectElementNoRefImpl(ips, (int)i))));
+    return Manager().Connect(hosts, remotePort, listenPort, password.AsUTF8());
+}
+void Network_CUSTOM_Disconnect(int timeout)
+{
+    Manager().Disconnect(timeout, true);
+}
+void Network_CUSTOM_CloseConnection(int target, bool sendDisconnectionNotification)
+{
+    Manager().CloseConnection(target, sendDisconnectionNotification);
+}
+MonoArray* Network_Get_Custom_PropConnections()
+{
+    NetworkManager& manager = Manager();
+    const int count = manager.GetConnectionCount();
+    MonoArray* players =
+        scripting_array_new(GetScriptingManager().GetCommonClasses().networkPlayer, sizeof(int), (uintptr_t)count);
+    if (players != nullptr && count > 0)
+        manager.GetConnections(static_cast<int*>(scripting_array_element_ptr(players, 0, sizeof(int))));
+    return players;
+}
+int Network_CUSTOM_Internal_GetPlayer()
+{
+    return Manager().GetPlayerID();
+}
+bool Network_Get_Custom_PropIsClient()
+{
+    return Manager().IsClient();
+}
+bool Network_Get_Custom_PropIsServer()
+{
+    return Manager().IsServer();
+}
+int Network_Get_Custom_PropPeerType()
+{
+    return Manager().GetPeerType();
+}
+int Network_CUSTOM_GetLastPing(int player)
+{
+    return Manager().GetLastPing(player);
+}
+int Network_CUSTOM_GetAveragePing(int player)
+{
+    return Manager().GetAveragePing(player);
+}
+float Network_Get_Custom_PropSendRate()
+{
+    return Manager().GetSendRate();
+}
+void Network_Set_Custom_PropSendRate(float value)
+{
+    Manager().SetSendRate(value);
+}
+bool Network_Get_Custom_PropIsMessageQueueRunning()
+{
+    return Manager().GetMessageQueueRunning();
+}
+void Network_Set_Custom_PropIsMessageQueueRunning(bool value)
+{
+    Manager().SetMessageQueueRunning(value);
+}
+void Network_CUSTOM_SetReceivingEnabled(int player, int group, bool enabled)
+{
+    Manager().SetReceivingGroupEnabled(player, group, enabled);
+}
+void Network_CUSTOM_Internal_SetSendingGlobal(int group, bool enabled)
+{
+    Manager().SetSendingGroupEnabled(group, enabled);
+}
+void Network_CUSTOM_Internal_SetSendingSpecific(int player, int group, bool enabled)
+{
+    Manager().SetSendingGroupEnabled(player, group, enabled);
+}
+void Network_CUSTOM_Internal_GetTime(double* time)
+{
+    *time = Manager().GetTime();
+}
+int Network_Get_Custom_PropMinimumAllocatableViewIDs()
+{
+    return Manager().GetMinimumAllocatableViewIDs();
+}
+void Network_Set_Custom_PropMinimumAllocatableViewIDs(int value)
+{
+    Manager().SetMinimumAllocatableViewIDs(value);
+}
+bool Network_Get_Custom_PropUseNat()
+{
+    return Manager().GetUseNat();
+}
+void Network_Set_Custom_PropUseNat(bool value)
+{
+    Manager().SetUseNat(value);
+}
+// Unlike the other address getters, with the port.
+MonoString* Network_Get_Custom_PropNatFacilitatorIP()
+{
+    return MonoStringNew(Manager().GetFacilitatorAddress(true).ToString(true));
+}
+void Network_Set_Custom_PropNatFacilitatorIP(ICallString value)
+{
+    Manager().GetFacilitatorAddress(false).SetBinaryAddress(value.AsUTF8().c_str());
+}
+int Network_Get_Custom_PropNatFacilitatorPort()
+{
+    return Manager().GetFacilitatorAddress(true).port;
+}
+void Network_Set_Custom_PropNatFacilitatorPort(int value)
+{
+    Manager().GetFacilitatorAddress(false).port = (unsigned short)value;
+}
+bool Network_CUSTOM_HavePublicAddress()
+{
+    return CheckForPublicAddress();
+}
+int Network_Get_Custom_PropMaxConnections()
+{
+    return Manager().GetMaxConnections();
+}
+void Network_Set_Custom_PropMaxConnections(int value)
+{
+    Manager().SetMaxConnections(value);
+}
+MonoString* Network_Get_Custom_PropProxyIP()
+{
+    return MonoStringNew(Manager().GetProxyAddress().ToString(false));
+}
+void Network_Set_Custom_PropProxyIP(ICallString value)
+{
+    Manager().GetProxyAddress().SetBinaryAddress(value.AsUTF8().c_str());
+}
+int Network_Get_Custom_PropProxyPort()
+{
+    return Manager().GetProxyAddress().port;
+}
+void Network_Set_Custom_PropProxyPort(int value)
+{
+    Manager().GetProxyAddress().port = (unsigned short)value;
+}
+bool Network_Get_Custom_PropUseProxy()
+{
+    return Manager().GetUseProxy();
+}
+void Network_Set_Custom_PropUseProxy(bool value)
+{
+    Manager().SetUseProxy(value);
+}
+MonoString* Network_Get_Custom_PropProxyPassword()
+{
+    return MonoStringNew(Manager().GetProxyPassword());
+}
+void Network_Set_Custom_PropProxyPassword(ICallString value)
+{
+    Manager().SetProxyPassword(value.AsUTF8());
+}
+
+#define ORVEX_NETWORKING_CALLS(X)                                                                            \
+    X("NetworkPlayer::Internal_GetIPAddress", NetworkPlayer_CUSTOM_Internal_GetIPAddress)                    \
+    X("NetworkPlayer::Internal_GetPort", NetworkPlayer_CUSTOM_Internal_GetPort)                              \
+    X("NetworkPlayer::Internal_GetExternalIP", NetworkPlayer_CUSTOM_Internal_GetExternalIP)                  \
+    X("NetworkPlayer::Internal_GetExternalPort", NetworkPlayer_CUSTOM_Internal_GetExternalPort)              \
+    X("NetworkPlayer::Internal_GetLocalIP", NetworkPlayer_CUSTOM_Internal_GetLocalIP)                        \
+    X("NetworkPlayer::Internal_GetLocalPort", NetworkPlayer_CUSTOM_Internal_GetLocalPort)                    \
+    X("NetworkPlayer::Internal_GetPlayerIndex", NetworkPlayer_CUSTOM_Internal_GetPlayerIndex)                \
+    X("NetworkPlayer::Internal_GetGUID", NetworkPlayer_CUSTOM_Internal_GetGUID)                              \
+    X("NetworkPlayer::Internal_GetLocalGUID", NetworkPlayer_CUSTOM_Internal_GetLocalGUID)                    \
+    X("Network::InitializeServer", Network_CUSTOM_InitializeServer)                                          \
+    X("Network::Internal_InitializeServerDeprecated", Network_CUSTOM_Internal_InitializeServerDeprecated)    \
+    X("Network::get_incomingPassword", Network_Get_Custom_PropIncomingPassword)                              \
+    X("Network::set_incomingPassword", Network_Set_Custom_PropIncomingPassword)                              \
+    X("Network::get_logLevel", Network_Get_Custom_PropLogLevel)                                              \
+    X("Network::set_logLevel", Network_Set_Custom_PropLogLevel)                                              \
+    X("Network::InitializeSecurity", Network_CUSTOM_InitializeSecurity)                                      \
+    X("Network::Internal_ConnectToSingleIP", Network_CUSTOM_Internal_ConnectToSingleIP)                      \
+    X("Network::Internal_ConnectToIPs", Network_CUSTOM_Internal_ConnectToIPs)                                \
+    X("Network::Disconnect", Network_CUSTOM_Disconnect)                                                      \
+    X("Network::CloseConnection", Network_CUSTOM_CloseConnection)                                            \
+    X("Network::get_connections", Network_Get_Custom_PropConnections)                                        \
+    X("Network::Internal_GetPlayer", Network_CUSTOM_Internal_GetPlayer)                                      \
+    X("Network::get_isClient", Network_Get_Custom_PropIsClient)                                              \
+    X("Network::get_isServer", Network_Get_Custom_PropIsServer)                                              \
+    X("Network::get_peerType", Network_Get_Custom_PropPeerType)                                              \
+    X("Network::GetLastPing", Network_CUSTOM_GetLastPing)                                                    \
+    X("Network::GetAveragePing", Network_CUSTOM_GetAveragePing)                                              \
+    X("Network::get_sendRate", Network_Get_Custom_PropSendRate)                                              \
+    X("Network::set_sendRate", Network_Set_Custom_PropSendRate)                                              \
+    X("Network::get_isMessageQueueRunning", Network_Get_Custom_PropIsMessageQueueRunning)                    \
+    X("Network::set_isMessageQueueRunning", Network_Set_Custom_PropIsMessageQueueRunning)                    \
+    X("Network::SetReceivingEnabled", Network_CUSTOM_SetReceivingEnabled)                                    \
+    X("Network::Internal_SetSendingGlobal", Network_CUSTOM_Internal_SetSendingGlobal)                        \
+    X("Network::Internal_SetSendingSpecific", Network_CUSTOM_Internal_SetSendingSpecific)                    \
+    X("Network::Internal_GetTime", Network_CUSTOM_Internal_GetTime)                                          \
+    X("Network::get_minimumAllocatableViewIDs", Network_Get_Custom_PropMinimumAllocatableViewIDs)            \
+    X("Network::set_minimumAllocatableViewIDs", Network_Set_Custom_PropMinimumAllocatableViewIDs)            \
+    X("Network::get_useNat", Network_Get_Custom_PropUseNat)                                                  \
+    X("Network::set_useNat", Network_Set_Custom_PropUseNat)                                                  \
+    X("Network::get_natFacilitatorIP", Network_Get_Custom_PropNatFacilitatorIP)                              \
+    X("Network::set_natFacilitatorIP", Network_Set_Custom_PropNatFacilitatorIP)                              \
+    X("Network::get_natFacilitatorPort", Network_Get_Custom_PropNatFacilitatorPort)                          \
+    X("Network::set_natFacilitatorPort", Network_Set_Custom_PropNatFacilitatorPort)                          \
+    X("Network::HavePublicAddress", Network_CUSTOM_HavePublicAddress)                                        \
+    X("Network::get_maxConnections", Network_Get_Custom_PropMaxConnections)                                  \
+    X("Network::set_maxConnections", Network_Set_Custom_PropMaxConnections)                                  \
+    X("Network::get_proxyIP", Network_Get_Custom_PropProxyIP)                                                \
+    X("Network::set_proxyIP", Network_Set_Custom_PropProxyIP)                                                \
+    X("Network::get_proxyPort", Network_Get_Custom_PropProxyPort)                                            \
+    X("Network::set_proxyPort", Network_Set_Custom_PropProxyPort)                                            \
+    X("Network::get_useProxy", Network_Get_Custom_PropUseProxy)                                              \
+    X("Network::set_useProxy", Network_Set_Custom_PropUseProxy)                                              \
+    X("Network::get_proxyPassword", Network_Get_Custom_PropProxyPassword)                                    \
+    X("Network::set_proxyPassword", Network_Set_Custom_PropProxyPassword)
+
+#define ORVEX_NETWORKING_NAME(name, function) "OrvexEngine." name,
+#define ORVEX_NETWORKING_FUNC(name, function) (const void*)&function,
+const char* const s_Networking_IcallNames[] = {ORVEX_NETWORKING_CALLS(ORVEX_NETWORKING_NAME)};
+const void* const s_Networking_IcallFuncs[] = {ORVEX_NETWORKING_CALLS(ORVEX_NETWORKING_FUNC)};
+#undef ORVEX_NETWORKING_NAME
+#undef ORVEX_NETWORKING_FUNC
+} // namespace
+
+void RegisterNetworkingBindings()
+{
+    for (size_t i = 0; i < sizeof(s_Networking_IcallFuncs) / sizeof(s_Networking_IcallFuncs[0]); ++i)
+        RegisterInternalCall(s_Networking_IcallNames[i], s_Networking_IcallFuncs[i]);
+}

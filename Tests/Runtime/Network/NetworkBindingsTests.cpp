@@ -1,0 +1,49 @@
+#include "Runtime/Network/NetworkManager.h"
+
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+TEST(NetworkBindingsTests, TheCallsRegisterInTheirOrderThroughTheCoreRegistrarsSlot)
+{
+    InstallNetworkClasses();
+    ASSERT_NE(nullptr, g_RegisterNetworkingBindings);
+    const size_t before = GetRegisteredInternalCalls().size();
+    ExportNetworking();
+    const std::vector<RegisteredInternalCall>& calls = GetRegisteredInternalCalls();
+    ASSERT_EQ(before + 54, calls.size());
+    const char* const expected[] = {
+        "NetworkPlayer::Internal_GetIPAddress", "NetworkPlayer::Internal_GetPort",
+        "NetworkPlayer::Internal_GetExternalIP", "NetworkPlayer::Internal_GetExternalPort",
+        "NetworkPlayer::Internal_GetLocalIP", "NetworkPlayer::Internal_GetLocalPort",
+        "NetworkPlayer::Internal_GetPlayerIndex", "NetworkPlayer::Internal_GetGUID",
+        "NetworkPlayer::Internal_GetLocalGUID", "Network::InitializeServer",
+        "Network::Internal_InitializeServerDeprecated", "Network::get_incomingPassword",
+        "Network::set_incomingPassword", "Network::get_logLevel", "Network::set_logLevel",
+        "Network::InitializeSecurity", "Network::Internal_ConnectToSingleIP", "Network::Internal_ConnectToIPs",
+        "Network::Disconnect", "Network::CloseConnection", "Network::get_connections", "Network::Internal_GetPlayer",
+        "Network::get_isClient", "Network::get_isServer", "Network::get_peerType", "Network::GetLastPing",
+        "Network::GetAveragePing", "Network::get_sendRate", "Network::set_sendRate",
+        "Network::get_isMessageQueueRunning", "Network::set_isMessageQueueRunning", "Network::SetReceivingEnabled",
+        "Network::Internal_SetSendingGlobal", "Network::Internal_SetSendingSpecific", "Network::Internal_GetTime",
+        "Network::get_minimumAllocatableViewIDs", "Network::set_minimumAllocatableViewIDs", "Network::get_useNat",
+        "Network::set_useNat", "Network::get_natFacilitatorIP", "Network::set_natFacilitatorIP",
+        "Network::get_natFacilitatorPort", "Network::set_natFacilitatorPort", "Network::HavePublicAddress",
+        "Network::get_maxConnections", "Network::set_maxConnections", "Network::get_proxyIP", "Network::set_proxyIP",
+        "Network::get_proxyPort", "Network::set_proxyPort", "Network::get_useProxy", "Network::set_useProxy",
+        "Network::get_proxyPassword", "Network::set_proxyPassword",
+    };
+    static_assert(sizeof(expected) / sizeof(expected[0]) == 54, "the table");
+    for (size_t i = 0; i < 54; ++i)
+    {
+        EXPECT_EQ(std::string("OrvexEngine.") + expected[i], calls[before + i].name);
+        EXPECT_NE(nullptr, calls[before + i].function) << expected[i];
+    }
+}
+} // namespace
