@@ -65,7 +65,7 @@ void RegisterStaticallyLinkedModules();
     X(ExportRuntimeAnimatorControllerBindings)                                                               \
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAnimatorOverrideControllerBindings)                                      \
-                X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
+                X(ExportTerrains)           \
                         X(ExportNavMeshObstacleBindings)                                                     \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)                            \
                                 X(ExportTextRenderingBindings)

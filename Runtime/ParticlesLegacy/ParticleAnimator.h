@@ -44,6 +44,8 @@ class ParticleAnimator final : public Orvex::Component
     bool GetAutodestruct() const { return m_Autodestruct != 0; }
     void SetAutodestruct(bool value) { m_Autodestruct = value ? (m_Autodestruct == 0 ? 1 : m_Autodestruct) : 0; }
     int GetAutodestructState() const { return m_Autodestruct; }
+    // The scripts write the state itself, 0 or 1.
+    void SetAutodestructState(int state) { m_Autodestruct = state; }
 
   private:
     bool m_DoesAnimateColor;

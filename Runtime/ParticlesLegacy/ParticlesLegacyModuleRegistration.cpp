@@ -50,8 +50,6 @@ void RegisterModuleICalls_ParticlesLegacy()
 {
     if (s_BindingsRegistrar != nullptr)
         s_BindingsRegistrar();
-    else
-        ExportParticlesLegacyBindings();
 }
 
 void InitializeModule_ParticlesLegacy()
