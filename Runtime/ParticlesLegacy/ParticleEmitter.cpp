@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/Transform/Transform.h"
-#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameTime.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/ParticlesLegacy/ParticleAnimator.h"
@@ -199,8 +199,7 @@ void ParticleEmitter::Deactivate(Orvex::DeactivateOperation operation)
 
 float ParticleEmitter::FrameDeltaTime()
 {
-    TimeManager* time = GetTimeManagerPtr();
-    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+    return GetGameTime().deltaTime;
 }
 
 void ParticleEmitter::UpdateAllParticleSystems()
@@ -279,7 +278,7 @@ void ParticleEmitter::TimedEmit(float deltaTime)
     else
         m_PreviousEmitterPosition = m_CurrentEmitterPosition = Vector3f::zero;
     if (count > 0)
-        Emit(count, TimeManager::CalcInvDeltaTime(deltaTime));
+        Emit(count, deltaTime > 0.00001f ? 1.0f / deltaTime : 1.0f);
 }
 
 void ParticleEmitter::Emit(unsigned count, float invDeltaTime)
