@@ -142,10 +142,16 @@ void BM_LegacyParticlesPlainLoop(benchmark::State& state)
         p.color.push_back(seed.color);
     }
     p.vertices.resize(4 * kCount);
+    // The default keys, death first.
     const UInt8 alphas[5] = {10, 180, 255, 180, 10};
+    UInt32 keys[5];
+    for (int k = 0; k < 5; ++k)
+        keys[k] = ColorRGBA32(255, 255, 255, alphas[k]).GetUInt32();
     const float damping = std::pow(0.9f, kFrame), grow = std::pow(1.01f, kFrame);
     const Vector3f force = Vector3f(0, -1, 0) * kFrame, extent = Vector3f(0.1f, 0.1f, 0.1f) * kFrame;
     const float limitScale = -1000.0f * 0.25f / 1000.0f;
+    const Vector3f axis = Vector3f::zero;
+    const Matrix4x4f toView = View().toView;
     float emissionRemainder = 0.0f;
     for (auto _ : state)
     {
@@ -157,12 +163,15 @@ void BM_LegacyParticlesPlainLoop(benchmark::State& state)
             const float t = std::min(4.0f * p.energy[i] / p.startEnergy[i], 4.0f - 0.00001f);
             const int k = (int)t;
             const int weight = (int)((t - (float)k) * 255.0f + 0.5f);
-            const int a0 = alphas[4 - k], a1 = alphas[std::max(3 - k, 0)];
-            p.color[i].a = (UInt8)(a0 + (int)std::floor((float)((a1 - a0) * weight) / 256.0f));
+            const UInt32 c0 = keys[k], c1 = keys[std::min(k + 1, 4)], rest = 256u - (UInt32)weight;
+            const UInt32 lo = (((c0 & 0x00FF00FFu) * rest + (c1 & 0x00FF00FFu) * (UInt32)weight) >> 8) & 0x00FF00FFu;
+            const UInt32 hi = (((c0 >> 8) & 0x00FF00FFu) * rest + ((c1 >> 8) & 0x00FF00FFu) * (UInt32)weight) & 0xFF00FF00u;
+            p.color[i].SetUInt32(lo | hi);
             Vector3f v = p.velocity[i] * damping + force;
             v.x += p.Between(-extent.x, extent.x);
             v.y += p.Between(-extent.y, extent.y);
             v.z += p.Between(-extent.z, extent.z);
+            v = v + Cross(axis, v);
             p.velocity[i] = v;
             p.position[i] += v * kFrame;
             p.size[i] *= grow;
@@ -171,7 +180,7 @@ void BM_LegacyParticlesPlainLoop(benchmark::State& state)
         }
         for (size_t i = 0; i < kCount; ++i)
         {
-            const Vector3f& c = p.position[i];
+            const Vector3f c = toView.MultiplyPoint3(p.position[i]);
             const float h = std::min(limitScale * c.z, p.size[i]) * 0.5f;
             const Vector2f offsets[4] = {Vector2f(-h, h), Vector2f(h, h), Vector2f(h, -h), Vector2f(-h, -h)};
             const Vector2f uvs[4] = {Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0), Vector2f(0, 0)};

@@ -22,18 +22,14 @@ void ResetParticleAnimRand()
     GetParticleAnimRand().SetSeed(2);
 }
 
-// c0 + floor((c1 − c0)·w / 256) per byte.
+// c0 + floor((c1 − c0)·w / 256) per byte, which is (c0·(256 − w) + c1·w) >> 8: two channels at a
+// time, each lane's sum below 2^16.
 UInt32 BlendPacked(UInt32 c0, UInt32 c1, UInt32 w)
 {
-    UInt32 out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const int a = (int)((c0 >> shift) & 0xFFu);
-        const int b = (int)((c1 >> shift) & 0xFFu);
-        const int c = a + (int)std::floor((float)((b - a) * (int)w) / 256.0f);
-        out |= (UInt32)(c & 0xFF) << shift;
-    }
-    return out;
+    const UInt32 v = 256u - w;
+    const UInt32 lo = (((c0 & 0x00FF00FFu) * v + (c1 & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    const UInt32 hi = (((c0 >> 8) & 0x00FF00FFu) * v + ((c1 >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+    return lo | hi;
 }
 } // namespace
 

@@ -307,10 +307,11 @@ void ParticleRenderer::BuildQuads(ParticleArray& particles, const LegacyParticle
         const float length = Magnitude(a);
         axisA = length > 0.00001f ? a / length : Vector3f::zero;
     }
-    const auto limit = [&](float z) {
-        return view.orthographic ? view.farPlaneWidth * m_MaxParticleSize
-                                 : (-view.farPlaneWidth * m_MaxParticleSize / view.farClip) * z;
-    };
+    // The size limit at depth z: fixed for an orthographic view, growing with distance otherwise.
+    const float fixedLimit = view.orthographic ? view.farPlaneWidth * m_MaxParticleSize : 0.0f;
+    const float depthLimit = view.orthographic ? 0.0f : -view.farPlaneWidth * m_MaxParticleSize / view.farClip;
+    const auto limit = [fixedLimit, depthLimit](float z) { return fixedLimit + depthLimit * z; };
+    const Rectf wholeTexture(0, 0, 1, 1);
     if (mode == kSortedBillboard && count > 1)
     {
         std::vector<float>& keys = SortKeys();
@@ -328,7 +329,7 @@ void ParticleRenderer::BuildQuads(ParticleArray& particles, const LegacyParticle
     for (size_t i = 0; i < count; ++i)
     {
         const Particle& particle = particles[i];
-        Rectf uv(0, 0, 1, 1);
+        Rectf uv = wholeTexture;
         if (m_NumUVFrames > 0)
         {
             const float t = std::min(std::max(particle.energy / particle.startEnergy, 0.0f), 1.0f);
