@@ -96,4 +96,4 @@ void EllipsoidParticleEmitter::SetupParticle(Particle& particle, const Vector3f&
     SetupLook(rand, particle);
 }
 
-ORVEX_IMPLEMENT_OBJECT_CLASS(EllipsoidParticleEmitter, "EllipsoidParticleEmitter", true)
+ORVEX_IMPLEMENT_OBJECT_CLASS(EllipsoidParticleEmitter, "EllipsoidParticleEmitter", false)

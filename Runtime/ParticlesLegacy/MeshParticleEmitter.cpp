@@ -294,4 +294,4 @@ void MeshParticleEmitter::Finish(Particle& particle, const Surface& surface, con
     SetupLook(rand, particle);
 }
 
-ORVEX_IMPLEMENT_OBJECT_CLASS(MeshParticleEmitter, "MeshParticleEmitter", true)
+ORVEX_IMPLEMENT_OBJECT_CLASS(MeshParticleEmitter, "MeshParticleEmitter", false)

@@ -191,4 +191,4 @@ void ParticleAnimator::UpdateParticles(ParticleArray& particles, PrivateParticle
     }
 }
 
-ORVEX_IMPLEMENT_OBJECT_CLASS(ParticleAnimator, "ParticleAnimator", true)
+ORVEX_IMPLEMENT_OBJECT_CLASS(ParticleAnimator, "ParticleAnimator", false)

@@ -478,4 +478,4 @@ void ParticleRenderer::Render(int, const ChannelAssigns& channels)
     device.SetViewMatrix(savedView);
 }
 
-ORVEX_IMPLEMENT_OBJECT_CLASS(ParticleRenderer, "ParticleRenderer", true)
+ORVEX_IMPLEMENT_OBJECT_CLASS(ParticleRenderer, "ParticleRenderer", false)

@@ -121,4 +121,4 @@ void WorldParticleCollider::UpdateParticleCollider(ParticleArray& particles, Pri
     }
 }
 
-ORVEX_IMPLEMENT_OBJECT_CLASS(WorldParticleCollider, "WorldParticleCollider", true)
+ORVEX_IMPLEMENT_OBJECT_CLASS(WorldParticleCollider, "WorldParticleCollider", false)
