@@ -40,12 +40,6 @@ enum
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \
     X(111, Animation, 8, kStandInSealed, kInit | kCleanup)                                                   \
     X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
-    X(12, ParticleAnimator, 2, 0, kInit | kCleanup)                                                          \
-    X(15, EllipsoidParticleEmitter, 88, 0, kInit | kCleanup)                                                 \
-    X(26, ParticleRenderer, 25, 0, 0)                                                                        \
-    X(76, WorldParticleCollider, 2, 0, 0)                                                                    \
-    X(87, MeshParticleEmitter, 88, 0, kInit | kCleanup)                                                      \
-    X(88, ParticleEmitter, 2, kStandInAbstract, kInit | kCleanup)                                            \
     X(218, Terrain, 8, 0, kInit | kCleanup)                                                                  \
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
     X(59, HingeJoint, 57, kStandInSealed, 0)                                                                 \

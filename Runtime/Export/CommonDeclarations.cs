@@ -53,7 +53,6 @@ namespace OrvexEngine
         public int height { get { return m_Height; } set { m_Height = value; } }
         public int refreshRate { get { return m_RefreshRate; } set { m_RefreshRate = value; } }
     }
-    public struct Particle {}
     public partial struct Color
     {
         public float r, g, b, a;

@@ -54,7 +54,8 @@ void RegisterStaticallyLinkedModules()
         g_AnimationModuleRegistration();
     if (g_ParticleSystemModuleRegistration != nullptr)
         g_ParticleSystemModuleRegistration();
-    RegisterModule_ParticlesLegacy();
+    if (g_ParticlesLegacyModuleRegistration != nullptr)
+        g_ParticlesLegacyModuleRegistration();
     RegisterModule_Terrain();
     if (g_NavMeshModuleRegistration != nullptr)
         g_NavMeshModuleRegistration();

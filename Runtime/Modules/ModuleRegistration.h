@@ -3,7 +3,6 @@
 // The statically linked modules, in registration order. Each RegisterModule_X stores
 // RegisterModuleClasses_X, RegisterModuleICalls_X, InitializeModule_X and CleanupModule_X with the
 // module manager; each is provided by its module (a stand-in until the module exists).
-void RegisterModule_ParticlesLegacy();
 void RegisterModule_Terrain();
 
 // The UI module sits in the canvas library, above this one: its RegisterModule_ comes through
@@ -25,6 +24,10 @@ inline ModuleRegistrationFunc* g_AnimationModuleRegistration = nullptr;
 // The particle system module sits above this library likewise; its slot is called in the
 // module's place, after Animation. Empty, the module is left out.
 inline ModuleRegistrationFunc* g_ParticleSystemModuleRegistration = nullptr;
+
+// The legacy particles sit in the particle system's library likewise; their slot is called after
+// ParticleSystem's. Empty, the module is left out.
+inline ModuleRegistrationFunc* g_ParticlesLegacyModuleRegistration = nullptr;
 
 // The audio module sits above this library likewise; its slot is called in the module's place,
 // after Physics2D. Empty, the module is left out.
@@ -62,7 +65,7 @@ void RegisterStaticallyLinkedModules();
     X(ExportRuntimeAnimatorControllerBindings)                                                               \
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAnimatorOverrideControllerBindings)                                      \
-                X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
+                X(ExportTerrains)           \
                         X(ExportNavMeshObstacleBindings)                                                     \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)                            \
                                 X(ExportTextRenderingBindings)

@@ -33,17 +33,11 @@
     }
 
 // The classes of each module, in table order.
-#define ORVEX_PARTICLESLEGACY_CLASSES(X)                                                                     \
-    X(ParticleAnimator)                                                                                      \
-    X(EllipsoidParticleEmitter) X(ParticleRenderer) X(WorldParticleCollider) X(MeshParticleEmitter)          \
-        X(ParticleEmitter)
 #define ORVEX_TERRAIN_CLASSES(X) X(TerrainData) X(Terrain) X(Tree)
 // The binding registrars each module calls, in order.
-#define ORVEX_PARTICLESLEGACY_REGISTRARS(X) X(ExportParticlesLegacyBindings)
 #define ORVEX_TERRAIN_REGISTRARS(X) X(ExportTerrains) X(ExportTerrainDataBindings)
 #define ORVEX_NO_REGISTRARS(X)
 
-ORVEX_STAND_IN_MODULE(ParticlesLegacy, ORVEX_PARTICLESLEGACY_CLASSES, ORVEX_PARTICLESLEGACY_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Terrain, ORVEX_TERRAIN_CLASSES, ORVEX_TERRAIN_REGISTRARS)
 
 // The modules' binding registrars register nothing until the binding subsystems exist.

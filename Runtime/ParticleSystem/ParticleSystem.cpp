@@ -11,6 +11,7 @@
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/ParticleSystem/ParticlesModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticlesLegacy/ParticlesLegacyModule.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -536,4 +537,6 @@ void InstallParticleSystemClasses()
     g_ParticleSystemModuleRegistration = RegisterModule_ParticleSystem;
     if (ModuleManager::Get().IsLoaded())
         RegisterModule_ParticleSystem();
+    // The legacy particles share this library.
+    InstallParticlesLegacyModule();
 }

@@ -69,7 +69,7 @@
 //                           (a convex mesh collider over the crate's mesh, "Physics Green", a
 //                           rigid body and "Drop" with its rays off) and the disabled "Physics Camera"
 //                           with the script component of "PhysicsShot"; the particle stage at
-//                           x = 300: "Fall", "Fade", "Grow" and "Sheet" (layer 13; "Sheet" draws the
+//                           x = 300: "Fall", "Fade", "Grow", "Sheet" and "Legacy" (layer 13; "Sheet" draws the
 //                           2 x 1 texture "Sheet" through "Sample Particle Sheet"), "Screen" showing the
 //                           looping movie "Sample Movie" (a red 16 x 16 Theora stream, in the shared
 //                           assets) and the disabled "Effects Camera" with the script component of
@@ -160,6 +160,9 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticlesLegacy/EllipsoidParticleEmitter.h"
+#include "Runtime/ParticlesLegacy/ParticleAnimator.h"
+#include "Runtime/ParticlesLegacy/ParticleRenderer.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
@@ -1573,6 +1576,32 @@ MovieTexture* AddSampleMovieScreen(FileContents& level, FileContents& shared, Me
     return &movie;
 }
 
+// "Legacy" on the particle stage: a legacy one-shot emitter of one particle of size 0.5 at rest at
+// (300, -1.25, 0), living 1000 s, turned magenta by its animator's five keys.
+Orvex::GameObject& AddSampleLegacyParticles(Orvex::Material* material)
+{
+    Orvex::GameObject& go = CreateGameObject("Legacy", "Transform", "EllipsoidParticleEmitter", "ParticleAnimator",
+                                             "ParticleRenderer", nullptr);
+    go.SetLayer(13);
+    go.QueryComponentTransform()->SetLocalPosition(Vector3f(300.0f, -1.25f, 0.0f));
+    EllipsoidParticleEmitter& emitter = *go.QueryComponent<EllipsoidParticleEmitter>();
+    emitter.SetOneShot(true);
+    emitter.SetMinEmission(1.0f);
+    emitter.SetMaxEmission(1.0f);
+    emitter.SetMinEnergy(1000.0f);
+    emitter.SetMaxEnergy(1000.0f);
+    emitter.SetMinSize(0.5f);
+    emitter.SetMaxSize(0.5f);
+    emitter.SetEllipsoid(Vector3f::zero);
+    ColorRGBAf magenta[5];
+    for (ColorRGBAf& key : magenta)
+        key = ColorRGBAf(1, 0, 1, 1);
+    go.QueryComponent<ParticleAnimator>()->SetColorAnimation(magenta);
+    ParticleRenderer& renderer = *go.QueryComponent<ParticleRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Orvex::Material>(material), 0);
+    return go;
+}
 
 // "Sheet" on the particle stage at (301.5, 0, 0): one white particle drawn with "Sample Particle
 // Sheet" over the 2 x 1 texture "Sheet" (red, then green; point filter, clamped), its frame running
@@ -1619,7 +1648,7 @@ ParticleSystem* AddSampleSheet(FileContents& shared)
 // "Effects Camera" in front of it (16 pixels a unit) with the script of "EffectsShot", which holds
 // the stage's particle systems: "Fall", one orange particle of size 0.5 falling under a fifth of
 // the world's gravity; "Fade", white turned red to blue over its first half-life; "Grow", yellow,
-// its size 0.25 grown fourfold over its first half-life.
+// its size 0.25 grown fourfold over its first half-life; and the legacy particle "Legacy".
 bool AddSampleEffectsStage(FileContents& level, FileContents& shared, Mesh& crateMesh, MonoScript& shotScript)
 {
     Orvex::Material* material = nullptr;
@@ -1673,7 +1702,8 @@ bool AddSampleEffectsStage(FileContents& level, FileContents& shared, Mesh& crat
         !SetField(shot.GetInstance(), "movie", Scripting::ScriptingWrapperFor(movie)))
         return false;
     for (Orvex::GameObject* gameObject : {&fall->GetGameObject(), &fade->GetGameObject(), &grow->GetGameObject(),
-                                          &sheet->GetGameObject(), &effectsCamera})
+                                          &sheet->GetGameObject(), &AddSampleLegacyParticles(material),
+                                          &effectsCamera})
     {
         level.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

@@ -2052,13 +2052,14 @@ TEST(SampleGameTest, The2DCrateLandsOnTheGroundAndSleepsThere)
 // the top, and black where it started. At age 0.75 "Fade" is past its gradient's blue key and
 // "Grow" past its size curve's last key, 0.5 units wide: x 36-43 (its start size would cover only
 // x 38-41). Below right the screen shows the red movie (within Theora's quantiser). "Sheet", three
-// quarters through its life, shows the second (green) tile of its 2 x 1 sheet.
+// quarters through its life, shows the second (green) tile of its 2 x 1 sheet; below the centre the
+// legacy particle "Legacy" sits magenta where it was born.
 TEST(SampleGameTest, TheEffectsCameraDrawsTheParticlesAndTheMovieScreen)
 {
     ExpectSampleShot("Wrote Effects.png\n", "Effects.png", 64, 64,
                      {{8, 52, {255, 128, 0}}, {8, 16, {0, 0, 0}}, {8, 44, {0, 0, 0}}, {24, 32, {0, 0, 255}},
                       {37, 29, {255, 255, 0}}, {35, 29, {0, 0, 0}}, {56, 52, {254, 0, 0}, 3},
-                      {56, 32, {0, 255, 0}}});
+                      {56, 32, {0, 255, 0}}, {32, 52, {255, 0, 255}}});
 }
 
 // The ball pushed up by its constant force of twice its weight has risen through the one-way

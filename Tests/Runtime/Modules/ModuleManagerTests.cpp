@@ -18,6 +18,7 @@ ORVEX_TEST_MODULES(ORVEX_DECLARE_MODULE_FUNCTIONS)
 void RegisterModule_UI();
 void RegisterModule_Animation();
 void RegisterModule_ParticleSystem();
+void RegisterModule_ParticlesLegacy();
 void RegisterModule_TextRendering();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
@@ -57,6 +58,7 @@ TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
     g_UIModuleRegistration = RegisterModule_UI;
     g_AnimationModuleRegistration = RegisterModule_Animation;
     g_ParticleSystemModuleRegistration = RegisterModule_ParticleSystem;
+    g_ParticlesLegacyModuleRegistration = RegisterModule_ParticlesLegacy;
     g_AudioModuleRegistration = RegisterModule_Audio;
     g_TextRenderingModuleRegistration = RegisterModule_TextRendering;
     g_PhysicsModuleRegistration = RegisterModule_Physics;

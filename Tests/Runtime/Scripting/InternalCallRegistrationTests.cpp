@@ -23,13 +23,13 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportSpritesBindings",
         "ExportNetworking", "ExportSubstanceUtility",
         "ExportWindZoneBindings",
-        // Then the modules', in module order (NScreen and Umbra have none; the particle and text
-        // modules' slots are empty in this runtime, and the UI module's built units are not in its
+        // Then the modules', in module order (NScreen and Umbra have none; the particle, legacy
+        // particle and text modules' slots are empty in this runtime, and the UI module's built units are not in its
         // slots here; the 2D physics module registers its own calls without a word).
         "ExportRectTransformUtilBindings", "ExportRuntimeAnimatorControllerBindings",
         "ExportAnimatorBindings", "ExportAnimatorControllerParameterBindings",
         "ExportAnimatorOverrideControllerBindings",
-        "ExportParticlesLegacyBindings", "ExportTerrains",
+        "ExportTerrains",
         "ExportTerrainDataBindings", "ExportNavMeshBindings", "ExportNavMeshPathBindings",
         "ExportNavMeshAgentBindings", "ExportNavMeshObstacleBindings", "ExportOffMeshLinkBindings",
         "ExportTerrainPhysics", "ExportNewDynamics",

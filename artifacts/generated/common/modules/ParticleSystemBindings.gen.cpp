@@ -12,6 +12,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemParticle.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticlesModule.h"
+#include "Runtime/ParticlesLegacy/ParticlesLegacyModule.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -371,5 +372,6 @@ void ExportParticleSystemBindings()
 void InstallParticleSystemModuleBindings()
 {
     SetParticleSystemBindingsRegistrar(ExportParticleSystemBindings);
+    SetParticlesLegacyBindingsRegistrar(ExportParticlesLegacyBindings);
     InstallParticleSystemClasses();
 }

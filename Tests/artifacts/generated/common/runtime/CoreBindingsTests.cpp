@@ -426,6 +426,9 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         // The destination block is tested before the renderer.
         {"OrvexEngine.Renderer::GetPropertyBlock(1)",
          "System.NullReferenceException \"dest property block is null\""},
+        // The legacy particles' colour keys and sheet frames are tested before the receiver.
+        {"OrvexEngine.ParticleAnimator::set_colorAnimation(1)", "System.NullReferenceException \"(null)\""},
+        {"OrvexEngine.ParticleRenderer::set_uvTiles(1)", "System.NullReferenceException \"(null)\""},
         // The offset is examined before the element: a null one raises "GetRef".
         {"OrvexEngine.GUITexture::set_border(1)", "System.NullReferenceException \"GetRef\""},
     };

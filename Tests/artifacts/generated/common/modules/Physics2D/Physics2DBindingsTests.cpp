@@ -1,5 +1,6 @@
 // The 2D colliders' script calls and the managed 2D collision report, on the real managed runtime
 // over a live 2D world.
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Physics2D/Collider2DShapes.h"
