@@ -39,7 +39,6 @@ enum
     X(148, NetworkView, 8, 0, kInit | kCleanup)                                                              \
     X(149, NetworkManager, 6, 0, kInit | kCleanup)                                                           \
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \
-    X(111, Animation, 8, kStandInSealed, kInit | kCleanup)                                                   \
     X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
     X(12, ParticleAnimator, 2, 0, kInit | kCleanup)                                                          \
     X(15, EllipsoidParticleEmitter, 88, 0, kInit | kCleanup)                                                 \
