@@ -91,7 +91,7 @@ void WeighIncluded(AnimationState* const* states, int count, const bool* include
 }
 } // namespace
 
-ORVEX_IMPLEMENT_OBJECT_CLASS(Animation, "Animation", false)
+ORVEX_IMPLEMENT_OBJECT_CLASS(Animation, "Animation", true)
 
 void RegisterClass_Animation()
 {
@@ -1061,17 +1061,19 @@ void Animation::BlendOptimized()
 {
     const int count = m_ActiveStateCount;
     float weights[kMaxActiveStates] = {};
-    int lastMask = -1;
+    int lastMask = 0;
+    bool weighed = false;
     Object* lastAwake = nullptr;
     for (size_t b = 0; b < m_BoundCurves.size(); ++b)
     {
         BoundCurveDeprecated& bound = m_BoundCurves[b];
         if (bound.stateMask == 0 || bound.bindType == 0)
             continue;
-        if (bound.stateMask != lastMask)
+        if (!weighed || bound.stateMask != lastMask)
         {
             CalculateWeights(m_ActiveAnimationStates, count, bound.stateMask, weights);
             lastMask = bound.stateMask;
+            weighed = true;
         }
         const int mask = bound.stateMask;
         BlendCurve(bound, b, m_ActiveAnimationStates, count, weights, [mask](int k) { return ((mask >> k) & 1) != 0; },

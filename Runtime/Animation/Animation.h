@@ -13,6 +13,7 @@
 
 class AnimationClip;
 class AnimationState;
+class Renderer;
 class Transform;
 
 class Animation : public Behaviour
