@@ -4,6 +4,9 @@
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Scripting/NativeClassWrapper.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -49,14 +52,24 @@ float WrapTime(float x, const std::pair<float, float>& range, int wrapMode)
     return x;
 }
 
+MonoObject* AnimationState::ToScriptingObject(AnimationState* state)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    if (state == nullptr || manager == nullptr)
+        return nullptr;
+    return Scripting::TrackedReferenceBaseToScriptingObjectImpl(state, manager->GetCommonClasses().animationState);
+}
+
 void AnimationState::InitializeClass()
 {
     AnimationClip::SetDidModifyClipCallback(DidModifyAnimationClip);
+    g_AnimationStateToScriptingObject = ToScriptingObject;
 }
 
 void AnimationState::CleanupClass()
 {
     AnimationClip::SetDidModifyClipCallback(nullptr);
+    g_AnimationStateToScriptingObject = nullptr;
 }
 
 void AnimationState::DidModifyAnimationClip(AnimationClip* clip, List<ListNode<AnimationState>>& states)
@@ -81,7 +94,8 @@ void AnimationState::DidModifyAnimationClip(AnimationClip* clip, List<ListNode<A
 }
 
 AnimationState::AnimationState()
-    : m_Curves(nullptr)
+    : TrackedReferenceBase{0}
+    , m_Curves(nullptr)
     , m_Weight(0)
     , m_WrappedTime(0)
     , m_Time(0)
@@ -108,6 +122,15 @@ AnimationState::AnimationState()
 
 AnimationState::~AnimationState()
 {
+    // A proxy that outlives the state raises on every later call instead of reaching freed memory.
+    if (monoObjectReference != 0)
+    {
+        if (MonoObject* proxy = scripting_gchandle_get_target(monoObjectReference))
+            if (void** slot = NativeWrapperPointerSlot(proxy))
+                *slot = nullptr;
+        scripting_gchandle_free(monoObjectReference);
+        monoObjectReference = 0;
+    }
     m_Clip = nullptr;
     m_MixingTransforms.clear();
     CleanupCurves();
@@ -216,7 +239,10 @@ void AnimationState::SetEnabled(bool enabled)
 {
     // No time passes while a state is paused.
     if (enabled && !GetEnabled())
-        m_LastGlobalTime = GetTimeManager().GetCurTime();
+    {
+        TimeManager* timeManager = GetTimeManagerPtr();
+        m_LastGlobalTime = timeManager != nullptr ? timeManager->GetCurTime() : 0.0;
+    }
     m_Flags = enabled ? (m_Flags | kEnabled) : (m_Flags & ~kEnabled);
 }
 

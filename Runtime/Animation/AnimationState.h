@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GameCode/BehaviourListNode.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Utilities/Types.h"
 
 #include <map>
@@ -25,7 +26,8 @@ class Component;
 // ping-pong; other modes as is. An empty range maps everything to its start.
 float WrapTime(float time, const std::pair<float, float>& range, int wrapMode);
 
-class AnimationState
+// Scripts reach a state through its tracked managed proxy, whose first field holds this address.
+class AnimationState : public TrackedReferenceBase
 {
   public:
     enum
@@ -62,6 +64,8 @@ class AnimationState
 
     static void InitializeClass();
     static void CleanupClass();
+    // The state's tracked managed proxy, made on first use; null without a scripting runtime.
+    static MonoObject* ToScriptingObject(AnimationState* state);
     static void DidModifyAnimationClip(AnimationClip* clip, List<ListNode<AnimationState>>& states);
 
     void Init(const std::string& name, AnimationClip* clip, double globalTime, int wrapMode, bool isClone);
@@ -80,6 +84,12 @@ class AnimationState
     void SetSpeed(float speed);
     float GetSpeed() const { return m_Speed; }
     void SetSyncedSpeed(float speed) { m_SyncedSpeed = speed; }
+    // Both speeds at once, without the direction and stop-time bookkeeping of SetSpeed.
+    void SetSpeedFields(float speed)
+    {
+        m_Speed = speed;
+        m_SyncedSpeed = speed;
+    }
     void SetEnabled(bool enabled);
     bool GetEnabled() const { return (m_Flags & kEnabled) != 0; }
     float GetWeight() const { return m_Weight; }

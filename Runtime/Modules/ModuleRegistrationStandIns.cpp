@@ -58,6 +58,8 @@ void ExportAnimations()
 {
     if (g_ExportAnimationClipBindings != nullptr)
         g_ExportAnimationClipBindings();
+    if (g_ExportLegacyAnimationBindings != nullptr)
+        g_ExportLegacyAnimationBindings();
 }
 
 namespace
