@@ -57,7 +57,7 @@ MonoObject* Animation_Get_Custom_PropClip(AnimationSelf self)
 }
 void Animation_Set_Custom_PropClip(AnimationSelf self, ClipArgument clip)
 {
-    Animation& animation = *self;
+    Animation& animation = self.GetReference();
     animation.SetClip(clip.GetPtr());
 }
 bool Animation_Get_Custom_PropPlayAutomatically(AnimationSelf self)
@@ -169,7 +169,7 @@ MonoObject* Animation_CUSTOM_GetState(AnimationSelf self, MonoString* name)
 }
 MonoObject* Animation_CUSTOM_GetStateAtIndex(AnimationSelf self, int index)
 {
-    Animation& animation = *self;
+    Animation& animation = self.GetReference();
     animation.BuildAnimationStates();
     if (index < 0 || index >= animation.GetStateCount())
         Scripting::RaiseMonoException("Animation State out of bounds!");
@@ -177,7 +177,7 @@ MonoObject* Animation_CUSTOM_GetStateAtIndex(AnimationSelf self, int index)
 }
 int Animation_CUSTOM_GetStateCount(AnimationSelf self)
 {
-    Animation& animation = *self;
+    Animation& animation = self.GetReference();
     animation.BuildAnimationStates();
     return animation.GetStateCount();
 }

@@ -2042,6 +2042,15 @@ TEST(SampleGameTest, The2DCrateLandsOnTheGroundAndSleepsThere)
                       "Wrote Physics2D.png\nBody2D asleep y -0.3\n"});
 }
 
+// The legacy "Bobber", played from the animation camera's first fixed step, moves its child from x
+// 0.5 to -0.5 in a second and stays at the end; the camera draws it there at 32 pixels a unit, blue
+// at (16, 48), black where it started.
+TEST(SampleGameTest, TheAnimationCameraDrawsTheBobberAtItsClipsEnd)
+{
+    ExpectSampleShot("Wrote Animated.png\n", "Animated.png", 64, 64, {{16, 48, {0, 0, 255}}, {48, 48, {0, 0, 0}}},
+                     {"Bob 10 0.32\n", "Bob 40 -0.28\n", "Bob 60 -0.50\n"});
+}
+
 // In its sixth update the effects camera's script runs the stage for 1.5 s. "Fall"'s one orange
 // particle, born at rest at the end of the first fixed step, has fallen about 2.15 units under a
 // fifth of the world's gravity: at 16 pixels a unit the camera sees it at column 8, rows 46-53 from
