@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipUtility.h"
 #include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/BaseClasses/DestroyedObjectCount.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -48,13 +49,16 @@ bool Samples(const AnimationState& state)
     return state.GetClip() != nullptr && state.GetEnabled() && state.GetWeight() > kSampleThreshold;
 }
 
-void NormalizeRotation(Quaternionf& q)
+inline void NormalizeRotation(Quaternionf& q)
 {
     const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     if (length < Vector3f::epsilon)
+    {
         q = Quaternionf(0, 0, 0, 1);
-    else
-        q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+        return;
+    }
+    const float inverse = 1.0f / length;
+    q = Quaternionf(q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse);
 }
 
 typedef AnimationCurveTpl<Vector3f> Vector3Curve;
@@ -124,6 +128,7 @@ Animation::Animation(MemLabelId label, ObjectCreationMode mode)
     , m_ActiveAnimationStates()
     , m_ActiveStateCount(0)
     , m_DirtyMask(0)
+    , m_ValidatedDestroyedCount(~0u)
     , m_ManagerNode(this)
 {
 }
@@ -857,10 +862,21 @@ void Animation::CleanupBoundCurves()
 
 void Animation::ValidateBoundCurves()
 {
+    // Targets can only have gone when some object was destroyed since the last check.
+    const UInt32 destroyed = GetDestroyedObjectCount();
+    if (destroyed == m_ValidatedDestroyedCount)
+        return;
+    // Curves of one target come in runs per kind: each of the last few targets is looked up once.
+    const int kRecent = 8;
+    int recent[kRecent] = {};
+    int recentCount = 0;
     for (const BoundCurveDeprecated& bound : m_BoundCurves)
     {
         if (bound.bindType == 0)
             continue;
+        if (std::find(recent, recent + recentCount, bound.targetInstanceID) != recent + recentCount)
+            continue;
+        recent[recentCount < kRecent ? recentCount++ : bound.targetInstanceID % kRecent] = bound.targetInstanceID;
         if (Object::IDToPointer(bound.targetInstanceID) != bound.targetObject)
         {
             CleanupBoundCurves();
@@ -868,6 +884,7 @@ void Animation::ValidateBoundCurves()
             return;
         }
     }
+    m_ValidatedDestroyedCount = destroyed;
 }
 
 void Animation::RebuildStateForEverything()
@@ -968,10 +985,12 @@ bool Animation::RebuildBoundStateMask()
 
 void Animation::CalculateWeights(AnimationState* const* states, int count, int mask, float* weights)
 {
-    std::vector<char> included((size_t)count);
+    // A mask covers at most the optimized path's states.
+    bool included[kMaxActiveStates] = {};
+    count = std::min(count, (int)kMaxActiveStates);
     for (int k = 0; k < count; ++k)
-        included[(size_t)k] = (mask >> k) & 1;
-    WeighIncluded(states, count, reinterpret_cast<const bool*>(included.data()), weights);
+        included[k] = (mask >> k) & 1;
+    WeighIncluded(states, count, included, weights);
 }
 
 void Animation::CalculateWeightsForCurve(AnimationState* const* states, int count, int curveIndex, float* weights)
@@ -1060,7 +1079,7 @@ bool BlendCurve(BoundCurveDeprecated& bound, size_t index, AnimationState* const
 void Animation::BlendOptimized()
 {
     const int count = m_ActiveStateCount;
-    float weights[kMaxActiveStates] = {};
+    float weights[kMaxActiveStates]; // CalculateWeights writes the first count
     int lastMask = 0;
     bool weighed = false;
     Object* lastAwake = nullptr;

@@ -168,6 +168,7 @@ class Animation : public Behaviour
     AnimationState* m_ActiveAnimationStates[kMaxActiveStates];
     int m_ActiveStateCount;
     int m_DirtyMask;
+    UInt32 m_ValidatedDestroyedCount; // the destroyed-object count the bound targets were last checked at
     ListNode<Animation> m_ManagerNode;
     std::vector<int> m_SyncLayers;
     std::vector<QueuedAnimation> m_Queue;

@@ -6,6 +6,7 @@
 
 #include "Runtime/Utilities/Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -35,6 +35,41 @@ TEST_F(LegacyAnimationTests, ALoopingClipPosesTheBoneAtTheWrappedTime)
     EXPECT_TRUE(animation.IsPlaying("Walk"));
 }
 
+// A bound bone that is destroyed is dropped at the next sample; the others keep moving.
+TEST_F(LegacyAnimationTests, ADestroyedBoneIsUnboundAndTheOthersStillMove)
+{
+    Orvex::GameObject& root = MakeObject("Walker");
+    Orvex::GameObject& left = MakeObject("Left");
+    Orvex::GameObject& right = MakeObject("Right");
+    left.QueryComponentTransform()->SetParent(root.QueryComponentTransform());
+    right.QueryComponentTransform()->SetParent(root.QueryComponentTransform());
+    AnimationClip& walk = MakeClip("Walk", "Left", 10.0f, 2);
+    AnimationCurveTpl<Vector3f> curve;
+    KeyframeTpl<Vector3f> first(0.0f, Vector3f(0, 0, 0)), last(10.0f, Vector3f(10, 0, 0));
+    first.inSlope = first.outSlope = last.inSlope = last.outSlope = Vector3f(1, 0, 0);
+    curve.AddKey(first);
+    curve.AddKey(last);
+    walk.AddPositionCurve(curve, "Right");
+    walk.ClipWasModified();
+    Animation& animation = MakeAnimation(root, {&walk});
+    m_Time->SetTime(0);
+    ASSERT_TRUE(animation.Play(Animation::kStopAll));
+    const auto bound = [&]
+    {
+        int count = 0;
+        for (const BoundCurveDeprecated& curve : animation.GetBoundCurves())
+            count += curve.bindType != 0;
+        return count;
+    };
+    Frame(1.0);
+    EXPECT_NEAR(X(left), 1.0f, 1e-5);
+    EXPECT_EQ(bound(), 2);
+    DestroyObjectHighLevel(&left);
+    Frame(2.0);
+    EXPECT_NEAR(X(right), 2.0f, 1e-5);
+    EXPECT_EQ(bound(), 1);
+}
+
 TEST_F(LegacyAnimationTests, CrossFadeMovesTheWeightsOverTheFadeLength)
 {
     Orvex::GameObject& go = MakeObject("Runner");

@@ -3,6 +3,12 @@ using OrvexEngine;
 
 namespace OrvexTests
 {
+    // Names the legacy state that sent its event.
+    public class LegacyEventSender : VudiDoverezor
+    {
+        void Sender(AnimationEvent e) { Calls.Add("Sender " + e.animationState.name + " " + e.isFiredByLegacy); }
+    }
+
     // Drives the legacy Animation component and its states through their calls and describes what it saw.
     public static class LegacyAnimationSamples
     {
