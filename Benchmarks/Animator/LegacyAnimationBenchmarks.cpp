@@ -5,8 +5,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationManager.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/GameObject.h"
+#include "Benchmarks/Animator/AnimationEngineStart.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -16,9 +15,6 @@
 
 #include <cmath>
 #include <vector>
-
-void InstallAnimationClipClasses();
-void InstallAnimationModule();
 
 namespace
 {
@@ -55,16 +51,7 @@ struct Scene
 
     Scene()
     {
-        BaseObjectManager::StaticInitialize();
-        g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
-        InstallAnimationClipClasses();
-        InstallAnimationModule();
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        ManagerContextInitializeClasses();
-        Orvex::GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        Orvex::GameObject::InitializeMessageHandlers();
+        benchsupport::StartAnimationEngine(RegisterClass_TimeManagerCallbacks);
         SetIsWorldPlaying(true);
         time = static_cast<TimeManager*>(
             Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));

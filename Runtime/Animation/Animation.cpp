@@ -936,7 +936,7 @@ void Animation::RebuildStateForEverything()
                 return;
             const BoundCurveDeprecated& bound = m_BoundCurves[(size_t)index];
             const int kind = bound.GetKind();
-            if (kind >= kBindTransformPosition && kind <= kBindTransformScale &&
+            if (kind >= kLegacyBindTransformPosition && kind <= kLegacyBindTransformScale &&
                 !state->ShouldMixTransform(*static_cast<Transform*>(bound.targetObject)))
                 return;
             state->GetCurves()[index] = curve;
@@ -1015,7 +1015,7 @@ bool BlendCurve(BoundCurveDeprecated& bound, size_t index, AnimationState* const
 {
     const int kind = bound.GetKind();
     bool any = false;
-    if (kind == kBindTransformPosition || kind == kBindTransformScale)
+    if (kind == kLegacyBindTransformPosition || kind == kLegacyBindTransformScale)
     {
         Vector3f sum(0, 0, 0);
         for (int k = 0; k < count; ++k)
@@ -1028,14 +1028,14 @@ bool BlendCurve(BoundCurveDeprecated& bound, size_t index, AnimationState* const
         if (any)
         {
             Transform& transform = *static_cast<Transform*>(bound.targetObject);
-            if (kind == kBindTransformPosition)
+            if (kind == kLegacyBindTransformPosition)
                 *reinterpret_cast<Vector3f*>(bound.targetPtr) = sum;
             else
                 transform.SetLocalScaleOnCompareWithoutNotification(sum);
         }
         return any;
     }
-    if (kind == kBindTransformRotation)
+    if (kind == kLegacyBindTransformRotation)
     {
         Quaternionf sum(0, 0, 0, 0);
         for (int k = 0; k < count; ++k)
@@ -1065,7 +1065,7 @@ bool BlendCurve(BoundCurveDeprecated& bound, size_t index, AnimationState* const
     if (!any)
         return false;
     // Objects whose fields were written behind their back are woken once per run of their curves.
-    if (kind == kBindFloat || kind == kBindFloatToBool)
+    if (kind == kLegacyBindFloat || kind == kLegacyBindFloatToBool)
     {
         if (lastAwake != nullptr && lastAwake != bound.targetObject)
             lastAwake->AwakeFromLoad(kAwakeFromLoadDefault);
@@ -1134,11 +1134,11 @@ void Animation::BlendAdditive()
     {
         BoundCurveDeprecated& bound = m_BoundCurves[b];
         const int kind = bound.GetKind();
-        if (kind < kBindTransformPosition || kind > kBindTransformScale)
+        if (kind < kLegacyBindTransformPosition || kind > kLegacyBindTransformScale)
             continue;
         Transform& transform = *static_cast<Transform*>(bound.targetObject);
         bool any = false;
-        if (kind == kBindTransformRotation)
+        if (kind == kLegacyBindTransformRotation)
         {
             Quaternionf value = transform.GetLocalRotation();
             for (AnimationState* state : additive)
@@ -1166,7 +1166,7 @@ void Animation::BlendAdditive()
             }
             continue;
         }
-        Vector3f value = kind == kBindTransformPosition ? transform.GetLocalPosition() : transform.GetLocalScale();
+        Vector3f value = kind == kLegacyBindTransformPosition ? transform.GetLocalPosition() : transform.GetLocalScale();
         for (AnimationState* state : additive)
         {
             if (state->GetCurves() == nullptr || state->GetCurves()[b] == nullptr)
@@ -1180,7 +1180,7 @@ void Animation::BlendAdditive()
         }
         if (!any)
             continue;
-        if (kind == kBindTransformPosition)
+        if (kind == kLegacyBindTransformPosition)
             *reinterpret_cast<Vector3f*>(bound.targetPtr) = value;
         else
             transform.SetLocalScaleOnCompareWithoutNotification(value);

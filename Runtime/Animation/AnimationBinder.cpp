@@ -23,12 +23,12 @@ namespace
 {
 enum
 {
-    kGameObjectClassID = 1,
-    kTransformClassID = 4,
-    kMaterialClassID = 21,
-    kRendererClassID = 25,
-    kVudiDoverezorClassID = 114,
-    kSkinnedMeshRendererClassID = 137,
+    kBinderGameObjectClassID = 1,
+    kBinderTransformClassID = 4,
+    kBinderMaterialClassID = 21,
+    kBinderRendererClassID = 25,
+    kBinderVudiDoverezorClassID = 114,
+    kBinderSkinnedMeshRendererClassID = 137,
 };
 
 UInt32 ElfHash(const char* text)
@@ -77,7 +77,7 @@ bool CalculateMaterialBinding(const char* attribute, uintptr_t& targetPtr, int& 
     const std::string name = nameEnd != nullptr ? std::string(rest, (size_t)(nameEnd - rest)) : std::string(rest);
     Glintwork::FastPropertyName property;
     property.Init(name.c_str());
-    int kind = kBindMaterialFloat;
+    int kind = kLegacyBindMaterialFloat;
     int component = 0;
     if (nameEnd != nullptr)
     {
@@ -89,18 +89,18 @@ bool CalculateMaterialBinding(const char* attribute, uintptr_t& targetPtr, int& 
         case 'r':
             if (nameEnd + 1 != attribute + length - 1)
                 return false;
-            kind = kBindMaterialColor;
+            kind = kLegacyBindMaterialColor;
             component = 0;
             break;
-        case 'g': kind = kBindMaterialColor; component = 1; break;
-        case 'b': kind = kBindMaterialColor; component = 2; break;
-        case 'a': kind = kBindMaterialColor; component = 3; break;
-        case 'x': kind = kBindMaterialColor; component = 0; break;
-        case 'y': kind = kBindMaterialColor; component = 1; break;
-        case 'z': kind = kBindMaterialColor; component = 2; break;
-        case 'w': kind = kBindMaterialColor; component = 3; break;
-        case 's': kind = kBindMaterialScaleAndOffset; component = z == 'x' ? 0 : 1; break;
-        case 'o': kind = kBindMaterialScaleAndOffset; component = z == 'x' ? 2 : 3; break;
+        case 'g': kind = kLegacyBindMaterialColor; component = 1; break;
+        case 'b': kind = kLegacyBindMaterialColor; component = 2; break;
+        case 'a': kind = kLegacyBindMaterialColor; component = 3; break;
+        case 'x': kind = kLegacyBindMaterialColor; component = 0; break;
+        case 'y': kind = kLegacyBindMaterialColor; component = 1; break;
+        case 'z': kind = kLegacyBindMaterialColor; component = 2; break;
+        case 'w': kind = kLegacyBindMaterialColor; component = 3; break;
+        case 's': kind = kLegacyBindMaterialScaleAndOffset; component = z == 'x' ? 0 : 1; break;
+        case 'o': kind = kLegacyBindMaterialScaleAndOffset; component = z == 'x' ? 2 : 3; break;
         default:
             targetPtr = 0;
             bindType = 0;
@@ -116,16 +116,16 @@ int GetAnimatableBindType(const TypeTreeIterator& field)
 {
     const char* type = field.Type();
     if (std::strcmp(type, "float") == 0)
-        return kBindFloat;
+        return kLegacyBindFloat;
     if (std::strcmp(type, "bool") == 0)
-        return kBindFloatToBool;
+        return kLegacyBindFloatToBool;
     if (std::strcmp(type, "UInt8") == 0 && (field->m_MetaFlag & 0x100) != 0)
-        return kBindFloatToBool;
+        return kLegacyBindFloatToBool;
     if (std::strcmp(type, "PPtr<Material>") == 0)
-        return kBindMaterialPPtr;
+        return kLegacyBindMaterialPPtr;
     if (std::strcmp(type, "PPtr<Sprite>") == 0)
-        return kBindSpritePPtr;
-    return kUnbound;
+        return kLegacyBindSpritePPtr;
+    return kLegacyUnbound;
 }
 
 // The bound transforms are marked in a set of their own: objects keep no spare flag bit here.
@@ -220,7 +220,7 @@ AnimationBinder& GetAnimationBinder()
 
 TypeTree* AnimationBinder::TypeTreeOf(int classID, Object& object, bool& temporary)
 {
-    temporary = classID == kVudiDoverezorClassID;
+    temporary = classID == kBinderVudiDoverezorClassID;
     if (!temporary)
         for (std::pair<int, TypeTree*>& entry : m_TypeTreeCache)
             if (entry.first == classID)
@@ -239,35 +239,35 @@ bool AnimationBinder::CalculateTargetPtr(int classID, Object* object, const char
     bindType = 0;
     if (object == nullptr)
         return false;
-    if (classID == kGameObjectClassID && std::strcmp(attribute, "m_IsActive") == 0)
+    if (classID == kBinderGameObjectClassID && std::strcmp(attribute, "m_IsActive") == 0)
     {
         targetPtr = (uintptr_t)object;
-        bindType = kBindGameObjectActive;
+        bindType = kLegacyBindGameObjectActive;
         return true;
     }
-    if (classID == kTransformClassID)
+    if (classID == kBinderTransformClassID)
     {
         Transform& transform = static_cast<Transform&>(*object);
         if (std::strcmp(attribute, "m_LocalPosition") == 0)
         {
             targetPtr = (uintptr_t)&transform.GetLocalPosition();
-            bindType = kBindTransformPosition;
+            bindType = kLegacyBindTransformPosition;
             return true;
         }
         if (std::strcmp(attribute, "m_LocalRotation") == 0)
         {
             targetPtr = (uintptr_t)&transform.GetLocalRotation();
-            bindType = kBindTransformRotation;
+            bindType = kLegacyBindTransformRotation;
             return true;
         }
         if (std::strcmp(attribute, "m_LocalScale") == 0)
         {
             targetPtr = (uintptr_t)&transform.GetLocalScale();
-            bindType = kBindTransformScale;
+            bindType = kLegacyBindTransformScale;
             return true;
         }
     }
-    if (classID == kSkinnedMeshRendererClassID && BeginsWith(attribute, "blendShape."))
+    if (classID == kBinderSkinnedMeshRendererClassID && BeginsWith(attribute, "blendShape."))
     {
         SkinnedMeshRenderer& renderer = static_cast<SkinnedMeshRenderer&>(*object);
         Mesh* mesh = renderer.GetMesh();
@@ -276,11 +276,11 @@ bool AnimationBinder::CalculateTargetPtr(int classID, Object* object, const char
         if (channel >= 0)
         {
             targetPtr = (uintptr_t)object;
-            bindType = kBindBlendShape + 16 * channel;
+            bindType = kLegacyBindBlendShape + 16 * channel;
             return true;
         }
     }
-    if (classID == kMaterialClassID)
+    if (classID == kBinderMaterialClassID)
         return CalculateMaterialBinding(attribute, targetPtr, bindType) && bindType != 0;
 
     bool temporary = false;
@@ -289,7 +289,7 @@ bool AnimationBinder::CalculateTargetPtr(int classID, Object* object, const char
     if (!field.IsNull() && field.ByteOffset() != -1)
     {
         const int kind = GetAnimatableBindType(field);
-        if (kind != kUnbound)
+        if (kind != kLegacyUnbound)
         {
             const SInt64 offset = field.ByteOffset();
             // An offset with bit 31 set lies in the script's managed instance.
@@ -312,9 +312,9 @@ bool AnimationBinder::Resolve(const CurveID& id, Transform& root, Transform*& tr
     if (transform == nullptr)
         return false;
     Orvex::GameObject& go = transform->GetGameObject();
-    if (id.classID == kMaterialClassID)
-        target = GetComponentWithScript(go, kRendererClassID, id.script);
-    else if (id.classID == kGameObjectClassID)
+    if (id.classID == kBinderMaterialClassID)
+        target = GetComponentWithScript(go, kBinderRendererClassID, id.script);
+    else if (id.classID == kBinderGameObjectClassID)
         target = &go;
     else
         target = GetComponentWithScript(go, id.classID, id.script);
@@ -356,7 +356,7 @@ void AnimationBinder::BindCurves(const CurveIDLookup& lookup, Transform& root, s
         int bindType = 0;
         if (!CalculateTargetPtr(id.classID, target, id.attribute, targetPtr, bindType))
             return;
-        if (id.classID == kTransformClassID)
+        if (id.classID == kBinderTransformClassID)
         {
             boundTransforms.insert(transform);
             if (BeginsWith(id.attribute, "m_LocalRotation"))
@@ -379,25 +379,25 @@ bool AnimationBinder::SetFloatValue(const BoundCurveDeprecated& bound, float val
     const bool nonZero = value > 0.001f || value < -0.001f;
     switch (bound.GetKind())
     {
-    case kBindFloat:
+    case kLegacyBindFloat:
         *reinterpret_cast<float*>(bound.targetPtr) = value;
         return true;
-    case kBindFloatToBool:
+    case kLegacyBindFloatToBool:
         *reinterpret_cast<UInt8*>(bound.targetPtr) = nonZero ? 1 : 0;
         return true;
-    case kBindBlendShape:
+    case kLegacyBindBlendShape:
         static_cast<SkinnedMeshRenderer*>(bound.targetObject)->SetBlendShapeWeight((unsigned)(bound.bindType >> 4), value);
         return true;
-    case kBindGameObjectActive:
+    case kLegacyBindGameObjectActive:
         static_cast<Orvex::GameObject*>(bound.targetObject)->SetSelfActive(nonZero);
         return true;
-    case kBindMaterialFloat:
-    case kBindMaterialColor:
-    case kBindMaterialScaleAndOffset:
+    case kLegacyBindMaterialFloat:
+    case kLegacyBindMaterialColor:
+    case kLegacyBindMaterialScaleAndOffset:
     {
         // Only renderers carry material bindings.
         Object* target = bound.targetObject;
-        if (target == nullptr || !Object::IsDerivedFromClassID(target->GetClassID(), kRendererClassID))
+        if (target == nullptr || !Object::IsDerivedFromClassID(target->GetClassID(), kBinderRendererClassID))
             return false;
         Renderer& renderer = static_cast<Renderer&>(*target);
         const intptr_t index = (intptr_t)bound.targetPtr;
@@ -409,9 +409,9 @@ bool AnimationBinder::SetFloatValue(const BoundCurveDeprecated& bound, float val
         Glintwork::FastPropertyName name;
         name.index = (int)(((UInt32)bound.bindType >> 4) & 0xFFFFFFu);
         const int component = (int)(((UInt32)bound.bindType >> 28) & 3u);
-        if (bound.GetKind() == kBindMaterialFloat)
+        if (bound.GetKind() == kLegacyBindMaterialFloat)
             material->SetFloat(name, value);
-        else if (bound.GetKind() == kBindMaterialColor)
+        else if (bound.GetKind() == kLegacyBindMaterialColor)
             material->SetColorIndexed(name, component, value);
         else
             material->SetTextureScaleAndOffsetIndexed(name, component, value);
@@ -426,6 +426,6 @@ bool AnimationBinder::SetFloatValue(const BoundCurveDeprecated& bound, float val
 void AnimationBinder::SetValueAwakeGeneric(const BoundCurveDeprecated& bound)
 {
     const int kind = bound.GetKind();
-    if ((kind == kBindFloat || kind == kBindFloatToBool) && bound.targetObject != nullptr)
+    if ((kind == kLegacyBindFloat || kind == kLegacyBindFloatToBool) && bound.targetObject != nullptr)
         bound.targetObject->AwakeFromLoad((AwakeFromLoadMode)16);
 }

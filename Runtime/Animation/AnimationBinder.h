@@ -51,19 +51,19 @@ struct CurveID
 
 enum BindKind
 {
-    kUnbound = 0,
-    kBindTransformPosition = 1,
-    kBindTransformRotation = 2,
-    kBindTransformScale = 3,
-    kBindFloat = 5,
-    kBindFloatToBool = 6,
-    kBindBlendShape = 7,
-    kBindGameObjectActive = 8,
-    kBindMaterialPPtr = 9,
-    kBindSpritePPtr = 10,
-    kBindMaterialFloat = 11,
-    kBindMaterialColor = 12,
-    kBindMaterialScaleAndOffset = 13,
+    kLegacyUnbound = 0,
+    kLegacyBindTransformPosition = 1,
+    kLegacyBindTransformRotation = 2,
+    kLegacyBindTransformScale = 3,
+    kLegacyBindFloat = 5,
+    kLegacyBindFloatToBool = 6,
+    kLegacyBindBlendShape = 7,
+    kLegacyBindGameObjectActive = 8,
+    kLegacyBindMaterialPPtr = 9,
+    kLegacyBindSpritePPtr = 10,
+    kLegacyBindMaterialFloat = 11,
+    kLegacyBindMaterialColor = 12,
+    kLegacyBindMaterialScaleAndOffset = 13,
 };
 
 struct BoundCurveDeprecated
