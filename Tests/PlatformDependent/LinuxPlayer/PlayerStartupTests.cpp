@@ -397,9 +397,9 @@ TEST_F(PlayerStartupTest, AMissingOrBrokenAssemblyIsSaidAndThePlayerRunsOn)
         {"garbage script assembly", nullptr, "Managed/Assembly-CSharp.dll",
          "Loading script assembly \"Managed/Assembly-CSharp.dll\" failed!\n", 1},
         // The script classes are in no loaded assembly: once for the probe, each crate's Seen, the
-        // main camera's Invert and AudioTap, and the 2D crate's Contact2D.
+        // main camera's Invert and AudioTap, the 2D crate's Contact2D and the animation camera's AnimShot.
         {"no script assembly", "Managed/Assembly-CSharp.dll", nullptr,
-         "The referenced script on this Behaviour is missing!\n", 6},
+         "The referenced script on this Behaviour is missing!\n", 7},
     };
     // Side by side, each in a bundle of its own.
     const auto row = [&](const Case& c)
