@@ -19,6 +19,7 @@
 #include "Runtime/kinetra/animation/MuscleClip.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
+#include "Benchmarks/Animator/AnimationEngineStart.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,15 +56,7 @@ struct Fixture
 
     Fixture()
     {
-        BaseObjectManager::StaticInitialize();
-        InstallAnimationClipClasses();
-        InstallAnimationModule();
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        ManagerContextInitializeClasses();
-        Orvex::GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        Orvex::GameObject::InitializeMessageHandlers();
+        benchsupport::StartAnimationEngine();
         InitializeGenericAnimationBindingCache();
 
         Orvex::GameObject& root = CreateGameObject("Root", "Transform", nullptr);

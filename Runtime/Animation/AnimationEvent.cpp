@@ -117,8 +117,10 @@ bool AnimationEventToMono(const AnimationEvent& event, MonoObject* managed)
     fields.intParameter = event.intParameter;
     fields.messageOptions = event.messageOptions;
     fields.source = event.stateSender != nullptr ? 1 : event.animatorClipInfo != nullptr ? 2 : 0;
-    // The legacy state's managed proxy comes with the legacy animation; until then none.
-    StoreReference(managed, &fields.stateSender, nullptr);
+    StoreReference(managed, &fields.stateSender,
+                   event.stateSender != nullptr && g_AnimationStateToScriptingObject != nullptr
+                       ? g_AnimationStateToScriptingObject(event.stateSender)
+                       : nullptr);
     if (event.animatorStateInfo != nullptr)
         memcpy(fields.animatorStateInfo, event.animatorStateInfo, sizeof(fields.animatorStateInfo));
     if (event.animatorClipInfo != nullptr)

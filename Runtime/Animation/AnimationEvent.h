@@ -76,6 +76,8 @@ struct MonoAnimationEvent
 // references stored with the collector's write barrier. False when the managed class does not
 // have the layout above (said once).
 bool AnimationEventToMono(const AnimationEvent& event, MonoObject* managed);
+// The legacy state's managed proxy, from the library that owns the states; null while none is set.
+inline MonoObject* (*g_AnimationStateToScriptingObject)(AnimationState* state) = nullptr;
 // The seven stored fields of a managed event; the run-time pointers are left alone.
 void AnimationEventFromMono(MonoObject* managed, AnimationEvent& event);
 // A new managed event holding the record; null without the managed class.

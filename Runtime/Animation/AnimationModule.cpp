@@ -143,8 +143,11 @@ void RegisterModule_Animation()
     manager.m_ModuleCleanup.Register(CleanupModule_Animation);
 }
 
+void InstallLegacyAnimationBindings();
+
 void InstallAnimationModule()
 {
+    InstallLegacyAnimationBindings();
     g_AnimationModuleRegistration = RegisterModule_Animation;
     if (ModuleManager::Get().IsLoaded())
         ModuleManager::Get().RegisterModuleOnce(RegisterModuleClasses_Animation,

@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/InstanceIDToObjectPtrHashMap.h"
+#include "Runtime/BaseClasses/DestroyedObjectCount.h"
 #include "Runtime/BaseClasses/LabelledSTLAllocator.h"
 #include "Runtime/BaseClasses/dynamic_bitset.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -779,6 +780,16 @@ void MakeObjectUnpersistent(int instanceID, UnpersistMode mode)
 // ---------------------------------------------------------------------------------------------
 // Destroying
 
+namespace
+{
+UInt32 gDestroyedObjectCount = 0;
+}
+
+UInt32 GetDestroyedObjectCount()
+{
+    return gDestroyedObjectCount;
+}
+
 void delete_object_internal_step1(Object* object)
 {
     if (object->m_EventList != nullptr)
@@ -793,6 +804,7 @@ void delete_object_internal_step1(Object* object)
     const int instanceID = object->m_InstanceID;
     if (Object::ms_IDToPointer != nullptr && instanceID != 0)
         Object::ms_IDToPointer->erase(instanceID);
+    ++gDestroyedObjectCount;
     if (gDestroyedCallbackFunc)
         gDestroyedCallbackFunc(instanceID);
     object->MainThreadCleanup();

@@ -273,7 +273,6 @@ namespace OrvexEngine
         }
     }
     public class StateMachineBehaviour : ScriptableObject {}
-    public class AnimationState {}
     public class ControllerColliderHit {}
     public class HostData {}
     // The engine's packer for the length of one OnSerializeNetworkView call; zero afterwards.

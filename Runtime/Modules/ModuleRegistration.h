@@ -74,6 +74,8 @@ void RegisterStaticallyLinkedModules();
 // registrar the library put into the slot (nothing while it is empty).
 void ExportAnimations();
 inline void (*g_ExportAnimationClipBindings)() = nullptr;
+// The legacy Animation component's and its states' calls, which the animator library adds to them.
+inline void (*g_ExportLegacyAnimationBindings)() = nullptr;
 // The avatar's and the humanoid tables' calls, in the same library, likewise.
 void ExportAvatar();
 inline void (*g_ExportAvatarBindings)() = nullptr;

@@ -52,6 +52,8 @@ void ExportAnimations()
 {
     if (g_ExportAnimationClipBindings != nullptr)
         g_ExportAnimationClipBindings();
+    if (g_ExportLegacyAnimationBindings != nullptr)
+        g_ExportLegacyAnimationBindings();
 }
 
 namespace

@@ -29,7 +29,9 @@
 //                           2D rigid body drawn flat blue on layer 16 with a 2D box and the script
 //                           component of "Contact2D", the white "Ground2D" it lands on, the
 //                           yellow one-way "Platform2D" and "Ball2D" rising through it, the
-//                           disabled "Physics2D Camera" seeing layer 16 alone, "Speaker", 4 units
+//                           disabled "Physics2D Camera" seeing layer 16 alone, "Bobber" far off
+//                           with a legacy Animation of the clip "Bob" on its blue child "Bob"
+//                           (layer 11) and the disabled "Anim Camera" with "AnimShot", "Speaker", 4 units
 //                           to the camera's right, whose audio source plays "Beep" once on awake,
 //                           "Cave", a reverb zone of preset 7 (radii 1 and 2) at (0, 0, 50), out of
 //                           the listener's reach, and "Sprite", a sprite renderer of the sprite "Tile" tinted (1, 0.5, 1)
@@ -179,6 +181,7 @@
 #include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/TextAsset/TextAsset.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
@@ -2606,6 +2609,62 @@ int main(int argc, char** argv)
             hudObjects.push_back(&element);
         }
         for (Orvex::GameObject* gameObject : hudObjects)
+        {
+            mainData.Add(*gameObject);
+            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+                mainData.Add(gameObject->GetComponentAtIndex(i));
+        }
+    }
+
+    // "Bob": a legacy clip that clamps, moving "Bob" from x 0.5 to -0.5 in a second. Under the stage,
+    // far outside every other camera's view, "Bobber" plays it when "AnimShot" says so (its only and
+    // default clip, stepped with physics) on its child "Bob", a blue half-size crate on layer 11;
+    // the disabled "Anim Camera" sees only that layer and carries the script of "AnimShot".
+    {
+        AnimationClip& bobClip = *static_cast<AnimationClip*>(Produce(AnimationClip::GetClassIDStatic()));
+        bobClip.SetName("Bob");
+        bobClip.SetLegacy(true);
+        bobClip.SetWrapMode(8);
+        AnimationClip::Vector3Curve bobCurve;
+        bobCurve.path = "Bob";
+        KeyframeTpl<Vector3f> start(0, Vector3f(0.5f, 0.0f, 0.0f)), end(1, Vector3f(-0.5f, 0.0f, 0.0f));
+        start.inSlope = start.outSlope = end.inSlope = end.outSlope = Vector3f(-1.0f, 0.0f, 0.0f);
+        bobCurve.curve.AddKey(start);
+        bobCurve.curve.AddKey(end);
+        bobClip.GetPositionCurves().push_back(bobCurve);
+        sharedAssets.Add(bobClip);
+        Orvex::GameObject& bobber = CreateGameObject("Bobber", "Transform", "Animation", nullptr);
+        Transform& bobberTransform = *bobber.QueryComponentTransform();
+        bobberTransform.SetParent(&stageTransform);
+        bobberTransform.SetLocalPosition(Vector3f(-2000.0f, -0.5f, 0.0f));
+        Animation& bobberAnimation = static_cast<Animation&>(bobber.GetComponentAtIndex(1));
+        bobberAnimation.SetClip(&bobClip);
+        bobberAnimation.SetClips({PPtr<AnimationClip>(&bobClip)});
+        bobberAnimation.SetPlayAutomatically(false);
+        bobberAnimation.SetAnimatePhysics(true);
+        Orvex::GameObject& bob = CreateGameObject("Bob", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        static_cast<MeshFilter&>(bob.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
+        static_cast<MeshRenderer&>(bob.GetComponentAtIndex(2)).SetMaterialCount(1);
+        static_cast<MeshRenderer&>(bob.GetComponentAtIndex(2)).SetMaterial(PPtr<Orvex::Material>(&flatMaterial), 0);
+        bob.SetLayer(11);
+        Transform& bobTransform = *bob.QueryComponentTransform();
+        bobTransform.SetParent(&bobberTransform);
+        bobTransform.SetLocalPosition(Vector3f(0.5f, 0.0f, 0.0f));
+        bobTransform.SetLocalScale(Vector3f(0.5f, 0.5f, 0.5f));
+        MonoScript* animShotScript = MakeScript("AnimShot");
+        if (animShotScript == nullptr)
+            return Fail("the script class AnimShot is not in Assembly-CSharp.dll");
+        sharedAssets.Add(*animShotScript);
+        Orvex::GameObject& animCamera = CreateGameObject("Anim Camera", "Transform", "Camera", nullptr);
+        VudiDoverezor& animShot = MakeSampleShotCamera(animCamera, Vector3f(-2000.0f, 0.0f, -5.0f),
+                                                       Quaternionf::identity(), 0x800u, *animShotScript);
+        static_cast<Camera&>(animCamera.GetComponentAtIndex(1)).SetOrthographicSize(1.0f);
+        animCamera.QueryComponentTransform()->SetParent(&stageTransform);
+        if (animShot.GetInstance() == nullptr ||
+            !SetField(animShot.GetInstance(), "bobber", Scripting::ScriptingWrapperFor(&bobberAnimation)) ||
+            !SetField(animShot.GetInstance(), "bob", Scripting::ScriptingWrapperFor(&bobTransform)))
+            return Fail("the animation camera's script could not be set up");
+        for (Orvex::GameObject* gameObject : {&bobber, &bob, &animCamera})
         {
             mainData.Add(*gameObject);
             for (int i = 0; i < gameObject->GetComponentCount(); ++i)

@@ -401,9 +401,9 @@ TEST_F(PlayerStartupTest, AMissingOrBrokenAssemblyIsSaidAndThePlayerRunsOn)
         {"garbage script assembly", nullptr, "Managed/Assembly-CSharp.dll",
          "Loading script assembly \"Managed/Assembly-CSharp.dll\" failed!\n", 1},
         // The script classes are in no loaded assembly: once for the probe, each crate's Seen, the
-        // main camera's Invert and AudioTap, and the 2D crate's Contact2D.
+        // main camera's Invert and AudioTap, the 2D crate's Contact2D and the animation camera's AnimShot.
         {"no script assembly", "Managed/Assembly-CSharp.dll", nullptr,
-         "The referenced script on this Behaviour is missing!\n", 6},
+         "The referenced script on this Behaviour is missing!\n", 7},
     };
     // Side by side, each in a bundle of its own.
     const auto row = [&](const Case& c)
@@ -2044,6 +2044,15 @@ TEST(SampleGameTest, The2DCrateLandsOnTheGroundAndSleepsThere)
                      {{112, 299, {0, 0, 255}}, {112, 333, {255, 255, 255}}, {112, 250, {0, 0, 0}}},
                      {"OnCollisionEnter2D Ground2D\nContacts 2\n", "OnCollisionEnter2D",
                       "Wrote Physics2D.png\nBody2D asleep y -0.3\n"});
+}
+
+// The legacy "Bobber", played from the animation camera's first fixed step, moves its child from x
+// 0.5 to -0.5 in a second and stays at the end; the camera draws it there at 32 pixels a unit, blue
+// at (16, 48), black where it started.
+TEST(SampleGameTest, TheAnimationCameraDrawsTheBobberAtItsClipsEnd)
+{
+    ExpectSampleShot("Wrote Animated.png\n", "Animated.png", 64, 64, {{16, 48, {0, 0, 255}}, {48, 48, {0, 0, 0}}},
+                     {"Bob 10 0.32\n", "Bob 40 -0.28\n", "Bob 60 -0.50\n"});
 }
 
 // In its sixth update the effects camera's script runs the stage for 1.5 s. "Fall"'s one orange

@@ -188,23 +188,34 @@ TEST_F(SampleBuiltinResourcesTest, TheGlobalDataHoldsThePhysicsManagerWithItsDef
 }
 
 // The stored clip "Spin" read back and written again is, byte for byte, what the file holds.
-// The stored object of the class in the shared assets, read, then written again: byte for byte
-// what is stored. The object is the caller's to destroy.
-Object* ReadStoredAndWriteBack(int classID)
+// The stored object of the class in the shared assets (the last one, or the one of that name),
+// read, then written again: byte for byte what is stored. The object is the caller's to destroy.
+Object* ReadStoredAndWriteBack(int classID, const char* name = nullptr)
 {
     SerializedFile* file = ORVEX_NEW(SerializedFile, kMemSerialization)();
     EXPECT_TRUE(file->InitializeRead(ORVEX_SAMPLE_GAME_PATH "/Contents/Data/sharedassets0.assets", ResourceImageGroup(),
                                      7168, 2, 0));
-    SInt64 id = 0;
+    std::vector<SInt64> candidates;
     for (const auto& object : file->GetObjects())
         if (file->GetClassID(object.first) == classID)
-            id = object.first;
-    EXPECT_NE(0, id);
-    Object* read = Object::Produce(classID, 0, kMemBaseObject, kObjectCreationNormal);
-    const TypeTree* oldType = nullptr;
-    bool changed = false;
-    if (id != 0)
+            candidates.push_back(object.first);
+    EXPECT_FALSE(candidates.empty());
+    SInt64 id = 0;
+    Object* read = nullptr;
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+    {
+        if (read != nullptr)
+            DestroySingleObject(read);
+        id = *it;
+        read = Object::Produce(classID, 0, kMemBaseObject, kObjectCreationNormal);
+        const TypeTree* oldType = nullptr;
+        bool changed = false;
         file->ReadObject(id, kObjectCreationNormal, false, &oldType, &changed, *read);
+        if (name == nullptr || strcmp(read->GetName(), name) == 0)
+            break;
+    }
+    if (read == nullptr)
+        read = Object::Produce(classID, 0, kMemBaseObject, kObjectCreationNormal);
 
     dynamic_array<UInt8> written(kMemTempAlloc);
     MemoryCacheWriter sink(written);
@@ -225,7 +236,7 @@ Object* ReadStoredAndWriteBack(int classID)
 
 TEST_F(SampleBuiltinResourcesTest, TheStoredClipWritesBackAsItIsStored)
 {
-    AnimationClip* spin = static_cast<AnimationClip*>(ReadStoredAndWriteBack(AnimationClip::GetClassIDStatic()));
+    AnimationClip* spin = static_cast<AnimationClip*>(ReadStoredAndWriteBack(AnimationClip::GetClassIDStatic(), "Spin"));
     EXPECT_STREQ("Spin", spin->GetName());
     ASSERT_EQ(1u, spin->GetEvents().size());
     EXPECT_EQ("OnSpin", spin->GetEvents()[0].functionName);
