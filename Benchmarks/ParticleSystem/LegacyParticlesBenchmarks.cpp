@@ -2,6 +2,7 @@
 // the five colour keys, damping, force and random force, growth, bounds) and its renderer's quad
 // build into a vertex buffer; beside a plain loop doing the same arithmetic over plain arrays.
 
+#include "Benchmarks/ParticleSystem/ParticleEngineStart.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -16,8 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-void InstallMeshClass();
 
 namespace
 {
@@ -59,15 +58,7 @@ Scene& GetScene()
     if (scene != nullptr)
         return *scene;
     scene = new Scene;
-    BaseObjectManager::StaticInitialize();
-    InstallMeshClass();
-    InstallParticleSystemClasses();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    Orvex::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    Orvex::GameObject::InitializeMessageHandlers();
+    benchsupport::StartParticleEngine();
     Orvex::GameObject& go = CreateGameObject("Legacy", "Transform", "EllipsoidParticleEmitter", "ParticleAnimator",
                                              "ParticleRenderer", nullptr);
     scene->emitter = go.QueryComponent<EllipsoidParticleEmitter>();

@@ -2,6 +2,7 @@
 // velocity, none dies) on 1 and on 8 job workers, beside the same arithmetic (position += velocity
 // x dt, lifetime -= dt, the kill test, the bounds) over the same stores on one thread.
 
+#include "Benchmarks/ParticleSystem/ParticleEngineStart.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -16,8 +17,6 @@
 #include <cfloat>
 #include <vector>
 
-void InstallMeshClass();
-
 namespace
 {
 const int kSystems = 100;
@@ -30,15 +29,7 @@ std::vector<ParticleSystem*>& Systems()
     if (systems != nullptr)
         return *systems;
     systems = new std::vector<ParticleSystem*>;
-    BaseObjectManager::StaticInitialize();
-    InstallMeshClass();
-    InstallParticleSystemClasses();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    Orvex::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    Orvex::GameObject::InitializeMessageHandlers();
+    benchsupport::StartParticleEngine();
     SetGameTimeQuery(nullptr);
     for (int s = 0; s < kSystems; ++s)
     {
