@@ -43,7 +43,6 @@ enum
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
     X(59, HingeJoint, 57, kStandInSealed, 0)                                                                 \
     X(75, ConstantForce, 8, 0, 0)                                                                            \
-    X(143, CharacterController, 56, kStandInSealed, kInit | kCleanup)                                        \
     X(144, CharacterJoint, 57, kStandInSealed, 0)                                                            \
     X(153, ConfigurableJoint, 57, kStandInSealed, kInit | kCleanup)                                          \
     X(183, Cloth, 8, kStandInSealed, 0)
@@ -295,6 +294,12 @@ void RegisterClass_CapsuleCollider()
 {
     if (g_RegisterClassCapsuleCollider != nullptr)
         g_RegisterClassCapsuleCollider();
+}
+
+void RegisterClass_CharacterController()
+{
+    if (g_RegisterClassCharacterController != nullptr)
+        g_RegisterClassCharacterController();
 }
 
 void RegisterClass_FixedJoint()

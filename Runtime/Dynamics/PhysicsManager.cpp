@@ -198,6 +198,10 @@ void InstallPhysicsClasses()
         RegisterInitializeClassCallback(WheelCollider::GetClassIDStatic(), WheelCollider::RegisterClass,
                                         WheelCollider::InitializeClass, nullptr, nullptr);
     };
+    g_RegisterClassCharacterController = [] {
+        RegisterInitializeClassCallback(CharacterController::GetClassIDStatic(), CharacterController::RegisterClass,
+                                        CharacterController::InitializeClass, nullptr, CharacterController::CleanupClass);
+    };
     g_RegisterClassSpringJoint = [] {
         RegisterInitializeClassCallback(Orvex::SpringJoint::GetClassIDStatic(), Orvex::SpringJoint::RegisterClass,
                                         nullptr, nullptr, nullptr);

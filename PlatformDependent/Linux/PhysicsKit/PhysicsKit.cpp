@@ -3769,6 +3769,11 @@ void KitReportError(PxErrorCode::Enum code, const char* message, const char* fil
     ReportError(code, message, file, line);
 }
 
+PxPhysics* KitPhysics()
+{
+    return g_Physics;
+}
+
 PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
                                  PxRigidActor* actor1, const PxTransform& localFrame1)
 {

@@ -35,6 +35,7 @@ void RegisterClass_Joint();
 void RegisterClass_FixedJoint();
 void RegisterClass_SpringJoint();
 void RegisterClass_WheelCollider();
+void RegisterClass_CharacterController();
 void RegisterClass_GameObject();
 void RegisterClass_Component();
 void RegisterClass_Transform();
@@ -108,6 +109,7 @@ class PhysicsTest : public testing::Test
         RegisterClass_FixedJoint();
         RegisterClass_SpringJoint();
         RegisterClass_WheelCollider();
+        RegisterClass_CharacterController();
         RegisterInitializeClassCallback(MessageMaskComponent::GetClassIDStatic(), RegisterMaskClass, nullptr, nullptr,
                                         nullptr);
         Object::InitializeAllClasses();
