@@ -523,3 +523,9 @@ void SpringJoint::SetMaxDistance(float distance)
         ApplyLimits();
 }
 } // namespace Orvex
+
+// The kinds built in their own files make their kit joints through these.
+template bool Joint::MakeKitJoint(bool, PxRevoluteJoint* (*)(PxPhysics&, PxRigidActor*, const PxTransform&, PxRigidActor*,
+                                                             const PxTransform&));
+template bool Joint::MakeKitJoint(bool, PxD6Joint* (*)(PxPhysics&, PxRigidActor*, const PxTransform&, PxRigidActor*,
+                                                       const PxTransform&));

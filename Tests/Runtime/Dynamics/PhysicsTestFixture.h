@@ -36,6 +36,7 @@ void RegisterClass_FixedJoint();
 void RegisterClass_SpringJoint();
 void RegisterClass_WheelCollider();
 void RegisterClass_CharacterController();
+void RegisterClass_HingeJoint();
 void RegisterClass_GameObject();
 void RegisterClass_Component();
 void RegisterClass_Transform();
@@ -110,6 +111,7 @@ class PhysicsTest : public testing::Test
         RegisterClass_SpringJoint();
         RegisterClass_WheelCollider();
         RegisterClass_CharacterController();
+        RegisterClass_HingeJoint();
         RegisterInitializeClassCallback(MessageMaskComponent::GetClassIDStatic(), RegisterMaskClass, nullptr, nullptr,
                                         nullptr);
         Object::InitializeAllClasses();
