@@ -41,7 +41,6 @@ enum
     X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
     X(218, Terrain, 8, 0, kInit | kCleanup)                                                                  \
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
-    X(75, ConstantForce, 8, 0, 0)                                                                            \
     X(144, CharacterJoint, 57, kStandInSealed, 0)                                                            \
     X(153, ConfigurableJoint, 57, kStandInSealed, kInit | kCleanup)                                          \
     X(183, Cloth, 8, kStandInSealed, 0)
@@ -293,6 +292,12 @@ void RegisterClass_CapsuleCollider()
 {
     if (g_RegisterClassCapsuleCollider != nullptr)
         g_RegisterClassCapsuleCollider();
+}
+
+void RegisterClass_ConstantForce()
+{
+    if (g_RegisterClassConstantForce != nullptr)
+        g_RegisterClassConstantForce();
 }
 
 void RegisterClass_HingeJoint()

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/Dynamics3/HingeJoint.h"
 #include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
 #include "Runtime/Dynamics/Dynamics3/CapsuleCollider.h"
@@ -202,6 +203,10 @@ void InstallPhysicsClasses()
     g_RegisterClassCharacterController = [] {
         RegisterInitializeClassCallback(CharacterController::GetClassIDStatic(), CharacterController::RegisterClass,
                                         CharacterController::InitializeClass, nullptr, CharacterController::CleanupClass);
+    };
+    g_RegisterClassConstantForce = [] {
+        RegisterInitializeClassCallback(ConstantForce::GetClassIDStatic(), ConstantForce::RegisterClass, nullptr,
+                                        nullptr, nullptr);
     };
     g_RegisterClassHingeJoint = [] {
         RegisterInitializeClassCallback(HingeJoint::GetClassIDStatic(), HingeJoint::RegisterClass, nullptr, nullptr,

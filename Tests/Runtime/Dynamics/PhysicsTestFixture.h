@@ -37,6 +37,8 @@ void RegisterClass_SpringJoint();
 void RegisterClass_WheelCollider();
 void RegisterClass_CharacterController();
 void RegisterClass_HingeJoint();
+void RegisterClass_ConstantForce();
+void RegisterClass_Behaviour();
 void RegisterClass_GameObject();
 void RegisterClass_Component();
 void RegisterClass_Transform();
@@ -112,6 +114,8 @@ class PhysicsTest : public testing::Test
         RegisterClass_WheelCollider();
         RegisterClass_CharacterController();
         RegisterClass_HingeJoint();
+        RegisterClass_Behaviour();
+        RegisterClass_ConstantForce();
         RegisterInitializeClassCallback(MessageMaskComponent::GetClassIDStatic(), RegisterMaskClass, nullptr, nullptr,
                                         nullptr);
         Object::InitializeAllClasses();
