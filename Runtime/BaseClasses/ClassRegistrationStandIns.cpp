@@ -41,7 +41,6 @@ enum
     X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
     X(218, Terrain, 8, 0, kInit | kCleanup)                                                                  \
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
-    X(144, CharacterJoint, 57, kStandInSealed, 0)                                                            \
     X(153, ConfigurableJoint, 57, kStandInSealed, kInit | kCleanup)                                          \
     X(183, Cloth, 8, kStandInSealed, 0)
 
@@ -298,6 +297,12 @@ void RegisterClass_ConstantForce()
 {
     if (g_RegisterClassConstantForce != nullptr)
         g_RegisterClassConstantForce();
+}
+
+void RegisterClass_CharacterJoint()
+{
+    if (g_RegisterClassCharacterJoint != nullptr)
+        g_RegisterClassCharacterJoint();
 }
 
 void RegisterClass_HingeJoint()

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/Dynamics3/CharacterJoint.h"
 #include "Runtime/Dynamics/Dynamics3/HingeJoint.h"
 #include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
 #include "Runtime/Dynamics/Dynamics3/CapsuleCollider.h"
@@ -206,6 +207,10 @@ void InstallPhysicsClasses()
     };
     g_RegisterClassConstantForce = [] {
         RegisterInitializeClassCallback(ConstantForce::GetClassIDStatic(), ConstantForce::RegisterClass, nullptr,
+                                        nullptr, nullptr);
+    };
+    g_RegisterClassCharacterJoint = [] {
+        RegisterInitializeClassCallback(CharacterJoint::GetClassIDStatic(), CharacterJoint::RegisterClass, nullptr,
                                         nullptr, nullptr);
     };
     g_RegisterClassHingeJoint = [] {

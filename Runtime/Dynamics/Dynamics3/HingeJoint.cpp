@@ -59,7 +59,8 @@ template <class TransferFunction> void JointLimits::Transfer(TransferFunction& t
     template void Record::Transfer(StreamedBinaryRead<true>&);                                               \
     template void Record::Transfer(SafeBinaryRead&);                                                         \
     template void Record::Transfer(ProxyTransfer&);                                                          \
-    template void Record::Transfer(StreamedBinaryWrite<true>&);
+    template void Record::Transfer(StreamedBinaryWrite<true>&);                                              \
+    template void Record::Transfer(RemapPPtrTransfer&);
 ORVEX_HINGE_RECORD_TRANSFERS(JointMotor)
 ORVEX_HINGE_RECORD_TRANSFERS(JointLimits)
 #undef ORVEX_HINGE_RECORD_TRANSFERS

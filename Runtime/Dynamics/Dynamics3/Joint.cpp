@@ -120,7 +120,8 @@ template <class TransferFunction> void SoftJointLimit::Transfer(TransferFunction
     template void Record::Transfer(StreamedBinaryRead<true>&);                                               \
     template void Record::Transfer(SafeBinaryRead&);                                                         \
     template void Record::Transfer(ProxyTransfer&);                                                          \
-    template void Record::Transfer(StreamedBinaryWrite<true>&);
+    template void Record::Transfer(StreamedBinaryWrite<true>&);                                              \
+    template void Record::Transfer(RemapPPtrTransfer&);
 ORVEX_JOINT_RECORD_TRANSFERS(JointDrive)
 ORVEX_JOINT_RECORD_TRANSFERS(JointSpring)
 ORVEX_JOINT_RECORD_TRANSFERS(SoftJointLimit)
@@ -529,3 +530,16 @@ template bool Joint::MakeKitJoint(bool, PxRevoluteJoint* (*)(PxPhysics&, PxRigid
                                                              const PxTransform&));
 template bool Joint::MakeKitJoint(bool, PxD6Joint* (*)(PxPhysics&, PxRigidActor*, const PxTransform&, PxRigidActor*,
                                                        const PxTransform&));
+
+// The base's parts of every transfer, for the kinds built in their own files.
+#define ORVEX_JOINT_BASE_TRANSFERS(TransferType)                                                             \
+    template void Joint::JointTransferPre(TransferType&, bool);                                              \
+    template void Joint::JointTransferPost(TransferType&);
+ORVEX_JOINT_BASE_TRANSFERS(StreamedBinaryWrite<false>)
+ORVEX_JOINT_BASE_TRANSFERS(StreamedBinaryRead<false>)
+ORVEX_JOINT_BASE_TRANSFERS(RemapPPtrTransfer)
+ORVEX_JOINT_BASE_TRANSFERS(StreamedBinaryRead<true>)
+ORVEX_JOINT_BASE_TRANSFERS(SafeBinaryRead)
+ORVEX_JOINT_BASE_TRANSFERS(ProxyTransfer)
+ORVEX_JOINT_BASE_TRANSFERS(StreamedBinaryWrite<true>)
+#undef ORVEX_JOINT_BASE_TRANSFERS

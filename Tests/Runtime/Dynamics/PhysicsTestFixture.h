@@ -37,6 +37,7 @@ void RegisterClass_SpringJoint();
 void RegisterClass_WheelCollider();
 void RegisterClass_CharacterController();
 void RegisterClass_HingeJoint();
+void RegisterClass_CharacterJoint();
 void RegisterClass_ConstantForce();
 void RegisterClass_Behaviour();
 void RegisterClass_GameObject();
@@ -114,6 +115,7 @@ class PhysicsTest : public testing::Test
         RegisterClass_WheelCollider();
         RegisterClass_CharacterController();
         RegisterClass_HingeJoint();
+        RegisterClass_CharacterJoint();
         RegisterClass_Behaviour();
         RegisterClass_ConstantForce();
         RegisterInitializeClassCallback(MessageMaskComponent::GetClassIDStatic(), RegisterMaskClass, nullptr, nullptr,
