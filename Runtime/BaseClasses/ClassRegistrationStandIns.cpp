@@ -41,8 +41,6 @@ enum
     X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
     X(218, Terrain, 8, 0, kInit | kCleanup)                                                                  \
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
-    X(153, ConfigurableJoint, 57, kStandInSealed, kInit | kCleanup)                                          \
-    X(183, Cloth, 8, kStandInSealed, 0)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.
@@ -303,6 +301,12 @@ void RegisterClass_CharacterJoint()
 {
     if (g_RegisterClassCharacterJoint != nullptr)
         g_RegisterClassCharacterJoint();
+}
+
+void RegisterClass_ConfigurableJoint()
+{
+    if (g_RegisterClassConfigurableJoint != nullptr)
+        g_RegisterClassConfigurableJoint();
 }
 
 void RegisterClass_HingeJoint()

@@ -11,6 +11,7 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/Dynamics3/CharacterJoint.h"
+#include "Runtime/Dynamics/Dynamics3/ConfigurableJoint.h"
 #include "Runtime/Dynamics/Dynamics3/HingeJoint.h"
 #include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
 #include "Runtime/Dynamics/Dynamics3/CapsuleCollider.h"
@@ -212,6 +213,10 @@ void InstallPhysicsClasses()
     g_RegisterClassCharacterJoint = [] {
         RegisterInitializeClassCallback(CharacterJoint::GetClassIDStatic(), CharacterJoint::RegisterClass, nullptr,
                                         nullptr, nullptr);
+    };
+    g_RegisterClassConfigurableJoint = [] {
+        RegisterInitializeClassCallback(ConfigurableJoint::GetClassIDStatic(), ConfigurableJoint::RegisterClass,
+                                        ConfigurableJoint::InitializeClass, nullptr, ConfigurableJoint::CleanupClass);
     };
     g_RegisterClassHingeJoint = [] {
         RegisterInitializeClassCallback(HingeJoint::GetClassIDStatic(), HingeJoint::RegisterClass, nullptr, nullptr,

@@ -305,14 +305,17 @@ void Joint::SetupAxes(int flags)
     Rigidbody* connected = GetActiveConnectedBody();
     const Transform* t1 = connected != nullptr ? &TransformOf(*connected) : nullptr;
 
-    PxTransform pose0 = m_Joint->getLocalPose(PxJointActorIndex::eACTOR0);
+    // With swapped bodies the own frame is the second one, so each frame follows its body.
+    const PxJointActorIndex::Enum ownIndex = SwapsBodies() ? PxJointActorIndex::eACTOR1 : PxJointActorIndex::eACTOR0;
+    const PxJointActorIndex::Enum otherIndex = SwapsBodies() ? PxJointActorIndex::eACTOR0 : PxJointActorIndex::eACTOR1;
+    PxTransform pose0 = m_Joint->getLocalPose(ownIndex);
     if (flags & 2)
         pose0.p = ToPxVec(t0.InverseTransformDirection(p - t0.GetPosition()));
     if (flags & 1)
         pose0.q = FrameRotation(t0.InverseTransformDirection(x), t0.InverseTransformDirection(y));
-    m_Joint->setLocalPose(PxJointActorIndex::eACTOR0, pose0);
+    m_Joint->setLocalPose(ownIndex, pose0);
 
-    PxTransform pose1 = m_Joint->getLocalPose(PxJointActorIndex::eACTOR1);
+    PxTransform pose1 = m_Joint->getLocalPose(otherIndex);
     if (t1 != nullptr)
     {
         if (flags & 2)
@@ -327,7 +330,7 @@ void Joint::SetupAxes(int flags)
         if (flags & 1)
             pose1.q = FrameRotation(x, y);
     }
-    m_Joint->setLocalPose(PxJointActorIndex::eACTOR1, pose1);
+    m_Joint->setLocalPose(otherIndex, pose1);
 }
 
 void Joint::FinalizeCreate(bool swapBodies)

@@ -90,6 +90,8 @@ class Joint : public Orvex::Component
     static float Deg2Rad(float degrees) { return (degrees / 360.0f * 2.0f) * 3.14159265f; }
 
   protected:
+    // Whether the own body is the kit joint's second actor (its frame then at index 1).
+    virtual bool SwapsBodies() const { return false; }
     // "m_ConnectedBody", "m_Anchor", "m_Axis" (with axis), "m_AutoConfigureConnectedAnchor",
     // aligned, "m_ConnectedAnchor"; then the kind's fields; then "m_BreakForce", "m_BreakTorque",
     // "m_EnableCollision".

@@ -38,6 +38,7 @@ void RegisterClass_WheelCollider();
 void RegisterClass_CharacterController();
 void RegisterClass_HingeJoint();
 void RegisterClass_CharacterJoint();
+void RegisterClass_ConfigurableJoint();
 void RegisterClass_ConstantForce();
 void RegisterClass_Behaviour();
 void RegisterClass_GameObject();
@@ -116,6 +117,7 @@ class PhysicsTest : public testing::Test
         RegisterClass_CharacterController();
         RegisterClass_HingeJoint();
         RegisterClass_CharacterJoint();
+        RegisterClass_ConfigurableJoint();
         RegisterClass_Behaviour();
         RegisterClass_ConstantForce();
         RegisterInitializeClassCallback(MessageMaskComponent::GetClassIDStatic(), RegisterMaskClass, nullptr, nullptr,

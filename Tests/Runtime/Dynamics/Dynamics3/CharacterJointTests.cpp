@@ -10,7 +10,7 @@ using namespace physx;
 
 namespace
 {
-const float kRad = 3.14159265f / 180.0f;
+const float kCharacterRad = 3.14159265f / 180.0f;
 
 class CharacterJointTests : public PhysicsTest
 {
@@ -46,9 +46,9 @@ TEST_F(CharacterJointTests, ResetAndCreationGiveARagdollSocket)
     EXPECT_EQ(PxD6Motion::eLOCKED, live.getMotion(PxD6Axis::eX));
     EXPECT_EQ(PxD6Motion::eLIMITED, live.getMotion(PxD6Axis::eTWIST));
     EXPECT_EQ(PxD6Motion::eLIMITED, live.getMotion(PxD6Axis::eSWING2));
-    EXPECT_NEAR(-20 * kRad, live.getTwistLimit().lower, 1e-5f);
-    EXPECT_NEAR(70 * kRad, live.getTwistLimit().upper, 1e-5f);
-    EXPECT_NEAR(40 * kRad, live.getSwingLimit().yAngle, 1e-5f);
+    EXPECT_NEAR(-20 * kCharacterRad, live.getTwistLimit().lower, 1e-5f);
+    EXPECT_NEAR(70 * kCharacterRad, live.getTwistLimit().upper, 1e-5f);
+    EXPECT_NEAR(40 * kCharacterRad, live.getSwingLimit().yAngle, 1e-5f);
     EXPECT_EQ(20.0f, live.getDrive(PxD6Drive::eSLERP).forceLimit);
     // The target rotation is the transform's at creation: the drive pose is the identity.
     EXPECT_NEAR(1.0f, std::fabs(live.getDrivePosition().q.w), 1e-5f);
@@ -64,14 +64,14 @@ TEST_F(CharacterJointTests, TwistAndSwingLimitsAreClampedOrderedAndSent)
     EXPECT_EQ(70.0f, joint.GetLowTwistLimit().limit);
     EXPECT_EQ(80.0f, joint.GetHighTwistLimit().limit);
     // The kit gets the stored, ordered pair.
-    EXPECT_NEAR(70 * kRad, live.getTwistLimit().lower, 1e-5f);
-    EXPECT_NEAR(80 * kRad, live.getTwistLimit().upper, 1e-5f);
+    EXPECT_NEAR(70 * kCharacterRad, live.getTwistLimit().lower, 1e-5f);
+    EXPECT_NEAR(80 * kCharacterRad, live.getTwistLimit().upper, 1e-5f);
 
     limit.limit = -200;
     limit.contactDistance = -1;
     joint.SetLowTwistLimit(limit);
     EXPECT_EQ(-180.0f, joint.GetLowTwistLimit().limit);
-    EXPECT_NEAR(-179.999985f * kRad, live.getTwistLimit().lower, 1e-5f);
+    EXPECT_NEAR(-179.999985f * kCharacterRad, live.getTwistLimit().lower, 1e-5f);
     EXPECT_EQ(0.0f, live.getTwistLimit().contactDistance);
 
     limit.limit = 0;
@@ -79,11 +79,11 @@ TEST_F(CharacterJointTests, TwistAndSwingLimitsAreClampedOrderedAndSent)
     joint.SetSwing1Limit(limit);
     EXPECT_EQ(0.0f, joint.GetSwing1Limit().limit);
     EXPECT_EQ(PxD6Motion::eLOCKED, live.getMotion(PxD6Axis::eSWING1));
-    EXPECT_NEAR(1e-5f * kRad, live.getSwingLimit().yAngle, 1e-9f);
+    EXPECT_NEAR(1e-5f * kCharacterRad, live.getSwingLimit().yAngle, 1e-9f);
     limit.limit = 200;
     joint.SetSwing2Limit(limit);
     EXPECT_EQ(180.0f, joint.GetSwing2Limit().limit);
-    EXPECT_NEAR(179.999985f * kRad, live.getSwingLimit().zAngle, 1e-5f);
+    EXPECT_NEAR(179.999985f * kCharacterRad, live.getSwingLimit().zAngle, 1e-5f);
 }
 
 TEST_F(CharacterJointTests, TheTwistStaysWithinItsLimitsUnderTorque)
@@ -101,12 +101,12 @@ TEST_F(CharacterJointTests, TheTwistStaysWithinItsLimitsUnderTorque)
             highest = std::max(highest, live.getTwist());
         }
     // The twist is measured the kit's way: one of the two limits bounds each side.
-    EXPECT_GT(lowest, -70 * kRad - 0.05f);
-    EXPECT_LT(highest, 70 * kRad + 0.05f);
-    EXPECT_TRUE((lowest < -19 * kRad && highest > 69 * kRad) || (lowest < -69 * kRad && highest > 19 * kRad))
-        << lowest / kRad << " " << highest / kRad;
-    EXPECT_TRUE(std::fabs(lowest + 20 * kRad) < 0.05f || std::fabs(highest - 20 * kRad) < 0.05f ||
-                std::fabs(highest - 70 * kRad) < 0.05f || std::fabs(lowest + 70 * kRad) < 0.05f);
+    EXPECT_GT(lowest, -70 * kCharacterRad - 0.05f);
+    EXPECT_LT(highest, 70 * kCharacterRad + 0.05f);
+    EXPECT_TRUE((lowest < -19 * kCharacterRad && highest > 69 * kCharacterRad) || (lowest < -69 * kCharacterRad && highest > 19 * kCharacterRad))
+        << lowest / kCharacterRad << " " << highest / kCharacterRad;
+    EXPECT_TRUE(std::fabs(lowest + 20 * kCharacterRad) < 0.05f || std::fabs(highest - 20 * kCharacterRad) < 0.05f ||
+                std::fabs(highest - 70 * kCharacterRad) < 0.05f || std::fabs(lowest + 70 * kCharacterRad) < 0.05f);
 }
 
 TEST_F(CharacterJointTests, TargetRotationWaitsForTheKitJoint)
