@@ -5,7 +5,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-ORVEX_IMPLEMENT_OBJECT_CLASS(ConstantForce, "ConstantForce", true)
+ORVEX_IMPLEMENT_OBJECT_CLASS(ConstantForce, "ConstantForce", false)
 ORVEX_IMPLEMENT_PHYSICS_TRANSFER(ConstantForce)
 
 ConstantForce::ConstantForce(MemLabelId label, ObjectCreationMode mode)

@@ -90,15 +90,8 @@ void CharacterJoint::CheckConsistency()
 
 void CharacterJoint::CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
 {
-    Vector3f a = m_Axis;
-    if (SqrMagnitude(a) < 1e-5f)
-        a = Vector3f(1, 0, 0);
-    Vector3f s = m_SwingAxis;
-    OrthoNormalize(&a, &s);
+    CalculateFrameWithSecondaryAxis(m_SwingAxis, false, anchor, axis, normal);
     const Transform& own = *GetGameObject().QueryComponentTransform();
-    anchor = own.TransformPoint(m_Anchor);
-    axis = own.TransformDirection(a);
-    normal = own.TransformDirection(s);
     Matrix3x3f basis;
     basis.SetBasisTransposed(axis, normal, Cross(axis, normal));
     Quaternionf q;

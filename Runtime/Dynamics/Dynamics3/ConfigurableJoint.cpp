@@ -133,15 +133,7 @@ void ConfigurableJoint::CheckConsistency()
 
 void ConfigurableJoint::CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
 {
-    Vector3f a = m_Axis;
-    if (SqrMagnitude(a) < 1e-5f)
-        a = Vector3f(1, 0, 0);
-    Vector3f s = m_SecondaryAxis;
-    OrthoNormalize(&a, &s);
-    const Transform& own = *GetGameObject().QueryComponentTransform();
-    anchor = own.TransformPoint(m_Anchor);
-    axis = m_ConfiguredInWorldSpace ? a : own.TransformDirection(a);
-    normal = m_ConfiguredInWorldSpace ? s : own.TransformDirection(s);
+    CalculateFrameWithSecondaryAxis(m_SecondaryAxis, m_ConfiguredInWorldSpace, anchor, axis, normal);
 }
 
 const int* ConfigurableJoint::IntSetting(Setting which) const

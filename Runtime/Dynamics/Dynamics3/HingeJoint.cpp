@@ -14,7 +14,6 @@ using namespace physx;
 
 namespace
 {
-const int kHingeValueFlags = 0x800;
 // The largest float below 180: the kit's limits stay short of a half turn.
 const float kHingeLimitBound = 179.999985f;
 
@@ -36,34 +35,6 @@ Vector3f HingeActorSpin(const PxRigidActor* actor)
     return Vector3f(w.x, w.y, w.z);
 }
 } // namespace
-
-template <class TransferFunction> void JointMotor::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(targetVelocity, "targetVelocity", kHingeValueFlags);
-    transfer.Transfer(force, "force");
-    transfer.Transfer(freeSpin, "freeSpin", 0x100);
-}
-
-template <class TransferFunction> void JointLimits::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(min, "min", kHingeValueFlags);
-    transfer.Transfer(max, "max", kHingeValueFlags);
-    transfer.Transfer(minBounce, "minBounce", kHingeValueFlags);
-    transfer.Transfer(maxBounce, "maxBounce", kHingeValueFlags);
-    transfer.Transfer(contactDistance, "contactDistance", kHingeValueFlags);
-}
-
-#define ORVEX_HINGE_RECORD_TRANSFERS(Record)                                                                 \
-    template void Record::Transfer(StreamedBinaryWrite<false>&);                                             \
-    template void Record::Transfer(StreamedBinaryRead<false>&);                                              \
-    template void Record::Transfer(StreamedBinaryRead<true>&);                                               \
-    template void Record::Transfer(SafeBinaryRead&);                                                         \
-    template void Record::Transfer(ProxyTransfer&);                                                          \
-    template void Record::Transfer(StreamedBinaryWrite<true>&);                                              \
-    template void Record::Transfer(RemapPPtrTransfer&);
-ORVEX_HINGE_RECORD_TRANSFERS(JointMotor)
-ORVEX_HINGE_RECORD_TRANSFERS(JointLimits)
-#undef ORVEX_HINGE_RECORD_TRANSFERS
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(HingeJoint, "HingeJoint", true)
 ORVEX_IMPLEMENT_PHYSICS_TRANSFER(HingeJoint)

@@ -3,32 +3,6 @@
 #include "Runtime/Dynamics/Dynamics3/Collider.h"
 #include "Runtime/Dynamics/Dynamics3/Joint.h"
 
-// A hinge's motor, exchanged whole with scripts: target velocity in degrees per second, the
-// drive's force limit, and whether it only ever speeds the hinge up.
-struct JointMotor
-{
-    float targetVelocity;
-    float force;
-    int freeSpin;
-    static const char* GetTypeString() { return "JointMotor"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer);
-};
-
-// A hinge's angle limits in degrees, seven floats as scripts exchange them; the bounces are kept
-// but not simulated.
-struct JointLimits
-{
-    float min;
-    float minBounce;
-    float reservedMin;
-    float max;
-    float maxBounce;
-    float reservedMax;
-    float contactDistance = 0.05f;
-    static const char* GetTypeString() { return "JointLimits"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer);
-};
-
 // Lets its body turn about one axis relative to the connected body or the world (class 59), with
 // a motor, a spring toward a target angle, or limits. A kit revolute joint, or a D6 joint with only
 // the twist free while the spring is on (the spring is the twist drive); motor and spring exclude

@@ -114,6 +114,22 @@ template <class TransferFunction> void SoftJointLimit::Transfer(TransferFunction
     transfer.Transfer(contactDistance, "contactDistance", kJointValueFlags);
 }
 
+template <class TransferFunction> void JointMotor::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(targetVelocity, "targetVelocity", kJointValueFlags);
+    transfer.Transfer(force, "force");
+    transfer.Transfer(freeSpin, "freeSpin", 0x100);
+}
+
+template <class TransferFunction> void JointLimits::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(min, "min", kJointValueFlags);
+    transfer.Transfer(max, "max", kJointValueFlags);
+    transfer.Transfer(minBounce, "minBounce", kJointValueFlags);
+    transfer.Transfer(maxBounce, "maxBounce", kJointValueFlags);
+    transfer.Transfer(contactDistance, "contactDistance", kJointValueFlags);
+}
+
 #define ORVEX_JOINT_RECORD_TRANSFERS(Record)                                                                 \
     template void Record::Transfer(StreamedBinaryWrite<false>&);                                             \
     template void Record::Transfer(StreamedBinaryRead<false>&);                                              \
@@ -125,6 +141,8 @@ template <class TransferFunction> void SoftJointLimit::Transfer(TransferFunction
 ORVEX_JOINT_RECORD_TRANSFERS(JointDrive)
 ORVEX_JOINT_RECORD_TRANSFERS(JointSpring)
 ORVEX_JOINT_RECORD_TRANSFERS(SoftJointLimit)
+ORVEX_JOINT_RECORD_TRANSFERS(JointMotor)
+ORVEX_JOINT_RECORD_TRANSFERS(JointLimits)
 #undef ORVEX_JOINT_RECORD_TRANSFERS
 
 float Joint::ToNovodexInfinity(float value)
@@ -275,6 +293,20 @@ void Joint::CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f
     anchor = own.TransformPoint(m_Anchor);
     axis = own.TransformDirection(a);
     normal = own.TransformDirection(n);
+}
+
+void Joint::CalculateFrameWithSecondaryAxis(const Vector3f& secondary, bool worldSpace, Vector3f& anchor,
+                                            Vector3f& axis, Vector3f& normal) const
+{
+    Vector3f a = m_Axis;
+    if (SqrMagnitude(a) < 1e-5f)
+        a = Vector3f(1, 0, 0);
+    Vector3f s = secondary;
+    OrthoNormalize(&a, &s);
+    const Transform& own = TransformOf(*this);
+    anchor = own.TransformPoint(m_Anchor);
+    axis = worldSpace ? a : own.TransformDirection(a);
+    normal = worldSpace ? s : own.TransformDirection(s);
 }
 
 Vector3f Joint::CalculateGlobalConnectedAnchor(bool autoConfigure)

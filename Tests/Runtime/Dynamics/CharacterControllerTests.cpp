@@ -21,9 +21,50 @@ using Orvex::GameObject;
 
 namespace
 {
+// Listens for the controller's hit message natively; optionally deactivates its game object.
+class HitListener : public Orvex::Component
+{
+  public:
+    HitListener(MemLabelId label, ObjectCreationMode mode)
+        : Orvex::Component(label, mode)
+    {
+    }
+    static int GetClassIDStatic() { return 288; }
+    int GetClassIDVirtualInternal() const override { return GetClassIDStatic(); }
+    static Object* PRODUCE(MemLabelId label, ObjectCreationMode mode)
+    {
+        return ORVEX_NEW(HitListener, label)(label, mode);
+    }
+    static void Register()
+    {
+        Object::RegisterClass(GetClassIDStatic(), 2, "HitListener", (int)sizeof(HitListener), PRODUCE, false, false);
+    }
+    static void Initialize()
+    {
+        GameObject::RegisterMessageHandler(GetClassIDStatic(), kControllerColliderHit, OnHit,
+                                           kMessageParameterScriptObject);
+    }
+    static void OnHit(void* receiver, int, MessageData&)
+    {
+        HitListener& self = *static_cast<HitListener*>(static_cast<Orvex::Component*>(receiver));
+        ++self.hits;
+        self.seenY = self.GetGameObject().QueryComponentTransform()->GetPosition().y;
+        if (self.deactivate)
+            self.GetGameObject().Deactivate(Orvex::kDeactivateSetInactive);
+    }
+    int hits = 0;
+    float seenY = 0;
+    bool deactivate = false;
+};
+
 class CharacterControllerTests : public PhysicsTest
 {
   protected:
+    void BeforeStartUp() override
+    {
+        RegisterInitializeClassCallback(HitListener::GetClassIDStatic(), HitListener::Register, HitListener::Initialize,
+                                        nullptr, nullptr);
+    }
     void SetUp() override
     {
         PhysicsTest::SetUp();
@@ -173,6 +214,26 @@ TEST_F(CharacterControllerTests, TheKitReportsEachTouchedShapeOncePerMove)
     invalid.stepOffset = 2.1f;
     EXPECT_FALSE(invalid.isValid());
     kit->release();
+}
+
+TEST_F(CharacterControllerTests, HitMessagesSeeTheTransformBeforeTheMove)
+{
+    CharacterController& controller = NewController(Vector3f(0, 2, 0));
+    HitListener& listener = AddComponent<HitListener>(controller.GetGameObject());
+    controller.Move(Vector3f(0, -1.5f, 0));
+    EXPECT_EQ(1, listener.hits);
+    EXPECT_NEAR(2.0f, listener.seenY, 1e-5f);
+    EXPECT_NEAR(1.08f, Y(controller), 2e-3f);
+    EXPECT_TRUE(controller.IsGrounded());
+
+    // A handler deactivating the controller: neither flags nor transform of that move are written.
+    NewBox("Wall", Vector3f(1.5f, 1, 0), Vector3f(1, 2, 3));
+    listener.deactivate = true;
+    const int flagsBefore = controller.GetCollisionFlags();
+    controller.Move(Vector3f(2, 0, 0));
+    EXPECT_EQ(nullptr, controller.GetController());
+    EXPECT_NEAR(0.0f, X(controller), 1e-5f);
+    EXPECT_EQ(flagsBefore, controller.GetCollisionFlags());
 }
 
 TEST_F(CharacterControllerTests, SettingsAreClampedWithTheirMessages)
