@@ -41,6 +41,7 @@ enum
     X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
     X(218, Terrain, 8, 0, kInit | kCleanup)                                                                  \
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
+    X(183, Cloth, 8, kStandInSealed, 0)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.
