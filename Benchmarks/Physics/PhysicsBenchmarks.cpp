@@ -16,6 +16,7 @@
 // the same btHeightfieldTerrainShape.
 
 #include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
+#include "PlatformDependent/Linux/PhysicsKit/PhysicsKitCharacter.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -34,7 +35,9 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <benchmark/benchmark.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletDynamics/Character/btKinematicCharacterController.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -766,3 +769,155 @@ BENCHMARK(BM_VehicleStepBullet)->Name("VehicleStep/BulletRaycastVehicle")->Unit(
 } // namespace
 
 BENCHMARK_MAIN();
+
+// CharacterMove: 200 capsule controllers (radius 0.3, height 2, step 0.3) walking a course of
+// 0.2 m stairs then a 30 degree slope, one move of 5 cm forward and 2 cm down each per step for 100
+// steps, through the kit's controllers (collide-and-slide over scene sweeps), beside the same
+// capsules as btKinematicCharacterControllers over the same static boxes in a Bullet world.
+namespace
+{
+const int kWalkers = 200;
+const int kWalkSteps = 100;
+
+struct CourseBox
+{
+    btVector3 centre, half;
+    float degrees;
+};
+
+std::vector<CourseBox> Course()
+{
+    std::vector<CourseBox> boxes;
+    boxes.push_back({btVector3(0, -0.5f, 0), btVector3(60, 0.5f, 60), 0});
+    for (int i = 0; i < 8; ++i)
+        boxes.push_back({btVector3(2.25f + 0.5f * i + 2, 0.1f * (i + 1), 0), btVector3(2.25f, 0.1f * (i + 1), 60), 0});
+    const float a = 30.0f / 180.0f * 3.14159265f;
+    boxes.push_back({btVector3(9 + 5 * std::cos(a), 1.6f + 5 * std::sin(a) - 0.1f, 0), btVector3(5, 0.1f, 60), 30});
+    return boxes;
+}
+
+btVector3 WalkerStart(int i)
+{
+    return btVector3(-1.0f - 0.5f * (float)(i % 4), 1.1f, -50.0f + 0.5f * (float)(i / 4));
+}
+
+void BM_CharacterMoveOrvex(benchmark::State& state)
+{
+    Engine();
+    physx::PxScene& scene = *GetDynamicsScene();
+    physx::PxPhysics& sdk = *GetDynamicsSDK();
+    std::vector<physx::PxRigidStatic*> statics;
+    for (const CourseBox& box : Course())
+    {
+        const btQuaternion q(btVector3(0, 0, 1), box.degrees / 180.0f * 3.14159265f);
+        physx::PxRigidStatic* actor = sdk.createRigidStatic(physx::PxTransform(
+            physx::PxVec3(box.centre.x(), box.centre.y(), box.centre.z()), physx::PxQuat(q.x(), q.y(), q.z(), q.w())));
+        actor->createShape(physx::PxBoxGeometry(box.half.x(), box.half.y(), box.half.z()),
+                           *PhysicsManager::GetDefaultPxMaterial());
+        scene.addActor(*actor);
+        statics.push_back(actor);
+    }
+    physx::PxControllerManager* manager = physx::PxCreateControllerManager(scene);
+    std::vector<physx::PxController*> walkers;
+    for (int i = 0; i < kWalkers; ++i)
+    {
+        physx::PxCapsuleControllerDesc desc;
+        const btVector3 start = WalkerStart(i);
+        desc.position = physx::PxExtendedVec3(start.x(), start.y(), start.z());
+        desc.radius = 0.3f;
+        desc.height = 1.4f;
+        desc.contactOffset = 0.08f;
+        desc.stepOffset = 0.3f;
+        desc.slopeLimit = std::cos(45.0f / 180.0f * 3.14159265f);
+        desc.climbingMode = physx::PxCapsuleClimbingMode::eCONSTRAINED;
+        desc.material = PhysicsManager::GetDefaultPxMaterial();
+        walkers.push_back(manager->createController(desc));
+    }
+    const physx::PxControllerFilters filters;
+    float height = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < kWalkers; ++i)
+        {
+            const btVector3 start = WalkerStart(i);
+            walkers[i]->setPosition(physx::PxExtendedVec3(start.x(), start.y(), start.z()));
+        }
+        state.ResumeTiming();
+        for (int step = 0; step < kWalkSteps; ++step)
+            for (physx::PxController* walker : walkers)
+                walker->move(physx::PxVec3(0.05f, -0.02f, 0), 0.001f, kStep, filters);
+        height = (float)walkers[0]->getPosition().y;
+    }
+    state.counters["height"] = height;
+    state.SetItemsProcessed(state.iterations() * kWalkers * kWalkSteps);
+    manager->release();
+    for (physx::PxRigidStatic* actor : statics)
+        actor->release();
+}
+BENCHMARK(BM_CharacterMoveOrvex)->Name("CharacterMove/Orvex")->Unit(benchmark::kMillisecond);
+
+void BM_CharacterMoveBullet(benchmark::State& state)
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btGhostPairCallback ghostCallback;
+    broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+    std::vector<std::unique_ptr<btBoxShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> statics;
+    for (const CourseBox& box : Course())
+    {
+        shapes.emplace_back(new btBoxShape(box.half));
+        statics.emplace_back(new btCollisionObject());
+        statics.back()->setCollisionShape(shapes.back().get());
+        statics.back()->setWorldTransform(
+            btTransform(btQuaternion(btVector3(0, 0, 1), box.degrees / 180.0f * 3.14159265f), box.centre));
+        world.addCollisionObject(statics.back().get(), btBroadphaseProxy::StaticFilter,
+                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    }
+    btCapsuleShape capsule(0.3f, 1.4f);
+    std::vector<std::unique_ptr<btPairCachingGhostObject>> ghosts;
+    std::vector<std::unique_ptr<btKinematicCharacterController>> walkers;
+    for (int i = 0; i < kWalkers; ++i)
+    {
+        ghosts.emplace_back(new btPairCachingGhostObject());
+        ghosts.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), WalkerStart(i)));
+        ghosts.back()->setCollisionShape(&capsule);
+        ghosts.back()->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT);
+        world.addCollisionObject(ghosts.back().get(), btBroadphaseProxy::CharacterFilter,
+                                 btBroadphaseProxy::StaticFilter | btBroadphaseProxy::DefaultFilter);
+        walkers.emplace_back(new btKinematicCharacterController(ghosts.back().get(), &capsule, 0.3f));
+        walkers.back()->setMaxSlope(45.0f / 180.0f * 3.14159265f);
+        walkers.back()->setGravity(btVector3(0, -9.81f, 0));
+    }
+    float height = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < kWalkers; ++i)
+        {
+            walkers[i]->warp(WalkerStart(i));
+            walkers[i]->setWalkDirection(btVector3(0.05f, 0, 0));
+        }
+        broadphase.calculateOverlappingPairs(&dispatcher);
+        state.ResumeTiming();
+        for (int step = 0; step < kWalkSteps; ++step)
+            for (auto& walker : walkers)
+            {
+                walker->preStep(&world);
+                walker->playerStep(&world, kStep);
+            }
+        height = ghosts[0]->getWorldTransform().getOrigin().y();
+    }
+    state.counters["height"] = height;
+    state.SetItemsProcessed(state.iterations() * kWalkers * kWalkSteps);
+    for (auto& ghost : ghosts)
+        world.removeCollisionObject(ghost.get());
+    for (auto& object : statics)
+        world.removeCollisionObject(object.get());
+}
+BENCHMARK(BM_CharacterMoveBullet)->Name("CharacterMove/Bullet")->Unit(benchmark::kMillisecond);
+} // namespace

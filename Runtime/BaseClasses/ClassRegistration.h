@@ -63,6 +63,13 @@ inline void (*g_RegisterClassSphereCollider)() = nullptr;
 inline void (*g_RegisterClassMeshCollider)() = nullptr;
 inline void (*g_RegisterClassSpringJoint)() = nullptr;
 inline void (*g_RegisterClassWheelCollider)() = nullptr;
+// The character controller (143), the hinge (59), character (144) and configurable (153) joints and
+// the constant force (75) likewise.
+inline void (*g_RegisterClassCharacterController)() = nullptr;
+inline void (*g_RegisterClassHingeJoint)() = nullptr;
+inline void (*g_RegisterClassConstantForce)() = nullptr;
+inline void (*g_RegisterClassCharacterJoint)() = nullptr;
+inline void (*g_RegisterClassConfigurableJoint)() = nullptr;
 // The tree wind asset (class 228) belongs to the terrain library, which puts its registration here
 // likewise; empty, the class is left out.
 inline void (*g_RegisterClassSpeedTreeWindAsset)() = nullptr;

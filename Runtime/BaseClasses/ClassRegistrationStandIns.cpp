@@ -41,11 +41,6 @@ enum
     X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
     X(218, Terrain, 8, 0, kInit | kCleanup)                                                                  \
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
-    X(59, HingeJoint, 57, kStandInSealed, 0)                                                                 \
-    X(75, ConstantForce, 8, 0, 0)                                                                            \
-    X(143, CharacterController, 56, kStandInSealed, kInit | kCleanup)                                        \
-    X(144, CharacterJoint, 57, kStandInSealed, 0)                                                            \
-    X(153, ConfigurableJoint, 57, kStandInSealed, kInit | kCleanup)                                          \
     X(183, Cloth, 8, kStandInSealed, 0)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
@@ -295,6 +290,36 @@ void RegisterClass_CapsuleCollider()
 {
     if (g_RegisterClassCapsuleCollider != nullptr)
         g_RegisterClassCapsuleCollider();
+}
+
+void RegisterClass_ConstantForce()
+{
+    if (g_RegisterClassConstantForce != nullptr)
+        g_RegisterClassConstantForce();
+}
+
+void RegisterClass_CharacterJoint()
+{
+    if (g_RegisterClassCharacterJoint != nullptr)
+        g_RegisterClassCharacterJoint();
+}
+
+void RegisterClass_ConfigurableJoint()
+{
+    if (g_RegisterClassConfigurableJoint != nullptr)
+        g_RegisterClassConfigurableJoint();
+}
+
+void RegisterClass_HingeJoint()
+{
+    if (g_RegisterClassHingeJoint != nullptr)
+        g_RegisterClassHingeJoint();
+}
+
+void RegisterClass_CharacterController()
+{
+    if (g_RegisterClassCharacterController != nullptr)
+        g_RegisterClassCharacterController();
 }
 
 void RegisterClass_FixedJoint()

@@ -9,6 +9,10 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/Dynamics3/CharacterJoint.h"
+#include "Runtime/Dynamics/Dynamics3/ConfigurableJoint.h"
+#include "Runtime/Dynamics/Dynamics3/HingeJoint.h"
 #include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
 #include "Runtime/Dynamics/Dynamics3/CapsuleCollider.h"
 #include "Runtime/Dynamics/Dynamics3/FixedJoint.h"
@@ -197,6 +201,26 @@ void InstallPhysicsClasses()
     g_RegisterClassWheelCollider = [] {
         RegisterInitializeClassCallback(WheelCollider::GetClassIDStatic(), WheelCollider::RegisterClass,
                                         WheelCollider::InitializeClass, nullptr, nullptr);
+    };
+    g_RegisterClassCharacterController = [] {
+        RegisterInitializeClassCallback(CharacterController::GetClassIDStatic(), CharacterController::RegisterClass,
+                                        CharacterController::InitializeClass, nullptr, CharacterController::CleanupClass);
+    };
+    g_RegisterClassConstantForce = [] {
+        RegisterInitializeClassCallback(ConstantForce::GetClassIDStatic(), ConstantForce::RegisterClass, nullptr,
+                                        nullptr, nullptr);
+    };
+    g_RegisterClassCharacterJoint = [] {
+        RegisterInitializeClassCallback(CharacterJoint::GetClassIDStatic(), CharacterJoint::RegisterClass, nullptr,
+                                        nullptr, nullptr);
+    };
+    g_RegisterClassConfigurableJoint = [] {
+        RegisterInitializeClassCallback(ConfigurableJoint::GetClassIDStatic(), ConfigurableJoint::RegisterClass,
+                                        ConfigurableJoint::InitializeClass, nullptr, ConfigurableJoint::CleanupClass);
+    };
+    g_RegisterClassHingeJoint = [] {
+        RegisterInitializeClassCallback(HingeJoint::GetClassIDStatic(), HingeJoint::RegisterClass, nullptr, nullptr,
+                                        nullptr);
     };
     g_RegisterClassSpringJoint = [] {
         RegisterInitializeClassCallback(Orvex::SpringJoint::GetClassIDStatic(), Orvex::SpringJoint::RegisterClass,

@@ -273,7 +273,26 @@ namespace OrvexEngine
         }
     }
     public class StateMachineBehaviour : ScriptableObject {}
-    public class ControllerColliderHit {}
+    // What a character controller's move touched, filled by the engine for OnControllerColliderHit.
+    public class ControllerColliderHit
+    {
+#pragma warning disable 649
+        internal CharacterController m_Controller;
+        internal Collider m_Collider;
+        internal Vector3 m_Point;
+        internal Vector3 m_Normal;
+        internal Vector3 m_MoveDirection;
+        internal float m_MoveLength;
+        internal int m_Push;
+#pragma warning restore 649
+        public CharacterController controller { get { return m_Controller; } }
+        public Collider collider { get { return m_Collider; } }
+        public GameObject gameObject { get { return m_Collider != null ? m_Collider.gameObject : null; } }
+        public Vector3 point { get { return m_Point; } }
+        public Vector3 normal { get { return m_Normal; } }
+        public Vector3 moveDirection { get { return m_MoveDirection; } }
+        public float moveLength { get { return m_MoveLength; } }
+    }
     public class HostData {}
     // The engine's packer for the length of one OnSerializeNetworkView call; zero afterwards.
     public class BitStream

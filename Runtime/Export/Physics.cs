@@ -7,6 +7,7 @@ using System.Runtime.InteropServices;
 namespace OrvexEngine
 {
     public sealed class Rigidbody : Component {}
+    public sealed class CharacterController : Collider {}
 
     // Written by the engine in this field order, seen from the receiver: the other side's body and
     // collider, its velocity relative to the receiver, and the points with normals towards it.

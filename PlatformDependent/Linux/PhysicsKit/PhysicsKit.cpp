@@ -2262,16 +2262,26 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
 // ---------------------------------------------------------------------------------------------
 // Joints
 
-// What a fixed and a distance joint share: actors, frames, break values and Bullet's constraint.
-// The kit's two joint interfaces reach it through JointFace.
+// What the joints share: actors, frames, break values and Bullet's constraint, with the settings of
+// each kind. The kit's joint interfaces reach it through JointFace.
 class JointImpl
 {
   public:
-    JointImpl(PxJoint& face, ActorCore* actor0, const PxTransform& frame0, ActorCore* actor1, const PxTransform& frame1,
-              bool distance)
-        : m_Face(face)
-        , m_IsDistance(distance)
+    enum Kind
     {
+        kFixed,
+        kDistance,
+        kRevolute,
+        kD6,
+    };
+    JointImpl(PxJoint& face, ActorCore* actor0, const PxTransform& frame0, ActorCore* actor1, const PxTransform& frame1,
+              Kind kind)
+        : m_Face(face)
+        , m_Kind(kind)
+        , m_IsDistance(kind == kDistance)
+    {
+        for (PxD6Motion::Enum& motion : m_Motion)
+            motion = PxD6Motion::eLOCKED;
         m_Actors[0] = actor0;
         m_Actors[1] = actor1;
         m_Local[0] = frame0;
@@ -2346,6 +2356,32 @@ class JointImpl
     PxReal m_Damping = 0;
     PxDistanceJointFlags m_DistanceFlags = PxDistanceJointFlag::eMAX_DISTANCE_ENABLED;
 
+    // The revolute joint's limit and drive.
+    PxJointAngularLimitPair m_RevoluteLimit = PxJointAngularLimitPair(-1.5707963f, 1.5707963f, 0);
+    PxReal m_DriveVelocity = 0;
+    PxReal m_DriveForceLimit = FLT_MAX;
+    PxRevoluteJointFlags m_RevoluteFlags = 0;
+    // The D6 joint's axes, limits, drives and projection.
+    PxD6Motion::Enum m_Motion[6];
+    PxJointLinearLimit m_LinearLimit = PxJointLinearLimit(FLT_MAX, 0);
+    PxJointAngularLimitPair m_TwistLimit = PxJointAngularLimitPair(-1.5707963f, 1.5707963f, 0);
+    PxJointLimitCone m_SwingLimit = PxJointLimitCone(1.5707963f, 1.5707963f, 0);
+    PxD6JointDrive m_Drives[6];
+    PxTransform m_DrivePose;
+    PxVec3 m_DriveLinear, m_DriveAngular;
+    PxReal m_ProjectionLinear = 1e10f;
+    PxReal m_ProjectionAngular = 3.14159265f;
+
+    // Sends the kind's settings to Bullet's constraint, when there is one.
+    void Apply();
+    // The hinge angle (frame 0 relative to frame 1) and relative angular velocity about the axis.
+    PxReal HingeAngle() const;
+    PxReal HingeVelocity() const;
+    // The D6 twist of frame 1 relative to frame 0.
+    PxReal Twist() const;
+    // After a step: the D6 frames pulled back together beyond the projection tolerance.
+    void Project();
+
   private:
     void Attach()
     {
@@ -2374,7 +2410,9 @@ class JointImpl
     }
 
     PxJoint& m_Face;
+    const Kind m_Kind;
     const bool m_IsDistance;
+    btTransform m_Frames[2]; // in each Bullet body's centre-of-mass frame, as last built
     ActorCore* m_Actors[2];
     PxTransform m_Local[2];
     PxReal m_BreakForce = FLT_MAX;
@@ -2481,8 +2519,9 @@ class DistanceConstraint : public btTypedConstraint
 template <class Face> class JointFace : public Face
 {
   public:
-    JointFace(ActorCore* actor0, const PxTransform& frame0, ActorCore* actor1, const PxTransform& frame1, bool distance)
-        : m_Core(*this, actor0, frame0, actor1, frame1, distance)
+    JointFace(ActorCore* actor0, const PxTransform& frame0, ActorCore* actor1, const PxTransform& frame1,
+              JointImpl::Kind kind)
+        : m_Core(*this, actor0, frame0, actor1, frame1, kind)
     {
     }
     void release() override { KitDelete(this); }
@@ -2503,7 +2542,7 @@ class DistanceJointImpl : public JointFace<PxDistanceJoint>
 {
   public:
     DistanceJointImpl(ActorCore* actor0, const PxTransform& frame0, ActorCore* actor1, const PxTransform& frame1)
-        : JointFace<PxDistanceJoint>(actor0, frame0, actor1, frame1, true)
+        : JointFace<PxDistanceJoint>(actor0, frame0, actor1, frame1, JointImpl::kDistance)
     {
     }
     PxReal getDistance() const override
@@ -2534,6 +2573,266 @@ class DistanceJointImpl : public JointFace<PxDistanceJoint>
     }
     PxDistanceJointFlags getDistanceJointFlags() const override { return m_Core.m_DistanceFlags; }
 };
+
+
+class RevoluteJointImpl : public JointFace<PxRevoluteJoint>
+{
+  public:
+    RevoluteJointImpl(ActorCore* actor0, const PxTransform& frame0, ActorCore* actor1, const PxTransform& frame1)
+        : JointFace<PxRevoluteJoint>(actor0, frame0, actor1, frame1, JointImpl::kRevolute)
+    {
+    }
+    PxReal getAngle() const override { return m_Core.HingeAngle(); }
+    PxReal getVelocity() const override { return m_Core.HingeVelocity(); }
+    void setLimit(const PxJointAngularLimitPair& limits) override
+    {
+        m_Core.m_RevoluteLimit = limits;
+        m_Core.Apply();
+    }
+    PxJointAngularLimitPair getLimit() const override { return m_Core.m_RevoluteLimit; }
+    void setDriveVelocity(PxReal velocity) override { m_Core.m_DriveVelocity = velocity; }
+    PxReal getDriveVelocity() const override { return m_Core.m_DriveVelocity; }
+    void setDriveForceLimit(PxReal limit) override { m_Core.m_DriveForceLimit = limit; }
+    PxReal getDriveForceLimit() const override { return m_Core.m_DriveForceLimit; }
+    void setRevoluteJointFlags(PxRevoluteJointFlags flags) override
+    {
+        m_Core.m_RevoluteFlags = flags;
+        m_Core.Apply();
+    }
+    void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) override
+    {
+        setRevoluteJointFlags(value ? (PxRevoluteJointFlags)(m_Core.m_RevoluteFlags | flag)
+                                    : (PxRevoluteJointFlags)(m_Core.m_RevoluteFlags & ~flag));
+    }
+    PxRevoluteJointFlags getRevoluteJointFlags() const override { return m_Core.m_RevoluteFlags; }
+};
+
+class D6JointImpl : public JointFace<PxD6Joint>
+{
+  public:
+    D6JointImpl(ActorCore* actor0, const PxTransform& frame0, ActorCore* actor1, const PxTransform& frame1)
+        : JointFace<PxD6Joint>(actor0, frame0, actor1, frame1, JointImpl::kD6)
+    {
+    }
+    void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type) override
+    {
+        m_Core.m_Motion[axis] = type;
+        m_Core.Apply();
+    }
+    PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const override { return m_Core.m_Motion[axis]; }
+    PxReal getTwist() const override { return m_Core.Twist(); }
+    void setLinearLimit(const PxJointLinearLimit& limit) override
+    {
+        m_Core.m_LinearLimit = limit;
+        m_Core.Apply();
+    }
+    PxJointLinearLimit getLinearLimit() const override { return m_Core.m_LinearLimit; }
+    void setTwistLimit(const PxJointAngularLimitPair& limit) override
+    {
+        m_Core.m_TwistLimit = limit;
+        m_Core.Apply();
+    }
+    PxJointAngularLimitPair getTwistLimit() const override { return m_Core.m_TwistLimit; }
+    void setSwingLimit(const PxJointLimitCone& limit) override
+    {
+        m_Core.m_SwingLimit = limit;
+        m_Core.Apply();
+    }
+    PxJointLimitCone getSwingLimit() const override { return m_Core.m_SwingLimit; }
+    void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) override
+    {
+        m_Core.m_Drives[index] = drive;
+        m_Core.Apply();
+    }
+    PxD6JointDrive getDrive(PxD6Drive::Enum index) const override { return m_Core.m_Drives[index]; }
+    void setDrivePosition(const PxTransform& pose) override
+    {
+        m_Core.m_DrivePose = pose;
+        m_Core.Apply();
+    }
+    PxTransform getDrivePosition() const override { return m_Core.m_DrivePose; }
+    void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) override
+    {
+        m_Core.m_DriveLinear = linear;
+        m_Core.m_DriveAngular = angular;
+        m_Core.Apply();
+    }
+    void getDriveVelocity(PxVec3& linear, PxVec3& angular) const override
+    {
+        linear = m_Core.m_DriveLinear;
+        angular = m_Core.m_DriveAngular;
+    }
+    void setProjectionLinearTolerance(PxReal tolerance) override { m_Core.m_ProjectionLinear = tolerance; }
+    PxReal getProjectionLinearTolerance() const override { return m_Core.m_ProjectionLinear; }
+    void setProjectionAngularTolerance(PxReal tolerance) override { m_Core.m_ProjectionAngular = tolerance; }
+    PxReal getProjectionAngularTolerance() const override { return m_Core.m_ProjectionAngular; }
+};
+
+namespace
+{
+// The angles Bullet's six-axis constraint measures of a relative rotation (its x-y-z order).
+btVector3 EulerXYZ(const btQuaternion& q)
+{
+    const btMatrix3x3 m(q);
+    btVector3 xyz;
+    const btScalar fi = m[0][2];
+    if (fi < 1)
+    {
+        if (fi > -1)
+        {
+            xyz[0] = btAtan2(-m[1][2], m[2][2]);
+            xyz[1] = btAsin(m[0][2]);
+            xyz[2] = btAtan2(-m[0][1], m[0][0]);
+        }
+        else
+        {
+            xyz[0] = -btAtan2(m[1][0], m[1][1]);
+            xyz[1] = -SIMD_HALF_PI;
+            xyz[2] = 0;
+        }
+    }
+    else
+    {
+        xyz[0] = btAtan2(m[1][0], m[1][1]);
+        xyz[1] = SIMD_HALF_PI;
+        xyz[2] = 0;
+    }
+    return xyz;
+}
+
+// Bullet's six-axis constraint measures its angles the other way round from the kit's D6 (frame 0
+// relative to frame 1): angular limits, targets and velocities change sign on the way.
+const btScalar kBulletAngleSign = -1;
+} // namespace
+
+void JointImpl::Apply()
+{
+    if (m_Constraint == nullptr)
+        return;
+    if (m_Kind == kRevolute)
+    {
+        btHingeConstraint* hinge = static_cast<btHingeConstraint*>(m_Constraint);
+        if (m_RevoluteFlags & PxRevoluteJointFlag::eLIMIT_ENABLED)
+            hinge->setLimit(m_RevoluteLimit.lower, m_RevoluteLimit.upper, 0.9f, 0.3f, 1.0f);
+        else
+            hinge->setLimit(1, -1); // lower above upper: free
+        return;
+    }
+    if (m_Kind != kD6)
+        return;
+    btGeneric6DofSpring2Constraint* d6 = static_cast<btGeneric6DofSpring2Constraint*>(m_Constraint);
+    // Lower equal to upper locks an axis, lower above upper frees it.
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const PxD6Motion::Enum motion = m_Motion[axis];
+        const btScalar extent = m_LinearLimit.value;
+        if (motion == PxD6Motion::eLOCKED)
+            d6->setLimit(axis, 0, 0);
+        else if (motion == PxD6Motion::eLIMITED)
+            d6->setLimit(axis, -extent, extent);
+        else
+            d6->setLimit(axis, 1, -1);
+    }
+    const btScalar twistSign = kBulletAngleSign;
+    const btScalar lowerTwist = twistSign > 0 ? m_TwistLimit.lower : -m_TwistLimit.upper;
+    const btScalar upperTwist = twistSign > 0 ? m_TwistLimit.upper : -m_TwistLimit.lower;
+    const btScalar swing[2] = {m_SwingLimit.yAngle, m_SwingLimit.zAngle};
+    for (int i = 0; i < 3; ++i)
+    {
+        const PxD6Motion::Enum motion = m_Motion[3 + i];
+        const int axis = 3 + i;
+        if (motion == PxD6Motion::eLOCKED)
+            d6->setLimit(axis, 0, 0);
+        else if (motion == PxD6Motion::eFREE)
+            d6->setLimit(axis, 1, -1);
+        else if (i == 0)
+            d6->setLimit(axis, lowerTwist, upperTwist);
+        else
+            d6->setLimit(axis, -swing[i - 1], swing[i - 1]);
+    }
+    // Drives: springs toward the drive pose, damped, with the drive velocity as a motor target.
+    const btVector3 angles = EulerXYZ(ToBullet(m_DrivePose).getRotation());
+    const PxD6JointDrive& slerp = m_Drives[PxD6Drive::eSLERP];
+    const bool useSlerp = slerp.stiffness > 0 || slerp.damping > 0;
+    const PxVec3& linearTarget = m_DrivePose.p;
+    const PxReal targets[6] = {linearTarget.x,
+                               linearTarget.y,
+                               linearTarget.z,
+                               (PxReal)(angles[0] * kBulletAngleSign),
+                               (PxReal)(angles[1] * kBulletAngleSign),
+                               (PxReal)(angles[2] * kBulletAngleSign)};
+    const PxReal velocities[6] = {m_DriveLinear.x, m_DriveLinear.y, m_DriveLinear.z,
+                                  m_DriveAngular.x * kBulletAngleSign, m_DriveAngular.y * kBulletAngleSign,
+                                  m_DriveAngular.z * kBulletAngleSign};
+    for (int axis = 0; axis < 6; ++axis)
+    {
+        const PxD6JointDrive& drive = axis < 3     ? m_Drives[axis]
+                                      : useSlerp   ? slerp
+                                      : axis == 3  ? m_Drives[PxD6Drive::eTWIST]
+                                                   : m_Drives[PxD6Drive::eSWING];
+        const bool spring = drive.stiffness > 0 || drive.damping > 0;
+        d6->enableSpring(axis, spring);
+        d6->setStiffness(axis, drive.stiffness, false);
+        d6->setDamping(axis, drive.damping, false);
+        d6->setEquilibriumPoint(axis, targets[axis]);
+        const bool motor = drive.damping > 0 && velocities[axis] != 0;
+        d6->enableMotor(axis, motor);
+        d6->setTargetVelocity(axis, velocities[axis]);
+        d6->setMaxMotorForce(axis, drive.forceLimit >= FLT_MAX ? SIMD_INFINITY : drive.forceLimit);
+    }
+}
+
+PxReal JointImpl::HingeAngle() const
+{
+    if (m_Kind != kRevolute || m_Constraint == nullptr)
+        return 0;
+    btHingeConstraint* hinge = static_cast<btHingeConstraint*>(m_Constraint);
+    return hinge->getHingeAngle();
+}
+
+PxReal JointImpl::HingeVelocity() const
+{
+    if (m_Constraint == nullptr)
+        return 0;
+    const btRigidBody& a = m_Constraint->getRigidBodyA();
+    const btRigidBody& b = m_Constraint->getRigidBodyB();
+    const btVector3 axis = a.getCenterOfMassTransform().getBasis() * m_Frames[0].getBasis().getColumn(0);
+    return (b.getAngularVelocity() - a.getAngularVelocity()).dot(axis);
+}
+
+PxReal JointImpl::Twist() const
+{
+    if (m_Constraint == nullptr)
+        return 0;
+    const btTransform a = m_Constraint->getRigidBodyA().getCenterOfMassTransform() * m_Frames[0];
+    const btTransform b = m_Constraint->getRigidBodyB().getCenterOfMassTransform() * m_Frames[1];
+    const btQuaternion relative = a.getRotation().inverse() * b.getRotation();
+    // The twist part of the relative rotation, about x.
+    btQuaternion twist(relative.x(), 0, 0, relative.w());
+    if (twist.length2() < 1e-12f)
+        return 0;
+    twist.normalize();
+    return 2 * btAtan2(twist.x(), twist.w());
+}
+
+void JointImpl::Project()
+{
+    if (m_Kind != kD6 || m_Constraint == nullptr || (m_Flags & PxConstraintFlag::ePROJECTION) == 0)
+        return;
+    btRigidBody& a = m_Constraint->getRigidBodyA();
+    btRigidBody& b = m_Constraint->getRigidBodyB();
+    const btTransform fa = a.getCenterOfMassTransform() * m_Frames[0];
+    const btTransform fb = b.getCenterOfMassTransform() * m_Frames[1];
+    // Only the linear locked and limited axes are projected: the dynamic side moves back.
+    const btVector3 error = fb.getOrigin() - fa.getOrigin();
+    if (error.length() <= m_ProjectionLinear)
+        return;
+    btRigidBody& moving = b.getInvMass() > 0 ? b : a;
+    const btVector3 shift = &moving == &b ? -error : error;
+    btTransform pose = moving.getCenterOfMassTransform();
+    pose.setOrigin(pose.getOrigin() + shift * (1 - m_ProjectionLinear / error.length()));
+    moving.setCenterOfMassTransform(pose);
+}
 
 void SceneImpl::RemoveJoint(JointImpl& joint)
 {
@@ -2578,9 +2877,28 @@ void JointImpl::Rebuild()
         }
     }
     m_MeasuredSide = m_Actors[0] != nullptr && m_Actors[0]->Body() != nullptr ? 0 : 1;
+    m_Frames[0] = frames[0];
+    m_Frames[1] = frames[1];
     if (m_IsDistance)
         m_Constraint =
             new DistanceConstraint(*bodies[0], *bodies[1], frames[0].getOrigin(), frames[1].getOrigin(), *this);
+    else if (m_Kind == kRevolute)
+    {
+        // Bullet's hinge turns about its frames' z axis; the kit's about x.
+        const btTransform toZ(btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI));
+        m_Constraint = new btHingeConstraint(*bodies[0], *bodies[1], frames[0] * toZ, frames[1] * toZ);
+    }
+    else if (m_Kind == kD6)
+    {
+        btGeneric6DofSpring2Constraint* d6 =
+            new btGeneric6DofSpring2Constraint(*bodies[0], *bodies[1], frames[0], frames[1], RO_XYZ);
+        for (int axis = 0; axis < 6; ++axis)
+        {
+            d6->setParam(BT_CONSTRAINT_STOP_ERP, 0.9f, axis);
+            d6->setParam(BT_CONSTRAINT_STOP_CFM, 0.0f, axis);
+        }
+        m_Constraint = d6;
+    }
     else
     {
         btFixedConstraint* weld = new btFixedConstraint(*bodies[0], *bodies[1], frames[0], frames[1]);
@@ -2596,6 +2914,7 @@ void JointImpl::Rebuild()
     m_Constraint->enableFeedback(true);
     m_Feedback = btJointFeedback();
     m_Scene = scene;
+    Apply();
     scene->World().addConstraint(m_Constraint, (m_Flags & PxConstraintFlag::eCOLLISION_ENABLED) == 0);
     scene->AddJoint(*this);
     for (ActorCore* actor : m_Actors)
@@ -2607,6 +2926,42 @@ void JointImpl::BeforeStep(PxReal dt)
 {
     if (m_IsDistance && m_Constraint != nullptr)
         m_Constraint->setBreakingImpulseThreshold(m_BreakForce >= FLT_MAX ? SIMD_INFINITY : m_BreakForce * dt);
+    if (m_Kind == kRevolute && m_Constraint != nullptr)
+    {
+        btHingeConstraint* hinge = static_cast<btHingeConstraint*>(m_Constraint);
+        bool drive = (m_RevoluteFlags & PxRevoluteJointFlag::eDRIVE_ENABLED) != 0;
+        // Free spin: the drive never brakes a joint already turning faster its way.
+        const PxReal velocity = HingeVelocity();
+        if (drive && (m_RevoluteFlags & PxRevoluteJointFlag::eDRIVE_FREESPIN) &&
+            ((m_DriveVelocity >= 0 && velocity > m_DriveVelocity) || (m_DriveVelocity < 0 && velocity < m_DriveVelocity)))
+            drive = false;
+        const btScalar impulse = m_DriveForceLimit >= FLT_MAX ? SIMD_INFINITY : m_DriveForceLimit * dt;
+        // Bullet's limit acts only once the angle is past it; a joint about to cross it in this
+        // step is slowed to arrive on it instead.
+        if ((m_RevoluteFlags & PxRevoluteJointFlag::eLIMIT_ENABLED) && dt > 0)
+        {
+            const btScalar angle = hinge->getHingeAngle();
+            const btScalar rate = -velocity;
+            const btScalar predicted = angle + rate * dt;
+            btScalar allowed = rate;
+            if (rate > 0 && predicted > m_RevoluteLimit.upper)
+                allowed = std::max<btScalar>(0, m_RevoluteLimit.upper - angle) / dt;
+            else if (rate < 0 && predicted < m_RevoluteLimit.lower)
+                allowed = std::min<btScalar>(0, m_RevoluteLimit.lower - angle) / dt;
+            if (allowed != rate)
+            {
+                btRigidBody& a = hinge->getRigidBodyA();
+                btRigidBody& b = hinge->getRigidBodyB();
+                const btVector3 axis = a.getCenterOfMassTransform().getBasis() * m_Frames[0].getBasis().getColumn(0);
+                if (a.getInvMass() > 0)
+                    a.setAngularVelocity(a.getAngularVelocity() + axis * (allowed - rate));
+                else
+                    b.setAngularVelocity(b.getAngularVelocity() - axis * (allowed - rate));
+            }
+        }
+        // Bullet's hinge angle grows with frame 0 turning against frame 1: the opposite sense.
+        hinge->enableAngularMotor(drive, -m_DriveVelocity, impulse);
+    }
 }
 
 bool JointImpl::CheckBreak()
@@ -2622,12 +2977,11 @@ bool JointImpl::CheckBreak()
         return true;
     }
     const bool sideA = m_MeasuredSide == 0;
-    const btFixedConstraint* weld = static_cast<const btFixedConstraint*>(m_Constraint);
-    const btRigidBody& body = sideA ? weld->getRigidBodyA() : weld->getRigidBodyB();
+    const btRigidBody& body = sideA ? m_Constraint->getRigidBodyA() : m_Constraint->getRigidBodyB();
     const btVector3 force = sideA ? m_Feedback.m_appliedForceBodyA : m_Feedback.m_appliedForceBodyB;
     const btVector3 torqueAtCentre = sideA ? m_Feedback.m_appliedTorqueBodyA : m_Feedback.m_appliedTorqueBodyB;
     // The torque about the joint's frame rather than the body's centre of mass.
-    const btTransform frame = body.getWorldTransform() * (sideA ? weld->getFrameOffsetA() : weld->getFrameOffsetB());
+    const btTransform frame = body.getWorldTransform() * (sideA ? m_Frames[0] : m_Frames[1]);
     const btVector3 lever = frame.getOrigin() - body.getWorldTransform().getOrigin();
     const btVector3 torque = torqueAtCentre - lever.cross(force);
     if (force.length() <= m_BreakForce && torque.length() <= m_BreakTorque)
@@ -2664,6 +3018,8 @@ void SceneImpl::Step(PxReal dt)
         core->hasTarget = false;
     m_Targets.clear();
     const std::vector<JointImpl*> joints = m_Joints;
+    for (JointImpl* joint : joints)
+        joint->Project();
     for (JointImpl* joint : joints)
     {
         if (!joint->CheckBreak())
@@ -3769,6 +4125,11 @@ void KitReportError(PxErrorCode::Enum code, const char* message, const char* fil
     ReportError(code, message, file, line);
 }
 
+PxPhysics* KitPhysics()
+{
+    return g_Physics;
+}
+
 PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
                                  PxRigidActor* actor1, const PxTransform& localFrame1)
 {
@@ -3781,7 +4142,8 @@ PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const
         return nullptr;
     }
     return KitNew<JointFace<PxFixedJoint>>(actor0 != nullptr ? &CoreOf(*actor0) : nullptr, localFrame0,
-                                           actor1 != nullptr ? &CoreOf(*actor1) : nullptr, localFrame1, false);
+                                           actor1 != nullptr ? &CoreOf(*actor1) : nullptr, localFrame1,
+                                           JointImpl::kFixed);
 }
 
 PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
@@ -3797,6 +4159,60 @@ PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0,
     }
     return KitNew<DistanceJointImpl>(actor0 != nullptr ? &CoreOf(*actor0) : nullptr, localFrame0,
                                      actor1 != nullptr ? &CoreOf(*actor1) : nullptr, localFrame1);
+}
+
+
+PxJointAngularLimitPair::PxJointAngularLimitPair(PxReal lowerLimit, PxReal upperLimit, PxReal contactDist)
+    : upper(upperLimit)
+    , lower(lowerLimit)
+{
+    bounceThreshold = 0.5f;
+    contactDistance = contactDist == -1 ? std::min(0.1f, 0.49f * (upperLimit - lowerLimit)) : contactDist;
+}
+
+PxJointLimitCone::PxJointLimitCone(PxReal yLimitAngle, PxReal zLimitAngle, PxReal contactDist)
+    : yAngle(yLimitAngle)
+    , zAngle(zLimitAngle)
+{
+    bounceThreshold = 0.5f;
+    contactDistance = contactDist == -1 ? std::min(0.1f, 0.49f * std::min(yLimitAngle, zLimitAngle)) : contactDist;
+}
+
+PxJointLinearLimit::PxJointLinearLimit(PxReal extent, PxReal contactDist)
+    : value(extent)
+{
+    contactDistance = contactDist == -1 ? 0.01f : contactDist;
+}
+
+namespace
+{
+bool JointActorsValid(PxPhysics& physics, PxRigidActor* actor0, PxRigidActor* actor1, const char* message)
+{
+    const bool dynamic0 = actor0 != nullptr && actor0->getType() == PxActorType::eRIGID_DYNAMIC;
+    const bool dynamic1 = actor1 != nullptr && actor1->getType() == PxActorType::eRIGID_DYNAMIC;
+    if (&physics == g_Physics && (dynamic0 || dynamic1) && actor0 != actor1)
+        return true;
+    ReportError(PxErrorCode::eINVALID_PARAMETER, message, __FILE__, __LINE__);
+    return false;
+}
+} // namespace
+
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                       PxRigidActor* actor1, const PxTransform& localFrame1)
+{
+    if (!JointActorsValid(physics, actor0, actor1, "PxRevoluteJointCreate: needs a dynamic actor and two distinct actors"))
+        return nullptr;
+    return KitNew<RevoluteJointImpl>(actor0 != nullptr ? &CoreOf(*actor0) : nullptr, localFrame0,
+                                     actor1 != nullptr ? &CoreOf(*actor1) : nullptr, localFrame1);
+}
+
+PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                           PxRigidActor* actor1, const PxTransform& localFrame1)
+{
+    if (!JointActorsValid(physics, actor0, actor1, "PxD6JointCreate: needs a dynamic actor and two distinct actors"))
+        return nullptr;
+    return KitNew<D6JointImpl>(actor0 != nullptr ? &CoreOf(*actor0) : nullptr, localFrame0,
+                               actor1 != nullptr ? &CoreOf(*actor1) : nullptr, localFrame1);
 }
 
 PxHeightField* PxCreateHeightField(PxPhysics& physics, const PxHeightFieldDesc& desc)

@@ -1099,6 +1099,9 @@ struct PxConstraintFlag
     enum Enum
     {
         eBROKEN = 1 << 0,
+        ePROJECT_TO_ACTOR0 = 1 << 1,
+        ePROJECT_TO_ACTOR1 = 1 << 2,
+        ePROJECTION = ePROJECT_TO_ACTOR0 | ePROJECT_TO_ACTOR1,
         eCOLLISION_ENABLED = 1 << 3,
     };
 };
@@ -1168,6 +1171,168 @@ class PxDistanceJoint : public PxJoint
 // Null when neither actor is a dynamic one, or when both are the same.
 PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
                                        PxRigidActor* actor1, const PxTransform& localFrame1);
+
+// Limits of the revolute and D6 joints. A contact distance of -1 is replaced as the constructors
+// say; the limits act as hard stops unless a stiffness is given.
+struct PxJointLimitParameters
+{
+    PxReal restitution = 0;
+    PxReal bounceThreshold = 0;
+    PxReal stiffness = 0;
+    PxReal damping = 0;
+    PxReal contactDistance = 0;
+};
+
+// -1: min(0.1, 0.49 × (upper − lower)); bounce threshold 0.5.
+struct PxJointAngularLimitPair : PxJointLimitParameters
+{
+    PxJointAngularLimitPair(PxReal lowerLimit, PxReal upperLimit, PxReal contactDist = -1);
+    PxReal upper, lower;
+};
+
+// -1: min(0.1, 0.49 × the smaller angle); bounce threshold 0.5.
+struct PxJointLimitCone : PxJointLimitParameters
+{
+    PxJointLimitCone(PxReal yLimitAngle, PxReal zLimitAngle, PxReal contactDist = -1);
+    PxReal yAngle, zAngle;
+};
+
+// -1: 0.01; bounce threshold 0.
+struct PxJointLinearLimit : PxJointLimitParameters
+{
+    explicit PxJointLinearLimit(PxReal extent, PxReal contactDist = -1);
+    PxReal value;
+};
+
+struct PxRevoluteJointFlag
+{
+    enum Enum
+    {
+        eLIMIT_ENABLED = 1 << 0,
+        eDRIVE_ENABLED = 1 << 1,
+        eDRIVE_FREESPIN = 1 << 2,
+    };
+};
+typedef PxU16 PxRevoluteJointFlags;
+
+// Turns about the frames' common x axis. The angle is that of frame 0 relative to frame 1; the
+// limit bounds it. The drive makes actor 1's angular velocity relative to actor 0's, about the
+// axis, reach the drive velocity with at most the force limit (the impulse limit × the step);
+// with free spin it only ever speeds that up.
+class PxRevoluteJoint : public PxJoint
+{
+  public:
+    virtual PxReal getAngle() const = 0;
+    virtual PxReal getVelocity() const = 0;
+    virtual void setLimit(const PxJointAngularLimitPair& limits) = 0;
+    virtual PxJointAngularLimitPair getLimit() const = 0;
+    virtual void setDriveVelocity(PxReal velocity) = 0;
+    virtual PxReal getDriveVelocity() const = 0;
+    virtual void setDriveForceLimit(PxReal limit) = 0;
+    virtual PxReal getDriveForceLimit() const = 0;
+    virtual void setRevoluteJointFlags(PxRevoluteJointFlags flags) = 0;
+    virtual void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) = 0;
+    virtual PxRevoluteJointFlags getRevoluteJointFlags() const = 0;
+};
+
+// Null when neither actor is a dynamic one, or when both are the same.
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                       PxRigidActor* actor1, const PxTransform& localFrame1);
+
+struct PxD6Axis
+{
+    enum Enum
+    {
+        eX = 0,
+        eY = 1,
+        eZ = 2,
+        eTWIST = 3,
+        eSWING1 = 4,
+        eSWING2 = 5,
+    };
+};
+
+struct PxD6Motion
+{
+    enum Enum
+    {
+        eLOCKED = 0,
+        eLIMITED = 1,
+        eFREE = 2,
+    };
+};
+
+struct PxD6Drive
+{
+    enum Enum
+    {
+        eX = 0,
+        eY = 1,
+        eZ = 2,
+        eSWING = 3,
+        eTWIST = 4,
+        eSLERP = 5,
+    };
+};
+
+struct PxD6JointDriveFlag
+{
+    enum Enum
+    {
+        eACCELERATION = 1,
+    };
+};
+typedef PxU32 PxD6JointDriveFlags;
+
+struct PxD6JointDrive
+{
+    PxD6JointDrive() {}
+    PxD6JointDrive(PxReal driveStiffness, PxReal driveDamping, PxReal driveForceLimit, bool isAcceleration = false)
+        : stiffness(driveStiffness)
+        , damping(driveDamping)
+        , forceLimit(driveForceLimit)
+        , flags(isAcceleration ? (PxD6JointDriveFlags)PxD6JointDriveFlag::eACCELERATION : 0)
+    {
+    }
+    PxReal stiffness = 0;
+    PxReal damping = 0;
+    PxReal forceLimit = 3.40282347e38f;
+    PxD6JointDriveFlags flags = 0;
+};
+
+// Six axes of frame 1 relative to frame 0, each locked, limited or free (all locked at creation):
+// the linear ones within the linear limit, the twist within its pair, the two swings within the
+// cone's angles. Drives are springs toward the drive pose with damping toward the drive
+// velocities; the slerp drive acts on all three angular axes. Projection pulls the frames back
+// together after a step once they are further apart than the tolerances. Each setter changes only
+// what it names.
+class PxD6Joint : public PxJoint
+{
+  public:
+    virtual void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type) = 0;
+    virtual PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const = 0;
+    virtual PxReal getTwist() const = 0;
+    virtual void setLinearLimit(const PxJointLinearLimit& limit) = 0;
+    virtual PxJointLinearLimit getLinearLimit() const = 0;
+    virtual void setTwistLimit(const PxJointAngularLimitPair& limit) = 0;
+    virtual PxJointAngularLimitPair getTwistLimit() const = 0;
+    virtual void setSwingLimit(const PxJointLimitCone& limit) = 0;
+    virtual PxJointLimitCone getSwingLimit() const = 0;
+    virtual void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) = 0;
+    virtual PxD6JointDrive getDrive(PxD6Drive::Enum index) const = 0;
+    virtual void setDrivePosition(const PxTransform& pose) = 0;
+    virtual PxTransform getDrivePosition() const = 0;
+    virtual void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) = 0;
+    virtual void getDriveVelocity(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual void setProjectionLinearTolerance(PxReal tolerance) = 0;
+    virtual PxReal getProjectionLinearTolerance() const = 0;
+    virtual void setProjectionAngularTolerance(PxReal tolerance) = 0;
+    virtual PxReal getProjectionAngularTolerance() const = 0;
+};
+
+// Null when neither actor is a dynamic one, or when both are the same.
+PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                           PxRigidActor* actor1, const PxTransform& localFrame1);
 
 // Null, with an error, unless the description has at least 2 rows and 2 columns of 16-bit
 // samples whose buffer holds exactly rows × columns samples of 4 bytes.

@@ -114,16 +114,35 @@ template <class TransferFunction> void SoftJointLimit::Transfer(TransferFunction
     transfer.Transfer(contactDistance, "contactDistance", kJointValueFlags);
 }
 
+template <class TransferFunction> void JointMotor::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(targetVelocity, "targetVelocity", kJointValueFlags);
+    transfer.Transfer(force, "force");
+    transfer.Transfer(freeSpin, "freeSpin", 0x100);
+}
+
+template <class TransferFunction> void JointLimits::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(min, "min", kJointValueFlags);
+    transfer.Transfer(max, "max", kJointValueFlags);
+    transfer.Transfer(minBounce, "minBounce", kJointValueFlags);
+    transfer.Transfer(maxBounce, "maxBounce", kJointValueFlags);
+    transfer.Transfer(contactDistance, "contactDistance", kJointValueFlags);
+}
+
 #define ORVEX_JOINT_RECORD_TRANSFERS(Record)                                                                 \
     template void Record::Transfer(StreamedBinaryWrite<false>&);                                             \
     template void Record::Transfer(StreamedBinaryRead<false>&);                                              \
     template void Record::Transfer(StreamedBinaryRead<true>&);                                               \
     template void Record::Transfer(SafeBinaryRead&);                                                         \
     template void Record::Transfer(ProxyTransfer&);                                                          \
-    template void Record::Transfer(StreamedBinaryWrite<true>&);
+    template void Record::Transfer(StreamedBinaryWrite<true>&);                                              \
+    template void Record::Transfer(RemapPPtrTransfer&);
 ORVEX_JOINT_RECORD_TRANSFERS(JointDrive)
 ORVEX_JOINT_RECORD_TRANSFERS(JointSpring)
 ORVEX_JOINT_RECORD_TRANSFERS(SoftJointLimit)
+ORVEX_JOINT_RECORD_TRANSFERS(JointMotor)
+ORVEX_JOINT_RECORD_TRANSFERS(JointLimits)
 #undef ORVEX_JOINT_RECORD_TRANSFERS
 
 float Joint::ToNovodexInfinity(float value)
@@ -276,6 +295,20 @@ void Joint::CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f
     normal = own.TransformDirection(n);
 }
 
+void Joint::CalculateFrameWithSecondaryAxis(const Vector3f& secondary, bool worldSpace, Vector3f& anchor,
+                                            Vector3f& axis, Vector3f& normal) const
+{
+    Vector3f a = m_Axis;
+    if (SqrMagnitude(a) < 1e-5f)
+        a = Vector3f(1, 0, 0);
+    Vector3f s = secondary;
+    OrthoNormalize(&a, &s);
+    const Transform& own = TransformOf(*this);
+    anchor = own.TransformPoint(m_Anchor);
+    axis = worldSpace ? a : own.TransformDirection(a);
+    normal = worldSpace ? s : own.TransformDirection(s);
+}
+
 Vector3f Joint::CalculateGlobalConnectedAnchor(bool autoConfigure)
 {
     // An inactive connected body counts as none, here as for the actors.
@@ -304,14 +337,17 @@ void Joint::SetupAxes(int flags)
     Rigidbody* connected = GetActiveConnectedBody();
     const Transform* t1 = connected != nullptr ? &TransformOf(*connected) : nullptr;
 
-    PxTransform pose0 = m_Joint->getLocalPose(PxJointActorIndex::eACTOR0);
+    // With swapped bodies the own frame is the second one, so each frame follows its body.
+    const PxJointActorIndex::Enum ownIndex = SwapsBodies() ? PxJointActorIndex::eACTOR1 : PxJointActorIndex::eACTOR0;
+    const PxJointActorIndex::Enum otherIndex = SwapsBodies() ? PxJointActorIndex::eACTOR0 : PxJointActorIndex::eACTOR1;
+    PxTransform pose0 = m_Joint->getLocalPose(ownIndex);
     if (flags & 2)
         pose0.p = ToPxVec(t0.InverseTransformDirection(p - t0.GetPosition()));
     if (flags & 1)
         pose0.q = FrameRotation(t0.InverseTransformDirection(x), t0.InverseTransformDirection(y));
-    m_Joint->setLocalPose(PxJointActorIndex::eACTOR0, pose0);
+    m_Joint->setLocalPose(ownIndex, pose0);
 
-    PxTransform pose1 = m_Joint->getLocalPose(PxJointActorIndex::eACTOR1);
+    PxTransform pose1 = m_Joint->getLocalPose(otherIndex);
     if (t1 != nullptr)
     {
         if (flags & 2)
@@ -326,7 +362,7 @@ void Joint::SetupAxes(int flags)
         if (flags & 1)
             pose1.q = FrameRotation(x, y);
     }
-    m_Joint->setLocalPose(PxJointActorIndex::eACTOR1, pose1);
+    m_Joint->setLocalPose(otherIndex, pose1);
 }
 
 void Joint::FinalizeCreate(bool swapBodies)
@@ -523,3 +559,22 @@ void SpringJoint::SetMaxDistance(float distance)
         ApplyLimits();
 }
 } // namespace Orvex
+
+// The kinds built in their own files make their kit joints through these.
+template bool Joint::MakeKitJoint(bool, PxRevoluteJoint* (*)(PxPhysics&, PxRigidActor*, const PxTransform&, PxRigidActor*,
+                                                             const PxTransform&));
+template bool Joint::MakeKitJoint(bool, PxD6Joint* (*)(PxPhysics&, PxRigidActor*, const PxTransform&, PxRigidActor*,
+                                                       const PxTransform&));
+
+// The base's parts of every transfer, for the kinds built in their own files.
+#define ORVEX_JOINT_BASE_TRANSFERS(TransferType)                                                             \
+    template void Joint::JointTransferPre(TransferType&, bool);                                              \
+    template void Joint::JointTransferPost(TransferType&);
+ORVEX_JOINT_BASE_TRANSFERS(StreamedBinaryWrite<false>)
+ORVEX_JOINT_BASE_TRANSFERS(StreamedBinaryRead<false>)
+ORVEX_JOINT_BASE_TRANSFERS(RemapPPtrTransfer)
+ORVEX_JOINT_BASE_TRANSFERS(StreamedBinaryRead<true>)
+ORVEX_JOINT_BASE_TRANSFERS(SafeBinaryRead)
+ORVEX_JOINT_BASE_TRANSFERS(ProxyTransfer)
+ORVEX_JOINT_BASE_TRANSFERS(StreamedBinaryWrite<true>)
+#undef ORVEX_JOINT_BASE_TRANSFERS

@@ -42,6 +42,32 @@ struct JointDrive
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
+// A hinge's motor, exchanged whole with scripts: target velocity in degrees per second, the
+// drive's force limit, and whether it only ever speeds the hinge up.
+struct JointMotor
+{
+    float targetVelocity;
+    float force;
+    int freeSpin;
+    static const char* GetTypeString() { return "JointMotor"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+// A hinge's angle limits in degrees, seven floats as scripts exchange them; the bounces are kept
+// but not simulated.
+struct JointLimits
+{
+    float min;
+    float minBounce;
+    float reservedMin;
+    float max;
+    float maxBounce;
+    float reservedMax;
+    float contactDistance = 0.05f;
+    static const char* GetTypeString() { return "JointLimits"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
 // The base of the 3D joints (class 57): ties the Rigidbody of its game object to a connected body
 // or to the world through one kit joint, whose two frames it computes from anchor and axis. The
 // kinds make the kit joint in Create and end with FinalizeCreate. Main thread, outside the step.
@@ -90,6 +116,13 @@ class Joint : public Orvex::Component
     static float Deg2Rad(float degrees) { return (degrees / 360.0f * 2.0f) * 3.14159265f; }
 
   protected:
+    // Whether the own body is the kit joint's second actor (its frame then at index 1).
+    virtual bool SwapsBodies() const { return false; }
+    // The frame of the joints with a second axis: X the axis ((1, 0, 0) when too short), Y the
+    // secondary axis made perpendicular to it, both in world space when asked, else turned by the
+    // transform; the anchor always through the transform.
+    void CalculateFrameWithSecondaryAxis(const Vector3f& secondary, bool worldSpace, Vector3f& anchor, Vector3f& axis,
+                                         Vector3f& normal) const;
     // "m_ConnectedBody", "m_Anchor", "m_Axis" (with axis), "m_AutoConfigureConnectedAnchor",
     // aligned, "m_ConnectedAnchor"; then the kind's fields; then "m_BreakForce", "m_BreakTorque",
     // "m_EnableCollision".

@@ -35,6 +35,12 @@ void RegisterClass_Joint();
 void RegisterClass_FixedJoint();
 void RegisterClass_SpringJoint();
 void RegisterClass_WheelCollider();
+void RegisterClass_CharacterController();
+void RegisterClass_HingeJoint();
+void RegisterClass_CharacterJoint();
+void RegisterClass_ConfigurableJoint();
+void RegisterClass_ConstantForce();
+void RegisterClass_Behaviour();
 void RegisterClass_GameObject();
 void RegisterClass_Component();
 void RegisterClass_Transform();
@@ -108,6 +114,12 @@ class PhysicsTest : public testing::Test
         RegisterClass_FixedJoint();
         RegisterClass_SpringJoint();
         RegisterClass_WheelCollider();
+        RegisterClass_CharacterController();
+        RegisterClass_HingeJoint();
+        RegisterClass_CharacterJoint();
+        RegisterClass_ConfigurableJoint();
+        RegisterClass_Behaviour();
+        RegisterClass_ConstantForce();
         RegisterInitializeClassCallback(MessageMaskComponent::GetClassIDStatic(), RegisterMaskClass, nullptr, nullptr,
                                         nullptr);
         Object::InitializeAllClasses();

@@ -54,7 +54,7 @@ void InitializeTerrainDataForTests()
                                        kMessageParameterInt);
 }
 
-class HeightmapTerrains : public TerrainManagerStub
+class HeightmapPhysicsTerrains : public TerrainManagerStub
 {
   public:
     void* Heightmap_GetPxHeightField(Heightmap& heightmap) override { return heightmap.GetPxHeightField(); }
@@ -106,7 +106,7 @@ class TerrainDataTests : public PhysicsTest
         return flags;
     }
 
-    HeightmapTerrains m_Terrains;
+    HeightmapPhysicsTerrains m_Terrains;
 };
 
 TEST_F(TerrainDataTests, UsersAreASortedSetNotifiedInOrderOverACopy)
