@@ -9,12 +9,24 @@ namespace
 {
 // The pair path[i] = visited[j]: the largest i (or the smallest with lowestPath), and for it the
 // smallest j. False when the lists share nothing.
+unsigned int RefBit(dtPolyRef ref)
+{
+    return (unsigned int)((ref * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
 bool FindMatch(const dtPolyRef* path, int npath, const dtPolyRef* visited, int nvisited, bool lowestPath, int* pi,
                int* pj)
 {
+    // A path polygon whose bit no visited polygon sets is none of them: the long corridors a
+    // shortcut or a move compares with a few visited polygons skip most of their scan.
+    unsigned long long seen = 0;
+    for (int j = 0; j < nvisited; ++j)
+        seen |= 1ull << RefBit(visited[j]);
     for (int n = 0; n < npath; ++n)
     {
         const int i = lowestPath ? n : npath - 1 - n;
+        if (!(seen & (1ull << RefBit(path[i]))))
+            continue;
         for (int j = 0; j < nvisited; ++j)
             if (path[i] == visited[j])
             {
