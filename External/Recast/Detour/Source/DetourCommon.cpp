@@ -150,55 +150,6 @@ bool dtDistancePtPolyEdgesSqr(const float* pt, const float* verts, int nverts, f
     return c;
 }
 
-bool dtIntersectSegmentPoly2D(const float* p0, const float* p1, const float* verts, int nverts, float& tmin, float& tmax,
-                              int& segMin, int& segMax)
-{
-    static const float kEps = 1e-8f;
-    tmin = 0;
-    tmax = 1;
-    segMin = -1;
-    segMax = -1;
-    float dir[3];
-    dtVsub(dir, p1, p0);
-    for (int i = 0, j = nverts - 1; i < nverts; j = i++)
-    {
-        float edge[3], diff[3];
-        dtVsub(edge, &verts[i * 3], &verts[j * 3]);
-        dtVsub(diff, p0, &verts[j * 3]);
-        const float n = edge[2] * diff[0] - edge[0] * diff[2];
-        const float d = dir[2] * edge[0] - dir[0] * edge[2];
-        if (fabsf(d) < kEps)
-        {
-            // Parallel to this edge: outside it means outside the polygon.
-            if (n < 0)
-                return false;
-            continue;
-        }
-        const float t = n / d;
-        if (d < 0)
-        {
-            if (t > tmin)
-            {
-                tmin = t;
-                segMin = j;
-                if (tmin > tmax)
-                    return false;
-            }
-        }
-        else
-        {
-            if (t < tmax)
-            {
-                tmax = t;
-                segMax = j;
-                if (tmax < tmin)
-                    return false;
-            }
-        }
-    }
-    return true;
-}
-
 namespace
 {
 void ProjectPoly(const float* axis, const float* poly, int npoly, float& rmin, float& rmax)

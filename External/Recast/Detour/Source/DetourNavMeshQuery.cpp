@@ -993,9 +993,17 @@ dtStatus dtNavMeshQuery::raycast(dtPolyRef startRef, const float* startPos, cons
     dtPolyRef prevRef = startRef;
     float verts[DT_VERTS_PER_POLYGON * 3];
     int n = 0;
+    // Each polygon is looked up once: when the ray moves on, the one found for the next
+    // polygon's flags is the one walked next (a ground polygon, or none).
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (dtStatusFailed(m_nav->getTileAndPolyByRef(curRef, &tile, &poly)))
+        poly = nullptr;
     for (;;)
     {
-        const int nv = m_nav->getPolyGeometry(curRef, verts, nullptr, 0);
+        const int nv = poly ? (int)poly->vertCount : 0;
+        for (int i = 0; i < nv; ++i)
+            dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
         if (!nv)
         {
             result->lastPoly = prevRef;
@@ -1011,9 +1019,6 @@ dtStatus dtNavMeshQuery::raycast(dtPolyRef startRef, const float* startPos, cons
             result->hitPoly = curRef;
             break;
         }
-        const dtMeshTile* tile;
-        const dtPoly* poly;
-        m_nav->getTileAndPolyByRefUnsafe(curRef, &tile, &poly);
         if (tmax > result->t)
         {
             costSum += (tmax - result->t) * filter->getAreaCost(poly->area);
@@ -1033,7 +1038,8 @@ dtStatus dtNavMeshQuery::raycast(dtPolyRef startRef, const float* startPos, cons
         }
 
         dtPolyRef nextRef = 0;
-        for (const dtLink* link = m_nav->getFirstLink(curRef); link; link = m_nav->getLink(link->next))
+        for (const dtLink* link = m_nav->getLink(tile->polyLinks[poly - tile->polys]); link;
+             link = m_nav->getLink(link->next))
         {
             if ((int)link->edge != segMax || isOffMesh(link->ref))
                 continue;
@@ -1060,10 +1066,16 @@ dtStatus dtNavMeshQuery::raycast(dtPolyRef startRef, const float* startPos, cons
             }
         }
 
-        if (nextRef && filter->passFilter(m_nav->getPolyFlags(nextRef)))
+        const dtMeshTile* nextTile = nullptr;
+        const dtPoly* nextPoly = nullptr;
+        if (nextRef && dtStatusFailed(m_nav->getTileAndPolyByRef(nextRef, &nextTile, &nextPoly)))
+            nextPoly = nullptr;
+        if (nextPoly && filter->passFilter(nextPoly->flags))
         {
             prevRef = curRef;
             curRef = nextRef;
+            tile = nextTile;
+            poly = nextPoly;
             continue;
         }
         const float* va = &verts[segMax * 3];

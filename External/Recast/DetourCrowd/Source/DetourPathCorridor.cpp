@@ -9,12 +9,29 @@ namespace
 {
 // The pair path[i] = visited[j]: the largest i (or the smallest with lowestPath), and for it the
 // smallest j. False when the lists share nothing.
+// One of 256 bits for a polygon reference.
+unsigned int RefBit(dtPolyRef ref)
+{
+    return (unsigned int)((ref * 0x9E3779B97F4A7C15ull) >> 56);
+}
+
 bool FindMatch(const dtPolyRef* path, int npath, const dtPolyRef* visited, int nvisited, bool lowestPath, int* pi,
                int* pj)
 {
+    // A path polygon whose bit no visited polygon sets is none of them: the long corridors a
+    // shortcut or a move compares with a few visited polygons skip most of their scan.
+    unsigned long long seen[4] = {0, 0, 0, 0};
+    for (int j = 0; j < nvisited; ++j)
+    {
+        const unsigned int b = RefBit(visited[j]);
+        seen[b >> 6] |= 1ull << (b & 63);
+    }
     for (int n = 0; n < npath; ++n)
     {
         const int i = lowestPath ? n : npath - 1 - n;
+        const unsigned int b = RefBit(path[i]);
+        if (!(seen[b >> 6] & (1ull << (b & 63))))
+            continue;
         for (int j = 0; j < nvisited; ++j)
             if (path[i] == visited[j])
             {

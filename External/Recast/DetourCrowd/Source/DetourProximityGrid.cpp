@@ -172,6 +172,9 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
     const long long h = (long long)(maxy - miny + 1) | 1;
     const long long side = dtMax(w, h);
     const long long steps = side * side;
+    // Ids already taken, by their low 8 bits: an item spans several cells, and an id whose bit is
+    // unset is new without a scan of the output.
+    unsigned long long taken[4] = {0, 0, 0, 0};
     int ox = 0, oy = 0, sx = 0, sy = -1;
     for (long long s = 0; s < steps; ++s)
     {
@@ -183,11 +186,17 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
                 const Item& item = m_pool[i];
                 if (item.x != x || item.y != y)
                     continue;
-                bool seen = false;
-                for (int k = 0; k < n && !seen; ++k)
-                    seen = ids[k] == item.id;
-                if (seen)
-                    continue;
+                const unsigned long long bit = 1ull << (item.id & 63);
+                unsigned long long& word = taken[(item.id >> 6) & 3];
+                if (word & bit)
+                {
+                    bool seen = false;
+                    for (int k = 0; k < n && !seen; ++k)
+                        seen = ids[k] == item.id;
+                    if (seen)
+                        continue;
+                }
+                word |= bit;
                 ids[n++] = item.id;
                 if (n >= maxIds)
                     return n;
