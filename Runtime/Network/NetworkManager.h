@@ -26,6 +26,7 @@ namespace Orvex
 {
 class GameObject;
 }
+class NetworkView;
 
 // The engine's own messages, after the transport's.
 enum
@@ -184,7 +185,30 @@ class NetworkManager : public GlobalGameManager
     uint32_t GetSendingEnabled() const { return m_SendingEnabled; }
     const RakNet::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
 
+    // The view lists: a view is in the synchronised or the non-synchronised list while it is
+    // enabled, and in the list of all views from its wake-up on; list order is send order.
+    void AddNetworkView(NetworkView& view);
+    void AddNonSyncNetworkView(NetworkView& view);
+    void AddAllNetworkView(NetworkView& view);
+    void RemoveSyncLists(NetworkView& view);
+    void RemoveNetworkView(NetworkView& view);
+    const std::vector<NetworkView*>& GetSyncViews() const { return m_Sources; }
+    const std::vector<NetworkView*>& GetNonSyncViews() const { return m_NonSyncSources; }
+    const std::vector<NetworkView*>& GetAllViews() const { return m_AllSources; }
+    // The first view with the ID among the synchronised, then the non-synchronised views; null,
+    // with an error, for none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& id);
+    NetworkViewID NetworkViewToViewID(NetworkView* view) const;
+    bool WasViewIdAllocatedByMe(const NetworkViewID& id) const;
+    bool WasViewIdAllocatedByPlayer(const NetworkViewID& id, int player) const;
+    int GetNetworkViewIDOwner(const NetworkViewID& id) const;
+    // The state-send pass of NetworkUpdate.
+    void SendViewStates();
+    const std::vector<PlayerTable>& GetPlayers() const { return m_Players; }
+
   private:
+    friend class NetworkView;
+    void DetachAllViews();
     bool StartPeer(int maxConnections, int port);
     void ResetStreamFromPacket();
     bool SendEngineMessage(const RakNet::SystemAddress& target);
@@ -224,6 +248,13 @@ class NetworkManager : public GlobalGameManager
     uint16_t m_RelayPort = 0;
     AssetToPrefab m_AssetToPrefab;
     PrefabToAsset m_PrefabToAsset;
+    std::vector<NetworkView*> m_Sources;
+    std::vector<NetworkView*> m_NonSyncSources;
+    std::vector<NetworkView*> m_AllSources;
+    // Reused by every view's send in a pass.
+    std::vector<const PlayerTable*> m_SendUpdateList;
+    std::vector<const PlayerTable*> m_SendInitialList;
+    RakNet::BitStream m_SendStream;
 };
 
 // Level-gated logging through the engine log: errors and warnings at level 0 and above, info
@@ -245,5 +276,6 @@ const std::string& GetNetworkBindAddress();
 // Fills the network manager's class slot and the networking bindings' registrar slot.
 void InstallNetworkClasses();
 void RegisterClass_NetworkManagerReal();
+void RegisterClass_NetworkViewReal();
 // The networking script calls (NetworkingBindings.cpp).
 void RegisterNetworkingBindings();
