@@ -292,7 +292,8 @@ void NetworkManager::MsgNewConnection(const RakNet::SystemAddress& proxiedSender
         NetworkInfo(nullptr, "Sent initalization to player %d", playerIndex);
     else
         ErrorString("Failed to send initialization message to new client");
-    // The RPC buffer is sent to the new player here once buffered RPCs exist.
+    if (PlayerTable* admitted = GetPlayerEntry(playerIndex))
+        SendRPCBuffer(*admitted);
     SendToAllNetworkViews(kPlayerConnected, playerIndex);
 }
 
@@ -415,7 +416,14 @@ void NetworkManager::MsgRemoveRPCs()
         NetworkError(nullptr, "Malformed RPC removal from %s", SenderText(m_Packet));
         return;
     }
-    // Nothing is buffered until the RPC buffer exists.
+    // A client removes only its own calls, whatever player index it names.
+    const int requester = GetIndexFromSystemAddress(m_Packet->senderAddress);
+    if (requester < 0)
+        return;
+    if (player != requester)
+        NetworkError(nullptr, "Player %d asked to remove the RPCs of player %d; only its own are removed", requester,
+                     player);
+    RemoveRPCs(requester, viewID, groupMask);
 }
 
 void NetworkManager::MsgClientDidDisconnect()

@@ -119,6 +119,7 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
     , m_ProxyAddress(0u, kProxyPort)
 {
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
+    RegisterLiveNetworkManager(this, true);
     // The four engine procedures come with instantiation across the network.
     if (m_Peer != nullptr)
         m_Peer->SetOccasionalPing(true);
@@ -128,6 +129,7 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
 NetworkManager::~NetworkManager()
 {
     DetachAllViews();
+    RegisterLiveNetworkManager(this, false);
     if (m_Peer != nullptr)
         RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
 }
@@ -312,6 +314,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetParams)
     m_UsedInitIndices.clear();
     for (NetworkView* view : m_AllSources)
         view->ClearInitStateAndOwner();
+    m_RPCBuffer.clear();
 }
 
 void NetworkManager::CloseConnection(int playerIndex, bool sendNotification)

@@ -6,6 +6,7 @@
 // functions gated by its debug level.
 
 #include "RakNet/Sources/BitStream.h"
+#include "RakNet/Sources/PacketPriority.h"
 #include "RakNet/Sources/RakNetTypes.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -206,6 +207,35 @@ class NetworkManager : public GlobalGameManager
     void SendViewStates();
     const std::vector<PlayerTable>& GetPlayers() const { return m_Players; }
 
+    // RPC routing (NetworkRPC.cpp). Mode: the low two bits pick the receivers (0 the server, 1
+    // everyone but the caller, 2 everyone), the bit of value 4 buffers the call on the server.
+    struct BufferedRPC
+    {
+        std::string name;
+        NetworkViewID viewID;
+        int sender = -1;
+        uint32_t group = 0;
+        std::vector<unsigned char> bytes; // the payload, whole bytes
+        uint32_t bits = 0;
+    };
+    void PerformRPC(const std::string& name, int mode, RakNet::BitStream& payload, const NetworkViewID& viewID,
+                    uint32_t group);
+    void PerformRPCSpecificTarget(const char* name, PlayerTable* target, RakNet::BitStream& payload,
+                                  uint32_t group);
+    void BroadcastRPC(const char* name, const RakNet::BitStream* payload, PacketPriority priority,
+                      const RakNet::SystemAddress& exclude, uint64_t* timestamp, uint32_t group);
+    void PeformRPCRelayAll(const char* name, int mode, const NetworkViewID& viewID, uint32_t group,
+                           uint64_t timestamp, const RakNet::SystemAddress& sender, RakNet::BitStream& payload);
+    void PerformRPCRelaySpecific(const char* name, RakNet::BitStream* payload, int playerIndex);
+    void AddRPC(const std::string& name, int sender, const NetworkViewID& viewID, uint32_t group,
+                RakNet::BitStream& payload);
+    void SendRPCBuffer(const PlayerTable& player);
+    void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    void RegisterRPC(const char* name, void (*function)(RakNet::RPCParameters*));
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // The manager that owns a peer: a transport RPC handler knows only the peer.
+    static NetworkManager* FromPeer(RakNet::RakPeerInterface* peer);
+
   private:
     friend class NetworkView;
     void DetachAllViews();
@@ -255,6 +285,7 @@ class NetworkManager : public GlobalGameManager
     std::vector<const PlayerTable*> m_SendUpdateList;
     std::vector<const PlayerTable*> m_SendInitialList;
     RakNet::BitStream m_SendStream;
+    std::vector<BufferedRPC> m_RPCBuffer;
 };
 
 // Level-gated logging through the engine log: errors and warnings at level 0 and above, info
@@ -265,6 +296,9 @@ void NetworkInfo(Object* object, const char* format, ...) __attribute__((format(
 void NetworkLog(Object* object, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 int GetInternetReachability();
+
+// Keeps the list FromPeer searches (NetworkRPC.cpp).
+void RegisterLiveNetworkManager(NetworkManager* manager, bool live);
 
 // The service host names (settings, empty by default).
 void SetNetworkServiceHosts(const std::string& facilitator, const std::string& proxy, const std::string& tester);
