@@ -81,16 +81,7 @@ class NetworkViewTests : public ScriptComponentTest
     static bool Pump(std::initializer_list<NetworkManager*> managers, const std::function<bool()>& done,
                      unsigned timeoutMs = 5000)
     {
-        const RakNet::Time end = RakNet::GetTime() + timeoutMs;
-        while (!done())
-        {
-            if (RakNet::GetTime() > end)
-                return false;
-            for (NetworkManager* manager : managers)
-                manager->NetworkUpdate();
-            RakSleep(2);
-        }
-        return true;
+        return nettest::PumpManagers(managers, done, timeoutMs);
     }
 
     void Connect(NetworkManager& server, NetworkManager& client)
