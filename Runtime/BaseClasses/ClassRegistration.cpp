@@ -37,6 +37,12 @@ void RegisterClass_MonoManager()
         g_RegisterClassMonoManager();
 }
 
+void RegisterClass_NetworkView()
+{
+    if (g_RegisterClassNetworkView != nullptr)
+        g_RegisterClassNetworkView();
+}
+
 void RegisterClass_NetworkManager()
 {
     if (g_RegisterClassNetworkManager != nullptr)

@@ -6,6 +6,8 @@
 #include "RakNet/Sources/RakPeerInterface.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/NetworkMessageInfo.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -236,6 +238,9 @@ int NetworkManager::GetValidInitIndex()
         if (!m_UsedInitIndices[i])
         {
             m_UsedInitIndices[i] = true;
+            // The slot's last player may have been sent state: the new one needs its initial state.
+            for (NetworkView* view : m_AllSources)
+                view->SetInitState((int)i, false);
             return (int)i;
         }
     }
@@ -287,7 +292,8 @@ void NetworkManager::MsgNewConnection(const RakNet::SystemAddress& proxiedSender
         NetworkInfo(nullptr, "Sent initalization to player %d", playerIndex);
     else
         ErrorString("Failed to send initialization message to new client");
-    // The RPC buffer is sent to the new player here once buffered RPCs exist.
+    if (PlayerTable* admitted = GetPlayerEntry(playerIndex))
+        SendRPCBuffer(*admitted);
     SendToAllNetworkViews(kPlayerConnected, playerIndex);
 }
 
@@ -336,6 +342,7 @@ void NetworkManager::MsgClientInit()
 
 void NetworkManager::MsgStateUpdate(const RakNet::SystemAddress& sender)
 {
+    double timestamp = -1.0;
     unsigned char id = 0;
     if (!m_Stream.Read(id))
         return;
@@ -344,6 +351,7 @@ void NetworkManager::MsgStateUpdate(const RakNet::SystemAddress& sender)
         unsigned long long time = 0;
         if (!m_Stream.Read(time) || !m_Stream.Read(id))
             return;
+        timestamp = time / 1000.0;
     }
     NetworkViewID viewID;
     if (!viewID.Read(m_Stream))
@@ -351,13 +359,47 @@ void NetworkManager::MsgStateUpdate(const RakNet::SystemAddress& sender)
         NetworkError(nullptr, "Malformed state update from %s", sender.ToString(true));
         return;
     }
-    // Views register with the manager once they are built; until then no view answers an ID.
-    char text[160];
-    snprintf(text, sizeof(text), "View ID %s not found during lookup. Strange behaviour may occur",
-             viewID.ToString().c_str());
-    ErrorString(text);
-    NetworkWarning(nullptr, "Received state update for view id' %s' but the NetworkView doesn't exist",
-                   viewID.ToString().c_str());
+    NetworkView* view = ViewIDToNetworkView(viewID);
+    if (view == nullptr)
+    {
+        NetworkWarning(nullptr, "Received state update for view id' %s' but the NetworkView doesn't exist",
+                       viewID.ToString().c_str());
+        return;
+    }
+    PlayerTable* row = GetPlayerEntry(sender);
+    if (row == nullptr || (row->mayReceiveGroups & GroupBit(view->GetGroup())) == 0)
+    {
+        NetworkInfo(view, "Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                    viewID.ToString().c_str(), view->GetGroup());
+        return;
+    }
+    if (IsClient())
+    {
+        if (view->GetOwnerAddress().binaryAddress != 0 && view->GetOwnerAddress() == m_Peer->GetInternalID())
+        {
+            NetworkError(view, "State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        const RakNet::SystemAddress& server = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+        if (sender != server)
+        {
+            NetworkError(view, "State update was received from someone else than the server. Packet was ignored. Sender was %s",
+                         sender.ToString(true));
+            return;
+        }
+    }
+    else if (IsServer() && !(view->GetOwnerAddress() == sender))
+    {
+        // Only the owner may drive a view's state: any other player could move objects it does not own.
+        NetworkError(view, "State update for view '%s' from %s, which does not own it. Packet was ignored.",
+                     viewID.ToString().c_str(), sender.ToString(true));
+        return;
+    }
+    NetworkMessageInfo info;
+    info.timestamp = timestamp;
+    info.sender = row->playerIndex;
+    info.viewID = viewID;
+    view->Unpack(m_Stream, info, id);
 }
 
 void NetworkManager::MsgRemoveRPCs()
@@ -374,7 +416,14 @@ void NetworkManager::MsgRemoveRPCs()
         NetworkError(nullptr, "Malformed RPC removal from %s", SenderText(m_Packet));
         return;
     }
-    // Nothing is buffered until the RPC buffer exists.
+    // A client removes only its own calls, whatever player index it names.
+    const int requester = GetIndexFromSystemAddress(m_Packet->senderAddress);
+    if (requester < 0)
+        return;
+    if (player != requester)
+        NetworkError(nullptr, "Player %d asked to remove the RPCs of player %d; only its own are removed", requester,
+                     player);
+    RemoveRPCs(requester, viewID, groupMask);
 }
 
 void NetworkManager::MsgClientDidDisconnect()

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Network/NetworkUtility.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -117,6 +119,7 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
     , m_ProxyAddress(0u, kProxyPort)
 {
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
+    RegisterLiveNetworkManager(this, true);
     // The four engine procedures come with instantiation across the network.
     if (m_Peer != nullptr)
         m_Peer->SetOccasionalPing(true);
@@ -125,12 +128,15 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
 
 NetworkManager::~NetworkManager()
 {
+    DetachAllViews();
+    RegisterLiveNetworkManager(this, false);
     if (m_Peer != nullptr)
         RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
 }
 
 void NetworkManager::MainThreadCleanup()
 {
+    DetachAllViews();
     if (m_Peer != nullptr)
     {
         m_Peer->Shutdown(0);
@@ -306,6 +312,9 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetParams)
     m_PingingHosts = false;
     m_PingedHosts.clear();
     m_UsedInitIndices.clear();
+    for (NetworkView* view : m_AllSources)
+        view->ClearInitStateAndOwner();
+    m_RPCBuffer.clear();
 }
 
 void NetworkManager::CloseConnection(int playerIndex, bool sendNotification)
@@ -364,10 +373,12 @@ void NetworkManager::NetworkUpdate()
             break;
         m_Packet = m_Peer->ReceiveIgnoreRPC();
     }
-    // State is sent by the network views at the send rate once they exist.
     const float now = (float)(RakNet::GetTimeMS() / 1000.0);
     if (m_Peer->IsActive() && m_Sendrate > 0.0f && now > 1.0f / m_Sendrate + m_LastSendTime && !m_Players.empty())
+    {
+        SendViewStates();
         m_LastSendTime = now;
+    }
     RakSleep(0);
 }
 
@@ -588,6 +599,121 @@ PlayerTable* NetworkManager::GetPlayerEntry(const RakNet::SystemAddress& address
     return nullptr;
 }
 
+static void Unlink(std::vector<NetworkView*>& list, NetworkView& view)
+{
+    std::vector<NetworkView*>::iterator found = std::find(list.begin(), list.end(), &view);
+    if (found != list.end())
+        list.erase(found);
+}
+
+void NetworkManager::AddNetworkView(NetworkView& view)
+{
+    RemoveSyncLists(view);
+    m_Sources.push_back(&view);
+    view.m_InSyncList = true;
+}
+
+void NetworkManager::AddNonSyncNetworkView(NetworkView& view)
+{
+    RemoveSyncLists(view);
+    m_NonSyncSources.push_back(&view);
+    view.m_InNonSyncList = true;
+}
+
+void NetworkManager::AddAllNetworkView(NetworkView& view)
+{
+    if (view.m_InAllList)
+        Unlink(m_AllSources, view);
+    m_AllSources.push_back(&view);
+    view.m_InAllList = true;
+}
+
+void NetworkManager::RemoveSyncLists(NetworkView& view)
+{
+    if (view.m_InSyncList)
+        Unlink(m_Sources, view);
+    if (view.m_InNonSyncList)
+        Unlink(m_NonSyncSources, view);
+    view.m_InSyncList = view.m_InNonSyncList = false;
+}
+
+void NetworkManager::RemoveNetworkView(NetworkView& view)
+{
+    RemoveSyncLists(view);
+    if (view.m_InAllList)
+        Unlink(m_AllSources, view);
+    view.m_InAllList = false;
+}
+
+void NetworkManager::DetachAllViews()
+{
+    for (std::vector<NetworkView*>* list : {&m_Sources, &m_NonSyncSources, &m_AllSources})
+    {
+        for (NetworkView* view : *list)
+        {
+            view->m_InSyncList = view->m_InNonSyncList = view->m_InAllList = false;
+            view->m_Manager = nullptr;
+        }
+        list->clear();
+    }
+}
+
+NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id)
+{
+    for (const std::vector<NetworkView*>* list : {&m_Sources, &m_NonSyncSources})
+    {
+        for (NetworkView* view : *list)
+        {
+            if (view->GetViewID() == id)
+                return view;
+        }
+    }
+    char text[160];
+    snprintf(text, sizeof(text), "View ID %s not found during lookup. Strange behaviour may occur",
+             id.ToString().c_str());
+    ErrorString(text);
+    return nullptr;
+}
+
+NetworkViewID NetworkManager::NetworkViewToViewID(NetworkView* view) const
+{
+    return view != nullptr ? view->GetViewID() : NetworkViewID();
+}
+
+bool NetworkManager::WasViewIdAllocatedByMe(const NetworkViewID& id) const
+{
+    return m_PlayerID >= 0 && m_NetworkViewIDAllocator.FindOwner(id) == m_PlayerID;
+}
+
+bool NetworkManager::WasViewIdAllocatedByPlayer(const NetworkViewID& id, int player) const
+{
+    return m_NetworkViewIDAllocator.FindOwner(id) == player;
+}
+
+int NetworkManager::GetNetworkViewIDOwner(const NetworkViewID& id) const
+{
+    return m_NetworkViewIDAllocator.FindOwner(id);
+}
+
+void NetworkManager::SendViewStates()
+{
+    const RakNet::SystemAddress self = m_Peer->GetInternalID();
+    // A script's serializer may enable or disable views: walk a copy of the list.
+    std::vector<NetworkView*> views(m_Sources);
+    for (NetworkView* view : views)
+    {
+        if ((m_SendingEnabled & (1u << (view->GetGroup() & 31))) == 0)
+            continue;
+        if (IsClient())
+        {
+            if (view->GetOwnerAddress() == self)
+                view->Send(m_ServerAddress, false);
+        }
+        else
+            view->SendToAllButOwner();
+    }
+}
+
 void RegisterClass_NetworkManagerReal()
 {
     RegisterInitializeClassCallback(NetworkManager::GetClassIDStatic(), NetworkManager::RegisterClass, nullptr,
@@ -597,5 +723,6 @@ void RegisterClass_NetworkManagerReal()
 void InstallNetworkClasses()
 {
     g_RegisterClassNetworkManager = RegisterClass_NetworkManagerReal;
+    g_RegisterClassNetworkView = RegisterClass_NetworkViewReal;
     g_RegisterNetworkingBindings = RegisterNetworkingBindings;
 }

@@ -6,6 +6,7 @@
 // functions gated by its debug level.
 
 #include "RakNet/Sources/BitStream.h"
+#include "RakNet/Sources/PacketPriority.h"
 #include "RakNet/Sources/RakNetTypes.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -26,6 +27,7 @@ namespace Orvex
 {
 class GameObject;
 }
+class NetworkView;
 
 // The engine's own messages, after the transport's.
 enum
@@ -184,7 +186,59 @@ class NetworkManager : public GlobalGameManager
     uint32_t GetSendingEnabled() const { return m_SendingEnabled; }
     const RakNet::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
 
+    // The view lists: a view is in the synchronised or the non-synchronised list while it is
+    // enabled, and in the list of all views from its wake-up on; list order is send order.
+    void AddNetworkView(NetworkView& view);
+    void AddNonSyncNetworkView(NetworkView& view);
+    void AddAllNetworkView(NetworkView& view);
+    void RemoveSyncLists(NetworkView& view);
+    void RemoveNetworkView(NetworkView& view);
+    const std::vector<NetworkView*>& GetSyncViews() const { return m_Sources; }
+    const std::vector<NetworkView*>& GetNonSyncViews() const { return m_NonSyncSources; }
+    const std::vector<NetworkView*>& GetAllViews() const { return m_AllSources; }
+    // The first view with the ID among the synchronised, then the non-synchronised views; null,
+    // with an error, for none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& id);
+    NetworkViewID NetworkViewToViewID(NetworkView* view) const;
+    bool WasViewIdAllocatedByMe(const NetworkViewID& id) const;
+    bool WasViewIdAllocatedByPlayer(const NetworkViewID& id, int player) const;
+    int GetNetworkViewIDOwner(const NetworkViewID& id) const;
+    // The state-send pass of NetworkUpdate.
+    void SendViewStates();
+    const std::vector<PlayerTable>& GetPlayers() const { return m_Players; }
+
+    // RPC routing (NetworkRPC.cpp). Mode: the low two bits pick the receivers (0 the server, 1
+    // everyone but the caller, 2 everyone), the bit of value 4 buffers the call on the server.
+    struct BufferedRPC
+    {
+        std::string name;
+        NetworkViewID viewID;
+        int sender = -1;
+        uint32_t group = 0;
+        std::vector<unsigned char> bytes; // the payload, whole bytes
+        uint32_t bits = 0;
+    };
+    void PerformRPC(const std::string& name, int mode, RakNet::BitStream& payload, const NetworkViewID& viewID,
+                    uint32_t group);
+    void PerformRPCSpecificTarget(const char* name, PlayerTable* target, RakNet::BitStream& payload,
+                                  uint32_t group);
+    void BroadcastRPC(const char* name, const RakNet::BitStream* payload, PacketPriority priority,
+                      const RakNet::SystemAddress& exclude, uint64_t* timestamp, uint32_t group);
+    void PeformRPCRelayAll(const char* name, int mode, const NetworkViewID& viewID, uint32_t group,
+                           uint64_t timestamp, const RakNet::SystemAddress& sender, RakNet::BitStream& payload);
+    void PerformRPCRelaySpecific(const char* name, RakNet::BitStream* payload, int playerIndex);
+    void AddRPC(const std::string& name, int sender, const NetworkViewID& viewID, uint32_t group,
+                RakNet::BitStream& payload);
+    void SendRPCBuffer(const PlayerTable& player);
+    void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    void RegisterRPC(const char* name, void (*function)(RakNet::RPCParameters*));
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // The manager that owns a peer: a transport RPC handler knows only the peer.
+    static NetworkManager* FromPeer(RakNet::RakPeerInterface* peer);
+
   private:
+    friend class NetworkView;
+    void DetachAllViews();
     bool StartPeer(int maxConnections, int port);
     void ResetStreamFromPacket();
     bool SendEngineMessage(const RakNet::SystemAddress& target);
@@ -224,6 +278,14 @@ class NetworkManager : public GlobalGameManager
     uint16_t m_RelayPort = 0;
     AssetToPrefab m_AssetToPrefab;
     PrefabToAsset m_PrefabToAsset;
+    std::vector<NetworkView*> m_Sources;
+    std::vector<NetworkView*> m_NonSyncSources;
+    std::vector<NetworkView*> m_AllSources;
+    // Reused by every view's send in a pass.
+    std::vector<const PlayerTable*> m_SendUpdateList;
+    std::vector<const PlayerTable*> m_SendInitialList;
+    RakNet::BitStream m_SendStream;
+    std::vector<BufferedRPC> m_RPCBuffer;
 };
 
 // Level-gated logging through the engine log: errors and warnings at level 0 and above, info
@@ -235,6 +297,9 @@ void NetworkLog(Object* object, const char* format, ...) __attribute__((format(p
 
 int GetInternetReachability();
 
+// Keeps the list FromPeer searches (NetworkRPC.cpp).
+void RegisterLiveNetworkManager(NetworkManager* manager, bool live);
+
 // The service host names (settings, empty by default).
 void SetNetworkServiceHosts(const std::string& facilitator, const std::string& proxy, const std::string& tester);
 
@@ -245,5 +310,6 @@ const std::string& GetNetworkBindAddress();
 // Fills the network manager's class slot and the networking bindings' registrar slot.
 void InstallNetworkClasses();
 void RegisterClass_NetworkManagerReal();
+void RegisterClass_NetworkViewReal();
 // The networking script calls (NetworkingBindings.cpp).
 void RegisterNetworkingBindings();

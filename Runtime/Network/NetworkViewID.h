@@ -65,6 +65,14 @@ class NetworkViewID
     // The ID's wire length in bits; 0 when it has no wire form.
     int GetWireBits() const;
 
+    // The stored form: the number and the type; the prefix comes from the level at load.
+    static const char* GetTypeString() { return "NetworkViewID"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ID, "m_ID", 16);
+        transfer.Transfer(m_Type, "m_Type", 16);
+    }
+
   private:
     // The fields in their stored order: prefix, number, type.
     uint32_t m_LevelPrefix = 0;

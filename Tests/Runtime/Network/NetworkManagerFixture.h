@@ -37,6 +37,22 @@ inline bool WasLogged(const std::string& text)
                        [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
+// Updates the managers until done() holds; false after timeoutMs.
+inline bool PumpManagers(std::initializer_list<NetworkManager*> managers, const std::function<bool()>& done,
+                         unsigned timeoutMs = 5000)
+{
+    const RakNet::Time end = RakNet::GetTime() + timeoutMs;
+    while (!done())
+    {
+        if (RakNet::GetTime() > end)
+            return false;
+        for (NetworkManager* manager : managers)
+            manager->NetworkUpdate();
+        RakSleep(2);
+    }
+    return true;
+}
+
 class NetworkManagerTest : public testing::Test
 {
   protected:
@@ -74,20 +90,10 @@ class NetworkManagerTest : public testing::Test
         return manager;
     }
 
-    // Updates the managers until done() holds; false after timeoutMs.
     static bool Pump(std::initializer_list<NetworkManager*> managers, const std::function<bool()>& done,
                      unsigned timeoutMs = 5000)
     {
-        const RakNet::Time end = RakNet::GetTime() + timeoutMs;
-        while (!done())
-        {
-            if (RakNet::GetTime() > end)
-                return false;
-            for (NetworkManager* manager : managers)
-                manager->NetworkUpdate();
-            RakSleep(2);
-        }
-        return true;
+        return PumpManagers(managers, done, timeoutMs);
     }
 
     std::vector<NetworkManager*> m_Managers;
