@@ -122,9 +122,10 @@ void Heightmap::ExtractRawHeightData(dynamic_array<SInt16>& out, int xBase, int 
         std::copy_n(&m_Heights[(size_t)(xBase + i) * m_Height + zBase], height, &out[(size_t)i * height]);
 }
 
-float Heightmap::GetInterpolatedHeight(float x, float z) const
+float Heightmap::GetInterpolatedHeightAtEdge(float x, float z) const
 {
-    if (m_Heights.empty())
+    // No samples, or too few for the grid (a damaged stored one before it wakes).
+    if (m_CellsX == 0)
         return 0;
     float fx = x * (float)(m_Width - 1), fz = z * (float)(m_Height - 1);
     // NaN, the infinities and values past the int range convert to INT_MIN (the processor's
@@ -140,19 +141,21 @@ float Heightmap::GetInterpolatedHeight(float x, float z) const
         ix = (int)fx;
         iz = (int)fz;
     }
-    const float tx = fx - (float)ix, tz = fz - (float)iz;
     const size_t x0 = (size_t)Clamp(ix, 0, m_Width - 1) * m_Height;
     const size_t x1 = (size_t)Clamp(ix + 1, 0, m_Width - 1) * m_Height;
     const int z0 = Clamp(iz, 0, m_Height - 1), z1 = Clamp(iz + 1, 0, m_Height - 1);
     const SInt16* samples = m_Heights.data();
-    const int h00 = samples[x0 + z0], h10 = samples[x1 + z0], h01 = samples[x0 + z1], h11 = samples[x1 + z1];
-    // The cell's two triangles meet along (ix, iz)–(ix + 1, iz + 1), as the height field's do:
-    // tx > tz gives h00 + tx (h10 − h00) + tz (h11 − h10), else h00 + tz (h01 − h00) + tx (h11 − h01).
-    // Both are h00 + tx (h10 − h00) + tz (h01 − h00) + min(tx, tz) (h11 − h10 − h01 + h00), which
-    // needs no branch on the side (as good as random); exact sample differences, scaled once.
-    const float twist = (float)(h11 - h10 - h01 + h00);
-    return ((float)h00 + tx * (float)(h10 - h00) + tz * (float)(h01 - h00) + std::min(tx, tz) * twist) *
+    return BlendCell(samples[x0 + z0], samples[x1 + z0], samples[x0 + z1], samples[x1 + z1], fx - (float)ix,
+                     fz - (float)iz) *
            HeightMultiplier();
+}
+
+void Heightmap::UpdateCachedExtents()
+{
+    const bool covered = m_Width >= 2 && m_Height >= 2 && m_Heights.size() >= (size_t)m_Width * m_Height;
+    m_CellsX = covered ? (float)(m_Width - 1) : 0;
+    m_CellsZ = covered ? (float)(m_Height - 1) : 0;
+    m_HeightMultiplier = HeightMultiplier();
 }
 
 namespace
@@ -264,6 +267,7 @@ Vector3f Heightmap::GetSize() const
 void Heightmap::SetSize(const Vector3f& size)
 {
     m_Scale = Vector3f(size.x / (float)(m_Width - 1), size.y, size.z / (float)(m_Height - 1));
+    UpdateCachedExtents();
     if (!m_Heights.empty())
         PrecomputeError(0, 0, m_Width, m_Height, false);
     ChangedDimensions();
@@ -325,6 +329,7 @@ void Heightmap::SetResolution(int resolution)
 
 void Heightmap::ChangedDimensions()
 {
+    UpdateCachedExtents();
     UpdatePhysics();
     RecreateShapes();
     Notify(1);

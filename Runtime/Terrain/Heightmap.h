@@ -53,8 +53,19 @@ class Heightmap
     void SetHeights(int xBase, int zBase, int width, int height, const float* values, bool delay);
     void ExtractRawHeightData(dynamic_array<SInt16>& out, int xBase, int zBase, int width, int height) const;
     SInt16 GetRawHeight(int x, int z) const { return m_Heights[(size_t)x * m_Height + z]; }
-    // Normalised coordinates, 0 to 1 across the grid.
-    float GetInterpolatedHeight(float x, float z) const;
+    // Normalised coordinates, 0 to 1 across the grid. A point inside the grid (the common case, run
+    // per ray, tree and detail) takes this straight path with no clamps; the last row and column,
+    // far and non-finite coordinates and a heightmap without samples (0) go out of line.
+    float GetInterpolatedHeight(float x, float z) const
+    {
+        const float fx = x * m_CellsX, fz = z * m_CellsZ;
+        if (!(fx >= 0 && fx < m_CellsX && fz >= 0 && fz < m_CellsZ))
+            return GetInterpolatedHeightAtEdge(x, z);
+        const int ix = (int)fx, iz = (int)fz;
+        const SInt16* cell = m_Heights.data() + (size_t)ix * m_Height + iz;
+        return BlendCell(cell[0], cell[m_Height], cell[1], cell[m_Height + 1], fx - (float)ix, fz - (float)iz) *
+               m_HeightMultiplier;
+    }
     Vector3f GetInterpolatedNormal(float x, float z) const;
     float GetSteepness(float x, float z) const;
     Vector3f CalculateNormalSobel(int x, int z) const;
@@ -111,6 +122,18 @@ class Heightmap
     static inline void (*s_RecreateCollider)(TerrainCollider& collider) = nullptr;
 
   private:
+    float GetInterpolatedHeightAtEdge(float x, float z) const;
+    // The cell's two triangles meet along (ix, iz)–(ix + 1, iz + 1), as the height field's do:
+    // tx > tz gives h00 + tx (h10 − h00) + tz (h11 − h10), else h00 + tz (h01 − h00) + tx (h11 − h01).
+    // Both are h00 + tx (h10 − h00) + tz (h01 − h00) + min(tx, tz) (h11 − h10 − h01 + h00), which
+    // needs no branch on the side (as good as random); exact sample differences, in sample units.
+    static float BlendCell(int h00, int h10, int h01, int h11, float tx, float tz)
+    {
+        const float twist = (float)(h11 - h10 - h01 + h00);
+        return (float)h00 + tx * (float)(h10 - h00) + tz * (float)(h01 - h00) + (tz < tx ? tz : tx) * twist;
+    }
+    // Keeps the inline path's extents and multiplier in step with the size, resolution and samples.
+    void UpdateCachedExtents();
     float LocalHeight(int x, int z) const
     {
         return (float)m_Heights[(size_t)x * m_Height + z] * HeightMultiplier();
@@ -134,6 +157,11 @@ class Heightmap
     float m_Thickness = 1.0f;
     Vector3f m_Scale = Vector3f(1, 1, 1);
     physx::PxHeightField* m_PhysicsHeightField = nullptr;
+    // m_Width − 1 and m_Height − 1 as floats, 0 while the samples do not cover the grid (every call
+    // then goes out of line), and HeightMultiplier().
+    float m_CellsX = 0;
+    float m_CellsZ = 0;
+    float m_HeightMultiplier = 1.0f / (float)kMaxHeight;
 };
 
 template <class TransferFunction> void Heightmap::Transfer(TransferFunction& transfer)
@@ -147,4 +175,5 @@ template <class TransferFunction> void Heightmap::Transfer(TransferFunction& tra
     transfer.Transfer(m_Thickness, "m_Thickness");
     transfer.Transfer(m_Levels, "m_Levels");
     transfer.Transfer(m_Scale, "m_Scale", kMetaVectorNode);
+    UpdateCachedExtents();
 }

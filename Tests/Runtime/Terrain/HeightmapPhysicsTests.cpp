@@ -206,6 +206,8 @@ TEST_F(TerrainDataTests, ADamagedStoredHeightmapWakesReset)
     TerrainData& loaded = *static_cast<TerrainData*>(Produce(TerrainData::GetClassIDStatic()));
     ReadStreamed<false>(loaded, bad);
     EXPECT_EQ(40, loaded.GetHeightmap().GetWidth());
+    // Until it wakes, heights of the damaged grid are 0, never a read past its samples.
+    EXPECT_EQ(0.0f, loaded.GetHeightmap().GetInterpolatedHeight(0.9f, 0.9f));
     loaded.AwakeFromLoad(kAwakeFromLoadDefault);
     EXPECT_EQ(1, CountLogsContaining("Terrain data 'Broken' holds a damaged heightmap"));
     EXPECT_EQ(33, loaded.GetHeightmap().GetWidth());
@@ -393,6 +395,9 @@ TEST_F(TerrainDataTests, TheStreamedLayout)
     for (bool swap : {false, true})
     {
         TerrainData& copy = *static_cast<TerrainData*>(Produce(TerrainData::GetClassIDStatic()));
+        // Another grid and height before the read, which must not outlive it.
+        copy.GetHeightmap().SetResolution(65);
+        copy.GetHeightmap().SetSize(Vector3f(64, 7, 64));
         if (swap)
             ReadStreamed<true>(copy, swapped);
         else
@@ -402,6 +407,7 @@ TEST_F(TerrainDataTests, TheStreamedLayout)
         EXPECT_EQ((std::vector<UInt8>{1, 2, 3}), copy.GetDetailDatabase().m_Patches[0].layerIndices);
         EXPECT_EQ(16383, copy.GetHeightmap().GetRawHeight(1, 2));
         EXPECT_EQ(33, copy.GetHeightmap().GetWidth());
+        EXPECT_EQ(data.GetHeightmap().GetHeight(1, 2), copy.GetHeightmap().GetInterpolatedHeight(1 / 32.0f, 2 / 32.0f));
     }
 }
 
