@@ -2674,7 +2674,7 @@ namespace
 btVector3 EulerXYZ(const btQuaternion& q)
 {
     const btMatrix3x3 m(q);
-    btVector3 xyz;
+    btVector3 xyz(0, 0, 0);
     const btScalar fi = m[0][2];
     if (fi < 1)
     {
