@@ -378,7 +378,7 @@ int DynamicMesh::SplitPoly(Polygon& out, const Polygon& in, const Plane& plane)
     return 0;
 }
 
-void DynamicMesh::Intersection(Polygon& polygon, const dynamic_array<Plane>& hull, Polygon& scratch) const
+void DynamicMesh::Intersection(Polygon& polygon, const dynamic_array<Plane>& hull, Polygon& scratch)
 {
     for (size_t i = 0; i < hull.size() && !polygon.empty(); ++i)
     {

@@ -68,7 +68,7 @@ class DynamicMesh
     // Hull clipping. A point is inside a plane when dot(normal, p) + distance <= 0.
     static void InsideSplitPoly(size_t count, const float* distances, Polygon& out, const Polygon& in, const Plane& plane);
     static int SplitPoly(Polygon& out, const Polygon& in, const Plane& plane);
-    void Intersection(Polygon& polygon, const dynamic_array<Plane>& hull, Polygon& scratch) const;
+    static void Intersection(Polygon& polygon, const dynamic_array<Plane>& hull, Polygon& scratch);
     int FindFurthest(const Vector3f& a, const Vector3f& b, const Polygon& polygon) const;
     void Subtract(std::vector<Polygon>& result, const Polygon& outer, const Polygon& inner, Polygon& triangle) const;
     bool MergePolygons(Polygon& merged, const Polygon& p, const Polygon& q) const;
