@@ -39,8 +39,12 @@ Vector2f NormalizeOrZero(const Vector2f& v)
     return len > kEpsilon ? v / len : Vector2f(0, 0);
 }
 
-bool Overlaps(const MinMaxAABB& a, const MinMaxAABB& b) { return IntersectAABBAABB(AABB(a), AABB(b)); }
 } // namespace
+
+bool CarveBoundsOverlap(const MinMaxAABB& a, const MinMaxAABB& b)
+{
+    return IntersectAABBAABB(AABB(a), AABB(b));
+}
 
 // ---- Carve hulls ----
 
@@ -548,7 +552,7 @@ struct BuildDetailHulls
             MinMaxAABB box;
             for (int k = 0; k < dp.vertCount; ++k)
                 box.Encapsulate(mesh.vertices[dp.vertBase + k]);
-            marked[p] = Overlaps(box, hullBox) ? 1 : 0;
+            marked[p] = CarveBoundsOverlap(box, hullBox) ? 1 : 0;
         }
         dynamic_array<int> stack(kMemTempAlloc);
         dynamic_array<Vector3f> welded(kMemTempAlloc);

@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct NavMeshCarveData;
+class MinMaxAABB;
 
 // Rebuilding one navigation tile block with obstacles cut out, on any job thread. Everything is
 // worked relative to the tile centre and written back in world coordinates.
@@ -24,6 +25,9 @@ enum CarveTileStatus
 int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned char* sourceData, int sourceSize,
                      size_t shapeCount, const NavMeshCarveData* shapes, float walkableHeight, float walkableRadius,
                      float tileSize);
+
+// Centre-extent test of carving's boxes: boxes that only touch do not overlap.
+bool CarveBoundsOverlap(const MinMaxAABB& a, const MinMaxAABB& b);
 
 // ---- Carve hulls: a prism over the shape's footprint grown by the agent radius, planes facing out.
 bool CalculateCapsuleHull(dynamic_array<Plane>& hull, const NavMeshCarveData& shape, const Vector3f& centre,
