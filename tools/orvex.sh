@@ -59,7 +59,7 @@ fi
 if [ "${1:-test}" = bench ]; then
     # The blitter benchmarks', the vertex-cache benchmark's, the probe walk's, the GUI buttons' and
     # the GI solve's peers.
-    packages+=(libpixman-1-dev libmeshoptimizer-dev libcgal-dev libimgui-dev libeigen3-dev libpolyclipping-dev)
+    packages+=(libpixman-1-dev libmeshoptimizer-dev libcgal-dev libimgui-dev libeigen3-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do
