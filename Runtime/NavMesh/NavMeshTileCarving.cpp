@@ -496,36 +496,53 @@ void TriangleCorners(const DetailMesh& mesh, const DetailMeshPoly& poly, int tri
         out[k] = mesh.vertices[poly.vertBase + corners[k]];
 }
 
+// Hands each queried detail triangle, clipped by a hull, to Clipped.
+class ClippedTriangleCallback : public QueryDetailBVTreeCallback
+{
+  public:
+    explicit ClippedTriangleCallback(const dynamic_array<Plane>& hull)
+        : m_Hull(hull)
+        , m_Polygon(kMemTempAlloc)
+        , m_Scratch(kMemTempAlloc)
+    {
+    }
+    void process(const DetailMesh& mesh, const DetailMeshPoly& poly, const int* triangles, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            TriangleCorners(mesh, poly, triangles[i], m_Polygon);
+            HullPolygonIntersection(m_Polygon, m_Hull, m_Scratch);
+            Clipped(m_Polygon);
+        }
+    }
+
+  private:
+    virtual void Clipped(const dynamic_array<Vector3f>& polygon) = 0;
+    const dynamic_array<Plane>& m_Hull;
+    dynamic_array<Vector3f> m_Polygon, m_Scratch;
+};
+
 struct BuildDetailHulls
 {
     // Welds every point of the detail triangles that lies inside the hull.
-    class ClipCallback : public QueryDetailBVTreeCallback
+    class ClipCallback : public ClippedTriangleCallback
     {
       public:
         ClipCallback(const dynamic_array<Plane>& hull, VertexWelder<64>& welder)
-            : m_Hull(hull)
+            : ClippedTriangleCallback(hull)
             , m_Welder(welder)
-            , m_Polygon(kMemTempAlloc)
-            , m_Scratch(kMemTempAlloc)
             , hit(false)
         {
         }
-        void process(const DetailMesh& mesh, const DetailMeshPoly& poly, const int* triangles, int count) override
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                TriangleCorners(mesh, poly, triangles[i], m_Polygon);
-                HullPolygonIntersection(m_Polygon, m_Hull, m_Scratch);
-                for (size_t k = 0; k < m_Polygon.size(); ++k)
-                    m_Welder.add(m_Polygon[k]);
-                hit |= !m_Polygon.empty();
-            }
-        }
 
       private:
-        const dynamic_array<Plane>& m_Hull;
+        void Clipped(const dynamic_array<Vector3f>& polygon) override
+        {
+            for (size_t k = 0; k < polygon.size(); ++k)
+                m_Welder.add(polygon[k]);
+            hit |= !polygon.empty();
+        }
         VertexWelder<64>& m_Welder;
-        dynamic_array<Vector3f> m_Polygon, m_Scratch;
 
       public:
         bool hit;
@@ -721,46 +738,38 @@ struct ClippedDetailMesh
 
 struct ClipDetailMeshes
 {
-    class ClipCallback : public QueryDetailBVTreeCallback
+    // Fans each clipped triangle into the clipped mesh over welded corners.
+    class ClipCallback : public ClippedTriangleCallback
     {
       public:
         ClipCallback(const dynamic_array<Plane>& planes, ClippedDetailMesh& out, VertexWelder<64>& welder)
-            : m_Planes(planes)
+            : ClippedTriangleCallback(planes)
             , m_Out(out)
             , m_Welder(welder)
-            , m_Polygon(kMemTempAlloc)
-            , m_Scratch(kMemTempAlloc)
         {
-        }
-        void process(const DetailMesh& mesh, const DetailMeshPoly& poly, const int* triangles, int count) override
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                TriangleCorners(mesh, poly, triangles[i], m_Polygon);
-                HullPolygonIntersection(m_Polygon, m_Planes, m_Scratch);
-                if (m_Polygon.size() < 2)
-                    continue;
-                const int w0 = m_Welder.add(m_Polygon[0]);
-                int prev = m_Welder.add(m_Polygon[1]);
-                for (size_t k = 2; k < m_Polygon.size(); ++k)
-                {
-                    const int w = m_Welder.add(m_Polygon[k]);
-                    if (w0 != prev && prev != w && w != w0)
-                    {
-                        m_Out.indices.push_back((uint16_t)w0);
-                        m_Out.indices.push_back((uint16_t)prev);
-                        m_Out.indices.push_back((uint16_t)w);
-                    }
-                    prev = w;
-                }
-            }
         }
 
       private:
-        const dynamic_array<Plane>& m_Planes;
+        void Clipped(const dynamic_array<Vector3f>& polygon) override
+        {
+            if (polygon.size() < 2)
+                return;
+            const int w0 = m_Welder.add(polygon[0]);
+            int prev = m_Welder.add(polygon[1]);
+            for (size_t k = 2; k < polygon.size(); ++k)
+            {
+                const int w = m_Welder.add(polygon[k]);
+                if (w0 != prev && prev != w && w != w0)
+                {
+                    m_Out.indices.push_back((uint16_t)w0);
+                    m_Out.indices.push_back((uint16_t)prev);
+                    m_Out.indices.push_back((uint16_t)w);
+                }
+                prev = w;
+            }
+        }
         ClippedDetailMesh& m_Out;
         VertexWelder<64>& m_Welder;
-        dynamic_array<Vector3f> m_Polygon, m_Scratch;
     };
 
     // A clipped mesh whose corners would not fit the 16-bit indices is dropped for the flat fan.
