@@ -52,7 +52,7 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           libgmp-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
           libbullet-dev dpkg-dev patch libbox2d-dev libsdl2-dev libasound2-dev libglu1-mesa-dev libnoise-dev
           libsndfile1-dev libvorbis-dev libogg-dev libmpg123-dev libopenmpt-dev vorbis-tools lame libkissfft-dev
-          libtheora-dev libv4l-dev)
+          libtheora-dev libv4l-dev libgeos-dev)
 if [ "${1:-test}" = fuzz ] || [ "${1:-test}" = fuzz-build ]; then
     packages+=(clang libclang-rt-14-dev)
 fi

@@ -66,4 +66,9 @@ namespace OrvexEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_SetDestination(NavMeshAgent self, ref Vector3 target);
     }
+
+    // Scripts switch obstacles through Behaviour's enabled.
+    public sealed class NavMeshObstacle : Behaviour
+    {
+    }
 }

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/NavMesh/NavMeshAgent.h"
+#include "Runtime/NavMesh/NavMeshCarving.h"
 #include "Runtime/NavMesh/NavMeshObstacle.h"
 #include "Runtime/NavMesh/OffMeshLink.h"
 #include "Runtime/Threads/JobFence.h"
@@ -138,6 +139,7 @@ NavMeshManager::NavMeshManager()
     , m_NavMesh(nullptr)
     , m_NavMeshQuery(nullptr)
     , m_HeightMeshQuery(nullptr)
+    , m_Carving(nullptr)
     , m_NextSurfaceId(0)
     , m_MeshGeneration(1)
 {
@@ -149,6 +151,12 @@ NavMeshManager::NavMeshManager()
 NavMeshManager::~NavMeshManager()
 {
     Cleanup();
+    if (m_Carving)
+    {
+        m_Carving->~NavMeshCarving();
+        ORVEX_FREE(kMemNavigation, m_Carving);
+        m_Carving = nullptr;
+    }
     if (m_CrowdSystem)
     {
         m_CrowdSystem->~dtCrowd();
@@ -193,6 +201,9 @@ int NavMeshManager::LoadData(const NavMeshData* data)
         ErrorString("Loading additional NavMesh failed. NavMeshes must be baked using identical bake settings.");
         return 0;
     }
+    // The carving jobs read the surface records: none may be in flight while one is added.
+    if (m_Carving)
+        m_Carving->ApplyCarveResults();
     const int surfaceId = LoadDataInternal(data);
     if (surfaceId == 0)
     {
@@ -200,6 +211,8 @@ int NavMeshManager::LoadData(const NavMeshData* data)
             Cleanup();
         return 0;
     }
+    if (m_Carving)
+        m_Carving->SetDirtyLayer(surfaceId);
     for (size_t i = 0; i < m_Agents.size(); ++i)
         m_Agents[i]->OnNavMeshAdded();
     return surfaceId;
@@ -242,6 +255,13 @@ void NavMeshManager::InitializeNavMeshSystems(const NavMeshData* data)
     m_HeightMeshQuery->Init(m_Params.walkableClimb * 1.05f, m_Params.cellSize);
     if (!InitializeCrowdSystem(m_Params.walkableRadius * 10.0f))
         return CleanupWithError("Crowd initialization");
+    if (!m_Carving)
+    {
+        void* carving = ORVEX_MALLOC_ALIGNED(kMemNavigation, sizeof(NavMeshCarving), 16);
+        if (!carving)
+            return CleanupWithError("Out of memory");
+        m_Carving = new (carving) NavMeshCarving();
+    }
     for (size_t i = 0; i < m_Obstacles.size(); ++i)
         m_Obstacles[i].obstacle->OnNavMeshInitialize();
 }
@@ -341,6 +361,8 @@ void NavMeshManager::UnloadData(int surfaceId)
     SurfaceMap::iterator it = m_Surfaces.find(surfaceId);
     if (it == m_Surfaces.end())
         return;
+    if (m_Carving)
+        m_Carving->ApplyCarveResults();
     m_HeightMeshQuery->RemoveHeightData(surfaceId);
     RemoveTiles(surfaceId, it->second.tiles);
     for (unsigned long long ref : it->second.connections)
@@ -362,6 +384,9 @@ void NavMeshManager::PurgeData(const NavMeshData* data)
 
 void NavMeshManager::Cleanup()
 {
+    // Waits for a pass in flight: its jobs read the surfaces dropped below.
+    if (m_Carving)
+        m_Carving->ApplyCarveResults();
     // The components stay registered; agents rejoin and links are re-made when data is loaded again.
     for (size_t i = 0; i < m_Agents.size(); ++i)
         m_Agents[i]->RemoveFromCrowdSystem();
@@ -416,6 +441,8 @@ void NavMeshManager::Update()
 {
     if (!m_NavMeshQuery)
         return;
+    if (m_Carving)
+        m_Carving->ApplyCarveResults();
     // Agents crossing a link stay on it when the link re-makes its connection under a new reference.
     dynamic_array<AgentLinkState> states(kMemTempAlloc);
     ExtractAgentLinkStates(m_Agents, states);
@@ -518,6 +545,8 @@ void NavMeshManager::UnregisterObstacle(int& handle)
     if (handle < 0 || handle >= (int)m_Obstacles.size())
         return;
     ObstacleEntry& entry = m_Obstacles[(size_t)handle];
+    if (entry.carvingHandle != -1 && m_Carving)
+        m_Carving->RemoveObstacle(entry.carvingHandle);
     if (entry.crowdHandle != -1 && m_CrowdSystem)
         m_CrowdSystem->RemoveObstacle(entry.crowdHandle);
     entry.crowdHandle = -1;
@@ -600,7 +629,73 @@ bool NavMeshManager::IsOffMeshConnectionOccupied(unsigned long long ref) const
 void NavMeshManager::UpdatePostScript()
 {
     UpdateNavMeshObstacles();
-    // Carving starts its jobs here once the carving system exists.
+    if (!m_Carving)
+        return;
+    m_Carving->PrepareCarving();
+    m_Carving->Carve();
+    // Outside play mode nothing runs the next update soon: the results go in at once.
+    if (!IsWorldPlaying())
+        m_Carving->ApplyCarveResults();
+}
+
+void NavMeshManager::GetSourceTileDataBounds(dynamic_array<TileLocation>& out) const
+{
+    out.clear();
+    for (const SurfaceMap::value_type& surface : m_Surfaces)
+    {
+        if (!surface.second.data)
+            continue;
+        for (const NavMeshTileData& tile : surface.second.data->m_NavMeshTiles)
+        {
+            if (tile.m_MeshData.size() < sizeof(dtMeshHeader))
+                continue;
+            const dtMeshHeader* h = reinterpret_cast<const dtMeshHeader*>(tile.m_MeshData.data());
+            TileLocation at;
+            at.surfaceId = surface.first;
+            at.x = h->x;
+            at.y = h->y;
+            at.bounds = MinMaxAABB(Vector3f(h->bmin), Vector3f(h->bmax));
+            out.push_back(at);
+        }
+    }
+}
+
+const NavMeshTileData* NavMeshManager::GetSourceTileDataAt(int surfaceId, int x, int y) const
+{
+    SurfaceMap::const_iterator it = m_Surfaces.find(surfaceId);
+    if (it == m_Surfaces.end() || !it->second.data)
+        return nullptr;
+    for (const NavMeshTileData& tile : it->second.data->m_NavMeshTiles)
+    {
+        if (tile.m_MeshData.size() < sizeof(dtMeshHeader))
+            continue;
+        const dtMeshHeader* h = reinterpret_cast<const dtMeshHeader*>(tile.m_MeshData.data());
+        if (h->x == x && h->y == y)
+            return &tile;
+    }
+    return nullptr;
+}
+
+void NavMeshManager::RemoveTileAt(int surfaceId, int x, int y)
+{
+    if (!m_NavMesh)
+        return;
+    if (dtTileRef ref = m_NavMesh->getTileRefAt(surfaceId, x, y))
+        m_NavMesh->removeTile(ref, nullptr, nullptr);
+}
+
+void NavMeshManager::RestoreTileAt(int surfaceId, int x, int y)
+{
+    RemoveTileAt(surfaceId, x, y);
+    const NavMeshTileData* source = GetSourceTileDataAt(surfaceId, x, y);
+    if (m_NavMesh && source)
+        m_NavMesh->addTile(source->m_MeshData.data(), (int)source->m_MeshData.size(), 0, surfaceId, nullptr);
+}
+
+void NavMeshManager::AddTile(unsigned char* data, int dataSize, int surfaceId)
+{
+    if (!m_NavMesh || dtStatusFailed(m_NavMesh->addTile(data, dataSize, DT_TILE_FREE_DATA, surfaceId, nullptr)))
+        dtFree(data);
 }
 
 void NavMeshManager::UpdateNavMeshObstacles()
@@ -610,10 +705,15 @@ void NavMeshManager::UpdateNavMeshObstacles()
         ObstacleEntry& entry = m_Obstacles[i];
         NavMeshObstacle& obstacle = *entry.obstacle;
         obstacle.UpdateState();
+        // A carving obstacle at rest is cut out of the mesh instead of being avoided.
+        const bool carves = obstacle.GetCarving() && !obstacle.IsMoving();
+        if (m_Carving && carves && entry.carvingHandle == -1)
+            m_Carving->AddObstacle(obstacle, entry.carvingHandle);
+        else if (m_Carving && !carves && entry.carvingHandle != -1)
+            m_Carving->RemoveObstacle(entry.carvingHandle);
         if (!m_CrowdSystem)
             continue;
-        // A carving obstacle at rest is cut out of the mesh instead of being avoided.
-        if (obstacle.GetCarving() && !obstacle.IsMoving())
+        if (carves)
         {
             if (entry.crowdHandle != -1)
                 m_CrowdSystem->RemoveObstacle(entry.crowdHandle);

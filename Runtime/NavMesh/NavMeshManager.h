@@ -4,6 +4,7 @@
 // query, the height query, the crowd, and the registries the components join. Main thread only;
 // the crowd's jobs run inside its frame step.
 
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/NavMesh/NavMeshData.h"
 #include "Runtime/NavMesh/NavMeshPath.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -17,6 +18,7 @@ class dtNavMesh;
 class dtNavMeshQuery;
 class HeightMeshQuery;
 class NavMeshAgent;
+class NavMeshCarving;
 class NavMeshObstacle;
 class OffMeshLink;
 
@@ -41,6 +43,14 @@ class NavMeshManager
         int crowdHandle;
     };
     typedef std::map<int, LayerData> SurfaceMap;
+    // A baked tile of a loaded surface and its box.
+    struct TileLocation
+    {
+        int surfaceId;
+        int x;
+        int y;
+        MinMaxAABB bounds;
+    };
 
     NavMeshManager();
     ~NavMeshManager();
@@ -89,6 +99,18 @@ class NavMeshManager
 
     void UpdateOffMeshLinks();
     void UpdateNavMeshObstacles();
+
+    // Tile services of carving. The source tiles are the loaded assets' blocks; the jobs read them
+    // and the surface records, which change only after pending carving results are applied.
+    void GetSourceTileDataBounds(dynamic_array<TileLocation>& out) const;
+    const NavMeshTileData* GetSourceTileDataAt(int surfaceId, int x, int y) const;
+    void RemoveTileAt(int surfaceId, int x, int y);
+    // Puts the baked tile back in place of whatever stands there.
+    void RestoreTileAt(int surfaceId, int x, int y);
+    // The mesh takes the block; a block it refuses is freed.
+    void AddTile(unsigned char* data, int dataSize, int surfaceId);
+    // Created with the first mesh, kept across unloads until the manager goes.
+    NavMeshCarving* GetCarving() const { return m_Carving; }
 
     // The scripts' and agents' questions about the loaded mesh, through the shared query; each
     // reports "nothing found" without a mesh and never logs.
@@ -143,6 +165,7 @@ class NavMeshManager
     dtNavMesh* m_NavMesh;
     dtNavMeshQuery* m_NavMeshQuery;
     HeightMeshQuery* m_HeightMeshQuery;
+    NavMeshCarving* m_Carving;
     int m_NextSurfaceId;
     unsigned int m_MeshGeneration;
     SurfaceMap m_Surfaces;

@@ -9,6 +9,8 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Misc/GameObjectBounds.h"
 #include "Runtime/NavMesh/NavMeshManager.h"
+#include "Runtime/NavMesh/NavMeshCarveData.h"
+#include "Runtime/NavMesh/HullAvoidance.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -298,6 +300,20 @@ void NavMeshObstacle::GetWorldCenterAndAxes(Vector3f& centre, Vector3f& x, Vecto
     x = rotation.GetColumn(0);
     y = rotation.GetColumn(1);
     z = rotation.GetColumn(2);
+}
+
+void NavMeshObstacle::GetCarveData(NavMeshCarveData& data) const
+{
+    data.shape = m_Shape;
+    GetWorldCenterAndAxes(data.position, data.xAxis, data.yAxis, data.zAxis);
+    data.extents = GetWorldExtents();
+    float w[3];
+    if (m_Shape == kObstacleShapeBox)
+        CalcBoxWorldExtents(w, data.extents.GetPtr(), data.xAxis.GetPtr(), data.yAxis.GetPtr(), data.zAxis.GetPtr());
+    else
+        CalcCapsuleWorldExtents(w, data.extents.GetPtr(), data.xAxis.GetPtr(), data.yAxis.GetPtr(), data.zAxis.GetPtr());
+    const Vector3f half(w);
+    data.bounds = MinMaxAABB(data.position - half, data.position + half);
 }
 
 void NavMeshObstacle::SnapshotTransform()

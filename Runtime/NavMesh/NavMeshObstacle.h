@@ -8,6 +8,8 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
+struct NavMeshCarveData;
+
 enum NavMeshObstacleShape
 {
     kObstacleShapeCapsule = 0,
@@ -73,6 +75,7 @@ class NavMeshObstacle : public Behaviour
     Vector3f GetWorldExtents() const;
     Vector3f GetWorldCenter() const;
     void GetWorldCenterAndAxes(Vector3f& centre, Vector3f& x, Vector3f& y, Vector3f& z) const;
+    void GetCarveData(NavMeshCarveData& data) const;
 
     bool HasMoved(float threshold) const;
     void SnapshotTransform();

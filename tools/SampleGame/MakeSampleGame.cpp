@@ -77,7 +77,8 @@
 //                           assets) and the disabled "Effects Camera" with the script component of
 //                           "EffectsShot"; the NavMeshSettings naming "Sample NavMesh" and the
 //                           disabled "Nav Camera" above it with the script component of "NavShot";
-//                           on layer 14 "Nav Floor", "Nav Block" and "Nav Agent" (its NavMeshAgent);
+//                           on layer 14 "Nav Floor", "Nav Block", "Nav Agent" (its NavMeshAgent)
+//                           and the disabled carving "Nav Gate" (a NavMeshObstacle box);
 //                           the disabled "Terrain Camera" with the script component of "TerrainShot";
 //                           "Net" with the script component of "Net" (the multiplayer pair)
 //   "sharedassets1.assets"  level 1's shared assets: "Sample NavMesh", one navigation tile around a
@@ -120,6 +121,7 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/NavMesh/NavMeshAgent.h"
+#include "Runtime/NavMesh/NavMeshObstacle.h"
 #include "Runtime/NavMesh/NavMeshSettings.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -1236,7 +1238,21 @@ bool AddSampleNavStage(FileContents& level, FileContents& shared, Mesh& crateMes
     Orvex::GameObject::AddComponentInternal(walker, agent);
     if (shot.GetInstance() == nullptr || !SetField(shot.GetInstance(), "agent", Scripting::ScriptingWrapperFor(&agent)))
         return false;
-    for (Orvex::GameObject* object : {&floor, &block, &walker})
+    // South of the block, disabled until the script opens it: a resting carving box.
+    Orvex::GameObject& gateObject = CreateGameObject("Nav Gate", "Transform", nullptr);
+    gateObject.SetLayer(14);
+    gateObject.QueryComponentTransform()->SetPosition(Vector3f(204.0f, 0.5f, 1.5f));
+    NavMeshObstacle& gate = *static_cast<NavMeshObstacle*>(Produce(NavMeshObstacle::GetClassIDStatic()));
+    gate.Reset();
+    gate.SetShape(kObstacleShapeBox);
+    gate.SetExtents(Vector3f(0.5f, 1.0f, 1.5f));
+    gate.SetCarving(true);
+    gate.SetCarveOnlyStationary(false);
+    gate.SetEnabled(false);
+    Orvex::GameObject::AddComponentInternal(gateObject, gate);
+    if (!SetField(shot.GetInstance(), "gate", Scripting::ScriptingWrapperFor(&gate)))
+        return false;
+    for (Orvex::GameObject* object : {&floor, &block, &walker, &gateObject})
     {
         level.Add(*object);
         for (int i = 0; i < object->GetComponentCount(); ++i)

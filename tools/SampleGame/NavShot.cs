@@ -5,10 +5,12 @@ using OrvexEngine;
 // Level 1's navigation camera: from frame 20 on, reads the crowd's two settings and shows that
 // negative values are clamped, finds a path around the block and sends the agent along it; 50
 // updates later, and 400 updates later, says where the agent stands, and at the end draws the stage
-// and puts the frames back on real time.
+// and puts the frames back on real time. Then it opens the carving gate south of the block and,
+// four updates later, finds the path cut.
 public class NavShot : VudiDoverezor
 {
     public NavMeshAgent agent;
+    public NavMeshObstacle gate;
     int updates = -1;
 
     void Update()
@@ -26,6 +28,14 @@ public class NavShot : VudiDoverezor
             GIShot.ShootCamera(GetComponent<Camera>(), "Nav.png", 64, 64);
             // Back to real time: 0.02 s frames at the player's own pace would run physics every frame.
             Time.captureFramerate = 0;
+        }
+        else if (updates == 401)
+            gate.enabled = true;
+        else if (updates == 405)
+        {
+            NavMeshPath path = new NavMeshPath();
+            NavMesh.CalculatePath(new Vector3(201, 0, 5), new Vector3(207, 0, 5), -1, path);
+            Console.WriteLine("Nav gate path " + (int)path.status);
         }
     }
 

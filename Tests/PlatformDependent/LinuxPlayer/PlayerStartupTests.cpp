@@ -2013,16 +2013,17 @@ TEST(SampleGameTest, TheNavigationSettingsLoadTheSampleMeshAndScriptsReachTheCro
 // From frame 20 the navigation camera's script finds the path around the block and sends the agent
 // along it at 0.02 s a step: 1.7296 m down the first leg after 50 updates, at the far end after 400.
 // Seen from above (8 pixels a metre, +z up) the red agent stands at the end, the white floor where
-// it started, the blue block between.
+// it started, the blue block between. Then the carving gate south of the block, widened by the
+// agent radius to x 203-205, cuts the way round: the path is only partial.
 TEST(SampleGameTest, TheNavigationAgentWalksAroundTheBlock)
 {
-    ExpectSampleShot("Wrote Nav.png\n", "Nav.png", 64, 64,
+    ExpectSampleShot("Nav gate path 1\n", "Nav.png", 64, 64,
                      {{56, 24, {255, 0, 0}}, {8, 24, {255, 255, 255}}, {32, 16, {0, 0, 255}}},
                      {"Nav agent on mesh True\n",
                       "Nav path 0 corners 4 (201.00, 0.00, 5.00) (202.50, 0.00, 2.50) (205.50, 0.00, 2.50) "
                       "(207.00, 0.00, 5.00)\n",
                       "Nav destination True\n", "Nav agent 50 (201.89, 0.50, 3.52)\n",
-                      "Nav agent 400 (207.00, 0.50, 5.00)\n"});
+                      "Nav agent 400 (207.00, 0.50, 5.00)\n", "Wrote Nav.png\n"});
 }
 
 // Level 1's terrain camera reads "Sample Terrain Data" through the scripting API: its resolution and

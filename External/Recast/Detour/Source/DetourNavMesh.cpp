@@ -194,6 +194,18 @@ long long dtNavMeshDataSize(const dtMeshHeader* h)
            (long long)sizeof(dtBVNode) * h->bvNodeCount;
 }
 
+bool dtValidateTileData(const unsigned char* data, int dataSize)
+{
+    if (!data || dataSize < (int)sizeof(dtMeshHeader) || ((uintptr_t)data & 3) != 0)
+        return false;
+    const dtMeshHeader* header = (const dtMeshHeader*)data;
+    if (header->magic != DT_NAVMESH_MAGIC || header->version != DT_NAVMESH_VERSION)
+        return false;
+    if (dtNavMeshDataSize(header) != (long long)dataSize)
+        return false;
+    return validateTile(header, sectionsOf(const_cast<unsigned char*>(data), header));
+}
+
 dtNavMesh* dtAllocNavMesh()
 {
     void* mem = dtAlloc((int)sizeof(dtNavMesh));

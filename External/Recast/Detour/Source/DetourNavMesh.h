@@ -95,6 +95,9 @@ static_assert(sizeof(dtMeshHeader) == 72, "stored header layout");
 
 // The byte size a block with this header must have; 64-bit so that no count can overflow it.
 long long dtNavMeshDataSize(const dtMeshHeader* header);
+// Whether a block passes every check addTile makes of the block itself (magic, version, size,
+// alignment and the indices inside), without a mesh.
+bool dtValidateTileData(const unsigned char* data, int dataSize);
 
 struct dtLink
 {
