@@ -523,8 +523,8 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
 }
 
 void Animator::SetupControllerKinetraDataSet(const kinetra::animation::ControllerConstant* controller,
-                                             AnimationSetBindings* bindings, kinetra::memory::Allocator& allocator,
-                                             KinetraDataSet& dataSet)
+                                             AnimationSetBindings* bindings,
+                                             kinetra::memory::Allocator& allocator, KinetraDataSet& dataSet)
 {
     using namespace kinetra::animation;
     dataSet.m_ControllerConstant = controller;
@@ -566,7 +566,7 @@ void Animator::SetupControllerKinetraDataSet(const kinetra::animation::Controlle
     {
         void* requests =
             allocator.Allocate(controller->m_LayerCount * sizeof(kinetra::statemachine::GotoStateRequest),
-                                 alignof(kinetra::statemachine::GotoStateRequest));
+                               alignof(kinetra::statemachine::GotoStateRequest));
         if (requests != nullptr)
         {
             std::memset(requests, 0,
@@ -705,7 +705,8 @@ bool Animator::Sample(AnimationClip& clip, float time)
         {
             *output.m_HumanPoseOutput = kinetra::human::HumanPose();
             *output.m_HumanPoseBaseOutput = kinetra::human::HumanPose();
-            EvaluateAvatarRetarget(avatarConstant, dataSet.m_AvatarInput, &output, &memory, &workspace, constant);
+            EvaluateAvatarRetarget(avatarConstant, dataSet.m_AvatarInput, &output, &memory, &workspace,
+                                   constant);
             EvaluateAvatarEnd(avatarConstant, dataSet.m_AvatarInput, &output, &memory, &workspace);
             if (avatarBinding != nullptr)
                 SetHumanTransformPropertyValues(*avatarBinding, *output.m_SkeletonPoseOutput);
@@ -719,10 +720,10 @@ bool Animator::Sample(AnimationClip& clip, float time)
     ControllerWorkspace* controllerWorkspace = workspace.m_ControllerWorkspace;
     const ControllerBindingConstant* binding = generic.controllerBindingConstant;
     kinetra::ValueArray* values = output.m_DynamicValuesOutput;
-    if (set == nullptr || set->m_ClipCount == 0 || set->m_ClipConstant == nullptr || setMemory.m_ClipCount == 0 ||
-        setMemory.m_ClipMemory == nullptr || setMemory.m_ClipMemory[0] == nullptr ||
-        setMemory.m_ClipOutput == nullptr || controllerWorkspace == nullptr ||
-        controllerWorkspace->m_ReadMask == nullptr || binding == nullptr ||
+    if (set == nullptr || set->m_ClipCount == 0 || set->m_ClipConstant == nullptr ||
+        setMemory.m_ClipCount == 0 || setMemory.m_ClipMemory == nullptr ||
+        setMemory.m_ClipMemory[0] == nullptr || setMemory.m_ClipOutput == nullptr ||
+        controllerWorkspace == nullptr || controllerWorkspace->m_ReadMask == nullptr || binding == nullptr ||
         binding->m_DynamicValuesDefault == nullptr || values == nullptr)
         return false;
     ClipInput input;
