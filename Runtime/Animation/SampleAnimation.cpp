@@ -39,27 +39,26 @@ void SampleAnimation(Orvex::GameObject& go, AnimationClip& clip, float time, int
     if (root == nullptr)
         return;
     SampleTransformCurves(clip.GetRotationCurves(), "m_LocalRotation", *root, t,
-                          [](BoundCurveDeprecated& bound, Quaternionf q)
-                          {
+                          [](BoundCurveDeprecated& bound, Quaternionf q) {
                               const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-                              q = length < Vector3f::epsilon
-                                      ? Quaternionf(0, 0, 0, 1)
-                                      : Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+                              q = length < Vector3f::epsilon ? Quaternionf(0, 0, 0, 1)
+                                                             : Quaternionf(q.x / length, q.y / length, q.z / length,
+                                                                           q.w / length);
                               *reinterpret_cast<Quaternionf*>(bound.targetPtr) = q;
                           });
     SampleTransformCurves(clip.GetPositionCurves(), "m_LocalPosition", *root, t,
-                          [](BoundCurveDeprecated& bound, const Vector3f& v)
-                          { *reinterpret_cast<Vector3f*>(bound.targetPtr) = v; });
-    SampleTransformCurves(
-        clip.GetScaleCurves(), "m_LocalScale", *root, t,
-        [](BoundCurveDeprecated& bound, const Vector3f& v)
-        { static_cast<Transform*>(bound.targetObject)->SetLocalScaleOnCompareWithoutNotification(v); });
+                          [](BoundCurveDeprecated& bound, const Vector3f& v) {
+                              *reinterpret_cast<Vector3f*>(bound.targetPtr) = v;
+                          });
+    SampleTransformCurves(clip.GetScaleCurves(), "m_LocalScale", *root, t,
+                          [](BoundCurveDeprecated& bound, const Vector3f& v) {
+                              static_cast<Transform*>(bound.targetObject)->SetLocalScaleOnCompareWithoutNotification(v);
+                          });
     for (AnimationClip::FloatCurve& record : clip.GetFloatCurves())
     {
         if (record.curve.GetKeyCount() == 0)
             continue;
-        CurveID id(record.path.c_str(), record.classID, (MonoScript*)record.script, record.attribute.c_str(),
-                   0);
+        CurveID id(record.path.c_str(), record.classID, (MonoScript*)record.script, record.attribute.c_str(), 0);
         BoundCurveDeprecated bound;
         if (!GetAnimationBinder().BindCurve(id, bound, *root))
             continue;
