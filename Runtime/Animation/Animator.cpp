@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimationClip.h"
 
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
@@ -22,6 +23,9 @@
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/kinetra/animation/AnimationSet.h"
 #include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/animation/AvatarEvaluation.h"
+#include "Runtime/kinetra/animation/Clip.h"
+#include "Runtime/kinetra/animation/LayerSampling.h"
 #include "Runtime/kinetra/animation/MuscleClip.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/generic/crc32.h"
@@ -115,6 +119,7 @@ Animator::Animator(MemLabelId label, ObjectCreationMode mode)
     , m_ControllerUserNode(this)
     , m_AvatarUserNode(this)
     , m_Allocator(kMemAnimation)
+    , m_SamplingAllocator(262144)
     , m_Fence()
     , m_ContainedRenderers(kMemDynamicArray)
     , m_Speed(1.0f)
@@ -466,8 +471,32 @@ const kinetra::animation::AvatarConstant* Animator::GetAvatarConstant()
     return m_EvaluationDataSet.m_AvatarConstant;
 }
 
+namespace
+{
+// The avatar root's placement from the Animator's Transform: 1 position, 2 rotation, 8 scale.
+void SetAvatarX(const Transform& transform, int mask, kinetra::animation::AvatarMemory& memory)
+{
+    math::xform& x = memory.m_AvatarX;
+    if (mask & 1)
+    {
+        const Vector3f p = transform.GetPosition();
+        x.t = math::float4(p.x, p.y, p.z, 0.0f);
+    }
+    if (mask & 2)
+    {
+        const Quaternionf q = transform.GetRotation();
+        x.q = math::float4(q.x, q.y, q.z, q.w);
+    }
+    if (mask & 8)
+    {
+        const Vector3f s = transform.GetWorldScaleLossy();
+        x.s = math::float4(s.x, s.y, s.z, 1.0f);
+    }
+}
+} // namespace
+
 void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* constant,
-                                         KinetraDataSet& dataSet)
+                                         kinetra::memory::Allocator& allocator, KinetraDataSet& dataSet)
 {
     using namespace kinetra::animation;
     dataSet.m_AvatarConstant = constant;
@@ -475,26 +504,27 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
     {
         dataSet.m_OwnsAvatarConstant = true;
         dataSet.m_AvatarConstant =
-            CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::xform(), m_Allocator);
+            CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::xform(), allocator);
     }
     dataSet.m_AvatarMemorySize = 0;
-    dataSet.m_AvatarMemory = CreateAvatarMemory(dataSet.m_AvatarConstant, m_Allocator);
-    dataSet.m_AvatarInput = CreateAvatarInput(dataSet.m_AvatarConstant, m_Allocator);
-    dataSet.m_AvatarWorkspace = CreateAvatarWorkspace(dataSet.m_AvatarConstant, m_Allocator);
+    dataSet.m_AvatarMemory = CreateAvatarMemory(dataSet.m_AvatarConstant, allocator);
+    dataSet.m_AvatarInput = CreateAvatarInput(dataSet.m_AvatarConstant, allocator);
+    dataSet.m_AvatarWorkspace = CreateAvatarWorkspace(dataSet.m_AvatarConstant, allocator);
     dataSet.m_AvatarOutput =
-        CreateAvatarOutput(dataSet.m_AvatarConstant, m_HasTransformHierarchy, m_ApplyRootMotion, m_Allocator);
+        CreateAvatarOutput(dataSet.m_AvatarConstant, m_HasTransformHierarchy, m_ApplyRootMotion, allocator);
     Transform& root = GetAvatarRoot();
     dataSet.m_AvatarBindingConstant =
-        m_HasTransformHierarchy ? CreateAvatarBindingConstant(root, dataSet.m_AvatarConstant, m_Allocator)
-                                : CreateAvatarBindingConstantOpt(root, dataSet.m_AvatarConstant, m_Allocator);
+        m_HasTransformHierarchy ? CreateAvatarBindingConstant(root, dataSet.m_AvatarConstant, allocator)
+                                : CreateAvatarBindingConstantOpt(root, dataSet.m_AvatarConstant, allocator);
 
     // The avatar root starts where the Animator's Transform is.
     if (dataSet.m_AvatarMemory != nullptr)
-        TransformChanged(1 | 2 | 8);
+        SetAvatarX(*GetGameObjectPtr()->QueryComponentTransform(), 1 | 2 | 8, *dataSet.m_AvatarMemory);
 }
 
 void Animator::SetupControllerKinetraDataSet(const kinetra::animation::ControllerConstant* controller,
-                                             AnimationSetBindings* bindings, KinetraDataSet& dataSet)
+                                             AnimationSetBindings* bindings,
+                                             kinetra::memory::Allocator& allocator, KinetraDataSet& dataSet)
 {
     using namespace kinetra::animation;
     dataSet.m_ControllerConstant = controller;
@@ -504,9 +534,9 @@ void Animator::SetupControllerKinetraDataSet(const kinetra::animation::Controlle
     dataSet.m_GenericBindingConstant =
         m_HasTransformHierarchy
             ? CreateAnimatorGenericBindings(*bindings, root, avatar, controller,
-                                            m_AllowConstantClipSamplingOptimization, m_Allocator)
+                                            m_AllowConstantClipSamplingOptimization, allocator)
             : CreateAnimatorGenericBindingsOpt(*bindings, root, avatar, controller,
-                                               m_AllowConstantClipSamplingOptimization, m_Allocator);
+                                               m_AllowConstantClipSamplingOptimization, allocator);
     AnimatorGenericBindingConstant* generic = dataSet.m_GenericBindingConstant;
     // Without its memory, workspace and value arrays the Animator stays uninitialised: the
     // controller memory link is what IsInitialize asks for, so it is made last.
@@ -519,24 +549,24 @@ void Animator::SetupControllerKinetraDataSet(const kinetra::animation::Controlle
     const kinetra::ValueArrayConstant* layout = binding.m_DynamicValuesConstant;
 
     ControllerMemory* memory =
-        CreateControllerMemory(controller, avatar, set, layout, m_ApplyRootMotion, m_Allocator);
+        CreateControllerMemory(controller, avatar, set, layout, m_ApplyRootMotion, allocator);
     if (memory == nullptr)
         return;
-    dataSet.m_AnimationSetMemory = CreateAnimationSetMemory(set, generic->constantCurvesSkipped, m_Allocator);
+    dataSet.m_AnimationSetMemory = CreateAnimationSetMemory(set, generic->constantCurvesSkipped, allocator);
     dataSet.m_AvatarWorkspace->m_ControllerWorkspace =
-        CreateControllerWorkspace(controller, avatar, set, layout, m_ApplyRootMotion, m_Allocator);
+        CreateControllerWorkspace(controller, avatar, set, layout, m_ApplyRootMotion, allocator);
     AvatarOutput& output = *dataSet.m_AvatarOutput;
-    DestroyValueArray(output.m_DynamicValuesOutput, m_Allocator);
-    output.m_DynamicValuesOutput = layout != nullptr ? CreateValueArray(layout, m_Allocator) : nullptr;
+    DestroyValueArray(output.m_DynamicValuesOutput, allocator);
+    output.m_DynamicValuesOutput = layout != nullptr ? CreateValueArray(layout, allocator) : nullptr;
     // One GotoState request per layer.
     AvatarInput& input = *dataSet.m_AvatarInput;
-    kinetra::memory::Free(m_Allocator, input.m_GotoStateInfos);
+    kinetra::memory::Free(allocator, input.m_GotoStateInfos);
     input.m_GotoStateInfos = nullptr;
     if (controller->m_LayerCount > 0)
     {
         void* requests =
-            m_Allocator.Allocate(controller->m_LayerCount * sizeof(kinetra::statemachine::GotoStateRequest),
-                                 alignof(kinetra::statemachine::GotoStateRequest));
+            allocator.Allocate(controller->m_LayerCount * sizeof(kinetra::statemachine::GotoStateRequest),
+                               alignof(kinetra::statemachine::GotoStateRequest));
         if (requests != nullptr)
         {
             std::memset(requests, 0,
@@ -569,7 +599,7 @@ void Animator::CreateObject()
         avatarConstant = avatar->GetAsset();
         avatar->GetUserList().AddUser(m_AvatarUserNode);
     }
-    SetupAvatarKinetraDataSet(avatarConstant, m_EvaluationDataSet);
+    SetupAvatarKinetraDataSet(avatarConstant, m_Allocator, m_EvaluationDataSet);
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
     if (controller == nullptr)
         return;
@@ -580,7 +610,7 @@ void Animator::CreateObject()
     m_EvaluationDataSet.m_ControllerConstant = constant;
     const AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
     if (constant != nullptr && bindings != nullptr)
-        SetupControllerKinetraDataSet(constant, const_cast<AnimationSetBindings*>(bindings),
+        SetupControllerKinetraDataSet(constant, const_cast<AnimationSetBindings*>(bindings), m_Allocator,
                                       m_EvaluationDataSet);
 }
 
@@ -592,54 +622,140 @@ RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
                : nullptr;
 }
 
-void Animator::ClearObject()
+void Animator::DestroyKinetraDataSet(KinetraDataSet& dataSet, kinetra::memory::Allocator& allocator)
 {
     using namespace kinetra::animation;
+    DestroyAnimationSetMemory(dataSet.m_AnimationSetMemory, allocator);
+    // The bound objects stop telling us first; the records go with the rest.
+    DestroyAnimatorGenericBindings(dataSet.m_GenericBindingConstant, allocator);
+    DestroyAvatarBindingConstant(dataSet.m_AvatarBindingConstant, allocator);
+    if (dataSet.m_AvatarWorkspace != nullptr && dataSet.m_AvatarWorkspace->m_ControllerWorkspace != nullptr)
+        DestroyControllerWorkspace(dataSet.m_AvatarWorkspace->m_ControllerWorkspace, allocator);
+    DestroyAvatarOutput(dataSet.m_AvatarOutput, allocator);
+    DestroyAvatarInput(dataSet.m_AvatarInput, allocator);
+    if (dataSet.m_AvatarMemory != nullptr && dataSet.m_AvatarMemorySize == 0 &&
+        !dataSet.m_AvatarMemory->m_ControllerMemory.IsNull())
+        DestroyControllerMemory(dataSet.m_AvatarMemory->m_ControllerMemory.Get(), allocator);
+    DestroyAvatarMemory(dataSet.m_AvatarMemory, allocator);
+    DestroyAvatarWorkspace(dataSet.m_AvatarWorkspace, allocator);
+    if (dataSet.m_OwnsAvatarConstant)
+        DestroyAvatarConstant(dataSet.m_AvatarConstant, allocator);
+    dataSet.Clear();
+}
+
+void Animator::ClearSamplingDataSet()
+{
+    // The one-clip controller and its bindings live in the same blocks: they go with them.
+    DestroyKinetraDataSet(m_SamplingDataSet, m_SamplingAllocator);
+    m_SamplingAllocator.ReleaseAll();
+}
+
+void Animator::ClearObject()
+{
     InvokeEvent(kAnimatorClearedEvent);
     // Skinning jobs read the avatar output's pose.
     SyncFence(m_Fence);
-
-    KinetraDataSet& dataSet = m_EvaluationDataSet;
-    kinetra::animation::DestroyAnimationSetMemory(dataSet.m_AnimationSetMemory, m_Allocator);
-    // The bound objects stop telling us first; the records go with the rest.
-    DestroyAnimatorGenericBindings(dataSet.m_GenericBindingConstant, m_Allocator);
-    DestroyAvatarBindingConstant(dataSet.m_AvatarBindingConstant, m_Allocator);
-    if (dataSet.m_AvatarWorkspace != nullptr && dataSet.m_AvatarWorkspace->m_ControllerWorkspace != nullptr)
-        DestroyControllerWorkspace(dataSet.m_AvatarWorkspace->m_ControllerWorkspace, m_Allocator);
-    DestroyAvatarOutput(dataSet.m_AvatarOutput, m_Allocator);
-    DestroyAvatarInput(dataSet.m_AvatarInput, m_Allocator);
-    if (dataSet.m_AvatarMemory != nullptr && dataSet.m_AvatarMemorySize == 0 &&
-        !dataSet.m_AvatarMemory->m_ControllerMemory.IsNull())
-        DestroyControllerMemory(dataSet.m_AvatarMemory->m_ControllerMemory.Get(), m_Allocator);
-    DestroyAvatarMemory(dataSet.m_AvatarMemory, m_Allocator);
-    DestroyAvatarWorkspace(dataSet.m_AvatarWorkspace, m_Allocator);
-    if (dataSet.m_OwnsAvatarConstant)
-        DestroyAvatarConstant(dataSet.m_AvatarConstant, m_Allocator);
-    dataSet.Clear();
+    DestroyKinetraDataSet(m_EvaluationDataSet, m_Allocator);
+    ClearSamplingDataSet();
     m_ControllerUserNode.Clear();
     m_AvatarUserNode.Clear();
 }
 
+bool Animator::Sample(AnimationClip& clip, float time)
+{
+    using namespace kinetra::animation;
+    using namespace OrvexEngine::Animation;
+    if (clip.IsLegacy())
+        return false;
+    RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    if (controller == nullptr)
+        return false;
+    ClearSamplingDataSet();
+    KinetraDataSet& dataSet = m_SamplingDataSet;
+    kinetra::memory::Allocator& allocator = m_SamplingAllocator;
+    Avatar* avatar = GetAvatar();
+    SetupAvatarKinetraDataSet(avatar != nullptr ? avatar->GetAsset() : nullptr, allocator, dataSet);
+    const ControllerConstant* constant = controller->BuildCustomController(clip, allocator);
+    if (constant == nullptr)
+        return false;
+    dynamic_array<PPtr<AnimationClip>> clips(kMemTempAlloc);
+    clips.push_back(PPtr<AnimationClip>(&clip));
+    AnimationSetBindings* bindings = CreateAnimationSetBindings(constant, clips, allocator);
+    if (bindings == nullptr)
+        return false;
+    SetupControllerKinetraDataSet(constant, bindings, allocator, dataSet);
+    // Without the controller's memory the data set is incomplete (IsInitialize's test).
+    if (dataSet.m_AvatarMemory == nullptr || dataSet.m_AvatarMemory->m_ControllerMemory.IsNull() ||
+        dataSet.m_AnimationSetMemory == nullptr || dataSet.m_GenericBindingConstant == nullptr)
+        return false;
+
+    const AvatarConstant* avatarConstant = dataSet.m_AvatarConstant;
+    const bool humanoid = avatarConstant != nullptr && IsHumanoid(*avatarConstant);
+    AvatarOutput& output = *dataSet.m_AvatarOutput;
+    AvatarWorkspace& workspace = *dataSet.m_AvatarWorkspace;
+    AvatarMemory& memory = *dataSet.m_AvatarMemory;
+    const AnimatorGenericBindingConstant& generic = *dataSet.m_GenericBindingConstant;
+    const AvatarBindingConstant* avatarBinding = dataSet.m_AvatarBindingConstant;
+    Transform& own = *GetGameObjectPtr()->QueryComponentTransform();
+    const ClipMuscleConstant* muscleClip = clip.GetRuntimeAsset();
+    if (muscleClip == nullptr)
+    {
+        // The body still takes its default pose: every muscle 0, the root at identity.
+        if (humanoid && output.m_HumanPoseOutput != nullptr && output.m_SkeletonPoseOutput != nullptr)
+        {
+            *output.m_HumanPoseOutput = kinetra::human::HumanPose();
+            *output.m_HumanPoseBaseOutput = kinetra::human::HumanPose();
+            EvaluateAvatarRetarget(avatarConstant, dataSet.m_AvatarInput, &output, &memory, &workspace,
+                                   constant);
+            EvaluateAvatarEnd(avatarConstant, dataSet.m_AvatarInput, &output, &memory, &workspace);
+            if (avatarBinding != nullptr)
+                SetHumanTransformPropertyValues(*avatarBinding, *output.m_SkeletonPoseOutput);
+            SetTransformPropertyApplyMainThread(own, nullptr, avatarBinding);
+        }
+        return false;
+    }
+
+    const AnimationSet* set = bindings->animationSet;
+    AnimationSetMemory& setMemory = *dataSet.m_AnimationSetMemory;
+    ControllerWorkspace* controllerWorkspace = workspace.m_ControllerWorkspace;
+    const ControllerBindingConstant* binding = generic.controllerBindingConstant;
+    kinetra::ValueArray* values = output.m_DynamicValuesOutput;
+    if (set == nullptr || set->m_ClipCount == 0 || set->m_ClipConstant == nullptr ||
+        setMemory.m_ClipCount == 0 || setMemory.m_ClipMemory == nullptr ||
+        setMemory.m_ClipMemory[0] == nullptr || setMemory.m_ClipOutput == nullptr ||
+        controllerWorkspace == nullptr || controllerWorkspace->m_ReadMask == nullptr || binding == nullptr ||
+        binding->m_DynamicValuesDefault == nullptr || values == nullptr)
+        return false;
+    ClipInput input;
+    input.m_Time = time;
+    if (!muscleClip->m_Clip.IsNull())
+        EvaluateClip(*muscleClip->m_Clip, input, *setMemory.m_ClipMemory[0], *setMemory.m_ClipOutput);
+    kinetra::SetValueMask(controllerWorkspace->m_ReadMask, false);
+    ValuesFromClip(*binding->m_DynamicValuesDefault, *muscleClip, *setMemory.m_ClipOutput,
+                   set->m_ClipConstant[0].m_Bindings, set->m_IntegerRemapStride, *values,
+                   *controllerWorkspace->m_ReadMask, false);
+    if (humanoid && output.m_HumanPoseOutput != nullptr && output.m_HumanPoseBaseOutput != nullptr)
+    {
+        GetHumanPose(*muscleClip, setMemory.m_ClipOutput->m_Values, *output.m_HumanPoseOutput);
+        kinetra::human::HumanPoseCopy(*output.m_HumanPoseBaseOutput, *output.m_HumanPoseOutput, false);
+        EvaluateAvatarRetarget(avatarConstant, dataSet.m_AvatarInput, &output, &memory, &workspace, constant);
+        EvaluateAvatarEnd(avatarConstant, dataSet.m_AvatarInput, &output, &memory, &workspace);
+    }
+    // Animated floats that drive controller parameters.
+    if (set->m_AdditionalIndexArray != nullptr && !memory.m_ControllerMemory->m_Values.IsNull())
+        kinetra::ValueArrayCopy(binding->m_DynamicValuesConstant, values, constant->m_Values.Get(),
+                                memory.m_ControllerMemory->m_Values.Get(), set->m_AdditionalIndexArray);
+    if (humanoid && avatarBinding != nullptr && output.m_SkeletonPoseOutput != nullptr)
+        SetHumanTransformPropertyValues(*avatarBinding, *output.m_SkeletonPoseOutput);
+    SetGenericTransformPropertyValues(generic, *values, nullptr);
+    SetTransformPropertyApplyMainThread(own, &generic, avatarBinding);
+    SetGenericFloatPropertyValues(generic, *values);
+    SetGenericPPtrPropertyValues(generic, *values);
+    return true;
+}
+
 void Animator::TransformChanged(int mask)
 {
-    kinetra::animation::AvatarMemory* memory = m_EvaluationDataSet.m_AvatarMemory;
-    if (memory == nullptr)
-        return;
-    const Transform& transform = *GetGameObjectPtr()->QueryComponentTransform();
-    math::xform& x = memory->m_AvatarX;
-    if (mask & 1)
-    {
-        const Vector3f p = transform.GetPosition();
-        x.t = math::float4(p.x, p.y, p.z, 0.0f);
-    }
-    if (mask & 2)
-    {
-        const Quaternionf q = transform.GetRotation();
-        x.q = math::float4(q.x, q.y, q.z, q.w);
-    }
-    if (mask & 8)
-    {
-        const Vector3f s = transform.GetWorldScaleLossy();
-        x.s = math::float4(s.x, s.y, s.z, 1.0f);
-    }
+    if (m_EvaluationDataSet.m_AvatarMemory != nullptr)
+        SetAvatarX(*GetGameObjectPtr()->QueryComponentTransform(), mask, *m_EvaluationDataSet.m_AvatarMemory);
 }

@@ -4,12 +4,14 @@
 // It keeps its settings, the links to its avatar and controller and the runtime data set built
 // from them, and its place in the animator manager's lists.
 
+#include "Runtime/Animation/ChainedAllocator.h"
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Threads/JobFence.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/kinetra/memory/Allocator.h"
 
+class AnimationClip;
 class Avatar;
 class Renderer;
 class RuntimeAnimatorController;
@@ -103,8 +105,12 @@ class Animator : public Behaviour
 
     // Builds the evaluation data set from the avatar and the controller (active game objects only).
     void CreateObject();
-    // Frees the evaluation data set; afterwards the Animator is not initialised.
+    // Frees the evaluation data set and the sampling one; afterwards the Animator is not initialised.
     void ClearObject();
+    // Poses the hierarchy once with clip at time through a one-clip controller the controller
+    // builds; false (nothing written by the controller path) when that cannot run.
+    bool Sample(AnimationClip& clip, float time);
+    const KinetraDataSet& GetSamplingDataSet() const { return m_SamplingDataSet; }
     bool IsInitialize() const;
     bool IsAvatarInitialize() const { return m_EvaluationDataSet.m_AvatarMemory != nullptr; }
     const KinetraDataSet& GetEvaluationDataSet() const { return m_EvaluationDataSet; }
@@ -155,11 +161,15 @@ class Animator : public Behaviour
     int m_FixedManagerIndex;
 
   private:
-    void SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* constant, KinetraDataSet& dataSet);
+    void SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* constant,
+                                   kinetra::memory::Allocator& allocator, KinetraDataSet& dataSet);
     // The controller's part of the data set over the avatar part; the Animator is initialised after.
     void SetupControllerKinetraDataSet(const kinetra::animation::ControllerConstant* controller,
                                        OrvexEngine::Animation::AnimationSetBindings* bindings,
-                                       KinetraDataSet& dataSet);
+                                       kinetra::memory::Allocator& allocator, KinetraDataSet& dataSet);
+    // Unregisters the data set's bound objects and frees its records from allocator.
+    static void DestroyKinetraDataSet(KinetraDataSet& dataSet, kinetra::memory::Allocator& allocator);
+    void ClearSamplingDataSet();
     void InitializeVisibilityCulling();
     void ClearContainedRenderers();
     void RecomputeContainedRenderersRecurse(Transform& transform);
@@ -174,6 +184,9 @@ class Animator : public Behaviour
     UserListNode m_AvatarUserNode;
     kinetra::memory::KinetraAllocator m_Allocator;
     KinetraDataSet m_EvaluationDataSet;
+    // Built by Sample and kept until the next one: one chain of blocks, dropped at once.
+    kinetra::memory::ChainedAllocator m_SamplingAllocator;
+    KinetraDataSet m_SamplingDataSet;
     JobFence m_Fence;
     dynamic_array<Renderer*> m_ContainedRenderers;
     float m_Speed;

@@ -11,13 +11,6 @@
 
 namespace
 {
-// The Animator's one-clip sampling arrives with its value bindings; until then every clip is
-// written through the binder, which is also what a legacy clip on an Animator takes.
-bool SampleThroughAnimator(Animator&, AnimationClip& clip, float)
-{
-    return !clip.IsLegacy() && false;
-}
-
 template <class Record, class Write>
 void SampleTransformCurves(std::vector<Record>& records, const char* attribute, Transform& root, float time,
                            Write write)
@@ -40,7 +33,7 @@ void SampleAnimation(Orvex::GameObject& go, AnimationClip& clip, float time, int
 {
     const float t = WrapTime(time, clip.GetRange(), wrapMode);
     if (Animator* animator = go.QueryComponent<Animator>())
-        if (SampleThroughAnimator(*animator, clip, time))
+        if (animator->Sample(clip, time))
             return;
     Transform* root = go.QueryComponentTransform();
     if (root == nullptr)
