@@ -3,7 +3,6 @@
 // The statically linked modules, in registration order. Each RegisterModule_X stores
 // RegisterModuleClasses_X, RegisterModuleICalls_X, InitializeModule_X and CleanupModule_X with the
 // module manager; each is provided by its module (a stand-in until the module exists).
-void RegisterModule_Terrain();
 
 // The UI module sits in the canvas library, above this one: its RegisterModule_ comes through
 // this slot, called first, which the player fills before the module manager loads. Empty, the
@@ -42,6 +41,10 @@ inline ModuleRegistrationFunc* g_TextRenderingModuleRegistration = nullptr;
 inline ModuleRegistrationFunc* g_PhysicsModuleRegistration = nullptr;
 // The terrain physics module belongs to the physics library likewise.
 inline ModuleRegistrationFunc* g_TerrainPhysicsModuleRegistration = nullptr;
+
+// The terrain module sits above this library likewise; its slot is called in the module's place,
+// after ParticlesLegacy. Empty, the module is left out.
+inline ModuleRegistrationFunc* g_TerrainModuleRegistration = nullptr;
 
 // The navigation module sits above this library likewise; its slot is called in the module's
 // place, after Terrain. Empty, the module is left out.
