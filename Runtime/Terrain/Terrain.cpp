@@ -297,12 +297,21 @@ void Terrain::SetDynamicUVST(const Vector4f& dynamicUVST, const Vector4f& chunkD
     m_ChunkDynamicUVST = chunkDynamicUVST;
 }
 
-Terrain::PerCameraRenderers* Terrain::GetRenderer()
+Camera* Terrain::GetCameraDrawingThis() const
 {
-    Camera* camera = GetRenderManager().GetCurrentCamera();
+    RenderManager* renders = GetRenderManagerPtr();
+    Camera* camera = renders ? renders->GetCurrentCamera() : nullptr;
     if (camera == nullptr || GetGameObjectPtr() == nullptr)
         return nullptr;
     if ((camera->GetCullingMask() & (1u << GetGameObject().GetLayer())) == 0)
+        return nullptr;
+    return camera;
+}
+
+Terrain::PerCameraRenderers* Terrain::GetRenderer()
+{
+    Camera* camera = GetCameraDrawingThis();
+    if (camera == nullptr)
         return nullptr;
     const UInt32 frame = RenderedFrameCount();
     for (PerCameraRenderers& record : m_Renderers)
@@ -325,10 +334,8 @@ Terrain::PerCameraRenderers* Terrain::GetRenderer()
 
 TerrainRenderer* Terrain::GetTerrainRendererDontCreate()
 {
-    Camera* camera = GetRenderManager().GetCurrentCamera();
-    if (camera == nullptr || GetGameObjectPtr() == nullptr)
-        return nullptr;
-    if ((camera->GetCullingMask() & (1u << GetGameObject().GetLayer())) == 0)
+    Camera* camera = GetCameraDrawingThis();
+    if (camera == nullptr)
         return nullptr;
     for (PerCameraRenderers& record : m_Renderers)
         if (record.camera == camera)

@@ -124,6 +124,8 @@ class Terrain final : public Behaviour
 
   private:
     void SetDefaults();
+    // The render manager's current camera when its culling mask holds this terrain's layer.
+    Camera* GetCameraDrawingThis() const;
     void DestroyRecord(PerCameraRenderers& record);
 
     bool m_RegisteredWithManager;

@@ -60,5 +60,8 @@ class TerrainManager final : public ITerrainManager
 };
 
 void RegisterModule_Terrain();
+// Makes and installs the manager; clean-up destroys it and installs null.
+void InitializeModule_Terrain();
+void CleanupModule_Terrain();
 // Puts RegisterModule_Terrain into the module manager's slot; the player calls it at start-up.
 void InstallTerrainModule();
