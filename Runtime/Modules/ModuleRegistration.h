@@ -68,7 +68,6 @@ void RegisterStaticallyLinkedModules();
     X(ExportRuntimeAnimatorControllerBindings)                                                               \
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAnimatorOverrideControllerBindings)                                      \
-                X(ExportTerrains)           \
                         X(ExportNavMeshObstacleBindings)                                                     \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)                            \
                                 X(ExportTextRenderingBindings)
@@ -104,6 +103,9 @@ void ExportNavMeshPathBindings();
 inline void (*g_ExportNavMeshPathBindings)() = nullptr;
 void ExportNavMeshAgentBindings();
 inline void (*g_ExportNavMeshAgentBindings)() = nullptr;
+// The terrain module's Terrain calls, likewise.
+void ExportTerrains();
+inline void (*g_ExportTerrainsBindings)() = nullptr;
 // The terrain module's TerrainData calls, likewise.
 void ExportTerrainDataBindings();
 inline void (*g_ExportTerrainDataBindings)() = nullptr;

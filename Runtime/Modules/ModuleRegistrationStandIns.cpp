@@ -31,6 +31,11 @@ void RunBindingSlot(void (*slot)(), const char* name)
 }
 } // namespace
 
+void ExportTerrains()
+{
+    RunBindingSlot(g_ExportTerrainsBindings, "ExportTerrains");
+}
+
 void ExportNavMeshBindings()
 {
     RunBindingSlot(g_ExportNavMeshBindings, "ExportNavMeshBindings");
