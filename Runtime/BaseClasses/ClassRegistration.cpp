@@ -191,6 +191,12 @@ void RegisterClass_Projector()
         g_RegisterClassProjector();
 }
 
+void RegisterClass_Terrain()
+{
+    if (g_RegisterClassTerrain != nullptr)
+        g_RegisterClassTerrain();
+}
+
 void RegisterClass_WindZone()
 {
     if (g_RegisterClassWindZone != nullptr)

@@ -78,6 +78,8 @@ inline void (*g_RegisterClassSpeedTreeWindAsset)() = nullptr;
 inline void (*g_RegisterClassWindZone)() = nullptr;
 // The terrain data (class 156) likewise; its stand-in serves when empty.
 inline void (*g_RegisterClassTerrainData)() = nullptr;
+// The terrain component (class 218) likewise; empty, the class is left out.
+inline void (*g_RegisterClassTerrain)() = nullptr;
 // The navigation mesh asset (class 238) belongs to the navigation library, which puts its
 // registration here likewise (the navigation module still calls it); empty, the class is left out.
 inline void (*g_RegisterClassNavMeshData)() = nullptr;

@@ -38,7 +38,6 @@ enum
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \
     X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
-    X(218, Terrain, 8, 0, kInit | kCleanup)                                                                  \
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
     X(183, Cloth, 8, kStandInSealed, 0)
 

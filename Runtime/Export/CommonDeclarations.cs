@@ -259,7 +259,6 @@ namespace OrvexEngine
         [MethodImpl(kCall)] public static extern void InvalidateState();
         [MethodImpl(kCall)] public static extern void IssuePluginEvent(int eventID);
     }
-    public class Terrain : Behaviour {}
     public class Animator : Behaviour {}
     public class Font : Object
     {

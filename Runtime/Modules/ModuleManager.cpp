@@ -56,7 +56,8 @@ void RegisterStaticallyLinkedModules()
         g_ParticleSystemModuleRegistration();
     if (g_ParticlesLegacyModuleRegistration != nullptr)
         g_ParticlesLegacyModuleRegistration();
-    RegisterModule_Terrain();
+    if (g_TerrainModuleRegistration != nullptr)
+        g_TerrainModuleRegistration();
     if (g_NavMeshModuleRegistration != nullptr)
         g_NavMeshModuleRegistration();
     if (g_TerrainPhysicsModuleRegistration != nullptr)

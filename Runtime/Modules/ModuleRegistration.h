@@ -3,7 +3,6 @@
 // The statically linked modules, in registration order. Each RegisterModule_X stores
 // RegisterModuleClasses_X, RegisterModuleICalls_X, InitializeModule_X and CleanupModule_X with the
 // module manager; each is provided by its module (a stand-in until the module exists).
-void RegisterModule_Terrain();
 
 // The UI module sits in the canvas library, above this one: its RegisterModule_ comes through
 // this slot, called first, which the player fills before the module manager loads. Empty, the
@@ -43,6 +42,10 @@ inline ModuleRegistrationFunc* g_PhysicsModuleRegistration = nullptr;
 // The terrain physics module belongs to the physics library likewise.
 inline ModuleRegistrationFunc* g_TerrainPhysicsModuleRegistration = nullptr;
 
+// The terrain module sits above this library likewise; its slot is called in the module's place,
+// after ParticlesLegacy. Empty, the module is left out.
+inline ModuleRegistrationFunc* g_TerrainModuleRegistration = nullptr;
+
 // The navigation module sits above this library likewise; its slot is called in the module's
 // place, after Terrain. Empty, the module is left out.
 inline ModuleRegistrationFunc* g_NavMeshModuleRegistration = nullptr;
@@ -65,7 +68,6 @@ void RegisterStaticallyLinkedModules();
     X(ExportRuntimeAnimatorControllerBindings)                                                               \
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAnimatorOverrideControllerBindings)                                      \
-                X(ExportTerrains)           \
                         X(ExportNavMeshObstacleBindings)                                                     \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)                            \
                                 X(ExportTextRenderingBindings)
@@ -101,6 +103,9 @@ void ExportNavMeshPathBindings();
 inline void (*g_ExportNavMeshPathBindings)() = nullptr;
 void ExportNavMeshAgentBindings();
 inline void (*g_ExportNavMeshAgentBindings)() = nullptr;
+// The terrain module's Terrain calls, likewise.
+void ExportTerrains();
+inline void (*g_ExportTerrainsBindings)() = nullptr;
 // The terrain module's TerrainData calls, likewise.
 void ExportTerrainDataBindings();
 inline void (*g_ExportTerrainDataBindings)() = nullptr;

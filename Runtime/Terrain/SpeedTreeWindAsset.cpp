@@ -1,4 +1,6 @@
 #include "Runtime/Terrain/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainManager.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -94,6 +96,8 @@ UInt32 SpeedTreeWindAsset::ComputeGlobalWindHash() const
 
 void InstallTerrainClasses()
 {
+    InstallTerrainComponentClass();
+    InstallTerrainModule();
     g_RegisterClassTerrainData = [] {
         RegisterInitializeClassCallback(TerrainData::GetClassIDStatic(), TerrainData::RegisterClass,
                                         TerrainData::InitializeClass, nullptr, TerrainData::CleanupClass);

@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 
 #include <algorithm>
@@ -112,7 +113,8 @@ void TerrainData::UpdateUsers(int flags)
         Orvex::GameObject* user = dynamic_cast<Orvex::GameObject*>((Object*)PPtr<Object>(reference.GetInstanceID()));
         if (user == nullptr)
             continue;
-        // The Terrain component's own handler goes first once that component exists.
+        if (Terrain* terrain = user->QueryComponent<Terrain>())
+            terrain->OnTerrainChanged(flags);
         MessageData data;
         data.SetData(flags, kMessageParameterInt);
         user->SendMessageAny(kTerrainChanged, data);

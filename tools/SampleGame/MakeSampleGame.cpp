@@ -123,6 +123,7 @@
 #include "Runtime/NavMesh/NavMeshAgent.h"
 #include "Runtime/NavMesh/NavMeshObstacle.h"
 #include "Runtime/NavMesh/NavMeshSettings.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
@@ -2819,6 +2820,18 @@ int main(int argc, char** argv)
             terrainHeights[(size_t)z * 33 + x] = (20.0f * x * z + ((x & 1) && (z & 1) ? 2000.0f : 0.0f)) / 32766.0f;
     heightmap.SetHeights(0, 0, 33, 33, terrainHeights.data(), false);
     secondSharedAssets.Add(terrainData);
+    // "Terrain" shows it at (300, 0, 300) on layer 15.
+    Orvex::GameObject& terrainObject = CreateGameObject("Terrain", "Transform", "Terrain", nullptr);
+    terrainObject.SetLayer(15);
+    terrainObject.QueryComponentTransform()->SetLocalPosition(Vector3f(300.0f, 0.0f, 300.0f));
+    Terrain& terrain = *terrainObject.QueryComponent<Terrain>();
+    terrain.SetTerrainData(PPtr<TerrainData>(&terrainData));
+    terrain.m_HeightmapPixelError = 0.35f;
+    terrain.m_SplatMapDistance = 28.4f;
+    terrain.m_CastShadows = false;
+    secondLevel.Add(terrainObject);
+    for (int i = 0; i < terrainObject.GetComponentCount(); ++i)
+        secondLevel.Add(terrainObject.GetComponentAtIndex(i));
     Orvex::GameObject& terrainCamera = CreateGameObject("Terrain Camera", "Transform", "Camera", nullptr);
     VudiDoverezor& terrainShot =
         MakeSampleShotCamera(terrainCamera, Vector3f(400.0f, 10.0f, 0.0f), Quaternionf::identity(), 0x8000u, *terrainShotScript);

@@ -3,7 +3,8 @@ using System.Globalization;
 using OrvexEngine;
 
 // Level 1's terrain camera: in frame 12 prints the sample terrain data's resolution and its heights
-// at two points of cell (10, 7), one on each side of the cell's diagonal.
+// at two points of cell (10, 7), one on each side of the cell's diagonal, then the active terrain's
+// heights at those points, its far corner and its origin, relative to the terrain.
 public class TerrainShot : VudiDoverezor
 {
     public TerrainData data;
@@ -16,6 +17,15 @@ public class TerrainShot : VudiDoverezor
         done = true;
         Console.WriteLine("TerrainData " + data.heightmapResolution + " " + Height(0.3359375f, 0.2265625f) + " " +
                           Height(0.3203125f, 0.2421875f));
+        Terrain terrain = Terrain.activeTerrain;
+        Console.WriteLine("Terrain SampleHeight " + Sample(terrain, 310.75f, 0.0f, 307.25f) + " " +
+                          Sample(terrain, 310.25f, 0.0f, 307.75f) + " " + Sample(terrain, 332.0f, 0.0f, 332.0f) + " " +
+                          Sample(terrain, 300.0f, 5.0f, 300.0f));
+    }
+
+    static string Sample(Terrain terrain, float x, float y, float z)
+    {
+        return terrain.SampleHeight(new Vector3(x, y, z)).ToString("F4", CultureInfo.InvariantCulture);
     }
 
     string Height(float x, float z)

@@ -2028,12 +2028,15 @@ TEST(SampleGameTest, TheNavigationAgentWalksAroundTheBlock)
 
 // Level 1's terrain camera reads "Sample Terrain Data" through the scripting API: its resolution and
 // the heights either side of cell (10, 7)'s diagonal (a plain bilinear blend would give 0.2684 and
-// 0.1714).
+// 0.1714). Then "Terrain", the active terrain, samples the same points, its far corner and its origin
+// relative to its own position.
 TEST(SampleGameTest, TheTerrainScriptReadsTheSampleTerrainData)
 {
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "TerrainData 33", RunOptions());
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Terrain SampleHeight", RunOptions());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("TerrainData 33 0.2560 0.1590\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Terrain SampleHeight 0.2560 0.1590 2.0480 0.0000\n")) << run.output;
 }
 
 // The 2D crate lands on "Ground2D" (one enter, at two points) and, once asleep, the 2D camera at the

@@ -23,6 +23,7 @@ void RegisterModule_TextRendering();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
 void RegisterModule_NavMesh();
+void RegisterModule_Terrain();
 void RegisterModule_TerrainPhysics();
 void RegisterModule_Umbra();
 void RegisterModule_Audio();
@@ -65,6 +66,7 @@ TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
     g_TerrainPhysicsModuleRegistration = RegisterModule_TerrainPhysics;
     g_Physics2DModuleRegistration = RegisterModule_Physics2D;
     g_NavMeshModuleRegistration = RegisterModule_NavMesh;
+    g_TerrainModuleRegistration = RegisterModule_Terrain;
     g_UmbraModuleRegistration = RegisterModule_Umbra;
     ModuleManager& manager = ModuleManager::Get();
     manager.Load();

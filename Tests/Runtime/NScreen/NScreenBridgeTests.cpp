@@ -284,7 +284,8 @@ TEST(NScreenModuleTest, RegistersThroughItsSlotSecondInModuleOrder)
     EXPECT_EQ(manager.m_ModuleRegisterICalls.GetCallback(1), &RegisterModuleICalls_NScreen);
     EXPECT_EQ(manager.m_ModuleInitialize.GetCallback(1), &InitializeModule_NScreen);
     EXPECT_EQ(manager.m_ModuleCleanup.GetCallback(1), &CleanupModule_NScreen);
-    EXPECT_NE(manager.m_ModuleRegisterClasses.GetCallback(2), nullptr); // Animation
+    // The later modules' slots are empty in this library's tests.
+    EXPECT_EQ(manager.m_ModuleRegisterClasses.GetCallback(2), nullptr);
 }
 
 // The engine's start and clean-up of the module, with the command line set per case.

@@ -24,13 +24,12 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportNetworking", "ExportSubstanceUtility",
         "ExportWindZoneBindings",
         // Then the modules', in module order (NScreen and Umbra have none; the particle, legacy
-        // particle and text modules' slots are empty in this runtime, and the UI module's built units are not in its
+        // particle, text and terrain modules' slots are empty in this runtime, and the UI module's built units are not in its
         // slots here; the 2D physics module registers its own calls without a word).
         "ExportRectTransformUtilBindings", "ExportRuntimeAnimatorControllerBindings",
         "ExportAnimatorBindings", "ExportAnimatorControllerParameterBindings",
         "ExportAnimatorOverrideControllerBindings",
-        "ExportTerrains",
-        "ExportTerrainDataBindings", "ExportNavMeshBindings", "ExportNavMeshPathBindings",
+        "ExportNavMeshBindings", "ExportNavMeshPathBindings",
         "ExportNavMeshAgentBindings", "ExportNavMeshObstacleBindings", "ExportOffMeshLinkBindings",
         "ExportTerrainPhysics", "ExportNewDynamics",
         "ExportOrvexEngineWebCamTexture", "ExportMovieTextureBindings"};

@@ -2,6 +2,7 @@
 // terrain collider that use them.
 #include "Runtime/Dynamics/Dynamics3/TerrainCollider.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -13,7 +14,6 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestFixture.h"
-#include "Tests/Runtime/Interfaces/TerrainManagerStub.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
@@ -53,13 +53,6 @@ void InitializeTerrainDataForTests()
     GameObject::RegisterMessageHandler(Transform::GetClassIDStatic(), kTerrainChanged, RecordChange,
                                        kMessageParameterInt);
 }
-
-class HeightmapPhysicsTerrains : public TerrainManagerStub
-{
-  public:
-    void* Heightmap_GetPxHeightField(Heightmap& heightmap) override { return heightmap.GetPxHeightField(); }
-    Vector3f Heightmap_GetSize(Heightmap& heightmap) override { return heightmap.GetSize(); }
-};
 
 class TerrainDataTests : public PhysicsTest
 {
@@ -106,7 +99,7 @@ class TerrainDataTests : public PhysicsTest
         return flags;
     }
 
-    HeightmapPhysicsTerrains m_Terrains;
+    TerrainManager m_Terrains;
 };
 
 TEST_F(TerrainDataTests, UsersAreASortedSetNotifiedInOrderOverACopy)

@@ -10,8 +10,8 @@
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestFixture.h"
-#include "Tests/Runtime/Interfaces/TerrainManagerStub.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +27,6 @@ void InstallTerrainClasses();
 
 namespace
 {
-// The terrain manager's two services to physics, over the heightmap itself.
-class HeightmapTerrains : public TerrainManagerStub
-{
-  public:
-    void* Heightmap_GetPxHeightField(Heightmap& heightmap) override { return heightmap.GetPxHeightField(); }
-    Vector3f Heightmap_GetSize(Heightmap& heightmap) override { return heightmap.GetSize(); }
-};
-
 class TerrainColliderTests : public PhysicsTest
 {
   protected:
@@ -85,7 +77,7 @@ class TerrainColliderTests : public PhysicsTest
         return hit.point.y;
     }
 
-    HeightmapTerrains m_Terrains;
+    TerrainManager m_Terrains;
 };
 
 // Height scale scale.y / 32766, rows along x at scale x, columns along z at scale z.

@@ -18,6 +18,7 @@
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
 #include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
 #include "artifacts/generated/common/modules/TerrainModuleBindings.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "artifacts/generated/common/modules/PhysicsModuleBindings.h"
 #include "artifacts/generated/common/modules/ProceduralMaterialBindings.h"
 #include "artifacts/generated/common/modules/UIModuleBindings.h"
@@ -260,8 +261,8 @@ const bool kParticleSystemModuleBindingsInstalled = (InstallParticleSystemModule
 const bool kPhysicsModuleBindingsInstalled = (InstallPhysicsModuleBindings(), true);
 // And the navigation module's.
 const bool kNavMeshModuleBindingsInstalled = (InstallNavMeshModuleBindings(), true);
-// And the terrain module's.
-const bool kTerrainModuleBindingsInstalled = (InstallTerrainModuleBindings(), true);
+// And the terrain module's, with the module that registers them.
+const bool kTerrainModuleBindingsInstalled = (InstallTerrainModuleBindings(), InstallTerrainModule(), true);
 // Likewise the procedural material calls.
 const bool kProceduralMaterialBindingsInstalled = (InstallProceduralMaterialBindings(), true);
 // And the animation clips' calls.

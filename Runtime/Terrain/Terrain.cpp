@@ -1,0 +1,409 @@
+#include "Runtime/Terrain/Terrain.h"
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Interfaces/ITerrainManager.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+
+ORVEX_IMPLEMENT_OBJECT_CLASS(Terrain, "Terrain", false)
+
+namespace
+{
+// The lightmap fields' flags: hidden, and kept out of animation.
+const TransferMetaFlags kLightmapFieldFlags = static_cast<TransferMetaFlags>(0x800001);
+const Vector4f kIdentityST(1.0f, 1.0f, 0.0f, 0.0f);
+const UInt32 kRecordLifetimeFrames = 100;
+
+UInt32 RenderedFrameCount()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time ? static_cast<UInt32>(time->GetRenderFrameCount()) : 0u;
+}
+
+// The stored form of an index: -1 and 0..255 are kept (-1 as 255); anything else is refused.
+UInt16 ConvertLightmapIndex(int index)
+{
+    if (index == -1)
+        return 255;
+    if (index >= 0 && index <= 255)
+        return static_cast<UInt16>(index);
+    ErrorString(Format("Lightmap index must be less than %d", 255));
+    return 255;
+}
+
+bool SameST(const Vector4f& a, const Vector4f& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+} // namespace
+
+Terrain::Terrain(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode)
+    , m_RegisteredWithManager(false)
+    , m_LastPosition(0.0f, 0.0f, 0.0f)
+    , m_PendingChanges(0)
+    , m_Renderers(kMemDynamicArray)
+{
+    SetDefaults();
+}
+
+Terrain::~Terrain()
+{
+    // The renderers went when the terrain left the manager; only the storage is left.
+    for (PerCameraRenderers& record : m_Renderers)
+        DestroyRecord(record);
+}
+
+void Terrain::SetDefaults()
+{
+    m_EditorRenderFlags = kRenderAll;
+    m_HeightmapPixelError = 5.0f;
+    m_HeightmapMaximumLOD = 0;
+    m_SplatMapDistance = 1000.0f;
+    m_TreeDistance = 5000.0f;
+    m_TreeBillboardDistance = 50.0f;
+    m_TreeCrossFadeLength = 5.0f;
+    m_TreeMaximumFullLODCount = 50;
+    m_DetailObjectDistance = 80.0f;
+    m_DetailObjectDensity = 1.0f;
+    m_CastShadows = true;
+    m_DrawHeightmap = true;
+    m_DrawTreesAndFoliage = true;
+    m_CollectDetailPatches = true;
+    m_BakeLightProbesForTrees = true;
+    m_LeftNeighbor = PPtr<Terrain>();
+    m_RightNeighbor = PPtr<Terrain>();
+    m_BottomNeighbor = PPtr<Terrain>();
+    m_TopNeighbor = PPtr<Terrain>();
+    m_LightmapTilingOffset = kIdentityST;
+    m_LightmapTilingOffsetDynamic = kIdentityST;
+    m_LightmapIndex = 255;
+    m_LightmapIndexDynamic = 255;
+    m_DynamicUVST = kIdentityST;
+    m_ChunkDynamicUVST = kIdentityST;
+}
+
+void Terrain::Reset()
+{
+    Super::Reset();
+    SetDefaults();
+}
+
+void Terrain::SmartReset()
+{
+    Super::SmartReset();
+    SetDefaults();
+}
+
+template <class TransferFunction> void Terrain::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    // Readers apply the references through their setters; a field missing from the data leaves
+    // the preset current value, which the setters ignore.
+    PPtr<TerrainData> data = m_TerrainData;
+    transfer.Transfer(data, "m_TerrainData");
+    transfer.Transfer(m_TreeDistance, "m_TreeDistance");
+    transfer.Transfer(m_TreeBillboardDistance, "m_TreeBillboardDistance");
+    transfer.Transfer(m_TreeCrossFadeLength, "m_TreeCrossFadeLength");
+    transfer.Transfer(m_TreeMaximumFullLODCount, "m_TreeMaximumFullLODCount");
+    transfer.Transfer(m_DetailObjectDistance, "m_DetailObjectDistance");
+    transfer.Transfer(m_DetailObjectDensity, "m_DetailObjectDensity");
+    transfer.Transfer(m_HeightmapPixelError, "m_HeightmapPixelError");
+    transfer.Transfer(m_SplatMapDistance, "m_SplatMapDistance");
+    transfer.Transfer(m_HeightmapMaximumLOD, "m_HeightmapMaximumLOD");
+    transfer.Transfer(m_CastShadows, "m_CastShadows");
+    transfer.Align();
+    transfer.Transfer(m_DrawHeightmap, "m_DrawHeightmap");
+    transfer.Transfer(m_DrawTreesAndFoliage, "m_DrawTreesAndFoliage");
+    transfer.Align();
+    PPtr<Orvex::Material> materialTemplate = m_MaterialTemplate;
+    transfer.Transfer(materialTemplate, "m_MaterialTemplate");
+    if (transfer.IsOldVersion(1))
+    {
+        int index = m_LightmapIndex == 255 ? -1 : m_LightmapIndex;
+        transfer.Transfer(index, "m_LightmapIndex", kLightmapFieldFlags);
+        m_LightmapIndex = ConvertLightmapIndex(index);
+    }
+    else
+        transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", kLightmapFieldFlags);
+    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", kLightmapFieldFlags);
+    transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", kLightmapFieldFlags);
+    transfer.Transfer(m_LightmapTilingOffsetDynamic, "m_LightmapTilingOffsetDynamic", kLightmapFieldFlags);
+    transfer.Transfer(m_BakeLightProbesForTrees, "m_BakeLightProbesForTrees");
+    transfer.Align();
+    transfer.Transfer(m_DynamicUVST, "m_DynamicUVST", kLightmapFieldFlags);
+    transfer.Transfer(m_ChunkDynamicUVST, "m_ChunkDynamicUVST", kLightmapFieldFlags);
+    if (transfer.IsReading())
+    {
+        SetTerrainData(data);
+        SetMaterialTemplate(materialTemplate);
+    }
+}
+
+#define ORVEX_TERRAIN_REDIRECT(TransferType)                                                                 \
+    void Terrain::VirtualRedirectTransfer(TransferType& transfer)                                            \
+    {                                                                                                        \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
+    }                                                                                                        \
+    template void Terrain::Transfer<TransferType>(TransferType&);
+ORVEX_TERRAIN_REDIRECT(StreamedBinaryWrite<false>)
+ORVEX_TERRAIN_REDIRECT(StreamedBinaryRead<false>)
+ORVEX_TERRAIN_REDIRECT(RemapPPtrTransfer)
+ORVEX_TERRAIN_REDIRECT(StreamedBinaryRead<true>)
+ORVEX_TERRAIN_REDIRECT(SafeBinaryRead)
+ORVEX_TERRAIN_REDIRECT(ProxyTransfer)
+ORVEX_TERRAIN_REDIRECT(StreamedBinaryWrite<true>)
+#undef ORVEX_TERRAIN_REDIRECT
+
+TerrainData* Terrain::GetTerrainData() const
+{
+    return m_TerrainData;
+}
+
+void Terrain::AddToManager()
+{
+    if (ITerrainManager* manager = GetITerrainManager())
+        manager->AddTerrain(this);
+    m_RegisteredWithManager = true;
+    if (TerrainData* data = GetTerrainData())
+        data->AddUser(GetGameObjectPtr());
+}
+
+void Terrain::RemoveFromManager()
+{
+    if (ITerrainManager* manager = GetITerrainManager())
+        manager->RemoveTerrain(this);
+    m_RegisteredWithManager = false;
+    if (TerrainData* data = GetTerrainData())
+        data->RemoveUser(GetGameObjectPtr());
+    Flush();
+}
+
+void Terrain::SetTerrainData(PPtr<TerrainData> data)
+{
+    if (data.GetInstanceID() == m_TerrainData.GetInstanceID())
+        return;
+    if (m_RegisteredWithManager)
+    {
+        if (TerrainData* old = GetTerrainData())
+            old->RemoveUser(GetGameObjectPtr());
+        if (TerrainData* added = data)
+            added->AddUser(GetGameObjectPtr());
+    }
+    m_TerrainData = data;
+    Flush();
+}
+
+void Terrain::SetMaterialTemplate(PPtr<Orvex::Material> material)
+{
+    if (material.GetInstanceID() == m_MaterialTemplate.GetInstanceID())
+        return;
+    m_MaterialTemplate = material;
+}
+
+Vector3f Terrain::GetPosition() const
+{
+    Orvex::GameObject* owner = GetGameObjectPtr();
+    Transform* transform = owner ? owner->QueryComponentTransform() : nullptr;
+    return transform ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+AABB Terrain::GetWorldAABB() const
+{
+    const Vector3f position = GetPosition();
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return AABB(position, Vector3f(0.0f, 0.0f, 0.0f));
+    const AABB bounds = data->GetHeightmap().GetBounds();
+    return AABB(bounds.m_Center + position, bounds.m_Extent);
+}
+
+float Terrain::SampleHeight(const Vector3f& worldPosition) const
+{
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+    {
+        ErrorStringObject("Terrain has no valid TerrainData!", this);
+        return 0.0f;
+    }
+    const Vector3f p = GetPosition();
+    const Vector3f size = data->GetHeightmap().GetSize();
+    return data->GetHeightmap().GetInterpolatedHeight((worldPosition.x - p.x) / size.x,
+                                                      (worldPosition.z - p.z) / size.z);
+}
+
+void Terrain::SetNeighbors(Terrain* left, Terrain* top, Terrain* right, Terrain* bottom)
+{
+    m_LeftNeighbor = PPtr<Terrain>(left);
+    m_TopNeighbor = PPtr<Terrain>(top);
+    m_RightNeighbor = PPtr<Terrain>(right);
+    m_BottomNeighbor = PPtr<Terrain>(bottom);
+}
+
+void Terrain::SetDetailObjectDensity(float density)
+{
+    m_DetailObjectDensity = std::min(1.0f, std::max(0.0f, density));
+}
+
+void Terrain::SetLightmapIndex(int index, LightmapType type)
+{
+    UInt16& stored = type == kStaticLightmap ? m_LightmapIndex : m_LightmapIndexDynamic;
+    stored = ConvertLightmapIndex(index);
+}
+
+void Terrain::ShiftLightmapIndex(int offset)
+{
+    if (m_LightmapIndex == 255)
+        return;
+    SetLightmapIndex(m_LightmapIndex + offset, kStaticLightmap);
+}
+
+void Terrain::SetLightmapST(const Vector4f& st, LightmapType type)
+{
+    Vector4f& stored = type == kStaticLightmap ? m_LightmapTilingOffset : m_LightmapTilingOffsetDynamic;
+    if (SameST(stored, st))
+        return;
+    stored = st;
+}
+
+Vector4f Terrain::GetLightmapSTConsideringDynamicUVRect(LightmapType type) const
+{
+    if (type == kStaticLightmap)
+        return m_LightmapTilingOffset;
+    const Vector4f& s = m_LightmapTilingOffsetDynamic;
+    const Vector4f& u = m_DynamicUVST;
+    return Vector4f(s.x * u.x, s.y * u.y, s.z + s.x * u.z, s.w + s.y * u.w);
+}
+
+void Terrain::SetDynamicUVST(const Vector4f& dynamicUVST, const Vector4f& chunkDynamicUVST)
+{
+    m_DynamicUVST = dynamicUVST;
+    m_ChunkDynamicUVST = chunkDynamicUVST;
+}
+
+Camera* Terrain::GetCameraDrawingThis() const
+{
+    RenderManager* renders = GetRenderManagerPtr();
+    Camera* camera = renders ? renders->GetCurrentCamera() : nullptr;
+    if (camera == nullptr || GetGameObjectPtr() == nullptr)
+        return nullptr;
+    if ((camera->GetCullingMask() & (1u << GetGameObject().GetLayer())) == 0)
+        return nullptr;
+    return camera;
+}
+
+Terrain::PerCameraRenderers* Terrain::GetRenderer()
+{
+    Camera* camera = GetCameraDrawingThis();
+    if (camera == nullptr)
+        return nullptr;
+    const UInt32 frame = RenderedFrameCount();
+    for (PerCameraRenderers& record : m_Renderers)
+    {
+        if (record.camera == camera)
+        {
+            record.lastUsedFrame = frame;
+            return &record;
+        }
+    }
+    if (GetTerrainData() == nullptr)
+        return nullptr;
+    PerCameraRenderers record;
+    record.camera = camera;
+    record.terrainRenderer = new TerrainRenderer(m_TerrainData);
+    record.lastUsedFrame = frame;
+    m_Renderers.push_back(record);
+    return &m_Renderers.back();
+}
+
+TerrainRenderer* Terrain::GetTerrainRendererDontCreate()
+{
+    Camera* camera = GetCameraDrawingThis();
+    if (camera == nullptr)
+        return nullptr;
+    for (PerCameraRenderers& record : m_Renderers)
+        if (record.camera == camera)
+            return record.terrainRenderer;
+    return nullptr;
+}
+
+void Terrain::DestroyRecord(PerCameraRenderers& record)
+{
+    delete record.terrainRenderer;
+    record.terrainRenderer = nullptr;
+}
+
+void Terrain::GarbageCollectRenderers()
+{
+    const UInt32 frame = RenderedFrameCount();
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Renderers.size(); ++i)
+    {
+        PerCameraRenderers& record = m_Renderers[i];
+        if (record.camera == nullptr || frame - record.lastUsedFrame > kRecordLifetimeFrames)
+        {
+            DestroyRecord(record);
+            continue;
+        }
+        m_Renderers[kept++] = record;
+    }
+    m_Renderers.resize_uninitialized(kept);
+}
+
+void Terrain::Flush()
+{
+    for (PerCameraRenderers& record : m_Renderers)
+        DestroyRecord(record);
+    m_Renderers.clear_dealloc();
+}
+
+void Terrain::FlushDirty()
+{
+    if (GetTerrainData() == nullptr)
+        Flush();
+    m_PendingChanges = 0;
+}
+
+void Terrain::OnTerrainChanged(int flags)
+{
+    if (flags & TerrainData::kChangedPrototypes)
+    {
+        Flush();
+        return;
+    }
+    m_PendingChanges |= flags;
+}
+
+bool Terrain::TakeMovedPosition()
+{
+    const Vector3f p = GetPosition();
+    // A NaN compares unequal, so it counts as moved.
+    if (p.x == m_LastPosition.x && p.y == m_LastPosition.y && p.z == m_LastPosition.z)
+        return false;
+    m_LastPosition = p;
+    return true;
+}
+
+void InstallTerrainComponentClass()
+{
+    g_RegisterClassTerrain = [] {
+        RegisterInitializeClassCallback(Terrain::GetClassIDStatic(), Terrain::RegisterClass, Terrain::InitializeClass,
+                                        nullptr, Terrain::CleanupClass);
+    };
+}

@@ -1,0 +1,274 @@
+#include "Runtime/Terrain/TerrainManager.h"
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Interfaces/ITerrainPhysics.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
+
+#include <algorithm>
+#include <vector>
+
+void RegisterClass_Terrain();
+void RegisterClass_Tree();
+
+TerrainManager::TerrainManager()
+{
+    GlobalCallbacks::Get().afterCullingOutputReady.Register(AfterCullingOutputReady);
+}
+
+TerrainManager::~TerrainManager()
+{
+    GlobalCallbacks::Get().afterCullingOutputReady.Unregister(AfterCullingOutputReady);
+}
+
+void* TerrainManager::Heightmap_GetPxHeightField(Heightmap& heightmap)
+{
+    return heightmap.GetPxHeightField();
+}
+
+Vector3f TerrainManager::Heightmap_GetSize(Heightmap& heightmap)
+{
+    return heightmap.GetSize();
+}
+
+bool TerrainManager::GetInterpolatedHeight(const Object* terrainData, const Vector3f& origin,
+                                           const Vector3f& worldPosition, float& outHeight)
+{
+    const TerrainData* data = dynamic_cast<const TerrainData*>(terrainData);
+    if (data == nullptr)
+        return false;
+    Heightmap& heightmap = const_cast<TerrainData*>(data)->GetHeightmap();
+    const Vector3f size = heightmap.GetSize();
+    const float u = (1.0f / size.x) * (worldPosition.x - origin.x);
+    const float v = (1.0f / size.z) * (worldPosition.z - origin.z);
+    // Written so that a NaN is off the terrain too.
+    if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+        return false;
+    outHeight = origin.y + heightmap.GetInterpolatedHeight(u, v);
+    return true;
+}
+
+namespace
+{
+bool DrawsHeightmap(const Terrain& terrain)
+{
+    return (terrain.m_EditorRenderFlags & Terrain::kRenderHeightmap) && terrain.m_DrawHeightmap;
+}
+
+TerrainRenderer* NeighborRenderer(const PPtr<Terrain>& neighbor)
+{
+    Terrain* terrain = neighbor;
+    return terrain ? terrain->GetTerrainRendererDontCreate() : nullptr;
+}
+} // namespace
+
+void TerrainManager::CullAllTerrains(int cullingMask)
+{
+    m_CulledTerrains.clear();
+    // Each phase finishes for every terrain before the next, so links name this camera's
+    // renderers.
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        Orvex::GameObject* owner = terrain->GetGameObjectPtr();
+        if (owner == nullptr || (static_cast<UInt32>(cullingMask) & (1u << owner->GetLayer())) == 0)
+            continue;
+        m_CulledTerrains.push_back(terrain);
+        if (terrain->TakeMovedPosition())
+            terrain->Flush();
+        terrain->GarbageCollectRenderers();
+        terrain->FlushDirty();
+        terrain->GetRenderer();
+    }
+    for (Terrain* terrain : m_CulledTerrains)
+    {
+        TerrainRenderer* renderer = terrain->GetTerrainRendererDontCreate();
+        if (renderer == nullptr || !DrawsHeightmap(*terrain))
+            continue;
+        renderer->m_LeftNeighbor = NeighborRenderer(terrain->m_LeftNeighbor);
+        renderer->m_TopNeighbor = NeighborRenderer(terrain->m_TopNeighbor);
+        renderer->m_RightNeighbor = NeighborRenderer(terrain->m_RightNeighbor);
+        renderer->m_BottomNeighbor = NeighborRenderer(terrain->m_BottomNeighbor);
+    }
+}
+
+void TerrainManager::ClearLightmapsOnAllTerrains()
+{
+    std::vector<Object*> found;
+    Object::FindObjectsOfType(Terrain::GetClassIDStatic(), &found);
+    const Vector4f identity(1.0f, 1.0f, 0.0f, 0.0f);
+    for (Object* object : found)
+    {
+        if (object->IsPersistent())
+            continue;
+        Terrain& terrain = *static_cast<Terrain*>(object);
+        terrain.SetLightmapIndex(-1, Terrain::kStaticLightmap);
+        terrain.SetLightmapIndex(-1, Terrain::kDynamicLightmap);
+        terrain.SetLightmapST(identity, Terrain::kStaticLightmap);
+        terrain.SetLightmapST(identity, Terrain::kDynamicLightmap);
+    }
+}
+
+void TerrainManager::AddTerrain(Terrain* terrain)
+{
+    if (std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), terrain) == m_ActiveTerrains.end())
+        m_ActiveTerrains.push_back(terrain);
+}
+
+void TerrainManager::RemoveTerrain(Terrain* terrain)
+{
+    m_ActiveTerrains.remove(terrain);
+    m_CulledTerrains.remove(terrain);
+}
+
+Terrain* TerrainManager::GetActiveTerrain() const
+{
+    return m_ActiveTerrains.empty() ? nullptr : m_ActiveTerrains.front();
+}
+
+// The patch renderer keeps no device buffers yet, so there is nothing to release or restore.
+void TerrainManager::UnloadTerrainsFromGfxDevice() {}
+
+void TerrainManager::ReloadTerrainsToGfxDevice() {}
+
+// No splat materials exist yet.
+Orvex::Material* TerrainManager::TryGetSplatBaseMaterial(Terrain*)
+{
+    return nullptr;
+}
+
+Glintwork::FastPropertyName TerrainManager::GetSplatBaseMaterialTextureName() const
+{
+    Glintwork::FastPropertyName name;
+    name.Init("_MainTex");
+    return name;
+}
+
+AABB TerrainManager::GetWorldAABB(Terrain* terrain)
+{
+    return terrain->GetWorldAABB();
+}
+
+Mesh* TerrainManager::GetEnlightenProxyMesh(Terrain*)
+{
+    return nullptr;
+}
+
+bool TerrainManager::GetChunkDynamicUVST(Terrain* terrain, Vector4f& out)
+{
+    out = terrain->GetChunkDynamicUVST();
+    return true;
+}
+
+// Trees have no renderer yet: nothing to hand to culling.
+void TerrainManager::CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>&, dynamic_array<AABB, 16>&) {}
+
+void TerrainManager::CollectLODGroupManagers(const LODGroupManager**, int) {}
+
+Orvex::GameObject* TerrainManager::CreateTerrainGameObject(TerrainData* data)
+{
+    Orvex::GameObject& gameObject = CreateGameObject("Terrain", "Transform", "Terrain", nullptr);
+    gameObject.SetIsStaticDeprecated(true);
+    if (Terrain* terrain = gameObject.QueryComponent<Terrain>())
+        terrain->SetTerrainData(PPtr<TerrainData>(data));
+    if (ITerrainPhysics* physics = GetITerrainPhysics())
+        if (data != nullptr)
+            physics->AttachTerrainCollider(gameObject, *data);
+    return &gameObject;
+}
+
+void TerrainManager::ReconnectTerrainData()
+{
+    const std::vector<Terrain*> terrains(m_ActiveTerrains.begin(), m_ActiveTerrains.end());
+    for (Terrain* terrain : terrains)
+    {
+        TerrainData* data = terrain->GetTerrainData();
+        if (data != nullptr && !data->HasUser(terrain->GetGameObjectPtr()))
+        {
+            terrain->RemoveFromManager();
+            terrain->AddToManager();
+        }
+    }
+}
+
+void TerrainManager::PostLoadLevelAdditiveStatic(const std::string&, AwakeFromLoadQueue& queue,
+                                                 LoadLevelOperation::LoadingMode mode)
+{
+    if (mode != 1 && mode != 5)
+        return;
+    LightmapSettings* loaded = static_cast<LightmapSettings*>(queue.GetManagerFromQueue(157));
+    if (loaded == nullptr || loaded->GetLightmaps().empty())
+        return;
+    LightmapSettings* current = GetLightmapSettingsPtr();
+    const int offset = current ? static_cast<int>(current->GetLightmaps().size()) : 0;
+    if (offset == 0)
+        return;
+    for (const AwakeFromLoadQueue::Item& item : queue.GetItems(AwakeFromLoadQueue::kGameObjectAndComponentQueue))
+    {
+        if (item.classID != Terrain::GetClassIDStatic())
+            continue;
+        if (Terrain* terrain = dynamic_cast<Terrain*>(Object::IDToPointer(item.instanceID)))
+            terrain->ShiftLightmapIndex(offset);
+    }
+}
+
+// Trees have no renderer yet, so no tree wind waits for culling.
+void TerrainManager::AfterCullingOutputReady(const IndexList*, const RendererCullData*) {}
+
+namespace
+{
+ITerrainManager* s_InstalledManager = nullptr;
+} // namespace
+
+void RegisterModuleClasses_Terrain(ClassRegistrationContext&)
+{
+    RegisterClass_TerrainData();
+    RegisterClass_Terrain();
+    RegisterClass_Tree();
+}
+
+void RegisterModuleICalls_Terrain()
+{
+    ExportTerrains();
+    ExportTerrainDataBindings();
+}
+
+void InitializeModule_Terrain()
+{
+    GlobalCallbacks::Get().afterLoadAfterAwake.Unregister(TerrainManager::PostLoadLevelAdditiveStatic);
+    GlobalCallbacks::Get().afterLoadAfterAwake.Register(TerrainManager::PostLoadLevelAdditiveStatic);
+    delete s_InstalledManager;
+    s_InstalledManager = new TerrainManager();
+    SetITerrainManager(s_InstalledManager);
+}
+
+void CleanupModule_Terrain()
+{
+    if (GetITerrainManager() == s_InstalledManager)
+        SetITerrainManager(nullptr);
+    delete s_InstalledManager;
+    s_InstalledManager = nullptr;
+}
+
+void RegisterModule_Terrain()
+{
+    ModuleManager::Get().RegisterModuleOnce(RegisterModuleClasses_Terrain, RegisterModuleICalls_Terrain,
+                                            InitializeModule_Terrain, CleanupModule_Terrain);
+}
+
+void InstallTerrainModule()
+{
+    g_TerrainModuleRegistration = RegisterModule_Terrain;
+    if (ModuleManager::Get().IsLoaded())
+        RegisterModule_Terrain();
+}
