@@ -334,15 +334,18 @@ void Canvas::SetSortingOrder(SInt16 order)
 
 void Canvas::RefreshCachedSortingLayerValue()
 {
+    // Tools that write canvases run without a tag manager: only the default layer exists there.
+    const TagManager* tags = GetTagManagerPtr();
     m_CachedSortingLayerValue =
-        (SInt16)GetTagManager().GetSortingLayerValueFromUniqueID((int)m_SortingLayerID);
+        tags != nullptr ? (SInt16)tags->GetSortingLayerValueFromUniqueID((int)m_SortingLayerID) : 0;
 }
 
 void Canvas::SetSortingLayerID(int id)
 {
     if (GetRenderMode() == kScreenSpaceOverlay)
         return;
-    if (!GetTagManager().IsSortingLayerUniqueIDValid(id))
+    const TagManager* tags = GetTagManagerPtr();
+    if (tags == nullptr || !tags->IsSortingLayerUniqueIDValid(id))
         id = 0;
     if ((UInt32)id == m_SortingLayerID)
         return;
