@@ -1,7 +1,7 @@
 #pragma once
 
 // Animators that really play: a controller of one state over a clip built by the clip builder
-// (x of "Slider" from 0 to 10 in 1 s, an optional float curve driving the parameter "Driven"),
+// (x of "Slider" from 0 to 10 in 1 s, optionally root motion as fast, an optional float curve driving the parameter "Driven"),
 // with four parameters of each kind, and game objects "Mover/Slider" playing it.
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -43,7 +43,7 @@ class AnimatorPlayFixture : public AnimatorFixture
     }
 
     // The slide clip; with drivenCurve a float curve on the Animator also drives "Driven".
-    static AnimationClip& MakeSlideClip(bool drivenCurve, bool loop)
+    static AnimationClip& MakeSlideClip(bool drivenCurve, bool loop, bool motion)
     {
         AnimationClip& clip = *static_cast<AnimationClip*>(Object::Produce(
             AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
@@ -57,6 +57,24 @@ class AnimatorPlayFixture : public AnimatorFixture
         curve.AddKey(last);
         KinetraClipBuilder builder;
         AddPositionCurveToClipBuilder(curve, "Slider", builder);
+        // Root motion: the motion curves move x by 10 in 1 s, turning nothing.
+        AnimationCurveTpl<float> motionX, motionW;
+        if (motion)
+        {
+            KeyframeTpl<float> from(0, 0.0f), to(1, 10.0f);
+            from.inSlope = from.outSlope = to.inSlope = to.outSlope = 10.0f;
+            motionX.AddKey(from);
+            motionX.AddKey(to);
+            motionW.AddKey(KeyframeTpl<float>(0, 1.0f));
+            motionW.AddKey(KeyframeTpl<float>(1, 1.0f));
+            GenericBinding binding = {};
+            binding.classID = 95;
+            binding.customType = 8;
+            binding.attribute = 0; // MotionT.x
+            AddGenericCurveToClipBuilder(motionX, binding, builder);
+            binding.attribute = 6; // MotionQ.w
+            AddGenericCurveToClipBuilder(motionW, binding, builder);
+        }
         AnimationCurveTpl<float> driven;
         if (drivenCurve)
         {
@@ -81,7 +99,8 @@ class AnimatorPlayFixture : public AnimatorFixture
 
     // One layer (IK pass as asked), one state "Slide" playing clip 0; parameters F (float),
     // I (int), B (bool), T (trigger), Driven (float).
-    static AnimatorController& MakeSlideController(bool drivenCurve = false, bool loop = false, bool ikPass = false)
+    static AnimatorController& MakeSlideController(bool drivenCurve = false, bool loop = false, bool ikPass = false,
+                                                  bool motion = false)
     {
         namespace sm = kinetra::statemachine;
         AnimatorController& controller = *static_cast<AnimatorController*>(Object::Produce(
@@ -113,7 +132,7 @@ class AnimatorPlayFixture : public AnimatorFixture
         controller.SetAsset(kinetra::animation::CreateControllerConstant(1, layers, 1, machines, values,
                                                                          kinetra::CreateValueArray(values, blob), blob),
                             4096);
-        controller.GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>(&MakeSlideClip(drivenCurve, loop)));
+        controller.GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>(&MakeSlideClip(drivenCurve, loop, motion)));
         controller.AwakeFromLoad(kAwakeFromLoadDefault);
         return controller;
     }
