@@ -17,6 +17,7 @@
 #include "Tests/Runtime/Animation/AnimatorFixture.h"
 
 #include <cstring>
+#include <vector>
 
 namespace playfixture
 {
@@ -97,10 +98,10 @@ class AnimatorPlayFixture : public AnimatorFixture
         return clip;
     }
 
-    // One layer (IK pass as asked), one state "Slide" playing clip 0; parameters F (float),
-    // I (int), B (bool), T (trigger), Driven (float).
-    static AnimatorController& MakeSlideController(bool drivenCurve = false, bool loop = false, bool ikPass = false,
-                                                  bool motion = false)
+    // layerCount layers (bit L of ikLayers: layer L has an IK pass), each with a machine of one
+    // state "Slide" playing clip 0; parameters F (float), I (int), B (bool), T (trigger), Driven (float).
+    static AnimatorController& MakeSlideController(bool drivenCurve = false, bool loop = false, UInt32 ikLayers = 0,
+                                                  bool motion = false, UInt32 layerCount = 1)
     {
         namespace sm = kinetra::statemachine;
         AnimatorController& controller = *static_cast<AnimatorController*>(Object::Produce(
@@ -115,21 +116,26 @@ class AnimatorPlayFixture : public AnimatorFixture
             ids[i] = (UInt32)playfixture::ID(names[i]);
             controller.GetTOS()[ids[i]] = names[i];
         }
-        kinetra::animation::BlendTreeConstant* trees[] = {kinetra::animation::CreateBlendTreeConstant(0u, blob)};
-        sm::StateConstant* states[] = {sm::CreateStateConstant(nullptr, 0, 1, true, true, false, 0, trees, 1, ids[1],
-                                                               ids[2], ids[2], 0, loop, blob)};
-        sm::StateMachineConstant* machines[] = {
-            sm::CreateStateMachineConstant(states, 1, 0, nullptr, 0, nullptr, 0, 1, blob)};
-        kinetra::animation::LayerConstant* layers[] = {kinetra::animation::CreateLayerConstant(0, 0, blob)};
-        layers[0]->m_Binding = ids[0];
-        layers[0]->m_DefaultWeight = 1;
-        layers[0]->m_IKPass = ikPass;
+        std::vector<sm::StateMachineConstant*> machines;
+        std::vector<kinetra::animation::LayerConstant*> layers;
+        for (UInt32 l = 0; l < layerCount; ++l)
+        {
+            kinetra::animation::BlendTreeConstant* trees[] = {kinetra::animation::CreateBlendTreeConstant(0u, blob)};
+            sm::StateConstant* states[] = {sm::CreateStateConstant(nullptr, 0, 1, true, true, false, 0, trees, 1,
+                                                                   ids[1], ids[2], ids[2], 0, loop, blob)};
+            machines.push_back(sm::CreateStateMachineConstant(states, 1, 0, nullptr, 0, nullptr, 0, 1, blob));
+            layers.push_back(kinetra::animation::CreateLayerConstant(l, 0, blob));
+            layers.back()->m_Binding = ids[0] + l;
+            layers.back()->m_DefaultWeight = 1;
+            layers.back()->m_IKPass = (ikLayers >> l & 1) != 0;
+        }
         const UInt32 types[] = {kinetra::kFloatType, kinetra::kInt32Type, kinetra::kBoolType, kinetra::kTriggerType,
                                 kinetra::kFloatType};
         kinetra::ValueArrayConstant* values = kinetra::CreateValueArrayConstant(types, 5, blob);
         for (UInt32 i = 0; i < 5; ++i)
             values->m_ValueArray[i].m_ID = ids[3 + i];
-        controller.SetAsset(kinetra::animation::CreateControllerConstant(1, layers, 1, machines, values,
+        controller.SetAsset(kinetra::animation::CreateControllerConstant(layerCount, layers.data(), layerCount,
+                                                                         machines.data(), values,
                                                                          kinetra::CreateValueArray(values, blob), blob),
                             4096);
         controller.GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>(&MakeSlideClip(drivenCurve, loop, motion)));
