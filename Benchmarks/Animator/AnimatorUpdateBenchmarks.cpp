@@ -21,6 +21,9 @@
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
 
+#include "Benchmarks/Animator/AnimationEngineStart.h"
+#include "Benchmarks/Animator/OneClipController.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -34,19 +37,6 @@ using namespace kinetra::animation;
 const int kAnimators = 1000;
 const int kCurves = 20; // per child: position 3, rotation 4, scale 3
 const float kStep = 1.0f / 60;
-
-ControllerConstant* MakeOneStateController(memory::Allocator& a)
-{
-    const UInt32 types[] = {kFloatType};
-    ValueArrayConstant* values = CreateValueArrayConstant(types, 1, a);
-    BlendTreeConstant* trees[] = {CreateBlendTreeConstant(0u, a)};
-    statemachine::StateConstant* states[] = {
-        statemachine::CreateStateConstant(nullptr, 0, 1, true, true, false, 0, trees, 1, 1, 2, 3, 0, true, a)};
-    statemachine::StateMachineConstant* machines[] = {
-        statemachine::CreateStateMachineConstant(states, 1, 0, nullptr, 0, nullptr, 0, 1, a)};
-    LayerConstant* layers[] = {CreateLayerConstant(0, 0, a)};
-    return CreateControllerConstant(1, layers, 1, machines, values, CreateValueArray(values, a), a);
-}
 
 // Curve c: keys at 0, 0.5 and 1 s, a loop of its own shape.
 AnimationCurveTpl<float> MakeCurve(int c)
@@ -89,15 +79,7 @@ struct Fixture
 
     Fixture()
     {
-        BaseObjectManager::StaticInitialize();
-        InstallAnimationClipClasses();
-        InstallAnimationModule();
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        ManagerContextInitializeClasses();
-        Orvex::GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        Orvex::GameObject::InitializeMessageHandlers();
+        benchsupport::StartAnimationEngine();
         InitializeGenericAnimationBindingCache();
 
         for (int c = 0; c < kCurves; ++c)
@@ -138,7 +120,7 @@ struct Fixture
         AnimatorController& controller = *static_cast<AnimatorController*>(
             Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
         controller.Reset();
-        controller.SetAsset(MakeOneStateController(controller.GetAllocator()), 4096);
+        controller.SetAsset(MakeOneClipController(controller.GetAllocator()), 4096);
         controller.GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>(&clip));
         controller.AwakeFromLoad(kAwakeFromLoadDefault);
 

@@ -51,27 +51,41 @@ void WarningStringIfLoggingActive(const std::string&)
 }
 } // namespace
 
+namespace
+{
+// The parameter of id checked against T: a result code, and its live slot when 0.
+template <class T> int FindTypedParameter(const Animator::KinetraDataSet& set, int id, UInt32& slot)
+{
+    const kinetra::ValueArrayConstant* constant = set.m_ControllerConstant->m_Values.Get();
+    const int index = kinetra::FindValueIndex(constant, (UInt32)id);
+    if (index == -1)
+        return Animator::kParamNotFound;
+    const kinetra::ValueConstant& parameter = constant->m_ValueArray[index];
+    if (!TypeAccepts<T>(parameter.m_Type))
+        return Animator::kParamTypeMismatch;
+    // A constant whose slot lies outside the live array names nothing there.
+    if (parameter.m_Index >= TypedCount<T>(*set.m_AvatarMemory->m_ControllerMemory->m_Values))
+        return Animator::kParamNotFound;
+    slot = parameter.m_Index;
+    return Animator::kParamAccessOk;
+}
+} // namespace
+
 template <class T> int Animator::SetValue(int id, T value)
 {
     if (IsPlayingBackOrReversed())
         return kParamAnimatorPlayingBack;
     if (!IsInitialize())
         return kParamAnimatorUninitialized;
-    const KinetraDataSet& set = m_EvaluationDataSet;
-    const kinetra::ValueArrayConstant* constant = set.m_ControllerConstant->m_Values.Get();
-    const int index = kinetra::FindValueIndex(constant, (UInt32)id);
-    if (index == -1)
-        return kParamNotFound;
-    if (ParameterControlledByCurve(id) == kParamDrivenByCurve)
-        return kParamDrivenByCurve;
-    const kinetra::ValueConstant& parameter = constant->m_ValueArray[index];
-    if (!TypeAccepts<T>(parameter.m_Type))
-        return kParamTypeMismatch;
-    kinetra::ValueArray& values = *set.m_AvatarMemory->m_ControllerMemory->m_Values;
-    if (parameter.m_Index >= TypedCount<T>(values))
-        return kParamNotFound;
-    TypedSlot<T>(values, parameter.m_Index) = value;
-    return kParamAccessOk;
+    // Found and driven by a curve comes before a type mismatch.
+    const int driven = ParameterControlledByCurve(id);
+    if (driven != kParamAccessOk)
+        return driven;
+    UInt32 slot = 0;
+    const int result = FindTypedParameter<T>(m_EvaluationDataSet, id, slot);
+    if (result == kParamAccessOk)
+        TypedSlot<T>(*m_EvaluationDataSet.m_AvatarMemory->m_ControllerMemory->m_Values, slot) = value;
+    return result;
 }
 
 template <class T> int Animator::GetValue(int id, T& value) const
@@ -80,18 +94,11 @@ template <class T> int Animator::GetValue(int id, T& value) const
     const KinetraDataSet& set = m_EvaluationDataSet;
     if (set.m_GenericBindingConstant == nullptr || !IsInitialize())
         return kParamAnimatorUninitialized;
-    const kinetra::ValueArrayConstant* constant = set.m_ControllerConstant->m_Values.Get();
-    const int index = kinetra::FindValueIndex(constant, (UInt32)id);
-    if (index == -1)
-        return kParamNotFound;
-    const kinetra::ValueConstant& parameter = constant->m_ValueArray[index];
-    if (!TypeAccepts<T>(parameter.m_Type))
-        return kParamTypeMismatch;
-    kinetra::ValueArray& values = *set.m_AvatarMemory->m_ControllerMemory->m_Values;
-    if (parameter.m_Index >= TypedCount<T>(values))
-        return kParamNotFound;
-    value = (T)TypedSlot<T>(values, parameter.m_Index);
-    return kParamAccessOk;
+    UInt32 slot = 0;
+    const int result = FindTypedParameter<T>(set, id, slot);
+    if (result == kParamAccessOk)
+        value = (T)TypedSlot<T>(*set.m_AvatarMemory->m_ControllerMemory->m_Values, slot);
+    return result;
 }
 
 int Animator::SetFloat(int id, float value)
