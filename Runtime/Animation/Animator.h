@@ -4,6 +4,7 @@
 // It keeps its settings, the links to its avatar and controller and the runtime data set built
 // from them, and its place in the animator manager's lists.
 
+#include "Runtime/Animation/AnimatorControllerParameter.h"
 #include "Runtime/Animation/ChainedAllocator.h"
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/Math/Quaternion.h"
@@ -14,6 +15,7 @@
 #include "Runtime/kinetra/memory/Allocator.h"
 
 #include <string>
+#include <vector>
 
 class AnimationClip;
 class Avatar;
@@ -181,6 +183,8 @@ class Animator : public Behaviour
     int GetInteger(int id, int& value) const;
     int ParameterControlledByCurve(int id) const;
     bool HasParameter(int id) const;
+    // One description per controller parameter, in order; empty when not initialised.
+    std::vector<AnimatorControllerParameter> GetParameters() const;
     std::string ResolveHash(int id) const;
     void ValidateParameterID(int result, int id) const;
     void ValidateParameterString(int result, const std::string& name) const;

@@ -164,6 +164,41 @@ bool Animator::HasParameter(int id) const
            kinetra::FindValueIndex(m_EvaluationDataSet.m_ControllerConstant->m_Values.Get(), (UInt32)id) != -1;
 }
 
+std::vector<AnimatorControllerParameter> Animator::GetParameters() const
+{
+    std::vector<AnimatorControllerParameter> parameters;
+    if (!IsInitialize())
+        return parameters;
+    const kinetra::animation::ControllerConstant& constant = *m_EvaluationDataSet.m_ControllerConstant;
+    const kinetra::ValueArrayConstant* values = constant.m_Values.Get();
+    const kinetra::ValueArray* defaults = constant.m_DefaultValues.Get();
+    if (values == nullptr)
+        return parameters;
+    const RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    parameters.reserve(values->m_Count);
+    for (UInt32 i = 0; i < values->m_Count; ++i)
+    {
+        const kinetra::ValueConstant& entry = values->m_ValueArray[i];
+        float defaultFloat = 0.0f;
+        int defaultInt = 0;
+        bool defaultBool = false;
+        // A trigger keeps false; slots outside the defaults keep theirs.
+        if (defaults != nullptr)
+        {
+            if (entry.m_Type == kinetra::kBoolType && entry.m_Index < defaults->m_BoolCount)
+                defaultBool = defaults->m_BoolValues[entry.m_Index];
+            else if (entry.m_Type == kinetra::kInt32Type && entry.m_Index < defaults->m_IntCount)
+                defaultInt = defaults->m_IntValues[entry.m_Index];
+            else if (entry.m_Type == kinetra::kFloatType && entry.m_Index < defaults->m_FloatCount)
+                defaultFloat = defaults->m_FloatValues[entry.m_Index];
+        }
+        parameters.emplace_back();
+        parameters.back().Assign(controller != nullptr ? controller->StringFromID(entry.m_ID) : std::string(),
+                                 (int)entry.m_Type, defaultFloat, defaultInt, defaultBool);
+    }
+    return parameters;
+}
+
 std::string Animator::ResolveHash(int id) const
 {
     // Without a controller there is no table of names.

@@ -1,5 +1,7 @@
 #include "Tests/Runtime/Animation/AnimatorPlayFixture.h"
 
+#include <algorithm>
+
 namespace
 {
 using playfixture::ID;
@@ -87,6 +89,59 @@ TEST_F(AnimatorParameterTests, SetFloatDampMovesByTheDampedShare)
     animator.GetFloat(ID("F"), value);
     EXPECT_EQ(10.0f, value);
     EXPECT_EQ(1, animator.SetFloatDamp(ID("B"), 10.0f, 1.0f, 1.0f));
+}
+
+TEST_F(AnimatorParameterTests, TheParameterListNamesEachWithItsDefaultAndATriggerStaysFalse)
+{
+    AnimatorController& controller = MakeSlideController();
+    kinetra::ValueArray& defaults = *const_cast<kinetra::ValueArray*>(controller.GetAsset()->m_DefaultValues.Get());
+    defaults.m_FloatValues[0] = 1.5f;
+    defaults.m_IntValues[0] = 7;
+    defaults.m_BoolValues[0] = true;
+    defaults.m_BoolValues[1] = true; // the trigger's
+    Animator& animator = MakeMover(controller);
+    const std::vector<AnimatorControllerParameter> parameters = animator.GetParameters();
+    ASSERT_EQ(5u, parameters.size());
+    const char* const names[] = {"F", "I", "B", "T", "Driven"};
+    const int types[] = {1, 3, 4, 9, 1};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(names[i], parameters[i].GetName());
+        EXPECT_EQ(types[i], parameters[i].GetType());
+        EXPECT_EQ(0, parameters[i].GetControllerInstanceID());
+    }
+    EXPECT_EQ(1.5f, parameters[0].GetDefaultFloat());
+    EXPECT_EQ(7, parameters[1].GetDefaultInt());
+    EXPECT_TRUE(parameters[2].GetDefaultBool());
+    EXPECT_FALSE(parameters[3].GetDefaultBool());
+    EXPECT_TRUE(MakeAnimator("Bare").GetParameters().empty());
+}
+
+TEST_F(AnimatorParameterTests, DefaultsOfAnotherTypeAreRefusedWithTheirTexts)
+{
+    AnimatorControllerParameter parameter;
+    parameter.SetDefaultInt(4);
+    EXPECT_EQ(0, parameter.GetDefaultInt());
+    EXPECT_FALSE(parameter.GetDefaultBool());
+    parameter.SetDefaultBool(true);
+    parameter.SetType(AnimatorControllerParameterTypeTrigger);
+    parameter.SetDefaultFloat(2.0f);
+    EXPECT_EQ(0.0f, parameter.GetDefaultFloat());
+    for (const char* text :
+         {"Can't set DefaultInt for a Parameter that is not of type AnimatorControllerParameterTypeInt",
+          "Can't get DefaultInt for a Parameter that is not of type AnimatorControllerParameterTypeInt",
+          "Can't get DefaultBool for a Parameter that is not of type AnimatorControllerParameterTypeBool or "
+          "AnimatorControllerParameterTypeTrigger",
+          "Can't set DefaultBool for a Parameter that is not of type AnimatorControllerParameterTypeBool or "
+          "AnimatorControllerParameterTypeTrigger",
+          "Can't set DefaultFloat for a Parameter that is not of type AnimatorControllerParameterTypeFloat",
+          "Can't get DefaultFloat for a Parameter that is not of type AnimatorControllerParameterTypeFloat"})
+        EXPECT_EQ(1, std::count_if(s_Errors.begin(), s_Errors.end(),
+                                   [&](const std::string& e) { return e.find(text) != std::string::npos; }))
+            << text;
+    parameter.SetDefaultBool(true);
+    EXPECT_TRUE(parameter.GetDefaultBool());
+    s_Errors.clear();
 }
 
 TEST(AnimatorParameterWarningTests, EachCodeHasItsText)
