@@ -20,6 +20,7 @@
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
 #include "Benchmarks/Animator/AnimationEngineStart.h"
+#include "Benchmarks/Animator/OneClipController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,19 +35,6 @@ using namespace kinetra;
 using namespace kinetra::animation;
 
 const int kTransforms = 100;
-
-ControllerConstant* MakeOneClipController(memory::Allocator& a)
-{
-    const UInt32 types[] = {kFloatType};
-    ValueArrayConstant* values = CreateValueArrayConstant(types, 1, a);
-    BlendTreeConstant* trees[] = {CreateBlendTreeConstant(0u, a)};
-    statemachine::StateConstant* states[] = {
-        statemachine::CreateStateConstant(nullptr, 0, 1, true, true, false, 0, trees, 1, 1, 2, 3, 0, true, a)};
-    statemachine::StateMachineConstant* machines[] = {
-        statemachine::CreateStateMachineConstant(states, 1, 0, nullptr, 0, nullptr, 0, 1, a)};
-    LayerConstant* layers[] = {CreateLayerConstant(0, 0, a)};
-    return CreateControllerConstant(1, layers, 1, machines, values, CreateValueArray(values, a), a);
-}
 
 struct Fixture
 {

@@ -136,6 +136,16 @@ Animator::Animator(MemLabelId label, ObjectCreationMode mode)
     , m_MatchStartTime(-1.0f)
     , m_MatchStateID(-1)
     , m_CompleteMatchTarget(false)
+    , m_MatchPosition(0, 0, 0)
+    , m_MatchRotation(0, 0, 0, 1)
+    , m_MatchWeightMask{Vector3f(1, 1, 1), 0.0f}
+    , m_DeltaPosition(0, 0, 0)
+    , m_DeltaRotation(0, 0, 0, 1)
+    , m_Velocity(0, 0, 0)
+    , m_AngularVelocity(0, 0, 0)
+    , m_PivotPosition(0, 0, 0)
+    , m_TargetPosition(0, 0, 0)
+    , m_TargetRotation(0, 0, 0, 1)
 {
 }
 
@@ -222,14 +232,6 @@ void Animator::CleanupClass()
 {
     AnimatorManager::CleanupClass();
     HumanTrait::CleanupClass();
-}
-
-void Animator::UpdateAvatars(Animator** animators, int count, float, bool, bool, float)
-{
-    // The evaluation steps come with the update pipeline; until then a pass builds what is missing.
-    for (int i = 0; i < count; ++i)
-        if (!animators[i]->IsAvatarInitialize())
-            animators[i]->CreateObject();
 }
 
 void Animator::Reset()

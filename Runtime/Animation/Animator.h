@@ -4,12 +4,18 @@
 // It keeps its settings, the links to its avatar and controller and the runtime data set built
 // from them, and its place in the animator manager's lists.
 
+#include "Runtime/Animation/AnimatorControllerParameter.h"
 #include "Runtime/Animation/ChainedAllocator.h"
 #include "Runtime/BaseClasses/UserList.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Threads/JobFence.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/kinetra/memory/Allocator.h"
+
+#include <string>
+#include <vector>
 
 class AnimationClip;
 class Avatar;
@@ -103,6 +109,88 @@ class Animator : public Behaviour
     static void UpdateAvatars(Animator** animators, int count, float deltaTime, bool doFKMove,
                               bool doRetargetIKWrite, float unscaledDeltaTime);
 
+    // Both passes on this Animator alone (a script's manual step; unscaled time counts as 0).
+    void Update(float deltaTime);
+
+    // One step's pieces; the pipeline runs them in order, the job ones one Animator per job.
+    void InitStep(float deltaTime);
+    void FKStep();
+    void RetargetStep();
+    void AvatarIKAndEndStep();
+    void AvatarWriteStep();
+    static void FKStepStatic(void* animator);
+    static void RetargetStepStatic(void* animator);
+    static void AvatarIKAndEndStepStatic(void* animator);
+    static void AvatarWriteStepStatic(void* animator);
+    // Main thread, after the FK jobs: root motion to scripts, bodies or the Transform.
+    void ApplyOnAnimatorMove();
+    void ApplyOnAnimatorIK(int layerIndex);
+    void ApplyBuiltinRootMotion();
+    bool SupportsOnAnimatorMove() const;
+    int GetLayerCount() const;
+
+    // Root motion of the last step.
+    Vector3f GetDeltaPosition() const { return m_DeltaPosition; }
+    Quaternionf GetDeltaRotation() const { return m_DeltaRotation; }
+    Vector3f GetVelocity() const { return m_Velocity; }
+    Vector3f GetAngularVelocity() const { return m_AngularVelocity; }
+    Vector3f GetPivotPosition() const { return m_PivotPosition; }
+    Vector3f GetTargetPosition() const { return m_TargetPosition; }
+    Quaternionf GetTargetRotation() const { return m_TargetRotation; }
+    Vector3f GetAvatarPosition() const;
+    Quaternionf GetAvatarRotation() const;
+    float GetGravityWeight() const;
+    void SetApplyRootMotion(bool value);
+    void SetSpeed(float speed) { m_Speed = speed; }
+    // The recorder's state: 0 none, 1 playback, 2 record.
+    int GetRecorderMode() const { return m_RecorderMode; }
+    void SetRecorderMode(int mode) { m_RecorderMode = mode; }
+
+    // Target matching (humanoids): bends root motion so a body part reaches a place at a time.
+    struct MatchTargetWeightMask
+    {
+        Vector3f positionXYZWeight;
+        float rotationWeight;
+    };
+    void MatchTarget(const Vector3f& position, const Quaternionf& rotation, int targetIndex,
+                     const MatchTargetWeightMask& mask, float startTime, float targetTime);
+    void InterruptMatchTarget(bool completeMatch);
+    bool IsInMatchTargetState() const;
+    bool IsMatchingTarget() const { return m_MatchStartTime >= 0.0f; }
+    float GetMatchStartTime() const { return m_MatchStartTime; }
+    // The window of a match in state time n: false when a non-looping state refuses it.
+    static bool MatchTargetWindow(float n, float startTime, float targetTime, bool loop, float& start,
+                                  float& end);
+
+    // Parameters by ID; each answers a GetSetValueResult code.
+    enum GetSetValueResult
+    {
+        kParamAccessOk = 0,
+        kParamTypeMismatch = 1,
+        kParamNotFound = 2,
+        kParamAnimatorUninitialized = 3,
+        kParamDrivenByCurve = 4,
+        kParamAnimatorPlayingBack = 5,
+    };
+    int SetFloat(int id, float value);
+    int SetInteger(int id, int value);
+    int SetBool(int id, bool value);
+    int SetTrigger(int id) { return SetBool(id, true); }
+    int ResetTrigger(int id) { return SetBool(id, false); }
+    int SetFloatDamp(int id, float value, float dampTime, float deltaTime);
+    int GetFloat(int id, float& value, bool useSamplingSet = false) const;
+    int GetBool(int id, bool& value) const;
+    int GetInteger(int id, int& value) const;
+    int ParameterControlledByCurve(int id) const;
+    bool HasParameter(int id) const;
+    // One description per controller parameter, in order; empty when not initialised.
+    std::vector<AnimatorControllerParameter> GetParameters() const;
+    std::string ResolveHash(int id) const;
+    void ValidateParameterID(int result, int id) const;
+    void ValidateParameterString(int result, const std::string& name) const;
+    // The warning of a nonzero code, empty for the codes without one.
+    static std::string ParameterWarning(int result, const std::string& name);
+
     // Builds the evaluation data set from the avatar and the controller (active game objects only).
     void CreateObject();
     // Frees the evaluation data set and the sampling one; afterwards the Animator is not initialised.
@@ -161,6 +249,10 @@ class Animator : public Behaviour
     int m_FixedManagerIndex;
 
   private:
+    template <class T> int SetValue(int id, T value);
+    template <class T> int GetValue(int id, T& value) const;
+    void TargetMatch();
+    bool IsPlayingBackOrReversed() const { return m_RecorderMode == 1 || (m_RecorderMode == 2 && m_Speed < 0.0f); }
     void SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* constant,
                                    kinetra::memory::Allocator& allocator, KinetraDataSet& dataSet);
     // The controller's part of the data set over the avatar part; the Animator is initialised after.
@@ -203,6 +295,16 @@ class Animator : public Behaviour
     float m_MatchStartTime;
     int m_MatchStateID;
     bool m_CompleteMatchTarget;
+    Vector3f m_MatchPosition;
+    Quaternionf m_MatchRotation;
+    MatchTargetWeightMask m_MatchWeightMask;
+    Vector3f m_DeltaPosition;
+    Quaternionf m_DeltaRotation;
+    Vector3f m_Velocity;
+    Vector3f m_AngularVelocity;
+    Vector3f m_PivotPosition;
+    Vector3f m_TargetPosition;
+    Quaternionf m_TargetRotation;
 };
 
 void RegisterClass_Animator();

@@ -2,21 +2,30 @@ using System;
 using System.Globalization;
 using OrvexEngine;
 
-// The animation camera: plays "Bobber"'s legacy clip from its first fixed step, prints where the
-// bobbing child is after three counts of steps, and once the clip has run out draws it.
+// The animation camera: from its first fixed step plays "Bobber"'s legacy clip and wakes "Mover"'s
+// Animator, prints where the bobbing and the sliding child are after three counts of steps, and
+// once both clips have run out draws them.
 public class AnimShot : VudiDoverezor
 {
     public Animation bobber;
     public Transform bob;
+    public Animator mover;
+    public Transform slider;
     int step;
     bool shot;
 
     void FixedUpdate()
     {
         if (step == 0)
+        {
             bobber.Play();
+            mover.enabled = true;
+        }
         else if (step == 10 || step == 40 || step == 60)
+        {
             Console.WriteLine("Bob " + step + " " + bob.localPosition.x.ToString("F2", CultureInfo.InvariantCulture));
+            Console.WriteLine("Slider " + step + " " + slider.localPosition.x.ToString("F2", CultureInfo.InvariantCulture));
+        }
         step++;
     }
 

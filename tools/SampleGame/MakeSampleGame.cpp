@@ -35,7 +35,9 @@
 //                           to the camera's right, whose audio source plays "Beep" once on awake,
 //                           "Cave", a reverb zone of preset 7 (radii 1 and 2) at (0, 0, 50), out of
 //                           the listener's reach, and "Sprite", a sprite renderer of the sprite "Tile" tinted (1, 0.5, 1)
-//                           on layer 8
+//                           on layer 8; at x = -2000 "Mover", a disabled Animator of "Slide
+//                           Controller" (fixed steps), and its red child "Slider" on layer 11,
+//                           which "Anim Camera" sees too
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           script asset of "Invert" with the shader "Orvex/Sample Invert" and its
@@ -53,7 +55,7 @@
 //                           particle shader "Orvex/Sample Particle" and its material "Sample Particle";
 //                           realtime GI's chart and debug overlay shaders, named in the mapper;
 //                           the clip "Beep" the probe holds; the animator controller "Slide
-//                           Controller"
+//                           Controller", its clip "Slide" and "Sample Flat Red"
 //   "sharedassets0.resource"  "Beep"'s sound: a bank of one PCM16 sub-sound, 0.1 s of a 440 Hz
 //                           sine at half scale, 48000 Hz mono
 //   "level0"                level 1: its halo manager, one game object with a transform and the
@@ -186,6 +188,7 @@
 #include "Runtime/Scripting/TextAsset/TextAsset.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AvatarBuilder.h"
@@ -2524,6 +2527,49 @@ int main(int argc, char** argv)
     physics2DView.SetClearFlags(Camera::kSolidColor);
     physics2DView.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
     physics2DView.SetEnabled(false);
+    // "Slide": x of "Slider" from -0.5 to 0.5 in 1 s for the "Slide Controller". "Mover", far
+    // outside every other view, plays it once its disabled Animator (fixed steps) is woken by
+    // "AnimShot" on the disabled "Anim Camera" (below), which sees the red "Slider" on layer 11.
+    AnimationClip& slideClip = *static_cast<AnimationClip*>(Produce(AnimationClip::GetClassIDStatic()));
+    slideClip.SetName("Slide");
+    {
+        AnimationClip::Vector3Curve slideCurve;
+        slideCurve.path = "Slider";
+        KeyframeTpl<Vector3f> from(0, Vector3f(-0.5f, 0, 0)), to(1, Vector3f(0.5f, 0, 0));
+        from.inSlope = from.outSlope = to.inSlope = to.outSlope = Vector3f(1, 0, 0);
+        slideCurve.curve.AddKey(from);
+        slideCurve.curve.AddKey(to);
+        slideClip.GetPositionCurves().push_back(slideCurve);
+        KinetraClipBuilder builder;
+        AddPositionCurveToClipBuilder(slideClip.GetPositionCurves()[0].curve, "Slider", builder);
+        kinetra::animation::ClipMuscleConstant* muscle =
+            PrepareClipBuilder(builder) ? BuildMuscleClip(builder, AnimationClipSettings(), false,
+                                                          slideClip.GetBindingConstant(), slideClip.GetClipAllocator())
+                                        : nullptr;
+        if (muscle == nullptr)
+            return Fail("the muscle clip of Slide could not be built");
+        BlobWrite::container blob(kMemTempAlloc);
+        BlobWrite(blob, 0, BuildTargetSelection::kNoTargetPlatform).Transfer(*muscle, "Base");
+        slideClip.SetRuntimeAsset(muscle, (UInt32)blob.size());
+    }
+    sharedAssets.Add(slideClip);
+    slide.GetAnimationClipsForWrite()[0] = PPtr<AnimationClip>(&slideClip);
+    Orvex::Material& redMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    redMaterial.SetName("Sample Flat Red");
+    redMaterial.SetShaderPPtr(PPtr<Shader>(&flatShader));
+    redMaterial.GetWritableSavedProperties().m_Colors[flatColor] = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+    sharedAssets.Add(redMaterial);
+    Orvex::GameObject& mover = CreateGameObject("Mover", "Transform", "Animator", nullptr);
+    mover.QueryComponentTransform()->SetParent(&stageTransform);
+    mover.QueryComponentTransform()->SetLocalPosition(Vector3f(-2000.0f, 0.5f, 0.0f));
+    Animator& moverAnimator = *mover.QueryComponent<Animator>();
+    moverAnimator.SetControllerInstanceID(slide.GetInstanceID());
+    moverAnimator.SetUpdateMode(Animator::kAnimatePhysics);
+    moverAnimator.SetEnabled(false);
+    Orvex::GameObject& slider = MakeSampleGISlab("Slider", Vector3f(-0.5f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f),
+                                                 *crateMesh, redMaterial);
+    slider.SetLayer(11);
+    slider.QueryComponentTransform()->SetParent(mover.QueryComponentTransform(), kParentKeepLocalValues);
     Orvex::GameObject* spriteObject = MakeSampleSprite(sharedAssets, stageTransform);
     if (spriteObject == nullptr)
         return Fail("the sample sprite could not be made");
@@ -2531,7 +2577,7 @@ int main(int argc, char** argv)
     for (Orvex::GameObject* gameObject :
          {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera,
           &skyCamera, &sun, &reflection, &flareSource, &sparks, &crate2D, &ground2D, &platform2D, &ball2D,
-          &physics2DCamera, spriteObject, proceduralTile, &cave, &speaker})
+          &physics2DCamera, spriteObject, proceduralTile, &cave, &speaker, &mover, &slider})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -2679,7 +2725,9 @@ int main(int argc, char** argv)
         animCamera.QueryComponentTransform()->SetParent(&stageTransform);
         if (animShot.GetInstance() == nullptr ||
             !SetField(animShot.GetInstance(), "bobber", Scripting::ScriptingWrapperFor(&bobberAnimation)) ||
-            !SetField(animShot.GetInstance(), "bob", Scripting::ScriptingWrapperFor(&bobTransform)))
+            !SetField(animShot.GetInstance(), "bob", Scripting::ScriptingWrapperFor(&bobTransform)) ||
+            !SetField(animShot.GetInstance(), "mover", Scripting::ScriptingWrapperFor(&moverAnimator)) ||
+            !SetField(animShot.GetInstance(), "slider", Scripting::ScriptingWrapperFor(slider.QueryComponentTransform())))
             return Fail("the animation camera's script could not be set up");
         for (Orvex::GameObject* gameObject : {&bobber, &bob, &animCamera})
         {

@@ -1937,6 +1937,41 @@ void ExpectSampleShot(const char* line, const std::string& picture, int width, i
     RemoveTemporaryFolder(folder);
 }
 
+// "Mover"'s Animator, woken in the first fixed step, slides "Slider" from -0.5 to 0.5 in a second;
+// the shot after 60 passes sees the red cube at its end (32 pixels a unit): columns 40-55, rows
+// 8-23 from the top; where it started is black.
+TEST(SampleGameTest, TheAnimatorSlidesTheCubeInFixedStepsAndTheShotSeesItAtTheEnd)
+{
+    const std::string folder = MakeTemporaryFolder("orvex-anim-shot");
+    ASSERT_FALSE(folder.empty());
+    RunOptions options;
+    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Wrote Animated.png\n", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const size_t lines = run.output.find("Slider 10 -0.30\n");
+    ASSERT_NE(lines, std::string::npos) << run.output;
+    const size_t later = run.output.find("Slider 40 0.30\n", lines);
+    ASSERT_NE(later, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Slider 60 0.50\n", later), std::string::npos) << run.output;
+    int width = 0, height = 0;
+    const std::vector<unsigned char> pixels = ReadPngRgb(folder + "/Animated.png", width, height);
+    ASSERT_EQ(64u * 64u * 3u, pixels.size()) << run.output;
+    struct Pixel
+    {
+        int x, y;
+        unsigned char rgb[3];
+    } expected[] = {{48, 16, {255, 0, 0}}, {40, 8, {255, 0, 0}}, {55, 23, {255, 0, 0}},
+                    {16, 16, {0, 0, 0}},   {39, 16, {0, 0, 0}},  {48, 24, {0, 0, 0}}};
+    for (const Pixel& pixel : expected)
+    {
+        const unsigned char* at = &pixels[((size_t)pixel.y * 64 + (size_t)pixel.x) * 3];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel.rgb[c], at[c], 1) << pixel.x << "," << pixel.y << " channel " << c;
+    }
+    RemoveTemporaryFolder(folder);
+}
+
 // Level 1's physics camera, after the hundredth fixed step, sees the blue 3 x 1 floor at 16 pixels
 // a unit: columns 8-55, rows 40-55 from the top, and the red crate that fell onto it from four units
 // up: columns and rows 24-39; beside it the green crate on its mesh's convex hull, resting on the

@@ -187,40 +187,66 @@ TEST_F(SampleBuiltinResourcesTest, TheGlobalDataHoldsThePhysicsManagerWithItsDef
     EXPECT_EQ(std::vector<UInt32>(32, 0xFFFFFFFFu), physics.GetLayerCollisionMatrix());
 }
 
-// The stored clip "Spin" read back and written again is, byte for byte, what the file holds.
+// The shared assets' stored object of the class named so (null: the last one); 0 for none.
+SInt64 StoredObjectID(SerializedFile& file, int classID, const char* name)
+{
+    std::vector<SInt64> candidates;
+    for (const auto& object : file.GetObjects())
+        if (file.GetClassID(object.first) == classID)
+            candidates.push_back(object.first);
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+    {
+        if (name == nullptr)
+            return *it;
+        Object* read = Object::Produce(classID, 0, kMemBaseObject, kObjectCreationNormal);
+        const TypeTree* oldType = nullptr;
+        bool changed = false;
+        file.ReadObject(*it, kObjectCreationNormal, false, &oldType, &changed, *read);
+        const bool named = strcmp(read->GetName(), name) == 0;
+        DestroySingleObject(read);
+        if (named)
+            return *it;
+    }
+    return 0;
+}
+
+// Writes every reference as the one stored clip of that name in the same file.
+struct OneStoredClip : WriteReferenceMap
+{
+    const char* name = nullptr;
+    SInt64 pathID = 0;
+    LocalSerializedObjectIdentifier InstanceIDToLocalSerializedObjectIdentifier(int) override
+    {
+        LocalSerializedObjectIdentifier identifier;
+        identifier.localSerializedFileIndex = 0;
+        identifier.localIdentifierInFile = pathID;
+        return identifier;
+    }
+};
+
 // The stored object of the class in the shared assets (the last one, or the one of that name),
-// read, then written again: byte for byte what is stored. The object is the caller's to destroy.
-Object* ReadStoredAndWriteBack(int classID, const char* name = nullptr)
+// read, then written again (its references through clip when given): byte for byte what is
+// stored. The object is the caller's to destroy.
+Object* ReadStoredAndWriteBack(int classID, const char* name = nullptr, OneStoredClip* clip = nullptr)
 {
     SerializedFile* file = ORVEX_NEW(SerializedFile, kMemSerialization)();
     EXPECT_TRUE(file->InitializeRead(ORVEX_SAMPLE_GAME_PATH "/Contents/Data/sharedassets0.assets", ResourceImageGroup(),
                                      7168, 2, 0));
-    std::vector<SInt64> candidates;
-    for (const auto& object : file->GetObjects())
-        if (file->GetClassID(object.first) == classID)
-            candidates.push_back(object.first);
-    EXPECT_FALSE(candidates.empty());
-    SInt64 id = 0;
-    Object* read = nullptr;
-    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
-    {
-        if (read != nullptr)
-            DestroySingleObject(read);
-        id = *it;
-        read = Object::Produce(classID, 0, kMemBaseObject, kObjectCreationNormal);
-        const TypeTree* oldType = nullptr;
-        bool changed = false;
+    const SInt64 id = StoredObjectID(*file, classID, name);
+    EXPECT_NE(0, id);
+    if (clip != nullptr)
+        clip->pathID = StoredObjectID(*file, AnimationClip::GetClassIDStatic(), clip->name);
+    Object* read = Object::Produce(classID, 0, kMemBaseObject, kObjectCreationNormal);
+    const TypeTree* oldType = nullptr;
+    bool changed = false;
+    if (id != 0)
         file->ReadObject(id, kObjectCreationNormal, false, &oldType, &changed, *read);
-        if (name == nullptr || strcmp(read->GetName(), name) == 0)
-            break;
-    }
-    if (read == nullptr)
-        read = Object::Produce(classID, 0, kMemBaseObject, kObjectCreationNormal);
 
     dynamic_array<UInt8> written(kMemTempAlloc);
     MemoryCacheWriter sink(written);
     StreamedBinaryWrite<false> writer;
-    writer.Init(0, BuildTargetSelection::NoTarget()).InitWrite(sink);
+    writer.Init(clip != nullptr ? kTransferLocalFileReferences : 0, BuildTargetSelection::NoTarget()).InitWrite(sink);
+    writer.SetReferenceMap(clip);
     read->VirtualRedirectTransfer(writer);
     writer.GetCachedWriter().CompleteWriting();
     std::ifstream stream(ORVEX_SAMPLE_GAME_PATH "/Contents/Data/sharedassets0.assets", std::ios::binary);
@@ -257,8 +283,11 @@ TEST_F(SampleBuiltinResourcesTest, TheStoredRigWritesBackAsItIsStored)
 
 TEST_F(SampleBuiltinResourcesTest, TheStoredSlideControllerWritesBackAsItIsStored)
 {
-    AnimatorController* slide =
-        static_cast<AnimatorController*>(ReadStoredAndWriteBack(AnimatorController::GetClassIDStatic()));
+    // Its one clip slot names the stored "Slide".
+    OneStoredClip clip;
+    clip.name = "Slide";
+    AnimatorController* slide = static_cast<AnimatorController*>(
+        ReadStoredAndWriteBack(AnimatorController::GetClassIDStatic(), nullptr, &clip));
     EXPECT_STREQ("Slide Controller", slide->GetName());
     ASSERT_NE(nullptr, slide->GetAsset());
     ASSERT_EQ(1u, slide->GetAsset()->m_LayerCount);

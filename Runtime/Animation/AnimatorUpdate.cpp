@@ -1,0 +1,674 @@
+// The Animator's update: the FK-and-move pass and the retarget-IK-write pass over a list of
+// Animators, one job per Animator per step, with the script callbacks on the main thread between
+// the steps; and the root motion each step hands to scripts, bodies or the Transform.
+
+#include "Runtime/Animation/Animator.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Dynamics/RootMotionData.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/kinetra/animation/AnimationSet.h"
+#include "Runtime/kinetra/animation/AvatarEvaluation.h"
+#include "Runtime/kinetra/animation/MotionOutput.h"
+#include "Runtime/kinetra/human/Human.h"
+#include "Runtime/kinetra/human/HumanPose.h"
+#include "Runtime/kinetra/skeleton/Skeleton.h"
+#include "Runtime/kinetra/statemachine/StateMachine.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace OrvexEngine::Animation;
+namespace ka = kinetra::animation;
+
+namespace
+{
+const size_t kStackJobBytes = 2000;
+
+math::float4 ToFloat4(const Vector3f& v)
+{
+    return math::float4(v.x, v.y, v.z, 0.0f);
+}
+Vector3f ToVector3(const math::float4& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+Quaternionf ToQuaternion(const math::float4& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+math::float4 ToQuat4(const Quaternionf& q)
+{
+    return math::float4(q.x, q.y, q.z, q.w);
+}
+
+// The job records of one pass: on the stack for short lists, else one temporary block. Each
+// step refills them from the start.
+class JobArray
+{
+  public:
+    explicit JobArray(int capacity)
+        : m_Heap(nullptr)
+        , m_Jobs(nullptr)
+        , m_Count(0)
+    {
+        const size_t bytes = (size_t)capacity * sizeof(Job);
+        if (bytes + 15 < kStackJobBytes)
+            m_Jobs = reinterpret_cast<Job*>(m_Stack);
+        else
+        {
+            m_Heap = ORVEX_MALLOC_ALIGNED(kMemTempAlloc, bytes, 16);
+            m_Jobs = static_cast<Job*>(m_Heap);
+        }
+    }
+    ~JobArray()
+    {
+        if (m_Heap != nullptr)
+            ORVEX_FREE(kMemTempAlloc, m_Heap);
+    }
+    JobArray(const JobArray&) = delete;
+    JobArray& operator=(const JobArray&) = delete;
+
+    bool IsOnStack() const { return m_Heap == nullptr; }
+
+    // One job per still-initialised Animator of the list, all waited for before returning.
+    void Run(Animator* const* animators, size_t count, JobFunc* function)
+    {
+        m_Count = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (animators[i]->IsInitialize())
+                m_Jobs[m_Count++] = Job{function, animators[i]};
+        if (m_Count == 0)
+            return;
+        JobFence fence;
+        ScheduleDifferentJobsConcurrent(fence, m_Jobs, m_Count, kHighJobPriority);
+        SyncFence(fence);
+    }
+
+  private:
+    alignas(16) char m_Stack[kStackJobBytes];
+    void* m_Heap;
+    Job* m_Jobs;
+    int m_Count;
+};
+
+// Immediate destruction stays off while callbacks may destroy Animators of the pass.
+class DisableImmediateDestruction
+{
+  public:
+    DisableImmediateDestruction()
+        : m_Previous(GetDisableImmediateDestruction())
+    {
+        SetDisableImmediateDestruction(true);
+    }
+    ~DisableImmediateDestruction() { SetDisableImmediateDestruction(m_Previous); }
+
+  private:
+    bool m_Previous;
+};
+
+bool IsHumanAvatar(const ka::AvatarConstant* avatar)
+{
+    return avatar != nullptr && ka::IsHumanoid(*avatar);
+}
+
+float OwnDeltaTime(const Animator& animator, float deltaTime, float unscaledDeltaTime)
+{
+    return animator.GetUpdateMode() == Animator::kUnscaledTime && IsWorldPlaying() ? unscaledDeltaTime : deltaTime;
+}
+
+const kinetra::statemachine::StateMachineMemory* LayerZeroMachine(const Animator::KinetraDataSet& set)
+{
+    if (set.m_AvatarMemory == nullptr || set.m_ControllerConstant == nullptr ||
+        set.m_AvatarMemory->m_ControllerMemory.IsNull() || set.m_ControllerConstant->m_LayerCount == 0)
+        return nullptr;
+    const ka::LayerConstant& layer = *set.m_ControllerConstant->m_LayerArray[0];
+    const ka::ControllerMemory& memory = *set.m_AvatarMemory->m_ControllerMemory;
+    if (layer.m_StateMachineIndex >= memory.m_StateMachineCount)
+        return nullptr;
+    return memory.m_StateMachineMemory[layer.m_StateMachineIndex].Get();
+}
+
+const kinetra::statemachine::StateConstant* LayerZeroState(const Animator::KinetraDataSet& set)
+{
+    const kinetra::statemachine::StateMachineMemory* machine = LayerZeroMachine(set);
+    if (machine == nullptr)
+        return nullptr;
+    const ka::LayerConstant& layer = *set.m_ControllerConstant->m_LayerArray[0];
+    const kinetra::statemachine::StateMachineConstant& constant =
+        *set.m_ControllerConstant->m_StateMachineArray[layer.m_StateMachineIndex];
+    if (machine->m_CurrentStateIndex >= constant.m_StateConstantCount)
+        return nullptr;
+    return constant.m_StateConstantArray[machine->m_CurrentStateIndex].Get();
+}
+} // namespace
+
+void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, bool doFKMove,
+                             bool doRetargetIKWrite, float unscaledDeltaTime)
+{
+    if (count <= 0)
+        return;
+    JobArray jobs(count);
+
+    if (doFKMove)
+    {
+        // Own copy: callbacks may change the manager's lists.
+        dynamic_array<Animator*> selected(kMemTempAlloc);
+        selected.reserve((size_t)count);
+        for (int i = 0; i < count; ++i)
+        {
+            Animator& animator = *animators[i];
+            if (!animator.IsInitialize())
+                animator.CreateObject();
+            if (!animator.IsInitialize())
+                continue;
+            if (animator.m_CullingMode != kCullCompletely || animator.m_EvaluationDataSet.m_AvatarMemory->m_FirstEval ||
+                animator.m_Visible)
+                selected.push_back(&animator);
+        }
+        for (Animator* animator : selected)
+        {
+            animator->InitStep(OwnDeltaTime(*animator, deltaTime, unscaledDeltaTime));
+            SyncFence(animator->m_Fence);
+            animator->m_EvaluationDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
+        }
+        for (Animator* animator : selected)
+        {
+            if (animator->m_HasMultiThreadedStateMachine || !animator->IsInitialize())
+                continue;
+            const KinetraDataSet& set = animator->m_EvaluationDataSet;
+            ka::EvaluateAvatarSM(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory,
+                                 set.m_AvatarWorkspace, set.m_ControllerConstant,
+                                 set.m_AnimationSetBindings->animationSet);
+        }
+        jobs.Run(selected.data(), selected.size(), FKStepStatic);
+        // Animation events and state machine behaviours of the step come here with their players.
+        for (Animator* animator : selected)
+        {
+            if (!animator->IsInitialize())
+                continue;
+            animator->ApplyOnAnimatorMove();
+            if (!animator->IsInitialize())
+                continue;
+            ka::ControllerMemory& memory = *animator->m_EvaluationDataSet.m_AvatarMemory->m_ControllerMemory;
+            if (memory.m_FirstEval == 1)
+                memory.m_FirstEval = 2;
+        }
+    }
+
+    if (!doRetargetIKWrite)
+        return;
+    dynamic_array<Animator*> all(kMemTempAlloc);
+    dynamic_array<Animator*> human(kMemTempAlloc);
+    all.reserve((size_t)count);
+    int maxLayers = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        Animator& animator = *animators[i];
+        if (!animator.IsInitialize())
+            animator.CreateObject();
+        if (!animator.IsInitialize() || !animator.m_Visible)
+            continue;
+        all.push_back(&animator);
+        ka::ControllerWorkspace& workspace = *animator.m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace;
+        if (IsHumanAvatar(animator.m_EvaluationDataSet.m_AvatarConstant))
+        {
+            human.push_back(&animator);
+            workspace.m_UpdateIKHints = true;
+            workspace.m_RunIKAndEnd = true;
+        }
+        workspace.m_WriteSkeletonPose = true;
+        maxLayers = std::max(maxLayers, animator.GetLayerCount());
+    }
+    if (!human.empty())
+    {
+        jobs.Run(human.data(), human.size(), RetargetStepStatic);
+        jobs.Run(human.data(), human.size(), AvatarIKAndEndStepStatic);
+        jobs.Run(human.data(), human.size(), AvatarWriteStepStatic);
+    }
+    for (int layer = 0; layer < maxLayers; ++layer)
+    {
+        for (Animator* animator : human)
+        {
+            if (!animator->IsInitialize())
+                continue;
+            const ka::ControllerConstant& controller = *animator->m_EvaluationDataSet.m_ControllerConstant;
+            const bool ikLayer = (UInt32)layer < controller.m_LayerCount && controller.m_LayerArray[layer]->m_IKPass;
+            if (ikLayer)
+                animator->ApplyOnAnimatorIK(layer);
+            if (!animator->IsInitialize())
+                continue;
+            ka::ControllerWorkspace& workspace = *animator->m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace;
+            workspace.m_UpdateIKHints = false;
+            workspace.m_RunIKAndEnd = ikLayer;
+            workspace.m_WriteSkeletonPose = ikLayer;
+        }
+        if (!human.empty())
+        {
+            jobs.Run(human.data(), human.size(), AvatarIKAndEndStepStatic);
+            jobs.Run(human.data(), human.size(), AvatarWriteStepStatic);
+        }
+    }
+    if (!all.empty())
+        jobs.Run(all.data(), all.size(), AvatarWriteStepStatic);
+
+    DisableImmediateDestruction noDestruction;
+    for (Animator* animator : all)
+    {
+        Orvex::GameObject* gameObject = animator->GetGameObjectPtr();
+        if (gameObject == nullptr || !gameObject->IsActive() || !animator->IsInitialize())
+            continue;
+        KinetraDataSet& set = animator->m_EvaluationDataSet;
+        if (!animator->m_HasTransformHierarchy)
+        {
+            // The write step made the output pose global; an Animator rebuilt by a callback of
+            // this pass has none yet and is written next time.
+            if (set.m_AvatarMemory->m_SkeletonPoseOutputReady && set.m_AvatarOutput->m_SkeletonPoseOutput != nullptr &&
+                set.m_AvatarBindingConstant != nullptr)
+                SetFlattenedSkeletonTransformsMainThread(*set.m_AvatarBindingConstant,
+                                                         *set.m_AvatarOutput->m_SkeletonPoseOutput, *set.m_AvatarConstant);
+        }
+        else
+            SetTransformPropertyApplyMainThread(*gameObject->QueryComponentTransform(), set.m_GenericBindingConstant,
+                                                set.m_AvatarBindingConstant);
+        if (set.m_GenericBindingConstant != nullptr && set.m_AvatarOutput->m_DynamicValuesOutput != nullptr)
+        {
+            SetGenericFloatPropertyValues(*set.m_GenericBindingConstant, *set.m_AvatarOutput->m_DynamicValuesOutput);
+            SetGenericPPtrPropertyValues(*set.m_GenericBindingConstant, *set.m_AvatarOutput->m_DynamicValuesOutput);
+        }
+        // The recorder's frame is taken here once the recorder exists.
+        set.m_AvatarMemory->m_FirstEval = set.m_AvatarMemory->m_FirstEval && deltaTime == 0.0f;
+    }
+}
+
+void Animator::Update(float deltaTime)
+{
+    Animator* self = this;
+    UpdateAvatars(&self, 1, deltaTime, true, true, 0.0f);
+}
+
+int Animator::GetLayerCount() const
+{
+    return IsInitialize() && m_EvaluationDataSet.m_ControllerConstant != nullptr
+               ? (int)m_EvaluationDataSet.m_ControllerConstant->m_LayerCount
+               : 0;
+}
+
+void Animator::InitStep(float deltaTime)
+{
+    KinetraDataSet& set = m_EvaluationDataSet;
+    ka::AvatarInput& input = *set.m_AvatarInput;
+    // Recording backwards moves the playback cursor; the recorder plays the result back.
+    if (m_RecorderMode == 2 && m_Speed < 0.0f)
+        m_PlaybackTime += m_Speed * deltaTime;
+    else
+        input.m_DeltaTime = m_Speed * deltaTime;
+    if (IsPlayingBackOrReversed())
+    {
+        input.m_DeltaTime = m_PlaybackDeltaTime;
+        m_PlaybackDeltaTime = 0.0f;
+    }
+    ka::ControllerMemory& memory = *set.m_AvatarMemory->m_ControllerMemory;
+    if (memory.m_FirstEval == 0 && !(deltaTime == 0.0f))
+        memory.m_FirstEval = 1;
+    input.m_ApplyRootMotion = m_ApplyRootMotion;
+    input.m_LinearVelocityBlending = m_LinearVelocityBlending;
+}
+
+void Animator::FKStepStatic(void* animator)
+{
+    static_cast<Animator*>(animator)->FKStep();
+}
+void Animator::RetargetStepStatic(void* animator)
+{
+    static_cast<Animator*>(animator)->RetargetStep();
+}
+void Animator::AvatarIKAndEndStepStatic(void* animator)
+{
+    static_cast<Animator*>(animator)->AvatarIKAndEndStep();
+}
+void Animator::AvatarWriteStepStatic(void* animator)
+{
+    static_cast<Animator*>(animator)->AvatarWriteStep();
+}
+
+void Animator::FKStep()
+{
+    KinetraDataSet& set = m_EvaluationDataSet;
+    m_DeltaPosition = Vector3f(0, 0, 0);
+    m_Velocity = Vector3f(0, 0, 0);
+    m_AngularVelocity = Vector3f(0, 0, 0);
+    m_DeltaRotation = Quaternionf(0, 0, 0, 1);
+    if (m_HasMultiThreadedStateMachine)
+        ka::EvaluateAvatarSM(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory,
+                             set.m_AvatarWorkspace, set.m_ControllerConstant, set.m_AnimationSetBindings->animationSet);
+    ka::EvaluateAvatarLayers(set.m_GenericBindingConstant->controllerBindingConstant, set.m_AvatarInput,
+                             set.m_AvatarOutput, set.m_AvatarMemory, set.m_AvatarWorkspace, set.m_AnimationSetMemory);
+
+    const ka::AvatarConstant& avatar = *set.m_AvatarConstant;
+    ka::MotionOutput* motion = set.m_AvatarOutput->m_MotionOutput;
+    const bool humanoid = ka::IsHumanoid(avatar);
+    const bool moves = humanoid || avatar.m_RootMotionBoneIndex != -1 || set.m_AvatarInput->m_ApplyRootMotion;
+    if (motion != nullptr && moves)
+    {
+        const math::xform& x = set.m_AvatarMemory->m_AvatarX;
+        const math::float4 q = math::quatNormalize(x.q);
+        const float h = humanoid ? avatar.m_Human->m_Scale : 1.0f;
+        if (humanoid)
+        {
+            motion->m_TargetX.t = motion->m_TargetX.t * h;
+            TargetMatch();
+            m_CompleteMatchTarget = false;
+        }
+        const math::float4 dp = ka::MotionOutputGetDeltaPosition(motion);
+        m_DeltaPosition = ToVector3(math::quatMulVec(q, (x.s * dp) * h));
+        m_DeltaRotation = ToQuaternion(math::quatNormalize(ka::MotionOutputGetDeltaRotation(motion)));
+        m_Velocity = ToVector3(math::quatMulVec(q, (x.s * motion->m_Velocity) * h));
+        m_AngularVelocity = ToVector3(math::quatMulVec(q, motion->m_AngularVelocity));
+        ka::EvaluateAvatarX(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory,
+                            set.m_AvatarWorkspace);
+        if (humanoid)
+        {
+            const math::xform& n = set.m_AvatarMemory->m_AvatarX;
+            m_TargetPosition = ToVector3(n.t + math::quatMulVec(n.q, n.s * motion->m_TargetX.t));
+            m_TargetRotation = ToQuaternion(math::quatNormalize(math::quatMul(n.q, motion->m_TargetX.q)));
+            m_PivotPosition = ToVector3(n.t + math::quatMulVec(n.q, n.s * (set.m_AvatarMemory->m_Pivot * h)));
+        }
+    }
+}
+
+void Animator::RetargetStep()
+{
+    KinetraDataSet& set = m_EvaluationDataSet;
+    ka::EvaluateAvatarRetarget(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory,
+                               set.m_AvatarWorkspace, set.m_ControllerConstant);
+}
+
+void Animator::AvatarIKAndEndStep()
+{
+    KinetraDataSet& set = m_EvaluationDataSet;
+    ka::ControllerWorkspace& workspace = *set.m_AvatarWorkspace->m_ControllerWorkspace;
+    if (!workspace.m_RunIKAndEnd)
+        return;
+    ka::EvaluateAvatarIK(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory,
+                         set.m_AvatarWorkspace, set.m_ControllerConstant, workspace.m_UpdateIKHints);
+    ka::EvaluateAvatarEnd(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory,
+                          set.m_AvatarWorkspace);
+}
+
+void Animator::AvatarWriteStep()
+{
+    KinetraDataSet& set = m_EvaluationDataSet;
+    ka::ControllerWorkspace& workspace = *set.m_AvatarWorkspace->m_ControllerWorkspace;
+    if (!workspace.m_WriteSkeletonPose)
+        return;
+    workspace.m_WriteSkeletonPose = false;
+    const ka::AvatarConstant& avatar = *set.m_AvatarConstant;
+    const bool humanoid = ka::IsHumanoid(avatar);
+    ka::AvatarOutput& output = *set.m_AvatarOutput;
+    if (m_HasTransformHierarchy)
+    {
+        if (humanoid && set.m_AvatarBindingConstant != nullptr && output.m_SkeletonPoseOutput != nullptr)
+            SetHumanTransformPropertyValues(*set.m_AvatarBindingConstant, *output.m_SkeletonPoseOutput);
+        if (output.m_DynamicValuesOutput != nullptr)
+            SetGenericTransformPropertyValues(*set.m_GenericBindingConstant, *output.m_DynamicValuesOutput,
+                                              GetGameObjectPtr()->QueryComponentTransform());
+        return;
+    }
+    if (avatar.m_AvatarSkeleton.IsNull() || avatar.m_AvatarSkeleton->m_Count == 0 ||
+        output.m_SkeletonPoseOutput == nullptr || output.m_DynamicValuesOutput == nullptr)
+        return;
+    kinetra::skeleton::SkeletonPose& pose = *output.m_SkeletonPoseOutput;
+    ka::SkeletonPoseFromValue(*avatar.m_AvatarSkeleton, *avatar.m_AvatarSkeletonPose, *output.m_DynamicValuesOutput,
+                              set.m_GenericBindingConstant->controllerBindingConstant->m_SkeletonTQSMap, pose,
+                              humanoid ? avatar.m_HumanSkeletonIndexArray.Get() : nullptr, true);
+    if (!humanoid)
+        pose.m_X[0] = set.m_AvatarMemory->m_AvatarX;
+    kinetra::skeleton::SkeletonPoseComputeGlobal(avatar.m_AvatarSkeleton.Get(), &pose, &pose);
+    set.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
+}
+
+bool Animator::SupportsOnAnimatorMove() const
+{
+    const Orvex::GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && (gameObject->GetSupportedMessages() & Orvex::kSupportsAnimatorMove) != 0;
+}
+
+Vector3f Animator::GetAvatarPosition() const
+{
+    const ka::AvatarMemory* memory = m_EvaluationDataSet.m_AvatarMemory;
+    return memory != nullptr ? ToVector3(memory->m_AvatarX.t) : Vector3f(0, 0, 0);
+}
+
+Quaternionf Animator::GetAvatarRotation() const
+{
+    const ka::AvatarMemory* memory = m_EvaluationDataSet.m_AvatarMemory;
+    return memory != nullptr ? ToQuaternion(math::quatNormalize(memory->m_AvatarX.q)) : Quaternionf(0, 0, 0, 1);
+}
+
+float Animator::GetGravityWeight() const
+{
+    const KinetraDataSet& set = m_EvaluationDataSet;
+    if (set.m_AvatarMemory == nullptr || set.m_AvatarOutput == nullptr || set.m_AvatarOutput->m_MotionOutput == nullptr)
+        return 0.0f;
+    return set.m_AvatarOutput->m_MotionOutput->m_GravityWeight;
+}
+
+void Animator::SetApplyRootMotion(bool value)
+{
+    if (m_ApplyRootMotion == value)
+        return;
+    m_ApplyRootMotion = value;
+    // The avatar output keeps a motion record only for Animators that move.
+    if (IsInitialize() || IsAvatarInitialize())
+        CreateObject();
+}
+
+void Animator::ApplyBuiltinRootMotion()
+{
+    Orvex::GameObject& gameObject = *GetGameObjectPtr();
+    RootMotionData data;
+    data.deltaPosition = m_DeltaPosition;
+    data.targetRotation = GetAvatarRotation();
+    data.gravityWeight = GetGravityWeight();
+    data.didApply = false;
+    MessageData message;
+    message.SetData(&data, kMessageParameterRootMotion);
+    gameObject.SendMessageAny(kAnimatorMoveBuiltin, message);
+    if (!data.didApply)
+        gameObject.QueryComponentTransform()->SetPositionAndRotationSafe(GetAvatarPosition(), data.targetRotation);
+}
+
+void Animator::ApplyOnAnimatorMove()
+{
+    Transform& transform = *GetGameObjectPtr()->QueryComponentTransform();
+    KinetraDataSet& set = m_EvaluationDataSet;
+    const kinetra::ValueArray* values = set.m_AvatarOutput != nullptr ? set.m_AvatarOutput->m_DynamicValuesOutput : nullptr;
+    const auto rootCurves = [&]() {
+        if (set.m_GenericBindingConstant != nullptr && values != nullptr &&
+            HasGenericRootTransformPropertyValues(*set.m_GenericBindingConstant, m_ApplyRootMotion))
+            SetGenericRootTransformPropertyValues(*set.m_GenericBindingConstant, *values, transform, m_ApplyRootMotion);
+    };
+    if (IsPlayingBackOrReversed())
+    {
+        if (m_ApplyRootMotion)
+            transform.SetPositionAndRotationSafe(GetAvatarPosition(), GetAvatarRotation());
+        rootCurves();
+        return;
+    }
+    bool handled = false;
+    {
+        DisableImmediateDestruction noDestruction;
+        if (SupportsOnAnimatorMove())
+        {
+            MessageData message;
+            GetGameObjectPtr()->SendMessageAny(kAnimatorMove, message);
+            handled = true;
+        }
+        // A behaviour's OnStateMove also counts as handled once behaviours are played here.
+    }
+    if (!handled && IsInitialize())
+    {
+        if (m_ApplyRootMotion)
+            ApplyBuiltinRootMotion();
+        rootCurves();
+    }
+    // Whatever moved the Transform is where the next step starts.
+    if (ka::AvatarMemory* memory = m_EvaluationDataSet.m_AvatarMemory)
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        transform.GetPositionAndRotation(position, rotation);
+        memory->m_AvatarX.t = ToFloat4(position);
+        memory->m_AvatarX.q = ToQuat4(rotation);
+    }
+}
+
+void Animator::ApplyOnAnimatorIK(int layerIndex)
+{
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && (gameObject->GetSupportedMessages() & Orvex::kSupportsAnimatorIK) != 0)
+    {
+        DisableImmediateDestruction noDestruction;
+        MessageData message;
+        message.SetData(layerIndex, kMessageParameterInt);
+        gameObject->SendMessageAny(kAnimatorIK, message);
+    }
+}
+
+bool Animator::MatchTargetWindow(float n, float startTime, float targetTime, bool loop, float& start, float& end)
+{
+    const float k = std::floor(n);
+    const float f = n - k;
+    if (startTime >= f)
+    {
+        start = k + startTime;
+        end = k + targetTime;
+    }
+    else if (f < targetTime)
+    {
+        start = n;
+        end = k + targetTime;
+    }
+    else
+    {
+        start = k + startTime + 1.0f;
+        end = k + targetTime + 1.0f;
+    }
+    return loop || !(targetTime < start);
+}
+
+void Animator::MatchTarget(const Vector3f& position, const Quaternionf& rotation, int targetIndex,
+                           const MatchTargetWeightMask& mask, float startTime, float targetTime)
+{
+    if (IsMatchingTarget() || !IsInitialize())
+        return;
+    const kinetra::statemachine::StateMachineMemory* machine = LayerZeroMachine(m_EvaluationDataSet);
+    const kinetra::statemachine::StateConstant* state = LayerZeroState(m_EvaluationDataSet);
+    if (machine == nullptr || state == nullptr || machine->m_InTransition)
+        return;
+    float start = 0.0f;
+    float end = 0.0f;
+    if (!MatchTargetWindow(machine->m_CurrentStatePreviousTime, startTime, targetTime, state->m_Loop, start, end))
+        return;
+    m_MatchWeightMask = mask;
+    m_MatchStartTime = start;
+    m_MatchStateID = (int)state->m_NameID;
+    m_MatchPosition = position;
+    const float length = rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
+                         rotation.w * rotation.w;
+    m_MatchRotation = length == 0.0f ? Quaternionf(0, 0, 0, 1) : rotation;
+    ka::AvatarInput& input = *m_EvaluationDataSet.m_AvatarInput;
+    input.m_TargetIndex = targetIndex;
+    input.m_TargetTime = start > end ? end + 1.0f : end;
+}
+
+void Animator::InterruptMatchTarget(bool completeMatch)
+{
+    if (completeMatch)
+        m_CompleteMatchTarget = true;
+    else
+    {
+        m_MatchStartTime = -1.0f;
+        m_MatchStateID = -1;
+    }
+}
+
+bool Animator::IsInMatchTargetState() const
+{
+    const kinetra::statemachine::StateConstant* state = LayerZeroState(m_EvaluationDataSet);
+    if (state == nullptr)
+        return false;
+    const UInt32 id = (UInt32)m_MatchStateID;
+    return state->m_FullPathID == id || state->m_PathID == id || state->m_NameID == id;
+}
+
+void Animator::TargetMatch()
+{
+    KinetraDataSet& set = m_EvaluationDataSet;
+    const kinetra::statemachine::StateMachineMemory* machine = LayerZeroMachine(set);
+    if (m_MatchStartTime >= 0.0f && machine != nullptr && (machine->m_InTransition || !IsInMatchTargetState()))
+        m_CompleteMatchTarget = true;
+    if (!IsInitialize() || m_MatchStartTime < 0.0f)
+        return;
+    const ka::AvatarConstant& avatar = *set.m_AvatarConstant;
+    ka::MotionOutput& motion = *set.m_AvatarOutput->m_MotionOutput;
+    const float h = avatar.m_Human->m_Scale;
+    const math::xform& a = set.m_AvatarMemory->m_AvatarX;
+    math::xform d = ka::MotionOutputGetDeltaTransform(&motion);
+    const math::float4 unscaledT = d.t;
+    d.t = d.t * h;
+    const math::float4 tNext = a.t + math::quatMulVec(a.q, a.s * d.t);
+    const math::float4 qNext = math::quatNormalize(math::quatMul(a.q, d.q));
+
+    const float n = machine != nullptr ? machine->m_CurrentStatePreviousTime : 0.0f;
+    const float duration = machine != nullptr ? machine->m_CurrentStateDuration : 1.0f;
+    if (n < m_MatchStartTime)
+        return;
+    const ka::AvatarInput& input = *set.m_AvatarInput;
+    const float remaining = std::max(0.0f, input.m_TargetTime - n);
+    float w = remaining != 0.0f ? (input.m_DeltaTime / duration) / remaining : 1.0f;
+    w = m_CompleteMatchTarget ? 1.0f : std::min(std::max(w, 0.0f), 1.0f);
+
+    math::xform target = motion.m_TargetX;
+    const int index = input.m_TargetIndex;
+    if (m_CompleteMatchTarget)
+    {
+        const kinetra::human::HumanPose* pose = set.m_AvatarOutput->m_HumanPoseOutput;
+        if (index == 0 || pose == nullptr)
+            target = math::xform();
+        else if (index == 1)
+            target = pose->m_RootX;
+        else if (index >= 2 && index <= 5)
+            target = pose->m_GoalArray[index - 2].m_X;
+    }
+    if (index >= 2 && index <= 5)
+        target.q = math::quatNormalize(math::quatMul(
+            target.q, kinetra::human::HumanGetGoalOrientationOffset((kinetra::human::Goal)(index - 2))));
+
+    const math::float4 local = math::quatMulVec(math::quatConj(qNext), ToFloat4(m_MatchPosition) - tNext) / (a.s * d.s);
+    const math::float4 weights(m_MatchWeightMask.positionXYZWeight.x, m_MatchWeightMask.positionXYZWeight.y,
+                               m_MatchWeightMask.positionXYZWeight.z, 0.0f);
+    const math::float4 error = ((local - target.t) * (1.0f / h)) * weights * w * d.s;
+    const math::float4 newT = unscaledT + math::quatMulVec(d.q, error);
+
+    math::float4 r = math::quatNormalize(
+        math::quatMul(math::quatConj(target.q), math::quatMul(math::quatConj(qNext), ToQuat4(m_MatchRotation))));
+    if (r.w < 0.0f)
+        r = -r;
+    const math::float4 identity = math::quatIdentity();
+    const math::float4 c = math::quatNormalize(identity + (r - identity) * (m_MatchWeightMask.rotationWeight * w));
+    const math::float4 newQ = math::quatNormalize(math::quatMul(d.q, c));
+    ka::MotionOutputSetDeltaTransform(&motion, math::xform(newT, newQ, d.s));
+    if (w >= 1.0f)
+    {
+        m_MatchStartTime = -1.0f;
+        m_MatchStateID = -1;
+    }
+}

@@ -1,0 +1,117 @@
+#include "Tests/Runtime/Animation/AnimatorPlayFixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using AnimatorUpdateTests = AnimatorPlayFixture;
+
+void Step(Animator& animator, float deltaTime)
+{
+    Animator* list[] = {&animator};
+    Animator::UpdateAvatars(list, 1, deltaTime, true, true, 0.0f);
+}
+
+TEST_F(AnimatorUpdateTests, AOneSecondClipAtFixedStepsFollowsItsCurve)
+{
+    AnimatorController& controller = MakeSlideController();
+    Animator& animator = MakeMover(controller);
+    ASSERT_TRUE(animator.IsInitialize());
+    const kinetra::animation::ControllerMemory& memory =
+        *animator.GetEvaluationDataSet().m_AvatarMemory->m_ControllerMemory;
+    // A paused step evaluates without starting time.
+    Step(animator, 0.0f);
+    EXPECT_EQ(memory.m_FirstEval, 0u);
+    EXPECT_TRUE(animator.GetEvaluationDataSet().m_AvatarMemory->m_FirstEval);
+    for (int s = 1; s <= 60; ++s)
+    {
+        Step(animator, 0.02f);
+        const float expected = std::fmin(10.0f, 0.2f * (float)s);
+        ASSERT_NEAR(SliderOf(animator).GetLocalPosition().x, expected, 1e-4f) << "step " << s;
+    }
+    EXPECT_EQ(memory.m_FirstEval, 2u);
+    EXPECT_FALSE(animator.GetEvaluationDataSet().m_AvatarMemory->m_FirstEval);
+}
+
+TEST_F(AnimatorUpdateTests, SpeedScalesTimeAndUpdateStepsOneAnimatorWithoutUnscaledTime)
+{
+    AnimatorController& controller = MakeSlideController();
+    Animator& animator = MakeMover(controller);
+    animator.SetSpeed(0.5f);
+    animator.Update(0.2f);
+    EXPECT_NEAR(SliderOf(animator).GetLocalPosition().x, 1.0f, 1e-4f);
+    // Unscaled time while the world plays: Update passes 0 as the unscaled delta.
+    animator.SetSpeed(1.0f);
+    animator.SetUpdateMode(Animator::kUnscaledTime);
+    SetIsWorldPlaying(true);
+    animator.Update(0.2f);
+    SetIsWorldPlaying(false);
+    EXPECT_NEAR(SliderOf(animator).GetLocalPosition().x, 1.0f, 1e-4f);
+    animator.Update(0.2f);
+    EXPECT_NEAR(SliderOf(animator).GetLocalPosition().x, 3.0f, 1e-4f);
+}
+
+TEST_F(AnimatorUpdateTests, CullingDecidesWhichPassesRunForAnInvisibleAnimator)
+{
+    AnimatorController& controller = MakeSlideController();
+    Animator& updates = MakeMover(controller, "Culled updates");
+    Animator& complete = MakeMover(controller, "Culled completely");
+    updates.SetCullingMode(Animator::kCullUpdateTransforms);
+    complete.SetCullingMode(Animator::kCullCompletely);
+    ASSERT_FALSE(updates.IsVisible());
+    Animator* list[] = {&updates, &complete};
+    for (int s = 0; s < 5; ++s)
+        Animator::UpdateAvatars(list, 2, 0.1f, true, true, 0.0f);
+    // Mode 1 keeps evaluating (its state time runs) but writes no pose.
+    const auto stateTime = [](Animator& a) {
+        const kinetra::animation::ControllerMemory& memory = *a.GetEvaluationDataSet().m_AvatarMemory->m_ControllerMemory;
+        return memory.m_StateMachineMemory[0]->m_CurrentStatePreviousTime;
+    };
+    EXPECT_EQ(SliderOf(updates).GetLocalPosition().x, 0.0f);
+    EXPECT_NEAR(stateTime(updates), 0.5f, 1e-5f);
+    // Mode 2 evaluates only while its first evaluation lasts, which a written pose would end.
+    EXPECT_EQ(SliderOf(complete).GetLocalPosition().x, 0.0f);
+    EXPECT_NEAR(stateTime(complete), 0.5f, 1e-5f);
+    EXPECT_TRUE(complete.GetEvaluationDataSet().m_AvatarMemory->m_FirstEval);
+}
+
+TEST_F(AnimatorUpdateTests, AnAnimatorWithoutBindingsIsNeverSelectedAndAnEmptyListDoesNothing)
+{
+    Animator& bare = MakeAnimator("Bare");
+    Animator* list[] = {&bare};
+    Animator::UpdateAvatars(list, 1, 0.1f, true, true, 0.0f);
+    EXPECT_FALSE(bare.IsInitialize());
+    Animator::UpdateAvatars(nullptr, 0, 0.1f, true, true, 0.0f);
+}
+
+// Many Animators on the job queue give the same bits with one worker as with eight.
+TEST_F(AnimatorUpdateTests, FiveHundredAnimatorsAreBitIdenticalAtOneAndEightWorkers)
+{
+    AnimatorController& controller = MakeSlideController(false, true);
+    std::vector<Animator*> animators;
+    for (int i = 0; i < 500; ++i)
+    {
+        animators.push_back(&MakeMover(controller));
+        animators.back()->SetSpeed(0.5f + 0.001f * (float)i);
+    }
+    const auto run = [&](int workers) {
+        DestroyJobQueue();
+        CreateJobQueue(workers);
+        for (Animator* a : animators)
+            a->CreateObject();
+        for (int s = 0; s < 40; ++s)
+            Animator::UpdateAvatars(animators.data(), (int)animators.size(), 0.033f, true, true, 0.0f);
+        std::vector<float> xs;
+        for (Animator* a : animators)
+            xs.push_back(SliderOf(*a).GetLocalPosition().x);
+        return xs;
+    };
+    const std::vector<float> one = run(1);
+    const std::vector<float> eight = run(8);
+    ASSERT_EQ(one.size(), eight.size());
+    EXPECT_EQ(0, std::memcmp(one.data(), eight.data(), one.size() * sizeof(float)));
+    EXPECT_NE(one[0], one[499]);
+}
+} // namespace

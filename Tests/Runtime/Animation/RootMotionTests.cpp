@@ -1,0 +1,260 @@
+#include "Tests/Runtime/Animation/AnimatorPlayFixture.h"
+
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Dynamics/RootMotionData.h"
+
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Animation/HumanDescription.h"
+
+#include <string>
+#include <vector>
+
+// Stands in for a script (OnAnimatorMove, OnAnimatorIK) and, with applies set, for a body that
+// takes the built-in move. Records what reached it.
+class RootMotionListener : public Orvex::Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(RootMotionListener, Orvex::Component, 275)
+  public:
+    RootMotionListener(MemLabelId label, ObjectCreationMode mode)
+        : Orvex::Component(label, mode)
+    {
+    }
+    int CalculateSupportedMessages() override { return m_Mask; }
+
+    static inline std::vector<std::string> s_Seen;
+    int m_Mask = 0;
+    bool m_Applies = false;
+    Vector3f m_Received = Vector3f(0, 0, 0);
+    // A script's own move in OnAnimatorMove.
+    Vector3f m_MoveBy = Vector3f(0, 0, 0);
+
+    static void OnMove(void* receiver, int, MessageData&)
+    {
+        RootMotionListener& self = *static_cast<RootMotionListener*>(static_cast<Orvex::Component*>(receiver));
+        s_Seen.push_back("OnAnimatorMove");
+        Transform& t = *self.GetGameObject().QueryComponentTransform();
+        t.SetPosition(t.GetPosition() + self.m_MoveBy);
+    }
+    static void OnIK(void*, int, MessageData& data)
+    {
+        s_Seen.push_back("OnAnimatorIK(" + std::to_string(data.GetData<int>()) + ")");
+    }
+    static void OnBuiltin(void* receiver, int, MessageData& data)
+    {
+        RootMotionListener& self = *static_cast<RootMotionListener*>(static_cast<Orvex::Component*>(receiver));
+        RootMotionData& motion = *data.GetData<RootMotionData*>();
+        s_Seen.push_back("OnAnimatorMoveBuiltin");
+        if (!self.m_Applies || motion.didApply)
+            return;
+        self.m_Received = self.m_Received + motion.deltaPosition;
+        motion.didApply = true;
+    }
+};
+ORVEX_IMPLEMENT_OBJECT_CLASS(RootMotionListener, "RootMotionListener", false)
+
+namespace
+{
+class RootMotionTests : public AnimatorPlayFixture
+{
+  protected:
+    void RecordExtraClasses() override
+    {
+        AnimatorPlayFixture::RecordExtraClasses();
+        RegisterInitializeClassCallback(RootMotionListener::GetClassIDStatic(), RootMotionListener::RegisterClass,
+                                        nullptr, nullptr, nullptr);
+    }
+    void SetUp() override
+    {
+        RootMotionListener::s_Seen.clear();
+        AnimatorPlayFixture::SetUp();
+        const int id = RootMotionListener::GetClassIDStatic();
+        Orvex::GameObject::RegisterMessageHandler(id, kAnimatorMove, RootMotionListener::OnMove, 0);
+        Orvex::GameObject::RegisterMessageHandler(id, kAnimatorIK, RootMotionListener::OnIK, kMessageParameterInt);
+        Orvex::GameObject::RegisterMessageHandler(id, kAnimatorMoveBuiltin, RootMotionListener::OnBuiltin,
+                                                  kMessageParameterRootMotion);
+        Orvex::GameObject::InitializeMessageHandlers();
+    }
+    RootMotionListener& Listen(Animator& animator, int mask, bool applies)
+    {
+        Orvex::GameObject& go = animator.GetGameObject();
+        AddComponent(go, "RootMotionListener", nullptr);
+        RootMotionListener& listener = *go.QueryComponent<RootMotionListener>();
+        listener.m_Mask = mask;
+        listener.m_Applies = applies;
+        go.SetSupportedMessagesDirty();
+        return listener;
+    }
+    static float X(Animator& animator) { return animator.GetGameObject().QueryComponentTransform()->GetPosition().x; }
+};
+
+TEST_F(RootMotionTests, WithoutAReceiverTheTransformMovesByTheDeltaAndWithRootMotionOffNothingMoves)
+{
+    AnimatorController& controller = MakeSlideController(false, false, false, true);
+    Animator& moving = MakeMover(controller, "Moving");
+    Animator& still = MakeMover(controller, "Still");
+    moving.SetApplyRootMotion(true);
+    for (int s = 1; s <= 5; ++s)
+    {
+        moving.Update(0.1f);
+        still.Update(0.1f);
+        EXPECT_NEAR(moving.GetDeltaPosition().x, 1.0f, 1e-4f);
+        EXPECT_NEAR(X(moving), (float)s, 1e-4f);
+    }
+    EXPECT_EQ(X(still), 0.0f);
+    // The avatar root follows the Transform, whatever moved it.
+    still.GetGameObject().QueryComponentTransform()->SetPosition(Vector3f(3, 0, 0));
+    still.Update(0.1f);
+    EXPECT_EQ(still.GetAvatarPosition().x, 3.0f);
+    EXPECT_EQ(X(still), 3.0f);
+}
+
+TEST_F(RootMotionTests, AScriptsOnAnimatorMoveReplacesTheBuiltInMoveAndABodyTakesIt)
+{
+    AnimatorController& controller = MakeSlideController(false, false, false, true);
+    Animator& scripted = MakeMover(controller, "Scripted");
+    Animator& body = MakeMover(controller, "Body");
+    scripted.SetApplyRootMotion(true);
+    body.SetApplyRootMotion(true);
+    RootMotionListener& script = Listen(scripted, Orvex::kSupportsAnimatorMove, false);
+    script.m_MoveBy = Vector3f(0.25f, 0, 0);
+    RootMotionListener& stand = Listen(body, 0, true);
+    scripted.Update(0.1f);
+    body.Update(0.1f);
+    EXPECT_EQ(RootMotionListener::s_Seen, (std::vector<std::string>{"OnAnimatorMove", "OnAnimatorMoveBuiltin"}));
+    // The script's own move is the new avatar root; the body applied the motion, the Transform stayed.
+    EXPECT_NEAR(X(scripted), 0.25f, 1e-6f);
+    EXPECT_NEAR(scripted.GetAvatarPosition().x, 0.25f, 1e-6f);
+    EXPECT_NEAR(stand.m_Received.x, 1.0f, 1e-4f);
+    EXPECT_EQ(X(body), 0.0f);
+}
+
+TEST_F(RootMotionTests, PlaybackTakesTheRecordedRootWithoutCallbacks)
+{
+    AnimatorController& controller = MakeSlideController(false, false, false, true);
+    Animator& animator = MakeMover(controller);
+    animator.SetApplyRootMotion(true);
+    Listen(animator, Orvex::kSupportsAnimatorMove, true);
+    animator.SetRecorderMode(1);
+    animator.Update(0.1f);
+    EXPECT_TRUE(RootMotionListener::s_Seen.empty());
+}
+
+// OnAnimatorIK once per IK layer, after OnAnimatorMove; only humanoids get it.
+TEST_F(RootMotionTests, AGenericAnimatorGetsOnAnimatorMoveButNoIKPass)
+{
+    AnimatorController& controller = MakeSlideController(false, false, true, true);
+    Animator& animator = MakeMover(controller);
+    Listen(animator, Orvex::kSupportsAnimatorMove | Orvex::kSupportsAnimatorIK, false);
+    animator.Update(0.1f);
+    EXPECT_EQ(RootMotionListener::s_Seen, std::vector<std::string>{"OnAnimatorMove"});
+}
+
+// A humanoid of the 15 required bones and Chest under the Animator's game object, T-posed.
+Avatar& MakeHumanoid(Orvex::GameObject& root)
+{
+    struct Bone
+    {
+        const char* name;
+        int parent; // index into this table, -1 for the root
+        Vector3f global;
+    };
+    const Bone bones[] = {
+        {"Hips", -1, Vector3f(0, 1, 0)},          {"Spine", 0, Vector3f(0, 1.1f, 0)},
+        {"Chest", 1, Vector3f(0, 1.3f, 0)},       {"Head", 2, Vector3f(0, 1.6f, 0)},
+        {"LeftUpperLeg", 0, Vector3f(-0.1f, 1, 0)}, {"LeftLowerLeg", 4, Vector3f(-0.1f, 0.55f, 0)},
+        {"LeftFoot", 5, Vector3f(-0.1f, 0.1f, 0)}, {"RightUpperLeg", 0, Vector3f(0.1f, 1, 0)},
+        {"RightLowerLeg", 7, Vector3f(0.1f, 0.55f, 0)}, {"RightFoot", 8, Vector3f(0.1f, 0.1f, 0)},
+        {"LeftUpperArm", 2, Vector3f(-0.2f, 1.4f, 0)}, {"LeftLowerArm", 10, Vector3f(-0.5f, 1.4f, 0)},
+        {"LeftHand", 11, Vector3f(-0.8f, 1.4f, 0)}, {"RightUpperArm", 2, Vector3f(0.2f, 1.4f, 0)},
+        {"RightLowerArm", 13, Vector3f(0.5f, 1.4f, 0)}, {"RightHand", 14, Vector3f(0.8f, 1.4f, 0)},
+    };
+    std::vector<Transform*> made;
+    HumanDescription description;
+    description.m_Skeleton.push_back(SkeletonBone());
+    description.m_Skeleton.back().m_Name = root.GetName();
+    for (const Bone& bone : bones)
+    {
+        Transform& t = *CreateGameObject(bone.name, "Transform", nullptr).QueryComponentTransform();
+        const Vector3f local = bone.parent < 0 ? bone.global : bone.global - bones[bone.parent].global;
+        t.SetParent(bone.parent < 0 ? root.QueryComponentTransform() : made[(size_t)bone.parent],
+                    kParentKeepLocalValues);
+        t.SetLocalPosition(local);
+        made.push_back(&t);
+        description.m_Skeleton.push_back(SkeletonBone());
+        description.m_Skeleton.back().m_Name = bone.name;
+        description.m_Skeleton.back().m_Position = local;
+        description.m_Human.push_back(HumanBone(bone.name));
+        description.m_Human.back().m_BoneName = bone.name;
+    }
+    Avatar& avatar = *static_cast<Avatar*>(
+        Object::Produce(Avatar::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    avatar.Reset();
+    AvatarBuilder::Options options;
+    options.avatarType = kHumanoid;
+    options.useSkeletonNames = true;
+    EXPECT_EQ("", AvatarBuilder::BuildAvatar(avatar, root, description, options));
+    return avatar;
+}
+
+// One frame: OnAnimatorMove, then OnAnimatorIK once per IK layer (layer 1 has none).
+TEST_F(RootMotionTests, AHumanoidGetsOnAnimatorIKForEachIKLayerAfterOnAnimatorMove)
+{
+    AnimatorController& controller = MakeSlideController(false, true, 0x5, false, 3);
+    Animator& animator = MakeMover(controller, "Humanoid");
+    Avatar& avatar = MakeHumanoid(animator.GetGameObject());
+    animator.SetAvatarInstanceID(avatar.GetInstanceID());
+    ASSERT_TRUE(animator.IsInitialize());
+    ASSERT_TRUE(avatar.IsHuman());
+    Listen(animator, Orvex::kSupportsAnimatorMove | Orvex::kSupportsAnimatorIK, false);
+    animator.Update(0.1f);
+    EXPECT_EQ(RootMotionListener::s_Seen,
+              (std::vector<std::string>{"OnAnimatorMove", "OnAnimatorIK(0)", "OnAnimatorIK(2)"}));
+}
+
+using TargetMatchingTests = AnimatorPlayFixture;
+
+TEST_F(TargetMatchingTests, WindowsFollowTheStateTime)
+{
+    struct Case
+    {
+        float n, startTime, targetTime;
+        bool loop;
+        bool accepted;
+        float start, end;
+    };
+    const Case cases[] = {
+        {2.7f, 0.3f, 0.6f, true, true, 3.3f, 3.6f},  {2.7f, 0.5f, 0.9f, true, true, 2.7f, 2.9f},
+        {2.7f, 0.8f, 0.9f, true, true, 2.8f, 2.9f},  {0.7f, 0.2f, 0.5f, false, false, 1.2f, 1.5f},
+        {0.1f, 0.2f, 0.5f, false, true, 0.2f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        float start = 0, end = 0;
+        EXPECT_EQ(c.accepted, Animator::MatchTargetWindow(c.n, c.startTime, c.targetTime, c.loop, start, end)) << c.n;
+        EXPECT_NEAR(c.start, start, 1e-5f) << c.n << " " << c.startTime;
+        EXPECT_NEAR(c.end, end, 1e-5f) << c.n << " " << c.targetTime;
+    }
+}
+
+TEST_F(TargetMatchingTests, AMatchStartsInTheCurrentStateAndInterruptingEndsIt)
+{
+    AnimatorController& controller = MakeSlideController(false, true);
+    Animator& animator = MakeMover(controller);
+    Animator::MatchTargetWeightMask mask = {Vector3f(1, 1, 1), 1.0f};
+    Animator& bare = MakeAnimator("Bare");
+    bare.MatchTarget(Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), 0, mask, 0.2f, 0.5f);
+    EXPECT_FALSE(bare.IsMatchingTarget());
+    animator.Update(0.1f);
+    animator.MatchTarget(Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 0), 0, mask, 0.3f, 0.6f);
+    ASSERT_TRUE(animator.IsMatchingTarget());
+    EXPECT_NEAR(animator.GetMatchStartTime(), 0.3f, 1e-5f);
+    EXPECT_TRUE(animator.IsInMatchTargetState());
+    // A second request while one is active is ignored.
+    animator.MatchTarget(Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), 0, mask, 0.5f, 0.6f);
+    EXPECT_NEAR(animator.GetMatchStartTime(), 0.3f, 1e-5f);
+    animator.InterruptMatchTarget(false);
+    EXPECT_FALSE(animator.IsMatchingTarget());
+}
+} // namespace
