@@ -92,8 +92,12 @@ struct Fixture
         animator->CreateObject();
         const OrvexEngine::Animation::AnimatorGenericBindingConstant* bound =
             animator->GetEvaluationDataSet().m_GenericBindingConstant;
-        if (bound == nullptr || bound->boundTransformCount != (UInt32)kTransforms ||
-            bound->boundTransforms[kTransforms - 1].targetObject != transforms.back())
+        // The bound records follow the sorted path hashes, not the hierarchy: each transform once.
+        bool everyOne = bound != nullptr && bound->boundTransformCount == (UInt32)kTransforms;
+        for (size_t i = 0; everyOne && i < transforms.size(); ++i)
+            everyOne = std::any_of(bound->boundTransforms, bound->boundTransforms + kTransforms,
+                                   [&](const auto& b) { return b.targetObject == transforms[i]; });
+        if (!everyOne)
             fprintf(stderr, "AnimatorBind: the Animator did not bind its %d transforms\n", kTransforms);
     }
 };
