@@ -351,7 +351,8 @@ void AudioSource::SetPitch(float pitch)
                                 this);
             return;
         }
-        if (clip->GetMovie() != nullptr)
+        // Only a legacy clip can carry a movie; asking another one logs an error.
+        if (clip->IsLegacy() && clip->GetMovie() != nullptr)
             pitch = std::clamp(pitch, 0.0f, 3.0f);
     }
     m_AudioParameters.pitch = pitch;
