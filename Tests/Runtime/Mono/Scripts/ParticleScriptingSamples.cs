@@ -59,6 +59,34 @@ namespace OrvexTests
             return text;
         }
 
+        static string Described(ParticleCollisionEvent e)
+        {
+            return e.intersection.x.ToString("F0") + "/" + (e.collider == null ? "none" : e.collider.name);
+        }
+
+        // Each sphere's own events, bounded by the array; the unhit one none, leaving the array as it was.
+        public static string Hits(ParticleSystem ps, GameObject a, GameObject b, GameObject unhit)
+        {
+            ParticleCollisionEvent[] many = new ParticleCollisionEvent[8];
+            ParticleCollisionEvent[] one = new ParticleCollisionEvent[1];
+            string text = ps.GetSafeCollisionEventSize() + " " + ps.GetCollisionEvents(a, many) + " " +
+                          Described(many[0]) + " " + Described(many[1]) + " " + ps.GetCollisionEvents(b, one) + " " +
+                          Described(one[0]) + " " + ps.GetCollisionEvents(unhit, one) + " " + Described(one[0]);
+            return text + " " + ps.GetCollisionEvents(a, new ParticleCollisionEvent[0]);
+        }
+
+        // A spin of 90 written after an update, read back over a record holding 45.
+        public static string Spin(ParticleSystem ps)
+        {
+            ps.Simulate(0.02f, false, true);
+            ParticleSystem.Particle[] records = new ParticleSystem.Particle[1];
+            records[0].lifetime = records[0].startLifetime = 1;
+            records[0].angularVelocity = 90;
+            ps.SetParticles(records, 1);
+            records[0].angularVelocity = 45;
+            return ps.GetParticles(records) + " " + records[0].angularVelocity.ToString("F1");
+        }
+
         // Legacy components reached through their base classes come back as their own sealed types.
         public static string LegacyKinds()
         {
