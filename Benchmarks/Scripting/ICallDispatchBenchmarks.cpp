@@ -128,6 +128,7 @@ const ICallLoops& Loops()
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetKey", (const void*)&BareGetKey);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSlerp", (const void*)&BareSlerp);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetInt", (const void*)&BareGetInt);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetParticleInt", (const void*)&BareGetInt);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetFloat", (const void*)&BareSetFloat);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetVertices", (const void*)&BareGetVertices);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetObjectFloat", (const void*)&BareGetObjectFloat);
@@ -270,6 +271,14 @@ void BM_BareMeshVertexCountGet(benchmark::State& state)
 {
     RunLoop(state, "BareMeshVertexCountGet", kOnGameObject);
 }
+void BM_ParticleSystemParticleCountGet(benchmark::State& state)
+{
+    RunLoop(state, "ParticleSystemParticleCountGet", kOnGameObject);
+}
+void BM_BareParticleSystemParticleCountGet(benchmark::State& state)
+{
+    RunLoop(state, "BareParticleSystemParticleCountGet", kOnGameObject);
+}
 void BM_PropertyBlockSetFloat(benchmark::State& state)
 {
     RunLoop(state, "PropertyBlockSetFloat", kOnGameObject);
@@ -345,4 +354,10 @@ BENCHMARK(BM_BareSlerpOnCopies)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaterialSetFloat)->Name("ICallDispatch/Orvex@MaterialSetFloat")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSetFloat)->Name("ICallDispatch/BareInternalCall@MaterialSetFloat")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticleSystemParticleCountGet)
+    ->Name("ModuleICallDispatch/Orvex@ParticleSystemParticleCountGet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareParticleSystemParticleCountGet)
+    ->Name("ModuleICallDispatch/BareInternalCall@ParticleSystemParticleCountGet")
+    ->Unit(benchmark::kMillisecond);
 } // namespace

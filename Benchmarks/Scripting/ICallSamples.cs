@@ -172,6 +172,33 @@ namespace OrvexBenchmarks
             return sum;
         }
 
+        static ParticleSystem s_Particles;
+        static ParticleSystem SampleParticles()
+        {
+            if (s_Particles == null)
+                s_Particles = (ParticleSystem)new GameObject("particles", typeof(ParticleSystem)).GetComponent(typeof(ParticleSystem));
+            return s_Particles;
+        }
+
+        // The count read, its finish of the update jobs included (none outstanding).
+        public static int ParticleSystemParticleCountGet(GameObject unused)
+        {
+            ParticleSystem system = SampleParticles();
+            int sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += system.particleCount;
+            return sum;
+        }
+
+        public static int BareParticleSystemParticleCountGet(GameObject unused)
+        {
+            ParticleSystem system = SampleParticles();
+            int sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += BareGetParticleInt(system);
+            return sum;
+        }
+
         // The peer of the intensity: a float internal call on the light.
         public static float BareLightIntensityGet(Light light)
         {
@@ -264,6 +291,8 @@ namespace OrvexBenchmarks
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern int BareGetInt(Mesh mesh);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int BareGetParticleInt(ParticleSystem system);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern float BareGetObjectFloat(Light light);
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -11,6 +11,7 @@
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
+#include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/Mono/ScriptFrameDriver.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -179,6 +180,8 @@ BENCHMARK(BM_VirtualCall)->Name("UpdateDispatch/VirtualCall")->Unit(benchmark::k
 int main(int argc, char** argv)
 {
     MemoryManager::StaticInitialize();
+    // The particle module's calls for the module dispatch loops, installed as the player does.
+    InstallParticleSystemModuleBindings();
     if (!StartScripting())
     {
         fprintf(stderr, "The scripting runtime did not start\n");

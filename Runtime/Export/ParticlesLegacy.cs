@@ -1,5 +1,5 @@
-// The legacy particles as scripts use them: the emitter (ellipsoid and mesh emitters are reached
-// through it), the animator and the renderer.
+// The legacy particles as scripts use them: the emitter and its two shapes, the world collider, the
+// animator and the renderer.
 using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
@@ -112,6 +112,20 @@ namespace OrvexEngine
         [MethodImpl(kCall)] extern void Emit3(ref InternalEmitParticleArguments args);
         [MethodImpl(kCall)] public extern void Simulate(float deltaTime);
         public extern bool enabled { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+    }
+
+    // Their settings are the emitter's; the classes exist so that such components get wrappers of their
+    // own type.
+    public sealed class EllipsoidParticleEmitter : ParticleEmitter
+    {
+    }
+
+    public sealed class MeshParticleEmitter : ParticleEmitter
+    {
+    }
+
+    public sealed class WorldParticleCollider : Component
+    {
     }
 
     public sealed class ParticleAnimator : Component

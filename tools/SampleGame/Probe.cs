@@ -444,6 +444,15 @@ public class Probe : VudiDoverezor
             Console.WriteLine("Particles " + sparks.particleCount + " stopped " + sparks.isStopped);
         if (m_Frames == 3)
             sparks.Simulate(0.5f, true);
+        // After its picture: the start colour kept in 8-bit steps, any non-zero space read as world.
+        if (m_Frames == 4)
+        {
+            ParticleSystem shown = GameObject.Find("Sparks").GetComponent<ParticleSystem>();
+            shown.startColor = new Color(0.5f, 0.5f, 0.5f, 1);
+            shown.simulationSpace = (ParticleSystemSimulationSpace)2;
+            Console.WriteLine("Particles startColor " + shown.startColor.r.ToString("F3", CultureInfo.InvariantCulture) +
+                              " space " + (int)shown.simulationSpace);
+        }
 
         // Once level 1 is in: the cameras draw now, and the frame as drawn is written at its end.
         if (m_Frames == 3)

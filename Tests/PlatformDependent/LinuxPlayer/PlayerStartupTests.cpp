@@ -1509,6 +1509,8 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                   1u)
             << run.output;
         EXPECT_EQ(CountOf(run.output, "Body2D fixed 10 y -0.016\n"), 1u) << run.output;
+        // Sparks' start colour in 8-bit steps and space 2 read as world, set after its picture.
+        EXPECT_EQ(CountOf(run.output, "Particles startColor 0.502 space 1\n"), 1u) << run.output;
         // Under the ray beside the 2D crate lies only the ground.
         EXPECT_EQ(CountOf(run.output, "Particle x 1.192\nRaycast2D Ground2D\n"), 1u) << run.output;
         // Sparks does not play on awake: stopped and empty the frame before (after the audio line).
@@ -2104,10 +2106,12 @@ TEST(SampleGameTest, TheAnimationCameraDrawsTheBobberAtItsClipsEnd)
 // legacy particle "Legacy" sits magenta where it was born.
 TEST(SampleGameTest, TheEffectsCameraDrawsTheParticlesAndTheMovieScreen)
 {
-    ExpectSampleShot("Wrote Effects.png\n", "Effects.png", 64, 64,
+    // After the picture, "Legacy"'s negative minimum size is stored as 0.
+    ExpectSampleShot("Legacy particles 1 minSize 0.00\n", "Effects.png", 64, 64,
                      {{8, 52, {255, 128, 0}}, {8, 16, {0, 0, 0}}, {8, 44, {0, 0, 0}}, {24, 32, {0, 0, 255}},
                       {37, 29, {255, 255, 0}}, {35, 29, {0, 0, 0}}, {56, 52, {254, 0, 0}, 3},
-                      {56, 32, {0, 255, 0}}, {32, 52, {255, 0, 255}}});
+                      {56, 32, {0, 255, 0}}, {32, 52, {255, 0, 255}}},
+                     {"Wrote Effects.png\n"});
 }
 
 // The ball pushed up by its constant force of twice its weight has risen through the one-way

@@ -187,13 +187,14 @@ MonoObject* ParticleCollisionEvent_CUSTOM_InstanceIDToCollider(int instanceID)
 
 int ParticleSystemExtensionsImpl_CUSTOM_GetSafeCollisionEventSize(SystemArgument ps)
 {
-    return ps->GetSafeCollisionEventSize();
+    return Synced(ps).GetSafeCollisionEventSize();
 }
 
 int ParticleSystemExtensionsImpl_CUSTOM_GetCollisionEvents(SystemArgument ps, GameObjectArgument go,
                                                           MonoArray* events)
 {
-    const ParticleSystem& system = ps.GetReference();
+    // The events are swapped in by the update's finishing step, so it is waited for like every member.
+    const ParticleSystem& system = Synced(ps);
     const int gameObjectID = go->GetInstanceID();
     const int length = (int)ScriptingArrayLength(events);
     if (length == 0)
