@@ -1539,6 +1539,7 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
             const ActorCore* core;
             PxHitFlags flags;
             btTransform world;
+            btVector3 targetMin, targetMax;
         };
         std::vector<Candidate> candidates;
         candidates.reserve(16);
@@ -1553,8 +1554,10 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
                     target != nullptr ? AdmitShape(*shape, core, filterData, filterCall, flags) : PxQueryHitType::eNONE;
                 if (type != PxQueryHitType::eBLOCK)
                     continue;
-                Candidate candidate{0, order++, target, shape, &core, flags, actorPose * ToBullet(shape->getLocalPose())};
-                btVector3 targetMin, targetMax;
+                Candidate candidate{0, order++, target, shape, &core, flags, actorPose * ToBullet(shape->getLocalPose()),
+                                    btVector3(), btVector3()};
+                btVector3& targetMin = candidate.targetMin;
+                btVector3& targetMax = candidate.targetMax;
                 target->getAabb(candidate.world, targetMin, targetMax);
                 targetMin -= slack;
                 targetMax += slack;
@@ -1596,9 +1599,7 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
             hit.actor = static_cast<PxRigidActor*>(candidate.core->actor);
             hit.flags = candidate.flags;
             hit.faceIndex = 0;
-            btVector3 targetMin, targetMax;
-            candidate.target->getAabb(candidate.world, targetMin, targetMax);
-            const bool mayOverlap = boxesMeet(startMin, startMax, targetMin - slack, targetMax + slack);
+            const bool mayOverlap = boxesMeet(startMin, startMax, candidate.targetMin, candidate.targetMax);
             if (!cast(*candidate.target, candidate.world, hit, mayOverlap))
                 continue;
             if (!hits.hasBlock || hit.distance < hits.block.distance ||
