@@ -1541,8 +1541,10 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
             btTransform world;
             btVector3 targetMin, targetMax;
         };
-        std::vector<Candidate> candidates;
-        candidates.reserve(16);
+        // A controller's sweep meets a handful of shapes: they stay on the stack unless there are many.
+        Candidate nearby[24];
+        std::vector<Candidate> many;
+        size_t count = 0;
         PxU32 order = 0;
         ForEachActorIn(min0, max0, [&](const ActorCore& core) {
             const btTransform actorPose = core.Pose();
@@ -1581,15 +1583,25 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
                 if (enter > leave)
                     continue;
                 candidate.reachedAt = enter;
-                candidates.push_back(candidate);
+                if (count < sizeof(nearby) / sizeof(nearby[0]))
+                    nearby[count] = candidate;
+                else
+                {
+                    if (many.empty())
+                        many.assign(nearby, nearby + count);
+                    many.push_back(candidate);
+                }
+                ++count;
             }
         });
-        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        Candidate* const first = many.empty() ? nearby : many.data();
+        std::sort(first, first + count, [](const Candidate& a, const Candidate& b) {
             return a.reachedAt < b.reachedAt || (a.reachedAt == b.reachedAt && a.order < b.order);
         });
         PxU32 blockOrder = 0;
-        for (const Candidate& candidate : candidates)
+        for (size_t i = 0; i < count; ++i)
         {
+            const Candidate& candidate = first[i];
             if (hits.hasBlock && candidate.reachedAt > hits.block.distance)
                 break;
             if (hits.hasBlock && candidate.order > blockOrder && candidate.reachedAt >= hits.block.distance)
