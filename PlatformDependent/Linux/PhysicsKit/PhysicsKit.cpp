@@ -1382,9 +1382,64 @@ struct QueryShape
     btConvexShape* shape = nullptr;
 };
 
-// Whether two convex shapes at their poses overlap (touching counts).
+// The squared distance between segments p0-p1 and q0-q1.
+btScalar SegmentDistance2(const btVector3& p0, const btVector3& p1, const btVector3& q0, const btVector3& q1)
+{
+    const btVector3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+    const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+    btScalar s = 0, t = 0;
+    if (a <= SIMD_EPSILON && e <= SIMD_EPSILON)
+        return r.length2();
+    if (a <= SIMD_EPSILON)
+        t = btClamped<btScalar>(f / e, 0, 1);
+    else
+    {
+        const btScalar c = d1.dot(r);
+        if (e <= SIMD_EPSILON)
+            s = btClamped<btScalar>(-c / a, 0, 1);
+        else
+        {
+            const btScalar b = d1.dot(d2), denominator = a * e - b * b;
+            s = denominator > 0 ? btClamped<btScalar>((b * f - c * e) / denominator, 0, 1) : 0;
+            t = (b * s + f) / e;
+            if (t < 0)
+            {
+                t = 0;
+                s = btClamped<btScalar>(-c / a, 0, 1);
+            }
+            else if (t > 1)
+            {
+                t = 1;
+                s = btClamped<btScalar>((b - c) / a, 0, 1);
+            }
+        }
+    }
+    return ((p0 + d1 * s) - (q0 + d2 * t)).length2();
+}
+
+// The world segment of a capsule's core.
+void CapsuleSegment(const btCapsuleShape& capsule, const btTransform& pose, btVector3& a, btVector3& b)
+{
+    btVector3 half(0, 0, 0);
+    half[capsule.getUpAxis()] = capsule.getHalfHeight();
+    a = pose * half;
+    b = pose * -half;
+}
+
+// Whether two convex shapes at their poses overlap (touching counts). Two capsules (controllers
+// against each other) are measured directly, the rest by GJK.
 bool ConvexOverlap(const btConvexShape& a, const btTransform& poseA, const btConvexShape& b, const btTransform& poseB)
 {
+    if (a.getShapeType() == CAPSULE_SHAPE_PROXYTYPE && b.getShapeType() == CAPSULE_SHAPE_PROXYTYPE)
+    {
+        const btCapsuleShape& ca = static_cast<const btCapsuleShape&>(a);
+        const btCapsuleShape& cb = static_cast<const btCapsuleShape&>(b);
+        btVector3 a0, a1, b0, b1;
+        CapsuleSegment(ca, poseA, a0, a1);
+        CapsuleSegment(cb, poseB, b0, b1);
+        const btScalar reach = ca.getRadius() + cb.getRadius();
+        return SegmentDistance2(a0, a1, b0, b1) <= reach * reach;
+    }
     btVoronoiSimplexSolver simplex;
     btGjkEpaPenetrationDepthSolver depth;
     btGjkPairDetector detector(&a, &b, &simplex, &depth);
@@ -1433,6 +1488,142 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
     min0.setMin(min1);
     max0.setMax(max1);
     const bool anyHit = (filterData.flags & PxQueryFlag::eANY_HIT) != 0;
+    // The hit against one shape; false when the sweep misses it. A shape whose box lies apart
+    // from the query's start box cannot overlap it, so only the cast runs.
+    auto cast = [&](const btConvexShape& target, const btTransform& world, PxSweepHit& hit, bool mayOverlap) {
+        if (mayOverlap && ConvexOverlap(*query.shape, from, target, world))
+        {
+            hit.distance = 0;
+            hit.position = pose.p;
+            hit.normal = FromBullet(-direction);
+            return true;
+        }
+        btVoronoiSimplexSolver simplex;
+        btGjkConvexCast convexCast(query.shape, &target, &simplex);
+        btConvexCast::CastResult result;
+        if (!convexCast.calcTimeOfImpact(from, to, world, world, result) || result.m_fraction > 1)
+            return false;
+        btVector3 normal = result.m_normal.safeNormalize();
+        if (normal.dot(direction) > 0)
+            normal = -normal;
+        hit.distance = result.m_fraction * reach;
+        if (hit.distance > distance)
+            return false;
+        hit.position = FromBullet(result.m_hitPoint);
+        hit.normal = FromBullet(normal);
+        return true;
+    };
+    btVector3 startMin, startMax;
+    query.shape->getAabb(from, startMin, startMax);
+    // Box tests are widened past the cast's own tolerance, so that they only rule out shapes the
+    // casts would miss too.
+    const btVector3 slack(0.01f, 0.01f, 0.01f);
+    auto boxesMeet = [&](const btVector3& aMin, const btVector3& aMax, const btVector3& bMin, const btVector3& bMax) {
+        return aMin.x() <= bMax.x() && bMin.x() <= aMax.x() && aMin.y() <= bMax.y() && bMin.y() <= aMax.y() &&
+               aMin.z() <= bMax.z() && bMin.z() <= aMax.z();
+    };
+    // When only the closest block counts (no touches kept, no post-filter, no early stop), the
+    // candidates are cast nearest first by where their boxes are first met, and those that cannot
+    // come nearer than the block found are skipped. Ties go to the candidate met first in the
+    // broad phase's order, as a cast over every candidate in that order would give.
+    const bool closestOnly = !anyHit && hits.maxNbTouches == 0 && !(filterData.flags & PxQueryFlag::eNO_BLOCK) &&
+                             !((filterData.flags & PxQueryFlag::ePOSTFILTER) && filterCall != nullptr);
+    if (closestOnly)
+    {
+        struct Candidate
+        {
+            btScalar reachedAt;
+            PxU32 order;
+            const btConvexShape* target;
+            const ShapeImpl* shape;
+            const ActorCore* core;
+            PxHitFlags flags;
+            btTransform world;
+            btVector3 targetMin, targetMax;
+        };
+        // A controller's sweep meets a handful of shapes: they stay on the stack unless there are many.
+        Candidate nearby[24];
+        std::vector<Candidate> many;
+        size_t count = 0;
+        PxU32 order = 0;
+        ForEachActorIn(min0, max0, [&](const ActorCore& core) {
+            const btTransform actorPose = core.Pose();
+            for (const ShapeImpl* shape : core.shapes)
+            {
+                const btConvexShape* target = ConvexOf(*shape);
+                PxHitFlags flags = hitFlags;
+                const PxQueryHitType::Enum type =
+                    target != nullptr ? AdmitShape(*shape, core, filterData, filterCall, flags) : PxQueryHitType::eNONE;
+                if (type != PxQueryHitType::eBLOCK)
+                    continue;
+                Candidate candidate{0, order++, target, shape, &core, flags, actorPose * ToBullet(shape->getLocalPose()),
+                                    btVector3(), btVector3()};
+                btVector3& targetMin = candidate.targetMin;
+                btVector3& targetMax = candidate.targetMax;
+                target->getAabb(candidate.world, targetMin, targetMax);
+                targetMin -= slack;
+                targetMax += slack;
+                // Where along the sweep the query's box first meets the shape's.
+                btScalar enter = 0, leave = reach;
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    const btScalar d = direction[axis];
+                    if (d == 0)
+                    {
+                        if (startMax[axis] < targetMin[axis] || targetMax[axis] < startMin[axis])
+                            enter = BT_LARGE_FLOAT;
+                        continue;
+                    }
+                    btScalar t0 = (targetMin[axis] - startMax[axis]) / d, t1 = (targetMax[axis] - startMin[axis]) / d;
+                    if (t0 > t1)
+                        std::swap(t0, t1);
+                    enter = std::max(enter, t0);
+                    leave = std::min(leave, t1);
+                }
+                if (enter > leave)
+                    continue;
+                candidate.reachedAt = enter;
+                if (count < sizeof(nearby) / sizeof(nearby[0]))
+                    nearby[count] = candidate;
+                else
+                {
+                    if (many.empty())
+                        many.assign(nearby, nearby + count);
+                    many.push_back(candidate);
+                }
+                ++count;
+            }
+        });
+        Candidate* const first = many.empty() ? nearby : many.data();
+        std::sort(first, first + count, [](const Candidate& a, const Candidate& b) {
+            return a.reachedAt < b.reachedAt || (a.reachedAt == b.reachedAt && a.order < b.order);
+        });
+        PxU32 blockOrder = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Candidate& candidate = first[i];
+            if (hits.hasBlock && candidate.reachedAt > hits.block.distance)
+                break;
+            if (hits.hasBlock && candidate.order > blockOrder && candidate.reachedAt >= hits.block.distance)
+                continue;
+            PxSweepHit hit;
+            hit.shape = const_cast<ShapeImpl*>(candidate.shape);
+            hit.actor = static_cast<PxRigidActor*>(candidate.core->actor);
+            hit.flags = candidate.flags;
+            hit.faceIndex = 0;
+            const bool mayOverlap = boxesMeet(startMin, startMax, candidate.targetMin, candidate.targetMax);
+            if (!cast(*candidate.target, candidate.world, hit, mayOverlap))
+                continue;
+            if (!hits.hasBlock || hit.distance < hits.block.distance ||
+                (hit.distance == hits.block.distance && candidate.order < blockOrder))
+            {
+                hits.block = hit;
+                hits.hasBlock = true;
+                blockOrder = candidate.order;
+            }
+        }
+        return FinishHits(hits);
+    }
     bool done = false;
     ForEachActorIn(min0, max0, [&](const ActorCore& core) {
         if (done)
@@ -1452,28 +1643,10 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
             hit.actor = static_cast<PxRigidActor*>(core.actor);
             hit.flags = flags;
             hit.faceIndex = 0;
-            if (ConvexOverlap(*query.shape, from, *target, world))
-            {
-                hit.distance = 0;
-                hit.position = pose.p;
-                hit.normal = FromBullet(-direction);
-            }
-            else
-            {
-                btVoronoiSimplexSolver simplex;
-                btGjkConvexCast cast(query.shape, target, &simplex);
-                btConvexCast::CastResult result;
-                if (!cast.calcTimeOfImpact(from, to, world, world, result) || result.m_fraction > 1)
-                    continue;
-                btVector3 normal = result.m_normal.safeNormalize();
-                if (normal.dot(direction) > 0)
-                    normal = -normal;
-                hit.distance = result.m_fraction * reach;
-                if (hit.distance > distance)
-                    continue;
-                hit.position = FromBullet(result.m_hitPoint);
-                hit.normal = FromBullet(normal);
-            }
+            btVector3 targetMin, targetMax;
+            target->getAabb(world, targetMin, targetMax);
+            if (!cast(*target, world, hit, boxesMeet(startMin, startMax, targetMin - slack, targetMax + slack)))
+                continue;
             done = RecordHit(hits, hit, PostFilter(type, hit, filterData, filterCall), anyHit);
             if (done)
                 return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace physx
@@ -166,23 +167,25 @@ class ManagerImpl : public PxControllerManager
         m_Scene.addActor(*actor);
         CapsuleControllerImpl* controller = new CapsuleControllerImpl(*this, desc, *actor, *shape);
         m_Controllers.push_back(controller);
+        m_ByActor[actor] = controller;
         return controller;
     }
     void Remove(CapsuleControllerImpl* controller)
     {
         m_Controllers.erase(std::remove(m_Controllers.begin(), m_Controllers.end(), controller), m_Controllers.end());
+        m_ByActor.erase(controller->getActor());
     }
+    // Asked for every candidate shape of every sweep: a look-up, not a walk over the controllers.
     CapsuleControllerImpl* Find(const PxRigidActor* actor) const
     {
-        for (CapsuleControllerImpl* controller : m_Controllers)
-            if (controller->getActor() == actor)
-                return controller;
-        return nullptr;
+        const auto found = m_ByActor.find(actor);
+        return found != m_ByActor.end() ? found->second : nullptr;
     }
 
   private:
     PxScene& m_Scene;
     std::vector<CapsuleControllerImpl*> m_Controllers;
+    std::unordered_map<const PxRigidActor*, CapsuleControllerImpl*> m_ByActor;
 };
 
 void CapsuleControllerImpl::release()

@@ -194,3 +194,78 @@ TEST_F(PhysicsQueryTests, RaysFromSeveralThreadsAtOnce)
         EXPECT_EQ(hits[0], hits[(size_t)t]);
 }
 } // namespace
+
+namespace
+{
+// Lets every shape through, before and (when asked) after the cast.
+class AdmitAll : public physx::PxQueryFilterCallback
+{
+  public:
+    physx::PxQueryHitType::Enum preFilter(const physx::PxFilterData&, const physx::PxShape*, const physx::PxRigidActor*,
+                                          physx::PxHitFlags&) override
+    {
+        return physx::PxQueryHitType::eBLOCK;
+    }
+    physx::PxQueryHitType::Enum postFilter(const physx::PxFilterData&, const physx::PxRaycastHit&) override
+    {
+        return physx::PxQueryHitType::eBLOCK;
+    }
+};
+
+// A sweep that keeps only the closest block casts its nearest candidates first and skips the
+// rest: it must give what a cast over every candidate gives (a post-filter forces that), the
+// same shape, distance, point and normal, ties at a start inside two shapes included.
+TEST_F(PhysicsQueryTests, ClosestBlockSweepsMatchACastOverEveryShape)
+{
+    physx::PxScene& scene = *GetDynamicsScene();
+    physx::PxPhysics& sdk = *GetDynamicsSDK();
+    std::vector<physx::PxRigidStatic*> actors;
+    auto add = [&](const physx::PxGeometry& geometry, const physx::PxVec3& at, const physx::PxQuat& turn) {
+        physx::PxRigidStatic* actor = sdk.createRigidStatic(physx::PxTransform(at, turn));
+        actor->createShape(geometry, *PhysicsManager::GetDefaultPxMaterial());
+        scene.addActor(*actor);
+        actors.push_back(actor);
+    };
+    // Farthest first, so that the broad phase's order is not the order along the sweep.
+    const physx::PxQuat level(0, 0, 0, 1), tilted(0, 0, 0.2588190f, 0.9659258f);
+    add(physx::PxBoxGeometry(0.5f, 2, 2), physx::PxVec3(12, 0, 20), level);
+    add(physx::PxCapsuleGeometry(0.3f, 0.6f), physx::PxVec3(8, 0.2f, 20), tilted);
+    add(physx::PxBoxGeometry(0.5f, 0.5f, 0.5f), physx::PxVec3(4, 1.1f, 20.3f), tilted);
+    add(physx::PxCapsuleGeometry(0.3f, 0.6f), physx::PxVec3(6, -0.5f, 19.5f), level);
+    // Two capsules the sweeps below start inside.
+    add(physx::PxCapsuleGeometry(0.3f, 0.6f), physx::PxVec3(0.4f, 0, 24), level);
+    add(physx::PxCapsuleGeometry(0.3f, 0.6f), physx::PxVec3(-0.4f, 0, 24), tilted);
+    AdmitAll admit;
+    const physx::PxQuat upright(0, 0, 0.70710678f, 0.70710678f);
+    const physx::PxCapsuleGeometry query(0.38f, 0.7f);
+    const struct
+    {
+        physx::PxVec3 from, dir;
+    } cases[] = {{physx::PxVec3(0, 0, 20), physx::PxVec3(1, 0, 0)},
+                 {physx::PxVec3(0, 0.3f, 20), physx::PxVec3(0.96f, 0.28f, 0)},
+                 {physx::PxVec3(0, -1, 18.2f), physx::PxVec3(0.96f, 0, 0.28f)},
+                 {physx::PxVec3(0, 0, 24), physx::PxVec3(1, 0, 0)},
+                 {physx::PxVec3(0, 0, 24), physx::PxVec3(0, -1, 0)},
+                 {physx::PxVec3(3, 3, 20), physx::PxVec3(0, -1, 0)}};
+    const physx::PxHitFlags hitFlags = physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eDISTANCE;
+    const physx::PxQueryFlags both = physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::eDYNAMIC | physx::PxQueryFlag::ePREFILTER;
+    for (const auto& c : cases)
+    {
+        physx::PxSweepCallback nearest(nullptr, 0), every(nullptr, 0);
+        const physx::PxTransform pose(c.from, upright);
+        scene.sweep(query, pose, c.dir, 20, nearest, hitFlags, physx::PxQueryFilterData(physx::PxFilterData(), both), &admit);
+        scene.sweep(query, pose, c.dir, 20, every, hitFlags,
+                    physx::PxQueryFilterData(physx::PxFilterData(), both | physx::PxQueryFlag::ePOSTFILTER), &admit);
+        ASSERT_TRUE(every.hasBlock) << c.from.x << "," << c.from.y << "," << c.from.z;
+        ASSERT_TRUE(nearest.hasBlock);
+        EXPECT_EQ(every.block.shape, nearest.block.shape);
+        EXPECT_EQ(every.block.distance, nearest.block.distance);
+        EXPECT_EQ(every.block.position.x, nearest.block.position.x);
+        EXPECT_EQ(every.block.position.y, nearest.block.position.y);
+        EXPECT_EQ(every.block.normal.x, nearest.block.normal.x);
+        EXPECT_EQ(every.block.normal.y, nearest.block.normal.y);
+    }
+    for (physx::PxRigidStatic* actor : actors)
+        actor->release();
+}
+} // namespace
