@@ -3,6 +3,7 @@
 // beside the bare polygon difference of the same tiles' polygons minus the same hulls' footprints
 // with Clipper on the weld grid's integers (no detail meshes, merging, portals or block writing).
 // The scaling family compares eight workers with one.
+#include "External/Recast/Detour/Source/DetourAlloc.h"
 #include "External/Recast/Detour/Source/DetourNavMesh.h"
 #include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -128,10 +129,8 @@ private:
             const NavMeshTileData* source = manager.GetSourceTileDataAt(tile.surfaceId, tile.tileX, tile.tileY);
             const unsigned char* block = source->m_MeshData.data();
             const dtMeshHeader* header = reinterpret_cast<const dtMeshHeader*>(block);
-            const int headerSize = dtAlign4(sizeof(dtMeshHeader));
-            const float* verts = reinterpret_cast<const float*>(block + headerSize);
-            const dtPoly* polys =
-                reinterpret_cast<const dtPoly*>(block + headerSize + dtAlign4(sizeof(float) * 3 * header->vertCount));
+            const float* verts = reinterpret_cast<const float*>(block + sizeof(dtMeshHeader));
+            const dtPoly* polys = reinterpret_cast<const dtPoly*>(verts + 3 * header->vertCount);
             for (int p = 0; p < header->polyCount; ++p)
             {
                 ClipperLib::Path path;
