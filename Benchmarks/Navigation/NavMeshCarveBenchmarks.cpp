@@ -32,7 +32,8 @@ namespace
 {
 const int kTiles = 10;
 const int kObstacles = 100;
-const double kWeldScale = 100.0; // the welder's 0.01 cells
+// The carver's weld grid: a tile's size over 16384.
+const double kWeldScale = 16384.0 / 4.0;
 
 class World
 {
@@ -53,7 +54,7 @@ public:
 
         NavMeshData& asset = *static_cast<NavMeshData*>(
             Object::Produce(NavMeshData::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-        const float tileSize = navtest::TileSize(4);
+        const float tileSize = navtest::TileSize(4); // 4, as kWeldScale takes it
         asset.m_NavMeshParams = NavMeshParams{tileSize, 2.0f, 0.5f, 0.4f, navtest::kCellSize};
         for (int y = 0; y < kTiles; ++y)
             for (int x = 0; x < kTiles; ++x)
@@ -85,7 +86,7 @@ public:
             obstacle.SetCarving(true);
         }
         // Registered and carved once; every pass after this re-cuts the whole layer.
-        CreateJobQueue(1);
+        CreateJobQueue(0);
         GetNavMeshManager()->UpdatePostScript();
         GetNavMeshManager()->Update();
         BuildClipperInput();
@@ -176,15 +177,17 @@ World& GetWorld()
     return world;
 }
 
-template <int kWorkers> void BM_NavMeshCarve(benchmark::State& state)
+// kThreads doing the jobs: the calling thread, which runs them while it waits on the fence, and
+// kThreads - 1 workers.
+template <int kThreads> void BM_NavMeshCarve(benchmark::State& state)
 {
     World& world = GetWorld();
-    CreateJobQueue(kWorkers);
+    CreateJobQueue(kThreads - 1);
     benchsupport::WaitForIdleWorkers();
     for (auto _ : state)
         world.Pass();
     state.counters["tiles"] = (double)world.m_ClipTiles.size();
-    state.counters["workers"] = GetJobQueueThreadCount();
+    state.counters["workers"] = GetJobQueueThreadCount() + 1;
     DestroyJobQueue();
 }
 
