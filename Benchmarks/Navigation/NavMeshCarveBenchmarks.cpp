@@ -37,7 +37,7 @@ const double kWeldScale = 16384.0 / 4.0;
 
 class World
 {
-public:
+  public:
     World()
     {
         BaseObjectManager::StaticInitialize();
@@ -110,10 +110,11 @@ public:
     };
     std::vector<ClipTile> m_ClipTiles;
 
-private:
+  private:
     static ClipperLib::IntPoint Weld(float x, float z)
     {
-        return ClipperLib::IntPoint((ClipperLib::cInt)llround(x * kWeldScale), (ClipperLib::cInt)llround(z * kWeldScale));
+        return ClipperLib::IntPoint((ClipperLib::cInt)llround(x * kWeldScale),
+                                    (ClipperLib::cInt)llround(z * kWeldScale));
     }
 
     // The tiles and shapes one pass takes, read back from a pass prepared and then dropped.
@@ -127,7 +128,8 @@ private:
         for (const NavMeshCarving::CarveDataArrays& tile : carving.GetCarveTiles())
         {
             ClipTile out;
-            const NavMeshTileData* source = manager.GetSourceTileDataAt(tile.surfaceId, tile.tileX, tile.tileY);
+            const NavMeshTileData* source =
+                manager.GetSourceTileDataAt(tile.surfaceId, tile.tileX, tile.tileY);
             const unsigned char* block = source->m_MeshData.data();
             const dtMeshHeader* header = reinterpret_cast<const dtMeshHeader*>(block);
             const float* verts = reinterpret_cast<const float*>(block + sizeof(dtMeshHeader));
@@ -214,10 +216,16 @@ void BM_NavMeshCarveClipper(benchmark::State& state)
 }
 
 BENCHMARK(BM_NavMeshCarve<1>)->Name("NavMeshCarve100/Orvex")->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NavMeshCarveClipper)->Name("NavMeshCarve100/Clipper")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavMeshCarveClipper)
+    ->Name("NavMeshCarve100/Clipper")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NavMeshCarve<8>)
     ->Name("NavMeshCarve100Scaling/Orvex8Workers")
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NavMeshCarve<1>)->Name("NavMeshCarve100Scaling/OneWorker")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavMeshCarve<1>)
+    ->Name("NavMeshCarve100Scaling/OneWorker")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 } // namespace
