@@ -58,8 +58,8 @@ if [ "${1:-test}" = fuzz ] || [ "${1:-test}" = fuzz-build ]; then
 fi
 if [ "${1:-test}" = bench ]; then
     # The blitter benchmarks', the vertex-cache benchmark's, the probe walk's, the GUI buttons' and
-    # the GI solve's peers.
-    packages+=(libpixman-1-dev libmeshoptimizer-dev libcgal-dev libimgui-dev libeigen3-dev)
+    # the GI solve's and the navigation carving's peers.
+    packages+=(libpixman-1-dev libmeshoptimizer-dev libcgal-dev libimgui-dev libeigen3-dev libpolyclipping-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do
