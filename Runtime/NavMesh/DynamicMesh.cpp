@@ -80,10 +80,13 @@ DynamicMesh::DynamicMesh(float quantization)
     , m_Vertices(kMemDynamicArray)
     , m_Data(kMemDynamicArray)
     , m_VertexBuckets(kBucketCount, 0xFFFF, kMemTempAlloc)
-    , m_VertexNext(65536, 0xFFFF, kMemTempAlloc)
+    , m_VertexNext(kMemTempAlloc)
     , m_Quantization(quantization)
     , m_VertexOverflow(false)
 {
+    // Every link is written when its vertex is appended, before any walk reads it: the chain needs
+    // no fill (a carving pass makes one mesh a tile, with a few hundred of its 65,536 entries used).
+    m_VertexNext.resize_uninitialized(65536);
 }
 
 void DynamicMesh::Reserve(int vertexCount, int polygonCount)
