@@ -16,6 +16,8 @@
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 #include "artifacts/generated/common/modules/AudioModuleBindings.h"
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
+#include "artifacts/generated/common/modules/TextRenderingModuleBindings.h"
+#include "Runtime/TextRendering/Font.h"
 #include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
 #include "artifacts/generated/common/modules/TerrainModuleBindings.h"
 #include "Runtime/Terrain/TerrainManager.h"
@@ -257,6 +259,8 @@ const bool kUIModuleBindingsInstalled = (InstallUIModuleBindings(), true);
 const bool kAudioModuleBindingsInstalled = (InstallAudioModuleBindings(), true);
 // And the particle system module's.
 const bool kParticleSystemModuleBindingsInstalled = (InstallParticleSystemModuleBindings(), true);
+// And the text-rendering module's, with the module that registers them.
+const bool kTextRenderingModuleBindingsInstalled = (InstallTextRenderingModuleBindings(), InstallFontClass(), true);
 // And the 3D physics module's.
 const bool kPhysicsModuleBindingsInstalled = (InstallPhysicsModuleBindings(), true);
 // And the navigation module's.
