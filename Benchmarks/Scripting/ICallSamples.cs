@@ -209,8 +209,9 @@ namespace OrvexBenchmarks
         }
         static Font SampleFont()
         {
+            // Dynamic, as game fonts are: the test is the call's, not a glyph-table search.
             if (s_Font == null)
-                s_Font = new Font("icall");
+                s_Font = Font.CreateDynamicFontFromOSFont("DejaVu Sans", 16);
             return s_Font;
         }
 
