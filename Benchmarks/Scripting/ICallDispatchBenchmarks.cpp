@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -99,6 +100,18 @@ bool BareGetKey(int code)
 
 float s_BareMaterialFloat = 0.0f;
 
+// The peers of the text mesh's colour and the font's character test: the same arguments, one
+// copy or one comparison.
+ColorRGBAf s_BareTextColor(0.0f, 1.0f, 1.0f, 1.0f);
+void BareGetColor(MonoObject*, ColorRGBAf* value)
+{
+    *value = s_BareTextColor;
+}
+bool BareHasCharacter(MonoObject*, UInt16 c)
+{
+    return c >= 32;
+}
+
 // The peer of the material's float setter: the same arguments, one store.
 void BareSetFloat(MonoObject*, int, float value)
 {
@@ -132,6 +145,8 @@ const ICallLoops& Loops()
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetFloat", (const void*)&BareSetFloat);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetVertices", (const void*)&BareGetVertices);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetObjectFloat", (const void*)&BareGetObjectFloat);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetColor", (const void*)&BareGetColor);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareHasCharacter", (const void*)&BareHasCharacter);
     // The clock the time calls read.
     TimeManager* time = static_cast<TimeManager*>(
         Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
@@ -279,6 +294,22 @@ void BM_BareParticleSystemParticleCountGet(benchmark::State& state)
 {
     RunLoop(state, "BareParticleSystemParticleCountGet", kOnGameObject);
 }
+void BM_TextMeshColorGet(benchmark::State& state)
+{
+    RunLoop(state, "TextMeshColorGet", kOnGameObject);
+}
+void BM_BareTextMeshColorGet(benchmark::State& state)
+{
+    RunLoop(state, "BareTextMeshColorGet", kOnGameObject);
+}
+void BM_FontHasCharacter(benchmark::State& state)
+{
+    RunLoop(state, "FontHasCharacter", kOnGameObject);
+}
+void BM_BareFontHasCharacter(benchmark::State& state)
+{
+    RunLoop(state, "BareFontHasCharacter", kOnGameObject);
+}
 void BM_PropertyBlockSetFloat(benchmark::State& state)
 {
     RunLoop(state, "PropertyBlockSetFloat", kOnGameObject);
@@ -359,5 +390,13 @@ BENCHMARK(BM_ParticleSystemParticleCountGet)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareParticleSystemParticleCountGet)
     ->Name("ModuleICallDispatch/BareInternalCall@ParticleSystemParticleCountGet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextMeshColorGet)->Name("ModuleICallDispatch/Orvex@TextMeshColorGet")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareTextMeshColorGet)
+    ->Name("ModuleICallDispatch/BareInternalCall@TextMeshColorGet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontHasCharacter)->Name("ModuleICallDispatch/Orvex@FontHasCharacter")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFontHasCharacter)
+    ->Name("ModuleICallDispatch/BareInternalCall@FontHasCharacter")
     ->Unit(benchmark::kMillisecond);
 } // namespace

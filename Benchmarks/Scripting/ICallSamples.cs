@@ -199,6 +199,65 @@ namespace OrvexBenchmarks
             return sum;
         }
 
+        static TextMesh s_TextMesh;
+        static Font s_Font;
+        static TextMesh SampleTextMesh()
+        {
+            if (s_TextMesh == null)
+                s_TextMesh = (TextMesh)new GameObject("text", typeof(TextMesh)).GetComponent(typeof(TextMesh));
+            return s_TextMesh;
+        }
+        static Font SampleFont()
+        {
+            // Dynamic, as game fonts are: the test is the call's, not a glyph-table search.
+            if (s_Font == null)
+                s_Font = Font.CreateDynamicFontFromOSFont("DejaVu Sans", 16);
+            return s_Font;
+        }
+
+        // The colour read through its bytes.
+        public static float TextMeshColorGet(GameObject unused)
+        {
+            TextMesh mesh = SampleTextMesh();
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += mesh.color.g;
+            return sum;
+        }
+
+        public static float BareTextMeshColorGet(GameObject unused)
+        {
+            TextMesh mesh = SampleTextMesh();
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+            {
+                Color value;
+                BareGetColor(mesh, out value);
+                sum += value.g;
+            }
+            return sum;
+        }
+
+        public static int FontHasCharacter(GameObject unused)
+        {
+            Font font = SampleFont();
+            int found = 0;
+            for (int i = 0; i < kCalls; ++i)
+                if (font.HasCharacter('A'))
+                    ++found;
+            return found;
+        }
+
+        public static int BareFontHasCharacter(GameObject unused)
+        {
+            Font font = SampleFont();
+            int found = 0;
+            for (int i = 0; i < kCalls; ++i)
+                if (BareHasCharacter(font, 'A'))
+                    ++found;
+            return found;
+        }
+
         // The peer of the intensity: a float internal call on the light.
         public static float BareLightIntensityGet(Light light)
         {
@@ -293,6 +352,10 @@ namespace OrvexBenchmarks
         static extern int BareGetInt(Mesh mesh);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern int BareGetParticleInt(ParticleSystem system);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void BareGetColor(TextMesh mesh, out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool BareHasCharacter(Font font, char c);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern float BareGetObjectFloat(Light light);
         [MethodImpl(MethodImplOptions.InternalCall)]

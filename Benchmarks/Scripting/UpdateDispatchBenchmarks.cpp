@@ -12,6 +12,9 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
+#include "artifacts/generated/common/modules/TextRenderingModuleBindings.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/Mono/ScriptFrameDriver.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -182,6 +185,10 @@ int main(int argc, char** argv)
     MemoryManager::StaticInitialize();
     // The particle module's calls for the module dispatch loops, installed as the player does.
     InstallParticleSystemModuleBindings();
+    // And the text module's, with its classes and the texture class a font makes.
+    InstallTextRenderingModuleBindings();
+    InstallFontClass();
+    InstallTexture2DClass();
     if (!StartScripting())
     {
         fprintf(stderr, "The scripting runtime did not start\n");

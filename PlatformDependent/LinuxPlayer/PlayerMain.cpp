@@ -14,6 +14,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
+#include "artifacts/generated/common/modules/TextRenderingModuleBindings.h"
 #include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
 #include "artifacts/generated/common/modules/TerrainModuleBindings.h"
 #include "artifacts/generated/common/modules/PhysicsModuleBindings.h"
@@ -228,6 +229,7 @@ int PlayerMain(int argc, const char** argv)
     if (const char* bind = getenv("ORVEX_NETWORK_BIND_ADDRESS"))
         SetNetworkBindAddress(bind);
     InstallParticleSystemModuleBindings();
+    InstallTextRenderingModuleBindings();
     InstallComputeShaderClass();
     InstallShaderClasses();
     InstallProceduralMaterialClasses();

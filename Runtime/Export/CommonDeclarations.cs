@@ -69,7 +69,20 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int NameToLayer(string layerName);
     }
-    public struct CharacterInfo {}
+    // One glyph of a font's texture (56 bytes, laid out as the engine's); ascent is the font's.
+    public struct CharacterInfo
+    {
+        public int index;
+        public Rect uv;
+        public Rect vert;
+        public float width;
+        public int size;
+        public FontStyle style;
+        public bool flipped;
+#pragma warning disable 169
+        int ascent;
+#pragma warning restore 169
+    }
 #pragma warning disable 649
     // Laid out as the engine's records: a player index; level prefix, number, type; time stamp,
     // sender, view.
@@ -160,8 +173,18 @@ namespace OrvexEngine
         public Vector2 uv1;
         public Vector4 tangent;
     }
-    public struct UICharInfo {}
-    public struct UILineInfo {}
+    // Where a laid-out character starts and how far it advances.
+    public struct UICharInfo
+    {
+        public Vector2 cursorPos;
+        public float charWidth;
+    }
+    // The first character and height of a laid-out line.
+    public struct UILineInfo
+    {
+        public int startCharIdx;
+        public int height;
+    }
     // A probe that lights a renderer and its share of the blend.
     public struct ReflectionProbeBlendInfo
     {
@@ -262,6 +285,33 @@ namespace OrvexEngine
     public class Animator : Behaviour {}
     public class Font : Object
     {
+        const MethodImplOptions kCall = MethodImplOptions.InternalCall;
+        public Font() { Internal_CreateFont(this, null); }
+        public Font(string name) { Internal_CreateFont(this, name); }
+        Font(string[] names, int size) { Internal_CreateDynamicFont(this, names, size); }
+        public static Font CreateDynamicFontFromOSFont(string fontname, int size)
+        {
+            return new Font(new string[] { fontname }, size);
+        }
+        public static Font CreateDynamicFontFromOSFont(string[] fontnames, int size)
+        {
+            return new Font(fontnames, size);
+        }
+        [MethodImpl(kCall)] public static extern string[] GetOSInstalledFontNames();
+        [MethodImpl(kCall)] static extern void Internal_CreateFont(Font self, string name);
+        [MethodImpl(kCall)] static extern void Internal_CreateDynamicFont(Font self, string[] names, int size);
+        public extern Material material { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+        [MethodImpl(kCall)] public extern bool HasCharacter(char c);
+        public extern string[] fontNames { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+        public extern CharacterInfo[] characterInfo { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+        [MethodImpl(kCall)]
+        public extern void RequestCharactersInTexture(string characters, int size = 0, FontStyle style = FontStyle.Normal);
+        [MethodImpl(kCall)]
+        public extern bool GetCharacterInfo(char ch, out CharacterInfo info, int size = 0, FontStyle style = FontStyle.Normal);
+        public extern bool dynamic { [MethodImpl(kCall)] get; }
+        public extern int ascent { [MethodImpl(kCall)] get; }
+        public extern int lineHeight { [MethodImpl(kCall)] get; }
+        public extern int fontSize { [MethodImpl(kCall)] get; }
         // Raised when a font's glyph texture was rebuilt: text laid out before points into the old one.
         public static event System.Action<Font> textureRebuilt;
         internal static void InvokeTextureRebuilt_Internal(Font font)
@@ -300,7 +350,87 @@ namespace OrvexEngine
         internal IntPtr m_Ptr;
 #pragma warning restore 649
     }
-    public class TextGenerator {}
+    public enum VerticalWrapMode { Truncate = 0, Overflow = 1 }
+    public enum HorizontalWrapMode { Wrap = 0, Overflow = 1 }
+    // What a text generator lays out with.
+    public struct TextGenerationSettings
+    {
+        public Font font;
+        public Color color;
+        public int fontSize;
+        public float lineSpacing;
+        public bool richText;
+        public FontStyle fontStyle;
+        public bool resizeTextForBestFit;
+        public int resizeTextMinSize;
+        public int resizeTextMaxSize;
+        public TextAnchor textAnchor;
+        public VerticalWrapMode verticalOverflow;
+        public HorizontalWrapMode horizontalOverflow;
+        public Vector2 generationExtents;
+        public Vector2 pivot;
+        public bool generateOutOfBounds;
+        public bool updateBounds;
+    }
+    // Lays a text out for a rectangle into vertex, character and line records, held natively.
+    public sealed class TextGenerator : System.IDisposable
+    {
+        const MethodImplOptions kCall = MethodImplOptions.InternalCall;
+#pragma warning disable 649
+        internal IntPtr m_Ptr;
+#pragma warning restore 649
+        public TextGenerator() { Init(); }
+        ~TextGenerator() { Dispose_cpp(); }
+        public void Dispose() { Dispose_cpp(); System.GC.SuppressFinalize(this); }
+        [MethodImpl(kCall)] extern void Init();
+        [MethodImpl(kCall)] extern void Dispose_cpp();
+        public bool Populate(string str, TextGenerationSettings settings)
+        {
+            return Populate_Internal_cpp(str, settings.font, settings.color, settings.fontSize, settings.lineSpacing,
+                                         settings.fontStyle, settings.richText, settings.resizeTextForBestFit,
+                                         settings.resizeTextMinSize, settings.resizeTextMaxSize,
+                                         settings.verticalOverflow, settings.horizontalOverflow, settings.updateBounds,
+                                         settings.textAnchor, settings.generationExtents.x,
+                                         settings.generationExtents.y, settings.pivot.x, settings.pivot.y,
+                                         settings.generateOutOfBounds);
+        }
+        bool Populate_Internal_cpp(string str, Font font, Color color, int fontSize, float lineSpacing,
+                                   FontStyle style, bool richText, bool resizeTextForBestFit, int resizeTextMinSize,
+                                   int resizeTextMaxSize, VerticalWrapMode verticalOverFlow,
+                                   HorizontalWrapMode horizontalOverflow, bool updateBounds, TextAnchor anchor,
+                                   float extentsX, float extentsY, float pivotX, float pivotY,
+                                   bool generateOutOfBounds)
+        {
+            return INTERNAL_CALL_Populate_Internal_cpp(this, str, font, ref color, fontSize, lineSpacing, style,
+                                                       richText, resizeTextForBestFit, resizeTextMinSize,
+                                                       resizeTextMaxSize, verticalOverFlow, horizontalOverflow,
+                                                       updateBounds, anchor, extentsX, extentsY, pivotX, pivotY,
+                                                       generateOutOfBounds);
+        }
+        [MethodImpl(kCall)]
+        static extern bool INTERNAL_CALL_Populate_Internal_cpp(TextGenerator self, string str, Font font, ref Color color,
+            int fontSize, float lineSpacing, FontStyle style, bool richText, bool resizeTextForBestFit,
+            int resizeTextMinSize, int resizeTextMaxSize, VerticalWrapMode verticalOverFlow,
+            HorizontalWrapMode horizontalOverflow, bool updateBounds, TextAnchor anchor, float extentsX,
+            float extentsY, float pivotX, float pivotY, bool generateOutOfBounds);
+        public extern Rect rectExtents { [MethodImpl(kCall)] get; }
+        public extern int vertexCount { [MethodImpl(kCall)] get; }
+        public extern int characterCount { [MethodImpl(kCall)] get; }
+        public extern int lineCount { [MethodImpl(kCall)] get; }
+        public extern int fontSizeUsedForBestFit { [MethodImpl(kCall)] get; }
+        [MethodImpl(kCall)] extern void GetVerticesInternal(object vertices);
+        [MethodImpl(kCall)] public extern UIVertex[] GetVerticesArray();
+        [MethodImpl(kCall)] extern void GetCharactersInternal(object characters);
+        [MethodImpl(kCall)] public extern UICharInfo[] GetCharactersArray();
+        [MethodImpl(kCall)] extern void GetLinesInternal(object lines);
+        [MethodImpl(kCall)] public extern UILineInfo[] GetLinesArray();
+        public void GetVertices(System.Collections.Generic.List<UIVertex> vertices) { GetVerticesInternal(vertices); }
+        public void GetCharacters(System.Collections.Generic.List<UICharInfo> characters) { GetCharactersInternal(characters); }
+        public void GetLines(System.Collections.Generic.List<UILineInfo> lines) { GetLinesInternal(lines); }
+        public System.Collections.Generic.IList<UIVertex> verts { get { var list = new System.Collections.Generic.List<UIVertex>(); GetVertices(list); return list; } }
+        public System.Collections.Generic.IList<UICharInfo> characters { get { var list = new System.Collections.Generic.List<UICharInfo>(); GetCharacters(list); return list; } }
+        public System.Collections.Generic.IList<UILineInfo> lines { get { var list = new System.Collections.Generic.List<UILineInfo>(); GetLines(list); return list; } }
+    }
     public sealed class AnimationCurve
     {
         internal IntPtr m_Ptr;

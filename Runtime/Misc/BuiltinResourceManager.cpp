@@ -43,6 +43,7 @@ const TableRow kBuiltinResources[] = {
     {"Font.shader", "Shader", 10101},
     {"Arial.ttf", "Font", 10102},
     {"Arial.ttf", "Texture2D", 10103},
+    {"Font.mat", "Material", 10104},
     {"Cube.fbx", "Mesh", 10202},
     {"New-Cylinder.fbx", "Mesh", 10206},
     {"New-Sphere.fbx", "Mesh", 10207},
@@ -93,7 +94,7 @@ const TableRow kBuiltinResources[] = {
     {"GUISkin", "MonoScript", 12001},
     {"GI/GIMaterialMapping.shader", "Shader", 15000},
 };
-static_assert(sizeof(kBuiltinResources) / sizeof(kBuiltinResources[0]) == 68, "the table has 68 rows");
+static_assert(sizeof(kBuiltinResources) / sizeof(kBuiltinResources[0]) == 69, "the table has 69 rows");
 
 // Served before the table is registered.
 const char* const kEarlyResources[] = {

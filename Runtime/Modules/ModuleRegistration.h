@@ -69,8 +69,7 @@ void RegisterStaticallyLinkedModules();
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAnimatorOverrideControllerBindings)                                      \
                         X(ExportNavMeshObstacleBindings)                                                     \
-                            X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)                            \
-                                X(ExportTextRenderingBindings)
+                            X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)
 #define ORVEX_DECLARE_BINDING_REGISTRAR(Name) void Name();
 // The animation clips' calls, in their library: the module calls ExportAnimations, which runs the
 // registrar the library put into the slot (nothing while it is empty).

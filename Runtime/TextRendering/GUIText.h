@@ -47,6 +47,9 @@ class GUIText : public GUIElement
     std::pair<Font*, Orvex::Material*> GetFontAndMaterial();
     Orvex::Material* GetMaterial() { return GetFontAndMaterial().second; }
     void SetFont(PPtr<Font> font) { m_Font = font; }
+    // The element's own references, without fallbacks.
+    PPtr<Font> GetFontPPtr() const { return m_Font; }
+    PPtr<Orvex::Material> GetOwnMaterialPPtr() const { return m_Material; }
     void SetMaterial(PPtr<Orvex::Material> material) { m_Material = material; }
 
     const std::string& GetText() const { return m_Text; }

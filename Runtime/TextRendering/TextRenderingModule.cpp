@@ -109,9 +109,20 @@ void RegisterModuleClasses_TextRendering(ClassRegistrationContext&)
     RegisterClass_TextMesh();
 }
 
+namespace
+{
+void (*s_BindingsRegistrar)() = nullptr;
+}
+
+void SetTextRenderingBindingsRegistrar(void (*registrar)())
+{
+    s_BindingsRegistrar = registrar;
+}
+
 void RegisterModuleICalls_TextRendering()
 {
-    ExportTextRenderingBindings();
+    if (s_BindingsRegistrar != nullptr)
+        s_BindingsRegistrar();
 }
 
 void InitializeModule_TextRendering()

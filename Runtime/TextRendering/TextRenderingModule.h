@@ -12,3 +12,7 @@ void InitializeModule_TextRendering();
 void CleanupModule_TextRendering();
 void InitializeTextRenderingModule();
 void CleanupTextRenderingModule();
+
+// The registrar of the module's script calls (ExportTextRenderingBindings), which the module
+// bindings library above hands over; empty, the module registers none.
+void SetTextRenderingBindingsRegistrar(void (*registrar)());

@@ -1022,6 +1022,11 @@ Shader* AddBuiltinResources(FileContents& builtins, std::map<SInt64, Shader*>& s
     builtins.Add(*material, 10100);
     builtins.Add(*font, 10102);
     builtins.Add(*texture, 10103);
+    // "Font.mat": the material a GUI text element without one draws with.
+    Orvex::Material& fontMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    fontMaterial.SetName("Font");
+    fontMaterial.SetShaderPPtr(PPtr<Shader>(fontShader));
+    builtins.Add(fontMaterial, 10104);
     Texture2D* soft = MakeSoftCookie();
     if (soft == nullptr)
         return nullptr;

@@ -40,7 +40,7 @@ TEST_F(BuiltinResourceManagerTest, TableHasItsRowsSortedWithFixedInstanceIDs)
     BuiltinResourceManager& manager = GetBuiltinResourceManager();
     EXPECT_EQ(manager.GetResourcePath(), "Library/orvex default resources");
     const std::vector<BuiltinResourceManager::Resource>& rows = manager.GetResources();
-    ASSERT_EQ(rows.size(), 68u);
+    ASSERT_EQ(rows.size(), 69u);
     for (size_t i = 0; i < rows.size(); ++i)
     {
         EXPECT_GT(rows[i].classID, 0) << rows[i].name;
@@ -98,7 +98,7 @@ TEST_F(BuiltinResourceManagerTest, ObjectsLoadOnceByNameAndClass)
 
     // Every row, in table order, each its own object.
     const std::vector<Object*> all = manager.GetAllResources();
-    ASSERT_EQ(all.size(), 68u);
+    ASSERT_EQ(all.size(), 69u);
     for (Object* object : all)
         EXPECT_NE(object, nullptr);
     const int fontID = asFont->GetInstanceID();

@@ -104,7 +104,7 @@ TEST_F(SampleBuiltinResourcesTest, EveryRowOfTheTableLoadsAsItsClass)
         if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), row.classID))
             missing.push_back(std::string(row.name) + " as " + Object::ClassIDToString(row.classID));
     }
-    EXPECT_EQ(manager.GetResources().size(), 68u);
+    EXPECT_EQ(manager.GetResources().size(), 69u);
     EXPECT_EQ(missing, std::vector<std::string>());
     EXPECT_EQ(s_Errors, std::vector<std::string>());
 }

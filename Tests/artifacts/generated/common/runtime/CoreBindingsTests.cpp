@@ -16,6 +16,9 @@
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 #include "artifacts/generated/common/modules/AudioModuleBindings.h"
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
+#include "artifacts/generated/common/modules/TextRenderingModuleBindings.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/TextRendering/Font.h"
 #include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
 #include "artifacts/generated/common/modules/TerrainModuleBindings.h"
 #include "Runtime/Terrain/TerrainManager.h"
@@ -257,6 +260,10 @@ const bool kUIModuleBindingsInstalled = (InstallUIModuleBindings(), true);
 const bool kAudioModuleBindingsInstalled = (InstallAudioModuleBindings(), true);
 // And the particle system module's.
 const bool kParticleSystemModuleBindingsInstalled = (InstallParticleSystemModuleBindings(), true);
+// And the text-rendering module's, with the module that registers them and the texture class a
+// dynamic font makes.
+const bool kTextRenderingModuleBindingsInstalled =
+    (InstallTextRenderingModuleBindings(), InstallFontClass(), InstallTexture2DClass(), true);
 // And the 3D physics module's.
 const bool kPhysicsModuleBindingsInstalled = (InstallPhysicsModuleBindings(), true);
 // And the navigation module's.
@@ -408,6 +415,9 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.Material::Internal_CreateWithString(2)", "none"},
         {"OrvexEngine.ShaderVariantCollection::Internal_Create(1)", "none"},
         {"OrvexEngine.AnimationClip::Internal_CreateAnimationClip(1)", "none"},
+        // A new font connects the wrapper under construction.
+        {"OrvexEngine.Font::Internal_CreateFont(2)", "none"},
+        {"OrvexEngine.Font::Internal_CreateDynamicFont(3)", "none"},
         // The curve's type is tested before the clip.
         {"OrvexEngine.AnimationClip::SetCurve(4)", "System.NullReferenceException \"(null)\""},
         // A missing render texture: no buffers, the screen's stencil, nothing to release, and no

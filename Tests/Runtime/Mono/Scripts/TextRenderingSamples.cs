@@ -1,0 +1,75 @@
+using OrvexEngine;
+using System.Collections.Generic;
+
+namespace OrvexTests
+{
+    // The text calls as scripts use them.
+    public static class TextRenderingSamples
+    {
+        static string Raised(System.Action action)
+        {
+            try { action(); return "none"; }
+            catch (System.Exception e) { return e.GetType().Name + " '" + e.Message + "'"; }
+        }
+
+        // Colours clamped and rounded into bytes, 16-bit alignment and anchor, a text round trip.
+        public static string GUITextFields(GUIText t)
+        {
+            t.color = new Color(1.5f, -0.2f, 0.5f, 1f);
+            Color c = t.color;
+            t.alignment = (TextAlignment)65537;
+            t.anchor = (TextAnchor)40000;
+            t.text = "hé";
+            t.pixelOffset = new Vector2(3, -4);
+            return c.r.ToString("F5") + " " + c.g.ToString("F5") + " " + c.b.ToString("F5") + " " + c.a.ToString("F5") +
+                   " " + (int)t.alignment + " " + (int)t.anchor + " " + t.text + " " + t.pixelOffset.y;
+        }
+
+        public static string TextMeshFields(TextMesh m)
+        {
+            m.anchor = (TextAnchor)40000;
+            m.color = new Color(0, 1, 1, 1);
+            m.characterSize = 2.5f;
+            return (int)m.anchor + " " + m.color.g.ToString("F2") + " " + m.characterSize;
+        }
+
+        // A font made by script: its glyph table round trips, a glyph outside the texture leaves
+        // the record, it is not dynamic.
+        public static string ScriptFont()
+        {
+            Font font = new Font("made");
+            CharacterInfo glyph = new CharacterInfo();
+            glyph.index = 65;
+            glyph.uv = new Rect(0.25f, 0.5f, 0.125f, 0.0625f);
+            glyph.vert = new Rect(1, -2, 8, -9);
+            glyph.width = 7;
+            glyph.size = 0;
+            glyph.flipped = true;
+            font.characterInfo = new CharacterInfo[] { glyph };
+            CharacterInfo back = font.characterInfo[0];
+            CharacterInfo untouched = new CharacterInfo();
+            untouched.index = 4711;
+            bool found = font.GetCharacterInfo('Z', out untouched);
+            return font.name + " " + back.index + " " + back.uv.y + " " + back.vert.height + " " + back.width + " " +
+                   back.flipped + " " + font.dynamic + " " + found + " " + untouched.index + " " + font.HasCharacter('A');
+        }
+
+        // A null-font populate counts nothing and keeps the records; lists refuse null first;
+        // a second dispose frees nothing.
+        public static string Generator()
+        {
+            TextGenerator g = new TextGenerator();
+            TextGenerationSettings s = new TextGenerationSettings();
+            s.color = Color.white;
+            s.generationExtents = new Vector2(500, 100);
+            bool populated = g.Populate("AB", s);
+            List<UIVertex> vertices = new List<UIVertex>();
+            g.GetVertices(vertices);
+            string lists = Raised(delegate { g.GetLines(null); });
+            g.Dispose();
+            g.Dispose();
+            string gone = Raised(delegate { int n = g.vertexCount; });
+            return populated + " " + g.GetType().Name + " " + vertices.Count + " " + lists + " " + gone;
+        }
+    }
+}

@@ -1,0 +1,59 @@
+// The text-rendering module's script calls as scripts make them: GUI text and text mesh fields,
+// a script-made font's glyph table, the text generator's failure paths.
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/GUIText.h"
+#include "Runtime/TextRendering/TextMesh.h"
+#include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+#include "artifacts/generated/common/modules/TextRenderingModuleBindings.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Before the runtime starts, as the player does.
+const bool kTextBindingsInstalled =
+    (InstallTextRenderingModuleBindings(), InstallFontClass(), InstallTexture2DClass(), true);
+
+class TextRenderingBindingsTests : public ScriptComponentTest
+{
+};
+
+TEST_F(TextRenderingBindingsTests, GUITextStoresClampedColourBytesAndSixteenBitFields)
+{
+    Orvex::GameObject& go = CreateGameObject("Caption", "Transform", "GUIText", nullptr);
+    TextRenderingPrivate::GUIText* text = go.QueryComponent<TextRenderingPrivate::GUIText>();
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ("1.00000 0.00000 0.50196 1.00000 1 -25536 hé -4",
+              CallStaticForString("TextRenderingSamples", "GUITextFields", {Scripting::ScriptingWrapperFor(text)}));
+    const ColorRGBA32 stored = text->GetColor();
+    EXPECT_EQ(255, stored.r);
+    EXPECT_EQ(0, stored.g);
+    EXPECT_EQ(128, stored.b);
+    EXPECT_EQ(255, stored.a);
+}
+
+TEST_F(TextRenderingBindingsTests, TextMeshSettersTruncateTheAnchor)
+{
+    Orvex::GameObject& go = CreateGameObject("Sign", "Transform", "MeshRenderer", "TextMesh", nullptr);
+    TextRenderingPrivate::TextMesh* mesh = go.QueryComponent<TextRenderingPrivate::TextMesh>();
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_EQ("-25536 1.00 2.5",
+              CallStaticForString("TextRenderingSamples", "TextMeshFields", {Scripting::ScriptingWrapperFor(mesh)}));
+    EXPECT_EQ(2.5f, mesh->GetCharacterSize());
+}
+
+TEST_F(TextRenderingBindingsTests, AScriptFontKeepsItsGlyphTable)
+{
+    EXPECT_EQ("made 65 0.5 -9 7 True False False 4711 True", CallStaticForString("TextRenderingSamples", "ScriptFont"));
+}
+
+TEST_F(TextRenderingBindingsTests, TheGeneratorWithoutFontCountsNothingAndDisposesOnce)
+{
+    EXPECT_EQ("False TextGenerator 0 ArgumentException 'The results list cannot be null' "
+              "NullReferenceException 'GetRef'",
+              CallStaticForString("TextRenderingSamples", "Generator"));
+}
+} // namespace
