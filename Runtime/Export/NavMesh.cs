@@ -55,8 +55,14 @@ namespace OrvexEngine
         public Vector3[] corners { get { return CalculateCornersInternal(); } }
         public extern NavMeshPathStatus status { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
+        // The path's corners into results, at most its length; the count written.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetCornersNonAlloc(Vector3[] results);
+        // Empties the path; its status stays.
+        public void ClearCorners() { ClearCornersInternal(); m_corners = null; }
+
         [MethodImpl(MethodImplOptions.InternalCall)] extern void DestroyNavMeshPath();
         [MethodImpl(MethodImplOptions.InternalCall)] extern Vector3[] CalculateCornersInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void ClearCornersInternal();
     }
 
     public sealed class NavMeshAgent : Behaviour

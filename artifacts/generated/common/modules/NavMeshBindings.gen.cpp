@@ -3,6 +3,7 @@
 #include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
 
 #include "External/Recast/Detour/Source/DetourNavMeshQuery.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/NavMesh/NavMeshAgent.h"
 #include "Runtime/NavMesh/NavMeshManager.h"
@@ -19,7 +20,7 @@ namespace
 {
 typedef ReadOnlyScriptingObjectOfType<NavMeshAgent> NavMeshAgentArgument;
 
-const int kMaxPathCorners = 256;
+const size_t kMaxStackCornerBytes = 1999;
 
 // The managed path's native path, made by its constructor; a null or disposed one raises.
 NavMeshPath& PathOf(MonoObject* self)
@@ -48,17 +49,41 @@ void NavMeshPath_CUSTOM_DestroyNavMeshPath(MonoObject* self)
     *slot = nullptr;
 }
 
+// Corners straight into the caller's array, at most its length; a null array takes none.
+int NavMeshPath_CUSTOM_GetCornersNonAlloc(MonoObject* self, MonoArray* results)
+{
+    const NavMeshPath& path = PathOf(self);
+    const int length = results ? (int)ScriptingArrayLength(results) : 0;
+    NavMeshManager* manager = GetNavMeshManager();
+    if (!manager || length == 0)
+        return 0;
+    return manager->CalculatePathCorners(ScriptingArrayElements<Vector3f>(results), length, path);
+}
+
+// At most one corner per polygon plus the two ends; small paths use the stack.
 MonoArray* NavMeshPath_CUSTOM_CalculateCornersInternal(MonoObject* self)
 {
     const NavMeshPath& path = PathOf(self);
-    Vector3f corners[kMaxPathCorners];
+    const int n = path.GetPolygonCount() + 2;
+    const size_t bytes = (size_t)n * sizeof(Vector3f) + 15;
+    alignas(16) char stackBuffer[kMaxStackCornerBytes];
+    void* heap = bytes > kMaxStackCornerBytes ? ORVEX_MALLOC_ALIGNED(kMemTempAlloc, bytes, 16) : nullptr;
+    Vector3f* corners = reinterpret_cast<Vector3f*>(heap ? heap : stackBuffer);
     NavMeshManager* manager = GetNavMeshManager();
-    const int count = manager ? manager->CalculatePathCorners(corners, kMaxPathCorners, path) : 0;
+    const int count = manager ? manager->CalculatePathCorners(corners, n, path) : 0;
     MonoArray* array = scripting_array_new(GetScriptingManager().GetCommonClasses().vector3, sizeof(Vector3f),
                                            (size_t)count);
     if (count > 0)
         std::memcpy(ScriptingArrayElements<Vector3f>(array), corners, sizeof(Vector3f) * (size_t)count);
+    if (heap)
+        ORVEX_FREE(kMemTempAlloc, heap);
     return array;
+}
+
+// The polygons go; status and end points stay.
+void NavMeshPath_CUSTOM_ClearCornersInternal(MonoObject* self)
+{
+    PathOf(self).SetPolygonCount(0);
 }
 
 int NavMeshPath_Get_Custom_PropStatus(MonoObject* self)
@@ -93,8 +118,12 @@ void RegisterNavMeshPathBindings()
     RegisterInternalCall("OrvexEngine.NavMeshPath::.ctor", (const void*)&NavMeshPath_CUSTOM_NavMeshPath);
     RegisterInternalCall("OrvexEngine.NavMeshPath::DestroyNavMeshPath",
                          (const void*)&NavMeshPath_CUSTOM_DestroyNavMeshPath);
+    RegisterInternalCall("OrvexEngine.NavMeshPath::GetCornersNonAlloc",
+                         (const void*)&NavMeshPath_CUSTOM_GetCornersNonAlloc);
     RegisterInternalCall("OrvexEngine.NavMeshPath::CalculateCornersInternal",
                          (const void*)&NavMeshPath_CUSTOM_CalculateCornersInternal);
+    RegisterInternalCall("OrvexEngine.NavMeshPath::ClearCornersInternal",
+                         (const void*)&NavMeshPath_CUSTOM_ClearCornersInternal);
     RegisterInternalCall("OrvexEngine.NavMeshPath::get_status",
                          (const void*)&NavMeshPath_Get_Custom_PropStatus);
 }
