@@ -68,7 +68,6 @@ void RegisterStaticallyLinkedModules();
     X(ExportRuntimeAnimatorControllerBindings)                                                               \
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAnimatorOverrideControllerBindings)                                      \
-                        X(ExportNavMeshObstacleBindings)                                                     \
                             X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)
 #define ORVEX_DECLARE_BINDING_REGISTRAR(Name) void Name();
 // The animation clips' calls, in their library: the module calls ExportAnimations, which runs the
@@ -102,6 +101,8 @@ void ExportNavMeshPathBindings();
 inline void (*g_ExportNavMeshPathBindings)() = nullptr;
 void ExportNavMeshAgentBindings();
 inline void (*g_ExportNavMeshAgentBindings)() = nullptr;
+void ExportNavMeshObstacleBindings();
+inline void (*g_ExportNavMeshObstacleBindings)() = nullptr;
 // The terrain module's Terrain calls, likewise.
 void ExportTerrains();
 inline void (*g_ExportTerrainsBindings)() = nullptr;

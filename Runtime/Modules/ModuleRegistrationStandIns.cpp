@@ -51,6 +51,11 @@ void ExportNavMeshAgentBindings()
     RunBindingSlot(g_ExportNavMeshAgentBindings, "ExportNavMeshAgentBindings");
 }
 
+void ExportNavMeshObstacleBindings()
+{
+    RunBindingSlot(g_ExportNavMeshObstacleBindings, "ExportNavMeshObstacleBindings");
+}
+
 void ExportTerrainDataBindings()
 {
     if (g_ExportTerrainDataBindings != nullptr)

@@ -7,6 +7,7 @@
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/NavMesh/NavMeshAgent.h"
 #include "Runtime/NavMesh/NavMeshManager.h"
+#include "Runtime/NavMesh/NavMeshObstacle.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/NativeClassWrapper.h"
@@ -19,6 +20,7 @@
 namespace
 {
 typedef ReadOnlyScriptingObjectOfType<NavMeshAgent> NavMeshAgentArgument;
+typedef ReadOnlyScriptingObjectOfType<NavMeshObstacle> NavMeshObstacleArgument;
 
 const size_t kMaxStackCornerBytes = 1999;
 
@@ -188,6 +190,168 @@ void RegisterNavMeshBindings()
     RegisterInternalCalls(s_NavMeshBindings_IcallNames, s_NavMeshBindings_IcallFuncs,
                           sizeof(s_NavMeshBindings_IcallFuncs) / sizeof(s_NavMeshBindings_IcallFuncs[0]));
 }
+// The obstacle's radius is its x extent and its height twice its y extent; size is the full box.
+float NavMeshObstacle_Get_Custom_PropHeight(NavMeshObstacleArgument self)
+{
+    return self->GetExtents().y * 2.0f;
+}
+
+void NavMeshObstacle_Set_Custom_PropHeight(NavMeshObstacleArgument self, float value)
+{
+    self->SetHeight(value);
+}
+
+float NavMeshObstacle_Get_Custom_PropRadius(NavMeshObstacleArgument self)
+{
+    return self->GetExtents().x;
+}
+
+void NavMeshObstacle_Set_Custom_PropRadius(NavMeshObstacleArgument self, float value)
+{
+    self->SetRadius(value);
+}
+
+void NavMeshObstacle_CUSTOM_INTERNAL_get_velocity(NavMeshObstacleArgument self, Vector3f& value)
+{
+    value = self->GetVelocity();
+}
+
+void NavMeshObstacle_CUSTOM_INTERNAL_set_velocity(NavMeshObstacleArgument self, const Vector3f& value)
+{
+    self->SetVelocity(value);
+}
+
+bool NavMeshObstacle_Get_Custom_PropCarving(NavMeshObstacleArgument self)
+{
+    return self->GetCarving();
+}
+
+void NavMeshObstacle_Set_Custom_PropCarving(NavMeshObstacleArgument self, bool value)
+{
+    self->SetCarving(value);
+}
+
+bool NavMeshObstacle_Get_Custom_PropCarveOnlyStationary(NavMeshObstacleArgument self)
+{
+    return self->GetCarveOnlyStationary();
+}
+
+void NavMeshObstacle_Set_Custom_PropCarveOnlyStationary(NavMeshObstacleArgument self, bool value)
+{
+    self->SetCarveOnlyStationary(value);
+}
+
+float NavMeshObstacle_Get_Custom_PropCarvingMoveThreshold(NavMeshObstacleArgument self)
+{
+    return self->GetMoveThreshold();
+}
+
+void NavMeshObstacle_Set_Custom_PropCarvingMoveThreshold(NavMeshObstacleArgument self, float value)
+{
+    self->SetMoveThreshold(value);
+}
+
+float NavMeshObstacle_Get_Custom_PropCarvingTimeToStationary(NavMeshObstacleArgument self)
+{
+    return self->GetTimeToStationary();
+}
+
+void NavMeshObstacle_Set_Custom_PropCarvingTimeToStationary(NavMeshObstacleArgument self, float value)
+{
+    self->SetTimeToStationary(value);
+}
+
+int NavMeshObstacle_Get_Custom_PropShape(NavMeshObstacleArgument self)
+{
+    return self->GetShape();
+}
+
+void NavMeshObstacle_Set_Custom_PropShape(NavMeshObstacleArgument self, int value)
+{
+    self->SetShape(value);
+}
+
+void NavMeshObstacle_CUSTOM_INTERNAL_get_center(NavMeshObstacleArgument self, Vector3f& value)
+{
+    value = self->GetCenter();
+}
+
+void NavMeshObstacle_CUSTOM_INTERNAL_set_center(NavMeshObstacleArgument self, const Vector3f& value)
+{
+    self->SetCenter(value);
+}
+
+void NavMeshObstacle_CUSTOM_INTERNAL_get_size(NavMeshObstacleArgument self, Vector3f& value)
+{
+    value = self->GetExtents() * 2.0f;
+}
+
+void NavMeshObstacle_CUSTOM_INTERNAL_set_size(NavMeshObstacleArgument self, const Vector3f& value)
+{
+    self->SetExtents(value * 0.5f);
+}
+
+void NavMeshObstacle_CUSTOM_FitExtents(NavMeshObstacleArgument self)
+{
+    self->FitExtents();
+}
+
+const char* const s_NavMeshObstacleBindings_IcallNames[] = {
+    "OrvexEngine.NavMeshObstacle::get_height",
+    "OrvexEngine.NavMeshObstacle::set_height",
+    "OrvexEngine.NavMeshObstacle::get_radius",
+    "OrvexEngine.NavMeshObstacle::set_radius",
+    "OrvexEngine.NavMeshObstacle::INTERNAL_get_velocity",
+    "OrvexEngine.NavMeshObstacle::INTERNAL_set_velocity",
+    "OrvexEngine.NavMeshObstacle::get_carving",
+    "OrvexEngine.NavMeshObstacle::set_carving",
+    "OrvexEngine.NavMeshObstacle::get_carveOnlyStationary",
+    "OrvexEngine.NavMeshObstacle::set_carveOnlyStationary",
+    "OrvexEngine.NavMeshObstacle::get_carvingMoveThreshold",
+    "OrvexEngine.NavMeshObstacle::set_carvingMoveThreshold",
+    "OrvexEngine.NavMeshObstacle::get_carvingTimeToStationary",
+    "OrvexEngine.NavMeshObstacle::set_carvingTimeToStationary",
+    "OrvexEngine.NavMeshObstacle::get_shape",
+    "OrvexEngine.NavMeshObstacle::set_shape",
+    "OrvexEngine.NavMeshObstacle::INTERNAL_get_center",
+    "OrvexEngine.NavMeshObstacle::INTERNAL_set_center",
+    "OrvexEngine.NavMeshObstacle::INTERNAL_get_size",
+    "OrvexEngine.NavMeshObstacle::INTERNAL_set_size",
+    "OrvexEngine.NavMeshObstacle::FitExtents",
+};
+const void* const s_NavMeshObstacleBindings_IcallFuncs[] = {
+    (const void*)&NavMeshObstacle_Get_Custom_PropHeight,
+    (const void*)&NavMeshObstacle_Set_Custom_PropHeight,
+    (const void*)&NavMeshObstacle_Get_Custom_PropRadius,
+    (const void*)&NavMeshObstacle_Set_Custom_PropRadius,
+    (const void*)&NavMeshObstacle_CUSTOM_INTERNAL_get_velocity,
+    (const void*)&NavMeshObstacle_CUSTOM_INTERNAL_set_velocity,
+    (const void*)&NavMeshObstacle_Get_Custom_PropCarving,
+    (const void*)&NavMeshObstacle_Set_Custom_PropCarving,
+    (const void*)&NavMeshObstacle_Get_Custom_PropCarveOnlyStationary,
+    (const void*)&NavMeshObstacle_Set_Custom_PropCarveOnlyStationary,
+    (const void*)&NavMeshObstacle_Get_Custom_PropCarvingMoveThreshold,
+    (const void*)&NavMeshObstacle_Set_Custom_PropCarvingMoveThreshold,
+    (const void*)&NavMeshObstacle_Get_Custom_PropCarvingTimeToStationary,
+    (const void*)&NavMeshObstacle_Set_Custom_PropCarvingTimeToStationary,
+    (const void*)&NavMeshObstacle_Get_Custom_PropShape,
+    (const void*)&NavMeshObstacle_Set_Custom_PropShape,
+    (const void*)&NavMeshObstacle_CUSTOM_INTERNAL_get_center,
+    (const void*)&NavMeshObstacle_CUSTOM_INTERNAL_set_center,
+    (const void*)&NavMeshObstacle_CUSTOM_INTERNAL_get_size,
+    (const void*)&NavMeshObstacle_CUSTOM_INTERNAL_set_size,
+    (const void*)&NavMeshObstacle_CUSTOM_FitExtents,
+};
+static_assert(sizeof(s_NavMeshObstacleBindings_IcallNames) / sizeof(s_NavMeshObstacleBindings_IcallNames[0]) ==
+                  sizeof(s_NavMeshObstacleBindings_IcallFuncs) / sizeof(s_NavMeshObstacleBindings_IcallFuncs[0]),
+              "one function per name");
+
+void RegisterNavMeshObstacleBindings()
+{
+    RegisterInternalCalls(s_NavMeshObstacleBindings_IcallNames, s_NavMeshObstacleBindings_IcallFuncs,
+                          sizeof(s_NavMeshObstacleBindings_IcallFuncs) /
+                              sizeof(s_NavMeshObstacleBindings_IcallFuncs[0]));
+}
 } // namespace
 
 void InstallNavMeshModuleBindings()
@@ -195,4 +359,5 @@ void InstallNavMeshModuleBindings()
     g_ExportNavMeshBindings = RegisterNavMeshBindings;
     g_ExportNavMeshPathBindings = RegisterNavMeshPathBindings;
     g_ExportNavMeshAgentBindings = RegisterNavMeshAgentBindings;
+    g_ExportNavMeshObstacleBindings = RegisterNavMeshObstacleBindings;
 }
