@@ -5,8 +5,79 @@ using System.Runtime.CompilerServices;
 
 namespace OrvexEngine
 {
+    // A query's answer, 36 bytes as the engine writes it.
+    public struct NavMeshHit
+    {
+        Vector3 m_Position;
+        Vector3 m_Normal;
+        float m_Distance;
+        int m_Mask;
+        int m_Hit;
+
+        public Vector3 position { get { return m_Position; } set { m_Position = value; } }
+        public Vector3 normal { get { return m_Normal; } set { m_Normal = value; } }
+        public float distance { get { return m_Distance; } set { m_Distance = value; } }
+        public int mask { get { return m_Mask; } set { m_Mask = value; } }
+        public bool hit { get { return m_Hit != 0; } set { m_Hit = value ? 1 : 0; } }
+    }
+
+    // The loaded mesh's triangles: three indices each, and each triangle's area.
+    public struct NavMeshTriangulation
+    {
+        public Vector3[] vertices;
+        public int[] indices;
+        public int[] areas;
+
+        [System.Obsolete("Use areas instead.")]
+        public int[] layers { get { return areas; } }
+    }
+
     public static class NavMesh
     {
+        // Every area.
+        public const int AllAreas = -1;
+
+        // The nearest point on the mesh within maxDistance of sourcePosition.
+        public static bool SamplePosition(Vector3 sourcePosition, out NavMeshHit hit, float maxDistance, int areaMask)
+        {
+            return INTERNAL_CALL_SamplePosition(ref sourcePosition, out hit, maxDistance, areaMask);
+        }
+
+        // Walks the mesh's surface from source towards target; hit is where it is blocked.
+        public static bool Raycast(Vector3 sourcePosition, Vector3 targetPosition, out NavMeshHit hit, int areaMask)
+        {
+            return INTERNAL_CALL_Raycast(ref sourcePosition, ref targetPosition, out hit, areaMask);
+        }
+
+        // The nearest edge of the mesh to sourcePosition.
+        public static bool FindClosestEdge(Vector3 sourcePosition, out NavMeshHit hit, int areaMask)
+        {
+            return INTERNAL_CALL_FindClosestEdge(ref sourcePosition, out hit, areaMask);
+        }
+
+        public static NavMeshTriangulation CalculateTriangulation()
+        {
+            NavMeshTriangulation t = new NavMeshTriangulation();
+            TriangulateInternal(out t.vertices, out t.indices, out t.areas);
+            return t;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetAreaCost(int areaIndex, float cost);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float GetAreaCost(int areaIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetAreaFromName(string areaName);
+        [System.Obsolete("Use SetAreaCost instead.")]
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetLayerCost(int layer, float cost);
+        [System.Obsolete("Use GetAreaCost instead.")]
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float GetLayerCost(int layer);
+        [System.Obsolete("Use GetAreaFromName instead.")]
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNavMeshLayerFromName(string layerName);
+        [System.Obsolete("Use CalculateTriangulation instead.")]
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Triangulate(out Vector3[] vertices, out int[] indices);
+        [System.Obsolete("Off-mesh links are built with the mesh.")]
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void AddOffMeshLinks();
+        [System.Obsolete("Off-mesh links are built with the mesh.")]
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RestoreNavMesh();
+
         // Seconds ahead that agents look for collisions; never negative.
         public static float avoidancePredictionTime
         {
@@ -27,6 +98,10 @@ namespace OrvexEngine
             return INTERNAL_CALL_CalculatePathInternal(ref sourcePosition, ref targetPosition, areaMask, path);
         }
 
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_Raycast(ref Vector3 sourcePosition, ref Vector3 targetPosition, out NavMeshHit hit, int areaMask);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_FindClosestEdge(ref Vector3 sourcePosition, out NavMeshHit hit, int areaMask);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_SamplePosition(ref Vector3 sourcePosition, out NavMeshHit hit, float maxDistance, int areaMask);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void TriangulateInternal(out Vector3[] vertices, out int[] indices, out int[] areas);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_CalculatePathInternal(ref Vector3 sourcePosition, ref Vector3 targetPosition, int areaMask, NavMeshPath path);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetAvoidancePredictionTime(float t);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetAvoidancePredictionTime();

@@ -6,9 +6,11 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/NavMesh/NavMeshAgent.h"
+#include "Runtime/NavMesh/NavMeshAreas.h"
 #include "Runtime/NavMesh/NavMeshManager.h"
 #include "Runtime/NavMesh/NavMeshObstacle.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -93,6 +95,26 @@ int NavMeshPath_Get_Custom_PropStatus(MonoObject* self)
     return PathOf(self).GetStatus();
 }
 
+// A fresh filter for the NavMesh queries: every area costs 1, the mask picks the areas.
+dtQueryFilter QueryFilter(int areaMask)
+{
+    dtQueryFilter filter;
+    filter.setIncludeFlags((unsigned int)areaMask);
+    return filter;
+}
+
+bool NavMesh_CUSTOM_INTERNAL_CALL_Raycast(const Vector3f& source, const Vector3f& target, NavMeshHit& hit,
+                                          int areaMask)
+{
+    NavMeshManager* manager = GetNavMeshManager();
+    if (!manager)
+    {
+        InvalidateNavMeshHit(&hit);
+        return false;
+    }
+    return manager->Raycast(&hit, source, target, QueryFilter(areaMask));
+}
+
 bool NavMesh_CUSTOM_INTERNAL_CALL_CalculatePathInternal(const Vector3f& source, const Vector3f& target,
                                                         int areaMask, MonoObject* path)
 {
@@ -100,9 +122,100 @@ bool NavMesh_CUSTOM_INTERNAL_CALL_CalculatePathInternal(const Vector3f& source, 
     NavMeshManager* manager = GetNavMeshManager();
     if (!manager)
         return false;
-    dtQueryFilter filter;
-    filter.setIncludeFlags((unsigned int)areaMask);
-    return manager->CalculatePolygonPath(&native, source, target, filter) > 0;
+    return manager->CalculatePolygonPath(&native, source, target, QueryFilter(areaMask)) > 0;
+}
+
+bool NavMesh_CUSTOM_INTERNAL_CALL_FindClosestEdge(const Vector3f& position, NavMeshHit& hit, int areaMask)
+{
+    NavMeshManager* manager = GetNavMeshManager();
+    if (!manager)
+    {
+        InvalidateNavMeshHit(&hit);
+        return false;
+    }
+    return manager->DistanceToEdge(&hit, position, QueryFilter(areaMask));
+}
+
+bool NavMesh_CUSTOM_INTERNAL_CALL_SamplePosition(const Vector3f& position, NavMeshHit& hit, float maxDistance,
+                                                 int areaMask)
+{
+    NavMeshManager* manager = GetNavMeshManager();
+    if (!manager)
+    {
+        InvalidateNavMeshHit(&hit);
+        return false;
+    }
+    return manager->SamplePosition(&hit, position, QueryFilter(areaMask), maxDistance);
+}
+
+// The project's area costs; indices outside 0..31 (negative ones arrive as large) log and change
+// nothing. Without the project's areas the costs are 1 and nothing is stored.
+void NavMesh_CUSTOM_SetAreaCost(int index, float cost)
+{
+    if (NavMeshAreas* areas = GetNavMeshAreasPtr())
+        areas->SetAreaCost((unsigned int)index, cost);
+}
+
+float NavMesh_CUSTOM_GetAreaCost(int index)
+{
+    NavMeshAreas* areas = GetNavMeshAreasPtr();
+    return areas ? areas->GetAreaCost((unsigned int)index) : 1.0f;
+}
+
+int NavMesh_CUSTOM_GetAreaFromName(ICallString name)
+{
+    NavMeshAreas* areas = GetNavMeshAreasPtr();
+    return areas ? areas->GetAreaFromName(name.AsUTF8()) : -1;
+}
+
+MonoArray* NewVector3Array(const dynamic_array<Vector3f>& values)
+{
+    MonoArray* array =
+        scripting_array_new(GetScriptingManager().GetCommonClasses().vector3, sizeof(Vector3f), values.size());
+    if (!values.empty())
+        std::memcpy(ScriptingArrayElements<Vector3f>(array), values.data(), sizeof(Vector3f) * values.size());
+    return array;
+}
+
+MonoArray* NewInt32Array(const dynamic_array<int>& values)
+{
+    MonoArray* array = scripting_array_new(GetScriptingManager().GetCommonClasses().int32, sizeof(int), values.size());
+    if (!values.empty())
+        std::memcpy(ScriptingArrayElements<int>(array), values.data(), sizeof(int) * values.size());
+    return array;
+}
+
+// The loaded mesh's triangles into the outputs given (a null reference is skipped).
+void TriangulateInto(MonoArray** vertices, MonoArray** indices, MonoArray** areas)
+{
+    NavMeshManager::Triangulation triangulation;
+    if (NavMeshManager* manager = GetNavMeshManager())
+        manager->Triangulate(triangulation);
+    if (vertices)
+        *vertices = NewVector3Array(triangulation.vertices);
+    if (indices)
+        *indices = NewInt32Array(triangulation.indices);
+    if (areas)
+        *areas = NewInt32Array(triangulation.areas);
+}
+
+void NavMesh_CUSTOM_TriangulateInternal(MonoArray** vertices, MonoArray** indices, MonoArray** areas)
+{
+    TriangulateInto(vertices, indices, areas);
+}
+
+void NavMesh_CUSTOM_Triangulate(MonoArray** vertices, MonoArray** indices)
+{
+    TriangulateInto(vertices, indices, nullptr);
+}
+
+// Kept for old scripts: links are built with the mesh, so there is nothing to add or restore.
+void NavMesh_CUSTOM_AddOffMeshLinks()
+{
+}
+
+void NavMesh_CUSTOM_RestoreNavMesh()
+{
 }
 
 bool NavMeshAgent_CUSTOM_INTERNAL_CALL_SetDestination(NavMeshAgentArgument self, const Vector3f& target)
@@ -171,19 +284,49 @@ int NavMesh_CUSTOM_GetPathfindingIterationsPerFrame()
 }
 
 const char* const s_NavMeshBindings_IcallNames[] = {
+    "OrvexEngine.NavMesh::INTERNAL_CALL_Raycast",
     "OrvexEngine.NavMesh::INTERNAL_CALL_CalculatePathInternal",
+    "OrvexEngine.NavMesh::INTERNAL_CALL_FindClosestEdge",
+    "OrvexEngine.NavMesh::INTERNAL_CALL_SamplePosition",
+    "OrvexEngine.NavMesh::SetLayerCost",
+    "OrvexEngine.NavMesh::GetLayerCost",
+    "OrvexEngine.NavMesh::GetNavMeshLayerFromName",
+    "OrvexEngine.NavMesh::SetAreaCost",
+    "OrvexEngine.NavMesh::GetAreaCost",
+    "OrvexEngine.NavMesh::GetAreaFromName",
+    "OrvexEngine.NavMesh::TriangulateInternal",
+    "OrvexEngine.NavMesh::Triangulate",
+    "OrvexEngine.NavMesh::AddOffMeshLinks",
+    "OrvexEngine.NavMesh::RestoreNavMesh",
     "OrvexEngine.NavMesh::SetAvoidancePredictionTime",
     "OrvexEngine.NavMesh::GetAvoidancePredictionTime",
     "OrvexEngine.NavMesh::SetPathfindingIterationsPerFrame",
     "OrvexEngine.NavMesh::GetPathfindingIterationsPerFrame",
 };
 const void* const s_NavMeshBindings_IcallFuncs[] = {
+    (const void*)&NavMesh_CUSTOM_INTERNAL_CALL_Raycast,
     (const void*)&NavMesh_CUSTOM_INTERNAL_CALL_CalculatePathInternal,
+    (const void*)&NavMesh_CUSTOM_INTERNAL_CALL_FindClosestEdge,
+    (const void*)&NavMesh_CUSTOM_INTERNAL_CALL_SamplePosition,
+    (const void*)&NavMesh_CUSTOM_SetAreaCost,
+    (const void*)&NavMesh_CUSTOM_GetAreaCost,
+    (const void*)&NavMesh_CUSTOM_GetAreaFromName,
+    (const void*)&NavMesh_CUSTOM_SetAreaCost,
+    (const void*)&NavMesh_CUSTOM_GetAreaCost,
+    (const void*)&NavMesh_CUSTOM_GetAreaFromName,
+    (const void*)&NavMesh_CUSTOM_TriangulateInternal,
+    (const void*)&NavMesh_CUSTOM_Triangulate,
+    (const void*)&NavMesh_CUSTOM_AddOffMeshLinks,
+    (const void*)&NavMesh_CUSTOM_RestoreNavMesh,
     (const void*)&NavMesh_CUSTOM_SetAvoidancePredictionTime,
     (const void*)&NavMesh_CUSTOM_GetAvoidancePredictionTime,
     (const void*)&NavMesh_CUSTOM_SetPathfindingIterationsPerFrame,
     (const void*)&NavMesh_CUSTOM_GetPathfindingIterationsPerFrame,
 };
+
+static_assert(sizeof(s_NavMeshBindings_IcallNames) / sizeof(s_NavMeshBindings_IcallNames[0]) ==
+                  sizeof(s_NavMeshBindings_IcallFuncs) / sizeof(s_NavMeshBindings_IcallFuncs[0]),
+              "one function per name");
 
 void RegisterNavMeshBindings()
 {
