@@ -56,6 +56,11 @@ void ExportNavMeshObstacleBindings()
     RunBindingSlot(g_ExportNavMeshObstacleBindings, "ExportNavMeshObstacleBindings");
 }
 
+void ExportOffMeshLinkBindings()
+{
+    RunBindingSlot(g_ExportOffMeshLinkBindings, "ExportOffMeshLinkBindings");
+}
+
 void ExportTerrainDataBindings()
 {
     if (g_ExportTerrainDataBindings != nullptr)

@@ -57,6 +57,101 @@ namespace OrvexTests
             return s;
         }
 
+        static string L(OffMeshLinkData d)
+        {
+            return d.valid + " " + d.activated + " " + (int)d.linkType + " " + V(d.startPos) + " " + V(d.endPos) + " " +
+                   (d.offMeshLink == null);
+        }
+
+        // An agent off the mesh: the operations that need the crowd answer their neutral values,
+        // the stored settings still read back as set.
+        public static string AgentOffMesh(NavMeshAgent a)
+        {
+            string s = a.isOnNavMesh + " " + a.SetDestination(new Vector3(1, 0, 1)) + " " + V(a.destination) + " " +
+                       V(a.pathEndPosition) + " " + L(a.currentOffMeshLinkData) + " " + L(a.nextOffMeshLinkData);
+            s += " | " + a.remainingDistance + " " + a.hasPath + " " + (int)a.pathStatus + " " + a.GetAreaCost(1);
+            NavMeshHit hit;
+            s += " " + a.Raycast(new Vector3(3, 0, 3), out hit) + " " + a.FindClosestEdge(out hit) + " " +
+                 a.SamplePathPosition(-1, 5, out hit) + " " + a.CalculatePath(new Vector3(3, 0, 3), new NavMeshPath());
+            a.Stop();
+            a.Resume();
+            a.ResetPath();
+            a.Move(new Vector3(1, 0, 0));
+            a.CompleteOffMeshLink();
+#pragma warning disable 618
+            a.walkableMask = 5;
+            s += " | " + a.areaMask;
+            a.areaMask = 9;
+            s += " " + a.walkableMask;
+#pragma warning restore 618
+            a.speed = 4;
+            a.angularSpeed = 90;
+            a.acceleration = 6;
+            a.stoppingDistance = 0.5f;
+            a.baseOffset = 0.25f;
+            a.radius = 0.75f;
+            a.height = 3;
+            a.avoidancePriority = 12;
+            a.obstacleAvoidanceType = ObstacleAvoidanceType.LowQualityObstacleAvoidance;
+            a.autoBraking = false;
+            a.autoRepath = false;
+            a.autoTraverseOffMeshLink = false;
+            a.updatePosition = false;
+            a.updateRotation = false;
+            s += " " + a.speed + " " + a.angularSpeed + " " + a.acceleration + " " + a.stoppingDistance + " " +
+                 a.baseOffset + " " + a.radius + " " + a.height + " " + a.avoidancePriority + " " +
+                 a.obstacleAvoidanceType + " " + a.autoBraking + " " + a.autoRepath + " " +
+                 a.autoTraverseOffMeshLink + " " + a.updatePosition + " " + a.updateRotation;
+            s += " | " + Raised(() => a.SetPath(null)) + " " + Raised(() => a.path = null);
+            NavMeshPath copy = a.path;
+            s += " " + (int)copy.status;
+            return s;
+        }
+
+        // A placed agent: area costs by either name, out-of-range indices refused.
+        public static string AgentOnMesh(NavMeshAgent a)
+        {
+            string s = a.isOnNavMesh + " " + a.SetDestination(new Vector3(3, 0, 3)) + " " + V(a.destination);
+#pragma warning disable 618
+            a.SetLayerCost(2, 3);
+            s += " " + a.GetAreaCost(2) + " " + a.GetLayerCost(2);
+#pragma warning restore 618
+            a.SetAreaCost(-1, 3);
+            s += " " + a.GetAreaCost(-1) + " " + a.GetAreaCost(32);
+            s += " " + a.Warp(new Vector3(1, 0, 1)) + " " + V(a.nextPosition);
+            return s;
+        }
+
+        // A link's settings; its end transforms; its instance ID through a link record.
+        public static string Link(OffMeshLink l, Transform start, Transform end)
+        {
+#pragma warning disable 618
+            l.navMeshLayer = 3;
+            string s = l.area + "";
+            l.area = 4;
+            s += " " + l.navMeshLayer;
+#pragma warning restore 618
+            l.costOverride = 2.5f;
+            l.biDirectional = false;
+            l.activated = false;
+            l.autoUpdatePositions = true;
+            s += " " + l.costOverride + " " + l.biDirectional + " " + l.activated + " " + l.autoUpdatePositions + " " +
+                 l.occupied;
+            l.startTransform = start;
+            l.endTransform = end;
+            s += " " + (l.startTransform == start) + " " + (l.endTransform == end);
+            l.endTransform = null;
+            s += " " + (l.endTransform == null);
+            l.UpdatePositions();
+            System.Reflection.MethodInfo find = typeof(OffMeshLinkData).GetMethod(
+                "GetOffMeshLinkInternal", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            object record = new OffMeshLinkData();
+            s += " " + (find.Invoke(record, new object[] { l.GetInstanceID() }) == (object)l) + " " +
+                 (find.Invoke(record, new object[] { start.GetInstanceID() }) == null) + " " +
+                 (find.Invoke(record, new object[] { 0 }) == null);
+            return s;
+        }
+
         // Height and radius against the box's size; the other settings read back as set.
         public static string Obstacle(NavMeshObstacle o)
         {

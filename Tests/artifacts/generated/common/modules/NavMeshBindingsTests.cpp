@@ -1,7 +1,10 @@
 // The navigation calls as scripts make them: the script-owned path's life and corners, the
 // obstacle's shape settings.
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/NavMesh/NavMeshAgent.h"
 #include "Runtime/NavMesh/NavMeshAreas.h"
+#include "Runtime/NavMesh/OffMeshLink.h"
 #include "Runtime/NavMesh/NavMeshObstacle.h"
 #include "Tests/Runtime/NavMesh/NavMeshAssetFixture.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -74,5 +77,47 @@ TEST_F(NavMeshBindingsTests, ObstacleSizesFollowItsExtents)
     EXPECT_EQ("2.00 2.00 0.70 1.40 1.40 3.00 0.50 | 0.00 1.00 2.00 | 3.00 0.00 0.00 | Box True False 0.25 1.50",
               CallStaticForString("NavMeshSamples", "Obstacle", {Scripting::ScriptingWrapperFor(obstacle)}));
     EXPECT_EQ(Vector3f(0.5f, 1.5f, 0.5f), obstacle->GetExtents());
+}
+TEST_F(NavMeshBindingsTests, AnAgentOffTheMeshAnswersNeutralValues)
+{
+    Orvex::GameObject& go = CreateGameObject("Walker", "Transform", "NavMeshAgent", nullptr);
+    NavMeshAgent* agent = go.QueryComponent<NavMeshAgent>();
+    ASSERT_NE(nullptr, agent);
+    // Not placed: false, the infinity vector for destination and path end, records of zeros, +inf
+    // remaining distance, invalid status, 0 cost; the masks are one setting; a null path raises
+    // before the agent is looked at.
+    EXPECT_EQ("False False Infinity Infinity Infinity Infinity Infinity Infinity "
+              "False False 0 0.00 0.00 0.00 0.00 0.00 0.00 True False False 0 0.00 0.00 0.00 0.00 0.00 0.00 True | "
+              "Infinity False 2 0 False False False False | 5 9 4 90 6 0.5 0.25 0.75 3 12 "
+              "LowQualityObstacleAvoidance False False False False False | NullReferenceException '' "
+              "NullReferenceException 'Object reference not set to an instance of an object.' 2",
+              CallStaticForString("NavMeshSamples", "AgentOffMesh", {Scripting::ScriptingWrapperFor(agent)}));
+    EXPECT_TRUE(LoggedErrorContaining(
+        "\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh."));
+}
+
+TEST_F(NavMeshBindingsTests, APlacedAgentsAreaCosts)
+{
+    LoadFlatMesh();
+    Orvex::GameObject& go = CreateGameObject("Walker", "Transform", "NavMeshAgent", nullptr);
+    NavMeshAgent* agent = go.QueryComponent<NavMeshAgent>();
+    ASSERT_NE(nullptr, agent);
+    EXPECT_EQ("True True 3.00 0.00 3.00 3 3 0 0 True 1.00 0.00 1.00",
+              CallStaticForString("NavMeshSamples", "AgentOnMesh", {Scripting::ScriptingWrapperFor(agent)}));
+    EXPECT_TRUE(LoggedErrorContaining("Area index out of bounds"));
+}
+
+TEST_F(NavMeshBindingsTests, LinkSettingsAndEnds)
+{
+    Orvex::GameObject& go = CreateGameObject("Link", "Transform", "OffMeshLink", nullptr);
+    Orvex::GameObject& a = CreateGameObject("A", "Transform", nullptr);
+    Orvex::GameObject& b = CreateGameObject("B", "Transform", nullptr);
+    OffMeshLink* link = go.QueryComponent<OffMeshLink>();
+    ASSERT_NE(nullptr, link);
+    EXPECT_EQ("3 4 2.5 False False True False True True True True True True",
+              CallStaticForString("NavMeshSamples", "Link",
+                                      {Scripting::ScriptingWrapperFor(link),
+                                       Scripting::ScriptingWrapperFor(a.QueryComponent<Transform>()),
+                                       Scripting::ScriptingWrapperFor(b.QueryComponent<Transform>())}));
 }
 } // namespace
