@@ -7,6 +7,7 @@
 #include "Runtime/NavMesh/OffMeshLink.h"
 #include "Runtime/NavMesh/NavMeshObstacle.h"
 #include "Tests/Runtime/NavMesh/NavMeshAssetFixture.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 #include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
@@ -61,6 +62,29 @@ TEST_F(NavMeshBindingsTests, QueriesOverAFlatMesh)
               "True 1.00 | True 0 2 2 3.50 0.00 3.50 0 0 | True True True True | 2.50 2.50 0.00 0.00 0 0 -1",
               CallStaticForString("NavMeshSamples", "Queries"));
     EXPECT_TRUE(LoggedErrorContaining("Index out of bounds"));
+}
+
+// The module registers its five units in order, each class's calls together: 132 in all.
+TEST_F(NavMeshBindingsTests, TheFiveUnitsRegisterInOrder)
+{
+    std::vector<std::pair<std::string, int>> classes;
+    for (const RegisteredInternalCall& call : GetRegisteredInternalCalls())
+    {
+        const std::string name = call.name;
+        const size_t colon = name.find("::");
+        const std::string type = name.substr(0, colon);
+        if (type != "OrvexEngine.NavMesh" && type != "OrvexEngine.NavMeshPath" && type != "OrvexEngine.NavMeshAgent" &&
+            type != "OrvexEngine.NavMeshObstacle" && type != "OrvexEngine.OffMeshLinkData" &&
+            type != "OrvexEngine.OffMeshLink")
+            continue;
+        if (classes.empty() || classes.back().first != type)
+            classes.push_back({type, 0});
+        ++classes.back().second;
+    }
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"OrvexEngine.NavMesh", 18},        {"OrvexEngine.NavMeshPath", 6},      {"OrvexEngine.NavMeshAgent", 68},
+        {"OrvexEngine.NavMeshObstacle", 21}, {"OrvexEngine.OffMeshLinkData", 1}, {"OrvexEngine.OffMeshLink", 18}};
+    EXPECT_EQ(expected, classes);
 }
 
 TEST_F(NavMeshBindingsTests, PathIsOwnedByItsObjectAndRaisesOnceDestroyed)
