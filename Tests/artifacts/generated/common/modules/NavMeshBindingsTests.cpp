@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 namespace
 {
 // Before the runtime starts (once per process, whichever test starts it), as the player does.
@@ -64,27 +68,39 @@ TEST_F(NavMeshBindingsTests, QueriesOverAFlatMesh)
     EXPECT_TRUE(LoggedErrorContaining("Index out of bounds"));
 }
 
-// The module registers its five units in order, each class's calls together: 132 in all.
-TEST_F(NavMeshBindingsTests, TheFiveUnitsRegisterInOrder)
+// The registered calls of the given classes as runs of one class each, in registration order.
+std::vector<std::pair<std::string, int>> ClassRuns(const std::set<std::string>& types)
 {
-    std::vector<std::pair<std::string, int>> classes;
+    std::vector<std::pair<std::string, int>> runs;
     for (const RegisteredInternalCall& call : GetRegisteredInternalCalls())
     {
         const std::string name = call.name;
-        const size_t colon = name.find("::");
-        const std::string type = name.substr(0, colon);
-        if (type != "OrvexEngine.NavMesh" && type != "OrvexEngine.NavMeshPath" && type != "OrvexEngine.NavMeshAgent" &&
-            type != "OrvexEngine.NavMeshObstacle" && type != "OrvexEngine.OffMeshLinkData" &&
-            type != "OrvexEngine.OffMeshLink")
+        const std::string type = name.substr(0, name.find("::"));
+        if (types.count(type) == 0)
             continue;
-        if (classes.empty() || classes.back().first != type)
-            classes.push_back({type, 0});
-        ++classes.back().second;
+        if (runs.empty() || runs.back().first != type)
+            runs.push_back({type, 0});
+        ++runs.back().second;
     }
-    const std::vector<std::pair<std::string, int>> expected = {
+    return runs;
+}
+
+// The navigation module registers its five units in order, each class's calls together: 132 in
+// all; the UI module its four canvas units.
+TEST_F(NavMeshBindingsTests, TheModulesUnitsRegisterInOrder)
+{
+    const std::vector<std::pair<std::string, int>> navigation = {
         {"OrvexEngine.NavMesh", 18},        {"OrvexEngine.NavMeshPath", 6},      {"OrvexEngine.NavMeshAgent", 68},
         {"OrvexEngine.NavMeshObstacle", 21}, {"OrvexEngine.OffMeshLinkData", 1}, {"OrvexEngine.OffMeshLink", 18}};
-    EXPECT_EQ(expected, classes);
+    EXPECT_EQ(navigation, ClassRuns({"OrvexEngine.NavMesh", "OrvexEngine.NavMeshPath", "OrvexEngine.NavMeshAgent",
+                                     "OrvexEngine.NavMeshObstacle", "OrvexEngine.OffMeshLinkData",
+                                     "OrvexEngine.OffMeshLink"}));
+    const std::vector<std::pair<std::string, int>> canvas = {{"OrvexEngine.CanvasGroup", 8},
+                                                             {"OrvexEngine.CanvasRenderer", 13},
+                                                             {"OrvexEngine.Canvas", 27},
+                                                             {"OrvexEngine.RectTransformUtility", 3}};
+    EXPECT_EQ(canvas, ClassRuns({"OrvexEngine.CanvasGroup", "OrvexEngine.CanvasRenderer", "OrvexEngine.Canvas",
+                                 "OrvexEngine.RectTransformUtility"}));
 }
 
 TEST_F(NavMeshBindingsTests, PathIsOwnedByItsObjectAndRaisesOnceDestroyed)
