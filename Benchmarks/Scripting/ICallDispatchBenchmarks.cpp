@@ -25,6 +25,9 @@
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/NavMesh/NavMeshManager.h"
+#include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +101,12 @@ bool BareGetKey(int code)
     return s_BareKeys[(unsigned)code % kKeyCodeCount];
 }
 
+float s_BareAgentSpeed = 0.0f;
+void BareSetObjectFloat(MonoObject*, float value)
+{
+    s_BareAgentSpeed = value;
+}
+
 float s_BareMaterialFloat = 0.0f;
 
 // The peers of the text mesh's colour and the font's character test: the same arguments, one
@@ -124,6 +133,7 @@ struct ICallLoops
     MonoObject* gameObject = nullptr;
     MonoObject* material = nullptr;
     MonoObject* light = nullptr;
+    MonoObject* agent = nullptr;
     MonoClass* loops = nullptr;
 };
 
@@ -147,6 +157,10 @@ const ICallLoops& Loops()
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetObjectFloat", (const void*)&BareGetObjectFloat);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetColor", (const void*)&BareGetColor);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareHasCharacter", (const void*)&BareHasCharacter);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetObjectFloat", (const void*)&BareSetObjectFloat);
+    // The navigation module's agent calls, as the player installs them.
+    InstallNavMeshModuleBindings();
+    ExportNavMeshAgentBindings();
     // The clock the time calls read.
     TimeManager* time = static_cast<TimeManager*>(
         Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
@@ -166,6 +180,10 @@ const ICallLoops& Loops()
     LightManager::InitializeClass();
     Orvex::GameObject& lightObject = CreateGameObject("light", "Transform", "Light", nullptr);
     loops.light = Scripting::ScriptingWrapperFor(lightObject.GetComponentPtrAtIndex(1));
+    // An agent off any mesh: its speed is stored and clamped, with no crowd to tell.
+    InitializeNavMeshManager();
+    Orvex::GameObject& agentObject = CreateGameObject("agent", "Transform", "NavMeshAgent", nullptr);
+    loops.agent = Scripting::ScriptingWrapperFor(agentObject.GetComponentPtrAtIndex(1));
     // A material whose shader declares the float the loop sets, parsed on the OpenGL device.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     MakeMasterGLContext();
@@ -189,6 +207,7 @@ enum LoopSubject
     kOnTransform,
     kOnMaterial,
     kOnLight,
+    kOnAgent,
 };
 
 void RunLoop(benchmark::State& state, const char* name, LoopSubject subject, int callsPerLoop = kCallsPerLoop)
@@ -203,6 +222,7 @@ void RunLoop(benchmark::State& state, const char* name, LoopSubject subject, int
     void* arguments[] = {subject == kOnTransform  ? loops.transform
                          : subject == kOnMaterial ? loops.material
                          : subject == kOnLight    ? loops.light
+                         : subject == kOnAgent    ? loops.agent
                                                   : loops.gameObject};
     for (auto _ : state)
     {
@@ -277,6 +297,14 @@ void BM_LightIntensityGet(benchmark::State& state)
 void BM_BareLightIntensityGet(benchmark::State& state)
 {
     RunLoop(state, "BareLightIntensityGet", kOnLight);
+}
+void BM_NavMeshAgentSpeedSet(benchmark::State& state)
+{
+    RunLoop(state, "NavMeshAgentSpeedSet", kOnAgent);
+}
+void BM_BareNavMeshAgentSpeedSet(benchmark::State& state)
+{
+    RunLoop(state, "BareNavMeshAgentSpeedSet", kOnAgent);
 }
 void BM_MeshVertexCountGet(benchmark::State& state)
 {
@@ -398,5 +426,9 @@ BENCHMARK(BM_BareTextMeshColorGet)
 BENCHMARK(BM_FontHasCharacter)->Name("ModuleICallDispatch/Orvex@FontHasCharacter")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFontHasCharacter)
     ->Name("ModuleICallDispatch/BareInternalCall@FontHasCharacter")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavMeshAgentSpeedSet)->Name("ModuleICallDispatch/Orvex@NavMeshAgentSpeedSet")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareNavMeshAgentSpeedSet)
+    ->Name("ModuleICallDispatch/BareInternalCall@NavMeshAgentSpeedSet")
     ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -267,6 +267,21 @@ namespace OrvexBenchmarks
             return sum;
         }
 
+        public static float NavMeshAgentSpeedSet(NavMeshAgent agent)
+        {
+            for (int i = 0; i < kCalls; ++i)
+                agent.speed = i & 7;
+            return agent.speed;
+        }
+
+        // The peer of the agent's speed: a float internal call storing into an object.
+        public static float BareNavMeshAgentSpeedSet(NavMeshAgent agent)
+        {
+            for (int i = 0; i < kCalls; ++i)
+                BareSetObjectFloat(agent, i & 7);
+            return agent.speed;
+        }
+
         public static int MeshVertexCountGet(GameObject unused)
         {
             Mesh mesh = SampleMesh();
@@ -358,6 +373,8 @@ namespace OrvexBenchmarks
         static extern bool BareHasCharacter(Font font, char c);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern float BareGetObjectFloat(Light light);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void BareSetObjectFloat(NavMeshAgent agent, float value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void BareSetFloat(MaterialPropertyBlock block, int name, float value);
         [MethodImpl(MethodImplOptions.InternalCall)]

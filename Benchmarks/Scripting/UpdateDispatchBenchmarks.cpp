@@ -1,6 +1,7 @@
 // Update dispatch per script per frame for 10,000 script components: through the behaviour
 // manager and the script component (Orvex), beside a bare mono_runtime_invoke loop over the same
 // method and instances, and a C++ virtual call as the floor.
+#include "Runtime/NavMesh/NavMeshAgent.h"
 #include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -88,6 +89,8 @@ bool StartScripting()
     InstallShaderClasses();
     // The light calls' benchmark reads a light.
     InstallLightClass();
+    // The agent calls' benchmark sets an agent's speed.
+    RegisterClass_NavMeshAgent();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

@@ -68,8 +68,7 @@ void RegisterStaticallyLinkedModules();
     X(ExportRuntimeAnimatorControllerBindings)                                                               \
         X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
             X(ExportAnimatorOverrideControllerBindings)                                      \
-                        X(ExportNavMeshObstacleBindings)                                                     \
-                            X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics)
+                            X(ExportTerrainPhysics)
 #define ORVEX_DECLARE_BINDING_REGISTRAR(Name) void Name();
 // The animation clips' calls, in their library: the module calls ExportAnimations, which runs the
 // registrar the library put into the slot (nothing while it is empty).
@@ -102,6 +101,10 @@ void ExportNavMeshPathBindings();
 inline void (*g_ExportNavMeshPathBindings)() = nullptr;
 void ExportNavMeshAgentBindings();
 inline void (*g_ExportNavMeshAgentBindings)() = nullptr;
+void ExportNavMeshObstacleBindings();
+inline void (*g_ExportNavMeshObstacleBindings)() = nullptr;
+void ExportOffMeshLinkBindings();
+inline void (*g_ExportOffMeshLinkBindings)() = nullptr;
 // The terrain module's Terrain calls, likewise.
 void ExportTerrains();
 inline void (*g_ExportTerrainsBindings)() = nullptr;

@@ -51,6 +51,16 @@ void ExportNavMeshAgentBindings()
     RunBindingSlot(g_ExportNavMeshAgentBindings, "ExportNavMeshAgentBindings");
 }
 
+void ExportNavMeshObstacleBindings()
+{
+    RunBindingSlot(g_ExportNavMeshObstacleBindings, "ExportNavMeshObstacleBindings");
+}
+
+void ExportOffMeshLinkBindings()
+{
+    RunBindingSlot(g_ExportOffMeshLinkBindings, "ExportOffMeshLinkBindings");
+}
+
 void ExportTerrainDataBindings()
 {
     if (g_ExportTerrainDataBindings != nullptr)

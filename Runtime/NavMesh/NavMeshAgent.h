@@ -150,6 +150,9 @@ class NavMeshAgent : public Behaviour
     int GetObstacleAvoidanceType() const { return m_ObstacleAvoidanceType; }
     float GetYawAngle() const { return m_YawAngle; }
     void SetYawAngleForTesting(float yaw) { m_YawAngle = yaw; }
+    bool GetAutoTraverseOffMeshLink() const { return m_AutoTraverseOffMeshLink; }
+    bool GetAutoBraking() const { return m_AutoBraking; }
+    bool GetAutoRepath() const { return m_AutoRepath; }
     bool GetUpdatePosition() const { return m_UpdatePosition; }
     bool GetUpdateRotation() const { return m_UpdateRotation; }
 

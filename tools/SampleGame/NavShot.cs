@@ -59,6 +59,12 @@ public class NavShot : VudiDoverezor
             line += " " + Show(corner);
         Console.WriteLine(line);
         Console.WriteLine("Nav destination " + agent.SetDestination(new Vector3(207, 0, 5)));
+        NavMeshHit hit;
+        bool found = NavMesh.SamplePosition(new Vector3(201, 1, 5), out hit, 2, NavMesh.AllAreas);
+        Console.WriteLine("Nav sample " + (found && hit.hit) + " " + Show(hit.position) + " " +
+                          hit.distance.ToString("F2", CultureInfo.InvariantCulture));
+        Console.WriteLine("Nav gate height " + gate.height.ToString("F2", CultureInfo.InvariantCulture) + " radius " +
+                          gate.radius.ToString("F2", CultureInfo.InvariantCulture) + " size " + Show(gate.size));
     }
 
     void Where()

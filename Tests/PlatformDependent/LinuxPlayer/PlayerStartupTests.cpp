@@ -2059,7 +2059,8 @@ TEST(SampleGameTest, TheNavigationAgentWalksAroundTheBlock)
                      {"Nav agent on mesh True\n",
                       "Nav path 0 corners 4 (201.00, 0.00, 5.00) (202.50, 0.00, 2.50) (205.50, 0.00, 2.50) "
                       "(207.00, 0.00, 5.00)\n",
-                      "Nav destination True\n", "Nav agent 50 (201.89, 0.50, 3.52)\n",
+                      "Nav destination True\n", "Nav sample True (201.00, 0.00, 5.00) 1.00\n",
+                      "Nav gate height 2.00 radius 0.50 size (1.00, 2.00, 3.00)\n", "Nav agent 50 (201.89, 0.50, 3.52)\n",
                       "Nav agent 400 (207.00, 0.50, 5.00)\n", "Wrote Nav.png\n"});
 }
 
