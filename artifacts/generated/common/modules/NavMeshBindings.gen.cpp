@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace
@@ -796,10 +797,16 @@ static_assert(sizeof(s_NavMeshBindings_IcallNames) / sizeof(s_NavMeshBindings_Ic
                   sizeof(s_NavMeshBindings_IcallFuncs) / sizeof(s_NavMeshBindings_IcallFuncs[0]),
               "one function per name");
 
+void CheckNavMeshRecordLayoutsOnLoad()
+{
+    CheckNavMeshRecordLayouts();
+}
+
 void RegisterNavMeshBindings()
 {
     RegisterInternalCalls(s_NavMeshBindings_IcallNames, s_NavMeshBindings_IcallFuncs,
                           sizeof(s_NavMeshBindings_IcallFuncs) / sizeof(s_NavMeshBindings_IcallFuncs[0]));
+    RegisterRecordLayoutCheck(&CheckNavMeshRecordLayoutsOnLoad);
 }
 // The obstacle's radius is its x extent and its height twice its y extent; size is the full box.
 float NavMeshObstacle_Get_Custom_PropHeight(NavMeshObstacleArgument self)
@@ -1107,6 +1114,25 @@ void RegisterOffMeshLinkBindings()
                           sizeof(s_OffMeshLinkBindings_IcallFuncs) / sizeof(s_OffMeshLinkBindings_IcallFuncs[0]));
 }
 } // namespace
+
+bool CheckNavMeshRecordLayouts()
+{
+    // The hit and the link data cross as raw records: the managed fields must sit where these read.
+    bool same = CheckManagedRecordLayout(kEngineNameSpace, "NavMeshHit",
+                                         {{"m_Position", (int)offsetof(NavMeshHit, position)},
+                                          {"m_Normal", (int)offsetof(NavMeshHit, normal)},
+                                          {"m_Distance", (int)offsetof(NavMeshHit, distance)},
+                                          {"m_Mask", (int)offsetof(NavMeshHit, mask)},
+                                          {"m_Hit", (int)offsetof(NavMeshHit, hit)}});
+    same &= CheckManagedRecordLayout(kEngineNameSpace, "OffMeshLinkData",
+                                     {{"m_Valid", (int)offsetof(OffMeshLinkData, m_Valid)},
+                                      {"m_Activated", (int)offsetof(OffMeshLinkData, m_Activated)},
+                                      {"m_InstanceID", (int)offsetof(OffMeshLinkData, m_InstanceID)},
+                                      {"m_LinkType", (int)offsetof(OffMeshLinkData, m_LinkType)},
+                                      {"m_StartPos", (int)offsetof(OffMeshLinkData, m_StartPos)},
+                                      {"m_EndPos", (int)offsetof(OffMeshLinkData, m_EndPos)}});
+    return same;
+}
 
 void InstallNavMeshModuleBindings()
 {

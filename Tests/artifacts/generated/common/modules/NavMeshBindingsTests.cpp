@@ -87,6 +87,12 @@ std::vector<std::pair<std::string, int>> ClassRuns(const std::set<std::string>& 
 
 // The navigation module registers its five units in order, each class's calls together: 132 in
 // all; the UI module its four canvas units.
+TEST_F(NavMeshBindingsTests, ManagedRecordsMatchTheNativeOnes)
+{
+    LoadedMonoManager();
+    EXPECT_TRUE(CheckNavMeshRecordLayouts());
+}
+
 TEST_F(NavMeshBindingsTests, TheModulesUnitsRegisterInOrder)
 {
     const std::vector<std::pair<std::string, int>> navigation = {
