@@ -251,6 +251,15 @@ void NavMeshAgent::AddToManager()
     AddToCrowdSystem();
 }
 
+// An object destroyed without being deactivated first would stay in the manager's registry, which
+// reads it again at the manager's clean-up.
+void NavMeshAgent::MainThreadCleanup()
+{
+    if (m_ManagerHandle != -1)
+        RemoveFromManager();
+    Super::MainThreadCleanup();
+}
+
 void NavMeshAgent::RemoveFromManager()
 {
     RemoveFromCrowdSystem();

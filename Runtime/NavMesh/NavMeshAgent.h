@@ -55,6 +55,7 @@ class NavMeshAgent : public Behaviour
 
     void AddToManager() override;
     void RemoveFromManager() override;
+    void MainThreadCleanup() override;
     void AddToCrowdSystem();
     void RemoveFromCrowdSystem();
     void OnNavMeshAdded();

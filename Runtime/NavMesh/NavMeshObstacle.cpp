@@ -191,6 +191,15 @@ void NavMeshObstacle::AddToManager()
     m_DirtyFlags |= kSettingsDirty;
 }
 
+// An object destroyed without being deactivated first would stay in the manager's registry, which
+// reads it again at the manager's clean-up.
+void NavMeshObstacle::MainThreadCleanup()
+{
+    if (m_ManagerHandle != -1)
+        RemoveFromManager();
+    Super::MainThreadCleanup();
+}
+
 void NavMeshObstacle::RemoveFromManager()
 {
     if (NavMeshManager* manager = GetNavMeshManager())

@@ -42,6 +42,7 @@ class NavMeshObstacle : public Behaviour
 
     void AddToManager() override;
     void RemoveFromManager() override;
+    void MainThreadCleanup() override;
     void OnNavMeshCleanup() {}
     void OnNavMeshInitialize() {}
 

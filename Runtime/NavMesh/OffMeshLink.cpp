@@ -99,8 +99,9 @@ void OffMeshLink::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void OffMeshLink::MainThreadCleanup()
 {
-    // A disabled link made its connection at load without registering: nothing else removes it.
-    RemoveConnection();
+    // A disabled link made its connection at load without registering: nothing else removes it. A
+    // link destroyed without being deactivated leaves the registry here too.
+    RemoveFromManager();
     Super::MainThreadCleanup();
 }
 

@@ -1212,6 +1212,13 @@ Result System::close()
     // Every voice ends with the mixer; their owners hear of it as from stop.
     while (m_VoiceCount > 0)
         m_Voices[m_VoiceCount - 1]->stop();
+    {
+        // The voice list goes with the mixer; a later init grows a new one.
+        ScopedMix lock(this);
+        KitFree(m_Voices);
+        m_Voices = nullptr;
+        m_VoiceCapacity = 0;
+    }
     update();
     m_Initialized = false;
     ChannelGroup* master = m_MasterGroup;

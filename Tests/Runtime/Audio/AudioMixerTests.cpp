@@ -33,16 +33,17 @@ class AudioMixerTests : public SoundTest
     }
     void TearDown() override
     {
+        // By instance ID: destroying a mixer may already have destroyed what it owned.
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            if (Object::IDToPointer((*it)->GetInstanceID()) == *it)
-                DestroySingleObject(*it);
+            if (Object* object = Object::IDToPointer(*it))
+                DestroySingleObject(object);
         SoundTest::TearDown();
     }
     template <class T> T& Produce(const char* name)
     {
         T& object = *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
         object.SetName(name);
-        m_Objects.push_back(&object);
+        m_Objects.push_back(object.GetInstanceID());
         return object;
     }
     // Master and Music at the volume given for Music, one snapshot "Snapshot", woken as loaded.
@@ -78,7 +79,7 @@ class AudioMixerTests : public SoundTest
     }
     static FMOD::ChannelGroup* Master(const Mixer& m) { return m.mixer->GetFMODChannelGroup(m.master->m_GroupID); }
 
-    std::vector<Object*> m_Objects;
+    std::vector<int> m_Objects;
 };
 
 TEST_F(AudioMixerTests, TheRunTimeIsBuiltOnFirstUseAndTheMasterPlaysIntoTheManager)
