@@ -19,6 +19,7 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -247,11 +248,11 @@ void ParticleEmitter::UpdateParticleSystem(float deltaTime)
 void ParticleEmitter::TimedEmit(float deltaTime)
 {
     // The ceiling in single precision: 50 gives 51, 0 gives 0.
-    volatile float ceiling = m_OneShot ? std::min(16250.0f, m_MaxEmission) + 0.5f
-                                       : std::min(16250.0f, m_MaxEmission * m_MaxEnergy) + 0.99999994f;
-    const float ceilingValue = ceiling;
-    const unsigned maxCount = ceilingValue > 0.0f ? (unsigned)ceilingValue : 0u;
-    m_Particles.reserve(std::max<size_t>(maxCount, m_Particles.capacity()));
+    const float ceiling = m_OneShot ? std::min(16250.0f, m_MaxEmission) + 0.5f
+                                    : std::min(16250.0f, m_MaxEmission * m_MaxEnergy) + 0.99999994f;
+    const unsigned maxCount = ceiling > 0.0f ? (unsigned)ceiling : 0u;
+    // Never shrinks.
+    m_Particles.reserve(maxCount);
 
     float rate = LegacyRandomBetween(s_EmitterRand, m_MinEmission, m_MaxEmission);
     rate = std::min((float)maxCount, rate);
@@ -339,22 +340,12 @@ Vector3f ParticleEmitter::SpawnBase(Rand& rand, const Vector3f& velocityOffset, 
     return position;
 }
 
-namespace
-{
-// A point on the unit ball's shell direction times r; z, angle, then the caller's radius draw.
-Vector3f BallSample(Rand& rand, float& k, float& theta, float& z)
-{
-    z = 1.0f - 2.0f * rand.GetFloat();
-    theta = LegacyRandomBetween(rand, 0.0f, 2.0f * 3.14159265358979323846f);
-    k = std::sqrt(std::max(1.0f - z * z, 0.0f));
-    return Vector3f(k * std::cos(theta), k * std::sin(theta), z);
-}
-} // namespace
-
 Vector3f LegacyBallDirection(Rand& rand)
 {
-    float k, theta, z;
-    return BallSample(rand, k, theta, z);
+    const float z = 1.0f - 2.0f * rand.GetFloat();
+    const float theta = LegacyRandomBetween(rand, 0.0f, 2.0f * 3.14159265358979323846f);
+    const float k = std::sqrt(std::max(1.0f - z * z, 0.0f));
+    return Vector3f(k * std::cos(theta), k * std::sin(theta), z);
 }
 
 void ParticleEmitter::SetupRandomMotion(Rand& rand, Particle& particle, const Matrix3x3f& rotation) const
