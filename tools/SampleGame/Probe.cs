@@ -87,6 +87,30 @@ public class Probe : VudiDoverezor
                           (sampleTint ? sampleTint.GetType().Name : "none"));
         Console.WriteLine("Displays " + Display.displays.Length);
         Console.WriteLine("Font texture " + fontTexture.width + "x" + fontTexture.height + " " + fontTexture.format);
+        // Two full blocks on the sign (it grows to the left and right of its centre); the font's metrics,
+        // a layout of "AB" through a text generator and the caption's colour, read back through scripts.
+        TextMesh sign = GameObject.Find("Sign").GetComponent<TextMesh>();
+        sign.text = "\u2588\u2588";
+        Console.WriteLine("Sign text " + sign.text.Length + " lineHeight " + sampleFont.lineHeight + " ascent " +
+                          sampleFont.ascent + " dynamic " + sampleFont.dynamic);
+        using (TextGenerator generator = new TextGenerator())
+        {
+            TextGenerationSettings layout = new TextGenerationSettings();
+            layout.font = sampleFont;
+            layout.lineSpacing = 1;
+            layout.textAnchor = TextAnchor.UpperLeft;
+            layout.verticalOverflow = VerticalWrapMode.Overflow;
+            layout.horizontalOverflow = HorizontalWrapMode.Overflow;
+            layout.generationExtents = new Vector2(500, 100);
+            generator.Populate("AB", layout);
+            Console.WriteLine("TextGenerator " + generator.vertexCount + " " + generator.characterCount + " " +
+                              generator.lineCount + " " + generator.lines[0].height);
+        }
+        Color captionColor = ((GUIText)caption).color;
+        Console.WriteLine("Caption color (" + captionColor.r.ToString("F2", CultureInfo.InvariantCulture) + ", " +
+                          captionColor.g.ToString("F2", CultureInfo.InvariantCulture) + ", " +
+                          captionColor.b.ToString("F2", CultureInfo.InvariantCulture) + ", " +
+                          captionColor.a.ToString("F2", CultureInfo.InvariantCulture) + ")");
         OrvexEngine.Random.seed = 42;
         Console.WriteLine("Random " + OrvexEngine.Random.Range(0, 10) + " " + OrvexEngine.Random.seed);
         Console.WriteLine("Application " + Application.orvexVersion + " platform " + (int)Application.platform +

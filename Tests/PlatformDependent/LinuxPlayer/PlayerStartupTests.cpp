@@ -1042,7 +1042,13 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
     // Without a display the scripts keep the one main display.
     EXPECT_NE(run.output.find("Displays 1\n"), std::string::npos) << run.output;
     // The sample's dynamic font made its stored 4 x 4 texture its glyph atlas when it loaded.
-    EXPECT_NE(run.output.find("Font texture 256x256 Alpha8\n"), std::string::npos) << run.output;
+    // Then the sign's two blocks, the font's metrics truncated (37.25 and 29.703125), "AB" laid out
+    // (four vertices a position, the end included; one line of the font's height) and the caption's
+    // colour.
+    EXPECT_NE(run.output.find("Font texture 256x256 Alpha8\nSign text 2 lineHeight 37 ascent 29 dynamic True\n"
+                              "TextGenerator 12 3 1 37\nCaption color (0.00, 1.00, 1.00, 1.00)\n"),
+              std::string::npos)
+        << run.output;
     // The shared generator from a fixed seed, and the player's fixed answers.
     EXPECT_NE(run.output.find("Random 3 -1187214701\nApplication 5.0.0b18 platform 1 levels 2\n"),
               std::string::npos)
@@ -1579,7 +1585,12 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         {450, 380, {102, 102, 102}, 1},
                         // The sign's block, in its colour over the font's fully covered glyph, drawn
                         // with the transparent objects after the effect.
-                        {568, 302, {255, 204, 0}, 0},
+                        {560, 290, {255, 204, 0}, 0},
+                        // The script made it two blocks, still centred: they reach both sides, and
+                        // the first glyph's filtered right edge meets the second at x 568.9.
+                        {568, 302, {255, 204, 0}, 8},
+                        {548, 302, {255, 204, 0}, 0},
+                        {589, 302, {255, 204, 0}, 0},
                         // "Sprite": the tile's white and cyan halves tinted (1, 0.5, 1), drawn with the
                         // transparent objects after the effect.
                         {558, 190, {255, 128, 255}, 1},
