@@ -25,6 +25,15 @@ namespace OrvexTests
                    " " + (int)t.alignment + " " + (int)t.anchor + " " + t.text + " " + t.pixelOffset.y;
         }
 
+        // Without a material of its own the element reads its instance of the built-in one, the same
+        // instance each time.
+        public static string GUITextMaterial(GUIText t)
+        {
+            Material first = t.material;
+            Material second = t.material;
+            return first.name + " " + (first == second);
+        }
+
         public static string TextMeshFields(TextMesh m)
         {
             m.anchor = (TextAnchor)40000;

@@ -1,11 +1,15 @@
 // The text-rendering module's script calls as scripts make them: GUI text and text mesh fields,
 // a script-made font's glyph table, the text generator's failure paths.
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/GUIText.h"
 #include "Runtime/TextRendering/TextMesh.h"
+#include "Tests/Runtime/Misc/ResourceTestFiles.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 #include "artifacts/generated/common/modules/TextRenderingModuleBindings.h"
 
@@ -33,6 +37,40 @@ TEST_F(TextRenderingBindingsTests, GUITextStoresClampedColourBytesAndSixteenBitF
     EXPECT_EQ(0, stored.g);
     EXPECT_EQ(128, stored.b);
     EXPECT_EQ(255, stored.a);
+}
+
+TEST_F(TextRenderingBindingsTests, GUITextWithoutAMaterialReadsOneInstanceOfTheBuiltinFontMaterial)
+{
+    // The built-in table as the player registers it, over test files; its "Font.mat" row made live.
+    ResourceTestFiles files;
+    SetPersistentManager(&files);
+    BuiltinResourceManager::StaticDestroy();
+    BuiltinResourceManager::StaticInitialize();
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    resources.InitializeResources();
+    const int builtinID = resources.GetResourceInstanceID(Orvex::Material::GetClassIDStatic(), "Font.mat");
+    ASSERT_NE(0, builtinID);
+    Object* builtin = Object::Produce(Orvex::Material::GetClassIDStatic(), builtinID, kMemBaseObject,
+                                      kObjectCreationNormal);
+    ASSERT_NE(nullptr, builtin);
+    builtin->SetName("Font");
+    Orvex::GameObject& go = CreateGameObject("Caption", "Transform", "GUIText", nullptr);
+    TextRenderingPrivate::GUIText* text = go.QueryComponent<TextRenderingPrivate::GUIText>();
+    ASSERT_NE(nullptr, text);
+
+    EXPECT_EQ("Font (Instance) True",
+              CallStaticForString("TextRenderingSamples", "GUITextMaterial", {Scripting::ScriptingWrapperFor(text)}));
+    // The instance is stored as the element's own; the built-in material is left as it was.
+    Object* own = text->GetOwnMaterialPPtr();
+    ASSERT_NE(nullptr, own);
+    EXPECT_NE(builtinID, own->GetInstanceID());
+    EXPECT_EQ("Font", std::string(builtin->GetName()));
+    DestroySingleObject(own);
+    DestroySingleObject(builtin);
+    // A fresh manager without resources stays behind, as the other tests find it.
+    BuiltinResourceManager::StaticDestroy();
+    BuiltinResourceManager::StaticInitialize();
+    SetPersistentManager(nullptr);
 }
 
 TEST_F(TextRenderingBindingsTests, TextMeshSettersTruncateTheAnchor)
