@@ -63,6 +63,36 @@ namespace OrvexTests
                    back.flipped + " " + font.dynamic + " " + found + " " + untouched.index + " " + font.HasCharacter('A');
         }
 
+        // An installed font: "AB" laid out on one line (four vertices a position, the end included)
+        // no lower than the font's truncated line height; the requested glyphs are found, one never
+        // requested is not and leaves the record.
+        public static string InstalledFont()
+        {
+            Font font = Font.CreateDynamicFontFromOSFont("DejaVu Sans", 16);
+            TextGenerator g = new TextGenerator();
+            TextGenerationSettings s = new TextGenerationSettings();
+            s.font = font;
+            s.color = Color.white;
+            s.lineSpacing = 1;
+            s.textAnchor = TextAnchor.UpperLeft;
+            s.verticalOverflow = VerticalWrapMode.Overflow;
+            s.horizontalOverflow = HorizontalWrapMode.Overflow;
+            s.generationExtents = new Vector2(500, 100);
+            bool populated = g.Populate("AB", s);
+            IList<UILineInfo> lines = g.lines;
+            IList<UICharInfo> characters = g.characters;
+            int vertices = g.vertexCount;
+            font.RequestCharactersInTexture("AB");
+            CharacterInfo a, missing = new CharacterInfo();
+            missing.index = 4711;
+            bool foundA = font.GetCharacterInfo('A', out a);
+            bool foundZ = font.GetCharacterInfo('\u4E00', out missing);
+            g.Dispose();
+            return populated + " " + vertices + " " + characters.Count + " " + lines.Count + " " +
+                   (lines[0].height >= font.lineHeight && font.lineHeight > 0) + " " + (characters[1].cursorPos.x > characters[0].cursorPos.x) +
+                   " " + foundA + " " + a.index + " " + (a.width > 0) + " " + foundZ + " " + missing.index;
+        }
+
         // A null-font populate counts nothing and keeps the records; lists refuse null first;
         // a second dispose frees nothing.
         public static string Generator()

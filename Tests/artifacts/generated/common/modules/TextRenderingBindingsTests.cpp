@@ -88,6 +88,12 @@ TEST_F(TextRenderingBindingsTests, AScriptFontKeepsItsGlyphTable)
     EXPECT_EQ("made 65 0.5 -9 7 True False False 4711 True", CallStaticForString("TextRenderingSamples", "ScriptFont"));
 }
 
+TEST_F(TextRenderingBindingsTests, AnInstalledFontLaysOutAndFindsItsRequestedGlyphs)
+{
+    EXPECT_EQ("True 12 3 1 True True True 65 True False 4711",
+              CallStaticForString("TextRenderingSamples", "InstalledFont"));
+}
+
 TEST_F(TextRenderingBindingsTests, TheGeneratorWithoutFontCountsNothingAndDisposesOnce)
 {
     EXPECT_EQ("False TextGenerator 0 ArgumentException 'The results list cannot be null' "
