@@ -1,12 +1,18 @@
 // Two started peers on the loopback: 10,000 reliable-ordered 1 KiB messages from one to the other,
 // beside the same datagrams through plain blocking sends and receives; 10,000 calls of a remote
-// procedure by its announced index, beside the same bytes sent and dispatched by hand.
+// procedure by its announced index, beside the same bytes sent and dispatched by hand; 10,000
+// reliable-ordered messages a second offered for 5 s through a relay that loses one datagram in
+// ten, beside the same offer as plain datagrams through the same relay.
 #include "RakNet/Sources/MessageIdentifiers.h"
 #include "RakNet/Sources/RakPeer.h"
 #include "RakNet/Sources/RakSleep.h"
 #include "RakNet/Sources/SocketLayer.h"
+#include "Tests/RakNet/Sources/LossyRelay.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -184,6 +190,134 @@ void BM_RPCByIndexSend(benchmark::State& state)
     }
 }
 
+const int kLossyRate = 10000;
+const int kLossySeconds = 5;
+const int kLossyMessageBytes = 100;
+const int kLossyMessages = kLossyRate * kLossySeconds;
+// How long a run may take before it counts what arrived: four times the offer.
+const auto kLossyLimit = std::chrono::seconds(4 * kLossySeconds);
+
+// Offers ten messages each millisecond for the run's seconds through send(), draining what the
+// receiver gives through receive() (which answers the messages it took) meanwhile and after; the
+// time is until every message arrived or the limit passed (for a sender that resends nothing,
+// until a moment after the offer). Counters: the share delivered within the offer's seconds, by
+// the end, and the rate of the first.
+template <class Send, class Receive>
+void OfferThroughRelay(benchmark::State& state, bool resends, Send send, Receive receive)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto limit = resends ? kLossyLimit : std::chrono::seconds(kLossySeconds) + std::chrono::milliseconds(20);
+    int offered = 0, delivered = 0, deliveredInOffer = 0;
+    while (delivered < kLossyMessages && Clock::now() - start < limit)
+    {
+        const auto elapsed = Clock::now() - start;
+        const int due = std::min(kLossyMessages, (int)(std::chrono::duration_cast<std::chrono::microseconds>(elapsed)
+                                                           .count() * kLossyRate / 1000000));
+        for (; offered < due; ++offered)
+            send(offered);
+        const int got = receive();
+        delivered += got;
+        if (elapsed < std::chrono::seconds(kLossySeconds))
+            deliveredInOffer += got;
+        if (got == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    state.counters["DeliveredInOffer"] = (double)deliveredInOffer / kLossyMessages;
+    state.counters["Delivered"] = (double)delivered / kLossyMessages;
+    state.counters["RatePerSecond"] = (double)deliveredInOffer / kLossySeconds;
+}
+
+// The peer through the relay; with acknowledgementsLost false only what the sender sends is lost.
+void PeerThroughLossyRelay(benchmark::State& state, bool acknowledgementsLost)
+{
+    for (auto _ : state)
+    {
+        RakNet::RakPeer server, client;
+        RakNet::SocketDescriptor sd(0, "127.0.0.1");
+        server.SetMaximumIncomingConnections(1);
+        if (!server.Startup(2, 0, &sd, 1) || !client.Startup(2, 0, &sd, 1))
+        {
+            state.SkipWithError("start-up failed");
+            return;
+        }
+        TransportTest::LossyRelay relay(acknowledgementsLost, 40);
+        relay.Start(RakNet::SystemAddress("127.0.0.1", client.GetInternalID().port),
+                    RakNet::SystemAddress("127.0.0.1", server.GetInternalID().port));
+        client.Connect("127.0.0.1", relay.PortFacingA(), nullptr, 0, 0, 12, 100);
+        RakNet::Packet* accepted = WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED);
+        if (accepted == nullptr)
+        {
+            state.SkipWithError("no connection through the relay");
+            return;
+        }
+        const RakNet::SystemAddress to = accepted->senderAddress;
+        client.DeallocatePacket(accepted);
+        std::vector<char> message(kLossyMessageBytes, 'l');
+        message[0] = (char)ID_USER_PACKET_ENUM;
+        OfferThroughRelay(
+            state, true,
+            [&](int) { client.Send(message.data(), kLossyMessageBytes, HIGH_PRIORITY, RELIABLE_ORDERED, 0, to, false); },
+            [&]
+            {
+                int got = 0;
+                while (RakNet::Packet* p = server.Receive())
+                {
+                    got += p->data[0] == ID_USER_PACKET_ENUM && p->length == (unsigned)kLossyMessageBytes;
+                    server.DeallocatePacket(p);
+                }
+                return got;
+            });
+        client.Shutdown(0);
+        server.Shutdown(0);
+    }
+}
+
+void BM_PeerLossy10k(benchmark::State& state)
+{
+    PeerThroughLossyRelay(state, true);
+}
+
+void BM_PeerLossy10kAcknowledgementsWhole(benchmark::State& state)
+{
+    PeerThroughLossyRelay(state, false);
+}
+
+// The same offer as one plain datagram a message through the same relay, nothing resent: its time
+// is the offer's own, and what it delivers is what the relay lets through.
+void BM_PlainUDPThroughLossyRelay(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const int a = SocketLayer::CreateBoundSocket(0, true, "127.0.0.1");
+        const int b = SocketLayer::CreateBoundSocket(0, true, "127.0.0.1");
+        GrowReceiveBuffer(b);
+        TransportTest::LossyRelay relay(true, 40);
+        relay.Start(RakNet::SystemAddress("127.0.0.1", SocketLayer::GetLocalPort(a)),
+                    RakNet::SystemAddress("127.0.0.1", SocketLayer::GetLocalPort(b)));
+        sockaddr_in target = {};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(relay.PortFacingA());
+        target.sin_addr.s_addr = inet_addr("127.0.0.1");
+        std::vector<char> message(kLossyMessageBytes, 'l');
+        char buffer[SocketLayer::kMaxDatagramBytes];
+        OfferThroughRelay(
+            state, false,
+            [&](int) { sendto(a, message.data(), kLossyMessageBytes, 0, (const sockaddr*)&target, sizeof(target)); },
+            [&]
+            {
+                int got = 0;
+                while (recv(b, buffer, sizeof(buffer), MSG_DONTWAIT) == kLossyMessageBytes)
+                    ++got;
+                return got;
+            });
+        close(a);
+        close(b);
+    }
+}
+
 void BM_PlainUDPLoopback(benchmark::State& state)
 {
     const int a = SocketLayer::CreateBoundSocket(0, true, "127.0.0.1");
@@ -212,5 +346,12 @@ void BM_PlainUDPLoopback(benchmark::State& state)
 
 BENCHMARK(BM_PeerReliableOrdered)->Name("PeerReliableOrdered/OrvexPeer")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainUDPLoopback)->Name("PeerReliableOrdered/PlainUDP")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerLossy10k)->Name("PeerLossy10k/OrvexPeer")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerLossy10kAcknowledgementsWhole)
+    ->Name("PeerLossy10k/OrvexPeerAcknowledgementsWhole")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainUDPThroughLossyRelay)->Name("PeerLossy10k/PlainUDP")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RPCByIndex)->Name("RPCByIndex/RPC")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RPCByIndexSend)->Name("RPCByIndex/Send")->Unit(benchmark::kMillisecond);

@@ -18,12 +18,15 @@ namespace TransportTest
 using RakNet::SystemAddress;
 
 // A relay between two sockets of its own on 127.0.0.1 that drops one datagram in ten and holds every
-// seventh back behind the next two, seeded; it stops on request or after its time.
+// seventh back behind the next two, seeded; it stops on request or after its time. Dropping only
+// what travels from A to B leaves B's acknowledgements whole.
 class LossyRelay
 {
   public:
-    LossyRelay()
-        : facingA(SocketLayer::CreateBoundSocket(0, true, "127.0.0.1"))
+    explicit LossyRelay(bool dropTowardAToo = true, int seconds = 20)
+        : dropTowardA(dropTowardAToo)
+        , lifetime(seconds)
+        , facingA(SocketLayer::CreateBoundSocket(0, true, "127.0.0.1"))
         , facingB(SocketLayer::CreateBoundSocket(0, true, "127.0.0.1"))
     {
     }
@@ -47,14 +50,14 @@ class LossyRelay
 
   private:
     void Forward(int from, int to, const SystemAddress& target, std::vector<std::vector<char>>& held,
-                 unsigned& count)
+                 unsigned& count, bool drop)
     {
         char buffer[1500];
         const ssize_t length = recv(from, buffer, sizeof(buffer), MSG_DONTWAIT);
         if (length <= 0)
             return;
         ++count;
-        if (random() % 10 == 0)
+        if (random() % 10 == 0 && drop)
             return;
         std::vector<char> datagram(buffer, buffer + length);
         if (count % 7 == 0)
@@ -74,7 +77,7 @@ class LossyRelay
     }
     void Run()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);
         std::vector<std::vector<char>> heldForB, heldForA;
         unsigned countToB = 0, countToA = 0;
         while (!stop && std::chrono::steady_clock::now() < deadline)
@@ -83,12 +86,14 @@ class LossyRelay
             if (poll(fds, 2, 5) <= 0)
                 continue;
             if (fds[0].revents & POLLIN)
-                Forward(facingA, facingB, endB, heldForB, countToB);
+                Forward(facingA, facingB, endB, heldForB, countToB, true);
             if (fds[1].revents & POLLIN)
-                Forward(facingB, facingA, endA, heldForA, countToA);
+                Forward(facingB, facingA, endA, heldForA, countToA, dropTowardA);
         }
     }
 
+    const bool dropTowardA;
+    const int lifetime;
     int facingA;
     int facingB;
     SystemAddress endA;

@@ -13,13 +13,15 @@ namespace
 {
 const unsigned kMessageBytes = 100;
 
-TEST(RakPeerLossTests, OrderedMessagesOnThreeChannelsArriveOnceInOrderThroughALossyRelay)
+// Sends count reliable-ordered messages on three channels from a client through the relay to a
+// server and checks each arrives once, in order on its channel, within the time given.
+void SendThroughLossyRelay(int count, bool dropAcknowledgements, Time allowedMs)
 {
     RakPeer server, client;
     server.SetMaximumIncomingConnections(1);
     ASSERT_TRUE(Start(server, 2));
     ASSERT_TRUE(Start(client, 2));
-    TransportTest::LossyRelay relay;
+    TransportTest::LossyRelay relay(dropAcknowledgements, (int)(allowedMs / 1000) + 5);
     relay.Start(SystemAddress("127.0.0.1", PortOf(client)), SystemAddress("127.0.0.1", PortOf(server)));
     ASSERT_TRUE(client.Connect("127.0.0.1", relay.PortFacingA(), nullptr, 0, 0, 12, 100));
     Packet* p = WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED, 5000);
@@ -27,9 +29,6 @@ TEST(RakPeerLossTests, OrderedMessagesOnThreeChannelsArriveOnceInOrderThroughALo
     const SystemAddress to = p->senderAddress;
     client.DeallocatePacket(p);
 
-    // The layer resends a message whose loss shows no gap only after its fixed one-second time-out,
-    // and holds at most 512 messages in flight, so at one loss in ten a few thousand take seconds.
-    const int count = 4000;
     const int channels = 3;
     for (int i = 0; i < count; ++i)
     {
@@ -42,7 +41,7 @@ TEST(RakPeerLossTests, OrderedMessagesOnThreeChannelsArriveOnceInOrderThroughALo
     }
     uint32_t next[channels] = {};
     int received = 0;
-    for (Time end = GetTime() + 18000; received < count && GetTime() < end;)
+    for (Time end = GetTime() + allowedMs; received < count && GetTime() < end;)
     {
         p = server.Receive();
         if (p == nullptr)
@@ -75,5 +74,19 @@ TEST(RakPeerLossTests, OrderedMessagesOnThreeChannelsArriveOnceInOrderThroughALo
     }
     client.Shutdown(0);
     server.Shutdown(0);
+}
+
+// Data lost, held back and resent: 20,000 messages, their acknowledgements whole.
+TEST(RakPeerLossTests, TwentyThousandOrderedMessagesArriveOnceInOrderThroughALossyRelay)
+{
+    SendThroughLossyRelay(20000, false, 20000);
+}
+
+// Acknowledgements lost as well. The retransmission time-out is a fixed second (no round trip is
+// ever measured) and at most 512 messages are in flight, so each lost acknowledgement holds the
+// window for up to a second: a few thousand messages take seconds here.
+TEST(RakPeerLossTests, OrderedMessagesArriveOnceInOrderWhenAcknowledgementsAreLostToo)
+{
+    SendThroughLossyRelay(4000, true, 18000);
 }
 } // namespace
