@@ -64,6 +64,10 @@ class BitstreamPacker
     {
         kMaxStringCharacters = 4096
     };
+    // A compressed string of at most 4096 characters outside any state; the reader's false leaves
+    // the empty string.
+    void WriteString(const std::string& value);
+    bool ReadString(std::string& value);
 
   private:
     template <class T> void SerializeValue(T& value, float maxDelta);
@@ -72,8 +76,6 @@ class BitstreamPacker
     void ReadPreviousBytes(std::string& value);
     void AppendBytes(const char* data, int length);
     UInt8* Grow(int bytes);
-    void WriteString(const std::string& value);
-    bool ReadString(std::string& value);
 
     RakNet::BitStream* m_BitStream;
     int m_ReadPos;

@@ -232,6 +232,8 @@ class NetworkManager : public GlobalGameManager
     void SendRPCBuffer(const PlayerTable& player);
     void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
     void RegisterRPC(const char* name, void (*function)(RakNet::RPCParameters*));
+    // A script RPC name: registered with every live manager and every one made later.
+    static void RegisterScriptRPC(const char* name, void (*function)(RakNet::RPCParameters*));
     const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
     // The manager that owns a peer: a transport RPC handler knows only the peer.
     static NetworkManager* FromPeer(RakNet::RakPeerInterface* peer);

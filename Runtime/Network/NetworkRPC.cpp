@@ -17,6 +17,17 @@ std::vector<NetworkManager*>& LiveManagers()
     return managers;
 }
 
+struct ScriptRPCName
+{
+    std::string name;
+    void (*function)(RakNet::RPCParameters*);
+};
+std::vector<ScriptRPCName>& ScriptRPCNames()
+{
+    static std::vector<ScriptRPCName> names;
+    return names;
+}
+
 bool Allows(uint32_t groups, uint32_t group)
 {
     return (groups & (1u << (group & 31))) != 0;
@@ -44,7 +55,11 @@ void RegisterLiveNetworkManager(NetworkManager* manager, bool live)
 {
     std::vector<NetworkManager*>& managers = LiveManagers();
     if (live)
+    {
         managers.push_back(manager);
+        for (const ScriptRPCName& entry : ScriptRPCNames())
+            manager->RegisterRPC(entry.name.c_str(), entry.function);
+    }
     else
         managers.erase(std::remove(managers.begin(), managers.end(), manager), managers.end());
 }
@@ -63,6 +78,17 @@ void NetworkManager::RegisterRPC(const char* name, void (*function)(RakNet::RPCP
 {
     if (m_Peer != nullptr)
         m_Peer->RegisterAsRemoteProcedureCall(name, function);
+}
+
+void NetworkManager::RegisterScriptRPC(const char* name, void (*function)(RakNet::RPCParameters*))
+{
+    std::vector<ScriptRPCName>& names = ScriptRPCNames();
+    for (const ScriptRPCName& entry : names)
+        if (entry.name == name)
+            return;
+    names.push_back({name, function});
+    for (NetworkManager* manager : LiveManagers())
+        manager->RegisterRPC(name, function);
 }
 
 void NetworkManager::PerformRPC(const std::string& name, int mode, RakNet::BitStream& payload,

@@ -10,6 +10,8 @@
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkMessageInfo.h"
 #include "Runtime/Network/PackStateSpecialized.h"
+#include "Runtime/Network/ScriptRPC.h"
+#include "Runtime/Scripting/MonoScriptCache.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -23,8 +25,8 @@ ORVEX_IMPLEMENT_OBJECT_CLASS(NetworkView, "NetworkView", false)
 
 void RegisterClass_NetworkViewReal()
 {
-    RegisterInitializeClassCallback(NetworkView::GetClassIDStatic(), NetworkView::RegisterClass, nullptr, nullptr,
-                                    nullptr);
+    RegisterInitializeClassCallback(NetworkView::GetClassIDStatic(), NetworkView::RegisterClass,
+                                    NetworkView::InitializeClass, nullptr, nullptr);
 }
 
 NetworkView::NetworkView(MemLabelId label, ObjectCreationMode mode)
@@ -432,4 +434,157 @@ void NetworkView::Unpack(RakNet::BitStream& stream, const NetworkMessageInfo& in
     NetworkLog(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     if (delta)
         m_LastUnpackState.swap(state);
+}
+
+void NetworkView::InitializeClass()
+{
+    RegisterMonoRPC(&NetworkView::RegisterRPC);
+}
+
+void NetworkView::RegisterRPC(const char* name)
+{
+    NetworkManager::RegisterScriptRPC(name, NetworkViewRPCCallScript);
+}
+
+void NetworkView::RPCCall(const std::string& name, int mode, MonoArray* arguments)
+{
+    NetworkManager* manager = m_Manager != nullptr ? m_Manager : GetNetworkManagerPtr();
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    if (manager == nullptr || manager->GetPeerType() == kDisconnected)
+    {
+        ErrorStringObject("Can't send RPC function since no connection was started.", this);
+        return;
+    }
+    if (!manager->MaySend(m_Group))
+    {
+        NetworkInfo(this, "RPC %s is ignored since the group of its network view is disabled.", name.c_str());
+        return;
+    }
+    // Copied: the local call may destroy this view.
+    const NetworkViewID viewID = m_ViewID;
+    const int group = m_Group;
+    RakNet::BitStream stream;
+    if (!viewID.Write(stream))
+        return;
+    const unsigned char modeBits = (unsigned char)(mode & 7);
+    stream.WriteBits(&modeBits, 3, true);
+    const RakNet::BitSize_t argumentsStart = stream.GetNumberOfBitsUsed();
+    if (!PackRPCParameters(GetGameObject(), name.c_str(), stream, arguments, this))
+        return;
+    if ((mode & 3) == 2)
+    {
+        stream.SetReadOffset(argumentsStart);
+        UnpackAndInvokeRPCMethod(GetGameObject(), name.c_str(), stream, manager->GetPlayerAddress(), viewID,
+                                 manager->GetTimestamp(), this);
+        stream.SetReadOffset(0);
+    }
+    manager->PerformRPC(name, mode, stream, viewID, (uint32_t)group);
+}
+
+void NetworkView::RPCCallSpecificTarget(const std::string& name, int playerIndex, MonoArray* arguments)
+{
+    NetworkManager* manager = m_Manager != nullptr ? m_Manager : GetNetworkManagerPtr();
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    if (manager == nullptr || manager->GetPeerType() == kDisconnected)
+    {
+        ErrorStringObject("Can't send RPC function since no connection was started.", this);
+        return;
+    }
+    if (!manager->MaySend(m_Group))
+    {
+        NetworkInfo(this, "RPC %s is ignored since the group of its network view is disabled.", name.c_str());
+        return;
+    }
+    RakNet::BitStream stream;
+    if (!m_ViewID.Write(stream))
+        return;
+    const unsigned char modeBits = 3;
+    stream.WriteBits(&modeBits, 3, true);
+    PlayerTable* target = manager->GetPlayerEntry(playerIndex);
+    if (target != nullptr)
+        stream.Write0();
+    else if (manager->IsClient())
+    {
+        // The server relays it to the player.
+        stream.Write1();
+        stream.Write((int32_t)playerIndex);
+        target = manager->GetPlayerEntry(0);
+    }
+    else
+    {
+        ErrorStringObject("Can't send RPC function because the target is not connected to the server.", this);
+        return;
+    }
+    if (PackRPCParameters(GetGameObject(), name.c_str(), stream, arguments, this))
+        manager->PerformRPCSpecificTarget(name.c_str(), target, stream, (uint32_t)m_Group);
+}
+
+void NetworkViewRPCCallScript(RakNet::RPCParameters* parameters)
+{
+    NetworkManager* manager = NetworkManager::FromPeer(parameters->peer);
+    if (manager == nullptr || parameters->data == nullptr)
+        return;
+    RakNet::BitStream stream(parameters->data, (parameters->bitCount + 7) / 8, false);
+    stream.SetWriteOffset(parameters->bitCount);
+    NetworkViewID viewID;
+    unsigned char mode = 0;
+    if (!viewID.Read(stream) || !stream.ReadBits(&mode, 3, true))
+    {
+        NetworkError(nullptr, "Received RPC '%s' too short for its header", parameters->name);
+        return;
+    }
+    NetworkLog(nullptr, "Received RPC '%s'- mode %d - sender %s", parameters->name, mode & 3,
+               parameters->sender.ToString(true));
+    if ((mode & 3) == 3)
+    {
+        bool relay = false;
+        if (stream.GetNumberOfUnreadBits() > 0 && stream.Read(relay) && relay)
+        {
+            int32_t target = 0;
+            if (!stream.Read(target))
+                return;
+            NetworkLog(nullptr, "Relay RPC to specifc target - player ID %s", std::to_string(target).c_str());
+            // Only the server relays, and only for its own clients.
+            if (!manager->IsServer() || manager->GetPlayerEntry(parameters->sender) == nullptr)
+            {
+                NetworkError(nullptr, "Relay request for RPC '%s' from %s ignored: only a server relays its clients' calls",
+                             parameters->name, parameters->sender.ToString(true));
+                return;
+            }
+            RakNet::BitStream relayed;
+            viewID.Write(relayed);
+            relayed.WriteBits(&mode, 3, true);
+            relayed.Write0();
+            const RakNet::BitSize_t rest = stream.GetNumberOfUnreadBits();
+            if (rest > 0)
+            {
+                std::vector<unsigned char> bits((rest + 7) / 8);
+                stream.ReadBits(bits.data(), rest, false);
+                relayed.WriteBits(bits.data(), rest, false);
+            }
+            manager->PerformRPCRelaySpecific(parameters->name, &relayed, target);
+            return;
+        }
+    }
+    NetworkView* view = manager->ViewIDToNetworkView(viewID);
+    if (view == nullptr || view->GetGameObjectPtr() == nullptr)
+    {
+        NetworkWarning(nullptr, "Could't invoke RPC function '%s' because the networkView '%s' doesn't exist",
+                       parameters->name, viewID.ToString().c_str());
+        return;
+    }
+    if (!manager->MayReceiveFromPlayer(parameters->sender, view->GetGroup()))
+    {
+        NetworkInfo(nullptr, "RPC %s is ignored since the group of the network view is disabled.", parameters->name);
+        return;
+    }
+    const RakNet::BitSize_t argumentsStart = stream.GetReadOffset();
+    stream.SetReadOffset(0);
+    manager->PeformRPCRelayAll(parameters->name, mode, viewID, (uint32_t)view->GetGroup(), parameters->timestamp,
+                               parameters->sender, stream);
+    stream.SetReadOffset(argumentsStart);
+    UnpackAndInvokeRPCMethod(view->GetGameObject(), parameters->name, stream, parameters->sender, viewID,
+                             parameters->timestamp, view);
 }

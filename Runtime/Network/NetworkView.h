@@ -9,7 +9,9 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Network/BitstreamPacker.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Scripting/Backend/ScriptingTypes.h"
 
+#include <string>
 #include <vector>
 
 namespace RakNet
@@ -18,6 +20,10 @@ class BitStream;
 }
 class NetworkManager;
 struct PlayerTable;
+namespace RakNet
+{
+struct RPCParameters;
+}
 struct NetworkMessageInfo;
 
 enum
@@ -78,6 +84,15 @@ class NetworkView : public Behaviour
     // The manager has read the header up to and including the view ID.
     void Unpack(RakNet::BitStream& stream, const NetworkMessageInfo& info, unsigned char messageId);
 
+    // Script RPCs: mode's low two bits pick the receivers (0 the server, 1 the others, 2 everyone),
+    // its bit of value 4 buffers the call on the server.
+    void RPCCall(const std::string& name, int mode, MonoArray* arguments);
+    void RPCCallSpecificTarget(const std::string& name, int playerIndex, MonoArray* arguments);
+    // Installs RegisterRPC as the scripting host's hook for every [RPC] method it finds.
+    static void InitializeClass();
+    // Registers a script RPC name with every network manager, now and later made.
+    static void RegisterRPC(const char* name);
+
     // The manager whose lists hold this view, or null.
     NetworkManager* GetManager() const { return m_Manager; }
     // Called by the manager when it leaves: the view is in none of its lists any more.
@@ -116,3 +131,6 @@ class NetworkView : public Behaviour
 };
 
 void RegisterClass_NetworkViewReal();
+// The transport handler of every script RPC name: finds the view and invokes its scripts, or
+// relays a call meant for another client.
+void NetworkViewRPCCallScript(RakNet::RPCParameters* parameters);
