@@ -89,9 +89,9 @@ namespace OrvexEngine
     [StructLayout(LayoutKind.Sequential)]
     public partial struct NetworkPlayer { internal int index; }
     [StructLayout(LayoutKind.Sequential)]
-    public struct NetworkViewID { internal uint m_LevelPrefix; internal uint m_ID; internal uint m_Type; }
+    public partial struct NetworkViewID { internal uint m_LevelPrefix; internal uint m_ID; internal uint m_Type; }
     [StructLayout(LayoutKind.Sequential)]
-    public struct NetworkMessageInfo
+    public partial struct NetworkMessageInfo
     {
         double m_TimeStamp;
         NetworkPlayer m_Sender;
@@ -349,6 +349,39 @@ namespace OrvexEngine
 #pragma warning disable 649
         internal IntPtr m_Ptr;
 #pragma warning restore 649
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Serializeb(ref int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Serializec(ref char value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Serializes(ref short value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Serializei(ref int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Serializef(ref float value, float maxDelta);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_CALL_Serializeq(ref Quaternion value, float maxDelta);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_CALL_Serializev(ref Vector3 value, float maxDelta);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_CALL_Serializen(ref NetworkViewID value);
+        public void Serialize(ref bool value)
+        {
+            int number = value ? 1 : 0;
+            Serializeb(ref number);
+            value = number != 0;
+        }
+        public void Serialize(ref char value) { Serializec(ref value); }
+        public void Serialize(ref short value) { Serializes(ref value); }
+        public void Serialize(ref int value) { Serializei(ref value); }
+        public void Serialize(ref float value) { Serializef(ref value, 0.00001F); }
+        public void Serialize(ref float value, float maxDelta) { Serializef(ref value, maxDelta); }
+        public void Serialize(ref Quaternion value) { INTERNAL_CALL_Serializeq(ref value, 0.00001F); }
+        public void Serialize(ref Quaternion value, float maxDelta) { INTERNAL_CALL_Serializeq(ref value, maxDelta); }
+        public void Serialize(ref Vector3 value) { INTERNAL_CALL_Serializev(ref value, 0.00001F); }
+        public void Serialize(ref Vector3 value, float maxDelta) { INTERNAL_CALL_Serializev(ref value, maxDelta); }
+        public void Serialize(ref NetworkPlayer value)
+        {
+            int index = value.index;
+            Serializei(ref index);
+            value.index = index;
+        }
+        public void Serialize(ref NetworkViewID viewID) { INTERNAL_CALL_Serializen(ref viewID); }
+        public extern bool isReading { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isWriting { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Serialize(ref string value);
     }
     public enum VerticalWrapMode { Truncate = 0, Overflow = 1 }
     public enum HorizontalWrapMode { Wrap = 0, Overflow = 1 }

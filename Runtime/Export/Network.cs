@@ -5,6 +5,9 @@ namespace OrvexEngine
     public enum NetworkPeerType { Disconnected = 0, Server = 1, Client = 2 }
     public enum NetworkLogLevel { Off = 0, Informational = 1, Full = 3 }
     public enum NetworkDisconnection { LostConnection = 20, Disconnected = 19 }
+    // The receivers of an RPC: the low two bits (0 the server, 1 the others, 2 everyone), 4 buffered.
+    public enum RPCMode { Server = 0, Others = 1, OthersBuffered = 5, All = 2, AllBuffered = 6 }
+    public enum NetworkStateSynchronization { Off = 0, ReliableDeltaCompressed = 1, Unreliable = 2 }
     public enum NetworkConnectionError
     {
         NoError = 0,
@@ -205,5 +208,153 @@ namespace OrvexEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_AllocateViewID(out NetworkViewID viewID);
+        public static NetworkViewID AllocateViewID()
+        {
+            NetworkViewID viewID;
+            Internal_AllocateViewID(out viewID);
+            return viewID;
+        }
+        public static Object Instantiate(Object prefab, Vector3 position, Quaternion rotation, int group)
+        {
+            return INTERNAL_CALL_Instantiate(prefab, ref position, ref rotation, group);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Object INTERNAL_CALL_Instantiate(Object prefab, ref Vector3 position, ref Quaternion rotation,
+                                                       int group);
+        public static void Destroy(NetworkViewID viewID) { INTERNAL_CALL_Destroy(ref viewID); }
+        public static void Destroy(Object gameObject)
+        {
+            if (gameObject == null)
+                return;
+            NetworkView view = gameObject as NetworkView;
+            if (view == null)
+            {
+                GameObject go = gameObject as GameObject;
+                Component component = gameObject as Component;
+                view = go != null ? go.GetComponent<NetworkView>() : component != null ? component.GetComponent<NetworkView>() : null;
+            }
+            if (view != null)
+                Destroy(view.viewID);
+            else
+                Debug.LogError("Couldn't destroy game object because no network view is attached to it.");
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Destroy(ref NetworkViewID viewID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyPlayerObjects(NetworkPlayer playerID);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_RemoveRPCs(NetworkPlayer playerID, ref NetworkViewID viewID,
+                                                             uint channelMask);
+        public static void RemoveRPCs(NetworkPlayer playerID)
+        {
+            NetworkViewID none = NetworkViewID.unassigned;
+            INTERNAL_CALL_Internal_RemoveRPCs(playerID, ref none, 0xFFFFFFFF);
+        }
+        public static void RemoveRPCs(NetworkPlayer playerID, int group)
+        {
+            NetworkViewID none = NetworkViewID.unassigned;
+            INTERNAL_CALL_Internal_RemoveRPCs(playerID, ref none, 1u << group);
+        }
+        public static void RemoveRPCs(NetworkViewID viewID)
+        {
+            NetworkPlayer all;
+            all.index = -1;
+            INTERNAL_CALL_Internal_RemoveRPCs(all, ref viewID, 0xFFFFFFFF);
+        }
+        public static void RemoveRPCsInGroup(int group)
+        {
+            NetworkPlayer all;
+            all.index = -1;
+            NetworkViewID none = NetworkViewID.unassigned;
+            INTERNAL_CALL_Internal_RemoveRPCs(all, ref none, 1u << group);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetLevelPrefix(int prefix);
+    }
+
+    // The name of a network view on every peer.
+    public partial struct NetworkViewID
+    {
+        public static extern NetworkViewID unassigned { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_Internal_IsMine(ref NetworkViewID value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_GetOwner(ref NetworkViewID value, out NetworkPlayer player);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string INTERNAL_CALL_Internal_GetString(ref NetworkViewID value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_Internal_Compare(ref NetworkViewID lhs, ref NetworkViewID rhs);
+
+        public bool isMine { get { return INTERNAL_CALL_Internal_IsMine(ref this); } }
+        public NetworkPlayer owner
+        {
+            get
+            {
+                NetworkPlayer player;
+                INTERNAL_CALL_Internal_GetOwner(ref this, out player);
+                return player;
+            }
+        }
+        public override string ToString() { return INTERNAL_CALL_Internal_GetString(ref this); }
+        public static bool operator ==(NetworkViewID lhs, NetworkViewID rhs) { return INTERNAL_CALL_Internal_Compare(ref lhs, ref rhs); }
+        public static bool operator !=(NetworkViewID lhs, NetworkViewID rhs) { return !INTERNAL_CALL_Internal_Compare(ref lhs, ref rhs); }
+        public override bool Equals(object other) { return other is NetworkViewID && this == (NetworkViewID)other; }
+        public override int GetHashCode() { return (int)(m_ID ^ m_LevelPrefix ^ m_Type); }
+    }
+
+    public partial struct NetworkMessageInfo
+    {
+        public NetworkPlayer sender { get { return m_Sender; } }
+        public NetworkView networkView
+        {
+            get
+            {
+                if (m_ViewID == NetworkViewID.unassigned)
+                {
+                    Debug.LogError("No NetworkView is assigned to this NetworkMessageInfo object. Note that this is expected in OnNetworkInstantiate().");
+                    return NullNetworkView();
+                }
+                return NetworkView.Find(m_ViewID);
+            }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern NetworkView NullNetworkView();
+    }
+
+    // Names a game object to every peer, sends its observed component's state and carries its RPCs.
+    public sealed class NetworkView : Behaviour
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_RPC(string name, int mode, object[] args);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_RPC_Target(string name, int target, object[] args);
+        public void RPC(string name, RPCMode mode, params object[] args) { Internal_RPC(name, (int)mode, args); }
+        public void RPC(string name, NetworkPlayer target, params object[] args) { Internal_RPC_Target(name, target.index, args); }
+        public extern Component observed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern NetworkStateSynchronization stateSynchronization
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_GetViewID(out NetworkViewID viewID);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_CALL_Internal_SetViewID(ref NetworkViewID viewID);
+        public NetworkViewID viewID
+        {
+            get
+            {
+                NetworkViewID id;
+                Internal_GetViewID(out id);
+                return id;
+            }
+            set { INTERNAL_CALL_Internal_SetViewID(ref value); }
+        }
+        public extern int group
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public bool isMine { get { return viewID.isMine; } }
+        public NetworkPlayer owner { get { return viewID.owner; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool SetScope(NetworkPlayer player, bool relevancy);
+        public static NetworkView Find(NetworkViewID viewID) { return INTERNAL_CALL_Find(ref viewID); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern NetworkView INTERNAL_CALL_Find(ref NetworkViewID viewID);
     }
 }

@@ -136,6 +136,7 @@ namespace OrvexEngine
         public string tag { get { return gameObject.tag; } set { gameObject.tag = value; } }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool CompareTag(string tag);
+        public NetworkView networkView { get { return GetComponent<NetworkView>(); } }
 
         public void SendMessageUpwards(string methodName) { SendMessageUpwards(methodName, null, SendMessageOptions.RequireReceiver); }
         public void SendMessageUpwards(string methodName, object value) { SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver); }

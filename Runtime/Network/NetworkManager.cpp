@@ -120,9 +120,11 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
 {
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
     RegisterLiveNetworkManager(this, true);
-    // The four engine procedures come with instantiation across the network.
     if (m_Peer != nullptr)
+    {
         m_Peer->SetOccasionalPing(true);
+        RegisterEngineRPCs();
+    }
     Disconnect(0, true);
 }
 

@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"
 #include "Runtime/Utilities/OrvexGUID.h"
 
@@ -238,8 +240,24 @@ class NetworkManager : public GlobalGameManager
     // The manager that owns a peer: a transport RPC handler knows only the peer.
     static NetworkManager* FromPeer(RakNet::RakPeerInterface* peer);
 
+    // Network instantiation and destruction (NetworkInstantiate.cpp).
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, unsigned group);
+    Object* NetworkInstantiateImpl(RakNet::BitStream& payload, const RakNet::SystemAddress& sender,
+                                   uint64_t timestamp);
+    static void RPCNetworkInstantiate(RakNet::RPCParameters* parameters);
+    static void RPCRequestViewIDBatch(RakNet::RPCParameters* parameters);
+    static void RPCReceiveViewIDBatch(RakNet::RPCParameters* parameters);
+    static void RPCNetworkDestroy(RakNet::RPCParameters* parameters);
+    // The all-zero ID when none is free.
+    NetworkViewID AllocateViewID();
+    NetworkViewID AllocateSceneViewID();
+    NetworkViewID ValidateSceneViewID(NetworkView& view, const NetworkViewID& id);
+    void DestroyDelayed(const NetworkViewID& viewID);
+    void DestroyPlayerObjects(int player);
+
   private:
     friend class NetworkView;
+    void RegisterEngineRPCs();
     void DetachAllViews();
     bool StartPeer(int maxConnections, int port);
     void ResetStreamFromPacket();

@@ -476,7 +476,7 @@ void NetworkView::RPCCall(const std::string& name, int mode, MonoArray* argument
     {
         stream.SetReadOffset(argumentsStart);
         UnpackAndInvokeRPCMethod(GetGameObject(), name.c_str(), stream, manager->GetPlayerAddress(), viewID,
-                                 manager->GetTimestamp(), this);
+                                 manager->GetTimestamp(), this, manager);
         stream.SetReadOffset(0);
     }
     manager->PerformRPC(name, mode, stream, viewID, (uint32_t)group);
@@ -586,5 +586,5 @@ void NetworkViewRPCCallScript(RakNet::RPCParameters* parameters)
                                parameters->sender, stream);
     stream.SetReadOffset(argumentsStart);
     UnpackAndInvokeRPCMethod(view->GetGameObject(), parameters->name, stream, parameters->sender, viewID,
-                             parameters->timestamp, view);
+                             parameters->timestamp, view, manager);
 }

@@ -1,7 +1,13 @@
-// The script calls of the multiplayer layer: a NetworkPlayer's addresses and identity, and the
-// Network class's start, connect and disconnect, player queries, groups, settings and service
-// addresses. Registered through the core registrar's slot, which InstallNetworkClasses fills.
+// The script calls of the multiplayer layer: a NetworkPlayer's addresses and identity, view IDs,
+// the network view's RPCs and settings, the Network class's start, connect and disconnect, player
+// queries, instantiation and destruction, groups, settings and service addresses, and the stream
+// of a state callback. Registered through the core registrar's slot, which InstallNetworkClasses
+// fills.
 #include "RakNet/Sources/RakNetTypes.h"
+#include "Runtime/Network/BitstreamPacker.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -56,6 +62,81 @@ MonoString* NetworkPlayer_CUSTOM_Internal_GetGUID(int index)
 MonoString* NetworkPlayer_CUSTOM_Internal_GetLocalGUID()
 {
     return MonoStringNew(Manager().GetGUID());
+}
+
+
+NetworkViewID NetworkViewID_Get_Custom_PropUnassigned()
+{
+    return NetworkViewID();
+}
+bool NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_IsMine(const NetworkViewID& id)
+{
+    return Manager().WasViewIdAllocatedByMe(id);
+}
+void NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_GetOwner(const NetworkViewID& id, int* player)
+{
+    *player = Manager().GetNetworkViewIDOwner(id);
+}
+MonoString* NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_GetString(const NetworkViewID& id)
+{
+    return MonoStringNew(id.ToString().substr(0, 127));
+}
+bool NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_Compare(const NetworkViewID& a, const NetworkViewID& b)
+{
+    return a == b;
+}
+
+void NetworkView_CUSTOM_Internal_RPC(ReadOnlyScriptingObjectOfType<NetworkView> self, ICallString name, int mode,
+                                     MonoArray* arguments)
+{
+    self->RPCCall(name.AsUTF8(), mode, arguments);
+}
+void NetworkView_CUSTOM_Internal_RPC_Target(ReadOnlyScriptingObjectOfType<NetworkView> self, ICallString name,
+                                            int target, MonoArray* arguments)
+{
+    self->RPCCallSpecificTarget(name.AsUTF8(), target, arguments);
+}
+MonoObject* NetworkView_Get_Custom_PropObserved(ReadOnlyScriptingObjectOfType<NetworkView> self)
+{
+    return Scripting::ScriptingWrapperFor(self->GetObserved());
+}
+void NetworkView_Set_Custom_PropObserved(ReadOnlyScriptingObjectOfType<NetworkView> self,
+                                         ReadOnlyScriptingObjectOfType<Orvex::Component> value)
+{
+    self->SetObserved(value.GetPtr());
+}
+int NetworkView_Get_Custom_PropStateSynchronization(ReadOnlyScriptingObjectOfType<NetworkView> self)
+{
+    return self->GetStateSynchronization();
+}
+void NetworkView_Set_Custom_PropStateSynchronization(ReadOnlyScriptingObjectOfType<NetworkView> self, int value)
+{
+    self->SetStateSynchronization(value);
+}
+void NetworkView_CUSTOM_Internal_GetViewID(ReadOnlyScriptingObjectOfType<NetworkView> self, NetworkViewID* id)
+{
+    *id = self->GetViewID();
+}
+void NetworkView_CUSTOM_INTERNAL_CALL_Internal_SetViewID(ReadOnlyScriptingObjectOfType<NetworkView> self,
+                                                         const NetworkViewID& id)
+{
+    self->SetViewID(id);
+}
+int NetworkView_Get_Custom_PropGroup(ReadOnlyScriptingObjectOfType<NetworkView> self)
+{
+    return self->GetGroup();
+}
+void NetworkView_Set_Custom_PropGroup(ReadOnlyScriptingObjectOfType<NetworkView> self, int value)
+{
+    self->SetGroup(value);
+}
+bool NetworkView_CUSTOM_SetScope(ReadOnlyScriptingObjectOfType<NetworkView> self, int player, bool relevant)
+{
+    return self->SetPlayerScope(player, relevant);
+}
+MonoObject* NetworkView_CUSTOM_INTERNAL_CALL_Find(const NetworkViewID& id)
+{
+    return Scripting::ScriptingWrapperFor(Manager().ViewIDToNetworkView(id));
 }
 
 int Network_CUSTOM_InitializeServer(int connections, int listenPort, bool useNat)
@@ -251,6 +332,105 @@ void Network_Set_Custom_PropProxyPassword(ICallString value)
     Manager().SetProxyPassword(value.AsUTF8());
 }
 
+void Network_CUSTOM_Internal_AllocateViewID(NetworkViewID* id)
+{
+    *id = Manager().AllocateViewID();
+}
+MonoObject* Network_CUSTOM_INTERNAL_CALL_Instantiate(ReadOnlyScriptingObjectOfType<Object> prefab,
+                                                     const Vector3f& position, const Quaternionf& rotation, int group)
+{
+    return Scripting::ScriptingWrapperFor(Manager().Instantiate(prefab.GetReference(), position, rotation, (unsigned)group));
+}
+void Network_CUSTOM_INTERNAL_CALL_Destroy(const NetworkViewID& id)
+{
+    Manager().DestroyDelayed(id);
+}
+void Network_CUSTOM_DestroyPlayerObjects(int player)
+{
+    Manager().DestroyPlayerObjects(player);
+}
+void Network_CUSTOM_INTERNAL_CALL_Internal_RemoveRPCs(int player, const NetworkViewID& id, unsigned int channelMask)
+{
+    Manager().RemoveRPCs(player, id, channelMask);
+}
+void Network_CUSTOM_SetLevelPrefix(int prefix)
+{
+    Manager().SetLevelPrefix(prefix);
+}
+
+// The packer of the stream a state callback was handed; a stream kept past its call has none.
+BitstreamPacker& Packer(ScriptingObjectWithIntPtrField<BitstreamPacker> self)
+{
+    BitstreamPacker* packer = self.GetPtr();
+    if (packer == nullptr)
+        Scripting::RaiseNullException("CHECK_PTR");
+    return *packer;
+}
+void BitStream_CUSTOM_Serializeb(ScriptingObjectWithIntPtrField<BitstreamPacker> self, int* value)
+{
+    BitstreamPacker& packer = Packer(self);
+    bool flag = *value != 0;
+    packer.Serialize(flag);
+    *value = flag ? 1 : 0;
+}
+void BitStream_CUSTOM_Serializec(ScriptingObjectWithIntPtrField<BitstreamPacker> self, uint16_t* value)
+{
+    BitstreamPacker& packer = Packer(self);
+    unsigned char low = (unsigned char)(*value & 0xFF);
+    packer.Serialize(low);
+    if (packer.IsReading())
+        *value = (uint16_t)((*value & 0xFF00) | low);
+}
+void BitStream_CUSTOM_Serializes(ScriptingObjectWithIntPtrField<BitstreamPacker> self, short* value)
+{
+    Packer(self).Serialize(*value);
+}
+void BitStream_CUSTOM_Serializei(ScriptingObjectWithIntPtrField<BitstreamPacker> self, int* value)
+{
+    Packer(self).Serialize(*reinterpret_cast<unsigned int*>(value));
+}
+void BitStream_CUSTOM_Serializef(ScriptingObjectWithIntPtrField<BitstreamPacker> self, float* value, float maxDelta)
+{
+    Packer(self).Serialize(*value, maxDelta);
+}
+void BitStream_CUSTOM_INTERNAL_CALL_Serializeq(ScriptingObjectWithIntPtrField<BitstreamPacker> self,
+                                               Quaternionf* value, float maxDelta)
+{
+    Packer(self).Serialize(*value, maxDelta);
+}
+void BitStream_CUSTOM_INTERNAL_CALL_Serializev(ScriptingObjectWithIntPtrField<BitstreamPacker> self, Vector3f* value,
+                                               float maxDelta)
+{
+    Packer(self).Serialize(*value, maxDelta);
+}
+void BitStream_CUSTOM_INTERNAL_CALL_Serializen(ScriptingObjectWithIntPtrField<BitstreamPacker> self,
+                                               NetworkViewID* value)
+{
+    Packer(self).Serialize(*value);
+}
+bool BitStream_Get_Custom_PropIsReading(ScriptingObjectWithIntPtrField<BitstreamPacker> self)
+{
+    return Packer(self).IsReading();
+}
+bool BitStream_Get_Custom_PropIsWriting(ScriptingObjectWithIntPtrField<BitstreamPacker> self)
+{
+    return Packer(self).IsWriting();
+}
+void BitStream_CUSTOM_Serialize(ScriptingObjectWithIntPtrField<BitstreamPacker> self, MonoString** value)
+{
+    BitstreamPacker& packer = Packer(self);
+    std::string text = packer.IsWriting() ? MonoStringToCpp(*value) : std::string();
+    packer.Serialize(text);
+    if (packer.IsReading())
+        *value = MonoStringNew(text);
+}
+
+// The null reference of the view's class.
+MonoObject* NetworkMessageInfo_CUSTOM_NullNetworkView()
+{
+    return nullptr;
+}
+
 #define ORVEX_NETWORKING_CALLS(X)                                                                            \
     X("NetworkPlayer::Internal_GetIPAddress", NetworkPlayer_CUSTOM_Internal_GetIPAddress)                    \
     X("NetworkPlayer::Internal_GetPort", NetworkPlayer_CUSTOM_Internal_GetPort)                              \
@@ -261,6 +441,23 @@ void Network_Set_Custom_PropProxyPassword(ICallString value)
     X("NetworkPlayer::Internal_GetPlayerIndex", NetworkPlayer_CUSTOM_Internal_GetPlayerIndex)                \
     X("NetworkPlayer::Internal_GetGUID", NetworkPlayer_CUSTOM_Internal_GetGUID)                              \
     X("NetworkPlayer::Internal_GetLocalGUID", NetworkPlayer_CUSTOM_Internal_GetLocalGUID)                    \
+    X("NetworkViewID::get_unassigned", NetworkViewID_Get_Custom_PropUnassigned)                              \
+    X("NetworkViewID::INTERNAL_CALL_Internal_IsMine", NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_IsMine)    \
+    X("NetworkViewID::INTERNAL_CALL_Internal_GetOwner", NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_GetOwner) \
+    X("NetworkViewID::INTERNAL_CALL_Internal_GetString", NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_GetString) \
+    X("NetworkViewID::INTERNAL_CALL_Internal_Compare", NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_Compare)  \
+    X("NetworkView::Internal_RPC", NetworkView_CUSTOM_Internal_RPC)                                          \
+    X("NetworkView::Internal_RPC_Target", NetworkView_CUSTOM_Internal_RPC_Target)                            \
+    X("NetworkView::get_observed", NetworkView_Get_Custom_PropObserved)                                      \
+    X("NetworkView::set_observed", NetworkView_Set_Custom_PropObserved)                                      \
+    X("NetworkView::get_stateSynchronization", NetworkView_Get_Custom_PropStateSynchronization)              \
+    X("NetworkView::set_stateSynchronization", NetworkView_Set_Custom_PropStateSynchronization)              \
+    X("NetworkView::Internal_GetViewID", NetworkView_CUSTOM_Internal_GetViewID)                              \
+    X("NetworkView::INTERNAL_CALL_Internal_SetViewID", NetworkView_CUSTOM_INTERNAL_CALL_Internal_SetViewID)  \
+    X("NetworkView::get_group", NetworkView_Get_Custom_PropGroup)                                            \
+    X("NetworkView::set_group", NetworkView_Set_Custom_PropGroup)                                            \
+    X("NetworkView::SetScope", NetworkView_CUSTOM_SetScope)                                                  \
+    X("NetworkView::INTERNAL_CALL_Find", NetworkView_CUSTOM_INTERNAL_CALL_Find)                              \
     X("Network::InitializeServer", Network_CUSTOM_InitializeServer)                                          \
     X("Network::Internal_InitializeServerDeprecated", Network_CUSTOM_Internal_InitializeServerDeprecated)    \
     X("Network::get_incomingPassword", Network_Get_Custom_PropIncomingPassword)                              \
@@ -274,9 +471,15 @@ void Network_Set_Custom_PropProxyPassword(ICallString value)
     X("Network::CloseConnection", Network_CUSTOM_CloseConnection)                                            \
     X("Network::get_connections", Network_Get_Custom_PropConnections)                                        \
     X("Network::Internal_GetPlayer", Network_CUSTOM_Internal_GetPlayer)                                      \
+    X("Network::Internal_AllocateViewID", Network_CUSTOM_Internal_AllocateViewID)                            \
+    X("Network::INTERNAL_CALL_Instantiate", Network_CUSTOM_INTERNAL_CALL_Instantiate)                        \
+    X("Network::INTERNAL_CALL_Destroy", Network_CUSTOM_INTERNAL_CALL_Destroy)                                \
+    X("Network::DestroyPlayerObjects", Network_CUSTOM_DestroyPlayerObjects)                                  \
+    X("Network::INTERNAL_CALL_Internal_RemoveRPCs", Network_CUSTOM_INTERNAL_CALL_Internal_RemoveRPCs)        \
     X("Network::get_isClient", Network_Get_Custom_PropIsClient)                                              \
     X("Network::get_isServer", Network_Get_Custom_PropIsServer)                                              \
     X("Network::get_peerType", Network_Get_Custom_PropPeerType)                                              \
+    X("Network::SetLevelPrefix", Network_CUSTOM_SetLevelPrefix)                                              \
     X("Network::GetLastPing", Network_CUSTOM_GetLastPing)                                                    \
     X("Network::GetAveragePing", Network_CUSTOM_GetAveragePing)                                              \
     X("Network::get_sendRate", Network_Get_Custom_PropSendRate)                                              \
@@ -305,7 +508,19 @@ void Network_Set_Custom_PropProxyPassword(ICallString value)
     X("Network::get_useProxy", Network_Get_Custom_PropUseProxy)                                              \
     X("Network::set_useProxy", Network_Set_Custom_PropUseProxy)                                              \
     X("Network::get_proxyPassword", Network_Get_Custom_PropProxyPassword)                                    \
-    X("Network::set_proxyPassword", Network_Set_Custom_PropProxyPassword)
+    X("Network::set_proxyPassword", Network_Set_Custom_PropProxyPassword)                                    \
+    X("BitStream::Serializeb", BitStream_CUSTOM_Serializeb)                                                  \
+    X("BitStream::Serializec", BitStream_CUSTOM_Serializec)                                                  \
+    X("BitStream::Serializes", BitStream_CUSTOM_Serializes)                                                  \
+    X("BitStream::Serializei", BitStream_CUSTOM_Serializei)                                                  \
+    X("BitStream::Serializef", BitStream_CUSTOM_Serializef)                                                  \
+    X("BitStream::INTERNAL_CALL_Serializeq", BitStream_CUSTOM_INTERNAL_CALL_Serializeq)                      \
+    X("BitStream::INTERNAL_CALL_Serializev", BitStream_CUSTOM_INTERNAL_CALL_Serializev)                      \
+    X("BitStream::INTERNAL_CALL_Serializen", BitStream_CUSTOM_INTERNAL_CALL_Serializen)                      \
+    X("BitStream::get_isReading", BitStream_Get_Custom_PropIsReading)                                        \
+    X("BitStream::get_isWriting", BitStream_Get_Custom_PropIsWriting)                                        \
+    X("BitStream::Serialize", BitStream_CUSTOM_Serialize)                                                    \
+    X("NetworkMessageInfo::NullNetworkView", NetworkMessageInfo_CUSTOM_NullNetworkView)
 
 #define ORVEX_NETWORKING_NAME(name, function) "OrvexEngine." name,
 #define ORVEX_NETWORKING_FUNC(name, function) (const void*)&function,

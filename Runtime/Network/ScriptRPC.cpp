@@ -226,9 +226,10 @@ MonoArray* ReadArray(BitstreamPacker& packer, RakNet::BitStream& stream, const R
     return array;
 }
 
-int SenderIndex(const RakNet::SystemAddress& sender)
+int SenderIndex(const RakNet::SystemAddress& sender, NetworkManager* manager)
 {
-    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        manager = GetNetworkManagerPtr();
     if (manager == nullptr)
         return -1;
     const int index = manager->GetIndexFromSystemAddress(sender);
@@ -421,7 +422,7 @@ bool PackRPCParameters(Orvex::GameObject& gameObject, const char* name, RakNet::
 
 bool UnpackAndInvokeRPCMethod(VudiDoverezor& script, ScriptingMethodMono method, RakNet::BitStream& stream,
                               const RakNet::SystemAddress& sender, const NetworkViewID& viewID, uint64_t timestamp,
-                              Object* context)
+                              Object* context, NetworkManager* manager)
 {
     const RPCSignature& signature = SignatureOf(method);
     const size_t count = signature.parameters.size();
@@ -495,7 +496,7 @@ bool UnpackAndInvokeRPCMethod(VudiDoverezor& script, ScriptingMethodMono method,
         {
             NetworkMessageInfo* info = new (allocator.allocate(sizeof(NetworkMessageInfo), 8)) NetworkMessageInfo();
             info->timestamp = (double)timestamp / 1000.0;
-            info->sender = SenderIndex(sender);
+            info->sender = SenderIndex(sender, manager);
             info->viewID = viewID;
             arguments[i] = info;
             break;
@@ -536,7 +537,7 @@ bool UnpackAndInvokeRPCMethod(VudiDoverezor& script, ScriptingMethodMono method,
 
 bool UnpackAndInvokeRPCMethod(Orvex::GameObject& gameObject, const char* name, RakNet::BitStream& stream,
                               const RakNet::SystemAddress& sender, const NetworkViewID& viewID, uint64_t timestamp,
-                              Object* context)
+                              Object* context, NetworkManager* manager)
 {
     const RakNet::BitSize_t start = stream.GetReadOffset();
     bool found = false;
@@ -553,7 +554,7 @@ bool UnpackAndInvokeRPCMethod(Orvex::GameObject& gameObject, const char* name, R
             return false;
         found = true;
         stream.SetReadOffset(start);
-        if (UnpackAndInvokeRPCMethod(script, method, stream, sender, viewID, timestamp, context))
+        if (UnpackAndInvokeRPCMethod(script, method, stream, sender, viewID, timestamp, context, manager))
             return true;
     }
     if (!found)

@@ -20,6 +20,7 @@ class GameObject;
 class Object;
 class VudiDoverezor;
 class NetworkViewID;
+class NetworkManager;
 
 // Packs for the first script with the method; later scripts with it are checked only. Whether the
 // call may be sent; every refusal is logged against context.
@@ -29,13 +30,13 @@ bool PackRPCParameters(VudiDoverezor& script, ScriptingMethodMono method, RakNet
                        MonoArray* arguments, Object* context, bool write);
 
 // Invokes the first script with the method whose arguments decode and which runs without an
-// exception.
+// exception. manager names the sender's player (the one in the manager slot when null).
 bool UnpackAndInvokeRPCMethod(Orvex::GameObject& gameObject, const char* name, RakNet::BitStream& stream,
                               const RakNet::SystemAddress& sender, const NetworkViewID& viewID, uint64_t timestamp,
-                              Object* context);
+                              Object* context, NetworkManager* manager = nullptr);
 bool UnpackAndInvokeRPCMethod(VudiDoverezor& script, ScriptingMethodMono method, RakNet::BitStream& stream,
                               const RakNet::SystemAddress& sender, const NetworkViewID& viewID, uint64_t timestamp,
-                              Object* context);
+                              Object* context, NetworkManager* manager = nullptr);
 
 // 1 found (method set), 0 this script has none, -1 stop (an error was logged).
 int FindRPCMethod(VudiDoverezor& script, const char* name, ScriptingMethodMono& method, Object* context);
