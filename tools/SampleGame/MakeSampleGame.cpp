@@ -82,7 +82,9 @@
 //                           on layer 14 "Nav Floor", "Nav Block", "Nav Agent" (its NavMeshAgent)
 //                           and the disabled carving "Nav Gate" (a NavMeshObstacle box);
 //                           the disabled "Terrain Camera" with the script component of "TerrainShot";
-//                           "Net" with the script component of "Net" (the multiplayer pair)
+//                           "Net" with the script component of "Net" (the multiplayer pair) and a
+//                           NetworkView (scene ID 1); "Net Cube" with a NetworkView (scene ID 2)
+//                           synchronising its Transform
 //   "sharedassets1.assets"  level 1's shared assets: "Sample NavMesh", one navigation tile around a
 //                           block at x 203-205 (tools/SampleGame/SampleNavMesh.cpp); "Sample Terrain
 //                           Data", a 33 x 33 heightmap that "TerrainShot" reads
@@ -180,6 +182,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Mono/VudiDoverezor.h"
+#include "Runtime/Network/NetworkView.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -2900,13 +2903,37 @@ int main(int argc, char** argv)
     if (netScript == nullptr)
         return Fail("the script class Net is not in Assembly-CSharp.dll");
     sharedAssets.Add(*netScript);
-    Orvex::GameObject& net = CreateGameObject("Net", "Transform", nullptr);
+    // "Net" carries the RPC (scene view ID 1, nothing observed, no synchronisation); "Net Cube" the
+    // host's transform, sent reliably as deltas (scene view ID 2).
+    Orvex::GameObject& net = CreateGameObject("Net", "Transform", "NetworkView", nullptr);
+    Orvex::GameObject& netCube = CreateGameObject("Net Cube", "Transform", "NetworkView", nullptr);
+    const struct
+    {
+        Orvex::GameObject* gameObject;
+        uint32_t sceneID;
+        int synchronization;
+    } netViews[] = {{&net, 1, kStateSyncOff}, {&netCube, 2, kStateSyncReliableDelta}};
+    for (const auto& entry : netViews)
+    {
+        NetworkView& view = *entry.gameObject->QueryComponent<NetworkView>();
+        NetworkViewID id;
+        id.SetSceneID(entry.sceneID);
+        view.SetViewID(id);
+        view.SetStateSynchronization(entry.synchronization);
+        view.SetObserved(entry.sceneID == 2 ? netCube.QueryComponent<Transform>() : nullptr);
+    }
     VudiDoverezor& netBehaviour = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
     Orvex::GameObject::AddComponentInternal(net, netBehaviour);
     netBehaviour.SetScript(PPtr<MonoScript>(netScript));
-    secondLevel.Add(net);
-    for (int i = 0; i < net.GetComponentCount(); ++i)
-        secondLevel.Add(net.GetComponentAtIndex(i));
+    if (netBehaviour.GetInstance() == nullptr ||
+        !SetField(netBehaviour.GetInstance(), "cube", Scripting::ScriptingWrapperFor(netCube.QueryComponent<Transform>())))
+        return Fail("the Net script could not name the Net Cube");
+    for (Orvex::GameObject* gameObject : {&net, &netCube})
+    {
+        secondLevel.Add(*gameObject);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            secondLevel.Add(gameObject->GetComponentAtIndex(i));
+    }
 
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||

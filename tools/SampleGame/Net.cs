@@ -2,10 +2,14 @@ using System;
 using OrvexEngine;
 
 // Level 1's multiplayer pair: hosts a server on ORVEX_SAMPLE_PORT, or with "-connect <address>"
-// joins one there and quits once admitted. Without the port it stays off, so that sample runs side
-// by side never fight over one.
+// joins one there, greets the host by RPC and quits once the host's move of the synchronised cube
+// has reached it. Without the port it stays off, so that sample runs side by side never fight over
+// one.
 public class Net : VudiDoverezor
 {
+    public Transform cube;
+    bool m_Joined;
+
     void Start()
     {
         string variable = Environment.GetEnvironmentVariable("ORVEX_SAMPLE_PORT");
@@ -31,13 +35,36 @@ public class Net : VudiDoverezor
     }
 
     void OnServerInitialized() { Console.WriteLine("Server initialized"); }
-    void OnPlayerConnected(NetworkPlayer player) { Console.WriteLine("Player connected " + player); }
+    void OnPlayerConnected(NetworkPlayer player)
+    {
+        Console.WriteLine("Player connected " + player);
+        cube.position = new Vector3(1.5f, 2f, -3f);
+    }
     void OnPlayerDisconnected(NetworkPlayer player) { Console.WriteLine("Player disconnected " + player); }
     void OnFailedToConnect(NetworkConnectionError error) { Console.WriteLine("Failed to connect " + (int)error); }
 
     void OnConnectedToServer()
     {
         Console.WriteLine("Connected to server");
+        networkView.RPC("Greet", RPCMode.Server, "hello", 7);
+        m_Joined = true;
+    }
+
+    [RPC]
+    void Greet(string text, int n, NetworkMessageInfo info)
+    {
+        Console.WriteLine("RPC Greet " + text + " " + n + " from " + info.sender);
+    }
+
+    void Update()
+    {
+        if (!m_Joined || (cube.position - new Vector3(1.5f, 2f, -3f)).sqrMagnitude > 1e-10f)
+            return;
+        Vector3 p = cube.position;
+        System.Globalization.CultureInfo invariant = System.Globalization.CultureInfo.InvariantCulture;
+        Console.WriteLine("Synced position " + p.x.ToString("F2", invariant) + " " + p.y.ToString("F2", invariant) + " " +
+                          p.z.ToString("F2", invariant));
+        m_Joined = false;
         Application.Quit();
     }
 }

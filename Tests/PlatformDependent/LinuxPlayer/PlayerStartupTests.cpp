@@ -2523,8 +2523,9 @@ TEST(SampleGameTest, TheGIStagesSystemLoadsFromTheCacheAndAMissingNormalTextureI
     RemoveTemporaryFolder(folder);
 }
 
-// The multiplayer pair on a free port of the loopback: the host admits the client, which quits
-// once connected, and sees it leave; without the port the sample's network stays off.
+// The multiplayer pair on a free port of the loopback: the host admits the client, which greets it
+// by RPC and quits once the host's move of the synchronised cube has reached it, and sees it leave;
+// without the port the sample's network stays off.
 TEST(SampleGameTest, ThePairConnectsOnTheLoopbackAndTheClientLeaves)
 {
     const int probe = socket(AF_INET, SOCK_DGRAM, 0);
@@ -2558,7 +2559,9 @@ TEST(SampleGameTest, ThePairConnectsOnTheLoopbackAndTheClientLeaves)
     EXPECT_NE(std::string::npos, host.output.find("Server initialized\n")) << host.output;
     EXPECT_NE(std::string::npos, host.output.find("Player connected 1\n")) << host.output;
     EXPECT_NE(std::string::npos, host.output.find("Player disconnected 1\n")) << host.output;
+    EXPECT_NE(std::string::npos, host.output.find("RPC Greet hello 7 from 1\n")) << host.output;
     EXPECT_NE(std::string::npos, client.output.find("Connected to server\n")) << client.output;
+    EXPECT_NE(std::string::npos, client.output.find("Synced position 1.50 2.00 -3.00\n")) << client.output;
     EXPECT_EQ(0, client.exitCode) << client.output;
     EXPECT_EQ(std::string::npos, client.output.find("Failed to connect")) << client.output;
 
