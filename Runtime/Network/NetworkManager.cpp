@@ -613,6 +613,7 @@ void NetworkManager::AddNetworkView(NetworkView& view)
     RemoveSyncLists(view);
     m_Sources.push_back(&view);
     view.m_InSyncList = true;
+    m_ViewIndexDirty = true;
 }
 
 void NetworkManager::AddNonSyncNetworkView(NetworkView& view)
@@ -620,6 +621,7 @@ void NetworkManager::AddNonSyncNetworkView(NetworkView& view)
     RemoveSyncLists(view);
     m_NonSyncSources.push_back(&view);
     view.m_InNonSyncList = true;
+    m_ViewIndexDirty = true;
 }
 
 void NetworkManager::AddAllNetworkView(NetworkView& view)
@@ -637,6 +639,7 @@ void NetworkManager::RemoveSyncLists(NetworkView& view)
     if (view.m_InNonSyncList)
         Unlink(m_NonSyncSources, view);
     view.m_InSyncList = view.m_InNonSyncList = false;
+    m_ViewIndexDirty = true;
 }
 
 void NetworkManager::RemoveNetworkView(NetworkView& view)
@@ -658,18 +661,23 @@ void NetworkManager::DetachAllViews()
         }
         list->clear();
     }
+    m_ViewIndexDirty = true;
 }
 
 NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id)
 {
-    for (const std::vector<NetworkView*>* list : {&m_Sources, &m_NonSyncSources})
+    // Rebuilt after any change to the lists or a view's ID; the first view in list order wins.
+    if (m_ViewIndexDirty)
     {
-        for (NetworkView* view : *list)
-        {
-            if (view->GetViewID() == id)
-                return view;
-        }
+        m_ViewIndex.clear();
+        for (const std::vector<NetworkView*>* list : {&m_Sources, &m_NonSyncSources})
+            for (NetworkView* view : *list)
+                m_ViewIndex.emplace(view->GetViewID(), view);
+        m_ViewIndexDirty = false;
     }
+    std::map<NetworkViewID, NetworkView*>::const_iterator found = m_ViewIndex.find(id);
+    if (found != m_ViewIndex.end())
+        return found->second;
     char text[160];
     snprintf(text, sizeof(text), "View ID %s not found during lookup. Strange behaviour may occur",
              id.ToString().c_str());

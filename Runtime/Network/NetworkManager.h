@@ -301,6 +301,8 @@ class NetworkManager : public GlobalGameManager
     std::vector<NetworkView*> m_Sources;
     std::vector<NetworkView*> m_NonSyncSources;
     std::vector<NetworkView*> m_AllSources;
+    std::map<NetworkViewID, NetworkView*> m_ViewIndex; // ViewIDToNetworkView's, rebuilt when dirty
+    bool m_ViewIndexDirty = true;
     // Reused by every view's send in a pass.
     std::vector<const PlayerTable*> m_SendUpdateList;
     std::vector<const PlayerTable*> m_SendInitialList;

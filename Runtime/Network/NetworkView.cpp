@@ -85,7 +85,10 @@ void NetworkView::AwakeFromLoad(AwakeFromLoadMode mode)
     if (GetGameObjectPtr() != nullptr && GetGameObject().IsActive())
         SetupSceneViewID();
     if ((mode & 1) != 0 && m_ViewID.IsSceneID() && m_Manager != nullptr)
+    {
         m_ViewID.ReplaceLevelPrefix((uint32_t)m_Manager->GetLevelPrefix());
+        m_Manager->m_ViewIndexDirty = true;
+    }
 }
 
 void NetworkView::Reset()
@@ -150,6 +153,8 @@ void NetworkView::SetViewID(const NetworkViewID& id)
             m_Scope.resize(manager->GetUsedInitIndices().size(), true);
     }
     m_ViewID = id;
+    if (m_Manager != nullptr)
+        m_Manager->m_ViewIndexDirty = true;
 }
 
 static const char* ScopeText(bool inScope)

@@ -22,7 +22,9 @@
 namespace
 {
 NetworkManager* s_Server = nullptr;
-NetworkView* s_View = nullptr;
+// A fuzzed destroy from the player may take either object: they are made again.
+PPtr<NetworkView> s_View;
+PPtr<NetworkView> s_Prefab;
 const OrvexGUID kPrefabAsset(1, 2, 3, 4);
 
 RakNet::RPCParameters Parameters(const char* name, std::vector<unsigned char>& bytes)
@@ -34,6 +36,21 @@ RakNet::RPCParameters Parameters(const char* name, std::vector<unsigned char>& b
     parameters.peer = s_Server->GetPeer();
     parameters.name = name;
     return parameters;
+}
+
+NetworkView& NewView(const char* name, uint32_t sceneID);
+
+void MakeObjects()
+{
+    if (static_cast<NetworkView*>(s_View) == nullptr)
+        s_View = PPtr<NetworkView>(&NewView("Fuzzed", 1));
+    if (static_cast<NetworkView*>(s_Prefab) == nullptr)
+    {
+        s_Prefab = PPtr<NetworkView>(&NewView("Prefab", 9));
+        NetworkManager::AssetToPrefab prefabs;
+        prefabs[kPrefabAsset] = PPtr<Orvex::GameObject>(&s_Prefab->GetGameObject());
+        s_Server->SetAssetToPrefab(prefabs);
+    }
 }
 
 NetworkView& NewView(const char* name, uint32_t sceneID)
@@ -69,10 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     s_Server->SetPacketForProcessing(nullptr);
     if (s_Server->GetConnectionCount() != 1)
         abort();
-    s_View = &NewView("Fuzzed", 1);
-    NetworkManager::AssetToPrefab prefabs;
-    prefabs[kPrefabAsset] = PPtr<Orvex::GameObject>(&NewView("Prefab", 9).GetGameObject());
-    s_Server->SetAssetToPrefab(prefabs);
+    MakeObjects();
     return 0;
 }
 
@@ -80,8 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
+    MakeObjects();
     std::vector<unsigned char> bytes(data + 1, data + size);
     RakNet::BitStream stream(bytes.empty() ? nullptr : bytes.data(), (unsigned)bytes.size(), false);
+    NetworkView* view = s_View;
     switch (data[0] % 7)
     {
     case 0:
@@ -93,9 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 1:
     case 2:
     {
-        s_View->SetStateSynchronization(data[0] % 7 == 1 ? kStateSyncReliableDelta : 2);
+        view->SetStateSynchronization(data[0] % 7 == 1 ? kStateSyncReliableDelta : 2);
         NetworkMessageInfo info;
-        s_View->Unpack(stream, info, (data[0] & 0x80) != 0 ? kMsgStateFull : kMsgStateDelta);
+        view->Unpack(stream, info, (data[0] & 0x80) != 0 ? kMsgStateFull : kMsgStateDelta);
         break;
     }
     case 3:
@@ -131,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     }
-    if (s_View->GetGameObjectPtr() == nullptr || !s_Server->IsServer())
+    if (!s_Server->IsServer())
         abort();
     return 0;
 }
