@@ -19,21 +19,28 @@
 
 #include <algorithm>
 
-bool ReadInstantiatePayload(RakNet::BitStream& stream, InstantiatePayload& payload)
+namespace
 {
-    BitstreamPacker packer(stream, true);
+// Both directions in one: the packer's mode decides.
+void SerializeInstantiatePayload(BitstreamPacker& packer, InstantiatePayload& payload, unsigned int& count)
+{
     packer.Serialize(payload.group);
     for (UInt32& word : payload.asset.data)
         packer.Serialize(word);
     packer.Serialize(payload.componentIndex);
     packer.Serialize(payload.position);
     packer.Serialize(payload.rotation);
-    unsigned int count = 0;
     packer.Serialize(count);
-    if (!packer.HasNoErrorOccurred())
-        return false;
+}
+} // namespace
+
+bool ReadInstantiatePayload(RakNet::BitStream& stream, InstantiatePayload& payload)
+{
+    BitstreamPacker packer(stream, true);
+    unsigned int count = 0;
+    SerializeInstantiatePayload(packer, payload, count);
     // The shortest ID is 16 bits: a larger count cannot be in the message.
-    if (count > stream.GetNumberOfUnreadBits() / 16)
+    if (!packer.HasNoErrorOccurred() || count > stream.GetNumberOfUnreadBits() / 16)
         return false;
     payload.viewIDs.assign(count, NetworkViewID());
     for (NetworkViewID& id : payload.viewIDs)
@@ -44,14 +51,8 @@ bool ReadInstantiatePayload(RakNet::BitStream& stream, InstantiatePayload& paylo
 bool WriteInstantiatePayload(RakNet::BitStream& stream, InstantiatePayload& payload)
 {
     BitstreamPacker packer(stream, false);
-    packer.Serialize(payload.group);
-    for (UInt32& word : payload.asset.data)
-        packer.Serialize(word);
-    packer.Serialize(payload.componentIndex);
-    packer.Serialize(payload.position);
-    packer.Serialize(payload.rotation);
     unsigned int count = (unsigned int)payload.viewIDs.size();
-    packer.Serialize(count);
+    SerializeInstantiatePayload(packer, payload, count);
     for (NetworkViewID& id : payload.viewIDs)
         packer.Serialize(id);
     return packer.HasNoErrorOccurred();

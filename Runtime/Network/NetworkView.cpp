@@ -451,21 +451,29 @@ void NetworkView::RegisterRPC(const char* name)
     NetworkManager::RegisterScriptRPC(name, NetworkViewRPCCallScript);
 }
 
-void NetworkView::RPCCall(const std::string& name, int mode, MonoArray* arguments)
+NetworkManager* NetworkView::ManagerForRPC(const std::string& name)
 {
     NetworkManager* manager = m_Manager != nullptr ? m_Manager : GetNetworkManagerPtr();
     if (GetGameObjectPtr() == nullptr)
-        return;
+        return nullptr;
     if (manager == nullptr || manager->GetPeerType() == kDisconnected)
     {
         ErrorStringObject("Can't send RPC function since no connection was started.", this);
-        return;
+        return nullptr;
     }
     if (!manager->MaySend(m_Group))
     {
         NetworkInfo(this, "RPC %s is ignored since the group of its network view is disabled.", name.c_str());
-        return;
+        return nullptr;
     }
+    return manager;
+}
+
+void NetworkView::RPCCall(const std::string& name, int mode, MonoArray* arguments)
+{
+    NetworkManager* manager = ManagerForRPC(name);
+    if (manager == nullptr)
+        return;
     // Copied: the local call may destroy this view.
     const NetworkViewID viewID = m_ViewID;
     const int group = m_Group;
@@ -489,19 +497,9 @@ void NetworkView::RPCCall(const std::string& name, int mode, MonoArray* argument
 
 void NetworkView::RPCCallSpecificTarget(const std::string& name, int playerIndex, MonoArray* arguments)
 {
-    NetworkManager* manager = m_Manager != nullptr ? m_Manager : GetNetworkManagerPtr();
-    if (GetGameObjectPtr() == nullptr)
+    NetworkManager* manager = ManagerForRPC(name);
+    if (manager == nullptr)
         return;
-    if (manager == nullptr || manager->GetPeerType() == kDisconnected)
-    {
-        ErrorStringObject("Can't send RPC function since no connection was started.", this);
-        return;
-    }
-    if (!manager->MaySend(m_Group))
-    {
-        NetworkInfo(this, "RPC %s is ignored since the group of its network view is disabled.", name.c_str());
-        return;
-    }
     RakNet::BitStream stream;
     if (!m_ViewID.Write(stream))
         return;

@@ -111,6 +111,8 @@ class NetworkView : public Behaviour
     Serializer ChooseSerializer(Object*& observed) const;
     bool RunSerializer(BitstreamPacker& packer, const NetworkMessageInfo& info, bool reading);
     bool SendTo(const PlayerTable& player, RakNet::BitStream& stream, int reliability, bool initial);
+    // The manager an RPC goes through; null, logged, when not connected or the group may not send.
+    NetworkManager* ManagerForRPC(const std::string& name);
 
     NetworkViewID m_ViewID;
     PPtr<Orvex::Component> m_Observed;

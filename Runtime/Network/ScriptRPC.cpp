@@ -240,6 +240,34 @@ int SenderIndex(const RakNet::SystemAddress& sender, NetworkManager* manager)
 }
 } // namespace
 
+int FindRPCMethod(VudiDoverezor& script, const char* name, ScriptingMethodMono& method, Object* context);
+
+namespace
+{
+// visit(script, method) for each script of the object that has the method, in component order,
+// until it answers true: -1 when a lookup logged an error, 0 when no script had it, else 1.
+template <class Visit> int VisitRPCScripts(Orvex::GameObject& gameObject, const char* name, Object* context, Visit visit)
+{
+    int found = 0;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (!IsScript(gameObject, i))
+            continue;
+        VudiDoverezor& script = static_cast<VudiDoverezor&>(gameObject.GetComponentAtIndex(i));
+        ScriptingMethodMono method;
+        const int result = FindRPCMethod(script, name, method, context);
+        if (result < 0)
+            return -1;
+        if (result == 0)
+            continue;
+        found = 1;
+        if (visit(script, method))
+            break;
+    }
+    return found;
+}
+} // namespace
+
 void PackString(RakNet::BitStream& stream, MonoString* string)
 {
     const std::string text = MonoStringToCpp(string);
@@ -397,27 +425,19 @@ bool PackRPCParameters(VudiDoverezor&, ScriptingMethodMono method, RakNet::BitSt
 bool PackRPCParameters(Orvex::GameObject& gameObject, const char* name, RakNet::BitStream& stream,
                        MonoArray* arguments, Object* context)
 {
-    bool found = false;
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        if (!IsScript(gameObject, i))
-            continue;
-        VudiDoverezor& script = static_cast<VudiDoverezor&>(gameObject.GetComponentAtIndex(i));
-        ScriptingMethodMono method;
-        const int result = FindRPCMethod(script, name, method, context);
-        if (result == 0)
-            continue;
-        if (result < 0)
-            return false;
-        if (!PackRPCParameters(script, method, stream, arguments, context, !found))
-            return false;
-        found = true;
-    }
-    if (!found)
+    // The first script writes the arguments, later ones are checked only.
+    bool first = true;
+    bool failed = false;
+    const int found = VisitRPCScripts(gameObject, name, context, [&](VudiDoverezor& script, ScriptingMethodMono method) {
+        failed = !PackRPCParameters(script, method, stream, arguments, context, first);
+        first = false;
+        return failed;
+    });
+    if (found == 0)
         RPCError(context, Format("RPC call failed because the function '%s' does not exist in the any script attached "
                                  "to'%s'",
                                  name, gameObject.GetName()));
-    return found;
+    return found > 0 && !failed;
 }
 
 bool UnpackAndInvokeRPCMethod(VudiDoverezor& script, ScriptingMethodMono method, RakNet::BitStream& stream,
@@ -539,26 +559,16 @@ bool UnpackAndInvokeRPCMethod(Orvex::GameObject& gameObject, const char* name, R
                               const RakNet::SystemAddress& sender, const NetworkViewID& viewID, uint64_t timestamp,
                               Object* context, NetworkManager* manager)
 {
+    // A script whose arguments do not decode or whose call throws hands over to the next.
     const RakNet::BitSize_t start = stream.GetReadOffset();
-    bool found = false;
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        if (!IsScript(gameObject, i))
-            continue;
-        VudiDoverezor& script = static_cast<VudiDoverezor&>(gameObject.GetComponentAtIndex(i));
-        ScriptingMethodMono method;
-        const int result = FindRPCMethod(script, name, method, context);
-        if (result == 0)
-            continue;
-        if (result < 0)
-            return false;
-        found = true;
+    bool invoked = false;
+    const int found = VisitRPCScripts(gameObject, name, context, [&](VudiDoverezor& script, ScriptingMethodMono method) {
         stream.SetReadOffset(start);
-        if (UnpackAndInvokeRPCMethod(script, method, stream, sender, viewID, timestamp, context, manager))
-            return true;
-    }
-    if (!found)
+        invoked = UnpackAndInvokeRPCMethod(script, method, stream, sender, viewID, timestamp, context, manager);
+        return invoked;
+    });
+    if (found == 0)
         RPCError(context, Format("RPC call failed because the function '%s' does not exist in any script attached to'%s'",
                                  name, gameObject.GetName()));
-    return false;
+    return invoked;
 }
