@@ -14,7 +14,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/PlatformDependent/Linux/SoundKit/SoundKitTestSupport.h"
-#include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+#include "Tests/Runtime/Audio/ScriptAudioFixture.h"
 #include "Tests/artifacts/generated/common/modules/RegisteredCallRuns.h"
 #include "artifacts/generated/common/modules/AudioModuleBindings.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
@@ -34,42 +34,19 @@ namespace
 // Before the runtime starts (once per process, whichever test starts it), as the player does.
 const bool kAudioModuleBindingsInstalled = (InstallAudioModuleBindings(), true);
 
-class AudioBindingsTest : public ScriptComponentTest
+class AudioBindingsTest : public ScriptAudioTest
 {
   protected:
     void SetUp() override
     {
-        ScriptComponentTest::SetUp();
-        m_Folder = MakeTemporaryFolder("AudioBindingsTests");
-        ASSERT_FALSE(m_Folder.empty());
-        m_Wav = m_Folder + "/out.wav";
-        setenv("ORVEX_AUDIO_WAV", m_Wav.c_str(), 1);
-        if (GetIAudio() == nullptr)
-        {
-            InitializeAudioModule();
-            m_OwnModule = true;
-        }
-        m_Audio = static_cast<AudioManager*>(ProduceNew(AudioManager::GetClassIDStatic()));
-        m_Audio->m_SampleRate = 48000;
-        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Audio);
-        m_Audio->AwakeFromLoad(kAwakeFromLoadDefault);
-        ASSERT_NE(m_Audio->GetFMODSystem(), nullptr);
+        ScriptAudioTest::SetUp();
         m_WasPlaying = IsWorldPlaying();
         SetIsWorldPlaying(true);
-        m_Console.reset(new ConsoleRecording());
     }
     void TearDown() override
     {
-        m_Console.reset();
         SetIsWorldPlaying(m_WasPlaying);
-        if (m_Audio != nullptr)
-            m_Audio->MainThreadCleanup();
-        SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
-        if (m_OwnModule)
-            CleanupAudioModule();
-        unsetenv("ORVEX_AUDIO_WAV");
-        ScriptComponentTest::TearDown();
-        RemoveTemporaryFolder(m_Folder);
+        ScriptAudioTest::TearDown();
     }
     template <class T> T& Add(Orvex::GameObject& gameObject)
     {
@@ -83,13 +60,6 @@ class AudioBindingsTest : public ScriptComponentTest
         AudioSource& source = Add<AudioSource>(NewGameObject());
         source.SetPlayOnAwake(false);
         return source;
-    }
-    int CountLogs(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& log : m_Console->Texts())
-            count += log.find(text) != std::string::npos ? 1 : 0;
-        return count;
     }
     static void* Wrap(Object& object) { return Scripting::ScriptingWrapperFor(&object); }
     static std::string Call(const char* method, std::vector<void*> arguments = {})
@@ -135,11 +105,7 @@ class AudioBindingsTest : public ScriptComponentTest
         return int(length);
     }
 
-    std::string m_Folder, m_Wav;
-    AudioManager* m_Audio = nullptr;
-    bool m_OwnModule = false;
     bool m_WasPlaying = false;
-    std::unique_ptr<ConsoleRecording> m_Console;
 };
 
 // The audio module's six units in order: 213 audio calls, the mixer's 11, the webcam's 20 and the
