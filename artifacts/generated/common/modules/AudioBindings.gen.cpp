@@ -577,7 +577,8 @@ ORVEX_FILTER_FIELD(AudioReverbFilter, RoomLF, m_RoomLF)
 ORVEX_FILTER_FIELD(AudioReverbFilter, LfReference, m_LFReference)
 #undef ORVEX_FILTER_FIELD
 
-// The echo's delay is whole milliseconds: a write truncates toward zero.
+// The echo's delay is whole milliseconds: a write truncates toward zero (negative and NaN values are
+// 0, values past the 32-bit range its largest).
 float AudioEchoFilter_Get_Custom_PropDelay(ReadOnlyScriptingObjectOfType<AudioEchoFilter> self)
 {
     return float(self->m_Delay);
@@ -586,7 +587,7 @@ float AudioEchoFilter_Get_Custom_PropDelay(ReadOnlyScriptingObjectOfType<AudioEc
 void AudioEchoFilter_Set_Custom_PropDelay(ReadOnlyScriptingObjectOfType<AudioEchoFilter> self, float delay)
 {
     AudioEchoFilter& filter = self.GetReference();
-    filter.m_Delay = delay > 0.0f ? UInt32(delay) : 0u;
+    filter.m_Delay = !(delay > 0.0f) ? 0u : delay >= 4294967295.0f ? 0xFFFFFFFFu : UInt32(delay);
     filter.Update();
 }
 
