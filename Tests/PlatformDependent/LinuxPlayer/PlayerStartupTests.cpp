@@ -1520,14 +1520,15 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         // Under the ray beside the 2D crate lies only the ground.
         EXPECT_EQ(CountOf(run.output, "Particle x 1.192\nRaycast2D Ground2D\n"), 1u) << run.output;
         // Sparks does not play on awake: stopped and empty the frame before (after the audio line).
-        // The logged warning and error come with their source lines between the blocks.
+        // The logged warning and error come with their source lines between the blocks (and, in
+        // a client run, the network's address lines may come in anywhere).
         const std::string frame2[] = {
             "Update 2\nAudioSettings 48000 1024 4\nClip Beep 0.100 4800 1 48000\n"
             "Clip data 0.02878 0.49994\n"
             // No capture devices on the machines the tests run on.
             "Webcams 0 Microphones 0\n"
             // The speaker keeps its pitch when given NaN; the zone's values come back clamped.
-            "Speaker Beep 1.00 500.00 0\nAttempt to set pitch to NaN value from script ignored!\n",
+            "Speaker Beep 1.00 500.00 0\n", "Attempt to set pitch to NaN value from script ignored!\n",
             "\nSpeaker pitch 1.00\nCave 0.30 0\nCannot get pixels when webcam is not running\n",
             "\nWebCam no camera available. 320 240 30.0 16\n"
             // The sample mixer's groups and its exposed volume at 0 dB.
