@@ -158,6 +158,7 @@ const ICallLoops& Loops()
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetColor", (const void*)&BareGetColor);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareHasCharacter", (const void*)&BareHasCharacter);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetObjectFloat", (const void*)&BareSetObjectFloat);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetSourceFloat", (const void*)&BareSetObjectFloat);
     // The navigation module's agent calls, as the player installs them.
     InstallNavMeshModuleBindings();
     ExportNavMeshAgentBindings();
@@ -306,6 +307,14 @@ void BM_BareNavMeshAgentSpeedSet(benchmark::State& state)
 {
     RunLoop(state, "BareNavMeshAgentSpeedSet", kOnAgent);
 }
+void BM_AudioSourceVolumeSet(benchmark::State& state)
+{
+    RunLoop(state, "AudioSourceVolumeSet", kOnGameObject);
+}
+void BM_BareAudioSourceVolumeSet(benchmark::State& state)
+{
+    RunLoop(state, "BareAudioSourceVolumeSet", kOnGameObject);
+}
 void BM_MeshVertexCountGet(benchmark::State& state)
 {
     RunLoop(state, "MeshVertexCountGet", kOnGameObject);
@@ -422,6 +431,12 @@ BENCHMARK(BM_BareParticleSystemParticleCountGet)
 BENCHMARK(BM_TextMeshColorGet)->Name("ModuleICallDispatch/Orvex@TextMeshColorGet")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareTextMeshColorGet)
     ->Name("ModuleICallDispatch/BareInternalCall@TextMeshColorGet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AudioSourceVolumeSet)
+    ->Name("ModuleICallDispatch/Orvex@AudioSourceVolumeSet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareAudioSourceVolumeSet)
+    ->Name("ModuleICallDispatch/BareInternalCall@AudioSourceVolumeSet")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FontHasCharacter)->Name("ModuleICallDispatch/Orvex@FontHasCharacter")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFontHasCharacter)

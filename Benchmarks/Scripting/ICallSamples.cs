@@ -282,6 +282,32 @@ namespace OrvexBenchmarks
             return agent.speed;
         }
 
+        static AudioSource s_Source;
+        static AudioSource SampleSource()
+        {
+            if (s_Source == null)
+                s_Source = (AudioSource)new GameObject("audio", typeof(AudioSource)).GetComponent(typeof(AudioSource));
+            return s_Source;
+        }
+
+        // The source's volume: stored, clamped and passed to its voices (none here).
+        public static float AudioSourceVolumeSet(GameObject unused)
+        {
+            AudioSource source = SampleSource();
+            for (int i = 0; i < kCalls; ++i)
+                source.volume = (i & 7) * 0.125f;
+            return source.volume;
+        }
+
+        // The peer of the volume: a float internal call storing into an object.
+        public static float BareAudioSourceVolumeSet(GameObject unused)
+        {
+            AudioSource source = SampleSource();
+            for (int i = 0; i < kCalls; ++i)
+                BareSetSourceFloat(source, (i & 7) * 0.125f);
+            return source.volume;
+        }
+
         public static int MeshVertexCountGet(GameObject unused)
         {
             Mesh mesh = SampleMesh();
@@ -375,6 +401,8 @@ namespace OrvexBenchmarks
         static extern float BareGetObjectFloat(Light light);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void BareSetObjectFloat(NavMeshAgent agent, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void BareSetSourceFloat(AudioSource source, float value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void BareSetFloat(MaterialPropertyBlock block, int name, float value);
         [MethodImpl(MethodImplOptions.InternalCall)]

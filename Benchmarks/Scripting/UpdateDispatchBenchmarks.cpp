@@ -12,6 +12,7 @@
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
+#include "artifacts/generated/common/modules/AudioModuleBindings.h"
 #include "artifacts/generated/common/modules/ParticleSystemModuleBindings.h"
 #include "artifacts/generated/common/modules/TextRenderingModuleBindings.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -192,6 +193,8 @@ int main(int argc, char** argv)
     InstallTextRenderingModuleBindings();
     InstallFontClass();
     InstallTexture2DClass();
+    // And the audio module's.
+    InstallAudioModuleBindings();
     if (!StartScripting())
     {
         fprintf(stderr, "The scripting runtime did not start\n");

@@ -767,6 +767,71 @@ bool AudioSource::IsPlaying() const
     return !m_PauseRequested || (playing && !instance->m_Paused);
 }
 
+namespace
+{
+float FirstKeyValue(const AnimationCurve& curve, float fallback)
+{
+    return curve.GetKeyCount() > 0 ? curve.GetKey(0).value : fallback;
+}
+} // namespace
+
+float AudioSource::GetPanLevel() const
+{
+    return FirstKeyValue(m_AudioParameters.panLevelCustomCurve, 0.0f);
+}
+
+void AudioSource::SetPanLevel(float level)
+{
+    OneKey(m_AudioParameters.panLevelCustomCurve, std::clamp(level, 0.0f, 1.0f));
+}
+
+float AudioSource::GetSpread() const
+{
+    return FirstKeyValue(m_AudioParameters.spreadCustomCurve, 0.0f) * 360.0f;
+}
+
+void AudioSource::SetSpread(float degrees)
+{
+    OneKey(m_AudioParameters.spreadCustomCurve, std::clamp(degrees, 0.0f, 360.0f) / 360.0f);
+}
+
+float AudioSource::GetReverbZoneMix() const
+{
+    return FirstKeyValue(m_AudioParameters.reverbZoneMixCustomCurve, 1.0f);
+}
+
+void AudioSource::SetReverbZoneMix(float mix)
+{
+    OneKey(m_AudioParameters.reverbZoneMixCustomCurve, std::clamp(mix, 0.0f, 1.1f));
+}
+
+namespace
+{
+// Delay type 1 starts the voice at the clock value, 2 ends it there.
+void SetScheduledDelay(SoundChannelInstance* instance, int type, double t)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (instance == nullptr || instance->GetFMODChannel() == nullptr || manager == nullptr ||
+        manager->GetFMODSystem() == nullptr)
+        return;
+    int rate = 0;
+    manager->GetFMODSystem()->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const UInt64 clock = manager->m_AccumulatedPauseTicks + UInt64(double(rate) * std::max(t, 0.0));
+    LogSourceKitError(instance->GetFMODChannel()->setDelay(type, unsigned(clock >> 32), unsigned(clock)),
+                      "channel->setDelay", __LINE__);
+}
+} // namespace
+
+void AudioSource::SetScheduledStartTime(double t)
+{
+    SetScheduledDelay(m_Channel.Get(), 1, t);
+}
+
+void AudioSource::SetScheduledEndTime(double t)
+{
+    SetScheduledDelay(m_Channel.Get(), 2, t);
+}
+
 void AudioSource::GetOutputData(float* data, int count, int channelOffset)
 {
     SoundChannelInstance* instance = m_Channel.Get();

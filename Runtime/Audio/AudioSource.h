@@ -123,6 +123,35 @@ class AudioSource : public AudioBehaviour
     // Moves those units into the source's wet group.
     void ApplyFilters();
     void SetPlayOnAwake(bool play) { m_PlayOnAwake = play; }
+    bool GetPlayOnAwake() const { return m_PlayOnAwake; }
+    bool GetIgnoreListenerPause() const { return m_IgnoreListenerPause; }
+    bool GetIgnoreListenerVolume() const { return m_AudioParameters.ignoreListenerVolume; }
+    int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
+    void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
+    float GetVolume() const { return m_AudioParameters.volume; }
+    bool GetLoop() const { return m_AudioParameters.loop; }
+    bool GetMute() const { return m_AudioParameters.mute; }
+    int GetPriority() const { return m_AudioParameters.priority; }
+    float GetPan() const { return m_AudioParameters.pan; }
+    float GetMinDistance() const { return m_AudioParameters.minDistance; }
+    float GetMaxDistance() const { return m_AudioParameters.maxDistance; }
+    float GetDopplerLevel() const { return m_AudioParameters.dopplerLevel; }
+    int GetRolloffMode() const { return m_AudioParameters.rolloffMode; }
+    void SetRolloffMode(int mode) { m_AudioParameters.rolloffMode = mode; }
+    bool GetBypassEffects() const { return m_AudioParameters.bypassEffects; }
+    bool GetBypassListenerEffects() const { return m_AudioParameters.bypassListenerEffects; }
+    bool GetBypassReverbZones() const { return m_AudioParameters.bypassReverbZones; }
+    // The constant curves: one key at time 0. Spread is stored as a fraction of 360 degrees.
+    float GetPanLevel() const;
+    void SetPanLevel(float level);
+    float GetSpread() const;
+    void SetSpread(float degrees);
+    float GetReverbZoneMix() const;
+    void SetReverbZoneMix(float mix);
+    bool IsPlayingScripting() const { return IsPlaying(); }
+    // The main voice starts or ends at t seconds of the pause-corrected DSP clock; nothing without one.
+    void SetScheduledStartTime(double t);
+    void SetScheduledEndTime(double t);
     AudioParameters& GetParameters() { return m_AudioParameters; }
     FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
     SoundChannelInstance* GetChannelInstance() const { return m_Channel.Get(); }

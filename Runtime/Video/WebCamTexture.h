@@ -5,6 +5,7 @@
 // devices lets other capture sources supply webcam textures of their own. Main thread.
 
 #include "Runtime/Video/BaseVideoTexture.h"
+#include "Runtime/Math/Color.h"
 
 #include <memory>
 #include <string>
@@ -28,6 +29,13 @@ class BaseWebCamTexture : public BaseVideoTexture
     }
     // The device name, else the first listed device's, else "no camera available.".
     std::string GetDevice() const;
+    // Whether a capture session runs and fills the image buffer.
+    virtual bool IsRunning() const { return false; }
+    // One pixel of the image buffer, channels over 255; zero (and an error) unless running and readable.
+    ColorRGBAf GetPixel(int x, int y) const;
+    // The picture at its data size converted into buffer, rows of the format's row bytes; false (and an
+    // error) unless running, readable and bufferSize holds it.
+    bool GetPixels(TextureFormat format, void* buffer, size_t bufferSize) const;
 
     int m_RequestedWidth = 0;
     int m_RequestedHeight = 0;
@@ -52,7 +60,7 @@ class WebCamTexture : public BaseWebCamTexture
     void Pause() override;
     void Stop() override;
     void Update() override;
-    bool IsRunning() const { return m_IsRunning; }
+    bool IsRunning() const override { return m_IsRunning; }
     TextureFormat GetBufferTextureFormat() const override { return kTexFormatBGRA32; }
     WebCamController* GetController() const { return m_Controller.get(); }
 

@@ -16,6 +16,8 @@ public struct SpawnRule
 // the fields the sample tool stored with it.
 public class Probe : VudiDoverezor
 {
+    static string F2(float value) { return value.ToString("F2", CultureInfo.InvariantCulture); }
+
     public int lives;
     public string title;
     public Vector3 spot;
@@ -451,6 +453,22 @@ public class Probe : VudiDoverezor
             beep.GetData(data, 0);
             Console.WriteLine("Clip data " + data[1].ToString("F5") + " " + data[27].ToString("F5"));
             Console.WriteLine("Webcams " + WebCamTexture.devices.Length + " Microphones " + Microphone.devices.Length);
+            AudioSource speaker = GameObject.Find("Speaker").GetComponent<AudioSource>();
+            Console.WriteLine("Speaker " + speaker.clip.name + " " + F2(speaker.minDistance) + " " +
+                              F2(speaker.maxDistance) + " " + (int)speaker.rolloffMode);
+            // Refused with a warning: the pitch stays.
+            speaker.pitch = float.NaN;
+            Console.WriteLine("Speaker pitch " + F2(speaker.pitch));
+            // Clamped to the zone's ranges; the listener is far outside it.
+            AudioReverbZone cave = GameObject.Find("Cave").GetComponent<AudioReverbZone>();
+            cave.reflectionsDelay = 0.7f;
+            cave.room = 500;
+            Console.WriteLine("Cave " + F2(cave.reflectionsDelay) + " " + cave.room);
+            // No camera here: the default name, the request as given, and an empty picture (logged).
+            WebCamTexture webcam = new WebCamTexture("", 320, 240, 30);
+            Console.WriteLine("WebCam " + webcam.deviceName + " " + webcam.requestedWidth + " " + webcam.requestedHeight +
+                              " " + webcam.requestedFPS.ToString("F1", CultureInfo.InvariantCulture) + " " +
+                              webcam.GetPixels(0, 0, 4, 4).Length);
             AudioMixerGroup[] groups = mixer.FindMatchingGroups("");
             string names = "";
             foreach (AudioMixerGroup group in groups)

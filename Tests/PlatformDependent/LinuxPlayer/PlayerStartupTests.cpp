@@ -1520,15 +1520,28 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         // Under the ray beside the 2D crate lies only the ground.
         EXPECT_EQ(CountOf(run.output, "Particle x 1.192\nRaycast2D Ground2D\n"), 1u) << run.output;
         // Sparks does not play on awake: stopped and empty the frame before (after the audio line).
-        EXPECT_EQ(CountOf(run.output, "Update 2\nAudioSettings 48000 1024 4\nClip Beep 0.100 4800 1 48000\n"
-                                      "Clip data 0.02878 0.49994\n"
-                                      // No capture devices on the machines the tests run on.
-                                      "Webcams 0 Microphones 0\n"
-                                      // The sample mixer's groups and its exposed volume at 0 dB.
-                                      "Mixer groups 2 Master Music\nMixer MusicVolume True 0.00\n"
-                                      "Particles 0 stopped True\n"),
-                  1u)
-            << run.output;
+        // The logged warning and error come with their source lines between the blocks (and, in
+        // a client run, the network's address lines may come in anywhere).
+        const std::string frame2[] = {
+            "Update 2\nAudioSettings 48000 1024 4\nClip Beep 0.100 4800 1 48000\n"
+            "Clip data 0.02878 0.49994\n"
+            // No capture devices on the machines the tests run on.
+            "Webcams 0 Microphones 0\n"
+            // The speaker keeps its pitch when given NaN; the zone's values come back clamped.
+            "Speaker Beep 1.00 500.00 0\n", "Attempt to set pitch to NaN value from script ignored!\n",
+            "\nSpeaker pitch 1.00\nCave 0.30 0\nCannot get pixels when webcam is not running\n",
+            "\nWebCam no camera available. 320 240 30.0 16\n"
+            // The sample mixer's groups and its exposed volume at 0 dB.
+            "Mixer groups 2 Master Music\nMixer MusicVolume True 0.00\n"
+            "Particles 0 stopped True\n"};
+        size_t after = 0;
+        for (const std::string& block : frame2)
+        {
+            EXPECT_EQ(CountOf(run.output, block), 1u) << block << run.output;
+            const size_t at = run.output.find(block, after);
+            EXPECT_NE(at, std::string::npos) << block << run.output;
+            after = at == std::string::npos ? after : at;
+        }
         if (windowed)
         {
             EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
@@ -2123,7 +2136,7 @@ TEST(SampleGameTest, TheEffectsCameraDrawsTheParticlesAndTheMovieScreen)
                      {{8, 52, {255, 128, 0}}, {8, 16, {0, 0, 0}}, {8, 44, {0, 0, 0}}, {24, 32, {0, 0, 255}},
                       {37, 29, {255, 255, 0}}, {35, 29, {0, 0, 0}}, {56, 52, {254, 0, 0}, 3},
                       {56, 32, {0, 255, 0}}, {32, 52, {255, 0, 255}}},
-                     {"Wrote Effects.png\n"});
+                     {"Wrote Effects.png\n", "Movie loop True\n"});
 }
 
 // The ball pushed up by its constant force of twice its weight has risen through the one-way

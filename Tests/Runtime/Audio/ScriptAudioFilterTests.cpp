@@ -14,6 +14,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Tests/PlatformDependent/Linux/SoundKit/SoundKitTestSupport.h"
+#include "Tests/Runtime/Audio/ScriptAudioFixture.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
 #include <mutex>
@@ -29,40 +30,16 @@ void CaptureFilterLog(const std::string& message, const std::string&, int)
 }
 } // namespace
 
-class ScriptAudioFilterTests : public ScriptComponentTest
+class ScriptAudioFilterTests : public ScriptAudioTest
 {
   protected:
     void SetUp() override
     {
-        ScriptComponentTest::SetUp();
-        m_Folder = MakeTemporaryFolder("ScriptAudioFilterTests");
-        ASSERT_FALSE(m_Folder.empty());
-        m_Wav = m_Folder + "/out.wav";
-        setenv("ORVEX_AUDIO_WAV", m_Wav.c_str(), 1);
-        if (GetIAudio() == nullptr)
-        {
-            InitializeAudioModule();
-            m_OwnModule = true;
-        }
-        m_Audio = static_cast<AudioManager*>(ProduceNew(AudioManager::GetClassIDStatic()));
-        m_Audio->m_SampleRate = 48000;
-        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Audio);
-        m_Audio->AwakeFromLoad(kAwakeFromLoadDefault);
-        ASSERT_NE(m_Audio->GetFMODSystem(), nullptr);
+        ScriptAudioTest::SetUp();
         s_FilterLogs.clear();
         // Exceptions from the mixer thread too.
         RegisterLogCallback(CaptureFilterLog, true);
         CallStaticForString("AudioFilterCounts", "Take");
-    }
-    void TearDown() override
-    {
-        if (m_Audio != nullptr)
-            m_Audio->MainThreadCleanup();
-        if (m_OwnModule)
-            CleanupAudioModule();
-        unsetenv("ORVEX_AUDIO_WAV");
-        ScriptComponentTest::TearDown();
-        RemoveTemporaryFolder(m_Folder);
     }
     // Plays 4800 frames of a tone into the listener's group from a clock a few blocks ahead, waits
     // for its end and closes the kit; the writer's samples and the start frame.
@@ -139,10 +116,7 @@ class ScriptAudioFilterTests : public ScriptComponentTest
         return count;
     }
 
-    std::string m_Folder, m_Wav;
-    AudioManager* m_Audio = nullptr;
     VudiDoverezor* m_Behaviour = nullptr;
-    bool m_OwnModule = false;
 };
 
 TEST_F(ScriptAudioFilterTests, AnIdentityFilterSeesStereoBlocksAndLeavesTheSoundAsItWas)

@@ -23,15 +23,9 @@ typedef ReadOnlyScriptingObjectOfType<AudioMixer> MixerArgument;
 typedef ReadOnlyScriptingObjectOfType<AudioMixerSnapshot> SnapshotArgument;
 typedef ReadOnlyScriptingObjectOfType<AudioMixerGroup> GroupArgument;
 
-// A stored reference as scripts see it: null for 0 or an object that cannot be found.
-MonoObject* Resolved(int instanceID)
-{
-    return instanceID != 0 ? Scripting::ScriptingWrapperFor((Object*)PPtr<Object>(instanceID)) : nullptr;
-}
-
 MonoObject* AudioMixer_Get_Custom_PropOutputAudioMixerGroup(MixerArgument self)
 {
-    return Resolved(self->GetOutputAudioMixerGroup().GetInstanceID());
+    return ResolvedAudioReference(self->GetOutputAudioMixerGroup().GetInstanceID());
 }
 
 void AudioMixer_Set_Custom_PropOutputAudioMixerGroup(MixerArgument self, MonoObject* group)
@@ -47,7 +41,8 @@ MonoArray* AudioMixer_CUSTOM_FindMatchingGroups(MixerArgument self, ICallString 
     MonoArray* array = scripting_array_new(Scripting::ClassIDToScriptingType(AudioMixerGroup::GetClassIDStatic()),
                                            sizeof(MonoObject*), groups.size());
     for (size_t i = 0; i < groups.size() && array != nullptr; ++i)
-        Scripting::SetScriptingArrayObjectElementImpl(array, int(i), Resolved(groups[i].GetInstanceID()));
+        Scripting::SetScriptingArrayObjectElementImpl(array, int(i),
+                                                      ResolvedAudioReference(groups[i].GetInstanceID()));
     return array;
 }
 
@@ -55,7 +50,7 @@ MonoObject* AudioMixer_CUSTOM_FindSnapshot(MixerArgument self, ICallString name)
 {
     AudioMixer& mixer = self.GetReference();
     const int found = mixer.FindSnapshotFromName(name.AsUTF8().c_str()).GetInstanceID();
-    return Resolved(found);
+    return ResolvedAudioReference(found);
 }
 
 // What TransitionToSnapshots found, decided before the receiver is tested or the mix runs.
@@ -127,7 +122,7 @@ bool AudioMixer_CUSTOM_GetFloat(MixerArgument self, ICallString name, float* val
 
 MonoObject* AudioMixerSnapshot_Get_Custom_PropAudioMixer(SnapshotArgument self)
 {
-    return Resolved(self->m_AudioMixer.GetInstanceID());
+    return ResolvedAudioReference(self->m_AudioMixer.GetInstanceID());
 }
 
 void AudioMixerSnapshot_CUSTOM_TransitionTo(SnapshotArgument self, float timeToReach)
@@ -140,7 +135,7 @@ void AudioMixerSnapshot_CUSTOM_TransitionTo(SnapshotArgument self, float timeToR
 
 MonoObject* AudioMixerGroup_Get_Custom_PropAudioMixer(GroupArgument self)
 {
-    return Resolved(self->m_AudioMixer.GetInstanceID());
+    return ResolvedAudioReference(self->m_AudioMixer.GetInstanceID());
 }
 
 void ExportAudioMixerBindingsReal()

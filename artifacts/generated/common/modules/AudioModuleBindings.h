@@ -1,11 +1,15 @@
 #pragma once
 
-// The audio module's binding unit: the registration function of the audio settings' calls, called
-// first by the module's internal-call registration.
+// The audio module's binding unit: the registration function of the 213 calls of the settings,
+// clips, listener, sources, reverb zones, filters and microphone, called first by the module's
+// internal-call registration.
 void ExportAudioBindings();
 
-// The microphone's calls, registered with the audio settings' ones.
-void ExportMicrophoneBindings();
+typedef struct _MonoObject MonoObject;
+// A stored reference as scripts see it: null for 0 or an object that cannot be found (loaded on
+// demand otherwise).
+MonoObject* ResolvedAudioReference(int instanceID);
+
 // Hands the mixer, snapshot and group registrars to the audio module.
 void InstallAudioMixerBindings();
 // Fills the module's slots of the movie and webcam textures' calls.

@@ -9,7 +9,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Audio/mixer/MixerTestConstant.h"
-#include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+#include "Tests/Runtime/Audio/ScriptAudioFixture.h"
 #include "artifacts/generated/common/modules/AudioModuleBindings.h"
 
 #include <gtest/gtest.h>
@@ -24,41 +24,15 @@ namespace
 // Before the runtime starts (once per process, whichever test starts it), as the player does.
 const bool kAudioBindingsInstalled = (InstallAudioModuleBindings(), true);
 
-class AudioMixerBindingsTest : public ScriptComponentTest
+class AudioMixerBindingsTest : public ScriptAudioTest
 {
   protected:
-    void SetUp() override
-    {
-        ScriptComponentTest::SetUp();
-        m_Folder = MakeTemporaryFolder("AudioMixerBindingsTests");
-        ASSERT_FALSE(m_Folder.empty());
-        setenv("ORVEX_AUDIO_WAV", (m_Folder + "/out.wav").c_str(), 1);
-        if (GetIAudio() == nullptr)
-        {
-            InitializeAudioModule();
-            m_OwnModule = true;
-        }
-        m_Audio = static_cast<AudioManager*>(ProduceNew(AudioManager::GetClassIDStatic()));
-        m_Audio->m_SampleRate = 48000;
-        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Audio);
-        m_Audio->AwakeFromLoad(kAwakeFromLoadDefault);
-        ASSERT_NE(m_Audio->GetFMODSystem(), nullptr);
-        m_Console.reset(new ConsoleRecording());
-    }
     void TearDown() override
     {
-        m_Console.reset();
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
             if (Object::IDToPointer(*it) != nullptr)
                 DestroySingleObject(Object::IDToPointer(*it));
-        if (m_Audio != nullptr)
-            m_Audio->MainThreadCleanup();
-        SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
-        if (m_OwnModule)
-            CleanupAudioModule();
-        unsetenv("ORVEX_AUDIO_WAV");
-        ScriptComponentTest::TearDown();
-        RemoveTemporaryFolder(m_Folder);
+        ScriptAudioTest::TearDown();
     }
     template <class T> T& Make(const char* name)
     {
@@ -71,7 +45,8 @@ class AudioMixerBindingsTest : public ScriptComponentTest
     AudioMixer& NewMixer(const char* name)
     {
         AudioMixer& mixer = Make<AudioMixer>(name);
-        mixer.AdoptConstant(mixertest::MakeConstant(mixer.GetAllocator(), {{"Snapshot", {0.0f, 1.0f, 0.0f, 1.0f}}}));
+        mixer.AdoptConstant(
+            mixertest::MakeConstant(mixer.GetAllocator(), {{"Snapshot", {0.0f, 1.0f, 0.0f, 1.0f}}}));
         AudioMixerGroup& master = Make<AudioMixerGroup>("Master");
         AudioMixerGroup& music = Make<AudioMixerGroup>("Music");
         AudioMixerSnapshot& snapshot = Make<AudioMixerSnapshot>("Snapshot");
@@ -85,24 +60,13 @@ class AudioMixerBindingsTest : public ScriptComponentTest
         mixer.AwakeFromLoad(kAwakeFromLoadDefault);
         return mixer;
     }
-    int CountLogs(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& log : m_Console->Texts())
-            count += log.find(text) != std::string::npos ? 1 : 0;
-        return count;
-    }
     static void* Wrap(Object& object) { return Scripting::ScriptingWrapperFor(&object); }
     static std::string Call(const char* method, std::vector<void*> arguments)
     {
         return CallStaticForString("AudioMixerSamples", method, std::move(arguments));
     }
 
-    std::string m_Folder;
-    AudioManager* m_Audio = nullptr;
-    bool m_OwnModule = false;
     std::vector<int> m_Made;
-    std::unique_ptr<ConsoleRecording> m_Console;
 };
 
 TEST_F(AudioMixerBindingsTest, GroupsSnapshotsAndExposedValuesReachScripts)
@@ -133,7 +97,8 @@ TEST_F(AudioMixerBindingsTest, WeightedTransitionsCheckCountsAndOwnersFirst)
     AudioMixer& other = NewMixer("Theirs");
     EXPECT_EQ("done", Call("Transitions", {Wrap(mixer), Wrap(other)}));
     EXPECT_EQ(CountLogs("Number of items in name and weight lists don't match!"), 1);
-    EXPECT_EQ(CountLogs("Snapshot 'Snapshot' passed to AudioMixer.SetWeightedMix is not a snapshot from AudioMixer 'Mine'"),
+    EXPECT_EQ(CountLogs("Snapshot 'Snapshot' passed to AudioMixer.SetWeightedMix is not a snapshot from "
+                        "AudioMixer 'Mine'"),
               1);
     EXPECT_EQ(CountLogs("Snapshot name does not exist"), 0);
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+#include "Tests/artifacts/generated/common/modules/RegisteredCallRuns.h"
 #include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
 
 #include <gtest/gtest.h>
@@ -68,23 +69,6 @@ TEST_F(NavMeshBindingsTests, QueriesOverAFlatMesh)
     EXPECT_TRUE(LoggedErrorContaining("Index out of bounds"));
 }
 
-// The registered calls of the given classes as runs of one class each, in registration order.
-std::vector<std::pair<std::string, int>> ClassRuns(const std::set<std::string>& types)
-{
-    std::vector<std::pair<std::string, int>> runs;
-    for (const RegisteredInternalCall& call : GetRegisteredInternalCalls())
-    {
-        const std::string name = call.name;
-        const std::string type = name.substr(0, name.find("::"));
-        if (types.count(type) == 0)
-            continue;
-        if (runs.empty() || runs.back().first != type)
-            runs.push_back({type, 0});
-        ++runs.back().second;
-    }
-    return runs;
-}
-
 // The navigation module registers its five units in order, each class's calls together: 132 in
 // all; the UI module its four canvas units.
 TEST_F(NavMeshBindingsTests, ManagedRecordsMatchTheNativeOnes)
@@ -98,14 +82,14 @@ TEST_F(NavMeshBindingsTests, TheModulesUnitsRegisterInOrder)
     const std::vector<std::pair<std::string, int>> navigation = {
         {"OrvexEngine.NavMesh", 18},        {"OrvexEngine.NavMeshPath", 6},      {"OrvexEngine.NavMeshAgent", 68},
         {"OrvexEngine.NavMeshObstacle", 21}, {"OrvexEngine.OffMeshLinkData", 1}, {"OrvexEngine.OffMeshLink", 18}};
-    EXPECT_EQ(navigation, ClassRuns({"OrvexEngine.NavMesh", "OrvexEngine.NavMeshPath", "OrvexEngine.NavMeshAgent",
+    EXPECT_EQ(navigation, RegisteredClassRuns({"OrvexEngine.NavMesh", "OrvexEngine.NavMeshPath", "OrvexEngine.NavMeshAgent",
                                      "OrvexEngine.NavMeshObstacle", "OrvexEngine.OffMeshLinkData",
                                      "OrvexEngine.OffMeshLink"}));
     const std::vector<std::pair<std::string, int>> canvas = {{"OrvexEngine.CanvasGroup", 8},
                                                              {"OrvexEngine.CanvasRenderer", 13},
                                                              {"OrvexEngine.Canvas", 27},
                                                              {"OrvexEngine.RectTransformUtility", 3}};
-    EXPECT_EQ(canvas, ClassRuns({"OrvexEngine.CanvasGroup", "OrvexEngine.CanvasRenderer", "OrvexEngine.Canvas",
+    EXPECT_EQ(canvas, RegisteredClassRuns({"OrvexEngine.CanvasGroup", "OrvexEngine.CanvasRenderer", "OrvexEngine.Canvas",
                                  "OrvexEngine.RectTransformUtility"}));
 }
 

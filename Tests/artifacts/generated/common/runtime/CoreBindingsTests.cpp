@@ -442,6 +442,18 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.ParticleRenderer::set_uvTiles(1)", "System.NullReferenceException \"(null)\""},
         // The offset is examined before the element: a null one raises "GetRef".
         {"OrvexEngine.GUITexture::set_border(1)", "System.NullReferenceException \"GetRef\""},
+        // The retired source members and the chorus's feedback never look at the receiver; a
+        // missing one-shot clip returns first; a new webcam texture connects the wrapper.
+        {"OrvexEngine.AudioSource::get_minVolume(0)", "none"},
+        {"OrvexEngine.AudioSource::set_minVolume(1)", "none"},
+        {"OrvexEngine.AudioSource::get_maxVolume(0)", "none"},
+        {"OrvexEngine.AudioSource::set_maxVolume(1)", "none"},
+        {"OrvexEngine.AudioSource::get_rolloffFactor(0)", "none"},
+        {"OrvexEngine.AudioSource::set_rolloffFactor(1)", "none"},
+        {"OrvexEngine.AudioSource::PlayOneShot(2)", "none"},
+        {"OrvexEngine.AudioChorusFilter::get_feedback(0)", "none"},
+        {"OrvexEngine.AudioChorusFilter::set_feedback(1)", "none"},
+        {"OrvexEngine.WebCamTexture::Internal_CreateWebCamTexture(5)", "none"},
     };
     const std::vector<std::string> rows = Lines(output.substr(begin + 12, end - begin - 12));
     EXPECT_GT(rows.size(), 100u);
