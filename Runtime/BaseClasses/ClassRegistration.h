@@ -71,6 +71,8 @@ inline void (*g_RegisterClassHingeJoint)() = nullptr;
 inline void (*g_RegisterClassConstantForce)() = nullptr;
 inline void (*g_RegisterClassCharacterJoint)() = nullptr;
 inline void (*g_RegisterClassConfigurableJoint)() = nullptr;
+// The cloth (183) likewise.
+inline void (*g_RegisterClassCloth)() = nullptr;
 // The tree wind asset (class 228) belongs to the terrain library, which puts its registration here
 // likewise; empty, the class is left out.
 inline void (*g_RegisterClassSpeedTreeWindAsset)() = nullptr;

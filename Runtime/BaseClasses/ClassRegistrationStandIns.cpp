@@ -38,8 +38,7 @@ enum
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \
     X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
-    X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
-    X(183, Cloth, 8, kStandInSealed, 0)
+    X(193, Tree, 2, kStandInSealed, kInit | kCleanup)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.
@@ -294,6 +293,12 @@ void RegisterClass_ConstantForce()
 {
     if (g_RegisterClassConstantForce != nullptr)
         g_RegisterClassConstantForce();
+}
+
+void RegisterClass_Cloth()
+{
+    if (g_RegisterClassCloth != nullptr)
+        g_RegisterClassCloth();
 }
 
 void RegisterClass_CharacterJoint()

@@ -11,6 +11,7 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/Dynamics3/CharacterJoint.h"
+#include "Runtime/Dynamics/Dynamics3/Cloth.h"
 #include "Runtime/Dynamics/Dynamics3/ConfigurableJoint.h"
 #include "Runtime/Dynamics/Dynamics3/HingeJoint.h"
 #include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Dynamics/PhysXRaycast.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Input/TimeManager.h"
@@ -220,6 +222,10 @@ void InstallPhysicsClasses()
     };
     g_RegisterClassHingeJoint = [] {
         RegisterInitializeClassCallback(HingeJoint::GetClassIDStatic(), HingeJoint::RegisterClass, nullptr, nullptr,
+                                        nullptr);
+    };
+    g_RegisterClassCloth = [] {
+        RegisterInitializeClassCallback(Orvex::Cloth::GetClassIDStatic(), Orvex::Cloth::RegisterClass, nullptr, nullptr,
                                         nullptr);
     };
     g_RegisterClassSpringJoint = [] {
@@ -687,6 +693,18 @@ class CompletionTask : public PxBaseTask
     std::atomic<bool> m_Done{false};
 };
 CompletionTask s_SceneCompletionTask;
+CompletionTask s_ClothCompletionTask;
+
+// Hands the step to the kit and runs the engine's jobs on this thread until it is over.
+void SimulateAndWait(PxScene& scene, float dt, CompletionTask& completion)
+{
+    completion.Reset();
+    scene.simulate(dt, &completion, nullptr, 0, true);
+    JobQueue* queue = GetJobQueue();
+    while (!completion.IsDone())
+        if (queue == nullptr || !queue->ExecuteOneJob())
+            std::this_thread::yield();
+}
 
 // The time manager lives above this library: its inline clocks are read through its slot.
 TimeManager* GetFrameClock()
@@ -748,12 +766,7 @@ void PhysicsManager::FixedUpdateStep(float dt)
     }
 
     UpdateVehicles(dt);
-    s_SceneCompletionTask.Reset();
-    gPhysicsScene->simulate(dt, &s_SceneCompletionTask, nullptr, 0, true);
-    JobQueue* queue = GetJobQueue();
-    while (!s_SceneCompletionTask.IsDone())
-        if (queue == nullptr || !queue->ExecuteOneJob())
-            std::this_thread::yield();
+    SimulateAndWait(*gPhysicsScene, dt, s_SceneCompletionTask);
     gPhysicsScene->fetchResults(true);
     m_SimulatedTime += (double)dt;
 
@@ -766,6 +779,88 @@ void PhysicsManager::FixedUpdateStep(float dt)
     SetTransformMessageEnabled(true);
     ProcessRecordedReports();
     SetDisableImmediateDestruction(wasDisabled);
+}
+
+PxScene* PhysicsManager::GetClothingScene()
+{
+    if (gClothingScene != nullptr || gPhysicsSDK == nullptr || gPhysicsScene == nullptr)
+        return gClothingScene;
+    const PxTolerancesScale& scale = gPhysicsSDK->getTolerancesScale();
+    PxSceneDesc desc(scale);
+    desc.meshContactMargin = 0.01f * scale.length;
+    desc.frictionType = PxFrictionType::ePATCH;
+    desc.contactCorrelationDistance = 0.025f * scale.length;
+    desc.bounceThresholdVelocity = 0.2f * scale.speed;
+    desc.frictionOffsetThreshold = 0.04f * scale.length;
+    desc.dynamicTreeRebuildRateHint = 100;
+    desc.solverBatchSize = 128;
+    desc.nbContactDataBlocks = 0;
+    desc.maxNbContactDataBlocks = 65536;
+    desc.contactReportStreamBufferSize = 8192;
+    desc.ccdMaxPasses = 1;
+    desc.wakeCounterResetValue = 0.4f;
+    desc.gravity = PxVec3(m_Gravity.x, m_Gravity.y, m_Gravity.z);
+    desc.filterShader = PxDefaultSimulationFilterShader;
+    desc.cpuDispatcher = &gCpuDispatcher;
+    desc.flags = 0;
+    gClothingScene = gPhysicsSDK->createScene(desc);
+    if (gClothingScene != nullptr)
+        gClothingScene->setGravity(desc.gravity);
+    return gClothingScene;
+}
+
+void PhysicsManager::SkinnedClothUpdate()
+{
+    UpdateCloths();
+    FinishUpdatingCloths();
+}
+
+void PhysicsManager::UpdateCloths()
+{
+    TimeManager* clock = GetFrameClock();
+    UpdateClothsStep(clock != nullptr ? clock->GetDeltaTime() : 0.0f);
+}
+
+void PhysicsManager::UpdateClothsStep(float dt)
+{
+    m_SmoothedClothDeltaTime = m_SmoothedClothDeltaTime < 0 ? dt : 0.01f * dt + 0.99f * m_SmoothedClothDeltaTime;
+    if (gClothingScene == nullptr)
+        return;
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateCloth, &m_ClothRenderers);
+    if (gClothingScene->getNbActors(PxActorTypeSelectionFlag::eCLOTH) != 0)
+        SimulateClothingSceneStep(gClothingScene, dt);
+    else
+    {
+        // The last cloth went: so does its scene, until the next cloth asks for one.
+        gClothingScene->release();
+        gClothingScene = nullptr;
+    }
+}
+
+void PhysicsManager::FinishUpdatingCloths()
+{
+    SkinnedMeshRenderer::UploadCloths(m_ClothRenderers);
+    m_ClothRenderers.clear_dealloc();
+}
+
+void PhysicsManager::SimulateClothingScene(void* scene)
+{
+    TimeManager* clock = GetFrameClock();
+    SimulateClothingSceneStep(scene, clock != nullptr ? clock->GetDeltaTime() : 0.0f);
+}
+
+void PhysicsManager::SimulateClothingSceneStep(void* scene, float dt)
+{
+    PxScene& clothScene = *static_cast<PxScene*>(scene);
+    if (IsWorldPlaying() && dt > 0)
+        SimulateAndWait(clothScene, dt, s_ClothCompletionTask);
+    clothScene.fetchResults(true);
+    const PxU32 count = clothScene.getNbActors(PxActorTypeSelectionFlag::eCLOTH);
+    std::vector<PxActor*> actors(count);
+    clothScene.getActors(PxActorTypeSelectionFlag::eCLOTH, actors.data(), count);
+    for (PxActor* actor : actors)
+        if (Orvex::Cloth* cloth = static_cast<Orvex::Cloth*>(actor->userData))
+            cloth->ReadBackSkinnedBuffers();
 }
 
 void PhysicsManager::WriteBackBodies()

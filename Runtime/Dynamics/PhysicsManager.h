@@ -9,6 +9,7 @@
 #include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/Types.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <map>
 #include <string>
@@ -25,6 +26,7 @@ class Collider;
 class PhysicMaterial;
 class Ray;
 class Rigidbody;
+class SkinnedMeshRenderer;
 struct RigidbodyInterpolationInfo;
 class Collider;
 
@@ -128,11 +130,25 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     // The frame's steps, with the time manager's clocks. FixedUpdate: one step of the fixed delta
     // time, the write-back of awake bodies, then the recorded reports; Update: the interpolated
     // and extrapolated bodies between steps; the reset puts their true poses back before the
-    // frame's first step; the vehicles step before each simulate. Cloth does not step yet.
+    // frame's first step; the vehicles step before each simulate.
     void FixedUpdate();
     void Update();
     void RefreshWhenPaused() {}
-    void SkinnedClothUpdate() {}
+    // The cloth step, late in the frame: the renderers that carry cloth skin themselves and hand
+    // their buffers over, the cloth scene steps by the frame's delta time (only while the world
+    // plays; its results are fetched and read back always) or goes when it holds no cloth, then
+    // the renderers upload what their cloths wrote.
+    void SkinnedClothUpdate();
+    void UpdateCloths();
+    void FinishUpdatingCloths();
+    void SimulateClothingScene(void* scene);
+    // The same steps with the frame's delta time given.
+    void UpdateClothsStep(float dt);
+    void SimulateClothingSceneStep(void* scene, float dt);
+    // The scene of the cloths, made on first use with the manager's gravity.
+    physx::PxScene* GetClothingScene();
+    // 0.01 of each frame's delta time over 0.99 of the last value.
+    float GetSmoothedClothDeltaTime() const { return m_SmoothedClothDeltaTime; }
     void ResetInterpolatedTransformPosition();
     // The same with the clocks given: the step of dt, and since = now - fixed (taken in double by
     // the caller) over the fixed delta time.
@@ -253,6 +269,8 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     const std::vector<RaycastHit>& CopyQueryHits(const physx::PxRaycastHit* hits, physx::PxU32 count, bool sweep);
     std::vector<Collision> m_RecordedCollisions;
     TriggerStayMap m_TriggerStayStates; // pairs inside each other, across steps
+    dynamic_array<SkinnedMeshRenderer*> m_ClothRenderers; // skinned by this frame's cloth step
+    float m_SmoothedClothDeltaTime = -1;                 // below 0 until the first frame
 };
 
 

@@ -1,6 +1,7 @@
 #include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
 
 #include "PlatformDependent/Linux/PhysicsKit/BulletConversions.h"
+#include "PlatformDependent/Linux/PhysicsKit/PhysicsKitCloth.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -32,6 +33,11 @@ static_assert(sizeof(btScalar) == 4, "Bullet must be the single-precision build"
 
 namespace physx
 {
+// The cloth's side of a scene (PhysicsKitCloth.cpp): joining and leaving it, and the job that
+// steps the cloth by dt under gravity, calling done(context) once it has run.
+void KitClothAttach(PxCloth& cloth, PxScene* scene);
+PxBaseTask& KitClothJob(PxCloth& cloth, PxReal dt, const PxVec3& gravity, void (*done)(void*), void* context);
+
 namespace
 {
 class FoundationImpl;
@@ -810,6 +816,8 @@ class SceneImpl : public PxScene
     ~SceneImpl() override
     {
         checkResults(true);
+        while (!m_Cloths.empty())
+            removeActor(*m_Cloths.back(), false);
         while (!m_Actors.empty())
             removeActor(*m_Actors.back()->actor, false);
         delete m_FixedBody;
@@ -840,6 +848,8 @@ class SceneImpl : public PxScene
         PxU32 count = 0;
         for (const ActorCore* core : m_Actors)
             count += Selected(*core, types) ? 1 : 0;
+        if (types & PxActorTypeSelectionFlag::eCLOTH)
+            count += (PxU32)m_Cloths.size();
         return count;
     }
     PxU32 getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 bufferSize,
@@ -856,6 +866,15 @@ class SceneImpl : public PxScene
                 break;
             buffer[written++] = core->actor;
         }
+        if (types & PxActorTypeSelectionFlag::eCLOTH)
+            for (PxCloth* cloth : m_Cloths)
+            {
+                if (seen++ < startIndex)
+                    continue;
+                if (written == bufferSize)
+                    break;
+                buffer[written++] = cloth;
+            }
         return written;
     }
     void resetFiltering(PxActor& actor) override;
@@ -924,6 +943,13 @@ class SceneImpl : public PxScene
         m_Stepping = false;
         m_StepDone.notify_all();
     }
+    // The step's cloth jobs, after the rigid step: one per cloth, through the dispatcher.
+    void StartClothJobs(PxReal dt);
+    // One piece of the step is over (the rigid step, or a cloth's job); the last one runs the
+    // completion task and ends the step.
+    void PieceDone();
+    static void ClothJobDone(void* scene) { static_cast<SceneImpl*>(scene)->PieceDone(); }
+    void BeginPieces() { m_Pieces.store(1, std::memory_order_relaxed); }
     // Drops the cached verdicts of the actor's shapes and the contacts Bullet holds for it.
     void ForgetPairsOf(ActorCore& core);
     void CountTriggerShapes(int delta) { m_TriggerShapes += delta; }
@@ -950,6 +976,8 @@ class SceneImpl : public PxScene
     ActorPairFilter m_PairFilter;
     StepTask m_Task;
     std::vector<ActorCore*> m_Actors; // in the order they were added
+    std::vector<PxCloth*> m_Cloths;   // likewise; stepped by their own jobs
+    std::atomic<int> m_Pieces{0};     // pieces of the running step not yet done
     btRigidBody* m_FixedBody = nullptr;
     std::vector<JointImpl*> m_Joints; // those whose constraint is in the world
     std::vector<ActorCore*> m_Targets; // kinematic actors with a target for the next step
@@ -1006,17 +1034,44 @@ void ActorCore::SetCollisionShape(btCollisionShape* shape)
 void StepTask::run()
 {
     m_Scene.Step(m_Step);
-    if (PxBaseTask* completion = m_Completion)
-    {
-        m_Completion = nullptr;
-        completion->run();
-        completion->release();
-    }
+    m_Scene.StartClothJobs(m_Step);
 }
 
 void StepTask::release()
 {
-    m_Scene.FinishStep();
+    m_Scene.PieceDone();
+}
+
+void SceneImpl::StartClothJobs(PxReal dt)
+{
+    if (m_Cloths.empty())
+        return;
+    m_Pieces.fetch_add((int)m_Cloths.size(), std::memory_order_acq_rel);
+    // The list does not change while the step runs: the main thread waits for it.
+    for (PxCloth* cloth : m_Cloths)
+    {
+        PxBaseTask& job = KitClothJob(*cloth, dt, m_Gravity, ClothJobDone, this);
+        if (m_CpuDispatcher != nullptr)
+            m_CpuDispatcher->submitTask(job);
+        else
+        {
+            job.run();
+            job.release();
+        }
+    }
+}
+
+void SceneImpl::PieceDone()
+{
+    if (m_Pieces.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (PxBaseTask* completion = m_Task.m_Completion)
+    {
+        m_Task.m_Completion = nullptr;
+        completion->run();
+        completion->release();
+    }
+    FinishStep();
 }
 
 void SceneImpl::simulate(PxReal dt, PxBaseTask* completionTask, void*, PxU32, bool)
@@ -1034,6 +1089,7 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completionTask, void*, PxU32, bo
     m_ResultsWaiting = true;
     m_Task.m_Step = dt;
     m_Task.m_Completion = completionTask;
+    BeginPieces();
     if (m_CpuDispatcher != nullptr)
         m_CpuDispatcher->submitTask(m_Task);
     else
@@ -2337,6 +2393,18 @@ ActorCore& CoreOf(PxActor& actor)
 
 void SceneImpl::addActor(PxActor& actor)
 {
+    if (actor.getType() == PxActorType::eCLOTH)
+    {
+        if (actor.getScene() != nullptr)
+        {
+            ReportError(PxErrorCode::eINVALID_OPERATION, "PxScene::addActor: the actor is already in a scene",
+                        __FILE__, __LINE__);
+            return;
+        }
+        m_Cloths.push_back(static_cast<PxCloth*>(&actor));
+        KitClothAttach(*m_Cloths.back(), this);
+        return;
+    }
     ActorCore& core = CoreOf(actor);
     if (core.scene != nullptr)
     {
@@ -2358,6 +2426,15 @@ void SceneImpl::addActor(PxActor& actor)
 
 void SceneImpl::removeActor(PxActor& actor, bool)
 {
+    if (actor.getType() == PxActorType::eCLOTH)
+    {
+        auto found = std::find(m_Cloths.begin(), m_Cloths.end(), static_cast<PxCloth*>(&actor));
+        if (found == m_Cloths.end())
+            return;
+        m_Cloths.erase(found);
+        KitClothAttach(static_cast<PxCloth&>(actor), nullptr);
+        return;
+    }
     ActorCore& core = CoreOf(actor);
     if (core.scene != this)
         return;
@@ -4291,6 +4368,17 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, 
     if (massLocalPose != nullptr)
         centre = ToBullet(*massLocalPose);
     return core.UpdateMassProperties(includeNonSimShapes, massLocalPose != nullptr ? &centre : nullptr);
+}
+
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
+                                              PxFilterObjectAttributes attributes1, PxFilterData, PxPairFlags& pairFlags,
+                                              const void*, PxU32)
+{
+    if (PxFilterObjectIsTrigger(attributes0) || PxFilterObjectIsTrigger(attributes1))
+        pairFlags = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    else
+        pairFlags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    return PxFilterFlag::eDEFAULT;
 }
 
 void KitReportError(PxErrorCode::Enum code, const char* message, const char* file, int line)

@@ -282,6 +282,12 @@ typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attri
                                                   PxPairFlags& pairFlags, const void* constantBlock,
                                                   PxU32 constantBlockSize);
 
+// The extensions' shader: trigger pairs report touches found and lost, every other pair collides.
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                              PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                              PxPairFlags& pairFlags, const void* constantBlock,
+                                              PxU32 constantBlockSize);
+
 class PxActor;
 class PxScene;
 class PxShape;
@@ -729,6 +735,7 @@ struct PxActorType
     {
         eRIGID_STATIC = 0,
         eRIGID_DYNAMIC = 1,
+        eCLOTH = 2,
     };
 };
 
@@ -738,6 +745,7 @@ struct PxActorTypeSelectionFlag
     {
         eRIGID_STATIC = 1 << 0,
         eRIGID_DYNAMIC = 1 << 1,
+        eCLOTH = 1 << 2,
     };
 };
 typedef PxU16 PxActorTypeSelectionFlags;
@@ -1039,6 +1047,10 @@ class PxScene
     void* userData = nullptr;
 };
 
+class PxClothFabric;
+class PxCloth;
+struct PxClothParticle;
+
 class PxPhysics
 {
   public:
@@ -1057,6 +1069,10 @@ class PxPhysics
     // Cooked meshes alive in the process: made and not yet freed (a shape keeps its mesh alive).
     PxU32 getNbTriangleMeshes() const;
     PxU32 getNbConvexMeshes() const;
+    // A cloth of the fabric's particles at pose (PhysicsKitCloth.h); particle i stays point i.
+    // Null when the particles or the fabric can't be used. Flags are PxClothFlag bits.
+    PxCloth* createCloth(const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles,
+                         PxU16 flags);
 };
 
 // Mass properties from the actor's shapes.
