@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ConvertContactToMono.h"
 #include "Runtime/Dynamics/CollisionMeshCooking.h"
 #include "Runtime/Dynamics/Dynamics3/CapsuleCollider.h"
+#include "Runtime/Dynamics/Dynamics3/Cloth.h"
 #include "Runtime/Dynamics/Dynamics3/Collider.h"
 #include "Runtime/Dynamics/Dynamics3/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
@@ -82,8 +83,13 @@ void PhysicsModule::BakeNxMeshStreamFromOrvexMesh(Mesh* mesh, bool convex, bool 
     BakePxMeshStreamFromOrvexMesh(mesh, convex, bigEndianTarget, out);
 }
 
-// Cloth is not built yet: it makes nothing.
-void PhysicsModule::SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) {}
+void PhysicsModule::SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth& cloth, void* vertices, void* normals,
+                                                      void* tangents, unsigned long stride, bool readBack)
+{
+    cloth.SetUpSkinnedBuffers(vertices, normals, tangents, stride);
+    if (readBack)
+        cloth.ReadBackSkinnedBuffers();
+}
 
 void PhysicsModule::ReleaseHeightField(void* heightField)
 {
