@@ -17,6 +17,7 @@
 
 #include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
 #include "PlatformDependent/Linux/PhysicsKit/PhysicsKitCharacter.h"
+#include "PlatformDependent/Linux/PhysicsKit/PhysicsKitCloth.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -40,6 +41,9 @@
 #include <BulletDynamics/Character/btKinematicCharacterController.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletSoftBody/btSoftBodyHelpers.h>
+#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -920,4 +924,165 @@ void BM_CharacterMoveBullet(benchmark::State& state)
         world.removeCollisionObject(object.get());
 }
 BENCHMARK(BM_CharacterMoveBullet)->Name("CharacterMove/Bullet")->Unit(benchmark::kMillisecond);
+} // namespace
+
+// ClothStep: a 32 × 32 sheet of 1 m pinned along one edge swinging down onto 4 capsules, one
+// simulated second at 120 steps of one solver iteration (stretch, bending and tethers, the
+// capsules' collision), through the kit's cloth scene and the manager's cloth step, beside the
+// same sheet as a btSoftBody patch (structural and diagonal links, bending links of distance 2,
+// one position iteration) among the same capsules as static rigid bodies.
+namespace
+{
+const int kClothSide = 32;
+const int kClothSteps = 120;
+const float kClothStep = 1.0f / 120;
+const float kClothCapsuleRadius = 0.1f;
+const float kClothCapsuleHalfLength = 0.3f;
+// The capsules' centres; each lies along x.
+const Vector3f kClothCapsules[4] = {Vector3f(0.25f, -0.4f, 0.3f), Vector3f(0.75f, -0.5f, 0.4f),
+                                    Vector3f(0.3f, -0.7f, 0.7f), Vector3f(0.7f, -0.8f, 0.8f)};
+
+Vector3f SheetPoint(int row, int column)
+{
+    return Vector3f((float)column / (kClothSide - 1), 0, (float)row / (kClothSide - 1));
+}
+
+struct EngineClothSheet
+{
+    EngineClothSheet()
+    {
+        std::vector<physx::PxClothParticle> particles;
+        std::vector<physx::PxU16> triangles;
+        for (int r = 0; r < kClothSide; ++r)
+            for (int c = 0; c < kClothSide; ++c)
+            {
+                const Vector3f p = SheetPoint(r, c);
+                particles.push_back(physx::PxClothParticle(physx::PxVec3(p.x, p.y, p.z), r == 0 ? 0.0f : 1.0f));
+            }
+        for (int r = 0; r + 1 < kClothSide; ++r)
+            for (int c = 0; c + 1 < kClothSide; ++c)
+            {
+                const physx::PxU16 a = (physx::PxU16)(r * kClothSide + c), b = (physx::PxU16)(a + 1),
+                                   d = (physx::PxU16)(a + kClothSide), e = (physx::PxU16)(d + 1);
+                for (physx::PxU16 i : {a, d, b, b, d, e})
+                    triangles.push_back(i);
+            }
+        physx::PxClothMeshDesc desc;
+        desc.points.data = &particles[0].pos;
+        desc.points.stride = sizeof(physx::PxClothParticle);
+        desc.points.count = (physx::PxU32)particles.size();
+        desc.invMasses.data = &particles[0].invWeight;
+        desc.invMasses.stride = sizeof(physx::PxClothParticle);
+        desc.invMasses.count = (physx::PxU32)particles.size();
+        desc.triangles.data = triangles.data();
+        desc.triangles.stride = 6;
+        desc.triangles.count = (physx::PxU32)(triangles.size() / 3);
+        desc.flags = physx::PxMeshFlag::e16_BIT_INDICES;
+        physx::PxClothFabric* fabric = physx::PxClothFabricCreate(*GetDynamicsSDK(), desc, physx::PxVec3(0, -1, 0));
+        cloth = GetDynamicsSDK()->createCloth(physx::PxTransform(), *fabric, particles.data(), 0);
+        fabric->release();
+        std::vector<physx::PxClothCollisionSphere> spheres;
+        for (const Vector3f& c : kClothCapsules)
+        {
+            spheres.push_back(physx::PxClothCollisionSphere(physx::PxVec3(c.x - kClothCapsuleHalfLength, c.y, c.z),
+                                                            kClothCapsuleRadius));
+            spheres.push_back(physx::PxClothCollisionSphere(physx::PxVec3(c.x + kClothCapsuleHalfLength, c.y, c.z),
+                                                            kClothCapsuleRadius));
+        }
+        cloth->setCollisionSpheres(spheres.data(), (physx::PxU32)spheres.size());
+        for (physx::PxU32 i = 0; i < 4; ++i)
+            cloth->addCollisionCapsule(2 * i, 2 * i + 1);
+        cloth->setStretchConfig(physx::PxClothFabricPhaseType::eBENDING, physx::PxClothStretchConfig(1));
+        cloth->setTetherConfig(physx::PxClothTetherConfig(1, 1));
+        cloth->setSolverFrequency(120);
+        cloth->setFrictionCoefficient(0.5f);
+        Engine().GetClothingScene()->addActor(*cloth);
+    }
+    ~EngineClothSheet() { cloth->release(); }
+    physx::PxCloth* cloth;
+};
+
+void BM_ClothStepOrvex(benchmark::State& state)
+{
+    PhysicsManager& manager = Engine();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<EngineClothSheet> sheet(new EngineClothSheet());
+        state.ResumeTiming();
+        for (int step = 0; step < kClothSteps; ++step)
+            manager.SimulateClothingSceneStep(manager.GetClothingScene(), kClothStep);
+        state.PauseTiming();
+        sheet.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)kClothSteps);
+}
+BENCHMARK(BM_ClothStepOrvex)->Name("ClothStep/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct BulletClothSheet
+{
+    BulletClothSheet()
+        : dispatcher(&configuration)
+        , world(&dispatcher, &broadphase, &solver, &configuration)
+        , capsule(kClothCapsuleRadius, 2 * kClothCapsuleHalfLength)
+    {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        btSoftBodyWorldInfo& info = world.getWorldInfo();
+        info.m_broadphase = &broadphase;
+        info.m_dispatcher = &dispatcher;
+        info.m_gravity = btVector3(0, -9.81f, 0);
+        info.m_sparsesdf.Initialize();
+        for (const Vector3f& c : kClothCapsules)
+        {
+            statics.emplace_back(new btRigidBody(0, nullptr, &capsule));
+            statics.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(c.x, c.y, c.z)));
+            statics.back()->setFriction(0.5f);
+            world.addRigidBody(statics.back().get());
+        }
+        const Vector3f far = SheetPoint(kClothSide - 1, kClothSide - 1);
+        sheet = btSoftBodyHelpers::CreatePatch(info, btVector3(0, 0, 0), btVector3(far.x, 0, 0), btVector3(0, 0, far.z),
+                                               btVector3(far.x, 0, far.z), kClothSide, kClothSide, 0, true);
+        sheet->generateBendingConstraints(2);
+        sheet->m_cfg.piterations = 1;
+        sheet->m_cfg.kDF = 0.5f;
+        sheet->setTotalMass((btScalar)(kClothSide * kClothSide) * 0.01f);
+        // The patch's first row (z = 0) is pinned.
+        for (int c = 0; c < kClothSide; ++c)
+            sheet->setMass(c, 0);
+        world.addSoftBody(sheet);
+    }
+    ~BulletClothSheet()
+    {
+        world.removeSoftBody(sheet);
+        delete sheet;
+        for (auto& body : statics)
+            world.removeRigidBody(body.get());
+    }
+    btSoftBodyRigidBodyCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btSoftRigidDynamicsWorld world;
+    btCapsuleShapeX capsule;
+    std::vector<std::unique_ptr<btRigidBody>> statics;
+    btSoftBody* sheet;
+};
+
+void BM_ClothStepBulletSoftBody(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<BulletClothSheet> sheet(new BulletClothSheet());
+        state.ResumeTiming();
+        for (int step = 0; step < kClothSteps; ++step)
+            sheet->world.stepSimulation(kClothStep, 0, kClothStep);
+        state.PauseTiming();
+        sheet.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)kClothSteps);
+}
+BENCHMARK(BM_ClothStepBulletSoftBody)->Name("ClothStep/BulletSoftBody")->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
