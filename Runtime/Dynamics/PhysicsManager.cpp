@@ -442,7 +442,10 @@ void PhysicsManager::CleanupClass()
     gFoundation = nullptr;
 }
 
-void PhysicsManager::CreateDynamicsScene(bool adaptiveForce)
+namespace
+{
+// What the simulation scene and the cloth scene share.
+PxSceneDesc SceneDescription()
 {
     const PxTolerancesScale& scale = gPhysicsSDK->getTolerancesScale();
     PxSceneDesc desc(scale);
@@ -458,9 +461,16 @@ void PhysicsManager::CreateDynamicsScene(bool adaptiveForce)
     desc.contactReportStreamBufferSize = 8192;
     desc.ccdMaxPasses = 1;
     desc.wakeCounterResetValue = 0.4f;
+    desc.cpuDispatcher = &gCpuDispatcher;
+    return desc;
+}
+} // namespace
+
+void PhysicsManager::CreateDynamicsScene(bool adaptiveForce)
+{
+    PxSceneDesc desc = SceneDescription();
     desc.gravity = PxVec3(kDefaultGravity.x, kDefaultGravity.y, kDefaultGravity.z);
     desc.filterShader = _SimulationFilterShader;
-    desc.cpuDispatcher = &gCpuDispatcher;
     desc.flags = PxSceneFlag::eENABLE_CCD | (adaptiveForce ? PxSceneFlag::eADAPTIVE_FORCE : 0);
 
     gPhysicsScene = gPhysicsSDK->createScene(desc);
@@ -785,23 +795,9 @@ PxScene* PhysicsManager::GetClothingScene()
 {
     if (gClothingScene != nullptr || gPhysicsSDK == nullptr || gPhysicsScene == nullptr)
         return gClothingScene;
-    const PxTolerancesScale& scale = gPhysicsSDK->getTolerancesScale();
-    PxSceneDesc desc(scale);
-    desc.meshContactMargin = 0.01f * scale.length;
-    desc.frictionType = PxFrictionType::ePATCH;
-    desc.contactCorrelationDistance = 0.025f * scale.length;
-    desc.bounceThresholdVelocity = 0.2f * scale.speed;
-    desc.frictionOffsetThreshold = 0.04f * scale.length;
-    desc.dynamicTreeRebuildRateHint = 100;
-    desc.solverBatchSize = 128;
-    desc.nbContactDataBlocks = 0;
-    desc.maxNbContactDataBlocks = 65536;
-    desc.contactReportStreamBufferSize = 8192;
-    desc.ccdMaxPasses = 1;
-    desc.wakeCounterResetValue = 0.4f;
+    PxSceneDesc desc = SceneDescription();
     desc.gravity = PxVec3(m_Gravity.x, m_Gravity.y, m_Gravity.z);
     desc.filterShader = PxDefaultSimulationFilterShader;
-    desc.cpuDispatcher = &gCpuDispatcher;
     desc.flags = 0;
     gClothingScene = gPhysicsSDK->createScene(desc);
     if (gClothingScene != nullptr)

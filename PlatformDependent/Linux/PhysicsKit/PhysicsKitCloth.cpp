@@ -672,6 +672,9 @@ bool ClothImpl::Collide(V3& point, const V3& previous, V3& normal) const
             continue;
         const V3 a = Make(spheres[capsule.first].pos), b = Make(spheres[capsule.second].pos);
         const float ra = spheres[capsule.first].radius, rb = spheres[capsule.second].radius;
+        // A capsule needs both its spheres: one of no size stands for a collider that is gone.
+        if (!(ra > 0) || !(rb > 0))
+            continue;
         const V3 axis = b - a;
         const float length2 = Dot(axis, axis);
         float t = length2 > 0 ? Dot(point - a, axis) / length2 : 0.0f;

@@ -184,7 +184,8 @@ class PxCloth : public PxActor
     virtual bool getSeparationConstraints(PxClothParticleSeparationConstraint* constraintsBuffer) const = 0;
     virtual PxU32 getNbSeparationConstraints() const = 0;
 
-    // Collision spheres replace the previous ones; capsules join two spheres (a tapered capsule).
+    // Collision spheres replace the previous ones; capsules join two spheres (a tapered capsule;
+    // one whose end has no radius is left out).
     virtual void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count) = 0;
     virtual PxU32 getNbCollisionSpheres() const = 0;
     virtual void getCollisionSpheres(PxClothCollisionSphere* spheresBuffer) const = 0;

@@ -136,6 +136,11 @@ Cloth::Cloth(MemLabelId label, ObjectCreationMode mode)
 Cloth::~Cloth()
 {
     // A cloth is deactivated before it goes; one deleted without that still frees its kit cloth.
+    ReleaseActor();
+}
+
+void Cloth::ReleaseActor()
+{
     if (m_PhysXCloth != nullptr)
     {
         PxClothFabric* fabric = m_PhysXCloth->getFabric();
@@ -275,13 +280,7 @@ void Cloth::Deactivate(DeactivateOperation operation)
 
 void Cloth::Cleanup()
 {
-    if (m_PhysXCloth != nullptr)
-    {
-        PxClothFabric* fabric = m_PhysXCloth->getFabric();
-        m_PhysXCloth->release();
-        fabric->release();
-        m_PhysXCloth = nullptr;
-    }
+    ReleaseActor();
     if (SkinnedMeshRenderer* renderer = GetRenderer())
         if (renderer->GetCloth() == this)
             renderer->SetCloth(nullptr);
@@ -658,10 +657,7 @@ void Cloth::Create()
     SkinnedMeshRenderer* renderer = GetRenderer();
     if (m_PhysXCloth != nullptr)
     {
-        PxClothFabric* fabric = m_PhysXCloth->getFabric();
-        m_PhysXCloth->release();
-        fabric->release();
-        m_PhysXCloth = nullptr;
+        ReleaseActor();
         if (renderer != nullptr)
             renderer->SetCloth(nullptr);
     }
@@ -683,13 +679,19 @@ void Cloth::Create()
                 m_Coefficients.clear();
     m_MeshInstanceID = mesh->GetInstanceID();
     // Particles and vertices are indexed in 16 bits.
+    // A refused mesh counts as built from, so the next frames do not try (and log) again until
+    // it changes.
     if (mesh->GetVertexCount() > 0xFFFF)
     {
         ErrorStringObject("Cloth: the mesh has more than 65535 vertices; no cloth is made of it", mesh);
+        m_NumMeshVertices = mesh->GetVertexCount();
         return;
     }
     if (!ExtractDataFromMesh(*mesh, m_Vertices, m_Indices, m_VertexToParticle))
+    {
+        m_NumMeshVertices = mesh->GetVertexCount();
         return;
+    }
     m_NumParticles = (unsigned)m_Vertices.size();
     m_NumMeshVertices = (unsigned)m_VertexToParticle.size();
 

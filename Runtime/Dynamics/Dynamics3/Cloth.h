@@ -160,6 +160,8 @@ class Cloth : public Behaviour
     bool GetTeleportPending() const { return m_TeleportPending; }
 
   private:
+    // The kit cloth goes first, then its fabric.
+    void ReleaseActor();
     SkinnedMeshRenderer* GetRenderer() const;
     Transform& GetRootBone();
     void ReconcileSleep();

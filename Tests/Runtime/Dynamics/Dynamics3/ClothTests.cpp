@@ -219,8 +219,9 @@ TEST_F(ClothTests, CoefficientsAreKeptOrResetByTheMeshTheyBelongTo)
     EXPECT_EQ(0.0f, cloth.GetCoefficients()[0].maxDistance);
 }
 
-// Every particle pinned gives no cloth.
-TEST_F(ClothTests, EveryParticlePinnedGivesNoCloth)
+// Every particle pinned gives no cloth; a mesh that can't be extracted neither, said once, not at
+// every frame's set-up.
+TEST_F(ClothTests, RefusedBuilds)
 {
     Mesh& grid = NewGrid(3, 1);
     Cloth& cloth = NewCloth(grid);
@@ -231,6 +232,22 @@ TEST_F(ClothTests, EveryParticlePinnedGivesNoCloth)
     cloth.Create();
     EXPECT_EQ(nullptr, cloth.GetPhysXCloth());
     EXPECT_EQ(&cloth, RendererOf(cloth).GetCloth());
+
+    Mesh& lines = *static_cast<Mesh*>(Produce(Mesh::GetClassIDStatic()));
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1)};
+    lines.SetVertices(positions, 4);
+    lines.SetSubMeshCount(1);
+    const UInt16 indices[4] = {0, 1, 2, 3};
+    lines.SetIndices(indices, 4, 0, kPrimitiveLines);
+    s_Logs.clear();
+    Cloth& refused = NewCloth(lines);
+    const int said = CountLogsContaining("non-triangle mesh");
+    EXPECT_LE(1, said);
+    SkinnedBuffer buffer = RestBuffer(lines);
+    Frame(refused, buffer, 0.02f);
+    Frame(refused, buffer, 0.02f);
+    EXPECT_EQ(nullptr, refused.GetPhysXCloth());
+    EXPECT_EQ(said, CountLogsContaining("non-triangle mesh"));
 }
 
 // Sphere pairs (A, B), (B, C), (D, D) and a capsule: spheres A, B, C, D, then the capsule's two;
