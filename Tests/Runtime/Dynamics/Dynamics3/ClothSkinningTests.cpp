@@ -198,4 +198,45 @@ TEST_F(ClothSkinningTests, ThePhysicsModuleHandsTheBuffersOver)
     EXPECT_EQ(simulated, fresh.Position(4));
     CleanupModule_Physics();
 }
+
+// The frame's cloth step through the renderer: it skins itself into its buffer, the cloth takes the
+// buffer (teleporting onto it the first time), the scene steps and the cloth writes its particles
+// back into the renderer's buffer.
+TEST_F(ClothSkinningTests, TheRenderersClothPassFeedsTheClothAndGetsItsVerticesBack)
+{
+    InitializeModule_Physics();
+    Mesh& grid = NewGrid(4, 1);
+    Matrix4x4f bindPose;
+    bindPose.SetIdentity();
+    grid.SetBindposes(&bindPose, 1);
+    std::vector<BoneInfluence> weights(16);
+    for (BoneInfluence& w : weights)
+    {
+        w.weight[0] = 1;
+        w.boneIndex[0] = 0;
+    }
+    grid.SetBoneWeights(weights.data(), weights.size());
+    Cloth& cloth = NewCloth(grid, Vector3f(0, 2, 0));
+    SkinnedMeshRenderer& renderer = RendererOf(cloth);
+    dynamic_array<PPtr<Transform>> bones;
+    bones.push_back(PPtr<Transform>(&TransformOf(cloth.GetGameObject())));
+    renderer.Setup(&grid, bones);
+    renderer.BecameVisible();
+    cloth.LateUpdateStep(0.2f);
+    m_Manager->UpdateClothsStep(0.1f);
+    m_Manager->FinishUpdatingCloths();
+    const dynamic_array<UInt8>& out = renderer.GetSkinnedVertices();
+    ASSERT_FALSE(out.empty());
+    const size_t stride = out.size() / 16;
+    for (size_t i = 0; i < 16; ++i)
+    {
+        Vector3f written;
+        std::memcpy(&written, out.data() + i * stride, sizeof(written));
+        EXPECT_EQ(cloth.GetVertices()[cloth.GetVertexToParticle()[i]], written) << i;
+        // A tenth of a second of falling from the skinned pose.
+        EXPECT_NEAR(-0.5f * 9.81f * 0.01f, written.y, 0.02f) << i;
+    }
+    renderer.BecameInvisible();
+    CleanupModule_Physics();
+}
 } // namespace
