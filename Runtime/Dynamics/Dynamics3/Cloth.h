@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Dynamics/Dynamics3/Collider.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/Random.h"
@@ -50,13 +51,7 @@ class Cloth : public Behaviour
     };
     typedef std::pair<PPtr<SphereCollider>, PPtr<SphereCollider>> SphereColliderPair;
 
-    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
-    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
-    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
-    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
-    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
-    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
-    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
+    ORVEX_DECLARE_PHYSICS_TRANSFER()
     // After the behaviour: the fifteen settings, "m_Coefficients" (meta 1), "m_CapsuleColliders",
     // "m_SphereColliders"; no version.
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
