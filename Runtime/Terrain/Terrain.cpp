@@ -13,8 +13,11 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/DetailRenderer.h"
+#include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -57,6 +60,7 @@ Terrain::Terrain(MemLabelId label, ObjectCreationMode mode)
     , m_RegisteredWithManager(false)
     , m_LastPosition(0.0f, 0.0f, 0.0f)
     , m_PendingChanges(0)
+    , m_SplatMaterials(nullptr)
     , m_Renderers(kMemDynamicArray)
 {
     SetDefaults();
@@ -67,6 +71,7 @@ Terrain::~Terrain()
     // The renderers went when the terrain left the manager; only the storage is left.
     for (PerCameraRenderers& record : m_Renderers)
         DestroyRecord(record);
+    delete m_SplatMaterials;
 }
 
 void Terrain::SetDefaults()
@@ -181,6 +186,8 @@ void Terrain::AddToManager()
     if (ITerrainManager* manager = GetITerrainManager())
         manager->AddTerrain(this);
     m_RegisteredWithManager = true;
+    delete m_SplatMaterials;
+    m_SplatMaterials = new SplatMaterials(m_TerrainData, m_MaterialTemplate);
     if (TerrainData* data = GetTerrainData())
         data->AddUser(GetGameObjectPtr());
 }
@@ -192,6 +199,8 @@ void Terrain::RemoveFromManager()
     m_RegisteredWithManager = false;
     if (TerrainData* data = GetTerrainData())
         data->RemoveUser(GetGameObjectPtr());
+    delete m_SplatMaterials;
+    m_SplatMaterials = nullptr;
     Flush();
 }
 
@@ -205,6 +214,8 @@ void Terrain::SetTerrainData(PPtr<TerrainData> data)
             old->RemoveUser(GetGameObjectPtr());
         if (TerrainData* added = data)
             added->AddUser(GetGameObjectPtr());
+        if (m_SplatMaterials != nullptr)
+            m_SplatMaterials->SetTerrainData(data);
     }
     m_TerrainData = data;
     Flush();
@@ -215,6 +226,13 @@ void Terrain::SetMaterialTemplate(PPtr<Orvex::Material> material)
     if (material.GetInstanceID() == m_MaterialTemplate.GetInstanceID())
         return;
     m_MaterialTemplate = material;
+    if (m_SplatMaterials != nullptr)
+        m_SplatMaterials->UpdateMaterials(material);
+}
+
+Orvex::Material* Terrain::TryGetSplatBaseMaterial() const
+{
+    return m_SplatMaterials != nullptr ? m_SplatMaterials->GetSplatBaseMaterial() : nullptr;
 }
 
 Vector3f Terrain::GetPosition() const
@@ -258,13 +276,28 @@ void Terrain::SetNeighbors(Terrain* left, Terrain* top, Terrain* right, Terrain*
 
 void Terrain::SetDetailObjectDensity(float density)
 {
-    m_DetailObjectDensity = std::min(1.0f, std::max(0.0f, density));
+    const float clamped = std::min(1.0f, std::max(0.0f, density));
+    if (clamped == m_DetailObjectDensity)
+        return;
+    m_DetailObjectDensity = clamped;
+    for (PerCameraRenderers& record : m_Renderers)
+        record.detailRenderer->ReloadAllDetails();
 }
 
 void Terrain::SetLightmapIndex(int index, LightmapType type)
 {
     UInt16& stored = type == kStaticLightmap ? m_LightmapIndex : m_LightmapIndexDynamic;
-    stored = ConvertLightmapIndex(index);
+    const UInt16 converted = ConvertLightmapIndex(index);
+    if (converted == stored)
+        return;
+    stored = converted;
+    for (PerCameraRenderers& record : m_Renderers)
+    {
+        record.terrainRenderer->m_LightmapIndices[0] = m_LightmapIndex;
+        record.terrainRenderer->m_LightmapIndices[1] = m_LightmapIndexDynamic;
+        if (type == kStaticLightmap)
+            record.detailRenderer->SetLightmapIndex(GetLightmapIndex());
+    }
 }
 
 void Terrain::ShiftLightmapIndex(int offset)
@@ -280,6 +313,14 @@ void Terrain::SetLightmapST(const Vector4f& st, LightmapType type)
     if (SameST(stored, st))
         return;
     stored = st;
+    UpdateTerrainRendererLightmapST(type);
+}
+
+void Terrain::UpdateTerrainRendererLightmapST(LightmapType type)
+{
+    const Vector4f st = GetLightmapSTConsideringDynamicUVRect(type);
+    for (PerCameraRenderers& record : m_Renderers)
+        record.terrainRenderer->m_LightmapST[type] = st;
 }
 
 Vector4f Terrain::GetLightmapSTConsideringDynamicUVRect(LightmapType type) const
@@ -295,6 +336,7 @@ void Terrain::SetDynamicUVST(const Vector4f& dynamicUVST, const Vector4f& chunkD
 {
     m_DynamicUVST = dynamicUVST;
     m_ChunkDynamicUVST = chunkDynamicUVST;
+    UpdateTerrainRendererLightmapST(kDynamicLightmap);
 }
 
 Camera* Terrain::GetCameraDrawingThis() const
@@ -322,11 +364,19 @@ Terrain::PerCameraRenderers* Terrain::GetRenderer()
             return &record;
         }
     }
-    if (GetTerrainData() == nullptr)
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
         return nullptr;
+    const Vector3f position = GetPosition();
     PerCameraRenderers record;
     record.camera = camera;
-    record.terrainRenderer = new TerrainRenderer(m_TerrainData);
+    record.terrainRenderer = new TerrainRenderer(0, m_TerrainData, position);
+    record.terrainRenderer->m_LightmapIndices[0] = m_LightmapIndex;
+    record.terrainRenderer->m_LightmapIndices[1] = m_LightmapIndexDynamic;
+    record.terrainRenderer->m_LightmapST[0] = m_LightmapTilingOffset;
+    record.terrainRenderer->m_LightmapST[1] = GetLightmapSTConsideringDynamicUVRect(kDynamicLightmap);
+    record.treeRenderer = new TreeRenderer(data->GetTreeDatabase(), position);
+    record.detailRenderer = new DetailRenderer(m_TerrainData, position, GetLightmapIndex());
     record.lastUsedFrame = frame;
     m_Renderers.push_back(record);
     return &m_Renderers.back();
@@ -345,8 +395,12 @@ TerrainRenderer* Terrain::GetTerrainRendererDontCreate()
 
 void Terrain::DestroyRecord(PerCameraRenderers& record)
 {
+    delete record.treeRenderer;
+    record.treeRenderer = nullptr;
     delete record.terrainRenderer;
     record.terrainRenderer = nullptr;
+    delete record.detailRenderer;
+    record.detailRenderer = nullptr;
 }
 
 void Terrain::GarbageCollectRenderers()
@@ -377,11 +431,29 @@ void Terrain::FlushDirty()
 {
     if (GetTerrainData() == nullptr)
         Flush();
+    if (m_PendingChanges & TerrainData::kChangedHeightmapDelayed)
+        for (PerCameraRenderers& record : m_Renderers)
+            record.terrainRenderer->ReloadPrecomputedError();
+    if (m_PendingChanges & (TerrainData::kChangedHeightmap | TerrainData::kChangedTreeInstances))
+        for (PerCameraRenderers& record : m_Renderers)
+            record.treeRenderer->ReloadTrees();
+    if (m_PendingChanges & TerrainData::kChangedHeightmap)
+    {
+        for (PerCameraRenderers& record : m_Renderers)
+            record.detailRenderer->ReloadAllDetails();
+        for (PerCameraRenderers& record : m_Renderers)
+            record.terrainRenderer->ReloadAll();
+    }
+    if (m_SplatMaterials != nullptr)
+        m_SplatMaterials->UpdateMaterials(m_MaterialTemplate);
     m_PendingChanges = 0;
 }
 
 void Terrain::OnTerrainChanged(int flags)
 {
+    if (flags & TerrainData::kChangedDetailLayers)
+        for (PerCameraRenderers& record : m_Renderers)
+            record.detailRenderer->ReloadDirtyDetails();
     if (flags & TerrainData::kChangedPrototypes)
     {
         Flush();

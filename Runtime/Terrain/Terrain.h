@@ -12,8 +12,11 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;
+class DetailRenderer;
+class SplatMaterials;
 class TerrainData;
 class TerrainRenderer;
+class TreeRenderer;
 namespace Orvex
 {
 class Material;
@@ -43,6 +46,8 @@ class Terrain final : public Behaviour
     {
         Camera* camera;
         TerrainRenderer* terrainRenderer;
+        TreeRenderer* treeRenderer;
+        DetailRenderer* detailRenderer;
         UInt32 lastUsedFrame;
     };
 
@@ -86,6 +91,10 @@ class Terrain final : public Behaviour
     void SetLightmapST(const Vector4f& st, LightmapType type);
     Vector4f GetLightmapSTConsideringDynamicUVRect(LightmapType type) const;
     void SetDynamicUVST(const Vector4f& dynamicUVST, const Vector4f& chunkDynamicUVST);
+    void UpdateTerrainRendererLightmapST(LightmapType type);
+    // Null while unregistered.
+    SplatMaterials* GetSplatMaterials() const { return m_SplatMaterials; }
+    Orvex::Material* TryGetSplatBaseMaterial() const;
     const Vector4f& GetChunkDynamicUVST() const { return m_ChunkDynamicUVST; }
 
     // The current camera's record, made when missing; null without a current camera, when its
@@ -139,6 +148,7 @@ class Terrain final : public Behaviour
     Vector4f m_DynamicUVST;
     Vector4f m_ChunkDynamicUVST;
     int m_PendingChanges;
+    SplatMaterials* m_SplatMaterials;
     dynamic_array<PerCameraRenderers> m_Renderers;
 };
 

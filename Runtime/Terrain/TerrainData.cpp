@@ -125,10 +125,3 @@ void TreeDatabase::RefreshPrototypes()
 {
     m_Owner.UpdateUsers(TerrainData::kChangedPrototypes);
 }
-
-TerrainData* TerrainRenderer::GetTerrainData() const
-{
-    if (m_TerrainData.GetInstanceID() == 0)
-        return nullptr;
-    return dynamic_cast<TerrainData*>((Object*)PPtr<Object>(m_TerrainData.GetInstanceID()));
-}
