@@ -44,19 +44,21 @@ void SplatMaterials::LoadSplatShadersStatic(Orvex::Material* materialTemplate, S
             baseMapShader = firstPassShader->GetDependency("BaseMapShader");
         }
     }
-    ScriptMapper& names = GetScriptMapper();
+    // Without a name registry (a player still starting) nothing is found by name.
+    ScriptMapper* names = GetScriptMapperPtr();
+    auto find = [names](const char* name) { return names != nullptr ? names->FindShader(name) : nullptr; };
     if (baseMapShader == nullptr)
-        baseMapShader = names.FindShader("Diffuse");
+        baseMapShader = find("Diffuse");
     if (firstPassShader == nullptr)
-        firstPassShader = names.FindShader("Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass");
+        firstPassShader = find("Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass");
     if (addPassShader == nullptr)
-        addPassShader = names.FindShader("Hidden/TerrainEngine/Splatmap/Lightmap-AddPass");
+        addPassShader = find("Hidden/TerrainEngine/Splatmap/Lightmap-AddPass");
     bool fellBack = false;
     for (Shader** shader : {&baseMapShader, &firstPassShader, &addPassShader})
     {
         if (*shader == nullptr)
         {
-            *shader = names.FindShader("Diffuse");
+            *shader = find("Diffuse");
             fellBack = true;
         }
     }

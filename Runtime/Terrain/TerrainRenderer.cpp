@@ -64,12 +64,22 @@ TerrainRenderer::TerrainRenderer(int, PPtr<TerrainData> data, const Vector3f& po
 TerrainRenderer::~TerrainRenderer()
 {
     ReleaseNodeBuffers(false);
-    GfxDevice& device = GetGfxDevice();
+    ReleaseDeviceBuffers();
+}
+
+// Buffers exist only where a device made them.
+void TerrainRenderer::ReleaseDeviceBuffers()
+{
     for (VertexBuffer* buffer : m_FreeVertexBuffers)
-        device.DeleteVertexBuffer(buffer);
+        GetGfxDevice().DeleteVertexBuffer(buffer);
+    m_FreeVertexBuffers.clear_dealloc();
     for (PatchIndexBuffer& slot : m_IndexBuffers)
+    {
         if (slot.buffer != nullptr)
-            device.DeleteIndexBuffer(slot.buffer);
+            GetGfxDevice().DeleteIndexBuffer(slot.buffer);
+        slot.buffer = nullptr;
+        slot.indexCount = 0;
+    }
 }
 
 // Loaded on demand; null when the reference names nothing or no terrain data.
@@ -541,6 +551,7 @@ VertexStreamSource TerrainRenderer::GetPatchVertexStream(int x, int z, int level
         buffer = device.CreateVertexBuffer();
     if (vertexCount != nullptr)
         *vertexCount = kPatchVertexCount;
+    ++m_PatchFillCount;
     const size_t size = (size_t)kPatchVertexCount * m_VertexStride;
     UInt8* data = static_cast<UInt8*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, size, 32));
     memset(data, 0, size);
@@ -618,17 +629,7 @@ void TerrainRenderer::ReleaseNodeBuffers(bool markDirty)
 void TerrainRenderer::UnloadFromGfxDevice()
 {
     ReleaseNodeBuffers(true);
-    GfxDevice& device = GetGfxDevice();
-    for (VertexBuffer* buffer : m_FreeVertexBuffers)
-        device.DeleteVertexBuffer(buffer);
-    m_FreeVertexBuffers.clear_dealloc();
-    for (PatchIndexBuffer& slot : m_IndexBuffers)
-    {
-        if (slot.buffer != nullptr)
-            device.DeleteIndexBuffer(slot.buffer);
-        slot.buffer = nullptr;
-        slot.indexCount = 0;
-    }
+    ReleaseDeviceBuffers();
     m_VertexFormat = nullptr;
 }
 

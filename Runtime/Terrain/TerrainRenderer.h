@@ -116,6 +116,8 @@ class TerrainRenderer
     QuadTreeNode& GetRoot() { return m_Quadtree.back(); }
     dynamic_array<QuadTreeNode>& GetNodes() { return m_Quadtree; }
     size_t GetFreeVertexBufferCount() const { return m_FreeVertexBuffers.size(); }
+    // Patch vertex fills so far: draws refill only nodes that need it.
+    int GetPatchFillCount() const { return m_PatchFillCount; }
 
     TerrainRenderer* m_TopRenderer = nullptr;    // +z
     TerrainRenderer* m_RightRenderer = nullptr;  // +x
@@ -137,6 +139,7 @@ class TerrainRenderer
     void CreateQuadTreeNodeRenderer(QuadTreeNode& node, const Matrix4x4f& matrix, Orvex::Material* material);
     float SqrDistanceToCamera(const QuadTreeNode& node) const;
     void ReleaseNodeBuffers(bool markDirty);
+    void ReleaseDeviceBuffers();
 
     dynamic_array<QuadTreeNode> m_Quadtree;
     int m_LevelCount;
@@ -163,4 +166,5 @@ class TerrainRenderer
     ChannelInfo m_Channels[kShaderChannelCount];
     MeshVertexFormat* m_VertexFormat = nullptr;
     UInt8 m_VertexStride = 0;
+    int m_PatchFillCount = 0;
 };

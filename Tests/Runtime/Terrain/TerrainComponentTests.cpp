@@ -176,10 +176,10 @@ TEST_F(TerrainManagerTests, CullingMakesRecordsForTheMaskedLayersAndLinksNeighbo
     TerrainRenderer* leftRenderer = left.GetTerrainRendererDontCreate();
     TerrainRenderer* rightRenderer = right.GetTerrainRendererDontCreate();
     ASSERT_NE(nullptr, leftRenderer);
-    EXPECT_EQ(rightRenderer, leftRenderer->m_RightNeighbor);
-    EXPECT_EQ(leftRenderer, rightRenderer->m_LeftNeighbor);
+    EXPECT_EQ(rightRenderer, leftRenderer->m_RightRenderer);
+    EXPECT_EQ(leftRenderer, rightRenderer->m_LeftRenderer);
     // The hidden neighbour has no renderer for this camera, so it is not linked.
-    EXPECT_EQ(nullptr, leftRenderer->m_TopNeighbor);
+    EXPECT_EQ(nullptr, leftRenderer->m_TopRenderer);
 
     // A second cull reuses the record; a moved terrain rebuilds it.
     Manager().CullAllTerrains(camera.GetCullingMask());
