@@ -1881,6 +1881,18 @@ int main(int argc, char** argv)
         mapper->AddBuiltinShader(named.first, PPtr<Shader>(builtinShaders[named.second]));
     // New primitives' default material finds its shader by this name.
     mapper->AddBuiltinShader("Standard", PPtr<Shader>(builtinShaders[kStandardShaderLocalID]));
+    // The terrain's first pass, add pass and base map find theirs by these names.
+    const std::pair<const char*, const char*> terrainShaders[] = {
+        {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", kSampleTerrainFirstPassShader},
+        {"Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", kSampleTerrainAddPassShader},
+        {"Diffuse", kSampleLegacyDiffuseShader}};
+    for (const auto& named : terrainShaders)
+    {
+        Shader& shader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+        shader.SetScriptDontDirty(named.second);
+        sharedAssets.Add(shader);
+        mapper->AddBuiltinShader(named.first, PPtr<Shader>(&shader));
+    }
     MonoScript* invertScript = MakeScript("Invert");
     if (invertScript == nullptr)
         return Fail("the script class Invert is not in Assembly-CSharp.dll");
@@ -2889,8 +2901,15 @@ int main(int argc, char** argv)
     for (int i = 0; i < terrainObject.GetComponentCount(); ++i)
         secondLevel.Add(terrainObject.GetComponentAtIndex(i));
     Orvex::GameObject& terrainCamera = CreateGameObject("Terrain Camera", "Transform", "Camera", nullptr);
-    VudiDoverezor& terrainShot =
-        MakeSampleShotCamera(terrainCamera, Vector3f(400.0f, 10.0f, 0.0f), Quaternionf::identity(), 0x8000u, *terrainShotScript);
+    // Straight down on the terrain's middle, +z up in the picture, in perspective.
+    VudiDoverezor& terrainShot = MakeSampleShotCamera(terrainCamera, Vector3f(316.0f, 30.0f, 316.0f),
+                                                      Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f), 0x8000u,
+                                                      *terrainShotScript);
+    Camera& terrainView = static_cast<Camera&>(terrainCamera.GetComponentAtIndex(1));
+    terrainView.SetOrthographic(false);
+    terrainView.SetFov(60.0f);
+    terrainView.SetNear(0.3f);
+    terrainView.SetFar(100.0f);
     if (terrainShot.GetInstance() == nullptr ||
         !SetField(terrainShot.GetInstance(), "data", Scripting::ScriptingWrapperFor(&terrainData)))
         return Fail("the terrain camera's script could not name the sample terrain data");
