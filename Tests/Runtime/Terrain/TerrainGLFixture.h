@@ -3,6 +3,7 @@
 // Terrains drawn by cameras on the OpenGL device: the terrain classes and module, and a name
 // registry whose terrain shaders all draw opaque white.
 
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Terrain.h"
@@ -19,6 +20,7 @@ class TerrainGLTest : public CameraSceneGLTest
     void SetUp() override
     {
         InstallTerrainClasses();
+        g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
         CameraSceneGLTest::SetUp();
         InitializeModule_Terrain();
         m_Mapper = &Produce<ScriptMapper>();
@@ -33,6 +35,7 @@ class TerrainGLTest : public CameraSceneGLTest
     {
         CameraSceneGLTest::TearDown();
         CleanupModule_Terrain();
+        g_RegisterClassTimeManager = nullptr;
     }
     TerrainManager& Manager() { return *static_cast<TerrainManager*>(GetITerrainManager()); }
 

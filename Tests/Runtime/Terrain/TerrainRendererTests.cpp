@@ -1,3 +1,4 @@
+#include "Runtime/Input/TimeManager.h"
 #include "Tests/Runtime/Terrain/TerrainGLFixture.h"
 
 #include <cmath>
@@ -173,4 +174,29 @@ TEST_F(TerrainRendererTests, TheSampleTerrainSeenFromItsCamera)
     TerrainRenderer* renderer = RendererFor(terrain, camera);
     ASSERT_NE(nullptr, renderer);
     EXPECT_EQ(kNodeSplit, renderer->GetRoot().visibility);
+}
+
+// A camera's record lives while its last use is at most 100 rendered frames old.
+TEST_F(TerrainRendererTests, ARecordUnusedForMoreThan100RenderedFramesIsDropped)
+{
+    TimeManager& time = Produce<TimeManager>();
+    time.Reset();
+    SetManagerPtrInContext(ManagerContext::kTimeManager, &time);
+    TerrainData& data = SampleData();
+    Terrain& terrain = NewTerrain(data, Vector3f(0.0f, 0.0f, 0.0f));
+    Camera& first = DownCamera(Vector3f(16.0f, 30.0f, 16.0f));
+    Camera& second = DownCamera(Vector3f(16.0f, 40.0f, 16.0f));
+    Cull(first);
+    Cull(second);
+    ASSERT_EQ(2u, terrain.GetRenderers().size());
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        time.Update();
+        Cull(second);
+    }
+    EXPECT_EQ(2u, terrain.GetRenderers().size());
+    time.Update();
+    Cull(second);
+    ASSERT_EQ(1u, terrain.GetRenderers().size());
+    EXPECT_EQ(&second, terrain.GetRenderers()[0].camera);
 }
