@@ -9,6 +9,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Geometry/Plane.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
@@ -34,6 +37,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -113,14 +117,17 @@ Fixture& GetFixture()
     SetUpEngine();
     ScriptMapper& mapper = ProduceObject<ScriptMapper>();
     SetManagerPtrInContext(ManagerContext::kScriptMapper, &mapper);
-    Shader& shader = ProduceObject<Shader>();
-    if (!shader.SetScript(std::string("Shader \"Bench/Terrain\" { SubShader { Pass { Program \"vp\" { SubProgram { "
-                                      "\"!!GLSL") +
-                          kUnlitGlsl + "\" } } } } }"))
-        abort();
+    // One shader object per name: the registry keeps one name per shader.
     for (const char* name :
          {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Diffuse"})
+    {
+        Shader& shader = ProduceObject<Shader>();
+        if (!shader.SetScript(std::string("Shader \"Bench/Terrain\" { SubShader { Pass { Program \"vp\" { SubProgram { "
+                                          "\"!!GLSL") +
+                              kUnlitGlsl + "\" } } } } }"))
+            abort();
         mapper.AddBuiltinShader(name, PPtr<Shader>(&shader));
+    }
 
     // Rolling hills over 1000 x 200 x 1000.
     TerrainData& data = ProduceObject<TerrainData>();
@@ -174,10 +181,13 @@ Fixture& GetFixture()
         TerrainRenderer& renderer = *terrain.GetTerrainRendererDontCreate();
         std::vector<Patch> drawn;
         dynamic_array<QuadTreeNode>& nodes = renderer.GetNodes();
+        // The patches the camera's culling keeps.
+        Plane planes[6];
+        ExtractProjectionPlanes(camera.GetProjectionMatrix() * camera.GetWorldToCameraMatrix(), planes);
         for (size_t i = 0; i < nodes.size(); ++i)
         {
             const QuadTreeNode& node = nodes[i];
-            if (node.visibility != kNodeVisible)
+            if (node.visibility != kNodeVisible || !IntersectAABBFrustumFull(node.worldBounds, planes))
                 continue;
             GLuint& buffer = buffers[(int)i];
             if (buffer == 0)
@@ -196,6 +206,16 @@ Fixture& GetFixture()
         fixture->patches.push_back(drawn);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // The engine's last frame shows the terrain in the middle of the picture, not the clear colour.
+    RenderTexture::SetActive(&target);
+    unsigned char middle[4] = {};
+    glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, middle);
+    RenderTexture::SetActive(nullptr);
+    if (middle[1] < 100 || fixture->patchesDrawn == 0)
+    {
+        fprintf(stderr, "the terrain frame drew no terrain\n");
+        abort();
+    }
     for (int mask = 0; mask < 16; ++mask)
     {
         unsigned count = 0;

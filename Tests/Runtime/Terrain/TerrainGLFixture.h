@@ -25,14 +25,21 @@ class TerrainGLTest : public CameraSceneGLTest
         InitializeModule_Terrain();
         m_Mapper = &Produce<ScriptMapper>();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
-        Shader& white = Produce<Shader>();
-        white.SetScript("Shader \"White\" { SubShader { Pass { Color (1,1,1,1) } } }");
+        // One shader object per name: the registry keeps one name per shader.
         for (const char* name : {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass",
                                  "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Diffuse"})
+        {
+            Shader& white = Produce<Shader>();
+            white.SetScript("Shader \"White\" { SubShader { Pass { Color (1,1,1,1) } } }");
             m_Mapper->AddBuiltinShader(name, PPtr<Shader>(&white));
+        }
+        CaptureErrors();
     }
     void TearDown() override
     {
+        // Every terrain found its shaders.
+        for (const std::string& error : s_Errors)
+            EXPECT_EQ(std::string::npos, error.find("Unable to find shaders")) << error;
         CameraSceneGLTest::TearDown();
         CleanupModule_Terrain();
         g_RegisterClassTimeManager = nullptr;
