@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/ITerrainManager.h"
@@ -107,12 +108,66 @@ void Terrain::Reset()
 {
     Super::Reset();
     SetDefaults();
+    DestroyEnlightenProxyMesh();
 }
 
 void Terrain::SmartReset()
 {
     Super::SmartReset();
     SetDefaults();
+    DestroyEnlightenProxyMesh();
+}
+
+void Terrain::MainThreadCleanup()
+{
+    DestroyEnlightenProxyMesh();
+    Super::MainThreadCleanup();
+}
+
+void Terrain::DestroyEnlightenProxyMesh()
+{
+    if (Object* mesh = Object::IDToPointer(m_EnlightenProxyMesh.GetInstanceID()))
+        DestroySingleObject(mesh);
+    m_EnlightenProxyMesh = PPtr<Mesh>();
+}
+
+Mesh* Terrain::GetEnlightenProxyMesh()
+{
+    if (Object* made = Object::IDToPointer(m_EnlightenProxyMesh.GetInstanceID()))
+        return static_cast<Mesh*>(made);
+    Mesh* mesh =
+        dynamic_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    mesh->AwakeFromLoad(kAwakeFromLoadDefault);
+    mesh->SetHideFlags(61);
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1)};
+    const Vector2f uvs[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
+    mesh->SetVertices(positions, 4);
+    mesh->SetUv(0, uvs, 4);
+    const UInt16 indices[6] = {0, 1, 2, 2, 1, 3};
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    m_EnlightenProxyMesh = PPtr<Mesh>(mesh);
+    return mesh;
+}
+
+void Terrain::ApplyDelayedHeightmapModification()
+{
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return;
+    dynamic_array<int> recomputed(kMemTempAlloc);
+    data->GetHeightmap().RecomputeInvalidPatches(recomputed);
+    if (recomputed.empty())
+        return;
+    // Trees keep their positions until the tree database can place them again.
+    for (PerCameraRenderers& record : m_Renderers)
+    {
+        record.terrainRenderer->ReloadPrecomputedError();
+        record.terrainRenderer->ReloadBounds();
+        record.detailRenderer->ReloadAllDetails();
+    }
 }
 
 template <class TransferFunction> void Terrain::Transfer(TransferFunction& transfer)

@@ -13,6 +13,7 @@
 
 class Camera;
 class DetailRenderer;
+class Mesh;
 class SplatMaterials;
 class TerrainData;
 class TerrainRenderer;
@@ -64,6 +65,7 @@ class Terrain final : public Behaviour
     static void CleanupClass() {}
     void Reset() override;
     void SmartReset() override;
+    void MainThreadCleanup() override;
     void AddToManager() override;
     void RemoveFromManager() override;
 
@@ -95,6 +97,10 @@ class Terrain final : public Behaviour
     // Null while unregistered.
     SplatMaterials* GetSplatMaterials() const { return m_SplatMaterials; }
     Orvex::Material* TryGetSplatBaseMaterial() const;
+    // The unit quad real-time GI draws scaled to the terrain; made on first use, owned here.
+    Mesh* GetEnlightenProxyMesh();
+    // Recomputes the patch errors a delayed heightmap write left invalid and refreshes the records.
+    void ApplyDelayedHeightmapModification();
     const Vector4f& GetChunkDynamicUVST() const { return m_ChunkDynamicUVST; }
 
     // The current camera's record, made when missing; null without a current camera, when its
@@ -133,6 +139,7 @@ class Terrain final : public Behaviour
 
   private:
     void SetDefaults();
+    void DestroyEnlightenProxyMesh();
     // The render manager's current camera when its culling mask holds this terrain's layer.
     Camera* GetCameraDrawingThis() const;
     void DestroyRecord(PerCameraRenderers& record);
@@ -149,6 +156,7 @@ class Terrain final : public Behaviour
     Vector4f m_ChunkDynamicUVST;
     int m_PendingChanges;
     SplatMaterials* m_SplatMaterials;
+    PPtr<Mesh> m_EnlightenProxyMesh; // by instance id: unloading everything may take it first
     dynamic_array<PerCameraRenderers> m_Renderers;
 };
 

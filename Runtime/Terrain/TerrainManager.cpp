@@ -247,9 +247,9 @@ AABB TerrainManager::GetWorldAABB(Terrain* terrain)
     return terrain->GetWorldAABB();
 }
 
-Mesh* TerrainManager::GetEnlightenProxyMesh(Terrain*)
+Mesh* TerrainManager::GetEnlightenProxyMesh(Terrain* terrain)
 {
-    return nullptr;
+    return terrain->GetEnlightenProxyMesh();
 }
 
 bool TerrainManager::GetChunkDynamicUVST(Terrain* terrain, Vector4f& out)

@@ -200,3 +200,52 @@ TEST_F(TerrainRendererTests, ARecordUnusedForMoreThan100RenderedFramesIsDropped)
     ASSERT_EQ(1u, terrain.GetRenderers().size());
     EXPECT_EQ(&second, terrain.GetRenderers()[0].camera);
 }
+
+TEST_F(TerrainRendererTests, LightmapSettingsReachTheRecordsAndTheProxyQuadIsMadeOnce)
+{
+    TerrainData& data = SampleData();
+    Terrain& terrain = NewTerrain(data, Vector3f(0.0f, 0.0f, 0.0f));
+    terrain.SetLightmapIndex(2);
+    Camera& camera = DownCamera(Vector3f(16.0f, 30.0f, 16.0f));
+    Cull(camera);
+    TerrainRenderer& renderer = *RendererFor(terrain, camera);
+    EXPECT_EQ(2, renderer.m_LightmapIndices[0]);
+    EXPECT_EQ(255, renderer.m_LightmapIndices[1]);
+    terrain.SetLightmapIndex(3);
+    terrain.SetLightmapIndex(1, Terrain::kDynamicLightmap);
+    EXPECT_EQ(3, renderer.m_LightmapIndices[0]);
+    EXPECT_EQ(1, renderer.m_LightmapIndices[1]);
+    terrain.SetLightmapST(Vector4f(2.0f, 2.0f, 0.5f, 0.5f), Terrain::kStaticLightmap);
+    EXPECT_EQ(Vector4f(2.0f, 2.0f, 0.5f, 0.5f), renderer.m_LightmapST[0]);
+    terrain.SetLightmapST(Vector4f(2.0f, 4.0f, 0.0f, 1.0f), Terrain::kDynamicLightmap);
+    terrain.SetDynamicUVST(Vector4f(0.5f, 0.5f, 0.25f, 0.5f), Vector4f(1, 1, 0, 0));
+    EXPECT_EQ(Vector4f(1.0f, 2.0f, 0.5f, 3.0f), renderer.m_LightmapST[1]);
+
+    Mesh* quad = Manager().GetEnlightenProxyMesh(&terrain);
+    ASSERT_NE(nullptr, quad);
+    EXPECT_EQ(quad, terrain.GetEnlightenProxyMesh());
+    EXPECT_EQ(4u, quad->GetVertexCount());
+    EXPECT_EQ(61, quad->GetHideFlags());
+    EXPECT_EQ(Vector3f(0.5f, 0.0f, 0.5f), quad->GetBounds().GetCenter());
+    const int id = quad->GetInstanceID();
+    terrain.Reset();
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+}
+
+TEST_F(TerrainRendererTests, DelayedHeightWritesReachThePatchesWhenApplied)
+{
+    TerrainData& data = SampleData();
+    Terrain& terrain = NewTerrain(data, Vector3f(0.0f, 0.0f, 0.0f));
+    Camera& camera = DownCamera(Vector3f(16.0f, 30.0f, 16.0f));
+    Cull(camera);
+    TerrainRenderer& renderer = *RendererFor(terrain, camera);
+    const float before = renderer.GetRoot().maxHeightError;
+    std::vector<float> peak(1, 0.9f);
+    data.GetHeightmap().SetHeights(16, 16, 1, 1, peak.data(), true);
+    // The delayed write waits for the cull's reload of the errors: the root must split until then.
+    Cull(camera);
+    EXPECT_TRUE(std::isinf(renderer.GetRoot().maxHeightError));
+    terrain.ApplyDelayedHeightmapModification();
+    EXPECT_FALSE(std::isinf(renderer.GetRoot().maxHeightError));
+    EXPECT_GT(renderer.GetRoot().maxHeightError, before);
+}
