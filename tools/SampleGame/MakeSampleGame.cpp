@@ -2888,8 +2888,12 @@ int main(int argc, char** argv)
             terrainHeights[(size_t)z * 33 + x] = (20.0f * x * z + ((x & 1) && (z & 1) ? 2000.0f : 0.0f)) / 32766.0f;
     heightmap.SetHeights(0, 0, 33, 33, terrainHeights.data(), false);
     secondSharedAssets.Add(terrainData);
-    // "Terrain" shows it at (300, 0, 300) on layer 15.
+    // "Terrain" shows it at (300, 0, 300) on layer 15. Joining the scene it finds its shaders by name,
+    // here in the game's own registry.
+    ScriptMapper* namesBefore = GetScriptMapperPtr();
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
     Orvex::GameObject& terrainObject = CreateGameObject("Terrain", "Transform", "Terrain", nullptr);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, namesBefore);
     terrainObject.SetLayer(15);
     terrainObject.QueryComponentTransform()->SetLocalPosition(Vector3f(300.0f, 0.0f, 300.0f));
     Terrain& terrain = *terrainObject.QueryComponent<Terrain>();
