@@ -25,12 +25,13 @@ class TerrainGLTest : public CameraSceneGLTest
         InitializeModule_Terrain();
         m_Mapper = &Produce<ScriptMapper>();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
-        // One shader object per name: the registry keeps one name per shader.
+        // Both faces, so that a terrain seen from below shows its cracks against the sky. One
+        // shader object per name: the registry keeps one name per shader.
         for (const char* name : {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass",
                                  "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Diffuse"})
         {
             Shader& white = Produce<Shader>();
-            white.SetScript("Shader \"White\" { SubShader { Pass { Color (1,1,1,1) } } }");
+            white.SetScript("Shader \"White\" { SubShader { Pass { Cull Off Color (1,1,1,1) } } }");
             m_Mapper->AddBuiltinShader(name, PPtr<Shader>(&white));
         }
         CaptureErrors();

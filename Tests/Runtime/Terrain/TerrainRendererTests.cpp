@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -28,6 +29,32 @@ class TerrainRendererTests : public TerrainGLTest
                 }
         }
         return levels;
+    }
+    // Two bumpy terrains side by side along +x, linked as left and right neighbours, cut from one
+    // field so that they share their border samples.
+    std::pair<Terrain*, Terrain*> LinkedPair(int resolution, float size, float height)
+    {
+        TerrainData& field = BumpyData(2 * resolution - 1, 2 * size, height, 11);
+        TerrainData* halves[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            TerrainData& data = Produce<TerrainData>();
+            Heightmap& heightmap = data.GetHeightmap();
+            heightmap.SetResolution(resolution);
+            heightmap.SetSize(Vector3f(size, height, size));
+            std::vector<float> heights((size_t)resolution * resolution);
+            for (int z = 0; z < resolution; ++z)
+                for (int x = 0; x < resolution; ++x)
+                    heights[(size_t)z * resolution + x] =
+                        field.GetHeightmap().GetRawHeight(x + half * (resolution - 1), z) / 32766.0f;
+            heightmap.SetHeights(0, 0, resolution, resolution, heights.data(), false);
+            halves[half] = &data;
+        }
+        Terrain& left = NewTerrain(*halves[0], Vector3f(0.0f, 0.0f, 0.0f));
+        Terrain& right = NewTerrain(*halves[1], Vector3f(size, 0.0f, 0.0f));
+        left.SetNeighbors(nullptr, nullptr, &right, nullptr);
+        right.SetNeighbors(&left, nullptr, nullptr, nullptr);
+        return {&left, &right};
     }
     static int CountVisible(TerrainRenderer& renderer)
     {
@@ -82,12 +109,9 @@ TEST_F(TerrainRendererTests, TheFinestLevelAllowedIsClampedToTheTree)
 // that share an edge, also across the border, differ by more than one level.
 TEST_F(TerrainRendererTests, NeighbouringPatchesDifferByAtMostOneLevelAcrossLinkedTerrains)
 {
-    TerrainData& leftData = BumpyData(129, 64.0f, 6.0f, 11);
-    TerrainData& rightData = BumpyData(129, 64.0f, 6.0f, 23);
-    Terrain& left = NewTerrain(leftData, Vector3f(0.0f, 0.0f, 0.0f));
-    Terrain& right = NewTerrain(rightData, Vector3f(64.0f, 0.0f, 0.0f));
-    left.SetNeighbors(nullptr, nullptr, &right, nullptr);
-    right.SetNeighbors(&left, nullptr, nullptr, nullptr);
+    const std::pair<Terrain*, Terrain*> pair = LinkedPair(129, 64.0f, 6.0f);
+    Terrain& left = *pair.first;
+    Terrain& right = *pair.second;
     Camera& camera = DownCamera(Vector3f(0.0f, 0.0f, 0.0f));
     Transform& transform = static_cast<Transform&>(camera.GetGameObject().GetComponentAtIndex(0));
     srand(5);
@@ -129,18 +153,19 @@ TEST_F(TerrainRendererTests, NeighbouringPatchesDifferByAtMostOneLevelAcrossLink
 }
 
 // The coarse terrain beside a fine one is split at their border, and the stitched edges leave no
-// gap: nothing of the magenta background shows through inside the terrains.
+// crack: seen from below, looking up across the border at the two-sided terrain, nothing of the
+// magenta sky shows through.
 TEST_F(TerrainRendererTests, AdjacentTerrainsAtDifferentLevelsLeaveNoGap)
 {
-    TerrainData& coarseData = BumpyData(65, 32.0f, 2.0f, 3);
-    TerrainData& fineData = BumpyData(65, 32.0f, 2.0f, 4);
-    Terrain& coarse = NewTerrain(coarseData, Vector3f(0.0f, 0.0f, 0.0f));
-    Terrain& fine = NewTerrain(fineData, Vector3f(32.0f, 0.0f, 0.0f));
-    coarse.SetNeighbors(nullptr, nullptr, &fine, nullptr);
-    fine.SetNeighbors(&coarse, nullptr, nullptr, nullptr);
+    const std::pair<Terrain*, Terrain*> pair = LinkedPair(65, 32.0f, 8.0f);
+    Terrain& coarse = *pair.first;
+    Terrain& fine = *pair.second;
     coarse.m_HeightmapPixelError = 100000.0f;
     fine.m_HeightmapPixelError = 0.001f;
-    Camera& camera = DownCamera(Vector3f(32.0f, 25.0f, 16.0f), ColorRGBAf(1, 0, 1, 1));
+    Camera& camera = DownCamera(Vector3f(24.0f, -10.0f, 16.0f), ColorRGBAf(1, 0, 1, 1));
+    // Facing +x, 60 degrees up.
+    const Quaternionf yaw(0.0f, 0.70710677f, 0.0f, 0.70710677f), pitch(-0.5f, 0.0f, 0.0f, 0.8660254f);
+    static_cast<Transform&>(camera.GetGameObject().GetComponentAtIndex(0)).SetLocalRotation(yaw * pitch);
     camera.Render();
     const std::vector<unsigned char> read = gltest::ReadPixels(64, 64);
     TerrainRenderer* a = RendererFor(coarse, camera);
@@ -153,7 +178,6 @@ TEST_F(TerrainRendererTests, AdjacentTerrainsAtDifferentLevelsLeaveNoGap)
         for (int x = 0; x < 64; ++x)
             magenta += Pixel(read, x, y) == std::vector<int>{255, 0, 255} ? 1 : 0;
     EXPECT_EQ(0, magenta);
-    EXPECT_EQ((std::vector<int>{255, 255, 255}), Pixel(read, 32, 32));
 }
 
 // The sample game's picture: every patch white (no textures yet), the ground beyond the terrain's
