@@ -1,5 +1,6 @@
 #include "Runtime/Terrain/SplatMaterials.h"
 
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -8,11 +9,45 @@
 
 Glintwork::FastPropertyName SplatMaterials::kSLPropMainTex;
 
+namespace SplatMaterials_Static
+{
+Glintwork::FastPropertyName kSLPropControl;
+Glintwork::FastPropertyName kSLSplat[4];
+Glintwork::FastPropertyName kSLSplatNormal[4];
+} // namespace SplatMaterials_Static
+
 void InitializeSplatMaterialNames()
 {
-    if (!SplatMaterials::kSLPropMainTex.IsValid())
-        SplatMaterials::kSLPropMainTex.Init("_MainTex");
+    using namespace SplatMaterials_Static;
+    if (SplatMaterials::kSLPropMainTex.IsValid())
+        return;
+    SplatMaterials::kSLPropMainTex.Init("_MainTex");
+    kSLPropControl.Init("_Control");
+    const char* const splats[4] = {"_Splat0", "_Splat1", "_Splat2", "_Splat3"};
+    const char* const normals[4] = {"_Normal0", "_Normal1", "_Normal2", "_Normal3"};
+    for (int j = 0; j < 4; ++j)
+    {
+        kSLSplat[j].Init(splats[j]);
+        kSLSplatNormal[j].Init(normals[j]);
+    }
 }
+
+namespace
+{
+void SetTextureIfPresent(Orvex::Material& material, Glintwork::FastPropertyName name, Texture* texture)
+{
+    if (material.HasProperty(name))
+        material.SetTexture(name, texture);
+}
+
+// Whether any subshader of the material's shader has "SplatCount" = "4".
+bool BindsFourLayers(const Orvex::Material& material)
+{
+    const Shader* shader = material.GetShader();
+    return shader != nullptr && shader->GetSubShaderWithTagValue(Glintwork::GetShaderTagID("SplatCount"),
+                                                                 Glintwork::GetShaderTagID("4")) != -1;
+}
+} // namespace
 
 SplatMaterials::SplatMaterials(PPtr<TerrainData> data, PPtr<Orvex::Material> materialTemplate)
     : m_TerrainData(data)
@@ -105,14 +140,14 @@ void SplatMaterials::SetTerrainData(PPtr<TerrainData> data)
     UpdateMaterials(m_MaterialTemplate);
 }
 
-// The layer textures are not bound yet: the materials carry the template's properties only.
 void SplatMaterials::UpdateSplatMaterials()
 {
+    using namespace SplatMaterials_Static;
     TerrainData* data = m_TerrainData;
     Orvex::Material* materialTemplate = m_MaterialTemplate;
     int passes = 1;
     if (data != nullptr)
-        passes = std::max(1, (int)data->GetSplatDatabase().m_AlphaTextures.size());
+        passes = std::max(1, data->GetSplatDatabase().GetAlphamapCount());
     for (int d = 0; d < 8; ++d)
     {
         if (d >= passes)
@@ -136,6 +171,45 @@ void SplatMaterials::UpdateSplatMaterials()
             material->CopyPropertiesFromMaterial(*materialTemplate);
             material->SetShaderKeywords(materialTemplate->GetShaderKeywords());
         }
+        if (data == nullptr)
+        {
+            SetTextureIfPresent(*material, kSLPropMainTex, nullptr);
+            SetTextureIfPresent(*material, kSLPropControl, nullptr);
+            for (int j = 0; j < 4; ++j)
+            {
+                SetTextureIfPresent(*material, kSLSplat[j], nullptr);
+                SetTextureIfPresent(*material, kSLSplatNormal[j], nullptr);
+            }
+            continue;
+        }
+        SplatDatabase& splats = data->GetSplatDatabase();
+        SetTextureIfPresent(*material, kSLPropMainTex, splats.GetBasemap());
+        if (!BindsFourLayers(*material))
+            continue;
+        if (material->HasProperty(kSLPropControl))
+            material->SetTexture(kSLPropControl, d < splats.GetAlphamapCount() ? splats.GetAlphaTexture(d) : nullptr);
+        const Vector3f size = data->GetHeightmap().GetSize();
+        const std::vector<SplatPrototype>& layers = splats.GetSplatPrototypes();
+        for (int j = 0; j < 4; ++j)
+        {
+            const size_t i = (size_t)(4 * d + j);
+            if (i >= layers.size())
+            {
+                SetTextureIfPresent(*material, kSLSplat[j], nullptr);
+                SetTextureIfPresent(*material, kSLSplatNormal[j], nullptr);
+                continue;
+            }
+            const SplatPrototype& layer = layers[i];
+            if (material->HasProperty(kSLSplat[j]))
+            {
+                material->SetTexture(kSLSplat[j], (Texture2D*)layer.texture);
+                const Vector2f scale(size.x / layer.tileSize.x, size.z / layer.tileSize.y);
+                material->SetTextureScale(kSLSplat[j], scale);
+                material->SetTextureOffset(kSLSplat[j], Vector2f(layer.tileOffset.x / size.x * scale.x,
+                                                                 layer.tileOffset.y / size.z * scale.y));
+            }
+            SetTextureIfPresent(*material, kSLSplatNormal[j], (Texture2D*)layer.normalMap);
+        }
     }
 }
 
@@ -157,6 +231,7 @@ void SplatMaterials::UpdateBaseMapMaterials()
         material->GetWritableSavedProperties().m_TexEnvs[kSLPropMainTex];
         material->SetShaderKeywords(materialTemplate->GetShaderKeywords());
     }
+    material->SetTexture(kSLPropMainTex, static_cast<TerrainData*>(m_TerrainData)->GetSplatDatabase().GetBasemap());
 }
 
 void SplatMaterials::GetMaterials(dynamic_array<Orvex::Material*>& out) const

@@ -49,10 +49,18 @@ ORVEX_TERRAIN_DATA_REDIRECT(SafeBinaryRead)
 ORVEX_TERRAIN_DATA_REDIRECT(StreamedBinaryWrite<true>)
 #undef ORVEX_TERRAIN_DATA_REDIRECT
 
+// On the loading thread the base map may already be generated, unregistered.
+void TerrainData::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    m_SplatDatabase.AwakeFromLoadThreaded();
+}
+
 void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    // The splat and detail wake-ups hold nothing to do yet; the tree refresh tells the users.
+    // The detail wake-up holds nothing to do yet; the tree refresh tells the users.
+    m_SplatDatabase.AwakeFromLoad();
     m_TreeDatabase.RefreshPrototypes();
     UpdateUsers(kChangedPrototypes);
     m_Heightmap.AwakeFromLoad();
@@ -62,6 +70,7 @@ void TerrainData::MainThreadCleanup()
 {
     UpdateUsers(kChangedDataDestroyed);
     m_Heightmap.CleanupPhysics();
+    m_SplatDatabase.MainThreadCleanup();
     Super::MainThreadCleanup();
 }
 

@@ -133,7 +133,11 @@ void TerrainManager::CullAllTerrains(int cullingMask)
         terrain->GarbageCollectRenderers();
         terrain->FlushDirty();
         Terrain::PerCameraRenderers* record = terrain->GetRenderer();
-        if (record == nullptr || !DrawsHeightmap(*terrain))
+        if (record == nullptr)
+            continue;
+        if (TerrainData* data = terrain->GetTerrainData())
+            data->GetSplatDatabase().RecalculateBasemapIfDirty();
+        if (!DrawsHeightmap(*terrain))
             continue;
         const float splatDistance = terrain->m_EditorRenderFlags == Terrain::kRenderHeightmap
                                         ? std::numeric_limits<float>::max()
