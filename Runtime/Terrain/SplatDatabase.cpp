@@ -1,5 +1,6 @@
 #include "Runtime/Terrain/SplatDatabase.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -289,8 +290,8 @@ void SplatDatabase::RecalculateBasemap(bool threaded)
     const int b = m_BaseMapResolution;
     if (m_BaseMap == nullptr)
     {
-        m_BaseMap = static_cast<Texture2D*>(
-            Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationDeferredRegistration));
+        // No instance id yet: the loading thread may not register objects.
+        m_BaseMap = ORVEX_NEW(Texture2D, kMemBaseObject)(kMemBaseObject, kObjectCreationDeferredRegistration);
         if (m_BaseMap != nullptr)
         {
             m_BaseMap->Reset();

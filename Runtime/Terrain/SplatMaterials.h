@@ -55,4 +55,12 @@ class SplatMaterials
     Orvex::Material* m_AllocatedMaterials[9] = {};
 };
 
+// "_Control", "_Splat0".."_Splat3" and "_Normal0".."_Normal3", interned with "_MainTex".
+namespace SplatMaterials_Static
+{
+extern Glintwork::FastPropertyName kSLPropControl;
+extern Glintwork::FastPropertyName kSLSplat[4];
+extern Glintwork::FastPropertyName kSLSplatNormal[4];
+} // namespace SplatMaterials_Static
+
 void InitializeSplatMaterialNames();

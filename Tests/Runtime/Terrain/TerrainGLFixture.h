@@ -3,6 +3,7 @@
 // Terrains drawn by cameras on the OpenGL device: the terrain classes and module, and a name
 // registry whose terrain shaders all draw opaque white.
 
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Terrain/SpeedTreeWindAsset.h"
@@ -20,6 +21,7 @@ class TerrainGLTest : public CameraSceneGLTest
     void SetUp() override
     {
         InstallTerrainClasses();
+        InstallTexture2DClass();
         g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
         CameraSceneGLTest::SetUp();
         InitializeModule_Terrain();
@@ -41,9 +43,30 @@ class TerrainGLTest : public CameraSceneGLTest
         // Every terrain found its shaders.
         for (const std::string& error : s_Errors)
             EXPECT_EQ(std::string::npos, error.find("Unable to find shaders")) << error;
+        // Terrain data first: each destroys the base map it owns, which the base fixture's sweep
+        // of every object would otherwise meet again.
+        std::vector<Object*> found;
+        Object::FindObjectsOfType(TerrainData::GetClassIDStatic(), &found);
+        std::vector<int> ids;
+        for (Object* object : found)
+            ids.push_back(object->GetInstanceID());
+        for (int id : ids)
+            if (Object* object = Object::IDToPointer(id))
+                DestroySingleObject(object);
         CameraSceneGLTest::TearDown();
         CleanupModule_Terrain();
         g_RegisterClassTimeManager = nullptr;
+        g_RegisterClassTexture2D = nullptr;
+    }
+    // A readable w × h texture of one colour, made as the engine's writers make one.
+    static Texture2D& SolidTexture(int w, int h, const ColorRGBA32& colour)
+    {
+        Texture2D& texture = *CreateTexture2DFromCode(kMemBaseObject);
+        texture.InitTexture(w, h, kTexFormatRGBA32, 1, 1, 0);
+        std::vector<ColorRGBA32> texels((size_t)w * h, colour);
+        texture.SetPixels32(0, texels.data(), (int)texels.size());
+        texture.UpdateImageData();
+        return texture;
     }
     TerrainManager& Manager() { return *static_cast<TerrainManager*>(GetITerrainManager()); }
 
