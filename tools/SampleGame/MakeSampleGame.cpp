@@ -2887,6 +2887,57 @@ int main(int argc, char** argv)
         for (int z = 0; z < 33; ++z)
             terrainHeights[(size_t)z * 33 + x] = (20.0f * x * z + ((x & 1) && (z & 1) ? 2000.0f : 0.0f)) / 32766.0f;
     heightmap.SetHeights(0, 0, 33, 33, terrainHeights.data(), false);
+    // Two layers, "Sample Splat A" (200, 100, 50) on local x < 16 m and "Sample Splat B" (40, 160, 80)
+    // beyond, 8 x 8 readable textures tiled every 15 m; "SplatAlpha 0" holds their weights, 16 x 16
+    // (the format's bytes alpha, red, green, blue); the base map is blended from them when the
+    // player wakes the data, 16 x 16.
+    SplatDatabase& splats = terrainData.GetSplatDatabase();
+    const struct
+    {
+        const char* name;
+        UInt8 rgb[3];
+    } splatLayers[2] = {{"Sample Splat A", {200, 100, 50}}, {"Sample Splat B", {40, 160, 80}}};
+    for (const auto& layer : splatLayers)
+    {
+        Texture2D& texture = *static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+        texture.Reset();
+        texture.SetName(layer.name);
+        if (!texture.InitTexture(8, 8, kTexFormatRGBA32, 0, 1, 0))
+            return Fail("a terrain layer texture could not be made");
+        texture.SetIsReadable(true);
+        for (int i = 0; i < 64; ++i)
+        {
+            UInt8* texel = texture.GetRawImageData() + i * 4;
+            texel[0] = layer.rgb[0];
+            texel[1] = layer.rgb[1];
+            texel[2] = layer.rgb[2];
+            texel[3] = 255;
+        }
+        secondSharedAssets.Add(texture);
+        SplatPrototype prototype;
+        prototype.texture = PPtr<Texture2D>(&texture);
+        splats.m_Splats.push_back(prototype);
+    }
+    Texture2D& alphamap = *static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+    alphamap.Reset();
+    alphamap.SetName("SplatAlpha 0");
+    if (!alphamap.InitTexture(16, 16, kTexFormatARGB32, 1, 1, 0))
+        return Fail("the terrain's alphamap could not be made");
+    alphamap.SetIsReadable(true);
+    alphamap.GetSettings().m_WrapMode = kTexWrapClamp;
+    for (int z = 0; z < 16; ++z)
+        for (int x = 0; x < 16; ++x)
+        {
+            UInt8* texel = alphamap.GetRawImageData() + (z * 16 + x) * 4;
+            texel[0] = 0;
+            texel[1] = x < 8 ? 255 : 0;
+            texel[2] = x < 8 ? 0 : 255;
+            texel[3] = 0;
+        }
+    alphamap.RebuildMipMap();
+    secondSharedAssets.Add(alphamap);
+    splats.m_AlphaTextures.push_back(PPtr<Texture2D>(&alphamap));
+    splats.Init(16, 16);
     secondSharedAssets.Add(terrainData);
     // "Terrain" shows it at (300, 0, 300) on layer 15. Joining the scene it finds its shaders by name,
     // here in the game's own registry.

@@ -5,7 +5,7 @@ using OrvexEngine;
 // Level 1's terrain camera: in frame 12 prints the sample terrain data's resolution and its heights
 // at two points of cell (10, 7), one on each side of the cell's diagonal, then the active terrain's
 // heights at those points, its far corner and its origin, relative to the terrain, and draws the
-// terrain from above into "Terrain.png".
+// terrain from above into "Terrain.png": its near patch shows the layers, the far ones the base map.
 public class TerrainShot : VudiDoverezor
 {
     public TerrainData data;

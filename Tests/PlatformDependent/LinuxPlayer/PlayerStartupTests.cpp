@@ -2095,14 +2095,19 @@ TEST(SampleGameTest, TheNavigationAgentWalksAroundTheBlock)
 // the heights either side of cell (10, 7)'s diagonal (a plain bilinear blend would give 0.2684 and
 // 0.1714). Then "Terrain", the active terrain, samples the same points, its far corner and its origin
 // relative to its own position. Then the camera draws it from 30 m above its middle (about 0.54 m a
-// pixel, +z up): every patch white (no texture is bound yet), black beyond its -x edge; no terrain
-// shader is missing.
+// pixel, +z up): patch (1, 1), the only one within the base-map distance, shows layer B as it is;
+// the others show the base map, whose blend gives layer A as (199, 99, 49) and layer B as
+// (39, 159, 79); beyond the -x edge is black. No terrain shader is missing.
 TEST(SampleGameTest, TheTerrainScriptReadsTheSampleTerrainData)
 {
     ExpectSampleShot("Wrote Terrain.png\n", "Terrain.png", 64, 64,
-                     {{20, 44, {255, 255, 255}}, {44, 20, {255, 255, 255}}, {0, 32, {0, 0, 0}}},
+                     {{20, 44, {199, 99, 49}},
+                      {24, 24, {199, 99, 49}},
+                      {44, 44, {39, 159, 79}},
+                      {44, 20, {40, 160, 80}},
+                      {0, 32, {0, 0, 0}}},
                      {"TerrainData 33 0.2560 0.1590\n", "Terrain SampleHeight 0.2560 0.1590 2.0480 0.0000\n"},
-                     {"Unable to find shaders"});
+                     {"Unable to find shaders", "splatdatabase", "Terrain splat", "base map"});
 }
 
 // The 2D crate lands on "Ground2D" (one enter, at two points) and, once asleep, the 2D camera at the
