@@ -266,8 +266,53 @@ struct LayerSampler
     int w = 1;
     UInt32 uMask = 0, vMask = 0;
     int uStep = 0, vStep = 0, uOffset = 0;
-    UInt32 v = 0, u = 0;
+    UInt32 v = 0;
 };
+
+// The blend of every layer into the b × b words at out, rows of texels stepped in 16.16 and
+// weights looked up nearest, the per-layer state kept in flat arrays for the inner loop.
+void BlendBaseMap(std::vector<LayerSampler>& samplers, const UInt8* weights, int r, int b, UInt32* out)
+{
+    const size_t layers = samplers.size();
+    dynamic_array<UInt32> u(kMemTempAlloc), uStep(kMemTempAlloc), uMask(kMemTempAlloc);
+    dynamic_array<const UInt32*> rowStart(kMemTempAlloc);
+    u.resize_uninitialized(layers);
+    uStep.resize_uninitialized(layers);
+    uMask.resize_uninitialized(layers);
+    rowStart.resize_uninitialized(layers);
+    for (size_t l = 0; l < layers; ++l)
+    {
+        uStep[l] = (UInt32)samplers[l].uStep;
+        uMask[l] = samplers[l].uMask;
+    }
+    const UInt32 alphaStep = (UInt32)((UInt64)r * 65536 / (UInt32)b);
+    for (int row = 0; row < b; ++row)
+    {
+        const UInt8* weightRow = weights + (size_t)(((UInt64)row * alphaStep) >> 16) * r * layers;
+        for (size_t l = 0; l < layers; ++l)
+        {
+            const LayerSampler& s = samplers[l];
+            u[l] = (UInt32)(s.uStep / 2 + s.uOffset) & s.uMask;
+            rowStart[l] = s.texels.data() + (size_t)(s.v >> 16) * s.w;
+        }
+        UInt32* line = out + (size_t)row * b;
+        for (int column = 0; column < b; ++column)
+        {
+            const UInt8* a = weightRow + (size_t)(((UInt64)column * alphaStep) >> 16) * layers;
+            UInt32 word = 0;
+            for (size_t l = 0; l < layers; ++l)
+            {
+                const UInt32 t = rowStart[l][u[l] >> 16];
+                const UInt32 weight = a[l];
+                word += ((((t & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu) | ((((t >> 8) & 0xFFu) * weight) & 0x0000FF00u);
+                u[l] = (u[l] + uStep[l]) & uMask[l];
+            }
+            line[column] = word;
+        }
+        for (size_t l = 0; l < layers; ++l)
+            samplers[l].v = (samplers[l].v + (UInt32)samplers[l].vStep) & samplers[l].vMask;
+    }
+}
 } // namespace
 
 Texture2D* SplatDatabase::GetBasemap() const
@@ -330,7 +375,9 @@ void SplatDatabase::RecalculateBasemap(bool threaded)
         if (texture == nullptr)
         {
             ErrorStringObject(Format("Terrain splat %d is null.", (int)i), m_Owner);
+            // One white texel, every step 0: the masks keep every lookup on it.
             s.texels.push_back(0xFFFFFFFFu);
+            s.uMask = s.vMask = 0xFFFFu;
             continue;
         }
         const float tilesX = size.x / splat.tileSize.x, tilesZ = size.z / splat.tileSize.y;
@@ -375,42 +422,7 @@ void SplatDatabase::RecalculateBasemap(bool threaded)
     if (layers == 0)
         memset(out, 0xFF, (size_t)b * b * 4);
     else
-    {
-        const int r = m_AlphamapResolution;
-        const UInt32 alphaStep = (UInt32)((UInt64)r * 65536 / (UInt32)b);
-        for (int row = 0; row < b; ++row)
-        {
-            const size_t weightRow = (size_t)(((UInt64)row * alphaStep) >> 16);
-            size_t rowStart[64];
-            for (size_t l = 0; l < layers; ++l)
-            {
-                LayerSampler& s = samplers[l];
-                s.u = (UInt32)(s.uStep / 2 + s.uOffset) & s.uMask;
-                if (l < 64)
-                    rowStart[l] = (size_t)(s.v >> 16) * s.w;
-            }
-            UInt32* line = out + (size_t)row * b;
-            for (int column = 0; column < b; ++column)
-            {
-                const size_t weightColumn = (size_t)(((UInt64)column * alphaStep) >> 16);
-                const UInt8* a = weights.data() + (weightRow * r + weightColumn) * layers;
-                UInt32 word = 0;
-                for (size_t l = 0; l < layers; ++l)
-                {
-                    LayerSampler& s = samplers[l];
-                    const size_t start = l < 64 ? rowStart[l] : (size_t)(s.v >> 16) * s.w;
-                    const size_t index = s.texels.size() == 1 ? 0 : start + (s.u >> 16);
-                    const UInt32 t = s.texels[index];
-                    const UInt32 weight = a[l];
-                    word += ((((t & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu) | ((((t >> 8) & 0xFFu) * weight) & 0x0000FF00u);
-                    s.u = (s.u + (UInt32)s.uStep) & s.uMask;
-                }
-                line[column] = word;
-            }
-            for (size_t l = 0; l < layers; ++l)
-                samplers[l].v = (samplers[l].v + (UInt32)samplers[l].vStep) & samplers[l].vMask;
-        }
-    }
+        BlendBaseMap(samplers, weights.data(), m_AlphamapResolution, b, out);
     m_BaseMap->RebuildMipMap();
     if (!threaded)
         UploadBasemap();
