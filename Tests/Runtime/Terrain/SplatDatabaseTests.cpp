@@ -235,3 +235,55 @@ TEST_F(SplatMaterialsTests, SixLayersGiveTwoPassesBoundFourLayersAtATime)
     materials.GetMaterials(remade);
     EXPECT_EQ(2u, remade.size());
 }
+
+TEST_F(SplatDatabaseTests, TheLoadingThreadsBaseMapIsRegisteredOnWakingAndOnlyWhenEverythingIsLoaded)
+{
+    TerrainData& data = SampleData();
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.Init(16, 16);
+    Texture2D& brown = SolidTexture(8, 8, ColorRGBA32(200, 100, 50, 255));
+    splats.SetSplatPrototypes({Layer(&brown)});
+    splats.MainThreadCleanup();
+    ASSERT_EQ(nullptr, splats.GetBasemap());
+    splats.AwakeFromLoadThreaded();
+    ASSERT_TRUE(splats.DidCreateOnLoadingThread());
+    EXPECT_EQ(0, splats.GetBasemap()->GetInstanceID());
+    splats.AwakeFromLoad();
+    EXPECT_FALSE(splats.DidCreateOnLoadingThread());
+    EXPECT_NE(0, splats.GetBasemap()->GetInstanceID());
+    EXPECT_EQ(61, splats.GetBasemap()->GetHideFlags());
+    EXPECT_EQ((std::vector<int>{199, 99, 49, 0}), BaseTexel(splats, 0, 0));
+
+    // A layer texture that is not loaded leaves the work to the main thread.
+    splats.MainThreadCleanup();
+    splats.m_Splats[0].texture = PPtr<Texture2D>(123456);
+    splats.AwakeFromLoadThreaded();
+    EXPECT_EQ(nullptr, splats.GetBasemap());
+    s_Errors.clear();
+}
+
+TEST_F(SplatDatabaseTests, OddTilingsAndRectanglesOutsideTheMapsAreSafe)
+{
+    TerrainData& data = SampleData();
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.Init(16, 16);
+    Texture2D& green = SolidTexture(8, 8, ColorRGBA32(40, 160, 80, 255));
+    // A tile size of 0 steps by 0: the layer's first texel everywhere.
+    splats.SetSplatPrototypes({Layer(&green, Vector2f(0.0f, 0.0f))});
+    EXPECT_EQ((std::vector<int>{39, 159, 79, 0}), BaseTexel(splats, 15, 15));
+    EXPECT_EQ(kTexColorSpaceSRGB == green.GetStoredColorSpace() ? kTexColorSpaceSRGB : kTexColorSpaceLinear,
+              splats.GetBasemap()->GetStoredColorSpace());
+
+    // Clipped: what lies outside reads 0 and is not written.
+    std::vector<float> weights(4, 0.5f);
+    splats.SetAlphamaps(-1, 15, 2, 2, weights.data());
+    std::vector<float> back(4, -1.0f);
+    splats.GetAlphamaps(-1, 15, 2, 2, back.data());
+    EXPECT_EQ(0.0f, back[0]);
+    EXPECT_NEAR(0.5f, back[1], 1.0f / 255);
+    EXPECT_EQ(0.0f, back[2]);
+    // An empty clip changes nothing.
+    splats.RecalculateBasemap(false);
+    splats.SetAlphamaps(100, 100, 2, 2, weights.data());
+    EXPECT_FALSE(splats.IsBasemapDirty());
+}
