@@ -23,6 +23,14 @@ class SplatDatabaseTests : public TerrainGLTest
         const UInt8* at = base->GetRawImageData() + ((size_t)y * base->GetDataWidth() + x) * 4;
         return {at[0], at[1], at[2], at[3]};
     }
+    // The sample data's splat database at 16 × 16 alphamaps and base map.
+    SplatDatabase& SmallSplats()
+    {
+        SplatDatabase& splats = SampleData().GetSplatDatabase();
+        splats.Init(16, 16);
+        return splats;
+    }
+    static Texture2D& Brown() { return SolidTexture(8, 8, ColorRGBA32(200, 100, 50, 255)); }
     static int CountErrors(const char* text)
     {
         int n = 0;
@@ -77,10 +85,8 @@ TEST_F(SplatDatabaseTests, WithoutLayersTheBaseMapIsOpaqueWhite)
 
 TEST_F(SplatDatabaseTests, TheBaseMapBlendsEachLayerByItsWeight)
 {
-    TerrainData& data = SampleData();
-    SplatDatabase& splats = data.GetSplatDatabase();
-    splats.Init(16, 16);
-    Texture2D& brown = SolidTexture(8, 8, ColorRGBA32(200, 100, 50, 255));
+    SplatDatabase& splats = SmallSplats();
+    Texture2D& brown = Brown();
     splats.SetSplatPrototypes({Layer(&brown)});
     ASSERT_EQ(1, splats.GetAlphamapCount());
     EXPECT_STREQ("SplatAlpha 0", splats.GetAlphaTexture(0)->GetName());
@@ -95,10 +101,8 @@ TEST_F(SplatDatabaseTests, TheBaseMapBlendsEachLayerByItsWeight)
 
 TEST_F(SplatDatabaseTests, AlphamapsFollowTheLayerCountAndKeepTheirChannels)
 {
-    TerrainData& data = SampleData();
-    SplatDatabase& splats = data.GetSplatDatabase();
-    splats.Init(16, 16);
-    Texture2D& brown = SolidTexture(8, 8, ColorRGBA32(200, 100, 50, 255));
+    SplatDatabase& splats = SmallSplats();
+    Texture2D& brown = Brown();
     splats.SetSplatPrototypes({Layer(&brown)});
     const int first = splats.m_AlphaTextures[0].GetInstanceID();
     splats.SetSplatPrototypes(std::vector<SplatPrototype>(5, Layer(&brown)));
@@ -143,10 +147,8 @@ TEST_F(SplatDatabaseTests, AlphamapsFollowTheLayerCountAndKeepTheirChannels)
 
 TEST_F(SplatDatabaseTests, ResolutionsClampAndRefill)
 {
-    TerrainData& data = SampleData();
-    SplatDatabase& splats = data.GetSplatDatabase();
-    splats.Init(16, 16);
-    Texture2D& brown = SolidTexture(8, 8, ColorRGBA32(200, 100, 50, 255));
+    SplatDatabase& splats = SmallSplats();
+    Texture2D& brown = Brown();
     splats.SetSplatPrototypes(std::vector<SplatPrototype>(5, Layer(&brown)));
     splats.SetAlphamapResolution(10);
     EXPECT_EQ(16, splats.GetAlphamapResolution());
@@ -238,10 +240,8 @@ TEST_F(SplatMaterialsTests, SixLayersGiveTwoPassesBoundFourLayersAtATime)
 
 TEST_F(SplatDatabaseTests, TheLoadingThreadsBaseMapIsRegisteredOnWakingAndOnlyWhenEverythingIsLoaded)
 {
-    TerrainData& data = SampleData();
-    SplatDatabase& splats = data.GetSplatDatabase();
-    splats.Init(16, 16);
-    Texture2D& brown = SolidTexture(8, 8, ColorRGBA32(200, 100, 50, 255));
+    SplatDatabase& splats = SmallSplats();
+    Texture2D& brown = Brown();
     splats.SetSplatPrototypes({Layer(&brown)});
     splats.MainThreadCleanup();
     ASSERT_EQ(nullptr, splats.GetBasemap());
