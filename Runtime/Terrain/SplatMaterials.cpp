@@ -16,11 +16,11 @@ Glintwork::FastPropertyName kSLSplat[4];
 Glintwork::FastPropertyName kSLSplatNormal[4];
 } // namespace SplatMaterials_Static
 
+// Interned again on every call (a lookup once interned): a name table rebuilt since (the shader
+// system started anew) must not leave stale indices here.
 void InitializeSplatMaterialNames()
 {
     using namespace SplatMaterials_Static;
-    if (SplatMaterials::kSLPropMainTex.IsValid())
-        return;
     SplatMaterials::kSLPropMainTex.Init("_MainTex");
     kSLPropControl.Init("_Control");
     const char* const splats[4] = {"_Splat0", "_Splat1", "_Splat2", "_Splat3"};

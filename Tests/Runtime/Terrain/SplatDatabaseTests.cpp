@@ -287,3 +287,22 @@ TEST_F(SplatDatabaseTests, OddTilingsAndRectanglesOutsideTheMapsAreSafe)
     splats.SetAlphamaps(100, 100, 2, 2, weights.data());
     EXPECT_FALSE(splats.IsBasemapDirty());
 }
+
+TEST_F(SplatMaterialsTests, WithoutLayersOnePassBindsNothingButTheBaseMap)
+{
+    RegisterFourLayerShaders();
+    TerrainData& data = SampleData();
+    data.GetSplatDatabase().RecalculateBasemap(false);
+    Terrain& terrain = NewTerrain(data, Vector3f(0, 0, 0));
+    SplatMaterials& materials = *terrain.GetSplatMaterials();
+    materials.UpdateMaterials(PPtr<Orvex::Material>());
+    dynamic_array<Orvex::Material*> passes(kMemTempAlloc);
+    materials.GetMaterials(passes);
+    ASSERT_EQ(1u, passes.size());
+    using namespace SplatMaterials_Static;
+    EXPECT_EQ(nullptr, passes[0]->GetTexture(kSLPropControl));
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(nullptr, passes[0]->GetTexture(kSLSplat[j])) << j;
+    EXPECT_EQ(nullptr, passes[0]->GetTexture(kSLSplatNormal[0]));
+    EXPECT_EQ(data.GetSplatDatabase().GetBasemap(), passes[0]->GetTexture(SplatMaterials::kSLPropMainTex));
+}
