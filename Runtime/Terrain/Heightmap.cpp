@@ -218,25 +218,25 @@ float Heightmap::GetHeightRespectingNeighbors(int x, int z, const TerrainRendere
     {
         if (x < 0)
         {
-            if (const Heightmap* left = neighbourMap(renderer->m_LeftNeighbor))
+            if (const Heightmap* left = neighbourMap(renderer->m_LeftRenderer))
             {
-                renderer = renderer->m_LeftNeighbor;
+                renderer = renderer->m_LeftRenderer;
                 current = left;
                 x += left->m_Width - 1;
             }
         }
         else if (x >= current->m_Width)
         {
-            if (const Heightmap* right = neighbourMap(renderer->m_RightNeighbor))
+            if (const Heightmap* right = neighbourMap(renderer->m_RightRenderer))
             {
                 x -= current->m_Width - 1;
-                renderer = renderer->m_RightNeighbor;
+                renderer = renderer->m_RightRenderer;
                 current = right;
             }
         }
         if (z < 0)
         {
-            if (const Heightmap* bottom = neighbourMap(renderer->m_BottomNeighbor))
+            if (const Heightmap* bottom = neighbourMap(renderer->m_BottomRenderer))
             {
                 current = bottom;
                 z += bottom->m_Height - 1;
@@ -244,7 +244,7 @@ float Heightmap::GetHeightRespectingNeighbors(int x, int z, const TerrainRendere
         }
         else if (z >= current->m_Height)
         {
-            if (const Heightmap* top = neighbourMap(renderer->m_TopNeighbor))
+            if (const Heightmap* top = neighbourMap(renderer->m_TopRenderer))
             {
                 z -= current->m_Height - 1;
                 current = top;

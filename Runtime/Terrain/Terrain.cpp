@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/ITerrainManager.h"
@@ -13,8 +14,11 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/DetailRenderer.h"
+#include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -57,6 +61,7 @@ Terrain::Terrain(MemLabelId label, ObjectCreationMode mode)
     , m_RegisteredWithManager(false)
     , m_LastPosition(0.0f, 0.0f, 0.0f)
     , m_PendingChanges(0)
+    , m_SplatMaterials(nullptr)
     , m_Renderers(kMemDynamicArray)
 {
     SetDefaults();
@@ -67,6 +72,7 @@ Terrain::~Terrain()
     // The renderers went when the terrain left the manager; only the storage is left.
     for (PerCameraRenderers& record : m_Renderers)
         DestroyRecord(record);
+    delete m_SplatMaterials;
 }
 
 void Terrain::SetDefaults()
@@ -102,12 +108,66 @@ void Terrain::Reset()
 {
     Super::Reset();
     SetDefaults();
+    DestroyEnlightenProxyMesh();
 }
 
 void Terrain::SmartReset()
 {
     Super::SmartReset();
     SetDefaults();
+    DestroyEnlightenProxyMesh();
+}
+
+void Terrain::MainThreadCleanup()
+{
+    DestroyEnlightenProxyMesh();
+    Super::MainThreadCleanup();
+}
+
+void Terrain::DestroyEnlightenProxyMesh()
+{
+    if (Object* mesh = Object::IDToPointer(m_EnlightenProxyMesh.GetInstanceID()))
+        DestroySingleObject(mesh);
+    m_EnlightenProxyMesh = PPtr<Mesh>();
+}
+
+Mesh* Terrain::GetEnlightenProxyMesh()
+{
+    if (Object* made = Object::IDToPointer(m_EnlightenProxyMesh.GetInstanceID()))
+        return static_cast<Mesh*>(made);
+    Mesh* mesh =
+        dynamic_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    mesh->AwakeFromLoad(kAwakeFromLoadDefault);
+    mesh->SetHideFlags(61);
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1)};
+    const Vector2f uvs[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
+    mesh->SetVertices(positions, 4);
+    mesh->SetUv(0, uvs, 4);
+    const UInt16 indices[6] = {0, 1, 2, 2, 1, 3};
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    m_EnlightenProxyMesh = PPtr<Mesh>(mesh);
+    return mesh;
+}
+
+void Terrain::ApplyDelayedHeightmapModification()
+{
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return;
+    dynamic_array<int> recomputed(kMemTempAlloc);
+    data->GetHeightmap().RecomputeInvalidPatches(recomputed);
+    if (recomputed.empty())
+        return;
+    // Trees keep their positions until the tree database can place them again.
+    for (PerCameraRenderers& record : m_Renderers)
+    {
+        record.terrainRenderer->ReloadPrecomputedError();
+        record.terrainRenderer->ReloadBounds();
+        record.detailRenderer->ReloadAllDetails();
+    }
 }
 
 template <class TransferFunction> void Terrain::Transfer(TransferFunction& transfer)
@@ -181,6 +241,8 @@ void Terrain::AddToManager()
     if (ITerrainManager* manager = GetITerrainManager())
         manager->AddTerrain(this);
     m_RegisteredWithManager = true;
+    delete m_SplatMaterials;
+    m_SplatMaterials = new SplatMaterials(m_TerrainData, m_MaterialTemplate);
     if (TerrainData* data = GetTerrainData())
         data->AddUser(GetGameObjectPtr());
 }
@@ -192,6 +254,8 @@ void Terrain::RemoveFromManager()
     m_RegisteredWithManager = false;
     if (TerrainData* data = GetTerrainData())
         data->RemoveUser(GetGameObjectPtr());
+    delete m_SplatMaterials;
+    m_SplatMaterials = nullptr;
     Flush();
 }
 
@@ -205,6 +269,8 @@ void Terrain::SetTerrainData(PPtr<TerrainData> data)
             old->RemoveUser(GetGameObjectPtr());
         if (TerrainData* added = data)
             added->AddUser(GetGameObjectPtr());
+        if (m_SplatMaterials != nullptr)
+            m_SplatMaterials->SetTerrainData(data);
     }
     m_TerrainData = data;
     Flush();
@@ -215,6 +281,13 @@ void Terrain::SetMaterialTemplate(PPtr<Orvex::Material> material)
     if (material.GetInstanceID() == m_MaterialTemplate.GetInstanceID())
         return;
     m_MaterialTemplate = material;
+    if (m_SplatMaterials != nullptr)
+        m_SplatMaterials->UpdateMaterials(material);
+}
+
+Orvex::Material* Terrain::TryGetSplatBaseMaterial() const
+{
+    return m_SplatMaterials != nullptr ? m_SplatMaterials->GetSplatBaseMaterial() : nullptr;
 }
 
 Vector3f Terrain::GetPosition() const
@@ -258,13 +331,28 @@ void Terrain::SetNeighbors(Terrain* left, Terrain* top, Terrain* right, Terrain*
 
 void Terrain::SetDetailObjectDensity(float density)
 {
-    m_DetailObjectDensity = std::min(1.0f, std::max(0.0f, density));
+    const float clamped = std::min(1.0f, std::max(0.0f, density));
+    if (clamped == m_DetailObjectDensity)
+        return;
+    m_DetailObjectDensity = clamped;
+    for (PerCameraRenderers& record : m_Renderers)
+        record.detailRenderer->ReloadAllDetails();
 }
 
 void Terrain::SetLightmapIndex(int index, LightmapType type)
 {
     UInt16& stored = type == kStaticLightmap ? m_LightmapIndex : m_LightmapIndexDynamic;
-    stored = ConvertLightmapIndex(index);
+    const UInt16 converted = ConvertLightmapIndex(index);
+    if (converted == stored)
+        return;
+    stored = converted;
+    for (PerCameraRenderers& record : m_Renderers)
+    {
+        record.terrainRenderer->m_LightmapIndices[0] = m_LightmapIndex;
+        record.terrainRenderer->m_LightmapIndices[1] = m_LightmapIndexDynamic;
+        if (type == kStaticLightmap)
+            record.detailRenderer->SetLightmapIndex(GetLightmapIndex());
+    }
 }
 
 void Terrain::ShiftLightmapIndex(int offset)
@@ -280,6 +368,14 @@ void Terrain::SetLightmapST(const Vector4f& st, LightmapType type)
     if (SameST(stored, st))
         return;
     stored = st;
+    UpdateTerrainRendererLightmapST(type);
+}
+
+void Terrain::UpdateTerrainRendererLightmapST(LightmapType type)
+{
+    const Vector4f st = GetLightmapSTConsideringDynamicUVRect(type);
+    for (PerCameraRenderers& record : m_Renderers)
+        record.terrainRenderer->m_LightmapST[type] = st;
 }
 
 Vector4f Terrain::GetLightmapSTConsideringDynamicUVRect(LightmapType type) const
@@ -295,6 +391,7 @@ void Terrain::SetDynamicUVST(const Vector4f& dynamicUVST, const Vector4f& chunkD
 {
     m_DynamicUVST = dynamicUVST;
     m_ChunkDynamicUVST = chunkDynamicUVST;
+    UpdateTerrainRendererLightmapST(kDynamicLightmap);
 }
 
 Camera* Terrain::GetCameraDrawingThis() const
@@ -322,11 +419,19 @@ Terrain::PerCameraRenderers* Terrain::GetRenderer()
             return &record;
         }
     }
-    if (GetTerrainData() == nullptr)
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
         return nullptr;
+    const Vector3f position = GetPosition();
     PerCameraRenderers record;
     record.camera = camera;
-    record.terrainRenderer = new TerrainRenderer(m_TerrainData);
+    record.terrainRenderer = new TerrainRenderer(0, m_TerrainData, position);
+    record.terrainRenderer->m_LightmapIndices[0] = m_LightmapIndex;
+    record.terrainRenderer->m_LightmapIndices[1] = m_LightmapIndexDynamic;
+    record.terrainRenderer->m_LightmapST[0] = m_LightmapTilingOffset;
+    record.terrainRenderer->m_LightmapST[1] = GetLightmapSTConsideringDynamicUVRect(kDynamicLightmap);
+    record.treeRenderer = new TreeRenderer(data->GetTreeDatabase(), position);
+    record.detailRenderer = new DetailRenderer(m_TerrainData, position, GetLightmapIndex());
     record.lastUsedFrame = frame;
     m_Renderers.push_back(record);
     return &m_Renderers.back();
@@ -345,8 +450,12 @@ TerrainRenderer* Terrain::GetTerrainRendererDontCreate()
 
 void Terrain::DestroyRecord(PerCameraRenderers& record)
 {
+    delete record.treeRenderer;
+    record.treeRenderer = nullptr;
     delete record.terrainRenderer;
     record.terrainRenderer = nullptr;
+    delete record.detailRenderer;
+    record.detailRenderer = nullptr;
 }
 
 void Terrain::GarbageCollectRenderers()
@@ -377,11 +486,29 @@ void Terrain::FlushDirty()
 {
     if (GetTerrainData() == nullptr)
         Flush();
+    if (m_PendingChanges & TerrainData::kChangedHeightmapDelayed)
+        for (PerCameraRenderers& record : m_Renderers)
+            record.terrainRenderer->ReloadPrecomputedError();
+    if (m_PendingChanges & (TerrainData::kChangedHeightmap | TerrainData::kChangedTreeInstances))
+        for (PerCameraRenderers& record : m_Renderers)
+            record.treeRenderer->ReloadTrees();
+    if (m_PendingChanges & TerrainData::kChangedHeightmap)
+    {
+        for (PerCameraRenderers& record : m_Renderers)
+            record.detailRenderer->ReloadAllDetails();
+        for (PerCameraRenderers& record : m_Renderers)
+            record.terrainRenderer->ReloadAll();
+    }
+    if (m_SplatMaterials != nullptr)
+        m_SplatMaterials->UpdateMaterials(m_MaterialTemplate);
     m_PendingChanges = 0;
 }
 
 void Terrain::OnTerrainChanged(int flags)
 {
+    if (flags & TerrainData::kChangedDetailLayers)
+        for (PerCameraRenderers& record : m_Renderers)
+            record.detailRenderer->ReloadDirtyDetails();
     if (flags & TerrainData::kChangedPrototypes)
     {
         Flush();

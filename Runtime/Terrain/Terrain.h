@@ -12,8 +12,12 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;
+class DetailRenderer;
+class Mesh;
+class SplatMaterials;
 class TerrainData;
 class TerrainRenderer;
+class TreeRenderer;
 namespace Orvex
 {
 class Material;
@@ -43,6 +47,8 @@ class Terrain final : public Behaviour
     {
         Camera* camera;
         TerrainRenderer* terrainRenderer;
+        TreeRenderer* treeRenderer;
+        DetailRenderer* detailRenderer;
         UInt32 lastUsedFrame;
     };
 
@@ -59,6 +65,7 @@ class Terrain final : public Behaviour
     static void CleanupClass() {}
     void Reset() override;
     void SmartReset() override;
+    void MainThreadCleanup() override;
     void AddToManager() override;
     void RemoveFromManager() override;
 
@@ -86,6 +93,14 @@ class Terrain final : public Behaviour
     void SetLightmapST(const Vector4f& st, LightmapType type);
     Vector4f GetLightmapSTConsideringDynamicUVRect(LightmapType type) const;
     void SetDynamicUVST(const Vector4f& dynamicUVST, const Vector4f& chunkDynamicUVST);
+    void UpdateTerrainRendererLightmapST(LightmapType type);
+    // Null while unregistered.
+    SplatMaterials* GetSplatMaterials() const { return m_SplatMaterials; }
+    Orvex::Material* TryGetSplatBaseMaterial() const;
+    // The unit quad real-time GI draws scaled to the terrain; made on first use, owned here.
+    Mesh* GetEnlightenProxyMesh();
+    // Recomputes the patch errors a delayed heightmap write left invalid and refreshes the records.
+    void ApplyDelayedHeightmapModification();
     const Vector4f& GetChunkDynamicUVST() const { return m_ChunkDynamicUVST; }
 
     // The current camera's record, made when missing; null without a current camera, when its
@@ -124,6 +139,7 @@ class Terrain final : public Behaviour
 
   private:
     void SetDefaults();
+    void DestroyEnlightenProxyMesh();
     // The render manager's current camera when its culling mask holds this terrain's layer.
     Camera* GetCameraDrawingThis() const;
     void DestroyRecord(PerCameraRenderers& record);
@@ -139,6 +155,8 @@ class Terrain final : public Behaviour
     Vector4f m_DynamicUVST;
     Vector4f m_ChunkDynamicUVST;
     int m_PendingChanges;
+    SplatMaterials* m_SplatMaterials;
+    PPtr<Mesh> m_EnlightenProxyMesh; // by instance id: unloading everything may take it first
     dynamic_array<PerCameraRenderers> m_Renderers;
 };
 

@@ -49,10 +49,18 @@ ORVEX_TERRAIN_DATA_REDIRECT(SafeBinaryRead)
 ORVEX_TERRAIN_DATA_REDIRECT(StreamedBinaryWrite<true>)
 #undef ORVEX_TERRAIN_DATA_REDIRECT
 
+// On the loading thread the base map may already be generated, unregistered.
+void TerrainData::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    m_SplatDatabase.AwakeFromLoadThreaded();
+}
+
 void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    // The splat and detail wake-ups hold nothing to do yet; the tree refresh tells the users.
+    // The detail wake-up holds nothing to do yet; the tree refresh tells the users.
+    m_SplatDatabase.AwakeFromLoad();
     m_TreeDatabase.RefreshPrototypes();
     UpdateUsers(kChangedPrototypes);
     m_Heightmap.AwakeFromLoad();
@@ -62,6 +70,7 @@ void TerrainData::MainThreadCleanup()
 {
     UpdateUsers(kChangedDataDestroyed);
     m_Heightmap.CleanupPhysics();
+    m_SplatDatabase.MainThreadCleanup();
     Super::MainThreadCleanup();
 }
 
@@ -124,11 +133,4 @@ void TerrainData::UpdateUsers(int flags)
 void TreeDatabase::RefreshPrototypes()
 {
     m_Owner.UpdateUsers(TerrainData::kChangedPrototypes);
-}
-
-TerrainData* TerrainRenderer::GetTerrainData() const
-{
-    if (m_TerrainData.GetInstanceID() == 0)
-        return nullptr;
-    return dynamic_cast<TerrainData*>((Object*)PPtr<Object>(m_TerrainData.GetInstanceID()));
 }

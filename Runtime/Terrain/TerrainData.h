@@ -44,7 +44,7 @@ class TerrainData : public NamedObject
 
     static void InitializeClass() {}
     static void CleanupClass() {}
-    void AwakeFromLoadThreaded() override {}
+    void AwakeFromLoadThreaded() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void MainThreadCleanup() override;
     void CheckConsistency() override {}

@@ -12,9 +12,16 @@
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <limits>
 
 #include <algorithm>
 #include <vector>
@@ -73,11 +80,48 @@ TerrainRenderer* NeighborRenderer(const PPtr<Terrain>& neighbor)
 }
 } // namespace
 
+namespace
+{
+// Distances are tested in double precision, as the settings' 0.001 is.
+bool DrawsTrees(const Terrain& terrain)
+{
+    return (terrain.m_EditorRenderFlags & Terrain::kRenderTrees) && terrain.m_DrawTreesAndFoliage &&
+           (double)terrain.m_TreeDistance > 0.001;
+}
+
+bool DrawsDetails(const Terrain& terrain)
+{
+    return (terrain.m_EditorRenderFlags & Terrain::kRenderDetails) && terrain.m_DrawTreesAndFoliage &&
+           (double)terrain.m_DetailObjectDistance > 0.001;
+}
+} // namespace
+
+int TerrainManager::GetTreeProbeIndex(Terrain& terrain)
+{
+    if (!terrain.m_BakeLightProbesForTrees || terrain.GetTerrainData() == nullptr)
+        return -1;
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    LightProbes* probes = settings ? settings->GetLightProbes() : nullptr;
+    if (probes == nullptr)
+        return -1;
+    const Hash128 hash = settings->GetEnlightenSceneMapping().GetTerrainInstanceHash(terrain.GetInstanceID());
+    const std::pair<int, int> set = probes->GetNonTetrahedralizedProbeSetIndexOffsetAndSize(hash);
+    if (set.first == -1)
+        return -1;
+    if ((size_t)set.second != terrain.GetTerrainData()->GetTreeDatabase().GetInstances().size())
+    {
+        ErrorStringObject("Inconsistent tree probe data baked for terrain. Tree probes are disabled.", &terrain);
+        terrain.m_BakeLightProbesForTrees = false;
+        return -1;
+    }
+    return set.first;
+}
+
 void TerrainManager::CullAllTerrains(int cullingMask)
 {
     m_CulledTerrains.clear();
-    // Each phase finishes for every terrain before the next, so links name this camera's
-    // renderers.
+    // Each phase finishes for every terrain before the next, so step 2 sees the neighbours' final
+    // step-1 state and links name this camera's renderers.
     for (Terrain* terrain : m_ActiveTerrains)
     {
         Orvex::GameObject* owner = terrain->GetGameObjectPtr();
@@ -88,17 +132,57 @@ void TerrainManager::CullAllTerrains(int cullingMask)
             terrain->Flush();
         terrain->GarbageCollectRenderers();
         terrain->FlushDirty();
-        terrain->GetRenderer();
+        Terrain::PerCameraRenderers* record = terrain->GetRenderer();
+        if (record == nullptr)
+            continue;
+        if (TerrainData* data = terrain->GetTerrainData())
+            data->GetSplatDatabase().RecalculateBasemapIfDirty();
+        if (!DrawsHeightmap(*terrain))
+            continue;
+        const float splatDistance = terrain->m_EditorRenderFlags == Terrain::kRenderHeightmap
+                                        ? std::numeric_limits<float>::max()
+                                        : terrain->m_SplatMapDistance;
+        record->terrainRenderer->RenderStep1(record->camera, terrain->m_HeightmapMaximumLOD,
+                                             terrain->m_HeightmapPixelError, splatDistance);
     }
     for (Terrain* terrain : m_CulledTerrains)
     {
         TerrainRenderer* renderer = terrain->GetTerrainRendererDontCreate();
         if (renderer == nullptr || !DrawsHeightmap(*terrain))
             continue;
-        renderer->m_LeftNeighbor = NeighborRenderer(terrain->m_LeftNeighbor);
-        renderer->m_TopNeighbor = NeighborRenderer(terrain->m_TopNeighbor);
-        renderer->m_RightNeighbor = NeighborRenderer(terrain->m_RightNeighbor);
-        renderer->m_BottomNeighbor = NeighborRenderer(terrain->m_BottomNeighbor);
+        renderer->SetNeighbors(NeighborRenderer(terrain->m_LeftNeighbor), NeighborRenderer(terrain->m_TopNeighbor),
+                               NeighborRenderer(terrain->m_RightNeighbor),
+                               NeighborRenderer(terrain->m_BottomNeighbor));
+    }
+    for (Terrain* terrain : m_CulledTerrains)
+    {
+        TerrainRenderer* renderer = terrain->GetTerrainRendererDontCreate();
+        if (renderer != nullptr && DrawsHeightmap(*terrain))
+            renderer->RenderStep2();
+    }
+    dynamic_array<Orvex::Material*> materials(kMemTempAlloc);
+    for (Terrain* terrain : m_CulledTerrains)
+    {
+        Terrain::PerCameraRenderers* record = terrain->GetRenderer();
+        if (record == nullptr)
+            continue;
+        const int layer = terrain->GetGameObject().GetLayer();
+        if (DrawsHeightmap(*terrain))
+        {
+            materials.clear();
+            Orvex::Material* base = nullptr;
+            if (SplatMaterials* splat = terrain->GetSplatMaterials())
+            {
+                splat->GetMaterials(materials);
+                base = splat->GetSplatBaseMaterial();
+            }
+            record->terrainRenderer->RenderStep3(record->camera, layer, terrain->m_CastShadows, materials.data(),
+                                                 (int)materials.size(), base);
+        }
+        // Grass and trees have inert renderers so far: nothing of theirs is queued.
+        (void)DrawsDetails(*terrain);
+        if (DrawsTrees(*terrain))
+            GetTreeProbeIndex(*terrain);
     }
 }
 
@@ -136,22 +220,30 @@ Terrain* TerrainManager::GetActiveTerrain() const
     return m_ActiveTerrains.empty() ? nullptr : m_ActiveTerrains.front();
 }
 
-// The patch renderer keeps no device buffers yet, so there is nothing to release or restore.
-void TerrainManager::UnloadTerrainsFromGfxDevice() {}
-
-void TerrainManager::ReloadTerrainsToGfxDevice() {}
-
-// No splat materials exist yet.
-Orvex::Material* TerrainManager::TryGetSplatBaseMaterial(Terrain*)
+void TerrainManager::UnloadTerrainsFromGfxDevice()
 {
-    return nullptr;
+    for (Terrain* terrain : m_ActiveTerrains)
+        for (const Terrain::PerCameraRenderers& record : terrain->GetRenderers())
+            record.terrainRenderer->UnloadFromGfxDevice();
+}
+
+// Buffers come back lazily with the next draws.
+void TerrainManager::ReloadTerrainsToGfxDevice()
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+        for (const Terrain::PerCameraRenderers& record : terrain->GetRenderers())
+            record.terrainRenderer->ReloadToGfxDevice();
+}
+
+Orvex::Material* TerrainManager::TryGetSplatBaseMaterial(Terrain* terrain)
+{
+    return terrain->TryGetSplatBaseMaterial();
 }
 
 Glintwork::FastPropertyName TerrainManager::GetSplatBaseMaterialTextureName() const
 {
-    Glintwork::FastPropertyName name;
-    name.Init("_MainTex");
-    return name;
+    InitializeSplatMaterialNames();
+    return SplatMaterials::kSLPropMainTex;
 }
 
 AABB TerrainManager::GetWorldAABB(Terrain* terrain)
@@ -159,9 +251,9 @@ AABB TerrainManager::GetWorldAABB(Terrain* terrain)
     return terrain->GetWorldAABB();
 }
 
-Mesh* TerrainManager::GetEnlightenProxyMesh(Terrain*)
+Mesh* TerrainManager::GetEnlightenProxyMesh(Terrain* terrain)
 {
-    return nullptr;
+    return terrain->GetEnlightenProxyMesh();
 }
 
 bool TerrainManager::GetChunkDynamicUVST(Terrain* terrain, Vector4f& out)

@@ -54,6 +54,10 @@ class TerrainManager final : public ITerrainManager
                                             LoadLevelOperation::LoadingMode mode);
     static void AfterCullingOutputReady(const IndexList* lists, const RendererCullData* cullData);
 
+    // The first probe of the terrain's baked tree probes, or -1; a count that differs from the
+    // trees turns the terrain's tree probes off with an error.
+    static int GetTreeProbeIndex(Terrain& terrain);
+
   private:
     TerrainList m_CulledTerrains;
     TerrainList m_ActiveTerrains;

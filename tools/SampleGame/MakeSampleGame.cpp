@@ -1881,6 +1881,18 @@ int main(int argc, char** argv)
         mapper->AddBuiltinShader(named.first, PPtr<Shader>(builtinShaders[named.second]));
     // New primitives' default material finds its shader by this name.
     mapper->AddBuiltinShader("Standard", PPtr<Shader>(builtinShaders[kStandardShaderLocalID]));
+    // The terrain's first pass, add pass and base map find theirs by these names.
+    const std::pair<const char*, const char*> terrainShaders[] = {
+        {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", kSampleTerrainFirstPassShader},
+        {"Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", kSampleTerrainAddPassShader},
+        {"Diffuse", kSampleLegacyDiffuseShader}};
+    for (const auto& named : terrainShaders)
+    {
+        Shader& shader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+        shader.SetScriptDontDirty(named.second);
+        sharedAssets.Add(shader);
+        mapper->AddBuiltinShader(named.first, PPtr<Shader>(&shader));
+    }
     MonoScript* invertScript = MakeScript("Invert");
     if (invertScript == nullptr)
         return Fail("the script class Invert is not in Assembly-CSharp.dll");
@@ -2875,9 +2887,64 @@ int main(int argc, char** argv)
         for (int z = 0; z < 33; ++z)
             terrainHeights[(size_t)z * 33 + x] = (20.0f * x * z + ((x & 1) && (z & 1) ? 2000.0f : 0.0f)) / 32766.0f;
     heightmap.SetHeights(0, 0, 33, 33, terrainHeights.data(), false);
+    // Two layers, "Sample Splat A" (200, 100, 50) on local x < 16 m and "Sample Splat B" (40, 160, 80)
+    // beyond, 8 x 8 readable textures tiled every 15 m; "SplatAlpha 0" holds their weights, 16 x 16
+    // (the format's bytes alpha, red, green, blue); the base map is blended from them when the
+    // player wakes the data, 16 x 16.
+    SplatDatabase& splats = terrainData.GetSplatDatabase();
+    const struct
+    {
+        const char* name;
+        UInt8 rgb[3];
+    } splatLayers[2] = {{"Sample Splat A", {200, 100, 50}}, {"Sample Splat B", {40, 160, 80}}};
+    for (const auto& layer : splatLayers)
+    {
+        Texture2D& texture = *static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+        texture.Reset();
+        texture.SetName(layer.name);
+        if (!texture.InitTexture(8, 8, kTexFormatRGBA32, 0, 1, 0))
+            return Fail("a terrain layer texture could not be made");
+        texture.SetIsReadable(true);
+        for (int i = 0; i < 64; ++i)
+        {
+            UInt8* texel = texture.GetRawImageData() + i * 4;
+            texel[0] = layer.rgb[0];
+            texel[1] = layer.rgb[1];
+            texel[2] = layer.rgb[2];
+            texel[3] = 255;
+        }
+        secondSharedAssets.Add(texture);
+        SplatPrototype prototype;
+        prototype.texture = PPtr<Texture2D>(&texture);
+        splats.m_Splats.push_back(prototype);
+    }
+    Texture2D& alphamap = *static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+    alphamap.Reset();
+    alphamap.SetName("SplatAlpha 0");
+    if (!alphamap.InitTexture(16, 16, kTexFormatARGB32, 1, 1, 0))
+        return Fail("the terrain's alphamap could not be made");
+    alphamap.SetIsReadable(true);
+    alphamap.GetSettings().m_WrapMode = kTexWrapClamp;
+    for (int z = 0; z < 16; ++z)
+        for (int x = 0; x < 16; ++x)
+        {
+            UInt8* texel = alphamap.GetRawImageData() + (z * 16 + x) * 4;
+            texel[0] = 0;
+            texel[1] = x < 8 ? 255 : 0;
+            texel[2] = x < 8 ? 0 : 255;
+            texel[3] = 0;
+        }
+    alphamap.RebuildMipMap();
+    secondSharedAssets.Add(alphamap);
+    splats.m_AlphaTextures.push_back(PPtr<Texture2D>(&alphamap));
+    splats.Init(16, 16);
     secondSharedAssets.Add(terrainData);
-    // "Terrain" shows it at (300, 0, 300) on layer 15.
+    // "Terrain" shows it at (300, 0, 300) on layer 15. Joining the scene it finds its shaders by name,
+    // here in the game's own registry.
+    ScriptMapper* namesBefore = GetScriptMapperPtr();
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
     Orvex::GameObject& terrainObject = CreateGameObject("Terrain", "Transform", "Terrain", nullptr);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, namesBefore);
     terrainObject.SetLayer(15);
     terrainObject.QueryComponentTransform()->SetLocalPosition(Vector3f(300.0f, 0.0f, 300.0f));
     Terrain& terrain = *terrainObject.QueryComponent<Terrain>();
@@ -2889,8 +2956,15 @@ int main(int argc, char** argv)
     for (int i = 0; i < terrainObject.GetComponentCount(); ++i)
         secondLevel.Add(terrainObject.GetComponentAtIndex(i));
     Orvex::GameObject& terrainCamera = CreateGameObject("Terrain Camera", "Transform", "Camera", nullptr);
-    VudiDoverezor& terrainShot =
-        MakeSampleShotCamera(terrainCamera, Vector3f(400.0f, 10.0f, 0.0f), Quaternionf::identity(), 0x8000u, *terrainShotScript);
+    // Straight down on the terrain's middle, +z up in the picture, in perspective.
+    VudiDoverezor& terrainShot = MakeSampleShotCamera(terrainCamera, Vector3f(316.0f, 30.0f, 316.0f),
+                                                      Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f), 0x8000u,
+                                                      *terrainShotScript);
+    Camera& terrainView = static_cast<Camera&>(terrainCamera.GetComponentAtIndex(1));
+    terrainView.SetOrthographic(false);
+    terrainView.SetFov(60.0f);
+    terrainView.SetNear(0.3f);
+    terrainView.SetFar(100.0f);
     if (terrainShot.GetInstance() == nullptr ||
         !SetField(terrainShot.GetInstance(), "data", Scripting::ScriptingWrapperFor(&terrainData)))
         return Fail("the terrain camera's script could not name the sample terrain data");

@@ -170,3 +170,49 @@ inline const char kSpritesDefaultShader[] =
     "#endif\n"
     "\" } } } }\n"
     "}\n";
+
+// The terrain's shaders, unlit: the first pass and the add pass sum the four layers weighted by
+// the control map's channels (the add pass blended on top), the base map's shader shows _MainTex.
+#define SAMPLE_TERRAIN_SPLAT_SHADER(NAME, STATE)                                                                   \
+    "Shader \"" NAME "\" {\n"                                                                                      \
+    "  Properties { _Control (\"Control\", 2D) = \"white\" {} _Splat0 (\"Layer 0\", 2D) = \"white\" {}"            \
+    " _Splat1 (\"Layer 1\", 2D) = \"white\" {} _Splat2 (\"Layer 2\", 2D) = \"white\" {}"                           \
+    " _Splat3 (\"Layer 3\", 2D) = \"white\" {} _MainTex (\"Base\", 2D) = \"white\" {} }\n"                       \
+    "  SubShader { Tags { \"SplatCount\"=\"4\" } " STATE " Pass { Program \"vp\" { SubProgram { \"!!GLSL#version 120\n" \
+    "varying vec2 uv;\n"                                                                                             \
+    "#ifdef VERTEX\n"                                                                                                \
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; uv = gl_MultiTexCoord0.xy; }\n"          \
+    "#endif\n"                                                                                                       \
+    "#ifdef FRAGMENT\n"                                                                                              \
+    "uniform sampler2D _Control; uniform sampler2D _Splat0; uniform sampler2D _Splat1;\n"                           \
+    "uniform sampler2D _Splat2; uniform sampler2D _Splat3;\n"                                                        \
+    "uniform vec4 _Splat0_ST; uniform vec4 _Splat1_ST; uniform vec4 _Splat2_ST; uniform vec4 _Splat3_ST;\n"         \
+    "void main() { vec4 w = texture2D(_Control, uv);\n"                                                              \
+    "  vec3 c = texture2D(_Splat0, uv * _Splat0_ST.xy + _Splat0_ST.zw).rgb * w.r"                                    \
+    " + texture2D(_Splat1, uv * _Splat1_ST.xy + _Splat1_ST.zw).rgb * w.g"                                             \
+    " + texture2D(_Splat2, uv * _Splat2_ST.xy + _Splat2_ST.zw).rgb * w.b"                                             \
+    " + texture2D(_Splat3, uv * _Splat3_ST.xy + _Splat3_ST.zw).rgb * w.a;\n"                                          \
+    "  gl_FragColor = vec4(clamp(c, 0.0, 1.0), 1.0); }\n"                                                           \
+    "#endif\n"                                                                                                       \
+    "\" } } } }\n"                                                                                                   \
+    "}\n"
+inline const char kSampleTerrainFirstPassShader[] = SAMPLE_TERRAIN_SPLAT_SHADER("Nature/Terrain/Diffuse", "");
+inline const char kSampleTerrainAddPassShader[] =
+    SAMPLE_TERRAIN_SPLAT_SHADER("Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Blend One One");
+#undef SAMPLE_TERRAIN_SPLAT_SHADER
+inline const char kSampleLegacyDiffuseShader[] =
+    "Shader \"Legacy Shaders/Diffuse\" {\n"
+    "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+    "  SubShader { Pass { Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec2 uv;\n"
+    "#ifdef VERTEX\n"
+    "uniform vec4 _MainTex_ST;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _MainTex;\n"
+    "void main() { gl_FragColor = vec4(texture2D(_MainTex, uv).rgb, 1.0); }\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "}\n";

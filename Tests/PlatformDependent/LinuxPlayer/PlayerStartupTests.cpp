@@ -1940,7 +1940,8 @@ struct ShotPixel
 // The sample game run until its line, then the picture it wrote into the output folder holds the
 // pixels (within their tolerance, 1 a channel unless said).
 void ExpectSampleShot(const char* line, const std::string& picture, int width, int height,
-                      std::initializer_list<ShotPixel> expected, const std::vector<std::string>& lines = {})
+                      std::initializer_list<ShotPixel> expected, const std::vector<std::string>& lines = {},
+                      const std::vector<std::string>& absent = {})
 {
     const std::string folder = MakeTemporaryFolder("orvex-sample-shot");
     ASSERT_FALSE(folder.empty());
@@ -1951,6 +1952,8 @@ void ExpectSampleShot(const char* line, const std::string& picture, int width, i
     ASSERT_NE(run.output.find(line), std::string::npos) << run.output;
     for (const std::string& text : lines)
         EXPECT_EQ(CountOf(run.output, text), 1u) << text << "\n" << run.output;
+    for (const std::string& text : absent)
+        EXPECT_EQ(CountOf(run.output, text), 0u) << text << "\n" << run.output;
     int readWidth = 0, readHeight = 0;
     const std::vector<unsigned char> pixels = ReadPngRgb(folder + "/" + picture, readWidth, readHeight);
     ASSERT_EQ((size_t)width * (size_t)height * 3u, pixels.size()) << run.output;
@@ -2091,14 +2094,20 @@ TEST(SampleGameTest, TheNavigationAgentWalksAroundTheBlock)
 // Level 1's terrain camera reads "Sample Terrain Data" through the scripting API: its resolution and
 // the heights either side of cell (10, 7)'s diagonal (a plain bilinear blend would give 0.2684 and
 // 0.1714). Then "Terrain", the active terrain, samples the same points, its far corner and its origin
-// relative to its own position.
+// relative to its own position. Then the camera draws it from 30 m above its middle (about 0.54 m a
+// pixel, +z up): patch (1, 1), the only one within the base-map distance, shows layer B as it is;
+// the others show the base map, whose blend gives layer A as (199, 99, 49) and layer B as
+// (39, 159, 79); beyond the -x edge is black. No terrain shader is missing.
 TEST(SampleGameTest, TheTerrainScriptReadsTheSampleTerrainData)
 {
-    const PlayerRun run =
-        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Terrain SampleHeight", RunOptions());
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("TerrainData 33 0.2560 0.1590\n")) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("Terrain SampleHeight 0.2560 0.1590 2.0480 0.0000\n")) << run.output;
+    ExpectSampleShot("Wrote Terrain.png\n", "Terrain.png", 64, 64,
+                     {{20, 44, {199, 99, 49}},
+                      {24, 24, {199, 99, 49}},
+                      {44, 44, {39, 159, 79}},
+                      {44, 20, {40, 160, 80}},
+                      {0, 32, {0, 0, 0}}},
+                     {"TerrainData 33 0.2560 0.1590\n", "Terrain SampleHeight 0.2560 0.1590 2.0480 0.0000\n"},
+                     {"Unable to find shaders", "splatdatabase", "Terrain splat", "base map"});
 }
 
 // The 2D crate lands on "Ground2D" (one enter, at two points) and, once asleep, the 2D camera at the

@@ -219,9 +219,10 @@ TEST_F(TerrainDataTests, HeightsAcrossNeighbouringTerrains)
             ramp[(size_t)z * 33 + x] = (x * 33 + z) / 32766.0f;
     left.GetHeightmap().SetHeights(0, 0, 33, 33, ramp.data(), false);
     below.GetHeightmap().SetHeights(0, 0, 33, 33, ramp.data(), false);
-    TerrainRenderer renderer(&here), leftRenderer(&left), belowRenderer(&below);
-    renderer.m_LeftNeighbor = &leftRenderer;
-    leftRenderer.m_BottomNeighbor = &belowRenderer;
+    TerrainRenderer renderer(0, &here, Vector3f::zero), leftRenderer(0, &left, Vector3f::zero),
+        belowRenderer(0, &below, Vector3f::zero);
+    renderer.m_LeftRenderer = &leftRenderer;
+    leftRenderer.m_BottomRenderer = &belowRenderer;
     const Heightmap& map = here.GetHeightmap();
     const float unit = 1 / 32766.0f;
     EXPECT_NEAR((31 * 33 + 5) * unit, map.GetHeightRespectingNeighbors(-1, 5, &renderer), 1e-7f);

@@ -9,6 +9,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestFixture.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
@@ -176,10 +177,10 @@ TEST_F(TerrainManagerTests, CullingMakesRecordsForTheMaskedLayersAndLinksNeighbo
     TerrainRenderer* leftRenderer = left.GetTerrainRendererDontCreate();
     TerrainRenderer* rightRenderer = right.GetTerrainRendererDontCreate();
     ASSERT_NE(nullptr, leftRenderer);
-    EXPECT_EQ(rightRenderer, leftRenderer->m_RightNeighbor);
-    EXPECT_EQ(leftRenderer, rightRenderer->m_LeftNeighbor);
+    EXPECT_EQ(rightRenderer, leftRenderer->m_RightRenderer);
+    EXPECT_EQ(leftRenderer, rightRenderer->m_LeftRenderer);
     // The hidden neighbour has no renderer for this camera, so it is not linked.
-    EXPECT_EQ(nullptr, leftRenderer->m_TopNeighbor);
+    EXPECT_EQ(nullptr, leftRenderer->m_TopRenderer);
 
     // A second cull reuses the record; a moved terrain rebuilds it.
     Manager().CullAllTerrains(camera.GetCullingMask());
@@ -280,4 +281,36 @@ TEST_F(TerrainComponentTests, StoredFormIs140BytesAfterTheBehaviour)
     EXPECT_EQ(0.35f, copy.m_HeightmapPixelError);
     EXPECT_EQ(7, copy.GetLightmapIndex());
     EXPECT_EQ(data.GetInstanceID(), copy.GetTerrainDataReference().GetInstanceID());
+}
+
+// Version 1 stored the static index as an int: 300 is refused as a new value would be.
+TEST_F(TerrainComponentTests, AVersionOneIndexOutOfRangeLoadsAsNone)
+{
+    Terrain& terrain = NewTerrain(nullptr);
+    terrain.SetLightmapIndex(7);
+    const dynamic_array<UInt8> stored = WriteStreamed<false>(terrain);
+    TypeTree tree;
+    BuildTypeTree(terrain, tree);
+    tree.GetNode(0).m_Version = 1;
+    TypeTreeIterator index = FindAttributeInTypeTreeNoArrays(tree.Root(), "m_LightmapIndex");
+    ASSERT_FALSE(index.IsNull());
+    tree.AssignTypeString(index, "int");
+    tree.GetNode(index.GetNodeIndex()).m_ByteSize = 4;
+    // The Behaviour's 16 bytes, the 68 before the index, then an int in place of the UInt16.
+    const size_t at = 16 + 68;
+    std::vector<UInt8> older(stored.begin(), stored.begin() + at);
+    const SInt32 value = 300;
+    older.insert(older.end(), (const UInt8*)&value, (const UInt8*)&value + 4);
+    older.insert(older.end(), stored.begin() + at + 2, stored.end());
+
+    Terrain& copy = NewTerrain(nullptr);
+    s_Logs.clear();
+    ASSERT_TRUE(ReadSafe(copy, tree, older.data(), older.size()));
+    EXPECT_EQ(255, copy.GetStoredLightmapIndex(Terrain::kStaticLightmap));
+    EXPECT_EQ(1, CountLogsContaining("Lightmap index must be less than 255"));
+    // A version-1 index in range is kept.
+    const SInt32 five = 5;
+    memcpy(older.data() + at, &five, 4);
+    ASSERT_TRUE(ReadSafe(copy, tree, older.data(), older.size()));
+    EXPECT_EQ(5, copy.GetLightmapIndex());
 }
