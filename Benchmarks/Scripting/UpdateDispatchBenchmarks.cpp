@@ -29,6 +29,8 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
+#include "artifacts/generated/common/modules/PhysicsModuleBindings.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -195,6 +197,8 @@ int main(int argc, char** argv)
     InstallTexture2DClass();
     // And the audio module's.
     InstallAudioModuleBindings();
+    // The physics module's classes and calls for the rigid-body loops.
+    InstallPhysicsModuleBindings();
     if (!StartScripting())
     {
         fprintf(stderr, "The scripting runtime did not start\n");
