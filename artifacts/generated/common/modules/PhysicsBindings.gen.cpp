@@ -882,13 +882,8 @@ bool WheelCollider_CUSTOM_GetGroundHit(WheelArgument self, ManagedWheelHit* hit)
     WheelHit native = {};
     if (!self->GetGroundHit(native) || hit == nullptr || !s_RecordMatches[kRecordWheelHit])
         return false;
-    hit->point = native.point;
-    hit->normal = native.normal;
-    hit->forwardDir = native.forwardDir;
-    hit->sidewaysDir = native.sidewaysDir;
-    hit->force = native.force;
-    hit->forwardSlip = native.forwardSlip;
-    hit->sidewaysSlip = native.sidewaysSlip;
+    // The layouts agree up to the collider (checked at load), whose word becomes the wrapper.
+    std::memcpy(static_cast<void*>(hit), &native, offsetof(WheelHit, collider));
     hit->collider = WrapperOf(native.collider);
     return true;
 }
