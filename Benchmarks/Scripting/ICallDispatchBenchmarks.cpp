@@ -28,6 +28,8 @@
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/NavMesh/NavMeshManager.h"
 #include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,8 +129,28 @@ void BareSetFloat(MonoObject*, int, float value)
     s_BareMaterialFloat = value;
 }
 
+// The rigid-body peers: the engine's own accessors through member pointers, on the body fetched
+// once outside the loops.
+Rigidbody* s_BareBody = nullptr;
+float (Rigidbody::*s_BodyMass)() const = &Rigidbody::GetMass;
+Vector3f (Rigidbody::*s_BodyVelocity)() const = &Rigidbody::GetVelocity;
+void (Rigidbody::*s_BodyAddForce)(const Vector3f&, int) = &Rigidbody::AddForce;
+float BareBodyMass(MonoObject*)
+{
+    return (s_BareBody->*s_BodyMass)();
+}
+void BareBodyVelocity(MonoObject*, Vector3f* value)
+{
+    *value = (s_BareBody->*s_BodyVelocity)();
+}
+void BareBodyAddForce(MonoObject*, const Vector3f& force, int mode)
+{
+    (s_BareBody->*s_BodyAddForce)(force, mode);
+}
+
 struct ICallLoops
 {
+    MonoObject* body = nullptr;
     MonoObject* transform = nullptr;
     MonoObject* gameObject = nullptr;
     MonoObject* material = nullptr;
@@ -159,6 +181,9 @@ const ICallLoops& Loops()
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareHasCharacter", (const void*)&BareHasCharacter);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetObjectFloat", (const void*)&BareSetObjectFloat);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetSourceFloat", (const void*)&BareSetObjectFloat);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareBodyMass", (const void*)&BareBodyMass);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareBodyVelocity", (const void*)&BareBodyVelocity);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareBodyAddForce", (const void*)&BareBodyAddForce);
     // The navigation module's agent calls, as the player installs them.
     InstallNavMeshModuleBindings();
     ExportNavMeshAgentBindings();
@@ -185,6 +210,14 @@ const ICallLoops& Loops()
     InitializeNavMeshManager();
     Orvex::GameObject& agentObject = CreateGameObject("agent", "Transform", "NavMeshAgent", nullptr);
     loops.agent = Scripting::ScriptingWrapperFor(agentObject.GetComponentPtrAtIndex(1));
+    // A dynamic body in the physics scene, as a game's.
+    PhysicsManager* physics = static_cast<PhysicsManager*>(
+        Object::Produce(PhysicsManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
+    physics->AwakeFromLoad(kAwakeFromLoadDefault);
+    Orvex::GameObject& bodyObject = CreateGameObject("body", "Transform", "Rigidbody", nullptr);
+    s_BareBody = bodyObject.QueryComponent<Rigidbody>();
+    loops.body = Scripting::ScriptingWrapperFor(s_BareBody);
     // A material whose shader declares the float the loop sets, parsed on the OpenGL device.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     MakeMasterGLContext();
@@ -209,6 +242,7 @@ enum LoopSubject
     kOnMaterial,
     kOnLight,
     kOnAgent,
+    kOnBody,
 };
 
 void RunLoop(benchmark::State& state, const char* name, LoopSubject subject, int callsPerLoop = kCallsPerLoop)
@@ -224,6 +258,7 @@ void RunLoop(benchmark::State& state, const char* name, LoopSubject subject, int
                          : subject == kOnMaterial ? loops.material
                          : subject == kOnLight    ? loops.light
                          : subject == kOnAgent    ? loops.agent
+                         : subject == kOnBody     ? loops.body
                                                   : loops.gameObject};
     for (auto _ : state)
     {
@@ -375,6 +410,80 @@ void BM_BareSlerpOnCopies(benchmark::State& state)
 {
     RunLoop(state, "BareQuaternionSlerpOnCopies", kOnGameObject);
 }
+void BM_RigidbodyMassGet(benchmark::State& state)
+{
+    RunLoop(state, "RigidbodyMassGet", kOnBody);
+}
+void BM_BareRigidbodyMassGet(benchmark::State& state)
+{
+    RunLoop(state, "BareRigidbodyMassGet", kOnBody);
+}
+void BM_RigidbodyVelocityGet(benchmark::State& state)
+{
+    RunLoop(state, "RigidbodyVelocityGet", kOnBody);
+}
+void BM_BareRigidbodyVelocityGet(benchmark::State& state)
+{
+    RunLoop(state, "BareRigidbodyVelocityGet", kOnBody);
+}
+void BM_RigidbodyAddForce(benchmark::State& state)
+{
+    RunLoop(state, "RigidbodyAddForce", kOnBody);
+}
+void BM_BareRigidbodyAddForce(benchmark::State& state)
+{
+    RunLoop(state, "BareRigidbodyAddForce", kOnBody);
+}
+
+// The binding's native itself, called from C++ through the pointer it was registered with: what is
+// left once the runtime's transition is taken away.
+const void* RegisteredFunction(const char* name)
+{
+    for (const RegisteredInternalCall& call : GetRegisteredInternalCalls())
+        if (call.name == name)
+            return call.function;
+    return nullptr;
+}
+template <class Call> void RunDirect(benchmark::State& state, const char* name, Call call)
+{
+    const ICallLoops& loops = Loops();
+    const void* function = RegisteredFunction(name);
+    if (function == nullptr || loops.body == nullptr)
+    {
+        state.SkipWithError("the call is not registered");
+        return;
+    }
+    for (auto _ : state)
+        for (int i = 0; i < kCallsPerLoop; ++i)
+            call(function, loops.body);
+    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+}
+void BM_DirectRigidbodyMassGet(benchmark::State& state)
+{
+    RunDirect(state, "OrvexEngine.Rigidbody::get_mass",
+              [](const void* f, MonoObject* body)
+              { benchmark::DoNotOptimize(reinterpret_cast<float (*)(MonoObject*)>(f)(body)); });
+}
+void BM_DirectRigidbodyVelocityGet(benchmark::State& state)
+{
+    RunDirect(state, "OrvexEngine.Rigidbody::INTERNAL_get_velocity",
+              [](const void* f, MonoObject* body)
+              {
+                  Vector3f value;
+                  reinterpret_cast<void (*)(MonoObject*, Vector3f*)>(f)(body, &value);
+                  benchmark::DoNotOptimize(value);
+              });
+}
+void BM_DirectRigidbodyAddForce(benchmark::State& state)
+{
+    RunDirect(state, "OrvexEngine.Rigidbody::INTERNAL_CALL_AddForce",
+              [](const void* f, MonoObject* body)
+              {
+                  const Vector3f force(0, 1e-6f, 0);
+                  reinterpret_cast<void (*)(MonoObject*, const Vector3f&, int)>(f)(body, force, 0);
+              });
+}
+
 BENCHMARK(BM_TransformPositionGet)
     ->Name("ICallDispatch/Orvex@TransformPositionGet")
     ->Unit(benchmark::kMillisecond);
@@ -445,5 +554,28 @@ BENCHMARK(BM_BareFontHasCharacter)
 BENCHMARK(BM_NavMeshAgentSpeedSet)->Name("ModuleICallDispatch/Orvex@NavMeshAgentSpeedSet")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareNavMeshAgentSpeedSet)
     ->Name("ModuleICallDispatch/BareInternalCall@NavMeshAgentSpeedSet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RigidbodyMassGet)->Name("ModuleICallDispatch/Orvex@RigidbodyMassGet")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRigidbodyMassGet)
+    ->Name("ModuleICallDispatch/BareInternalCall@RigidbodyMassGet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectRigidbodyMassGet)
+    ->Name("ModuleICallDispatch/DirectCall@RigidbodyMassGet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RigidbodyVelocityGet)
+    ->Name("ModuleICallDispatch/Orvex@RigidbodyVelocityGet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRigidbodyVelocityGet)
+    ->Name("ModuleICallDispatch/BareInternalCall@RigidbodyVelocityGet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectRigidbodyVelocityGet)
+    ->Name("ModuleICallDispatch/DirectCall@RigidbodyVelocityGet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RigidbodyAddForce)->Name("ModuleICallDispatch/Orvex@RigidbodyAddForce")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRigidbodyAddForce)
+    ->Name("ModuleICallDispatch/BareInternalCall@RigidbodyAddForce")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectRigidbodyAddForce)
+    ->Name("ModuleICallDispatch/DirectCall@RigidbodyAddForce")
     ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -389,6 +389,59 @@ namespace OrvexBenchmarks
 
         static void SetBarePosition(Transform transform, Vector3 value) { BareSetVector3(transform, ref value); }
 
+        // The rigid body's mass, velocity and force, each beside a bare call of its signature that
+        // reaches the same engine function through a pointer on a body fetched beforehand.
+        public static float RigidbodyMassGet(Rigidbody body)
+        {
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += body.mass;
+            return sum;
+        }
+        public static float BareRigidbodyMassGet(Rigidbody body)
+        {
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += BareBodyMass(body);
+            return sum;
+        }
+        public static float RigidbodyVelocityGet(Rigidbody body)
+        {
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += body.velocity.x;
+            return sum;
+        }
+        public static float BareRigidbodyVelocityGet(Rigidbody body)
+        {
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+            {
+                Vector3 value;
+                BareBodyVelocity(body, out value);
+                sum += value.x;
+            }
+            return sum;
+        }
+        public static void RigidbodyAddForce(Rigidbody body)
+        {
+            Vector3 force = new Vector3(0, 1e-6f, 0);
+            for (int i = 0; i < kCalls; ++i)
+                body.AddForce(force);
+        }
+        public static void BareRigidbodyAddForce(Rigidbody body)
+        {
+            Vector3 force = new Vector3(0, 1e-6f, 0);
+            for (int i = 0; i < kCalls; ++i)
+                BareBodyAddForce(body, ref force, ForceMode.Force);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern float BareBodyMass(Rigidbody body);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void BareBodyVelocity(Rigidbody body, out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void BareBodyAddForce(Rigidbody body, ref Vector3 force, ForceMode mode);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern int BareGetInt(Mesh mesh);
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -29,6 +29,9 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
+#include "Runtime/Graphics/Renderer.h"
+#include "artifacts/generated/common/modules/PhysicsModuleBindings.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -195,6 +198,10 @@ int main(int argc, char** argv)
     InstallTexture2DClass();
     // And the audio module's.
     InstallAudioModuleBindings();
+    // The physics module's classes and calls for the rigid-body loops.
+    InstallPhysicsModuleBindings();
+    // The text mesh's renderer: without the real class the text mesh would treat a stand-in as one.
+    InstallRendererClasses();
     if (!StartScripting())
     {
         fprintf(stderr, "The scripting runtime did not start\n");

@@ -94,6 +94,8 @@ Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode)
     , m_Flags(0)
     , m_InterpolationInfo(nullptr)
     , m_FrozenInertia(Vector3f::zero)
+    , m_MaxAngularVelocity(7.0f)
+    , m_MaxDepenetrationVelocity(1e32f)
 {
 }
 
@@ -644,6 +646,18 @@ void Rigidbody::SetSleepThreshold(float threshold)
 {
     if (m_Actor != nullptr)
         m_Actor->setSleepThreshold(threshold);
+}
+
+void Rigidbody::SetDensity(float density)
+{
+    if (m_Actor == nullptr)
+        return;
+    if (PxRigidBodyExt::updateMassAndInertia(*m_Actor, density))
+    {
+        m_Mass = ClampMass(m_Actor->getMass());
+        if (m_Constraints != 0)
+            ApplyConstraints();
+    }
 }
 
 bool Rigidbody::IsSleeping() const

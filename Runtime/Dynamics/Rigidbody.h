@@ -114,6 +114,13 @@ class Rigidbody : public Orvex::Component
     void SetSolverIterationCount(int count);
     float GetSleepThreshold() const;
     void SetSleepThreshold(float threshold);
+    // Mass from the colliders' total volume at this density (the centre and inertia follow).
+    void SetDensity(float density);
+    // Kept for scripts; the kit does not cap the body's speeds by them yet.
+    float GetMaxAngularVelocity() const { return m_MaxAngularVelocity; }
+    void SetMaxAngularVelocity(float velocity) { m_MaxAngularVelocity = velocity; }
+    float GetMaxDepenetrationVelocity() const { return m_MaxDepenetrationVelocity; }
+    void SetMaxDepenetrationVelocity(float velocity) { m_MaxDepenetrationVelocity = velocity; }
     bool IsSleeping() const;
     void Sleep();
     void WakeUp();
@@ -208,6 +215,8 @@ class Rigidbody : public Orvex::Component
     // Inertia taken away by frozen rotation axes, given back when the freeze is lifted while the
     // distribution is the caller's.
     Vector3f m_FrozenInertia;
+    float m_MaxAngularVelocity;
+    float m_MaxDepenetrationVelocity;
     physx::PxVehicleNoDrive* m_Vehicle = nullptr;
     physx::PxWheelQueryResult* m_WheelQueryResults = nullptr;
     int m_VehicleIndex = -1;

@@ -199,7 +199,6 @@ namespace OrvexEngine
     public sealed class ImageEffectTransformsToLDR : Attribute {}
     public sealed class AssemblyIsEditorAssembly : Attribute {}
     public sealed class SharedBetweenAnimatorsAttribute : Attribute {}
-    public class Collider : Component {}
     public partial class Renderer : Component
     {
         public extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }

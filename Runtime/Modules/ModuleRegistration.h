@@ -90,9 +90,8 @@ void ExportOrvexEngineWebCamTexture();
 void ExportMovieTextureBindings();
 inline void (*g_ExportWebCamTextureBindings)() = nullptr;
 inline void (*g_ExportMovieTextureBindings)() = nullptr;
-// The 3D physics module's: its binding unit fills the slot; empty, it stands in.
+// The 3D physics module's, in its library.
 void ExportNewDynamics();
-inline void (*g_ExportNewDynamicsBindings)() = nullptr;
 // The navigation module's NavMesh calls: its binding unit fills the slot; empty, it stands in.
 void ExportNavMeshBindings();
 inline void (*g_ExportNavMeshBindings)() = nullptr;

@@ -69,14 +69,6 @@ void ExportTerrainDataBindings()
         RunStandInBindingRegistrar("ExportTerrainDataBindings");
 }
 
-void ExportNewDynamics()
-{
-    if (g_ExportNewDynamicsBindings != nullptr)
-        g_ExportNewDynamicsBindings();
-    else
-        RunStandInBindingRegistrar("ExportNewDynamics");
-}
-
 void ExportAvatarBuilderBindings()
 {
     if (g_ExportAvatarBuilderBindings != nullptr)

@@ -71,8 +71,10 @@
 //                           "Physics Blue" and "Physics Red"; the crate a rigid body with the
 //                           script component of "Drop"), beside the crate "Physics Mesh Crate"
 //                           (a convex mesh collider over the crate's mesh, "Physics Green", a
-//                           rigid body and "Drop" with its rays off) and the disabled "Physics Camera"
-//                           with the script component of "PhysicsShot"; the particle stage at
+//                           rigid body and "Drop" with its rays off), the disabled "Physics Camera"
+//                           with the script component of "PhysicsShot", and out of its sight
+//                           "Physics Ball" (layer 11, a sphere collider of radius 0.25, a rigid
+//                           body and "Push"); the particle stage at
 //                           x = 300: "Fall", "Fade", "Grow", "Sheet" and "Legacy" (layer 13; "Sheet" draws the
 //                           2 x 1 texture "Sheet" through "Sample Particle Sheet"), "Screen" showing the
 //                           looping movie "Sample Movie" (a red 16 x 16 Theora stream, in the shared
@@ -162,6 +164,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
+#include "Runtime/Dynamics/Dynamics3/SphereCollider.h"
 #include "Runtime/Dynamics/Dynamics3/MeshCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Input/TimeManager.h"
@@ -1480,7 +1483,7 @@ Orvex::GameObject* MakeSampleSprite(FileContents& shared, Transform& stageTransf
 }
 
 bool AddSamplePhysicsStage(FileContents& level, FileContents& shared, Mesh& crateMesh, Shader& tint,
-                           MonoScript& shotScript, MonoScript& dropScript)
+                           MonoScript& shotScript, MonoScript& dropScript, MonoScript& pushScript)
 {
     Glintwork::FastPropertyName colour;
     colour.Init("_Color");
@@ -1537,7 +1540,21 @@ bool AddSamplePhysicsStage(FileContents& level, FileContents& shared, Mesh& crat
     // Ten units in front looking along +z: 16 pixels a unit in a 64 x 64 shot.
     Orvex::GameObject& physicsCamera = CreateGameObject("Physics Camera", "Transform", "Camera", nullptr);
     MakeSampleShotCamera(physicsCamera, Vector3f(-100.0f, 1.0f, -10.0f), Quaternionf::identity(), 0x1800u, shotScript);
-    for (Orvex::GameObject* gameObject : {&floor, &crate, &meshCrate, &physicsCamera})
+    // Behind them, out of the camera's sight and of everyone's way, a ball its script pushes along +x.
+    Orvex::GameObject& ball = CreateGameObject("Physics Ball", "Transform", nullptr);
+    ball.SetLayer(11);
+    ball.QueryComponentTransform()->SetLocalPosition(Vector3f(-102.0f, 2.5f, 3.0f));
+    SphereCollider& ballShape = *static_cast<SphereCollider*>(Produce(SphereCollider::GetClassIDStatic()));
+    ballShape.Reset();
+    ballShape.SetRadius(0.25f);
+    Orvex::GameObject::AddComponentInternal(ball, ballShape);
+    Rigidbody& ballBody = *static_cast<Rigidbody*>(Produce(Rigidbody::GetClassIDStatic()));
+    ballBody.Reset();
+    Orvex::GameObject::AddComponentInternal(ball, ballBody);
+    VudiDoverezor& push = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(ball, push);
+    push.SetScript(PPtr<MonoScript>(&pushScript));
+    for (Orvex::GameObject* gameObject : {&floor, &crate, &meshCrate, &physicsCamera, &ball})
     {
         level.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -2844,7 +2861,12 @@ int main(int argc, char** argv)
     if (dropScript == nullptr)
         return Fail("the script class Drop is not in Assembly-CSharp.dll");
     sharedAssets.Add(*dropScript);
-    if (!AddSamplePhysicsStage(secondLevel, sharedAssets, *crateMesh, tint, *physicsShotScript, *dropScript))
+    MonoScript* pushScript = MakeScript("Push");
+    if (pushScript == nullptr)
+        return Fail("the script class Push is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*pushScript);
+    if (!AddSamplePhysicsStage(secondLevel, sharedAssets, *crateMesh, tint, *physicsShotScript, *dropScript,
+                               *pushScript))
         return Fail("level 1's physics stage could not be written");
     MonoScript* effectsShotScript = MakeScript("EffectsShot");
     if (effectsShotScript == nullptr)

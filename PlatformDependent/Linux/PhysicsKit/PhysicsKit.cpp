@@ -4381,6 +4381,19 @@ PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attribute
     return PxFilterFlag::eDEFAULT;
 }
 
+bool PxRigidBodyExt::updateMassAndInertia(PxRigidDynamic& body, PxReal density, const PxVec3* massLocalPose,
+                                          bool includeNonSimShapes)
+{
+    btScalar volume = 0;
+    for (const ShapeImpl* shape : CoreOf(body).shapes)
+        if (includeNonSimShapes || (shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) != 0)
+            volume += VolumeOf(shape->Geometry());
+    const PxReal mass = density * volume;
+    if (!(mass > 0))
+        return false;
+    return setMassAndUpdateInertia(body, mass, massLocalPose, includeNonSimShapes);
+}
+
 void KitReportError(PxErrorCode::Enum code, const char* message, const char* file, int line)
 {
     ReportError(code, message, file, line);

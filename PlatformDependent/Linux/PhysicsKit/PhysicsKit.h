@@ -1083,6 +1083,10 @@ struct PxRigidBodyExt
     // is the shapes' own, moved to that centre. False when no shape counts.
     static bool setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose = nullptr,
                                         bool includeNonSimShapes = false);
+    // The same with the mass of the counted shapes' total volume at the density; false (nothing
+    // changed) when no shape counts or the mass would not be positive.
+    static bool updateMassAndInertia(PxRigidDynamic& body, PxReal density, const PxVec3* massLocalPose = nullptr,
+                                     bool includeNonSimShapes = false);
     // A force at a world point: the force at the centre of mass and the torque of its lever.
     static void addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position,
                               PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);

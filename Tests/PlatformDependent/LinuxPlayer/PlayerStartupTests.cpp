@@ -2005,7 +2005,8 @@ TEST(SampleGameTest, TheAnimatorSlidesTheCubeInFixedStepsAndTheShotSeesItAtTheEn
 // a unit: columns 8-55, rows 40-55 from the top, and the red crate that fell onto it from four units
 // up: columns and rows 24-39; beside it the green crate on its mesh's convex hull, resting on the
 // hull's own surface: columns 41-56, rows 24-39; black beside and above them. Each crate's script
-// prints its free fall, its first touch and its rest, the red one's then what three rays hit.
+// prints its free fall, its first touch and its rest, the red one's then what three rays hit; the
+// ball behind them what its push did.
 TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
 {
     const std::string folder = MakeTemporaryFolder("orvex-physics-shot");
@@ -2047,6 +2048,15 @@ TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
         ASSERT_NE(std::string::npos, at) << line << run.output;
         EXPECT_EQ(std::string::npos, run.output.find(line, at + 1)) << line;
         from = at + 1;
+    }
+    // The ball pushed along +x by an impulse of 4 at mass 2 covers 2 units in 50 steps; reading
+    // its collider's material makes the collider's own instance, which is then the shared one.
+    for (const char* line : {"Physics Ball step 50 x -100.000 vx 2.000 mass 2.0\n",
+                             "Physics Ball material Default (Instance) same True\n", "Physics overlap 1\n"})
+    {
+        const size_t at = run.output.find(line);
+        ASSERT_NE(std::string::npos, at) << line << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find(line, at + 1)) << line;
     }
     for (const char* line : {"Physics Mesh Crate step 10 y 3.784\n", "Physics Mesh Crate step 20 y 3.176\n",
                              "Physics Mesh Crate step 30 y 2.175\n", "OnCollisionEnter Physics Mesh Crate\n",

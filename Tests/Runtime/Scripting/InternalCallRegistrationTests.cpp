@@ -25,13 +25,13 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportWindZoneBindings",
         // Then the modules', in module order (NScreen and Umbra have none; the particle, legacy
         // particle, text and terrain modules' slots are empty in this runtime, and the UI module's built units are not in its
-        // slots here; the 2D physics module registers its own calls without a word).
+        // slots here; the 3D and 2D physics modules register their own calls without a word).
         "ExportRectTransformUtilBindings", "ExportRuntimeAnimatorControllerBindings",
         "ExportAnimatorBindings", "ExportAnimatorControllerParameterBindings",
         "ExportAnimatorOverrideControllerBindings",
         "ExportNavMeshBindings", "ExportNavMeshPathBindings",
         "ExportNavMeshAgentBindings", "ExportNavMeshObstacleBindings", "ExportOffMeshLinkBindings",
-        "ExportTerrainPhysics", "ExportNewDynamics",
+        "ExportTerrainPhysics",
         "ExportOrvexEngineWebCamTexture", "ExportMovieTextureBindings"};
     EXPECT_EQ(expected, BootScriptingRuntimeOnce().registrars);
     EXPECT_EQ(54, kMonoBindingsRegistrationCount);

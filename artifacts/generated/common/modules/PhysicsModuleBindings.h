@@ -1,7 +1,7 @@
 #pragma once
 
-// The 3D physics module's binding unit: what its ray calls hand to scripts, and the hand-over of
-// its registrar to the module.
+// The 3D physics module's binding unit (in the physics library): the hit record scripts see and
+// the conversion of engine hits into it.
 
 #include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Scripting/Backend/ScriptingTypes.h"
@@ -23,6 +23,10 @@ static_assert(sizeof(ManagedRaycastHit) == sizeof(RaycastHit), "the managed hit 
 
 // A managed RaycastHit array of the hits, colliders as their script objects; empty for none.
 MonoArray* ConvertNativeRaycastHitsToManaged(const std::vector<RaycastHit>& hits);
-// Hands the registrar to the physics module (its ExportNewDynamics slot) and installs the module's
-// classes. Called by the player before the managed runtime starts.
+// Holds the records the calls copy whole (RaycastHit, WheelHit, the joint and wheel records, the
+// cloth coefficient) against the loaded engine assembly; a record that differs is logged and its
+// calls stop copying it until a load matches. Run at each load of the engine assembly.
+bool CheckPhysicsRecordLayouts();
+// Installs the module's classes (its calls register through RegisterModuleICalls_Physics). Called
+// by the player before the managed runtime starts.
 void InstallPhysicsModuleBindings();

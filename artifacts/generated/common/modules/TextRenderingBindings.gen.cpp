@@ -468,37 +468,16 @@ MonoArray* TextGenerator_CUSTOM_GetLinesArray(GeneratorArgument self)
                            generator.valid ? (int)generator.lines.size() : 0);
 }
 
-// Fills a managed List<T> through the field offsets the runtime gives (items, size, version):
-// the backing array replaced only when short, the records copied to its front, the count set and
-// the version bumped.
+// Fills a managed List<T> in place (the shared list writer: backing array replaced only when
+// short, count set, version bumped).
 void FillTextList(GeneratorArgument self, MonoObject* list, const char* className, size_t size,
                   const void* (*records)(const ScriptingTextGenerator&), size_t (*count)(const ScriptingTextGenerator&))
 {
     if (list == nullptr)
         Scripting::RaiseArgumentException("The results list cannot be null");
     const ScriptingTextGenerator& generator = self.GetReference();
-    MonoClass* klass = mono_object_get_class(list);
-    MonoClassField* itemsField = mono_class_get_field_from_name(klass, "_items");
-    MonoClassField* sizeField = mono_class_get_field_from_name(klass, "_size");
-    MonoClassField* versionField = mono_class_get_field_from_name(klass, "_version");
-    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
+    if (!WriteScriptingList(list, TextRecordClass(className), records(generator), count(generator), (int)size))
         Scripting::RaiseArgumentException("The results list is not a list");
-    const int wanted = (int)count(generator);
-    MonoArray* items = nullptr;
-    mono_field_get_value(list, itemsField, &items);
-    if ((int)ScriptingArrayLength(items) < wanted)
-    {
-        items = scripting_array_new(TextRecordClass(className), size, (size_t)wanted);
-        mono_field_set_value(list, itemsField, items);
-    }
-    if (wanted > 0)
-        std::memcpy(scripting_array_element_ptr(items, 0, size), records(generator), size * (size_t)wanted);
-    int listSize = wanted;
-    mono_field_set_value(list, sizeField, &listSize);
-    int version = 0;
-    mono_field_get_value(list, versionField, &version);
-    ++version;
-    mono_field_set_value(list, versionField, &version);
 }
 
 void TextGenerator_CUSTOM_GetVerticesInternal(GeneratorArgument self, MonoObject* list)

@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/ProceduralMaterial/ProceduralTexture.h"
 #include "Runtime/Graphics/ProceduralMaterial/SubstanceArchive.h"
 #include "Runtime/Graphics/ProceduralMaterial/SubstanceSystem.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 #include "artifacts/generated/common/modules/ProceduralMaterialBindings.h"

@@ -440,6 +440,11 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         // The legacy particles' colour keys and sheet frames are tested before the receiver.
         {"OrvexEngine.ParticleAnimator::set_colorAnimation(1)", "System.NullReferenceException \"(null)\""},
         {"OrvexEngine.ParticleRenderer::set_uvTiles(1)", "System.NullReferenceException \"(null)\""},
+        // A new physic material connects the wrapper under construction; a rigid body's sweeps test
+        // their (here zero) direction before the body.
+        {"OrvexEngine.PhysicMaterial::Internal_CreateDynamicsMaterial(2)", "none"},
+        {"OrvexEngine.Rigidbody::INTERNAL_CALL_SweepTest(4)", "none"},
+        {"OrvexEngine.Rigidbody::INTERNAL_CALL_SweepTestAll(3)", "none"},
         // The offset is examined before the element: a null one raises "GetRef".
         {"OrvexEngine.GUITexture::set_border(1)", "System.NullReferenceException \"GetRef\""},
         // The retired source members and the chorus's feedback never look at the receiver; a
