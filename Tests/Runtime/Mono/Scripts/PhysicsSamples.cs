@@ -95,6 +95,20 @@ namespace OrvexTests
             return first.name + " " + (collider.sharedMaterial == first) + " " + (collider.material == first);
         }
 
+        // The cloth's eight-bit frequency, its two float flags, the stub, and a coefficient array one
+        // longer than the cloth's.
+        public static string ClothSettings(Cloth cloth)
+        {
+            uint frequency = cloth.solverFrequency;
+            cloth.useContinuousCollision = 0.5f;
+            cloth.useVirtualParticles = 0;
+            cloth.selfCollision = true;
+            int before = cloth.coefficients.Length;
+            cloth.coefficients = new ClothSkinningCoefficient[before + 1];
+            return frequency + " " + F(cloth.useContinuousCollision) + " " + F(cloth.useVirtualParticles) + " " +
+                   cloth.selfCollision + " " + cloth.vertices.Length + " " + before + " " + cloth.coefficients.Length;
+        }
+
         // In the air the wheel reports no ground and leaves the record.
         public static string Airborne(WheelCollider wheel)
         {

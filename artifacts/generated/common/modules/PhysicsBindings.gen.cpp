@@ -13,6 +13,7 @@
 #include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
 #include "Runtime/Dynamics/Dynamics3/CapsuleCollider.h"
 #include "Runtime/Dynamics/Dynamics3/CharacterJoint.h"
+#include "Runtime/Dynamics/Dynamics3/Cloth.h"
 #include "Runtime/Dynamics/Dynamics3/ConfigurableJoint.h"
 #include "Runtime/Dynamics/Dynamics3/HingeJoint.h"
 #include "Runtime/Dynamics/Dynamics3/MeshCollider.h"
@@ -928,81 +929,117 @@ int CharacterController_CUSTOM_INTERNAL_CALL_Move(ReadOnlyScriptingObjectOfType<
     return self->Move(motion);
 }
 
-// Cloth: no engine class yet, so no script can hold a live cloth; every row resolves its self
-// argument by the null-object rule (a null or unbound wrapper raises) and reads neutral values.
-typedef ReadOnlyScriptingObjectOfType<Object> ClothArgument;
+// Cloth.
+typedef ReadOnlyScriptingObjectOfType<Orvex::Cloth> ClothArgument;
 #define ORVEX_CLOTH_PROPERTY(Prop, Type)                                                                    \
     Type Cloth_Get_Custom_Prop##Prop(ClothArgument self)                                                     \
     {                                                                                                        \
-        self.GetReference();                                                                                 \
-        return Type();                                                                                       \
+        return self->Get##Prop();                                                                            \
     }                                                                                                        \
-    void Cloth_Set_Custom_Prop##Prop(ClothArgument self, Type)                                               \
+    void Cloth_Set_Custom_Prop##Prop(ClothArgument self, Type value)                                         \
     {                                                                                                        \
-        self.GetReference();                                                                                 \
+        self->Set##Prop(value);                                                                              \
     }
-#define ORVEX_CLOTH_VECTOR(prop)                                                                             \
+#define ORVEX_CLOTH_VECTOR(Prop, prop)                                                                       \
     void Cloth_CUSTOM_INTERNAL_get_##prop(ClothArgument self, Vector3f* value)                               \
     {                                                                                                        \
-        self.GetReference();                                                                                 \
-        *value = Vector3f(0, 0, 0);                                                                          \
+        *value = self->Get##Prop();                                                                          \
     }                                                                                                        \
-    void Cloth_CUSTOM_INTERNAL_set_##prop(ClothArgument self, const Vector3f&)                               \
+    void Cloth_CUSTOM_INTERNAL_set_##prop(ClothArgument self, const Vector3f& value)                         \
     {                                                                                                        \
-        self.GetReference();                                                                                 \
+        self->Set##Prop(value);                                                                              \
+    }
+// Scripts see these two flags as floats: 1 or 0 out, any nonzero value in is true.
+#define ORVEX_CLOTH_FLOAT_FLAG(Prop)                                                                         \
+    float Cloth_Get_Custom_Prop##Prop(ClothArgument self)                                                    \
+    {                                                                                                        \
+        return self->Get##Prop() ? 1.0f : 0.0f;                                                              \
+    }                                                                                                        \
+    void Cloth_Set_Custom_Prop##Prop(ClothArgument self, float value)                                        \
+    {                                                                                                        \
+        self->Set##Prop(value != 0.0f);                                                                      \
     }
 ORVEX_CLOTH_PROPERTY(SleepThreshold, float)
 ORVEX_CLOTH_PROPERTY(BendingStiffness, float)
 ORVEX_CLOTH_PROPERTY(StretchingStiffness, float)
 ORVEX_CLOTH_PROPERTY(Damping, float)
-ORVEX_CLOTH_VECTOR(externalAcceleration)
-ORVEX_CLOTH_VECTOR(randomAcceleration)
+ORVEX_CLOTH_VECTOR(ExternalAcceleration, externalAcceleration)
+ORVEX_CLOTH_VECTOR(RandomAcceleration, randomAcceleration)
 ORVEX_CLOTH_PROPERTY(UseGravity, bool)
-ORVEX_CLOTH_PROPERTY(SelfCollision, bool)
 ORVEX_CLOTH_PROPERTY(Enabled, bool)
 ORVEX_CLOTH_PROPERTY(Friction, float)
 ORVEX_CLOTH_PROPERTY(CollisionMassScale, float)
-ORVEX_CLOTH_PROPERTY(UseContinuousCollision, float)
-ORVEX_CLOTH_PROPERTY(UseVirtualParticles, float)
+ORVEX_CLOTH_FLOAT_FLAG(UseContinuousCollision)
+ORVEX_CLOTH_FLOAT_FLAG(UseVirtualParticles)
 ORVEX_CLOTH_PROPERTY(WorldVelocityScale, float)
 ORVEX_CLOTH_PROPERTY(WorldAccelerationScale, float)
-ORVEX_CLOTH_PROPERTY(SolverFrequency, uint32_t)
+#undef ORVEX_CLOTH_FLOAT_FLAG
 #undef ORVEX_CLOTH_VECTOR
 #undef ORVEX_CLOTH_PROPERTY
 
-MonoArray* ClothVectors(ClothArgument self)
+// Self-collision is not simulated in this physics version.
+bool Cloth_Get_Custom_PropSelfCollision(ClothArgument self)
 {
     self.GetReference();
-    return ScriptingValueArray(GetBuiltinScriptingClass("Vector3", false), nullptr, 0, (int)sizeof(Vector3f));
+    return false;
 }
+void Cloth_Set_Custom_PropSelfCollision(ClothArgument self, bool)
+{
+    self.GetReference();
+}
+
 MonoArray* Cloth_Get_Custom_PropVertices(ClothArgument self)
 {
-    return ClothVectors(self);
+    const dynamic_array<Vector3f>& vertices = self->GetVertices();
+    return ScriptingValueArray(GetBuiltinScriptingClass("Vector3", false), vertices.data(), vertices.size(),
+                               (int)sizeof(Vector3f));
 }
 MonoArray* Cloth_Get_Custom_PropNormals(ClothArgument self)
 {
-    return ClothVectors(self);
+    const dynamic_array<Vector3f>& normals = self->GetNormals();
+    return ScriptingValueArray(GetBuiltinScriptingClass("Vector3", false), normals.data(), normals.size(),
+                               (int)sizeof(Vector3f));
 }
 void Cloth_CUSTOM_INTERNAL_CALL_ClearTransformMotion(ClothArgument self)
 {
-    self.GetReference();
+    self->ClearTransformMotion();
 }
+
+typedef Orvex::Cloth::ClothConstrainCoefficients ClothCoefficient;
+static_assert(sizeof(ClothCoefficient) == 8, "two floats, as scripts hold them");
 MonoArray* Cloth_Get_Custom_PropCoefficients(ClothArgument self)
 {
-    self.GetReference();
-    return ScriptingValueArray(scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, "ClothSkinningCoefficient"),
-                               nullptr, 0, 8);
+    const dynamic_array<ClothCoefficient>& coefficients = self->GetCoefficients();
+    MonoClass* klass = scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, "ClothSkinningCoefficient");
+    if (!s_RecordMatches[kRecordClothSkinningCoefficient])
+        return ScriptingValueArray(klass, nullptr, 0, (int)sizeof(ClothCoefficient));
+    return ScriptingValueArray(klass, coefficients.data(), coefficients.size(), (int)sizeof(ClothCoefficient));
 }
-// With no vertices, only an empty array matches.
+// One coefficient per vertex: any other length is refused, the cloth's kept.
 void Cloth_Set_Custom_PropCoefficients(ClothArgument self, MonoArray* coefficients)
 {
-    self.GetReference();
-    if (ScriptingArrayLength(coefficients) != 0)
+    Orvex::Cloth& cloth = self.GetReference();
+    const size_t count = ScriptingArrayLength(coefficients);
+    if (count != cloth.GetCoefficients().size())
+    {
         ErrorString("Number of coefficients must match number of vertices!");
+        return;
+    }
+    if (count > 0 && s_RecordMatches[kRecordClothSkinningCoefficient])
+        cloth.SetCoefficients(ScriptingArrayElements<ClothCoefficient>(coefficients), count);
 }
-void Cloth_CUSTOM_SetEnabledFading(ClothArgument self, bool, float)
+void Cloth_CUSTOM_SetEnabledFading(ClothArgument self, bool enabled, float interpolationTime)
 {
-    self.GetReference();
+    self->SetEnabledFading(enabled, interpolationTime);
+}
+// Scripts hold the frequency as eight bits.
+uint32_t Cloth_Get_Custom_PropSolverFrequency(ClothArgument self)
+{
+    return self->GetSolverFrequency() & 0xFFu;
+}
+void Cloth_Set_Custom_PropSolverFrequency(ClothArgument self, uint32_t value)
+{
+    self->SetSolverFrequency((uint8_t)value);
 }
 
 #define NAME_GET(Class, Prop, prop, Type, x) "OrvexEngine." #Class "::get_" #prop,
@@ -1095,8 +1132,9 @@ bool CheckPhysicsRecordLayouts()
           {"m_AsymptoteSlip", (int)offsetof(WheelFrictionCurve, m_AsymptoteSlip)},
           {"m_AsymptoteValue", (int)offsetof(WheelFrictionCurve, m_AsymptoteValue)},
           {"m_Stiffness", (int)offsetof(WheelFrictionCurve, m_Stiffness)}}},
-        {kRecordClothSkinningCoefficient, "ClothSkinningCoefficient", 8,
-         {{"m_MaxDistance", 0}, {"m_CollisionSphereDistance", 4}}},
+        {kRecordClothSkinningCoefficient, "ClothSkinningCoefficient", (int)sizeof(Orvex::Cloth::ClothConstrainCoefficients),
+         {{"m_MaxDistance", (int)offsetof(Orvex::Cloth::ClothConstrainCoefficients, maxDistance)},
+          {"m_CollisionSphereDistance", (int)offsetof(Orvex::Cloth::ClothConstrainCoefficients, collisionSphereDistance)}}},
     };
     bool all = true;
     for (const Check& check : checks)

@@ -1,6 +1,7 @@
 // The 3D physics calls as scripts make them: queries, settings and stubs, destroyed receivers,
 // joint records, stored references, material instances, wheels and the records' layouts.
 #include "Runtime/Dynamics/Dynamics3/BoxCollider.h"
+#include "Runtime/Dynamics/Dynamics3/Cloth.h"
 #include "Runtime/Dynamics/Dynamics3/HingeJoint.h"
 #include "Runtime/Dynamics/Dynamics3/SphereCollider.h"
 #include "Runtime/Dynamics/Dynamics3/WheelCollider.h"
@@ -165,6 +166,21 @@ TEST_F(PhysicsBindingsTests, MaterialInstancesAndWheels)
 
     Orvex::GameObject& wheel = Make("Wheel", "Rigidbody", "WheelCollider");
     EXPECT_EQ("False 42.00", Call("Airborne", {Wrapper<WheelCollider>(wheel)}));
+}
+
+TEST_F(PhysicsBindingsTests, ClothFromScripts)
+{
+    Orvex::GameObject& sheet = Make("Sheet", "Cloth");
+    Orvex::Cloth* cloth = sheet.QueryComponent<Orvex::Cloth>();
+    ASSERT_NE(nullptr, cloth);
+    cloth->SetSolverFrequency(300);
+    cloth->SetUseVirtualParticles(true);
+    // 300 reads as its low eight bits; 0.5 sets the flag (read 1), 0 clears it; self-collision reads
+    // false; without a mesh there are no vertices, so one coefficient is one too many and is refused.
+    EXPECT_EQ("44 1.00 0.00 False 0 0 0", Call("ClothSettings", {Scripting::ScriptingWrapperFor(cloth)}));
+    EXPECT_TRUE(cloth->GetUseContinuousCollision());
+    EXPECT_FALSE(cloth->GetUseVirtualParticles());
+    EXPECT_TRUE(LoggedErrorContaining("Number of coefficients must match number of vertices!"));
 }
 
 TEST_F(PhysicsBindingsTests, MirroredRecordsMatchTheEngineAssembly)
