@@ -120,8 +120,12 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
                                            smWorkspace, animationSet);
         if (statemachine::IsDisabled(smInput))
             return;
-        workspace->m_IKOnFeet =
-            workspace->m_IKOnFeet || smOutput.m_Left.m_IKOnFeet || smOutput.m_Right.m_IKOnFeet;
+        // The next state's record counts only during a transition: outside one it holds its
+        // default (on) or a finished transition's state, and would turn feet IK on for a state
+        // that has it off.
+        const bool transition = cmem.m_StateMachineMemory[s]->m_InTransition;
+        workspace->m_IKOnFeet = workspace->m_IKOnFeet || smOutput.m_Left.m_IKOnFeet ||
+                                (transition && smOutput.m_Right.m_IKOnFeet);
     }
     for (UInt32 i = 0; cws.m_TriggerResetArray != nullptr && i < bools; ++i)
         if (cws.m_TriggerResetArray[i])

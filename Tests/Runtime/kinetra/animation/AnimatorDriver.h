@@ -58,7 +58,7 @@ class CharacterKind
         m_Binding.m_AnimationSet = m_Set;
     }
     CharacterKind(const CharacterKind&) = delete;
-    ~CharacterKind()
+    virtual ~CharacterKind()
     {
         using namespace animation;
         DestroyValueArray(m_Defaults, m_Allocator);
@@ -84,6 +84,13 @@ class CharacterKind
     ValueArray* m_Defaults;
     std::vector<animation::SkeletonTQSMap> m_Map;
     animation::ControllerBindingConstant m_Binding;
+
+  protected:
+    // For kinds of other controllers: the derived kind builds every member.
+    explicit CharacterKind(memory::Allocator& allocator)
+        : m_Allocator(allocator)
+    {
+    }
 };
 
 // One animator's records.

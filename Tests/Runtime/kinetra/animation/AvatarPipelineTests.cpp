@@ -84,6 +84,22 @@ TEST_F(AvatarPipelineTests, StabilisedFeetHoldBelowTheirAllowancesAndFollowAbove
     }
 }
 
+TEST_F(AvatarPipelineTests, FeetIKFollowsTheStateOutsideTransitions)
+{
+    driver.m_Jobs = false;
+    clip.Line(animation::kGoalCurveFirst + 0, 1);
+    const animation::ClipMuscleConstant& constant =
+        clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
+    for (bool ikOnFeet : {false, true})
+    {
+        test::CharacterKind kind(allocator, constant, body.m_Human, body.m_Skeleton, body.m_Local);
+        kind.m_State->m_IKOnFeet = ikOnFeet;
+        test::Character character(kind, false);
+        Steps(character, 2, 1.0f / 30);
+        EXPECT_EQ(ikOnFeet, character.m_Workspace->m_IKOnFeet);
+    }
+}
+
 TEST_F(AvatarPipelineTests, RootMotionMovesHumanoidsScaledAndGenericAvatarsAsTheClipSays)
 {
     driver.m_Jobs = false;
