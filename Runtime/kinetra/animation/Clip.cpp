@@ -258,16 +258,9 @@ void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time
     SeekClip(clip, memory, time);
     const float* cache = memory.caches;
     const UInt32 count = memory.curveCount;
-    UInt32 c = 0;
-    // Four curves per step, the way the vector form of this loop groups them.
-    for (; c + 4 <= count; c += 4)
-    {
-        float block[4];
-        for (int j = 0; j < 4; ++j)
-            block[j] = Cubic(cache + (c + j) * kCacheFloats, time);
-        std::memcpy(values + c, block, sizeof(block));
-    }
-    for (; c < count; ++c)
+    // Each value is stored as it is computed: a block gathered on the stack and copied out as
+    // one 16-byte load stalls on the four narrow stores before it.
+    for (UInt32 c = 0; c < count; ++c)
         values[c] = Cubic(cache + c * kCacheFloats, time);
 }
 
