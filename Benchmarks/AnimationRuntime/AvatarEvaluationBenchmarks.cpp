@@ -218,9 +218,7 @@ struct StreamedMuscleClip
             constant->m_IndexArray[k] = k;
         constant->m_StopTime = kClipLength;
         constant->m_LoopTime = true;
-        animation::InitClipMuscleDeltaPose(*constant);
-        animation::InitClipMuscleAverageSpeed(*constant, 20);
-        animation::InitClipMuscleDeltaValues(*constant);
+        test::MuscleClipFixture::Initialise(*constant);
     }
     ~StreamedMuscleClip() { animation::DestroyClipMuscleConstant(constant, allocator); }
 };
@@ -242,18 +240,10 @@ class BlendKind : public test::CharacterKind
                                            CreateBlendTreeNodeConstant(1, 1, false, 0, allocator),
                                            CreateBlendTreeNodeConstant(2, 1, false, 0, allocator)};
         m_Tree = CreateBlendTreeConstant(nodes, 3, allocator);
-        m_State = statemachine::CreateStateConstant(nullptr, 0, 1, false, true, false, 0, &m_Tree, 1, 1, 1, 1,
-                                                    0, true, allocator);
-        m_Machine =
-            statemachine::CreateStateMachineConstant(&m_State, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
-        m_Layer = CreateLayerConstant(0, 0, allocator);
-        m_Layer->m_BodyMask = human::FullBodyMask();
-        m_Layer->m_DefaultWeight = 1;
-        m_Parameters = CreateValueArrayConstant(kFloatType, 1, allocator);
-        m_ParameterDefaults = CreateValueArray(m_Parameters, allocator);
+        ValueArrayConstant* parameters = CreateValueArrayConstant(kFloatType, 1, allocator);
+        m_ParameterDefaults = CreateValueArray(parameters, allocator);
         m_ParameterDefaults->m_FloatValues[0] = 0.5f;
-        m_Controller =
-            CreateControllerConstant(1, &m_Layer, 1, &m_Machine, m_Parameters, m_ParameterDefaults, allocator);
+        BuildController(false, parameters, m_ParameterDefaults);
         m_Set = CreateAnimationSet(m_Controller, 2, allocator);
         std::vector<UInt32> types;
         for (UInt32 type : {kPositionType, kQuaternionType, kScaleType})
@@ -285,12 +275,7 @@ class BlendKind : public test::CharacterKind
         m_Map.resize(kNodes);
         for (int k = 0; k < kGenericNodes; ++k)
             m_Map[kBodyNodes + k].m_TIndex = m_Map[kBodyNodes + k].m_QIndex = m_Map[kBodyNodes + k].m_SIndex = k;
-        m_Binding.m_DynamicValuesConstant = m_Set->m_DynamicFullValuesConstant;
-        m_Binding.m_DynamicValuesDefault = m_Defaults;
-        m_Binding.m_SkeletonTQSMap = m_Map.data();
-        m_Binding.m_Avatar = m_Avatar;
-        m_Binding.m_Controller = m_Controller;
-        m_Binding.m_AnimationSet = m_Set;
+        Bind();
     }
     ~BlendKind() override { DestroyValueArray(m_ParameterDefaults, m_Allocator); }
 

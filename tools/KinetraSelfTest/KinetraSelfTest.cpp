@@ -472,9 +472,7 @@ struct MotionLine
         constant->m_IndexArray[2] = 0;
         constant->m_StopTime = stop;
         constant->m_LoopTime = loop;
-        animation::InitClipMuscleDeltaPose(*constant);
-        animation::InitClipMuscleAverageSpeed(*constant, 20);
-        animation::InitClipMuscleDeltaValues(*constant);
+        test::MuscleClipFixture::Initialise(*constant);
     }
     ~MotionLine() { animation::DestroyClipMuscleConstant(constant, allocator); }
 

@@ -34,15 +34,7 @@ class CharacterKind
         using namespace animation;
         m_Avatar = CreateAvatarConstant(skeleton, pose, pose, human, nullptr, -1, math::xform(), allocator);
         m_Tree = CreateBlendTreeConstant(1, allocator);
-        m_State = statemachine::CreateStateConstant(nullptr, 0, 1, true, true, false, 0, &m_Tree, 1, 1, 1, 1,
-                                                    0, true, allocator);
-        m_Machine =
-            statemachine::CreateStateMachineConstant(&m_State, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
-        m_Layer = CreateLayerConstant(0, 0, allocator);
-        m_Layer->m_BodyMask = human::FullBodyMask();
-        m_Layer->m_DefaultWeight = 1;
-        m_Parameters = CreateValueArrayConstant(kFloatType, 0, allocator);
-        m_Controller = CreateControllerConstant(1, &m_Layer, 1, &m_Machine, m_Parameters, nullptr, allocator);
+        BuildController(true, CreateValueArrayConstant(kFloatType, 0, allocator), nullptr);
         m_Set = CreateAnimationSet(m_Controller, 1, allocator);
         m_Set->m_DynamicFullValuesConstant = CreateValueArrayConstant(kFloatType, 0, allocator);
         m_Set->m_ClipConstant[0].m_Clip = &clip;
@@ -50,12 +42,7 @@ class CharacterKind
         m_Set->m_ClipConstant[0].m_UsedCurveCount = GetClipCurveCount(clip);
         m_Defaults = CreateValueArray(m_Set->m_DynamicFullValuesConstant, allocator);
         m_Map.resize(skeleton->m_Count);
-        m_Binding.m_DynamicValuesConstant = m_Set->m_DynamicFullValuesConstant;
-        m_Binding.m_DynamicValuesDefault = m_Defaults;
-        m_Binding.m_SkeletonTQSMap = m_Map.data();
-        m_Binding.m_Avatar = m_Avatar;
-        m_Binding.m_Controller = m_Controller;
-        m_Binding.m_AnimationSet = m_Set;
+        Bind();
     }
     CharacterKind(const CharacterKind&) = delete;
     virtual ~CharacterKind()
@@ -90,6 +77,30 @@ class CharacterKind
     explicit CharacterKind(memory::Allocator& allocator)
         : m_Allocator(allocator)
     {
+    }
+    // One state playing m_Tree in one full-body layer; the kind owns parameters, not defaults.
+    void BuildController(bool ikOnFeet, ValueArrayConstant* parameters, ValueArray* defaults)
+    {
+        using namespace animation;
+        m_State = statemachine::CreateStateConstant(nullptr, 0, 1, ikOnFeet, true, false, 0, &m_Tree, 1, 1, 1,
+                                                    1, 0, true, m_Allocator);
+        m_Machine =
+            statemachine::CreateStateMachineConstant(&m_State, 1, 0, nullptr, 0, nullptr, 0, 1, m_Allocator);
+        m_Layer = CreateLayerConstant(0, 0, m_Allocator);
+        m_Layer->m_BodyMask = human::FullBodyMask();
+        m_Layer->m_DefaultWeight = 1;
+        m_Parameters = parameters;
+        m_Controller = CreateControllerConstant(1, &m_Layer, 1, &m_Machine, m_Parameters, defaults, m_Allocator);
+    }
+    // The binding of what the kind built (m_Map filled first).
+    void Bind()
+    {
+        m_Binding.m_DynamicValuesConstant = m_Set->m_DynamicFullValuesConstant;
+        m_Binding.m_DynamicValuesDefault = m_Defaults;
+        m_Binding.m_SkeletonTQSMap = m_Map.data();
+        m_Binding.m_Avatar = m_Avatar;
+        m_Binding.m_Controller = m_Controller;
+        m_Binding.m_AnimationSet = m_Set;
     }
 };
 

@@ -70,9 +70,7 @@ class MuscleClipFixture
         m_Constant->m_StopTime = stop;
         if (settings)
             settings(*m_Constant);
-        animation::InitClipMuscleDeltaPose(*m_Constant);
-        animation::InitClipMuscleAverageSpeed(*m_Constant, 20);
-        animation::InitClipMuscleDeltaValues(*m_Constant);
+        Initialise(*m_Constant);
         m_Memory = animation::CreateClipMemory(&m_Clip, m_Allocator);
         m_Values = animation::CreateClipOutput(&m_Clip, m_Allocator);
         return *m_Constant;
@@ -107,6 +105,14 @@ class MuscleClipFixture
 
     memory::KinetraAllocator& Allocator() { return m_Allocator; }
     animation::ClipMemory& Memory() { return *m_Memory; }
+
+    // The builder's last steps, once the curve indices and the settings are in place.
+    static void Initialise(animation::ClipMuscleConstant& constant)
+    {
+        animation::InitClipMuscleDeltaPose(constant);
+        animation::InitClipMuscleAverageSpeed(constant, 20);
+        animation::InitClipMuscleDeltaValues(constant);
+    }
 
     static UInt32 Word(float value)
     {
