@@ -335,15 +335,21 @@ inline float SinP(float r)
     const float r2 = r * r;
     return r * (6.28318548f - 41.2831841f * r2 + 76.0354614f * r2 * r2);
 }
+// Nearest integer, ties to even, inline (the runtime's rounding).
+inline float Round(float x)
+{
+    const float a = std::fabs(x);
+    return a < 8388608.0f ? std::copysign((a + 8388608.0f) - 8388608.0f, x) : x;
+}
 inline float SinA(float a)
 {
     const float u = a * 0.159154937f;
-    return SinP(0.25f - std::fabs(u - 0.25f - std::nearbyint(u - 0.25f)));
+    return SinP(0.25f - std::fabs(u - 0.25f - Round(u - 0.25f)));
 }
 inline float CosA(float a)
 {
     const float u = a * 0.159154937f;
-    return SinP(0.25f - std::fabs(u - std::nearbyint(u)));
+    return SinP(0.25f - std::fabs(u - Round(u)));
 }
 
 float Atan2A(float n, float d)

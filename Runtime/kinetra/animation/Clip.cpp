@@ -266,7 +266,9 @@ void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time
 
 float SampleClipAtIndex(const StreamedClip& clip, StreamedClipMemory& memory, UInt32 index, float time)
 {
-    SeekClip(clip, memory, time);
+    // The curves of one transform are read one by one at one time: the cursor stands there.
+    if (time != memory.time)
+        SeekClip(clip, memory, time);
     return Cubic(memory.caches + index * kCacheFloats, time);
 }
 

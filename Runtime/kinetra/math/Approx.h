@@ -26,6 +26,18 @@ inline float Acos(float v)
 
 namespace detail
 {
+// x rounded to the nearest integer, ties to even, as nearbyint rounds in the default mode (signed
+// zeros kept), without the library call the x86-64 baseline makes of nearbyint: below 2^23,
+// |x| + 2^23 has no fraction bits left, and 2^23 is even; larger floats are integers.
+inline float RoundNearest(float x)
+{
+    const float shift = 8388608.0f;
+    const float a = std::fabs(x);
+    if (!(a < shift))
+        return x;
+    return std::copysign((a + shift) - shift, x);
+}
+
 inline float SinPoly(float r)
 {
     const float r2 = r * r;
@@ -36,12 +48,12 @@ inline float SinPoly(float r)
 inline float Sin(float angle)
 {
     const float u = angle * 0.159154937f;
-    return detail::SinPoly(0.25f - std::fabs(u - 0.25f - std::nearbyint(u - 0.25f)));
+    return detail::SinPoly(0.25f - std::fabs(u - 0.25f - detail::RoundNearest(u - 0.25f)));
 }
 inline float Cos(float angle)
 {
     const float u = angle * 0.159154937f;
-    return detail::SinPoly(0.25f - std::fabs(u - std::nearbyint(u)));
+    return detail::SinPoly(0.25f - std::fabs(u - detail::RoundNearest(u)));
 }
 
 // x = 2^e (1 + m): e + m (1.4379071 - 0.6322882 m + 0.19438113 m^2). x must be positive.
