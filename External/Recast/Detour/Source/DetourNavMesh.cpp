@@ -4,6 +4,7 @@
 #include "External/Recast/Detour/Source/DetourCommon.h"
 #include "External/Recast/Detour/Source/DetourNearestPoly.h"
 
+#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cstdint>
@@ -228,6 +229,8 @@ dtNavMesh::dtNavMesh()
       m_offMeshConnectionCapacity(0), m_offMeshConnections(nullptr), m_firstOffMeshConnection(-1), m_offMeshChangeCount(1), m_tileChangeCount(0),
       m_minTileX(INT_MAX), m_minTileY(INT_MAX), m_maxTileX(INT_MIN), m_maxTileY(INT_MIN)
 {
+    static std::atomic<unsigned int> s_serials(0);
+    m_serial = ++s_serials;
     memset(&m_params, 0, sizeof(m_params));
 }
 

@@ -260,6 +260,9 @@ public:
     int getOffMeshConnectionChangeCount() const { return m_offMeshChangeCount; }
     // Moves whenever a tile is added or removed.
     unsigned int getTileChangeCount() const { return m_tileChangeCount; }
+    // Distinct for every mesh the process makes, so that what was read from a freed mesh is never
+    // taken for a new one at the same address.
+    unsigned int getSerial() const { return m_serial; }
 
     static dtPolyRef encodePolyId(unsigned int salt, unsigned int tile, unsigned int kind, unsigned int poly)
     {
@@ -317,6 +320,7 @@ private:
     int m_firstOffMeshConnection;
     int m_offMeshChangeCount;
     unsigned int m_tileChangeCount;
+    unsigned int m_serial;
     // Occupied grid range, widened by every tile and never narrowed.
     int m_minTileX, m_minTileY, m_maxTileX, m_maxTileY;
     dtNavMeshParams m_params;

@@ -621,11 +621,12 @@ unsigned char cornerFlags(dtPolyRef ref, unsigned int kind)
         return DT_STRAIGHTPATH_END;
     return kind == DT_POLYTYPE_OFFMESH_CONNECTION ? DT_STRAIGHTPATH_OFFMESH_CONNECTION : 0;
 }
-} // namespace
 
-dtStatus dtNavMeshQuery::findStraightPath(const float* startPos, const float* endPos, const dtPolyRef* path, int pathSize,
-                                          float* straightPath, unsigned char* straightPathFlags,
-                                          dtPolyRef* straightPathRefs, int* straightPathCount, int maxStraightPath) const
+// The funnel over the portals that portals.get(i, left, right) gives between path[i] and path[i + 1].
+template <class Portals>
+dtStatus StraightPath(const dtNavMeshQuery& query, const Portals& portals, const float* startPos, const float* endPos,
+                      const dtPolyRef* path, int pathSize, float* straightPath, unsigned char* straightPathFlags,
+                      dtPolyRef* straightPathRefs, int* straightPathCount, int maxStraightPath)
 {
     *straightPathCount = 0;
     if (!path || pathSize <= 0 || !path[0] || maxStraightPath <= 0 || !straightPath)
@@ -671,11 +672,11 @@ dtStatus dtNavMeshQuery::findStraightPath(const float* startPos, const float* en
             unsigned int toType;
             if (i + 1 < pathSize)
             {
-                if (dtStatusFailed(getPortalPoints(path[i], path[i + 1], left, right)))
+                if (dtStatusFailed(portals.get(i, left, right)))
                 {
                     // The corridor is broken here: end at the nearest point of the last good polygon.
                     float closestEndPos[3];
-                    if (dtStatusFailed(closestPointOnPolyBoundary(path[i], endPos, closestEndPos)))
+                    if (dtStatusFailed(query.closestPointOnPolyBoundary(path[i], endPos, closestEndPos)))
                         return DT_FAILURE | DT_INVALID_PARAM;
                     if (*straightPathCount < maxStraightPath)
                         appendVertex(closestEndPos, 0, path[i], straightPath, straightPathFlags, straightPathRefs,
@@ -725,6 +726,104 @@ dtStatus dtNavMeshQuery::findStraightPath(const float* startPos, const float* en
     stat = appendVertex(endPos, DT_STRAIGHTPATH_END, 0, straightPath, straightPathFlags, straightPathRefs,
                         straightPathCount, maxStraightPath);
     return DT_SUCCESS | (*straightPathCount >= maxStraightPath ? DT_BUFFER_TOO_SMALL : 0);
+}
+
+struct PlainPortals
+{
+    const dtNavMeshQuery& query;
+    const dtPolyRef* path;
+    dtStatus get(int i, float* left, float* right) const { return query.getPortalPoints(path[i], path[i + 1], left, right); }
+};
+
+struct CachedPortals
+{
+    const dtNavMeshQuery& query;
+    const dtPolyRef* path;
+    int last; // pathSize - 2: the index of the path's final portal
+    dtPortalCache::Entry* entries;
+    int capacity;
+
+    dtStatus get(int i, float* left, float* right) const
+    {
+        const int k = last - i;
+        if (k >= capacity)
+            return query.getPortalPoints(path[i], path[i + 1], left, right);
+        dtPortalCache::Entry& e = entries[k];
+        if (e.from && e.from == path[i] && e.to == path[i + 1])
+        {
+            dtVcopy(left, e.left);
+            dtVcopy(right, e.right);
+            return DT_SUCCESS;
+        }
+        const dtStatus status = query.getPortalPoints(path[i], path[i + 1], left, right);
+        if (dtStatusSucceed(status) && !isOffMesh(path[i]) && !isOffMesh(path[i + 1]))
+        {
+            e.from = path[i];
+            e.to = path[i + 1];
+            dtVcopy(e.left, left);
+            dtVcopy(e.right, right);
+        }
+        return status;
+    }
+};
+} // namespace
+
+dtPortalCache::~dtPortalCache()
+{
+    dtFree(m_entries);
+}
+
+void dtPortalCache::clear()
+{
+    dtFree(m_entries);
+    m_entries = nullptr;
+    m_capacity = 0;
+}
+
+dtPortalCache::Entry* dtPortalCache::prepare(const dtNavMesh* mesh, int n)
+{
+    if (m_entries && (m_meshSerial != mesh->getSerial() || m_tileStamp != mesh->getTileChangeCount() ||
+                      m_linkStamp != mesh->getOffMeshConnectionChangeCount()))
+        memset(m_entries, 0, sizeof(Entry) * (size_t)m_capacity);
+    m_meshSerial = mesh->getSerial();
+    m_tileStamp = mesh->getTileChangeCount();
+    m_linkStamp = mesh->getOffMeshConnectionChangeCount();
+    if (n > m_capacity)
+    {
+        const int grown = (n + 31) / 32 * 32;
+        Entry* entries = (Entry*)dtRealloc(m_entries, (int)(sizeof(Entry) * (size_t)grown));
+        if (!entries)
+            return nullptr;
+        memset(entries + m_capacity, 0, sizeof(Entry) * (size_t)(grown - m_capacity));
+        m_entries = entries;
+        m_capacity = grown;
+    }
+    return m_entries;
+}
+
+dtStatus dtNavMeshQuery::findStraightPath(const float* startPos, const float* endPos, const dtPolyRef* path, int pathSize,
+                                          float* straightPath, unsigned char* straightPathFlags,
+                                          dtPolyRef* straightPathRefs, int* straightPathCount, int maxStraightPath) const
+{
+    const PlainPortals portals = {*this, path};
+    return StraightPath(*this, portals, startPos, endPos, path, pathSize, straightPath, straightPathFlags,
+                        straightPathRefs, straightPathCount, maxStraightPath);
+}
+
+dtStatus dtNavMeshQuery::findStraightPath(const float* startPos, const float* endPos, const dtPolyRef* path, int pathSize,
+                                          float* straightPath, unsigned char* straightPathFlags,
+                                          dtPolyRef* straightPathRefs, int* straightPathCount, int maxStraightPath,
+                                          dtPortalCache* cache) const
+{
+    dtPortalCache::Entry* entries = nullptr;
+    if (cache && m_nav && pathSize > 1 && pathSize < (1 << 24))
+        entries = cache->prepare(m_nav, pathSize - 1);
+    if (!entries)
+        return findStraightPath(startPos, endPos, path, pathSize, straightPath, straightPathFlags, straightPathRefs,
+                                straightPathCount, maxStraightPath);
+    const CachedPortals portals = {*this, path, pathSize - 2, entries, cache->capacity()};
+    return StraightPath(*this, portals, startPos, endPos, path, pathSize, straightPath, straightPathFlags,
+                        straightPathRefs, straightPathCount, maxStraightPath);
 }
 
 // Local queries.
@@ -981,6 +1080,21 @@ dtStatus dtNavMeshQuery::raycast(dtPolyRef startRef, const float* startPos, cons
                                  const dtQueryFilter* filter, dtRaycastResult* result, dtPolyRef* path, int* pathCount,
                                  int maxPath) const
 {
+    return raycastWalk(startRef, startPos, endPos, filter, result, path, pathCount, maxPath, nullptr);
+}
+
+dtStatus dtNavMeshQuery::raycastPrefix(dtPolyRef startRef, const float* startPos, const float* endPos,
+                                       const dtQueryFilter* filter, dtRaycastResult* result, dtPolyRef* path,
+                                       int* pathCount, int maxPath, bool* stoppedFull) const
+{
+    *stoppedFull = false;
+    return raycastWalk(startRef, startPos, endPos, filter, result, path, pathCount, maxPath, stoppedFull);
+}
+
+dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, const float* endPos,
+                                     const dtQueryFilter* filter, dtRaycastResult* result, dtPolyRef* path,
+                                     int* pathCount, int maxPath, bool* stoppedFull) const
+{
     memset(result, 0, sizeof(*result));
     if (pathCount)
         *pathCount = 0;
@@ -1034,6 +1148,11 @@ dtStatus dtNavMeshQuery::raycast(dtPolyRef startRef, const float* startPos, cons
             result->t = 1.0f;
             result->lastPoly = curRef;
             result->hitPoly = curRef;
+            break;
+        }
+        if (stoppedFull && path && n >= maxPath)
+        {
+            *stoppedFull = true;
             break;
         }
 

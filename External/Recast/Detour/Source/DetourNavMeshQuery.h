@@ -34,6 +34,40 @@ struct dtRaycastResult
     dtPolyRef hitPoly;
 };
 
+// The portal points of a path's consecutive polygons, kept from one string pull of the path to
+// the next. Entry k holds the pair k places before the path's end, so a path that loses or gains
+// polygons at its head keeps its other entries where they are. An entry counts only while both of
+// its references match and the mesh is the one it was read from (serial and change counters).
+// Links to off-mesh connections are never kept.
+class dtPortalCache
+{
+public:
+    struct Entry
+    {
+        dtPolyRef from;
+        dtPolyRef to;
+        float left[3];
+        float right[3];
+    };
+
+    dtPortalCache() {}
+    ~dtPortalCache();
+    void clear();
+    // Entries for at least n portals of a path on mesh, the ones still good kept; null without memory.
+    Entry* prepare(const dtNavMesh* mesh, int n);
+    int capacity() const { return m_capacity; }
+
+private:
+    dtPortalCache(const dtPortalCache&);
+    dtPortalCache& operator=(const dtPortalCache&);
+
+    Entry* m_entries = nullptr;
+    int m_capacity = 0;
+    unsigned int m_meshSerial = 0;
+    unsigned int m_tileStamp = 0;
+    int m_linkStamp = 0;
+};
+
 class dtNavMeshQuery
 {
 public:
@@ -55,6 +89,10 @@ public:
     dtStatus findStraightPath(const float* startPos, const float* endPos, const dtPolyRef* path, int pathSize,
                               float* straightPath, unsigned char* straightPathFlags, dtPolyRef* straightPathRefs,
                               int* straightPathCount, int maxStraightPath) const;
+    // The same corners, with the portals read through (and kept in) the cache of this path.
+    dtStatus findStraightPath(const float* startPos, const float* endPos, const dtPolyRef* path, int pathSize,
+                              float* straightPath, unsigned char* straightPathFlags, dtPolyRef* straightPathRefs,
+                              int* straightPathCount, int maxStraightPath, dtPortalCache* cache) const;
     bool isInClosedList(dtPolyRef ref) const;
     const dtNodePool* getNodePool() const { return m_nodePool; }
 
@@ -72,6 +110,12 @@ public:
                               float* resultPos, dtPolyRef* visited, int* visitedCount, int maxVisitedSize) const;
     dtStatus raycast(dtPolyRef startRef, const float* startPos, const float* endPos, const dtQueryFilter* filter,
                      dtRaycastResult* result, dtPolyRef* path, int* pathCount, int maxPath) const;
+    // As raycast, but the walk ends once path holds maxPath polygons with more of the segment left
+    // (*stoppedFull then true, result not final): a caller that needs the rest only for some
+    // prefixes looks at the prefix first.
+    dtStatus raycastPrefix(dtPolyRef startRef, const float* startPos, const float* endPos, const dtQueryFilter* filter,
+                           dtRaycastResult* result, dtPolyRef* path, int* pathCount, int maxPath,
+                           bool* stoppedFull) const;
     dtStatus findLocalNeighbourhood(dtPolyRef startRef, const float* centerPos, float radius, const dtQueryFilter* filter,
                                     dtPolyRef* resultRef, dtPolyRef* resultParent, int* resultCount, int maxResult) const;
     dtStatus getPolyWallSegments(dtPolyRef ref, const dtQueryFilter* filter, float* segmentVerts, dtPolyRef* segmentRefs,
@@ -109,6 +153,9 @@ private:
                              float* right);
     static int reverseChain(dtNodePool* pool, dtNode* node, dtNode** head);
     void projectPointToPoly2D(const float* pos, const dtPoly* poly, const dtMeshTile* tile, float* out) const;
+    dtStatus raycastWalk(dtPolyRef startRef, const float* startPos, const float* endPos, const dtQueryFilter* filter,
+                         dtRaycastResult* result, dtPolyRef* path, int* pathCount, int maxPath,
+                         bool* stoppedFull) const;
 
     const dtNavMesh* m_nav;
     QueryData m_query;

@@ -94,6 +94,22 @@ int dtMergeCorridorStartShortcut(dtPolyRef* path, int npath, int maxPath, const 
     return req + dtMax(size, 0);
 }
 
+namespace
+{
+// True when dtMergeCorridorStartShortcut of these visited polygons would leave the path as it is.
+bool ShortcutKeepsPath(const dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited, int nvisited)
+{
+    int furthestPath = -1, furthestVisited = -1;
+    if (!FindMatch(path, npath, visited, nvisited, false, &furthestPath, &furthestVisited))
+        return true;
+    const int req = dtMin(furthestVisited, maxPath);
+    if (req <= 0)
+        return true;
+    // visited[0 .. req - 1] would replace path[0 .. furthestPath - 1].
+    return req == furthestPath && memcmp(path, visited, sizeof(dtPolyRef) * req) == 0;
+}
+} // namespace
+
 dtPathCorridor::dtPathCorridor()
     : m_mesh(nullptr), m_path(nullptr), m_npath(0), m_maxPath(0), m_block(0), m_flags(0), m_stamp(0), m_revision(0)
 {
@@ -111,6 +127,7 @@ void dtPathCorridor::freePath()
     ++m_revision;
     dtFree(m_path);
     m_path = nullptr;
+    m_portals.clear();
     m_npath = 0;
     m_maxPath = 0;
 }
@@ -258,7 +275,7 @@ dtStatus dtPathCorridor::findCorners(float* cornerVerts, unsigned char* cornerFl
     *ncorners = 0;
     int n = 0;
     const dtStatus status = query->findStraightPath(m_pos, m_target, m_path, m_npath, cornerVerts, cornerFlags,
-                                                    cornerPolys, &n, maxCorners);
+                                                    cornerPolys, &n, maxCorners, &m_portals);
     if (n == 0)
         return DT_SUCCESS;
     // Points under the agent's feet are no corners, unless a link starts there.
@@ -338,7 +355,16 @@ void dtPathCorridor::shortcut(const dtNavMeshQuery* query, const dtQueryFilter* 
     int nres = 0;
     dtRaycastResult hit;
     memset(&hit, 0, sizeof(hit));
-    query->raycast(m_path[0], m_pos, goal, filter, &hit, res, &nres, kMaxRes);
+    // Only the ray's first kMaxRes polygons are merged: when they would change nothing, how far
+    // the rest of the ray gets cannot matter, and a long straight corridor skips most of its walk.
+    bool full = false;
+    query->raycastPrefix(m_path[0], m_pos, goal, filter, &hit, res, &nres, kMaxRes, &full);
+    if (full)
+    {
+        if (ShortcutKeepsPath(m_path, m_npath, m_maxPath, res, nres))
+            return;
+        query->raycast(m_path[0], m_pos, goal, filter, &hit, res, &nres, kMaxRes);
+    }
     if (nres > 1 && hit.t > 0.99f)
         m_npath = dtMergeCorridorStartShortcut(m_path, m_npath, m_maxPath, res, nres);
 }

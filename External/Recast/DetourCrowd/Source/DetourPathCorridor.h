@@ -84,4 +84,6 @@ private:
     unsigned char m_flags;
     int m_stamp;
     unsigned int m_revision;
+    // What the corner search read of the mesh along this path (the portals), for the next search.
+    mutable dtPortalCache m_portals;
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 using navtest::QueryMesh;
 
 namespace
@@ -184,6 +186,60 @@ TEST(PathCorridorTests, CornersMovesAndShortcuts)
     EXPECT_EQ(1, c.getPathCount());
     EXPECT_EQ(DT_SUCCESS, c.findCorners(verts, flags, polys, &n, 4, m.query));
     EXPECT_EQ(0, n);
+}
+
+// The string pull through a path's kept portals gives the plain one's corners, byte for byte,
+// while the path loses polygons at its head, and never reads what it kept from another mesh.
+TEST(PathCorridorTests, KeptPortalsGiveThePlainCorners)
+{
+    QueryMesh m(2, 1, {5, 6, 9});
+    const std::vector<dtPolyRef> path = m.Path(0.5f, 0.5f, 7.5f, 3.5f);
+    ASSERT_GE(path.size(), 8u);
+    const float end[3] = {7.5f, 0, 3.5f};
+    struct Corners
+    {
+        float verts[4 * 3] = {};
+        unsigned char flags[4] = {};
+        dtPolyRef refs[4] = {};
+        int n = 0;
+        dtStatus status = 0;
+    };
+    auto pull = [&](const dtNavMeshQuery* query, size_t head, dtPortalCache* cache) {
+        Corners c;
+        float start[3];
+        query->closestPointOnPoly(path[head], end, start);
+        const dtPolyRef* p = path.data() + head;
+        const int n = (int)(path.size() - head);
+        c.status = cache ? query->findStraightPath(start, end, p, n, c.verts, c.flags, c.refs, &c.n, 4, cache)
+                         : query->findStraightPath(start, end, p, n, c.verts, c.flags, c.refs, &c.n, 4);
+        return c;
+    };
+    auto same = [](const Corners& a, const Corners& b) {
+        return a.n == b.n && a.status == b.status && !memcmp(a.verts, b.verts, sizeof(a.verts)) &&
+               !memcmp(a.flags, b.flags, sizeof(a.flags)) && !memcmp(a.refs, b.refs, sizeof(a.refs));
+    };
+    dtPortalCache cache;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t head = 0; head < path.size(); ++head)
+            EXPECT_TRUE(same(pull(m.query, head, nullptr), pull(m.query, head, &cache))) << pass << " " << head;
+
+    // The same layout a unit higher: the same references, other portals.
+    navtest::TestMesh raised;
+    for (int x = 0; x < 2; ++x)
+    {
+        navtest::QuadTile t;
+        t.tx = x;
+        t.y = 1;
+        if (x == 0)
+            t.blocked = {5, 6, 9};
+        ASSERT_EQ(DT_SUCCESS, raised.Add(t));
+    }
+    dtNavMeshQuery* query = dtAllocNavMeshQuery(raised.get(), 2048);
+    const Corners plain = pull(query, 0, nullptr);
+    const Corners kept = pull(query, 0, &cache);
+    EXPECT_TRUE(same(plain, kept));
+    EXPECT_EQ(1.0f, kept.verts[1]);
+    dtFreeNavMeshQuery(query);
 }
 
 TEST(PathCorridorTests, VisibilityShortcutAndTopology)
