@@ -180,9 +180,11 @@ bool dtClosestHeightPointTriangle(const float* p, const float* a, const float* b
 // Convex test in x and z; points on an edge are inside.
 bool dtPointInPolygon(const float* pt, const float* verts, int nverts);
 bool dtDistancePtPolyEdgesSqr(const float* pt, const float* verts, int nverts, float* ed, float* et);
-// Inline: a ray calls it for every polygon it crosses.
-inline bool dtIntersectSegmentPoly2D(const float* p0, const float* p1, const float* verts, int nverts, float& tmin, float& tmax,
-                              int& segMin, int& segMax)
+// Inline: a ray calls it for every polygon it crosses. vertex(i) gives the polygon's vertex i, so
+// a caller can read a tile's vertices in place.
+template <class Vertex>
+inline bool dtIntersectSegmentPolyVertices2D(const float* p0, const float* p1, const Vertex& vertex, int nverts,
+                                             float& tmin, float& tmax, int& segMin, int& segMax)
 {
     static const float kEps = 1e-8f;
     tmin = 0;
@@ -194,8 +196,10 @@ inline bool dtIntersectSegmentPoly2D(const float* p0, const float* p1, const flo
     for (int i = 0, j = nverts - 1; i < nverts; j = i++)
     {
         float edge[3], diff[3];
-        dtVsub(edge, &verts[i * 3], &verts[j * 3]);
-        dtVsub(diff, p0, &verts[j * 3]);
+        const float* vi = vertex(i);
+        const float* vj = vertex(j);
+        dtVsub(edge, vi, vj);
+        dtVsub(diff, p0, vj);
         const float n = edge[2] * diff[0] - edge[0] * diff[2];
         const float d = dir[2] * edge[0] - dir[0] * edge[2];
         if (fabsf(d) < kEps)
@@ -228,6 +232,12 @@ inline bool dtIntersectSegmentPoly2D(const float* p0, const float* p1, const flo
         }
     }
     return true;
+}
+inline bool dtIntersectSegmentPoly2D(const float* p0, const float* p1, const float* verts, int nverts, float& tmin,
+                                     float& tmax, int& segMin, int& segMax)
+{
+    return dtIntersectSegmentPolyVertices2D(p0, p1, [verts](int i) { return &verts[i * 3]; }, nverts, tmin, tmax,
+                                            segMin, segMax);
 }
 // Polygons that only touch do not overlap.
 bool dtOverlapPolyPoly2D(const float* polya, int npolya, const float* polyb, int npolyb);

@@ -1105,7 +1105,6 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
     float costSum = 0;
     dtPolyRef curRef = startRef;
     dtPolyRef prevRef = startRef;
-    float verts[DT_VERTS_PER_POLYGON * 3];
     int n = 0;
     // Each polygon is looked up once: when the ray moves on, the one found for the next
     // polygon's flags is the one walked next (a ground polygon, or none).
@@ -1116,8 +1115,10 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
     for (;;)
     {
         const int nv = poly ? (int)poly->vertCount : 0;
-        for (int i = 0; i < nv; ++i)
-            dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
+        // The polygon's vertices, read in place in its tile.
+        const float* tileVerts = tile ? tile->verts : nullptr;
+        const unsigned short* index = poly ? poly->verts : nullptr;
+        auto vertex = [tileVerts, index](int i) { return &tileVerts[index[i] * 3]; };
         if (!nv)
         {
             result->lastPoly = prevRef;
@@ -1126,7 +1127,7 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
         }
         float tmin, tmax;
         int segMin, segMax;
-        if (!dtIntersectSegmentPoly2D(startPos, endPos, verts, nv, tmin, tmax, segMin, segMax))
+        if (!dtIntersectSegmentPolyVertices2D(startPos, endPos, vertex, nv, tmin, tmax, segMin, segMax))
         {
             // The ray does not reach this polygon: keep the old t.
             result->lastPoly = prevRef;
@@ -1169,8 +1170,8 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
             }
             if (link->side & 1)
                 continue;
-            const float* v0 = &verts[link->edge * 3];
-            const float* v1 = &verts[((link->edge + 1) % nv) * 3];
+            const float* v0 = vertex(link->edge);
+            const float* v1 = vertex((link->edge + 1) % nv);
             const int axis = (link->side == 0 || link->side == 4) ? 2 : 0;
             const float s = 1.0f / 255.0f;
             float lmin = v0[axis] + (v1[axis] - v0[axis]) * (link->bmin * s);
@@ -1197,8 +1198,8 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
             poly = nextPoly;
             continue;
         }
-        const float* va = &verts[segMax * 3];
-        const float* vb = &verts[((segMax + 1) % nv) * 3];
+        const float* va = vertex(segMax);
+        const float* vb = vertex((segMax + 1) % nv);
         const float dx = vb[0] - va[0];
         const float dz = vb[2] - va[2];
         const float len = dtSqrt(dx * dx + dz * dz);
