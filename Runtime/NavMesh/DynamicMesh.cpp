@@ -79,7 +79,7 @@ DynamicMesh::DynamicMesh(float quantization)
     : m_Polygons(kMemDynamicArray)
     , m_Vertices(kMemDynamicArray)
     , m_Data(kMemDynamicArray)
-    , m_VertexBuckets(kBucketCount, 0xFFFF, kMemTempAlloc)
+    , m_VertexBuckets(kMemTempAlloc)
     , m_VertexNext(kMemTempAlloc)
     , m_Quantization(quantization)
     , m_VertexOverflow(false)
@@ -87,6 +87,9 @@ DynamicMesh::DynamicMesh(float quantization)
     // Every link is written when its vertex is appended, before any walk reads it: the chain needs
     // no fill (a carving pass makes one mesh a tile, with a few hundred of its 65,536 entries used).
     m_VertexNext.resize_uninitialized(65536);
+    // Every bucket empty (0xFFFF): one byte fill, where the element loop took a few microseconds a tile.
+    m_VertexBuckets.resize_uninitialized(kBucketCount);
+    memset(m_VertexBuckets.data(), 0xFF, sizeof(uint16_t) * kBucketCount);
 }
 
 void DynamicMesh::Reserve(int vertexCount, int polygonCount)
