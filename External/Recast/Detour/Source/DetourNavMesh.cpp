@@ -714,6 +714,10 @@ void dtNavMesh::connectExtLinks(dtMeshTile* tile, dtMeshTile* target, int side)
 {
     if (!tile || !target || tile->surfaceId != target->surfaceId)
         return;
+    // The target's border edges facing each side, read once for all of this tile's edges.
+    BorderEdge* targetEdges[8] = {};
+    int targetEdgeCounts[8];
+    bool collected[8] = {};
     for (int i = 0; i < tile->header->polyCount; ++i)
     {
         const dtPoly* poly = &tile->polys[i];
@@ -730,7 +734,21 @@ void dtNavMesh::connectExtLinks(dtMeshTile* tile, dtMeshTile* target, int side)
             getPolyEdgeDetailPoints(tile, i, j, points, &npoints, kMaxEdgeDetailPoints);
             dtPolyRef nei[kMaxConnectingPolys];
             float neia[kMaxConnectingPolys * 2];
-            const int nnei = findConnectingPolys(points, npoints, target, dtOppositeTile(dir), nei, neia, kMaxConnectingPolys);
+            const int targetSide = dtOppositeTile(dir);
+            const BorderEdge* edges = nullptr;
+            int nedges = -1;
+            if (targetSide >= 0 && targetSide < 8)
+            {
+                if (!collected[targetSide])
+                {
+                    targetEdgeCounts[targetSide] = collectBorderEdges(target, targetSide, &targetEdges[targetSide]);
+                    collected[targetSide] = true;
+                }
+                edges = targetEdges[targetSide];
+                nedges = targetEdgeCounts[targetSide];
+            }
+            const int nnei =
+                findConnectingPolys(points, npoints, target, targetSide, edges, nedges, nei, neia, kMaxConnectingPolys);
             const float* va = &tile->verts[poly->verts[j] * 3];
             const float* vb = &tile->verts[poly->verts[(j + 1) % nv] * 3];
             for (int k = 0; k < nnei; ++k)
@@ -755,6 +773,8 @@ void dtNavMesh::connectExtLinks(dtMeshTile* tile, dtMeshTile* target, int side)
             }
         }
     }
+    for (BorderEdge* edges : targetEdges)
+        dtFreeTemp(edges);
 }
 
 dtStatus dtNavMesh::getPolyEdgeDetailPoints(const dtMeshTile* tile, int polyIndex, int edge, float* points, int* count,
@@ -885,8 +905,55 @@ bool slabsConnect(const float* a, int na, const float* b, int nb, float thr)
 }
 } // namespace
 
-int dtNavMesh::findConnectingPolys(const float* points, int npoints, const dtMeshTile* tile, int side, dtPolyRef* refs,
-                                   float* areas, int maxCount) const
+struct dtNavMesh::BorderEdge
+{
+    int poly;
+    float fixed;
+    int npoints;
+    float slabs[kMaxEdgeDetailPoints * 2];
+};
+
+bool dtNavMesh::describeBorderEdge(const dtMeshTile* tile, int poly, int edge, int side, BorderEdge& out) const
+{
+    const int fixedAxis = (side == 0 || side == 4) ? 0 : 2;
+    const dtPoly* p = &tile->polys[poly];
+    float points[kMaxEdgeDetailPoints * 3];
+    int npoints = 0;
+    getPolyEdgeDetailPoints(tile, poly, edge, points, &npoints, kMaxEdgeDetailPoints);
+    if (npoints < 2)
+        return false;
+    makeDetailEdgeSlabs(points, npoints, side, out.slabs);
+    out.poly = poly;
+    out.fixed = tile->verts[p->verts[edge] * 3 + fixedAxis];
+    out.npoints = npoints;
+    return true;
+}
+
+int dtNavMesh::collectBorderEdges(const dtMeshTile* tile, int side, BorderEdge** edges) const
+{
+    *edges = nullptr;
+    const unsigned short m = (unsigned short)(DT_EXT_LINK | (unsigned short)side);
+    int count = 0;
+    for (int i = 0; i < tile->header->polyCount; ++i)
+        for (int j = 0; j < tile->polys[i].vertCount; ++j)
+            count += tile->polys[i].neis[j] == m;
+    if (!count)
+        return 0;
+    BorderEdge* out = (BorderEdge*)dtAllocTemp((int)(sizeof(BorderEdge) * (size_t)count));
+    if (!out)
+        return -1;
+    int n = 0;
+    for (int i = 0; i < tile->header->polyCount; ++i)
+        for (int j = 0; j < tile->polys[i].vertCount; ++j)
+            if (tile->polys[i].neis[j] == m && describeBorderEdge(tile, i, j, side, out[n]))
+                n++;
+    *edges = out;
+    return n;
+}
+
+int dtNavMesh::findConnectingPolys(const float* points, int npoints, const dtMeshTile* tile, int side,
+                                   const BorderEdge* edges, int nedges, dtPolyRef* refs, float* areas,
+                                   int maxCount) const
 {
     if (!tile || npoints < 2)
         return 0;
@@ -896,37 +963,38 @@ int dtNavMesh::findConnectingPolys(const float* points, int npoints, const dtMes
     const float c = points[fixedAxis];
     const float half = m_params.cellSize * 0.5f;
     const float thr = dtSqr(half + half);
-    const unsigned short m = (unsigned short)(DT_EXT_LINK | (unsigned short)side);
     const dtPolyRef base = getPolyRefBase(tile);
     int n = 0;
+    // True when the edge connects: its polygon is then done (a polygon connects by its first such edge).
+    auto take = [&](const BorderEdge& e) {
+        if (fabsf(e.fixed - c) > 0.01f || !slabsConnect(slabs, npoints, e.slabs, e.npoints, thr))
+            return false;
+        if (n < maxCount)
+        {
+            refs[n] = base | (dtPolyRef)e.poly;
+            areas[n * 2 + 0] = dtMax(slabs[0], e.slabs[0]);
+            areas[n * 2 + 1] = dtMin(slabs[(npoints - 1) * 2], e.slabs[(e.npoints - 1) * 2]);
+            n++;
+        }
+        return true;
+    };
+    if (nedges >= 0)
+    {
+        int done = -1;
+        for (int k = 0; k < nedges; ++k)
+            if (edges[k].poly != done && take(edges[k]))
+                done = edges[k].poly;
+        return n;
+    }
+    const unsigned short m = (unsigned short)(DT_EXT_LINK | (unsigned short)side);
     for (int i = 0; i < tile->header->polyCount; ++i)
     {
         const dtPoly* poly = &tile->polys[i];
-        const int nv = poly->vertCount;
-        for (int j = 0; j < nv; ++j)
+        for (int j = 0; j < poly->vertCount; ++j)
         {
-            if (poly->neis[j] != m)
-                continue;
-            const float* va = &tile->verts[poly->verts[j] * 3];
-            if (fabsf(va[fixedAxis] - c) > 0.01f)
-                continue;
-            float targetPoints[kMaxEdgeDetailPoints * 3];
-            int ntarget = 0;
-            getPolyEdgeDetailPoints(tile, i, j, targetPoints, &ntarget, kMaxEdgeDetailPoints);
-            if (ntarget < 2)
-                continue;
-            float targetSlabs[kMaxEdgeDetailPoints * 2];
-            makeDetailEdgeSlabs(targetPoints, ntarget, side, targetSlabs);
-            if (!slabsConnect(slabs, npoints, targetSlabs, ntarget, thr))
-                continue;
-            if (n < maxCount)
-            {
-                refs[n] = base | (dtPolyRef)i;
-                areas[n * 2 + 0] = dtMax(slabs[0], targetSlabs[0]);
-                areas[n * 2 + 1] = dtMin(slabs[(npoints - 1) * 2], targetSlabs[(ntarget - 1) * 2]);
-                n++;
-            }
-            break;
+            BorderEdge e;
+            if (poly->neis[j] == m && describeBorderEdge(tile, i, j, side, e) && take(e))
+                break;
         }
     }
     return n;

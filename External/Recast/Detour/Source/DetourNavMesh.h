@@ -294,8 +294,16 @@ private:
     void connectExtLinks(dtMeshTile* tile, dtMeshTile* target, int side);
     void unconnectLinks(dtMeshTile* tile);
     void removeLinkBetween(dtPolyRef from, dtPolyRef to);
-    int findConnectingPolys(const float* points, int npoints, const dtMeshTile* tile, int side, dtPolyRef* refs,
-                            float* areas, int maxCount) const;
+    // A border edge of a tile facing one side: its polygon, fixed coordinate and detail points as slabs.
+    struct BorderEdge;
+    bool describeBorderEdge(const dtMeshTile* tile, int poly, int edge, int side, BorderEdge& out) const;
+    // Every border edge of tile facing side, in polygon and edge order (dtAllocTemp'ed, the
+    // caller's); -1 without memory.
+    int collectBorderEdges(const dtMeshTile* tile, int side, BorderEdge** edges) const;
+    // edges: collectBorderEdges(tile, side) once for all of one tile's edges, or null (nedges < 0)
+    // to read the tile's edges for this call alone.
+    int findConnectingPolys(const float* points, int npoints, const dtMeshTile* tile, int side,
+                            const BorderEdge* edges, int nedges, dtPolyRef* refs, float* areas, int maxCount) const;
     void queryAllPolygons(const float* center, const float* extents, dtQueryCallback* cb) const;
     const dtOffMeshConnection* liveConnection(dtPolyRef ref) const;
     void bumpOffMeshChangeCount();
