@@ -76,17 +76,18 @@ void ComputeDistances(DistanceBuffer& d, const DynamicMesh::Polygon& in, const P
 } // namespace
 
 DynamicMesh::DynamicMesh(float quantization)
-    : m_Polygons(kMemDynamicArray)
-    , m_Vertices(kMemDynamicArray)
-    , m_Data(kMemDynamicArray)
+    : m_Polygons(kMemTempAlloc)
+    , m_Vertices(kMemTempAlloc)
+    , m_Data(kMemTempAlloc)
     , m_VertexBuckets(kMemTempAlloc)
     , m_VertexNext(kMemTempAlloc)
     , m_Quantization(quantization)
     , m_VertexOverflow(false)
 {
     // Every link is written when its vertex is appended, before any walk reads it: the chain needs
-    // no fill (a carving pass makes one mesh a tile, with a few hundred of its 65,536 entries used).
-    m_VertexNext.resize_uninitialized(65536);
+    // no fill, and grows with the vertices (a carving pass makes one mesh a tile, with a few
+    // hundred vertices; a worker's temporary memory is 64 KiB, and all 65,536 links take 128).
+    m_VertexNext.resize_uninitialized(256);
     // Every bucket empty (0xFFFF): one byte fill, where the element loop took a few microseconds a tile.
     m_VertexBuckets.resize_uninitialized(kBucketCount);
     memset(m_VertexBuckets.data(), 0xFF, sizeof(uint16_t) * kBucketCount);
@@ -155,6 +156,14 @@ int DynamicMesh::AppendVertex(const Vector3f& snapped, uint32_t bucket)
         return 0;
     }
     const uint16_t id = (uint16_t)m_Vertices.size();
+    if (id >= m_VertexNext.size())
+        m_VertexNext.resize_uninitialized(std::min<size_t>(std::max<size_t>(m_VertexNext.size() * 2, 256), 65536));
+    if (id >= m_VertexNext.size() || m_VertexBuckets.size() != kBucketCount)
+    {
+        // Out of memory: the mesh is as unusable as one out of ids.
+        m_VertexOverflow = true;
+        return 0;
+    }
     m_VertexNext[id] = m_VertexBuckets[bucket];
     m_VertexBuckets[bucket] = id;
     m_Vertices.push_back(snapped);
@@ -252,7 +261,7 @@ void DynamicMesh::RemoveDegeneratePolygons()
 void DynamicMesh::RemoveUnusedVertices()
 {
     dynamic_array<int> remap(m_Vertices.size(), -1, kMemTempAlloc);
-    dynamic_array<Vector3f> vertices(kMemDynamicArray);
+    dynamic_array<Vector3f> vertices(kMemTempAlloc);
     vertices.reserve(m_Vertices.size());
     for (size_t i = 0; i < m_Polygons.size(); ++i)
     {
@@ -326,7 +335,7 @@ void DynamicMesh::BuildEdgeConnections(dynamic_array<Edge>& edges) const
 
 void DynamicMesh::ConnectPolygons()
 {
-    dynamic_array<Edge> edges(kMemDynamicArray);
+    dynamic_array<Edge> edges(kMemTempAlloc);
     BuildEdgeConnections(edges);
     for (size_t i = 0; i < edges.size(); ++i)
     {

@@ -4,8 +4,10 @@
 #include "Runtime/NavMesh/NavMeshManager.h"
 #include "Runtime/NavMesh/NavMeshObstacle.h"
 #include "Runtime/NavMesh/NavMeshTileCarving.h"
+#include "Runtime/Threads/JobQueue.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace
 {
@@ -156,7 +158,7 @@ void NavMeshCarving::PrepareCarving()
                 m_CarveTiles.push_back(std::move(record));
         }
     }
-    CarveResult zero = {nullptr, 0, 0};
+    CarveResult zero = {nullptr, 0, 0, 0};
     m_Results.resize_initialized(m_CarveTiles.size(), zero);
     m_DirtyLayers.clear();
     m_DirtyBounds.clear();
@@ -184,13 +186,16 @@ void NavMeshCarving::CarveJobMultithreaded(void* description, unsigned index)
     result.status = kCarveTileInvalid;
     CarveDataArrays& tile = info.tiles[index];
     const NavMeshTileData* source = manager->GetSourceTileDataAt(tile.surfaceId, tile.tileX, tile.tileY);
-    if (!source)
-        return;
-    if (!tile.carveData.empty())
-        std::sort(tile.carveData.begin(), tile.carveData.end(), CompareCarveData);
-    result.status = CarveNavMeshTile(&result.data, &result.dataSize, source->m_MeshData.data(),
-                                     (int)source->m_MeshData.size(), tile.carveData.size(), tile.carveData.data(),
-                                     params.walkableHeight, params.walkableRadius, params.tileSize);
+    if (source)
+    {
+        if (!tile.carveData.empty())
+            std::sort(tile.carveData.begin(), tile.carveData.end(), CompareCarveData);
+        result.status = CarveNavMeshTile(&result.data, &result.dataSize, source->m_MeshData.data(),
+                                         (int)source->m_MeshData.size(), tile.carveData.size(),
+                                         tile.carveData.data(), params.walkableHeight, params.walkableRadius,
+                                         params.tileSize);
+    }
+    __atomic_store_n(&result.done, 1, __ATOMIC_RELEASE);
 }
 
 bool NavMeshCarving::CompareCarveData(const NavMeshCarveData& a, const NavMeshCarveData& b)
@@ -206,12 +211,20 @@ bool NavMeshCarving::CompareCarveData(const NavMeshCarveData& a, const NavMeshCa
 
 void NavMeshCarving::ApplyCarveResults()
 {
-    SyncFence(m_Fence);
     NavMeshManager* manager = GetNavMeshManager();
+    // Tiles go in in pass order (the mesh hands out tile slots and links in the order it is
+    // given them), each as soon as its job is done, while the later ones are still being cut; a
+    // wait runs other jobs meanwhile. The jobs read only the source blocks, never the mesh.
+    JobQueue* queue = GetJobQueue();
+    const bool inFlight = !m_Fence.IsEmpty();
     for (size_t i = 0; i < m_CarveTiles.size() && i < m_Results.size(); ++i)
     {
         const CarveDataArrays& tile = m_CarveTiles[i];
         CarveResult& result = m_Results[i];
+        if (inFlight)
+            while (!__atomic_load_n(&result.done, __ATOMIC_ACQUIRE))
+                if (!queue || !queue->ExecuteOneJob())
+                    std::this_thread::yield();
         if (!manager)
         {
             dtFree(result.data);
@@ -229,6 +242,7 @@ void NavMeshCarving::ApplyCarveResults()
         }
         result.data = nullptr;
     }
+    SyncFence(m_Fence);
     m_CarveTiles.clear();
     m_Results.clear_dealloc();
 }

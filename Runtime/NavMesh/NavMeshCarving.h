@@ -44,6 +44,7 @@ class NavMeshCarving
         unsigned char* data; // dtAlloc'ed block or null
         int dataSize;
         int status; // CarveTileStatus
+        int done;   // set (release) by the tile's job once the rest is written
     };
 
     NavMeshCarving();
