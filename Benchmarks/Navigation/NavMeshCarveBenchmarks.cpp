@@ -2,7 +2,10 @@
 // touch rebuilt from its source block (PrepareCarving, Carve on the job queue, ApplyCarveResults),
 // beside the bare polygon difference of the same tiles' polygons minus the same hulls' footprints
 // with Clipper on the weld grid's integers (no detail meshes, merging, portals or block writing).
-// The scaling family compares eight workers with one.
+// The scaling family compares eight workers with one. Beside them, the pass's two halves alone:
+// OrvexCutOnly the tiles' cuts on the calling thread (what the jobs do), OrvexTileSwapOnly the
+// carved blocks taken out of the mesh and put back in (what the main thread does after the jobs,
+// and what no worker can share).
 #include "External/Recast/Detour/Source/DetourAlloc.h"
 #include "External/Recast/Detour/Source/DetourNavMesh.h"
 #include "Benchmarks/Foundation/BenchmarkSupport.h"
@@ -24,7 +27,9 @@
 #include <benchmark/benchmark.h>
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <math.h>
+#include <string.h>
 #include <random>
 #include <vector>
 
@@ -110,6 +115,44 @@ class World
     };
     std::vector<ClipTile> m_ClipTiles;
 
+    // Per affected tile: its shapes in the order the job sorts them, and the carved block.
+    struct CutTile
+    {
+        int surfaceId, x, y;
+        std::vector<NavMeshCarveData> shapes;
+        std::vector<unsigned char> carved;
+    };
+    std::vector<CutTile> m_CutTiles;
+
+    void CutOnly() const
+    {
+        const NavMeshManager& manager = *GetNavMeshManager();
+        const NavMeshParams& params = manager.GetNavMeshParams();
+        for (const CutTile& tile : m_CutTiles)
+        {
+            const NavMeshTileData* source = manager.GetSourceTileDataAt(tile.surfaceId, tile.x, tile.y);
+            unsigned char* data = nullptr;
+            int size = 0;
+            CarveNavMeshTile(&data, &size, source->m_MeshData.data(), (int)source->m_MeshData.size(),
+                             tile.shapes.size(), tile.shapes.data(), params.walkableHeight, params.walkableRadius,
+                             params.tileSize);
+            dtFree(data);
+        }
+    }
+
+    void TileSwapOnly() const
+    {
+        NavMeshManager& manager = *GetNavMeshManager();
+        for (const CutTile& tile : m_CutTiles)
+        {
+            // The mesh frees what it is given, as it frees a carving job's block.
+            unsigned char* data = (unsigned char*)dtAlloc((int)tile.carved.size());
+            memcpy(data, tile.carved.data(), tile.carved.size());
+            manager.RemoveTileAt(tile.surfaceId, tile.x, tile.y);
+            manager.AddTile(data, (int)tile.carved.size(), tile.surfaceId);
+        }
+    }
+
   private:
     static ClipperLib::IntPoint Weld(float x, float z)
     {
@@ -165,9 +208,21 @@ class World
                 out.footprints.push_back(path);
             }
             m_ClipTiles.push_back(out);
+            CutTile cut;
+            cut.surfaceId = tile.surfaceId;
+            cut.x = tile.tileX;
+            cut.y = tile.tileY;
+            cut.shapes.assign(tile.carveData.begin(), tile.carveData.end());
+            std::sort(cut.shapes.begin(), cut.shapes.end(), NavMeshCarving::CompareCarveData);
+            m_CutTiles.push_back(cut);
         }
         carving.Carve();
         carving.ApplyCarveResults();
+        for (CutTile& cut : m_CutTiles)
+        {
+            const dtMeshTile* carved = manager.GetInternalNavMesh()->getTileAt(cut.surfaceId, cut.x, cut.y);
+            cut.carved.assign(carved->data, carved->data + carved->dataSize);
+        }
     }
 
     int m_Surface;
@@ -215,13 +270,37 @@ void BM_NavMeshCarveClipper(benchmark::State& state)
     state.counters["pieces"] = (double)pieces;
 }
 
+void BM_NavMeshCarveCutOnly(benchmark::State& state)
+{
+    World& world = GetWorld();
+    for (auto _ : state)
+        world.CutOnly();
+    state.counters["tiles"] = (double)world.m_CutTiles.size();
+}
+
+void BM_NavMeshCarveTileSwapOnly(benchmark::State& state)
+{
+    World& world = GetWorld();
+    for (auto _ : state)
+        world.TileSwapOnly();
+    state.counters["tiles"] = (double)world.m_CutTiles.size();
+}
+
 BENCHMARK(BM_NavMeshCarve<1>)->Name("NavMeshCarve100/Orvex")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavMeshCarveCutOnly)
+    ->Name("NavMeshCarve100/OrvexCutOnly")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NavMeshCarveClipper)
     ->Name("NavMeshCarve100/Clipper")
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NavMeshCarve<8>)
     ->Name("NavMeshCarve100Scaling/Orvex8Workers")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavMeshCarveTileSwapOnly)
+    ->Name("NavMeshCarve100Scaling/OrvexTileSwapOnly")
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NavMeshCarve<1>)

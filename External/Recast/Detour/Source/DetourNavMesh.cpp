@@ -623,8 +623,14 @@ dtStatus dtNavMesh::addTile(const unsigned char* data, int dataSize, int flags, 
 
     if (m_nextFree == -1 && !growTiles())
         return DT_FAILURE | DT_OUT_OF_MEMORY;
-    // The link heads come first so that a failure leaves the mesh as it was.
-    int* polyLinks = (int*)dtAlloc((int)sizeof(int) * dtMax(header->polyCount, 1));
+    // The link heads come first so that a failure leaves the mesh as it was; the list of portal
+    // edges shares their block.
+    int portalEdgeCount = 0;
+    for (int i = 0; i < header->polyCount; ++i)
+        for (int j = 0; j < sections.polys[i].vertCount; ++j)
+            portalEdgeCount += (sections.polys[i].neis[j] & DT_EXT_LINK) != 0;
+    const int linkHeads = dtMax(header->polyCount, 1);
+    int* polyLinks = (int*)dtAlloc((int)(sizeof(int) * (size_t)linkHeads + sizeof(unsigned int) * (size_t)portalEdgeCount));
     if (!polyLinks)
         return DT_FAILURE | DT_OUT_OF_MEMORY;
 
@@ -647,8 +653,22 @@ dtStatus dtNavMesh::addTile(const unsigned char* data, int dataSize, int flags, 
     tile->dataSize = dataSize;
     tile->flags = flags;
     tile->polyLinks = polyLinks;
+    tile->borderSides = 0;
+    unsigned int* portalEdges = (unsigned int*)(polyLinks + linkHeads);
+    tile->portalEdges = portalEdges;
+    tile->portalEdgeCount = portalEdgeCount;
+    int portal = 0;
     for (int i = 0; i < header->polyCount; ++i)
+    {
         tile->polyLinks[i] = -1;
+        const dtPoly& poly = tile->polys[i];
+        for (int j = 0; j < poly.vertCount; ++j)
+            if (poly.neis[j] & DT_EXT_LINK)
+            {
+                tile->borderSides |= 1u << (poly.neis[j] & 0x1f);
+                portalEdges[portal++] = (unsigned int)i << 3 | (unsigned int)j;
+            }
+    }
 
     connectIntLinks(tile);
 
@@ -714,63 +734,63 @@ void dtNavMesh::connectExtLinks(dtMeshTile* tile, dtMeshTile* target, int side)
 {
     if (!tile || !target || tile->surfaceId != target->surfaceId)
         return;
+    // Most sides of most tiles (the corners) have no portals: nothing to walk the polygons for.
+    if (side >= 0 && side < 32 && !(tile->borderSides & (1u << side)))
+        return;
     // The target's border edges facing each side, read once for all of this tile's edges.
     BorderEdge* targetEdges[8] = {};
     int targetEdgeCounts[8];
     bool collected[8] = {};
-    for (int i = 0; i < tile->header->polyCount; ++i)
+    for (int e = 0; e < tile->portalEdgeCount; ++e)
     {
+        const int i = (int)(tile->portalEdges[e] >> 3);
+        const int j = (int)(tile->portalEdges[e] & 7);
         const dtPoly* poly = &tile->polys[i];
         const int nv = poly->vertCount;
-        for (int j = 0; j < nv; ++j)
+        const int dir = (int)(poly->neis[j] & 0xff);
+        if (side != -1 && dir != side)
+            continue;
+        float points[kMaxEdgeDetailPoints * 3];
+        int npoints = 0;
+        getPolyEdgeDetailPoints(tile, i, j, points, &npoints, kMaxEdgeDetailPoints);
+        dtPolyRef nei[kMaxConnectingPolys];
+        float neia[kMaxConnectingPolys * 2];
+        const int targetSide = dtOppositeTile(dir);
+        const BorderEdge* edges = nullptr;
+        int nedges = -1;
+        if (targetSide >= 0 && targetSide < 8)
         {
-            if (!(poly->neis[j] & DT_EXT_LINK))
-                continue;
-            const int dir = (int)(poly->neis[j] & 0xff);
-            if (side != -1 && dir != side)
-                continue;
-            float points[kMaxEdgeDetailPoints * 3];
-            int npoints = 0;
-            getPolyEdgeDetailPoints(tile, i, j, points, &npoints, kMaxEdgeDetailPoints);
-            dtPolyRef nei[kMaxConnectingPolys];
-            float neia[kMaxConnectingPolys * 2];
-            const int targetSide = dtOppositeTile(dir);
-            const BorderEdge* edges = nullptr;
-            int nedges = -1;
-            if (targetSide >= 0 && targetSide < 8)
+            if (!collected[targetSide])
             {
-                if (!collected[targetSide])
-                {
-                    targetEdgeCounts[targetSide] = collectBorderEdges(target, targetSide, &targetEdges[targetSide]);
-                    collected[targetSide] = true;
-                }
-                edges = targetEdges[targetSide];
-                nedges = targetEdgeCounts[targetSide];
+                targetEdgeCounts[targetSide] = collectBorderEdges(target, targetSide, &targetEdges[targetSide]);
+                collected[targetSide] = true;
             }
-            const int nnei =
-                findConnectingPolys(points, npoints, target, targetSide, edges, nedges, nei, neia, kMaxConnectingPolys);
-            const float* va = &tile->verts[poly->verts[j] * 3];
-            const float* vb = &tile->verts[poly->verts[(j + 1) % nv] * 3];
-            for (int k = 0; k < nnei; ++k)
-            {
-                const unsigned int idx = allocLink();
-                if (idx == DT_NULL_LINK)
-                    continue;
-                dtLink& link = m_links[idx];
-                link.ref = nei[k];
-                link.edge = (unsigned char)j;
-                link.side = (unsigned char)dir;
-                link.next = (unsigned int)tile->polyLinks[i];
-                tile->polyLinks[i] = (int)idx;
-                // Sides 0 and 4 run along z, 2 and 6 along x.
-                const int axis = (dir == 0 || dir == 4) ? 2 : 0;
-                const float a = va[axis], b = vb[axis];
-                const float inv = (b - a) != 0.0f ? 1.0f / (b - a) : 0.0f;
-                const float t1 = (neia[k * 2 + 0] - a) * inv;
-                const float t2 = (neia[k * 2 + 1] - a) * inv;
-                link.bmin = quantizeT(dtMin(t1, t2));
-                link.bmax = quantizeT(dtMax(t1, t2));
-            }
+            edges = targetEdges[targetSide];
+            nedges = targetEdgeCounts[targetSide];
+        }
+        const int nnei =
+            findConnectingPolys(points, npoints, target, targetSide, edges, nedges, nei, neia, kMaxConnectingPolys);
+        const float* va = &tile->verts[poly->verts[j] * 3];
+        const float* vb = &tile->verts[poly->verts[(j + 1) % nv] * 3];
+        for (int k = 0; k < nnei; ++k)
+        {
+            const unsigned int idx = allocLink();
+            if (idx == DT_NULL_LINK)
+                continue;
+            dtLink& link = m_links[idx];
+            link.ref = nei[k];
+            link.edge = (unsigned char)j;
+            link.side = (unsigned char)dir;
+            link.next = (unsigned int)tile->polyLinks[i];
+            tile->polyLinks[i] = (int)idx;
+            // Sides 0 and 4 run along z, 2 and 6 along x.
+            const int axis = (dir == 0 || dir == 4) ? 2 : 0;
+            const float a = va[axis], b = vb[axis];
+            const float inv = (b - a) != 0.0f ? 1.0f / (b - a) : 0.0f;
+            const float t1 = (neia[k * 2 + 0] - a) * inv;
+            const float t2 = (neia[k * 2 + 1] - a) * inv;
+            link.bmin = quantizeT(dtMin(t1, t2));
+            link.bmax = quantizeT(dtMax(t1, t2));
         }
     }
     for (BorderEdge* edges : targetEdges)
@@ -934,19 +954,20 @@ int dtNavMesh::collectBorderEdges(const dtMeshTile* tile, int side, BorderEdge**
     *edges = nullptr;
     const unsigned short m = (unsigned short)(DT_EXT_LINK | (unsigned short)side);
     int count = 0;
-    for (int i = 0; i < tile->header->polyCount; ++i)
-        for (int j = 0; j < tile->polys[i].vertCount; ++j)
-            count += tile->polys[i].neis[j] == m;
+    for (int e = 0; e < tile->portalEdgeCount; ++e)
+        count += tile->polys[tile->portalEdges[e] >> 3].neis[tile->portalEdges[e] & 7] == m;
     if (!count)
         return 0;
     BorderEdge* out = (BorderEdge*)dtAllocTemp((int)(sizeof(BorderEdge) * (size_t)count));
     if (!out)
         return -1;
     int n = 0;
-    for (int i = 0; i < tile->header->polyCount; ++i)
-        for (int j = 0; j < tile->polys[i].vertCount; ++j)
-            if (tile->polys[i].neis[j] == m && describeBorderEdge(tile, i, j, side, out[n]))
-                n++;
+    for (int e = 0; e < tile->portalEdgeCount; ++e)
+    {
+        const int i = (int)(tile->portalEdges[e] >> 3), j = (int)(tile->portalEdges[e] & 7);
+        if (tile->polys[i].neis[j] == m && describeBorderEdge(tile, i, j, side, out[n]))
+            n++;
+    }
     *edges = out;
     return n;
 }
@@ -1049,6 +1070,8 @@ dtStatus dtNavMesh::removeTile(dtTileRef ref, const unsigned char** data, int* d
     }
     dtFree(tile->polyLinks);
     tile->polyLinks = nullptr;
+    tile->portalEdges = nullptr;
+    tile->portalEdgeCount = 0;
     tile->header = nullptr;
     tile->flags = 0;
     tile->data = nullptr;

@@ -128,6 +128,12 @@ struct dtMeshTile
     int dataSize;
     int flags;
     int next;
+    // Bit s set when some polygon edge is a portal towards side s (set when the tile is added).
+    unsigned int borderSides;
+    // Every portal edge towards another tile, in polygon and edge order: polygon << 3 | edge (in
+    // the block of the link heads).
+    const unsigned int* portalEdges;
+    int portalEdgeCount;
 };
 
 struct dtNavMeshParams
