@@ -42,6 +42,26 @@ bool FindMatch(const dtPolyRef* path, int npath, const dtPolyRef* visited, int n
     }
     return false;
 }
+
+// A shortcut puts visited[0 .. req - 1] in place of path[0 .. orig - 1]; false when it changes nothing.
+bool ShortcutSplice(const dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited, int nvisited, int* req,
+                    int* orig)
+{
+    int furthestPath = -1, furthestVisited = -1;
+    if (!FindMatch(path, npath, visited, nvisited, false, &furthestPath, &furthestVisited))
+        return false;
+    *req = dtMin(furthestVisited, maxPath);
+    *orig = furthestPath;
+    return *req > 0;
+}
+
+// True when dtMergeCorridorStartShortcut of these visited polygons would leave the path as it is.
+bool ShortcutKeepsPath(const dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited, int nvisited)
+{
+    int req = 0, orig = 0;
+    return !ShortcutSplice(path, npath, maxPath, visited, nvisited, &req, &orig) ||
+           (req == orig && memcmp(path, visited, sizeof(dtPolyRef) * req) == 0);
+}
 } // namespace
 
 int dtMergeCorridorStartMoved(dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited, int nvisited)
@@ -77,14 +97,9 @@ int dtMergeCorridorEndMoved(dtPolyRef* path, int npath, int maxPath, const dtPol
 
 int dtMergeCorridorStartShortcut(dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited, int nvisited)
 {
-    int furthestPath = -1, furthestVisited = -1;
-    if (!FindMatch(path, npath, visited, nvisited, false, &furthestPath, &furthestVisited))
+    int req = 0, orig = 0;
+    if (!ShortcutSplice(path, npath, maxPath, visited, nvisited, &req, &orig))
         return npath;
-    // visited[0 .. j - 1], then path[i] onward.
-    const int req = dtMin(furthestVisited, maxPath);
-    if (req <= 0)
-        return npath;
-    const int orig = furthestPath;
     int size = npath - orig;
     if (req + size > maxPath)
         size = maxPath - req;
@@ -94,21 +109,6 @@ int dtMergeCorridorStartShortcut(dtPolyRef* path, int npath, int maxPath, const 
     return req + dtMax(size, 0);
 }
 
-namespace
-{
-// True when dtMergeCorridorStartShortcut of these visited polygons would leave the path as it is.
-bool ShortcutKeepsPath(const dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited, int nvisited)
-{
-    int furthestPath = -1, furthestVisited = -1;
-    if (!FindMatch(path, npath, visited, nvisited, false, &furthestPath, &furthestVisited))
-        return true;
-    const int req = dtMin(furthestVisited, maxPath);
-    if (req <= 0)
-        return true;
-    // visited[0 .. req - 1] would replace path[0 .. furthestPath - 1].
-    return req == furthestPath && memcmp(path, visited, sizeof(dtPolyRef) * req) == 0;
-}
-} // namespace
 
 dtPathCorridor::dtPathCorridor()
     : m_mesh(nullptr), m_path(nullptr), m_npath(0), m_maxPath(0), m_block(0), m_flags(0), m_stamp(0), m_revision(0)
