@@ -408,7 +408,8 @@ void DynamicMesh::Intersection(Polygon& polygon, const dynamic_array<Plane>& hul
             return;
         }
         InsideSplitPoly(polygon.size(), d.get(), scratch, polygon, hull[i]);
-        polygon.assign(scratch.begin(), scratch.end());
+        // The cut becomes the polygon; what scratch is left holding is overwritten before use.
+        polygon.swap(scratch);
     }
 }
 

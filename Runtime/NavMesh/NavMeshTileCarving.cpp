@@ -605,9 +605,11 @@ struct BuildDetailHulls
             }
 
             VertexWelder<64> welder(welded, kWeldTolerance);
+            // One callback (and its two scratch polygons) for every polygon of the group.
+            ClipCallback cb(planes, welder);
             for (size_t i = 0; i < hull.polygonIds.size();)
             {
-                ClipCallback cb(planes, welder);
+                cb.hit = false;
                 QueryDetailBVTree(mesh, mesh.polys[hull.polygonIds[i]], hullBox.m_Min, hullBox.m_Max, &cb);
                 if (cb.hit)
                     ++i;
