@@ -659,6 +659,7 @@ void Animator::ClearObject()
     SyncFence(m_Fence);
     DestroyKinetraDataSet(m_EvaluationDataSet, m_Allocator);
     ClearSamplingDataSet();
+    m_ClipCache.clear();
     m_ControllerUserNode.Clear();
     m_AvatarUserNode.Clear();
 }

@@ -5,6 +5,7 @@
 // from them, and its place in the animator manager's lists.
 
 #include "Runtime/Animation/AnimatorControllerParameter.h"
+#include "Runtime/Animation/AnimatorInfo.h"
 #include "Runtime/Animation/ChainedAllocator.h"
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/Math/Quaternion.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 class AnimationClip;
+struct AnimationClipStats;
 class Avatar;
 class Renderer;
 class RuntimeAnimatorController;
@@ -128,6 +130,58 @@ class Animator : public Behaviour
     void ApplyBuiltinRootMotion();
     bool SupportsOnAnimatorMove() const;
     int GetLayerCount() const;
+
+    // Layers and their states, read from the evaluation data set (main thread, between updates).
+    enum StateInfoIndex
+    {
+        kCurrentState = 0,
+        kNextState = 1,
+        kExitState = 2,
+    };
+    bool ValidateLayerIndex(int layerIndex) const;
+    bool GetAnimatorStateInfo(int layerIndex, int which, AnimatorStateInfo& info) const;
+    bool GetAnimatorTransitionInfo(int layerIndex, AnimatorTransitionInfo& info) const;
+    bool GetAnimationClipState(int layerIndex, bool current, std::vector<AnimatorClipInfo>& clips);
+    bool IsInTransition(int layerIndex) const;
+    bool IsInTransitionInternal(int layerIndex) const;
+    bool HasState(int layerIndex, int stateHash) const;
+    std::string GetAnimatorStateName(int layerIndex, bool current) const;
+    // The first layer that owns its state machine and has the state; false when none.
+    static bool GetLayerAndStateIndex(const kinetra::animation::ControllerConstant* controller, UInt32 stateHash,
+                                      int& layerIndex, int& stateIndex);
+    std::string GetLayerName(int layerIndex) const;
+    int GetLayerIndex(const std::string& name) const;
+    float GetLayerWeight(int layerIndex) const;
+    void SetLayerWeight(int layerIndex, float weight);
+    // Jumps or cross-fades a layer (-1: the first that has the state); the next evaluation does it.
+    // A normalized time of -infinity keeps a state that already plays.
+    void GotoState(int layerIndex, int stateHash, float normalizedTime, float transitionDuration,
+                   float transitionTime);
+    void Play(int stateHash, int layerIndex, float normalizedTime) { GotoState(layerIndex, stateHash, normalizedTime, 0, 0); }
+    void CrossFade(int stateHash, float transitionDuration, int layerIndex, float normalizedTime)
+    {
+        GotoState(layerIndex, stateHash, normalizedTime, transitionDuration, 0);
+    }
+    void SetLinearVelocityBlending(bool value) { m_LinearVelocityBlending = value; }
+    void SetAllowConstantClipSamplingOptimization(bool value) { m_AllowConstantClipSamplingOptimization = value; }
+    void SetLayersAffectMassCenter(bool value);
+    bool GetLayersAffectMassCenter() const;
+    bool IsOptimizable() const;
+    bool IsHuman() const;
+    bool HasRootMotion() const;
+    float GetHumanScale() const;
+    bool IsRootTranslationOrRotationControllerByCurves() const;
+    // The controller's bindings; null without a controller.
+    const OrvexEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() const;
+    AnimationClipStats GetClipStats();
+    std::string GetStats();
+    std::string GetPerformanceHints() const;
+    // The controller's clips as the evaluation indexes them (filled on first use, null for a missing one).
+    const std::vector<AnimationClip*>& GetClipCache();
+    bool GetLogWarnings() const { return m_LogWarnings; }
+    void SetLogWarnings(bool value) { m_LogWarnings = value; }
+    bool GetFireEvents() const { return m_FireEvents; }
+    void SetFireEvents(bool value) { m_FireEvents = value; }
 
     // Root motion of the last step.
     Vector3f GetDeltaPosition() const { return m_DeltaPosition; }
@@ -280,6 +334,7 @@ class Animator : public Behaviour
     kinetra::memory::ChainedAllocator m_SamplingAllocator;
     KinetraDataSet m_SamplingDataSet;
     JobFence m_Fence;
+    std::vector<AnimationClip*> m_ClipCache;
     dynamic_array<Renderer*> m_ContainedRenderers;
     float m_Speed;
     bool m_ApplyRootMotion;        // serialized

@@ -260,6 +260,7 @@ struct AvatarInput
     bool m_ForceFullPoseRetarget;
     bool m_ApplyRootMotion;
     bool m_LinearVelocityBlending;
+    bool m_LayersAffectMassCenter;
     const StateMachineBehaviourPlayer* m_BehaviourPlayer;
 
     AvatarInput()
@@ -272,6 +273,7 @@ struct AvatarInput
         , m_ForceFullPoseRetarget(false)
         , m_ApplyRootMotion(false)
         , m_LinearVelocityBlending(false)
+        , m_LayersAffectMassCenter(false)
         , m_BehaviourPlayer(nullptr)
     {
     }
