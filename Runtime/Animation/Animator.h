@@ -190,7 +190,8 @@ class Animator : public Behaviour
     Vector3f GetAngularVelocity() const { return m_AngularVelocity; }
     Vector3f GetPivotPosition() const { return m_PivotPosition; }
     Vector3f GetTargetPosition() const { return m_TargetPosition; }
-    Quaternionf GetTargetRotation() const { return m_TargetRotation; }
+    // For a goal target, with the goal's orientation offset.
+    Quaternionf GetTargetRotation() const;
     Vector3f GetAvatarPosition() const;
     Quaternionf GetAvatarRotation() const;
     float GetGravityWeight() const;
@@ -199,6 +200,45 @@ class Animator : public Behaviour
     // The recorder's state: 0 none, 1 playback, 2 record.
     int GetRecorderMode() const { return m_RecorderMode; }
     void SetRecorderMode(int mode) { m_RecorderMode = mode; }
+
+    // Humanoid goals (0 left foot, 1 right foot, 2 left hand, 3 right hand), hints, look-at and
+    // body, in the output pose between the animation and the IK pass; neutral values otherwise.
+    bool IsHumanoidInitialized() const;
+    bool ValidateGoalIndex(int goal) const;
+    Vector3f GetGoalPosition(int goal) const;
+    void SetGoalPosition(int goal, const Vector3f& position);
+    Quaternionf GetGoalRotation(int goal) const;
+    void SetGoalRotation(int goal, const Quaternionf& rotation);
+    float GetGoalWeightPosition(int goal) const;
+    void SetGoalWeightPosition(int goal, float weight);
+    float GetGoalWeightRotation(int goal) const;
+    void SetGoalWeightRotation(int goal, float weight);
+    Vector3f GetHintPosition(int goal) const;
+    void SetHintPosition(int goal, const Vector3f& position);
+    float GetHintWeightPosition(int goal) const;
+    void SetHintWeightPosition(int goal, float weight);
+    void SetLookAtPosition(const Vector3f& position);
+    void SetLookAtClampWeight(float weight);
+    void SetLookAtBodyWeight(float weight);
+    void SetLookAtHeadWeight(float weight);
+    void SetLookAtEyesWeight(float weight);
+    Vector3f GetBodyPosition() const;
+    void SetBodyPosition(const Vector3f& position);
+    Quaternionf GetBodyRotation() const;
+    void SetBodyRotation(const Quaternionf& rotation);
+    // The Transform of a human bone (HumanBodyBones numbering), null when there is none.
+    Transform* GetBoneTransform(int humanBone);
+    bool IsBoneTransform(const Transform* transform) const;
+    Vector3f GetAvatarScale() const;
+    float GetLeftFeetBottomHeight() const;
+    float GetRightFeetBottomHeight() const;
+    float GetFeetPivotActive() const;
+    void SetFeetPivotActive(float value);
+    bool GetStabilizeFeet() const;
+    void SetStabilizeFeet(bool value);
+    float GetPivotWeight() const;
+    static bool ValidateTargetIndex(int targetIndex);
+    void SetTarget(int targetIndex, float targetNormalizedTime);
 
     // Target matching (humanoids): bends root motion so a body part reaches a place at a time.
     struct MatchTargetWeightMask

@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AnimatorMath.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
@@ -25,28 +26,12 @@
 #include <cmath>
 
 using namespace OrvexEngine::Animation;
+using namespace animatormath;
 namespace ka = kinetra::animation;
 
 namespace
 {
 const size_t kStackJobBytes = 2000;
-
-math::float4 ToFloat4(const Vector3f& v)
-{
-    return math::float4(v.x, v.y, v.z, 0.0f);
-}
-Vector3f ToVector3(const math::float4& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
-Quaternionf ToQuaternion(const math::float4& q)
-{
-    return Quaternionf(q.x, q.y, q.z, q.w);
-}
-math::float4 ToQuat4(const Quaternionf& q)
-{
-    return math::float4(q.x, q.y, q.z, q.w);
-}
 
 // The job records of one pass: on the stack for short lists, else one temporary block. Each
 // step refills them from the start.
@@ -567,7 +552,7 @@ bool Animator::MatchTargetWindow(float n, float startTime, float targetTime, boo
 void Animator::MatchTarget(const Vector3f& position, const Quaternionf& rotation, int targetIndex,
                            const MatchTargetWeightMask& mask, float startTime, float targetTime)
 {
-    if (IsMatchingTarget() || !IsInitialize())
+    if (!ValidateTargetIndex(targetIndex) || IsMatchingTarget() || !IsInitialize())
         return;
     const kinetra::statemachine::StateMachineMemory* machine = LayerZeroMachine(m_EvaluationDataSet);
     const kinetra::statemachine::StateConstant* state = LayerZeroState(m_EvaluationDataSet);

@@ -1,12 +1,10 @@
 #include "Tests/Runtime/Animation/AnimatorPlayFixture.h"
+#include "Tests/Runtime/Animation/HumanoidRig.h"
 
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Dynamics/RootMotionData.h"
 
-#include "Runtime/Animation/Avatar.h"
-#include "Runtime/Animation/AvatarBuilder.h"
-#include "Runtime/Animation/HumanDescription.h"
 
 #include <string>
 #include <vector>
@@ -149,53 +147,6 @@ TEST_F(RootMotionTests, AGenericAnimatorGetsOnAnimatorMoveButNoIKPass)
     Listen(animator, Orvex::kSupportsAnimatorMove | Orvex::kSupportsAnimatorIK, false);
     animator.Update(0.1f);
     EXPECT_EQ(RootMotionListener::s_Seen, std::vector<std::string>{"OnAnimatorMove"});
-}
-
-// A humanoid of the 15 required bones and Chest under the Animator's game object, T-posed.
-Avatar& MakeHumanoid(Orvex::GameObject& root)
-{
-    struct Bone
-    {
-        const char* name;
-        int parent; // index into this table, -1 for the root
-        Vector3f global;
-    };
-    const Bone bones[] = {
-        {"Hips", -1, Vector3f(0, 1, 0)},          {"Spine", 0, Vector3f(0, 1.1f, 0)},
-        {"Chest", 1, Vector3f(0, 1.3f, 0)},       {"Head", 2, Vector3f(0, 1.6f, 0)},
-        {"LeftUpperLeg", 0, Vector3f(-0.1f, 1, 0)}, {"LeftLowerLeg", 4, Vector3f(-0.1f, 0.55f, 0)},
-        {"LeftFoot", 5, Vector3f(-0.1f, 0.1f, 0)}, {"RightUpperLeg", 0, Vector3f(0.1f, 1, 0)},
-        {"RightLowerLeg", 7, Vector3f(0.1f, 0.55f, 0)}, {"RightFoot", 8, Vector3f(0.1f, 0.1f, 0)},
-        {"LeftUpperArm", 2, Vector3f(-0.2f, 1.4f, 0)}, {"LeftLowerArm", 10, Vector3f(-0.5f, 1.4f, 0)},
-        {"LeftHand", 11, Vector3f(-0.8f, 1.4f, 0)}, {"RightUpperArm", 2, Vector3f(0.2f, 1.4f, 0)},
-        {"RightLowerArm", 13, Vector3f(0.5f, 1.4f, 0)}, {"RightHand", 14, Vector3f(0.8f, 1.4f, 0)},
-    };
-    std::vector<Transform*> made;
-    HumanDescription description;
-    description.m_Skeleton.push_back(SkeletonBone());
-    description.m_Skeleton.back().m_Name = root.GetName();
-    for (const Bone& bone : bones)
-    {
-        Transform& t = *CreateGameObject(bone.name, "Transform", nullptr).QueryComponentTransform();
-        const Vector3f local = bone.parent < 0 ? bone.global : bone.global - bones[bone.parent].global;
-        t.SetParent(bone.parent < 0 ? root.QueryComponentTransform() : made[(size_t)bone.parent],
-                    kParentKeepLocalValues);
-        t.SetLocalPosition(local);
-        made.push_back(&t);
-        description.m_Skeleton.push_back(SkeletonBone());
-        description.m_Skeleton.back().m_Name = bone.name;
-        description.m_Skeleton.back().m_Position = local;
-        description.m_Human.push_back(HumanBone(bone.name));
-        description.m_Human.back().m_BoneName = bone.name;
-    }
-    Avatar& avatar = *static_cast<Avatar*>(
-        Object::Produce(Avatar::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-    avatar.Reset();
-    AvatarBuilder::Options options;
-    options.avatarType = kHumanoid;
-    options.useSkeletonNames = true;
-    EXPECT_EQ("", AvatarBuilder::BuildAvatar(avatar, root, description, options));
-    return avatar;
 }
 
 // One frame: OnAnimatorMove, then OnAnimatorIK once per IK layer (layer 1 has none).
