@@ -6,6 +6,7 @@
 
 #include "Runtime/Animation/AnimatorControllerParameter.h"
 #include "Runtime/Animation/AnimatorInfo.h"
+#include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Animation/ChainedAllocator.h"
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/Math/Quaternion.h"
@@ -198,8 +199,29 @@ class Animator : public Behaviour
     void SetApplyRootMotion(bool value);
     void SetSpeed(float speed) { m_Speed = speed; }
     // The recorder's state: 0 none, 1 playback, 2 record.
+    enum RecorderMode
+    {
+        kRecorderOffline = 0,
+        kRecorderPlayback = 1,
+        kRecorderRecord = 2,
+    };
     int GetRecorderMode() const { return m_RecorderMode; }
     void SetRecorderMode(int mode) { m_RecorderMode = mode; }
+    // Records every update's avatar memory from now on (frameCount <= 0: without bound).
+    void StartRecording(int frameCount);
+    void StopRecording() { m_RecorderMode = kRecorderOffline; }
+    void StartPlayback();
+    void StopPlayback() { m_RecorderMode = kRecorderOffline; }
+    float GetRecorderStartTime() const { return m_AvatarPlayback.StartTime(); }
+    float GetRecorderStopTime() const { return m_AvatarPlayback.StopTime(); }
+    float GetPlaybackTime() const { return m_RecorderMode == kRecorderPlayback ? m_PlaybackTime : -1.0f; }
+    void SetPlaybackTime(float time);
+    void Record(float deltaTime);
+    bool IsPlayingBack() const { return IsPlayingBackOrReversed(); }
+    bool IsAutoPlayingBack() const { return m_RecorderMode == kRecorderRecord && m_Speed < 0.0f; }
+    // Makes the avatar memory one block of known size, as recording and playback need.
+    void PrepareForPlayback();
+    const AvatarPlayback& GetAvatarPlayback() const { return m_AvatarPlayback; }
 
     // Humanoid goals (0 left foot, 1 right foot, 2 left hand, 3 right hand), hints, look-at and
     // body, in the output pose between the animation and the IK pass; neutral values otherwise.
@@ -346,6 +368,7 @@ class Animator : public Behaviour
     template <class T> int SetValue(int id, T value);
     template <class T> int GetValue(int id, T& value) const;
     void TargetMatch();
+    void SetPlaybackTimeInternal(float time);
     bool IsPlayingBackOrReversed() const { return m_RecorderMode == 1 || (m_RecorderMode == 2 && m_Speed < 0.0f); }
     void SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* constant,
                                    kinetra::memory::Allocator& allocator, KinetraDataSet& dataSet);
@@ -387,6 +410,7 @@ class Animator : public Behaviour
     int m_RecorderMode;
     float m_PlaybackDeltaTime;
     float m_PlaybackTime;
+    AvatarPlayback m_AvatarPlayback;
     float m_MatchStartTime;
     int m_MatchStateID;
     bool m_CompleteMatchTarget;

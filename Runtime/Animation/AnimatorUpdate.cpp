@@ -267,7 +267,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             SetGenericFloatPropertyValues(*set.m_GenericBindingConstant, *set.m_AvatarOutput->m_DynamicValuesOutput);
             SetGenericPPtrPropertyValues(*set.m_GenericBindingConstant, *set.m_AvatarOutput->m_DynamicValuesOutput);
         }
-        // The recorder's frame is taken here once the recorder exists.
+        animator->Record(OwnDeltaTime(*animator, deltaTime, unscaledDeltaTime));
         set.m_AvatarMemory->m_FirstEval = set.m_AvatarMemory->m_FirstEval && deltaTime == 0.0f;
     }
 }
@@ -289,9 +289,9 @@ void Animator::InitStep(float deltaTime)
 {
     KinetraDataSet& set = m_EvaluationDataSet;
     ka::AvatarInput& input = *set.m_AvatarInput;
-    // Recording backwards moves the playback cursor; the recorder plays the result back.
-    if (m_RecorderMode == 2 && m_Speed < 0.0f)
-        m_PlaybackTime += m_Speed * deltaTime;
+    // Recording backwards rewinds through the recording.
+    if (m_RecorderMode == kRecorderRecord && m_Speed < 0.0f)
+        SetPlaybackTimeInternal(m_Speed * deltaTime + m_AvatarPlayback.CursorTime());
     else
         input.m_DeltaTime = m_Speed * deltaTime;
     if (IsPlayingBackOrReversed())

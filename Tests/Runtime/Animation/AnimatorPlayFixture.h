@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Serialize/BlobWrite.h"
 #include "Runtime/Threads/JobQueue.h"
+#include "Runtime/kinetra/animation/AvatarConstant.h"
 #include "Runtime/kinetra/animation/BlendTree.h"
 #include "Runtime/kinetra/generic/crc32.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
