@@ -121,6 +121,8 @@ Animator::Animator(MemLabelId label, ObjectCreationMode mode)
     , m_Allocator(kMemAnimation)
     , m_SamplingAllocator(262144)
     , m_Fence()
+    , m_BehaviourInstances(kMemDynamicArray)
+    , m_BehaviourPlayer(this)
     , m_ContainedRenderers(kMemDynamicArray)
     , m_Speed(1.0f)
     , m_ApplyRootMotion(false)
@@ -607,7 +609,7 @@ void Animator::CreateObject()
     if (controller == nullptr)
         return;
     controller->AddObjectUser(m_ControllerUserNode);
-    m_HasMultiThreadedStateMachine = controller->HasMultiThreadedStateMachine();
+    SetupBehaviours(*controller);
     const kinetra::animation::ControllerConstant* constant = controller->GetAsset();
     // Kept even without bindings: the data set names the controller it follows.
     m_EvaluationDataSet.m_ControllerConstant = constant;
@@ -615,6 +617,9 @@ void Animator::CreateObject()
     if (constant != nullptr && bindings != nullptr)
         SetupControllerKinetraDataSet(constant, const_cast<AnimationSetBindings*>(bindings), m_Allocator,
                                       m_EvaluationDataSet);
+    // Sub-state machine callbacks reach behaviours only from a state machine run on the main thread.
+    if (m_EvaluationDataSet.m_AvatarInput != nullptr && !m_HasMultiThreadedStateMachine)
+        m_EvaluationDataSet.m_AvatarInput->m_BehaviourPlayer = &m_BehaviourPlayer;
 }
 
 RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
@@ -661,6 +666,7 @@ void Animator::ClearObject()
     DestroyKinetraDataSet(m_EvaluationDataSet, m_Allocator);
     ClearSamplingDataSet();
     m_ClipCache.clear();
+    DestroyBehaviourClones();
     m_ControllerUserNode.Clear();
     m_AvatarUserNode.Clear();
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Interfaces/StateMachineBehaviourPlayer.h"
 #include "Runtime/Threads/JobFence.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/kinetra/memory/Allocator.h"
@@ -21,9 +22,14 @@
 
 class AnimationClip;
 struct AnimationClipStats;
+typedef struct _MonoClass MonoClass;
 class Avatar;
 class Renderer;
 class RuntimeAnimatorController;
+class ScriptingArguments;
+class VudiDoverezor;
+struct StateKey;
+struct StateMachineBehaviourVectorDescription;
 namespace OrvexEngine
 {
 namespace Animation
@@ -48,7 +54,7 @@ struct AnimationSetMemory;
 } // namespace animation
 } // namespace kinetra
 
-class Animator : public Behaviour
+class Animator : public Behaviour, public IStateMachineBehaviourSender
 {
     ORVEX_DECLARE_OBJECT_CLASS(Animator, Behaviour, 95)
 
@@ -179,6 +185,24 @@ class Animator : public Behaviour
     std::string GetPerformanceHints() const;
     // The controller's clips as the evaluation indexes them (filled on first use, null for a missing one).
     const std::vector<AnimationClip*>& GetClipCache();
+    // The state machine behaviours this Animator runs whose managed class is or derives from
+    // klass: the first one, or all by instance ID.
+    Object* GetBehaviour(MonoClass* klass) const;
+    std::vector<int> GetBehaviours(MonoClass* klass) const;
+    const dynamic_array<PPtr<VudiDoverezor>>& GetBehaviourInstances() const { return m_BehaviourInstances; }
+    // The controller's behaviours as this Animator's own: shared ones as they are, the others cloned.
+    void SetupBehaviours(RuntimeAnimatorController& controller);
+    const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const;
+    // The behaviours of the step's pending messages that are in messageSet; true when one ran.
+    bool FireBehaviours(UInt32 messageSet);
+    bool FireStateBehaviour(const AnimatorStateInfo& info, int layerIndex, UInt32 messageSet);
+    // The animation events of the clips this step played.
+    void FireAnimationEvents();
+    // The layer's current, else next, else exit state whose full path is stateHash.
+    bool FindAnimatorStateInfo(int layerIndex, UInt32 stateHash, AnimatorStateInfo& info) const;
+    // The state machine's sender side: behaviours of sub-state machines entered or left.
+    bool IsEnabled() const override { return IsInitialize(); }
+    bool SendStateMachineMessage(UInt32 stateMachinePathID, UInt32 message) override;
     bool GetLogWarnings() const { return m_LogWarnings; }
     void SetLogWarnings(bool value) { m_LogWarnings = value; }
     bool GetFireEvents() const { return m_FireEvents; }
@@ -195,6 +219,8 @@ class Animator : public Behaviour
     Quaternionf GetTargetRotation() const;
     Vector3f GetAvatarPosition() const;
     Quaternionf GetAvatarRotation() const;
+    void SetAvatarPosition(const Vector3f& position);
+    void SetAvatarRotation(const Quaternionf& rotation);
     float GetGravityWeight() const;
     void SetApplyRootMotion(bool value);
     void SetSpeed(float speed) { m_Speed = speed; }
@@ -369,6 +395,8 @@ class Animator : public Behaviour
     template <class T> int GetValue(int id, T& value) const;
     void TargetMatch();
     void SetPlaybackTimeInternal(float time);
+    bool FireBehaviour(const StateKey& key, const ScriptingArguments& arguments, UInt32 messageSet);
+    void DestroyBehaviourClones();
     bool IsPlayingBackOrReversed() const { return m_RecorderMode == 1 || (m_RecorderMode == 2 && m_Speed < 0.0f); }
     void SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* constant,
                                    kinetra::memory::Allocator& allocator, KinetraDataSet& dataSet);
@@ -398,6 +426,9 @@ class Animator : public Behaviour
     KinetraDataSet m_SamplingDataSet;
     JobFence m_Fence;
     std::vector<AnimationClip*> m_ClipCache;
+    dynamic_array<PPtr<VudiDoverezor>> m_BehaviourInstances;
+    std::vector<bool> m_BehaviourIsClone;
+    StateMachineBehaviourPlayer m_BehaviourPlayer;
     dynamic_array<Renderer*> m_ContainedRenderers;
     float m_Speed;
     bool m_ApplyRootMotion;        // serialized

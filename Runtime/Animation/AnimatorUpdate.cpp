@@ -173,9 +173,16 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
                                  set.m_AnimationSetBindings->animationSet);
         }
         jobs.Run(selected.data(), selected.size(), FKStepStatic);
-        // Animation events and state machine behaviours of the step come here with their players.
         for (Animator* animator : selected)
         {
+            if (!animator->IsInitialize())
+                continue;
+            {
+                DisableImmediateDestruction noDestruction;
+                animator->FireAnimationEvents();
+                animator->FireBehaviours(kinetra::statemachine::kOnStateEnter | kinetra::statemachine::kOnStateExit |
+                                         kinetra::statemachine::kOnStateUpdate);
+            }
             if (!animator->IsInitialize())
                 continue;
             animator->ApplyOnAnimatorMove();
@@ -437,6 +444,18 @@ Quaternionf Animator::GetAvatarRotation() const
     return memory != nullptr ? ToQuaternion(math::quatNormalize(memory->m_AvatarX.q)) : Quaternionf(0, 0, 0, 1);
 }
 
+void Animator::SetAvatarPosition(const Vector3f& position)
+{
+    if (ka::AvatarMemory* memory = m_EvaluationDataSet.m_AvatarMemory)
+        memory->m_AvatarX.t = ToFloat4(position);
+}
+
+void Animator::SetAvatarRotation(const Quaternionf& rotation)
+{
+    if (ka::AvatarMemory* memory = m_EvaluationDataSet.m_AvatarMemory)
+        memory->m_AvatarX.q = ToQuat4(rotation);
+}
+
 float Animator::GetGravityWeight() const
 {
     const KinetraDataSet& set = m_EvaluationDataSet;
@@ -496,7 +515,9 @@ void Animator::ApplyOnAnimatorMove()
             GetGameObjectPtr()->SendMessageAny(kAnimatorMove, message);
             handled = true;
         }
-        // A behaviour's OnStateMove also counts as handled once behaviours are played here.
+        // A behaviour's OnStateMove also takes the move.
+        if (FireBehaviours(kinetra::statemachine::kOnStateMove))
+            handled = true;
     }
     if (!handled && IsInitialize())
     {
@@ -525,6 +546,8 @@ void Animator::ApplyOnAnimatorIK(int layerIndex)
         message.SetData(layerIndex, kMessageParameterInt);
         gameObject->SendMessageAny(kAnimatorIK, message);
     }
+    DisableImmediateDestruction noDestruction;
+    FireBehaviours(kinetra::statemachine::kOnStateIK);
 }
 
 bool Animator::MatchTargetWindow(float n, float startTime, float targetTime, bool loop, float& start, float& end)

@@ -74,11 +74,6 @@ void RuntimeAnimatorController::UnlinkAll()
     m_UserList.Clear();
 }
 
-template <class TransferFunction> void RuntimeAnimatorController::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-}
-
 #define ORVEX_CONTROLLER_REDIRECT(TransferType)                                                              \
     void RuntimeAnimatorController::VirtualRedirectTransfer(TransferType& transfer)                          \
     {                                                                                                        \

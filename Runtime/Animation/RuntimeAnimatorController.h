@@ -181,4 +181,10 @@ class RuntimeAnimatorController : public NamedObject
     UserList m_DependencyList;
 };
 
+// Only the name: the derived controllers transfer theirs after it.
+template <class TransferFunction> void RuntimeAnimatorController::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
 void RegisterClass_RuntimeAnimatorController();

@@ -37,13 +37,11 @@ enum
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \
-    X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.
-// The runtime controller (93) registers in the animator's library; its row only describes the
-// base of the override controller's stand-in.
+// The runtime controller (93) registers in the animator's library.
 #define ORVEX_REPLACEABLE_STAND_IN_CLASSES(X)                                                                \
     X(93, RuntimeAnimatorController, 130, kStandInAbstract, 0)                                               \
     X(56, Collider, 2, kStandInAbstract, kInit | kCleanup)                                                   \

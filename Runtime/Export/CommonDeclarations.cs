@@ -143,24 +143,49 @@ namespace OrvexEngine
     public struct AnimatorStateInfo
     {
         int m_Name, m_Path, m_FullPath;
-        float m_NormalizedTime, m_Length, m_Speed;
-        int m_Tag;
+        float m_NormalizedTime, m_Length;
+        int m_Tag, m_Loop;
+        public bool IsName(string name)
+        {
+            int hash = Animator.StringToHash(name);
+            return hash == m_FullPath || hash == m_Name || hash == m_Path;
+        }
         public int shortNameHash { get { return m_Name; } }
         public int nameHash { get { return m_Path; } }
         public int fullPathHash { get { return m_FullPath; } }
         public float normalizedTime { get { return m_NormalizedTime; } }
         public float length { get { return m_Length; } }
-        public float speed { get { return m_Speed; } }
         public int tagHash { get { return m_Tag; } }
+        public bool IsTag(string tag) { return Animator.StringToHash(tag) == m_Tag; }
+        public bool loop { get { return m_Loop != 0; } }
     }
-    public struct AnimatorTransitionInfo {}
+    // A layer's running transition.
+    public struct AnimatorTransitionInfo
+    {
+        int m_FullPath, m_UserName, m_Name;
+        float m_NormalizedTime;
+        bool m_AnyState;
+        int m_TransitionType;
+        public bool IsName(string name) { return Animator.StringToHash(name) == m_Name || Animator.StringToHash(name) == m_FullPath; }
+        public bool IsUserName(string name) { return Animator.StringToHash(name) == m_UserName; }
+        public int fullPathHash { get { return m_FullPath; } }
+        public int nameHash { get { return m_Name; } }
+        public int userNameHash { get { return m_UserName; } }
+        public float normalizedTime { get { return m_NormalizedTime; } }
+        public bool anyState { get { return m_AnyState; } }
+        internal bool entry { get { return (m_TransitionType & 2) != 0; } }
+        internal bool exit { get { return (m_TransitionType & 4) != 0; } }
+    }
     // A clip in play and its blend weight.
     public struct AnimatorClipInfo
     {
         int m_ClipInstanceID;
         float m_Weight;
         internal int clipInstanceID { get { return m_ClipInstanceID; } }
+        public AnimationClip clip { get { return m_ClipInstanceID != 0 ? ClipInstanceToScriptingObject(m_ClipInstanceID) : null; } }
         public float weight { get { return m_Weight; } }
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern AnimationClip ClipInstanceToScriptingObject(int instanceID);
     }
 #pragma warning restore 649
     // The 60-byte vertex of text layout and canvas renderers, laid out as the engine's.
@@ -281,7 +306,6 @@ namespace OrvexEngine
         [MethodImpl(kCall)] public static extern void InvalidateState();
         [MethodImpl(kCall)] public static extern void IssuePluginEvent(int eventID);
     }
-    public class Animator : Behaviour {}
     public class Font : Object
     {
         const MethodImplOptions kCall = MethodImplOptions.InternalCall;
@@ -320,7 +344,6 @@ namespace OrvexEngine
                 handler(font);
         }
     }
-    public class StateMachineBehaviour : ScriptableObject {}
     // What a character controller's move touched, filled by the engine for OnControllerColliderHit.
     public class ControllerColliderHit
     {

@@ -64,11 +64,12 @@ void RegisterStaticallyLinkedModules();
 // The binding registrars of the modules, in the order their modules call them. Until the binding
 // subsystems exist each registers nothing and only reports its name to the hook below, which the
 // core registrars of the scripting host share.
-#define ORVEX_MODULE_BINDING_REGISTRARS(X)                                                                   \
-    X(ExportRuntimeAnimatorControllerBindings)                                                               \
-        X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings)                               \
-            X(ExportAnimatorOverrideControllerBindings)                                      \
-                            X(ExportTerrainPhysics)
+#define ORVEX_MODULE_BINDING_REGISTRARS(X) X(ExportTerrainPhysics)
+// The animator's and its controllers' calls, in the animator library.
+void ExportRuntimeAnimatorControllerBindings();
+void ExportAnimatorBindings();
+void ExportAnimatorControllerParameterBindings();
+void ExportAnimatorOverrideControllerBindings();
 #define ORVEX_DECLARE_BINDING_REGISTRAR(Name) void Name();
 // The animation clips' calls, in their library: the module calls ExportAnimations, which runs the
 // registrar the library put into the slot (nothing while it is empty).

@@ -26,9 +26,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         // Then the modules', in module order (NScreen and Umbra have none; the particle, legacy
         // particle, text and terrain modules' slots are empty in this runtime, and the UI module's built units are not in its
         // slots here; the 3D and 2D physics modules register their own calls without a word).
-        "ExportRectTransformUtilBindings", "ExportRuntimeAnimatorControllerBindings",
-        "ExportAnimatorBindings", "ExportAnimatorControllerParameterBindings",
-        "ExportAnimatorOverrideControllerBindings",
+        "ExportRectTransformUtilBindings",
         "ExportNavMeshBindings", "ExportNavMeshPathBindings",
         "ExportNavMeshAgentBindings", "ExportNavMeshObstacleBindings", "ExportOffMeshLinkBindings",
         "ExportTerrainPhysics",
