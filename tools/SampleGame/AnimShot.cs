@@ -3,8 +3,8 @@ using System.Globalization;
 using OrvexEngine;
 
 // The animation camera: from its first fixed step plays "Bobber"'s legacy clip and wakes "Mover"'s
-// Animator, prints where the bobbing and the sliding child are after three counts of steps, and
-// once both clips have run out draws them.
+// Animator, prints where the bobbing and the sliding child are after three counts of steps (and
+// what the Animator says it plays), and once both clips have run out draws them.
 public class AnimShot : VudiDoverezor
 {
     public Animation bobber;
@@ -25,6 +25,15 @@ public class AnimShot : VudiDoverezor
         {
             Console.WriteLine("Bob " + step + " " + bob.localPosition.x.ToString("F2", CultureInfo.InvariantCulture));
             Console.WriteLine("Slider " + step + " " + slider.localPosition.x.ToString("F2", CultureInfo.InvariantCulture));
+            if (step != 40)
+            {
+                AnimatorStateInfo state = mover.GetCurrentAnimatorStateInfo(0);
+                Console.WriteLine("Slider state " + state.IsName("Slide") + " " +
+                                  state.normalizedTime.ToString("F2", CultureInfo.InvariantCulture) + " " +
+                                  state.length.ToString("F2", CultureInfo.InvariantCulture));
+            }
+            if (step == 10)
+                Console.WriteLine("Slider layers " + mover.layerCount + " " + mover.GetLayerName(0));
         }
         step++;
     }

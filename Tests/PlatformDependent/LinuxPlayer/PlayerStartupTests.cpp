@@ -1966,7 +1966,8 @@ void ExpectSampleShot(const char* line, const std::string& picture, int width, i
     RemoveTemporaryFolder(folder);
 }
 
-// "Mover"'s Animator, woken in the first fixed step, slides "Slider" from -0.5 to 0.5 in a second;
+// "Mover"'s Animator, woken in the first fixed step, slides "Slider" from -0.5 to 0.5 in a second
+// and reports its state and layer to the script;
 // the shot after 60 passes sees the red cube at its end (32 pixels a unit): columns 40-55, rows
 // 8-23 from the top; where it started is black.
 TEST(SampleGameTest, TheAnimatorSlidesTheCubeInFixedStepsAndTheShotSeesItAtTheEnd)
@@ -1980,9 +1981,13 @@ TEST(SampleGameTest, TheAnimatorSlidesTheCubeInFixedStepsAndTheShotSeesItAtTheEn
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const size_t lines = run.output.find("Slider 10 -0.30\n");
     ASSERT_NE(lines, std::string::npos) << run.output;
+    // What the Animator says it plays: the state "Slide" of a 1 s clip, its time running on past the end.
+    EXPECT_EQ(run.output.find("Slider state True 0.20 1.00\nSlider layers 1 Base Layer\n", lines),
+              lines + std::string("Slider 10 -0.30\n").size())
+        << run.output;
     const size_t later = run.output.find("Slider 40 0.30\n", lines);
     ASSERT_NE(later, std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Slider 60 0.50\n", later), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Slider 60 0.50\nSlider state True 1.20 1.00\n", later), std::string::npos) << run.output;
     int width = 0, height = 0;
     const std::vector<unsigned char> pixels = ReadPngRgb(folder + "/Animated.png", width, height);
     ASSERT_EQ(64u * 64u * 3u, pixels.size()) << run.output;

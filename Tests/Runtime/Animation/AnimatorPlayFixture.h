@@ -44,6 +44,7 @@ class AnimatorPlayFixture : public AnimatorFixture
         AnimatorFixture::TearDown();
     }
 
+  public:
     // The slide clip; with drivenCurve a float curve on the Animator also drives "Driven".
     static AnimationClip& MakeSlideClip(bool drivenCurve, bool loop, bool motion)
     {
@@ -144,6 +145,7 @@ class AnimatorPlayFixture : public AnimatorFixture
         return controller;
     }
 
+  protected:
     // "Mover" with the Animator and its child "Slider" at x 0.
     Animator& MakeMover(AnimatorController& controller, const char* name = "Mover")
     {

@@ -1,0 +1,132 @@
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/VudiDoverezor.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "Tests/Runtime/Animation/AnimatorPlayFixture.h"
+#include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class AnimatorBindingsTests : public ScriptComponentTest
+{
+  protected:
+    void SetUp() override
+    {
+        ScriptComponentTest::SetUp();
+        LoadedMonoManager();
+        if (GetJobQueue() == nullptr)
+        {
+            CreateJobQueue(1);
+            m_OwnsJobQueue = true;
+        }
+    }
+    void TearDown() override
+    {
+        if (m_OwnsJobQueue)
+            DestroyJobQueue();
+        ScriptComponentTest::TearDown();
+    }
+
+    // "name" with the slide controller's Animator and its child "Slider".
+    Animator& Mover(AnimatorController& controller, const char* name)
+    {
+        Orvex::GameObject& mover = CreateGameObject(name, "Transform", nullptr);
+        Transform& slider = *CreateGameObject("Slider", "Transform", nullptr).QueryComponentTransform();
+        slider.SetParent(mover.QueryComponentTransform(), kParentKeepLocalValues);
+        AddComponent(mover, "Animator", nullptr);
+        Animator& animator = *mover.QueryComponent<Animator>();
+        animator.SetControllerInstanceID(controller.GetInstanceID());
+        return animator;
+    }
+
+    bool m_OwnsJobQueue = false;
+};
+
+TEST_F(AnimatorBindingsTests, TheModuleRegistersTheAnimatorsAndControllersCalls)
+{
+    // The Animator's 128, the runtime controller's one and the override controller's nine.
+    int animator = 0, controllers = 0;
+    for (const RegisteredInternalCall& call : GetRegisteredInternalCalls())
+    {
+        const std::string name = call.name;
+        animator += name.rfind("OrvexEngine.Animator::", 0) == 0 ||
+                    name == "OrvexEngine.AnimatorClipInfo::ClipInstanceToScriptingObject";
+        controllers += name.rfind("OrvexEngine.AnimatorOverrideController::", 0) == 0 ||
+                       name == "OrvexEngine.RuntimeAnimatorController::get_animationClips";
+    }
+    EXPECT_EQ(animator, 128);
+    EXPECT_EQ(controllers, 10);
+    EXPECT_EQ("0 0 True True", CallStaticForString("AnimatorSamples", "Hashes"));
+}
+
+TEST_F(AnimatorBindingsTests, ScriptsReadStatesLayersAndParametersAndJumpToAState)
+{
+    AnimatorController& controller = AnimatorPlayFixture::MakeSlideController();
+    Animator& animator = Mover(controller, "Mover");
+    ASSERT_TRUE(animator.IsInitialize());
+    animator.Update(0.25f);
+    EXPECT_EQ("state True True 0.25 1.00 | next 0 0.00 | clips 1 Slide 1.00 | layers 1 Base Layer 0 1.00"
+              " | params 5 F Float | values 2.50 7 True 0.00 False | has True False"
+              " | controller Slide Controller 1 | flags False True True True Offline -1.00 | played 0.50",
+              CallStaticForString("AnimatorSamples", "Playing", {Scripting::ScriptingWrapperFor(&animator)}));
+}
+
+TEST_F(AnimatorBindingsTests, NullReceiversAndTypesRaiseAndNonHumanoidsAnswerNeutrally)
+{
+    AnimatorController& controller = AnimatorPlayFixture::MakeSlideController();
+    Animator& animator = Mover(controller, "Mover");
+    EXPECT_EQ("NullReferenceException  | NullReferenceException (null) | False -1.00 | (0.0, 0.0, 0.0) True"
+              " | override True 0 1 True True",
+              CallStaticForString("AnimatorSamples", "Refusals", {Scripting::ScriptingWrapperFor(&animator)}));
+}
+
+// A shared behaviour hears both Animators through one instance; the others are cloned per Animator.
+TEST_F(AnimatorBindingsTests, SharedBehavioursServeEveryAnimatorAndOthersAreCloned)
+{
+    AnimatorController& controller = AnimatorPlayFixture::MakeSlideController();
+    Script("SharedCounter");
+    Script("OwnCounter");
+    MonoObject* shared = Scripting::CreateScriptableObject("SharedCounter");
+    MonoObject* own = Scripting::CreateScriptableObject("OwnCounter");
+    ASSERT_NE(shared, nullptr);
+    ASSERT_NE(own, nullptr);
+    const int sharedID = Scripting::GetInstanceIDFromScriptingWrapper(shared);
+    const int ownID = Scripting::GetInstanceIDFromScriptingWrapper(own);
+    controller.GetBehavioursForWrite().push_back(PPtr<VudiDoverezor>(sharedID));
+    controller.GetBehavioursForWrite().push_back(PPtr<VudiDoverezor>(ownID));
+    StateMachineBehaviourVectorDescription& description = controller.GetDescriptionForWrite();
+    StateRange range;
+    range.m_StartIndex = 0;
+    range.m_Count = 2;
+    description.m_StateMachineBehaviourRanges.push_back(
+        std::make_pair(StateKey((UInt32)playfixture::ID("Base Layer.Slide"), 0), range));
+    description.m_StateMachineBehaviourIndices.push_back(0);
+    description.m_StateMachineBehaviourIndices.push_back(1);
+
+    Animator& first = Mover(controller, "First");
+    Animator& second = Mover(controller, "Second");
+    ASSERT_TRUE(first.IsInitialize());
+    EXPECT_EQ(first.GetBehaviourInstances()[0].GetInstanceID(), sharedID);
+    EXPECT_NE(first.GetBehaviourInstances()[1].GetInstanceID(), ownID);
+    EXPECT_NE(first.GetBehaviourInstances()[1].GetInstanceID(), second.GetBehaviourInstances()[1].GetInstanceID());
+    // A multi-threaded state machine gets no player: no sub-state machine callbacks from jobs.
+    EXPECT_EQ(first.GetEvaluationDataSet().m_AvatarInput->m_BehaviourPlayer, nullptr);
+
+    // Nothing before the first step with time; then each Animator enters once, then updates.
+    Animator* both[] = {&first, &second};
+    Animator::UpdateAvatars(both, 2, 0.0f, true, true, 0.0f);
+    EXPECT_EQ("True 1 0 0 ", CallStaticForString("AnimatorSamples", "Behaviours", {Scripting::ScriptingWrapperFor(&first)}));
+    Animator::UpdateAvatars(both, 2, 0.1f, true, true, 0.0f);
+    Animator::UpdateAvatars(both, 2, 0.1f, true, true, 0.0f);
+    EXPECT_EQ("True 1 1 2 First True 0;Second True 0;",
+              CallStaticForString("AnimatorSamples", "Behaviours", {Scripting::ScriptingWrapperFor(&first)}));
+}
+} // namespace
