@@ -16,15 +16,8 @@
 namespace
 {
 // Bases that are themselves override controllers are followed this deep; a chain from a file may
-// loop back, which then counts as no base.
+// loop back to its start, which then counts as no base.
 const int kMaxOverrideDepth = 8;
-thread_local int t_OverrideDepth = 0;
-
-struct DepthScope
-{
-    DepthScope() { ++t_OverrideDepth; }
-    ~DepthScope() { --t_OverrideDepth; }
-};
 
 // Through the object's own class: a reference from a file may name something else.
 template <class T> T* Resolve(int instanceID)
@@ -82,12 +75,21 @@ void AnimatorOverrideController::InitializeClass()
 RuntimeAnimatorController* AnimatorOverrideController::Base() const
 {
     RuntimeAnimatorController* base = Resolve<RuntimeAnimatorController>(m_Controller.GetInstanceID());
-    return base != this && t_OverrideDepth < kMaxOverrideDepth ? base : nullptr;
+    const RuntimeAnimatorController* link = base;
+    for (int depth = 0; link != nullptr; ++depth)
+    {
+        const AnimatorOverrideController* over = dynamic_cast<const AnimatorOverrideController*>(link);
+        if (over == nullptr)
+            return base;
+        if (over == this || depth == kMaxOverrideDepth)
+            return nullptr;
+        link = Resolve<RuntimeAnimatorController>(over->m_Controller.GetInstanceID());
+    }
+    return base;
 }
 
 kinetra::animation::ControllerConstant* AnimatorOverrideController::GetAsset()
 {
-    DepthScope depth;
     RuntimeAnimatorController* base = Base();
     return base != nullptr ? base->GetAsset() : nullptr;
 }
@@ -101,7 +103,6 @@ OrvexEngine::Animation::AnimationSetBindings* AnimatorOverrideController::GetAni
 
 const RuntimeAnimatorController::AnimationClipVector& AnimatorOverrideController::GetOriginalClips() const
 {
-    DepthScope depth;
     const RuntimeAnimatorController* base = Base();
     return base != nullptr ? base->GetAnimationClips() : EmptyClips();
 }
@@ -140,7 +141,6 @@ RuntimeAnimatorController::AnimationClipVector AnimatorOverrideController::GetOv
 
 std::string AnimatorOverrideController::StringFromID(unsigned int id) const
 {
-    DepthScope depth;
     const RuntimeAnimatorController* base = Base();
     return base != nullptr ? base->StringFromID(id) : std::string();
 }
@@ -148,7 +148,6 @@ std::string AnimatorOverrideController::StringFromID(unsigned int id) const
 const RuntimeAnimatorController::BehaviourVector& AnimatorOverrideController::GetBehaviours() const
 {
     static const BehaviourVector s_None(kMemAnimation);
-    DepthScope depth;
     const RuntimeAnimatorController* base = Base();
     return base != nullptr ? base->GetBehaviours() : s_None;
 }
@@ -157,14 +156,12 @@ const StateMachineBehaviourVectorDescription&
 AnimatorOverrideController::GetStateMachineBehaviourVectorDescription() const
 {
     static const StateMachineBehaviourVectorDescription s_None;
-    DepthScope depth;
     const RuntimeAnimatorController* base = Base();
     return base != nullptr ? base->GetStateMachineBehaviourVectorDescription() : s_None;
 }
 
 bool AnimatorOverrideController::HasMultiThreadedStateMachine() const
 {
-    DepthScope depth;
     const RuntimeAnimatorController* base = Base();
     return base != nullptr && base->HasMultiThreadedStateMachine();
 }
@@ -172,7 +169,6 @@ bool AnimatorOverrideController::HasMultiThreadedStateMachine() const
 kinetra::animation::ControllerConstant*
 AnimatorOverrideController::BuildCustomController(const AnimationClip& clip, kinetra::memory::Allocator& allocator) const
 {
-    DepthScope depth;
     const RuntimeAnimatorController* base = Base();
     return base != nullptr ? base->BuildCustomController(clip, allocator) : nullptr;
 }
@@ -252,8 +248,7 @@ void AnimatorOverrideController::BuildAsset()
     kinetra::animation::ControllerConstant* constant = nullptr;
     if (base != nullptr)
     {
-        DepthScope depth;
-        constant = base->GetAsset();
+            constant = base->GetAsset();
     }
     if (constant == nullptr)
     {
