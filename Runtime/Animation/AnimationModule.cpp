@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimatorSkinMatrices.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
@@ -86,8 +87,56 @@ bool PathHashesToSkeletonIndices(const kinetra::animation::AvatarConstant* const
 void DoCalculateAnimatorSkinMatrices(void* userData)
 {
     CalculateSkinMatricesTask* task = static_cast<CalculateSkinMatricesTask*>(userData);
-    for (int i = 0; i < task->boneCount; ++i)
-        task->output[i].SetIdentity();
+    Animator& animator = *static_cast<Animator*>(task->animator);
+    kinetra::skeleton::SkeletonPose* temporary = nullptr;
+    const kinetra::skeleton::SkeletonPose* pose = animator.GetGlobalSpaceSkeletonPose(&temporary);
+    // The root bone's inverse position and rotation (unit scale).
+    Matrix4x4f rootInverse;
+    rootInverse.SetIdentity();
+    if (pose == nullptr)
+    {
+        ErrorString("no animated pose. thread failure.");
+        for (int i = 0; i < task->boneCount; ++i)
+            task->output[i].SetIdentity();
+    }
+    else
+    {
+        const math::xform* nodes = pose->m_X.Get();
+        if (task->rootIndex >= 0 && (UInt32)task->rootIndex < pose->m_Count)
+        {
+            const math::float4 q = math::quatNormalize(math::quatConj(nodes[task->rootIndex].q));
+            const math::float4 t = math::quatMulVec(q, -nodes[task->rootIndex].t);
+            rootInverse.SetTRS(Vector3f(t.x, t.y, t.z), Quaternionf(q.x, q.y, q.z, q.w), Vector3f(1, 1, 1));
+        }
+        for (int i = 0; i < task->boneCount; ++i)
+        {
+            // An index outside the skeleton (from a mismatched mesh) names no node.
+            const UInt32 node = task->skeletonIndices[i];
+            if (node >= pose->m_Count)
+            {
+                task->output[i].SetIdentity();
+                continue;
+            }
+            const math::xform& x = nodes[node];
+            const math::float4 q = math::quatNormalize(x.q);
+            task->output[i].SetTRS(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(q.x, q.y, q.z, q.w),
+                                   Vector3f(x.s.x, x.s.y, x.s.z));
+        }
+    }
+    animator.FreeGlobalSpaceSkeletonPose(temporary);
+    if (SharedMeshData* mesh = task->sharedMeshData)
+    {
+        const dynamic_array<Matrix4x4f>& bindPoses = mesh->m_Skin.m_BindPose;
+        // Fewer bind poses than bones would be read past: the matrices stay global then.
+        if (bindPoses.size() >= (size_t)task->boneCount)
+            for (int i = 0; i < task->boneCount; ++i)
+            {
+                Matrix4x4f global;
+                MultiplyMatrices4x4REF(&rootInverse, &task->output[i], &global);
+                MultiplyMatrices4x4REF(&global, &bindPoses[(size_t)i], &task->output[i]);
+            }
+        mesh->Release();
+    }
     ORVEX_FREE(kMemTempJobAlloc, task);
 }
 

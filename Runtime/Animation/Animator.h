@@ -42,6 +42,10 @@ struct AvatarBindingConstant;
 class Transform;
 namespace kinetra
 {
+namespace skeleton
+{
+struct SkeletonPose;
+}
 namespace animation
 {
 struct AvatarConstant;
@@ -385,6 +389,11 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     void UpdateInManager();
 
     JobFence& GetFence() { return m_Fence; }
+    // The global pose of the avatar skeleton: the output's once the write step made it global,
+    // else a temporary from the default pose at the avatar root (*temporary, freed by the caller
+    // through FreeGlobalSpaceSkeletonPose); null without a skeleton pose. Worker threads call it.
+    const kinetra::skeleton::SkeletonPose* GetGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPose** temporary) const;
+    static void FreeGlobalSpaceSkeletonPose(kinetra::skeleton::SkeletonPose* temporary);
 
     // The manager keeps these equal to the Animator's slot in its lists; -1 none.
     int m_ManagerIndex;
@@ -456,5 +465,16 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     Vector3f m_TargetPosition;
     Quaternionf m_TargetRotation;
 };
+
+// A character's skeleton Transforms folded into its Animator's pose: only the avatar root, the
+// Transforms with components and their ancestors, and the exposed paths stay (flattened below the
+// root); skinned renderers then take their matrices from the Animator. Deoptimizing rebuilds them
+// from the avatar. Each does nothing unless the game object's Animator has a valid avatar and is
+// in the other form.
+void OptimizeTransformHierarchy(Orvex::GameObject& go, const std::string* exposedPaths, size_t count);
+void DeoptimizeTransformHierarchy(Orvex::GameObject& go);
+// Destroys the Transforms below go that carry nothing, keep no kept descendant and are not named
+// by a keep path (or, with keepSkinnedBones, a skinned renderer's bone).
+void RemoveUnnecessaryTransforms(Orvex::GameObject& go, const std::string* keepPaths, size_t count, bool keepSkinnedBones);
 
 void RegisterClass_Animator();

@@ -445,6 +445,11 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.PhysicMaterial::Internal_CreateDynamicsMaterial(2)", "none"},
         {"OrvexEngine.Rigidbody::INTERNAL_CALL_SweepTest(4)", "none"},
         {"OrvexEngine.Rigidbody::INTERNAL_CALL_SweepTestAll(3)", "none"},
+        // The Animator's three calls that look at no argument, and a new override controller.
+        {"OrvexEngine.Animator::IsControlled(1)", "none"},
+        {"OrvexEngine.Animator::set_recorderStartTime(1)", "none"},
+        {"OrvexEngine.Animator::set_recorderStopTime(1)", "none"},
+        {"OrvexEngine.AnimatorOverrideController::Internal_CreateAnimationSet(1)", "none"},
         // The offset is examined before the element: a null one raises "GetRef".
         {"OrvexEngine.GUITexture::set_border(1)", "System.NullReferenceException \"GetRef\""},
         // The retired source members and the chorus's feedback never look at the receiver; a
