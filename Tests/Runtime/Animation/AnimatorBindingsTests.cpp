@@ -129,4 +129,34 @@ TEST_F(AnimatorBindingsTests, SharedBehavioursServeEveryAnimatorAndOthersAreClon
     EXPECT_EQ("True 1 1 2 First True 0;Second True 0;",
               CallStaticForString("AnimatorSamples", "Behaviours", {Scripting::ScriptingWrapperFor(&first)}));
 }
+// Events fire in (previous, current], the start included on the first evaluation; the receivers
+// see the Animator's state and clip. With fireEvents off nothing fires.
+TEST_F(AnimatorBindingsTests, ClipEventsFireInTheirWindowsWithTheStateAndClip)
+{
+    AnimatorController& controller = AnimatorPlayFixture::MakeSlideController(false, true);
+    AnimationClip& clip = *controller.GetAnimationClips()[0];
+    AnimationEvent start, middle;
+    start.functionName = middle.functionName = "Hit";
+    start.time = 0.0f;
+    middle.time = 0.5f;
+    middle.intParameter = 5;
+    clip.SetRuntimeEvents({start, middle});
+    Animator& animator = Mover(controller, "Mover");
+    AddScript(animator.GetGameObject(), "AnimatorEventReceiver");
+    animator.Update(0.25f);
+    EXPECT_EQ("Hit 0 True True 1 Slide", Take());
+    animator.Update(0.25f);
+    EXPECT_EQ("Hit 5 True True 1 Slide", Take());
+    animator.Update(0.25f);
+    EXPECT_EQ("", Take());
+    animator.SetFireEvents(false);
+    animator.Update(0.5f);
+    EXPECT_EQ("", Take());
+    // The loop's second round (1.25 to 1.75), then a wrap past its start (1.75 to 2.25).
+    animator.SetFireEvents(true);
+    animator.Update(0.5f);
+    EXPECT_EQ("Hit 5 True True 1 Slide", Take());
+    animator.Update(0.5f);
+    EXPECT_EQ("Hit 0 True True 1 Slide", Take());
+}
 } // namespace

@@ -129,3 +129,16 @@ namespace OrvexTests
         public static int Utf8Hash() { return (int)Crc(System.Text.Encoding.UTF8.GetBytes("Sl\u00e9")); }
     }
 }
+
+namespace OrvexTests
+{
+    // Records the animation events an Animator fires, with the state and clip they came from.
+    public class AnimatorEventReceiver : VudiDoverezor
+    {
+        void Hit(AnimationEvent e)
+        {
+            Calls.Add("Hit " + e.intParameter + " " + e.isFiredByAnimator + " " + e.animatorStateInfo.IsName("Slide") + " " +
+                      e.animatorClipInfo.weight + " " + (e.animatorClipInfo.clip != null ? e.animatorClipInfo.clip.name : "-"));
+        }
+    }
+}
