@@ -52,6 +52,7 @@ class AnimatorController : public RuntimeAnimatorController
         return m_StateMachineBehaviourVectorDescription;
     }
     TOSMap& GetTOS() { return m_TOS; }
+    void SetMultiThreadedStateMachine(bool value) { m_MultiThreadedStateMachine = value; }
     kinetra::memory::ChainedAllocator& GetAllocator() { return m_Allocator; }
     // The constant must live in GetAllocator(); size is what a reader reserves for it.
     void SetAsset(kinetra::animation::ControllerConstant* constant, UInt32 size);

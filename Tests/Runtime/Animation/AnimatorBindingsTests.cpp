@@ -111,6 +111,7 @@ TEST_F(AnimatorBindingsTests, SharedBehavioursServeEveryAnimatorAndOthersAreClon
     description.m_StateMachineBehaviourIndices.push_back(0);
     description.m_StateMachineBehaviourIndices.push_back(1);
 
+    CallStaticForString("AnimatorSamples", "ClearSeen");
     Animator& first = Mover(controller, "First");
     Animator& second = Mover(controller, "Second");
     ASSERT_TRUE(first.IsInitialize());
@@ -158,5 +159,60 @@ TEST_F(AnimatorBindingsTests, ClipEventsFireInTheirWindowsWithTheStateAndClip)
     EXPECT_EQ("Hit 5 True True 1 Slide", Take());
     animator.Update(0.5f);
     EXPECT_EQ("Hit 0 True True 1 Slide", Take());
+}
+// "Slide" leaves at half time through the entry of the sub-state machine "Base Layer.Sub" for
+// "Other"; its behaviour hears the entry only when the state machine runs on the main thread.
+TEST_F(AnimatorBindingsTests, SubStateMachineCallbacksComeOnlyFromTheMainThread)
+{
+    namespace sm = kinetra::statemachine;
+    const UInt32 sub = (UInt32)playfixture::ID("Base Layer.Sub");
+    std::string seen[2];
+    for (int mainThread = 0; mainThread < 2; ++mainThread)
+    {
+        AnimatorController& controller = AnimatorPlayFixture::MakeSlideController(false, true);
+        kinetra::memory::ChainedAllocator& blob = controller.GetAllocator();
+        kinetra::animation::BlendTreeConstant* trees[] = {kinetra::animation::CreateBlendTreeConstant(0u, blob)};
+        kinetra::animation::BlendTreeConstant* otherTrees[] = {kinetra::animation::CreateBlendTreeConstant(0u, blob)};
+        sm::TransitionConstant* out[] = {sm::CreateTransitionConstant(nullptr, 0, sm::kSelectorStateEncoding, 0, 0, 0.5f,
+                                                                      true, sm::kInterruptionNone, false, true, 1, 2,
+                                                                      3, blob)};
+        const UInt32 slide = (UInt32)playfixture::ID("Base Layer.Slide");
+        sm::StateConstant* states[] = {
+            sm::CreateStateConstant(out, 1, 1, true, true, false, 0, trees, 1, (UInt32)playfixture::ID("Slide"), slide,
+                                    slide, 0, true, blob),
+            sm::CreateStateConstant(nullptr, 0, 1, true, true, false, 0, otherTrees, 1, 7, 8, 9, 0, true, blob)};
+        sm::SelectorTransitionConstant* toOther[] = {sm::CreateSelectorTransitionConstant(nullptr, 0, 1, blob)};
+        sm::SelectorStateConstant* selectors[] = {sm::CreateSelectorStateConstant(toOther, 1, sub, true, blob)};
+        sm::StateMachineConstant* machines[] = {
+            sm::CreateStateMachineConstant(states, 2, 0, nullptr, 0, selectors, 1, 1, blob)};
+        kinetra::animation::ControllerConstant& constant = *controller.GetAsset();
+        kinetra::animation::LayerConstant* layers[] = {constant.m_LayerArray[0].Get()};
+        controller.SetAsset(kinetra::animation::CreateControllerConstant(1, layers, 1, machines, constant.m_Values.Get(),
+                                                                         constant.m_DefaultValues.Get(), blob),
+                            4096);
+        controller.SetMultiThreadedStateMachine(mainThread == 0 ? true : false);
+        Script("OwnCounter");
+        MonoObject* own = Scripting::CreateScriptableObject("OwnCounter");
+        controller.GetBehavioursForWrite().push_back(PPtr<VudiDoverezor>(Scripting::GetInstanceIDFromScriptingWrapper(own)));
+        StateRange range;
+        range.m_StartIndex = 0;
+        range.m_Count = 1;
+        controller.GetDescriptionForWrite().m_StateMachineBehaviourRanges.push_back(
+            std::make_pair(StateKey(sub, 0), range));
+        controller.GetDescriptionForWrite().m_StateMachineBehaviourIndices.push_back(0);
+        controller.AwakeFromLoad(kAwakeFromLoadDefault);
+        Animator& animator = Mover(controller, "Mover");
+        ASSERT_TRUE(animator.IsInitialize());
+        EXPECT_EQ(animator.GetEvaluationDataSet().m_AvatarInput->m_BehaviourPlayer != nullptr, mainThread == 1);
+        CallStaticForString("AnimatorSamples", "ClearSeen");
+        for (int s = 0; s < 4; ++s)
+            animator.Update(0.2f);
+        seen[mainThread] = CallStaticForString("AnimatorSamples", "Seen");
+        AnimatorStateInfo info = {};
+        ASSERT_TRUE(animator.GetAnimatorStateInfo(0, Animator::kCurrentState, info));
+        EXPECT_EQ(info.fullPathHash, 9);
+    }
+    EXPECT_EQ(seen[0], "");
+    EXPECT_EQ(seen[1], "enter " + std::to_string((int)sub) + ";");
 }
 } // namespace

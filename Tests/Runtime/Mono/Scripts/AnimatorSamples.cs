@@ -95,6 +95,9 @@ namespace OrvexTests
             return text;
         }
 
+        public static string ClearSeen() { OwnCounter.seen = ""; SharedCounter.enters = 0; return ""; }
+        public static string Seen() { return OwnCounter.seen; }
+
         public static string Behaviours(Animator animator)
         {
             SharedCounter shared = animator.GetBehaviour<SharedCounter>();
