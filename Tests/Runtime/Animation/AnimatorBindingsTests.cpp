@@ -35,16 +35,9 @@ class AnimatorBindingsTests : public ScriptComponentTest
         ScriptComponentTest::TearDown();
     }
 
-    // "name" with the slide controller's Animator and its child "Slider".
-    Animator& Mover(AnimatorController& controller, const char* name)
+    static Animator& Mover(AnimatorController& controller, const char* name)
     {
-        Orvex::GameObject& mover = CreateGameObject(name, "Transform", nullptr);
-        Transform& slider = *CreateGameObject("Slider", "Transform", nullptr).QueryComponentTransform();
-        slider.SetParent(mover.QueryComponentTransform(), kParentKeepLocalValues);
-        AddComponent(mover, "Animator", nullptr);
-        Animator& animator = *mover.QueryComponent<Animator>();
-        animator.SetControllerInstanceID(controller.GetInstanceID());
-        return animator;
+        return AnimatorPlayFixture::MakeMover(controller, name);
     }
 
     bool m_OwnsJobQueue = false;

@@ -145,9 +145,8 @@ class AnimatorPlayFixture : public AnimatorFixture
         return controller;
     }
 
-  protected:
     // "Mover" with the Animator and its child "Slider" at x 0.
-    Animator& MakeMover(AnimatorController& controller, const char* name = "Mover")
+    static Animator& MakeMover(AnimatorController& controller, const char* name = "Mover")
     {
         Orvex::GameObject& mover = CreateGameObject(name, "Transform", nullptr);
         Transform& slider = *CreateGameObject("Slider", "Transform", nullptr).QueryComponentTransform();
@@ -156,6 +155,13 @@ class AnimatorPlayFixture : public AnimatorFixture
         Animator& animator = *mover.QueryComponent<Animator>();
         animator.SetControllerInstanceID(controller.GetInstanceID());
         return animator;
+    }
+
+    // Both passes of one update over the one Animator.
+    static void Step(Animator& animator, float deltaTime)
+    {
+        Animator* list[] = {&animator};
+        Animator::UpdateAvatars(list, 1, deltaTime, true, true, 0.0f);
     }
 
     static Transform& SliderOf(Animator& animator)

@@ -11,17 +11,11 @@ namespace
 {
 using AnimatorStateQueryTests = AnimatorLayeredFixture;
 
-void Advance(Animator& animator, float deltaTime)
-{
-    Animator* list[] = {&animator};
-    Animator::UpdateAvatars(list, 1, deltaTime, true, true, 0.0f);
-}
-
 TEST_F(AnimatorStateQueryTests, StateInfoHoldsTheStateAndTheNextOrExitStateOnlyWhenThereIsOne)
 {
     Animator& animator = MakeMover(MakeLayeredController());
     ASSERT_TRUE(animator.IsInitialize());
-    Advance(animator, 0.25f);
+    Step(animator, 0.25f);
     AnimatorStateInfo info = {};
     ASSERT_TRUE(animator.GetAnimatorStateInfo(0, Animator::kCurrentState, info));
     EXPECT_EQ(info.nameHash, (SInt32)Hash("Idle"));
@@ -40,7 +34,7 @@ TEST_F(AnimatorStateQueryTests, StateInfoHoldsTheStateAndTheNextOrExitStateOnlyW
 
     // A jump to "Walk": "Idle" becomes the exit state, reported at its end.
     animator.Play((int)Hash("Walk"), 0, 0.0f);
-    Advance(animator, 0.1f);
+    Step(animator, 0.1f);
     ASSERT_TRUE(animator.GetAnimatorStateInfo(0, Animator::kCurrentState, info));
     EXPECT_EQ(info.nameHash, (SInt32)Hash("Walk"));
     EXPECT_EQ(info.loop, 0);
@@ -54,13 +48,13 @@ TEST_F(AnimatorStateQueryTests, StateInfoHoldsTheStateAndTheNextOrExitStateOnlyW
 TEST_F(AnimatorStateQueryTests, ACrossFadeBlendsTheClipsAndReportsATransitionWithoutHashes)
 {
     Animator& animator = MakeMover(MakeLayeredController());
-    Advance(animator, 0.1f);
+    Step(animator, 0.1f);
     std::vector<AnimatorClipInfo> clips;
     ASSERT_TRUE(animator.GetAnimationClipState(0, false, clips));
     EXPECT_TRUE(clips.empty());
     // 0.4 of a 1 s state, stepped by 0.1: a quarter of the fade per step.
     animator.CrossFade((int)Hash("Walk"), 0.4f, 0, 0.0f);
-    Advance(animator, 0.1f);
+    Step(animator, 0.1f);
     ASSERT_TRUE(animator.IsInTransition(0));
     AnimatorTransitionInfo transition = {};
     ASSERT_TRUE(animator.GetAnimatorTransitionInfo(0, transition));
@@ -87,7 +81,7 @@ TEST_F(AnimatorStateQueryTests, AStoredTransitionReportsItsHashes)
 {
     Animator& animator = MakeMover(MakeLayeredController());
     for (int s = 0; s < 20 && !animator.IsInTransition(2); ++s)
-        Advance(animator, 0.1f);
+        Step(animator, 0.1f);
     ASSERT_TRUE(animator.IsInTransition(2));
     EXPECT_FALSE(animator.IsInTransition(0));
     AnimatorTransitionInfo transition = {};
@@ -132,10 +126,10 @@ TEST_F(AnimatorStateQueryTests, LayersAreNamedWeightedAndFoundByHashedName)
 TEST_F(AnimatorStateQueryTests, GotoStateSearchesTheLayersAndSaysWhyItCannotGo)
 {
     Animator& animator = MakeMover(MakeLayeredController());
-    Advance(animator, 0.1f);
+    Step(animator, 0.1f);
     // Only "Upper" has "Wave".
     animator.GotoState(-1, (int)Hash("Wave"), 0.5f, 0, 0);
-    Advance(animator, 0.1f);
+    Step(animator, 0.1f);
     AnimatorStateInfo info = {};
     ASSERT_TRUE(animator.GetAnimatorStateInfo(2, Animator::kCurrentState, info));
     EXPECT_EQ(info.nameHash, (SInt32)Hash("Wave"));
@@ -145,11 +139,11 @@ TEST_F(AnimatorStateQueryTests, GotoStateSearchesTheLayersAndSaysWhyItCannotGo)
 
     // -infinity keeps a state already playing, and starts another at 0.
     animator.GotoState(2, (int)Hash("Upper.Wave"), -std::numeric_limits<float>::infinity(), 0, 0);
-    Advance(animator, 0.1f);
+    Step(animator, 0.1f);
     ASSERT_TRUE(animator.GetAnimatorStateInfo(2, Animator::kCurrentState, info));
     EXPECT_NEAR(info.normalizedTime, 0.7f, 1e-5f);
     animator.GotoState(2, (int)Hash("Rest"), -std::numeric_limits<float>::infinity(), 0, 0);
-    Advance(animator, 0.1f);
+    Step(animator, 0.1f);
     ASSERT_TRUE(animator.GetAnimatorStateInfo(2, Animator::kCurrentState, info));
     EXPECT_EQ(info.nameHash, (SInt32)Hash("Rest"));
     EXPECT_NEAR(info.normalizedTime, 0.1f, 1e-5f);

@@ -8,12 +8,6 @@ namespace
 {
 using AnimatorUpdateTests = AnimatorPlayFixture;
 
-void Step(Animator& animator, float deltaTime)
-{
-    Animator* list[] = {&animator};
-    Animator::UpdateAvatars(list, 1, deltaTime, true, true, 0.0f);
-}
-
 TEST_F(AnimatorUpdateTests, AOneSecondClipAtFixedStepsFollowsItsCurve)
 {
     AnimatorController& controller = MakeSlideController();

@@ -250,6 +250,9 @@ TEST_F(AudioBindingsTest, FiltersStoreTheirValuesUnderBothSpellings)
     void* wrapper = Wrap(chorus);
     DestroySingleObject(&chorus);
     EXPECT_EQ("0 NullReferenceException ''", Call("DestroyedChorus", {wrapper}));
+    // The filters' kit objects go while the kit is open: the fixture closes it before the scene.
+    for (AudioFilter* filter : std::initializer_list<AudioFilter*>{&low, &high, &echo, &reverb})
+        DestroySingleObject(filter);
 }
 
 TEST_F(AudioBindingsTest, TheMicrophoneTakesUnknownNamesAsTheFirstDevice)
