@@ -6,7 +6,8 @@
 
 namespace RakNet
 {
-enum NATTypeDetectionResult
+// One byte on the wire: a value the server sends outside the list still reaches the user.
+enum NATTypeDetectionResult : unsigned char
 {
     NAT_TYPE_NONE,
     NAT_TYPE_FULL_CONE,
