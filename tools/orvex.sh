@@ -131,7 +131,7 @@ if [ "${1:-test}" = fuzz ] || [ "${1:-test}" = fuzz-build ]; then
              LightmapSettingsFuzzer RichTextFuzzer OcclusionTomeFuzzer GIDataFuzzer BitStreamFuzzer
              PacketLoggerFuzzer StringCompressorFuzzer DatagramFuzzer ReliabilityLayerFuzzer CookedMeshFuzzer
              PeerOfflineFuzzer StatePackingFuzzer RPCFuzzer TableFuzzer EngineMessageFuzzer ScriptRPCFuzzer
-             NatMessageFuzzer)
+             NatMessageFuzzer MasterServerFuzzer)
     cmake --build "$fuzzbuild" -j "${ORVEX_JOBS:-$(nproc)}" --target "${targets[@]}"
     [ "$1" = fuzz-build ] && exit 0
     # ASan holds freed blocks back (256 MB by default) to catch late uses: the targets that free

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
@@ -383,6 +384,11 @@ int NetworkManager::Connect(RakNet::RakNetGUID server, int localPort, const std:
 
 void NetworkManager::Disconnect(int timeoutMs, bool resetParams)
 {
+    if (MasterServerInterface* masterServer = GetMasterServerInterfacePtr())
+    {
+        masterServer->UnregisterHost();
+        masterServer->Disconnect();
+    }
     if (m_Peer != nullptr)
         m_Peer->Shutdown((unsigned)(timeoutMs < 0 ? 0 : timeoutMs), 0, LOW_PRIORITY);
     if (m_PeerType == kServer || m_PeerType == kClient)
@@ -467,8 +473,11 @@ void NetworkManager::NetworkUpdate()
             unsigned char id = m_Packet->data[0];
             if (id == ID_TIMESTAMP && m_Packet->length >= 10)
                 id = m_Packet->data[9];
-            // The master server's packets go to slot 14 once its interface is built.
-            ProcessPacket(id);
+            MasterServerInterface* masterServer = GetMasterServerInterfacePtr();
+            if (masterServer != nullptr && m_Packet->senderAddress == masterServer->GetMasterServerAddress())
+                masterServer->ProcessPacket(m_Packet);
+            else
+                ProcessPacket(id);
         }
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = nullptr;
@@ -918,5 +927,6 @@ void InstallNetworkClasses()
 {
     g_RegisterClassNetworkManager = RegisterClass_NetworkManagerReal;
     g_RegisterClassNetworkView = RegisterClass_NetworkViewReal;
+    g_RegisterClassMasterServerInterface = RegisterClass_MasterServerInterfaceReal;
     g_RegisterNetworkingBindings = RegisterNetworkingBindings;
 }

@@ -19,11 +19,6 @@ namespace
 {
 using nettest::WasLogged;
 
-int64_t g_Now = 1000;
-int64_t TestClock()
-{
-    return g_Now;
-}
 bool g_Public = false;
 bool TestPublicAddress()
 {
@@ -75,9 +70,9 @@ class ConnectionTesterTests : public nettest::NetworkManagerTest
     void SetUp() override
     {
         NetworkManagerTest::SetUp();
-        g_Now = 1000;
+        nettest::TestNow() = 1000;
         g_Public = false;
-        ConnectionTester::SetClock(TestClock);
+        ConnectionTester::SetClock(nettest::TestClock);
         ConnectionTester::SetPublicAddressCheck(TestPublicAddress);
         SetNetworkServiceHosts("127.0.0.1", "127.0.0.1", "127.0.0.1");
     }
@@ -198,20 +193,20 @@ TEST_F(ConnectionTesterTests, AFailedTestIsRetriedOnlyAfterItsTimeOut)
     EXPECT_EQ(-2, manager.GetConnTesterStatus());
     EXPECT_TRUE(WasLogged("Disconnected from connection tester."));
     EXPECT_EQ(-2, manager.TestConnection(true, false));
-    g_Now += 60;
+    nettest::TestNow() += 60;
     EXPECT_EQ(-2, manager.TestConnection(true, true));
     EXPECT_EQ(0, manager.GetConnectionTester()->GetTestType());
-    g_Now += 1;
+    nettest::TestNow() += 1;
     EXPECT_EQ(-1, manager.TestConnection(true, true));
     EXPECT_EQ(1, manager.GetConnectionTester()->GetTestType());
 
     // A tester that never answers: the test times out after 61 s, the result then -2.
     tester.onPacket = nullptr;
     ASSERT_TRUE(PumpWith(manager, {&tester}, [&] { return tester.Saw(ID_NAT_TYPE_DETECTION_REQUEST); }));
-    g_Now += 60;
+    nettest::TestNow() += 60;
     manager.NetworkUpdate();
     EXPECT_EQ(-1, manager.GetConnTesterStatus());
-    g_Now += 1;
+    nettest::TestNow() += 1;
     manager.NetworkUpdate();
     EXPECT_EQ(-2, manager.GetConnTesterStatus());
     EXPECT_TRUE(WasLogged("Timeout during connection test"));

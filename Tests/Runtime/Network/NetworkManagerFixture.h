@@ -6,6 +6,7 @@
 #include "RakNet/Sources/RakSleep.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -37,6 +38,17 @@ inline bool WasLogged(const std::string& text)
                        [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
+// The wall clock the services' tests install (ConnectionTester::SetClock), in seconds.
+inline int64_t& TestNow()
+{
+    static int64_t now = 1000;
+    return now;
+}
+inline int64_t TestClock()
+{
+    return TestNow();
+}
+
 // Updates the managers until done() holds; false after timeoutMs.
 inline bool PumpManagers(std::initializer_list<NetworkManager*> managers, const std::function<bool()>& done,
                          unsigned timeoutMs = 5000)
@@ -62,6 +74,7 @@ class NetworkManagerTest : public testing::Test
         BaseObjectManager::StaticInitialize();
         RegisterInitializeClassCallback(NetworkManager::GetClassIDStatic(), NetworkManager::RegisterClass, nullptr,
                                         nullptr, nullptr);
+        RegisterClass_MasterServerInterfaceReal();
         Object::InitializeAllClasses();
         SetNetworkBindAddress("127.0.0.1");
         Logged().clear();
@@ -70,6 +83,7 @@ class NetworkManagerTest : public testing::Test
     void TearDown() override
     {
         SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
+        SetManagerPtrInContext(ManagerContext::kMasterServerInterface, nullptr);
         for (NetworkManager* manager : m_Managers)
             DestroySingleObject(manager);
         RegisterLogCallback(nullptr, true);
