@@ -10,6 +10,7 @@
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Tests/Runtime/Network/NetworkManagerFixture.h"
+#include "Tests/Runtime/Network/NetworkViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -379,5 +380,32 @@ TEST_F(MasterServerTests, ARedirectMovesQueriesAndTheFacilitator)
     EXPECT_EQ(23466, master->GetMasterServerAddress().port);
     EXPECT_EQ(10, master->GetUpdateRate());
     EXPECT_EQ("", master->GetGameType());
+}
+class MasterServerScriptTests : public nettest::NetworkViewTest
+{
+};
+
+TEST_F(MasterServerScriptTests, ScriptsReadTheHostListAndPing)
+{
+    // The player registers them as its runtime starts; this process's runtime started before.
+    RegisterNetworkingBindings();
+    NetworkManager& manager = NewManager();
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, &manager);
+    MasterServerInterface& master =
+        *static_cast<MasterServerInterface*>(ProduceNew(MasterServerInterface::GetClassIDStatic()));
+    SetManagerPtrInContext(ManagerContext::kMasterServerInterface, &master);
+    std::unique_ptr<RakNet::BitStream> reply = HostListReply({
+        {"One", 3.0, Slots({"10.0.0.1", "10.0.0.2"}, 32), 4000.0, "11"},
+        {"Two", 2.0, Slots({}, 16), 4001.0, "12"},
+    });
+    RakNet::Packet packet = {};
+    packet.data = reply->GetData();
+    packet.length = (uint32_t)reply->GetNumberOfBytesUsed();
+    master.ProcessPacket(&packet);
+    EXPECT_EQ("One True 3/8 10.0.0.1,10.0.0.2:4000 True hello 11;Two True 2/8 :4001 True hello 12;",
+              CallStaticForString("NetworkServiceSample", "HostList"));
+    EXPECT_EQ("127.0.0.1 False", CallStaticForString("NetworkServiceSample", "PingLoopback"));
+    SetManagerPtrInContext(ManagerContext::kMasterServerInterface, nullptr);
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
 }
 } // namespace
