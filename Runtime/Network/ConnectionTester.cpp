@@ -74,6 +74,12 @@ void ConnectionTester::ShutdownPeer()
         m_Peer->Shutdown(kTesterShutdownMs, 0, LOW_PRIORITY);
 }
 
+bool ConnectionTester::ConnectToTester()
+{
+    return m_Peer->Connect(m_Address.ToString(false), m_Address.port, nullptr, 0, 0, kNetworkConnectAttempts,
+                           kNetworkConnectAttemptGapMs);
+}
+
 void ConnectionTester::SetAddress(const RakNet::SystemAddress& address)
 {
     m_Address = address;
@@ -118,8 +124,7 @@ int ConnectionTester::RunTest(bool natTest)
         if (!m_Peer->IsConnected(RakNet::AddressOrGUID(m_Address)))
         {
             NetworkInfo(nullptr, "Connecting to connection tester at %s", m_Address.ToString(true));
-            if (!m_Peer->Connect(m_Address.ToString(false), m_Address.port, nullptr, 0, 0, kNetworkConnectAttempts,
-                                 kNetworkConnectAttemptGapMs))
+            if (!ConnectToTester())
             {
                 ErrorString("Failed to connect to connection tester during NAT test.");
                 return kConnTestError;
@@ -137,8 +142,7 @@ int ConnectionTester::RunTest(bool natTest)
         ShutdownPeer();
         return m_Status;
     }
-    if (!m_Peer->Connect(m_Address.ToString(false), m_Address.port, nullptr, 0, 0, kNetworkConnectAttempts,
-                         kNetworkConnectAttemptGapMs))
+    if (!ConnectToTester())
     {
         ErrorString("Failed to connect the connection tester.");
         return kConnTestError;

@@ -66,6 +66,7 @@ class ConnectionTester
 
   private:
     void ShutdownPeer();
+    bool ConnectToTester();
 
     int m_Status = kConnTestUndetermined;
     int m_TestType = 0; // 0 none, 1 NAT type, 2 public address

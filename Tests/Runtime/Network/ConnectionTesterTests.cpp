@@ -5,7 +5,6 @@
 #include "RakNet/Sources/BitStream.h"
 #include "RakNet/Sources/MessageIdentifiers.h"
 #include "RakNet/Sources/NatPunchthroughClient.h"
-#include "RakNet/Sources/RakPeer.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Tests/Runtime/Network/NetworkManagerFixture.h"
@@ -13,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <vector>
 
 namespace
 {
+using nettest::ServiceDouble;
 using nettest::WasLogged;
 
 bool g_Public = false;
@@ -24,45 +23,6 @@ bool TestPublicAddress()
 {
     return g_Public;
 }
-
-// A service double: a bare peer on 127.0.0.1 whose packets go to the test's handler.
-struct ServiceDouble
-{
-    ServiceDouble()
-    {
-        RakNet::SocketDescriptor socket(0, "127.0.0.1");
-        started = peer.Startup(8, 0, &socket, 1);
-        peer.SetMaximumIncomingConnections(8);
-    }
-    ~ServiceDouble() { peer.Shutdown(0); }
-    RakNet::SystemAddress Address() const
-    {
-        return RakNet::SystemAddress("127.0.0.1", peer.GetInternalID(RakNet::UNASSIGNED_SYSTEM_ADDRESS, 0).port);
-    }
-    void Poll()
-    {
-        while (RakNet::Packet* p = peer.Receive())
-        {
-            if (p->length > 0)
-            {
-                ids.push_back(p->data[0]);
-                if (onPacket)
-                    onPacket(*p);
-            }
-            peer.DeallocatePacket(p);
-        }
-    }
-    bool Saw(unsigned char id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
-    void Send(RakNet::BitStream& out, const RakNet::SystemAddress& to)
-    {
-        peer.Send(&out, HIGH_PRIORITY, RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(to), false);
-    }
-
-    RakNet::RakPeer peer;
-    bool started = false;
-    std::vector<unsigned char> ids;
-    std::function<void(RakNet::Packet&)> onPacket;
-};
 
 class ConnectionTesterTests : public nettest::NetworkManagerTest
 {

@@ -4,7 +4,6 @@
 
 #include "RakNet/Sources/BitStream.h"
 #include "RakNet/Sources/MessageIdentifiers.h"
-#include "RakNet/Sources/RakPeer.h"
 #include "RakNet/Sources/StringCompressor.h"
 #include "RakNet/Sources/TableSerializer.h"
 #include "Runtime/Network/ConnectionTester.h"
@@ -63,51 +62,30 @@ bool ParseRowUpdate(const RakNet::Packet& p, RowUpdate& out)
     return true;
 }
 
-struct MasterServerDouble
+// Reads the row updates, counts queries and removals, and answers queries with the reply set.
+struct MasterServerDouble : nettest::ServiceDouble
 {
     MasterServerDouble()
     {
-        RakNet::SocketDescriptor socket(0, "127.0.0.1");
-        started = peer.Startup(8, 0, &socket, 1);
-        peer.SetMaximumIncomingConnections(8);
-    }
-    ~MasterServerDouble() { peer.Shutdown(0); }
-    RakNet::SystemAddress Address() const
-    {
-        return RakNet::SystemAddress("127.0.0.1", peer.GetInternalID(RakNet::UNASSIGNED_SYSTEM_ADDRESS, 0).port);
-    }
-    void Poll()
-    {
-        while (RakNet::Packet* p = peer.Receive())
-        {
-            if (p->length > 0)
+        onPacket = [this](RakNet::Packet& p) {
+            if (p.data[0] == ID_DATABASE_UPDATE_ROW)
             {
-                if (p->data[0] == ID_DATABASE_UPDATE_ROW)
-                {
-                    updates.emplace_back();
-                    parsed = ParseRowUpdate(*p, updates.back()) && parsed;
-                    updateSender = p->senderAddress;
-                }
-                else if (p->data[0] == ID_DATABASE_QUERY_REQUEST)
-                {
-                    ++queries;
-                    querySender = p->senderAddress;
-                    if (reply)
-                        Send(*reply, p->senderAddress);
-                }
-                else if (p->data[0] == ID_DATABASE_REMOVE_ROW)
-                    ++removals;
+                updates.emplace_back();
+                parsed = ParseRowUpdate(p, updates.back()) && parsed;
+                updateSender = p.senderAddress;
             }
-            peer.DeallocatePacket(p);
-        }
-    }
-    void Send(RakNet::BitStream& out, const RakNet::SystemAddress& to)
-    {
-        peer.Send(&out, HIGH_PRIORITY, RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(to), false);
+            else if (p.data[0] == ID_DATABASE_QUERY_REQUEST)
+            {
+                ++queries;
+                querySender = p.senderAddress;
+                if (reply)
+                    Send(*reply, p.senderAddress);
+            }
+            else if (p.data[0] == ID_DATABASE_REMOVE_ROW)
+                ++removals;
+        };
     }
 
-    RakNet::RakPeer peer;
-    bool started = false;
     bool parsed = true;
     std::vector<RowUpdate> updates;
     int queries = 0;
