@@ -287,6 +287,60 @@ TEST_F(ConnectionTesterTests, AServerBehindTheProxyGetsItsRelayPortAndRelayedCli
     EXPECT_EQ(4000, server.GetPort(-2));
 }
 
+TEST_F(ConnectionTesterTests, AClientBehindTheProxyAsksThroughItAndIsAdmittedByIt)
+{
+    ServiceDouble proxy;
+    NetworkManager& client = NewManager();
+    client.GetProxyAddress().port = proxy.Address().port;
+    client.SetUseProxy(true);
+    RakNet::SystemAddress named;
+    std::string password;
+    int version = 0;
+    proxy.onPacket = [&](RakNet::Packet& p) {
+        if (p.data[0] != kMsgProxyInitRequest)
+            return;
+        RakNet::BitStream in(p.data, p.length, false);
+        in.IgnoreBytes(1);
+        int one = 0;
+        bool hasPassword = false, nat = true;
+        unsigned int length = 0;
+        in.Read(one);
+        in.Read(named);
+        in.Read(hasPassword);
+        if (hasPassword && in.Read(length) && length < 64)
+        {
+            password.resize(length);
+            in.Read(&password[0], length);
+        }
+        in.Read(nat);
+        in.Read(version);
+        // The server's admission, as the proxy relays it.
+        RakNet::BitStream init;
+        init.Write((unsigned char)kMsgClientInit);
+        init.Write(1);
+        init.Write(0);
+        init.Write(3);
+        init.Write(50u);
+        init.Write(1u);
+        init.Write(0u);
+        proxy.Send(init, p.senderAddress);
+    };
+    ASSERT_EQ(0, client.Connect("10.9.8.7", 4444, 0, "pw"));
+    EXPECT_TRUE(WasLogged("Sent connect request to proxy at 127.0.0.1"));
+    ASSERT_TRUE(PumpWith(client, {&proxy}, [&] { return client.IsClient(); }));
+    EXPECT_TRUE(named == RakNet::SystemAddress("10.9.8.7", 4444));
+    EXPECT_EQ("pw", password);
+    EXPECT_EQ(1, version);
+    EXPECT_EQ(3, client.GetPlayerID());
+    EXPECT_TRUE(client.GetServerAddress() == proxy.Address());
+    EXPECT_FALSE(WasLogged("pw\""));
+
+    // Losing the proxy ends the connection for the scripts; the table stays.
+    proxy.peer.CloseConnection(RakNet::SystemAddress("127.0.0.1", (unsigned short)client.GetPort()), true);
+    ASSERT_TRUE(PumpWith(client, {&proxy}, [&] { return WasLogged("Lost connection to proxy server at"); }));
+    EXPECT_EQ(1, client.GetConnectionCount());
+}
+
 TEST_F(ConnectionTesterTests, RelayedMessagesAreTakenOnlyFromTheProxy)
 {
     ServiceDouble proxy, stranger;
