@@ -130,7 +130,8 @@ if [ "${1:-test}" = fuzz ] || [ "${1:-test}" = fuzz-build ]; then
              ComputeShaderFuzzer MeshFuzzer FontFuzzer InstalledFontFuzzer LoadImageFuzzer LightProbesFuzzer
              LightmapSettingsFuzzer RichTextFuzzer OcclusionTomeFuzzer GIDataFuzzer BitStreamFuzzer
              PacketLoggerFuzzer StringCompressorFuzzer DatagramFuzzer ReliabilityLayerFuzzer CookedMeshFuzzer
-             PeerOfflineFuzzer StatePackingFuzzer RPCFuzzer TableFuzzer EngineMessageFuzzer ScriptRPCFuzzer)
+             PeerOfflineFuzzer StatePackingFuzzer RPCFuzzer TableFuzzer EngineMessageFuzzer ScriptRPCFuzzer
+             NatMessageFuzzer MasterServerFuzzer)
     cmake --build "$fuzzbuild" -j "${ORVEX_JOBS:-$(nproc)}" --target "${targets[@]}"
     [ "$1" = fuzz-build ] && exit 0
     # ASan holds freed blocks back (256 MB by default) to catch late uses: the targets that free

@@ -49,6 +49,12 @@ void RegisterClass_NetworkManager()
         g_RegisterClassNetworkManager();
 }
 
+void RegisterClass_MasterServerInterface()
+{
+    if (g_RegisterClassMasterServerInterface != nullptr)
+        g_RegisterClassMasterServerInterface();
+}
+
 void RegisterClass_Light()
 {
     if (g_RegisterClassLight != nullptr)

@@ -12,6 +12,7 @@ inline void (*g_RegisterClassMonoManager)() = nullptr;
 // The network manager, with the multiplayer library.
 inline void (*g_RegisterClassNetworkManager)() = nullptr;
 inline void (*g_RegisterClassNetworkView)() = nullptr;
+inline void (*g_RegisterClassMasterServerInterface)() = nullptr;
 // The script asset (class 115) and the script component (class 114) likewise.
 inline void (*g_RegisterClassMonoScript)() = nullptr;
 inline void (*g_RegisterClassVudiDoverezor)() = nullptr;

@@ -36,7 +36,6 @@ enum
 
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
-    X(155, MasterServerInterface, 6, 0, 0)                                                                   \
     X(193, Tree, 2, kStandInSealed, kInit | kCleanup)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row

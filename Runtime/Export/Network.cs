@@ -8,6 +8,28 @@ namespace OrvexEngine
     // The receivers of an RPC: the low two bits (0 the server, 1 the others, 2 everyone), 4 buffered.
     public enum RPCMode { Server = 0, Others = 1, OthersBuffered = 5, All = 2, AllBuffered = 6 }
     public enum NetworkStateSynchronization { Off = 0, ReliableDeltaCompressed = 1, Unreliable = 2 }
+    // What TestConnection found; undetermined while a test runs.
+    public enum ConnectionTesterStatus
+    {
+        Error = -2,
+        Undetermined = -1,
+        PublicIPIsConnectable = 2,
+        PublicIPPortBlocked = 3,
+        PublicIPNoServerStarted = 4,
+        LimitedNATPunchthroughPortRestricted = 5,
+        LimitedNATPunchthroughSymmetric = 6,
+        NATpunchthroughFullCone = 7,
+        NATpunchthroughAddressRestrictedCone = 8
+    }
+    // The value of OnMasterServerEvent.
+    public enum MasterServerEvent
+    {
+        RegistrationFailedGameType = 0,
+        RegistrationFailedGameName = 1,
+        RegistrationFailedNoServer = 2,
+        RegistrationSucceeded = 3,
+        HostListReceived = 4
+    }
     public enum NetworkConnectionError
     {
         NoError = 0,
@@ -93,6 +115,8 @@ namespace OrvexEngine
         static extern NetworkConnectionError Internal_ConnectToSingleIP(string IP, int remotePort, int localPort,
                                                                         string password);
         [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern NetworkConnectionError Internal_ConnectToGuid(string guid, string password);
+        [MethodImpl(MethodImplOptions.InternalCall)]
         static extern NetworkConnectionError Internal_ConnectToIPs(string[] IP, int remotePort, int localPort,
                                                                    string password);
         public static NetworkConnectionError Connect(string IP, int remotePort)
@@ -102,6 +126,15 @@ namespace OrvexEngine
         public static NetworkConnectionError Connect(string IP, int remotePort, string password)
         {
             return Internal_ConnectToSingleIP(IP, remotePort, 0, password);
+        }
+        // A server known by its GUID, reached by NAT punch-through through the facilitator.
+        public static NetworkConnectionError Connect(string GUID)
+        {
+            return Internal_ConnectToGuid(GUID, "");
+        }
+        public static NetworkConnectionError Connect(string GUID, string password)
+        {
+            return Internal_ConnectToGuid(GUID, password);
         }
         public static NetworkConnectionError Connect(string[] IPs, int remotePort)
         {
@@ -178,6 +211,22 @@ namespace OrvexEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern int natFacilitatorPort
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern ConnectionTesterStatus TestConnection(bool forceTest);
+        public static ConnectionTesterStatus TestConnection() { return TestConnection(false); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern ConnectionTesterStatus TestConnectionNAT(bool forceTest);
+        public static ConnectionTesterStatus TestConnectionNAT() { return TestConnectionNAT(false); }
+        public static extern string connectionTesterIP
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public static extern int connectionTesterPort
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
@@ -318,6 +367,20 @@ namespace OrvexEngine
     }
 
     // Names a game object to every peer, sends its observed component's state and carries its RPCs.
+    // One ICMP echo to an address, run on the engine's ping thread; time is -1 until it is done.
+    public sealed class Ping
+    {
+#pragma warning disable 649
+        internal System.IntPtr m_Ptr;
+#pragma warning restore 649
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Ping(string address);
+        ~Ping() { DestroyPing(); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void DestroyPing();
+        public extern bool isDone { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int time { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern string ip { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
     public sealed class NetworkView : Behaviour
     {
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_RPC(string name, int mode, object[] args);
@@ -356,5 +419,40 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool SetScope(NetworkPlayer player, bool relevancy);
         public static NetworkView Find(NetworkViewID viewID) { return INTERNAL_CALL_Find(ref viewID); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern NetworkView INTERNAL_CALL_Find(ref NetworkViewID viewID);
+    }
+
+    // The master server: register this game, and ask for the games of one type.
+    public sealed class MasterServer
+    {
+        public static extern string ipAddress
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public static extern int port
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RequestHostList(string gameTypeName);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern HostData[] PollHostList();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RegisterHost(string gameTypeName, string gameName, string comment);
+        public static void RegisterHost(string gameTypeName, string gameName)
+        {
+            RegisterHost(gameTypeName, gameName, "");
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnregisterHost();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearHostList();
+        public static extern int updateRate
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public static extern bool dedicatedServer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
     }
 }

@@ -2,9 +2,11 @@
 // a client, the client's player index, disconnections, groups and state updates. Every field is
 // read only when the stream still holds it; a short message is dropped with an error.
 #include "RakNet/Sources/MessageIdentifiers.h"
+#include "RakNet/Sources/NatPunchthroughClient.h"
 #include "RakNet/Sources/PacketPriority.h"
 #include "RakNet/Sources/RakPeerInterface.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/NetworkMessageInfo.h"
@@ -18,6 +20,8 @@
 namespace
 {
 const int kProtocolVersion = 1;
+// The relay header: 135 and the relayed sender's address (4 + 2 bytes).
+const unsigned kRelayHeaderBytes = 7;
 
 const char* SenderText(const RakNet::Packet* packet)
 {
@@ -66,12 +70,52 @@ void NetworkManager::ProcessPacket(unsigned char id)
         if (IsFacilitator(sender))
         {
             NetworkInfo(nullptr, "Connected to facilitator at %s\n", SenderText(m_Packet));
+            if (m_UseNat && !IsServer())
+            {
+                NetworkInfo(nullptr, "Doing NAT punch through to %s using %s\n", m_ServerGUID.ToString(),
+                            SenderText(m_Packet));
+                m_NatPunchthrough->OpenNAT(m_ServerGUID, sender);
+            }
+            break;
+        }
+        if (IsServer() && sender == m_ProxyAddress)
+        {
+            if (!m_UseProxy)
+            {
+                ErrorString("Connected to proxy server but proxy support not enabled.");
+                break;
+            }
+            m_Stream.Reset();
+            m_Stream.Write((unsigned char)kMsgProxyServerInit);
+            m_Stream.Write((int)1);
+            if (SendEngineMessage(sender))
+                NetworkInfo(nullptr, "Sending init req. to proxy server at %s", SenderText(m_Packet));
+            else
+                ErrorString("Failed to send server init to proxy server.");
             break;
         }
         m_Stream.Reset();
-        m_Stream.Write((unsigned char)kMsgInitRequest);
-        m_Stream.Write((int)kProtocolVersion);
-        m_ServerAddress = sender;
+        if (m_UseProxy && sender == m_ProxyAddress)
+        {
+            m_Stream.Write((unsigned char)kMsgProxyInitRequest);
+            m_Stream.Write((int)1);
+            m_Stream.Write(m_ServerAddress);
+            m_Stream.Write(!m_ServerPassword.empty());
+            if (!m_ServerPassword.empty())
+            {
+                m_Stream.Write((unsigned int)m_ServerPassword.size());
+                m_Stream.Write(m_ServerPassword.data(), (unsigned int)m_ServerPassword.size());
+            }
+            m_Stream.Write(m_UseNat);
+            m_Stream.Write((int)kProtocolVersion);
+            NetworkInfo(nullptr, "Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString(true));
+        }
+        else
+        {
+            m_Stream.Write((unsigned char)kMsgInitRequest);
+            m_Stream.Write((int)kProtocolVersion);
+            m_ServerAddress = sender;
+        }
         if (!SendEngineMessage(sender))
             ErrorString("Failed to send client init to server.");
         NetworkInfo(nullptr, "Connected to %s\n", SenderText(m_Packet));
@@ -95,7 +139,13 @@ void NetworkManager::ProcessPacket(unsigned char id)
         ConnectionFailed(id);
         break;
     case ID_NEW_INCOMING_CONNECTION:
-        if (!IsServer())
+        if (m_ConnTester != nullptr && m_ConnTesterAddress.binaryAddress != 0 && sender == m_ConnTesterAddress)
+        {
+            // The tester reached this server: the public address can be connected to.
+            m_ConnTester->ReportTestSucceeded();
+            m_ConnTesterStatus = m_ConnTester->GetStatus();
+        }
+        else if (!IsServer())
         {
             m_Peer->CloseConnection(sender, true, 0, LOW_PRIORITY);
             NetworkError(nullptr, "New incoming connection but not a server.");
@@ -109,8 +159,32 @@ void NetworkManager::ProcessPacket(unsigned char id)
         break;
     case ID_DISCONNECTION_NOTIFICATION:
     case ID_CONNECTION_LOST:
-        if (IsFacilitator(sender))
+        if ((IsServer() && ((m_OldMasterServerAddress.binaryAddress != 0 && sender == m_OldMasterServerAddress) ||
+                            (m_OldFacilitatorAddress.binaryAddress != 0 && sender == m_OldFacilitatorAddress))) ||
+            (m_ConnTesterAddress.binaryAddress != 0 && sender == m_ConnTesterAddress))
             break;
+        if (IsFacilitator(sender))
+        {
+            if (!IsServer())
+                break;
+            if (m_Peer->Connect(sender.ToString(false), sender.port, nullptr, 0, 0, kNetworkConnectAttempts,
+                                kNetworkConnectAttemptGapMs))
+                LogString("Connection lost to NAT facilitator, reconnecting.\n");
+            else
+            {
+                char text[160];
+                snprintf(text, sizeof(text), "Failed to reconnect to NAT facilitator at %s\n", SenderText(m_Packet));
+                ErrorString(text);
+            }
+            break;
+        }
+        if (IsFromProxy(sender))
+        {
+            NetworkLog(nullptr, "Lost connection to proxy server at %s", SenderText(m_Packet));
+            if (IsClient())
+                SendToAllNetworkViews(kDisconnectedFromServer, id);
+            break;
+        }
         if (IsServer())
         {
             NetworkInfo(nullptr, "A client has disconnected from this server. Player ID %d, IP %s",
@@ -199,6 +273,15 @@ void NetworkManager::ProcessPacket(unsigned char id)
             ConnectionFailed(id);
         break;
     }
+    case ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+        MsgPunchthroughSucceeded();
+        break;
+    case kMsgProxyRelay:
+        MsgProxyRelay();
+        break;
+    case kMsgProxyServerInit:
+        MsgProxyServerInit();
+        break;
     case kMsgStateDelta:
     case kMsgStateFull:
         ResetStreamFromPacket();
@@ -224,10 +307,132 @@ void NetworkManager::ProcessPacket(unsigned char id)
         MsgNewConnection(RakNet::UNASSIGNED_SYSTEM_ADDRESS);
         break;
     default:
-        // The proxy's messages (132 to 136) and a punch-through's success come with the relay
-        // services and the punch-through plug-in.
         NetworkError(nullptr, "Unhandled message %d from %s", (int)id, SenderText(m_Packet));
         break;
+    }
+}
+
+void NetworkManager::MsgPunchthroughSucceeded()
+{
+    if (m_Packet->length < 2)
+    {
+        NetworkError(nullptr, "Malformed NAT message %d from %s", (int)ID_NAT_PUNCHTHROUGH_SUCCEEDED,
+                     SenderText(m_Packet));
+        return;
+    }
+    // Only the punch-through this client asked for may pick the server it connects to.
+    const bool initiator = m_Packet->data[1] != 0;
+    if (!initiator || IsServer() || m_ServerGUID == RakNet::UNASSIGNED_RAKNET_GUID ||
+        m_Packet->senderGUID != m_ServerGUID)
+    {
+        NetworkInfo(nullptr, "Successfully accepted NAT punchthrough connection from %s\n", SenderText(m_Packet));
+        return;
+    }
+    NetworkInfo(nullptr, "Successfully performed NAT punchthrough to %s\n", SenderText(m_Packet));
+    m_ServerAddress = m_Packet->senderAddress;
+    if (!m_Peer->Connect(m_ServerAddress.ToString(false), m_ServerAddress.port,
+                         m_ServerPassword.empty() ? nullptr : m_ServerPassword.data(), (int)m_ServerPassword.size(),
+                         0, kNetworkConnectAttempts, kNetworkConnectAttemptGapMs))
+        ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                    "existing connections.");
+}
+
+void NetworkManager::MsgProxyRelay()
+{
+    // Only a server that uses the proxy takes relayed messages, and only from that proxy while it
+    // is connected: anyone else could speak as any client address.
+    if (!IsServer() || !IsFromProxy(m_Packet->senderAddress) ||
+        !m_Peer->IsConnected(RakNet::AddressOrGUID(m_ProxyAddress)))
+    {
+        NetworkError(nullptr, "Unhandled message %d from %s", (int)kMsgProxyRelay, SenderText(m_Packet));
+        return;
+    }
+    if (m_Packet->length < kRelayHeaderBytes + 1)
+    {
+        NetworkError(nullptr, "Malformed relayed message from %s", SenderText(m_Packet));
+        return;
+    }
+    ResetStreamFromPacket();
+    m_Stream.IgnoreBits(8);
+    RakNet::SystemAddress relayed;
+    m_Stream.Read(relayed);
+    unsigned char inner = m_Packet->data[kRelayHeaderBytes];
+    if (inner == ID_TIMESTAMP)
+    {
+        if (m_Packet->length < kRelayHeaderBytes + 10)
+        {
+            NetworkError(nullptr, "Malformed relayed message from %s", SenderText(m_Packet));
+            return;
+        }
+        inner = m_Packet->data[kRelayHeaderBytes + 9];
+    }
+    switch (inner)
+    {
+    case ID_RPC:
+        if (const char* error =
+                m_Peer->HandleRPCPacket(reinterpret_cast<const char*>(m_Packet->data) + kRelayHeaderBytes,
+                                        (int)(m_Packet->length - kRelayHeaderBytes), relayed))
+            NetworkError(nullptr, "Error receiving proxy RPC: %s", error);
+        break;
+    case ID_DISCONNECTION_NOTIFICATION:
+        NetworkInfo(nullptr, "A proxied client has disconnected from this server. Player ID %d, IP %s",
+                    GetIndexFromSystemAddress(relayed), relayed.ToString(true));
+        MsgClientDidDisconnect(relayed);
+        break;
+    case kMsgStateDelta:
+    case kMsgStateFull:
+        NetworkLog(nullptr, "State update from client %s, through proxy", relayed.ToString(true));
+        MsgStateUpdate(relayed);
+        break;
+    case kMsgInitRequest:
+    {
+        if (GetPlayerEntry(relayed) != nullptr)
+            break;
+        m_Stream.IgnoreBits(8);
+        int proxyVersion = 0;
+        if (!m_Stream.Read(proxyVersion))
+        {
+            NetworkError(nullptr, "Malformed relayed message from %s", SenderText(m_Packet));
+            break;
+        }
+        NetworkLog(nullptr, "Proxy version %d", proxyVersion);
+        MsgNewConnection(relayed);
+        break;
+    }
+    default:
+        NetworkError(nullptr, "Unhandled relayed message %d from %s", (int)inner, relayed.ToString(true));
+        break;
+    }
+}
+
+void NetworkManager::MsgProxyServerInit()
+{
+    if (!IsServer() || !IsFromProxy(m_Packet->senderAddress))
+    {
+        NetworkError(nullptr, "Unhandled message %d from %s", (int)kMsgProxyServerInit, SenderText(m_Packet));
+        return;
+    }
+    ResetStreamFromPacket();
+    m_Stream.IgnoreBits(8);
+    int version = 0;
+    unsigned short relayPort = 0;
+    if (!m_Stream.Read(version) || !m_Stream.Read(relayPort))
+    {
+        NetworkError(nullptr, "Malformed proxy answer from %s", SenderText(m_Packet));
+        return;
+    }
+    NetworkLog(nullptr, "Proxy version %d", version);
+    if (relayPort != 0)
+    {
+        m_RelayPort = relayPort;
+        NetworkLog(nullptr, "Successfully initialized relay service from proxy server. Using port %u.",
+                   (unsigned)relayPort);
+        SendToAllNetworkViews(kServerInitialized, -2);
+    }
+    else
+    {
+        NetworkLog(nullptr, "Failed to initialize relay service from proxy server. No available ports reported.");
+        SendToAllNetworkViews(kServerInitialized, -1);
     }
 }
 
@@ -301,8 +506,9 @@ void NetworkManager::MsgClientInit()
 {
     // Only the server this client asked, and only before it was admitted: anyone else could
     // otherwise hand this peer a player index and view IDs.
+    const RakNet::SystemAddress& expected = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
     if (IsServer() || IsClient() || m_ServerAddress == RakNet::UNASSIGNED_SYSTEM_ADDRESS ||
-        !(m_Packet->senderAddress == m_ServerAddress))
+        !(m_Packet->senderAddress == expected))
     {
         NetworkError(nullptr, "Ignored client initialization from %s", SenderText(m_Packet));
         return;
@@ -336,6 +542,8 @@ void NetworkManager::MsgClientInit()
     m_Players.push_back(row);
     m_PeerType = kClient;
     m_SendingEnabled = 0xFFFFFFFFu;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
     SendToAllNetworkViews(kConnectedToServer);
     NetworkInfo(nullptr, "Set player ID to %d\n", m_PlayerID);
 }

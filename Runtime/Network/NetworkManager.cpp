@@ -2,6 +2,7 @@
 
 #include "RakNet/Sources/GetTime.h"
 #include "RakNet/Sources/MessageIdentifiers.h"
+#include "RakNet/Sources/NatPunchthroughClient.h"
 #include "RakNet/Sources/RakNetStatistics.h"
 #include "RakNet/Sources/RakNetworkFactory.h"
 #include "RakNet/Sources/RakPeerInterface.h"
@@ -9,6 +10,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
@@ -32,8 +36,6 @@ namespace
 const unsigned short kFacilitatorPort = 50005;
 const unsigned short kConnTesterPort = 10737;
 const unsigned short kProxyPort = 10746;
-const unsigned kConnectAttempts = 12;
-const unsigned kConnectAttemptGapMs = 500;
 const int kPeerSleepMs = 1;
 const int kPeerPriority = -99999;
 
@@ -70,7 +72,13 @@ std::string& BindAddress()
 
 int64_t WallSeconds()
 {
-    return (int64_t)time(nullptr);
+    return NetworkWallSeconds();
+}
+
+void* PingThreadBody(void* ping)
+{
+    PingImpl(static_cast<Ping*>(ping));
+    return nullptr;
 }
 } // namespace
 
@@ -119,6 +127,8 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
     , m_ProxyAddress(0u, kProxyPort)
 {
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
+    m_NatPunchthrough = new RakNet::NatPunchthroughClient();
+    m_PingThread = new Thread();
     RegisterLiveNetworkManager(this, true);
     if (m_Peer != nullptr)
     {
@@ -132,16 +142,40 @@ NetworkManager::~NetworkManager()
 {
     DetachAllViews();
     RegisterLiveNetworkManager(this, false);
+    ReleaseServices();
     if (m_Peer != nullptr)
+    {
+        m_Peer->DetachPlugin(m_NatPunchthrough);
         RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
+    }
+    delete m_NatPunchthrough;
+    // A ping still running when the thread's wait gave up keeps the thread object.
+    if (!m_PingThread->IsRunning())
+        delete m_PingThread;
+}
+
+void NetworkManager::ReleaseServices()
+{
+    delete m_ConnTester;
+    m_ConnTester = nullptr;
+    for (Ping* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
+    if (m_PingThread->IsRunning())
+        m_PingThread->WaitForExit(false, Thread::kQuitWaitSeconds);
+    else
+        m_PingThread->WaitForExit(false);
 }
 
 void NetworkManager::MainThreadCleanup()
 {
     DetachAllViews();
+    ReleaseServices();
     if (m_Peer != nullptr)
     {
         m_Peer->Shutdown(0);
+        m_Peer->DetachPlugin(m_NatPunchthrough);
+        m_UseNat = false;
         RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
         m_Peer = nullptr;
     }
@@ -196,12 +230,7 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
 {
     Disconnect(200, false);
     m_MaxConnections = connections;
-    if (useNat)
-    {
-        NetworkError(nullptr, "NAT punch-through is not available in this player.");
-        return -2;
-    }
-    SetUseNat(false);
+    SetUseNat(useNat);
     if (connections < 0 || connections > 0xFFFF - 2 || !StartPeer(connections + 2, listenPort))
     {
         NetworkError(nullptr, "Failed to initialize network interface. Is the listen port already in use?");
@@ -215,13 +244,50 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_NetworkViewIDAllocator.FeedAvailableBatchOnServer(m_NetworkViewIDAllocator.AllocateBatch(0));
     m_PeerType = kServer;
     NetworkInfo(nullptr, "Running as server. Player ID is 0.");
-    if (m_UseProxy)
+    // A refused facilitator or proxy connection is a failed start: the script would otherwise wait
+    // for an "OnServerInitialized" that never comes.
+    if (m_UseNat && !m_Peer->IsConnected(RakNet::AddressOrGUID(m_FacilitatorAddress)))
     {
-        NetworkError(nullptr, "The relay proxy is not available in this player.");
+        ResolveFacilitatorAddress();
+        if (!ConnectToService(m_FacilitatorAddress, std::string()))
+        {
+            NetworkError(nullptr, "Failed to connect to NAT facilitator\n");
+            AbandonServerStart();
+            return -2;
+        }
+    }
+    if (m_UseNat)
+        // Others punch through to this server: take their starts from the facilitator it is at.
+        m_NatPunchthrough->SetFacilitator(m_FacilitatorAddress);
+    if (!m_UseProxy)
+    {
+        SendToAllNetworkViews(kServerInitialized, m_PlayerID);
+        return 0;
+    }
+    ResolveProxyAddress();
+    if (!ConnectToService(m_ProxyAddress, m_ProxyPassword))
+    {
+        NetworkError(nullptr, "Failed to connect to proxy server at %s.", m_ProxyAddress.ToString(true));
+        AbandonServerStart();
         return -2;
     }
-    SendToAllNetworkViews(kServerInitialized, m_PlayerID);
+    // "OnServerInitialized" follows the proxy's answer.
     return 0;
+}
+
+void NetworkManager::AbandonServerStart()
+{
+    // No script heard of the server yet: stop it without telling the views.
+    m_PeerType = kDisconnected;
+    Disconnect(0, false);
+}
+
+bool NetworkManager::ConnectToService(const RakNet::SystemAddress& address, const std::string& password)
+{
+    if (address.binaryAddress == 0)
+        return false;
+    return m_Peer->Connect(address.ToString(false), address.port, password.empty() ? nullptr : password.data(),
+                           (int)password.size(), 0, kNetworkConnectAttempts, kNetworkConnectAttemptGapMs);
 }
 
 int NetworkManager::Connect(const std::string& host, int remotePort, int localPort, const std::string& password)
@@ -240,11 +306,21 @@ int NetworkManager::Connect(const std::string& host, int remotePort, const std::
     SetUseNat(false);
     if (m_UseProxy)
     {
-        NetworkError(nullptr, "The relay proxy is not available in this player.");
-        return -2;
+        ResolveProxyAddress();
+        if (!ConnectToService(m_ProxyAddress, m_ProxyPassword))
+        {
+            NetworkError(nullptr, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString(true));
+            return -2;
+        }
+        NetworkInfo(nullptr, "Sent connect request to proxy at %s\n", m_ProxyAddress.ToString(true));
+        m_ServerAddress = RakNet::SystemAddress(host.c_str(), (unsigned short)remotePort);
+        if (!password.empty())
+            m_ServerPassword = password;
+        NetworkInfo(nullptr, "Running as client. No player ID set yet.");
+        return 0;
     }
     if (!m_Peer->Connect(host.c_str(), (unsigned short)remotePort, password.c_str(), (int)password.size(), 0,
-                         kConnectAttempts, kConnectAttemptGapMs))
+                         kNetworkConnectAttempts, kNetworkConnectAttemptGapMs))
     {
         NetworkError(nullptr, "Failed to connect. This is caused by an incorrect parameters, internal error or too "
                               "many existing connections.");
@@ -284,14 +360,35 @@ int NetworkManager::Connect(const std::vector<std::string>& hosts, int remotePor
     return 0;
 }
 
-int NetworkManager::Connect(RakNet::RakNetGUID, int, const std::string&)
+int NetworkManager::Connect(RakNet::RakNetGUID server, int localPort, const std::string& password)
 {
-    NetworkError(nullptr, "NAT punch-through is not available in this player.");
-    return -2;
+    SetUseNat(true);
+    Disconnect(200, true);
+    if (!StartPeer(2, localPort))
+    {
+        NetworkError(nullptr, "Failed to initialize network connection before connecting.");
+        return -2;
+    }
+    ResolveFacilitatorAddress();
+    if (!ConnectToService(m_FacilitatorAddress, std::string()))
+    {
+        NetworkError(nullptr, "Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString(true));
+        return -2;
+    }
+    NetworkInfo(nullptr, "Sent connect request to facilitator at %s\n", m_FacilitatorAddress.ToString(true));
+    if (!password.empty())
+        m_ServerPassword = password;
+    m_ServerGUID = server;
+    return 0;
 }
 
 void NetworkManager::Disconnect(int timeoutMs, bool resetParams)
 {
+    if (MasterServerInterface* masterServer = GetMasterServerInterfacePtr())
+    {
+        masterServer->UnregisterHost();
+        masterServer->Disconnect();
+    }
     if (m_Peer != nullptr)
         m_Peer->Shutdown((unsigned)(timeoutMs < 0 ? 0 : timeoutMs), 0, LOW_PRIORITY);
     if (m_PeerType == kServer || m_PeerType == kClient)
@@ -308,6 +405,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetParams)
     m_LevelPrefix = 0;
     m_ServerAddress = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
     m_ServerPassword.clear();
+    m_ServerGUID = RakNet::UNASSIGNED_RAKNET_GUID;
     m_HighestPlayerID = 0;
     m_PlayerID = -1;
     m_LastSendTime = -1.0f;
@@ -340,6 +438,7 @@ void NetworkManager::NetworkOnApplicationQuit()
     SetUseNat(false);
     m_FacilitatorAddress = RakNet::SystemAddress(0u, kFacilitatorPort);
     m_ConnTesterAddress = RakNet::SystemAddress(0u, kConnTesterPort);
+    ReleaseServices();
     m_ConnTesterStatus = -1;
     m_MaxConnections = 0;
     m_ProxyAddress = RakNet::SystemAddress(0u, kProxyPort);
@@ -359,6 +458,14 @@ void NetworkManager::NetworkUpdate()
         NetworkError(nullptr, "Unable to connect internally to NAT target(s), no response.");
         SendToAllNetworkViews(kConnectionAttemptFailed, -5);
     }
+    if (m_ConnTester != nullptr)
+        m_ConnTesterStatus = m_ConnTester->Update();
+    if (!m_PingQueue.empty() && !m_PingThread->IsRunning())
+    {
+        Ping* ping = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        StartPingThread(ping);
+    }
     while (m_Packet != nullptr)
     {
         if (m_Packet->length > 0)
@@ -366,8 +473,11 @@ void NetworkManager::NetworkUpdate()
             unsigned char id = m_Packet->data[0];
             if (id == ID_TIMESTAMP && m_Packet->length >= 10)
                 id = m_Packet->data[9];
-            // The master server's packets go to slot 14 once its interface is built.
-            ProcessPacket(id);
+            MasterServerInterface* masterServer = GetMasterServerInterfacePtr();
+            if (masterServer != nullptr && m_Packet->senderAddress == masterServer->GetMasterServerAddress())
+                masterServer->ProcessPacket(m_Packet);
+            else
+                ProcessPacket(id);
         }
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = nullptr;
@@ -386,8 +496,13 @@ void NetworkManager::NetworkUpdate()
 
 void NetworkManager::SetUseNat(bool on)
 {
-    // The punch-through plug-in is attached once it is built; until then NAT stays off.
-    m_UseNat = on && false;
+    if (on == m_UseNat || m_Peer == nullptr)
+        return;
+    m_UseNat = on;
+    if (on)
+        m_Peer->AttachPlugin(m_NatPunchthrough);
+    else
+        m_Peer->DetachPlugin(m_NatPunchthrough);
 }
 
 void NetworkManager::InitializeSecurity()
@@ -451,9 +566,87 @@ RakNet::SystemAddress& NetworkManager::GetFacilitatorAddress(bool resolve)
     return m_FacilitatorAddress;
 }
 
+bool NetworkManager::ResolveFacilitatorAddress()
+{
+    return GetFacilitatorAddress(true).binaryAddress != 0;
+}
+
+bool NetworkManager::ResolveProxyAddress()
+{
+    return ResolveAddress(m_ProxyAddress, GetServiceHosts().proxy.c_str(),
+                          "Cannot resolve proxy address, make sure you are connected to the internet before "
+                          "connecting to a server through the proxy");
+}
+
 bool NetworkManager::IsFacilitator(const RakNet::SystemAddress& address) const
 {
     return m_FacilitatorAddress.binaryAddress != 0 && address == m_FacilitatorAddress;
+}
+
+bool NetworkManager::IsFromProxy(const RakNet::SystemAddress& address) const
+{
+    return m_UseProxy && m_ProxyAddress.binaryAddress != 0 && address == m_ProxyAddress;
+}
+
+void NetworkManager::SwapFacilitatorID(const RakNet::SystemAddress& newFacilitator)
+{
+    m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, LOW_PRIORITY);
+    m_OldFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = newFacilitator;
+    if (m_UseNat && IsServer())
+        m_NatPunchthrough->SetFacilitator(m_FacilitatorAddress);
+    if (m_Peer->IsConnected(RakNet::AddressOrGUID(m_OldFacilitatorAddress)) &&
+        !ConnectToService(m_FacilitatorAddress, std::string()))
+        ErrorString("Internal problem connecting to new facilitator address");
+}
+
+void NetworkManager::CreateConnectionTester()
+{
+    if (m_ConnTester != nullptr)
+        return;
+    if (m_ConnTesterAddress.binaryAddress == 0)
+        ResolveAddress(m_ConnTesterAddress, GetServiceHosts().tester.c_str(),
+                       "Cannot resolve connection tester address, you must be connected to the internet before "
+                       "performing this or set the address to something accessible to you.");
+    m_ConnTester = new ConnectionTester(m_ConnTesterAddress, *this);
+}
+
+void NetworkManager::SetConnTesterAddress(const RakNet::SystemAddress& address)
+{
+    m_ConnTesterAddress = address;
+    CreateConnectionTester();
+    m_ConnTester->SetAddress(address);
+    m_ConnTesterStatus = -1;
+}
+
+int NetworkManager::TestConnection(bool natTest, bool force)
+{
+    if (m_ConnTesterStatus != -1 && !force)
+        return m_ConnTesterStatus;
+    CreateConnectionTester();
+    m_ConnTesterStatus = m_ConnTester->RunTest(natTest);
+    return m_ConnTesterStatus;
+}
+
+bool NetworkManager::IsPingThreadRunning() const
+{
+    return m_PingThread->IsRunning();
+}
+
+void NetworkManager::StartPingThread(Ping* ping)
+{
+    // The last ping's thread has ended: join it before running the next.
+    m_PingThread->WaitForExit(false);
+    m_PingThread->Run(PingThreadBody, ping);
+}
+
+void NetworkManager::PingWrapper(Ping* ping)
+{
+    ping->Retain();
+    if (!m_PingThread->IsRunning() && m_PingQueue.empty())
+        StartPingThread(ping);
+    else
+        m_PingQueue.push_back(ping);
 }
 
 void NetworkManager::GetConnections(int* out) const
@@ -734,5 +927,6 @@ void InstallNetworkClasses()
 {
     g_RegisterClassNetworkManager = RegisterClass_NetworkManagerReal;
     g_RegisterClassNetworkView = RegisterClass_NetworkViewReal;
+    g_RegisterClassMasterServerInterface = RegisterClass_MasterServerInterfaceReal;
     g_RegisterNetworkingBindings = RegisterNetworkingBindings;
 }

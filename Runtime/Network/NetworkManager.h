@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/OrvexGUID.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,7 +25,11 @@
 namespace RakNet
 {
 class RakPeerInterface;
-}
+class NatPunchthroughClient;
+} // namespace RakNet
+class ConnectionTester;
+class Ping;
+class Thread;
 namespace Orvex
 {
 class GameObject;
@@ -45,6 +50,10 @@ enum
     kMsgProxyRelay = 135,
     kMsgProxyServerInit = 136,
 };
+
+// Every connect the manager makes: attempts and the gap between them.
+const unsigned kNetworkConnectAttempts = 12;
+const unsigned kNetworkConnectAttemptGapMs = 500;
 
 enum
 {
@@ -135,9 +144,27 @@ class NetworkManager : public GlobalGameManager
     // The services' addresses; the proxy's and the tester's as stored, the facilitator's resolved
     // from its host name first when resolve is set and its address is still 0.
     RakNet::SystemAddress& GetFacilitatorAddress(bool resolve);
+    bool ResolveFacilitatorAddress();
+    bool ResolveProxyAddress();
     RakNet::SystemAddress& GetProxyAddress() { return m_ProxyAddress; }
     const RakNet::SystemAddress& GetConnTesterAddress() const { return m_ConnTesterAddress; }
-    void SetConnTesterAddress(const RakNet::SystemAddress& address) { m_ConnTesterAddress = address; }
+    // Moves to another facilitator: the old one's coming disconnection is then ignored.
+    void SwapFacilitatorID(const RakNet::SystemAddress& newFacilitator);
+    // A master server being replaced, whose disconnection is ignored.
+    void SetOldMasterServerAddress(const RakNet::SystemAddress& address) { m_OldMasterServerAddress = address; }
+    RakNet::NatPunchthroughClient& GetNatPunchthrough() { return *m_NatPunchthrough; }
+    const RakNet::RakNetGUID& GetServerGUID() const { return m_ServerGUID; }
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+
+    // The connection test: the last result unless it is undetermined or force is set.
+    void SetConnTesterAddress(const RakNet::SystemAddress& address);
+    int TestConnection(bool natTest, bool force);
+    ConnectionTester* GetConnectionTester() { return m_ConnTester; }
+    int GetConnTesterStatus() const { return m_ConnTesterStatus; }
+    // Runs an ICMP ping on the ping thread, one at a time; the others wait in the queue.
+    void PingWrapper(Ping* ping);
+    size_t GetPingQueueSize() const { return m_PingQueue.size(); }
+    bool IsPingThreadRunning() const;
     bool GetUseProxy() const { return m_UseProxy; }
     void SetUseProxy(bool on) { m_UseProxy = on; }
     const std::string& GetProxyPassword() const { return m_ProxyPassword; }
@@ -264,6 +291,16 @@ class NetworkManager : public GlobalGameManager
     bool SendEngineMessage(const RakNet::SystemAddress& target);
     void ConnectionFailed(int id);
     bool IsFacilitator(const RakNet::SystemAddress& address) const;
+    bool IsFromProxy(const RakNet::SystemAddress& address) const;
+    void AbandonServerStart();
+    bool ConnectToService(const RakNet::SystemAddress& address, const std::string& password);
+    void CreateConnectionTester();
+    void MsgProxyRelay();
+    void MsgProxyServerInit();
+    void MsgPunchthroughSucceeded();
+    void StartPingThread(Ping* ping);
+    // Destroys the tester, releases the queued pings and waits for the ping thread.
+    void ReleaseServices();
 
     bool m_MessageQueueRunning = true;
     float m_Sendrate = 15.0f;
@@ -284,14 +321,20 @@ class NetworkManager : public GlobalGameManager
     NetworkViewIDAllocator m_NetworkViewIDAllocator;
     uint32_t m_SendingEnabled = 0;
     bool m_UseNat = false;
+    RakNet::NatPunchthroughClient* m_NatPunchthrough = nullptr; // owned
     RakNet::SystemAddress m_FacilitatorAddress;
     bool m_PingingHosts = false;
     int64_t m_PingStartTime = 0;
     std::vector<RakNet::SystemAddress> m_PingedHosts; // only their pongs end a host-list connect
+    RakNet::SystemAddress m_OldMasterServerAddress;
+    RakNet::SystemAddress m_OldFacilitatorAddress;
     std::vector<bool> m_UsedInitIndices;
+    ConnectionTester* m_ConnTester = nullptr; // owned
     int m_ConnTesterStatus = -1;
     RakNet::SystemAddress m_ConnTesterAddress;
     int m_MaxConnections = 0;
+    Thread* m_PingThread = nullptr; // owned
+    std::deque<Ping*> m_PingQueue;  // each retained
     RakNet::SystemAddress m_ProxyAddress;
     bool m_UseProxy = false;
     std::string m_ProxyPassword;

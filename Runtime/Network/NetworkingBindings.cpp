@@ -1,13 +1,14 @@
 // The script calls of the multiplayer layer: a NetworkPlayer's addresses and identity, view IDs,
-// the network view's RPCs and settings, the Network class's start, connect and disconnect, player
-// queries, instantiation and destruction, groups, settings and service addresses, and the stream
-// of a state callback. Registered through the core registrar's slot, which InstallNetworkClasses
+// pings, the network view's RPCs and settings, the Network class's start, connect and disconnect,
+// player queries, instantiation and destruction, groups, settings, the connection test and service
+// addresses, the stream of a state callback, and the master server's registration and host lists. Registered through the core registrar's slot, which InstallNetworkClasses
 // fills.
 #include "RakNet/Sources/RakNetTypes.h"
 #include "Runtime/Network/BitstreamPacker.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
 #include <string>
@@ -171,6 +173,12 @@ int Network_CUSTOM_Internal_ConnectToSingleIP(ICallString ip, int remotePort, in
 {
     return Manager().Connect(ip.AsUTF8(), remotePort, listenPort, password.AsUTF8());
 }
+int Network_CUSTOM_Internal_ConnectToGuid(ICallString guid, ICallString password)
+{
+    RakNet::RakNetGUID server;
+    server.FromString(guid.AsUTF8().c_str());
+    return Manager().Connect(server, 0, password.AsUTF8());
+}
 int Network_CUSTOM_Internal_ConnectToIPs(MonoArray* ips, int remotePort, int listenPort, ICallString password)
 {
     std::vector<std::string> hosts;
@@ -286,6 +294,34 @@ int Network_Get_Custom_PropNatFacilitatorPort()
 void Network_Set_Custom_PropNatFacilitatorPort(int value)
 {
     Manager().GetFacilitatorAddress(false).port = (unsigned short)value;
+}
+int Network_CUSTOM_TestConnection(bool forceTest)
+{
+    return Manager().TestConnection(false, forceTest);
+}
+int Network_CUSTOM_TestConnectionNAT(bool forceTest)
+{
+    return Manager().TestConnection(true, forceTest);
+}
+MonoString* Network_Get_Custom_PropConnectionTesterIP()
+{
+    return MonoStringNew(Manager().GetConnTesterAddress().ToString(false));
+}
+void Network_Set_Custom_PropConnectionTesterIP(ICallString value)
+{
+    RakNet::SystemAddress address = Manager().GetConnTesterAddress();
+    address.SetBinaryAddress(value.AsUTF8().c_str());
+    Manager().SetConnTesterAddress(address);
+}
+int Network_Get_Custom_PropConnectionTesterPort()
+{
+    return Manager().GetConnTesterAddress().port;
+}
+void Network_Set_Custom_PropConnectionTesterPort(int value)
+{
+    RakNet::SystemAddress address = Manager().GetConnTesterAddress();
+    address.port = (unsigned short)value;
+    Manager().SetConnTesterAddress(address);
 }
 bool Network_CUSTOM_HavePublicAddress()
 {
@@ -425,6 +461,126 @@ void BitStream_CUSTOM_Serialize(ScriptingObjectWithIntPtrField<BitstreamPacker> 
         *value = MonoStringNew(text);
 }
 
+// A ping's managed object keeps one reference in its native-pointer field.
+void Ping_CUSTOM_Ping(ScriptingObjectWithIntPtrField<Ping> self, ICallString address)
+{
+    void** slot = NativeWrapperPointerSlot(self.GetScriptingObject());
+    if (slot == nullptr)
+        return;
+    Ping* ping = new Ping(address.AsUTF8());
+    *slot = ping;
+    Manager().PingWrapper(ping);
+}
+void Ping_CUSTOM_DestroyPing(ScriptingObjectWithIntPtrField<Ping> self)
+{
+    void** slot = NativeWrapperPointerSlot(self.GetScriptingObject());
+    if (slot == nullptr || *slot == nullptr)
+        return;
+    static_cast<Ping*>(*slot)->Release();
+    *slot = nullptr;
+}
+bool Ping_Get_Custom_PropIsDone(ScriptingObjectWithIntPtrField<Ping> self)
+{
+    Ping* ping = self.GetPtr();
+    return ping != nullptr && ping->GetIsDone();
+}
+int Ping_Get_Custom_PropTime(ScriptingObjectWithIntPtrField<Ping> self)
+{
+    return self->GetTime();
+}
+MonoString* Ping_Get_Custom_PropIp(ScriptingObjectWithIntPtrField<Ping> self)
+{
+    return MonoStringNew(self->GetIP());
+}
+
+MasterServerInterface& MasterServer()
+{
+    return GetMasterServerInterface();
+}
+MonoString* MasterServer_Get_Custom_PropIpAddress()
+{
+    return MonoStringNew(MasterServer().GetMasterServerAddress().ToString(false));
+}
+void MasterServer_Set_Custom_PropIpAddress(ICallString value)
+{
+    MasterServer().GetMasterServerAddress().SetBinaryAddress(value.AsUTF8().c_str());
+}
+int MasterServer_Get_Custom_PropPort()
+{
+    return MasterServer().GetMasterServerAddress().port;
+}
+void MasterServer_Set_Custom_PropPort(int value)
+{
+    MasterServer().GetMasterServerAddress().port = (unsigned short)value;
+}
+void MasterServer_CUSTOM_RequestHostList(ICallString gameType)
+{
+    MasterServer().QueryHostList(gameType.AsUTF8());
+}
+void SetHostField(MonoObject* host, const char* name, MonoObject* value)
+{
+    MonoSetObjectField(host, name, value);
+}
+void SetHostField(MonoObject* host, const char* name, int value)
+{
+    MonoSetObjectField(host, name, &value);
+}
+MonoArray* MasterServer_CUSTOM_PollHostList()
+{
+    const std::vector<HostData> hosts = MasterServer().PollHostList();
+    MonoClass* hostClass = GetScriptingManager().GetCommonClasses().hostData;
+    MonoArray* result = scripting_array_new(hostClass, sizeof(MonoObject*), hosts.size());
+    for (size_t i = 0; i < hosts.size(); ++i)
+    {
+        const HostData& data = hosts[i];
+        MonoObject* host = scripting_object_new(hostClass);
+        SetHostField(host, "m_Nat", data.useNat);
+        SetHostField(host, "m_GameType", reinterpret_cast<MonoObject*>(MonoStringNew(data.gameType)));
+        SetHostField(host, "m_GameName", reinterpret_cast<MonoObject*>(MonoStringNew(data.gameName)));
+        SetHostField(host, "m_ConnectedPlayers", data.connectedPlayers);
+        SetHostField(host, "m_PlayerLimit", data.playerLimit);
+        MonoArray* ips = scripting_array_new(GetScriptingManager().GetCommonClasses().string, sizeof(MonoObject*), data.IP.size());
+        for (size_t a = 0; a < data.IP.size(); ++a)
+            Scripting::SetScriptingArrayObjectElementImpl(ips, (int)a, reinterpret_cast<MonoObject*>(MonoStringNew(data.IP[a])));
+        SetHostField(host, "m_IP", reinterpret_cast<MonoObject*>(ips));
+        SetHostField(host, "m_Port", data.port);
+        unsigned char passwordProtected = data.passwordProtected ? 1 : 0;
+        MonoSetObjectField(host, "m_PasswordProtected", &passwordProtected);
+        SetHostField(host, "m_Comment", reinterpret_cast<MonoObject*>(MonoStringNew(data.comment)));
+        SetHostField(host, "m_GUID", reinterpret_cast<MonoObject*>(MonoStringNew(data.guid)));
+        Scripting::SetScriptingArrayObjectElementImpl(result, (int)i, host);
+    }
+    return result;
+}
+void MasterServer_CUSTOM_RegisterHost(ICallString gameType, ICallString gameName, ICallString comment)
+{
+    MasterServer().RegisterHost(gameType.AsUTF8(), gameName.AsUTF8(), comment.AsUTF8());
+}
+void MasterServer_CUSTOM_UnregisterHost()
+{
+    MasterServer().UnregisterHost();
+}
+void MasterServer_CUSTOM_ClearHostList()
+{
+    MasterServer().ClearHostList();
+}
+int MasterServer_Get_Custom_PropUpdateRate()
+{
+    return MasterServer().GetUpdateRate();
+}
+void MasterServer_Set_Custom_PropUpdateRate(int value)
+{
+    MasterServer().SetUpdateRate(value);
+}
+bool MasterServer_Get_Custom_PropDedicatedServer()
+{
+    return MasterServer().GetDedicatedServer();
+}
+void MasterServer_Set_Custom_PropDedicatedServer(bool value)
+{
+    MasterServer().SetDedicatedServer(value);
+}
+
 // The null reference of the view's class.
 MonoObject* NetworkMessageInfo_CUSTOM_NullNetworkView()
 {
@@ -446,6 +602,11 @@ MonoObject* NetworkMessageInfo_CUSTOM_NullNetworkView()
     X("NetworkViewID::INTERNAL_CALL_Internal_GetOwner", NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_GetOwner) \
     X("NetworkViewID::INTERNAL_CALL_Internal_GetString", NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_GetString) \
     X("NetworkViewID::INTERNAL_CALL_Internal_Compare", NetworkViewID_CUSTOM_INTERNAL_CALL_Internal_Compare)  \
+    X("Ping::.ctor", Ping_CUSTOM_Ping)                                                                      \
+    X("Ping::DestroyPing", Ping_CUSTOM_DestroyPing)                                                          \
+    X("Ping::get_isDone", Ping_Get_Custom_PropIsDone)                                                        \
+    X("Ping::get_time", Ping_Get_Custom_PropTime)                                                            \
+    X("Ping::get_ip", Ping_Get_Custom_PropIp)                                                                \
     X("NetworkView::Internal_RPC", NetworkView_CUSTOM_Internal_RPC)                                          \
     X("NetworkView::Internal_RPC_Target", NetworkView_CUSTOM_Internal_RPC_Target)                            \
     X("NetworkView::get_observed", NetworkView_Get_Custom_PropObserved)                                      \
@@ -466,6 +627,7 @@ MonoObject* NetworkMessageInfo_CUSTOM_NullNetworkView()
     X("Network::set_logLevel", Network_Set_Custom_PropLogLevel)                                              \
     X("Network::InitializeSecurity", Network_CUSTOM_InitializeSecurity)                                      \
     X("Network::Internal_ConnectToSingleIP", Network_CUSTOM_Internal_ConnectToSingleIP)                      \
+    X("Network::Internal_ConnectToGuid", Network_CUSTOM_Internal_ConnectToGuid)                              \
     X("Network::Internal_ConnectToIPs", Network_CUSTOM_Internal_ConnectToIPs)                                \
     X("Network::Disconnect", Network_CUSTOM_Disconnect)                                                      \
     X("Network::CloseConnection", Network_CUSTOM_CloseConnection)                                            \
@@ -498,6 +660,12 @@ MonoObject* NetworkMessageInfo_CUSTOM_NullNetworkView()
     X("Network::set_natFacilitatorIP", Network_Set_Custom_PropNatFacilitatorIP)                              \
     X("Network::get_natFacilitatorPort", Network_Get_Custom_PropNatFacilitatorPort)                          \
     X("Network::set_natFacilitatorPort", Network_Set_Custom_PropNatFacilitatorPort)                          \
+    X("Network::TestConnection", Network_CUSTOM_TestConnection)                                              \
+    X("Network::TestConnectionNAT", Network_CUSTOM_TestConnectionNAT)                                        \
+    X("Network::get_connectionTesterIP", Network_Get_Custom_PropConnectionTesterIP)                          \
+    X("Network::set_connectionTesterIP", Network_Set_Custom_PropConnectionTesterIP)                          \
+    X("Network::get_connectionTesterPort", Network_Get_Custom_PropConnectionTesterPort)                      \
+    X("Network::set_connectionTesterPort", Network_Set_Custom_PropConnectionTesterPort)                      \
     X("Network::HavePublicAddress", Network_CUSTOM_HavePublicAddress)                                        \
     X("Network::get_maxConnections", Network_Get_Custom_PropMaxConnections)                                  \
     X("Network::set_maxConnections", Network_Set_Custom_PropMaxConnections)                                  \
@@ -520,6 +688,19 @@ MonoObject* NetworkMessageInfo_CUSTOM_NullNetworkView()
     X("BitStream::get_isReading", BitStream_Get_Custom_PropIsReading)                                        \
     X("BitStream::get_isWriting", BitStream_Get_Custom_PropIsWriting)                                        \
     X("BitStream::Serialize", BitStream_CUSTOM_Serialize)                                                    \
+    X("MasterServer::get_ipAddress", MasterServer_Get_Custom_PropIpAddress)                                  \
+    X("MasterServer::set_ipAddress", MasterServer_Set_Custom_PropIpAddress)                                  \
+    X("MasterServer::get_port", MasterServer_Get_Custom_PropPort)                                            \
+    X("MasterServer::set_port", MasterServer_Set_Custom_PropPort)                                            \
+    X("MasterServer::RequestHostList", MasterServer_CUSTOM_RequestHostList)                                  \
+    X("MasterServer::PollHostList", MasterServer_CUSTOM_PollHostList)                                        \
+    X("MasterServer::RegisterHost", MasterServer_CUSTOM_RegisterHost)                                        \
+    X("MasterServer::UnregisterHost", MasterServer_CUSTOM_UnregisterHost)                                    \
+    X("MasterServer::ClearHostList", MasterServer_CUSTOM_ClearHostList)                                      \
+    X("MasterServer::get_updateRate", MasterServer_Get_Custom_PropUpdateRate)                                \
+    X("MasterServer::set_updateRate", MasterServer_Set_Custom_PropUpdateRate)                                \
+    X("MasterServer::get_dedicatedServer", MasterServer_Get_Custom_PropDedicatedServer)                      \
+    X("MasterServer::set_dedicatedServer", MasterServer_Set_Custom_PropDedicatedServer)                      \
     X("NetworkMessageInfo::NullNetworkView", NetworkMessageInfo_CUSTOM_NullNetworkView)
 
 #define ORVEX_NETWORKING_NAME(name, function) "OrvexEngine." name,

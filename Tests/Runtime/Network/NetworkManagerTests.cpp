@@ -83,9 +83,11 @@ TEST_F(NetworkManagerTests, AServerStartsOnceAndASecondOnItsPortIsRefused)
     EXPECT_EQ(-2, second.InitializeServer(4, port, false));
     EXPECT_TRUE(WasLogged("Failed to initialize network interface. Is the listen port already in use?"));
     EXPECT_EQ(0, second.GetPeerType());
-    // NAT punch-through is not built yet: refused, nothing started.
+    // With NAT but no facilitator configured: refused, nothing left running.
     EXPECT_EQ(-2, second.InitializeServer(4, 0, true));
+    EXPECT_TRUE(WasLogged("Failed to connect to NAT facilitator"));
     EXPECT_FALSE(second.GetPeer()->IsActive());
+    EXPECT_EQ(0, second.GetPeerType());
 }
 
 TEST_F(NetworkManagerTests, ClientsAreAdmittedAndALaterOneReusesTheFreedInitSlot)

@@ -86,3 +86,27 @@ namespace OrvexTests
         void OnNetworkInstantiate(NetworkMessageInfo info) { Calls.Add("instantiated " + gameObject.name + " from " + info.sender); }
     }
 }
+
+namespace OrvexTests
+{
+    // The host list and a ping as a script sees them.
+    public static class NetworkServiceSample
+    {
+        public static string HostList()
+        {
+            var text = new System.Text.StringBuilder();
+            foreach (HostData host in MasterServer.PollHostList())
+                text.Append(host.gameName + " " + host.useNat + " " + host.connectedPlayers + "/" + host.playerLimit +
+                            " " + string.Join(",", host.ip) + ":" + host.port + " " + host.passwordProtected + " " +
+                            host.comment + " " + host.guid + ";");
+            return text.ToString();
+        }
+        public static string PingLoopback()
+        {
+            OrvexEngine.Ping ping = new OrvexEngine.Ping("127.0.0.1");
+            string text = ping.ip;
+            ping.DestroyPing();
+            return text + " " + ping.isDone;
+        }
+    }
+}
