@@ -161,6 +161,7 @@ void RegisterModuleICalls_Animation()
     ExportAvatarBuilderBindings();
     ExportAvatar();
     ExportAnimatorOverrideControllerBindings();
+    ExportAnimatorUtilityBindings();
 }
 
 void InitializeModule_Animation()

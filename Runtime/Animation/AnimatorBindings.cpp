@@ -985,3 +985,37 @@ void ExportAnimatorOverrideControllerBindings()
 void ExportAnimatorControllerParameterBindings()
 {
 }
+
+namespace
+{
+typedef ReadOnlyScriptingObjectOfType<Orvex::GameObject> UtilityGameObjectArgument;
+
+void AnimatorUtility_CUSTOM_OptimizeTransformHierarchy(UtilityGameObjectArgument go, MonoArray* exposedTransforms)
+{
+    Orvex::GameObject& object = go.GetReference();
+    std::vector<std::string> exposed;
+    const size_t count = ScriptingArrayLength(exposedTransforms);
+    exposed.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        // A null element names nothing to keep.
+        MonoString* path = *static_cast<MonoString**>(scripting_array_element_ptr(exposedTransforms, i, sizeof(MonoString*)));
+        if (path != nullptr)
+            exposed.push_back(MonoStringToCpp(path));
+    }
+    OptimizeTransformHierarchy(object, exposed.data(), exposed.size());
+}
+
+void AnimatorUtility_CUSTOM_DeoptimizeTransformHierarchy(UtilityGameObjectArgument go)
+{
+    DeoptimizeTransformHierarchy(go.GetReference());
+}
+} // namespace
+
+void ExportAnimatorUtilityBindings()
+{
+    RegisterInternalCall("OrvexEngine.AnimatorUtility::OptimizeTransformHierarchy",
+                         (const void*)&AnimatorUtility_CUSTOM_OptimizeTransformHierarchy);
+    RegisterInternalCall("OrvexEngine.AnimatorUtility::DeoptimizeTransformHierarchy",
+                         (const void*)&AnimatorUtility_CUSTOM_DeoptimizeTransformHierarchy);
+}

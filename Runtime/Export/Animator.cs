@@ -287,4 +287,13 @@ namespace OrvexEngine
         public extern bool logWarnings { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
         public extern bool fireEvents { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
     }
+    // Flattens an animated character's skeleton into the Animator (keeping the root, the
+    // Transforms that carry components, their ancestors and the named ones), and rebuilds it.
+    public static class AnimatorUtility
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void OptimizeTransformHierarchy(GameObject go, string[] exposedTransforms);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DeoptimizeTransformHierarchy(GameObject go);
+    }
 }

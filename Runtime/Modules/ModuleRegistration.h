@@ -70,6 +70,8 @@ void ExportRuntimeAnimatorControllerBindings();
 void ExportAnimatorBindings();
 void ExportAnimatorControllerParameterBindings();
 void ExportAnimatorOverrideControllerBindings();
+// The transform-hierarchy utility's two calls, registered last so that scripts reach them.
+void ExportAnimatorUtilityBindings();
 #define ORVEX_DECLARE_BINDING_REGISTRAR(Name) void Name();
 // The animation clips' calls, in their library: the module calls ExportAnimations, which runs the
 // registrar the library put into the slot (nothing while it is empty).

@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Tests/Runtime/Animation/AnimatorPlayFixture.h"
+#include "Tests/Runtime/Animation/HumanoidRig.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,25 @@ TEST_F(AnimatorBindingsTests, TheModuleRegistersTheAnimatorsAndControllersCalls)
     }
     EXPECT_EQ(animator, 128);
     EXPECT_EQ(controllers, 10);
+    // The hierarchy utility's two, registered last.
+    std::vector<std::string> utility;
+    for (const RegisteredInternalCall& call : GetRegisteredInternalCalls())
+        if (std::string(call.name).rfind("OrvexEngine.AnimatorUtility::", 0) == 0)
+            utility.push_back(call.name);
+    EXPECT_EQ(utility, (std::vector<std::string>{"OrvexEngine.AnimatorUtility::OptimizeTransformHierarchy",
+                                                 "OrvexEngine.AnimatorUtility::DeoptimizeTransformHierarchy"}));
     EXPECT_EQ("0 0 True True", CallStaticForString("AnimatorSamples", "Hashes"));
+}
+
+TEST_F(AnimatorBindingsTests, ScriptsOptimizeAndRebuildACharactersHierarchy)
+{
+    Animator& animator = Mover(AnimatorPlayFixture::MakeSlideController(false, true), "Character");
+    Orvex::GameObject& go = animator.GetGameObject();
+    animator.SetAvatarInstanceID(MakeHumanoid(go).GetInstanceID());
+    ASSERT_TRUE(animator.IsOptimizable());
+    EXPECT_EQ("Head | Hips | NullReferenceException ",
+              CallStaticForString("AnimatorSamples", "Optimize", {Scripting::ScriptingWrapperFor(&go)}));
+    EXPECT_TRUE(animator.GetHasTransformHierarchy());
 }
 
 TEST_F(AnimatorBindingsTests, ScriptsReadStatesLayersAndParametersAndJumpToAState)

@@ -44,6 +44,26 @@ namespace OrvexTests
 
         static string F(float value) { return value.ToString("F2", CultureInfo.InvariantCulture); }
 
+        // The root's children after optimizing with the head exposed, and after rebuilding; a null
+        // game object raises.
+        public static string Optimize(GameObject character)
+        {
+            AnimatorUtility.OptimizeTransformHierarchy(character, new string[] { "Hips/Spine/Chest/Head", null });
+            string flat = Children(character.transform);
+            AnimatorUtility.DeoptimizeTransformHierarchy(character);
+            return flat + " | " + Children(character.transform) + " | " +
+                   Raised(delegate { AnimatorUtility.DeoptimizeTransformHierarchy(null); });
+        }
+
+        static string Children(Transform t)
+        {
+            var names = new System.Collections.Generic.List<string>();
+            for (int i = 0; i < t.childCount; ++i)
+                names.Add(t.GetChild(i).name);
+            names.Sort(string.CompareOrdinal);
+            return string.Join(",", names.ToArray());
+        }
+
         public static string Hashes()
         {
             return Animator.StringToHash(null) + " " + Animator.StringToHash("") + " " +

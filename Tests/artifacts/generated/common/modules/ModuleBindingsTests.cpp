@@ -204,4 +204,58 @@ TEST_F(ModuleBindingsTest, NewDynamicsRegistersItsRowsInTableOrder)
     },
                348);
 }
+TEST_F(ModuleBindingsTest, TextRenderingRegistersItsRowsInTableOrder)
+{
+    ExpectUnit({
+        {"GUIText", {"get_text", "set_text", "get_material", "set_material", "Internal_GetPixelOffset",
+                "INTERNAL_CALL_Internal_SetPixelOffset", "get_font", "set_font", "get_alignment", "set_alignment",
+                "get_anchor", "set_anchor", "get_lineSpacing", "set_lineSpacing", "get_tabSize", "set_tabSize",
+                "get_fontSize", "set_fontSize", "get_fontStyle", "set_fontStyle", "get_richText", "set_richText",
+                "INTERNAL_get_color", "INTERNAL_set_color"}},
+        {"TextMesh", {"get_text", "set_text", "get_font", "set_font", "get_fontSize", "set_fontSize",
+                "get_fontStyle", "set_fontStyle", "get_offsetZ", "set_offsetZ", "get_alignment", "set_alignment",
+                "get_anchor", "set_anchor", "get_characterSize", "set_characterSize", "get_lineSpacing",
+                "set_lineSpacing", "get_tabSize", "set_tabSize", "get_richText", "set_richText",
+                "INTERNAL_get_color", "INTERNAL_set_color"}},
+        {"Font", {"GetOSInstalledFontNames", "Internal_CreateFont", "Internal_CreateDynamicFont", "get_material",
+                "set_material", "HasCharacter", "get_fontNames", "set_fontNames", "get_characterInfo",
+                "set_characterInfo", "RequestCharactersInTexture", "GetCharacterInfo", "get_dynamic", "get_ascent",
+                "get_lineHeight", "get_fontSize"}},
+        {"TextGenerator", {"Init", "Dispose_cpp", "INTERNAL_CALL_Populate_Internal_cpp", "get_rectExtents",
+                "get_vertexCount", "GetVerticesInternal", "GetVerticesArray", "get_characterCount",
+                "GetCharactersInternal", "GetCharactersArray", "get_lineCount", "GetLinesInternal", "GetLinesArray",
+                "get_fontSizeUsedForBestFit"}},
+    },
+               78);
+}
+
+// The animation module's eight units, in the order its registrar calls them, one after another:
+// the runtime controller's call, the Animator's, the parameters' (none), the clips' and legacy
+// animation's, the avatar builder's, the avatar's and the humanoid tables', the override
+// controller's, then the hierarchy utility's two last.
+TEST_F(ModuleBindingsTest, TheAnimationModulesUnitsRegisterInOrder)
+{
+    const char* const kUnits[] = {"OrvexEngine.RuntimeAnimatorController::get_animationClips",
+                                  "OrvexEngine.Animator::", "OrvexEngine.AnimationClip::",
+                                  "OrvexEngine.AvatarBuilder::", "OrvexEngine.Avatar::",
+                                  "OrvexEngine.AnimatorOverrideController::", "OrvexEngine.AnimatorUtility::"};
+    int previous = -1;
+    for (const char* unit : kUnits)
+    {
+        const int index = FirstIndex(unit);
+        ASSERT_GE(index, 0) << unit;
+        EXPECT_GT(index, previous) << unit;
+        previous = index;
+    }
+    const int first = FirstIndex(kUnits[0]);
+    const int last = FirstIndex("OrvexEngine.AnimatorUtility::DeoptimizeTransformHierarchy");
+    ASSERT_GE(last, first);
+    // Nothing of another module lies between the module's first and last calls.
+    const std::vector<RegisteredInternalCall>& calls = GetRegisteredInternalCalls();
+    for (int i = first; i <= last; ++i)
+        EXPECT_EQ(std::string::npos, calls[(size_t)i].name.find("NavMesh")) << calls[(size_t)i].name;
+    // 1 + 128 + 0 + 95 + 2 + 21 + 9 + 2.
+    EXPECT_EQ(258, last - first + 1);
+}
+
 } // namespace
