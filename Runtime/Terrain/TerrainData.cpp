@@ -112,7 +112,7 @@ bool TerrainData::HasUser(Orvex::GameObject* user) const
     return at != m_Users.end() && at->GetInstanceID() == id;
 }
 
-void TerrainData::UpdateUsers(int flags)
+template <class Visit> void TerrainData::ForEachUser(Visit visit)
 {
     const std::vector<PPtr<Orvex::GameObject>> users = m_Users;
     for (const PPtr<Orvex::GameObject>& reference : users)
@@ -120,14 +120,28 @@ void TerrainData::UpdateUsers(int flags)
         if (reference.GetInstanceID() == 0)
             continue;
         Orvex::GameObject* user = dynamic_cast<Orvex::GameObject*>((Object*)PPtr<Object>(reference.GetInstanceID()));
-        if (user == nullptr)
-            continue;
-        if (Terrain* terrain = user->QueryComponent<Terrain>())
+        if (user != nullptr)
+            visit(*user);
+    }
+}
+
+void TerrainData::UpdateUsers(int flags)
+{
+    ForEachUser([flags](Orvex::GameObject& user) {
+        if (Terrain* terrain = user.QueryComponent<Terrain>())
             terrain->OnTerrainChanged(flags);
         MessageData data;
         data.SetData(flags, kMessageParameterInt);
-        user->SendMessageAny(kTerrainChanged, data);
-    }
+        user.SendMessageAny(kTerrainChanged, data);
+    });
+}
+
+void TerrainData::SetLightmapIndexOnUsers(int index)
+{
+    ForEachUser([index](Orvex::GameObject& user) {
+        if (Terrain* terrain = user.QueryComponent<Terrain>())
+            terrain->SetLightmapIndex(index, Terrain::kStaticLightmap);
+    });
 }
 
 void TreeDatabase::RefreshPrototypes()

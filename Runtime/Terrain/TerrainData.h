@@ -62,8 +62,13 @@ class TerrainData : public NamedObject
     // Every user that resolves, in ascending id order, over a copy of the set so that a handler
     // may add or remove users.
     void UpdateUsers(int flags);
+    // Gives every user's `Terrain` the static lightmap index; users without one are skipped.
+    void SetLightmapIndexOnUsers(int index);
 
   private:
+    // Resolves each user of a copy of the set (loading it when needed) and calls visit on it.
+    template <class Visit> void ForEachUser(Visit visit);
+
     SplatDatabase m_SplatDatabase;
     TreeDatabase m_TreeDatabase;
     DetailDatabase m_DetailDatabase;

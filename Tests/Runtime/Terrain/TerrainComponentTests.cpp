@@ -222,6 +222,25 @@ TEST_F(TerrainComponentTests, LightmapIndicesConvertAndRefuseOutOfRange)
     EXPECT_EQ(0.0f, terrain.m_DetailObjectDensity);
 }
 
+// Users without a terrain, and ids that resolve to nothing, are passed over.
+TEST_F(TerrainComponentTests, TheDataSetsTheStaticLightmapIndexOnItsTerrains)
+{
+    TerrainData& data = NewData();
+    Terrain& first = NewTerrain(&data);
+    Terrain& second = NewTerrain(&data);
+    GameObject& plain = NewGameObject("Plain");
+    data.AddUser(&plain);
+    data.AddUser(nullptr);
+    second.SetLightmapIndex(2, Terrain::kDynamicLightmap);
+    data.SetLightmapIndexOnUsers(6);
+    EXPECT_EQ(6, first.GetLightmapIndex());
+    EXPECT_EQ(6, second.GetLightmapIndex());
+    EXPECT_EQ(2, second.GetStoredLightmapIndex(Terrain::kDynamicLightmap));
+    data.SetLightmapIndexOnUsers(-1);
+    EXPECT_EQ(-1, first.GetLightmapIndex());
+    EXPECT_EQ(4u, data.GetUsers().size());
+}
+
 TEST_F(TerrainComponentTests, SampleHeightIsRelativeToTheTerrain)
 {
     TerrainData& data = NewData();
