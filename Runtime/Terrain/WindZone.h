@@ -6,7 +6,10 @@
 // read the zones' fields from that list. Main thread only.
 
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/dynamic_array.h"
+
+class AABB;
 
 class WindZone final : public Behaviour
 {
@@ -32,6 +35,13 @@ class WindZone final : public Behaviour
     void AddToManager() override;
     void RemoveFromManager() override;
 
+    // The force on a world box at a time: (direction × main × pulse × fade, turbulence × pulse
+    // × fade). Boxes at other places pulse out of step.
+    Vector4f ComputeWindForce(const AABB& box, float time) const;
+    // (direction, main) without pulse or fade; false, out untouched, when a spherical zone does
+    // not reach the box.
+    bool ComputeWindVector(const AABB& box, Vector4f& out) const;
+
     static void InitializeClass() {}
     static void CleanupClass() {}
 
@@ -43,14 +53,20 @@ class WindZone final : public Behaviour
     float m_WindPulseFrequency;
 };
 
-// The enabled wind zones, first enabled first.
+// The enabled wind zones, first enabled first. Made and freed with the run-time start-up and
+// clean-up; made on first use where start-up did not run.
 class WindManager
 {
   public:
     static WindManager& GetInstance();
+    static void StaticInitialize();
+    // Unlists every zone and frees the manager.
+    static void StaticDestroy();
     const dynamic_array<WindZone*>& GetList() const { return m_Zones; }
     void Add(WindZone& zone);
     void Remove(WindZone& zone);
+    // The sum of every listed zone's force, in list order, at the time since the level loaded.
+    Vector4f ComputeWindForce(const AABB& box) const;
 
   private:
     dynamic_array<WindZone*> m_Zones;
