@@ -4,6 +4,9 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Random.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Terrain/Heightmap.h"
@@ -60,6 +63,8 @@ struct DetailPatch
     AABB bounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     std::vector<UInt8> layerIndices;
     std::vector<UInt8> numberOfObjects;
+    // Set when a density byte changes; not stored.
+    bool dirty = false;
 
     static const char* GetTypeString() { return "DetailPatch"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -87,6 +92,13 @@ struct DetailPrototype
     int renderMode = 2;
     int usePrototypeMesh = 0;
 
+    // Not stored: the geometry one instance copies, uvs already in the atlas.
+    std::vector<Vector3f> vertices;
+    std::vector<Vector3f> normals;
+    std::vector<Vector2f> uvs;
+    std::vector<ColorRGBA32> colors;
+    std::vector<UInt16> triangles;
+
     static const char* GetTypeString() { return "DetailPrototype"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -110,16 +122,25 @@ struct DetailPrototype
     }
 };
 
-// The grass and detail layers of a terrain data asset; so far their stored fields. Its record
-// also carries the tree database's instances and prototypes.
+enum DetailRenderMode
+{
+    kDetailBillboard = 0,
+    kDetailMeshLit = 1,
+    kDetailMeshGrass = 2
+};
+
+// The grass and detail layers of a terrain data asset: a square grid of patches, each holding a
+// density byte per sample for every layer present in it, the prototypes' instance geometry and
+// the atlas of their textures. Its record also carries the tree database's instances and
+// prototypes. Main thread, except the loading thread's wake-up.
 class DetailDatabase
 {
   public:
-    DetailDatabase(TerrainData* owner, TreeDatabase* trees)
-        : m_Owner(owner)
-        , m_TreeDatabase(trees)
-    {
-    }
+    DetailDatabase(TerrainData* owner, TreeDatabase* trees);
+    ~DetailDatabase();
+    DetailDatabase(const DetailDatabase&) = delete;
+    DetailDatabase& operator=(const DetailDatabase&) = delete;
+
     static const char* GetTypeString() { return "DetailDatabase"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -137,6 +158,44 @@ class DetailDatabase
         transfer.Transfer(m_PreloadTextureAtlasData, "m_PreloadTextureAtlasData");
     }
 
+    // Patches per side = resolution / per patch (before clamping, 0..10000), samples per patch
+    // clamped to 8..1000; every patch is made empty. A per-patch value below 1 is refused.
+    void SetDetailResolution(int resolution, int resolutionPerPatch);
+    int GetResolution() const { return m_PatchCount * m_PatchSamples; }
+    int GetResolutionPerPatch() const { return m_PatchSamples; }
+    int GetPatchCount() const { return m_PatchCount; }
+    bool IsPatchEmpty(int x, int y) const;
+    bool IsPatchDirty(int x, int y) const;
+    void ResetDirtyDetails();
+    const DetailPatch& GetPatch(int x, int y) const { return m_Patches[x + y * m_PatchCount]; }
+
+    // Rectangles in detail samples. The distinct prototype indices of the touched patches,
+    // ascending into out (when given); their count.
+    int GetSupportedLayers(int xBase, int yBase, int width, int height, int* out) const;
+    // Copies the layer's bytes into out (width × height, row-major); untouched entries stay.
+    void GetLayer(int xBase, int yBase, int width, int height, int layer, int* out) const;
+    // Writes clamped bytes, adds or drops the patches' local layer, tells the users (16) and
+    // consumes the dirty flags.
+    void SetLayer(int xBase, int yBase, int width, int height, int layer, const int* in);
+
+    const std::vector<DetailPrototype>& GetDetailPrototypes() const { return m_DetailPrototypes; }
+    // Replaces the list, refreshes it and tells the users (8).
+    void SetDetailPrototypes(const std::vector<DetailPrototype>& prototypes);
+    void RemoveDetailPrototype(int index);
+    void RefreshPrototypes();
+    void UpdateDetailPrototypesIfDirty();
+    void SetDetailPrototypesDirty() { m_IsPrototypesDirty = true; }
+    bool IsPrototypesDirty() const { return m_IsPrototypesDirty; }
+    // Drops local layers naming no prototype, one error per index.
+    void ValidateDetails();
+
+    void AwakeFromLoadThreaded();
+    void AwakeFromLoad();
+    bool DidThreadedLoadCreateTextureAtlas() const;
+    void MainThreadCleanup();
+    Texture2D* GetAtlasTexture() const;
+    void SetDirty() {}
+
     std::vector<DetailPatch> m_Patches;
     std::vector<DetailPrototype> m_DetailPrototypes;
     int m_PatchCount = 0;
@@ -147,8 +206,22 @@ class DetailDatabase
     float m_WavingGrassAmount = 0.5f;
     float m_WavingGrassSpeed = 0.5f;
     std::vector<PPtr<Texture2D>> m_PreloadTextureAtlasData;
+    // Reseeded for every sample of a patch build.
+    Rand m_Random;
 
   private:
+    template <class Visit> bool ForEachPatch(int xBase, int yBase, int width, int height, Visit visit) const;
+    // The geometry of one prototype and the texture it brings to the atlas; false empties it.
+    bool RefreshPrototypesStep1(DetailPrototype& prototype, Texture2D*& texture);
+    void GenerateTextureAtlasThreaded();
+    void CheckPatches();
+    void DestroyAtlas();
+
+    bool m_IsPrototypesDirty = true;
     TerrainData* m_Owner;
     TreeDatabase* m_TreeDatabase;
+    // Owned; registered once the main thread has seen it (the loading thread's one has no id).
+    Texture2D* m_AtlasTexture = nullptr;
+    int m_AtlasTextureID = 0;
+    std::vector<Rectf> m_PreloadAtlasRects;
 };

@@ -54,16 +54,25 @@ void TerrainData::AwakeFromLoadThreaded()
 {
     Super::AwakeFromLoadThreaded();
     m_SplatDatabase.AwakeFromLoadThreaded();
+    m_DetailDatabase.AwakeFromLoadThreaded();
 }
 
 void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    // The detail wake-up holds nothing to do yet; the tree refresh tells the users.
+    // The tree refresh tells the users.
     m_SplatDatabase.AwakeFromLoad();
+    m_DetailDatabase.AwakeFromLoad();
     m_TreeDatabase.RefreshPrototypes();
     UpdateUsers(kChangedPrototypes);
     m_Heightmap.AwakeFromLoad();
+}
+
+// The tree database's check comes with its operations.
+void TerrainData::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_DetailDatabase.ValidateDetails();
 }
 
 void TerrainData::MainThreadCleanup()
@@ -71,6 +80,7 @@ void TerrainData::MainThreadCleanup()
     UpdateUsers(kChangedDataDestroyed);
     m_Heightmap.CleanupPhysics();
     m_SplatDatabase.MainThreadCleanup();
+    m_DetailDatabase.MainThreadCleanup();
     Super::MainThreadCleanup();
 }
 

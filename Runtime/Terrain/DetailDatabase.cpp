@@ -1,0 +1,495 @@
+#include "Runtime/Terrain/DetailDatabase.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Geometry/TextureAtlas.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <set>
+
+namespace
+{
+const int kDetailMaxPatchCount = 10000;
+const int kDetailMinPatchSamples = 8;
+const int kDetailMaxPatchSamples = 1000;
+const int kDetailAtlasMaxSize = 2048;
+const int kDetailHideFlags = 61;
+
+int DetailClamp(int value, int low, int high)
+{
+    return std::min(high, std::max(low, value));
+}
+
+// Loaded on demand unless only loaded objects may be looked at (the loading thread).
+template <class T> T* DetailResolve(int id, bool allowLoad)
+{
+    if (id == 0)
+        return nullptr;
+    Object* object = allowLoad ? (Object*)PPtr<Object>(id) : Object::IDToPointerThreadSafe(id);
+    return dynamic_cast<T*>(object);
+}
+
+int FindLocalLayer(const DetailPatch& patch, int layer)
+{
+    for (size_t k = 0; k < patch.layerIndices.size(); ++k)
+        if (patch.layerIndices[k] == layer)
+            return (int)k;
+    return -1;
+}
+
+void RemoveLocalLayerIndex(DetailPatch& patch, int k, size_t area)
+{
+    patch.layerIndices.erase(patch.layerIndices.begin() + k);
+    patch.numberOfObjects.erase(patch.numberOfObjects.begin() + k * area,
+                                patch.numberOfObjects.begin() + (k + 1) * area);
+}
+
+void EmptyPrototype(DetailPrototype& prototype)
+{
+    prototype.vertices.clear();
+    prototype.normals.clear();
+    prototype.uvs.clear();
+    prototype.colors.clear();
+    prototype.triangles.clear();
+}
+
+void RelocateUVs(DetailPrototype& prototype, const Rectf& rect)
+{
+    for (Vector2f& uv : prototype.uvs)
+        uv = Vector2f(uv.x * rect.width + rect.x, uv.y * rect.height + rect.y);
+}
+
+bool AnyNonLinear(Texture2D* const* textures, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (textures[i] != nullptr && textures[i]->GetStoredColorSpace() != kTexColorSpaceLinear)
+            return true;
+    return false;
+}
+} // namespace
+
+DetailDatabase::DetailDatabase(TerrainData* owner, TreeDatabase* trees)
+    : m_Owner(owner)
+    , m_TreeDatabase(trees)
+{
+}
+
+DetailDatabase::~DetailDatabase()
+{
+    DestroyAtlas();
+}
+
+void DetailDatabase::SetDetailResolution(int resolution, int resolutionPerPatch)
+{
+    if (resolutionPerPatch <= 0)
+    {
+        ErrorString(Format("Detail resolution per patch %d is refused; it must be at least 1", resolutionPerPatch));
+        return;
+    }
+    m_PatchCount = DetailClamp(resolution / resolutionPerPatch, 0, kDetailMaxPatchCount);
+    m_PatchSamples = DetailClamp(resolutionPerPatch, kDetailMinPatchSamples, kDetailMaxPatchSamples);
+    m_Patches.clear();
+    m_Patches.resize((size_t)m_PatchCount * (size_t)m_PatchCount);
+}
+
+bool DetailDatabase::IsPatchEmpty(int x, int y) const
+{
+    return GetPatch(x, y).layerIndices.empty();
+}
+
+bool DetailDatabase::IsPatchDirty(int x, int y) const
+{
+    return GetPatch(x, y).dirty;
+}
+
+void DetailDatabase::ResetDirtyDetails()
+{
+    for (DetailPatch& patch : m_Patches)
+        patch.dirty = false;
+}
+
+// visit(patch index, column, row, x0, x1, y0, y1) for every patch the rectangle reaches with a
+// non-empty local range. False, with the error, at zero resolution.
+template <class Visit>
+bool DetailDatabase::ForEachPatch(int xBase, int yBase, int width, int height, Visit visit) const
+{
+    const int n = m_PatchCount;
+    const int s = m_PatchSamples;
+    if (n <= 0)
+    {
+        ErrorString("Terrain has zero detail resolution");
+        return false;
+    }
+    const int firstColumn = DetailClamp(xBase / s, 0, n - 1);
+    const int lastColumn = DetailClamp((xBase + width) / s, 0, n - 1);
+    const int firstRow = DetailClamp(yBase / s, 0, n - 1);
+    const int lastRow = DetailClamp((yBase + height) / s, 0, n - 1);
+    for (int i = firstRow; i <= lastRow; ++i)
+    {
+        const int y0 = DetailClamp(yBase - i * s, 0, s - 1);
+        const int y1 = DetailClamp(yBase + height - i * s, 0, s);
+        for (int j = firstColumn; j <= lastColumn; ++j)
+        {
+            const int x0 = DetailClamp(xBase - j * s, 0, s - 1);
+            const int x1 = DetailClamp(xBase + width - j * s, 0, s);
+            if (x0 >= x1 || y0 >= y1)
+                continue;
+            visit((size_t)j + (size_t)i * (size_t)n, j, i, x0, x1, y0, y1);
+        }
+    }
+    return true;
+}
+
+int DetailDatabase::GetSupportedLayers(int xBase, int yBase, int width, int height, int* out) const
+{
+    std::set<int> found;
+    const int prototypes = (int)m_DetailPrototypes.size();
+    const bool any = ForEachPatch(xBase, yBase, width, height, [&](size_t index, int, int, int, int, int, int) {
+        for (UInt8 layer : m_Patches[index].layerIndices)
+            if (layer < prototypes)
+                found.insert(layer);
+    });
+    if (!any)
+        return 0;
+    if (out != nullptr)
+        std::copy(found.begin(), found.end(), out);
+    return (int)found.size();
+}
+
+void DetailDatabase::GetLayer(int xBase, int yBase, int width, int height, int layer, int* out) const
+{
+    const int s = m_PatchSamples;
+    const size_t area = (size_t)s * (size_t)s;
+    ForEachPatch(xBase, yBase, width, height, [&](size_t index, int j, int i, int x0, int x1, int y0, int y1) {
+        const DetailPatch& patch = m_Patches[index];
+        const int k = FindLocalLayer(patch, layer);
+        if (k < 0)
+            return;
+        for (int y = y0; y < y1; ++y)
+        {
+            const int mapY = i * s + y;
+            if (mapY < yBase || mapY >= yBase + height)
+                continue;
+            for (int x = x0; x < x1; ++x)
+            {
+                const int mapX = j * s + x;
+                if (mapX < xBase || mapX >= xBase + width)
+                    continue;
+                out[(size_t)(mapY - yBase) * (size_t)width + (size_t)(mapX - xBase)] =
+                    patch.numberOfObjects[k * area + (size_t)y * s + x];
+            }
+        }
+    });
+}
+
+void DetailDatabase::SetLayer(int xBase, int yBase, int width, int height, int layer, const int* in)
+{
+    // A patch names its layers in bytes: a layer past 255 cannot be recorded.
+    if (layer < 0 || layer >= (int)m_DetailPrototypes.size() || layer > 255)
+    {
+        ErrorString("Detail index out of bounds in DetailDatabase.SetLayers");
+        return;
+    }
+    const int s = m_PatchSamples;
+    const size_t area = (size_t)s * (size_t)s;
+    const bool any =
+        ForEachPatch(xBase, yBase, width, height, [&](size_t index, int j, int i, int x0, int x1, int y0, int y1) {
+            DetailPatch& patch = m_Patches[index];
+            int k = FindLocalLayer(patch, layer);
+            if (k < 0)
+            {
+                k = (int)patch.layerIndices.size();
+                patch.layerIndices.push_back((UInt8)layer);
+                patch.numberOfObjects.resize(patch.numberOfObjects.size() + area, 0);
+            }
+            UInt8* bytes = patch.numberOfObjects.data() + k * area;
+            for (int y = y0; y < y1; ++y)
+            {
+                const int mapY = i * s + y;
+                if (mapY < yBase || mapY >= yBase + height)
+                    continue;
+                for (int x = x0; x < x1; ++x)
+                {
+                    const int mapX = j * s + x;
+                    if (mapX < xBase || mapX >= xBase + width)
+                        continue;
+                    const UInt8 value =
+                        (UInt8)DetailClamp(in[(size_t)(mapY - yBase) * (size_t)width + (size_t)(mapX - xBase)], 0, 255);
+                    if (bytes[(size_t)y * s + x] != value)
+                    {
+                        bytes[(size_t)y * s + x] = value;
+                        patch.dirty = true;
+                    }
+                }
+            }
+            if (std::all_of(bytes, bytes + area, [](UInt8 b) { return b == 0; }))
+                RemoveLocalLayerIndex(patch, k, area);
+        });
+    if (!any)
+        return;
+    if (m_Owner != nullptr)
+        m_Owner->UpdateUsers(TerrainData::kChangedDetailLayers);
+    ResetDirtyDetails();
+}
+
+void DetailDatabase::SetDetailPrototypes(const std::vector<DetailPrototype>& prototypes)
+{
+    m_DetailPrototypes = prototypes;
+    RefreshPrototypes();
+    if (m_Owner != nullptr)
+        m_Owner->UpdateUsers(TerrainData::kChangedPrototypes);
+}
+
+void DetailDatabase::RemoveDetailPrototype(int)
+{
+    ErrorString("only implemented in editor");
+}
+
+void DetailDatabase::ValidateDetails()
+{
+    const int prototypes = (int)m_DetailPrototypes.size();
+    const size_t area = (size_t)m_PatchSamples * (size_t)m_PatchSamples;
+    std::set<int> removed;
+    for (DetailPatch& patch : m_Patches)
+    {
+        for (int k = (int)patch.layerIndices.size() - 1; k >= 0; --k)
+        {
+            if (patch.layerIndices[k] < prototypes)
+                continue;
+            removed.insert(patch.layerIndices[k]);
+            RemoveLocalLayerIndex(patch, k, area);
+        }
+    }
+    for (int layer : removed)
+        ErrorStringObject(Format("Detail removed: invalid detail layer %d", layer), m_Owner);
+}
+
+bool DetailDatabase::RefreshPrototypesStep1(DetailPrototype& prototype, Texture2D*& texture)
+{
+    texture = nullptr;
+    EmptyPrototype(prototype);
+    if (!prototype.usePrototypeMesh)
+    {
+        texture = DetailResolve<Texture2D>(prototype.prototypeTexture.GetInstanceID(), true);
+        if (texture == nullptr)
+            return false;
+        prototype.vertices = {Vector3f(-0.5f, 0, 0), Vector3f(-0.5f, 1, 0), Vector3f(0.5f, 1, 0), Vector3f(0.5f, 0, 0)};
+        prototype.normals.assign(4, Vector3f(0, 1, 0));
+        prototype.uvs = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)};
+        prototype.colors = {ColorRGBA32(160, 160, 160, 0), ColorRGBA32(255, 255, 255, 255),
+                            ColorRGBA32(255, 255, 255, 255), ColorRGBA32(160, 160, 160, 0)};
+        prototype.triangles = {0, 1, 2, 2, 3, 0};
+        return true;
+    }
+    Orvex::GameObject* prefab = DetailResolve<Orvex::GameObject>(prototype.prototype.GetInstanceID(), true);
+    if (prefab == nullptr)
+        return false;
+    Renderer* renderer = prefab->QueryComponent<Renderer>();
+    if (renderer == nullptr || renderer->GetMaterialCount() != 1)
+        return false;
+    Orvex::Material* material = renderer->ResolveMaterial(0);
+    MeshFilter* filter = prefab->QueryComponent<MeshFilter>();
+    if (material == nullptr || filter == nullptr)
+        return false;
+    Mesh* mesh = DetailResolve<Mesh>(filter->GetSharedMesh().GetInstanceID(), true);
+    if (mesh == nullptr || mesh->GetVertexCount() == 0 || !mesh->IsAvailable(kShaderChannelTexCoord0) ||
+        mesh->GetTotalIndexCount() < 3)
+        return false;
+    std::vector<UInt32> indices;
+    for (int submesh = 0; submesh < mesh->GetSubMeshCount(); ++submesh)
+        mesh->AppendTriangles(indices, (unsigned)submesh);
+    if (indices.size() < 3)
+        return false;
+    const size_t count = mesh->GetVertexCount();
+    prototype.vertices.resize(count);
+    mesh->ExtractVertexArray(prototype.vertices.data());
+    prototype.colors.assign(count, ColorRGBA32(255, 255, 255, 255));
+    if (mesh->IsAvailable(kShaderChannelColor))
+        mesh->ExtractColorArray(prototype.colors.data());
+    prototype.normals.assign(count, Vector3f(0, 1, 0));
+    if (mesh->IsAvailable(kShaderChannelNormal))
+        mesh->ExtractNormalArray(prototype.normals.data());
+    prototype.uvs.resize(count);
+    mesh->ExtractUvArray(0, &prototype.uvs[0].x, 2);
+    prototype.triangles.assign(indices.begin(), indices.end());
+    Glintwork::FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    texture = dynamic_cast<Texture2D*>(material->GetTexture(mainTex));
+    return true;
+}
+
+void DetailDatabase::RefreshPrototypes()
+{
+    const size_t count = m_DetailPrototypes.size();
+    std::vector<Texture2D*> textures(count, nullptr);
+    for (size_t i = 0; i < count; ++i)
+        if (!RefreshPrototypesStep1(m_DetailPrototypes[i], textures[i]))
+            EmptyPrototype(m_DetailPrototypes[i]);
+
+    if (m_AtlasTextureID != 0 && Object::IDToPointer(m_AtlasTextureID) != m_AtlasTexture)
+    {
+        m_AtlasTexture = nullptr;
+        m_AtlasTextureID = 0;
+    }
+    if (m_AtlasTexture != nullptr && m_AtlasTexture->GetInstanceID() == 0)
+    {
+        // Packed on the loading thread: register, remap and upload.
+        Object::AllocateAndAssignInstanceID(m_AtlasTexture);
+        m_AtlasTextureID = m_AtlasTexture->GetInstanceID();
+        m_AtlasTexture->SetWrapMode(kTexWrapClamp);
+        for (size_t i = 0; i < count && i < m_PreloadAtlasRects.size(); ++i)
+            RelocateUVs(m_DetailPrototypes[i], m_PreloadAtlasRects[i]);
+        m_PreloadAtlasRects.clear();
+        UploadTextureAtlas(m_AtlasTexture, false);
+        m_IsPrototypesDirty = false;
+        return;
+    }
+    if (m_AtlasTexture == nullptr)
+    {
+        m_AtlasTexture = CreateTexture2DFromCode(kMemBaseObject);
+        if (m_AtlasTexture != nullptr)
+        {
+            m_AtlasTextureID = m_AtlasTexture->GetInstanceID();
+            m_AtlasTexture->InitTexture(2, 2, kTexFormatARGB32, 1, 1, 0);
+            m_AtlasTexture->SetHideFlags(kDetailHideFlags);
+            m_AtlasTexture->SetWrapMode(kTexWrapClamp);
+        }
+    }
+    if (m_AtlasTexture != nullptr)
+    {
+        m_AtlasTexture->SetStoredColorSpaceNoDirtyNoApply(AnyNonLinear(textures.data(), count) ? kTexColorSpaceSRGB
+                                                                                              : kTexColorSpaceLinear);
+        // Every texture null: nothing to pack, every rectangle collapses.
+        std::vector<Rectf> rects(count, Rectf(0, 0, 0, 0));
+        const bool anyTexture = std::any_of(textures.begin(), textures.end(), [](Texture2D* t) { return t != nullptr; });
+        if (!anyTexture ||
+            PackTextureAtlasSimple(m_AtlasTexture, kDetailAtlasMaxSize, (int)count, textures.data(), rects.data(), 0, true, false))
+        {
+            for (size_t i = 0; i < count; ++i)
+                RelocateUVs(m_DetailPrototypes[i], rects[i]);
+        }
+    }
+    m_PreloadAtlasRects.clear();
+    m_IsPrototypesDirty = false;
+}
+
+void DetailDatabase::UpdateDetailPrototypesIfDirty()
+{
+    if (m_IsPrototypesDirty)
+        RefreshPrototypes();
+}
+
+void DetailDatabase::GenerateTextureAtlasThreaded()
+{
+    if (m_PreloadTextureAtlasData.empty() || m_AtlasTexture != nullptr)
+        return;
+    std::vector<Texture2D*> textures;
+    for (const PPtr<Texture2D>& reference : m_PreloadTextureAtlasData)
+    {
+        Texture2D* texture = DetailResolve<Texture2D>(reference.GetInstanceID(), false);
+        if (texture == nullptr)
+            return;
+        textures.push_back(texture);
+    }
+    // No instance id: the loading thread may not register objects.
+    m_AtlasTexture = ORVEX_NEW(Texture2D, kMemBaseObject)(kMemBaseObject, kObjectCreationDeferredRegistration);
+    if (m_AtlasTexture == nullptr)
+        return;
+    m_AtlasTexture->Reset();
+    m_AtlasTexture->AwakeFromLoadThreaded();
+    m_AtlasTexture->SetHideFlags(kDetailHideFlags);
+    m_PreloadAtlasRects.assign(textures.size(), Rectf(0, 0, 0, 0));
+    m_AtlasTexture->SetStoredColorSpaceNoDirtyNoApply(AnyNonLinear(textures.data(), textures.size())
+                                                          ? kTexColorSpaceSRGB
+                                                          : kTexColorSpaceLinear);
+    PackTextureAtlasSimple(m_AtlasTexture, kDetailAtlasMaxSize, (int)textures.size(), textures.data(),
+                           m_PreloadAtlasRects.data(), 0, false, false);
+}
+
+// Stored patches were indexed unchecked: a grid of the wrong size, or a patch whose density bytes
+// do not match its layers, is mended here so that every later read stays inside.
+void DetailDatabase::CheckPatches()
+{
+    const std::string name = m_Owner != nullptr ? m_Owner->GetName() : std::string();
+    if (m_PatchCount < 0 || m_PatchCount > kDetailMaxPatchCount || m_PatchSamples < kDetailMinPatchSamples ||
+        m_PatchSamples > kDetailMaxPatchSamples)
+    {
+        ErrorString(Format("Terrain data '%s' holds a damaged detail map (%d patches of %d samples); its details are "
+                           "dropped",
+                           name.c_str(), m_PatchCount, m_PatchSamples));
+        m_PatchCount = 0;
+        m_PatchSamples = DetailClamp(m_PatchSamples, kDetailMinPatchSamples, kDetailMaxPatchSamples);
+        m_Patches.clear();
+        return;
+    }
+    const size_t expected = (size_t)m_PatchCount * (size_t)m_PatchCount;
+    if (m_Patches.size() != expected)
+    {
+        ErrorString(Format("Terrain data '%s' holds %zu detail patches for %d x %d; the grid is made to fit",
+                           name.c_str(), m_Patches.size(), m_PatchCount, m_PatchCount));
+        m_Patches.resize(expected);
+    }
+    const size_t area = (size_t)m_PatchSamples * (size_t)m_PatchSamples;
+    for (size_t i = 0; i < m_Patches.size(); ++i)
+    {
+        DetailPatch& patch = m_Patches[i];
+        if (patch.numberOfObjects.size() == patch.layerIndices.size() * area)
+            continue;
+        ErrorString(Format("Terrain data '%s' holds a damaged detail patch %zu (%zu layers, %zu density bytes); it is "
+                           "dropped",
+                           name.c_str(), i, patch.layerIndices.size(), patch.numberOfObjects.size()));
+        patch.layerIndices.clear();
+        patch.numberOfObjects.clear();
+    }
+}
+
+void DetailDatabase::AwakeFromLoadThreaded()
+{
+    m_IsPrototypesDirty = true;
+    GenerateTextureAtlasThreaded();
+}
+
+void DetailDatabase::AwakeFromLoad()
+{
+    CheckPatches();
+    RefreshPrototypes();
+}
+
+bool DetailDatabase::DidThreadedLoadCreateTextureAtlas() const
+{
+    return m_AtlasTexture != nullptr && m_AtlasTexture->GetInstanceID() == 0;
+}
+
+Texture2D* DetailDatabase::GetAtlasTexture() const
+{
+    if (m_AtlasTextureID != 0 && Object::IDToPointer(m_AtlasTextureID) != m_AtlasTexture)
+        return nullptr;
+    return m_AtlasTexture;
+}
+
+void DetailDatabase::DestroyAtlas()
+{
+    if (m_AtlasTextureID != 0)
+    {
+        if (Object* registered = Object::IDToPointer(m_AtlasTextureID))
+            if (registered == m_AtlasTexture)
+                DestroySingleObject(registered);
+    }
+    else if (m_AtlasTexture != nullptr)
+        delete_object_internal(m_AtlasTexture);
+    m_AtlasTexture = nullptr;
+    m_AtlasTextureID = 0;
+    m_PreloadAtlasRects.clear();
+}
+
+void DetailDatabase::MainThreadCleanup()
+{
+    DestroyAtlas();
+}
