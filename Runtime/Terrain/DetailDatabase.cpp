@@ -6,12 +6,17 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Math/FloatConversion.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/PerlinNoise.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace
@@ -492,4 +497,204 @@ void DetailDatabase::DestroyAtlas()
 void DetailDatabase::MainThreadCleanup()
 {
     DestroyAtlas();
+}
+
+namespace
+{
+const size_t kDetailMaxVertices = 50000;
+
+// The 8 × 8 ordered-dither matrix, 0-based.
+const UInt8 kDitherTable[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+
+float DitherThreshold(int x, int y)
+{
+    return ((float)kDitherTable[y & 7][x & 7] + 0.5f) / 64.0f;
+}
+
+UInt8 ColorByte(float dry, float healthy, float w)
+{
+    const float c = std::min(1.0f, std::max(0.0f, dry * (1.0f - w) + healthy * w));
+    return (UInt8)(c * 255.0f + 0.5f);
+}
+
+UInt8 Modulate(UInt8 prototype, UInt8 instance)
+{
+    return (UInt8)(((unsigned)prototype * ((unsigned)instance + 1u)) >> 8);
+}
+
+bool Builds(const DetailPrototype* prototype, int renderMode)
+{
+    return prototype != nullptr && prototype->renderMode == renderMode && !prototype->vertices.empty();
+}
+} // namespace
+
+void DetailDatabase::ComputeVertexAndTriangleCount(const DetailPatch& patch, int renderMode, float density,
+                                                   size_t& vertexCount, size_t& indexCount) const
+{
+    vertexCount = 0;
+    indexCount = 0;
+    const int s = m_PatchSamples;
+    const size_t area = (size_t)s * (size_t)s;
+    for (size_t k = 0; k < patch.layerIndices.size(); ++k)
+    {
+        const int layer = patch.layerIndices[k];
+        const DetailPrototype* prototype = layer < (int)m_DetailPrototypes.size() ? &m_DetailPrototypes[layer] : nullptr;
+        if (!Builds(prototype, renderMode))
+            continue;
+        const UInt8* bytes = patch.numberOfObjects.data() + k * area;
+        size_t wanted = 0;
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x)
+                if (const UInt8 d = bytes[(size_t)y * s + x])
+                    wanted += (size_t)std::max(0, (int)((float)d * density + DitherThreshold(x, y)));
+        const size_t n = prototype->vertices.size();
+        const size_t count = std::min(wanted, (kDetailMaxVertices - vertexCount) / n);
+        vertexCount += count * n;
+        indexCount += count * prototype->triangles.size();
+    }
+}
+
+Mesh* DetailDatabase::BuildMesh(int x, int y, const Vector3f& size, int renderMode, float density)
+{
+    size_t vertexCount = 0, indexCount = 0;
+    ComputeVertexAndTriangleCount(GetPatch(x, y), renderMode, density, vertexCount, indexCount);
+    if (vertexCount == 0 || indexCount == 0)
+        return nullptr;
+    Mesh* mesh = dynamic_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    mesh->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    mesh->SetHideFlags(kDetailHideFlags);
+    GenerateMesh(*mesh, x, y, size, renderMode, density, vertexCount, indexCount);
+    return mesh;
+}
+
+void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vector3f& size, int renderMode,
+                                  float density, size_t vertexCount, size_t indexCount)
+{
+    const DetailPatch& patch = GetPatch(patchX, patchY);
+    const Heightmap& heightmap = m_Owner->GetHeightmap();
+    const int s = m_PatchSamples;
+    const int n = m_PatchCount;
+    const size_t area = (size_t)s * (size_t)s;
+    const float invResolution = 1.0f / (float)(s * n);
+    const bool billboard = renderMode == kDetailBillboard;
+
+    std::vector<Vector3f> positions(vertexCount), normals(vertexCount);
+    std::vector<ColorRGBA32> colors(vertexCount);
+    std::vector<Vector2f> uvs(vertexCount), uvs1(vertexCount);
+    std::vector<Vector4f> tangents(billboard ? vertexCount : 0);
+    std::vector<UInt16> indices(indexCount);
+    size_t v = 0, t = 0;
+    float largestHalfWidth = 0.0f, largestHeight = 0.0f;
+
+    for (size_t k = 0; k < patch.layerIndices.size(); ++k)
+    {
+        const int layer = patch.layerIndices[k];
+        const DetailPrototype* prototype = layer < (int)m_DetailPrototypes.size() ? &m_DetailPrototypes[layer] : nullptr;
+        if (!Builds(prototype, renderMode))
+            continue;
+        const size_t pv = prototype->vertices.size();
+        const size_t pi = prototype->triangles.size();
+        const UInt8* bytes = patch.numberOfObjects.data() + k * area;
+        for (int y = 0; y < s; ++y)
+        {
+            for (int x = 0; x < s; ++x)
+            {
+                const size_t byteIndex = k * area + (size_t)y * s + x;
+                const UInt8 d = bytes[(size_t)y * s + x];
+                if (d == 0)
+                    continue;
+                m_Random.SetSeed((UInt32)((patchX * n + patchY) * 1013 + (int)byteIndex));
+                const int room = (int)((kDetailMaxVertices - v) / pv);
+                int instances = (int)(DitherThreshold(x, y) + (float)std::min(room, (int)d) * density);
+                for (; instances > 0; --instances)
+                {
+                    // Never past what was counted.
+                    if (v + pv > vertexCount || t + pi > indexCount)
+                        break;
+                    const float r1 = m_Random.GetFloat();
+                    const float r2 = m_Random.GetFloat();
+                    const float nx = r1 * invResolution + (float)x * invResolution + (float)patchX / (float)n;
+                    const float nz = r2 * invResolution + (float)y * invResolution + (float)patchY / (float)n;
+                    const Vector3f root(size.x * nx, heightmap.GetInterpolatedHeight(nx, nz), size.z * nz);
+                    const float w = (PerlinNoise::Noise(root.x * prototype->noiseSpread, root.z * prototype->noiseSpread) +
+                                     0.69f) /
+                                    1.483f;
+                    const ColorRGBA32 tint(ColorByte(prototype->dryColor.r, prototype->healthyColor.r, w),
+                                           ColorByte(prototype->dryColor.g, prototype->healthyColor.g, w),
+                                           ColorByte(prototype->dryColor.b, prototype->healthyColor.b, w),
+                                           ColorByte(prototype->dryColor.a, prototype->healthyColor.a, w));
+                    for (size_t i = 0; i < pv; ++i)
+                    {
+                        const ColorRGBA32& c = prototype->colors[i];
+                        colors[v + i] = ColorRGBA32(Modulate(c.r, tint.r), Modulate(c.g, tint.g), Modulate(c.b, tint.b),
+                                                    Modulate(c.a, tint.a));
+                        uvs[v + i] = prototype->uvs[i];
+                        uvs1[v + i] = Vector2f(nx, nz);
+                    }
+                    if (billboard)
+                    {
+                        const float hw = ((prototype->maxWidth - prototype->minWidth) * 0.5f) * w + prototype->minWidth * 0.5f;
+                        const float h = (prototype->maxHeight - prototype->minHeight) * w + prototype->minHeight;
+                        largestHalfWidth = std::max(largestHalfWidth, hw);
+                        largestHeight = std::max(largestHeight, h);
+                        const Vector4f corners[4] = {Vector4f(-hw, 0, 0, 0), Vector4f(-hw, h, 0, 0), Vector4f(hw, h, 0, 0),
+                                                     Vector4f(hw, 0, 0, 0)};
+                        const Vector3f normal = heightmap.GetInterpolatedNormal(nx, nz);
+                        for (size_t i = 0; i < pv; ++i)
+                        {
+                            positions[v + i] = root;
+                            normals[v + i] = normal;
+                            // Only the quad's four corners spread out; further vertices stay at the root.
+                            tangents[v + i] = i < 4 ? corners[i] : Vector4f(0, 0, 0, 0);
+                        }
+                    }
+                    else
+                    {
+                        const float r3 = m_Random.GetFloat();
+                        const Quaternionf rotation(0.0f, std::sin(r3 * kPI), 0.0f, std::cos(r3 * kPI));
+                        const float width = prototype->minWidth * (1.0f - w) + prototype->maxWidth * w;
+                        const float height = prototype->minHeight * (1.0f - w) + prototype->maxHeight * w;
+                        const Vector3f scale(width, height, width);
+                        const bool lit = renderMode == kDetailMeshLit;
+                        const Vector3f terrainNormal = lit ? Vector3f(0, 1, 0) : heightmap.GetInterpolatedNormal(nx, nz);
+                        for (size_t i = 0; i < pv; ++i)
+                        {
+                            positions[v + i] = root + RotateVectorByQuat(rotation, Scale(prototype->vertices[i], scale));
+                            normals[v + i] = lit ? RotateVectorByQuat(rotation, prototype->normals[i]) : terrainNormal;
+                        }
+                    }
+                    for (size_t i = 0; i < pi; ++i)
+                        indices[t + i] = (UInt16)(prototype->triangles[i] + v);
+                    v += pv;
+                    t += pi;
+                }
+            }
+        }
+    }
+
+    mesh.Clear(true);
+    mesh.SetVertices(positions.data(), v);
+    mesh.SetNormals(normals.data(), v);
+    mesh.SetColors(colors.data(), v);
+    mesh.SetUv(0, uvs.data(), v);
+    mesh.SetUv(1, uvs1.data(), v);
+    if (billboard)
+        mesh.SetTangents(tangents.data(), v);
+    mesh.SetIndices(indices.data(), (unsigned)t, 0, kPrimitiveTriangles);
+    mesh.RecalculateBounds();
+    if (billboard)
+    {
+        const float tallest = largestHeight;
+        const float reach = std::max(tallest, largestHalfWidth);
+        AABB bounds = mesh.GetBounds();
+        bounds.GetExtent() += Vector3f(reach, tallest * 0.5f, reach);
+        bounds.GetCenter().y += tallest * 0.5f;
+        mesh.SetBounds(bounds);
+    }
 }

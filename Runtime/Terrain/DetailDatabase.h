@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+class Mesh;
 class TerrainData;
 
 // A float colour stored as "ColorRGBA" (r, g, b, a).
@@ -195,6 +196,15 @@ class DetailDatabase
     void MainThreadCleanup();
     Texture2D* GetAtlasTexture() const;
     void SetDirty() {}
+
+    // The mesh of every instance of one patch and render mode at a density (0..1), in
+    // terrain-local space; null when it would be empty. The caller destroys it.
+    Mesh* BuildMesh(int x, int y, const Vector3f& size, int renderMode, float density);
+    // Vertices and 16-bit indices of that mesh, at most 50,000 vertices.
+    void ComputeVertexAndTriangleCount(const DetailPatch& patch, int renderMode, float density, size_t& vertexCount,
+                                       size_t& indexCount) const;
+    void GenerateMesh(Mesh& mesh, int x, int y, const Vector3f& size, int renderMode, float density,
+                      size_t vertexCount, size_t indexCount);
 
     std::vector<DetailPatch> m_Patches;
     std::vector<DetailPrototype> m_DetailPrototypes;
