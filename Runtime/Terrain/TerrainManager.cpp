@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -179,8 +180,10 @@ void TerrainManager::CullAllTerrains(int cullingMask)
             record->terrainRenderer->RenderStep3(record->camera, layer, terrain->m_CastShadows, materials.data(),
                                                  (int)materials.size(), base);
         }
-        // Grass and trees have inert renderers so far: nothing of theirs is queued.
-        (void)DrawsDetails(*terrain);
+        if (DrawsDetails(*terrain))
+            record->detailRenderer->Render(record->camera, terrain->m_DetailObjectDistance, layer,
+                                           terrain->m_DetailObjectDensity, terrain->m_CollectDetailPatches);
+        // Trees have an inert renderer so far: nothing of theirs is queued.
         if (DrawsTrees(*terrain))
             GetTreeProbeIndex(*terrain);
     }

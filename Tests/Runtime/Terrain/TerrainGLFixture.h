@@ -30,7 +30,10 @@ class TerrainGLTest : public CameraSceneGLTest
         // Both faces, so that a terrain seen from below shows its cracks against the sky. One
         // shader object per name: the registry keeps one name per shader.
         for (const char* name : {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass",
-                                 "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Diffuse"})
+                                 "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Diffuse",
+                                 "Hidden/TerrainEngine/Details/BillboardWavingDoublePass",
+                                 "Hidden/TerrainEngine/Details/Vertexlit",
+                                 "Hidden/TerrainEngine/Details/WavingDoublePass"})
         {
             Shader& white = Produce<Shader>();
             white.SetScript("Shader \"White\" { SubShader { Pass { Cull Off Color (1,1,1,1) } } }");
