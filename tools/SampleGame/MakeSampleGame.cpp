@@ -131,6 +131,7 @@
 #include "Runtime/NavMesh/NavMeshSettings.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Projector.h"
@@ -149,6 +150,7 @@
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Utilities/SpookyHash.h"
 #include "Runtime/Math/FloatConversion.h"
+#include "Runtime/Math/Quaternion.h"
 #include "PlatformDependent/Linux/GIKit/KitBlocks.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -597,13 +599,14 @@ Texture2D* MakeCrateTexture()
 
 // A unit cube of 24 vertices, each face its own four corners with the face's normal and the
 // whole texture, clockwise from outside (the engine's front faces).
-Mesh* MakeCrateMesh()
+// A readable 1 m cube about its centre: 24 vertices with normals and uv, no colours.
+Mesh* MakeCubeMesh(const char* name)
 {
     Mesh* mesh = static_cast<Mesh*>(Produce(Mesh::GetClassIDStatic()));
     if (mesh == nullptr)
         return nullptr;
     mesh->Reset();
-    mesh->SetName("Crate");
+    mesh->SetName(name);
     struct Face
     {
         Vector3f normal, right, up; // right x up points into the cube
@@ -638,6 +641,15 @@ Mesh* MakeCrateMesh()
     mesh->SetSubMeshCount(1);
     mesh->SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);
     mesh->RecalculateBounds();
+    mesh->SetIsReadable(true);
+    return mesh;
+}
+
+Mesh* MakeCrateMesh()
+{
+    Mesh* mesh = MakeCubeMesh("Crate");
+    if (mesh == nullptr)
+        return nullptr;
     mesh->SetIsReadable(false);
     // Its hull is cooked as it loads, before its vertices leave memory: a mesh collider uses it.
     mesh->m_MeshUsageFlags = 2;
@@ -1898,11 +1910,15 @@ int main(int argc, char** argv)
         mapper->AddBuiltinShader(named.first, PPtr<Shader>(builtinShaders[named.second]));
     // New primitives' default material finds its shader by this name.
     mapper->AddBuiltinShader("Standard", PPtr<Shader>(builtinShaders[kStandardShaderLocalID]));
-    // The terrain's first pass, add pass and base map find theirs by these names.
+    // The terrain's first pass, add pass and base map, and its three detail modes, find theirs by
+    // these names.
     const std::pair<const char*, const char*> terrainShaders[] = {
         {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", kSampleTerrainFirstPassShader},
         {"Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", kSampleTerrainAddPassShader},
-        {"Diffuse", kSampleLegacyDiffuseShader}};
+        {"Diffuse", kSampleLegacyDiffuseShader},
+        {"Hidden/TerrainEngine/Details/BillboardWavingDoublePass", kSampleDetailBillboardShader},
+        {"Hidden/TerrainEngine/Details/Vertexlit", kSampleDetailVertexLitShader},
+        {"Hidden/TerrainEngine/Details/WavingDoublePass", kSampleDetailWavingShader}};
     for (const auto& named : terrainShaders)
     {
         Shader& shader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
@@ -2960,6 +2976,39 @@ int main(int argc, char** argv)
     secondSharedAssets.Add(alphamap);
     splats.m_AlphaTextures.push_back(PPtr<Texture2D>(&alphamap));
     splats.Init(16, 16);
+    // "Sample Detail", a prefab of the readable "Sample Box" with one material, is the one detail
+    // layer: vertex-lit mesh, 6 wide and 1 high, magenta, one object at detail sample (2, 13) of 16 x
+    // 16 (2 x 2 patches of 8, 2 m a sample). The player builds its instance as it draws.
+    Mesh* detailBox = MakeCubeMesh("Sample Box");
+    if (detailBox == nullptr)
+        return Fail("the detail box could not be made");
+    secondSharedAssets.Add(*detailBox);
+    Orvex::Material& detailMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    detailMaterial.SetName("Sample Detail");
+    secondSharedAssets.Add(detailMaterial);
+    // Inactive, as a prefab stays: it is read, never drawn itself.
+    Orvex::GameObject& detailPrefab =
+        CreateGameObjectWithHideFlags("Sample Detail", false, 0, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    detailPrefab.QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(detailBox));
+    detailPrefab.QueryComponent<MeshRenderer>()->SetMaterialCount(1);
+    detailPrefab.QueryComponent<MeshRenderer>()->SetMaterial(PPtr<Orvex::Material>(&detailMaterial), 0);
+    secondSharedAssets.Add(detailPrefab);
+    for (int i = 0; i < detailPrefab.GetComponentCount(); ++i)
+        secondSharedAssets.Add(detailPrefab.GetComponentAtIndex(i));
+    DetailDatabase& details = terrainData.GetDetailDatabase();
+    details.SetDetailResolution(16, 8);
+    DetailPrototype detail;
+    detail.prototype = PPtr<Orvex::GameObject>(&detailPrefab);
+    detail.usePrototypeMesh = 1;
+    detail.renderMode = kDetailMeshLit;
+    detail.minWidth = detail.maxWidth = 6.0f;
+    detail.minHeight = detail.maxHeight = 1.0f;
+    detail.healthyColor = detail.dryColor = ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f);
+    details.m_DetailPrototypes.push_back(detail);
+    DetailPatch& detailPatch = details.m_Patches[0 + 1 * 2];
+    detailPatch.layerIndices.push_back(0);
+    detailPatch.numberOfObjects.assign(64, 0);
+    detailPatch.numberOfObjects[5 * 8 + 2] = 1;
     secondSharedAssets.Add(terrainData);
     // "Terrain" shows it at (300, 0, 300) on layer 15. Joining the scene it finds its shaders by name,
     // here in the game's own registry.
@@ -2993,6 +3042,16 @@ int main(int argc, char** argv)
     secondLevel.Add(terrainCamera);
     for (int i = 0; i < terrainCamera.GetComponentCount(); ++i)
         secondLevel.Add(terrainCamera.GetComponentAtIndex(i));
+    // "Sample Wind": a steady directional wind along +x.
+    Orvex::GameObject& sampleWind = CreateGameObject("Sample Wind", "Transform", "WindZone", nullptr);
+    sampleWind.QueryComponentTransform()->SetLocalRotation(EulerToQuaternion(Vector3f(0.0f, 90.0f * kDeg2Rad, 0.0f)));
+    WindZone& wind = *sampleWind.QueryComponent<WindZone>();
+    wind.m_WindMain = 0.6f;
+    wind.m_WindTurbulence = 0.2f;
+    wind.m_WindPulseMagnitude = 0.0f;
+    secondLevel.Add(sampleWind);
+    for (int i = 0; i < sampleWind.GetComponentCount(); ++i)
+        secondLevel.Add(sampleWind.GetComponentAtIndex(i));
 
     // Level 1's "Net": the multiplayer pair's host or client, by the environment and command line.
     MonoScript* netScript = MakeScript("Net");

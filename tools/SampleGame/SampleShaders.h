@@ -200,6 +200,24 @@ inline const char kSampleTerrainFirstPassShader[] = SAMPLE_TERRAIN_SPLAT_SHADER(
 inline const char kSampleTerrainAddPassShader[] =
     SAMPLE_TERRAIN_SPLAT_SHADER("Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Blend One One");
 #undef SAMPLE_TERRAIN_SPLAT_SHADER
+// The terrain's detail shaders, unlit: the vertex colour only (the atlas and the wind unused).
+#define SAMPLE_TERRAIN_DETAIL_SHADER(NAME)                                                                       \
+    "Shader \"" NAME "\" {\n"                                                                                     \
+    "  SubShader { Pass { Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"                                 \
+    "varying vec4 tint;\n"                                                                                         \
+    "#ifdef VERTEX\n"                                                                                              \
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; tint = gl_Color; }\n"                 \
+    "#endif\n"                                                                                                     \
+    "#ifdef FRAGMENT\n"                                                                                            \
+    "void main() { gl_FragColor = vec4(tint.rgb, 1.0); }\n"                                                       \
+    "#endif\n"                                                                                                     \
+    "\" } } } }\n"                                                                                                 \
+    "}\n"
+inline const char kSampleDetailBillboardShader[] =
+    SAMPLE_TERRAIN_DETAIL_SHADER("Hidden/TerrainEngine/Details/BillboardWavingDoublePass");
+inline const char kSampleDetailVertexLitShader[] = SAMPLE_TERRAIN_DETAIL_SHADER("Hidden/TerrainEngine/Details/Vertexlit");
+inline const char kSampleDetailWavingShader[] = SAMPLE_TERRAIN_DETAIL_SHADER("Hidden/TerrainEngine/Details/WavingDoublePass");
+#undef SAMPLE_TERRAIN_DETAIL_SHADER
 inline const char kSampleLegacyDiffuseShader[] =
     "Shader \"Legacy Shaders/Diffuse\" {\n"
     "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"

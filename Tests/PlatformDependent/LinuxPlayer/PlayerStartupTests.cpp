@@ -2112,7 +2112,8 @@ TEST(SampleGameTest, TheNavigationAgentWalksAroundTheBlock)
 // relative to its own position. Then the camera draws it from 30 m above its middle (about 0.54 m a
 // pixel, +z up): patch (1, 1), the only one within the base-map distance, shows layer B as it is;
 // the others show the base map, whose blend gives layer A as (199, 99, 49) and layer B as
-// (39, 159, 79); beyond the -x edge is black. No terrain shader is missing.
+// (39, 159, 79); beyond the -x edge is black. The one detail object, a magenta 6 x 1 x 6 slab about
+// (305, 327), covers (11, 11). No terrain shader is missing.
 TEST(SampleGameTest, TheTerrainScriptReadsTheSampleTerrainData)
 {
     ExpectSampleShot("Wrote Terrain.png\n", "Terrain.png", 64, 64,
@@ -2120,7 +2121,8 @@ TEST(SampleGameTest, TheTerrainScriptReadsTheSampleTerrainData)
                       {24, 24, {199, 99, 49}},
                       {44, 44, {39, 159, 79}},
                       {44, 20, {40, 160, 80}},
-                      {0, 32, {0, 0, 0}}},
+                      {0, 32, {0, 0, 0}},
+                      {11, 11, {255, 0, 255}}},
                      {"TerrainData 33 0.2560 0.1590\n", "Terrain SampleHeight 0.2560 0.1590 2.0480 0.0000\n"},
                      {"Unable to find shaders", "splatdatabase", "Terrain splat", "base map"});
 }
