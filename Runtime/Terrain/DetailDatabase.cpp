@@ -168,6 +168,30 @@ int DetailDatabase::GetSupportedLayers(int xBase, int yBase, int width, int heig
     return (int)found.size();
 }
 
+namespace
+{
+// visit(byte index in the patch's block, index in the caller's rectangle) for every sample of a
+// visited patch's local ranges that lies inside the rectangle.
+template <class Visit>
+void ForEachSampleInside(int s, int j, int i, int x0, int x1, int y0, int y1, int xBase, int yBase, int width,
+                         int height, Visit visit)
+{
+    for (int y = y0; y < y1; ++y)
+    {
+        const int mapY = i * s + y;
+        if (mapY < yBase || mapY >= yBase + height)
+            continue;
+        for (int x = x0; x < x1; ++x)
+        {
+            const int mapX = j * s + x;
+            if (mapX < xBase || mapX >= xBase + width)
+                continue;
+            visit((size_t)y * s + x, (size_t)(mapY - yBase) * (size_t)width + (size_t)(mapX - xBase));
+        }
+    }
+}
+} // namespace
+
 void DetailDatabase::GetLayer(int xBase, int yBase, int width, int height, int layer, int* out) const
 {
     const int s = m_PatchSamples;
@@ -177,20 +201,9 @@ void DetailDatabase::GetLayer(int xBase, int yBase, int width, int height, int l
         const int k = FindLocalLayer(patch, layer);
         if (k < 0)
             return;
-        for (int y = y0; y < y1; ++y)
-        {
-            const int mapY = i * s + y;
-            if (mapY < yBase || mapY >= yBase + height)
-                continue;
-            for (int x = x0; x < x1; ++x)
-            {
-                const int mapX = j * s + x;
-                if (mapX < xBase || mapX >= xBase + width)
-                    continue;
-                out[(size_t)(mapY - yBase) * (size_t)width + (size_t)(mapX - xBase)] =
-                    patch.numberOfObjects[k * area + (size_t)y * s + x];
-            }
-        }
+        const UInt8* bytes = patch.numberOfObjects.data() + k * area;
+        ForEachSampleInside(s, j, i, x0, x1, y0, y1, xBase, yBase, width, height,
+                            [&](size_t local, size_t at) { out[at] = bytes[local]; });
     });
 }
 
@@ -215,25 +228,14 @@ void DetailDatabase::SetLayer(int xBase, int yBase, int width, int height, int l
                 patch.numberOfObjects.resize(patch.numberOfObjects.size() + area, 0);
             }
             UInt8* bytes = patch.numberOfObjects.data() + k * area;
-            for (int y = y0; y < y1; ++y)
-            {
-                const int mapY = i * s + y;
-                if (mapY < yBase || mapY >= yBase + height)
-                    continue;
-                for (int x = x0; x < x1; ++x)
+            ForEachSampleInside(s, j, i, x0, x1, y0, y1, xBase, yBase, width, height, [&](size_t local, size_t at) {
+                const UInt8 value = (UInt8)DetailClamp(in[at], 0, 255);
+                if (bytes[local] != value)
                 {
-                    const int mapX = j * s + x;
-                    if (mapX < xBase || mapX >= xBase + width)
-                        continue;
-                    const UInt8 value =
-                        (UInt8)DetailClamp(in[(size_t)(mapY - yBase) * (size_t)width + (size_t)(mapX - xBase)], 0, 255);
-                    if (bytes[(size_t)y * s + x] != value)
-                    {
-                        bytes[(size_t)y * s + x] = value;
-                        patch.dirty = true;
-                    }
+                    bytes[local] = value;
+                    patch.dirty = true;
                 }
-            }
+            });
             if (std::all_of(bytes, bytes + area, [](UInt8 b) { return b == 0; }))
                 RemoveLocalLayerIndex(patch, k, area);
         });
@@ -679,6 +681,11 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vect
     }
 
     mesh.Clear(true);
+    // One layout for every channel, so that each copy below writes in place.
+    const UInt32 channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) |
+                            (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1) |
+                            (billboard ? 1u << kShaderChannelTangent : 0u);
+    mesh.ResizeVertices((unsigned)v, channels);
     mesh.SetVertices(positions.data(), v);
     mesh.SetNormals(normals.data(), v);
     mesh.SetColors(colors.data(), v);

@@ -171,6 +171,18 @@ template <class Heights> Vector3f SobelNormal(const Heights& h, int x, int z, fl
                      sz;
     return Normalize(Vector3f(-dx, 8, -dz));
 }
+
+// The same sums over a block of samples, h(a, b) = block[a][b].
+inline Vector3f BlockSobelNormal(const float (&h)[4][4], int x, int z, float sx, float sz)
+{
+    const float dx = (h[x + 1][z - 1] + 2 * h[x + 1][z] + h[x + 1][z + 1] - h[x - 1][z - 1] - 2 * h[x - 1][z] -
+                      h[x - 1][z + 1]) /
+                     sx;
+    const float dz = (h[x - 1][z + 1] + 2 * h[x][z + 1] + h[x + 1][z + 1] - h[x - 1][z - 1] - 2 * h[x][z - 1] -
+                      h[x + 1][z - 1]) /
+                     sz;
+    return Normalize(Vector3f(-dx, 8, -dz));
+}
 } // namespace
 
 Vector3f Heightmap::CalculateNormalSobel(int x, int z) const
@@ -193,8 +205,17 @@ Vector3f Heightmap::GetInterpolatedNormal(float x, float z) const
     const float fx = GridPosition(x, m_Width), fz = GridPosition(z, m_Height);
     const int ix = (int)fx, iz = (int)fz;
     const float tx = fx - (float)ix, tz = fz - (float)iz;
-    const Vector3f a = CalculateNormalSobel(ix, iz), b = CalculateNormalSobel(ix + 1, iz);
-    const Vector3f c = CalculateNormalSobel(ix, iz + 1), d = CalculateNormalSobel(ix + 1, iz + 1);
+    // The four corners' Sobel normals share one 4 × 4 block of samples, read once (unclamped
+    // inside the grid).
+    float block[4][4];
+    const bool inside = ix >= 1 && iz >= 1 && ix + 2 <= m_Width - 1 && iz + 2 <= m_Height - 1;
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b)
+            block[a][b] = inside ? LocalHeight(ix - 1 + a, iz - 1 + b) : ClampedHeight(ix - 1 + a, iz - 1 + b);
+    const Vector3f a = BlockSobelNormal(block, 1, 1, m_Scale.x, m_Scale.z);
+    const Vector3f b = BlockSobelNormal(block, 2, 1, m_Scale.x, m_Scale.z);
+    const Vector3f c = BlockSobelNormal(block, 1, 2, m_Scale.x, m_Scale.z);
+    const Vector3f d = BlockSobelNormal(block, 2, 2, m_Scale.x, m_Scale.z);
     const Vector3f blended = (a * (1 - tx) + b * tx) * (1 - tz) + (c * (1 - tx) + d * tx) * tz;
     return Normalize(blended);
 }
