@@ -6,7 +6,9 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GameTime.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Tests/Runtime/Terrain/TerrainGLFixture.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +111,63 @@ TEST_F(DetailRendererTests, WithoutCollectingEveryPatchIsBuiltOnceAndKept)
     renderer.Render(&camera, 20.0f, 0, 0.0f, false);
     EXPECT_EQ(64u, renderer.GetPatchCache(kDetailMeshLit).size());
     EXPECT_TRUE(Built(renderer, kDetailMeshLit).empty());
+}
+
+void HalfSecondFrames(GameTimeValues& values)
+{
+    values.deltaTime = 0.5f;
+}
+
+// The block of the vertex-lit mode has no waving amount; the waving phase moves only while playing.
+TEST_F(DetailRendererTests, TheQueuedPatchesCarryTheDetailBlock)
+{
+    TerrainData& data = Planted(64.0f, 8);
+    DetailDatabase& details = data.GetDetailDatabase();
+    details.m_WavingGrassStrength = 2.0f;
+    details.m_WavingGrassSpeed = 0.5f;
+    details.m_WavingGrassAmount = 0.5f;
+    DetailRenderer renderer(PPtr<TerrainData>(&data), Vector3f::zero, 3);
+    Camera& camera = DownCamera(Vector3f(4.0f, 12.0f, 4.0f));
+    SetGameTimeQuery(HalfSecondFrames);
+    SetIsWorldPlaying(false);
+    renderer.Render(&camera, 20.0f, 0, 1.0f, true);
+    EXPECT_EQ(0.0f, renderer.GetWavingTime());
+    camera.GetIntermediateRenderers().Clear();
+    SetIsWorldPlaying(true);
+    renderer.Render(&camera, 20.0f, 0, 1.0f, true);
+    SetGameTimeQuery(nullptr);
+    // 0.5 s × strength 2 × 0.05.
+    EXPECT_FLOAT_EQ(0.05f, renderer.GetWavingTime());
+
+    IntermediateRenderers& queued = camera.GetIntermediateRenderers();
+    ASSERT_GT(queued.GetRendererCount(), 0);
+    Glintwork::FastPropertyName wave, distance, cameraUp;
+    wave.Init("_WaveAndDistance");
+    distance.Init("_maxDistanceSqr");
+    cameraUp.Init("_CameraUp");
+    for (int i = 0; i < queued.GetRendererCount(); ++i)
+    {
+        BaseRenderer& queuedRenderer = *queued.GetSceneNodes()[i].renderer;
+        EXPECT_EQ(renderer.GetModeMaterial(kDetailMeshLit), (Orvex::Material*)queuedRenderer.GetMaterial(0));
+        const MaterialPropertyBlock* block = queuedRenderer.GetCustomProperties();
+        ASSERT_NE(nullptr, block);
+        const float* w = block->FindVector(wave);
+        ASSERT_NE(nullptr, w);
+        EXPECT_FLOAT_EQ(0.05f, w[0]);
+        EXPECT_FLOAT_EQ(0.2f, w[1]);
+        EXPECT_EQ(0.0f, w[2]);
+        EXPECT_EQ(400.0f, w[3]);
+        EXPECT_EQ(400.0f, *block->FindFloat(distance));
+        // Looking straight down, world up has nothing across the view: the billboards' up is zero.
+        const float* up = block->FindVector(cameraUp);
+        EXPECT_EQ(0.0f, up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
+    }
+    EXPECT_FLOAT_EQ(0.375f, renderer.GetModeMaterial(kDetailMeshLit)->GetFloat([] {
+        Glintwork::FastPropertyName cutoff;
+        cutoff.Init("_Cutoff");
+        return cutoff;
+    }()));
+    queued.Clear();
 }
 
 // The sample game's detail: one magenta slab 6 wide about (305, 327) over the white terrain, drawn
