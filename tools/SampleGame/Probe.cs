@@ -536,6 +536,14 @@ public class Probe : VudiDoverezor
             foreach (RaycastHit2D hit in Physics2D.RaycastAll(new Vector2(-0.75f, 0), new Vector2(0, -1), 1))
                 under += " " + hit.collider.name;
             Console.WriteLine(under);
+            // Down through the 2D crate into the ground, into three slots.
+            RaycastHit2D[] slots = new RaycastHit2D[3];
+            int count = Physics2D.RaycastNonAlloc(new Vector2(-1, 1), new Vector2(0, -1), slots, 5);
+            string met = "Physics2D RaycastNonAlloc " + count;
+            for (int i = 0; i < count; ++i)
+                met += " " + slots[i].collider.name;
+            Console.WriteLine(met);
+            Console.WriteLine("Physics2D gravity " + Physics2D.gravity.y.ToString("F2"));
         }
         // The sky facing +Z, then turned to face +X; batch mode draws no frame by itself.
         if (m_Frames == 4 || m_Frames == 5)

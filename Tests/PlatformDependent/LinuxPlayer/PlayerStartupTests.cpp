@@ -1517,8 +1517,12 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         EXPECT_EQ(CountOf(run.output, "Body2D fixed 10 y -0.016\n"), 1u) << run.output;
         // Sparks' start colour in 8-bit steps and space 2 read as world, set after its picture.
         EXPECT_EQ(CountOf(run.output, "Particles startColor 0.502 space 1\n"), 1u) << run.output;
-        // Under the ray beside the 2D crate lies only the ground.
-        EXPECT_EQ(CountOf(run.output, "Particle x 1.192\nRaycast2D Ground2D\n"), 1u) << run.output;
+        // Under the ray beside the 2D crate lies only the ground; the one through it meets the crate,
+        // then the ground.
+        EXPECT_EQ(CountOf(run.output, "Particle x 1.192\nRaycast2D Ground2D\nPhysics2D RaycastNonAlloc 2 Crate2D "
+                                      "Ground2D\nPhysics2D gravity -9.81\n"),
+                  1u)
+            << run.output;
         // Sparks does not play on awake: stopped and empty the frame before (after the audio line).
         // The logged warning and error come with their source lines between the blocks (and, in
         // a client run, the network's address lines may come in anywhere).
