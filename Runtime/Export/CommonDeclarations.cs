@@ -118,7 +118,6 @@ namespace OrvexEngine
         public float inTangent { get { return m_InTangent; } set { m_InTangent = value; } }
         public float outTangent { get { return m_OutTangent; } set { m_OutTangent = value; } }
     }
-    public struct TreeInstance {}
     // One download cache: its name, bytes used and expiry.
     public struct CacheIndex
     {
@@ -544,9 +543,6 @@ namespace OrvexEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
-    public class DetailPrototype {}
-    public class TreePrototype {}
-    public class SplatPrototype {}
     public class CachedFile {}
     // A managed class holding a native value: m_Ptr, its first field, points at the native instance
     // its constructor makes; the finalizer frees it.

@@ -61,10 +61,10 @@ inline ModuleRegistrationFunc* g_UmbraModuleRegistration = nullptr;
 // Calls the RegisterModule_ functions above in that order, UI's slot first and NScreen's second.
 void RegisterStaticallyLinkedModules();
 
-// The binding registrars of the modules, in the order their modules call them. Until the binding
-// subsystems exist each registers nothing and only reports its name to the hook below, which the
-// core registrars of the scripting host share.
-#define ORVEX_MODULE_BINDING_REGISTRARS(X) X(ExportTerrainPhysics)
+// The binding registrars of the modules still standing in, in the order their modules call them:
+// each registers nothing and only reports its name to the hook below, which the core registrars of
+// the scripting host share. None is left; every module's registrar has its slot.
+#define ORVEX_MODULE_BINDING_REGISTRARS(X)
 // The animator's and its controllers' calls, in the animator library.
 void ExportRuntimeAnimatorControllerBindings();
 void ExportAnimatorBindings();
@@ -113,6 +113,9 @@ inline void (*g_ExportTerrainsBindings)() = nullptr;
 // The terrain module's TerrainData calls, likewise.
 void ExportTerrainDataBindings();
 inline void (*g_ExportTerrainDataBindings)() = nullptr;
+// The terrain physics module's TerrainCollider calls, likewise.
+void ExportTerrainPhysics();
+inline void (*g_ExportTerrainPhysicsBindings)() = nullptr;
 ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DECLARE_BINDING_REGISTRAR)
 #undef ORVEX_DECLARE_BINDING_REGISTRAR
 

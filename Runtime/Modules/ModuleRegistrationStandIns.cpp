@@ -36,6 +36,11 @@ void ExportTerrains()
     RunBindingSlot(g_ExportTerrainsBindings, "ExportTerrains");
 }
 
+void ExportTerrainPhysics()
+{
+    RunBindingSlot(g_ExportTerrainPhysicsBindings, "ExportTerrainPhysics");
+}
+
 void ExportNavMeshBindings()
 {
     RunBindingSlot(g_ExportNavMeshBindings, "ExportNavMeshBindings");

@@ -464,6 +464,12 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.AudioChorusFilter::get_feedback(0)", "none"},
         {"OrvexEngine.AudioChorusFilter::set_feedback(1)", "none"},
         {"OrvexEngine.WebCamTexture::Internal_CreateWebCamTexture(5)", "none"},
+        // A new material or terrain data connects the wrapper under construction; zero sides are
+        // refused with an error before the collider is used; a null tree list raises first.
+        {"OrvexEngine.PhysicsMaterial2D::Internal_Create(2)", "none"},
+        {"OrvexEngine.PolygonCollider2D::INTERNAL_CALL_CreatePrimitive(4)", "none"},
+        {"OrvexEngine.TerrainData::Internal_Create(1)", "none"},
+        {"OrvexEngine.TerrainData::set_treeInstances(1)", "System.NullReferenceException \"(null)\""},
     };
     const std::vector<std::string> rows = Lines(output.substr(begin + 12, end - begin - 12));
     EXPECT_GT(rows.size(), 100u);
