@@ -30,6 +30,13 @@
 #include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "artifacts/generated/common/modules/TerrainModuleBindings.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -111,6 +118,19 @@ void BareSetObjectFloat(MonoObject*, float value)
 
 float s_BareMaterialFloat = 0.0f;
 
+// The peers of the terrain's height and the 2D body's velocity: the same arguments, one read and
+// one store.
+float s_BareHeights[32] = {};
+float BareGetObjectFloatAt(MonoObject*, const Vector3f& point)
+{
+    return s_BareHeights[(unsigned)point.x & 31];
+}
+Vector2f s_BareVelocity(0.0f, 0.0f);
+void BareSetVector2(MonoObject*, const Vector2f& value)
+{
+    s_BareVelocity = value;
+}
+
 // The peers of the text mesh's colour and the font's character test: the same arguments, one
 // copy or one comparison.
 ColorRGBAf s_BareTextColor(0.0f, 1.0f, 1.0f, 1.0f);
@@ -156,6 +176,8 @@ struct ICallLoops
     MonoObject* material = nullptr;
     MonoObject* light = nullptr;
     MonoObject* agent = nullptr;
+    MonoObject* terrain = nullptr;
+    MonoObject* body2D = nullptr;
     MonoClass* loops = nullptr;
 };
 
@@ -184,6 +206,12 @@ const ICallLoops& Loops()
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareBodyMass", (const void*)&BareBodyMass);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareBodyVelocity", (const void*)&BareBodyVelocity);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareBodyAddForce", (const void*)&BareBodyAddForce);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetObjectFloatAt", (const void*)&BareGetObjectFloatAt);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetVector2", (const void*)&BareSetVector2);
+    // The terrain module's Terrain calls and the 2D physics module's, as the player installs them.
+    InstallTerrainModuleBindings();
+    ExportTerrains();
+    ExportPhysics2DBindings();
     // The navigation module's agent calls, as the player installs them.
     InstallNavMeshModuleBindings();
     ExportNavMeshAgentBindings();
@@ -218,6 +246,29 @@ const ICallLoops& Loops()
     Orvex::GameObject& bodyObject = CreateGameObject("body", "Transform", "Rigidbody", nullptr);
     s_BareBody = bodyObject.QueryComponent<Rigidbody>();
     loops.body = Scripting::ScriptingWrapperFor(s_BareBody);
+    // A terrain of 33 x 33 samples over 32 x 8 x 32 at the origin, the terrain manager's.
+    InitializeModule_Terrain();
+    TerrainData* data = static_cast<TerrainData*>(
+        Object::Produce(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    Object::AllocateAndAssignInstanceID(data);
+    data->Reset();
+    data->GetHeightmap().SetResolution(33);
+    data->GetHeightmap().SetSize(Vector3f(32, 8, 32));
+    data->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    Orvex::GameObject& terrainObject = CreateGameObject("terrain", "Transform", "Terrain", nullptr);
+    Terrain* terrain = terrainObject.QueryComponent<Terrain>();
+    terrain->SetTerrainData(data);
+    loops.terrain = Scripting::ScriptingWrapperFor(terrain);
+    // A dynamic 2D body in the 2D world, with the settings in their slot.
+    InitializeModule_Physics2D();
+    InitializePhysicsManager2D();
+    Physics2DSettings* settings = static_cast<Physics2DSettings*>(
+        Object::Produce(Physics2DSettings::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    settings->Reset();
+    SetManagerPtrInContext(ManagerContext::kPhysics2DSettings, settings);
+    settings->AwakeFromLoad(kAwakeFromLoadDefault);
+    Orvex::GameObject& bodyObject = CreateGameObject("body2D", "Transform", "Rigidbody2D", nullptr);
+    loops.body2D = Scripting::ScriptingWrapperFor(bodyObject.QueryComponent<Rigidbody2D>());
     // A material whose shader declares the float the loop sets, parsed on the OpenGL device.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     MakeMasterGLContext();
@@ -243,6 +294,8 @@ enum LoopSubject
     kOnLight,
     kOnAgent,
     kOnBody,
+    kOnTerrain,
+    kOnBody2D,
 };
 
 void RunLoop(benchmark::State& state, const char* name, LoopSubject subject, int callsPerLoop = kCallsPerLoop)
@@ -259,6 +312,8 @@ void RunLoop(benchmark::State& state, const char* name, LoopSubject subject, int
                          : subject == kOnLight    ? loops.light
                          : subject == kOnAgent    ? loops.agent
                          : subject == kOnBody     ? loops.body
+                         : subject == kOnTerrain  ? loops.terrain
+                         : subject == kOnBody2D   ? loops.body2D
                                                   : loops.gameObject};
     for (auto _ : state)
     {
@@ -349,6 +404,22 @@ void BM_AudioSourceVolumeSet(benchmark::State& state)
 void BM_BareAudioSourceVolumeSet(benchmark::State& state)
 {
     RunLoop(state, "BareAudioSourceVolumeSet", kOnGameObject);
+}
+void BM_TerrainSampleHeight(benchmark::State& state)
+{
+    RunLoop(state, "TerrainSampleHeight", kOnTerrain);
+}
+void BM_BareTerrainSampleHeight(benchmark::State& state)
+{
+    RunLoop(state, "BareTerrainSampleHeight", kOnTerrain);
+}
+void BM_Rigidbody2DVelocitySet(benchmark::State& state)
+{
+    RunLoop(state, "Rigidbody2DVelocitySet", kOnBody2D);
+}
+void BM_BareRigidbody2DVelocitySet(benchmark::State& state)
+{
+    RunLoop(state, "BareRigidbody2DVelocitySet", kOnBody2D);
 }
 void BM_MeshVertexCountGet(benchmark::State& state)
 {
@@ -577,5 +648,15 @@ BENCHMARK(BM_BareRigidbodyAddForce)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectRigidbodyAddForce)
     ->Name("ModuleICallDispatch/DirectCall@RigidbodyAddForce")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerrainSampleHeight)->Name("ModuleICallDispatch/Orvex@TerrainSampleHeight")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareTerrainSampleHeight)
+    ->Name("ModuleICallDispatch/BareInternalCall@TerrainSampleHeight")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rigidbody2DVelocitySet)
+    ->Name("ModuleICallDispatch/Orvex@Rigidbody2DVelocitySet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRigidbody2DVelocitySet)
+    ->Name("ModuleICallDispatch/BareInternalCall@Rigidbody2DVelocitySet")
     ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -308,6 +308,61 @@ namespace OrvexBenchmarks
             return source.volume;
         }
 
+        // The terrain's height under a point moving across it.
+        public static float TerrainSampleHeight(Terrain terrain)
+        {
+            float sum = 0;
+            Vector3 point = new Vector3(0, 0, 0);
+            for (int i = 0; i < kCalls; ++i)
+            {
+                point.x = i & 31;
+                sum += terrain.SampleHeight(point);
+            }
+            return sum;
+        }
+
+        // The peer of the terrain's height: a float internal call on an object and a vector by
+        // reference, behind the same wrapper.
+        public static float BareTerrainSampleHeight(Terrain terrain)
+        {
+            float sum = 0;
+            Vector3 point = new Vector3(0, 0, 0);
+            for (int i = 0; i < kCalls; ++i)
+            {
+                point.x = i & 31;
+                sum += BareSampleHeight(terrain, point);
+            }
+            return sum;
+        }
+
+        static float BareSampleHeight(Terrain terrain, Vector3 point) { return BareGetObjectFloatAt(terrain, ref point); }
+
+        public static float Rigidbody2DVelocitySet(Rigidbody2D body)
+        {
+            Vector2 velocity = new Vector2(0, 1);
+            for (int i = 0; i < kCalls; ++i)
+            {
+                velocity.x = i & 7;
+                body.velocity = velocity;
+            }
+            return velocity.x;
+        }
+
+        // The peer of the body's velocity: a vector stored through a reference, behind the same
+        // property shape.
+        public static float BareRigidbody2DVelocitySet(Rigidbody2D body)
+        {
+            Vector2 velocity = new Vector2(0, 1);
+            for (int i = 0; i < kCalls; ++i)
+            {
+                velocity.x = i & 7;
+                SetBareVelocity(body, velocity);
+            }
+            return velocity.x;
+        }
+
+        static void SetBareVelocity(Rigidbody2D body, Vector2 value) { BareSetVector2(body, ref value); }
+
         public static int MeshVertexCountGet(GameObject unused)
         {
             Mesh mesh = SampleMesh();
@@ -456,6 +511,10 @@ namespace OrvexBenchmarks
         static extern void BareSetObjectFloat(NavMeshAgent agent, float value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void BareSetSourceFloat(AudioSource source, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern float BareGetObjectFloatAt(Terrain terrain, ref Vector3 point);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void BareSetVector2(Rigidbody2D body, ref Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void BareSetFloat(MaterialPropertyBlock block, int name, float value);
         [MethodImpl(MethodImplOptions.InternalCall)]

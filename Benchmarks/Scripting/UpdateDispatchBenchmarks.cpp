@@ -19,6 +19,8 @@
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/Mono/ScriptFrameDriver.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
@@ -202,6 +204,9 @@ int main(int argc, char** argv)
     InstallPhysicsModuleBindings();
     // The text mesh's renderer: without the real class the text mesh would treat a stand-in as one.
     InstallRendererClasses();
+    // The terrain and 2D physics modules, whose classes the module loops use.
+    InstallTerrainClasses();
+    InstallPhysics2DModule();
     if (!StartScripting())
     {
         fprintf(stderr, "The scripting runtime did not start\n");

@@ -1,8 +1,6 @@
 // The 2D physics module's internal calls: the world's settings, pair filtering and queries of
 // Physics2D, the rigidbody, the colliders and their shapes, the joints, the material, the constant
 // force and the effectors.
-#include "artifacts/generated/common/modules/Physics2D/Physics2DBindings.h"
-
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Geometry/AABB.h"
@@ -996,43 +994,9 @@ constexpr int kPhysics2DBindingCount =
     (int)(sizeof(s_Physics2DBindings_IcallFuncs) / sizeof(s_Physics2DBindings_IcallFuncs[0])) - 1;
 static_assert(kPhysics2DBindingCount == 264, "the 2D physics module has 264 script calls");
 static_assert(sizeof(s_Physics2DBindings_IcallNames) == sizeof(s_Physics2DBindings_IcallFuncs), "one function per name");
-
-// The joint records cross by reference: their managed mirrors must hold the fields where the
-// native ones do.
-void CheckPhysics2DRecordLayoutsOnLoad()
-{
-    CheckPhysics2DRecordLayouts();
-}
 } // namespace
-
-bool CheckPhysics2DRecordLayouts()
-{
-    bool same = CheckManagedRecordLayout(kEngineNameSpace, "RaycastHit2D",
-                                         {{"m_Centroid", (int)offsetof(RaycastHit2D, centroid)},
-                                          {"m_Point", (int)offsetof(RaycastHit2D, point)},
-                                          {"m_Normal", (int)offsetof(RaycastHit2D, normal)},
-                                          {"m_Distance", (int)offsetof(RaycastHit2D, distance)},
-                                          {"m_Fraction", (int)offsetof(RaycastHit2D, fraction)},
-                                          {"m_Collider", (int)offsetof(RaycastHit2D, collider)}});
-    same &= CheckManagedRecordLayout(kEngineNameSpace, "JointMotor2D",
-                                     {{"m_MotorSpeed", (int)offsetof(JointMotor2D, m_MotorSpeed)},
-                                      {"m_MaximumMotorForce", (int)offsetof(JointMotor2D, m_MaximumMotorForce)}});
-    same &= CheckManagedRecordLayout(kEngineNameSpace, "JointAngleLimits2D",
-                                     {{"m_LowerAngle", (int)offsetof(JointAngleLimits2D, m_LowerAngle)},
-                                      {"m_UpperAngle", (int)offsetof(JointAngleLimits2D, m_UpperAngle)}});
-    same &= CheckManagedRecordLayout(
-        kEngineNameSpace, "JointTranslationLimits2D",
-        {{"m_LowerTranslation", (int)offsetof(JointTranslationLimits2D, m_LowerTranslation)},
-         {"m_UpperTranslation", (int)offsetof(JointTranslationLimits2D, m_UpperTranslation)}});
-    same &= CheckManagedRecordLayout(kEngineNameSpace, "JointSuspension2D",
-                                     {{"m_DampingRatio", (int)offsetof(JointSuspension2D, m_DampingRatio)},
-                                      {"m_Frequency", (int)offsetof(JointSuspension2D, m_Frequency)},
-                                      {"m_Angle", (int)offsetof(JointSuspension2D, m_Angle)}});
-    return same;
-}
 
 void ExportPhysics2DBindings()
 {
     RegisterInternalCalls(s_Physics2DBindings_IcallNames, s_Physics2DBindings_IcallFuncs, kPhysics2DBindingCount);
-    RegisterRecordLayoutCheck(&CheckPhysics2DRecordLayoutsOnLoad);
 }

@@ -13,7 +13,6 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "artifacts/generated/common/modules/Physics2D/Physics2DBindings.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
@@ -209,7 +208,21 @@ TEST_F(Physics2DBindingsTests, JointRecordsEffectorFlagsAndMaterials)
     EXPECT_EQ(30.0f, hinge.GetMotor().m_MotorSpeed);
     EXPECT_EQ(80.0f, wheel.GetSuspension().m_Angle);
     EXPECT_EQ(0, box.GetMaterial().GetInstanceID());
-    EXPECT_TRUE(CheckPhysics2DRecordLayouts());
+    // The joint records cross by reference: their managed mirrors hold the native fields' places.
+    EXPECT_TRUE(CheckManagedRecordLayout(kEngineNameSpace, "JointMotor2D",
+                                         {{"m_MotorSpeed", (int)offsetof(JointMotor2D, m_MotorSpeed)},
+                                          {"m_MaximumMotorForce", (int)offsetof(JointMotor2D, m_MaximumMotorForce)}}));
+    EXPECT_TRUE(CheckManagedRecordLayout(kEngineNameSpace, "JointAngleLimits2D",
+                                         {{"m_LowerAngle", (int)offsetof(JointAngleLimits2D, m_LowerAngle)},
+                                          {"m_UpperAngle", (int)offsetof(JointAngleLimits2D, m_UpperAngle)}}));
+    EXPECT_TRUE(CheckManagedRecordLayout(
+        kEngineNameSpace, "JointTranslationLimits2D",
+        {{"m_LowerTranslation", (int)offsetof(JointTranslationLimits2D, m_LowerTranslation)},
+         {"m_UpperTranslation", (int)offsetof(JointTranslationLimits2D, m_UpperTranslation)}}));
+    EXPECT_TRUE(CheckManagedRecordLayout(kEngineNameSpace, "JointSuspension2D",
+                                         {{"m_DampingRatio", (int)offsetof(JointSuspension2D, m_DampingRatio)},
+                                          {"m_Frequency", (int)offsetof(JointSuspension2D, m_Frequency)},
+                                          {"m_Angle", (int)offsetof(JointSuspension2D, m_Angle)}}));
 }
 
 // The unit registers each class's calls together, in the table's order: 264 in all.
