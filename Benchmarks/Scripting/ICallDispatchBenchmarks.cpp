@@ -40,6 +40,8 @@
 
 #include <benchmark/benchmark.h>
 
+void InitializeModule_Physics2D();
+
 #include <cstdlib>
 #include <string>
 
