@@ -18,6 +18,7 @@
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingTables.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -219,6 +220,22 @@ bool PrototypesFromScripting(MonoClass* klass, const char* const (&names)[N], Mo
         return false;
     }
     return ScriptingClassArrayToVector(array, list, convert, raised);
+}
+
+// The setter of a prototype list: converted whole first, then stored (and the users told) only
+// when every element was there; the raise comes after the list is gone.
+template <class Conversion, class Prototype, size_t N, class Store>
+void SetPrototypeList(TerrainDataArgument self, MonoClass* klass, const char* const (&names)[N], MonoArray* array,
+                      Store store)
+{
+    TerrainData& data = self.GetReference();
+    ScriptingExceptionRecord raised;
+    {
+        std::vector<Prototype> list;
+        if (PrototypesFromScripting<Conversion>(klass, names, array, list, raised))
+            store(data, list);
+    }
+    raised.RaiseIfSet();
 }
 
 // ---- What the tree database does until it has these operations itself ----
@@ -523,17 +540,11 @@ MonoArray* TerrainData_Get_Custom_PropDetailPrototypes(TerrainDataArgument self)
 
 void TerrainData_Set_Custom_PropDetailPrototypes(TerrainDataArgument self, MonoArray* prototypes)
 {
-    TerrainData& data = self.GetReference();
-    ScriptingExceptionRecord raised;
-    {
-        std::vector<DetailPrototype> list;
-        if (PrototypesFromScripting<DetailConversion>(Classes().detailPrototype, kDetailFields, prototypes, list, raised))
-        {
-            data.GetDetailDatabase().m_DetailPrototypes.swap(list);
-            data.UpdateUsers(TerrainData::kChangedPrototypes);
-        }
-    }
-    raised.RaiseIfSet();
+    SetPrototypeList<DetailConversion, DetailPrototype>(self, Classes().detailPrototype, kDetailFields, prototypes,
+                                                        [](TerrainData& data, std::vector<DetailPrototype>& list) {
+                                                            data.GetDetailDatabase().m_DetailPrototypes.swap(list);
+                                                            data.UpdateUsers(TerrainData::kChangedPrototypes);
+                                                        });
 }
 
 // A region in detail samples with its sizes computed in 64 bits: negative or overflowing sizes
@@ -605,17 +616,11 @@ MonoArray* TerrainData_Get_Custom_PropTreePrototypes(TerrainDataArgument self)
 
 void TerrainData_Set_Custom_PropTreePrototypes(TerrainDataArgument self, MonoArray* prototypes)
 {
-    TerrainData& data = self.GetReference();
-    ScriptingExceptionRecord raised;
-    {
-        std::vector<TreePrototype> list;
-        if (PrototypesFromScripting<TreeConversion>(Classes().treePrototype, kTreeFields, prototypes, list, raised))
-        {
-            data.GetTreeDatabase().GetTreePrototypes().swap(list);
-            data.GetTreeDatabase().RefreshPrototypes();
-        }
-    }
-    raised.RaiseIfSet();
+    SetPrototypeList<TreeConversion, TreePrototype>(self, Classes().treePrototype, kTreeFields, prototypes,
+                                                    [](TerrainData& data, std::vector<TreePrototype>& list) {
+                                                        data.GetTreeDatabase().GetTreePrototypes().swap(list);
+                                                        data.GetTreeDatabase().RefreshPrototypes();
+                                                    });
 }
 
 // Prototypes are edited only in the editor.
@@ -734,17 +739,11 @@ MonoArray* TerrainData_Get_Custom_PropSplatPrototypes(TerrainDataArgument self)
 
 void TerrainData_Set_Custom_PropSplatPrototypes(TerrainDataArgument self, MonoArray* prototypes)
 {
-    TerrainData& data = self.GetReference();
-    ScriptingExceptionRecord raised;
-    {
-        std::vector<SplatPrototype> list;
-        if (PrototypesFromScripting<SplatConversion>(Classes().splatPrototype, kSplatFields, prototypes, list, raised))
-        {
-            data.GetSplatDatabase().m_Splats.swap(list);
-            data.UpdateUsers(TerrainData::kChangedPrototypes);
-        }
-    }
-    raised.RaiseIfSet();
+    SetPrototypeList<SplatConversion, SplatPrototype>(self, Classes().splatPrototype, kSplatFields, prototypes,
+                                                      [](TerrainData& data, std::vector<SplatPrototype>& list) {
+                                                          data.GetSplatDatabase().m_Splats.swap(list);
+                                                          data.UpdateUsers(TerrainData::kChangedPrototypes);
+                                                      });
 }
 
 // ---- Terrain ----
@@ -916,9 +915,7 @@ bool Tree_Get_Custom_PropHasSpeedTreeWind(TreeArgument self)
     return false;
 }
 
-// ---- The tables ----
-// C: a member whose native function is <Class>_CUSTOM_<member>; G and S: get_/set_ of a property
-// (native <Class>_Get_Custom_Prop<Prop>); P both; V: INTERNAL_get_ and INTERNAL_set_ of a record.
+// ---- The tables (rows as ScriptingBindingTables.h describes them) ----
 #define ORVEX_TERRAINDATA_CALLS(C, G, S, P, V)                                                               \
     C(TerrainData, Internal_Create)                                                                          \
     C(TerrainData, HasUser)                                                                                  \
@@ -1006,38 +1003,10 @@ bool Tree_Get_Custom_PropHasSpeedTreeWind(TreeArgument self)
     P(Tree, data, Data)                                                                                      \
     G(Tree, hasSpeedTreeWind, HasSpeedTreeWind)
 
-#define ORVEX_NAME_C(Class, member) "OrvexEngine." #Class "::" #member,
-#define ORVEX_NAME_G(Class, prop, Prop) "OrvexEngine." #Class "::get_" #prop,
-#define ORVEX_NAME_S(Class, prop, Prop) "OrvexEngine." #Class "::set_" #prop,
-#define ORVEX_NAME_P(Class, prop, Prop) ORVEX_NAME_G(Class, prop, Prop) ORVEX_NAME_S(Class, prop, Prop)
-#define ORVEX_NAME_V(Class, prop) ORVEX_NAME_C(Class, INTERNAL_get_##prop) ORVEX_NAME_C(Class, INTERNAL_set_##prop)
-#define ORVEX_FUNC_C(Class, member) (const void*)&Class##_CUSTOM_##member,
-#define ORVEX_FUNC_G(Class, prop, Prop) (const void*)&Class##_Get_Custom_Prop##Prop,
-#define ORVEX_FUNC_S(Class, prop, Prop) (const void*)&Class##_Set_Custom_Prop##Prop,
-#define ORVEX_FUNC_P(Class, prop, Prop) ORVEX_FUNC_G(Class, prop, Prop) ORVEX_FUNC_S(Class, prop, Prop)
-#define ORVEX_FUNC_V(Class, prop) ORVEX_FUNC_C(Class, INTERNAL_get_##prop) ORVEX_FUNC_C(Class, INTERNAL_set_##prop)
-#define ORVEX_NAMES ORVEX_NAME_C, ORVEX_NAME_G, ORVEX_NAME_S, ORVEX_NAME_P, ORVEX_NAME_V
-#define ORVEX_FUNCS ORVEX_FUNC_C, ORVEX_FUNC_G, ORVEX_FUNC_S, ORVEX_FUNC_P, ORVEX_FUNC_V
-#define ORVEX_EXPAND_TABLE(List, Kinds) List(Kinds)
-
-const char* const s_TerrainDataBindings_IcallNames[] = {ORVEX_EXPAND_TABLE(ORVEX_TERRAINDATA_CALLS, ORVEX_NAMES) nullptr};
-const void* const s_TerrainDataBindings_IcallFuncs[] = {ORVEX_EXPAND_TABLE(ORVEX_TERRAINDATA_CALLS, ORVEX_FUNCS) nullptr};
-const char* const s_Terrains_IcallNames[] = {ORVEX_EXPAND_TABLE(ORVEX_TERRAINS_CALLS, ORVEX_NAMES) nullptr};
-const void* const s_Terrains_IcallFuncs[] = {ORVEX_EXPAND_TABLE(ORVEX_TERRAINS_CALLS, ORVEX_FUNCS) nullptr};
-
-#undef ORVEX_EXPAND_TABLE
-#undef ORVEX_FUNCS
-#undef ORVEX_NAMES
-#undef ORVEX_FUNC_V
-#undef ORVEX_FUNC_P
-#undef ORVEX_FUNC_S
-#undef ORVEX_FUNC_G
-#undef ORVEX_FUNC_C
-#undef ORVEX_NAME_V
-#undef ORVEX_NAME_P
-#undef ORVEX_NAME_S
-#undef ORVEX_NAME_G
-#undef ORVEX_NAME_C
+const char* const s_TerrainDataBindings_IcallNames[] = {ORVEX_BINDING_NAMES(ORVEX_TERRAINDATA_CALLS) nullptr};
+const void* const s_TerrainDataBindings_IcallFuncs[] = {ORVEX_BINDING_FUNCS(ORVEX_TERRAINDATA_CALLS) nullptr};
+const char* const s_Terrains_IcallNames[] = {ORVEX_BINDING_NAMES(ORVEX_TERRAINS_CALLS) nullptr};
+const void* const s_Terrains_IcallFuncs[] = {ORVEX_BINDING_FUNCS(ORVEX_TERRAINS_CALLS) nullptr};
 #undef ORVEX_TERRAINS_CALLS
 #undef ORVEX_TERRAINDATA_CALLS
 

@@ -22,6 +22,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingTables.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -783,10 +784,7 @@ ORVEX_FIELD(SurfaceEffector2D, SpeedVariation, float, float)
 #undef ORVEX_GETTER
 #undef ORVEX_FIELD
 
-// ---- The table ----
-// C: a member whose native function is <Class>_CUSTOM_<member>; G and S: get_/set_ of a property
-// (native <Class>_Get_Custom_Prop<Prop>); P both; V: INTERNAL_get_ and INTERNAL_set_ of a record.
-// The names and the functions are both expanded from this one list, so they cannot drift apart.
+// ---- The table (rows as ScriptingBindingTables.h describes them) ----
 #define ORVEX_PHYSICS2D_CALLS(C, G, S, P, V)                                                                       \
     P(Physics2D, velocityIterations, VelocityIterations)                                               \
     P(Physics2D, positionIterations, PositionIterations)                                               \
@@ -963,31 +961,8 @@ ORVEX_FIELD(SurfaceEffector2D, SpeedVariation, float, float)
     P(SurfaceEffector2D, speed, Speed)                                                                 \
     P(SurfaceEffector2D, speedVariation, SpeedVariation)
 
-#define ORVEX_NAME_C(Class, member) "OrvexEngine." #Class "::" #member,
-#define ORVEX_NAME_G(Class, prop, Prop) "OrvexEngine." #Class "::get_" #prop,
-#define ORVEX_NAME_S(Class, prop, Prop) "OrvexEngine." #Class "::set_" #prop,
-#define ORVEX_NAME_P(Class, prop, Prop) ORVEX_NAME_G(Class, prop, Prop) ORVEX_NAME_S(Class, prop, Prop)
-#define ORVEX_NAME_V(Class, prop) ORVEX_NAME_C(Class, INTERNAL_get_##prop) ORVEX_NAME_C(Class, INTERNAL_set_##prop)
-const char* const s_Physics2DBindings_IcallNames[] = {
-    ORVEX_PHYSICS2D_CALLS(ORVEX_NAME_C, ORVEX_NAME_G, ORVEX_NAME_S, ORVEX_NAME_P, ORVEX_NAME_V) nullptr};
-#undef ORVEX_NAME_V
-#undef ORVEX_NAME_P
-#undef ORVEX_NAME_S
-#undef ORVEX_NAME_G
-#undef ORVEX_NAME_C
-
-#define ORVEX_FUNC_C(Class, member) (const void*)&Class##_CUSTOM_##member,
-#define ORVEX_FUNC_G(Class, prop, Prop) (const void*)&Class##_Get_Custom_Prop##Prop,
-#define ORVEX_FUNC_S(Class, prop, Prop) (const void*)&Class##_Set_Custom_Prop##Prop,
-#define ORVEX_FUNC_P(Class, prop, Prop) ORVEX_FUNC_G(Class, prop, Prop) ORVEX_FUNC_S(Class, prop, Prop)
-#define ORVEX_FUNC_V(Class, prop) ORVEX_FUNC_C(Class, INTERNAL_get_##prop) ORVEX_FUNC_C(Class, INTERNAL_set_##prop)
-const void* const s_Physics2DBindings_IcallFuncs[] = {
-    ORVEX_PHYSICS2D_CALLS(ORVEX_FUNC_C, ORVEX_FUNC_G, ORVEX_FUNC_S, ORVEX_FUNC_P, ORVEX_FUNC_V) nullptr};
-#undef ORVEX_FUNC_V
-#undef ORVEX_FUNC_P
-#undef ORVEX_FUNC_S
-#undef ORVEX_FUNC_G
-#undef ORVEX_FUNC_C
+const char* const s_Physics2DBindings_IcallNames[] = {ORVEX_BINDING_NAMES(ORVEX_PHYSICS2D_CALLS) nullptr};
+const void* const s_Physics2DBindings_IcallFuncs[] = {ORVEX_BINDING_FUNCS(ORVEX_PHYSICS2D_CALLS) nullptr};
 #undef ORVEX_PHYSICS2D_CALLS
 
 constexpr int kPhysics2DBindingCount =
