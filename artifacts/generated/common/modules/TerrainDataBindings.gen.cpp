@@ -57,11 +57,13 @@ template <class T> MonoObject* WrapperOfReference(PPtr<T> reference)
 
 // The field offsets of a managed class (the object header included), from the runtime: the
 // prototype classes hold references, whose width decides where the later fields lie.
-template <size_t N> bool ManagedFieldOffsets(MonoClass* klass, const char* const (&names)[N], int (&offsets)[N])
+template <size_t N>
+bool ManagedFieldOffsets(MonoClass* klass, const char* const (&names)[N], int (&offsets)[N])
 {
     for (size_t i = 0; i < N; ++i)
     {
-        MonoClassField* field = klass != nullptr ? scripting_class_get_field_from_name(klass, names[i]) : nullptr;
+        MonoClassField* field =
+            klass != nullptr ? scripting_class_get_field_from_name(klass, names[i]) : nullptr;
         if (field == nullptr)
         {
             ErrorString(std::string("The managed terrain prototype lacks ") + names[i]);
@@ -89,7 +91,8 @@ bool ScriptingClassArrayToVector(MonoArray* array, std::vector<Prototype>& out, 
     out.resize(count);
     for (size_t i = 0; i < count; ++i)
     {
-        MonoObject* element = *static_cast<MonoObject**>(scripting_array_element_ptr(array, (int)i, sizeof(MonoObject*)));
+        MonoObject* element =
+            *static_cast<MonoObject**>(scripting_array_element_ptr(array, (int)i, sizeof(MonoObject*)));
         if (element == nullptr)
         {
             raised.Set(ScriptingExceptionRecord::kNullReference, "Element %d is null", (int)i);
@@ -101,7 +104,8 @@ bool ScriptingClassArrayToVector(MonoArray* array, std::vector<Prototype>& out, 
 }
 
 template <class Prototype, class Convert>
-MonoArray* VectorToScriptingClassArray(MonoClass* klass, const std::vector<Prototype>& prototypes, Convert convert)
+MonoArray* VectorToScriptingClassArray(MonoClass* klass, const std::vector<Prototype>& prototypes,
+                                       Convert convert)
 {
     MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), prototypes.size());
     for (size_t i = 0; i < prototypes.size(); ++i)
@@ -117,9 +121,10 @@ MonoArray* VectorToScriptingClassArray(MonoClass* klass, const std::vector<Proto
 
 const char* const kSplatFields[] = {"m_Texture", "m_NormalMap", "m_TileSize", "m_TileOffset"};
 const char* const kTreeFields[] = {"m_Prefab", "m_BendFactor"};
-const char* const kDetailFields[] = {"m_Prototype", "m_PrototypeTexture", "m_HealthyColor", "m_DryColor",
-                                     "m_MinWidth",  "m_MaxWidth",         "m_MinHeight",    "m_MaxHeight",
-                                     "m_NoiseSpread", "m_BendFactor",     "m_RenderMode",   "m_UsePrototypeMesh"};
+const char* const kDetailFields[] = {"m_Prototype",  "m_PrototypeTexture", "m_HealthyColor",
+                                     "m_DryColor",   "m_MinWidth",         "m_MaxWidth",
+                                     "m_MinHeight",  "m_MaxHeight",        "m_NoiseSpread",
+                                     "m_BendFactor", "m_RenderMode",       "m_UsePrototypeMesh"};
 
 struct SplatConversion
 {
@@ -199,7 +204,8 @@ const CommonScriptingClasses& Classes()
 // The getter of a prototype list; null (the class or a field missing, logged) when scripts cannot
 // hold it.
 template <class Conversion, size_t N, class Prototype>
-MonoArray* PrototypesToScripting(MonoClass* klass, const char* const (&names)[N], const std::vector<Prototype>& list)
+MonoArray* PrototypesToScripting(MonoClass* klass, const char* const (&names)[N],
+                                 const std::vector<Prototype>& list)
 {
     Conversion convert;
     if (!ManagedFieldOffsets(klass, names, convert.at))
@@ -225,8 +231,8 @@ bool PrototypesFromScripting(MonoClass* klass, const char* const (&names)[N], Mo
 // The setter of a prototype list: converted whole first, then stored (and the users told) only
 // when every element was there; the raise comes after the list is gone.
 template <class Conversion, class Prototype, size_t N, class Store>
-void SetPrototypeList(TerrainDataArgument self, MonoClass* klass, const char* const (&names)[N], MonoArray* array,
-                      Store store)
+void SetPrototypeList(TerrainDataArgument self, MonoClass* klass, const char* const (&names)[N],
+                      MonoArray* array, Store store)
 {
     TerrainData& data = self.GetReference();
     ScriptingExceptionRecord raised;
@@ -303,8 +309,10 @@ int RemoveTrees(TerrainData& data, const Vector2f& point, float radius, int prot
     std::vector<TreeInstance>& instances = data.GetTreeDatabase().GetInstances();
     const size_t before = instances.size();
     instances.erase(std::remove_if(instances.begin(), instances.end(),
-                                   [&](const TreeInstance& tree) {
-                                       const float dx = tree.position.x - point.x, dz = tree.position.z - point.y;
+                                   [&](const TreeInstance& tree)
+                                   {
+                                       const float dx = tree.position.x - point.x,
+                                                   dz = tree.position.z - point.y;
                                        return dx * dx + dz * dz <= radius * radius &&
                                               (prototypeIndex == -1 || tree.index == prototypeIndex);
                                    }),
@@ -410,7 +418,8 @@ const char kHeightsOutOfBounds[] = "Trying to access out-of-bounds terrain heigh
 // float[height, width], y first. The negative test comes before the instance's: it raises on a
 // destroyed terrain data too. Negative sizes are refused with the same message, before any array
 // is made.
-MonoArray* TerrainData_CUSTOM_GetHeights(TerrainDataArgument self, int xBase, int yBase, int width, int height)
+MonoArray* TerrainData_CUSTOM_GetHeights(TerrainDataArgument self, int xBase, int yBase, int width,
+                                         int height)
 {
     if (xBase < 0 || yBase < 0 || width < 0 || height < 0 || (long long)xBase + width < 0 ||
         (long long)yBase + height < 0)
@@ -429,15 +438,16 @@ void CheckRegionArray(MonoArray* values, int width, int height, long long depth,
 {
     const long long needed = (long long)width * height * depth;
     if (width < 0 || height < 0 || depth < 0 || (long long)ScriptingArrayLength(values) < needed)
-        Scripting::RaiseArgumentException("The %s array holds %d values; a region of %d x %d needs %lld.", what,
-                                          (int)ScriptingArrayLength(values), width, height, needed);
+        Scripting::RaiseArgumentException("The %s array holds %d values; a region of %d x %d needs %lld.",
+                                          what, (int)ScriptingArrayLength(values), width, height, needed);
 }
 
-void TerrainData_CUSTOM_Internal_SetHeights(TerrainDataArgument self, int xBase, int yBase, int width, int height,
-                                            MonoArray* heights)
+void TerrainData_CUSTOM_Internal_SetHeights(TerrainDataArgument self, int xBase, int yBase, int width,
+                                            int height, MonoArray* heights)
 {
     CheckRegionArray(heights, width, height, 1, "heights");
-    self->GetHeightmap().SetHeights(xBase, yBase, width, height, ScriptingArrayElements<float>(heights), false);
+    self->GetHeightmap().SetHeights(xBase, yBase, width, height, ScriptingArrayElements<float>(heights),
+                                    false);
     // The trees follow the new surface.
     RecalculateTreePositions(self.GetReference());
 }
@@ -447,7 +457,8 @@ void TerrainData_CUSTOM_Internal_SetHeightsDelayLOD(TerrainDataArgument self, in
                                                     int height, MonoArray* heights)
 {
     CheckRegionArray(heights, width, height, 1, "heights");
-    self->GetHeightmap().SetHeights(xBase, yBase, width, height, ScriptingArrayElements<float>(heights), true);
+    self->GetHeightmap().SetHeights(xBase, yBase, width, height, ScriptingArrayElements<float>(heights),
+                                    true);
 }
 
 float TerrainData_CUSTOM_GetSteepness(TerrainDataArgument self, float x, float y)
@@ -469,7 +480,10 @@ int TerrainData_CUSTOM_GetAdjustedSize(TerrainDataArgument self, int size)
 // ---- TerrainData: details (stored fields; the region access waits for the detail database) ----
 
 #define ORVEX_DETAIL_FIELD(Prop, Type, Field)                                                                \
-    Type TerrainData_Get_Custom_Prop##Prop(TerrainDataArgument self) { return self->GetDetailDatabase().Field; } \
+    Type TerrainData_Get_Custom_Prop##Prop(TerrainDataArgument self)                                         \
+    {                                                                                                        \
+        return self->GetDetailDatabase().Field;                                                              \
+    }                                                                                                        \
     void TerrainData_Set_Custom_Prop##Prop(TerrainDataArgument self, Type value)                             \
     {                                                                                                        \
         self->GetDetailDatabase().Field = value;                                                             \
@@ -540,11 +554,13 @@ MonoArray* TerrainData_Get_Custom_PropDetailPrototypes(TerrainDataArgument self)
 
 void TerrainData_Set_Custom_PropDetailPrototypes(TerrainDataArgument self, MonoArray* prototypes)
 {
-    SetPrototypeList<DetailConversion, DetailPrototype>(self, Classes().detailPrototype, kDetailFields, prototypes,
-                                                        [](TerrainData& data, std::vector<DetailPrototype>& list) {
-                                                            data.GetDetailDatabase().m_DetailPrototypes.swap(list);
-                                                            data.UpdateUsers(TerrainData::kChangedPrototypes);
-                                                        });
+    SetPrototypeList<DetailConversion, DetailPrototype>(
+        self, Classes().detailPrototype, kDetailFields, prototypes,
+        [](TerrainData& data, std::vector<DetailPrototype>& list)
+        {
+            data.GetDetailDatabase().m_DetailPrototypes.swap(list);
+            data.UpdateUsers(TerrainData::kChangedPrototypes);
+        });
 }
 
 // A region in detail samples with its sizes computed in 64 bits: negative or overflowing sizes
@@ -557,8 +573,8 @@ void CheckDetailRegion(int width, int height, long long depth, const char* call)
 }
 
 // The detail database holds no layers for a region yet: none are present.
-MonoArray* TerrainData_CUSTOM_GetSupportedLayers(TerrainDataArgument self, int xBase, int yBase, int totalWidth,
-                                                 int totalHeight)
+MonoArray* TerrainData_CUSTOM_GetSupportedLayers(TerrainDataArgument self, int xBase, int yBase,
+                                                 int totalWidth, int totalHeight)
 {
     CheckDetailRegion(totalWidth, totalHeight, 1, "GetSupportedLayers");
     self.GetReference();
@@ -566,8 +582,8 @@ MonoArray* TerrainData_CUSTOM_GetSupportedLayers(TerrainDataArgument self, int x
 }
 
 // int[height, width], made before the instance is resolved.
-MonoArray* TerrainData_CUSTOM_GetDetailLayer(TerrainDataArgument self, int xBase, int yBase, int width, int height,
-                                             int layer)
+MonoArray* TerrainData_CUSTOM_GetDetailLayer(TerrainDataArgument self, int xBase, int yBase, int width,
+                                             int height, int layer)
 {
     CheckDetailRegion(width, height, 1, "GetDetailLayer");
     MonoArray* densities = scripting_array_new_2d(Classes().int32, sizeof(int), height, width);
@@ -575,8 +591,8 @@ MonoArray* TerrainData_CUSTOM_GetDetailLayer(TerrainDataArgument self, int xBase
     return densities;
 }
 
-void TerrainData_CUSTOM_Internal_SetDetailLayer(TerrainDataArgument self, int xBase, int yBase, int width, int height,
-                                                int layer, MonoArray* details)
+void TerrainData_CUSTOM_Internal_SetDetailLayer(TerrainDataArgument self, int xBase, int yBase, int width,
+                                                int height, int layer, MonoArray* details)
 {
     CheckRegionArray(details, width, height, 1, "detail");
     self.GetReference();
@@ -587,7 +603,8 @@ void TerrainData_CUSTOM_Internal_SetDetailLayer(TerrainDataArgument self, int xB
 MonoArray* TerrainData_Get_Custom_PropTreeInstances(TerrainDataArgument self)
 {
     const std::vector<TreeInstance>& instances = self->GetTreeDatabase().GetInstances();
-    MonoArray* array = scripting_array_new(Classes().treeInstance, sizeof(ScriptingTreeInstance), instances.size());
+    MonoArray* array =
+        scripting_array_new(Classes().treeInstance, sizeof(ScriptingTreeInstance), instances.size());
     ScriptingTreeInstance* out = ScriptingArrayElements<ScriptingTreeInstance>(array);
     for (size_t i = 0; i < instances.size(); ++i)
         out[i] = ScriptingTreeInstance{instances[i], 0};
@@ -617,7 +634,8 @@ MonoArray* TerrainData_Get_Custom_PropTreePrototypes(TerrainDataArgument self)
 void TerrainData_Set_Custom_PropTreePrototypes(TerrainDataArgument self, MonoArray* prototypes)
 {
     SetPrototypeList<TreeConversion, TreePrototype>(self, Classes().treePrototype, kTreeFields, prototypes,
-                                                    [](TerrainData& data, std::vector<TreePrototype>& list) {
+                                                    [](TerrainData& data, std::vector<TreePrototype>& list)
+                                                    {
                                                         data.GetTreeDatabase().GetTreePrototypes().swap(list);
                                                         data.GetTreeDatabase().RefreshPrototypes();
                                                     });
@@ -649,8 +667,8 @@ void TerrainData_CUSTOM_AddTree(TerrainDataArgument self, const ScriptingTreeIns
     AddTree(self.GetReference(), tree.record);
 }
 
-int TerrainData_CUSTOM_INTERNAL_CALL_RemoveTrees(TerrainDataArgument self, const Vector2f& position, float radius,
-                                                 int prototypeIndex)
+int TerrainData_CUSTOM_INTERNAL_CALL_RemoveTrees(TerrainDataArgument self, const Vector2f& position,
+                                                 float radius, int prototypeIndex)
 {
     return RemoveTrees(self.GetReference(), position, radius, prototypeIndex);
 }
@@ -723,7 +741,8 @@ void TerrainData_CUSTOM_SetBasemapDirty(TerrainDataArgument self, bool dirty)
 MonoObject* TerrainData_CUSTOM_GetAlphamapTexture(TerrainDataArgument self, int index)
 {
     const std::vector<PPtr<Texture2D>>& textures = self->GetSplatDatabase().m_AlphaTextures;
-    return index >= 0 && (size_t)index < textures.size() ? WrapperOfReference(textures[(size_t)index]) : nullptr;
+    return index >= 0 && (size_t)index < textures.size() ? WrapperOfReference(textures[(size_t)index])
+                                                         : nullptr;
 }
 
 int TerrainData_Get_Custom_PropAlphamapTextureCount(TerrainDataArgument self)
@@ -739,8 +758,10 @@ MonoArray* TerrainData_Get_Custom_PropSplatPrototypes(TerrainDataArgument self)
 
 void TerrainData_Set_Custom_PropSplatPrototypes(TerrainDataArgument self, MonoArray* prototypes)
 {
-    SetPrototypeList<SplatConversion, SplatPrototype>(self, Classes().splatPrototype, kSplatFields, prototypes,
-                                                      [](TerrainData& data, std::vector<SplatPrototype>& list) {
+    SetPrototypeList<SplatConversion, SplatPrototype>(self, Classes().splatPrototype, kSplatFields,
+                                                      prototypes,
+                                                      [](TerrainData& data, std::vector<SplatPrototype>& list)
+                                                      {
                                                           data.GetSplatDatabase().m_Splats.swap(list);
                                                           data.UpdateUsers(TerrainData::kChangedPrototypes);
                                                       });
@@ -750,8 +771,14 @@ void TerrainData_Set_Custom_PropSplatPrototypes(TerrainDataArgument self, MonoAr
 
 // Stored settings read and written as they are.
 #define ORVEX_TERRAIN_FIELD(Prop, Type, Field)                                                               \
-    Type Terrain_Get_Custom_Prop##Prop(TerrainArgument self) { return self->Field; }                        \
-    void Terrain_Set_Custom_Prop##Prop(TerrainArgument self, Type value) { self->Field = value; }
+    Type Terrain_Get_Custom_Prop##Prop(TerrainArgument self)                                                 \
+    {                                                                                                        \
+        return self->Field;                                                                                  \
+    }                                                                                                        \
+    void Terrain_Set_Custom_Prop##Prop(TerrainArgument self, Type value)                                     \
+    {                                                                                                        \
+        self->Field = value;                                                                                 \
+    }
 ORVEX_TERRAIN_FIELD(EditorRenderFlags, int, m_EditorRenderFlags)
 ORVEX_TERRAIN_FIELD(TreeDistance, float, m_TreeDistance)
 ORVEX_TERRAIN_FIELD(TreeBillboardDistance, float, m_TreeBillboardDistance)
@@ -808,7 +835,8 @@ MonoObject* Terrain_Get_Custom_PropMaterialTemplate(TerrainArgument self)
     return WrapperOfReference(self->GetMaterialTemplate());
 }
 
-void Terrain_Set_Custom_PropMaterialTemplate(TerrainArgument self, ReadOnlyScriptingObjectOfType<Orvex::Material> material)
+void Terrain_Set_Custom_PropMaterialTemplate(TerrainArgument self,
+                                             ReadOnlyScriptingObjectOfType<Orvex::Material> material)
 {
     self->SetMaterialTemplate(PPtr<Orvex::Material>(material.GetInstanceID()));
 }
@@ -841,8 +869,8 @@ void Terrain_CUSTOM_INTERNAL_CALL_AddTreeInstance(TerrainArgument self, const Sc
         AddTree(*data, tree.record);
 }
 
-void Terrain_CUSTOM_SetNeighbors(TerrainArgument self, TerrainArgument left, TerrainArgument top, TerrainArgument right,
-                                 TerrainArgument bottom)
+void Terrain_CUSTOM_SetNeighbors(TerrainArgument self, TerrainArgument left, TerrainArgument top,
+                                 TerrainArgument right, TerrainArgument bottom)
 {
     self->SetNeighbors(left, top, right, bottom);
 }
@@ -874,13 +902,15 @@ MonoArray* Terrain_Get_Custom_PropActiveTerrains()
 {
     ITerrainManager* terrains = GetITerrainManager();
     const size_t count = terrains != nullptr ? terrains->GetActiveTerrains().size() : 0;
-    MonoArray* array = scripting_array_new(GetScriptingManager().ClassIDToScriptingClass(Terrain::GetClassIDStatic()),
-                                           sizeof(MonoObject*), count);
+    MonoArray* array =
+        scripting_array_new(GetScriptingManager().ClassIDToScriptingClass(Terrain::GetClassIDStatic()),
+                            sizeof(MonoObject*), count);
     if (terrains != nullptr)
     {
         int i = 0;
         for (Terrain* terrain : terrains->GetActiveTerrains())
-            Scripting::SetScriptingArrayObjectElementImpl(array, i++, Scripting::ScriptingWrapperFor(terrain));
+            Scripting::SetScriptingArrayObjectElementImpl(array, i++,
+                                                          Scripting::ScriptingWrapperFor(terrain));
     }
     return array;
 }
@@ -1012,7 +1042,8 @@ const void* const s_Terrains_IcallFuncs[] = {ORVEX_BINDING_FUNCS(ORVEX_TERRAINS_
 
 constexpr int kTerrainDataBindingCount =
     (int)(sizeof(s_TerrainDataBindings_IcallFuncs) / sizeof(s_TerrainDataBindings_IcallFuncs[0])) - 1;
-constexpr int kTerrainsBindingCount = (int)(sizeof(s_Terrains_IcallFuncs) / sizeof(s_Terrains_IcallFuncs[0])) - 1;
+constexpr int kTerrainsBindingCount =
+    (int)(sizeof(s_Terrains_IcallFuncs) / sizeof(s_Terrains_IcallFuncs[0])) - 1;
 static_assert(kTerrainDataBindingCount == 66, "the terrain data has 66 script calls");
 static_assert(kTerrainsBindingCount == 48, "the terrain and tree components have 48 script calls");
 static_assert(sizeof(s_TerrainDataBindings_IcallNames) == sizeof(s_TerrainDataBindings_IcallFuncs) &&
@@ -1041,7 +1072,8 @@ void RegisterTerrainsBindings()
 
 void RegisterTerrainDataBindings()
 {
-    RegisterInternalCalls(s_TerrainDataBindings_IcallNames, s_TerrainDataBindings_IcallFuncs, kTerrainDataBindingCount);
+    RegisterInternalCalls(s_TerrainDataBindings_IcallNames, s_TerrainDataBindings_IcallFuncs,
+                          kTerrainDataBindingCount);
     RegisterRecordLayoutCheck([] { CheckTerrainRecordLayouts(); });
 }
 

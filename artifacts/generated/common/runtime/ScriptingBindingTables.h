@@ -15,18 +15,22 @@
 #define ORVEX_BINDING_NAME_C(Class, member) "OrvexEngine." #Class "::" #member,
 #define ORVEX_BINDING_NAME_G(Class, prop, Prop) "OrvexEngine." #Class "::get_" #prop,
 #define ORVEX_BINDING_NAME_S(Class, prop, Prop) "OrvexEngine." #Class "::set_" #prop,
-#define ORVEX_BINDING_NAME_P(Class, prop, Prop) ORVEX_BINDING_NAME_G(Class, prop, Prop) ORVEX_BINDING_NAME_S(Class, prop, Prop)
+#define ORVEX_BINDING_NAME_P(Class, prop, Prop)                                                              \
+    ORVEX_BINDING_NAME_G(Class, prop, Prop) ORVEX_BINDING_NAME_S(Class, prop, Prop)
 #define ORVEX_BINDING_NAME_V(Class, prop)                                                                    \
     ORVEX_BINDING_NAME_C(Class, INTERNAL_get_##prop) ORVEX_BINDING_NAME_C(Class, INTERNAL_set_##prop)
 
 #define ORVEX_BINDING_FUNC_C(Class, member) (const void*)&Class##_CUSTOM_##member,
 #define ORVEX_BINDING_FUNC_G(Class, prop, Prop) (const void*)&Class##_Get_Custom_Prop##Prop,
 #define ORVEX_BINDING_FUNC_S(Class, prop, Prop) (const void*)&Class##_Set_Custom_Prop##Prop,
-#define ORVEX_BINDING_FUNC_P(Class, prop, Prop) ORVEX_BINDING_FUNC_G(Class, prop, Prop) ORVEX_BINDING_FUNC_S(Class, prop, Prop)
+#define ORVEX_BINDING_FUNC_P(Class, prop, Prop)                                                              \
+    ORVEX_BINDING_FUNC_G(Class, prop, Prop) ORVEX_BINDING_FUNC_S(Class, prop, Prop)
 #define ORVEX_BINDING_FUNC_V(Class, prop)                                                                    \
     ORVEX_BINDING_FUNC_C(Class, INTERNAL_get_##prop) ORVEX_BINDING_FUNC_C(Class, INTERNAL_set_##prop)
 
 #define ORVEX_BINDING_NAMES(List)                                                                            \
-    List(ORVEX_BINDING_NAME_C, ORVEX_BINDING_NAME_G, ORVEX_BINDING_NAME_S, ORVEX_BINDING_NAME_P, ORVEX_BINDING_NAME_V)
+    List(ORVEX_BINDING_NAME_C, ORVEX_BINDING_NAME_G, ORVEX_BINDING_NAME_S, ORVEX_BINDING_NAME_P,             \
+         ORVEX_BINDING_NAME_V)
 #define ORVEX_BINDING_FUNCS(List)                                                                            \
-    List(ORVEX_BINDING_FUNC_C, ORVEX_BINDING_FUNC_G, ORVEX_BINDING_FUNC_S, ORVEX_BINDING_FUNC_P, ORVEX_BINDING_FUNC_V)
+    List(ORVEX_BINDING_FUNC_C, ORVEX_BINDING_FUNC_G, ORVEX_BINDING_FUNC_S, ORVEX_BINDING_FUNC_P,             \
+         ORVEX_BINDING_FUNC_V)

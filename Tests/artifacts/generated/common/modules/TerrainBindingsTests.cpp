@@ -87,11 +87,14 @@ TEST_F(TerrainBindingsTests, HeightsOfANewTerrainData)
 {
     TerrainData& data = NewData();
     EXPECT_EQ(33, data.GetHeightmap().GetWidth());
-    const std::string outOfBounds = "ArgumentException: Trying to access out-of-bounds terrain height information.";
-    EXPECT_EQ("33 33 33 | 0.5000 0.5000 | " + outOfBounds + " | 2 4 | "
-              "ArgumentException: The heights array holds 10 values; a region of 4 x 4 needs 16. 0.5000 | " +
-                  outOfBounds,
-              Call("Heights", {Scripting::ScriptingWrapperFor(&data)}));
+    const std::string outOfBounds =
+        "ArgumentException: Trying to access out-of-bounds terrain height information.";
+    EXPECT_EQ(
+        "33 33 33 | 0.5000 0.5000 | " + outOfBounds +
+            " | 2 4 | "
+            "ArgumentException: The heights array holds 10 values; a region of 4 x 4 needs 16. 0.5000 | " +
+            outOfBounds,
+        Call("Heights", {Scripting::ScriptingWrapperFor(&data)}));
 
     // The negative test comes before the instance's; the null array's before it too.
     TerrainData& gone = NewData();
@@ -114,10 +117,11 @@ TEST_F(TerrainBindingsTests, PrototypeListsRoundTrip)
     data.GetDetailDatabase().m_DetailPrototypes.resize(1);
     data.GetDetailDatabase().m_DetailPrototypes[0].lightmapFactor = 0.5f;
     data.GetDetailDatabase().m_DetailPrototypes[0].renderMode = 1;
-    EXPECT_EQ("2 True True 8 1 2 | NullReferenceException: Element 2 is null 2 | True 0.25 | 3 VertexLit False "
-              "0.9765 True",
-              Call("Prototypes", {Scripting::ScriptingWrapperFor(&data), Scripting::ScriptingWrapperFor(texture),
-                                  Scripting::ScriptingWrapperFor(&prefab)}));
+    EXPECT_EQ(
+        "2 True True 8 1 2 | NullReferenceException: Element 2 is null 2 | True 0.25 | 3 VertexLit False "
+        "0.9765 True",
+        Call("Prototypes", {Scripting::ScriptingWrapperFor(&data), Scripting::ScriptingWrapperFor(texture),
+                            Scripting::ScriptingWrapperFor(&prefab)}));
     EXPECT_EQ(texture->GetInstanceID(), data.GetSplatDatabase().m_Splats[0].texture.GetInstanceID());
     // The light-map factor does not cross: written back, it is the engine's default.
     EXPECT_EQ(1.0f, data.GetDetailDatabase().m_DetailPrototypes[0].lightmapFactor);
@@ -151,11 +155,12 @@ TEST_F(TerrainBindingsTests, TerrainSettingsTreesAndColliders)
     Orvex::GameObject& go = terrain.GetGameObject();
     Object* tree = AddComponent(go, "Tree", nullptr);
     ASSERT_NE(nullptr, tree);
-    TerrainCollider& collider =
-        *static_cast<TerrainCollider*>(AddComponent(go, TerrainCollider::GetClassIDStatic(), nullptr, nullptr));
-    EXPECT_EQ("123 7 True 1 9 -1 3 | True 5 1 | True False | True True",
-              Call("Settings", {Scripting::ScriptingWrapperFor(&terrain), Scripting::ScriptingWrapperFor(tree),
-                                Scripting::ScriptingWrapperFor(&collider), Scripting::ScriptingWrapperFor(&data)}));
+    TerrainCollider& collider = *static_cast<TerrainCollider*>(
+        AddComponent(go, TerrainCollider::GetClassIDStatic(), nullptr, nullptr));
+    EXPECT_EQ(
+        "123 7 True 1 9 -1 3 | True 5 1 | True False | True True",
+        Call("Settings", {Scripting::ScriptingWrapperFor(&terrain), Scripting::ScriptingWrapperFor(tree),
+                          Scripting::ScriptingWrapperFor(&collider), Scripting::ScriptingWrapperFor(&data)}));
     EXPECT_EQ(3, terrain.GetStoredLightmapIndex(Terrain::kStaticLightmap));
     EXPECT_EQ(1.0f, terrain.m_DetailObjectDensity);
 }
@@ -168,8 +173,8 @@ TEST_F(TerrainBindingsTests, TheUnitsRegisterTheirTablesInOrder)
     for (const RegisteredInternalCall& call : GetRegisteredInternalCalls())
     {
         const std::string type = call.name.substr(0, call.name.find("::"));
-        if (type != "OrvexEngine.Terrain" && type != "OrvexEngine.Tree" && type != "OrvexEngine.TerrainData" &&
-            type != "OrvexEngine.TerrainCollider")
+        if (type != "OrvexEngine.Terrain" && type != "OrvexEngine.Tree" &&
+            type != "OrvexEngine.TerrainData" && type != "OrvexEngine.TerrainCollider")
             continue;
         if (runs.empty() || runs.back().first != type)
             runs.push_back({type, 0});

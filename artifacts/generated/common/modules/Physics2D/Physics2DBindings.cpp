@@ -34,8 +34,8 @@ namespace
 // the wrapper in place.
 static_assert(sizeof(RaycastHit2D) == 40 && offsetof(RaycastHit2D, collider) == 32,
               "RaycastHit2D: six floats and two more, then a pointer-sized collider");
-static_assert(sizeof(JointMotor2D) == 8 && sizeof(JointAngleLimits2D) == 8 && sizeof(JointTranslationLimits2D) == 8 &&
-                  sizeof(JointSuspension2D) == 12,
+static_assert(sizeof(JointMotor2D) == 8 && sizeof(JointAngleLimits2D) == 8 &&
+                  sizeof(JointTranslationLimits2D) == 8 && sizeof(JointSuspension2D) == 12,
               "the joint records cross by reference as their managed mirrors");
 
 typedef ReadOnlyScriptingObjectOfType<Collider2D> Collider2DArgument;
@@ -92,7 +92,8 @@ MonoArray* ColliderArray(const dynamic_array<Collider2D*>& colliders)
 {
     MonoArray* result = scripting_array_new(Collider2DClass(), sizeof(MonoObject*), colliders.size());
     for (size_t i = 0; i < colliders.size(); ++i)
-        Scripting::SetScriptingArrayObjectElementImpl(result, (int)i, Scripting::ScriptingWrapperFor(colliders[i]));
+        Scripting::SetScriptingArrayObjectElementImpl(result, (int)i,
+                                                      Scripting::ScriptingWrapperFor(colliders[i]));
     return result;
 }
 
@@ -101,7 +102,8 @@ int CollidersIntoArray(const dynamic_array<Collider2D*>& colliders, MonoArray* r
 {
     const int stored = (int)std::min(colliders.size(), ScriptingArrayLength(results));
     for (int i = 0; i < stored; ++i)
-        Scripting::SetScriptingArrayObjectElementImpl(results, i, Scripting::ScriptingWrapperFor(colliders[i]));
+        Scripting::SetScriptingArrayObjectElementImpl(results, i,
+                                                      Scripting::ScriptingWrapperFor(colliders[i]));
     return stored;
 }
 
@@ -231,7 +233,8 @@ bool Physics2D_CUSTOM_IsTouchingLayers(Collider2DArgument collider, int layerMas
     }
 #define ORVEX_EXPAND(...) __VA_ARGS__
 
-ORVEX_CAST(Linecast, (const Vector2f& start, const Vector2f& end, int layerMask, float minDepth, float maxDepth),
+ORVEX_CAST(Linecast,
+           (const Vector2f& start, const Vector2f& end, int layerMask, float minDepth, float maxDepth),
            (start, end, layerMask, minDepth, maxDepth))
 ORVEX_CAST(Raycast,
            (const Vector2f& origin, const Vector2f& direction, float distance, int layerMask, float minDepth,
@@ -242,15 +245,16 @@ ORVEX_CAST(CircleCast,
             float minDepth, float maxDepth),
            (origin, radius, direction, distance, layerMask, minDepth, maxDepth))
 ORVEX_CAST(BoxCast,
-           (const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
-            int layerMask, float minDepth, float maxDepth),
+           (const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction,
+            float distance, int layerMask, float minDepth, float maxDepth),
            (origin, size, angle, direction, distance, layerMask, minDepth, maxDepth))
 ORVEX_CAST(GetRayIntersection, (const Ray& ray, float distance, int layerMask),
            (ray.GetOrigin(), ray.GetDirection(), distance, layerMask))
 #undef ORVEX_CAST
 
-int Physics2D_CUSTOM_INTERNAL_CALL_LinecastNonAlloc(const Vector2f& start, const Vector2f& end, MonoArray* results,
-                                                    int layerMask, float minDepth, float maxDepth)
+int Physics2D_CUSTOM_INTERNAL_CALL_LinecastNonAlloc(const Vector2f& start, const Vector2f& end,
+                                                    MonoArray* results, int layerMask, float minDepth,
+                                                    float maxDepth)
 {
     Physics2DManager* manager = GetPhysicsManager2D();
     if (manager == nullptr)
@@ -261,8 +265,8 @@ int Physics2D_CUSTOM_INTERNAL_CALL_LinecastNonAlloc(const Vector2f& start, const
 }
 
 int Physics2D_CUSTOM_INTERNAL_CALL_RaycastNonAlloc(const Vector2f& origin, const Vector2f& direction,
-                                                   MonoArray* results, float distance, int layerMask, float minDepth,
-                                                   float maxDepth)
+                                                   MonoArray* results, float distance, int layerMask,
+                                                   float minDepth, float maxDepth)
 {
     Physics2DManager* manager = GetPhysicsManager2D();
     if (manager == nullptr)
@@ -272,41 +276,44 @@ int Physics2D_CUSTOM_INTERNAL_CALL_RaycastNonAlloc(const Vector2f& origin, const
                                                    (int)ScriptingArrayLength(results)));
 }
 
-int Physics2D_CUSTOM_INTERNAL_CALL_CircleCastNonAlloc(const Vector2f& origin, float radius, const Vector2f& direction,
-                                                      MonoArray* results, float distance, int layerMask,
-                                                      float minDepth, float maxDepth)
+int Physics2D_CUSTOM_INTERNAL_CALL_CircleCastNonAlloc(const Vector2f& origin, float radius,
+                                                      const Vector2f& direction, MonoArray* results,
+                                                      float distance, int layerMask, float minDepth,
+                                                      float maxDepth)
 {
     Physics2DManager* manager = GetPhysicsManager2D();
     if (manager == nullptr)
         return 0;
     return HitsIntoArray(results,
-                         manager->CircleCast(origin, radius, direction, distance, layerMask, minDepth, maxDepth,
-                                             ScriptingArrayElements<RaycastHit2D>(results),
+                         manager->CircleCast(origin, radius, direction, distance, layerMask, minDepth,
+                                             maxDepth, ScriptingArrayElements<RaycastHit2D>(results),
                                              (int)ScriptingArrayLength(results)));
 }
 
 int Physics2D_CUSTOM_INTERNAL_CALL_BoxCastNonAlloc(const Vector2f& origin, const Vector2f& size, float angle,
-                                                   const Vector2f& direction, MonoArray* results, float distance,
-                                                   int layerMask, float minDepth, float maxDepth)
+                                                   const Vector2f& direction, MonoArray* results,
+                                                   float distance, int layerMask, float minDepth,
+                                                   float maxDepth)
 {
     Physics2DManager* manager = GetPhysicsManager2D();
     if (manager == nullptr)
         return 0;
     return HitsIntoArray(results,
-                         manager->BoxCast(origin, size, angle, direction, distance, layerMask, minDepth, maxDepth,
-                                          ScriptingArrayElements<RaycastHit2D>(results),
+                         manager->BoxCast(origin, size, angle, direction, distance, layerMask, minDepth,
+                                          maxDepth, ScriptingArrayElements<RaycastHit2D>(results),
                                           (int)ScriptingArrayLength(results)));
 }
 
-int Physics2D_CUSTOM_INTERNAL_CALL_GetRayIntersectionNonAlloc(const Ray& ray, MonoArray* results, float distance,
-                                                              int layerMask)
+int Physics2D_CUSTOM_INTERNAL_CALL_GetRayIntersectionNonAlloc(const Ray& ray, MonoArray* results,
+                                                              float distance, int layerMask)
 {
     Physics2DManager* manager = GetPhysicsManager2D();
     if (manager == nullptr)
         return 0;
-    return HitsIntoArray(results, manager->GetRayIntersection(ray.GetOrigin(), ray.GetDirection(), distance,
-                                                              layerMask, ScriptingArrayElements<RaycastHit2D>(results),
-                                                              (int)ScriptingArrayLength(results)));
+    return HitsIntoArray(results,
+                         manager->GetRayIntersection(ray.GetOrigin(), ray.GetDirection(), distance, layerMask,
+                                                     ScriptingArrayElements<RaycastHit2D>(results),
+                                                     (int)ScriptingArrayLength(results)));
 }
 
 // Overlaps: the single form answers the first collider after the engine's depth ordering; the
@@ -315,7 +322,8 @@ int Physics2D_CUSTOM_INTERNAL_CALL_GetRayIntersectionNonAlloc(const Ray& ray, Mo
     MonoObject* Physics2D_CUSTOM_INTERNAL_CALL_##Kind(ORVEX_EXPAND Params)                                   \
     {                                                                                                        \
         Physics2DManager* manager = GetPhysicsManager2D();                                                   \
-        return manager != nullptr ? Scripting::ScriptingWrapperFor(manager->Kind(ORVEX_EXPAND Args)) : nullptr; \
+        return manager != nullptr ? Scripting::ScriptingWrapperFor(manager->Kind(ORVEX_EXPAND Args))         \
+                                  : nullptr;                                                                 \
     }                                                                                                        \
     MonoArray* Physics2D_CUSTOM_INTERNAL_CALL_##Kind##All(ORVEX_EXPAND Params)                               \
     {                                                                                                        \
@@ -330,7 +338,8 @@ int Physics2D_CUSTOM_INTERNAL_CALL_GetRayIntersectionNonAlloc(const Ray& ray, Mo
     }
 ORVEX_OVERLAP(OverlapPoint, (const Vector2f& point, int layerMask, float minDepth, float maxDepth),
               (point, layerMask, minDepth, maxDepth))
-ORVEX_OVERLAP(OverlapCircle, (const Vector2f& point, float radius, int layerMask, float minDepth, float maxDepth),
+ORVEX_OVERLAP(OverlapCircle,
+              (const Vector2f& point, float radius, int layerMask, float minDepth, float maxDepth),
               (point, radius, layerMask, minDepth, maxDepth))
 ORVEX_OVERLAP(OverlapArea,
               (const Vector2f& pointA, const Vector2f& pointB, int layerMask, float minDepth, float maxDepth),
@@ -338,8 +347,8 @@ ORVEX_OVERLAP(OverlapArea,
 #undef ORVEX_OVERLAP
 #undef ORVEX_EXPAND
 
-int Physics2D_CUSTOM_INTERNAL_CALL_OverlapPointNonAlloc(const Vector2f& point, MonoArray* results, int layerMask,
-                                                        float minDepth, float maxDepth)
+int Physics2D_CUSTOM_INTERNAL_CALL_OverlapPointNonAlloc(const Vector2f& point, MonoArray* results,
+                                                        int layerMask, float minDepth, float maxDepth)
 {
     int stored;
     {
@@ -351,8 +360,9 @@ int Physics2D_CUSTOM_INTERNAL_CALL_OverlapPointNonAlloc(const Vector2f& point, M
     return stored;
 }
 
-int Physics2D_CUSTOM_INTERNAL_CALL_OverlapCircleNonAlloc(const Vector2f& point, float radius, MonoArray* results,
-                                                         int layerMask, float minDepth, float maxDepth)
+int Physics2D_CUSTOM_INTERNAL_CALL_OverlapCircleNonAlloc(const Vector2f& point, float radius,
+                                                         MonoArray* results, int layerMask, float minDepth,
+                                                         float maxDepth)
 {
     int stored;
     {
@@ -382,13 +392,19 @@ int Physics2D_CUSTOM_INTERNAL_CALL_OverlapAreaNonAlloc(const Vector2f& pointA, c
 
 // get_x / set_x through Get<X> and Set<X>; enumerations cross as integers.
 #define ORVEX_FIELD(Class, Prop, Type, Native)                                                               \
-    Type Class##_Get_Custom_Prop##Prop(ReadOnlyScriptingObjectOfType<Class> self) { return (Type)self->Get##Prop(); } \
+    Type Class##_Get_Custom_Prop##Prop(ReadOnlyScriptingObjectOfType<Class> self)                            \
+    {                                                                                                        \
+        return (Type)self->Get##Prop();                                                                      \
+    }                                                                                                        \
     void Class##_Set_Custom_Prop##Prop(ReadOnlyScriptingObjectOfType<Class> self, Type value)                \
     {                                                                                                        \
         self->Set##Prop((Native)value);                                                                      \
     }
 #define ORVEX_GETTER(Class, Prop, Type, Call)                                                                \
-    Type Class##_Get_Custom_Prop##Prop(ReadOnlyScriptingObjectOfType<Class> self) { return (Type)self->Call; }
+    Type Class##_Get_Custom_Prop##Prop(ReadOnlyScriptingObjectOfType<Class> self)                            \
+    {                                                                                                        \
+        return (Type)self->Call;                                                                             \
+    }
 // INTERNAL_get_x / INTERNAL_set_x: the value through the caller's record.
 #define ORVEX_RECORD(Class, prop, Prop, Type)                                                                \
     void Class##_CUSTOM_INTERNAL_get_##prop(ReadOnlyScriptingObjectOfType<Class> self, Type* value)          \
@@ -461,7 +477,8 @@ void Rigidbody2D_CUSTOM_INTERNAL_CALL_AddForce(Rigidbody2DArgument self, const V
     self->AddForce(force, (ForceMode2D)mode);
 }
 
-void Rigidbody2D_CUSTOM_INTERNAL_CALL_AddRelativeForce(Rigidbody2DArgument self, const Vector2f& force, int mode)
+void Rigidbody2D_CUSTOM_INTERNAL_CALL_AddRelativeForce(Rigidbody2DArgument self, const Vector2f& force,
+                                                       int mode)
 {
     self->AddRelativeForce(force, (ForceMode2D)mode);
 }
@@ -480,9 +497,8 @@ void Rigidbody2D_CUSTOM_AddTorque(Rigidbody2DArgument self, float torque, int mo
 
 // The point and vector conversions: input by reference, the result through a second reference.
 #define ORVEX_BODY_CONVERSION(Name)                                                                          \
-    void Rigidbody2D_CUSTOM_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_##Name(Rigidbody2DArgument self,       \
-                                                                             const Vector2f& input,          \
-                                                                             Vector2f* value)                \
+    void Rigidbody2D_CUSTOM_INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_##Name(                                \
+        Rigidbody2DArgument self, const Vector2f& input, Vector2f* value)                                    \
     {                                                                                                        \
         *value = self->Name(input);                                                                          \
     }
@@ -627,8 +643,8 @@ void PolygonCollider2D_Set_Custom_PropPathCount(PolygonCollider2DArgument self, 
 {
     PolygonCollider2D& polygon = self.GetReference();
     if (count < 0)
-        Scripting::RaiseArgumentException("Path count %d is invalid; a polygon cannot have a negative number of paths.",
-                                          count);
+        Scripting::RaiseArgumentException(
+            "Path count %d is invalid; a polygon cannot have a negative number of paths.", count);
     polygon.GetPoly().SetPathCount(count);
     polygon.RefreshPoly();
 }
@@ -643,10 +659,12 @@ void PolygonCollider2D_CUSTOM_INTERNAL_CALL_CreatePrimitive(PolygonCollider2DArg
                                                             const Vector2f& scale, const Vector2f& offset)
 {
     if (sides <= 2)
-        ErrorStringObject("Cannot create a 2D polygon primitive collider with less than two sides.", self.GetPtr());
-    else if (!(scale.x > 0.0f) || !(scale.y > 0.0f))
-        ErrorStringObject("Cannot create a 2D polygon primitive collider with an axis scale less than or equal to zero.",
+        ErrorStringObject("Cannot create a 2D polygon primitive collider with less than two sides.",
                           self.GetPtr());
+    else if (!(scale.x > 0.0f) || !(scale.y > 0.0f))
+        ErrorStringObject(
+            "Cannot create a 2D polygon primitive collider with an axis scale less than or equal to zero.",
+            self.GetPtr());
     else
         self->CreatePrimitive(sides, scale, offset, true);
 }
@@ -671,12 +689,13 @@ ORVEX_RECORD(AnchoredJoint2D, connectedAnchor, ConnectedAnchor, Vector2f)
 
 // The reaction of a joint kind: force through the caller's vector, torque by value.
 #define ORVEX_JOINT_REACTIONS(Class)                                                                         \
-    void Class##_CUSTOM_##Class##_CUSTOM_INTERNAL_GetReactionForce(ReadOnlyScriptingObjectOfType<Class> self, \
-                                                                    float timeStep, Vector2f* value)         \
+    void Class##_CUSTOM_##Class##_CUSTOM_INTERNAL_GetReactionForce(                                          \
+        ReadOnlyScriptingObjectOfType<Class> self, float timeStep, Vector2f* value)                          \
     {                                                                                                        \
         *value = self->GetReactionForce(timeStep);                                                           \
     }                                                                                                        \
-    float Class##_CUSTOM_INTERNAL_CALL_GetReactionTorque(ReadOnlyScriptingObjectOfType<Class> self, float timeStep) \
+    float Class##_CUSTOM_INTERNAL_CALL_GetReactionTorque(ReadOnlyScriptingObjectOfType<Class> self,          \
+                                                         float timeStep)                                     \
     {                                                                                                        \
         return self->GetReactionTorque(timeStep);                                                            \
     }
@@ -701,7 +720,8 @@ ORVEX_GETTER(HingeJoint2D, JointSpeed, float, GetJointSpeed())
 ORVEX_JOINT_REACTIONS(HingeJoint2D)
 #undef ORVEX_JOINT_REACTIONS
 
-float HingeJoint2D_CUSTOM_INTERNAL_CALL_GetMotorTorque(ReadOnlyScriptingObjectOfType<HingeJoint2D> self, float timeStep)
+float HingeJoint2D_CUSTOM_INTERNAL_CALL_GetMotorTorque(ReadOnlyScriptingObjectOfType<HingeJoint2D> self,
+                                                       float timeStep)
 {
     return self->GetMotorTorque(timeStep);
 }
@@ -716,7 +736,8 @@ ORVEX_GETTER(SliderJoint2D, ReferenceAngle, float, GetReferenceAngle())
 ORVEX_GETTER(SliderJoint2D, JointTranslation, float, GetJointTranslation())
 ORVEX_GETTER(SliderJoint2D, JointSpeed, float, GetJointSpeed())
 
-float SliderJoint2D_CUSTOM_INTERNAL_CALL_GetMotorForce(ReadOnlyScriptingObjectOfType<SliderJoint2D> self, float timeStep)
+float SliderJoint2D_CUSTOM_INTERNAL_CALL_GetMotorForce(ReadOnlyScriptingObjectOfType<SliderJoint2D> self,
+                                                       float timeStep)
 {
     return self->GetMotorForce(timeStep);
 }
@@ -727,7 +748,8 @@ ORVEX_RECORD(WheelJoint2D, motor, Motor, JointMotor2D)
 ORVEX_GETTER(WheelJoint2D, JointTranslation, float, GetJointTranslation())
 ORVEX_GETTER(WheelJoint2D, JointSpeed, float, GetJointSpeed())
 
-float WheelJoint2D_CUSTOM_INTERNAL_CALL_GetMotorTorque(ReadOnlyScriptingObjectOfType<WheelJoint2D> self, float timeStep)
+float WheelJoint2D_CUSTOM_INTERNAL_CALL_GetMotorTorque(ReadOnlyScriptingObjectOfType<WheelJoint2D> self,
+                                                       float timeStep)
 {
     return self->GetMotorTorque(timeStep);
 }
@@ -785,25 +807,25 @@ ORVEX_FIELD(SurfaceEffector2D, SpeedVariation, float, float)
 #undef ORVEX_FIELD
 
 // ---- The table (rows as ScriptingBindingTables.h describes them) ----
-#define ORVEX_PHYSICS2D_CALLS(C, G, S, P, V)                                                                       \
-    P(Physics2D, velocityIterations, VelocityIterations)                                               \
-    P(Physics2D, positionIterations, PositionIterations)                                               \
-    V(Physics2D, gravity)                                                                              \
-    P(Physics2D, raycastsHitTriggers, RaycastsHitTriggers)                                             \
-    P(Physics2D, raycastsStartInColliders, RaycastsStartInColliders)                                   \
-    P(Physics2D, deleteStopsCallbacks, DeleteStopsCallbacks)                                           \
-    P(Physics2D, changeStopsCallbacks, ChangeStopsCallbacks)                                           \
-    P(Physics2D, velocityThreshold, VelocityThreshold)                                                 \
-    P(Physics2D, maxLinearCorrection, MaxLinearCorrection)                                             \
-    P(Physics2D, maxAngularCorrection, MaxAngularCorrection)                                           \
-    P(Physics2D, maxTranslationSpeed, MaxTranslationSpeed)                                             \
-    P(Physics2D, maxRotationSpeed, MaxRotationSpeed)                                                   \
-    P(Physics2D, minPenetrationForPenalty, MinPenetrationForPenalty)                                   \
-    P(Physics2D, baumgarteScale, BaumgarteScale)                                                       \
-    P(Physics2D, baumgarteTOIScale, BaumgarteTOIScale)                                                 \
-    P(Physics2D, timeToSleep, TimeToSleep)                                                             \
-    P(Physics2D, linearSleepTolerance, LinearSleepTolerance)                                           \
-    P(Physics2D, angularSleepTolerance, AngularSleepTolerance)                                         \
+#define ORVEX_PHYSICS2D_CALLS(C, G, S, P, V)                                                                 \
+    P(Physics2D, velocityIterations, VelocityIterations)                                                     \
+    P(Physics2D, positionIterations, PositionIterations)                                                     \
+    V(Physics2D, gravity)                                                                                    \
+    P(Physics2D, raycastsHitTriggers, RaycastsHitTriggers)                                                   \
+    P(Physics2D, raycastsStartInColliders, RaycastsStartInColliders)                                         \
+    P(Physics2D, deleteStopsCallbacks, DeleteStopsCallbacks)                                                 \
+    P(Physics2D, changeStopsCallbacks, ChangeStopsCallbacks)                                                 \
+    P(Physics2D, velocityThreshold, VelocityThreshold)                                                       \
+    P(Physics2D, maxLinearCorrection, MaxLinearCorrection)                                                   \
+    P(Physics2D, maxAngularCorrection, MaxAngularCorrection)                                                 \
+    P(Physics2D, maxTranslationSpeed, MaxTranslationSpeed)                                                   \
+    P(Physics2D, maxRotationSpeed, MaxRotationSpeed)                                                         \
+    P(Physics2D, minPenetrationForPenalty, MinPenetrationForPenalty)                                         \
+    P(Physics2D, baumgarteScale, BaumgarteScale)                                                             \
+    P(Physics2D, baumgarteTOIScale, BaumgarteTOIScale)                                                       \
+    P(Physics2D, timeToSleep, TimeToSleep)                                                                   \
+    P(Physics2D, linearSleepTolerance, LinearSleepTolerance)                                                 \
+    P(Physics2D, angularSleepTolerance, AngularSleepTolerance)                                               \
     C(Physics2D, IgnoreCollision)                                                                            \
     C(Physics2D, GetIgnoreCollision)                                                                         \
     C(Physics2D, IgnoreLayerCollision)                                                                       \
@@ -834,29 +856,29 @@ ORVEX_FIELD(SurfaceEffector2D, SpeedVariation, float, float)
     C(Physics2D, INTERNAL_CALL_OverlapArea)                                                                  \
     C(Physics2D, INTERNAL_CALL_OverlapAreaAll)                                                               \
     C(Physics2D, INTERNAL_CALL_OverlapAreaNonAlloc)                                                          \
-    V(Rigidbody2D, position)                                                                           \
-    P(Rigidbody2D, rotation, Rotation)                                                                 \
+    V(Rigidbody2D, position)                                                                                 \
+    P(Rigidbody2D, rotation, Rotation)                                                                       \
     C(Rigidbody2D, INTERNAL_CALL_MovePosition)                                                               \
     C(Rigidbody2D, INTERNAL_CALL_MoveRotation)                                                               \
-    V(Rigidbody2D, velocity)                                                                           \
-    P(Rigidbody2D, angularVelocity, AngularVelocity)                                                   \
-    P(Rigidbody2D, mass, Mass)                                                                         \
-    V(Rigidbody2D, centerOfMass)                                                                       \
+    V(Rigidbody2D, velocity)                                                                                 \
+    P(Rigidbody2D, angularVelocity, AngularVelocity)                                                         \
+    P(Rigidbody2D, mass, Mass)                                                                               \
+    V(Rigidbody2D, centerOfMass)                                                                             \
     C(Rigidbody2D, INTERNAL_get_worldCenterOfMass)                                                           \
-    P(Rigidbody2D, inertia, Inertia)                                                                   \
-    P(Rigidbody2D, drag, Drag)                                                                         \
-    P(Rigidbody2D, angularDrag, AngularDrag)                                                           \
-    P(Rigidbody2D, gravityScale, GravityScale)                                                         \
-    P(Rigidbody2D, isKinematic, IsKinematic)                                                           \
-    P(Rigidbody2D, fixedAngle, FixedAngle)                                                             \
+    P(Rigidbody2D, inertia, Inertia)                                                                         \
+    P(Rigidbody2D, drag, Drag)                                                                               \
+    P(Rigidbody2D, angularDrag, AngularDrag)                                                                 \
+    P(Rigidbody2D, gravityScale, GravityScale)                                                               \
+    P(Rigidbody2D, isKinematic, IsKinematic)                                                                 \
+    P(Rigidbody2D, fixedAngle, FixedAngle)                                                                   \
     C(Rigidbody2D, IsSleeping)                                                                               \
     C(Rigidbody2D, IsAwake)                                                                                  \
     C(Rigidbody2D, Sleep)                                                                                    \
     C(Rigidbody2D, WakeUp)                                                                                   \
-    P(Rigidbody2D, simulated, Simulated)                                                               \
-    P(Rigidbody2D, interpolation, Interpolation)                                                       \
-    P(Rigidbody2D, sleepMode, SleepMode)                                                               \
-    P(Rigidbody2D, collisionDetectionMode, CollisionDetectionMode)                                     \
+    P(Rigidbody2D, simulated, Simulated)                                                                     \
+    P(Rigidbody2D, interpolation, Interpolation)                                                             \
+    P(Rigidbody2D, sleepMode, SleepMode)                                                                     \
+    P(Rigidbody2D, collisionDetectionMode, CollisionDetectionMode)                                           \
     C(Rigidbody2D, INTERNAL_CALL_AddForce)                                                                   \
     C(Rigidbody2D, INTERNAL_CALL_AddRelativeForce)                                                           \
     C(Rigidbody2D, INTERNAL_CALL_AddForceAtPosition)                                                         \
@@ -867,46 +889,46 @@ ORVEX_FIELD(SurfaceEffector2D, SpeedVariation, float, float)
     C(Rigidbody2D, INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativeVector)                              \
     C(Rigidbody2D, INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPointVelocity)                               \
     C(Rigidbody2D, INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetRelativePointVelocity)                       \
-    P(Collider2D, isTrigger, IsTrigger)                                                                \
-    P(Collider2D, usedByEffector, UsedByEffector)                                                      \
-    V(Collider2D, offset)                                                                              \
+    P(Collider2D, isTrigger, IsTrigger)                                                                      \
+    P(Collider2D, usedByEffector, UsedByEffector)                                                            \
+    V(Collider2D, offset)                                                                                    \
     G(Collider2D, attachedRigidbody, AttachedRigidbody)                                                      \
     G(Collider2D, shapeCount, ShapeCount)                                                                    \
     C(Collider2D, INTERNAL_get_bounds)                                                                       \
     G(Collider2D, errorState, ErrorState)                                                                    \
     C(Collider2D, INTERNAL_CALL_OverlapPoint)                                                                \
-    P(Collider2D, sharedMaterial, SharedMaterial)                                                      \
+    P(Collider2D, sharedMaterial, SharedMaterial)                                                            \
     C(Collider2D, IsTouching)                                                                                \
     C(Collider2D, IsTouchingLayers)                                                                          \
-    P(CircleCollider2D, radius, Radius)                                                                \
-    V(BoxCollider2D, size)                                                                             \
+    P(CircleCollider2D, radius, Radius)                                                                      \
+    V(BoxCollider2D, size)                                                                                   \
     C(EdgeCollider2D, Reset)                                                                                 \
     G(EdgeCollider2D, edgeCount, EdgeCount)                                                                  \
     G(EdgeCollider2D, pointCount, PointCount)                                                                \
-    P(EdgeCollider2D, points, Points)                                                                  \
-    P(PolygonCollider2D, points, Points)                                                               \
+    P(EdgeCollider2D, points, Points)                                                                        \
+    P(PolygonCollider2D, points, Points)                                                                     \
     C(PolygonCollider2D, GetPath)                                                                            \
     C(PolygonCollider2D, SetPath)                                                                            \
-    P(PolygonCollider2D, pathCount, PathCount)                                                         \
+    P(PolygonCollider2D, pathCount, PathCount)                                                               \
     C(PolygonCollider2D, GetTotalPointCount)                                                                 \
     C(PolygonCollider2D, INTERNAL_CALL_CreatePrimitive)                                                      \
-    P(Joint2D, connectedBody, ConnectedBody)                                                           \
-    P(Joint2D, collideConnected, CollideConnected)                                                     \
-    V(AnchoredJoint2D, anchor)                                                                         \
-    V(AnchoredJoint2D, connectedAnchor)                                                                \
-    P(SpringJoint2D, distance, Distance)                                                               \
-    P(SpringJoint2D, dampingRatio, DampingRatio)                                                       \
-    P(SpringJoint2D, frequency, Frequency)                                                             \
+    P(Joint2D, connectedBody, ConnectedBody)                                                                 \
+    P(Joint2D, collideConnected, CollideConnected)                                                           \
+    V(AnchoredJoint2D, anchor)                                                                               \
+    V(AnchoredJoint2D, connectedAnchor)                                                                      \
+    P(SpringJoint2D, distance, Distance)                                                                     \
+    P(SpringJoint2D, dampingRatio, DampingRatio)                                                             \
+    P(SpringJoint2D, frequency, Frequency)                                                                   \
     C(SpringJoint2D, SpringJoint2D_CUSTOM_INTERNAL_GetReactionForce)                                         \
     C(SpringJoint2D, INTERNAL_CALL_GetReactionTorque)                                                        \
-    P(DistanceJoint2D, distance, Distance)                                                             \
-    P(DistanceJoint2D, maxDistanceOnly, MaxDistanceOnly)                                               \
+    P(DistanceJoint2D, distance, Distance)                                                                   \
+    P(DistanceJoint2D, maxDistanceOnly, MaxDistanceOnly)                                                     \
     C(DistanceJoint2D, DistanceJoint2D_CUSTOM_INTERNAL_GetReactionForce)                                     \
     C(DistanceJoint2D, INTERNAL_CALL_GetReactionTorque)                                                      \
-    P(HingeJoint2D, useMotor, UseMotor)                                                                \
-    P(HingeJoint2D, useLimits, UseLimits)                                                              \
-    V(HingeJoint2D, motor)                                                                             \
-    V(HingeJoint2D, limits)                                                                            \
+    P(HingeJoint2D, useMotor, UseMotor)                                                                      \
+    P(HingeJoint2D, useLimits, UseLimits)                                                                    \
+    V(HingeJoint2D, motor)                                                                                   \
+    V(HingeJoint2D, limits)                                                                                  \
     G(HingeJoint2D, limitState, LimitState)                                                                  \
     G(HingeJoint2D, referenceAngle, ReferenceAngle)                                                          \
     G(HingeJoint2D, jointAngle, JointAngle)                                                                  \
@@ -914,51 +936,51 @@ ORVEX_FIELD(SurfaceEffector2D, SpeedVariation, float, float)
     C(HingeJoint2D, HingeJoint2D_CUSTOM_INTERNAL_GetReactionForce)                                           \
     C(HingeJoint2D, INTERNAL_CALL_GetReactionTorque)                                                         \
     C(HingeJoint2D, INTERNAL_CALL_GetMotorTorque)                                                            \
-    P(SliderJoint2D, angle, Angle)                                                                     \
-    P(SliderJoint2D, useMotor, UseMotor)                                                               \
-    P(SliderJoint2D, useLimits, UseLimits)                                                             \
-    V(SliderJoint2D, motor)                                                                            \
-    V(SliderJoint2D, limits)                                                                           \
+    P(SliderJoint2D, angle, Angle)                                                                           \
+    P(SliderJoint2D, useMotor, UseMotor)                                                                     \
+    P(SliderJoint2D, useLimits, UseLimits)                                                                   \
+    V(SliderJoint2D, motor)                                                                                  \
+    V(SliderJoint2D, limits)                                                                                 \
     G(SliderJoint2D, limitState, LimitState)                                                                 \
     G(SliderJoint2D, referenceAngle, ReferenceAngle)                                                         \
     G(SliderJoint2D, jointTranslation, JointTranslation)                                                     \
     G(SliderJoint2D, jointSpeed, JointSpeed)                                                                 \
     C(SliderJoint2D, INTERNAL_CALL_GetMotorForce)                                                            \
-    V(WheelJoint2D, suspension)                                                                        \
-    P(WheelJoint2D, useMotor, UseMotor)                                                                \
-    V(WheelJoint2D, motor)                                                                             \
+    V(WheelJoint2D, suspension)                                                                              \
+    P(WheelJoint2D, useMotor, UseMotor)                                                                      \
+    V(WheelJoint2D, motor)                                                                                   \
     G(WheelJoint2D, jointTranslation, JointTranslation)                                                      \
     G(WheelJoint2D, jointSpeed, JointSpeed)                                                                  \
     C(WheelJoint2D, INTERNAL_CALL_GetMotorTorque)                                                            \
     C(PhysicsMaterial2D, Internal_Create)                                                                    \
-    P(PhysicsMaterial2D, bounciness, Bounciness)                                                       \
-    P(PhysicsMaterial2D, friction, Friction)                                                           \
-    V(ConstantForce2D, force)                                                                          \
-    V(ConstantForce2D, relativeForce)                                                                  \
-    P(ConstantForce2D, torque, Torque)                                                                 \
-    P(Effector2D, colliderMask, ColliderMask)                                                          \
+    P(PhysicsMaterial2D, bounciness, Bounciness)                                                             \
+    P(PhysicsMaterial2D, friction, Friction)                                                                 \
+    V(ConstantForce2D, force)                                                                                \
+    V(ConstantForce2D, relativeForce)                                                                        \
+    P(ConstantForce2D, torque, Torque)                                                                       \
+    P(Effector2D, colliderMask, ColliderMask)                                                                \
     G(Effector2D, requiresCollider, RequiresCollider)                                                        \
     G(Effector2D, designedForTrigger, DesignedForTrigger)                                                    \
     G(Effector2D, designedForNonTrigger, DesignedForNonTrigger)                                              \
-    P(AreaEffector2D, forceDirection, ForceDirection)                                                  \
-    P(AreaEffector2D, forceMagnitude, ForceMagnitude)                                                  \
-    P(AreaEffector2D, forceVariation, ForceVariation)                                                  \
-    P(AreaEffector2D, drag, Drag)                                                                      \
-    P(AreaEffector2D, angularDrag, AngularDrag)                                                        \
-    P(AreaEffector2D, forceTarget, ForceTarget)                                                        \
-    P(PointEffector2D, forceMagnitude, ForceMagnitude)                                                 \
-    P(PointEffector2D, forceVariation, ForceVariation)                                                 \
-    P(PointEffector2D, distanceScale, DistanceScale)                                                   \
-    P(PointEffector2D, drag, Drag)                                                                     \
-    P(PointEffector2D, angularDrag, AngularDrag)                                                       \
-    P(PointEffector2D, forceSource, ForceSource)                                                       \
-    P(PointEffector2D, forceTarget, ForceTarget)                                                       \
-    P(PointEffector2D, forceMode, ForceMode)                                                           \
-    P(PlatformEffector2D, oneWay, OneWay)                                                              \
-    P(PlatformEffector2D, sideFriction, SideFriction)                                                  \
-    P(PlatformEffector2D, sideBounce, SideBounce)                                                      \
-    P(PlatformEffector2D, sideAngleVariance, SideAngleVariance)                                        \
-    P(SurfaceEffector2D, speed, Speed)                                                                 \
+    P(AreaEffector2D, forceDirection, ForceDirection)                                                        \
+    P(AreaEffector2D, forceMagnitude, ForceMagnitude)                                                        \
+    P(AreaEffector2D, forceVariation, ForceVariation)                                                        \
+    P(AreaEffector2D, drag, Drag)                                                                            \
+    P(AreaEffector2D, angularDrag, AngularDrag)                                                              \
+    P(AreaEffector2D, forceTarget, ForceTarget)                                                              \
+    P(PointEffector2D, forceMagnitude, ForceMagnitude)                                                       \
+    P(PointEffector2D, forceVariation, ForceVariation)                                                       \
+    P(PointEffector2D, distanceScale, DistanceScale)                                                         \
+    P(PointEffector2D, drag, Drag)                                                                           \
+    P(PointEffector2D, angularDrag, AngularDrag)                                                             \
+    P(PointEffector2D, forceSource, ForceSource)                                                             \
+    P(PointEffector2D, forceTarget, ForceTarget)                                                             \
+    P(PointEffector2D, forceMode, ForceMode)                                                                 \
+    P(PlatformEffector2D, oneWay, OneWay)                                                                    \
+    P(PlatformEffector2D, sideFriction, SideFriction)                                                        \
+    P(PlatformEffector2D, sideBounce, SideBounce)                                                            \
+    P(PlatformEffector2D, sideAngleVariance, SideAngleVariance)                                              \
+    P(SurfaceEffector2D, speed, Speed)                                                                       \
     P(SurfaceEffector2D, speedVariation, SpeedVariation)
 
 const char* const s_Physics2DBindings_IcallNames[] = {ORVEX_BINDING_NAMES(ORVEX_PHYSICS2D_CALLS) nullptr};
@@ -968,10 +990,12 @@ const void* const s_Physics2DBindings_IcallFuncs[] = {ORVEX_BINDING_FUNCS(ORVEX_
 constexpr int kPhysics2DBindingCount =
     (int)(sizeof(s_Physics2DBindings_IcallFuncs) / sizeof(s_Physics2DBindings_IcallFuncs[0])) - 1;
 static_assert(kPhysics2DBindingCount == 264, "the 2D physics module has 264 script calls");
-static_assert(sizeof(s_Physics2DBindings_IcallNames) == sizeof(s_Physics2DBindings_IcallFuncs), "one function per name");
+static_assert(sizeof(s_Physics2DBindings_IcallNames) == sizeof(s_Physics2DBindings_IcallFuncs),
+              "one function per name");
 } // namespace
 
 void ExportPhysics2DBindings()
 {
-    RegisterInternalCalls(s_Physics2DBindings_IcallNames, s_Physics2DBindings_IcallFuncs, kPhysics2DBindingCount);
+    RegisterInternalCalls(s_Physics2DBindings_IcallNames, s_Physics2DBindings_IcallFuncs,
+                          kPhysics2DBindingCount);
 }

@@ -93,7 +93,7 @@ TEST_F(Physics2DBindingsTests, PolygonPrimitivesRefuseFewSidesAndFlatScales)
     EXPECT_EQ("5 | 4 (1.00 2.00) (3.00 0.00) (1.00 -2.00) (-1.00 0.00)", Call("Primitives", polygon));
     EXPECT_EQ(1, Count("Cannot create a 2D polygon primitive collider with less than two sides."));
     EXPECT_EQ(2, Count("Cannot create a 2D polygon primitive collider with an axis scale less than or "
-                                "equal to zero."));
+                       "equal to zero."));
     // The call rebuilt the fixtures: the diamond is one piece around (1, 0).
     EXPECT_EQ(1, polygon.GetShapeCount());
     EXPECT_TRUE(polygon.OverlapPoint(Vector2f(2.5f, 0.0f)));
@@ -114,16 +114,20 @@ TEST_F(Physics2DBindingsTests, EveryQueryKindInItsThreeForms)
     for (int x = 2; x <= 10; x += 2)
     {
         const std::string name = "B" + std::to_string(x);
-        Add<BoxCollider2D>(name.c_str()).GetGameObject().QueryComponentTransform()->SetPosition(Vector3f(x, 0, 0));
+        Add<BoxCollider2D>(name.c_str())
+            .GetGameObject()
+            .QueryComponentTransform()
+            ->SetPosition(Vector3f(x, 0, 0));
     }
     // Casts: one hit, all five (the circle cast's 7 units reach three), three slots filled; a null
     // or empty array takes none; the 3D ray meets depth 0 at x 10; a miss leaves element 0 as the
     // previous query wrote it. Overlaps (equal depths, the engine's order): two slots take two of
     // five; of seven, elements 5 and 6 keep their null and their collider.
-    EXPECT_EQ("line B2 5 3 B2 B4 B6 0 | ray B2 5 3 B2 B4 B6 0 0 | circle B2 3 3 B2 B4 B6 | box B2 2 3 B2 B4 B6 | "
-              "intersection B10 1 1 B10 | miss miss 0 0 B10 | point B4 1 0 True | circle 2 2 B6 B4 | "
-              "area True 5 2 5 B10 B8 B6 B2 B4 True B10",
-              CallStaticForString("Physics2DSamples", "QueryForms"));
+    EXPECT_EQ(
+        "line B2 5 3 B2 B4 B6 0 | ray B2 5 3 B2 B4 B6 0 0 | circle B2 3 3 B2 B4 B6 | box B2 2 3 B2 B4 B6 | "
+        "intersection B10 1 1 B10 | miss miss 0 0 B10 | point B4 1 0 True | circle 2 2 B6 B4 | "
+        "area True 5 2 5 B10 B8 B6 B2 B4 True B10",
+        CallStaticForString("Physics2DSamples", "QueryForms"));
 }
 
 // The single form's record is the caller's: a miss leaves every byte as it was.
@@ -171,15 +175,16 @@ TEST_F(Physics2DBindingsTests, BodiesPathsAndEdges)
     MonoObject* gone = Scripting::ScriptingWrapperFor(&goneCollider);
     DestroyObjectHighLevel(&goneCollider.GetGameObject());
     ConsoleRecording console;
-    EXPECT_EQ("True False | 7 | ArgumentException: Path -1 does not exist; negative path index is invalid. | "
-              "ArgumentException: Path 2 does not exist. | "
-              "ArgumentException: Path -3 does not exist; negative path index is invalid. | "
-              "NullReferenceException:  | "
-              "ArgumentException: Path count -1 is invalid; a polygon cannot have a negative number of paths. 2 | "
-              "3 2 2 1 2 (-0.50 0.00) (0.50 0.00)",
-              CallStaticForString("Physics2DSamples", "Shapes",
-                                  {Scripting::ScriptingWrapperFor(&body), Scripting::ScriptingWrapperFor(&polygon),
-                                   Scripting::ScriptingWrapperFor(&edge), gone}));
+    EXPECT_EQ(
+        "True False | 7 | ArgumentException: Path -1 does not exist; negative path index is invalid. | "
+        "ArgumentException: Path 2 does not exist. | "
+        "ArgumentException: Path -3 does not exist; negative path index is invalid. | "
+        "NullReferenceException:  | "
+        "ArgumentException: Path count -1 is invalid; a polygon cannot have a negative number of paths. 2 | "
+        "3 2 2 1 2 (-0.50 0.00) (0.50 0.00)",
+        CallStaticForString("Physics2DSamples", "Shapes",
+                            {Scripting::ScriptingWrapperFor(&body), Scripting::ScriptingWrapperFor(&polygon),
+                             Scripting::ScriptingWrapperFor(&edge), gone}));
     // The primitive's argument test came before the instance's: it only logged.
     EXPECT_EQ(1, Count("Cannot create a 2D polygon primitive collider with less than two sides."));
     EXPECT_EQ(2, polygon.GetPoly().GetPathCount());
@@ -197,43 +202,47 @@ TEST_F(Physics2DBindingsTests, JointRecordsEffectorFlagsAndMaterials)
     BoxCollider2D& box = *static_cast<BoxCollider2D*>(add(BoxCollider2D::GetClassIDStatic()));
     AreaEffector2D& area = *static_cast<AreaEffector2D*>(add(AreaEffector2D::GetClassIDStatic()));
     Orvex::GameObject& other = CreateGameObject("Platform", "Transform", nullptr);
-    PlatformEffector2D& platform =
-        *static_cast<PlatformEffector2D*>(AddComponent(other, PlatformEffector2D::GetClassIDStatic(), nullptr, nullptr));
-    EXPECT_EQ("True 30.00 50.00 True -10.00 45.00 | 0.50 3.00 80.00 | True True False False True | Collider 4.00 "
-              "False | Bouncy 0.75 True True",
-              CallStaticForString("Physics2DSamples", "Parts",
-                                  {Scripting::ScriptingWrapperFor(&hinge), Scripting::ScriptingWrapperFor(&wheel),
-                                   Scripting::ScriptingWrapperFor(&area), Scripting::ScriptingWrapperFor(&platform),
-                                   Scripting::ScriptingWrapperFor(&box)}));
+    PlatformEffector2D& platform = *static_cast<PlatformEffector2D*>(
+        AddComponent(other, PlatformEffector2D::GetClassIDStatic(), nullptr, nullptr));
+    EXPECT_EQ(
+        "True 30.00 50.00 True -10.00 45.00 | 0.50 3.00 80.00 | True True False False True | Collider 4.00 "
+        "False | Bouncy 0.75 True True",
+        CallStaticForString("Physics2DSamples", "Parts",
+                            {Scripting::ScriptingWrapperFor(&hinge), Scripting::ScriptingWrapperFor(&wheel),
+                             Scripting::ScriptingWrapperFor(&area), Scripting::ScriptingWrapperFor(&platform),
+                             Scripting::ScriptingWrapperFor(&box)}));
     EXPECT_EQ(30.0f, hinge.GetMotor().m_MotorSpeed);
     EXPECT_EQ(80.0f, wheel.GetSuspension().m_Angle);
     EXPECT_EQ(0, box.GetMaterial().GetInstanceID());
     // The joint records cross by reference: their managed mirrors hold the native fields' places.
-    EXPECT_TRUE(CheckManagedRecordLayout(kEngineNameSpace, "JointMotor2D",
-                                         {{"m_MotorSpeed", (int)offsetof(JointMotor2D, m_MotorSpeed)},
-                                          {"m_MaximumMotorForce", (int)offsetof(JointMotor2D, m_MaximumMotorForce)}}));
-    EXPECT_TRUE(CheckManagedRecordLayout(kEngineNameSpace, "JointAngleLimits2D",
-                                         {{"m_LowerAngle", (int)offsetof(JointAngleLimits2D, m_LowerAngle)},
-                                          {"m_UpperAngle", (int)offsetof(JointAngleLimits2D, m_UpperAngle)}}));
+    EXPECT_TRUE(CheckManagedRecordLayout(
+        kEngineNameSpace, "JointMotor2D",
+        {{"m_MotorSpeed", (int)offsetof(JointMotor2D, m_MotorSpeed)},
+         {"m_MaximumMotorForce", (int)offsetof(JointMotor2D, m_MaximumMotorForce)}}));
+    EXPECT_TRUE(
+        CheckManagedRecordLayout(kEngineNameSpace, "JointAngleLimits2D",
+                                 {{"m_LowerAngle", (int)offsetof(JointAngleLimits2D, m_LowerAngle)},
+                                  {"m_UpperAngle", (int)offsetof(JointAngleLimits2D, m_UpperAngle)}}));
     EXPECT_TRUE(CheckManagedRecordLayout(
         kEngineNameSpace, "JointTranslationLimits2D",
         {{"m_LowerTranslation", (int)offsetof(JointTranslationLimits2D, m_LowerTranslation)},
          {"m_UpperTranslation", (int)offsetof(JointTranslationLimits2D, m_UpperTranslation)}}));
-    EXPECT_TRUE(CheckManagedRecordLayout(kEngineNameSpace, "JointSuspension2D",
-                                         {{"m_DampingRatio", (int)offsetof(JointSuspension2D, m_DampingRatio)},
-                                          {"m_Frequency", (int)offsetof(JointSuspension2D, m_Frequency)},
-                                          {"m_Angle", (int)offsetof(JointSuspension2D, m_Angle)}}));
+    EXPECT_TRUE(
+        CheckManagedRecordLayout(kEngineNameSpace, "JointSuspension2D",
+                                 {{"m_DampingRatio", (int)offsetof(JointSuspension2D, m_DampingRatio)},
+                                  {"m_Frequency", (int)offsetof(JointSuspension2D, m_Frequency)},
+                                  {"m_Angle", (int)offsetof(JointSuspension2D, m_Angle)}}));
 }
 
 // The unit registers each class's calls together, in the table's order: 264 in all.
 TEST_F(Physics2DBindingsTests, TheUnitRegistersItsTableInOrder)
 {
     const std::vector<std::pair<std::string, int>> expected = {
-        {"Physics2D", 66},         {"Rigidbody2D", 49},       {"Collider2D", 15},       {"CircleCollider2D", 2},
-        {"BoxCollider2D", 2},      {"EdgeCollider2D", 5},     {"PolygonCollider2D", 8}, {"Joint2D", 4},
-        {"AnchoredJoint2D", 4},    {"SpringJoint2D", 8},      {"DistanceJoint2D", 6},   {"HingeJoint2D", 15},
-        {"SliderJoint2D", 15},     {"WheelJoint2D", 9},       {"PhysicsMaterial2D", 5}, {"ConstantForce2D", 6},
-        {"Effector2D", 5},         {"AreaEffector2D", 12},    {"PointEffector2D", 16},  {"PlatformEffector2D", 8},
+        {"Physics2D", 66},       {"Rigidbody2D", 49},    {"Collider2D", 15},       {"CircleCollider2D", 2},
+        {"BoxCollider2D", 2},    {"EdgeCollider2D", 5},  {"PolygonCollider2D", 8}, {"Joint2D", 4},
+        {"AnchoredJoint2D", 4},  {"SpringJoint2D", 8},   {"DistanceJoint2D", 6},   {"HingeJoint2D", 15},
+        {"SliderJoint2D", 15},   {"WheelJoint2D", 9},    {"PhysicsMaterial2D", 5}, {"ConstantForce2D", 6},
+        {"Effector2D", 5},       {"AreaEffector2D", 12}, {"PointEffector2D", 16},  {"PlatformEffector2D", 8},
         {"SurfaceEffector2D", 4}};
     std::vector<std::pair<std::string, int>> runs;
     std::vector<std::string> names;
@@ -298,15 +307,17 @@ TEST_F(Physics2DBindingsTests, TheManagedReportShowsTheOtherSide)
 
     record.flipped = true;
     MonoObject* seenByA = GetIPhysics2D()->ConvertCollision2DToScripting(&record);
-    EXPECT_EQ("none Ground Ground (0.00 -2.00) True 2 (-0.50 0.50)(0.00 1.00) Ground/Body (0.50 0.50)(0.00 1.00) "
-              "Ground/Body",
-              CallStaticForString("Physics2DSamples", "Report", {seenByA}));
+    EXPECT_EQ(
+        "none Ground Ground (0.00 -2.00) True 2 (-0.50 0.50)(0.00 1.00) Ground/Body (0.50 0.50)(0.00 1.00) "
+        "Ground/Body",
+        CallStaticForString("Physics2DSamples", "Report", {seenByA}));
     record.flipped = false;
     record.contactCount = 7;
     record.enabled = false;
     MonoObject* seenByB = GetIPhysics2D()->ConvertCollision2DToScripting(&record);
-    EXPECT_EQ("Body Body Body (0.00 2.00) False 2 (-0.50 0.50)(0.00 -1.00) Body/Ground (0.50 0.50)(0.00 -1.00) "
-              "Body/Ground",
-              CallStaticForString("Physics2DSamples", "Report", {seenByB}));
+    EXPECT_EQ(
+        "Body Body Body (0.00 2.00) False 2 (-0.50 0.50)(0.00 -1.00) Body/Ground (0.50 0.50)(0.00 -1.00) "
+        "Body/Ground",
+        CallStaticForString("Physics2DSamples", "Report", {seenByB}));
 }
 } // namespace
