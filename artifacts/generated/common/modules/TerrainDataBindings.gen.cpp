@@ -79,44 +79,6 @@ template <class T> T& FieldAt(MonoObject* object, int offset)
     return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + offset);
 }
 
-// Script arrays of prototype objects to engine lists and back. The target list is emptied; a null
-// array leaves it empty; a null element stops the conversion with "Element %d is null" in the
-// record, before the engine sees the list.
-template <class Prototype, class Convert>
-bool ScriptingClassArrayToVector(MonoArray* array, std::vector<Prototype>& out, Convert convert,
-                                 ScriptingExceptionRecord& raised)
-{
-    out.clear();
-    const size_t count = ScriptingArrayLength(array);
-    out.resize(count);
-    for (size_t i = 0; i < count; ++i)
-    {
-        MonoObject* element =
-            *static_cast<MonoObject**>(scripting_array_element_ptr(array, (int)i, sizeof(MonoObject*)));
-        if (element == nullptr)
-        {
-            raised.Set(ScriptingExceptionRecord::kNullReference, "Element %d is null", (int)i);
-            return false;
-        }
-        convert(element, out[i]);
-    }
-    return true;
-}
-
-template <class Prototype, class Convert>
-MonoArray* VectorToScriptingClassArray(MonoClass* klass, const std::vector<Prototype>& prototypes,
-                                       Convert convert)
-{
-    MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), prototypes.size());
-    for (size_t i = 0; i < prototypes.size(); ++i)
-    {
-        MonoObject* element = scripting_object_new(klass);
-        convert(prototypes[i], element);
-        Scripting::SetScriptingArrayObjectElementImpl(array, (int)i, element);
-    }
-    return array;
-}
-
 // ---- The three prototype kinds ----
 
 const char* const kSplatFields[] = {"m_Texture", "m_NormalMap", "m_TileSize", "m_TileOffset"};
@@ -210,7 +172,11 @@ MonoArray* PrototypesToScripting(MonoClass* klass, const char* const (&names)[N]
     Conversion convert;
     if (!ManagedFieldOffsets(klass, names, convert.at))
         return nullptr;
-    return VectorToScriptingClassArray(klass, list, convert);
+    return VectorToScriptingClassArray(list, klass, [&](const Prototype& prototype) {
+        MonoObject* element = scripting_object_new(klass);
+        convert(prototype, element);
+        return element;
+    });
 }
 
 // The setter's conversion into a fresh list; false with the record set when an element is null or
