@@ -75,6 +75,7 @@ class SplatDatabase
     Texture2D* GetAlphaTexture(int index);
     Texture2D* GetBasemap() const;
     bool IsBasemapDirty() const { return m_BaseMapDirty; }
+    void SetBasemapDirty(bool dirty) { m_BaseMapDirty = dirty; }
 
     void RecalculateBasemap(bool threaded);
     void RecalculateBasemapIfDirty();

@@ -75,7 +75,14 @@ namespace OrvexTests
             SplatPrototype[] splats = data.splatPrototypes;
             t.Append(splats.Length).Append(" ").Append(splats[0].texture == texture).Append(" ")
              .Append(splats[0].normalMap == null).Append(" ").Append(splats[0].tileSize.y).Append(" ")
-             .Append(splats[0].tileOffset.x).Append(" ").Append(data.alphamapLayers).Append(" | ");
+             .Append(splats[0].tileOffset.x).Append(" ").Append(data.alphamapLayers).Append(" ");
+            // A new first layer covers everything; weights written come back.
+            float[,,] weights = data.GetAlphamaps(0, 0, 2, 1);
+            t.Append(weights.GetLength(2)).Append(" ").Append(weights[0, 1, 0]).Append(" ").Append(weights[0, 1, 1]);
+            weights[0, 1, 0] = 0.25f;
+            weights[0, 1, 1] = 0.75f;
+            data.SetAlphamaps(0, 0, weights);
+            t.Append(" ").Append(data.GetAlphamaps(1, 0, 1, 1)[0, 0, 1].ToString("F2")).Append(" | ");
             t.Append(Raises(() => data.splatPrototypes = new SplatPrototype[] { splat, splat, null, splat })).Append(" ")
              .Append(data.splatPrototypes.Length).Append(" | ");
             TreePrototype tree = new TreePrototype();

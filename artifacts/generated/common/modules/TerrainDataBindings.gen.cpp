@@ -639,7 +639,7 @@ int TerrainData_CUSTOM_INTERNAL_CALL_RemoveTrees(TerrainDataArgument self, const
     return RemoveTrees(self.GetReference(), position, radius, prototypeIndex);
 }
 
-// ---- TerrainData: splat maps (stored fields; the weights themselves wait for the splat database) ----
+// ---- TerrainData: splat maps ----
 
 int TerrainData_Get_Custom_PropAlphamapLayers(TerrainDataArgument self)
 {
@@ -653,7 +653,7 @@ int TerrainData_Get_Custom_PropAlphamapResolution(TerrainDataArgument self)
 
 void TerrainData_Set_Custom_PropAlphamapResolution(TerrainDataArgument self, int resolution)
 {
-    self->GetSplatDatabase().m_AlphamapResolution = resolution;
+    self->GetSplatDatabase().SetAlphamapResolution(resolution);
 }
 
 int TerrainData_Get_Custom_PropAlphamapWidth(TerrainDataArgument self)
@@ -673,7 +673,7 @@ int TerrainData_Get_Custom_PropBaseMapResolution(TerrainDataArgument self)
 
 void TerrainData_Set_Custom_PropBaseMapResolution(TerrainDataArgument self, int resolution)
 {
-    self->GetSplatDatabase().m_BaseMapResolution = resolution;
+    self->GetSplatDatabase().SetBaseMapResolution(resolution);
 }
 
 // float[height, width, layers]; negative arguments raise before the instance is resolved,
@@ -684,7 +684,10 @@ MonoArray* TerrainData_CUSTOM_GetAlphamaps(TerrainDataArgument self, int x, int 
         Scripting::RaiseArgumentException("Invalid argument for GetAlphaMaps");
     const int layers = (int)self->GetSplatDatabase().m_Splats.size();
     CheckDetailRegion(width, height, layers, "GetAlphamaps");
-    return scripting_array_new_3d(Classes().floatSingle, sizeof(float), height, width, layers);
+    MonoArray* weights = scripting_array_new_3d(Classes().floatSingle, sizeof(float), height, width, layers);
+    if (float* out = ScriptingArrayElements<float>(weights))
+        self->GetSplatDatabase().GetAlphamaps(x, y, width, height, out);
+    return weights;
 }
 
 void TerrainData_CUSTOM_Internal_SetAlphamaps(TerrainDataArgument self, int x, int y, int width, int height,
@@ -692,28 +695,28 @@ void TerrainData_CUSTOM_Internal_SetAlphamaps(TerrainDataArgument self, int x, i
 {
     const int layers = (int)self->GetSplatDatabase().m_Splats.size();
     CheckRegionArray(map, width, height, layers, "alphamap");
+    if (const float* in = ScriptingArrayElements<float>(map))
+        self->GetSplatDatabase().SetAlphamaps(x, y, width, height, in);
 }
 
 void TerrainData_CUSTOM_RecalculateBasemapIfDirty(TerrainDataArgument self)
 {
-    self.GetReference();
+    self->GetSplatDatabase().RecalculateBasemapIfDirty();
 }
 
 void TerrainData_CUSTOM_SetBasemapDirty(TerrainDataArgument self, bool dirty)
 {
-    self.GetReference();
+    self->GetSplatDatabase().SetBasemapDirty(dirty);
 }
 
 MonoObject* TerrainData_CUSTOM_GetAlphamapTexture(TerrainDataArgument self, int index)
 {
-    const std::vector<PPtr<Texture2D>>& textures = self->GetSplatDatabase().m_AlphaTextures;
-    return index >= 0 && (size_t)index < textures.size() ? WrapperOfReference(textures[(size_t)index])
-                                                         : nullptr;
+    return Scripting::ScriptingWrapperFor(self->GetSplatDatabase().GetAlphaTexture(index));
 }
 
 int TerrainData_Get_Custom_PropAlphamapTextureCount(TerrainDataArgument self)
 {
-    return (int)self->GetSplatDatabase().m_AlphaTextures.size();
+    return self->GetSplatDatabase().GetAlphamapCount();
 }
 
 MonoArray* TerrainData_Get_Custom_PropSplatPrototypes(TerrainDataArgument self)
@@ -728,8 +731,7 @@ void TerrainData_Set_Custom_PropSplatPrototypes(TerrainDataArgument self, MonoAr
                                                       prototypes,
                                                       [](TerrainData& data, std::vector<SplatPrototype>& list)
                                                       {
-                                                          data.GetSplatDatabase().m_Splats.swap(list);
-                                                          data.UpdateUsers(TerrainData::kChangedPrototypes);
+                                                          data.GetSplatDatabase().SetSplatPrototypes(list);
                                                       });
 }
 

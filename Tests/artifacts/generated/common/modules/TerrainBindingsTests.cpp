@@ -118,7 +118,7 @@ TEST_F(TerrainBindingsTests, PrototypeListsRoundTrip)
     data.GetDetailDatabase().m_DetailPrototypes[0].lightmapFactor = 0.5f;
     data.GetDetailDatabase().m_DetailPrototypes[0].renderMode = 1;
     EXPECT_EQ(
-        "2 True True 8 1 2 | NullReferenceException: Element 2 is null 2 | True 0.25 | 3 VertexLit False "
+        "2 True True 8 1 2 2 1 0 0.75 | NullReferenceException: Element 2 is null 2 | True 0.25 | 3 VertexLit False "
         "0.9765 True",
         Call("Prototypes", {Scripting::ScriptingWrapperFor(&data), Scripting::ScriptingWrapperFor(texture),
                             Scripting::ScriptingWrapperFor(&prefab)}));
