@@ -121,6 +121,14 @@ namespace OrvexTests
                 for (int x = 0; x < 33; ++x)
                     ground[y, x] = 0.25f;
             data.SetHeights(0, 0, ground);
+            t.Append(F(data.treeInstances[0].position.y)).Append(" ");
+            // The delayed form leaves the trees until the terrain applies it.
+            for (int y = 0; y < 33; ++y)
+                for (int x = 0; x < 33; ++x)
+                    ground[y, x] = 0.5f;
+            data.SetHeightsDelayLOD(0, 0, ground);
+            t.Append(F(data.treeInstances[0].position.y)).Append(" ");
+            Terrain.activeTerrain.ApplyDelayedHeightmapModification();
             t.Append(F(data.treeInstances[0].position.y)).Append(" | ");
             TreeInstance[] two = new TreeInstance[] { trees[0], trees[0] };
             two[1].position = new Vector3(0.1f, 0, 0.1f);

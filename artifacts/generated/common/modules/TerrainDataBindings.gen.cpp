@@ -13,9 +13,11 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingTables.h"
@@ -172,11 +174,13 @@ MonoArray* PrototypesToScripting(MonoClass* klass, const char* const (&names)[N]
     Conversion convert;
     if (!ManagedFieldOffsets(klass, names, convert.at))
         return nullptr;
-    return VectorToScriptingClassArray(list, klass, [&](const Prototype& prototype) {
-        MonoObject* element = scripting_object_new(klass);
-        convert(prototype, element);
-        return element;
-    });
+    return VectorToScriptingClassArray(list, klass,
+                                       [&](const Prototype& prototype)
+                                       {
+                                           MonoObject* element = scripting_object_new(klass);
+                                           convert(prototype, element);
+                                           return element;
+                                       });
 }
 
 // The setter's conversion into a fresh list; false with the record set when an element is null or
@@ -730,9 +734,7 @@ void TerrainData_Set_Custom_PropSplatPrototypes(TerrainDataArgument self, MonoAr
     SetPrototypeList<SplatConversion, SplatPrototype>(self, Classes().splatPrototype, kSplatFields,
                                                       prototypes,
                                                       [](TerrainData& data, std::vector<SplatPrototype>& list)
-                                                      {
-                                                          data.GetSplatDatabase().SetSplatPrototypes(list);
-                                                      });
+                                                      { data.GetSplatDatabase().SetSplatPrototypes(list); });
 }
 
 // ---- Terrain ----
@@ -814,8 +816,7 @@ float Terrain_CUSTOM_INTERNAL_CALL_SampleHeight(TerrainArgument self, const Vect
     return self->SampleHeight(worldPosition);
 }
 
-// The heightmap's delayed patches, then the trees on them; the renderers' reloads come with the
-// terrain's renderers.
+// The heightmap's delayed patches, then the trees on them and every camera's renderers.
 void Terrain_CUSTOM_ApplyDelayedHeightmapModification(TerrainArgument self)
 {
     TerrainData* data = self->GetTerrainData();
@@ -827,8 +828,19 @@ void Terrain_CUSTOM_ApplyDelayedHeightmapModification(TerrainArgument self)
         data->GetHeightmap().RecomputeInvalidPatches(patches);
         recomputed = !patches.empty();
     }
-    if (recomputed)
-        RecalculateTreePositions(*data);
+    if (!recomputed)
+        return;
+    RecalculateTreePositions(*data);
+    for (const Terrain::PerCameraRenderers& record : self->GetRenderers())
+    {
+        if (record.terrainRenderer != nullptr)
+        {
+            record.terrainRenderer->ReloadPrecomputedError();
+            record.terrainRenderer->ReloadBounds();
+        }
+        if (record.detailRenderer != nullptr)
+            record.detailRenderer->ReloadAllDetails();
+    }
 }
 
 void Terrain_CUSTOM_INTERNAL_CALL_AddTreeInstance(TerrainArgument self, const ScriptingTreeInstance& tree)

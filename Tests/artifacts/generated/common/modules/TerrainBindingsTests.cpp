@@ -118,7 +118,8 @@ TEST_F(TerrainBindingsTests, PrototypeListsRoundTrip)
     data.GetDetailDatabase().m_DetailPrototypes[0].lightmapFactor = 0.5f;
     data.GetDetailDatabase().m_DetailPrototypes[0].renderMode = 1;
     EXPECT_EQ(
-        "2 True True 8 1 2 2 1 0 0.75 | NullReferenceException: Element 2 is null 2 | True 0.25 | 3 VertexLit False "
+        "2 True True 8 1 2 2 1 0 0.75 | NullReferenceException: Element 2 is null 2 | True 0.25 | 3 "
+        "VertexLit False "
         "0.9765 True",
         Call("Prototypes", {Scripting::ScriptingWrapperFor(&data), Scripting::ScriptingWrapperFor(texture),
                             Scripting::ScriptingWrapperFor(&prefab)}));
@@ -134,7 +135,8 @@ TEST_F(TerrainBindingsTests, TreesDetailsAndSplatMaps)
     TerrainData& data = NewData();
     NewTerrain(data);
     ConsoleRecording console;
-    EXPECT_EQ("1 0.0000 2 | 0.2500 | 2 1 0.1000 | 64 64 64 3 5 0 ArgumentException: Invalid region for "
+    EXPECT_EQ("1 0.0000 2 | 0.2500 0.2500 0.5000 | 2 1 0.1000 | 64 64 64 3 5 0 ArgumentException: Invalid "
+              "region for "
               "GetDetailLayer: -1 x 3 | 0 0 0 ArgumentException: Invalid argument for GetAlphaMaps "
               "ArgumentException: Invalid region for GetDetailLayer: 70000 x 70000 | 0.75 1",
               Call("Trees", {Scripting::ScriptingWrapperFor(&data)}));
