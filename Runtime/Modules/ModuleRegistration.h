@@ -61,10 +61,6 @@ inline ModuleRegistrationFunc* g_UmbraModuleRegistration = nullptr;
 // Calls the RegisterModule_ functions above in that order, UI's slot first and NScreen's second.
 void RegisterStaticallyLinkedModules();
 
-// The binding registrars of the modules still standing in, in the order their modules call them:
-// each registers nothing and only reports its name to the hook below, which the core registrars of
-// the scripting host share. None is left; every module's registrar has its slot.
-#define ORVEX_MODULE_BINDING_REGISTRARS(X)
 // The animator's and its controllers' calls, in the animator library.
 void ExportRuntimeAnimatorControllerBindings();
 void ExportAnimatorBindings();
@@ -72,7 +68,6 @@ void ExportAnimatorControllerParameterBindings();
 void ExportAnimatorOverrideControllerBindings();
 // The transform-hierarchy utility's two calls, registered last so that scripts reach them.
 void ExportAnimatorUtilityBindings();
-#define ORVEX_DECLARE_BINDING_REGISTRAR(Name) void Name();
 // The animation clips' calls, in their library: the module calls ExportAnimations, which runs the
 // registrar the library put into the slot (nothing while it is empty).
 void ExportAnimations();
@@ -116,8 +111,6 @@ inline void (*g_ExportTerrainDataBindings)() = nullptr;
 // The terrain physics module's TerrainCollider calls, likewise.
 void ExportTerrainPhysics();
 inline void (*g_ExportTerrainPhysicsBindings)() = nullptr;
-ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DECLARE_BINDING_REGISTRAR)
-#undef ORVEX_DECLARE_BINDING_REGISTRAR
 
 // Called by every stand-in binding registrar with its own name; null ignores them.
 typedef void StandInBindingRegistrarHook(const char* registrar);

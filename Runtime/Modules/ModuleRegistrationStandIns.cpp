@@ -1,15 +1,8 @@
-// The modules' binding registrars: stand-ins until a binding unit fills the registrar's slot.
+// The modules' binding registrars that run a binding unit's slot: empty, the registrar reports its
+// name to the stand-in hook (a build without that unit).
 
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
-
-// The modules' binding registrars register nothing until the binding subsystems exist.
-#define ORVEX_DEFINE_STAND_IN_REGISTRAR(Name)                                                                \
-    void Name()                                                                                              \
-    {                                                                                                        \
-        RunStandInBindingRegistrar(#Name);                                                                   \
-    }
-ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DEFINE_STAND_IN_REGISTRAR)
 
 void ExportAnimations()
 {
@@ -68,34 +61,22 @@ void ExportOffMeshLinkBindings()
 
 void ExportTerrainDataBindings()
 {
-    if (g_ExportTerrainDataBindings != nullptr)
-        g_ExportTerrainDataBindings();
-    else
-        RunStandInBindingRegistrar("ExportTerrainDataBindings");
+    RunBindingSlot(g_ExportTerrainDataBindings, "ExportTerrainDataBindings");
 }
 
 void ExportAvatarBuilderBindings()
 {
-    if (g_ExportAvatarBuilderBindings != nullptr)
-        g_ExportAvatarBuilderBindings();
-    else
-        RunStandInBindingRegistrar("ExportAvatarBuilderBindings");
+    RunBindingSlot(g_ExportAvatarBuilderBindings, "ExportAvatarBuilderBindings");
 }
 
 void ExportOrvexEngineWebCamTexture()
 {
-    if (g_ExportWebCamTextureBindings != nullptr)
-        g_ExportWebCamTextureBindings();
-    else
-        RunStandInBindingRegistrar("ExportOrvexEngineWebCamTexture");
+    RunBindingSlot(g_ExportWebCamTextureBindings, "ExportOrvexEngineWebCamTexture");
 }
 
 void ExportMovieTextureBindings()
 {
-    if (g_ExportMovieTextureBindings != nullptr)
-        g_ExportMovieTextureBindings();
-    else
-        RunStandInBindingRegistrar("ExportMovieTextureBindings");
+    RunBindingSlot(g_ExportMovieTextureBindings, "ExportMovieTextureBindings");
 }
 
 void ExportAvatar()

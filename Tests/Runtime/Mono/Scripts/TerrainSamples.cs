@@ -144,6 +144,12 @@ namespace OrvexTests
             t.Append(layer.GetLength(0)).Append(" ").Append(layer.GetLength(1)).Append(" ")
              .Append(data.GetSupportedLayers(0, 0, 64, 64).Length).Append(" ");
             t.Append(Raises(() => data.GetDetailLayer(0, 0, -1, 3, 0))).Append(" | ");
+            // A written layer reads back clamped to a byte, with the region's other samples empty.
+            data.detailPrototypes = new DetailPrototype[] { new DetailPrototype() };
+            data.SetDetailLayer(1, 2, 0, new int[,] { { 3, 300 } });
+            int[,] written = data.GetDetailLayer(0, 0, 4, 3, 0);
+            t.Append(written[2, 1]).Append(" ").Append(written[2, 2]).Append(" ").Append(written[0, 0]).Append(" ")
+             .Append(data.GetSupportedLayers(0, 0, 64, 64).Length).Append(" | ");
             float[,,] maps = data.GetAlphamaps(0, 0, 0, 0);
             t.Append(maps.GetLength(0)).Append(" ").Append(maps.GetLength(1)).Append(" ").Append(maps.GetLength(2))
              .Append(" ").Append(Raises(() => data.GetAlphamaps(0, 0, -1, 2))).Append(" ")

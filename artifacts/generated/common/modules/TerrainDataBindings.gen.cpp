@@ -447,7 +447,7 @@ int TerrainData_CUSTOM_GetAdjustedSize(TerrainDataArgument self, int size)
     return Heightmap::GetAdjustedSize(size);
 }
 
-// ---- TerrainData: details (stored fields; the region access waits for the detail database) ----
+// ---- TerrainData: details ----
 
 #define ORVEX_DETAIL_FIELD(Prop, Type, Field)                                                                \
     Type TerrainData_Get_Custom_Prop##Prop(TerrainDataArgument self)                                         \
@@ -495,20 +495,14 @@ int TerrainData_Get_Custom_PropDetailResolutionPerPatch(TerrainDataArgument self
     return self->GetDetailDatabase().m_PatchSamples;
 }
 
-// Every patch discarded: count × count empty ones. A resolution per patch of 0 or less counts as
-// 1 for the division (it would divide by zero) before the samples are clamped to 8..1000.
 void TerrainData_CUSTOM_SetDetailResolution(TerrainDataArgument self, int resolution, int resolutionPerPatch)
 {
-    DetailDatabase& details = self->GetDetailDatabase();
-    details.m_PatchCount = std::min(std::max(resolution / std::max(resolutionPerPatch, 1), 0), 10000);
-    details.m_PatchSamples = std::min(std::max(resolutionPerPatch, 8), 1000);
-    details.m_Patches.assign((size_t)details.m_PatchCount * details.m_PatchCount, DetailPatch());
+    self->GetDetailDatabase().SetDetailResolution(resolution, resolutionPerPatch);
 }
 
-// The detail database keeps no dirty state or render records yet.
 void TerrainData_CUSTOM_ResetDirtyDetails(TerrainDataArgument self)
 {
-    self.GetReference();
+    self->GetDetailDatabase().ResetDirtyDetails();
 }
 
 void TerrainData_CUSTOM_RefreshPrototypes(TerrainDataArgument self)
@@ -526,11 +520,7 @@ void TerrainData_Set_Custom_PropDetailPrototypes(TerrainDataArgument self, MonoA
 {
     SetPrototypeList<DetailConversion, DetailPrototype>(
         self, Classes().detailPrototype, kDetailFields, prototypes,
-        [](TerrainData& data, std::vector<DetailPrototype>& list)
-        {
-            data.GetDetailDatabase().m_DetailPrototypes.swap(list);
-            data.UpdateUsers(TerrainData::kChangedPrototypes);
-        });
+        [](TerrainData& data, std::vector<DetailPrototype>& list) { data.GetDetailDatabase().SetDetailPrototypes(list); });
 }
 
 // A region in detail samples with its sizes computed in 64 bits: negative or overflowing sizes
@@ -542,13 +532,17 @@ void CheckDetailRegion(int width, int height, long long depth, const char* call)
         Scripting::RaiseArgumentException("Invalid region for %s: %d x %d", call, width, height);
 }
 
-// The detail database holds no layers for a region yet: none are present.
+// The distinct prototype indices of the patches the region touches, ascending.
 MonoArray* TerrainData_CUSTOM_GetSupportedLayers(TerrainDataArgument self, int xBase, int yBase,
                                                  int totalWidth, int totalHeight)
 {
     CheckDetailRegion(totalWidth, totalHeight, 1, "GetSupportedLayers");
-    self.GetReference();
-    return scripting_array_new(Classes().int32, sizeof(int), 0);
+    const DetailDatabase& details = self->GetDetailDatabase();
+    std::vector<int> layers(details.GetDetailPrototypes().size());
+    layers.resize(details.GetSupportedLayers(xBase, yBase, totalWidth, totalHeight, layers.data()));
+    MonoArray* array = scripting_array_new(Classes().int32, sizeof(int), layers.size());
+    std::copy(layers.begin(), layers.end(), ScriptingArrayElements<int>(array));
+    return array;
 }
 
 // int[height, width], made before the instance is resolved.
@@ -557,7 +551,7 @@ MonoArray* TerrainData_CUSTOM_GetDetailLayer(TerrainDataArgument self, int xBase
 {
     CheckDetailRegion(width, height, 1, "GetDetailLayer");
     MonoArray* densities = scripting_array_new_2d(Classes().int32, sizeof(int), height, width);
-    self.GetReference();
+    self->GetDetailDatabase().GetLayer(xBase, yBase, width, height, layer, ScriptingArrayElements<int>(densities));
     return densities;
 }
 
@@ -565,7 +559,7 @@ void TerrainData_CUSTOM_Internal_SetDetailLayer(TerrainDataArgument self, int xB
                                                 int height, int layer, MonoArray* details)
 {
     CheckRegionArray(details, width, height, 1, "detail");
-    self.GetReference();
+    self->GetDetailDatabase().SetLayer(xBase, yBase, width, height, layer, ScriptingArrayElements<int>(details));
 }
 
 // ---- TerrainData: trees ----

@@ -137,7 +137,7 @@ TEST_F(TerrainBindingsTests, TreesDetailsAndSplatMaps)
     ConsoleRecording console;
     EXPECT_EQ("1 0.0000 2 | 0.2500 0.2500 0.5000 | 2 1 0.1000 | 64 64 64 3 5 0 ArgumentException: Invalid "
               "region for "
-              "GetDetailLayer: -1 x 3 | 0 0 0 ArgumentException: Invalid argument for GetAlphaMaps "
+              "GetDetailLayer: -1 x 3 | 3 255 0 1 | 0 0 0 ArgumentException: Invalid argument for GetAlphaMaps "
               "ArgumentException: Invalid region for GetDetailLayer: 70000 x 70000 | 0.75 1",
               Call("Trees", {Scripting::ScriptingWrapperFor(&data)}));
     EXPECT_EQ(1, Count("Cannot add tree instance: invalid prototype index 5"));
