@@ -231,12 +231,19 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     Disconnect(200, false);
     m_MaxConnections = connections;
     SetUseNat(useNat);
-    if (connections < 0 || connections > 0xFFFF - 2 || !StartPeer(connections + 2, listenPort))
+    if (connections < 0 || connections > 0xFFFF - 2 || m_Peer == nullptr)
     {
         NetworkError(nullptr, "Failed to initialize network interface. Is the listen port already in use?");
         return -2;
     }
+    // Set before the port is bound: a client arriving the moment it is would be refused as if the
+    // server were full.
     m_Peer->SetMaximumIncomingConnections((unsigned short)connections);
+    if (!StartPeer(connections + 2, listenPort))
+    {
+        NetworkError(nullptr, "Failed to initialize network interface. Is the listen port already in use?");
+        return -2;
+    }
     m_PlayerID = 0;
     m_HighestPlayerID = 0;
     m_SendingEnabled = 0xFFFFFFFFu;

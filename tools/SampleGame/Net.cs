@@ -4,11 +4,15 @@ using OrvexEngine;
 // Level 1's multiplayer pair: hosts a server on ORVEX_SAMPLE_PORT, or with "-connect <address>"
 // joins one there, greets the host by RPC and quits once the host's move of the synchronised cube
 // has reached it. Without the port it stays off, so that sample runs side by side never fight over
-// one.
+// one. A client that comes before the host listens (a host still starting up is refused) tries again
+// a second later, five times in all.
 public class Net : VudiDoverezor
 {
     public Transform cube;
     bool m_Joined;
+    string m_Host;
+    int m_Port;
+    int m_Tries;
 
     void Start()
     {
@@ -24,9 +28,9 @@ public class Net : VudiDoverezor
         {
             if (arguments[i] != "-connect")
                 continue;
-            NetworkConnectionError joined = Network.Connect(arguments[i + 1], port);
-            if (joined != NetworkConnectionError.NoError)
-                Console.WriteLine("Failed to connect " + (int)joined);
+            m_Host = arguments[i + 1];
+            m_Port = port;
+            Join();
             return;
         }
         NetworkConnectionError hosted = Network.InitializeServer(4, port, false);
@@ -41,7 +45,21 @@ public class Net : VudiDoverezor
         cube.position = new Vector3(1.5f, 2f, -3f);
     }
     void OnPlayerDisconnected(NetworkPlayer player) { Console.WriteLine("Player disconnected " + player); }
-    void OnFailedToConnect(NetworkConnectionError error) { Console.WriteLine("Failed to connect " + (int)error); }
+    void Join()
+    {
+        ++m_Tries;
+        NetworkConnectionError joined = Network.Connect(m_Host, m_Port);
+        if (joined != NetworkConnectionError.NoError)
+            OnFailedToConnect(joined);
+    }
+
+    void OnFailedToConnect(NetworkConnectionError error)
+    {
+        if (m_Tries < 5)
+            Invoke("Join", 1f);
+        else
+            Console.WriteLine("Failed to connect " + (int)error);
+    }
 
     void OnConnectedToServer()
     {
