@@ -269,8 +269,8 @@ const ICallLoops& Loops()
     settings->Reset();
     SetManagerPtrInContext(ManagerContext::kPhysics2DSettings, settings);
     settings->AwakeFromLoad(kAwakeFromLoadDefault);
-    Orvex::GameObject& bodyObject = CreateGameObject("body2D", "Transform", "Rigidbody2D", nullptr);
-    loops.body2D = Scripting::ScriptingWrapperFor(bodyObject.QueryComponent<Rigidbody2D>());
+    Orvex::GameObject& body2DObject = CreateGameObject("body2D", "Transform", "Rigidbody2D", nullptr);
+    loops.body2D = Scripting::ScriptingWrapperFor(body2DObject.QueryComponent<Rigidbody2D>());
     // A material whose shader declares the float the loop sets, parsed on the OpenGL device.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     MakeMasterGLContext();
