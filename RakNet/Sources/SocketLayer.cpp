@@ -199,6 +199,53 @@ int SocketLayer::SendTo(int s, const char* data, int length, unsigned int binary
     return SendTo_PC(s, data, length, binaryAddress, port) < 0 ? 1 : 0;
 }
 
+void SocketLayer::SendToMany(int s, const Datagram* datagrams, int count, unsigned int binaryAddress,
+                             unsigned short port, unsigned short remotePortRakNetWasStartedOn_PS3)
+{
+    if (slo != nullptr || s == -1 || remotePortRakNetWasStartedOn_PS3 != 0)
+    {
+        for (int i = 0; i < count; ++i)
+            SendTo(s, datagrams[i].data, datagrams[i].length, binaryAddress, port, remotePortRakNetWasStartedOn_PS3);
+        return;
+    }
+    const sockaddr_in address = SocketAddress(binaryAddress, port);
+    const int kMaxPerCall = 64;
+    mmsghdr messages[kMaxPerCall];
+    iovec pieces[kMaxPerCall];
+    for (int first = 0; first < count;)
+    {
+        int n = 0;
+        // Empty datagrams are left out, as SendTo leaves them out.
+        for (int i = first; i < count && n < kMaxPerCall; ++i, ++first)
+        {
+            if (datagrams[i].length < 1)
+                continue;
+            pieces[n].iov_base = (void*)datagrams[i].data;
+            pieces[n].iov_len = (size_t)datagrams[i].length;
+            memset(&messages[n], 0, sizeof(messages[n]));
+            messages[n].msg_hdr.msg_name = (void*)&address;
+            messages[n].msg_hdr.msg_namelen = sizeof(address);
+            messages[n].msg_hdr.msg_iov = &pieces[n];
+            messages[n].msg_hdr.msg_iovlen = 1;
+            ++n;
+        }
+        for (int done = 0; done < n;)
+        {
+            const int sent = sendmmsg(s, messages + done, (unsigned)(n - done), 0);
+            if (sent > 0)
+            {
+                done += sent;
+                continue;
+            }
+            // The first datagram left failed: reported as SendTo reports it, and skipped.
+            const char* data = (const char*)pieces[done].iov_base;
+            printf("sendto failed with code %i for char %i and length %i.\n", sent, (int)data[0],
+                   (int)pieces[done].iov_len);
+            ++done;
+        }
+    }
+}
+
 int SocketLayer::SendTo(int s, const char* data, int length, const char ip[16], unsigned short port,
                         unsigned short remotePortRakNetWasStartedOn_PS3)
 {
