@@ -287,8 +287,11 @@ void SocketLayer::SendToMany(int s, const Datagram* datagrams, int count, unsign
             const int pieceCount = firstPiece[done + 1] - firstPiece[done];
             if (pieceCount > 1)
             {
-                // The system cannot cut this send: from now on every datagram goes on its own.
-                g_SegmentingWorks.store(false, std::memory_order_relaxed);
+                // The run goes again one datagram at a time; when the system cannot cut sends (an old
+                // kernel, a device or route that does not allow it), every later run does too.
+                const int error = errno;
+                if (error == EINVAL || error == EIO || error == EOPNOTSUPP || error == ENOPROTOOPT)
+                    g_SegmentingWorks.store(false, std::memory_order_relaxed);
                 for (int i = firstPiece[done]; i < firstPiece[done + 1]; ++i)
                     SendTo_PC(s, (const char*)pieces[i].iov_base, (int)pieces[i].iov_len, binaryAddress, port);
             }
