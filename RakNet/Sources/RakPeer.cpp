@@ -2742,9 +2742,15 @@ bool RakPeer::ProcessOfflineNetworkPacket(const SystemAddress sa, const char* da
         return false;
     }
     const unsigned short lobbyPort = LocalPort(socket);
+    // The sender's text is made only when there are bans to match it against: most peers have none,
+    // and every datagram passes here.
+    banListMutex.Lock();
+    const bool anyBans = banList.Size() > 0;
+    banListMutex.Unlock();
     char ip[32];
-    sa.ToString(false, ip, sizeof(ip));
-    if (IsBanned(ip))
+    if (anyBans)
+        sa.ToString(false, ip, sizeof(ip));
+    if (anyBans && IsBanned(ip))
     {
         for (unsigned i = 0; i < messageHandlerList.Size(); ++i)
             messageHandlerList[i]->OnDirectSocketReceive(data, (BitSize_t)length * 8, sa);

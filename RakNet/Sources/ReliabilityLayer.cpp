@@ -770,9 +770,7 @@ void ReliabilityLayer::ClearPacketsAndDatagrams()
     datagramSizeSoFar = 0;
 }
 
-void ReliabilityLayer::SendBitStream(int s, SystemAddress& systemAddress, BitStream* bitStream,
-                                     RakNetRandom* rnr, unsigned short remotePortRakNetWasStartedOn_PS3,
-                                     TimeUS currentTime)
+unsigned int ReliabilityLayer::SealBitStream(BitStream* bitStream, RakNetRandom* rnr, TimeUS currentTime)
 {
     unsigned int length = bitStream->GetNumberOfBytesUsed();
     if (encryptor.IsKeySet())
@@ -784,10 +782,65 @@ void ReliabilityLayer::SendBitStream(int s, SystemAddress& systemAddress, BitStr
         length = encrypted;
     }
     bpsMetrics[ACTUAL_BYTES_SENT].Push1(currentTime, length);
+    return length;
+}
+
+void ReliabilityLayer::SendBitStream(int s, SystemAddress& systemAddress, BitStream* bitStream,
+                                     RakNetRandom* rnr, unsigned short remotePortRakNetWasStartedOn_PS3,
+                                     TimeUS currentTime)
+{
+    const unsigned int length = SealBitStream(bitStream, rnr, currentTime);
     SocketLayer::Instance()->SendTo(s, (const char*)bitStream->GetData(), (int)length,
                                     systemAddress.binaryAddress, systemAddress.port,
                                     remotePortRakNetWasStartedOn_PS3);
 }
+
+namespace
+{
+// The data datagrams of one update, sealed, waiting to leave together: one system call for many
+// instead of one each. One per thread, as layers are updated on their peer's update thread, and
+// emptied before the update returns.
+struct DatagramBatch
+{
+    static const int kDatagrams = 32;
+    static const int kSlotBytes = 1536;
+    std::vector<char> bytes = std::vector<char>((size_t)kDatagrams * kSlotBytes);
+    SocketLayer::Datagram datagrams[kDatagrams];
+    int count = 0;
+
+    void Flush(int s, const SystemAddress& to, unsigned short remotePort)
+    {
+        if (count > 0)
+            SocketLayer::Instance()->SendToMany(s, datagrams, count, to.binaryAddress, to.port, remotePort);
+        count = 0;
+    }
+    // Copies the datagram in, sending what waits first when it is full.
+    void Add(const unsigned char* data, unsigned int length, int s, const SystemAddress& to,
+             unsigned short remotePort)
+    {
+        if (length > (unsigned)kSlotBytes)
+        {
+            Flush(s, to, remotePort);
+            SocketLayer::Instance()->SendTo(s, (const char*)data, (int)length, to.binaryAddress, to.port,
+                                            remotePort);
+            return;
+        }
+        if (count == kDatagrams)
+            Flush(s, to, remotePort);
+        char* slot = bytes.data() + (size_t)count * kSlotBytes;
+        memcpy(slot, data, length);
+        datagrams[count].data = slot;
+        datagrams[count].length = (int)length;
+        ++count;
+    }
+};
+
+DatagramBatch& UpdateDatagrams()
+{
+    static thread_local DatagramBatch batch;
+    return batch;
+}
+} // namespace
 
 void ReliabilityLayer::AddFirstToDatagramHistory(DatagramSequenceNumberType datagramNumber)
 {
@@ -1058,6 +1111,7 @@ void ReliabilityLayer::Update(int s, SystemAddress& systemAddress, int, TimeUS t
     }
 
     // 10. The datagrams, in order.
+    DatagramBatch& batch = UpdateDatagrams();
     for (unsigned datagramIndex = 0; datagramIndex < packetsToSendThisUpdateDatagramBoundaries.Size();
          ++datagramIndex)
     {
@@ -1093,10 +1147,12 @@ void ReliabilityLayer::Update(int s, SystemAddress& systemAddress, int, TimeUS t
         if (!historyStarted)
             AddFirstToDatagramHistory(dhf.datagramNumber);
         congestionManager.OnSendBytes(time, 45);
-        SendBitStream(s, systemAddress, &updateBitStream, rnr, remotePortRakNetWasStartedOn_PS3, time);
+        const unsigned int length = SealBitStream(&updateBitStream, rnr, time);
+        batch.Add(updateBitStream.GetData(), length, s, systemAddress, remotePortRakNetWasStartedOn_PS3);
         bandwidthExceededStatistic = outgoingPacketBuffer.Size() > 0;
         timeOfLastContinualSend = bandwidthExceededStatistic ? time : 0;
     }
+    batch.Flush(s, systemAddress, remotePortRakNetWasStartedOn_PS3);
 
     // 11. Sent unreliable messages go; reliable ones wait in the resend list.
     ClearPacketsAndDatagrams();

@@ -174,6 +174,8 @@ class ReliabilityLayer
     void PushPacket(TimeUS time, InternalPacket* internalPacket, bool isReliable);
     void PushDatagram();
     void ClearPacketsAndDatagrams();
+    // Encrypts the datagram in place when a key is set and counts its bytes; returns its length.
+    unsigned int SealBitStream(BitStream* bitStream, RakNetRandom* rnr, TimeUS currentTime);
     void SendBitStream(int s, SystemAddress& systemAddress, BitStream* bitStream, RakNetRandom* rnr,
                        unsigned short remotePortRakNetWasStartedOn_PS3, TimeUS currentTime);
     void AddToUnreliableLinkedList(InternalPacket* internalPacket);

@@ -1,6 +1,7 @@
 #include "RakNet/Sources/SocketLayer.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -197,6 +198,113 @@ int SocketLayer::SendTo(int s, const char* data, int length, unsigned int binary
     if (remotePortRakNetWasStartedOn_PS3 != 0)
         return 0;
     return SendTo_PC(s, data, length, binaryAddress, port) < 0 ? 1 : 0;
+}
+
+namespace
+{
+// Whether the system cuts one send into datagrams of a given size (UDP_SEGMENT); cleared for good
+// when a send that asks for it fails.
+std::atomic<bool> g_SegmentingWorks{true};
+const int kSegmentOption = 103; // UDP_SEGMENT
+const int kMaxSegments = 64;
+const size_t kMaxSegmentedBytes = 60000;
+} // namespace
+
+void SocketLayer::SendToMany(int s, const Datagram* datagrams, int count, unsigned int binaryAddress,
+                             unsigned short port, unsigned short remotePortRakNetWasStartedOn_PS3)
+{
+    if (slo != nullptr || s == -1 || remotePortRakNetWasStartedOn_PS3 != 0)
+    {
+        for (int i = 0; i < count; ++i)
+            SendTo(s, datagrams[i].data, datagrams[i].length, binaryAddress, port, remotePortRakNetWasStartedOn_PS3);
+        return;
+    }
+    const sockaddr_in address = SocketAddress(binaryAddress, port);
+    const int kMaxPerCall = 64;
+    union Control
+    {
+        cmsghdr header;
+        char bytes[CMSG_SPACE(sizeof(uint16_t))];
+    };
+    mmsghdr messages[kMaxPerCall];
+    iovec pieces[kMaxPerCall];
+    Control controls[kMaxPerCall];
+    int firstPiece[kMaxPerCall + 1];
+    for (int next = 0; next < count;)
+    {
+        // Datagrams of one length that follow each other go as one send the system cuts apart, the
+        // same datagrams on the wire for a tenth of the work; the others go one a message.
+        int n = 0, p = 0;
+        const bool segmenting = g_SegmentingWorks.load(std::memory_order_relaxed);
+        while (next < count && n < kMaxPerCall && p < kMaxPerCall)
+        {
+            const int length = datagrams[next].length;
+            // Empty datagrams are left out, as SendTo leaves them out.
+            if (length < 1)
+            {
+                ++next;
+                continue;
+            }
+            mmsghdr& m = messages[n];
+            memset(&m, 0, sizeof(m));
+            m.msg_hdr.msg_name = (void*)&address;
+            m.msg_hdr.msg_namelen = sizeof(address);
+            m.msg_hdr.msg_iov = &pieces[p];
+            firstPiece[n] = p;
+            size_t bytes = 0;
+            do
+            {
+                pieces[p].iov_base = (void*)datagrams[next].data;
+                pieces[p].iov_len = (size_t)length;
+                bytes += (size_t)length;
+                ++p;
+                ++next;
+            } while (segmenting && next < count && p < kMaxPerCall && datagrams[next].length == length &&
+                     p - firstPiece[n] < kMaxSegments && bytes + (size_t)length <= kMaxSegmentedBytes);
+            m.msg_hdr.msg_iovlen = (size_t)(p - firstPiece[n]);
+            if (m.msg_hdr.msg_iovlen > 1)
+            {
+                m.msg_hdr.msg_control = controls[n].bytes;
+                m.msg_hdr.msg_controllen = sizeof(controls[n].bytes);
+                cmsghdr* c = CMSG_FIRSTHDR(&m.msg_hdr);
+                c->cmsg_level = IPPROTO_UDP;
+                c->cmsg_type = kSegmentOption;
+                c->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+                const uint16_t segment = (uint16_t)length;
+                memcpy(CMSG_DATA(c), &segment, sizeof(segment));
+            }
+            ++n;
+        }
+        firstPiece[n] = p;
+        for (int done = 0; done < n;)
+        {
+            const int sent = sendmmsg(s, messages + done, (unsigned)(n - done), 0);
+            if (sent > 0)
+            {
+                done += sent;
+                continue;
+            }
+            const int pieceCount = firstPiece[done + 1] - firstPiece[done];
+            if (pieceCount > 1)
+            {
+                // The run goes again one datagram at a time; when the system cannot cut sends (an old
+                // kernel, a device or route that does not allow it), every later run does too.
+                const int error = errno;
+                if (error == EINVAL || error == EIO || error == EOPNOTSUPP || error == ENOPROTOOPT)
+                    g_SegmentingWorks.store(false, std::memory_order_relaxed);
+                for (int i = firstPiece[done]; i < firstPiece[done + 1]; ++i)
+                    SendTo_PC(s, (const char*)pieces[i].iov_base, (int)pieces[i].iov_len, binaryAddress, port);
+            }
+            else
+            {
+                // Reported as SendTo reports it, and skipped.
+                const char* data = (const char*)pieces[firstPiece[done]].iov_base;
+                printf("sendto failed with code %i for char %i and length %i.\n", sent, (int)data[0],
+                       (int)pieces[firstPiece[done]].iov_len);
+            }
+            ++done;
+        }
+    }
 }
 
 int SocketLayer::SendTo(int s, const char* data, int length, const char ip[16], unsigned short port,

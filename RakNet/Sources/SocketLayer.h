@@ -60,6 +60,15 @@ class SocketLayer
     int SendTo(int s, const char* data, int length, const char ip[16], unsigned short port,
                unsigned short remotePortRakNetWasStartedOn_PS3);
     int SendToTTL(int s, const char* data, int length, const char ip[16], unsigned short port, int ttl);
+    // Datagrams for one address, in order, in as few system calls as the system allows (an override
+    // takes them one by one); each is sent as SendTo sends it, and a failed one is skipped.
+    struct Datagram
+    {
+        const char* data;
+        int length;
+    };
+    void SendToMany(int s, const Datagram* datagrams, int count, unsigned int binaryAddress, unsigned short port,
+                    unsigned short remotePortRakNetWasStartedOn_PS3);
     static int SendTo_PC(int s, const char* data, int length, unsigned int binaryAddress,
                          unsigned short port);
     static int SendTo_PS3Lobby(int, const char*, int, unsigned int, unsigned short, unsigned short)

@@ -127,6 +127,61 @@ TEST(SocketLayerTests, SocketsBindSendAndReceiveOnTheLoopback)
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
+// A batch arrives as the datagrams it holds, one by one and in order, whether they go out as runs of
+// one length that the system cuts apart or one a message; an override still takes each on its own.
+TEST(SocketLayerTests, ABatchOfDatagramsArrivesAsItsDatagramsInOrder)
+{
+    const int a = SocketLayer::CreateBoundSocket(0, true, "127.0.0.1");
+    const int b = SocketLayer::CreateBoundSocket(0, true, "127.0.0.1");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    BoundReceives(b);
+    const unsigned short portB = SocketLayer::GetLocalPort(b);
+    // A run longer than one send may cut (80 of 1,400 bytes), a short run, a lone datagram, an empty
+    // one that is left out and a run that ends the batch.
+    std::vector<std::string> payloads;
+    for (int i = 0; i < 80; ++i)
+        payloads.push_back(std::string(1400, (char)i));
+    for (int i = 0; i < 3; ++i)
+        payloads.push_back(std::string(200, (char)(100 + i)));
+    payloads.push_back(std::string(1, 'x'));
+    payloads.push_back(std::string());
+    for (int i = 0; i < 5; ++i)
+        payloads.push_back(std::string(1051, (char)(110 + i)));
+    std::vector<SocketLayer::Datagram> batch;
+    for (const std::string& p : payloads)
+        batch.push_back({p.data(), (int)p.size()});
+    SocketLayer& layer = *SocketLayer::Instance();
+    layer.SendToMany(a, batch.data(), (int)batch.size(), kLoopback, portB, 0);
+    char buffer[1492];
+    for (const std::string& p : payloads)
+    {
+        if (p.empty())
+            continue;
+        int bytes = 0;
+        SystemAddress sender;
+        TimeUS when = 0;
+        SocketLayer::RecvFromBlocking(b, nullptr, 0, buffer, &bytes, &sender, &when);
+        ASSERT_EQ(bytes, (int)p.size());
+        EXPECT_EQ(std::string(buffer, (size_t)bytes), p);
+    }
+    SocketLayer::SetNonBlocking(b);
+    int bytes = 0;
+    SystemAddress sender;
+    TimeUS when = 0;
+    SocketLayer::RawRecvFromNonBlocking(b, 0, buffer, &bytes, &sender, &when);
+    EXPECT_LE(bytes, 0);
+
+    RecordingOverride recording;
+    layer.SetSocketLayerOverride(&recording);
+    layer.SendToMany(a, batch.data(), 3, kLoopback, portB, 0);
+    layer.SetSocketLayerOverride(nullptr);
+    ASSERT_EQ(recording.sends.size(), 3u);
+    EXPECT_EQ(recording.sends[2], payloads[2]);
+    close(a);
+    close(b);
+}
+
 TEST(SocketLayerTests, HostAddressesAndTheLastSmartPointerClosesTheSocketOnce)
 {
     char ipList[10][16];
