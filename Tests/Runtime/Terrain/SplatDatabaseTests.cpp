@@ -158,6 +158,8 @@ TEST_F(SplatDatabaseTests, ResolutionsClampAndRefill)
     std::vector<float> weights(5);
     splats.GetAlphamaps(39, 39, 1, 1, weights.data());
     EXPECT_EQ((std::vector<float>{1, 0, 0, 0, 0}), weights);
+    splats.SetAlphamapResolution(5000);
+    EXPECT_EQ(2048, splats.GetAlphamapResolution());
     splats.SetBaseMapResolution(5000);
     EXPECT_EQ(2048, splats.GetBaseMapResolution());
     EXPECT_EQ(2048, splats.GetBasemap()->GetDataWidth());
