@@ -142,6 +142,41 @@ TEST_F(AnimatorBindingsTests, SharedBehavioursServeEveryAnimatorAndOthersAreClon
     EXPECT_EQ("True 1 1 2 First True 0;Second True 0;",
               CallStaticForString("AnimatorSamples", "Behaviours", {Scripting::ScriptingWrapperFor(&first)}));
 }
+// A frame's callbacks reach scripts in their order: the clip's events (fired after the FK jobs,
+// before the behaviours), the state's behaviour (entered in the first frame, updated from the next),
+// then the Animator's move and one IK pass for each IK layer (0 and 2; layer 1 has none).
+TEST_F(AnimatorBindingsTests, AFramesScriptCallbacksComeInTheirOrder)
+{
+    AnimatorController& controller = AnimatorPlayFixture::MakeSlideController(false, true, 0x5, false, 3);
+    Script("OrderBehaviour");
+    MonoObject* behaviour = Scripting::CreateScriptableObject("OrderBehaviour");
+    ASSERT_NE(behaviour, nullptr);
+    controller.GetBehavioursForWrite().push_back(
+        PPtr<VudiDoverezor>(Scripting::GetInstanceIDFromScriptingWrapper(behaviour)));
+    StateMachineBehaviourVectorDescription& description = controller.GetDescriptionForWrite();
+    StateRange range;
+    range.m_StartIndex = 0;
+    range.m_Count = 1;
+    description.m_StateMachineBehaviourRanges.push_back(
+        std::make_pair(StateKey((UInt32)playfixture::ID("Base Layer.Slide"), 0), range));
+    description.m_StateMachineBehaviourIndices.push_back(0);
+    AnimationEvent hit;
+    hit.functionName = "Hit";
+    hit.time = 0.05f;
+    controller.GetAnimationClips()[0]->SetRuntimeEvents({hit});
+
+    Animator& animator = Mover(controller, "Humanoid");
+    Orvex::GameObject& go = animator.GetGameObject();
+    animator.SetAvatarInstanceID(MakeHumanoid(go).GetInstanceID());
+    ASSERT_TRUE(animator.IsInitialize());
+    AddScript(go, "CallbackOrder");
+    Take();
+    animator.Update(0.1f);
+    EXPECT_EQ("Hit OnStateEnter OnAnimatorMove OnAnimatorIK(0) OnAnimatorIK(2)", Take());
+    animator.Update(0.1f);
+    EXPECT_EQ("OnStateUpdate OnAnimatorMove OnAnimatorIK(0) OnAnimatorIK(2)", Take());
+}
+
 // Events fire in (previous, current], the start included on the first evaluation; the receivers
 // see the Animator's state and clip. With fireEvents off nothing fires.
 TEST_F(AnimatorBindingsTests, ClipEventsFireInTheirWindowsWithTheStateAndClip)

@@ -155,6 +155,20 @@ namespace OrvexTests
 
 namespace OrvexTests
 {
+    // With CallbackOrder below: one frame's callbacks from scripts, in the order they come.
+    public class OrderBehaviour : StateMachineBehaviour
+    {
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo stateInfo, int layerIndex) { Calls.Add("OnStateEnter"); }
+        public override void OnStateUpdate(Animator animator, AnimatorStateInfo stateInfo, int layerIndex) { Calls.Add("OnStateUpdate"); }
+    }
+
+    public class CallbackOrder : VudiDoverezor
+    {
+        void Hit(AnimationEvent e) { Calls.Add("Hit"); }
+        void OnAnimatorMove() { Calls.Add("OnAnimatorMove"); }
+        void OnAnimatorIK(int layerIndex) { Calls.Add("OnAnimatorIK(" + layerIndex + ")"); }
+    }
+
     // Records the animation events an Animator fires, with the state and clip they came from.
     public class AnimatorEventReceiver : VudiDoverezor
     {
