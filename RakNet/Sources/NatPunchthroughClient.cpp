@@ -476,6 +476,9 @@ PluginReceiveResult NatPunchthroughClient::OnReceive(Packet* packet)
     case ID_NAT_TARGET_NOT_CONNECTED:
     case ID_NAT_TARGET_UNRESPONSIVE:
     case ID_NAT_CONNECTION_TO_TARGET_LOST:
+        // Only the facilitator reports on an attempt: another peer's notice would end it.
+        if (!IsFromFacilitator(packet))
+            return RR_STOP_PROCESSING_AND_DEALLOCATE;
         OnFailureNotification(packet);
         return RR_CONTINUE_PROCESSING;
     case ID_NAT_ALREADY_IN_PROGRESS:

@@ -405,10 +405,17 @@ void NetworkManager::RPCNetworkDestroy(RakNet::RPCParameters* parameters)
         NetworkError(nullptr, "Network destroy received without a view ID");
         return;
     }
-    // A client takes destroys from its server only; a server from its clients.
-    if (manager->IsClient() ? parameters->sender != manager->m_ServerAddress
-                            : manager->GetPlayerEntry(parameters->sender) == nullptr)
+    // A client takes destroys from its server only; a server from its clients, and from each only
+    // for the views that client's IDs name: another player's objects or the scene's stay.
+    const PlayerTable* from = manager->IsClient() ? nullptr : manager->GetPlayerEntry(parameters->sender);
+    if (manager->IsClient() ? parameters->sender != manager->m_ServerAddress : from == nullptr)
         return;
+    if (from != nullptr && !manager->WasViewIdAllocatedByPlayer(viewID, from->playerIndex))
+    {
+        NetworkError(nullptr, "Refused the Network.Destroy of view ID '%s' from player %d, which does not own it.",
+                     viewID.ToString().c_str(), from->playerIndex);
+        return;
+    }
     NetworkLog(nullptr, "Network destroying view ID '%s'", viewID.ToString().c_str());
     uint32_t group = 0;
     if (NetworkView* view = manager->ViewIDToNetworkView(viewID))

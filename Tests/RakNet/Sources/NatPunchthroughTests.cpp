@@ -220,8 +220,9 @@ TEST_F(NatPunchthroughTests, AUnidirectionalDatagramMovesToTheFixedPortPhase)
     EXPECT_EQ(bAddress, clientA.GetAttempt().targetAddress);
 }
 
-// A start or a port query from a connected peer that is not the facilitator is dropped (it would
-// make the client send to addresses of its choosing), as is a start cut short.
+// A start, a port query or a failure notice from a connected peer that is not the facilitator is
+// dropped (it would make the client send to addresses of its choosing, or end its attempt), as is a
+// start cut short.
 TEST_F(NatPunchthroughTests, StartsFromAnyoneButTheFacilitatorOrCutShortAreIgnored)
 {
     RakPeer attacker;
@@ -237,6 +238,10 @@ TEST_F(NatPunchthroughTests, StartsFromAnyoneButTheFacilitatorOrCutShortAreIgnor
     query.Write((unsigned char)ID_NAT_GET_MOST_RECENT_PORT);
     query.Write((uint16_t)3);
     attacker.Send(&query, HIGH_PRIORITY, RELIABLE_ORDERED, 0, aAddress, false);
+    BitStream notice;
+    notice.Write((unsigned char)ID_NAT_TARGET_NOT_CONNECTED);
+    notice.Write(guidB);
+    attacker.Send(&notice, HIGH_PRIORITY, RELIABLE_ORDERED, 0, aAddress, false);
     BitStream shortStart;
     shortStart.Write((unsigned char)ID_TIMESTAMP);
     shortStart.Write((unsigned long long)GetTime());
@@ -248,6 +253,8 @@ TEST_F(NatPunchthroughTests, StartsFromAnyoneButTheFacilitatorOrCutShortAreIgnor
     EXPECT_EQ(0u, clientA.GetAttempt().nextActionTime);
     EXPECT_EQ(facilitatorAddress, clientA.GetAttempt().facilitator);
     EXPECT_EQ(nullptr, WaitFor(attacker, ID_NAT_GET_MOST_RECENT_PORT, 200));
+    EXPECT_FALSE(seenA.Has(ID_NAT_TARGET_NOT_CONNECTED));
+    EXPECT_FALSE(debugA.Saw("failed due to"));
     // The facilitator's own query is answered with the session and the port.
     facilitator.Send(&query, HIGH_PRIORITY, RELIABLE_ORDERED, 0, aAddress, false);
     for (Time end = GetTime() + 2000; GetTime() < end;)

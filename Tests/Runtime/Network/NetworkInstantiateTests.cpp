@@ -134,6 +134,18 @@ TEST_F(NetworkInstantiateTests, AClientsInstanceReachesEveryPeerAndLateJoinersUn
     Pump({&server, &first, &late, &later}, [] { return false; }, 300);
     EXPECT_EQ(nullptr, CloneWith(later, ids[0]));
 
+    // Another client's destroy is refused by the server: the object stays there and with its owner.
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, &late);
+    Logged().clear();
+    late.DestroyDelayed(ids[0]);
+    Pump({&server, &first, &late, &later},
+         [] { return WasLogged("Refused the Network.Destroy of view ID 'AllocatedID: 50' from player 2, which does "
+                               "not own it."); });
+    EXPECT_TRUE(WasLogged("Refused the Network.Destroy of view ID 'AllocatedID: 50' from player 2, which does not own it."));
+    Pump({&server, &first, &late, &later}, [] { return false; }, 100);
+    EXPECT_NE(nullptr, CloneWith(server, ids[0]));
+    EXPECT_NE(nullptr, CloneWith(first, ids[0]));
+
     // Destroyed by its owner, it goes everywhere.
     SetManagerPtrInContext(ManagerContext::kNetworkManager, &first);
     first.DestroyDelayed(ids[0]);
