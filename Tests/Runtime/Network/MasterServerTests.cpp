@@ -363,7 +363,7 @@ class MasterServerScriptTests : public nettest::NetworkViewTest
 {
 };
 
-TEST_F(MasterServerScriptTests, ScriptsReadTheHostListAndPing)
+TEST_F(MasterServerScriptTests, ScriptsHearTheEventsAndReadTheHostListAndPing)
 {
     // The player registers them as its runtime starts; this process's runtime started before.
     RegisterNetworkingBindings();
@@ -376,10 +376,22 @@ TEST_F(MasterServerScriptTests, ScriptsReadTheHostListAndPing)
         {"One", 3.0, Slots({"10.0.0.1", "10.0.0.2"}, 32), 4000.0, "11"},
         {"Two", 2.0, Slots({}, 16), 4001.0, "12"},
     });
+    AddScript(NewGameObject(), "MasterServerEventSample");
     RakNet::Packet packet = {};
     packet.data = reply->GetData();
     packet.length = (uint32_t)reply->GetNumberOfBytesUsed();
     master.ProcessPacket(&packet);
+    EXPECT_EQ("master server HostListReceived", Take());
+    // The row identifier of a registration.
+    RakNet::BitStream id;
+    id.Write((unsigned char)kMsgMasterServerRowID);
+    id.Write((unsigned int)7);
+    RakNet::Packet registered = {};
+    registered.data = id.GetData();
+    registered.length = (uint32_t)id.GetNumberOfBytesUsed();
+    master.ProcessPacket(&registered);
+    EXPECT_EQ("master server RegistrationSucceeded", Take());
+    EXPECT_EQ(7, master.GetRowID());
     EXPECT_EQ("One True 3/8 10.0.0.1,10.0.0.2:4000 True hello 11;Two True 2/8 :4001 True hello 12;",
               CallStaticForString("NetworkServiceSample", "HostList"));
     EXPECT_EQ("127.0.0.1 False", CallStaticForString("NetworkServiceSample", "PingLoopback"));

@@ -85,6 +85,11 @@ namespace OrvexTests
     {
         void OnNetworkInstantiate(NetworkMessageInfo info) { Calls.Add("instantiated " + gameObject.name + " from " + info.sender); }
     }
+
+    public class MasterServerEventSample : VudiDoverezor
+    {
+        void OnMasterServerEvent(MasterServerEvent e) { Calls.Add("master server " + e); }
+    }
 }
 
 namespace OrvexTests
