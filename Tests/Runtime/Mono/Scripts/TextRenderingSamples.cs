@@ -54,13 +54,27 @@ namespace OrvexTests
             glyph.width = 7;
             glyph.size = 0;
             glyph.flipped = true;
-            font.characterInfo = new CharacterInfo[] { glyph };
+            // A second glyph with a size and style of its own: every field read back as written.
+            CharacterInfo styled = glyph;
+            styled.index = 66;
+            styled.size = 12;
+            styled.style = FontStyle.BoldAndItalic;
+            styled.flipped = false;
+            font.characterInfo = new CharacterInfo[] { glyph, styled };
             CharacterInfo back = font.characterInfo[0];
+            bool same = true;
+            for (int i = 0; i < 2; ++i)
+            {
+                CharacterInfo w = i == 0 ? glyph : styled, r = font.characterInfo[i];
+                same &= r.index == w.index && r.uv == w.uv && r.vert == w.vert && r.width == w.width &&
+                        r.size == w.size && r.style == w.style && r.flipped == w.flipped;
+            }
             CharacterInfo untouched = new CharacterInfo();
             untouched.index = 4711;
             bool found = font.GetCharacterInfo('Z', out untouched);
             return font.name + " " + back.index + " " + back.uv.y + " " + back.vert.height + " " + back.width + " " +
-                   back.flipped + " " + font.dynamic + " " + found + " " + untouched.index + " " + font.HasCharacter('A');
+                   back.flipped + " " + font.dynamic + " " + found + " " + untouched.index + " " + font.HasCharacter('A') +
+                   " " + same;
         }
 
         // An installed font: "AB" laid out on one line (four vertices a position, the end included)
@@ -91,6 +105,30 @@ namespace OrvexTests
             return populated + " " + vertices + " " + characters.Count + " " + lines.Count + " " +
                    (lines[0].height >= font.lineHeight && font.lineHeight > 0) + " " + (characters[1].cursorPos.x > characters[0].cursorPos.x) +
                    " " + foundA + " " + a.index + " " + (a.width > 0) + " " + foundZ + " " + missing.index;
+        }
+
+        // After a laid-out "AB", a null-font populate fails: the count and the array read empty while the
+        // list still receives the last layout's vertices. A disposed generator's list call still
+        // refuses a null list first.
+        public static string GeneratorAfterANullFont()
+        {
+            TextGenerator g = new TextGenerator();
+            TextGenerationSettings s = new TextGenerationSettings();
+            s.font = Font.CreateDynamicFontFromOSFont("DejaVu Sans", 16);
+            s.color = Color.white;
+            s.textAnchor = TextAnchor.UpperLeft;
+            s.verticalOverflow = VerticalWrapMode.Overflow;
+            s.horizontalOverflow = HorizontalWrapMode.Overflow;
+            s.generationExtents = new Vector2(500, 100);
+            g.Populate("AB", s);
+            int laidOut = g.vertexCount;
+            s.font = null;
+            bool again = g.Populate("AB", s);
+            List<UIVertex> kept = new List<UIVertex>();
+            g.GetVertices(kept);
+            string counts = laidOut + " " + again + " " + g.vertexCount + " " + g.GetVerticesArray().Length + " " + kept.Count;
+            g.Dispose();
+            return counts + " " + Raised(delegate { g.GetLines(null); });
         }
 
         // A null-font populate counts nothing and keeps the records; lists refuse null first;

@@ -342,24 +342,8 @@ bool CheckParticleRecordLayouts()
                                       {"m_Velocity", (int)offsetof(E, velocity)},
                                       {"m_ColliderInstanceID", (int)offsetof(E, colliderInstanceID)}});
     // Arrays are copied as raw memory, so the element sizes must agree as well as the fields.
-    struct Record
-    {
-        const char* name;
-        int size;
-    };
-    for (Record record : {Record{"ParticleSystem/Particle", (int)sizeof(P)},
-                          Record{"ParticleCollisionEvent", (int)sizeof(E)}})
-    {
-        MonoClass* klass = scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, record.name);
-        const int managed =
-            klass != nullptr ? scripting_class_instance_size(klass) - g_ScriptingObjectLayout.objectData : -1;
-        if (managed != record.size)
-        {
-            ErrorString(std::string("The managed record ") + record.name + " is " + std::to_string(managed) +
-                        " bytes, the native one " + std::to_string(record.size));
-            same = false;
-        }
-    }
+    same &= CheckManagedRecordSize(kEngineNameSpace, "ParticleSystem/Particle", (int)sizeof(P));
+    same &= CheckManagedRecordSize(kEngineNameSpace, "ParticleCollisionEvent", (int)sizeof(E));
     return same;
 }
 

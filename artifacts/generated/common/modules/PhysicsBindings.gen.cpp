@@ -1140,15 +1140,7 @@ bool CheckPhysicsRecordLayouts()
     for (const Check& check : checks)
     {
         bool same = CheckManagedRecordLayout(kEngineNameSpace, check.name, check.fields);
-        MonoClass* klass = scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, check.name);
-        const int managed =
-            klass != nullptr ? scripting_class_instance_size(klass) - g_ScriptingObjectLayout.objectData : -1;
-        if (klass != nullptr && managed != check.size)
-        {
-            ErrorString(std::string("The managed record ") + check.name + " is " + std::to_string(managed) +
-                        " bytes, the native one " + std::to_string(check.size));
-            same = false;
-        }
+        same &= CheckManagedRecordSize(kEngineNameSpace, check.name, check.size);
         s_RecordMatches[check.record] = same;
         all &= same;
     }

@@ -625,10 +625,38 @@ static_assert(sizeof(s_TextRenderingBindings_IcallNames) / sizeof(s_TextRenderin
               "one function per name");
 } // namespace
 
+bool CheckTextRecordLayouts()
+{
+    typedef ScriptingCharacterInfo C;
+    typedef UI::UIVertex V;
+    bool same = CheckManagedRecordLayout(
+        kEngineNameSpace, "CharacterInfo",
+        {{"index", (int)offsetof(C, index)}, {"uv", (int)offsetof(C, uv)}, {"vert", (int)offsetof(C, vert)},
+         {"width", (int)offsetof(C, width)}, {"size", (int)offsetof(C, size)}, {"style", (int)offsetof(C, style)},
+         {"flipped", (int)offsetof(C, flipped)}, {"ascent", (int)offsetof(C, ascent)}});
+    same &= CheckManagedRecordLayout(kEngineNameSpace, "UIVertex",
+                                     {{"position", (int)offsetof(V, position)}, {"normal", (int)offsetof(V, normal)},
+                                      {"color", (int)offsetof(V, color)}, {"uv0", (int)offsetof(V, uv0)},
+                                      {"uv1", (int)offsetof(V, uv1)}, {"tangent", (int)offsetof(V, tangent)}});
+    same &= CheckManagedRecordLayout(kEngineNameSpace, "UICharInfo",
+                                     {{"cursorPos", (int)offsetof(TextRenderingPrivate::UICharInfo, cursorPosition)},
+                                      {"charWidth", (int)offsetof(TextRenderingPrivate::UICharInfo, advance)}});
+    same &= CheckManagedRecordLayout(kEngineNameSpace, "UILineInfo",
+                                     {{"startCharIdx", (int)offsetof(TextRenderingPrivate::UILineInfo, firstCharIndex)},
+                                      {"height", (int)offsetof(TextRenderingPrivate::UILineInfo, height)}});
+    // Copied as raw memory: the sizes must agree as well.
+    same &= CheckManagedRecordSize(kEngineNameSpace, "CharacterInfo", (int)sizeof(C));
+    same &= CheckManagedRecordSize(kEngineNameSpace, "UIVertex", (int)sizeof(V));
+    same &= CheckManagedRecordSize(kEngineNameSpace, "UICharInfo", (int)sizeof(TextRenderingPrivate::UICharInfo));
+    same &= CheckManagedRecordSize(kEngineNameSpace, "UILineInfo", (int)sizeof(TextRenderingPrivate::UILineInfo));
+    return same;
+}
+
 void ExportTextRenderingBindings()
 {
     RegisterInternalCalls(s_TextRenderingBindings_IcallNames, s_TextRenderingBindings_IcallFuncs,
                           kTextRenderingBindingCount);
+    RegisterRecordLayoutCheck([] { CheckTextRecordLayouts(); });
 }
 
 void InstallTextRenderingModuleBindings()

@@ -56,6 +56,19 @@ bool CheckManagedRecordLayout(const char* nameSpace, const char* className,
     return same;
 }
 
+bool CheckManagedRecordSize(const char* nameSpace, const char* className, int size)
+{
+    MonoClass* klass = scripting_class_from_fullname(kEngineAssemblyName, nameSpace, className);
+    if (klass == nullptr)
+        return true;
+    const int managed = scripting_class_instance_size(klass) - g_ScriptingObjectLayout.objectData;
+    if (managed == size)
+        return true;
+    ErrorString(std::string("The managed record ") + className + " is " + std::to_string(managed) +
+                " bytes, the native one " + std::to_string(size));
+    return false;
+}
+
 MonoArray* ScriptingValueArray(MonoClass* elementClass, const void* records, size_t count, int elementSize)
 {
     if (elementClass == nullptr)

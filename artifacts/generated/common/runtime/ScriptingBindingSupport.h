@@ -139,6 +139,9 @@ struct ManagedRecordField
 // missing record or field, or one at another offset, is logged. False on any difference.
 bool CheckManagedRecordLayout(const char* nameSpace, const char* className,
                               std::initializer_list<ManagedRecordField> fields);
+// Holds the size of a record copied as raw memory (arrays of it) against the managed one; a
+// difference is logged. A missing record is the layout check's to report: true.
+bool CheckManagedRecordSize(const char* nameSpace, const char* className, int size);
 
 // Result arrays. A new managed array of count records copied whole (value elements of
 // elementSize bytes); empty for count 0, null without an element class.

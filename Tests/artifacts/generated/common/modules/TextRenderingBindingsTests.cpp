@@ -1,5 +1,8 @@
 // The text-rendering module's script calls as scripts make them: GUI text and text mesh fields,
 // a script-made font's glyph table, the text generator's failure paths.
+#include "artifacts/generated/common/modules/TextRenderingModuleBindings.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
+
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -12,6 +15,7 @@
 #include "Tests/Runtime/Misc/ResourceTestFiles.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 #include "artifacts/generated/common/modules/TextRenderingModuleBindings.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +89,28 @@ TEST_F(TextRenderingBindingsTests, TextMeshSettersTruncateTheAnchor)
 
 TEST_F(TextRenderingBindingsTests, AScriptFontKeepsItsGlyphTable)
 {
-    EXPECT_EQ("made 65 0.5 -9 7 True False False 4711 True", CallStaticForString("TextRenderingSamples", "ScriptFont"));
+    EXPECT_EQ("made 65 0.5 -9 7 True False False 4711 True True",
+              CallStaticForString("TextRenderingSamples", "ScriptFont"));
+    EXPECT_TRUE(CheckTextRecordLayouts());
+    // A mirror that disagrees is told apart and named.
+    ConsoleRecording console;
+    EXPECT_FALSE(CheckManagedRecordLayout(kEngineNameSpace, "UILineInfo", {{"height", 0}}));
+    EXPECT_FALSE(CheckManagedRecordSize(kEngineNameSpace, "UILineInfo", 12));
+    EXPECT_EQ((std::vector<std::string>{"The managed record UILineInfo holds height at 4, the native one at 0",
+                                        "The managed record UILineInfo is 8 bytes, the native one 12"}),
+              console.Texts());
 }
 
 TEST_F(TextRenderingBindingsTests, AnInstalledFontLaysOutAndFindsItsRequestedGlyphs)
 {
     EXPECT_EQ("True 12 3 1 True True True 65 True False 4711",
               CallStaticForString("TextRenderingSamples", "InstalledFont"));
+}
+
+TEST_F(TextRenderingBindingsTests, ANullFontPopulateReadsEmptyWhileTheListKeepsTheLastLayout)
+{
+    EXPECT_EQ("12 False 0 0 12 ArgumentException 'The results list cannot be null'",
+              CallStaticForString("TextRenderingSamples", "GeneratorAfterANullFont"));
 }
 
 TEST_F(TextRenderingBindingsTests, TheGeneratorWithoutFontCountsNothingAndDisposesOnce)
