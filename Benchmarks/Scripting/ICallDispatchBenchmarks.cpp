@@ -120,17 +120,19 @@ void BareSetObjectFloat(MonoObject*, float value)
 
 float s_BareMaterialFloat = 0.0f;
 
-// The peers of the terrain's height and the 2D body's velocity: the same arguments, one read and
-// one store.
-float s_BareHeights[32] = {};
+// The peers of the terrain's height and the 2D body's velocity, as the rigid body's below: the
+// engine's own calls through member pointers, on objects fetched once outside the loops.
+Terrain* s_BareTerrain = nullptr;
+float (Terrain::*s_TerrainSampleHeight)(const Vector3f&) const = &Terrain::SampleHeight;
 float BareGetObjectFloatAt(MonoObject*, const Vector3f& point)
 {
-    return s_BareHeights[(unsigned)point.x & 31];
+    return (s_BareTerrain->*s_TerrainSampleHeight)(point);
 }
-Vector2f s_BareVelocity(0.0f, 0.0f);
+Rigidbody2D* s_BareBody2D = nullptr;
+void (Rigidbody2D::*s_Body2DSetVelocity)(const Vector2f&) = &Rigidbody2D::SetVelocity;
 void BareSetVector2(MonoObject*, const Vector2f& value)
 {
-    s_BareVelocity = value;
+    (s_BareBody2D->*s_Body2DSetVelocity)(value);
 }
 
 // The peers of the text mesh's colour and the font's character test: the same arguments, one
@@ -260,6 +262,7 @@ const ICallLoops& Loops()
     Orvex::GameObject& terrainObject = CreateGameObject("terrain", "Transform", "Terrain", nullptr);
     Terrain* terrain = terrainObject.QueryComponent<Terrain>();
     terrain->SetTerrainData(data);
+    s_BareTerrain = terrain;
     loops.terrain = Scripting::ScriptingWrapperFor(terrain);
     // A dynamic 2D body in the 2D world, with the settings in their slot.
     InitializeModule_Physics2D();
@@ -270,7 +273,8 @@ const ICallLoops& Loops()
     SetManagerPtrInContext(ManagerContext::kPhysics2DSettings, settings);
     settings->AwakeFromLoad(kAwakeFromLoadDefault);
     Orvex::GameObject& body2DObject = CreateGameObject("body2D", "Transform", "Rigidbody2D", nullptr);
-    loops.body2D = Scripting::ScriptingWrapperFor(body2DObject.QueryComponent<Rigidbody2D>());
+    s_BareBody2D = body2DObject.QueryComponent<Rigidbody2D>();
+    loops.body2D = Scripting::ScriptingWrapperFor(s_BareBody2D);
     // A material whose shader declares the float the loop sets, parsed on the OpenGL device.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     MakeMasterGLContext();

@@ -78,6 +78,32 @@ void PumpNat(std::vector<RakPeer*> peers, std::vector<NatSeen*> seen, unsigned m
     }
 }
 
+// The kernel's receive times (ms) of the datagrams waiting on a socket with SO_TIMESTAMP set.
+std::vector<double> QueuedReceiveTimes(int fd)
+{
+    std::vector<double> times;
+    for (;;)
+    {
+        char data[2048];
+        char control[CMSG_SPACE(sizeof(timeval))];
+        iovec piece{data, sizeof(data)};
+        msghdr message{};
+        message.msg_iov = &piece;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        if (recvmsg(fd, &message, MSG_DONTWAIT) < 0)
+            return times;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMP)
+            {
+                timeval at;
+                memcpy(&at, CMSG_DATA(c), sizeof(at));
+                times.push_back(at.tv_sec * 1000.0 + at.tv_usec / 1000.0);
+            }
+    }
+}
+
 class NatPunchthroughTests : public ::testing::Test
 {
   protected:
@@ -172,6 +198,16 @@ TEST_F(NatPunchthroughTests, AnUnansweredAttemptRunsItsScheduleThenFailsOnce)
 {
     RawSocket silent;
     const SystemAddress target("127.0.0.1", silent.port);
+    // The port after the target's, where the last eight go; a port someone else holds skips them.
+    const int next = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in nextAddress{};
+    nextAddress.sin_family = AF_INET;
+    nextAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    nextAddress.sin_port = htons((unsigned short)(silent.port + 1));
+    const bool nextBound = bind(next, (sockaddr*)&nextAddress, sizeof(nextAddress)) == 0;
+    const int on = 1;
+    setsockopt(silent.fd, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof(on));
+    setsockopt(next, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof(on));
     const RakNetGUID guidB = b.GetGuidFromSystemAddress(UNASSIGNED_SYSTEM_ADDRESS);
     ASSERT_TRUE(clientA.OpenNAT(guidB, facilitatorAddress));
     RakNetGUID named;
@@ -182,12 +218,21 @@ TEST_F(NatPunchthroughTests, AnUnansweredAttemptRunsItsScheduleThenFailsOnce)
     ASSERT_TRUE(seenA.Has(ID_NAT_PUNCHTHROUGH_FAILED));
     PumpNat({&a}, {&seenA}, 200);
     EXPECT_EQ(1, std::count(seenA.ids.begin(), seenA.ids.end(), (unsigned char)ID_NAT_PUNCHTHROUGH_FAILED));
-    // Five internal addresses twice, then eight to the reported port (the next port has nobody).
-    silent.SetTimeout(50);
-    int internalAndExternal = 0;
-    while (!silent.Receive().empty())
-        ++internalAndExternal;
-    EXPECT_EQ(18, internalAndExternal);
+    // Five internal addresses twice, 15 ms apart, then eight to the reported port from about 165 ms
+    // and eight to the port after it from about 615 ms after the start (here measured from the first
+    // datagram). Only lower bounds: a loaded machine delays, never hastens.
+    const std::vector<double> times = QueuedReceiveTimes(silent.fd);
+    ASSERT_EQ(18u, times.size());
+    EXPECT_GE(times[9] - times[0], 100);
+    EXPECT_GE(times[10] - times[0], 135);
+    if (nextBound)
+    {
+        const std::vector<double> later = QueuedReceiveTimes(next);
+        ASSERT_EQ(8u, later.size());
+        EXPECT_GE(later[0] - times[0], 580);
+        EXPECT_GT(later[0], times[17]);
+    }
+    close(next);
     NatSeen seenF;
     PumpNat({&facilitator}, {&seenF}, 300);
     EXPECT_EQ(1, std::count(seenF.ids.begin(), seenF.ids.end(), (unsigned char)ID_NAT_CLIENT_READY));
