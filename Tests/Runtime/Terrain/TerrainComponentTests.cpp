@@ -293,10 +293,15 @@ TEST_F(TerrainComponentTests, StoredFormIs140BytesAfterTheBehaviour)
     // The static index sits after the material template, 16-bit.
     EXPECT_EQ(7, stored[behaviourBytes + 68] | stored[behaviourBytes + 69] << 8);
 
+    // The copy keeps the link to its own game object (the first 12 bytes): taking the original's
+    // would leave it pointing at a game object freed before its own.
     Terrain& copy = NewTerrain(nullptr);
-    const StreamedReadResult read = ReadStreamed<false>(copy, stored);
+    dynamic_array<UInt8> into = stored;
+    const dynamic_array<UInt8> own = WriteStreamed<false>(copy);
+    std::copy(own.begin(), own.begin() + 12, into.begin());
+    const StreamedReadResult read = ReadStreamed<false>(copy, into);
     EXPECT_FALSE(read.failed);
-    EXPECT_EQ(stored.size(), read.end);
+    EXPECT_EQ(into.size(), read.end);
     EXPECT_EQ(0.35f, copy.m_HeightmapPixelError);
     EXPECT_EQ(7, copy.GetLightmapIndex());
     EXPECT_EQ(data.GetInstanceID(), copy.GetTerrainDataReference().GetInstanceID());
