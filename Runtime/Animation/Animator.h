@@ -281,6 +281,9 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     // The Transform of a human bone (HumanBodyBones numbering), null when there is none.
     Transform* GetBoneTransform(int humanBone);
     bool IsBoneTransform(const Transform* transform) const;
+    // A muscle-clip curve (by the CRC-32 of its name) of the pose the last Sample left: true when
+    // the Animator is humanoid and the curve exists; value 0 unless a sample was made.
+    bool GetMuscleValue(UInt32 muscleId, float* value) const;
     Vector3f GetAvatarScale() const;
     float GetLeftFeetBottomHeight() const;
     float GetRightFeetBottomHeight() const;
