@@ -170,6 +170,17 @@ TEST_F(AnimatorStateQueryTests, GotoStateSearchesTheLayersAndSaysWhyItCannotGo)
             EXPECT_TRUE(log.Contains("Invalid Layer Index"));
         }
     }
+    // A damaged controller whose layer names a machine it lacks.
+    kinetra::animation::LayerConstant& upper =
+        const_cast<kinetra::animation::LayerConstant&>(*animator.GetEvaluationDataSet().m_ControllerConstant->m_LayerArray[2]);
+    const UInt32 machine = upper.m_StateMachineIndex;
+    upper.m_StateMachineIndex = 7;
+    {
+        LogCapture log;
+        animator.GotoState(2, (int)Hash("Wave"), 0, 0, 0);
+        EXPECT_TRUE(log.Contains("Animator.GotoState: Cannot find statemachine")) << LogCapture::All();
+    }
+    upper.m_StateMachineIndex = machine;
 }
 
 TEST_F(AnimatorStateQueryTests, AStatesRootBlendTreeIsTheOneOfTheLayersMotionSet)
