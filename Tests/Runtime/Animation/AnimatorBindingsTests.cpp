@@ -100,8 +100,11 @@ TEST_F(AnimatorBindingsTests, NullReceiversAndTypesRaiseAndNonHumanoidsAnswerNeu
               CallStaticForString("AnimatorSamples", "Refusals", {Scripting::ScriptingWrapperFor(&animator)}));
 }
 
+// Clip events and state machine behaviours, which the scripts here receive.
+using AnimatorBehaviourTests = AnimatorBindingsTests;
+
 // A shared behaviour hears both Animators through one instance; the others are cloned per Animator.
-TEST_F(AnimatorBindingsTests, SharedBehavioursServeEveryAnimatorAndOthersAreCloned)
+TEST_F(AnimatorBehaviourTests, SharedBehavioursServeEveryAnimatorAndOthersAreCloned)
 {
     AnimatorController& controller = AnimatorPlayFixture::MakeSlideController();
     Script("SharedCounter");
@@ -142,9 +145,10 @@ TEST_F(AnimatorBindingsTests, SharedBehavioursServeEveryAnimatorAndOthersAreClon
     EXPECT_EQ("True 1 1 2 First True 0;Second True 0;",
               CallStaticForString("AnimatorSamples", "Behaviours", {Scripting::ScriptingWrapperFor(&first)}));
 }
+
 // Events fire in (previous, current], the start included on the first evaluation; the receivers
 // see the Animator's state and clip. With fireEvents off nothing fires.
-TEST_F(AnimatorBindingsTests, ClipEventsFireInTheirWindowsWithTheStateAndClip)
+TEST_F(AnimatorBehaviourTests, ClipEventsFireInTheirWindowsWithTheStateAndClip)
 {
     AnimatorController& controller = AnimatorPlayFixture::MakeSlideController(false, true);
     AnimationClip& clip = *controller.GetAnimationClips()[0];
@@ -172,9 +176,10 @@ TEST_F(AnimatorBindingsTests, ClipEventsFireInTheirWindowsWithTheStateAndClip)
     animator.Update(0.5f);
     EXPECT_EQ("Hit 0 True True 1 Slide", Take());
 }
+
 // "Slide" leaves at half time through the entry of the sub-state machine "Base Layer.Sub" for
 // "Other"; its behaviour hears the entry only when the state machine runs on the main thread.
-TEST_F(AnimatorBindingsTests, SubStateMachineCallbacksComeOnlyFromTheMainThread)
+TEST_F(AnimatorBehaviourTests, SubStateMachineCallbacksComeOnlyFromTheMainThread)
 {
     namespace sm = kinetra::statemachine;
     const UInt32 sub = (UInt32)playfixture::ID("Base Layer.Sub");
