@@ -1,4 +1,6 @@
+#include "Runtime/kinetra/animation/AvatarConstant.h"
 #include "Runtime/kinetra/animation/MuscleClip.h"
+#include "Runtime/kinetra/human/HumanPose.h"
 #include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/AnimatorPlayFixture.h"
 #include "Tests/Runtime/Animation/HumanoidRig.h"
@@ -68,6 +70,15 @@ TEST_F(AnimatorHumanoidTests, GoalsHintsAndBodyRoundTripThroughTheOutputPose)
     EXPECT_FLOAT_EQ(animator.GetGoalWeightRotation(2), 0.25f);
     EXPECT_EQ(animator.GetHintPosition(1), Vector3f(0, 0.5f, 0.2f));
     EXPECT_FLOAT_EQ(animator.GetHintWeightPosition(1), 0.75f);
+    // The look-at weights are one vector: each setter changes its own component.
+    animator.SetLookAtPosition(Vector3f(4, 5, 6));
+    animator.SetLookAtClampWeight(0.1f);
+    animator.SetLookAtBodyWeight(0.2f);
+    animator.SetLookAtHeadWeight(0.3f);
+    animator.SetLookAtEyesWeight(0.4f);
+    const kinetra::human::HumanPose& pose = *animator.GetEvaluationDataSet().m_AvatarOutput->m_HumanPoseOutput;
+    EXPECT_EQ(pose.m_LookAtPosition, math::float4(4, 5, 6, 0));
+    EXPECT_EQ(pose.m_LookAtWeight, math::float4(0.1f, 0.2f, 0.3f, 0.4f));
     animator.SetBodyPosition(Vector3f(0, 1, 0));
     EXPECT_EQ(animator.GetBodyPosition(), Vector3f(0, 1, 0));
     animator.SetStabilizeFeet(true);

@@ -234,6 +234,13 @@ TEST_F(OptimizedHierarchyTests, OptimizingKeepsTheRootTheTransformsWithComponent
                             FindTransformWithName(&twinRoot, name)->GetPosition()),
                   1e-5f)
             << name;
+    // Bones are the Transforms kept: the head and the hand, not the removed hips.
+    Transform* head = FindTransformWithName(&root, "Head");
+    EXPECT_EQ(animator.GetBoneTransform(10), head);
+    EXPECT_EQ(animator.GetBoneTransform(17), FindTransformWithName(&root, "LeftHand"));
+    EXPECT_TRUE(animator.IsBoneTransform(head));
+    EXPECT_EQ(animator.GetBoneTransform(0), nullptr);
+    EXPECT_FALSE(animator.IsBoneTransform(prop));
     // Deoptimizing rebuilds the skeleton in its default pose.
     DeoptimizeTransformHierarchy(animator.GetGameObject());
     EXPECT_TRUE(animator.GetHasTransformHierarchy());
@@ -270,6 +277,18 @@ TEST_F(OptimizedHierarchyTests, SkinMatricesComeFromThePoseRelativeToTheRootBone
         for (int k = 0; k < 16; ++k)
             EXPECT_NEAR(out[b].m_Data[k], before[(size_t)b].m_Data[k], 1e-5f) << paths[(size_t)b] << " " << k;
     EXPECT_TRUE(out[3].IsIdentity(0.0f));
+
+    const std::vector<Matrix4x4f> globals(out, out + 4);
+    // Fewer bind poses than bones: none is read past, the matrices stay global.
+    SharedMeshData* few = ORVEX_NEW(SharedMeshData, kMemVertexData)();
+    few->m_Skin.m_BindPose.resize_initialized(2, Matrix4x4f::CreateIdentity());
+    few->AddRef();
+    Skin(animator, nodes.data(), nodes[0], 4, few, out);
+    EXPECT_EQ(few->GetRefCount(), 1);
+    few->Release();
+    for (int b = 0; b < 4; ++b)
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ(out[b].m_Data[k], globals[(size_t)b].m_Data[k]) << b << " " << k;
 
     // With bind poses that undo the pose, every bone maps to the root bone's inverse.
     SharedMeshData* mesh = ORVEX_NEW(SharedMeshData, kMemVertexData)();
