@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Threads/JobQueue.h"
+#include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/AnimatorPlayFixture.h"
 #include "Tests/Runtime/Animation/HumanoidRig.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
@@ -144,6 +145,13 @@ TEST_F(AnimatorBehaviourTests, SharedBehavioursServeEveryAnimatorAndOthersAreClo
     Animator::UpdateAvatars(both, 2, 0.1f, true, true, 0.0f);
     EXPECT_EQ("True 1 1 2 First True 0;Second True 0;",
               CallStaticForString("AnimatorSamples", "Behaviours", {Scripting::ScriptingWrapperFor(&first)}));
+
+    // A message set that is not one message names no method of the state's behaviours.
+    AnimatorStateInfo info = {};
+    ASSERT_TRUE(first.GetAnimatorStateInfo(0, Animator::kCurrentState, info));
+    LogCapture log;
+    EXPECT_FALSE(first.FireStateBehaviour(info, 0, 0x80));
+    EXPECT_EQ(log.Count("Unknow Message ID: 80"), 2);
 }
 
 // Events fire in (previous, current], the start included on the first evaluation; the receivers
