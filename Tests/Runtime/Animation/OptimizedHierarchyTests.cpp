@@ -210,6 +210,13 @@ TEST_F(OptimizedHierarchyTests, OptimizingKeepsTheRootTheTransformsWithComponent
     Animator& animator = MakeCharacter();
     Transform& root = *animator.GetGameObject().QueryComponentTransform();
     const Vector3f propBefore = FindTransformWithName(&root, "Prop")->GetPosition();
+    // With its hierarchy, deoptimizing does nothing: a moved bone keeps its place.
+    const std::set<std::string> children = ChildNames(root);
+    FindTransformWithName(&root, "Head")->SetLocalPosition(Vector3f(0, 0.5f, 0));
+    DeoptimizeTransformHierarchy(animator.GetGameObject());
+    EXPECT_EQ(ChildNames(root), children);
+    EXPECT_EQ(FindTransformWithName(&root, "Head")->GetLocalPosition(), Vector3f(0, 0.5f, 0));
+    EXPECT_TRUE(animator.GetHasTransformHierarchy());
     const std::string exposed = "Hips/Spine/Chest/Head";
     OptimizeTransformHierarchy(animator.GetGameObject(), &exposed, 1);
     EXPECT_FALSE(animator.GetHasTransformHierarchy());
