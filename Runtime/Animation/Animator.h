@@ -53,6 +53,8 @@ struct AvatarInput;
 struct AvatarOutput;
 struct AvatarMemory;
 struct AvatarWorkspace;
+struct BlendTreeNodeConstant;
+struct BlendTreeWorkspace;
 struct ControllerConstant;
 struct AnimationSetMemory;
 } // namespace animation
@@ -157,6 +159,11 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     bool IsInTransitionInternal(int layerIndex) const;
     bool HasState(int layerIndex, int stateHash) const;
     std::string GetAnimatorStateName(int layerIndex, bool current) const;
+    // The root node of the blend tree the layer plays for the state (the last state matching the
+    // hash) and that tree's workspace; both left as they are when no state matches.
+    void GetRootBlendTreeConstantAndWorkspace(int layerIndex, int stateHash,
+                                              const kinetra::animation::BlendTreeNodeConstant*& node,
+                                              kinetra::animation::BlendTreeWorkspace*& workspace) const;
     // The first layer that owns its state machine and has the state; false when none.
     static bool GetLayerAndStateIndex(const kinetra::animation::ControllerConstant* controller, UInt32 stateHash,
                                       int& layerIndex, int& stateIndex);
@@ -281,6 +288,9 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     // The Transform of a human bone (HumanBodyBones numbering), null when there is none.
     Transform* GetBoneTransform(int humanBone);
     bool IsBoneTransform(const Transform* transform) const;
+    // A muscle-clip curve (by the CRC-32 of its name) of the pose the last Sample left: true when
+    // the Animator is humanoid and the curve exists; value 0 unless a sample was made.
+    bool GetMuscleValue(UInt32 muscleId, float* value) const;
     Vector3f GetAvatarScale() const;
     float GetLeftFeetBottomHeight() const;
     float GetRightFeetBottomHeight() const;

@@ -9,6 +9,8 @@
 #include "Runtime/Animation/HumanTrait.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/animation/MotionOutput.h"
+#include "Runtime/kinetra/animation/MuscleClip.h"
 #include "Runtime/kinetra/human/Human.h"
 #include "Runtime/kinetra/human/HumanPose.h"
 #include "Runtime/kinetra/skeleton/Skeleton.h"
@@ -214,6 +216,24 @@ bool Animator::IsBoneTransform(const Transform* transform) const
         if (binding->exposedTransforms[i].transform == transform && binding->exposedTransforms[i].skeletonIndex != -1)
             return true;
     return false;
+}
+
+bool Animator::GetMuscleValue(UInt32 muscleId, float* value) const
+{
+    *value = 0.0f;
+    const Avatar* avatar = GetAvatar();
+    if (avatar == nullptr || !avatar->IsHuman())
+        return false;
+    const int index = kinetra::animation::FindMuscleIndex(muscleId);
+    if (index < 0)
+        return false;
+    const KinetraDataSet& set = m_SamplingDataSet;
+    const kinetra::animation::AvatarOutput* output = set.m_AvatarOutput;
+    if (set.m_GenericBindingConstant != nullptr && output != nullptr && output->m_HumanPoseOutput != nullptr &&
+        output->m_MotionOutput != nullptr)
+        *value = kinetra::animation::GetMuscleCurveValue(*output->m_HumanPoseOutput, output->m_MotionOutput->m_MotionX,
+                                                         output->m_MotionOutput->m_Pivot, index);
+    return true;
 }
 
 Vector3f Animator::GetAvatarScale() const

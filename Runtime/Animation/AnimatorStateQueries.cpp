@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/animation/BlendTree.h"
 #include "Runtime/kinetra/generic/crc32.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
 
@@ -226,6 +227,39 @@ std::string Animator::GetAnimatorStateName(int layerIndex, bool current) const
     if (index >= view.machine->m_StateConstantCount)
         return std::string();
     return controller->StringFromID(view.machine->m_StateConstantArray[index]->m_PathID);
+}
+
+void Animator::GetRootBlendTreeConstantAndWorkspace(int layerIndex, int stateHash,
+                                                    const kinetra::animation::BlendTreeNodeConstant*& node,
+                                                    kinetra::animation::BlendTreeWorkspace*& workspace) const
+{
+    if (!ValidateLayerIndex(layerIndex))
+        return;
+    const LayerView view = ViewLayer(m_EvaluationDataSet, layerIndex);
+    const kinetra::animation::AvatarWorkspace* avatarWorkspace = m_EvaluationDataSet.m_AvatarWorkspace;
+    const kinetra::animation::ControllerWorkspace* controllerWorkspace =
+        avatarWorkspace != nullptr ? avatarWorkspace->m_ControllerWorkspace : nullptr;
+    if (view.machine == nullptr || controllerWorkspace == nullptr ||
+        view.machineIndex >= controllerWorkspace->m_StateMachineCount ||
+        controllerWorkspace->m_StateMachineWorkspace == nullptr ||
+        controllerWorkspace->m_StateMachineWorkspace[view.machineIndex] == nullptr)
+        return;
+    const sm::StateWorkspace* states = controllerWorkspace->m_StateMachineWorkspace[view.machineIndex]->m_StateWorkspace;
+    const UInt32 motionSet = view.layer->m_StateMachineMotionSetIndex;
+    if (states == nullptr || motionSet >= states->m_MotionSetCount || states->m_BlendTreeWorkspaceArray == nullptr)
+        return;
+    const UInt32 hash = (UInt32)stateHash;
+    for (UInt32 s = 0; s < view.machine->m_StateConstantCount; ++s)
+    {
+        const sm::StateConstant& state = *view.machine->m_StateConstantArray[s];
+        if (state.m_FullPathID != hash && state.m_PathID != hash && state.m_NameID != hash)
+            continue;
+        const kinetra::animation::BlendTreeConstant* tree = sm::GetBlendTreeConstant(state, motionSet);
+        if (tree == nullptr || tree->m_NodeCount == 0)
+            continue;
+        node = tree->m_NodeArray[0].Get();
+        workspace = states->m_BlendTreeWorkspaceArray[motionSet];
+    }
 }
 
 bool Animator::GetLayerAndStateIndex(const kinetra::animation::ControllerConstant* controller, UInt32 stateHash,

@@ -19,6 +19,7 @@ struct AvatarFrame
     kinetra::animation::AvatarMemory* memory; // owned block, null for an unused slot
     float time;
 };
+static_assert(sizeof(AvatarFrame) == 16, "a recorded frame is a block pointer and a time, padded to 16 bytes");
 
 class AvatarPlayback
 {

@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Threads/JobQueue.h"
+#include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/AnimatorPlayFixture.h"
 #include "Tests/Runtime/Animation/HumanoidRig.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
@@ -100,8 +101,11 @@ TEST_F(AnimatorBindingsTests, NullReceiversAndTypesRaiseAndNonHumanoidsAnswerNeu
               CallStaticForString("AnimatorSamples", "Refusals", {Scripting::ScriptingWrapperFor(&animator)}));
 }
 
+// Clip events and state machine behaviours, which the scripts here receive.
+using AnimatorBehaviourTests = AnimatorBindingsTests;
+
 // A shared behaviour hears both Animators through one instance; the others are cloned per Animator.
-TEST_F(AnimatorBindingsTests, SharedBehavioursServeEveryAnimatorAndOthersAreCloned)
+TEST_F(AnimatorBehaviourTests, SharedBehavioursServeEveryAnimatorAndOthersAreCloned)
 {
     AnimatorController& controller = AnimatorPlayFixture::MakeSlideController();
     Script("SharedCounter");
@@ -141,11 +145,18 @@ TEST_F(AnimatorBindingsTests, SharedBehavioursServeEveryAnimatorAndOthersAreClon
     Animator::UpdateAvatars(both, 2, 0.1f, true, true, 0.0f);
     EXPECT_EQ("True 1 1 2 First True 0;Second True 0;",
               CallStaticForString("AnimatorSamples", "Behaviours", {Scripting::ScriptingWrapperFor(&first)}));
+
+    // A message set that is not one message names no method of the state's behaviours.
+    AnimatorStateInfo info = {};
+    ASSERT_TRUE(first.GetAnimatorStateInfo(0, Animator::kCurrentState, info));
+    LogCapture log;
+    EXPECT_FALSE(first.FireStateBehaviour(info, 0, 0x80));
+    EXPECT_EQ(log.Count("Unknow Message ID: 80"), 2);
 }
 // A frame's callbacks reach scripts in their order: the clip's events (fired after the FK jobs,
 // before the behaviours), the state's behaviour (entered in the first frame, updated from the next),
 // then the Animator's move and one IK pass for each IK layer (0 and 2; layer 1 has none).
-TEST_F(AnimatorBindingsTests, AFramesScriptCallbacksComeInTheirOrder)
+TEST_F(AnimatorBehaviourTests, AFramesScriptCallbacksComeInTheirOrder)
 {
     AnimatorController& controller = AnimatorPlayFixture::MakeSlideController(false, true, 0x5, false, 3);
     Script("OrderBehaviour");
@@ -179,7 +190,7 @@ TEST_F(AnimatorBindingsTests, AFramesScriptCallbacksComeInTheirOrder)
 
 // Events fire in (previous, current], the start included on the first evaluation; the receivers
 // see the Animator's state and clip. With fireEvents off nothing fires.
-TEST_F(AnimatorBindingsTests, ClipEventsFireInTheirWindowsWithTheStateAndClip)
+TEST_F(AnimatorBehaviourTests, ClipEventsFireInTheirWindowsWithTheStateAndClip)
 {
     AnimatorController& controller = AnimatorPlayFixture::MakeSlideController(false, true);
     AnimationClip& clip = *controller.GetAnimationClips()[0];
@@ -207,9 +218,10 @@ TEST_F(AnimatorBindingsTests, ClipEventsFireInTheirWindowsWithTheStateAndClip)
     animator.Update(0.5f);
     EXPECT_EQ("Hit 0 True True 1 Slide", Take());
 }
+
 // "Slide" leaves at half time through the entry of the sub-state machine "Base Layer.Sub" for
 // "Other"; its behaviour hears the entry only when the state machine runs on the main thread.
-TEST_F(AnimatorBindingsTests, SubStateMachineCallbacksComeOnlyFromTheMainThread)
+TEST_F(AnimatorBehaviourTests, SubStateMachineCallbacksComeOnlyFromTheMainThread)
 {
     namespace sm = kinetra::statemachine;
     const UInt32 sub = (UInt32)playfixture::ID("Base Layer.Sub");

@@ -1,3 +1,6 @@
+#include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/animation/MuscleClip.h"
+#include "Runtime/kinetra/human/HumanPose.h"
 #include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/AnimatorPlayFixture.h"
 #include "Tests/Runtime/Animation/HumanoidRig.h"
@@ -6,6 +9,29 @@
 
 namespace
 {
+// A controller that answers a sampling request with one state playing the clip.
+class SamplingController : public AnimatorController
+{
+  public:
+    SamplingController(MemLabelId label, ObjectCreationMode mode)
+        : AnimatorController(label, mode)
+    {
+    }
+    kinetra::animation::ControllerConstant* BuildCustomController(const AnimationClip&,
+                                                                  kinetra::memory::Allocator& a) const override
+    {
+        using namespace kinetra::animation;
+        namespace sm = kinetra::statemachine;
+        kinetra::ValueArrayConstant* values = kinetra::CreateValueArrayConstant(nullptr, 0, a);
+        BlendTreeConstant* trees[] = {CreateBlendTreeConstant(0u, a)};
+        sm::StateConstant* states[] = {
+            sm::CreateStateConstant(nullptr, 0, 1.0f, false, true, false, 0.0f, trees, 1, 1, 2, 3, 0, false, a)};
+        sm::StateMachineConstant* machines[] = {sm::CreateStateMachineConstant(states, 1, 0, nullptr, 0, nullptr, 0, 1, a)};
+        LayerConstant* layers[] = {CreateLayerConstant(0, 0, a)};
+        return CreateControllerConstant(1, layers, 1, machines, values, kinetra::CreateValueArray(values, a), a);
+    }
+};
+
 class AnimatorHumanoidTests : public AnimatorPlayFixture
 {
   protected:
@@ -44,6 +70,15 @@ TEST_F(AnimatorHumanoidTests, GoalsHintsAndBodyRoundTripThroughTheOutputPose)
     EXPECT_FLOAT_EQ(animator.GetGoalWeightRotation(2), 0.25f);
     EXPECT_EQ(animator.GetHintPosition(1), Vector3f(0, 0.5f, 0.2f));
     EXPECT_FLOAT_EQ(animator.GetHintWeightPosition(1), 0.75f);
+    // The look-at weights are one vector: each setter changes its own component.
+    animator.SetLookAtPosition(Vector3f(4, 5, 6));
+    animator.SetLookAtClampWeight(0.1f);
+    animator.SetLookAtBodyWeight(0.2f);
+    animator.SetLookAtHeadWeight(0.3f);
+    animator.SetLookAtEyesWeight(0.4f);
+    const kinetra::human::HumanPose& pose = *animator.GetEvaluationDataSet().m_AvatarOutput->m_HumanPoseOutput;
+    EXPECT_EQ(pose.m_LookAtPosition, math::float4(4, 5, 6, 0));
+    EXPECT_EQ(pose.m_LookAtWeight, math::float4(0.1f, 0.2f, 0.3f, 0.4f));
     animator.SetBodyPosition(Vector3f(0, 1, 0));
     EXPECT_EQ(animator.GetBodyPosition(), Vector3f(0, 1, 0));
     animator.SetStabilizeFeet(true);
@@ -90,5 +125,48 @@ TEST_F(AnimatorHumanoidTests, BadIndicesAreSaidAndAGenericAnimatorGivesNeutralVa
     EXPECT_EQ(generic.GetGoalWeightPosition(1), 0.0f);
     EXPECT_EQ(generic.GetBoneTransform(0), nullptr);
     EXPECT_EQ(generic.GetAvatarScale(), Vector3f(1, 1, 1));
+}
+TEST_F(AnimatorHumanoidTests, MuscleValuesComeFromTheLastSampledPose)
+{
+    SamplingController& controller =
+        *ORVEX_NEW(SamplingController, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
+    Object::AllocateAndAssignInstanceID(&controller);
+    controller.Reset();
+    Animator& animator = MakeMover(controller, "Sampled");
+    animator.SetAvatarInstanceID(MakeHumanoid(animator.GetGameObject()).GetInstanceID());
+    const UInt32 spine = kinetra::crc32("Spine Front-Back", 16);
+    float value = 1.0f;
+    // Before any sample the muscle is known but has no value.
+    EXPECT_TRUE(animator.GetMuscleValue(spine, &value));
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_FALSE(animator.GetMuscleValue(kinetra::crc32("Spine", 5), &value));
+
+    // A clip bending the spine to 0.25 from 0.5 s on.
+    AnimationClip& clip = *static_cast<AnimationClip*>(
+        Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    clip.Reset();
+    AnimationCurveTpl<float> bend;
+    bend.AddKey(KeyframeTpl<float>(0, 0.0f));
+    bend.AddKey(KeyframeTpl<float>(0.5f, 0.25f));
+    bend.AddKey(KeyframeTpl<float>(1, 0.25f));
+    GenericBinding binding = {};
+    binding.classID = 95;
+    binding.customType = 8;
+    binding.attribute = (UInt32)kinetra::animation::FindMuscleIndex(spine);
+    KinetraClipBuilder builder;
+    AddGenericCurveToClipBuilder(bend, binding, builder);
+    ASSERT_TRUE(PrepareClipBuilder(builder));
+    kinetra::animation::ClipMuscleConstant* muscle =
+        BuildMuscleClip(builder, AnimationClipSettings(), false, clip.GetBindingConstant(), clip.GetClipAllocator());
+    ASSERT_NE(muscle, nullptr);
+    clip.SetRuntimeAsset(muscle, sizeof(kinetra::animation::ClipMuscleConstant));
+    ASSERT_TRUE(animator.Sample(clip, 0.75f));
+    EXPECT_TRUE(animator.GetMuscleValue(spine, &value));
+    EXPECT_NEAR(value, 0.25f, 1e-5f);
+
+    // A generic Animator has no muscles.
+    Animator& generic = MakeMover(MakeSlideController(), "Generic");
+    EXPECT_FALSE(generic.GetMuscleValue(spine, &value));
+    EXPECT_EQ(value, 0.0f);
 }
 } // namespace

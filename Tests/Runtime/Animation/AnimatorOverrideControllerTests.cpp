@@ -118,4 +118,30 @@ TEST_F(AnimatorOverrideControllerTests, WithoutABaseOrThroughACycleTheController
     EXPECT_TRUE(second.GetAnimationClips().empty());
     EXPECT_EQ(second.GetAnimationSetBindings(), nullptr);
 }
+TEST_F(AnimatorOverrideControllerTests, CleanupDropsEntriesWithoutAnOverrideOrABaseClipAndTellsTheUsers)
+{
+    AnimatorController& base = MakeSlideController(false, true);
+    AnimationClip& slide = *base.GetAnimationClips()[0];
+    for (const char* name : {"Second", "Third"})
+        base.GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>(&Clip(name)));
+    AnimatorOverrideController& override = MakeOverride(&base);
+    override.SetClip("Slide", PPtr<AnimationClip>(&Clip("Replacement")));
+    override.SetClip("Second", PPtr<AnimationClip>());
+    override.SetClip("Third", PPtr<AnimationClip>(&Clip("Other")));
+    // "Third" leaves the base: its entry names no base clip any more.
+    base.GetAnimationClipsForWrite().pop_back();
+    Animator& animator = MakeMover(base);
+    animator.SetControllerInstanceID(override.GetInstanceID());
+    ASSERT_TRUE(animator.IsInitialize());
+    override.PerformOverrideClipListCleanup();
+    ASSERT_EQ(override.GetOverrides().size(), 1u);
+    EXPECT_EQ(override.GetOverrides()[0].m_OriginalClip.GetInstanceID(), slide.GetInstanceID());
+    EXPECT_FALSE(animator.IsInitialize());
+    // With nothing to drop the users still hear of it.
+    animator.Update(0.1f);
+    ASSERT_TRUE(animator.IsInitialize());
+    override.PerformOverrideClipListCleanup();
+    EXPECT_EQ(override.GetOverrides().size(), 1u);
+    EXPECT_FALSE(animator.IsInitialize());
+}
 } // namespace

@@ -1,4 +1,6 @@
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/animation/BlendTree.h"
 #include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/AnimatorLayeredFixture.h"
 
@@ -168,6 +170,42 @@ TEST_F(AnimatorStateQueryTests, GotoStateSearchesTheLayersAndSaysWhyItCannotGo)
             EXPECT_TRUE(log.Contains("Invalid Layer Index"));
         }
     }
+    // A damaged controller whose layer names a machine it lacks.
+    kinetra::animation::LayerConstant& upper =
+        const_cast<kinetra::animation::LayerConstant&>(*animator.GetEvaluationDataSet().m_ControllerConstant->m_LayerArray[2]);
+    const UInt32 machine = upper.m_StateMachineIndex;
+    upper.m_StateMachineIndex = 7;
+    {
+        LogCapture log;
+        animator.GotoState(2, (int)Hash("Wave"), 0, 0, 0);
+        EXPECT_TRUE(log.Contains("Animator.GotoState: Cannot find statemachine")) << LogCapture::All();
+    }
+    upper.m_StateMachineIndex = machine;
+}
+
+TEST_F(AnimatorStateQueryTests, AStatesRootBlendTreeIsTheOneOfTheLayersMotionSet)
+{
+    namespace sm = kinetra::statemachine;
+    Animator& animator = MakeMover(MakeLayeredController());
+    ASSERT_TRUE(animator.IsInitialize());
+    const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
+    const sm::StateMachineConstant& machine = *set.m_ControllerConstant->m_StateMachineArray[0];
+    const sm::StateWorkspace& states = *set.m_AvatarWorkspace->m_ControllerWorkspace->m_StateMachineWorkspace[0]->m_StateWorkspace;
+    // "Sync" plays the base machine through its second motion set.
+    for (int layer : {0, 1})
+    {
+        const kinetra::animation::BlendTreeNodeConstant* node = nullptr;
+        kinetra::animation::BlendTreeWorkspace* workspace = nullptr;
+        animator.GetRootBlendTreeConstantAndWorkspace(layer, (int)Hash("Base Layer.Walk"), node, workspace);
+        EXPECT_EQ(node, sm::GetBlendTreeConstant(*machine.m_StateConstantArray[1], (UInt32)layer)->m_NodeArray[0].Get());
+        EXPECT_EQ(workspace, states.m_BlendTreeWorkspaceArray[layer]);
+    }
+    // No state of the layer's machine: the outputs stay.
+    const kinetra::animation::BlendTreeNodeConstant* node = nullptr;
+    kinetra::animation::BlendTreeWorkspace* workspace = nullptr;
+    animator.GetRootBlendTreeConstantAndWorkspace(2, (int)Hash("Walk"), node, workspace);
+    EXPECT_EQ(node, nullptr);
+    EXPECT_EQ(workspace, nullptr);
 }
 
 TEST_F(AnimatorStateQueryTests, StatsCountTheControllersClips)

@@ -1,22 +1,157 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimatorSkinMatrices.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
 #include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/AnimatorPlayFixture.h"
 #include "Tests/Runtime/Animation/HumanoidRig.h"
 
 #include "Runtime/kinetra/skeleton/Skeleton.h"
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
+
+void InitializeModule_Animation();
+void CleanupModule_Animation();
 
 namespace
 {
 class OptimizedHierarchyTests : public AnimatorPlayFixture
 {
   protected:
+    void TearDown() override
+    {
+        if (m_Drawing)
+            GetGfxDevice().EndGeometryJobFrame();
+        AnimatorPlayFixture::TearDown();
+        if (m_Drawing)
+        {
+            CleanupModule_Animation();
+            gltest::CloseMasterContext();
+            // The mesh formats keep the declarations the device made; the next device makes its own.
+            DestroyMeshVertexFormatManager();
+        }
+    }
+
+    // The OpenGL device on a 64 x 64 pbuffer with identity transforms (clip space is the view),
+    // and the animation module's service, through which skinned renderers find the Animator's pose.
+    bool OpenDevice()
+    {
+        if (!gltest::OpenMasterContext())
+            return false;
+        m_Drawing = true;
+        InitializeModule_Animation();
+        GfxDeviceGL* device = CreateGLGfxDevice();
+        if (device == nullptr)
+            return false;
+        SetGfxDevice(device);
+        const Matrix4x4f identity = Matrix4x4f::CreateIdentity();
+        device->SetProjectionMatrix(identity);
+        device->SetViewMatrix(identity);
+        device->SetWorldMatrix(identity);
+        device->SetViewport(RectT<int>(0, 0, 64, 64));
+        m_Channels.Bind(kShaderChannelVertex, 0);
+        m_Channels.Bind(kShaderChannelColor, 1);
+        return true;
+    }
+
+    // "Body" below the character: a square of its own colour around each bone, skinned to it
+    // alone and bound in the rest pose, with the bones' path hashes for the Animator's skinning.
+    SkinnedMeshRenderer& MakeBody(Animator& animator, const std::vector<std::string>& paths)
+    {
+        Transform& root = *animator.GetGameObject().QueryComponentTransform();
+        Mesh& mesh = *static_cast<Mesh*>(Object::Produce(43, 0, kMemBaseObject, kObjectCreationNormal));
+        std::vector<Vector3f> positions;
+        std::vector<ColorRGBA32> colours;
+        std::vector<UInt16> indices;
+        std::vector<BoneInfluence> weights;
+        std::vector<Matrix4x4f> bindPoses;
+        dynamic_array<PPtr<Transform>> bones;
+        for (size_t b = 0; b < paths.size(); ++b)
+        {
+            Transform& bone = *FindRelativeTransformWithPath(root, paths[b].c_str(), false);
+            bones.push_back(PPtr<Transform>(&bone));
+            bindPoses.push_back(bone.GetWorldToLocalMatrix());
+            const Vector3f at = bone.GetPosition();
+            // Two crossed squares, so that a turned bone still shows one of them.
+            for (const Vector3f& across : {Vector3f(1, 0, 0), Vector3f(0, 0, 1)})
+            {
+                const UInt16 first = (UInt16)positions.size();
+                for (const float u : {-1.0f, 1.0f})
+                    for (const float v : {-1.0f, 1.0f})
+                    {
+                        positions.push_back(at + (across * (u * v) + Vector3f(0, v, 0)) * 0.07f);
+                        colours.push_back(ColorRGBA32(BoneRed(b), (UInt8)(250 - 30 * b), (UInt8)(b & 1 ? 255 : 90), 255));
+                        BoneInfluence weight = {};
+                        weight.weight[0] = 1.0f;
+                        weight.boneIndex[0] = (int)b;
+                        weights.push_back(weight);
+                    }
+                for (int k : {0, 1, 3, 0, 3, 2})
+                    indices.push_back((UInt16)(first + k));
+            }
+            mesh.m_BoneNameHashes.push_back(kinetra::crc32(paths[b].data(), paths[b].size()));
+        }
+        mesh.SetVertices(positions.data(), positions.size());
+        mesh.SetColors(colours.data(), colours.size());
+        mesh.SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);
+        mesh.SetBindposes(bindPoses.data(), (int)bindPoses.size());
+        mesh.SetBoneWeights(weights.data(), (int)weights.size());
+        mesh.m_RootBoneNameHash = mesh.m_BoneNameHashes[0];
+        mesh.AwakeFromLoad(kAwakeFromLoadDefault);
+
+        Orvex::GameObject& go = CreateGameObject("Body", "Transform", "SkinnedMeshRenderer", nullptr);
+        go.QueryComponentTransform()->SetParent(&root, kParentKeepLocalValues);
+        SkinnedMeshRenderer& renderer =
+            *static_cast<SkinnedMeshRenderer*>(go.QueryComponentImplementation(SkinnedMeshRenderer::GetClassIDStatic()));
+        renderer.Setup(&mesh, bones);
+        renderer.SetRootBone(bones[0]);
+        renderer.BecameVisible();
+        return renderer;
+    }
+
+    // One frame: the Animator's update (none for the rest pose), the skinning pass over the visible
+    // skinned meshes, the renderer drawn on black and read back.
+    std::vector<unsigned char> Frame(Animator* animator, SkinnedMeshRenderer& renderer)
+    {
+        if (animator != nullptr)
+            animator->Update(0.1f);
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
+        GetGfxDevice().Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        renderer.Render(0, m_Channels);
+        return gltest::ReadPixels(64, 64);
+    }
+
+    // The largest difference of one channel between two pictures.
+    static int LargestDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+    {
+        int largest = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            largest = std::max(largest, std::abs((int)a[i] - (int)b[i]));
+        return largest;
+    }
+
+    static UInt8 BoneRed(size_t bone) { return (UInt8)(60 + 25 * bone); }
+
+    // Whether some pixel has the bone's colour.
+    static bool Shows(const std::vector<unsigned char>& picture, size_t bone)
+    {
+        for (size_t i = 0; i < picture.size(); i += 4)
+            if (picture[i] == BoneRed(bone) && picture[i + 1] == (UInt8)(250 - 30 * bone))
+                return true;
+        return false;
+    }
+
+    bool m_Drawing = false;
+    ChannelAssigns m_Channels;
+
     // The humanoid "Mover" with a prop carrying a component below the left hand and a bare
     // Transform below the right hand.
     Animator& MakeCharacter()
@@ -75,6 +210,13 @@ TEST_F(OptimizedHierarchyTests, OptimizingKeepsTheRootTheTransformsWithComponent
     Animator& animator = MakeCharacter();
     Transform& root = *animator.GetGameObject().QueryComponentTransform();
     const Vector3f propBefore = FindTransformWithName(&root, "Prop")->GetPosition();
+    // With its hierarchy, deoptimizing does nothing: a moved bone keeps its place.
+    const std::set<std::string> children = ChildNames(root);
+    FindTransformWithName(&root, "Head")->SetLocalPosition(Vector3f(0, 0.5f, 0));
+    DeoptimizeTransformHierarchy(animator.GetGameObject());
+    EXPECT_EQ(ChildNames(root), children);
+    EXPECT_EQ(FindTransformWithName(&root, "Head")->GetLocalPosition(), Vector3f(0, 0.5f, 0));
+    EXPECT_TRUE(animator.GetHasTransformHierarchy());
     const std::string exposed = "Hips/Spine/Chest/Head";
     OptimizeTransformHierarchy(animator.GetGameObject(), &exposed, 1);
     EXPECT_FALSE(animator.GetHasTransformHierarchy());
@@ -99,6 +241,13 @@ TEST_F(OptimizedHierarchyTests, OptimizingKeepsTheRootTheTransformsWithComponent
                             FindTransformWithName(&twinRoot, name)->GetPosition()),
                   1e-5f)
             << name;
+    // Bones are the Transforms kept: the head and the hand, not the removed hips.
+    Transform* head = FindTransformWithName(&root, "Head");
+    EXPECT_EQ(animator.GetBoneTransform(10), head);
+    EXPECT_EQ(animator.GetBoneTransform(17), FindTransformWithName(&root, "LeftHand"));
+    EXPECT_TRUE(animator.IsBoneTransform(head));
+    EXPECT_EQ(animator.GetBoneTransform(0), nullptr);
+    EXPECT_FALSE(animator.IsBoneTransform(prop));
     // Deoptimizing rebuilds the skeleton in its default pose.
     DeoptimizeTransformHierarchy(animator.GetGameObject());
     EXPECT_TRUE(animator.GetHasTransformHierarchy());
@@ -136,6 +285,18 @@ TEST_F(OptimizedHierarchyTests, SkinMatricesComeFromThePoseRelativeToTheRootBone
             EXPECT_NEAR(out[b].m_Data[k], before[(size_t)b].m_Data[k], 1e-5f) << paths[(size_t)b] << " " << k;
     EXPECT_TRUE(out[3].IsIdentity(0.0f));
 
+    const std::vector<Matrix4x4f> globals(out, out + 4);
+    // Fewer bind poses than bones: none is read past, the matrices stay global.
+    SharedMeshData* few = ORVEX_NEW(SharedMeshData, kMemVertexData)();
+    few->m_Skin.m_BindPose.resize_initialized(2, Matrix4x4f::CreateIdentity());
+    few->AddRef();
+    Skin(animator, nodes.data(), nodes[0], 4, few, out);
+    EXPECT_EQ(few->GetRefCount(), 1);
+    few->Release();
+    for (int b = 0; b < 4; ++b)
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ(out[b].m_Data[k], globals[(size_t)b].m_Data[k]) << b << " " << k;
+
     // With bind poses that undo the pose, every bone maps to the root bone's inverse.
     SharedMeshData* mesh = ORVEX_NEW(SharedMeshData, kMemVertexData)();
     for (int b = 0; b < 4; ++b)
@@ -171,5 +332,42 @@ TEST_F(OptimizedHierarchyTests, WithoutAPoseTheMatricesAreIdentityAndTheFailureI
     OptimizeTransformHierarchy(generic.GetGameObject(), nullptr, 0);
     EXPECT_TRUE(generic.GetHasTransformHierarchy());
     EXPECT_EQ(generic.GetGameObject().QueryComponentTransform()->GetChildrenCount(), 1);
+}
+
+TEST_F(OptimizedHierarchyTests, ASkinnedCharacterDrawsTheSameOptimizedAndDeoptimized)
+{
+    ASSERT_TRUE(OpenDevice());
+    Animator& animator = MakeCharacter();
+    const std::vector<std::string> paths = {"Hips",
+                                            "Hips/Spine/Chest",
+                                            "Hips/Spine/Chest/Head",
+                                            "Hips/Spine/Chest/LeftUpperArm/LeftLowerArm",
+                                            "Hips/Spine/Chest/LeftUpperArm/LeftLowerArm/LeftHand",
+                                            "Hips/Spine/Chest/RightUpperArm/RightLowerArm/RightHand",
+                                            "Hips/LeftUpperLeg/LeftLowerLeg/LeftFoot",
+                                            "Hips/RightUpperLeg/RightLowerLeg/RightFoot"};
+    SkinnedMeshRenderer& renderer = MakeBody(animator, paths);
+    // The played pose is not the rest pose: the picture shows the matrices.
+    const std::vector<unsigned char> rest = Frame(nullptr, renderer);
+    const std::vector<unsigned char> full = Frame(&animator, renderer);
+    // The feet, last, end up behind the hips in the played pose.
+    for (size_t b = 0; b + 2 < paths.size(); ++b)
+        ASSERT_TRUE(Shows(full, b)) << paths[b];
+    EXPECT_GT(LargestDifference(rest, full), 1);
+
+    OptimizeTransformHierarchy(animator.GetGameObject(), nullptr, 0);
+    ASSERT_FALSE(animator.GetHasTransformHierarchy());
+    EXPECT_TRUE(renderer.GetBones().empty());
+    EXPECT_EQ(renderer.GetRootBone().GetInstanceID(), 0);
+    const std::vector<unsigned char> optimized = Frame(&animator, renderer);
+    EXPECT_LE(LargestDifference(full, optimized), 1);
+
+    DeoptimizeTransformHierarchy(animator.GetGameObject());
+    ASSERT_TRUE(animator.GetHasTransformHierarchy());
+    ASSERT_EQ(renderer.GetBones().size(), paths.size());
+    Transform& root = *animator.GetGameObject().QueryComponentTransform();
+    EXPECT_EQ(renderer.GetRootBone().GetInstanceID(), FindRelativeTransformWithPath(root, "Hips", false)->GetInstanceID());
+    const std::vector<unsigned char> deoptimized = Frame(&animator, renderer);
+    EXPECT_LE(LargestDifference(full, deoptimized), 1);
 }
 } // namespace

@@ -194,16 +194,33 @@ const std::string& ConsoleCapture::Text() const
     return s_Console;
 }
 
-void GLTestFixture::SetUp()
+bool gltest::OpenMasterContext()
 {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     gGraphicsCaps = GraphicsCaps();
-    gltest::ClearCalls();
-    gltest::SetLogging(false);
-    gltest::ClearStringOverrides();
+    ClearCalls();
+    SetLogging(false);
+    ClearStringOverrides();
     MakeMasterGLContext();
-    ASSERT_TRUE(IsMasterGraphicsContextValid());
+    return IsMasterGraphicsContextValid();
+}
+
+void gltest::CloseMasterContext()
+{
+    SetLogging(false);
+    ClearStringOverrides();
+    if (IsGfxDevice())
+        DestroyGfxDevice();
+    DestroyMainContextGL();
+    CleanupMasterContext();
+    SetMainGraphicsContext(GraphicsContextHandle());
+    gGraphicsCaps = GraphicsCaps();
+}
+
+void GLTestFixture::SetUp()
+{
+    ASSERT_TRUE(gltest::OpenMasterContext());
 }
 
 GfxDeviceGL* GLTestFixture::MakeDevice()
@@ -229,13 +246,6 @@ void GLTestFixture::SetUpFlatView()
 
 void GLTestFixture::TearDown()
 {
-    gltest::SetLogging(false);
-    gltest::ClearStringOverrides();
-    if (IsGfxDevice())
-        DestroyGfxDevice();
+    gltest::CloseMasterContext();
     m_Device = nullptr;
-    DestroyMainContextGL();
-    CleanupMasterContext();
-    SetMainGraphicsContext(GraphicsContextHandle());
-    gGraphicsCaps = GraphicsCaps();
 }

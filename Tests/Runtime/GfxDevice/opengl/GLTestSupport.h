@@ -34,6 +34,10 @@ void ClearStringOverrides();
 void WrapExtensionEntryPoints();
 // Reads width x height RGBA pixels of the current framebuffer.
 std::vector<unsigned char> ReadPixels(int width, int height);
+// The master context as the fixture below makes and destroys it, for fixtures with another base;
+// CloseMasterContext also destroys the device. Open answers whether the context is valid.
+bool OpenMasterContext();
+void CloseMasterContext();
 } // namespace gltest
 
 // Collects console output (and keeps it off the console) for its lifetime; a nested capture
