@@ -60,26 +60,24 @@ class ModuleBindingsTest : public ScriptingRuntimeTest
 TEST_F(ModuleBindingsTest, TheModulesRegisterAfterTheCoreCallsInModuleOrder)
 {
     ASSERT_TRUE(ModuleManager::Get().IsLoaded());
-    // The first call of one unit of each module present in this runtime, in module order: UI,
-    // Animation, NavMesh, Physics, Physics2D, Audio (the others have no unit linked here).
-    const char* const kUnits[] = {"OrvexEngine.CanvasGroup::", "OrvexEngine.Animator::",
-                                  "OrvexEngine.NavMesh::", "OrvexEngine.Physics::",
-                                  "OrvexEngine.Physics2D::", "OrvexEngine.AudioSettings::"};
+    // The first call of one unit of each module, in module order: UI, Animation, the particle
+    // system, legacy particles, Terrain, NavMesh, terrain physics, Physics, Physics2D, Audio, text.
+    const char* const kUnits[] = {"OrvexEngine.CanvasGroup::",     "OrvexEngine.Animator::",
+                                  "OrvexEngine.ParticleSystem::",  "OrvexEngine.ParticleEmitter::",
+                                  "OrvexEngine.Terrain::",         "OrvexEngine.NavMesh::",
+                                  "OrvexEngine.TerrainCollider::", "OrvexEngine.Physics::",
+                                  "OrvexEngine.Physics2D::",       "OrvexEngine.AudioSettings::",
+                                  "OrvexEngine.GUIText::"};
     // The core calls come first.
     const int core = FirstIndex("OrvexEngine.Object::");
     ASSERT_GE(core, 0);
     int previous = core;
-    int present = 0;
     for (const char* unit : kUnits)
     {
         const int index = FirstIndex(unit);
-        if (index < 0)
-            continue;
         EXPECT_GT(index, previous) << unit;
-        previous = index;
-        ++present;
+        previous = std::max(previous, index);
     }
-    EXPECT_GE(present, 4);
 
     // Loading again adds no module: the internal-call slots stay as they are.
     const auto slots = []
