@@ -24,7 +24,7 @@ static_assert(sizeof(AvatarFrame) == 16, "a recorded frame is a block pointer an
 class AvatarPlayback
 {
   public:
-    static const int kMaxFrames = 10000;
+    static constexpr int kMaxFrames = 10000;
 
     explicit AvatarPlayback(MemLabelId label);
     virtual ~AvatarPlayback();
