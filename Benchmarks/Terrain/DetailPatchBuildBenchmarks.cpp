@@ -1,8 +1,11 @@
 // DetailPatchBuild: one detail patch of 100 x 100 samples holding one object each, 10,000
 // instances of a 4-vertex, 6-index grass mesh, built into its mesh (the counting pass, a reseed,
-// the noise and two height lookups per instance, the copy into the mesh), beside a plain loop
+// the noise and two height lookups per instance, the writes into the mesh), beside a plain loop
 // writing the same instances' vertices, normals, colours, uvs and indices from roots, scales, yaws,
-// normals and tints computed outside the timing. Goal: at most 2 times the plain loop.
+// normals and tints computed outside the timing. Goal: at most 2 times the plain loop. A third
+// row runs that loop with each instance's placement inside the timing (reseed and draws, height,
+// noise, tint, yaw, terrain normal, through the same calls as the build): the work the build
+// cannot leave out, so the floor beneath the goal.
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
@@ -170,4 +173,61 @@ void BM_DetailPatchBuildPlainBatch(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DetailPatchBuildPlainBatch)->Name("DetailPatchBuild/PlainBatch")->Unit(benchmark::kMillisecond);
+
+// The same loop with the placement every instance needs done inside the timing, through the same
+// calls: the reseed and draws, the height, the noise, the tint, the yaw and the terrain normal. No
+// counting pass and no mesh: what the build cannot go below.
+void BM_DetailPatchBuildPlainBatchWithPlacement(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    const DetailPrototype& prototype = f.data->GetDetailDatabase().GetDetailPrototypes()[0];
+    const Heightmap& heightmap = f.data->GetHeightmap();
+    const float inv = 1.0f / kSamples;
+    Rand random;
+    for (auto _ : state)
+    {
+        size_t v = 0, t = 0;
+        for (int y = 0; y < kSamples; ++y)
+            for (int x = 0; x < kSamples; ++x)
+            {
+                random.SetSeed((UInt32)(y * kSamples + x));
+                const float nx = random.GetFloat() * inv + x * inv, nz = random.GetFloat() * inv + y * inv;
+                const Vector3f root(kSize.x * nx, heightmap.GetInterpolatedHeight(nx, nz), kSize.z * nz);
+                const float w =
+                    (PerlinNoise::Noise(root.x * prototype.noiseSpread, root.z * prototype.noiseSpread) + 0.69f) / 1.483f;
+                UInt8 tint[4];
+                for (int c = 0; c < 4; ++c)
+                {
+                    const float blend = prototype.dryColor.GetPtr()[c] * (1.0f - w) + prototype.healthyColor.GetPtr()[c] * w;
+                    tint[c] = (UInt8)(std::min(1.0f, std::max(0.0f, blend)) * 255.0f + 0.5f);
+                }
+                const float r3 = random.GetFloat();
+                const Quaternionf rotation(0.0f, std::sin(r3 * kPI), 0.0f, std::cos(r3 * kPI));
+                const float width = prototype.minWidth * (1.0f - w) + prototype.maxWidth * w;
+                const float height = prototype.minHeight * (1.0f - w) + prototype.maxHeight * w;
+                const Vector3f scale(width, height, width);
+                const Vector3f normal = heightmap.GetInterpolatedNormal(nx, nz);
+                for (size_t i = 0; i < 4; ++i)
+                {
+                    f.positions[v + i] = root + RotateVectorByQuat(rotation, Scale(prototype.vertices[i], scale));
+                    f.normals[v + i] = normal;
+                    const ColorRGBA32& c = prototype.colors[i];
+                    f.colors[v + i] = ColorRGBA32((UInt8)((c.r * (tint[0] + 1u)) >> 8), (UInt8)((c.g * (tint[1] + 1u)) >> 8),
+                                                  (UInt8)((c.b * (tint[2] + 1u)) >> 8), (UInt8)((c.a * (tint[3] + 1u)) >> 8));
+                    f.uvs[v + i] = prototype.uvs[i];
+                    f.uvs1[v + i] = Vector2f(nx, nz);
+                }
+                for (size_t i = 0; i < 6; ++i)
+                    f.indices[t + i] = (UInt16)(prototype.triangles[i] + v);
+                v += 4;
+                t += 6;
+            }
+        benchmark::DoNotOptimize(f.positions.data());
+        benchmark::DoNotOptimize(f.colors.data());
+        benchmark::DoNotOptimize(f.indices.data());
+    }
+}
+BENCHMARK(BM_DetailPatchBuildPlainBatchWithPlacement)
+    ->Name("DetailPatchBuild/PlainBatchWithPlacement")
+    ->Unit(benchmark::kMillisecond);
 } // namespace

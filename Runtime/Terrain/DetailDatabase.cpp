@@ -9,6 +9,7 @@
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/PerlinNoise.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -575,6 +576,20 @@ Mesh* DetailDatabase::BuildMesh(int x, int y, const Vector3f& size, int renderMo
     return mesh;
 }
 
+namespace
+{
+// Where the generation writes one channel: element 0 and the step between elements, in bytes.
+struct ChannelOut
+{
+    UInt8* at = nullptr;
+    size_t stride = 0;
+    template <class T> void Put(size_t i, const T& value) const { memcpy(at + i * stride, &value, sizeof(T)); }
+};
+
+const int kDetailChannels[6] = {kShaderChannelVertex,    kShaderChannelNormal,    kShaderChannelColor,
+                                kShaderChannelTexCoord0, kShaderChannelTexCoord1, kShaderChannelTangent};
+} // namespace
+
 void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vector3f& size, int renderMode,
                                   float density, size_t vertexCount, size_t indexCount)
 {
@@ -585,12 +600,33 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vect
     const size_t area = (size_t)s * (size_t)s;
     const float invResolution = 1.0f / (float)(s * n);
     const bool billboard = renderMode == kDetailBillboard;
+    const bool lit = renderMode == kDetailMeshLit;
 
-    std::vector<Vector3f> positions(vertexCount), normals(vertexCount);
-    std::vector<ColorRGBA32> colors(vertexCount);
-    std::vector<Vector2f> uvs(vertexCount), uvs1(vertexCount);
-    std::vector<Vector4f> tangents(billboard ? vertexCount : 0);
-    std::vector<UInt16> indices(indexCount);
+    // Sized for the count up front and written straight into the mesh's own buffer in one pass.
+    // Every channel in the default format, as copying each one in through its setter leaves it
+    // (a layout kept from before in other formats included).
+    mesh.Clear(true);
+    const UInt32 channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) |
+                            (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1) |
+                            (billboard ? 1u << kShaderChannelTangent : 0u);
+    mesh.ResizeVertices((unsigned)vertexCount, channels, channels, VertexLayouts::kVertexChannelsDefault);
+    VertexData& data = mesh.GetVertexDataForEdit();
+    ChannelOut out[kShaderChannelCount];
+    if (data.GetDataPtr() != nullptr)
+        for (int c : kDetailChannels)
+            if (channels & (1u << c))
+                out[c] = ChannelOut{data.GetChannelDataPtr(c), (size_t)data.GetChannelStride(c)};
+    // The bytes go in as the device reads them.
+    const bool swapRedBlue = gGraphicsCaps.needsToSwizzleVertexColors;
+    const ChannelOut& positions = out[kShaderChannelVertex];
+    const ChannelOut& normals = out[kShaderChannelNormal];
+    const ChannelOut& colors = out[kShaderChannelColor];
+    const ChannelOut& uvs = out[kShaderChannelTexCoord0];
+    const ChannelOut& uvs1 = out[kShaderChannelTexCoord1];
+    const ChannelOut& tangents = out[kShaderChannelTangent];
+
+    dynamic_array<UInt16> indices(kMemTempAlloc);
+    indices.resize_uninitialized(indexCount);
     size_t v = 0, t = 0;
     float largestHalfWidth = 0.0f, largestHeight = 0.0f;
 
@@ -624,20 +660,26 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vect
                     const float nx = r1 * invResolution + (float)x * invResolution + (float)patchX / (float)n;
                     const float nz = r2 * invResolution + (float)y * invResolution + (float)patchY / (float)n;
                     const Vector3f root(size.x * nx, heightmap.GetInterpolatedHeight(nx, nz), size.z * nz);
+                    // Asked first: its long chain of divisions overlaps the noise and the yaw.
+                    const Vector3f terrainNormal = lit ? Vector3f(0, 1, 0) : heightmap.GetInterpolatedNormal(nx, nz);
                     const float w = (PerlinNoise::Noise(root.x * prototype->noiseSpread, root.z * prototype->noiseSpread) +
                                      0.69f) /
                                     1.483f;
-                    const ColorRGBA32 tint(ColorByte(prototype->dryColor.r, prototype->healthyColor.r, w),
+                    const UInt8 tintR = ColorByte(prototype->dryColor.r, prototype->healthyColor.r, w);
+                    const UInt8 tintB = ColorByte(prototype->dryColor.b, prototype->healthyColor.b, w);
+                    const ColorRGBA32 tint(swapRedBlue ? tintB : tintR,
                                            ColorByte(prototype->dryColor.g, prototype->healthyColor.g, w),
-                                           ColorByte(prototype->dryColor.b, prototype->healthyColor.b, w),
+                                           swapRedBlue ? tintR : tintB,
                                            ColorByte(prototype->dryColor.a, prototype->healthyColor.a, w));
+                    const Vector2f place(nx, nz);
                     for (size_t i = 0; i < pv; ++i)
                     {
                         const ColorRGBA32& c = prototype->colors[i];
-                        colors[v + i] = ColorRGBA32(Modulate(c.r, tint.r), Modulate(c.g, tint.g), Modulate(c.b, tint.b),
-                                                    Modulate(c.a, tint.a));
-                        uvs[v + i] = prototype->uvs[i];
-                        uvs1[v + i] = Vector2f(nx, nz);
+                        const UInt8 red = swapRedBlue ? c.b : c.r, blue = swapRedBlue ? c.r : c.b;
+                        colors.Put(v + i, ColorRGBA32(Modulate(red, tint.r), Modulate(c.g, tint.g), Modulate(blue, tint.b),
+                                                      Modulate(c.a, tint.a)));
+                        uvs.Put(v + i, prototype->uvs[i]);
+                        uvs1.Put(v + i, place);
                     }
                     if (billboard)
                     {
@@ -647,13 +689,12 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vect
                         largestHeight = std::max(largestHeight, h);
                         const Vector4f corners[4] = {Vector4f(-hw, 0, 0, 0), Vector4f(-hw, h, 0, 0), Vector4f(hw, h, 0, 0),
                                                      Vector4f(hw, 0, 0, 0)};
-                        const Vector3f normal = heightmap.GetInterpolatedNormal(nx, nz);
                         for (size_t i = 0; i < pv; ++i)
                         {
-                            positions[v + i] = root;
-                            normals[v + i] = normal;
+                            positions.Put(v + i, root);
+                            normals.Put(v + i, terrainNormal);
                             // Only the quad's four corners spread out; further vertices stay at the root.
-                            tangents[v + i] = i < 4 ? corners[i] : Vector4f(0, 0, 0, 0);
+                            tangents.Put(v + i, i < 4 ? corners[i] : Vector4f(0, 0, 0, 0));
                         }
                     }
                     else
@@ -663,12 +704,10 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vect
                         const float width = prototype->minWidth * (1.0f - w) + prototype->maxWidth * w;
                         const float height = prototype->minHeight * (1.0f - w) + prototype->maxHeight * w;
                         const Vector3f scale(width, height, width);
-                        const bool lit = renderMode == kDetailMeshLit;
-                        const Vector3f terrainNormal = lit ? Vector3f(0, 1, 0) : heightmap.GetInterpolatedNormal(nx, nz);
                         for (size_t i = 0; i < pv; ++i)
                         {
-                            positions[v + i] = root + RotateVectorByQuat(rotation, Scale(prototype->vertices[i], scale));
-                            normals[v + i] = lit ? RotateVectorByQuat(rotation, prototype->normals[i]) : terrainNormal;
+                            positions.Put(v + i, root + RotateVectorByQuat(rotation, Scale(prototype->vertices[i], scale)));
+                            normals.Put(v + i, lit ? RotateVectorByQuat(rotation, prototype->normals[i]) : terrainNormal);
                         }
                     }
                     for (size_t i = 0; i < pi; ++i)
@@ -680,20 +719,32 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vect
         }
     }
 
-    mesh.Clear(true);
-    // One layout for every channel, so that each copy below writes in place.
-    const UInt32 channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) |
-                            (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1) |
-                            (billboard ? 1u << kShaderChannelTangent : 0u);
-    mesh.ResizeVertices((unsigned)v, channels);
-    mesh.SetVertices(positions.data(), v);
-    mesh.SetNormals(normals.data(), v);
-    mesh.SetColors(colors.data(), v);
-    mesh.SetUv(0, uvs.data(), v);
-    mesh.SetUv(1, uvs1.data(), v);
-    if (billboard)
-        mesh.SetTangents(tangents.data(), v);
-    mesh.SetIndices(indices.data(), (unsigned)t, 0, kPrimitiveTriangles);
+    if (v > 0)
+    {
+        // Fewer than counted (a sample near the cap): the written vertices stay as they are.
+        if (v != vertexCount)
+            mesh.ResizeVertices((unsigned)v, channels);
+        mesh.SwizzleVertexColorsIfNeeded(false);
+        mesh.SetChannelsDirty(channels, false);
+    }
+    else
+    {
+        // Nothing made: the empty mesh the setters have always left (positions only).
+        const Vector3f noVector;
+        const ColorRGBA32 noColor;
+        const Vector2f noUv;
+        const Vector4f noTangent;
+        mesh.ResizeVertices(0, channels);
+        mesh.SetVertices(&noVector, 0);
+        mesh.SetNormals(&noVector, 0);
+        mesh.SetColors(&noColor, 0);
+        mesh.SetUv(0, &noUv, 0);
+        mesh.SetUv(1, &noUv, 0);
+        if (billboard)
+            mesh.SetTangents(&noTangent, 0);
+    }
+    // The bounds once, below, with the submesh's.
+    mesh.SetIndicesComplex(indices.data(), (unsigned)t, 0, kPrimitiveTriangles, kMeshIndices16 | kMeshIndicesDontBound);
     mesh.RecalculateBounds();
     if (billboard)
     {

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace
@@ -207,8 +207,12 @@ Vector3f Heightmap::GetInterpolatedNormal(float x, float z) const
     const float tx = fx - (float)ix, tz = fz - (float)iz;
     // The four corners' Sobel normals share one 4 × 4 block of samples, read once (unclamped
     // inside the grid).
-    float block[4][4];
     const bool inside = ix >= 1 && iz >= 1 && ix + 2 <= m_Width - 1 && iz + 2 <= m_Height - 1;
+#if defined(__SSE2__)
+    if (inside)
+        return InsideInterpolatedNormal(ix, iz, tx, tz);
+#endif
+    float block[4][4];
     for (int a = 0; a < 4; ++a)
         for (int b = 0; b < 4; ++b)
             block[a][b] = inside ? LocalHeight(ix - 1 + a, iz - 1 + b) : ClampedHeight(ix - 1 + a, iz - 1 + b);
@@ -219,6 +223,64 @@ Vector3f Heightmap::GetInterpolatedNormal(float x, float z) const
     const Vector3f blended = (a * (1 - tx) + b * tx) * (1 - tz) + (c * (1 - tx) + d * tx) * tz;
     return Normalize(blended);
 }
+
+#if defined(__SSE2__)
+// The four corners' Sobel normals side by side, one lane each (corners (1, 1), (1, 2), (2, 1), (2, 2)
+// of the block, x first), with the scalar path's operations in its order, so the result is the same
+// to the bit: the sums left to right, each normal divided by its own length.
+Vector3f Heightmap::InsideInterpolatedNormal(int ix, int iz, float tx, float tz) const
+{
+    const __m128 multiplier = _mm_set1_ps(HeightMultiplier());
+    __m128 rows[4];
+    for (int a = 0; a < 4; ++a)
+    {
+        const SInt16* row = m_Heights.data() + (size_t)(ix - 1 + a) * m_Height + (iz - 1);
+        const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+        const __m128i ints = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
+        rows[a] = _mm_mul_ps(_mm_cvtepi32_ps(ints), multiplier);
+    }
+    // The sample at (corner x + dx, corner z + dz) for each lane.
+#define ORVEX_AT(dx, dz) _mm_shuffle_ps(rows[1 + (dx)], rows[2 + (dx)], _MM_SHUFFLE(2 + (dz), 1 + (dz), 2 + (dz), 1 + (dz)))
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 dx = _mm_div_ps(
+        _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_add_ps(ORVEX_AT(1, -1), _mm_mul_ps(two, ORVEX_AT(1, 0))),
+                                                    ORVEX_AT(1, 1)),
+                                         ORVEX_AT(-1, -1)),
+                              _mm_mul_ps(two, ORVEX_AT(-1, 0))),
+                   ORVEX_AT(-1, 1)),
+        _mm_set1_ps(m_Scale.x));
+    const __m128 dz = _mm_div_ps(
+        _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_add_ps(ORVEX_AT(-1, 1), _mm_mul_ps(two, ORVEX_AT(0, 1))),
+                                                    ORVEX_AT(1, 1)),
+                                         ORVEX_AT(-1, -1)),
+                              _mm_mul_ps(two, ORVEX_AT(0, -1))),
+                   ORVEX_AT(1, -1)),
+        _mm_set1_ps(m_Scale.z));
+#undef ORVEX_AT
+    // (-dx, 8, -dz) over its length; the sign flipped by its bit, as negation does (0 gives -0).
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 nx = _mm_xor_ps(dx, sign), nz = _mm_xor_ps(dz, sign), ny = _mm_set1_ps(8.0f);
+    const __m128 length =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
+    // Turned into one corner's (x, y, z, 0) a register, the lanes' order giving a, c, b, d; then
+    // across x and across z.
+    __m128 a = _mm_div_ps(nx, length), c = _mm_div_ps(ny, length), b = _mm_div_ps(nz, length);
+    __m128 d = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(a, c, b, d);
+    const __m128 alongX = _mm_set1_ps(1 - tx), acrossX = _mm_set1_ps(tx);
+    const __m128 blended =
+        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, alongX), _mm_mul_ps(b, acrossX)), _mm_set1_ps(1 - tz)),
+                   _mm_mul_ps(_mm_add_ps(_mm_mul_ps(c, alongX), _mm_mul_ps(d, acrossX)), _mm_set1_ps(tz)));
+    // Over its length, x² + y² first and then z², as Normalize does.
+    const __m128 squares = _mm_mul_ps(blended, blended);
+    const __m128 sum = _mm_add_ss(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, 1)),
+                                  _mm_shuffle_ps(squares, squares, 2));
+    const __m128 normal = _mm_div_ps(blended, _mm_shuffle_ps(_mm_sqrt_ss(sum), _mm_sqrt_ss(sum), 0));
+    float out[4];
+    _mm_storeu_ps(out, normal);
+    return Vector3f(out[0], out[1], out[2]);
+}
+#endif
 
 float Heightmap::GetSteepness(float x, float z) const
 {

@@ -123,6 +123,8 @@ class Heightmap
 
   private:
     float GetInterpolatedHeightAtEdge(float x, float z) const;
+    // The interpolated normal of a cell whose 4 × 4 block of samples lies inside the grid.
+    Vector3f InsideInterpolatedNormal(int ix, int iz, float tx, float tz) const;
     // The cell's two triangles meet along (ix, iz)–(ix + 1, iz + 1), as the height field's do:
     // tx > tz gives h00 + tx (h10 − h00) + tz (h11 − h10), else h00 + tz (h01 − h00) + tx (h11 − h01).
     // Both are h00 + tx (h10 − h00) + tz (h01 − h00) + min(tx, tz) (h11 − h10 − h01 + h00), which

@@ -454,6 +454,13 @@ void VertexData::Resize(unsigned vertexCount, UInt32 addChannels, UInt32 removeC
     if (oldData != nullptr && memcmp(oldChannels, m_Channels, sizeof(oldChannels)) == 0 &&
         memcmp(oldStreams, m_Streams, sizeof(oldStreams)) == 0)
     {
+        // The same layout and count (a channel set in place): the block stays as it is, where a
+        // reallocation of a large block would copy it whole.
+        if (vertexCount == oldCount)
+        {
+            m_Data = oldData;
+            return;
+        }
         m_Data = static_cast<UInt8*>(ORVEX_REALLOC_ALIGNED(
             kMemVertexData, oldData, (size_t)m_DataSize + kVertexDataPadding, kVertexDataAlign));
         return;

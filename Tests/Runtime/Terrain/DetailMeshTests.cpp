@@ -3,10 +3,12 @@
 #include "Runtime/Terrain/DetailDatabase.h"
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/Terrain/TerrainGLFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -120,6 +122,67 @@ TEST_F(DetailMeshTests, AMeshStaysWithinFiftyThousandVertices)
         EXPECT_LT(uv1[i * 10000 * 2 + 1], 0.5f + 1.0f / 16.0f);
     }
     DestroySingleObject(mesh);
+}
+
+// Vertices go straight into the mesh's buffer: a fresh mesh, a mesh whose kept layout stored a
+// channel in another format and a device that swaps red and blue give the same vertices, also
+// when a sample near the cap makes fewer than were counted.
+TEST_F(DetailMeshTests, InPlaceWritesMatchTheMeshSettersAndTheSwappedColours)
+{
+    DetailDatabase& details = Details(kDetailMeshLit, 20000);
+    DetailPrototype& prototype = details.m_DetailPrototypes[0];
+    for (size_t i = 0; i < prototype.colors.size(); ++i)
+        prototype.colors[i] = ColorRGBA32((UInt8)(i * 7), (UInt8)(i * 3), (UInt8)(255 - i), (UInt8)(i * 5));
+    // Counted int(5 × 0.5 + 1/128) = 2 instances; made int(1/128 + min(2, 5) × 0.5) = 1.
+    std::vector<int> five(1, 5);
+    details.SetLayer(0, 0, 1, 1, 0, five.data());
+    const Vector3f size(32, 3.2766f, 32);
+    size_t vertices = 0, indices = 0;
+    details.ComputeVertexAndTriangleCount(details.GetPatch(0, 0), kDetailMeshLit, 0.5f, vertices, indices);
+    ASSERT_EQ(40000u, vertices);
+    Mesh* built = details.BuildMesh(0, 0, size, kDetailMeshLit, 0.5f);
+    ASSERT_NE(nullptr, built);
+    ASSERT_EQ(20000u, built->GetVertexCount());
+    EXPECT_FALSE(built->GetVertexColorsSwizzled());
+
+    Mesh& kept = Produce<Mesh>();
+    kept.ResizeVertices(4, 31);
+    kept.CreateCustomFormatChannel(kShaderChannelTexCoord1, kChannelFormatFloat16, 2);
+    details.GenerateMesh(kept, 0, 0, size, kDetailMeshLit, 0.5f, vertices, indices);
+    ASSERT_EQ(20000u, kept.GetVertexCount());
+    // The half-float channel comes out in floats, as the mesh's setters leave it.
+    EXPECT_EQ(0, memcmp(built->GetVertexData().GetChannels(), kept.GetVertexData().GetChannels(),
+                        sizeof(ChannelInfo) * kShaderChannelCount));
+    std::vector<Vector2f> places(20000), keptPlaces(20000);
+    built->ExtractUvArray(1, &places[0].x, 2);
+    kept.ExtractUvArray(1, &keptPlaces[0].x, 2);
+    EXPECT_EQ(places, keptPlaces);
+    EXPECT_EQ(Positions(*built), Positions(kept));
+    EXPECT_EQ(Colors(*built), Colors(kept));
+    std::vector<Vector3f> normals(20000), keptNormals(20000);
+    built->ExtractNormalArray(normals.data());
+    kept.ExtractNormalArray(keptNormals.data());
+    EXPECT_EQ(normals, keptNormals);
+    EXPECT_EQ(built->GetBounds().GetCenter(), kept.GetBounds().GetCenter());
+    EXPECT_EQ(built->GetBounds().GetExtent(), kept.GetBounds().GetExtent());
+
+    gGraphicsCaps.needsToSwizzleVertexColors = true;
+    Mesh* swapped = details.BuildMesh(0, 0, size, kDetailMeshLit, 0.5f);
+    gGraphicsCaps.needsToSwizzleVertexColors = false;
+    ASSERT_NE(nullptr, swapped);
+    EXPECT_TRUE(swapped->GetVertexColorsSwizzled());
+    EXPECT_EQ(Colors(*built), Colors(*swapped));
+    // The stored bytes are the device's: red and blue exchanged.
+    const VertexData& data = swapped->GetVertexData();
+    const UInt8* stored = data.GetChannelDataPtr(kShaderChannelColor) + (size_t)data.GetChannelStride(kShaderChannelColor) * 9;
+    const ColorRGBA32 plain = Colors(*built)[9];
+    EXPECT_EQ(plain.b, stored[0]);
+    EXPECT_EQ(plain.g, stored[1]);
+    EXPECT_EQ(plain.r, stored[2]);
+    EXPECT_EQ(plain.a, stored[3]);
+    EXPECT_NE(plain.r, plain.b);
+    DestroySingleObject(built);
+    DestroySingleObject(swapped);
 }
 
 TEST_F(DetailMeshTests, BillboardsSpreadTheirCornersInTheTangentsAndGrowTheirBounds)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -112,6 +113,50 @@ TEST(HeightmapTests, NormalsAndSteepness)
     EXPECT_NEAR(45.0f, heightmap.GetSteepness(0.4f, 0.6f), 1e-3f);
     // At the edge the clamp halves the difference.
     EXPECT_NEAR(-4 / std::sqrt(80.0f), heightmap.CalculateNormalSobel(0, 5).x, 1e-5f);
+}
+
+TEST(HeightmapTests, InterpolatedNormalsBlendTheCornersSobelNormalsToTheBit)
+{
+    // Pseudo-random samples with a flat block (zero slopes, whose negation is -0) over a
+    // non-square size, read inside the grid, on its lines and along its clamped edges.
+    Heightmap heightmap(nullptr);
+    heightmap.SetResolution(65);
+    heightmap.SetSize(Vector3f(300, 57, 170));
+    std::vector<float> values(65 * 65);
+    unsigned seed = 3;
+    for (int z = 0; z < 65; ++z)
+        for (int x = 0; x < 65; ++x)
+        {
+            seed = seed * 1103515245u + 12345u;
+            values[(size_t)z * 65 + x] = x > 40 && z > 40 ? 0.25f : (float)((seed >> 8) & 0xFFFF) / 65535.0f;
+        }
+    heightmap.SetHeights(0, 0, 65, 65, values.data(), false);
+    const auto reference = [&](float x, float z) {
+        const float fx = x * 64, fz = z * 64;
+        const int ix = (int)fx, iz = (int)fz;
+        const float tx = fx - (float)ix, tz = fz - (float)iz;
+        const Vector3f a = heightmap.CalculateNormalSobel(ix, iz), b = heightmap.CalculateNormalSobel(ix + 1, iz);
+        const Vector3f c = heightmap.CalculateNormalSobel(ix, iz + 1), d = heightmap.CalculateNormalSobel(ix + 1, iz + 1);
+        return Normalize((a * (1 - tx) + b * tx) * (1 - tz) + (c * (1 - tx) + d * tx) * tz);
+    };
+    std::vector<Vector2f> points;
+    for (int i = 0; i <= 400; ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        points.push_back(Vector2f((float)(seed & 0xFFFF) / 65536.0f, (float)(seed >> 16) / 65536.0f));
+    }
+    for (float at : {0.0f, 1.0f / 64, 2.0f / 64, 0.5f, 0.75f, 62.0f / 64, 62.5f / 64, 63.0f / 64, 1.0f})
+        for (float other : {0.3f, 0.0f, 0.99f})
+        {
+            points.push_back(Vector2f(at, other));
+            points.push_back(Vector2f(other, at));
+        }
+    for (const Vector2f& p : points)
+    {
+        const Vector3f got = heightmap.GetInterpolatedNormal(p.x, p.y), want = reference(p.x, p.y);
+        EXPECT_EQ(0, memcmp(&got, &want, sizeof(got))) << p.x << " " << p.y << ": " << got.x << " " << got.y << " "
+                                                       << got.z << " against " << want.x << " " << want.y << " " << want.z;
+    }
 }
 
 TEST(HeightmapTests, PatchErrorsAndRangesUseTheCoarseGrid)
