@@ -1016,7 +1016,28 @@ JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs)
             continue;
         first = nullptr;
         last = nullptr;
-        // The stack is searched a run of any jobs at a time: one swap per run instead of per job.
+        // Most often the top is this group's (the waiter pushed its jobs there): taken as a worker
+        // takes it, alone or with its run, without reading the records below. A search run here
+        // read and relinked up to kMaxJobRun records for every job it took.
+        const JobRun run{m_WorkerCount + 1};
+        if (AtomicNode* node = stack->PopRun(run, run, count))
+        {
+            JobInfo* job = static_cast<JobInfo*>(node);
+            if (job->GetGroup() == id.group && id.group->m_List.Tag() == running)
+            {
+                found = job;
+                jobs = count;
+                break;
+            }
+            for (unsigned int i = 0; i < count; ++i)
+            {
+                JobInfo* next = i + 1 < count ? job->NextJob() : nullptr;
+                AppendJob(first, last, job);
+                ++skipped;
+                job = next;
+            }
+        }
+        // Else the stack is searched a run of any jobs at a time: one swap per run instead of per job.
         while (AtomicNode* node = stack->PopRun(SearchRun(), SearchRun(), count))
         {
             JobInfo* job = static_cast<JobInfo*>(node);
@@ -1029,7 +1050,6 @@ JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs)
                     // The match, with the jobs right after it that a worker would take with it.
                     found = job;
                     jobs = 1;
-                    const JobRun run{m_WorkerCount + 1};
                     const unsigned int maxJobs = run(job);
                     while (jobs < maxJobs && i + 1 < count && run(found, next))
                     {
