@@ -1,7 +1,7 @@
 // 1,000 Animators, each playing one looping state of a 20-curve generic clip (two child transforms
 // by position, rotation and scale), both update passes per iteration on the job queue; beside a
 // plain loop that evaluates the same 20 curves per object at the same times and writes the same
-// transforms on one thread. And the update's split over 8 workers against 1.
+// transforms on one thread. And the update's split over 8 workers against 1, and its floors.
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
@@ -160,6 +160,42 @@ void BM_Orvex(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kAnimators);
 }
 
+// The floors of the pass: every job run by the calling thread through a queue without workers;
+// and the per-Animator steps alone (the FK step's evaluation and the write step) called in a loop,
+// with no scheduling and none of the main-thread work between the steps.
+void BM_CallerOnly(benchmark::State& state)
+{
+    Fixture& data = Data();
+    CreateJobQueue(0);
+    for (auto _ : state)
+        Animator::UpdateAvatars(data.animators.data(), (int)data.animators.size(), kStep, true, true, 0.0f);
+    DestroyJobQueue();
+    state.SetItemsProcessed(state.iterations() * kAnimators);
+}
+
+void BM_StepsInLoop(benchmark::State& state)
+{
+    Fixture& data = Data();
+    // One whole pass first, so that every Animator is past its first evaluation.
+    CreateJobQueue(0);
+    Animator::UpdateAvatars(data.animators.data(), (int)data.animators.size(), kStep, true, true, 0.0f);
+    DestroyJobQueue();
+    for (auto _ : state)
+    {
+        for (Animator* animator : data.animators)
+        {
+            animator->InitStep(kStep);
+            animator->FKStep();
+        }
+        for (Animator* animator : data.animators)
+        {
+            animator->GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose = true;
+            animator->AvatarWriteStep();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kAnimators);
+}
+
 void BM_Plain(benchmark::State& state)
 {
     Fixture& data = Data();
@@ -191,3 +227,6 @@ BENCHMARK(BM_Orvex)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_CallerOnly)->Name("AnimatorUpdate1000Floor/OrvexCallerOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StepsInLoop)->Name("AnimatorUpdate1000Floor/OrvexStepsInLoop")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Plain)->Name("AnimatorUpdate1000Floor/PlainLoop")->Unit(benchmark::kMillisecond)->UseRealTime();

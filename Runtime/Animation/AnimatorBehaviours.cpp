@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/kinetra/animation/AvatarConstant.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
 
@@ -225,10 +226,21 @@ void Animator::FireAnimationEvents()
     const kinetra::animation::ControllerWorkspace* workspace = m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace;
     if (workspace == nullptr || workspace->m_PlayedClips == nullptr)
         return;
+    // Most Animators play no clip with events: they copy nothing, so that a frame allocates
+    // nothing for them.
+    const kinetra::animation::PlayedClip* begin = workspace->m_PlayedClips;
+    const kinetra::animation::PlayedClip* end = begin + workspace->m_PlayedClipCount;
+    const auto hasEvents = [&cache](const kinetra::animation::PlayedClip& record) {
+        return record.m_ClipIndex >= 0 && (size_t)record.m_ClipIndex < cache.size() &&
+               cache[(size_t)record.m_ClipIndex] != nullptr && cache[(size_t)record.m_ClipIndex]->HasAnimationEvents();
+    };
+    if (std::none_of(begin, end, hasEvents))
+        return;
     // A callback may rebuild the Animator: the records are copied first.
-    const std::vector<kinetra::animation::PlayedClip> played(workspace->m_PlayedClips,
-                                                             workspace->m_PlayedClips + workspace->m_PlayedClipCount);
-    const std::vector<AnimationClip*> clips = cache;
+    dynamic_array<kinetra::animation::PlayedClip> played(kMemTempAlloc);
+    played.assign(begin, end);
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    clips.assign(cache.data(), cache.data() + cache.size());
     for (const kinetra::animation::PlayedClip& record : played)
     {
         if (!IsInitialize())

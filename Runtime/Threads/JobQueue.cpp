@@ -980,10 +980,11 @@ bool JobQueue::HelpGroup(JobGroupID id)
                 return true;
         }
     }
+    bool topFirst = true;
     while (group->m_List.Tag() == running)
     {
         unsigned int jobs = 0;
-        if (JobInfo* run = Pop(id, jobs))
+        if (JobInfo* run = Pop(id, jobs, topFirst))
         {
             if (Exec(run, jobs, id.tag, 0))
                 return true;
@@ -999,7 +1000,7 @@ void JobQueue::ResolveDependency(JobGroupID id)
     HelpGroup(id);
 }
 
-JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs)
+JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs, bool& topFirst)
 {
     const int running = TagPlus(id.tag, -1);
     JobInfo* found = nullptr;
@@ -1016,7 +1017,31 @@ JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs)
             continue;
         first = nullptr;
         last = nullptr;
-        // The stack is searched a run of any jobs at a time: one swap per run instead of per job.
+        // A group just scheduled or claimed here has its jobs on top: the top is taken as a worker
+        // takes it, alone or with its run, without reading the records below (a search run read
+        // and relinked up to kMaxJobRun records for every job it took). Once the top is another
+        // group's, as for groups waited for long after they were scheduled, the wait searches.
+        const JobRun run{m_WorkerCount + 1};
+        AtomicNode* node = topFirst ? stack->PopRun(run, run, count) : nullptr;
+        if (node != nullptr)
+        {
+            JobInfo* job = static_cast<JobInfo*>(node);
+            if (job->GetGroup() == id.group && id.group->m_List.Tag() == running)
+            {
+                found = job;
+                jobs = count;
+                break;
+            }
+            topFirst = false;
+            for (unsigned int i = 0; i < count; ++i)
+            {
+                JobInfo* next = i + 1 < count ? job->NextJob() : nullptr;
+                AppendJob(first, last, job);
+                ++skipped;
+                job = next;
+            }
+        }
+        // Else the stack is searched a run of any jobs at a time: one swap per run instead of per job.
         while (AtomicNode* node = stack->PopRun(SearchRun(), SearchRun(), count))
         {
             JobInfo* job = static_cast<JobInfo*>(node);
@@ -1029,7 +1054,6 @@ JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs)
                     // The match, with the jobs right after it that a worker would take with it.
                     found = job;
                     jobs = 1;
-                    const JobRun run{m_WorkerCount + 1};
                     const unsigned int maxJobs = run(job);
                     while (jobs < maxJobs && i + 1 < count && run(found, next))
                     {

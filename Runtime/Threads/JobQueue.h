@@ -202,7 +202,8 @@ class JobQueue
     // Claims and runs id's group on this thread; true when a run here completed it.
     bool HelpGroup(JobGroupID id);
     // A run of id's jobs from the stack (its length in jobs); other jobs on the way go back.
-    JobInfo* Pop(JobGroupID id, unsigned int& jobs);
+    // topFirst: take the top first while it is one of id's; cleared when it is not.
+    JobInfo* Pop(JobGroupID id, unsigned int& jobs, bool& topFirst);
     void PushJobs(JobInfo* first, JobInfo* last);
     // The stack this thread pushes onto: a worker's own, else the next one round-robin.
     AtomicStack* PushStack();
