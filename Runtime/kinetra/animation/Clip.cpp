@@ -259,7 +259,31 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
             break;
         const UInt32 keys = frame[1];
         const UInt32* key = frame + 2;
-        for (UInt32 k = 0; k < keys; ++k, key += kKeyWords)
+        UInt32 k = 0;
+#if defined(__SSE__)
+        // Four keys of one group in curve order (how frames that key every curve are written) go
+        // in as one transpose.
+        const __m128 times = _mm_set1_ps(frameTime);
+        for (; k + kGroupCurves <= keys; k += kGroupCurves, key += kGroupCurves * kKeyWords)
+        {
+            const UInt32 c = key[0];
+            if (c % kGroupCurves != 0 || key[kKeyWords] != c + 1 || key[2 * kKeyWords] != c + 2 ||
+                key[3 * kKeyWords] != c + 3)
+                break;
+            __m128 a = _mm_loadu_ps((const float*)key + 1);
+            __m128 b = _mm_loadu_ps((const float*)key + kKeyWords + 1);
+            __m128 d = _mm_loadu_ps((const float*)key + 2 * kKeyWords + 1);
+            __m128 e = _mm_loadu_ps((const float*)key + 3 * kKeyWords + 1);
+            _MM_TRANSPOSE4_PS(a, b, d, e);
+            float* cache = CacheOf(memory.caches, c);
+            _mm_store_ps(cache, times);
+            _mm_store_ps(cache + 4, a);
+            _mm_store_ps(cache + 8, b);
+            _mm_store_ps(cache + 12, d);
+            _mm_store_ps(cache + 16, e);
+        }
+#endif
+        for (; k < keys; ++k, key += kKeyWords)
         {
             float* cache = CacheOf(memory.caches, key[0]);
             cache[0] = frameTime;
