@@ -94,8 +94,9 @@ void ComputeHintGlobals(const human::Human& human, const skeleton::Skeleton& ske
         if (!needed[i])
             continue;
         const int parent = i == 0 ? -1 : skeleton.m_Node[i].m_ParentId;
-        global.m_X[i] = parent >= 0 && (UInt32)parent < count ? math::xformMul(global.m_X[parent], local.m_X[i])
-                                                                : local.m_X[i];
+        global.m_X[i] = parent >= 0 && (UInt32)parent < count
+                            ? math::xformMul(global.m_X[parent], local.m_X[i])
+                            : local.m_X[i];
     }
 }
 } // namespace
