@@ -1,8 +1,8 @@
 // A crowd of 1,000 humanoids of 50 nodes stepped in the animator's order: one layer whose 1D tree
 // blends two looping clips at 0.5/0.5, feet IK and look-at off. The runtime beside the same
 // arithmetic written as flat loops over plain arrays, beside those loops with the rest of the step
-// the pose does not need (root motion, goals, feet speeds and pivot, hints), and the runtime on
-// eight workers beside one.
+// the pose does not need (root motion, goals, feet speeds and pivot, hints, the kept records), and
+// the runtime on eight workers beside one.
 #include "Runtime/Threads/JobQueue.h"
 #include "Tests/Runtime/kinetra/animation/AnimatorDriver.h"
 #include "Tests/Runtime/kinetra/animation/MuscleClipFixture.h"
@@ -431,6 +431,8 @@ struct PlainRecords
     PlainHumanPose keptPose;
     V keptMotion[3]; // delta translation, velocity, angular velocity
     Q keptMotionQ;
+    X rootInMotion[2]; // previous, current
+    V previousPivot;
     PlainHumanPose pose, basePose;
     X values[kGenericNodes];
 };
@@ -688,7 +690,8 @@ void PlainMotion(const PlainKind& k, PlainAvatar& a, float previous, float clipD
                                22, 23, 24, 25, 26, 27, animation::kPivotCurveFirst,
                                animation::kPivotCurveFirst + 1, animation::kPivotCurveFirst + 2};
     const float w[2] = {0.5f, 0.5f};
-    V deltaT{0, 0, 0}, velocity{0, 0, 0}, angular{0, 0, 0}, pivot{0, 0, 0};
+    V deltaT{0, 0, 0}, velocity{0, 0, 0}, angular{0, 0, 0}, pivot{0, 0, 0}, previousPivot{0, 0, 0};
+    X roots[2] = {};
     Q deltaQ{0, 0, 0, 0};
     float speeds[2][2] = {}; // foot, linear / angular
     for (int g = 0; g < human::kLastGoal; ++g)
@@ -727,9 +730,20 @@ void PlainMotion(const PlainKind& k, PlainAvatar& a, float previous, float clipD
             goals[g].q = QAligned(goals[g].q, goal.q, w[c]);
         }
         const int pc = animation::kPivotCurveFirst;
-        const V cur{v[pc], v[pc + 1], v[pc + 2]};
+        const V cur{v[pc], v[pc + 1], v[pc + 2]}, before{p[pc], p[pc + 1], p[pc + 2]};
         pivot = Add(pivot, Mul(Rotate(Conj(curMotion.q), Sub(cur, curMotion.t)), w[c]));
+        previousPivot = Add(previousPivot, Mul(Rotate(Conj(prevMotion.q), Sub(before, prevMotion.t)), w[c]));
+        // The roots in motion space.
+        const X previousRoot = Relative(prevMotion, ReadX(p + animation::kRootCurveFirst));
+        const X root = Relative(curMotion, ReadX(v + animation::kRootCurveFirst));
+        roots[0].t = Add(roots[0].t, Mul(previousRoot.t, w[c]));
+        roots[1].t = Add(roots[1].t, Mul(root.t, w[c]));
+        roots[0].q = QAligned(roots[0].q, previousRoot.q, w[c]);
+        roots[1].q = QAligned(roots[1].q, root.q, w[c]);
     }
+    records.rootInMotion[0] = roots[0];
+    records.rootInMotion[1] = roots[1];
+    records.previousPivot = previousPivot;
     deltaQ = QNormalize(deltaQ);
 
     // The avatar's step with the feet pivot: the pivot weight from the feet speeds.
