@@ -1,6 +1,8 @@
 // A crowd of 1,000 humanoids of 50 nodes stepped in the animator's order: one layer whose 1D tree
 // blends two looping clips at 0.5/0.5, feet IK and look-at off. The runtime beside the same
-// arithmetic written as flat loops over plain arrays, and the runtime on eight workers beside one.
+// arithmetic written as flat loops over plain arrays, beside those loops with the rest of the step
+// the pose does not need (root motion, goals, feet speeds and pivot, hints, the kept records), and
+// the runtime on eight workers beside one.
 #include "Runtime/Threads/JobQueue.h"
 #include "Tests/Runtime/kinetra/animation/AnimatorDriver.h"
 #include "Tests/Runtime/kinetra/animation/MuscleClipFixture.h"
@@ -12,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -389,6 +392,13 @@ struct PlainAvatar
     float cache[2][kCurves][5];
     int frame[2]; // the next frame to read
     float lastTime[2];
+    // Kept by the motion step: the avatar's place, the feet pivot, the feet the IK pass stored and
+    // the hints it computed.
+    X avatarX{{0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}};
+    V pivot{0, 0, 0};
+    float pivotWeight = 0.5f;
+    X feet[2];
+    V hints[human::kLastGoal];
 };
 
 // What every plain avatar shares, copied out of the runtime's records at set-up.
@@ -403,6 +413,28 @@ struct PlainKind
     Q rootOrientation;
     float scale;
     float twist[4]; // arm, forearm, upper leg, leg
+    float footHeight[2];
+};
+
+// The records an animator keeps and hands on besides the global pose: the layer's blended state
+// (kept for a transition that interrupts it), the human pose and its base, the values output.
+struct PlainHumanPose
+{
+    X root;
+    X goals[human::kLastGoal];
+    float muscles[human::kLastDoF];
+    float fingers[animation::kPivotCurveFirst - animation::kLeftFingerCurveFirst];
+};
+struct PlainRecords
+{
+    X keptValues[kGenericNodes];
+    PlainHumanPose keptPose;
+    V keptMotion[3]; // delta translation, velocity, angular velocity
+    Q keptMotionQ;
+    X rootInMotion[2]; // previous, current
+    V previousPivot;
+    PlainHumanPose pose, basePose;
+    X values[kGenericNodes];
 };
 
 void ResetCursor(PlainAvatar& a, int c)
@@ -614,14 +646,145 @@ Q Orientation(const PlainKind& k, const X* g)
     return QNormalize(QMul(QNormalize(f), Conj(k.rootOrientation)));
 }
 
-// One 1/60 step of one avatar; global receives its 50 nodes.
-void PlainStep(const PlainKind& k, PlainAvatar& a, float deltaTime, X* global)
+// ---- What the animator's step does beyond the pose: root motion, goals, feet and hints. ----
+
+// The cubic of one curve at time t read straight from the key table.
+float CubicAt(const PlainKind& k, int clip, int curve, float t)
 {
+    int f = (int)(t * (kFrames / kClipLength));
+    f = f < 0 ? 0 : f >= kFrames ? kFrames - 1 : f;
+    const float* c = k.coefficients[clip] + ((size_t)f * kCurves + curve) * 4;
+    const float u = t - f * (kClipLength / kFrames);
+    return ((c[0] * u + c[1]) * u + c[2]) * u + c[3];
+}
+// Seven curves from v: a translation and a normalised rotation.
+X ReadX(const float* v)
+{
+    return X{{v[0], v[1], v[2]}, QNormalize(Q{v[3], v[4], v[5], v[6]}), {1, 1, 1}};
+}
+// b in the frame of a.
+X Relative(const X& a, const X& b)
+{
+    const Q inverse = Conj(a.q);
+    return X{Rotate(inverse, Sub(b.t, a.t)), QNormalize(QMul(inverse, b.q)), {1, 1, 1}};
+}
+V AngleVector(Q r)
+{
+    const float w = r.w != 0 ? r.w : 0.000001f;
+    return V{2 * std::atan(r.x / w), 2 * std::atan(r.y / w), 2 * std::atan(r.z / w)};
+}
+Q QAligned(Q sum, Q q, float w)
+{
+    if (std::signbit(sum.x * q.x + sum.y * q.y + sum.z * q.z + sum.w * q.w))
+        q = Q{-q.x, -q.y, -q.z, -q.w};
+    return Q{sum.x + w * q.x, sum.y + w * q.y, sum.z + w * q.z, sum.w + w * q.w};
+}
+
+// The motion of one step: each clip's delta from the previous time, velocities, feet speeds,
+// goals and pivot, blended; the avatar moved, the pivot placed and the goals retargeted.
+void PlainMotion(const PlainKind& k, PlainAvatar& a, float previous, float clipDelta,
+                 const float (&values)[2][kCurves], X goals[human::kLastGoal], PlainRecords& records)
+{
+    // Motion, root and the two feet goals, then the pivot.
+    const int kPrevCurves[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                               22, 23, 24, 25, 26, 27, animation::kPivotCurveFirst,
+                               animation::kPivotCurveFirst + 1, animation::kPivotCurveFirst + 2};
+    const float w[2] = {0.5f, 0.5f};
+    V deltaT{0, 0, 0}, velocity{0, 0, 0}, angular{0, 0, 0}, pivot{0, 0, 0}, previousPivot{0, 0, 0};
+    X roots[2] = {};
+    Q deltaQ{0, 0, 0, 0};
+    float speeds[2][2] = {}; // foot, linear / angular
+    for (int g = 0; g < human::kLastGoal; ++g)
+        goals[g] = X{{0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1}};
+    for (int c = 0; c < 2; ++c)
+    {
+        float p[kMuscleCurves];
+        for (int curve : kPrevCurves)
+            p[curve] = CubicAt(k, c, curve, previous);
+        const float* v = values[c];
+        const X prevMotion = ReadX(p), curMotion = ReadX(v);
+        X delta = Relative(prevMotion, curMotion);
+        const float dw = delta.q.w == 0 ? 0.000001f : delta.q.w;
+        delta.q = QNormalize(Q{delta.q.x / dw, delta.q.y / dw, delta.q.z / dw, 1});
+        const float inverse = clipDelta != 0 ? 1 / clipDelta : 0.0f;
+        deltaT = Add(deltaT, Mul(delta.t, w[c]));
+        deltaQ = QAligned(deltaQ, delta.q, w[c]);
+        velocity = Add(velocity, Mul(delta.t, inverse * w[c]));
+        angular = Add(angular, Mul(AngleVector(delta.q), inverse * w[c]));
+        for (int f = 0; f < 2; ++f)
+        {
+            const X previousFoot = ReadX(p + animation::kGoalCurveFirst + 7 * f);
+            const X foot = ReadX(v + animation::kGoalCurveFirst + 7 * f);
+            const V moved = Add(delta.t, Rotate(delta.q, foot.t));
+            const V local = Rotate(Conj(previousFoot.q), Sub(moved, previousFoot.t));
+            const float linear = std::sqrt(Dot(local, local)) * inverse;
+            const V turn = AngleVector(QNormalize(QMul(Conj(previousFoot.q), QMul(delta.q, foot.q))));
+            const float turnSpeed = std::sqrt(Dot(turn, turn)) * inverse;
+            speeds[f][0] = std::max(speeds[f][0], linear);
+            speeds[f][1] = std::max(speeds[f][1], turnSpeed);
+        }
+        for (int g = 0; g < human::kLastGoal; ++g)
+        {
+            const X goal = ReadX(v + animation::kGoalCurveFirst + 7 * g);
+            goals[g].t = Add(goals[g].t, Mul(goal.t, w[c]));
+            goals[g].q = QAligned(goals[g].q, goal.q, w[c]);
+        }
+        const int pc = animation::kPivotCurveFirst;
+        const V cur{v[pc], v[pc + 1], v[pc + 2]}, before{p[pc], p[pc + 1], p[pc + 2]};
+        pivot = Add(pivot, Mul(Rotate(Conj(curMotion.q), Sub(cur, curMotion.t)), w[c]));
+        previousPivot = Add(previousPivot, Mul(Rotate(Conj(prevMotion.q), Sub(before, prevMotion.t)), w[c]));
+        // The roots in motion space.
+        const X previousRoot = Relative(prevMotion, ReadX(p + animation::kRootCurveFirst));
+        const X root = Relative(curMotion, ReadX(v + animation::kRootCurveFirst));
+        roots[0].t = Add(roots[0].t, Mul(previousRoot.t, w[c]));
+        roots[1].t = Add(roots[1].t, Mul(root.t, w[c]));
+        roots[0].q = QAligned(roots[0].q, previousRoot.q, w[c]);
+        roots[1].q = QAligned(roots[1].q, root.q, w[c]);
+    }
+    records.rootInMotion[0] = roots[0];
+    records.rootInMotion[1] = roots[1];
+    records.previousPivot = previousPivot;
+    deltaQ = QNormalize(deltaQ);
+
+    // The avatar's step with the feet pivot: the pivot weight from the feet speeds.
+    const float sum = speeds[0][0] + speeds[1][0];
+    a.pivotWeight = sum > 0 ? std::max(0.0f, std::min(1.0f, speeds[0][0] / sum)) : 0.5f;
+    const V feet = Add(goals[0].t, Mul(Sub(goals[1].t, goals[0].t), a.pivotWeight));
+    const float clipPivotWeight = 1; // the clips carry pivot curves
+    a.pivot = Add(feet, Mul(Sub(pivot, feet), clipPivotWeight));
+    const X step{Mul(deltaT, k.scale), deltaQ, {1, 1, 1}};
+    a.avatarX = Compose(a.avatarX, step);
+    records.keptMotion[0] = deltaT;
+    records.keptMotion[1] = velocity;
+    records.keptMotion[2] = angular;
+    records.keptMotionQ = deltaQ;
+
+    // The goals scaled and put where the avatar stands; the feet goals lowered to the soles.
+    for (int g = 0; g < human::kLastGoal; ++g)
+    {
+        X goal{Mul(goals[g].t, k.scale), QNormalize(goals[g].q), {1, 1, 1}};
+        goal = Compose(a.avatarX, goal);
+        if (g < 2)
+            goal.t = Add(goal.t, Rotate(goal.q, V{-k.footHeight[g] * goal.s.x, 0, 0}));
+        goals[g] = goal;
+    }
+}
+
+// One 1/60 step of one avatar; global receives its 50 nodes. With Motion, also the rest of the
+// animator's step the pose does not need (PlainMotion, the fingers, the records and the IK pass's
+// hints and stored feet).
+template <bool Motion>
+void PlainStep(const PlainKind& k, PlainAvatar& a, float deltaTime, X* global, PlainRecords* records = nullptr)
+{
+    const float previous = kClipLength * (a.time - std::trunc(a.time));
     a.time += a.speed * deltaTime / kClipLength;
     const float t = kClipLength * (a.time - std::trunc(a.time));
     float values[2][kCurves];
     Sample(k, a, 0, t, values[0]);
     Sample(k, a, 1, t, values[1]);
+    X goals[human::kLastGoal];
+    if (Motion)
+        PlainMotion(k, a, previous, a.speed * deltaTime, values, goals, *records);
 
     // The blend at 0.5/0.5: muscles and positions weighted, rotations sign-aligned and normalised.
     const float w[2] = {0.5f, 0.5f};
@@ -657,6 +820,21 @@ void PlainStep(const PlainKind& k, PlainAvatar& a, float deltaTime, X* global)
     rootQ = QNormalize(rootQ);
     for (X& x : generic)
         x.q = QNormalize(x.q);
+    if (Motion)
+    {
+        // The fingers blend with the muscles; the records are written.
+        PlainHumanPose& pose = records->pose;
+        const int f0 = animation::kLeftFingerCurveFirst;
+        for (size_t f = 0; f < sizeof(pose.fingers) / sizeof(float); ++f)
+            pose.fingers[f] = values[0][f0 + f] * w[0] + values[1][f0 + f] * w[1];
+        pose.root = X{rootT, rootQ, {1, 1, 1}};
+        memcpy(pose.goals, goals, sizeof(pose.goals));
+        memcpy(pose.muscles, muscles, sizeof(muscles));
+        records->keptPose = pose;
+        records->basePose = pose;
+        memcpy(records->keptValues, generic, sizeof(generic));
+        memcpy(records->values, generic, sizeof(generic));
+    }
 
     // Muscles to the 23 local rotations, then the body's global pose.
     X local[kBodyNodes];
@@ -688,6 +866,19 @@ void PlainStep(const PlainKind& k, PlainAvatar& a, float deltaTime, X* global)
                               {kRightLowerArm, kRightHand, 1},      {kRightUpperArm, kRightLowerArm, 0},
                               {kLeftLowerLeg, kLeftFoot, 3},        {kLeftUpperLeg, kLeftLowerLeg, 2},
                               {kRightLowerLeg, kRightFoot, 3},      {kRightUpperLeg, kRightLowerLeg, 2}};
+    if (Motion)
+    {
+        // The IK pass without weights: the feet stored and the hints from the body's global pose.
+        X placed[kBodyNodes];
+        placed[0] = local[0];
+        for (int node = 1; node < kBodyNodes; ++node)
+            placed[node] = Compose(placed[k.parent[node]], local[node]);
+        const int mids[human::kLastGoal] = {kLeftLowerLeg, kRightLowerLeg, kLeftLowerArm, kRightLowerArm};
+        for (int g = 0; g < human::kLastGoal; ++g)
+            a.hints[g] = placed[k.node[mids[g]]].t;
+        a.feet[0] = goals[0];
+        a.feet[1] = goals[1];
+    }
     for (const int* s : shares)
         Twist(k, local, s[0], s[1], k.twist[s[2]]);
 
@@ -712,6 +903,7 @@ struct Crowd
     PlainKind plain;
     std::vector<PlainAvatar> plainAvatars;
     std::vector<X> plainPoses;
+    std::vector<PlainRecords> plainRecords;
 
     Crowd()
     {
@@ -765,6 +957,8 @@ struct Crowd
         plain.twist[1] = h.m_ForeArmTwist;
         plain.twist[2] = h.m_UpperLegTwist;
         plain.twist[3] = h.m_LegTwist;
+        plain.footHeight[0] = human::HumanGetFootHeight(&h, true);
+        plain.footHeight[1] = human::HumanGetFootHeight(&h, false);
         plainAvatars.resize(kAvatars);
         for (int i = 0; i < kAvatars; ++i)
         {
@@ -773,6 +967,7 @@ struct Crowd
             ResetCursor(plainAvatars[i], 1);
         }
         plainPoses.resize((size_t)kAvatars * kNodes);
+        plainRecords.resize(kAvatars);
     }
 
     // Both sides' first step must give avatar 0 the same global pose.
@@ -784,7 +979,7 @@ struct Crowd
         driver.Step(first, kStep);
         PlainAvatar a = plainAvatars[0];
         X pose[kNodes];
-        PlainStep(plain, a, kStep, pose);
+        PlainStep<false>(plain, a, kStep, pose);
         const skeleton::SkeletonPose& engine = *characters[0]->m_Output->m_SkeletonPoseOutput;
         float worst = 0;
         int worstNode = -1;
@@ -832,14 +1027,16 @@ void BM_AvatarEvaluationOrvex(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kAvatars);
 }
 
-void BM_AvatarEvaluationPlainLoop(benchmark::State& state)
+template <bool Motion> void BM_AvatarEvaluationPlainLoop(benchmark::State& state)
 {
     Crowd& crowd = TheCrowd();
     for (auto _ : state)
     {
         for (int i = 0; i < kAvatars; ++i)
-            PlainStep(crowd.plain, crowd.plainAvatars[i], kStep, &crowd.plainPoses[(size_t)i * kNodes]);
+            PlainStep<Motion>(crowd.plain, crowd.plainAvatars[i], kStep, &crowd.plainPoses[(size_t)i * kNodes],
+                              &crowd.plainRecords[i]);
         benchmark::DoNotOptimize(crowd.plainPoses.data());
+        benchmark::DoNotOptimize(crowd.plainRecords.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kAvatars);
@@ -858,7 +1055,10 @@ void BM_AvatarEvaluationWorkers(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_AvatarEvaluationOrvex)->Name("AvatarEvaluation/Orvex")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AvatarEvaluationPlainLoop)->Name("AvatarEvaluation/PlainLoop")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AvatarEvaluationPlainLoop<false>)->Name("AvatarEvaluation/PlainLoop")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AvatarEvaluationPlainLoop<true>)
+    ->Name("AvatarEvaluation/PlainLoopWithMotion")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AvatarEvaluationWorkers)
     ->Name("AvatarEvaluationScaling/OneWorker")
     ->Arg(1)

@@ -68,6 +68,37 @@ void ClearGoalWeights(human::HumanPose& pose)
     }
     pose.m_LookAtWeight = float4(0, 0, 0, 0);
 }
+
+// The global pose of the hints' middle joints and of their parents, parents first as a whole pass
+// goes: the hints need no other node, and the end step starts its pose from the local one.
+void ComputeHintGlobals(const human::Human& human, const skeleton::Skeleton& skeleton,
+                        const skeleton::SkeletonPose& local, skeleton::SkeletonPose& global)
+{
+    const UInt32 kMaxNodes = 256;
+    const UInt32 count = std::min(std::min(skeleton.m_Count, local.m_Count), global.m_Count);
+    if (count > kMaxNodes)
+    {
+        skeleton::SkeletonPoseComputeGlobal(&skeleton, &local, &global);
+        return;
+    }
+    bool needed[kMaxNodes] = {};
+    for (int g = 0; g < human::kLastGoal; ++g)
+    {
+        const int bone = human::s_HumanGoalInfo[g].m_MidIndex;
+        for (int n = bone >= 0 && bone < human::kLastBone ? human.m_HumanBoneIndex[bone] : -1;
+             n >= 0 && (UInt32)n < count && !needed[n]; n = n == 0 ? -1 : skeleton.m_Node[n].m_ParentId)
+            needed[n] = true;
+    }
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        if (!needed[i])
+            continue;
+        const int parent = i == 0 ? -1 : skeleton.m_Node[i].m_ParentId;
+        global.m_X[i] = parent >= 0 && (UInt32)parent < count
+                            ? math::xformMul(global.m_X[parent], local.m_X[i])
+                            : local.m_X[i];
+    }
+}
 } // namespace
 
 void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOutput*, AvatarMemory* memory,
@@ -588,7 +619,7 @@ void EvaluateAvatarIK(const AvatarConstant* avatar, const AvatarInput*, AvatarOu
     memory->m_RightFootX = full.m_GoalArray[human::kRightFootGoal].m_X;
     if (updateHints)
     {
-        skeleton::SkeletonPoseComputeGlobal(skeleton, local, global);
+        ComputeHintGlobals(*human, *skeleton, *local, *global);
         for (int g = 0; g < human::kLastGoal; ++g)
             full.m_GoalArray[g].m_HintT = human::HumanGetHintPosition(human, global, (human::Goal)g);
     }

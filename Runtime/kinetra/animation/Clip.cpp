@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace kinetra
 {
@@ -10,9 +13,23 @@ namespace animation
 {
 namespace
 {
-const UInt32 kCacheFloats = 5;
+// The caches hold curves in groups of four, field by field: the four frame times, then the four
+// cubic coefficients of each power. Sampling a group is then four lanes of one vector cubic.
+const UInt32 kGroupCurves = 4;
+const UInt32 kGroupFloats = 5 * kGroupCurves;
 const UInt32 kKeyWords = 5;
 const UInt32 kFrameHeaderBytes = 8;
+
+UInt32 CacheFloats(UInt32 curveCount)
+{
+    return (curveCount + kGroupCurves - 1) / kGroupCurves * kGroupFloats;
+}
+
+// Where curve c's frame time lies; its coefficients follow kGroupCurves floats apart.
+float* CacheOf(float* caches, UInt32 c)
+{
+    return caches + c / kGroupCurves * kGroupFloats + c % kGroupCurves;
+}
 
 float WordAsFloat(UInt32 word)
 {
@@ -26,13 +43,14 @@ void RestartCursor(StreamedClipMemory& memory)
     memory.time = -std::numeric_limits<float>::infinity();
     memory.readByteOffset = 0;
     if (memory.caches != nullptr)
-        std::memset(memory.caches, 0, (size_t)memory.curveCount * kCacheFloats * sizeof(float));
+        std::memset(memory.caches, 0, (size_t)CacheFloats(memory.curveCount) * sizeof(float));
 }
 
 float Cubic(const float* cache, float time)
 {
     const float u = time - cache[0];
-    return ((cache[1] * u + cache[2]) * u + cache[3]) * u + cache[4];
+    return ((cache[kGroupCurves] * u + cache[2 * kGroupCurves]) * u + cache[3 * kGroupCurves]) * u +
+           cache[4 * kGroupCurves];
 }
 
 float* AllocateFloats(memory::Allocator& allocator, UInt32 count)
@@ -96,7 +114,7 @@ bool CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memo
                               memory::Allocator& allocator)
 {
     memory.curveCount = clip.curveCount;
-    memory.caches = AllocateFloats(allocator, clip.curveCount * kCacheFloats);
+    memory.caches = AllocateFloats(allocator, CacheFloats(clip.curveCount));
     if (clip.curveCount != 0 && memory.caches == nullptr)
     {
         memory.curveCount = 0;
@@ -241,11 +259,36 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
             break;
         const UInt32 keys = frame[1];
         const UInt32* key = frame + 2;
-        for (UInt32 k = 0; k < keys; ++k, key += kKeyWords)
+        UInt32 k = 0;
+#if defined(__SSE__)
+        // Four keys of one group in curve order (how frames that key every curve are written) go
+        // in as one transpose.
+        const __m128 times = _mm_set1_ps(frameTime);
+        for (; k + kGroupCurves <= keys; k += kGroupCurves, key += kGroupCurves * kKeyWords)
         {
-            float* cache = memory.caches + key[0] * kCacheFloats;
+            const UInt32 c = key[0];
+            if (c % kGroupCurves != 0 || key[kKeyWords] != c + 1 || key[2 * kKeyWords] != c + 2 ||
+                key[3 * kKeyWords] != c + 3)
+                break;
+            __m128 a = _mm_loadu_ps((const float*)key + 1);
+            __m128 b = _mm_loadu_ps((const float*)key + kKeyWords + 1);
+            __m128 d = _mm_loadu_ps((const float*)key + 2 * kKeyWords + 1);
+            __m128 e = _mm_loadu_ps((const float*)key + 3 * kKeyWords + 1);
+            _MM_TRANSPOSE4_PS(a, b, d, e);
+            float* cache = CacheOf(memory.caches, c);
+            _mm_store_ps(cache, times);
+            _mm_store_ps(cache + 4, a);
+            _mm_store_ps(cache + 8, b);
+            _mm_store_ps(cache + 12, d);
+            _mm_store_ps(cache + 16, e);
+        }
+#endif
+        for (; k < keys; ++k, key += kKeyWords)
+        {
+            float* cache = CacheOf(memory.caches, key[0]);
             cache[0] = frameTime;
-            std::memcpy(cache + 1, key + 1, 4 * sizeof(float));
+            for (UInt32 f = 1; f <= 4; ++f)
+                cache[f * kGroupCurves] = WordAsFloat(key[f]);
         }
         offset += kFrameHeaderBytes + keys * kKeyWords * 4;
     }
@@ -256,12 +299,23 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
 void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time, float* values)
 {
     SeekClip(clip, memory, time);
-    const float* cache = memory.caches;
+    float* cache = memory.caches;
     const UInt32 count = memory.curveCount;
-    // Each value is stored as it is computed: a block gathered on the stack and copied out as
-    // one 16-byte load stalls on the four narrow stores before it.
-    for (UInt32 c = 0; c < count; ++c)
-        values[c] = Cubic(cache + c * kCacheFloats, time);
+    UInt32 c = 0;
+#if defined(__SSE__)
+    // The lanes round as the scalar cubic does, operation by operation.
+    const __m128 t = _mm_set1_ps(time);
+    for (; c + kGroupCurves <= count; c += kGroupCurves, cache += kGroupFloats)
+    {
+        const __m128 u = _mm_sub_ps(t, _mm_load_ps(cache));
+        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_load_ps(cache + 4), u), _mm_load_ps(cache + 8));
+        v = _mm_add_ps(_mm_mul_ps(v, u), _mm_load_ps(cache + 12));
+        v = _mm_add_ps(_mm_mul_ps(v, u), _mm_load_ps(cache + 16));
+        _mm_storeu_ps(values + c, v);
+    }
+#endif
+    for (; c < count; ++c)
+        values[c] = Cubic(CacheOf(memory.caches, c), time);
 }
 
 float SampleClipAtIndex(const StreamedClip& clip, StreamedClipMemory& memory, UInt32 index, float time)
@@ -269,7 +323,7 @@ float SampleClipAtIndex(const StreamedClip& clip, StreamedClipMemory& memory, UI
     // The curves of one transform are read one by one at one time: the cursor stands there.
     if (time != memory.time)
         SeekClip(clip, memory, time);
-    return Cubic(memory.caches + index * kCacheFloats, time);
+    return Cubic(CacheOf(memory.caches, index), time);
 }
 
 namespace

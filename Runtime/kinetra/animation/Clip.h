@@ -110,7 +110,8 @@ static_assert(sizeof(StreamedClip) == 16 && sizeof(DenseClip) == 28 && sizeof(Co
                   sizeof(Clip) == 64,
               "the stored clip layout");
 
-// Per curve: the time of the frame of its latest key, then that key's four coefficients.
+// Per curve: the time of the frame of its latest key, then that key's four coefficients (laid out
+// in groups of four curves, field by field).
 struct StreamedClipMemory
 {
     float* caches;

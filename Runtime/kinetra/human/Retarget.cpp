@@ -247,7 +247,8 @@ void HumanFixTwist(const Human* human, SkeletonPose* local, SkeletonPose* global
     dof.x *= twist.x;
     skeleton::SkeletonSetDoF(skeleton, local, dof, a);
     skeleton::SkeletonAlign(skeleton, kept, local->m_X[a].q, a);
-    ComputeGlobalQChain(human, local, global, c, a);
+    // The child's global rotation is the kept one: only the bone's is made again.
+    ComputeGlobalQChain(human, local, global, a, a);
     global->m_X[c].q = child;
     skeleton::SkeletonPoseComputeLocalQ(skeleton, global, local, c, c);
 }
