@@ -279,6 +279,10 @@ void AudioSource::MainThreadCleanupGroups()
 void AudioSource::MainThreadCleanup()
 {
     MainThreadCleanupGroups();
+    // Freed without being deactivated first (a direct destroy): the manager's frame and shutdown
+    // would reach it through its list.
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->RemoveAudioSource(this);
     Super::MainThreadCleanup();
 }
 
