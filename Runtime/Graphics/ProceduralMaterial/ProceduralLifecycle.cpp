@@ -229,6 +229,11 @@ void ProceduralMaterial::MainThreadCleanup()
         system->NotifySubstanceDestruction(this);
         LockObjectCreation();
     }
+    // Textures freed later would otherwise reach this material through their owner pointer.
+    for (const PPtr<ProceduralTexture>& reference : m_Textures)
+        if (Object* texture = Object::IDToPointer(reference.GetInstanceID()))
+            if (texture->GetClassID() == ProceduralTexture::GetClassIDStatic())
+                static_cast<ProceduralTexture*>(texture)->ForgetOwner(this);
     Clean();
     Super::MainThreadCleanup();
 }

@@ -83,6 +83,12 @@ class ProceduralTexture : public Texture
     void AwakeClone();
     // Only the first owner counts.
     void SetOwner(ProceduralMaterial* owner);
+    // The owner is going: the texture no longer reaches it (it may outlive the material).
+    void ForgetOwner(const ProceduralMaterial* owner)
+    {
+        if (m_Owner == owner)
+            m_Owner = nullptr;
+    }
     ProceduralMaterial* GetOwner() const { return m_Owner; }
     void Invalidate();
     void RemoveTexture();
