@@ -5,8 +5,10 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ScriptAudioTest : public ScriptComponentTest
 {
@@ -41,6 +44,16 @@ class ScriptAudioTest : public ScriptComponentTest
     void TearDown() override
     {
         m_Console.reset();
+        // The game objects go first, their components with them, while the sound kit is open: as in
+        // the player, a source's clean-up still finds its game object and its filters.
+        std::vector<Object*> gameObjects;
+        Object::FindObjectsOfType(Orvex::GameObject::GetClassIDStatic(), &gameObjects);
+        std::vector<int> ids;
+        for (Object* object : gameObjects)
+            ids.push_back(object->GetInstanceID());
+        for (int id : ids)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyObjectHighLevel(object, true);
         if (m_Audio != nullptr)
             m_Audio->MainThreadCleanup();
         SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);

@@ -317,6 +317,9 @@ TEST_F(BitstreamPackerTests, LongStringsAreCutToWhatTravels)
 TEST_F(BitstreamPackerTests, AnimationStatesTravelThroughTheInstalledProvider)
 {
     Animation& animation = *reinterpret_cast<Animation*>(this); // never looked into by the fake
+    // Without a provider first: another suite of this process may have installed the engine's.
+    IAnimationStateNetworkProvider* const installed = GetIAnimationStateNetworkProvider();
+    SetIAnimationStateNetworkProvider(nullptr);
     RakNet::BitStream stream;
     BitstreamPacker packer(stream, false);
     EXPECT_FALSE(SerializeAnimation(animation, packer));
@@ -335,7 +338,7 @@ TEST_F(BitstreamPackerTests, AnimationStatesTravelThroughTheInstalledProvider)
     State received;
     BitstreamPacker reader(stream, &received, nullptr, 0, true);
     SerializeAnimation(animation, reader);
-    SetIAnimationStateNetworkProvider(nullptr);
+    SetIAnimationStateNetworkProvider(installed);
     ASSERT_EQ(2u, provider.states.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {

@@ -165,7 +165,7 @@ TEST_F(AudioBindingsTest, SourcesAliasClampAndRefuseAsScriptsExpect)
             << retired;
 
     void* wrapper = Wrap(source);
-    DestroySingleObject(&source);
+    DestroyObjectHighLevel(&source);
     EXPECT_EQ("ignored returned NullReferenceException '' NullReferenceException '' 0",
               Call("Destroyed", {wrapper}));
     EXPECT_EQ(CountLogs("Attempt to set pitch to NaN value from script ignored!"), 2);
@@ -248,11 +248,8 @@ TEST_F(AudioBindingsTest, FiltersStoreTheirValuesUnderBothSpellings)
               Call("Filters", {Wrap(low), Wrap(high), Wrap(echo), Wrap(chorus), Wrap(reverb)}));
     EXPECT_EQ(echo.m_Delay, 10u);
     void* wrapper = Wrap(chorus);
-    DestroySingleObject(&chorus);
+    DestroyObjectHighLevel(&chorus);
     EXPECT_EQ("0 NullReferenceException ''", Call("DestroyedChorus", {wrapper}));
-    // The filters' kit objects go while the kit is open: the fixture closes it before the scene.
-    for (AudioFilter* filter : std::initializer_list<AudioFilter*>{&low, &high, &echo, &reverb})
-        DestroySingleObject(filter);
 }
 
 TEST_F(AudioBindingsTest, TheMicrophoneTakesUnknownNamesAsTheFirstDevice)
