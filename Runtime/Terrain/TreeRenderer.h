@@ -6,6 +6,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class TreeDatabase;
+struct TreeInstance;
 
 class TreeRenderer
 {
@@ -16,6 +17,8 @@ class TreeRenderer
     {
     }
     void ReloadTrees() {}
+    void InjectTree(const TreeInstance&) {}
+    void RemoveTrees(const Vector3f&, float, int) {}
 
     TreeDatabase* GetDatabase() const { return m_Database; }
     const Vector3f& GetPosition() const { return m_Position; }
