@@ -21,14 +21,14 @@ namespace
 {
 const int kTreeHideFlags = 61;
 
-template <class T> T* Resolve(int id)
+template <class T> T* TreeResolve(int id)
 {
     if (id == 0)
         return nullptr;
     return dynamic_cast<T*>((Object*)PPtr<Object>(id));
 }
 
-Glintwork::FastPropertyName PropertyName(const char* name)
+Glintwork::FastPropertyName TreePropertyName(const char* name)
 {
     Glintwork::FastPropertyName property;
     property.Init(name);
@@ -60,7 +60,7 @@ bool CheckMaterialsNotNull(const dynamic_array<PPtr<Orvex::Material>>& materials
     }
     for (const PPtr<Orvex::Material>& material : materials)
     {
-        if (Resolve<Orvex::Material>(material.GetInstanceID()) == nullptr)
+        if (TreeResolve<Orvex::Material>(material.GetInstanceID()) == nullptr)
         {
             TreeWarning("The tree %s couldn't be instanced because one of the materials is missing.", prefab);
             return false;
@@ -101,7 +101,7 @@ bool TreeDatabase::Prototype::Set(const PPtr<Orvex::GameObject>& prefabReference
                                   const TerrainData& terrainData)
 {
     treeType = kInvalidTree;
-    Orvex::GameObject* go = Resolve<Orvex::GameObject>(prefabReference.GetInstanceID());
+    Orvex::GameObject* go = TreeResolve<Orvex::GameObject>(prefabReference.GetInstanceID());
     if (go == nullptr)
     {
         ErrorStringObject("A tree couldn't be loaded because the prefab is missing.", &terrainData);
@@ -117,7 +117,8 @@ bool TreeDatabase::Prototype::Set(const PPtr<Orvex::GameObject>& prefabReference
     MeshFilter* filter = go->QueryComponent<MeshFilter>();
     Renderer* renderer = go->QueryComponent<Renderer>();
     LODGroup* group = go->QueryComponent<LODGroup>();
-    Mesh* sharedMesh = filter != nullptr ? Resolve<Mesh>(filter->GetSharedMesh().GetInstanceID()) : nullptr;
+    Mesh* sharedMesh =
+        filter != nullptr ? TreeResolve<Mesh>(filter->GetSharedMesh().GetInstanceID()) : nullptr;
 
     if (sharedMesh != nullptr && renderer != nullptr)
     {
@@ -132,7 +133,7 @@ bool TreeDatabase::Prototype::Set(const PPtr<Orvex::GameObject>& prefabReference
         materialColors.resize_initialized(n, ColorRGBAf(1, 1, 1, 1));
         imposterMaterials.resize_initialized(n, nullptr);
         for (size_t i = 0; i < n; ++i)
-            if (!SetMaterial((int)i, Resolve<Orvex::Material>(list[i].GetInstanceID())))
+            if (!SetMaterial((int)i, TreeResolve<Orvex::Material>(list[i].GetInstanceID())))
                 TreeWarning(
                     "The tree %s must use the Nature/Soft Occlusion shader. Otherwise billboarding/lighting "
                     "will not work correctly.",
@@ -147,7 +148,7 @@ bool TreeDatabase::Prototype::Set(const PPtr<Orvex::GameObject>& prefabReference
         {
             for (const LODGroup::LODRenderer& entry : group->GetLOD(i).renderers)
             {
-                Object* object = Resolve<Object>(entry.renderer.GetInstanceID());
+                Object* object = TreeResolve<Object>(entry.renderer.GetInstanceID());
                 if (MeshRenderer* meshRenderer = dynamic_cast<MeshRenderer*>(object))
                 {
                     if (!CheckMaterialsNotNull(meshRenderer->GetMaterialArray(), *go))
@@ -200,8 +201,8 @@ bool TreeDatabase::Prototype::SetMaterial(int i, Orvex::Material* material)
     if (i < 0 || i >= (int)materials.size() || material == nullptr)
         return true;
     // Interned per call: the name table is rebuilt with the shader system.
-    const Glintwork::FastPropertyName color = PropertyName("_Color");
-    const Glintwork::FastPropertyName cutoff = PropertyName("_Cutoff");
+    const Glintwork::FastPropertyName color = TreePropertyName("_Color");
+    const Glintwork::FastPropertyName cutoff = TreePropertyName("_Cutoff");
     materialColors[i] = material->HasProperty(color) ? material->GetColor(color) : ColorRGBAf(1, 1, 1, 1);
     halfOverCutoff[i] = 1.0f;
     if (material->HasProperty(cutoff))
@@ -238,23 +239,23 @@ void TreeDatabase::Prototype::GetRepresentation(dynamic_array<std::pair<Mesh*, M
 {
     if (treeType == kLegacyTree)
     {
-        if (Mesh* shared = Resolve<Mesh>(mesh.GetInstanceID()))
+        if (Mesh* shared = TreeResolve<Mesh>(mesh.GetInstanceID()))
             out.push_back(std::make_pair(shared, Matrix4x4f::identity));
         return;
     }
     if (treeType != kLODTree)
         return;
-    LODGroup* group = Resolve<LODGroup>(lodGroup.GetInstanceID());
+    LODGroup* group = TreeResolve<LODGroup>(lodGroup.GetInstanceID());
     if (group == nullptr)
         return;
     int level = group->GetLODCount() - 1;
-    if (Resolve<BillboardRenderer>(billboardRenderer.GetInstanceID()) != nullptr)
+    if (TreeResolve<BillboardRenderer>(billboardRenderer.GetInstanceID()) != nullptr)
         --level;
     if (level < 0)
         return;
     for (const LODGroup::LODRenderer& entry : group->GetLOD(level).renderers)
     {
-        MeshRenderer* renderer = Resolve<MeshRenderer>(entry.renderer.GetInstanceID());
+        MeshRenderer* renderer = TreeResolve<MeshRenderer>(entry.renderer.GetInstanceID());
         if (renderer == nullptr)
             continue;
         Mesh* shared = nullptr;
@@ -262,7 +263,7 @@ void TreeDatabase::Prototype::GetRepresentation(dynamic_array<std::pair<Mesh*, M
         if (renderer->GetGameObjectPtr() != nullptr)
         {
             if (MeshFilter* filter = renderer->GetGameObject().QueryComponent<MeshFilter>())
-                shared = Resolve<Mesh>(filter->GetSharedMesh().GetInstanceID());
+                shared = TreeResolve<Mesh>(filter->GetSharedMesh().GetInstanceID());
             if (Transform* transform = renderer->GetGameObject().QueryComponentTransform())
                 matrix.SetTRS(transform->GetLocalPosition(), transform->GetLocalRotation(),
                               transform->GetLocalScale());

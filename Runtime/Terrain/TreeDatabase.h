@@ -6,6 +6,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <utility>
