@@ -1,8 +1,8 @@
 // TreeBillboardBatch: 10,000 far legacy trees in 20 leaves of the spatial tree (20 columns of 500
 // trees), every leaf's batch mesh made and its back-to-front indices built for a camera outside
-// them (the batches of the iteration before destroyed first), beside a plain loop writing the same
-// 10,000 quads in the same 32-byte vertex format and the same index pattern from positions, sizes
-// and colours prepared outside the timing. Goal: at most 1.3 times the plain loop.
+// them, off both axes (the batches of the iteration before destroyed first), beside a plain loop writing the
+// same 10,000 quads in the same 32-byte vertex format and the same index pattern from positions, sizes and
+// colours prepared outside the timing. Goal: at most 1.3 times the plain loop.
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -50,7 +51,8 @@ struct Fixture
 const Plane kEverything[6] = {Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1),
                               Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1),
                               Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1)};
-const Vector3f kCamera(-2000.0f, 0.0f, 500.0f);
+// Outside every leaf, off both axes, so that each leaf sorts its trees.
+const Vector3f kCamera(-2000.0f, 0.0f, -2000.0f);
 
 Fixture& GetFixture()
 {
@@ -84,8 +86,8 @@ Fixture& GetFixture()
     record.bounds = AABB(Vector3f(0, 4, 0), Vector3f(2, 4, 2));
     record.SetSizesFromBounds();
     trees.GetPrototypes().assign(1, record);
-    // Columns 50 m apart at irregular spacing (no split plane falls on a column), 500 trees each
-    // over 20 m of z.
+    // Columns 49 m apart, 500 trees each at one x over 20 m of z: a split plane through a column
+    // sends all of it back, so every column is one leaf.
     unsigned seed = 11;
     for (int c = 0; c < kColumns; ++c)
         for (int k = 0; k < kTreesPerColumn; ++k)
@@ -93,8 +95,7 @@ Fixture& GetFixture()
             seed = seed * 1103515245u + 12345u;
             TreeInstance tree;
             tree.position =
-                Vector3f(0.025f + 0.049f * c + 0.0001f * c * c + 0.002f * (float)((seed >> 8) & 255) / 255.0f,
-                         0.0f, 0.49f + 0.02f * (float)((seed >> 16) & 1023) / 1023.0f);
+                Vector3f(0.025f + 0.049f * c, 0.0f, 0.49f + 0.02f * (float)((seed >> 16) & 1023) / 1023.0f);
             tree.widthScale = 0.8f + 0.4f * (float)((seed >> 4) & 15) / 15.0f;
             tree.heightScale = tree.widthScale;
             tree.color = ColorRGBA32(200, 220, 180, 255);
@@ -118,7 +119,10 @@ Fixture& GetFixture()
         }
     }
     if (leaves.size() != (size_t)kColumns)
+    {
+        fprintf(stderr, "TreeBillboardBatch: %zu leaves, not %d\n", leaves.size(), kColumns);
         abort();
+    }
     for (const TreeInstance& tree : trees.GetInstances())
     {
         fixture->positions.push_back(fixture->renderer->GetTreePosition(tree));

@@ -47,11 +47,11 @@ float HorizontalDistanceSquared(const AABB& box, const Vector3f& p)
     return dx * dx + dz * dz;
 }
 
+// The integer part of (c / 255) (l / 255) × 255 + 0.5, which is c l / 255 rounded: its
+// fraction is never a half.
 UInt8 BillboardColorByte(UInt8 color, UInt8 lightmap)
 {
-    float x = ((float)color / 255.0f) * ((float)lightmap / 255.0f);
-    x = std::min(std::max(x, 0.0f), 1.0f);
-    return (UInt8)(int)(x * 255.0f + 0.5f);
+    return (UInt8)((2u * color * lightmap + 255u) / 510u);
 }
 
 Mesh* NewTreeMesh(const char* name)
@@ -68,14 +68,68 @@ Mesh* NewTreeMesh(const char* name)
     return mesh;
 }
 
-// Orders (key, slot) pairs as one 64-bit integer each: the float key mapped to an unsigned
-// integer of the same order, the slot below it, so that equal keys keep slot order.
-UInt64 SortKey(float key, UInt32 slot)
+// A float mapped to an unsigned integer of the same order.
+UInt32 OrderedBits(float key)
 {
     UInt32 bits;
     std::memcpy(&bits, &key, sizeof(bits));
-    bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
-    return ((UInt64)bits << 32) | slot;
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+// Slots ordered by key, smallest first, equal keys in slot order: a stable radix sort of the
+// four bytes, skipping a byte that every key shares (the high bytes of keys in a narrow range).
+void SortSlotsByKey(const UInt32* keys, size_t count, UInt16* slots, UInt16* scratch)
+{
+    UInt32 histogram[4][256] = {};
+    for (size_t j = 0; j < count; ++j)
+    {
+        const UInt32 key = keys[j];
+        ++histogram[0][key & 255];
+        ++histogram[1][(key >> 8) & 255];
+        ++histogram[2][(key >> 16) & 255];
+        ++histogram[3][key >> 24];
+    }
+    for (size_t j = 0; j < count; ++j)
+        slots[j] = (UInt16)j;
+    UInt16* from = slots;
+    UInt16* to = scratch;
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        UInt32* buckets = histogram[pass];
+        const int shift = pass * 8;
+        if (count == 0 || buckets[(keys[0] >> shift) & 255] == count)
+            continue;
+        UInt32 sum = 0;
+        for (int b = 0; b < 256; ++b)
+        {
+            const UInt32 start = sum;
+            sum += buckets[b];
+            buckets[b] = start;
+        }
+        for (size_t j = 0; j < count; ++j)
+        {
+            const UInt16 slot = from[j];
+            to[buckets[(keys[slot] >> shift) & 255]++] = slot;
+        }
+        std::swap(from, to);
+    }
+    if (from != slots)
+        std::memcpy(slots, from, count * sizeof(UInt16));
+}
+
+void WriteQuadIndices(const UInt16* slots, size_t count, UInt16* out)
+{
+    for (size_t k = 0; k < count; ++k)
+    {
+        const UInt16 base = (UInt16)((slots != nullptr ? slots[k] : k) * 4);
+        out[0] = base;
+        out[1] = (UInt16)(base + 1);
+        out[2] = (UInt16)(base + 2);
+        out[3] = (UInt16)(base + 2);
+        out[4] = (UInt16)(base + 1);
+        out[5] = (UInt16)(base + 3);
+        out += 6;
+    }
 }
 } // namespace
 
@@ -112,14 +166,6 @@ Vector3f TreeRenderer::GetTreePosition(const TreeInstance& instance) const
     return Vector3f(instance.position.x * m_TerrainSize.x, instance.position.y * m_TerrainSize.y,
                     instance.position.z * m_TerrainSize.z) +
            m_Position;
-}
-
-Rectf TreeRenderer::AtlasArea(int prototype) const
-{
-    if (m_ImposterRenderTexture == nullptr)
-        return Rectf(0, 0, 0, 0);
-    const std::vector<Rectf>& areas = m_ImposterRenderTexture->GetAreas();
-    return prototype >= 0 && (size_t)prototype < areas.size() ? areas[(size_t)prototype] : Rectf(0, 0, 0, 0);
 }
 
 void TreeRenderer::ReloadTrees()
@@ -270,34 +316,28 @@ void TreeRenderer::RebuildBatchIndices(TreeBinaryTree& leaf, int cell)
 {
     const std::vector<TreeInstance>& trees = m_Database->GetInstances();
     const Vector3f direction = kSortDirections[cell >= 0 && cell < 9 ? cell : 4];
-    dynamic_array<UInt64> order(kMemTempAlloc);
-    dynamic_array<UInt16> indices(kMemTempAlloc);
+    dynamic_array<UInt32> keys(kMemTempAlloc);
+    dynamic_array<UInt16> slots(kMemTempAlloc), scratch(kMemTempAlloc), indices(kMemTempAlloc);
     for (size_t m = 0; m < leaf.batchMeshes.size(); ++m)
     {
         const size_t start = m * kMaxBillboardsPerMesh;
         const size_t run = std::min(leaf.instances.size() - start, (size_t)kMaxBillboardsPerMesh);
-        order.resize_uninitialized(run);
-        for (size_t j = 0; j < run; ++j)
-        {
-            const UInt32 instance = leaf.instances[start + j];
-            const float key =
-                cell == 4 || instance >= trees.size() ? 0.0f : Dot(trees[instance].position, direction);
-            order[j] = SortKey(key, (UInt32)j);
-        }
-        if (cell != 4)
-            std::sort(order.begin(), order.end());
         indices.resize_uninitialized(run * 6);
-        UInt16* out = indices.data();
-        for (size_t k = 0; k < run; ++k)
+        if (cell == 4)
+            WriteQuadIndices(nullptr, run, indices.data());
+        else
         {
-            const UInt16 base = (UInt16)((order[k] & 0xFFFFFFFFu) * 4);
-            out[0] = base;
-            out[1] = (UInt16)(base + 1);
-            out[2] = (UInt16)(base + 2);
-            out[3] = (UInt16)(base + 2);
-            out[4] = (UInt16)(base + 1);
-            out[5] = (UInt16)(base + 3);
-            out += 6;
+            keys.resize_uninitialized(run);
+            for (size_t j = 0; j < run; ++j)
+            {
+                const UInt32 instance = leaf.instances[start + j];
+                keys[j] = instance < trees.size() ? OrderedBits(Dot(trees[instance].position, direction))
+                                                  : OrderedBits(0.0f);
+            }
+            slots.resize_uninitialized(run);
+            scratch.resize_uninitialized(run);
+            SortSlotsByKey(keys.data(), run, slots.data(), scratch.data());
+            WriteQuadIndices(slots.data(), run, indices.data());
         }
         leaf.batchMeshes[m]->SetIndicesComplex(indices.data(), (unsigned)indices.size(), 0,
                                                kPrimitiveTriangles, kMeshIndices16 | kMeshIndicesWholeRange);
@@ -327,7 +367,10 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const UInt32* list, size_t 
     const std::vector<TreeInstance>& trees = m_Database->GetInstances();
     const std::vector<TreeDatabase::Prototype>& records = m_Database->GetPrototypes();
     static const TreeDatabase::Prototype kMissing;
-    AABB bounds(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    Vector3f lo(0, 0, 0), hi(0, 0, 0);
+    AABB first(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    const std::vector<Rectf>* areas =
+        m_ImposterRenderTexture != nullptr ? &m_ImposterRenderTexture->GetAreas() : nullptr;
     for (size_t k = 0; k < count; ++k)
     {
         const TreeInstance* tree = list[k] < trees.size() ? &trees[list[k]] : nullptr;
@@ -339,7 +382,9 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const UInt32* list, size_t 
         const Vector3f q = tree != nullptr ? GetTreePosition(*tree) : m_Position;
         const float w = tree != nullptr ? tree->widthScale : 0.0f;
         const float h = tree != nullptr ? tree->heightScale : 0.0f;
-        const Rectf r = tree != nullptr ? AtlasArea(tree->index) : Rectf(0, 0, 0, 0);
+        const Rectf r = tree != nullptr && areas != nullptr && (size_t)tree->index < areas->size()
+                            ? (*areas)[(size_t)tree->index]
+                            : Rectf(0, 0, 0, 0);
         const float s = std::max(record.treeWidth, record.treeHeight);
         const float pad = (s - record.treeHeight) * 0.5f;
         const float bottom = -(record.treeHeight - record.treeVisibleHeight + pad) * h;
@@ -369,32 +414,30 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const UInt32* list, size_t 
             vertex.offsetX = ox[v];
             vertex.offsetY = oy[v];
         }
-        const AABB box(Vector3f(q.x, q.y + (record.treeVisibleHeight - 0.5f * record.treeHeight) * h, q.z),
-                       Vector3f(halfWidth, 0.5f * record.treeHeight * h, halfWidth));
+        const Vector3f centre(q.x, q.y + (record.treeVisibleHeight - 0.5f * record.treeHeight) * h, q.z);
+        const Vector3f extent(halfWidth, 0.5f * record.treeHeight * h, halfWidth);
+        const Vector3f boxLo = centre - extent, boxHi = centre + extent;
         if (k == 0)
-            bounds = box;
+        {
+            first = AABB(centre, extent);
+            lo = boxLo;
+            hi = boxHi;
+        }
         else
         {
-            bounds.Encapsulate(box.CalculateMin());
-            bounds.Encapsulate(box.CalculateMax());
+            lo = Vector3f(std::min(lo.x, boxLo.x), std::min(lo.y, boxLo.y), std::min(lo.z, boxLo.z));
+            hi = Vector3f(std::max(hi.x, boxHi.x), std::max(hi.y, boxHi.y), std::max(hi.z, boxHi.z));
         }
     }
+    // The first tree's box as it is; more trees enlarge it.
+    const AABB bounds = count > 1 ? AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f) : first;
     mesh.SetBounds(bounds);
     mesh.SetChannelsDirty(kBillboardChannels, false);
     if (!withIndices)
         return;
-    dynamic_array<UInt16> indices(count * 6, kMemTempAlloc);
-    for (size_t k = 0; k < count; ++k)
-    {
-        const UInt16 base = (UInt16)(k * 4);
-        UInt16* at = &indices[k * 6];
-        at[0] = base;
-        at[1] = (UInt16)(base + 1);
-        at[2] = (UInt16)(base + 2);
-        at[3] = (UInt16)(base + 2);
-        at[4] = (UInt16)(base + 1);
-        at[5] = (UInt16)(base + 3);
-    }
+    dynamic_array<UInt16> indices(kMemTempAlloc);
+    indices.resize_uninitialized(count * 6);
+    WriteQuadIndices(nullptr, count, indices.data());
     mesh.SetIndicesComplex(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles,
                            kMeshIndices16 | kMeshIndicesWholeRange);
 }

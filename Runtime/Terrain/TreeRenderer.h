@@ -73,9 +73,6 @@ class TreeRenderer
     const dynamic_array<float>& GetTemporaryDistances() const { return m_TemporaryDistances; }
 
   private:
-    // The prototype's atlas rectangle, or an empty one without an atlas.
-    Rectf AtlasArea(int prototype) const;
-
     TreeDatabase* m_Database; // null when no prototype is usable: the renderer does nothing
     Vector3f m_TerrainSize;
     Vector3f m_Position;
