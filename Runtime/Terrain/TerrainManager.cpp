@@ -20,6 +20,7 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <limits>
@@ -183,9 +184,14 @@ void TerrainManager::CullAllTerrains(int cullingMask)
         if (DrawsDetails(*terrain))
             record->detailRenderer->Render(record->camera, terrain->m_DetailObjectDistance, layer,
                                            terrain->m_DetailObjectDensity, terrain->m_CollectDetailPatches);
-        // Trees have an inert renderer so far: nothing of theirs is queued.
         if (DrawsTrees(*terrain))
+        {
             GetTreeProbeIndex(*terrain);
+            const std::vector<Light*> lights = GetLightManager().GetLights(1, layer);
+            record->treeRenderer->Render(*record->camera, lights, terrain->m_TreeDistance,
+                                         terrain->m_TreeBillboardDistance, terrain->m_TreeCrossFadeLength,
+                                         terrain->m_TreeMaximumFullLODCount, layer);
+        }
     }
 }
 

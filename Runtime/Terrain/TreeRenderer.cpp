@@ -1,9 +1,23 @@
 #include "Runtime/Terrain/TreeRenderer.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Terrain/PerlinNoise.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/ImposterRenderTexture.h"
@@ -52,6 +66,22 @@ float HorizontalDistanceSquared(const AABB& box, const Vector3f& p)
 UInt8 BillboardColorByte(UInt8 color, UInt8 lightmap)
 {
     return (UInt8)((2u * color * lightmap + 255u) / 510u);
+}
+
+Glintwork::FastPropertyName RendererPropertyName(const char* name)
+{
+    Glintwork::FastPropertyName property;
+    property.Init(name);
+    return property;
+}
+
+float GammaToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return std::pow(c, 2.4f);
 }
 
 Mesh* NewTreeMesh(const char* name)
@@ -144,21 +174,58 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& position)
     , m_VisibleMeshTrees(kMemTerrain)
     , m_RenderedBatches(kMemTerrain)
     , m_TemporaryDistances(kMemTerrain)
+    , m_BillboardMaterial(nullptr)
+    , m_DynamicBillboardMesh(nullptr)
 {
     if (!HasUsablePrototype(database))
         return;
     m_Database = &database;
     m_TerrainSize = database.GetOwner().GetHeightmap().GetSize();
     m_Position = position;
+    m_ImposterRenderTexture.reset(new ImposterRenderTexture(database));
+    Shader* shader = nullptr;
+    if (ScriptMapper* mapper = GetScriptMapperPtr())
+        shader = mapper->FindShader("Hidden/TerrainEngine/BillboardTree");
+    if (shader == nullptr)
+    {
+        ErrorString(
+            "Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse "
+            "shader in Graphics settings.");
+        if (ScriptMapper* mapper = GetScriptMapperPtr())
+            shader = mapper->FindShader("Diffuse");
+    }
+    if (shader != nullptr)
+        m_BillboardMaterial = Orvex::Material::CreateMaterial(*shader, kBillboardMeshHideFlags);
+    BindImposterTexture();
     m_TreeBinaryTree = TreeBinaryTreeBuilder::Build(database, m_Position, m_TerrainSize, kMaxTreesPerLeaf);
+}
+
+void TreeRenderer::BindImposterTexture()
+{
+    const Glintwork::FastPropertyName mainTex = RendererPropertyName("_MainTex");
+    if (m_BillboardMaterial != nullptr && m_ImposterRenderTexture != nullptr &&
+        m_BillboardMaterial->HasProperty(mainTex))
+        m_BillboardMaterial->SetTexture(mainTex, (Texture*)m_ImposterRenderTexture->GetTexture());
+}
+
+void TreeRenderer::DestroyExtraBillboardMeshes()
+{
+    for (Mesh* mesh : m_ExtraBillboardMeshes)
+        DestroySingleObject(mesh);
+    m_ExtraBillboardMeshes.clear();
 }
 
 TreeRenderer::~TreeRenderer()
 {
+    DestroyExtraBillboardMeshes();
     for (TreeBinaryTree* leaf : m_RenderedBatches)
         leaf->DestroyBatchMeshes();
-    m_TreeBinaryTree.reset();
+    if (m_DynamicBillboardMesh != nullptr)
+        DestroySingleObject(m_DynamicBillboardMesh);
+    if (m_BillboardMaterial != nullptr)
+        DestroySingleObject(m_BillboardMaterial);
     m_ImposterRenderTexture.reset();
+    m_TreeBinaryTree.reset();
 }
 
 Vector3f TreeRenderer::GetTreePosition(const TreeInstance& instance) const
@@ -214,6 +281,9 @@ void TreeRenderer::CleanupBillboardMeshes()
     for (TreeBinaryTree* leaf : m_RenderedBatches)
         leaf->DestroyBatchMeshes();
     m_RenderedBatches.clear();
+    if (m_DynamicBillboardMesh != nullptr)
+        DestroySingleObject(m_DynamicBillboardMesh);
+    m_DynamicBillboardMesh = nullptr;
 }
 
 void TreeRenderer::TraverseSpatialTree(const Plane planes[6], const Vector3f& camera,
@@ -454,4 +524,249 @@ void TreeRenderer::SortBillboards(dynamic_array<UInt32>& billboards) const
                      });
 }
 
-void TreeRenderer::Render(Camera&, const std::vector<Light*>&, float, float, float, int, int) {}
+void TreeRenderer::SubmitBillboards(Mesh& mesh, Camera& camera, int layer)
+{
+    if (m_BillboardMaterial == nullptr)
+        return;
+    BaseRenderer* renderer = AddMeshIntermediateRenderer(
+        Matrix4x4f::identity, &mesh, PPtr<Orvex::Material>(m_BillboardMaterial), layer, 1, true, 0, &camera);
+    if (IntermediateRenderer* queued = dynamic_cast<IntermediateRenderer*>(renderer))
+        queued->SetPropertyBlock(m_PropertyBlock);
+}
+
+void TreeRenderer::UpdateShaderProps()
+{
+    if (m_ImposterRenderTexture == nullptr || !m_ImposterRenderTexture->IsSupported())
+        return;
+    const Matrix4x4f& m = m_ImposterRenderTexture->GetCameraToWorld();
+    float k1, k2;
+    m_ImposterRenderTexture->GetBillboardParams(k1, k2);
+    m_PropertyBlock.Clear();
+    m_PropertyBlock.AddPropertyVector(RendererPropertyName("_TreeBillboardCameraRight"),
+                                      Vector4f(m.Get(0, 0), m.Get(1, 0), m.Get(2, 0), 0.0f));
+    m_PropertyBlock.AddPropertyVector(RendererPropertyName("_TreeBillboardCameraUp"),
+                                      Vector4f(m.Get(0, 1), m.Get(1, 1), m.Get(2, 1), k2));
+    m_PropertyBlock.AddPropertyVector(RendererPropertyName("_TreeBillboardCameraFront"),
+                                      Vector4f(m.Get(0, 2), m.Get(1, 2), m.Get(2, 2), 0.0f));
+    m_PropertyBlock.AddPropertyVector(
+        RendererPropertyName("_TreeBillboardCameraPos"),
+        Vector4f(m_CameraPosition.x, m_CameraPosition.y, m_CameraPosition.z, k1));
+    m_PropertyBlock.AddPropertyVector(RendererPropertyName("_TreeBillboardDistances"),
+                                      Vector4f(m_SqrTreeDistance, 0.0f, 0.0f, 0.0f));
+}
+
+void TreeRenderer::SetLightProperties(const std::vector<Light*>& lights)
+{
+    Glintwork::PropertySheet& globals = Glintwork::g_SharedPassContext->m_Properties;
+    const size_t n = std::min(lights.size(), (size_t)4);
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    char name[64];
+    for (size_t i = 0; i < 4; ++i)
+    {
+        snprintf(name, sizeof(name), "_TerrainTreeLightColors%d", (int)i);
+        const Glintwork::FastPropertyName colorName = RendererPropertyName(name);
+        if (i >= n || lights[i] == nullptr)
+        {
+            globals.SetVector(colorName, Vector4f(0, 0, 0, 0));
+            continue;
+        }
+        const Light& light = *lights[i];
+        Vector3f direction(0, 0, 1);
+        if (light.GetGameObjectPtr() != nullptr)
+            if (const Transform* transform = light.GetGameObject().QueryComponentTransform())
+                direction = RotateVectorByQuat(transform->GetRotation(), Vector3f(0, 0, 1));
+        snprintf(name, sizeof(name), "_TerrainTreeLightDirections%d", (int)i);
+        globals.SetVector(RendererPropertyName(name),
+                          Vector4f(-direction.x, -direction.y, -direction.z, 0.0f));
+        ColorRGBAf color = light.GetColor() * light.GetIntensity();
+        if (linear)
+            color =
+                ColorRGBAf(GammaToLinear(color.r), GammaToLinear(color.g), GammaToLinear(color.b), color.a);
+        globals.SetVector(colorName, Vector4f(color.r, color.g, color.b, color.a));
+    }
+}
+
+void TreeRenderer::ComputeDistances(float t, float b, float f)
+{
+    float s, fade;
+    if (m_ImposterRenderTexture != nullptr && m_ImposterRenderTexture->IsSupported())
+    {
+        s = std::min(t, b);
+        fade = f < 0.0f ? 0.0f : std::min(t - s, f);
+    }
+    else
+    {
+        t = b;
+        s = b;
+        fade = 0.0f;
+    }
+    m_SqrTreeDistance = t * t;
+    m_CrossFadeLength = fade;
+    m_BillboardStart = s;
+    m_SqrMeshTreeDistance = (s + fade) * (s + fade);
+}
+
+float TreeRenderer::FadeValue(float distance) const
+{
+    if (std::fabs(m_CrossFadeLength) <= 0.000001f)
+        return 1.0f;
+    const float x =
+        std::min(std::max((m_BillboardStart + m_CrossFadeLength - distance) / m_CrossFadeLength, 0.0f), 1.0f);
+    return 3.0f * x * x - 2.0f * x * x * x;
+}
+
+void TreeRenderer::Render(Camera& camera, const std::vector<Light*>& lights, float treeDistance,
+                          float billboardDistance, float crossFadeLength, int, int layer)
+{
+    if (m_Database == nullptr)
+        return;
+    DestroyExtraBillboardMeshes();
+    m_LastLayer = layer;
+    Plane planes[6];
+    ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), planes);
+    if (m_TreeBinaryTree == nullptr)
+    {
+        m_VisibleMeshTrees.clear_dealloc();
+        return;
+    }
+    const bool available = RenderTexture::IsEnabled();
+    if (m_ImposterRenderTexture == nullptr || m_ImposterRenderTexture->IsSupported() != available)
+    {
+        m_ImposterRenderTexture.reset(new ImposterRenderTexture(*m_Database));
+        BindImposterTexture();
+    }
+    ComputeDistances(treeDistance, billboardDistance, crossFadeLength);
+    const Transform* cameraTransform = camera.GetGameObject().QueryComponentTransform();
+    m_CameraPosition = cameraTransform != nullptr ? cameraTransform->GetPosition() : Vector3f(0, 0, 0);
+    const Vector3f forward = cameraTransform != nullptr
+                                 ? cameraTransform->TransformDirection(Vector3f(0, 0, 1))
+                                 : Vector3f(0, 0, 1);
+
+    dynamic_array<UInt32> billboards(kMemTempAlloc);
+    TraverseSpatialTree(planes, m_CameraPosition, billboards);
+    SortBillboards(billboards);
+    SetLightProperties(lights);
+
+    const bool atlas = m_ImposterRenderTexture->IsSupported();
+    if (atlas && m_ImposterRenderTexture->UpdateImposters(camera))
+        BindImposterTexture();
+    UpdateShaderProps();
+    for (TreeBinaryTree* leaf : m_RenderedBatches)
+        for (Mesh* mesh : leaf->batchMeshes)
+            SubmitBillboards(*mesh, camera, layer);
+    if (atlas && !billboards.empty())
+    {
+        if (m_DynamicBillboardMesh == nullptr)
+        {
+            m_DynamicBillboardMesh = NewTreeMesh(nullptr);
+            if (m_DynamicBillboardMesh != nullptr)
+                m_DynamicBillboardMesh->MarkDynamic();
+        }
+        // The single billboards, far to near, in meshes of at most 16,384; the first is kept.
+        for (size_t start = 0; m_DynamicBillboardMesh != nullptr && start < billboards.size();
+             start += kMaxBillboardsPerMesh)
+        {
+            const size_t run = std::min(billboards.size() - start, (size_t)kMaxBillboardsPerMesh);
+            Mesh* mesh = start == 0 ? m_DynamicBillboardMesh : NewTreeMesh(nullptr);
+            if (mesh == nullptr)
+                break;
+            GenerateBillboardMesh(*mesh, billboards.data() + start, run, true);
+            SubmitBillboards(*mesh, camera, layer);
+            if (mesh != m_DynamicBillboardMesh)
+                m_ExtraBillboardMeshes.push_back(mesh);
+        }
+    }
+    RenderMeshTrees(camera, forward, layer);
+}
+
+void TreeRenderer::RenderMeshTrees(Camera& camera, const Vector3f& forward, int layer)
+{
+    const float time =
+        GetTimeManagerPtr() != nullptr ? (float)GetTimeManager().GetTimeSinceLevelLoad() : 0.0f;
+    float k1 = 0.0f, k2 = 1.0f;
+    if (m_ImposterRenderTexture != nullptr && m_ImposterRenderTexture->IsSupported())
+        m_ImposterRenderTexture->GetBillboardParams(k1, k2);
+    const std::vector<TreeInstance>& trees = m_Database->GetInstances();
+    const std::vector<TreeDatabase::Prototype>& records = m_Database->GetPrototypes();
+    size_t kept = 0;
+    for (UInt32 index : m_VisibleMeshTrees)
+        if (index < m_TemporaryDistances.size() && m_SqrMeshTreeDistance > m_TemporaryDistances[index])
+            m_VisibleMeshTrees[kept++] = index;
+    m_VisibleMeshTrees.resize_uninitialized(kept);
+
+    const Glintwork::FastPropertyName bendName = RendererPropertyName("_TerrainEngineBendTree");
+    const Glintwork::FastPropertyName colorName = RendererPropertyName("_TreeInstanceColor");
+    const Glintwork::FastPropertyName scaleName = RendererPropertyName("_TreeInstanceScale");
+    const Glintwork::FastPropertyName planeName = RendererPropertyName("_SquashPlaneNormal");
+    const Glintwork::FastPropertyName squashName = RendererPropertyName("_SquashAmount");
+    const Glintwork::FastPropertyName windName = RendererPropertyName("_Wind");
+    MaterialPropertyBlock block;
+    for (UInt32 index : m_VisibleMeshTrees)
+    {
+        if (index >= trees.size())
+            continue;
+        const TreeInstance& tree = trees[index];
+        // A tree whose record is missing is skipped, never read.
+        if (tree.index < 0 || (size_t)tree.index >= records.size())
+            continue;
+        const TreeDatabase::Prototype& record = records[(size_t)tree.index];
+        Mesh* mesh = record.treeType == TreeDatabase::kLegacyTree
+                         ? dynamic_cast<Mesh*>((Object*)PPtr<Object>(record.mesh.GetInstanceID()))
+                         : nullptr;
+        if (mesh == nullptr)
+            continue;
+        const Vector3f q = GetTreePosition(tree);
+        const float w = tree.widthScale, h = tree.heightScale;
+        const float v = FadeValue(std::sqrt(m_TemporaryDistances[index]));
+        const Vector3f& e = record.bounds.GetExtent();
+        const AABB box(q, Vector3f(w * e.x, h * e.y, w * e.z));
+        const float bend = record.bendFactor * v;
+        const float squash = (1.0f - v) * 0.04f + v;
+        const Vector4f wind = WindManager::GetInstance().ComputeWindForce(box);
+        const float m = std::sqrt(wind.x * wind.x + wind.z * wind.z);
+        const float nx = PerlinNoise::Noise(q.x * 0.22f - 4.7f * time, q.x * 9.005f);
+        const float nz = PerlinNoise::Noise(q.z * 0.22f - 4.3f * time, q.z * 9.005f);
+        const float k = bend * (kPI / 180.0f) * wind.w;
+        const Quaternionf wobble = EulerToQuaternion(
+            Vector3f(k * 0.7f * (nx + 0.69f) / 1.483f, 0.0f, k * 0.5f * (nz + 0.69f) / 1.483f));
+        Quaternionf bendRotation = Quaternionf::identity();
+        if (m > 0.00001f)
+        {
+            const float a = 7.0f * bend * (kPI / 180.0f) * m * 0.5f;
+            const float sa = std::sin(a);
+            bendRotation = Quaternionf(wind.z / m * sa, 0.0f, -wind.x / m * sa, std::cos(a));
+        }
+        Matrix4x4f bendMatrix;
+        QuaternionToMatrix(bendRotation * wobble, bendMatrix);
+        const ColorRGBAf color(((tree.color.r * (tree.lightmapColor.r + 1)) >> 8) / 255.0f,
+                               ((tree.color.g * (tree.lightmapColor.g + 1)) >> 8) / 255.0f,
+                               ((tree.color.b * (tree.lightmapColor.b + 1)) >> 8) / 255.0f,
+                               ((tree.color.a * (tree.lightmapColor.a + 1)) >> 8) / 255.0f);
+        block.Clear();
+        block.AddPropertyMatrix(bendName, bendMatrix);
+        block.AddPropertyVector(colorName, Vector4f(color.r, color.g, color.b, color.a));
+        block.AddPropertyVector(scaleName, Vector4f(w, h, w, 1.0f));
+        block.AddPropertyVector(planeName,
+                                Vector4f(forward.x, forward.y, forward.z, record.treeWidth * w * 0.5f * k2));
+        block.AddPropertyFloat(squashName, squash);
+        block.AddPropertyVector(windName, wind);
+        block.ComputeHash();
+        Matrix4x4f matrix;
+        matrix.SetTranslate(q);
+        const AABB& local = mesh->GetBounds();
+        const AABB bounds(
+            Vector3f(local.GetCenter().x, local.GetCenter().y + (h - 1.0f) * local.GetExtent().y,
+                     local.GetCenter().z),
+            Vector3f(w * local.GetExtent().x, h * local.GetExtent().y, w * local.GetExtent().z));
+        for (size_t i = 0; i < record.materials.size(); ++i)
+        {
+            if (record.materials[i] == nullptr)
+                continue;
+            BaseRenderer* renderer =
+                AddMeshIntermediateRenderer(matrix, mesh, bounds, PPtr<Orvex::Material>(record.materials[i]),
+                                            layer, 1, true, (int)i, &camera);
+            if (IntermediateRenderer* queued = dynamic_cast<IntermediateRenderer*>(renderer))
+                queued->SetPropertyBlock(block);
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <memory>
@@ -72,7 +73,26 @@ class TreeRenderer
     const dynamic_array<TreeBinaryTree*>& GetRenderedBatches() const { return m_RenderedBatches; }
     const dynamic_array<float>& GetTemporaryDistances() const { return m_TemporaryDistances; }
 
+    Orvex::Material* GetBillboardMaterial() const { return m_BillboardMaterial; }
+    ImposterRenderTexture* GetImposterRenderTexture() const { return m_ImposterRenderTexture.get(); }
+    const MaterialPropertyBlock& GetPropertyBlock() const { return m_PropertyBlock; }
+    float GetSqrMeshTreeDistance() const { return m_SqrMeshTreeDistance; }
+    float GetCrossFadeLength() const { return m_CrossFadeLength; }
+    // The squash fade of a mesh tree at this horizontal distance: 1 up to the billboard start, 0
+    // at its end.
+    float FadeValue(float distance) const;
+    void ComputeDistances(float treeDistance, float billboardDistance, float crossFadeLength);
+
   private:
+    void BindImposterTexture();
+    void DestroyExtraBillboardMeshes();
+    void SetLightProperties(const std::vector<Light*>& lights);
+    void UpdateShaderProps();
+    void SubmitBillboards(Mesh& mesh, Camera& camera, int layer);
+    // Stand-in for the per-tree scene-node renderers: each visible mesh tree is queued as one-frame
+    // mesh renderers of this camera, one a material, with its tree properties.
+    void RenderMeshTrees(Camera& camera, const Vector3f& forward, int layer);
+
     TreeDatabase* m_Database; // null when no prototype is usable: the renderer does nothing
     Vector3f m_TerrainSize;
     Vector3f m_Position;
@@ -86,4 +106,11 @@ class TreeRenderer
     // Per instance, this camera's squared horizontal distance of the last traversal.
     dynamic_array<float> m_TemporaryDistances;
     std::unique_ptr<ImposterRenderTexture> m_ImposterRenderTexture;
+    Orvex::Material* m_BillboardMaterial;
+    MaterialPropertyBlock m_PropertyBlock;
+    Mesh* m_DynamicBillboardMesh;
+    // Single billboards past the first mesh's 16,384, kept for the frame they are drawn in.
+    std::vector<Mesh*> m_ExtraBillboardMeshes;
+    float m_BillboardStart = 0;
+    Vector3f m_CameraPosition = Vector3f(0, 0, 0);
 };

@@ -151,11 +151,12 @@ TEST_F(TreeBinaryTreeTests, TheQuadMatchesItsGoldenBytes)
     ASSERT_EQ(4u, mesh.GetVertexCount());
     ASSERT_EQ(29u, mesh.GetAvailableChannels());
     // Position (16, 0, 8); colour (255, 128, 0, 128); texcoord0 (u, ±2); texcoord1 (±0.95, -0.375
-    // or 2.625); no atlas, so u is 0.
-    std::string golden = "000080410000000000000041ff80008000000000000000c0333373bf0000c0be"
-                         "000080410000000000000041ff80008000000000000000c03333733f0000c0be"
-                         "000080410000000000000041ff8000800000000000000040333373bf00002840"
-                         "000080410000000000000041ff80008000000000000000403333733f00002840";
+    // or 2.625). The atlas is 128 wide for the one kind of ratio 0.475: u from 1/128 to
+    // 1/128 + 121.6/122.6 - 2/128.
+    std::string golden = "000080410000000000000041ff8000800000003c000000c0333373bf0000c0be"
+                         "000080410000000000000041ff80008073e97b3f000000c03333733f0000c0be"
+                         "000080410000000000000041ff8000800000003c00000040333373bf00002840"
+                         "000080410000000000000041ff80008073e97b3f000000403333733f00002840";
     if (mesh.GetVertexColorsSwizzled())
         for (size_t v = 0; v < 4; ++v)
             golden.replace(v * 64 + 24, 8, "0080ff80");
