@@ -13,6 +13,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 
@@ -205,13 +206,15 @@ void ImposterRenderTexture::UpdateImposter(const Rectf& rect, int index)
         material->SetColor(color, prototype.materialColors[i]);
         material->SetFloat(cutoff, prototype.halfOverCutoff[i]);
         material->SetMatrix(bend, Matrix4x4f::identity);
+        Shader* shader = material->GetShader();
+        const int subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : -1;
         const int passes = material->GetPassCount();
         for (int pass = 0; pass < passes; ++pass)
         {
             if (!CheckShouldRenderPass(pass, *material))
                 continue;
             const ChannelAssigns* channels =
-                material->SetPass(pass, *Glintwork::g_SharedPassContext, -1, false);
+                material->SetPass(pass, *Glintwork::g_SharedPassContext, subShader, false);
             if (channels != nullptr)
                 DrawUtil::DrawMesh(*channels, *mesh, Vector3f(0, 0, 0), Quaternionf::identity(), (int)i);
         }

@@ -187,7 +187,9 @@ void TerrainManager::CullAllTerrains(int cullingMask)
         if (DrawsTrees(*terrain))
         {
             GetTreeProbeIndex(*terrain);
-            const std::vector<Light*> lights = GetLightManager().GetLights(1, layer);
+            LightManager* lightManager = GetLightManagerPtr();
+            const std::vector<Light*> lights =
+                lightManager != nullptr ? lightManager->GetLights(1, layer) : std::vector<Light*>();
             record->treeRenderer->Render(*record->camera, lights, terrain->m_TreeDistance,
                                          terrain->m_TreeBillboardDistance, terrain->m_TreeCrossFadeLength,
                                          terrain->m_TreeMaximumFullLODCount, layer);
