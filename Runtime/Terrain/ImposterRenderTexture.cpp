@@ -91,16 +91,26 @@ ImposterRenderTexture::ImposterRenderTexture(const TreeDatabase& database)
 {
     if (!RenderTexturesAvailable())
         return;
-    m_Supported = true;
     std::vector<float> ratios;
     for (const TreeDatabase::Prototype& record : database.GetPrototypes())
         ratios.push_back(record.treeAspectRatio);
     const int width = CalculateLayout(ratios, m_Areas);
     m_Texture = CreateImposterRT(width, m_ImposterSize);
-
     Orvex::GameObject& go = CreateGameObject("Imposter Camera", "Camera", nullptr);
     go.SetHideFlags(kImposterHideFlags);
     m_Camera = go.QueryComponent<Camera>();
+    // Without the texture or camera classes there is no atlas, as without render textures.
+    if (m_Texture == nullptr || m_Camera == nullptr)
+    {
+        m_Camera = nullptr;
+        DestroyObjectHighLevel(&go, true);
+        if (m_Texture != nullptr)
+            DestroySingleObject(m_Texture);
+        m_Texture = nullptr;
+        m_Areas.clear();
+        return;
+    }
+    m_Supported = true;
     m_Camera->SetHideFlags(kImposterHideFlags);
     m_Camera->SetTargetTexture(m_Texture);
     m_Camera->SetClearFlags(Camera::kSolidColor);
