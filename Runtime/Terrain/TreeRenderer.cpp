@@ -445,13 +445,11 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const UInt32* list, size_t 
     {
         const TreeInstance* tree = list[k] < trees.size() ? &trees[list[k]] : nullptr;
         // A tree without its record still takes its four vertices, collapsed, so that slots stay put.
-        const TreeDatabase::Prototype& record =
-            tree != nullptr && tree->index >= 0 && (size_t)tree->index < records.size()
-                ? records[(size_t)tree->index]
-                : kMissing;
+        const bool known = tree != nullptr && tree->index >= 0 && (size_t)tree->index < records.size();
+        const TreeDatabase::Prototype& record = known ? records[(size_t)tree->index] : kMissing;
         const Vector3f q = tree != nullptr ? GetTreePosition(*tree) : m_Position;
-        const float w = tree != nullptr ? tree->widthScale : 0.0f;
-        const float h = tree != nullptr ? tree->heightScale : 0.0f;
+        const float w = known ? tree->widthScale : 0.0f;
+        const float h = known ? tree->heightScale : 0.0f;
         const Rectf r = tree != nullptr && areas != nullptr && (size_t)tree->index < areas->size()
                             ? (*areas)[(size_t)tree->index]
                             : Rectf(0, 0, 0, 0);
