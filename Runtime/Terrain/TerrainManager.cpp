@@ -274,7 +274,17 @@ bool TerrainManager::GetChunkDynamicUVST(Terrain* terrain, Vector4f& out)
 }
 
 // Trees have no renderer yet: nothing to hand to culling.
-void TerrainManager::CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>&, dynamic_array<AABB, 16>&) {}
+void TerrainManager::CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>& nodes, dynamic_array<AABB, 16>& bounds)
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        if (!DrawsTrees(*terrain))
+            continue;
+        Terrain::PerCameraRenderers* record = terrain->GetRenderer();
+        if (record != nullptr && record->treeRenderer != nullptr)
+            record->treeRenderer->CollectTreeRenderers(nodes, bounds);
+    }
+}
 
 void TerrainManager::CollectLODGroupManagers(const LODGroupManager**, int) {}
 

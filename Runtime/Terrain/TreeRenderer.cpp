@@ -24,6 +24,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
 #include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Terrain/TreeIntermediateRenderer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -176,6 +177,10 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& position)
     , m_TemporaryDistances(kMemTerrain)
     , m_BillboardMaterial(nullptr)
     , m_DynamicBillboardMesh(nullptr)
+    , m_RendererAllocator(8192, kMemTerrain)
+    , m_LegacyTreeNodes(kMemTerrain)
+    , m_LegacyTreeBounds(kMemTerrain)
+    , m_InstanceToLegacyNode(kMemTerrain)
 {
     if (!HasUsablePrototype(database))
         return;
@@ -198,6 +203,78 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& position)
         m_BillboardMaterial = Orvex::Material::CreateMaterial(*shader, kBillboardMeshHideFlags);
     BindImposterTexture();
     m_TreeBinaryTree = TreeBinaryTreeBuilder::Build(database, m_Position, m_TerrainSize, kMaxTreesPerLeaf);
+    PopulateRenderers();
+}
+
+void TreeRenderer::PopulateRenderers()
+{
+    if (m_Database == nullptr)
+        return;
+    const std::vector<TreeInstance>& trees = m_Database->GetInstances();
+    // Every entry written (-1 without a renderer), so that none is ever read unset.
+    m_InstanceToLegacyNode.resize_initialized(trees.size(), -1);
+    for (size_t i = 0; i < trees.size(); ++i)
+        CreateMeshTreeRendererForTree((int)i);
+}
+
+void TreeRenderer::CreateMeshTreeRendererForTree(int i)
+{
+    const TreeInstance& tree = m_Database->GetInstances()[(size_t)i];
+    const std::vector<TreeDatabase::Prototype>& records = m_Database->GetPrototypes();
+    if (tree.index < 0 || (size_t)tree.index >= records.size())
+        return;
+    const TreeDatabase::Prototype& record = records[(size_t)tree.index];
+    Mesh* mesh = record.treeType == TreeDatabase::kLegacyTree
+                     ? dynamic_cast<Mesh*>((Object*)PPtr<Object>(record.mesh.GetInstanceID()))
+                     : nullptr;
+    if (mesh == nullptr)
+        return;
+    Matrix4x4f matrix;
+    matrix.SetTranslate(GetTreePosition(tree));
+    // The bottom stays put and the box grows upward with the height scale.
+    const AABB& local = mesh->GetBounds();
+    const Vector3f& c = local.GetCenter();
+    const Vector3f& e = local.GetExtent();
+    const AABB bounds(Vector3f(c.x, c.y + (tree.heightScale - 1.0f) * e.y, c.z),
+                      Vector3f(tree.widthScale * e.x, tree.heightScale * e.y, tree.widthScale * e.z));
+    LegacyTreeInstanceRenderer::s_Allocator = &m_RendererAllocator;
+    LegacyTreeInstanceRenderer* renderer =
+        new LegacyTreeInstanceRenderer(*this, i, mesh, record.materials, matrix, bounds);
+    LegacyTreeInstanceRenderer::s_Allocator = nullptr;
+    if (renderer == nullptr)
+        return;
+    m_InstanceToLegacyNode[(size_t)i] = (int)m_LegacyTreeNodes.size();
+    Orvex::SceneNode node = {};
+    node.renderer = renderer;
+    node.layer = renderer->GetLayer() & 31;
+    node.occlusionObjectIndex = -1;
+    m_LegacyTreeNodes.push_back(node);
+    m_LegacyTreeBounds.push_back(renderer->GetTransformInfo().worldAABB);
+}
+
+void TreeRenderer::ClearRenderers()
+{
+    LegacyTreeInstanceRenderer::s_Allocator = &m_RendererAllocator;
+    for (Orvex::SceneNode& node : m_LegacyTreeNodes)
+        delete static_cast<LegacyTreeInstanceRenderer*>(node.renderer);
+    LegacyTreeInstanceRenderer::s_Allocator = nullptr;
+    m_LegacyTreeNodes.clear_dealloc();
+    m_LegacyTreeBounds.clear_dealloc();
+    m_InstanceToLegacyNode.clear_dealloc();
+    m_RendererAllocator.rewind();
+}
+
+void TreeRenderer::CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>& nodes,
+                                        dynamic_array<AABB, 16>& bounds) const
+{
+    for (UInt32 instance : m_VisibleMeshTrees)
+    {
+        const int node = instance < m_InstanceToLegacyNode.size() ? m_InstanceToLegacyNode[instance] : -1;
+        if (node < 0)
+            continue;
+        nodes.push_back(m_LegacyTreeNodes[(size_t)node]);
+        bounds.push_back(m_LegacyTreeBounds[(size_t)node]);
+    }
 }
 
 void TreeRenderer::BindImposterTexture()
@@ -217,6 +294,7 @@ void TreeRenderer::DestroyExtraBillboardMeshes()
 
 TreeRenderer::~TreeRenderer()
 {
+    ClearRenderers();
     DestroyExtraBillboardMeshes();
     for (TreeBinaryTree* leaf : m_RenderedBatches)
         leaf->DestroyBatchMeshes();
@@ -249,6 +327,7 @@ void TreeRenderer::ReloadTrees(int maxTreesPerLeaf)
         m_RenderedBatches.clear();
     }
     m_VisibleMeshTrees.clear();
+    m_RenderersDirty = true;
 }
 
 void TreeRenderer::RemoveTrees(const Vector3f&, float, int)
@@ -260,6 +339,7 @@ void TreeRenderer::InjectTree(const TreeInstance&)
 {
     if (m_Database == nullptr || m_Database->GetInstances().empty())
         return;
+    m_InstanceToLegacyNode.push_back(-1);
     const TreeInstance& last = m_Database->GetInstances().back();
     const std::vector<TreeDatabase::Prototype>& records = m_Database->GetPrototypes();
     if (last.index < 0 || (size_t)last.index >= records.size())
@@ -274,6 +354,7 @@ void TreeRenderer::InjectTree(const TreeInstance&)
         m_TreeBinaryTree =
             TreeBinaryTreeBuilder::Build(*m_Database, m_Position, m_TerrainSize, kMaxTreesPerLeaf);
     }
+    CreateMeshTreeRendererForTree((int)m_Database->GetInstances().size() - 1);
 }
 
 void TreeRenderer::CleanupBillboardMeshes()
@@ -619,6 +700,12 @@ void TreeRenderer::Render(Camera& camera, const std::vector<Light*>& lights, flo
     if (m_Database == nullptr)
         return;
     DestroyExtraBillboardMeshes();
+    if (m_RenderersDirty)
+    {
+        ClearRenderers();
+        PopulateRenderers();
+        m_RenderersDirty = false;
+    }
     m_LastLayer = layer;
     Plane planes[6];
     ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), planes);
@@ -674,10 +761,10 @@ void TreeRenderer::Render(Camera& camera, const std::vector<Light*>& lights, flo
                 m_ExtraBillboardMeshes.push_back(mesh);
         }
     }
-    RenderMeshTrees(camera, forward, layer);
+    RenderMeshTrees(forward, layer);
 }
 
-void TreeRenderer::RenderMeshTrees(Camera& camera, const Vector3f& forward, int layer)
+void TreeRenderer::RenderMeshTrees(const Vector3f& forward, int layer)
 {
     const float time =
         GetTimeManagerPtr() != nullptr ? (float)GetTimeManager().GetTimeSinceLevelLoad() : 0.0f;
@@ -688,7 +775,8 @@ void TreeRenderer::RenderMeshTrees(Camera& camera, const Vector3f& forward, int 
     const std::vector<TreeDatabase::Prototype>& records = m_Database->GetPrototypes();
     size_t kept = 0;
     for (UInt32 index : m_VisibleMeshTrees)
-        if (index < m_TemporaryDistances.size() && m_SqrMeshTreeDistance > m_TemporaryDistances[index])
+        if (index < m_TemporaryDistances.size() && m_SqrMeshTreeDistance > m_TemporaryDistances[index] &&
+            index < m_InstanceToLegacyNode.size() && m_InstanceToLegacyNode[index] != -1)
             m_VisibleMeshTrees[kept++] = index;
     m_VisibleMeshTrees.resize_uninitialized(kept);
 
@@ -748,23 +836,10 @@ void TreeRenderer::RenderMeshTrees(Camera& camera, const Vector3f& forward, int 
                                 Vector4f(forward.x, forward.y, forward.z, record.treeWidth * w * 0.5f * k2));
         block.AddPropertyFloat(squashName, squash);
         block.AddPropertyVector(windName, wind);
-        block.ComputeHash();
-        Matrix4x4f matrix;
-        matrix.SetTranslate(q);
-        const AABB& local = mesh->GetBounds();
-        const AABB bounds(
-            Vector3f(local.GetCenter().x, local.GetCenter().y + (h - 1.0f) * local.GetExtent().y,
-                     local.GetCenter().z),
-            Vector3f(w * local.GetExtent().x, h * local.GetExtent().y, w * local.GetExtent().z));
-        for (size_t i = 0; i < record.materials.size(); ++i)
-        {
-            if (record.materials[i] == nullptr)
-                continue;
-            BaseRenderer* renderer =
-                AddMeshIntermediateRenderer(matrix, mesh, bounds, PPtr<Orvex::Material>(record.materials[i]),
-                                            layer, 1, true, (int)i, &camera);
-            if (IntermediateRenderer* queued = dynamic_cast<IntermediateRenderer*>(renderer))
-                queued->SetPropertyBlock(block);
-        }
+        Orvex::SceneNode& node = m_LegacyTreeNodes[(size_t)m_InstanceToLegacyNode[index]];
+        LegacyTreeInstanceRenderer* renderer = static_cast<LegacyTreeInstanceRenderer*>(node.renderer);
+        renderer->SetPropertyBlock(block);
+        renderer->Update(v >= 1.0f);
+        node.layer = layer & 31;
     }
 }

@@ -6,7 +6,10 @@
 
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Network/ForwardLinearAllocator.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -42,6 +45,10 @@ class TreeRenderer
     void RemoveTrees(const Vector3f& position, float radius, int prototype);
     void ReloadTrees();
     void ReloadTrees(int maxTreesPerLeaf);
+    // This frame's mesh trees' scene nodes and world bounds, appended, for the camera's culling.
+    void CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>& nodes, dynamic_array<AABB, 16>& bounds) const;
+    int GetLastLayer() const { return m_LastLayer; }
+    const dynamic_array<Orvex::SceneNode>& GetLegacyTreeNodes() const { return m_LegacyTreeNodes; }
     void CleanupBillboardMeshes();
     Vector3f GetTreePosition(const TreeInstance& instance) const;
 
@@ -89,9 +96,11 @@ class TreeRenderer
     void SetLightProperties(const std::vector<Light*>& lights);
     void UpdateShaderProps();
     void SubmitBillboards(Mesh& mesh, Camera& camera, int layer);
-    // Stand-in for the per-tree scene-node renderers: each visible mesh tree is queued as one-frame
-    // mesh renderers of this camera, one a material, with its tree properties.
-    void RenderMeshTrees(Camera& camera, const Vector3f& forward, int layer);
+    // Writes each visible mesh tree's properties into its renderer.
+    void RenderMeshTrees(const Vector3f& forward, int layer);
+    void PopulateRenderers();
+    void ClearRenderers();
+    void CreateMeshTreeRendererForTree(int instance);
 
     TreeDatabase* m_Database; // null when no prototype is usable: the renderer does nothing
     Vector3f m_TerrainSize;
@@ -111,6 +120,13 @@ class TreeRenderer
     Mesh* m_DynamicBillboardMesh;
     // Single billboards past the first mesh's 16,384, kept for the frame they are drawn in.
     std::vector<Mesh*> m_ExtraBillboardMeshes;
+    // The per-tree renderers' storage; rewound by ClearRenderers.
+    ForwardLinearAllocator m_RendererAllocator;
+    bool m_RenderersDirty = false;
+    dynamic_array<Orvex::SceneNode> m_LegacyTreeNodes;
+    dynamic_array<AABB> m_LegacyTreeBounds;
+    // Per instance: its index in m_LegacyTreeNodes, or -1.
+    dynamic_array<int> m_InstanceToLegacyNode;
     float m_BillboardStart = 0;
     Vector3f m_CameraPosition = Vector3f(0, 0, 0);
 };

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Terrain/ImposterRenderTexture.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
+#include "Runtime/Terrain/TreeIntermediateRenderer.h"
 #include "Tests/Runtime/Terrain/TreeImposterFixture.h"
 
 #include <gtest/gtest.h>
@@ -101,8 +102,22 @@ TEST_F(TreeRendererTests, ARenderQueuesMeshTreesBatchesAndTheTreeLights)
     EXPECT_EQ(std::vector<UInt32>{0}, std::vector<UInt32>(renderer.GetVisibleMeshTrees().begin(),
                                                           renderer.GetVisibleMeshTrees().end()));
     ASSERT_EQ(1u, renderer.GetRenderedBatches().size());
-    // One mesh-tree renderer (one material) and one batch.
-    EXPECT_EQ(2, camera.GetIntermediateRenderers().GetRendererCount());
+    // The batch is queued for the camera; the mesh tree is a scene node for its culling, drawn with
+    // the kind's material copy and this frame's values, casting shadows only when fully faded in.
+    EXPECT_EQ(1, camera.GetIntermediateRenderers().GetRendererCount());
+    dynamic_array<Orvex::SceneNode, 16> nodes(kMemTempAlloc);
+    dynamic_array<AABB, 16> bounds(kMemTempAlloc);
+    renderer.CollectTreeRenderers(nodes, bounds);
+    ASSERT_EQ(1u, nodes.size());
+    ASSERT_EQ(1u, bounds.size());
+    const LegacyTreeInstanceRenderer& tree = *static_cast<LegacyTreeInstanceRenderer*>(nodes[0].renderer);
+    EXPECT_EQ(0, tree.GetInstanceIndex());
+    ASSERT_EQ(1, tree.GetMaterialCount());
+    EXPECT_EQ(data.GetTreeDatabase().GetPrototypes()[0].materials[0], (Orvex::Material*)tree.GetMaterial(0));
+    EXPECT_NE(nullptr, tree.GetCustomProperties());
+    EXPECT_EQ(1u, tree.GetLayerMask());
+    // The square (x -0.5 to 0.5, y 0 to 1) at (16, 0, 16).
+    EXPECT_EQ(Vector3f(16, 0.5f, 16), bounds[0].GetCenter());
     EXPECT_EQ(1, renderer.GetImposterRenderTexture()->GetRenderCount());
 
     const Vector4f colour = Global("_TerrainTreeLightColors0");
@@ -149,7 +164,11 @@ TEST_F(TreeRendererTests, TheTerrainsCullQueuesItsTreesForTheCamera)
     Camera& camera = NewCamera(Vector3f(16, 1, 16));
     GetRenderManager().SetCurrentCameraID(camera.GetInstanceID());
     Manager().CullAllTerrains((int)camera.GetCullingMask());
-    EXPECT_EQ(2, camera.GetIntermediateRenderers().GetRendererCount());
+    EXPECT_EQ(1, camera.GetIntermediateRenderers().GetRendererCount());
+    dynamic_array<Orvex::SceneNode, 16> nodes(kMemTempAlloc);
+    dynamic_array<AABB, 16> bounds(kMemTempAlloc);
+    Manager().CollectTreeRenderers(nodes, bounds);
+    EXPECT_EQ(1u, nodes.size());
     camera.GetIntermediateRenderers().Clear();
     // Adding a tree reaches every camera's renderer: a billboard in the far row's leaf.
     TreeInstance tree = data.GetTreeDatabase().GetInstances()[5];
