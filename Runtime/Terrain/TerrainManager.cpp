@@ -186,7 +186,7 @@ void TerrainManager::CullAllTerrains(int cullingMask)
                                            terrain->m_DetailObjectDensity, terrain->m_CollectDetailPatches);
         if (DrawsTrees(*terrain))
         {
-            GetTreeProbeIndex(*terrain);
+            record->treeRenderer->UpdateProbeIndex(GetTreeProbeIndex(*terrain));
             LightManager* lightManager = GetLightManagerPtr();
             const std::vector<Light*> lights =
                 lightManager != nullptr ? lightManager->GetLights(1, layer) : std::vector<Light*>();

@@ -50,6 +50,22 @@ void LegacyTreeInstanceRenderer::Update(bool fullyFadedIn)
     m_ReceiveShadows = fullyFadedIn ? 1 : 0;
 }
 
+void LegacyTreeInstanceRenderer::ApplyLightProbeRule(int offset, bool atCreation)
+{
+    if (m_LightProbeUsage == 0)
+        return;
+    if (offset == -1)
+    {
+        if (atCreation)
+            return;
+        m_LightProbeUsage = 1;
+        m_LightProbeIndex = -1;
+        return;
+    }
+    m_LightProbeUsage = 2;
+    m_LightProbeIndex = offset + m_InstanceIndex;
+}
+
 const TreeInstance& LegacyTreeInstanceRenderer::GetTree() const
 {
     return m_TreeRenderer.GetDatabase()->GetInstances()[(size_t)m_InstanceIndex];

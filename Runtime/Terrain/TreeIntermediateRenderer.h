@@ -34,6 +34,11 @@ class LegacyTreeInstanceRenderer : public MeshIntermediateRenderer
     // Casts and receives shadows only when the tree is fully faded in.
     void Update(bool fullyFadedIn);
     int GetInstanceIndex() const { return m_InstanceIndex; }
+    // A probe-using tree samples the terrain's baked probe of its instance (offset + index), or
+    // interpolates when the terrain has none (offset -1); creation applies only the first.
+    void ApplyLightProbeRule(int offset, bool atCreation);
+    int GetLightProbeUsage() const { return m_LightProbeUsage; }
+    int GetLightProbeIndex() const { return m_LightProbeIndex; }
     const TreeInstance& GetTree() const;
 
     static void* operator new(size_t size) noexcept;

@@ -244,12 +244,22 @@ void TreeRenderer::CreateMeshTreeRendererForTree(int i)
     if (renderer == nullptr)
         return;
     m_InstanceToLegacyNode[(size_t)i] = (int)m_LegacyTreeNodes.size();
+    renderer->ApplyLightProbeRule(m_LightProbeIndexOffset, true);
     Orvex::SceneNode node = {};
     node.renderer = renderer;
     node.layer = renderer->GetLayer() & 31;
     node.occlusionObjectIndex = -1;
     m_LegacyTreeNodes.push_back(node);
     m_LegacyTreeBounds.push_back(renderer->GetTransformInfo().worldAABB);
+}
+
+void TreeRenderer::UpdateProbeIndex(int offset)
+{
+    if (offset == m_LightProbeIndexOffset)
+        return;
+    m_LightProbeIndexOffset = offset;
+    for (Orvex::SceneNode& node : m_LegacyTreeNodes)
+        static_cast<LegacyTreeInstanceRenderer*>(node.renderer)->ApplyLightProbeRule(offset, false);
 }
 
 void TreeRenderer::ClearRenderers()

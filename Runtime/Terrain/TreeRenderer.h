@@ -48,6 +48,8 @@ class TreeRenderer
     // This frame's mesh trees' scene nodes and world bounds, appended, for the camera's culling.
     void CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>& nodes, dynamic_array<AABB, 16>& bounds) const;
     int GetLastLayer() const { return m_LastLayer; }
+    // The first of the terrain's baked tree probes, or -1; re-targets the trees that use probes.
+    void UpdateProbeIndex(int offset);
     const dynamic_array<Orvex::SceneNode>& GetLegacyTreeNodes() const { return m_LegacyTreeNodes; }
     void CleanupBillboardMeshes();
     Vector3f GetTreePosition(const TreeInstance& instance) const;
@@ -127,6 +129,7 @@ class TreeRenderer
     dynamic_array<AABB> m_LegacyTreeBounds;
     // Per instance: its index in m_LegacyTreeNodes, or -1.
     dynamic_array<int> m_InstanceToLegacyNode;
+    int m_LightProbeIndexOffset = -1;
     float m_BillboardStart = 0;
     Vector3f m_CameraPosition = Vector3f(0, 0, 0);
 };
