@@ -179,4 +179,93 @@ TEST_F(TreeRendererTests, TheTerrainsCullQueuesItsTreesForTheCamera)
     ASSERT_NE(nullptr, far);
     EXPECT_EQ(501u, far->instances.size());
 }
+// 2,000 squares on a 40 × 50 grid, seen from the south edge 2 m up, tilted down 15 degrees: the
+// near ones are mesh trees (green), those past 10 m billboards textured from the atlas (red, the
+// imposter colour); nothing else draws (no heightmap, black sky).
+TEST_F(TreeRendererTests, AForestDrawsMeshTreesNearAndImposterBillboardsFar)
+{
+    Shader& billboard = Produce<Shader>();
+    billboard.SetScript("Shader \"Hidden/TerrainEngine/BillboardTree\" {\n"
+                        "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+                        "  SubShader { Pass { Cull Off Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+                        "varying vec2 uv;\n"
+                        "#ifdef VERTEX\n"
+                        "uniform vec4 _TreeBillboardCameraRight;\n"
+                        "uniform vec4 _TreeBillboardCameraUp;\n"
+                        "void main() {\n"
+                        "  vec3 at = gl_Vertex.xyz + _TreeBillboardCameraRight.xyz * gl_MultiTexCoord1.x"
+                        " + _TreeBillboardCameraUp.xyz * gl_MultiTexCoord1.y;\n"
+                        "  gl_Position = gl_ModelViewProjectionMatrix * vec4(at, 1.0);\n"
+                        "  uv = vec2(gl_MultiTexCoord0.x, gl_MultiTexCoord0.y > 0.0 ? 1.0 : 0.0); }\n"
+                        "#endif\n"
+                        "#ifdef FRAGMENT\n"
+                        "uniform sampler2D _MainTex;\n"
+                        "void main() { vec4 c = texture2D(_MainTex, uv); if (c.a < 0.5) discard;"
+                        " gl_FragColor = vec4(c.rgb, 1.0); }\n"
+                        "#endif\n"
+                        "\" } } } }\n"
+                        "}\n");
+    m_Mapper->AddBuiltinShader("Hidden/TerrainEngine/BillboardTree", PPtr<Shader>(&billboard));
+    TerrainData& data = SampleData();
+    TreeDatabase& trees = data.GetTreeDatabase();
+    trees.SetTreePrototypes({Kind(&SquarePrefab())});
+    std::vector<TreeInstance> forest;
+    for (int z = 0; z < 50; ++z)
+        for (int x = 0; x < 40; ++x)
+        {
+            TreeInstance tree;
+            tree.position = Vector3f((x + 0.5f) / 40.0f, 0, (z + 0.5f) / 50.0f);
+            tree.color = ColorRGBA32(255, 255, 255, 255);
+            tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+            forest.push_back(tree);
+        }
+    trees.GetInstances() = forest;
+    Terrain& terrain = NewTerrain(data, Vector3f(0, 0, 0));
+    terrain.m_DrawHeightmap = false;
+    terrain.m_TreeBillboardDistance = 10;
+    terrain.m_TreeCrossFadeLength = 0;
+    Camera& camera = NewCamera(Vector3f(16, 2, -1));
+    camera.GetGameObject().QueryComponent<Transform>()->SetLocalEulerAngles(Vector3f(15, 0, 0));
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera.Render();
+    const std::vector<unsigned char> read = gltest::ReadPixels(64, 64);
+    int green = 0, red = 0, other = 0, black = 0;
+    int lowestRed = 64, highestGreen = -1; // rows from the bottom
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const std::vector<int> p = Pixel(read, x, y);
+            if (p == std::vector<int>{0, 255, 0})
+            {
+                ++green;
+                highestGreen = std::max(highestGreen, 63 - y);
+            }
+            else if (p[0] > 200 && p[1] < 60 && p[2] < 60)
+            {
+                ++red;
+                lowestRed = std::min(lowestRed, 63 - y);
+            }
+            else if (p == std::vector<int>{0, 0, 0})
+                ++black;
+            else
+                ++other;
+        }
+    // Near trees fill the bottom 40 rows, far ones the band above them (no billboard below a mesh
+    // tree); the sky stays black. This run: 2588 green, 292 red, 1216 black.
+    EXPECT_GT(green, 2000);
+    EXPECT_GT(red, 200);
+    EXPECT_GT(black, 1000);
+    EXPECT_EQ(0, other);
+    EXPECT_GE(lowestRed, highestGreen - 1);
+    EXPECT_GT(Pixel(read, 32, 63)[1], 200); // the bottom row: a mesh tree
+    ASSERT_EQ(1u, terrain.GetRenderers().size());
+    const TreeRenderer& renderer = *terrain.GetRenderers()[0].treeRenderer;
+    EXPECT_GT(renderer.GetRenderedBatches().size(), 0u);
+    EXPECT_GT(renderer.GetVisibleMeshTrees().size(), 0u);
+    EXPECT_LT(renderer.GetVisibleMeshTrees().size(), 2000u);
+}
 } // namespace
