@@ -527,28 +527,45 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const UInt32* list, size_t 
     const bool swizzled = mesh.GetVertexColorsSwizzled();
     const std::vector<TreeInstance>& trees = m_Database->GetInstances();
     const std::vector<TreeDatabase::Prototype>& records = m_Database->GetPrototypes();
-    static const TreeDatabase::Prototype kMissing;
-    Vector3f lo(0, 0, 0), hi(0, 0, 0);
-    AABB first(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     const std::vector<Rectf>* areas =
         m_ImposterRenderTexture != nullptr ? &m_ImposterRenderTexture->GetAreas() : nullptr;
+    // Per kind, what every tree of it shares, before the tree's width and height scale it; a last
+    // entry, all zero, collapses the trees whose kind has no record (so that slots stay put).
+    struct Kind
+    {
+        float u0, u1, halfSize, bottom, top, halfWidth, centreY, extentY;
+    };
+    dynamic_array<Kind> kinds(records.size() + 1, Kind{}, kMemTempAlloc);
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        const TreeDatabase::Prototype& record = records[i];
+        const Rectf r = areas != nullptr && i < areas->size() ? (*areas)[i] : Rectf(0, 0, 0, 0);
+        const float side = std::max(record.treeWidth, record.treeHeight);
+        const float pad = (side - record.treeHeight) * 0.5f;
+        kinds[i] = Kind{r.x,
+                        r.x + r.width,
+                        0.5f * side,
+                        -(record.treeHeight - record.treeVisibleHeight + pad),
+                        record.treeVisibleHeight + pad,
+                        0.5f * record.treeWidth,
+                        record.treeVisibleHeight - 0.5f * record.treeHeight,
+                        0.5f * record.treeHeight};
+    }
+    const size_t missing = records.size();
+    Vector3f lo(0, 0, 0), hi(0, 0, 0);
+    AABB first(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     for (size_t k = 0; k < count; ++k)
     {
         const TreeInstance* tree = list[k] < trees.size() ? &trees[list[k]] : nullptr;
-        // A tree without its record still takes its four vertices, collapsed, so that slots stay put.
         const bool known = tree != nullptr && tree->index >= 0 && (size_t)tree->index < records.size();
-        const TreeDatabase::Prototype& record = known ? records[(size_t)tree->index] : kMissing;
+        const Kind& kind = kinds[known ? (size_t)tree->index : missing];
         const Vector3f q = tree != nullptr ? GetTreePosition(*tree) : m_Position;
         const float w = known ? tree->widthScale : 0.0f;
         const float h = known ? tree->heightScale : 0.0f;
-        const Rectf r = tree != nullptr && areas != nullptr && (size_t)tree->index < areas->size()
-                            ? (*areas)[(size_t)tree->index]
-                            : Rectf(0, 0, 0, 0);
-        const float s = std::max(record.treeWidth, record.treeHeight);
-        const float pad = (s - record.treeHeight) * 0.5f;
-        const float bottom = -(record.treeHeight - record.treeVisibleHeight + pad) * h;
-        const float top = (record.treeVisibleHeight + pad) * h;
-        const float halfWidth = 0.5f * w * record.treeWidth;
+        const float bottom = kind.bottom * h;
+        const float top = kind.top * h;
+        const float halfWidth = w * kind.halfWidth;
+        const float halfSize = w * kind.halfSize;
         UInt8 rgba[4] = {255, 255, 255, 255};
         if (tree != nullptr)
         {
@@ -559,22 +576,18 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const UInt32* list, size_t 
         }
         if (swizzled)
             std::swap(rgba[0], rgba[2]);
-        const float u[4] = {r.x, r.x + r.width, r.x, r.x + r.width};
-        const float half[4] = {-0.5f * w * s, -0.5f * w * s, 0.5f * w * s, 0.5f * w * s};
-        const float ox[4] = {-halfWidth, halfWidth, -halfWidth, halfWidth};
-        const float oy[4] = {bottom, bottom, top, top};
+        BillboardVertex* quad = out + k * 4;
         for (int v = 0; v < 4; ++v)
         {
-            BillboardVertex& vertex = out[k * 4 + v];
-            vertex.position = q;
-            std::memcpy(vertex.color, rgba, 4);
-            vertex.u = u[v];
-            vertex.halfSize = half[v];
-            vertex.offsetX = ox[v];
-            vertex.offsetY = oy[v];
+            quad[v].position = q;
+            std::memcpy(quad[v].color, rgba, 4);
+            quad[v].u = (v & 1) != 0 ? kind.u1 : kind.u0;
+            quad[v].halfSize = v < 2 ? -halfSize : halfSize;
+            quad[v].offsetX = (v & 1) != 0 ? halfWidth : -halfWidth;
+            quad[v].offsetY = v < 2 ? bottom : top;
         }
-        const Vector3f centre(q.x, q.y + (record.treeVisibleHeight - 0.5f * record.treeHeight) * h, q.z);
-        const Vector3f extent(halfWidth, 0.5f * record.treeHeight * h, halfWidth);
+        const Vector3f centre(q.x, q.y + kind.centreY * h, q.z);
+        const Vector3f extent(halfWidth, kind.extentY * h, halfWidth);
         const Vector3f boxLo = centre - extent, boxHi = centre + extent;
         if (k == 0)
         {
