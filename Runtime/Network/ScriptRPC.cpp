@@ -1,11 +1,11 @@
 #include "Runtime/Network/ScriptRPC.h"
 
 #include "RakNet/Sources/BitStream.h"
-#include "Runtime/Allocator/ForwardLinearAllocator.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/Network/BitstreamPacker.h"
+#include "Runtime/Network/ForwardLinearAllocator.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkMessageInfo.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"

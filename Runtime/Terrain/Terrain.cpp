@@ -135,14 +135,15 @@ Mesh* Terrain::GetEnlightenProxyMesh()
 {
     if (Object* made = Object::IDToPointer(m_EnlightenProxyMesh.GetInstanceID()))
         return static_cast<Mesh*>(made);
-    Mesh* mesh =
-        dynamic_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    Mesh* mesh = dynamic_cast<Mesh*>(
+        Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     if (mesh == nullptr)
         return nullptr;
     mesh->Reset();
     mesh->AwakeFromLoad(kAwakeFromLoadDefault);
     mesh->SetHideFlags(61);
-    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1)};
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1),
+                                   Vector3f(1, 0, 1)};
     const Vector2f uvs[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
     mesh->SetVertices(positions, 4);
     mesh->SetUv(0, uvs, 4);
@@ -161,13 +162,47 @@ void Terrain::ApplyDelayedHeightmapModification()
     data->GetHeightmap().RecomputeInvalidPatches(recomputed);
     if (recomputed.empty())
         return;
-    // Trees keep their positions until the tree database can place them again.
+    data->GetTreeDatabase().RecalculateTreePositions();
     for (PerCameraRenderers& record : m_Renderers)
     {
         record.terrainRenderer->ReloadPrecomputedError();
         record.terrainRenderer->ReloadBounds();
         record.detailRenderer->ReloadAllDetails();
     }
+}
+
+void Terrain::AddTreeInstance(const TreeInstance& instance)
+{
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return;
+    TreeDatabase& trees = data->GetTreeDatabase();
+    const bool hadTrees = !trees.GetInstances().empty();
+    if (!trees.AddTree(instance) || m_Renderers.empty())
+        return;
+    const Vector3f position = GetPosition();
+    for (PerCameraRenderers& record : m_Renderers)
+    {
+        if (hadTrees)
+        {
+            record.treeRenderer->InjectTree(trees.GetInstances().back());
+            continue;
+        }
+        // The first tree: a renderer made over no usable tree holds nothing to extend.
+        delete record.treeRenderer;
+        record.treeRenderer = new TreeRenderer(trees, position);
+    }
+}
+
+void Terrain::RemoveTrees(const Vector2f& position, float radius, int prototypeIndex)
+{
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return;
+    if (data->GetTreeDatabase().RemoveTrees(position, radius, prototypeIndex) <= 0)
+        return;
+    for (PerCameraRenderers& record : m_Renderers)
+        record.treeRenderer->RemoveTrees(Vector3f(position.x, position.y, 0.0f), radius, prototypeIndex);
 }
 
 template <class TransferFunction> void Terrain::Transfer(TransferFunction& transfer)
@@ -529,8 +564,9 @@ bool Terrain::TakeMovedPosition()
 
 void InstallTerrainComponentClass()
 {
-    g_RegisterClassTerrain = [] {
-        RegisterInitializeClassCallback(Terrain::GetClassIDStatic(), Terrain::RegisterClass, Terrain::InitializeClass,
-                                        nullptr, Terrain::CleanupClass);
+    g_RegisterClassTerrain = []
+    {
+        RegisterInitializeClassCallback(Terrain::GetClassIDStatic(), Terrain::RegisterClass,
+                                        Terrain::InitializeClass, nullptr, Terrain::CleanupClass);
     };
 }

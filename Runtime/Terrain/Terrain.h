@@ -7,6 +7,7 @@
 
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -18,6 +19,7 @@ class SplatMaterials;
 class TerrainData;
 class TerrainRenderer;
 class TreeRenderer;
+struct TreeInstance;
 namespace Orvex
 {
 class Material;
@@ -102,6 +104,11 @@ class Terrain final : public Behaviour
     // Recomputes the patch errors a delayed heightmap write left invalid and refreshes the records.
     void ApplyDelayedHeightmapModification();
     const Vector4f& GetChunkDynamicUVST() const { return m_ChunkDynamicUVST; }
+    // Through the tree database; every camera's tree renderer then takes the new tree (or is made
+    // anew for the first one), or reloads after a removal.
+    void AddTreeInstance(const TreeInstance& instance);
+    // position and radius normalised to the terrain; prototypeIndex -1 for any.
+    void RemoveTrees(const Vector2f& position, float radius, int prototypeIndex);
 
     // The current camera's record, made when missing; null without a current camera, when its
     // culling mask lacks this terrain's layer, or without data.

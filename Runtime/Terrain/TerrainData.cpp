@@ -68,10 +68,10 @@ void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
     m_Heightmap.AwakeFromLoad();
 }
 
-// The tree database's check comes with its operations.
 void TerrainData::CheckConsistency()
 {
     Super::CheckConsistency();
+    m_TreeDatabase.ValidateTrees();
     m_DetailDatabase.ValidateDetails();
 }
 
@@ -80,6 +80,7 @@ void TerrainData::MainThreadCleanup()
     UpdateUsers(kChangedDataDestroyed);
     m_Heightmap.CleanupPhysics();
     m_SplatDatabase.MainThreadCleanup();
+    m_TreeDatabase.MainThreadCleanup();
     m_DetailDatabase.MainThreadCleanup();
     Super::MainThreadCleanup();
 }
@@ -91,10 +92,12 @@ int IDOf(Orvex::GameObject* user)
     return user != nullptr ? user->GetInstanceID() : 0;
 }
 
-std::vector<PPtr<Orvex::GameObject>>::const_iterator LowerBound(const std::vector<PPtr<Orvex::GameObject>>& users, int id)
+std::vector<PPtr<Orvex::GameObject>>::const_iterator
+LowerBound(const std::vector<PPtr<Orvex::GameObject>>& users, int id)
 {
     return std::lower_bound(users.begin(), users.end(), id,
-                            [](const PPtr<Orvex::GameObject>& entry, int v) { return entry.GetInstanceID() < v; });
+                            [](const PPtr<Orvex::GameObject>& entry, int v)
+                            { return entry.GetInstanceID() < v; });
 }
 } // namespace
 
@@ -129,7 +132,8 @@ template <class Visit> void TerrainData::ForEachUser(Visit visit)
     {
         if (reference.GetInstanceID() == 0)
             continue;
-        Orvex::GameObject* user = dynamic_cast<Orvex::GameObject*>((Object*)PPtr<Object>(reference.GetInstanceID()));
+        Orvex::GameObject* user =
+            dynamic_cast<Orvex::GameObject*>((Object*)PPtr<Object>(reference.GetInstanceID()));
         if (user != nullptr)
             visit(*user);
     }
@@ -137,24 +141,23 @@ template <class Visit> void TerrainData::ForEachUser(Visit visit)
 
 void TerrainData::UpdateUsers(int flags)
 {
-    ForEachUser([flags](Orvex::GameObject& user) {
-        if (Terrain* terrain = user.QueryComponent<Terrain>())
-            terrain->OnTerrainChanged(flags);
-        MessageData data;
-        data.SetData(flags, kMessageParameterInt);
-        user.SendMessageAny(kTerrainChanged, data);
-    });
+    ForEachUser(
+        [flags](Orvex::GameObject& user)
+        {
+            if (Terrain* terrain = user.QueryComponent<Terrain>())
+                terrain->OnTerrainChanged(flags);
+            MessageData data;
+            data.SetData(flags, kMessageParameterInt);
+            user.SendMessageAny(kTerrainChanged, data);
+        });
 }
 
 void TerrainData::SetLightmapIndexOnUsers(int index)
 {
-    ForEachUser([index](Orvex::GameObject& user) {
-        if (Terrain* terrain = user.QueryComponent<Terrain>())
-            terrain->SetLightmapIndex(index, Terrain::kStaticLightmap);
-    });
-}
-
-void TreeDatabase::RefreshPrototypes()
-{
-    m_Owner.UpdateUsers(TerrainData::kChangedPrototypes);
+    ForEachUser(
+        [index](Orvex::GameObject& user)
+        {
+            if (Terrain* terrain = user.QueryComponent<Terrain>())
+                terrain->SetLightmapIndex(index, Terrain::kStaticLightmap);
+        });
 }

@@ -53,6 +53,7 @@ class TerrainData : public NamedObject
     TreeDatabase& GetTreeDatabase() { return m_TreeDatabase; }
     DetailDatabase& GetDetailDatabase() { return m_DetailDatabase; }
     Heightmap& GetHeightmap() { return m_Heightmap; }
+    const Heightmap& GetHeightmap() const { return m_Heightmap; }
 
     // Instance ids kept sorted ascending without duplicates; null counts as id 0.
     void AddUser(Orvex::GameObject* user);

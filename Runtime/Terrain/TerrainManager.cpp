@@ -20,6 +20,7 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <limits>
@@ -183,9 +184,16 @@ void TerrainManager::CullAllTerrains(int cullingMask)
         if (DrawsDetails(*terrain))
             record->detailRenderer->Render(record->camera, terrain->m_DetailObjectDistance, layer,
                                            terrain->m_DetailObjectDensity, terrain->m_CollectDetailPatches);
-        // Trees have an inert renderer so far: nothing of theirs is queued.
         if (DrawsTrees(*terrain))
-            GetTreeProbeIndex(*terrain);
+        {
+            record->treeRenderer->UpdateProbeIndex(GetTreeProbeIndex(*terrain));
+            LightManager* lightManager = GetLightManagerPtr();
+            const std::vector<Light*> lights =
+                lightManager != nullptr ? lightManager->GetLights(1, layer) : std::vector<Light*>();
+            record->treeRenderer->Render(*record->camera, lights, terrain->m_TreeDistance,
+                                         terrain->m_TreeBillboardDistance, terrain->m_TreeCrossFadeLength,
+                                         terrain->m_TreeMaximumFullLODCount, layer);
+        }
     }
 }
 
@@ -266,7 +274,17 @@ bool TerrainManager::GetChunkDynamicUVST(Terrain* terrain, Vector4f& out)
 }
 
 // Trees have no renderer yet: nothing to hand to culling.
-void TerrainManager::CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>&, dynamic_array<AABB, 16>&) {}
+void TerrainManager::CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>& nodes, dynamic_array<AABB, 16>& bounds)
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        if (!DrawsTrees(*terrain))
+            continue;
+        Terrain::PerCameraRenderers* record = terrain->GetRenderer();
+        if (record != nullptr && record->treeRenderer != nullptr)
+            record->treeRenderer->CollectTreeRenderers(nodes, bounds);
+    }
+}
 
 void TerrainManager::CollectLODGroupManagers(const LODGroupManager**, int) {}
 

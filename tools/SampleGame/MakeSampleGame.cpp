@@ -1918,7 +1918,10 @@ int main(int argc, char** argv)
         {"Diffuse", kSampleLegacyDiffuseShader},
         {"Hidden/TerrainEngine/Details/BillboardWavingDoublePass", kSampleDetailBillboardShader},
         {"Hidden/TerrainEngine/Details/Vertexlit", kSampleDetailVertexLitShader},
-        {"Hidden/TerrainEngine/Details/WavingDoublePass", kSampleDetailWavingShader}};
+        {"Hidden/TerrainEngine/Details/WavingDoublePass", kSampleDetailWavingShader},
+        {"Hidden/TerrainEngine/BillboardTree", kSampleTreeBillboardShader},
+        {"Orvex/Sample Tree", kSampleTreeShader},
+        {"Orvex/Sample Tree Imposter", kSampleTreeImposterShader}};
     for (const auto& named : terrainShaders)
     {
         Shader& shader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
@@ -3009,6 +3012,42 @@ int main(int argc, char** argv)
     detailPatch.layerIndices.push_back(0);
     detailPatch.numberOfObjects.assign(64, 0);
     detailPatch.numberOfObjects[5 * 8 + 2] = 1;
+    // "Sample Tree", a prefab of "Sample Box" whose material "Sample Tree" draws unlit yellow, is the
+    // one tree kind (bend 1); one tree of width 3, height 2 and white colours stands on the
+    // heightmap at (0.8125, 0.1875), 0.312 m up: a mesh tree for the terrain camera, 32.9 m away.
+    Orvex::Material& treeMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    treeMaterial.SetName("Sample Tree");
+    Shader* treeShader = mapper->FindShader("Orvex/Sample Tree");
+    if (treeShader == nullptr)
+        return Fail("the sample tree's shader is missing");
+    treeMaterial.SetShader(treeShader);
+    {
+        Glintwork::FastPropertyName colour;
+        colour.Init("_Color");
+        treeMaterial.GetWritableSavedProperties().m_Colors[colour] = ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f);
+    }
+    secondSharedAssets.Add(treeMaterial);
+    Orvex::GameObject& treePrefab =
+        CreateGameObjectWithHideFlags("Sample Tree", false, 0, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    treePrefab.QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(detailBox));
+    treePrefab.QueryComponent<MeshRenderer>()->SetMaterialCount(1);
+    treePrefab.QueryComponent<MeshRenderer>()->SetMaterial(PPtr<Orvex::Material>(&treeMaterial), 0);
+    secondSharedAssets.Add(treePrefab);
+    for (int i = 0; i < treePrefab.GetComponentCount(); ++i)
+        secondSharedAssets.Add(treePrefab.GetComponentAtIndex(i));
+    TreeDatabase& treeDatabase = terrainData.GetTreeDatabase();
+    TreePrototype treeKind;
+    treeKind.prefab = PPtr<Orvex::GameObject>(&treePrefab);
+    treeKind.bendFactor = 1.0f;
+    treeDatabase.GetTreePrototypes().push_back(treeKind);
+    TreeInstance sampleTree;
+    sampleTree.position = Vector3f(0.8125f, 0.0f, 0.1875f);
+    sampleTree.widthScale = 3.0f;
+    sampleTree.heightScale = 2.0f;
+    sampleTree.color = ColorRGBA32(255, 255, 255, 255);
+    sampleTree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+    if (!treeDatabase.AddTree(sampleTree))
+        return Fail("the sample tree could not be added");
     secondSharedAssets.Add(terrainData);
     // "Terrain" shows it at (300, 0, 300) on layer 15. Joining the scene it finds its shaders by name,
     // here in the game's own registry.

@@ -218,6 +218,57 @@ inline const char kSampleDetailBillboardShader[] =
 inline const char kSampleDetailVertexLitShader[] = SAMPLE_TERRAIN_DETAIL_SHADER("Hidden/TerrainEngine/Details/Vertexlit");
 inline const char kSampleDetailWavingShader[] = SAMPLE_TERRAIN_DETAIL_SHADER("Hidden/TerrainEngine/Details/WavingDoublePass");
 #undef SAMPLE_TERRAIN_DETAIL_SHADER
+// The sample tree: unlit in its _Color, scaled by the tree renderer's instance scale; its imposters
+// draw with "Orvex/Sample Tree Imposter".
+inline const char kSampleTreeShader[] =
+    "Shader \"Orvex/Sample Tree\" {\n"
+    "  Properties { _Color (\"Main\", Color) = (1,1,1,1) }\n"
+    "  SubShader { Pass { Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "#ifdef VERTEX\n"
+    "uniform vec4 _TreeInstanceScale;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * vec4(gl_Vertex.xyz * _TreeInstanceScale.xyz, 1.0); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform vec4 _Color;\n"
+    "void main() { gl_FragColor = vec4(_Color.rgb, 1.0); }\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "  Dependency \"BillboardShader\" = \"Orvex/Sample Tree Imposter\"\n"
+    "}\n";
+inline const char kSampleTreeImposterShader[] =
+    "Shader \"Orvex/Sample Tree Imposter\" {\n"
+    "  Properties { _Color (\"Main\", Color) = (1,1,1,1) }\n"
+    "  SubShader { Pass { Cull Off Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "#ifdef VERTEX\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform vec4 _Color;\n"
+    "void main() { gl_FragColor = vec4(_Color.rgb, 1.0); }\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "}\n";
+// Far trees: each quad's corners spread from the tree's position along the imposter camera's
+// right and up, textured from the atlas, alpha-tested at 0.5.
+inline const char kSampleTreeBillboardShader[] =
+    "Shader \"Hidden/TerrainEngine/BillboardTree\" {\n"
+    "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+    "  SubShader { Pass { Cull Off Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec2 uv;\n"
+    "#ifdef VERTEX\n"
+    "uniform vec4 _TreeBillboardCameraRight;\n"
+    "uniform vec4 _TreeBillboardCameraUp;\n"
+    "void main() {\n"
+    "  vec3 at = gl_Vertex.xyz + _TreeBillboardCameraRight.xyz * gl_MultiTexCoord1.x + _TreeBillboardCameraUp.xyz * gl_MultiTexCoord1.y;\n"
+    "  gl_Position = gl_ModelViewProjectionMatrix * vec4(at, 1.0);\n"
+    "  uv = vec2(gl_MultiTexCoord0.x, gl_MultiTexCoord0.y > 0.0 ? 1.0 : 0.0); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _MainTex;\n"
+    "void main() { vec4 c = texture2D(_MainTex, uv); if (c.a < 0.5) discard; gl_FragColor = vec4(c.rgb, 1.0); }\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "}\n";
 inline const char kSampleLegacyDiffuseShader[] =
     "Shader \"Legacy Shaders/Diffuse\" {\n"
     "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"

@@ -33,7 +33,8 @@ class TerrainGLTest : public CameraSceneGLTest
                                  "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Diffuse",
                                  "Hidden/TerrainEngine/Details/BillboardWavingDoublePass",
                                  "Hidden/TerrainEngine/Details/Vertexlit",
-                                 "Hidden/TerrainEngine/Details/WavingDoublePass"})
+                                 "Hidden/TerrainEngine/Details/WavingDoublePass",
+                                 "Hidden/TerrainEngine/BillboardTree"})
         {
             Shader& white = Produce<Shader>();
             white.SetScript("Shader \"White\" { SubShader { Pass { Cull Off Color (1,1,1,1) } } }");

@@ -214,88 +214,6 @@ void SetPrototypeList(TerrainDataArgument self, MonoClass* klass, const char* co
     raised.RaiseIfSet();
 }
 
-// ---- What the tree database does until it has these operations itself ----
-
-// Every position in [0, 1]; instances of a missing prototype are dropped, each such index logged
-// once, in ascending order.
-void ValidateTrees(TerrainData& data)
-{
-    TreeDatabase& trees = data.GetTreeDatabase();
-    std::vector<TreeInstance>& instances = trees.GetInstances();
-    const int prototypes = (int)trees.GetTreePrototypes().size();
-    std::vector<int> dropped;
-    size_t kept = 0;
-    for (TreeInstance& instance : instances)
-    {
-        for (int axis = 0; axis < 3; ++axis)
-            instance.position[axis] = std::min(std::max(instance.position[axis], 0.0f), 1.0f);
-        if (instance.index < 0 || instance.index >= prototypes)
-            dropped.push_back(instance.index);
-        else
-            instances[kept++] = instance;
-    }
-    instances.resize(kept);
-    std::sort(dropped.begin(), dropped.end());
-    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
-    for (int index : dropped)
-        ErrorStringObject(Format("Tree removed: invalid prototype %d", index), &data);
-}
-
-// The height under a tree, as a fraction of the terrain's height.
-float TreeHeightAt(TerrainData& data, const Vector3f& position)
-{
-    Heightmap& heightmap = data.GetHeightmap();
-    const float height = heightmap.GetSize().y;
-    return height != 0.0f ? heightmap.GetInterpolatedHeight(position.x, position.z) / height : 0.0f;
-}
-
-void RecalculateTreePositions(TerrainData& data)
-{
-    for (TreeInstance& instance : data.GetTreeDatabase().GetInstances())
-        instance.position.y = TreeHeightAt(data, instance.position);
-    ValidateTrees(data);
-    data.UpdateUsers(TerrainData::kChangedTreeInstances);
-}
-
-bool AddTree(TerrainData& data, const TreeInstance& tree)
-{
-    TreeDatabase& trees = data.GetTreeDatabase();
-    if (tree.index < 0 || tree.index >= (int)trees.GetTreePrototypes().size())
-    {
-        ErrorString(Format("Cannot add tree instance: invalid prototype index %d", tree.index));
-        return false;
-    }
-    trees.GetInstances().push_back(tree);
-    trees.GetInstances().back().position.y = TreeHeightAt(data, tree.position);
-    ValidateTrees(data);
-    data.UpdateUsers(TerrainData::kChangedTreeInstances);
-    return true;
-}
-
-// Within the radius (its edge included) of the normalised point (x and z), of the prototype or of
-// any (-1).
-int RemoveTrees(TerrainData& data, const Vector2f& point, float radius, int prototypeIndex)
-{
-    std::vector<TreeInstance>& instances = data.GetTreeDatabase().GetInstances();
-    const size_t before = instances.size();
-    instances.erase(std::remove_if(instances.begin(), instances.end(),
-                                   [&](const TreeInstance& tree)
-                                   {
-                                       const float dx = tree.position.x - point.x,
-                                                   dz = tree.position.z - point.y;
-                                       return dx * dx + dz * dz <= radius * radius &&
-                                              (prototypeIndex == -1 || tree.index == prototypeIndex);
-                                   }),
-                    instances.end());
-    const int removed = (int)(before - instances.size());
-    if (removed > 0)
-    {
-        ValidateTrees(data);
-        data.UpdateUsers(TerrainData::kChangedTreeInstances);
-    }
-    return removed;
-}
-
 // ---- TerrainData: creation and users ----
 
 void TerrainData_CUSTOM_Internal_Create(ScriptingObjectOfType<TerrainData> self)
@@ -419,7 +337,7 @@ void TerrainData_CUSTOM_Internal_SetHeights(TerrainDataArgument self, int xBase,
     self->GetHeightmap().SetHeights(xBase, yBase, width, height, ScriptingArrayElements<float>(heights),
                                     false);
     // The trees follow the new surface.
-    RecalculateTreePositions(self.GetReference());
+    self->GetTreeDatabase().RecalculateTreePositions();
 }
 
 // The trees wait for Terrain.ApplyDelayedHeightmapModification.
@@ -585,8 +503,7 @@ void TerrainData_Set_Custom_PropTreeInstances(TerrainDataArgument self, MonoArra
     stored.resize(ScriptingArrayLength(instances));
     for (size_t i = 0; i < stored.size(); ++i)
         stored[i] = in[i].record;
-    ValidateTrees(self.GetReference());
-    data.UpdateUsers(TerrainData::kChangedTreeInstances);
+    data.GetTreeDatabase().UpdateTreeInstances();
 }
 
 MonoArray* TerrainData_Get_Custom_PropTreePrototypes(TerrainDataArgument self)
@@ -600,8 +517,7 @@ void TerrainData_Set_Custom_PropTreePrototypes(TerrainDataArgument self, MonoArr
     SetPrototypeList<TreeConversion, TreePrototype>(self, Classes().treePrototype, kTreeFields, prototypes,
                                                     [](TerrainData& data, std::vector<TreePrototype>& list)
                                                     {
-                                                        data.GetTreeDatabase().GetTreePrototypes().swap(list);
-                                                        data.GetTreeDatabase().RefreshPrototypes();
+                                                        data.GetTreeDatabase().SetTreePrototypes(list);
                                                     });
 }
 
@@ -618,7 +534,7 @@ void TerrainData_CUSTOM_RemoveDetailPrototype(TerrainDataArgument self, int inde
 
 void TerrainData_CUSTOM_RecalculateTreePositions(TerrainDataArgument self)
 {
-    RecalculateTreePositions(self.GetReference());
+    self->GetTreeDatabase().RecalculateTreePositions();
 }
 
 bool TerrainData_CUSTOM_HasTreeInstances(TerrainDataArgument self)
@@ -628,13 +544,13 @@ bool TerrainData_CUSTOM_HasTreeInstances(TerrainDataArgument self)
 
 void TerrainData_CUSTOM_AddTree(TerrainDataArgument self, const ScriptingTreeInstance& tree)
 {
-    AddTree(self.GetReference(), tree.record);
+    self->GetTreeDatabase().AddTree(tree.record);
 }
 
 int TerrainData_CUSTOM_INTERNAL_CALL_RemoveTrees(TerrainDataArgument self, const Vector2f& position,
                                                  float radius, int prototypeIndex)
 {
-    return RemoveTrees(self.GetReference(), position, radius, prototypeIndex);
+    return self->GetTreeDatabase().RemoveTrees(position, radius, prototypeIndex);
 }
 
 // ---- TerrainData: splat maps ----
@@ -813,34 +729,12 @@ float Terrain_CUSTOM_INTERNAL_CALL_SampleHeight(TerrainArgument self, const Vect
 // The heightmap's delayed patches, then the trees on them and every camera's renderers.
 void Terrain_CUSTOM_ApplyDelayedHeightmapModification(TerrainArgument self)
 {
-    TerrainData* data = self->GetTerrainData();
-    if (data == nullptr)
-        return;
-    bool recomputed;
-    {
-        dynamic_array<int> patches(kMemTempAlloc);
-        data->GetHeightmap().RecomputeInvalidPatches(patches);
-        recomputed = !patches.empty();
-    }
-    if (!recomputed)
-        return;
-    RecalculateTreePositions(*data);
-    for (const Terrain::PerCameraRenderers& record : self->GetRenderers())
-    {
-        if (record.terrainRenderer != nullptr)
-        {
-            record.terrainRenderer->ReloadPrecomputedError();
-            record.terrainRenderer->ReloadBounds();
-        }
-        if (record.detailRenderer != nullptr)
-            record.detailRenderer->ReloadAllDetails();
-    }
+    self->ApplyDelayedHeightmapModification();
 }
 
 void Terrain_CUSTOM_INTERNAL_CALL_AddTreeInstance(TerrainArgument self, const ScriptingTreeInstance& tree)
 {
-    if (TerrainData* data = self->GetTerrainData())
-        AddTree(*data, tree.record);
+    self->AddTreeInstance(tree.record);
 }
 
 void Terrain_CUSTOM_SetNeighbors(TerrainArgument self, TerrainArgument left, TerrainArgument top,
@@ -862,8 +756,7 @@ void Terrain_CUSTOM_Flush(TerrainArgument self)
 void Terrain_CUSTOM_INTERNAL_CALL_RemoveTrees(TerrainArgument self, const Vector2f& position, float radius,
                                               int prototypeIndex)
 {
-    if (TerrainData* data = self->GetTerrainData())
-        RemoveTrees(*data, position, radius, prototypeIndex);
+    self->RemoveTrees(position, radius, prototypeIndex);
 }
 
 MonoObject* Terrain_Get_Custom_PropActiveTerrain()

@@ -1,0 +1,196 @@
+// TreeBillboardBatch: 10,000 far legacy trees in 20 leaves of the spatial tree (20 columns of 500
+// trees), every leaf's batch mesh made and its back-to-front indices built for a camera outside
+// them, off both axes (the batches of the iteration before destroyed first), beside a plain loop writing the
+// same 10,000 quads in the same 32-byte vertex format and the same index pattern from positions, sizes and
+// colours prepared outside the timing. Goal: at most 1.3 times the plain loop.
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TreeBinaryTree.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+void InstallMeshClass();
+
+namespace
+{
+const Vector3f kSize(1000.0f, 100.0f, 1000.0f);
+const int kColumns = 20;
+const int kTreesPerColumn = 500;
+
+struct Quad
+{
+    Vector3f position;
+    UInt8 color[4];
+    float u, halfSize;
+    float offsetX, offsetY;
+};
+
+struct Fixture
+{
+    TerrainData* data = nullptr;
+    TreeRenderer* renderer = nullptr;
+    // The peer's inputs and output.
+    std::vector<Vector3f> positions;
+    std::vector<float> widths, heights;
+    std::vector<ColorRGBA32> colors;
+    std::vector<Quad> vertices;
+    std::vector<UInt16> indices;
+};
+
+const Plane kEverything[6] = {Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1),
+                              Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1),
+                              Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1)};
+// Outside every leaf, off both axes, so that each leaf sorts its trees.
+const Vector3f kCamera(-2000.0f, 0.0f, -2000.0f);
+
+Fixture& GetFixture()
+{
+    static Fixture* fixture = nullptr;
+    if (fixture != nullptr)
+        return *fixture;
+    fixture = new Fixture();
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    BaseObjectManager::StaticInitialize();
+    InstallTerrainClasses();
+    InstallTexture2DClass();
+    InstallMeshClass();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    Object::CallInitializeClass();
+    GfxDeviceGL* device = CreateGLGfxDevice();
+    if (device == nullptr)
+        abort();
+    SetGfxDevice(device);
+
+    TerrainData& data = *static_cast<TerrainData*>(
+        Object::Produce(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    fixture->data = &data;
+    data.GetHeightmap().SetResolution(33);
+    data.GetHeightmap().SetSize(kSize);
+    TreeDatabase& trees = data.GetTreeDatabase();
+    trees.GetTreePrototypes().resize(1);
+    TreeDatabase::Prototype record;
+    record.treeType = TreeDatabase::kLegacyTree;
+    record.bounds = AABB(Vector3f(0, 4, 0), Vector3f(2, 4, 2));
+    record.SetSizesFromBounds();
+    trees.GetPrototypes().assign(1, record);
+    // Columns 49 m apart, 500 trees each at one x over 20 m of z: a split plane through a column
+    // sends all of it back, so every column is one leaf.
+    unsigned seed = 11;
+    for (int c = 0; c < kColumns; ++c)
+        for (int k = 0; k < kTreesPerColumn; ++k)
+        {
+            seed = seed * 1103515245u + 12345u;
+            TreeInstance tree;
+            tree.position =
+                Vector3f(0.025f + 0.049f * c, 0.0f, 0.49f + 0.02f * (float)((seed >> 16) & 1023) / 1023.0f);
+            tree.widthScale = 0.8f + 0.4f * (float)((seed >> 4) & 15) / 15.0f;
+            tree.heightScale = tree.widthScale;
+            tree.color = ColorRGBA32(200, 220, 180, 255);
+            tree.lightmapColor = ColorRGBA32(255, 240, 230, 255);
+            trees.GetInstances().push_back(tree);
+        }
+    fixture->renderer = new TreeRenderer(trees, Vector3f(0, 0, 0));
+    fixture->renderer->SetSquaredDistances(1e12f, 0.0f);
+    std::vector<TreeBinaryTree*> leaves;
+    std::vector<TreeBinaryTree*> stack{fixture->renderer->GetSpatialTree()};
+    while (!stack.empty())
+    {
+        TreeBinaryTree* node = stack.back();
+        stack.pop_back();
+        if (node->IsLeaf())
+            leaves.push_back(node);
+        else
+        {
+            stack.push_back(node->front.get());
+            stack.push_back(node->back.get());
+        }
+    }
+    if (leaves.size() != (size_t)kColumns)
+    {
+        fprintf(stderr, "TreeBillboardBatch: %zu leaves, not %d\n", leaves.size(), kColumns);
+        abort();
+    }
+    for (const TreeInstance& tree : trees.GetInstances())
+    {
+        fixture->positions.push_back(fixture->renderer->GetTreePosition(tree));
+        fixture->widths.push_back(tree.widthScale);
+        fixture->heights.push_back(tree.heightScale);
+        fixture->colors.push_back(tree.color);
+    }
+    fixture->vertices.resize(trees.GetInstances().size() * 4);
+    fixture->indices.resize(trees.GetInstances().size() * 6);
+    return *fixture;
+}
+
+void BM_TreeBillboardBatchOrvex(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    dynamic_array<UInt32> billboards(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        f.renderer->CleanupBillboardMeshes();
+        f.renderer->TraverseSpatialTree(kEverything, kCamera, billboards);
+        if (f.renderer->GetRenderedBatches().size() != (size_t)kColumns)
+            abort();
+    }
+    f.renderer->CleanupBillboardMeshes();
+}
+BENCHMARK(BM_TreeBillboardBatchOrvex)->Name("TreeBillboardBatch/Orvex")->Unit(benchmark::kMillisecond);
+
+void BM_TreeBillboardBatchPlainBatch(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    const TreeDatabase::Prototype& record = f.data->GetTreeDatabase().GetPrototypes()[0];
+    const float s = std::max(record.treeWidth, record.treeHeight);
+    const float pad = (s - record.treeHeight) * 0.5f;
+    for (auto _ : state)
+    {
+        const size_t count = f.positions.size();
+        for (size_t k = 0; k < count; ++k)
+        {
+            const float w = f.widths[k], h = f.heights[k];
+            const float halfWidth = 0.5f * w * record.treeWidth;
+            const float bottom = -(record.treeHeight - record.treeVisibleHeight + pad) * h;
+            const float top = (record.treeVisibleHeight + pad) * h;
+            const float ox[4] = {-halfWidth, halfWidth, -halfWidth, halfWidth};
+            const float oy[4] = {bottom, bottom, top, top};
+            for (int v = 0; v < 4; ++v)
+            {
+                Quad& quad = f.vertices[k * 4 + v];
+                quad.position = f.positions[k];
+                std::memcpy(quad.color, &f.colors[k], 4);
+                quad.u = (v & 1) != 0 ? 0.5f : 0.0f;
+                quad.halfSize = (v < 2 ? -0.5f : 0.5f) * w * s;
+                quad.offsetX = ox[v];
+                quad.offsetY = oy[v];
+            }
+            const UInt16 base = (UInt16)((k % 500) * 4);
+            UInt16* at = &f.indices[k * 6];
+            at[0] = base;
+            at[1] = (UInt16)(base + 1);
+            at[2] = (UInt16)(base + 2);
+            at[3] = (UInt16)(base + 2);
+            at[4] = (UInt16)(base + 1);
+            at[5] = (UInt16)(base + 3);
+        }
+        benchmark::DoNotOptimize(f.vertices.data());
+        benchmark::DoNotOptimize(f.indices.data());
+    }
+}
+BENCHMARK(BM_TreeBillboardBatchPlainBatch)
+    ->Name("TreeBillboardBatch/PlainBatch")
+    ->Unit(benchmark::kMillisecond);
+} // namespace
