@@ -41,11 +41,6 @@ Vector2f NormalizeOrZero(const Vector2f& v)
 
 } // namespace
 
-bool CarveBoundsOverlap(const MinMaxAABB& a, const MinMaxAABB& b)
-{
-    return IntersectAABBAABB(AABB(a), AABB(b));
-}
-
 // ---- Carve hulls ----
 
 void SimplifyPolyline(dynamic_array<Vector2f>& outline, float tolerance)
@@ -548,10 +543,36 @@ struct BuildDetailHulls
         bool hit;
     };
 
-    static void Run(std::vector<DynamicMesh::DetailHull>& out, const NavMeshCarveData& shape, const Vector3f& c,
-                    const DetailMesh& mesh, const TileView& tile, float height, float radius)
+    // Working lists shared by all the shapes of a tile, so that each shape allocates nothing.
+    struct Scratch
     {
-        dynamic_array<Plane> planes(kMemTempAlloc);
+        Scratch()
+            : planes(kMemTempAlloc)
+            , marked(kMemTempAlloc)
+            , stack(kMemTempAlloc)
+            , welded(kMemTempAlloc)
+            , points(kMemTempAlloc)
+            , outline(kMemTempAlloc)
+            , offset(kMemTempAlloc)
+            , welder(welded, kWeldTolerance)
+            , callback(planes, welder)
+        {
+        }
+        dynamic_array<Plane> planes;
+        dynamic_array<uint8_t> marked;
+        dynamic_array<int> stack;
+        dynamic_array<Vector3f> welded;
+        dynamic_array<Vector2f> points, outline, offset;
+        VertexWelder<64> welder;
+        ClipCallback callback;
+    };
+
+    // polyBounds: each polygon's box over its polygon and detail vertices.
+    static void Run(std::vector<DynamicMesh::DetailHull>& out, const NavMeshCarveData& shape, const Vector3f& c,
+                    const DetailMesh& mesh, const TileView& tile, float height, float radius,
+                    const dynamic_array<MinMaxAABB>& polyBounds, Scratch& scratch)
+    {
+        dynamic_array<Plane>& planes = scratch.planes;
         bool ok = false;
         if (shape.shape == kObstacleShapeBox)
             ok = CalculateBoxHull(planes, shape, c, height, radius);
@@ -562,18 +583,13 @@ struct BuildDetailHulls
         const MinMaxAABB hullBox(shape.bounds.m_Min - c - Vector3f(radius, height, radius),
                                  shape.bounds.m_Max - c + Vector3f(radius, 0, radius));
         const int polyCount = tile.header->polyCount;
-        dynamic_array<uint8_t> marked(polyCount, 0, kMemTempAlloc);
+        dynamic_array<uint8_t>& marked = scratch.marked;
+        marked.resize_uninitialized((size_t)polyCount);
         for (int p = 0; p < polyCount; ++p)
-        {
-            const DetailMeshPoly& dp = mesh.polys[p];
-            MinMaxAABB box;
-            for (int k = 0; k < dp.vertCount; ++k)
-                box.Encapsulate(mesh.vertices[dp.vertBase + k]);
-            marked[p] = CarveBoundsOverlap(box, hullBox) ? 1 : 0;
-        }
-        dynamic_array<int> stack(kMemTempAlloc);
-        dynamic_array<Vector3f> welded(kMemTempAlloc);
-        dynamic_array<Vector2f> points(kMemTempAlloc), outline(kMemTempAlloc), offset(kMemTempAlloc);
+            marked[p] = CarveBoundsOverlap(polyBounds[p], hullBox) ? 1 : 0;
+        dynamic_array<int>& stack = scratch.stack;
+        dynamic_array<Vector3f>& welded = scratch.welded;
+        dynamic_array<Vector2f>&points = scratch.points, &outline = scratch.outline, &offset = scratch.offset;
         for (int seed = 0; seed < polyCount; ++seed)
         {
             if (marked[seed] != 1)
@@ -604,9 +620,9 @@ struct BuildDetailHulls
                 }
             }
 
-            VertexWelder<64> welder(welded, kWeldTolerance);
-            // One callback (and its two scratch polygons) for every polygon of the group.
-            ClipCallback cb(planes, welder);
+            scratch.welder.Clear();
+            // One callback (and its two scratch polygons) for every polygon of every group.
+            ClipCallback& cb = scratch.callback;
             for (size_t i = 0; i < hull.polygonIds.size();)
             {
                 cb.hit = false;
@@ -725,15 +741,21 @@ struct PickDetailPolyHeight
     }
 };
 
-struct ClippedDetailMesh
+// The clipped detail meshes of a tile's polygons in two shared lists (local corners, world positions).
+struct ClippedDetailMeshes
 {
-    ClippedDetailMesh()
-        : polygonIndex(0)
+    struct Range
+    {
+        int vertBase, vertCount; // vertCount < 0: the polygon has none
+        int indexBase, indexCount;
+    };
+    ClippedDetailMeshes()
+        : ranges(kMemTempAlloc)
         , vertices(kMemTempAlloc)
         , indices(kMemTempAlloc)
     {
     }
-    int polygonIndex;
+    dynamic_array<Range> ranges;
     dynamic_array<Vector3f> vertices;
     dynamic_array<uint16_t> indices;
 };
@@ -744,9 +766,9 @@ struct ClipDetailMeshes
     class ClipCallback : public ClippedTriangleCallback
     {
       public:
-        ClipCallback(const dynamic_array<Plane>& planes, ClippedDetailMesh& out, VertexWelder<64>& welder)
+        ClipCallback(const dynamic_array<Plane>& planes, dynamic_array<uint16_t>& indices, VertexWelder<64>& welder)
             : ClippedTriangleCallback(planes)
-            , m_Out(out)
+            , m_Indices(indices)
             , m_Welder(welder)
         {
         }
@@ -763,23 +785,28 @@ struct ClipDetailMeshes
                 const int w = m_Welder.add(polygon[k]);
                 if (w0 != prev && prev != w && w != w0)
                 {
-                    m_Out.indices.push_back((uint16_t)w0);
-                    m_Out.indices.push_back((uint16_t)prev);
-                    m_Out.indices.push_back((uint16_t)w);
+                    m_Indices.push_back((uint16_t)w0);
+                    m_Indices.push_back((uint16_t)prev);
+                    m_Indices.push_back((uint16_t)w);
                 }
                 prev = w;
             }
         }
-        ClippedDetailMesh& m_Out;
+        dynamic_array<uint16_t>& m_Indices;
         VertexWelder<64>& m_Welder;
     };
 
     // A clipped mesh whose corners would not fit the 16-bit indices is dropped for the flat fan.
-    static void Run(std::vector<ClippedDetailMesh*>& out, const DynamicMesh& mesh, const DetailMesh& detail,
-                    const Vector3f& c)
+    static void Run(ClippedDetailMeshes& out, const DynamicMesh& mesh, const DetailMesh& detail, const Vector3f& c)
     {
-        out.assign(mesh.PolyCount(), nullptr);
+        const ClippedDetailMeshes::Range none = {0, -1, 0, 0};
+        out.ranges.resize_initialized(mesh.PolyCount(), none);
         dynamic_array<Plane> planes(kMemTempAlloc);
+        dynamic_array<Vector3f> welded(kMemTempAlloc);
+        dynamic_array<uint16_t> indices(kMemTempAlloc);
+        // One welder and one callback (with its scratch polygons) for every polygon.
+        VertexWelder<64> welder(welded, kWeldTolerance);
+        ClipCallback cb(planes, indices, welder);
         for (size_t i = 0; i < mesh.PolyCount(); ++i)
         {
             const DynamicMesh::Poly& p = mesh.GetPoly(i);
@@ -798,19 +825,19 @@ struct ClipDetailMeshes
             }
             bmin -= Vector3f(0.01f, 0, 0.01f);
             bmax += Vector3f(0.01f, 0, 0.01f);
-            ClippedDetailMesh* clipped = new ClippedDetailMesh();
-            clipped->polygonIndex = (int)i;
-            VertexWelder<64> welder(clipped->vertices, kWeldTolerance);
-            ClipCallback cb(planes, *clipped, welder);
+            welder.Clear();
+            indices.clear();
             QueryDetailBVTree(detail, source, bmin, bmax, &cb);
-            if (clipped->vertices.size() + p.vertexCount > 0xFFFF)
-            {
-                delete clipped;
+            if (welded.size() + p.vertexCount > 0xFFFF)
                 continue;
-            }
-            for (size_t k = 0; k < clipped->vertices.size(); ++k)
-                clipped->vertices[k] += c;
-            out[i] = clipped;
+            ClippedDetailMeshes::Range& r = out.ranges[i];
+            r.vertBase = (int)out.vertices.size();
+            r.vertCount = (int)welded.size();
+            r.indexBase = (int)out.indices.size();
+            r.indexCount = (int)indices.size();
+            for (size_t k = 0; k < welded.size(); ++k)
+                out.vertices.push_back(welded[k] + c);
+            out.indices.insert(out.indices.end(), indices.begin(), indices.end());
         }
     }
 };
@@ -842,15 +869,6 @@ unsigned short BorderEdge(const Vector3f& a, const Vector3f& b, const float* bmi
     return 0;
 }
 
-struct ClippedMeshes
-{
-    std::vector<ClippedDetailMesh*> meshes;
-    ~ClippedMeshes()
-    {
-        for (ClippedDetailMesh* m : meshes)
-            delete m;
-    }
-};
 } // namespace
 
 int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned char* sourceData, int sourceSize,
@@ -871,9 +889,21 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
     DetailMesh detail;
     BuildDetailMesh(detail, sourceData, c);
 
+    dynamic_array<MinMaxAABB> polyBounds((size_t)header.polyCount, kMemTempAlloc);
+    for (int p = 0; p < header.polyCount; ++p)
+    {
+        const DetailMeshPoly& dp = detail.polys[p];
+        MinMaxAABB& box = polyBounds[p];
+        for (int k = 0; k < dp.vertCount; ++k)
+            box.Encapsulate(detail.vertices[dp.vertBase + k]);
+    }
     std::vector<DynamicMesh::DetailHull> hulls;
-    for (size_t s = 0; s < shapeCount; ++s)
-        BuildDetailHulls::Run(hulls, shapes[s], c, detail, tile, walkableHeight, walkableRadius);
+    {
+        BuildDetailHulls::Scratch scratch;
+        for (size_t s = 0; s < shapeCount; ++s)
+            BuildDetailHulls::Run(hulls, shapes[s], c, detail, tile, walkableHeight, walkableRadius, polyBounds,
+                                  scratch);
+    }
 
     DynamicMesh mesh(tileSize * (1.0f / 16384.0f));
     mesh.Reserve(header.vertCount, header.polyCount);
@@ -893,8 +923,8 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
     if (mesh.PolyCount() == 0)
         return kCarveTileCarved;
 
-    ClippedMeshes clipped;
-    ClipDetailMeshes::Run(clipped.meshes, mesh, detail, c);
+    ClippedDetailMeshes clipped;
+    ClipDetailMeshes::Run(clipped, mesh, detail, c);
 
     long long detailVerts = 0, detailTris = 0;
     for (size_t i = 0; i < mesh.PolyCount(); ++i)
@@ -906,10 +936,10 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
             detailVerts += pd.vertCount;
             detailTris += pd.triCount;
         }
-        else if (clipped.meshes[i])
+        else if (clipped.ranges[i].vertCount >= 0)
         {
-            detailVerts += (long long)clipped.meshes[i]->vertices.size();
-            detailTris += (long long)clipped.meshes[i]->indices.size() / 3;
+            detailVerts += clipped.ranges[i].vertCount;
+            detailTris += clipped.ranges[i].indexCount / 3;
         }
         else
             detailTris += p.vertexCount - 2;
@@ -942,6 +972,7 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
     }
     unsigned int vbase = 0, tbase = 0;
     Vector3f pv[DT_VERTS_PER_POLYGON];
+    dynamic_array<unsigned int> masks(kMemTempAlloc);
     for (size_t i = 0; i < mesh.PolyCount(); ++i)
     {
         const DynamicMesh::Poly& p = mesh.GetPoly(i);
@@ -972,18 +1003,21 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
             memcpy(&dverts[vbase * 3], &tile.detailVerts[spd.vertBase * 3], 12 * (size_t)spd.vertCount);
             memcpy(&dtris[tbase * 4], &tile.detailTris[spd.triBase * 4], 8 * (size_t)spd.triCount);
         }
-        else if (const ClippedDetailMesh* cm = clipped.meshes[i])
+        else if (clipped.ranges[i].vertCount >= 0)
         {
+            const ClippedDetailMeshes::Range& r = clipped.ranges[i];
+            const Vector3f* cv = clipped.vertices.begin() + r.vertBase;
+            const uint16_t* ci = clipped.indices.begin() + r.indexBase;
             pd.vertBase = vbase;
-            pd.vertCount = (unsigned short)cm->vertices.size();
-            pd.triCount = (unsigned short)(cm->indices.size() / 3);
-            memcpy(&dverts[vbase * 3], cm->vertices.begin(), 12 * cm->vertices.size());
-            dynamic_array<unsigned int> masks(cm->vertices.size(), 0u, kMemTempAlloc);
-            for (size_t k = 0; k < cm->vertices.size(); ++k)
-                masks[k] = GetEdgeFlags(cm->vertices[k], pv, p.vertexCount);
-            for (size_t t = 0; t < cm->indices.size() / 3; ++t)
+            pd.vertCount = (unsigned short)r.vertCount;
+            pd.triCount = (unsigned short)(r.indexCount / 3);
+            memcpy(&dverts[vbase * 3], cv, 12 * (size_t)r.vertCount);
+            masks.resize_uninitialized((size_t)r.vertCount);
+            for (int k = 0; k < r.vertCount; ++k)
+                masks[k] = GetEdgeFlags(cv[k], pv, p.vertexCount);
+            for (int t = 0; t < r.indexCount / 3; ++t)
             {
-                const uint16_t a = cm->indices[t * 3], b = cm->indices[t * 3 + 1], d = cm->indices[t * 3 + 2];
+                const uint16_t a = ci[t * 3], b = ci[t * 3 + 1], d = ci[t * 3 + 2];
                 unsigned short* tri = &dtris[(tbase + t) * 4];
                 tri[0] = (unsigned short)(a + p.vertexCount);
                 tri[1] = (unsigned short)(b + p.vertexCount);
