@@ -22,6 +22,13 @@ const float kEpsilon = 1e-5f;
 
 inline float Dot3(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// (k + step) % n for k < n and step <= n, without the division.
+inline size_t Wrap(size_t k, size_t step, size_t n)
+{
+    const size_t r = k + step;
+    return r >= n ? r - n : r;
+}
+
 // A vertical plane facing out of the edge a -> b of a clockwise outline (or a polygon wound with T > 0).
 Plane EdgePlane(float ax, float az, float bx, float bz)
 {
@@ -53,8 +60,8 @@ void SimplifyPolyline(dynamic_array<Vector2f>& outline, float tolerance)
     {
         const size_t n = outline.size();
         const Vector2f& a = outline[i];
-        const Vector2f& b = outline[(i + 1) % n];
-        const Vector2f& c = outline[(i + 2) % n];
+        const Vector2f& b = outline[Wrap(i, 1, n)];
+        const Vector2f& c = outline[Wrap(i, 2, n)];
         const Vector2f ac = c - a;
         const float len2 = SqrMagnitude(ac);
         float d2;
@@ -68,7 +75,7 @@ void SimplifyPolyline(dynamic_array<Vector2f>& outline, float tolerance)
         // Points on the segment go even at tolerance 0: repeated corners would make zero-length edges.
         if (d2 < tol2 || d2 == 0.0f)
         {
-            outline.erase(outline.begin() + (i + 1) % n);
+            outline.erase(outline.begin() + Wrap(i, 1, n));
             continue;
         }
         if (i + 1 >= n)
@@ -83,9 +90,9 @@ void OffsetPolygon(dynamic_array<Vector2f>& result, const dynamic_array<Vector2f
     const size_t n = outline.size();
     for (size_t k = 0; k < n; ++k)
     {
-        const Vector2f& a = outline[(k + n - 1) % n];
+        const Vector2f& a = outline[Wrap(k, n - 1, n)];
         const Vector2f& p = outline[k];
-        const Vector2f& b = outline[(k + 1) % n];
+        const Vector2f& b = outline[Wrap(k, 1, n)];
         const Vector2f d0 = NormalizeOrZero(p - a), d1 = NormalizeOrZero(b - p);
         const float dot = Dot(d0, d1);
         if (dot < -1e-4f)
@@ -139,7 +146,7 @@ bool CalculateCarveHullFromPoints(dynamic_array<Plane>& hull, const NavMeshCarve
     for (size_t j = 0; j < k; ++j)
     {
         const Vector2f& a = offset[j];
-        const Vector2f& b = offset[(j + 1) % k];
+        const Vector2f& b = offset[Wrap(j, 1, k)];
         hull[j] = EdgePlane(a.x, a.y, b.x, b.y);
     }
     const Vector3f& e = shape.extents;
@@ -273,19 +280,29 @@ int VertexWelder<Buckets>::add(const Vector3f& v)
     const int y0 = (int)((v.y - t) / cell), y1 = (int)((v.y + t) / cell);
     const int z0 = (int)((v.z - t) / cell), z1 = (int)((v.z + t) / cell);
     for (int ix = x0; ix <= x1; ++ix)
+    {
+        const uint32_t hx = (uint32_t)ix * 0x8DA6B343u;
         for (int iy = y0; iy <= y1; ++iy)
+        {
+            const uint32_t hxy = hx + (uint32_t)iy * 0xD8163841u;
             for (int iz = z0; iz <= z1; ++iz)
             {
-                for (int i = m_Buckets[Bucket(ix, iy, iz)]; i != -1; i = m_Next[i])
+                for (int i = m_Buckets[(hxy + (uint32_t)iz * 0xCB1AB31Fu) % Buckets]; i != -1; i = m_Next[i])
                 {
                     const Vector3f d = verts[i] - v;
                     if (Dot3(d, d) < t2)
                         return i;
                 }
             }
+        }
+    }
     const int index = (int)verts.size();
     verts.push_back(v);
-    const uint32_t b = Bucket((int)(v.x / cell), (int)(v.y / cell), (int)(v.z / cell));
+    // The point's own cell lies within the range searched: no division where the range is one cell.
+    const int cx = x0 == x1 ? x0 : (int)(v.x / cell);
+    const int cy = y0 == y1 ? y0 : (int)(v.y / cell);
+    const int cz = z0 == z1 ? z0 : (int)(v.z / cell);
+    const uint32_t b = Bucket(cx, cy, cz);
     m_Next.push_back(m_Buckets[b]);
     m_Buckets[b] = index;
     return index;
@@ -654,7 +671,7 @@ struct BuildDetailHulls
             for (size_t k = 0; k < offset.size(); ++k)
             {
                 const Vector2f& a = offset[k];
-                const Vector2f& b = offset[(k + 1) % offset.size()];
+                const Vector2f& b = offset[Wrap(k, 1, offset.size())];
                 hull.planes.push_back(EdgePlane(a.x, a.y, b.x, b.y));
             }
         }
@@ -818,7 +835,7 @@ struct ClipDetailMeshes
             for (int k = 0; k < p.vertexCount; ++k)
             {
                 const Vector3f& a = mesh.GetVertex(p.vertexIDs[k]);
-                const Vector3f& b = mesh.GetVertex(p.vertexIDs[(k + 1) % p.vertexCount]);
+                const Vector3f& b = mesh.GetVertex(p.vertexIDs[Wrap((size_t)k, 1, p.vertexCount)]);
                 planes.push_back(EdgePlane(a.x, a.z, b.x, b.z));
                 bmin = min(bmin, a);
                 bmax = max(bmax, a);
@@ -849,7 +866,8 @@ unsigned int GetEdgeFlags(const Vector3f& v, const Vector3f* polyVerts, int coun
     for (int e = 0; e < count; ++e)
     {
         float t;
-        if (dtDistancePtSegSqr2D(v.GetPtr(), polyVerts[e].GetPtr(), polyVerts[(e + 1) % count].GetPtr(), t) < 0.0001f)
+        if (dtDistancePtSegSqr2D(v.GetPtr(), polyVerts[e].GetPtr(), polyVerts[Wrap((size_t)e, 1, (size_t)count)].GetPtr(),
+                                 t) < 0.0001f)
             mask |= 1u << e;
     }
     return mask;
@@ -990,7 +1008,7 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
         {
             out.neis[k] = p.neighbours[k];
             if (out.neis[k] == 0)
-                out.neis[k] = BorderEdge(pv[k], pv[(k + 1) % p.vertexCount], header.bmin, header.bmax);
+                out.neis[k] = BorderEdge(pv[k], pv[Wrap((size_t)k, 1, p.vertexCount)], header.bmin, header.bmax);
         }
         dtPolyDetail& pd = details[i];
         pd.triBase = tbase;
