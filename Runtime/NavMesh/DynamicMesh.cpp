@@ -407,28 +407,51 @@ void DynamicMesh::FindNeighbors()
 
 // ---- Hull clipping ----
 
-void DynamicMesh::InsideSplitPoly(size_t n, const float* d, Polygon& out, const Polygon& in, const Plane&)
+namespace
 {
-    out.clear();
+// The part of in's n corners with d <= 0 into out, which has room for 2n; returns its corner count.
+inline size_t SplitInside(const float* d, const Vector3f* in, size_t n, Vector3f* out)
+{
     if (n == 0)
-        return;
+        return 0;
+    size_t count = 0;
     size_t prev = n - 1;
     for (size_t k = 0; k < n; ++k)
     {
         if (d[k] < 0.0f && d[prev] > 0.0f)
         {
             const float s = -d[k] / (d[prev] - d[k]);
-            out.push_back(in[prev] * s + in[k] * (1.0f - s));
+            out[count++] = in[prev] * s + in[k] * (1.0f - s);
         }
         else if (d[k] > 0.0f && d[prev] < 0.0f)
         {
             const float s = -d[prev] / (d[k] - d[prev]);
-            out.push_back(in[prev] * (1.0f - s) + in[k] * s);
+            out[count++] = in[prev] * (1.0f - s) + in[k] * s;
         }
         if (d[k] <= 0.0f)
-            out.push_back(in[k]);
+            out[count++] = in[k];
         prev = k;
     }
+    return count;
+}
+
+// Makes room for the inside part of an n-corner polygon; false without memory.
+inline bool MakeRoom(DynamicMesh::Polygon& out, size_t n)
+{
+    out.clear();
+    out.resize_uninitialized(2 * n);
+    return out.size() == 2 * n;
+}
+} // namespace
+
+void DynamicMesh::InsideSplitPoly(size_t n, const float* d, Polygon& out, const Polygon& in, const Plane&)
+{
+    if (!MakeRoom(out, n))
+    {
+        out.clear();
+        return;
+    }
+    out.resize_uninitialized(SplitInside(d, in.begin(), n, out.begin()));
 }
 
 int DynamicMesh::SplitPoly(Polygon& out, const Polygon& in, const Plane& plane)
@@ -450,17 +473,26 @@ void DynamicMesh::Intersection(Polygon& polygon, const dynamic_array<Plane>& hul
     DistanceBuffer d(polygon.size() + hull.size());
     for (size_t i = 0; i < hull.size() && !polygon.empty(); ++i)
     {
-        d.Ensure(polygon.size());
-        float dmin, dmax;
-        ComputeDistances(d, polygon, hull[i], dmin, dmax);
+        const size_t n = polygon.size();
+        d.Ensure(n);
+        const Plane& plane = hull[i];
+        const Vector3f* in = polygon.begin();
+        float dmin = FLT_MAX, dmax = -FLT_MAX;
+        for (size_t k = 0; k < n; ++k)
+        {
+            const float dk = PlaneDistance(plane, in[k]);
+            d[k] = dk;
+            dmin = std::min(dmin, dk);
+            dmax = std::max(dmax, dk);
+        }
         if (dmax <= 0.0f)
             continue;
-        if (dmin > 0.0f)
+        if (dmin > 0.0f || !MakeRoom(scratch, n))
         {
             polygon.clear();
             return;
         }
-        InsideSplitPoly(polygon.size(), d.get(), scratch, polygon, hull[i]);
+        scratch.resize_uninitialized(SplitInside(d.get(), in, n, scratch.begin()));
         // The cut becomes the polygon; what scratch is left holding is overwritten before use.
         polygon.swap(scratch);
     }
