@@ -30,8 +30,8 @@ inline size_t Wrap(size_t k, size_t step, size_t n)
 inline int SnapComponent(float c, float r)
 {
     float t = c * r + 0.5f;
-    if (t < 0.0f)
-        t += -0.99999994f;
+    // Branch-free: the sign of a snapped coordinate is not predictable.
+    t += t < 0.0f ? -0.99999994f : 0.0f;
     t = std::min(std::max(t, -1.0e9f), 1.0e9f);
     return (int)t;
 }
@@ -164,12 +164,11 @@ uint32_t DynamicMesh::SnapAndHash(const Vector3f& v, Vector3f& snapped) const
     int k[3];
     if (m_Quantization > 0.0f)
     {
-        const float r = m_InverseQuantization;
-        for (int i = 0; i < 3; ++i)
-        {
-            k[i] = SnapComponent(v[i], r);
-            snapped[i] = (float)k[i] * m_Quantization;
-        }
+        const float r = m_InverseQuantization, q = m_Quantization;
+        k[0] = SnapComponent(v.x, r);
+        k[1] = SnapComponent(v.y, r);
+        k[2] = SnapComponent(v.z, r);
+        snapped = Vector3f((float)k[0] * q, (float)k[1] * q, (float)k[2] * q);
     }
     else
     {
@@ -337,7 +336,9 @@ void DynamicMesh::BuildEdgeConnections(dynamic_array<Edge>& edges) const
     edges.resize_uninitialized(m_Polygons.size() * kMaxVertsPerPoly);
     // 32-bit links: six slots per polygon can pass 65535 although the ids stay 16-bit.
     dynamic_array<uint32_t> head(m_Vertices.size(), kNone, kMemTempAlloc);
-    dynamic_array<uint32_t> next(edges.size(), kNone, kMemTempAlloc);
+    // Each link is written as its edge is recorded, before any walk reads it: no fill.
+    dynamic_array<uint32_t> next(kMemTempAlloc);
+    next.resize_uninitialized(edges.size());
     size_t count = 0;
     for (size_t p = 0; p < m_Polygons.size(); ++p)
     {
