@@ -271,11 +271,26 @@ void CalculateHullWireMesh(dynamic_array<Vector3f>& lines, const NavMeshCarveDat
 }
 
 template<int Buckets>
+uint32_t VertexWelder<Buckets>::RecentSlot(const Vector3f& v)
+{
+    uint32_t x, y, z;
+    memcpy(&x, &v.x, 4);
+    memcpy(&y, &v.y, 4);
+    memcpy(&z, &v.z, 4);
+    const uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ z * 0xC2B2AE3Du;
+    return (h >> 28) & (kRecent - 1);
+}
+
+template<int Buckets>
 int VertexWelder<Buckets>::add(const Vector3f& v)
 {
+    dynamic_array<Vector3f>& verts = *m_Vertices;
+    const uint32_t slot = RecentSlot(v);
+    const int recent = m_Recent[slot];
+    if (recent >= 0 && verts[recent].x == v.x && verts[recent].y == v.y && verts[recent].z == v.z)
+        return recent;
     const float t = m_Tolerance, cell = 10.0f * t;
     const float t2 = t * t;
-    dynamic_array<Vector3f>& verts = *m_Vertices;
     const int x0 = (int)((v.x - t) / cell), x1 = (int)((v.x + t) / cell);
     const int y0 = (int)((v.y - t) / cell), y1 = (int)((v.y + t) / cell);
     const int z0 = (int)((v.z - t) / cell), z1 = (int)((v.z + t) / cell);
@@ -305,6 +320,7 @@ int VertexWelder<Buckets>::add(const Vector3f& v)
     const uint32_t b = Bucket(cx, cy, cz);
     m_Next.push_back(m_Buckets[b]);
     m_Buckets[b] = index;
+    m_Recent[slot] = index;
     return index;
 }
 

@@ -73,18 +73,19 @@ class VertexWelder
     {
         for (int i = 0; i < Buckets; ++i)
             m_Buckets[i] = -1;
+        for (int i = 0; i < kRecent; ++i)
+            m_Recent[i] = -1;
         m_Next.clear();
         m_Vertices->clear();
-    }
-    // Starts over on another list, keeping the links' memory.
-    void Reset(dynamic_array<Vector3f>& vertices)
-    {
-        m_Vertices = &vertices;
-        Clear();
     }
     int add(const Vector3f& v);
 
   private:
+    enum
+    {
+        kRecent = 16
+    };
+    static uint32_t RecentSlot(const Vector3f& v);
     static uint32_t Bucket(int ix, int iy, int iz)
     {
         return ((uint32_t)ix * 0x8DA6B343u + (uint32_t)iy * 0xD8163841u + (uint32_t)iz * 0xCB1AB31Fu) % Buckets;
@@ -93,6 +94,9 @@ class VertexWelder
     dynamic_array<Vector3f>* m_Vertices;
     dynamic_array<int> m_Next;
     int m_Buckets[Buckets];
+    // Points kept as given, by a hash of their bits: a repeat of one of them is that point (kept
+    // points lie a tolerance apart, so no other is near it), found without the search.
+    int m_Recent[kRecent];
 };
 
 // ---- The source tile's height detail, per polygon, with small trees over big polygons.
