@@ -76,8 +76,7 @@ class DistanceBuffer
 };
 
 // Small scratch arrays of the cut: on the stack for the usual sizes, on the heap beyond.
-template<class T, size_t N>
-class ScratchArray
+template <class T, size_t N> class ScratchArray
 {
   public:
     ScratchArray(size_t n, T value)
@@ -592,7 +591,8 @@ bool DynamicMesh::TryAddPiece(PieceList& result, const Vector3f& a, const Vector
     return true;
 }
 
-void DynamicMesh::Subtract(PieceList& result, const Vector3f* outer, size_t n, const Vector3f* inner, size_t m) const
+void DynamicMesh::Subtract(PieceList& result, const Vector3f* outer, size_t n, const Vector3f* inner,
+                           size_t m) const
 {
     result.clear();
     if (m == 0 || n == 0)
@@ -650,7 +650,8 @@ void DynamicMesh::Subtract(PieceList& result, const Vector3f* outer, size_t n, c
     }
 }
 
-void DynamicMesh::Subtract(std::vector<Polygon>& result, const Polygon& outer, const Polygon& inner, Polygon& triangle) const
+void DynamicMesh::Subtract(std::vector<Polygon>& result, const Polygon& outer, const Polygon& inner,
+                           Polygon& triangle) const
 {
     result.clear();
     triangle.resize_uninitialized(3);

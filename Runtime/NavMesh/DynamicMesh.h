@@ -103,7 +103,8 @@ class DynamicMesh
     int AppendVertex(const Vector3f& snapped, uint32_t bucket);
     Poly CreatePolygon(const Vector3f* vertices, size_t count, unsigned int status);
     void AddPolygon(const Vector3f* vertices, size_t count, const int data, unsigned int status);
-    bool TryAddPiece(PieceList& result, const Vector3f& a, const Vector3f& b, const Vector3f& c, int innerMask) const;
+    bool TryAddPiece(PieceList& result, const Vector3f& a, const Vector3f& b, const Vector3f& c,
+                     int innerMask) const;
     void Subtract(PieceList& result, const Vector3f* outer, size_t n, const Vector3f* inner, size_t m) const;
     static void MergePieces(PieceList& pieces);
     template<class HullT, class Filter>

@@ -270,8 +270,7 @@ void CalculateHullWireMesh(dynamic_array<Vector3f>& lines, const NavMeshCarveDat
     }
 }
 
-template<int Buckets>
-uint32_t VertexWelder<Buckets>::RecentSlot(const Vector3f& v)
+template <int Buckets> uint32_t VertexWelder<Buckets>::RecentSlot(const Vector3f& v)
 {
     uint32_t x, y, z;
     memcpy(&x, &v.x, 4);
@@ -601,9 +600,9 @@ struct BuildDetailHulls
     };
 
     // polyBounds: each polygon's box over its polygon and detail vertices.
-    static void Run(std::vector<DynamicMesh::DetailHull>& out, const NavMeshCarveData& shape, const Vector3f& c,
-                    const DetailMesh& mesh, const TileView& tile, float height, float radius,
-                    const dynamic_array<MinMaxAABB>& polyBounds, Scratch& scratch)
+    static void Run(std::vector<DynamicMesh::DetailHull>& out, const NavMeshCarveData& shape,
+                    const Vector3f& c, const DetailMesh& mesh, const TileView& tile, float height,
+                    float radius, const dynamic_array<MinMaxAABB>& polyBounds, Scratch& scratch)
     {
         dynamic_array<Plane>& planes = scratch.planes;
         bool ok = false;
@@ -799,7 +798,8 @@ struct ClipDetailMeshes
     class ClipCallback : public ClippedTriangleCallback
     {
       public:
-        ClipCallback(const dynamic_array<Plane>& planes, dynamic_array<uint16_t>& indices, VertexWelder<64>& welder)
+        ClipCallback(const dynamic_array<Plane>& planes, dynamic_array<uint16_t>& indices,
+                     VertexWelder<64>& welder)
             : ClippedTriangleCallback(planes)
             , m_Indices(indices)
             , m_Welder(welder)
@@ -830,7 +830,8 @@ struct ClipDetailMeshes
     };
 
     // A clipped mesh whose corners would not fit the 16-bit indices is dropped for the flat fan.
-    static void Run(ClippedDetailMeshes& out, const DynamicMesh& mesh, const DetailMesh& detail, const Vector3f& c)
+    static void Run(ClippedDetailMeshes& out, const DynamicMesh& mesh, const DetailMesh& detail,
+                    const Vector3f& c)
     {
         const ClippedDetailMeshes::Range none = {0, -1, 0, 0};
         out.ranges.resize_initialized(mesh.PolyCount(), none);
@@ -882,8 +883,8 @@ unsigned int GetEdgeFlags(const Vector3f& v, const Vector3f* polyVerts, int coun
     for (int e = 0; e < count; ++e)
     {
         float t;
-        if (dtDistancePtSegSqr2D(v.GetPtr(), polyVerts[e].GetPtr(), polyVerts[Wrap((size_t)e, 1, (size_t)count)].GetPtr(),
-                                 t) < 0.0001f)
+        if (dtDistancePtSegSqr2D(v.GetPtr(), polyVerts[e].GetPtr(),
+                                 polyVerts[Wrap((size_t)e, 1, (size_t)count)].GetPtr(), t) < 0.0001f)
             mask |= 1u << e;
     }
     return mask;
@@ -935,8 +936,8 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
     {
         BuildDetailHulls::Scratch scratch;
         for (size_t s = 0; s < shapeCount; ++s)
-            BuildDetailHulls::Run(hulls, shapes[s], c, detail, tile, walkableHeight, walkableRadius, polyBounds,
-                                  scratch);
+            BuildDetailHulls::Run(hulls, shapes[s], c, detail, tile, walkableHeight, walkableRadius,
+                                  polyBounds, scratch);
     }
 
     DynamicMesh mesh(tileSize * (1.0f / 16384.0f));
@@ -1024,7 +1025,8 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
         {
             out.neis[k] = p.neighbours[k];
             if (out.neis[k] == 0)
-                out.neis[k] = BorderEdge(pv[k], pv[Wrap((size_t)k, 1, p.vertexCount)], header.bmin, header.bmax);
+                out.neis[k] =
+                    BorderEdge(pv[k], pv[Wrap((size_t)k, 1, p.vertexCount)], header.bmin, header.bmax);
         }
         dtPolyDetail& pd = details[i];
         pd.triBase = tbase;

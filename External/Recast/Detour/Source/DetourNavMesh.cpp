@@ -639,8 +639,9 @@ dtStatus dtNavMesh::addTile(const unsigned char* data, int dataSize, int flags, 
             portalEdgeCount += (sections.polys[i].neis[j] & DT_EXT_LINK) != 0;
     const int linkHeads = dtMax(header->polyCount, 1);
     // Then the portal edges, their order by side and their descriptions (all 4-byte aligned).
-    const size_t blockSize = sizeof(int) * (size_t)linkHeads +
-                             (sizeof(unsigned int) + sizeof(int) + sizeof(dtBorderEdge)) * (size_t)portalEdgeCount;
+    const size_t blockSize =
+        sizeof(int) * (size_t)linkHeads +
+        (sizeof(unsigned int) + sizeof(int) + sizeof(dtBorderEdge)) * (size_t)portalEdgeCount;
     if (blockSize > 0x7fffffff)
         return DT_FAILURE | DT_OUT_OF_MEMORY;
     int* polyLinks = (int*)dtAlloc((int)blockSize);
@@ -803,10 +804,10 @@ void dtNavMesh::connectExtLinks(dtMeshTile* tile, dtMeshTile* target, int side)
             // the points would give (opposite sides share their axes).
             const int first = target->borderEdgeStart[targetSide];
             nnei = own.npoints < 2 ? 0
-                                   : findConnectingPolys(own.slabs, own.npoints, own.fixed, target, target->borderEdges,
-                                                         target->borderEdgeOrder + first,
-                                                         target->borderEdgeStart[targetSide + 1] - first, nei, neia,
-                                                         kMaxConnectingPolys);
+                                   : findConnectingPolys(own.slabs, own.npoints, own.fixed, target,
+                                                         target->borderEdges, target->borderEdgeOrder + first,
+                                                         target->borderEdgeStart[targetSide + 1] - first, nei,
+                                                         neia, kMaxConnectingPolys);
         }
         else
         {
@@ -819,7 +820,8 @@ void dtNavMesh::connectExtLinks(dtMeshTile* tile, dtMeshTile* target, int side)
             {
                 if (!collected[targetSide])
                 {
-                    targetEdgeCounts[targetSide] = collectBorderEdges(target, targetSide, &targetEdges[targetSide]);
+                    targetEdgeCounts[targetSide] =
+                        collectBorderEdges(target, targetSide, &targetEdges[targetSide]);
                     collected[targetSide] = true;
                 }
                 edges = targetEdges[targetSide];
@@ -983,7 +985,6 @@ bool slabsConnect(const float* a, int na, const float* b, int nb, float thr)
 }
 } // namespace
 
-
 bool dtNavMesh::describeBorderEdge(const dtMeshTile* tile, int poly, int edge, int side, BorderEdge& out) const
 {
     const int fixedAxis = (side == 0 || side == 4) ? 0 : 2;
@@ -1048,8 +1049,8 @@ int dtNavMesh::findConnectingPolys(const float* points, int npoints, const dtMes
             // A polygon connects by its first edge that does; once maxCount are found nothing more is taken.
             if (n >= maxCount)
                 return n;
-            const int found = findConnectingPolys(slabs, npoints, c, tile, &e, nullptr, 1, refs + n, areas + n * 2,
-                                                  maxCount - n);
+            const int found = findConnectingPolys(slabs, npoints, c, tile, &e, nullptr, 1, refs + n,
+                                                  areas + n * 2, maxCount - n);
             n += found;
             if (found > 0)
                 break;
@@ -1073,7 +1074,8 @@ int dtNavMesh::findConnectingPolys(const float* slabs, int npoints, float c, con
     {
         const BorderEdge& e = edges[order ? order[k] : k];
         // A polygon connects by its first edge that does.
-        if (e.poly == done || fabsf(e.fixed - c) > 0.01f || !slabsConnect(slabs, npoints, e.slabs, e.npoints, thr))
+        if (e.poly == done || fabsf(e.fixed - c) > 0.01f ||
+            !slabsConnect(slabs, npoints, e.slabs, e.npoints, thr))
             continue;
         done = e.poly;
         if (n < maxCount)

@@ -322,8 +322,9 @@ private:
                             const BorderEdge* edges, int nedges, dtPolyRef* refs, float* areas, int maxCount) const;
     // The same for an edge already described (slabs along the portal, fixed coordinate c) against
     // edges[order[k]] (order null: edges[k]), k < nedges.
-    int findConnectingPolys(const float* slabs, int npoints, float c, const dtMeshTile* tile, const BorderEdge* edges,
-                            const int* order, int nedges, dtPolyRef* refs, float* areas, int maxCount) const;
+    int findConnectingPolys(const float* slabs, int npoints, float c, const dtMeshTile* tile,
+                            const BorderEdge* edges, const int* order, int nedges, dtPolyRef* refs,
+                            float* areas, int maxCount) const;
     void queryAllPolygons(const float* center, const float* extents, dtQueryCallback* cb) const;
     const dtOffMeshConnection* liveConnection(dtPolyRef ref) const;
     void bumpOffMeshChangeCount();
