@@ -19,12 +19,19 @@ inline float SqrDistance(const Vector3f& a, const Vector3f& b)
 
 inline bool Equal(const Vector3f& a, const Vector3f& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
+// (k + step) % n for k < n and step <= n, without the division: these walk the corners of every piece.
+inline size_t Wrap(size_t k, size_t step, size_t n)
+{
+    const size_t r = k + step;
+    return r >= n ? r - n : r;
+}
+
 // Floors c / q + 0.5; kept inside int range so that stray far-away input cannot overflow.
 inline int SnapComponent(float c, float r)
 {
     float t = c * r + 0.5f;
-    if (t < 0.0f)
-        t += -0.99999994f;
+    // Branch-free: the sign of a snapped coordinate is not predictable.
+    t += t < 0.0f ? -0.99999994f : 0.0f;
     t = std::min(std::max(t, -1.0e9f), 1.0e9f);
     return (int)t;
 }
@@ -42,11 +49,17 @@ class DistanceBuffer
         : m_Heap(kMemTempAlloc)
     {
         m_Ptr = m_Stack;
-        if (n > kStack)
-        {
-            m_Heap.resize_uninitialized(n);
-            m_Ptr = m_Heap.begin();
-        }
+        m_Capacity = kStack;
+        Ensure(n);
+    }
+    // Room for n distances; what the buffer held is not kept.
+    void Ensure(size_t n)
+    {
+        if (n <= m_Capacity)
+            return;
+        m_Heap.resize_uninitialized(n);
+        m_Ptr = m_Heap.begin();
+        m_Capacity = n;
     }
     float& operator[](size_t i) { return m_Ptr[i]; }
     const float* get() const { return m_Ptr; }
@@ -59,6 +72,32 @@ class DistanceBuffer
     float m_Stack[kStack];
     dynamic_array<float> m_Heap;
     float* m_Ptr;
+    size_t m_Capacity;
+};
+
+// Small scratch arrays of the cut: on the stack for the usual sizes, on the heap beyond.
+template <class T, size_t N> class ScratchArray
+{
+  public:
+    ScratchArray(size_t n, T value)
+        : m_Heap(kMemTempAlloc)
+    {
+        m_Ptr = m_Stack;
+        if (n > N)
+        {
+            m_Heap.resize_initialized(n, value);
+            m_Ptr = m_Heap.begin();
+        }
+        else
+            for (size_t i = 0; i < n; ++i)
+                m_Stack[i] = value;
+    }
+    T& operator[](size_t i) { return m_Ptr[i]; }
+
+  private:
+    T m_Stack[N];
+    dynamic_array<T> m_Heap;
+    T* m_Ptr;
 };
 
 // Distances of every vertex, returning the minimum and maximum.
@@ -82,6 +121,7 @@ DynamicMesh::DynamicMesh(float quantization)
     , m_VertexBuckets(kMemTempAlloc)
     , m_VertexNext(kMemTempAlloc)
     , m_Quantization(quantization)
+    , m_InverseQuantization(quantization > 0.0f ? 1.0f / quantization : 0.0f)
     , m_VertexOverflow(false)
 {
     // Every link is written when its vertex is appended, before any walk reads it: the chain needs
@@ -123,12 +163,11 @@ uint32_t DynamicMesh::SnapAndHash(const Vector3f& v, Vector3f& snapped) const
     int k[3];
     if (m_Quantization > 0.0f)
     {
-        const float r = 1.0f / m_Quantization;
-        for (int i = 0; i < 3; ++i)
-        {
-            k[i] = SnapComponent(v[i], r);
-            snapped[i] = (float)k[i] * m_Quantization;
-        }
+        const float r = m_InverseQuantization, q = m_Quantization;
+        k[0] = SnapComponent(v.x, r);
+        k[1] = SnapComponent(v.y, r);
+        k[2] = SnapComponent(v.z, r);
+        snapped = Vector3f((float)k[0] * q, (float)k[1] * q, (float)k[2] * q);
     }
     else
     {
@@ -200,26 +239,36 @@ void DynamicMesh::AddPolygon(const unsigned short* vertexIDs, const int data, si
     m_Data.push_back(data);
 }
 
-DynamicMesh::Poly DynamicMesh::CreatePolygon(const Polygon& vertices, unsigned int status)
+DynamicMesh::Poly DynamicMesh::CreatePolygon(const Vector3f* vertices, size_t count, unsigned int status)
 {
     Poly p;
     memset(&p, 0, sizeof(p));
-    p.vertexCount = (uint8_t)std::min<size_t>(vertices.size(), kMaxVertsPerPoly);
+    p.vertexCount = (uint8_t)std::min<size_t>(count, kMaxVertsPerPoly);
     for (size_t k = 0; k < p.vertexCount; ++k)
         p.vertexIDs[k] = (uint16_t)AddVertexChecked(vertices[k]);
     p.status = (uint8_t)status;
     return p;
 }
 
-void DynamicMesh::AddPolygon(const Polygon& vertices, const int data, unsigned int status)
+DynamicMesh::Poly DynamicMesh::CreatePolygon(const Polygon& vertices, unsigned int status)
+{
+    return CreatePolygon(vertices.begin(), vertices.size(), status);
+}
+
+void DynamicMesh::AddPolygon(const Vector3f* vertices, size_t count, const int data, unsigned int status)
 {
     // More than six corners cannot be stored; pieces and merges never make them.
-    if (vertices.size() < 3 || vertices.size() > kMaxVertsPerPoly)
+    if (count < 3 || count > kMaxVertsPerPoly)
         return;
-    if (!IsValidPolygon(vertices.begin(), vertices.size(), m_Quantization))
+    if (!IsValidPolygon(vertices, count, m_Quantization))
         return;
-    m_Polygons.push_back(CreatePolygon(vertices, status));
+    m_Polygons.push_back(CreatePolygon(vertices, count, status));
     m_Data.push_back(data);
+}
+
+void DynamicMesh::AddPolygon(const Polygon& vertices, const int data, unsigned int status)
+{
+    AddPolygon(vertices.begin(), vertices.size(), data, status);
 }
 
 void DynamicMesh::RemovePolygonUnordered(size_t index)
@@ -286,7 +335,9 @@ void DynamicMesh::BuildEdgeConnections(dynamic_array<Edge>& edges) const
     edges.resize_uninitialized(m_Polygons.size() * kMaxVertsPerPoly);
     // 32-bit links: six slots per polygon can pass 65535 although the ids stay 16-bit.
     dynamic_array<uint32_t> head(m_Vertices.size(), kNone, kMemTempAlloc);
-    dynamic_array<uint32_t> next(edges.size(), kNone, kMemTempAlloc);
+    // Each link is written as its edge is recorded, before any walk reads it: no fill.
+    dynamic_array<uint32_t> next(kMemTempAlloc);
+    next.resize_uninitialized(edges.size());
     size_t count = 0;
     for (size_t p = 0; p < m_Polygons.size(); ++p)
     {
@@ -356,28 +407,51 @@ void DynamicMesh::FindNeighbors()
 
 // ---- Hull clipping ----
 
-void DynamicMesh::InsideSplitPoly(size_t n, const float* d, Polygon& out, const Polygon& in, const Plane&)
+namespace
 {
-    out.clear();
+// The part of in's n corners with d <= 0 into out, which has room for 2n; returns its corner count.
+inline size_t SplitInside(const float* d, const Vector3f* in, size_t n, Vector3f* out)
+{
     if (n == 0)
-        return;
+        return 0;
+    size_t count = 0;
     size_t prev = n - 1;
     for (size_t k = 0; k < n; ++k)
     {
         if (d[k] < 0.0f && d[prev] > 0.0f)
         {
             const float s = -d[k] / (d[prev] - d[k]);
-            out.push_back(in[prev] * s + in[k] * (1.0f - s));
+            out[count++] = in[prev] * s + in[k] * (1.0f - s);
         }
         else if (d[k] > 0.0f && d[prev] < 0.0f)
         {
             const float s = -d[prev] / (d[k] - d[prev]);
-            out.push_back(in[prev] * (1.0f - s) + in[k] * s);
+            out[count++] = in[prev] * (1.0f - s) + in[k] * s;
         }
         if (d[k] <= 0.0f)
-            out.push_back(in[k]);
+            out[count++] = in[k];
         prev = k;
     }
+    return count;
+}
+
+// Makes room for the inside part of an n-corner polygon; false without memory.
+inline bool MakeRoom(DynamicMesh::Polygon& out, size_t n)
+{
+    out.clear();
+    out.resize_uninitialized(2 * n);
+    return out.size() == 2 * n;
+}
+} // namespace
+
+void DynamicMesh::InsideSplitPoly(size_t n, const float* d, Polygon& out, const Polygon& in, const Plane&)
+{
+    if (!MakeRoom(out, n))
+    {
+        out.clear();
+        return;
+    }
+    out.resize_uninitialized(SplitInside(d, in.begin(), n, out.begin()));
 }
 
 int DynamicMesh::SplitPoly(Polygon& out, const Polygon& in, const Plane& plane)
@@ -395,29 +469,42 @@ int DynamicMesh::SplitPoly(Polygon& out, const Polygon& in, const Plane& plane)
 
 void DynamicMesh::Intersection(Polygon& polygon, const dynamic_array<Plane>& hull, Polygon& scratch)
 {
+    // A convex polygon gains at most one corner a cut.
+    DistanceBuffer d(polygon.size() + hull.size());
     for (size_t i = 0; i < hull.size() && !polygon.empty(); ++i)
     {
-        DistanceBuffer d(polygon.size());
-        float dmin, dmax;
-        ComputeDistances(d, polygon, hull[i], dmin, dmax);
+        const size_t n = polygon.size();
+        d.Ensure(n);
+        const Plane& plane = hull[i];
+        const Vector3f* in = polygon.begin();
+        float dmin = FLT_MAX, dmax = -FLT_MAX;
+        for (size_t k = 0; k < n; ++k)
+        {
+            const float dk = PlaneDistance(plane, in[k]);
+            d[k] = dk;
+            dmin = std::min(dmin, dk);
+            dmax = std::max(dmax, dk);
+        }
         if (dmax <= 0.0f)
             continue;
-        if (dmin > 0.0f)
+        if (dmin > 0.0f || !MakeRoom(scratch, n))
         {
             polygon.clear();
             return;
         }
-        InsideSplitPoly(polygon.size(), d.get(), scratch, polygon, hull[i]);
+        scratch.resize_uninitialized(SplitInside(d.get(), in, n, scratch.begin()));
         // The cut becomes the polygon; what scratch is left holding is overwritten before use.
         polygon.swap(scratch);
     }
 }
 
-int DynamicMesh::FindFurthest(const Vector3f& a, const Vector3f& b, const Polygon& polygon) const
+namespace
+{
+int FurthestVertex(const Vector3f& a, const Vector3f& b, const Vector3f* polygon, size_t n)
 {
     int best = -1;
     float bestH = 0.0f;
-    for (size_t k = 0; k < polygon.size(); ++k)
+    for (size_t k = 0; k < n; ++k)
     {
         const Vector3f& p = polygon[k];
         const float h = (p.x - a.x) * (b.z - a.z) - (p.z - a.z) * (b.x - a.x);
@@ -430,57 +517,103 @@ int DynamicMesh::FindFurthest(const Vector3f& a, const Vector3f& b, const Polygo
     return best;
 }
 
-// innerMask: bit k set when triangle vertex k came from the inner polygon and snaps to the grid.
-bool DynamicMesh::TryAddPiece(std::vector<Polygon>& result, Polygon& triangle, int innerMask) const
+// Joins p and q across the first edge they share (p's k -> k + 1 running as q's j + 1 -> j) when
+// the outline is convex with at most six corners. out holds count corners: the joined outline,
+// also when its last check fails, or none when no outline was made.
+bool MergeVertices(Vector3f* out, size_t& count, const Vector3f* p, size_t n, const Vector3f* q, size_t m)
 {
-    if (!IsValidPolygon(triangle.begin(), 3, m_Quantization))
+    count = 0;
+    if (n < 3 || m < 3 || n + m - 2 > DynamicMesh::kMaxVertsPerPoly)
+        return false;
+    size_t si = 0, sj = 0;
+    bool found = false;
+    for (size_t i = 0; i < n && !found; ++i)
+    {
+        const Vector3f& pNext = p[Wrap(i, 1, n)];
+        for (size_t j = 0; j < m; ++j)
+        {
+            if (Equal(p[i], q[Wrap(j, 1, m)]) && Equal(pNext, q[j]))
+            {
+                si = i;
+                sj = j;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return false;
+    if (TurnValue(p[Wrap(si, n - 1, n)], p[si], q[Wrap(sj, 2, m)]) <= 0.0f)
+        return false;
+    if (TurnValue(q[Wrap(sj, m - 1, m)], p[Wrap(si, 1, n)], p[Wrap(si, 2, n)]) <= 0.0f)
+        return false;
+    for (size_t k = 1; k < n; ++k)
+        out[count++] = p[Wrap(si, k, n)];
+    for (size_t k = 1; k < m; ++k)
+        out[count++] = q[Wrap(sj, k, m)];
+    const size_t c = count;
+    for (size_t k = 0; k < c; ++k)
+    {
+        if (TurnValue(out[Wrap(k, c - 1, c)], out[k], out[Wrap(k, 1, c)]) <= 0.0f)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+int DynamicMesh::FindFurthest(const Vector3f& a, const Vector3f& b, const Polygon& polygon) const
+{
+    return FurthestVertex(a, b, polygon.begin(), polygon.size());
+}
+
+// innerMask: bit k set when corner k came from the inner polygon and snaps to the grid.
+bool DynamicMesh::TryAddPiece(PieceList& result, const Vector3f& a, const Vector3f& b, const Vector3f& c,
+                              int innerMask) const
+{
+    Vector3f t[3] = {a, b, c};
+    if (!IsValidPolygon(t, 3, m_Quantization))
         return false;
     if (m_Quantization > 0.0f)
     {
         for (int k = 0; k < 3; ++k)
             if (innerMask & (1 << k))
-                triangle[k] = SnapPosition(triangle[k]);
+                t[k] = SnapPosition(t[k]);
     }
-    if (!IsValidPolygon(triangle.begin(), 3, m_Quantization))
+    if (!IsValidPolygon(t, 3, m_Quantization))
         return false;
-    result.push_back(Polygon(kMemTempAlloc));
-    result.back().assign(triangle.begin(), triangle.begin() + 3);
+    Piece* piece = result.emplace_back();
+    if (!piece)
+        return false;
+    piece->v[0] = t[0];
+    piece->v[1] = t[1];
+    piece->v[2] = t[2];
+    piece->count = 3;
     return true;
 }
 
-void DynamicMesh::Subtract(std::vector<Polygon>& result, const Polygon& outer, const Polygon& inner, Polygon& triangle) const
+void DynamicMesh::Subtract(PieceList& result, const Vector3f* outer, size_t n, const Vector3f* inner,
+                           size_t m) const
 {
     result.clear();
-    triangle.resize_uninitialized(3);
-    const size_t n = outer.size(), m = inner.size();
     if (m == 0 || n == 0)
         return;
     if (m == 1)
     {
         for (size_t j = 0; j < n; ++j)
-        {
-            triangle[0] = outer[j];
-            triangle[1] = outer[(j + 1) % n];
-            triangle[2] = inner[0];
-            TryAddPiece(result, triangle, 4);
-        }
+            TryAddPiece(result, outer[j], outer[Wrap(j, 1, n)], inner[0], 4);
         return;
     }
-    dynamic_array<int> first(m, -1, kMemTempAlloc);
-    dynamic_array<int> last(m, -1, kMemTempAlloc);
-    dynamic_array<uint8_t> used(n, 0, kMemTempAlloc);
+    ScratchArray<int, 64> first(m, -1), last(m, -1);
+    ScratchArray<uint8_t, 64> used(n, 0);
     for (size_t j = 0; j < m; ++j)
     {
         const size_t d = j == 0 ? m - 1 : j - 1;
-        const int e = FindFurthest(inner[j], inner[d], outer);
+        const int e = FurthestVertex(inner[j], inner[d], outer, n);
         if (e == -1)
             continue;
         first[j] = e;
         last[d] = e;
-        triangle[0] = inner[j];
-        triangle[1] = inner[d];
-        triangle[2] = outer[e];
-        TryAddPiece(result, triangle, 3);
+        TryAddPiece(result, inner[j], inner[d], outer[e], 3);
     }
     for (size_t i = 0; i < m; ++i)
     {
@@ -489,13 +622,10 @@ void DynamicMesh::Subtract(std::vector<Polygon>& result, const Polygon& outer, c
             size_t k = (size_t)first[i];
             for (size_t step = 0; (int)k != last[i] && step < n; ++step)
             {
-                const size_t next = (k + 1) % n;
+                const size_t next = Wrap(k, 1, n);
                 if (!used[k])
                 {
-                    triangle[0] = outer[k];
-                    triangle[1] = outer[next];
-                    triangle[2] = inner[i];
-                    if (!TryAddPiece(result, triangle, 4))
+                    if (!TryAddPiece(result, outer[k], outer[next], inner[i], 4))
                         break;
                     used[k] = 1;
                 }
@@ -510,10 +640,7 @@ void DynamicMesh::Subtract(std::vector<Polygon>& result, const Polygon& outer, c
                 const size_t prev = k == 0 ? n - 1 : k - 1;
                 if (!used[prev])
                 {
-                    triangle[0] = outer[prev];
-                    triangle[1] = outer[k];
-                    triangle[2] = inner[i];
-                    if (!TryAddPiece(result, triangle, 4))
+                    if (!TryAddPiece(result, outer[prev], outer[k], inner[i], 4))
                         break;
                     used[prev] = 1;
                 }
@@ -523,44 +650,45 @@ void DynamicMesh::Subtract(std::vector<Polygon>& result, const Polygon& outer, c
     }
 }
 
-bool DynamicMesh::MergePolygons(Polygon& merged, const Polygon& p, const Polygon& q) const
+void DynamicMesh::Subtract(std::vector<Polygon>& result, const Polygon& outer, const Polygon& inner,
+                           Polygon& triangle) const
 {
-    merged.clear();
-    const size_t n = p.size(), m = q.size();
-    if (n < 3 || m < 3 || n + m - 2 > kMaxVertsPerPoly)
-        return false;
-    size_t si = 0, sj = 0;
-    bool found = false;
-    for (size_t i = 0; i < n && !found; ++i)
+    result.clear();
+    triangle.resize_uninitialized(3);
+    PieceList pieces(kMemTempAlloc);
+    Subtract(pieces, outer.begin(), outer.size(), inner.begin(), inner.size());
+    for (size_t k = 0; k < pieces.size(); ++k)
     {
-        for (size_t j = 0; j < m; ++j)
+        result.push_back(Polygon(kMemTempAlloc));
+        result.back().assign(pieces[k].v, pieces[k].v + pieces[k].count);
+    }
+}
+
+void DynamicMesh::MergePieces(PieceList& pieces)
+{
+    Piece work, merged;
+    for (size_t a = 0; a < pieces.size(); ++a)
+    {
+        work = pieces[a];
+        for (size_t j = pieces.size() - 1; j > a; --j)
         {
-            if (Equal(p[i], q[(j + 1) % m]) && Equal(p[(i + 1) % n], q[j]))
+            if (MergeVertices(merged.v, merged.count, work.v, work.count, pieces[j].v, pieces[j].count))
             {
-                si = i;
-                sj = j;
-                found = true;
-                break;
+                work = merged;
+                pieces.erase(pieces.begin() + j);
             }
         }
+        pieces[a] = work;
     }
-    if (!found)
-        return false;
-    if (TurnValue(p[(si + n - 1) % n], p[si], q[(sj + 2) % m]) <= 0.0f)
-        return false;
-    if (TurnValue(q[(sj + m - 1) % m], p[(si + 1) % n], p[(si + 2) % n]) <= 0.0f)
-        return false;
-    for (size_t k = 1; k < n; ++k)
-        merged.push_back(p[(si + k) % n]);
-    for (size_t k = 1; k < m; ++k)
-        merged.push_back(q[(sj + k) % m]);
-    const size_t c = merged.size();
-    for (size_t k = 0; k < c; ++k)
-    {
-        if (TurnValue(merged[(k + c - 1) % c], merged[k], merged[(k + 1) % c]) <= 0.0f)
-            return false;
-    }
-    return true;
+}
+
+bool DynamicMesh::MergePolygons(Polygon& merged, const Polygon& p, const Polygon& q) const
+{
+    Vector3f out[kMaxVertsPerPoly];
+    size_t count = 0;
+    const bool joined = MergeVertices(out, count, p.begin(), p.size(), q.begin(), q.size());
+    merged.assign(out, out + count);
+    return joined;
 }
 
 void DynamicMesh::MergePolygons(std::vector<Polygon>& polygons) const
@@ -607,8 +735,8 @@ void DynamicMesh::MergePolygons()
 template<class HullT, class Filter>
 bool DynamicMesh::ClipPolysImpl(const std::vector<HullT>& hulls, const Filter& filter)
 {
-    std::vector<Polygon> pieces;
-    pieces.reserve(12);
+    PieceList pieces(kMemTempAlloc);
+    pieces.reserve(32);
     Polygon inside(kMemTempAlloc), scratch(kMemTempAlloc), outer(kMemTempAlloc);
     inside.reserve(32);
     scratch.reserve(32);
@@ -629,8 +757,8 @@ bool DynamicMesh::ClipPolysImpl(const std::vector<HullT>& hulls, const Filter& f
             if (inside.empty())
                 continue;
             FromPoly(outer, m_Polygons[a]);
-            Subtract(pieces, outer, inside, scratch);
-            MergePolygons(pieces);
+            Subtract(pieces, outer.begin(), outer.size(), inside.begin(), inside.size());
+            MergePieces(pieces);
             if (a != front)
             {
                 m_Polygons[a] = m_Polygons[front];
@@ -639,7 +767,7 @@ bool DynamicMesh::ClipPolysImpl(const std::vector<HullT>& hulls, const Filter& f
             ++front;
             cut = true;
             for (size_t k = 0; k < pieces.size(); ++k)
-                AddPolygon(pieces[k], data, 1);
+                AddPolygon(pieces[k].v, pieces[k].count, data, 1);
         }
         if (front > 0)
         {

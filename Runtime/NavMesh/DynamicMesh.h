@@ -91,9 +91,22 @@ class DynamicMesh
     bool HasVertexOverflow() const { return m_VertexOverflow; }
 
   private:
+    // A piece of a cut polygon: a triangle, or a merge of pieces of at most six corners.
+    struct Piece
+    {
+        Vector3f v[kMaxVertsPerPoly];
+        size_t count;
+    };
+    typedef dynamic_array<Piece> PieceList;
+
     uint32_t SnapAndHash(const Vector3f& v, Vector3f& snapped) const;
     int AppendVertex(const Vector3f& snapped, uint32_t bucket);
-    bool TryAddPiece(std::vector<Polygon>& result, Polygon& triangle, int innerMask) const;
+    Poly CreatePolygon(const Vector3f* vertices, size_t count, unsigned int status);
+    void AddPolygon(const Vector3f* vertices, size_t count, const int data, unsigned int status);
+    bool TryAddPiece(PieceList& result, const Vector3f& a, const Vector3f& b, const Vector3f& c,
+                     int innerMask) const;
+    void Subtract(PieceList& result, const Vector3f* outer, size_t n, const Vector3f* inner, size_t m) const;
+    static void MergePieces(PieceList& pieces);
     template<class HullT, class Filter>
     bool ClipPolysImpl(const std::vector<HullT>& hulls, const Filter& filter);
     void ErasePolygon(size_t index);
@@ -104,5 +117,6 @@ class DynamicMesh
     dynamic_array<uint16_t> m_VertexBuckets;
     dynamic_array<uint16_t> m_VertexNext;
     float m_Quantization;
+    float m_InverseQuantization; // 1 / m_Quantization, 0 when unsnapped
     bool m_VertexOverflow;
 };

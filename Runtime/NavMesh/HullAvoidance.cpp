@@ -129,7 +129,9 @@ void CalculateConvexHull(dynamic_array<Vector2f>& hull, dynamic_array<Vector2f>&
     if (!count)
         return;
     hull.reserve(count + 1);
-    std::sort(points.begin(), points.end(), CompareVertices);
+    // A lambda, so that the comparison is inlined into the sort.
+    std::sort(points.begin(), points.end(),
+              [](const Vector2f& a, const Vector2f& b) { return CompareVertices(a, b); });
     for (size_t i = 0; i < count; ++i)
     {
         while (hull.size() >= 2 && Turn(hull[hull.size() - 2], hull[hull.size() - 1], points[i]) <= 0)

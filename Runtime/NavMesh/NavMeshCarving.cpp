@@ -130,6 +130,7 @@ void NavMeshCarving::PrepareCarving()
     const float r = manager->GetNavMeshParams().walkableRadius;
     dynamic_array<NavMeshManager::TileLocation> locations(kMemTempAlloc);
     manager->GetSourceTileDataBounds(locations);
+    m_CarveTiles.reserve(locations.size());
     for (size_t t = 0; t < locations.size(); ++t)
     {
         const NavMeshManager::TileLocation& at = locations[t];

@@ -22,6 +22,13 @@ const float kEpsilon = 1e-5f;
 
 inline float Dot3(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// (k + step) % n for k < n and step <= n, without the division.
+inline size_t Wrap(size_t k, size_t step, size_t n)
+{
+    const size_t r = k + step;
+    return r >= n ? r - n : r;
+}
+
 // A vertical plane facing out of the edge a -> b of a clockwise outline (or a polygon wound with T > 0).
 Plane EdgePlane(float ax, float az, float bx, float bz)
 {
@@ -41,11 +48,6 @@ Vector2f NormalizeOrZero(const Vector2f& v)
 
 } // namespace
 
-bool CarveBoundsOverlap(const MinMaxAABB& a, const MinMaxAABB& b)
-{
-    return IntersectAABBAABB(AABB(a), AABB(b));
-}
-
 // ---- Carve hulls ----
 
 void SimplifyPolyline(dynamic_array<Vector2f>& outline, float tolerance)
@@ -58,8 +60,8 @@ void SimplifyPolyline(dynamic_array<Vector2f>& outline, float tolerance)
     {
         const size_t n = outline.size();
         const Vector2f& a = outline[i];
-        const Vector2f& b = outline[(i + 1) % n];
-        const Vector2f& c = outline[(i + 2) % n];
+        const Vector2f& b = outline[Wrap(i, 1, n)];
+        const Vector2f& c = outline[Wrap(i, 2, n)];
         const Vector2f ac = c - a;
         const float len2 = SqrMagnitude(ac);
         float d2;
@@ -73,7 +75,7 @@ void SimplifyPolyline(dynamic_array<Vector2f>& outline, float tolerance)
         // Points on the segment go even at tolerance 0: repeated corners would make zero-length edges.
         if (d2 < tol2 || d2 == 0.0f)
         {
-            outline.erase(outline.begin() + (i + 1) % n);
+            outline.erase(outline.begin() + Wrap(i, 1, n));
             continue;
         }
         if (i + 1 >= n)
@@ -88,9 +90,9 @@ void OffsetPolygon(dynamic_array<Vector2f>& result, const dynamic_array<Vector2f
     const size_t n = outline.size();
     for (size_t k = 0; k < n; ++k)
     {
-        const Vector2f& a = outline[(k + n - 1) % n];
+        const Vector2f& a = outline[Wrap(k, n - 1, n)];
         const Vector2f& p = outline[k];
-        const Vector2f& b = outline[(k + 1) % n];
+        const Vector2f& b = outline[Wrap(k, 1, n)];
         const Vector2f d0 = NormalizeOrZero(p - a), d1 = NormalizeOrZero(b - p);
         const float dot = Dot(d0, d1);
         if (dot < -1e-4f)
@@ -144,7 +146,7 @@ bool CalculateCarveHullFromPoints(dynamic_array<Plane>& hull, const NavMeshCarve
     for (size_t j = 0; j < k; ++j)
     {
         const Vector2f& a = offset[j];
-        const Vector2f& b = offset[(j + 1) % k];
+        const Vector2f& b = offset[Wrap(j, 1, k)];
         hull[j] = EdgePlane(a.x, a.y, b.x, b.y);
     }
     const Vector3f& e = shape.extents;
@@ -268,31 +270,56 @@ void CalculateHullWireMesh(dynamic_array<Vector3f>& lines, const NavMeshCarveDat
     }
 }
 
+template <int Buckets> uint32_t VertexWelder<Buckets>::RecentSlot(const Vector3f& v)
+{
+    uint32_t x, y, z;
+    memcpy(&x, &v.x, 4);
+    memcpy(&y, &v.y, 4);
+    memcpy(&z, &v.z, 4);
+    const uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ z * 0xC2B2AE3Du;
+    return (h >> 28) & (kRecent - 1);
+}
+
 template<int Buckets>
 int VertexWelder<Buckets>::add(const Vector3f& v)
 {
+    dynamic_array<Vector3f>& verts = *m_Vertices;
+    const uint32_t slot = RecentSlot(v);
+    const int recent = m_Recent[slot];
+    if (recent >= 0 && verts[recent].x == v.x && verts[recent].y == v.y && verts[recent].z == v.z)
+        return recent;
     const float t = m_Tolerance, cell = 10.0f * t;
     const float t2 = t * t;
-    dynamic_array<Vector3f>& verts = *m_Vertices;
     const int x0 = (int)((v.x - t) / cell), x1 = (int)((v.x + t) / cell);
     const int y0 = (int)((v.y - t) / cell), y1 = (int)((v.y + t) / cell);
     const int z0 = (int)((v.z - t) / cell), z1 = (int)((v.z + t) / cell);
     for (int ix = x0; ix <= x1; ++ix)
+    {
+        const uint32_t hx = (uint32_t)ix * 0x8DA6B343u;
         for (int iy = y0; iy <= y1; ++iy)
+        {
+            const uint32_t hxy = hx + (uint32_t)iy * 0xD8163841u;
             for (int iz = z0; iz <= z1; ++iz)
             {
-                for (int i = m_Buckets[Bucket(ix, iy, iz)]; i != -1; i = m_Next[i])
+                for (int i = m_Buckets[(hxy + (uint32_t)iz * 0xCB1AB31Fu) % Buckets]; i != -1; i = m_Next[i])
                 {
                     const Vector3f d = verts[i] - v;
                     if (Dot3(d, d) < t2)
                         return i;
                 }
             }
+        }
+    }
     const int index = (int)verts.size();
     verts.push_back(v);
-    const uint32_t b = Bucket((int)(v.x / cell), (int)(v.y / cell), (int)(v.z / cell));
+    // The point's own cell lies within the range searched: no division where the range is one cell.
+    const int cx = x0 == x1 ? x0 : (int)(v.x / cell);
+    const int cy = y0 == y1 ? y0 : (int)(v.y / cell);
+    const int cz = z0 == z1 ? z0 : (int)(v.z / cell);
+    const uint32_t b = Bucket(cx, cy, cz);
     m_Next.push_back(m_Buckets[b]);
     m_Buckets[b] = index;
+    m_Recent[slot] = index;
     return index;
 }
 
@@ -548,10 +575,36 @@ struct BuildDetailHulls
         bool hit;
     };
 
-    static void Run(std::vector<DynamicMesh::DetailHull>& out, const NavMeshCarveData& shape, const Vector3f& c,
-                    const DetailMesh& mesh, const TileView& tile, float height, float radius)
+    // Working lists shared by all the shapes of a tile, so that each shape allocates nothing.
+    struct Scratch
     {
-        dynamic_array<Plane> planes(kMemTempAlloc);
+        Scratch()
+            : planes(kMemTempAlloc)
+            , marked(kMemTempAlloc)
+            , stack(kMemTempAlloc)
+            , welded(kMemTempAlloc)
+            , points(kMemTempAlloc)
+            , outline(kMemTempAlloc)
+            , offset(kMemTempAlloc)
+            , welder(welded, kWeldTolerance)
+            , callback(planes, welder)
+        {
+        }
+        dynamic_array<Plane> planes;
+        dynamic_array<uint8_t> marked;
+        dynamic_array<int> stack;
+        dynamic_array<Vector3f> welded;
+        dynamic_array<Vector2f> points, outline, offset;
+        VertexWelder<64> welder;
+        ClipCallback callback;
+    };
+
+    // polyBounds: each polygon's box over its polygon and detail vertices.
+    static void Run(std::vector<DynamicMesh::DetailHull>& out, const NavMeshCarveData& shape,
+                    const Vector3f& c, const DetailMesh& mesh, const TileView& tile, float height,
+                    float radius, const dynamic_array<MinMaxAABB>& polyBounds, Scratch& scratch)
+    {
+        dynamic_array<Plane>& planes = scratch.planes;
         bool ok = false;
         if (shape.shape == kObstacleShapeBox)
             ok = CalculateBoxHull(planes, shape, c, height, radius);
@@ -562,18 +615,13 @@ struct BuildDetailHulls
         const MinMaxAABB hullBox(shape.bounds.m_Min - c - Vector3f(radius, height, radius),
                                  shape.bounds.m_Max - c + Vector3f(radius, 0, radius));
         const int polyCount = tile.header->polyCount;
-        dynamic_array<uint8_t> marked(polyCount, 0, kMemTempAlloc);
+        dynamic_array<uint8_t>& marked = scratch.marked;
+        marked.resize_uninitialized((size_t)polyCount);
         for (int p = 0; p < polyCount; ++p)
-        {
-            const DetailMeshPoly& dp = mesh.polys[p];
-            MinMaxAABB box;
-            for (int k = 0; k < dp.vertCount; ++k)
-                box.Encapsulate(mesh.vertices[dp.vertBase + k]);
-            marked[p] = CarveBoundsOverlap(box, hullBox) ? 1 : 0;
-        }
-        dynamic_array<int> stack(kMemTempAlloc);
-        dynamic_array<Vector3f> welded(kMemTempAlloc);
-        dynamic_array<Vector2f> points(kMemTempAlloc), outline(kMemTempAlloc), offset(kMemTempAlloc);
+            marked[p] = CarveBoundsOverlap(polyBounds[p], hullBox) ? 1 : 0;
+        dynamic_array<int>& stack = scratch.stack;
+        dynamic_array<Vector3f>& welded = scratch.welded;
+        dynamic_array<Vector2f>&points = scratch.points, &outline = scratch.outline, &offset = scratch.offset;
         for (int seed = 0; seed < polyCount; ++seed)
         {
             if (marked[seed] != 1)
@@ -604,9 +652,9 @@ struct BuildDetailHulls
                 }
             }
 
-            VertexWelder<64> welder(welded, kWeldTolerance);
-            // One callback (and its two scratch polygons) for every polygon of the group.
-            ClipCallback cb(planes, welder);
+            scratch.welder.Clear();
+            // One callback (and its two scratch polygons) for every polygon of every group.
+            ClipCallback& cb = scratch.callback;
             for (size_t i = 0; i < hull.polygonIds.size();)
             {
                 cb.hit = false;
@@ -638,7 +686,7 @@ struct BuildDetailHulls
             for (size_t k = 0; k < offset.size(); ++k)
             {
                 const Vector2f& a = offset[k];
-                const Vector2f& b = offset[(k + 1) % offset.size()];
+                const Vector2f& b = offset[Wrap(k, 1, offset.size())];
                 hull.planes.push_back(EdgePlane(a.x, a.y, b.x, b.y));
             }
         }
@@ -725,15 +773,21 @@ struct PickDetailPolyHeight
     }
 };
 
-struct ClippedDetailMesh
+// The clipped detail meshes of a tile's polygons in two shared lists (local corners, world positions).
+struct ClippedDetailMeshes
 {
-    ClippedDetailMesh()
-        : polygonIndex(0)
+    struct Range
+    {
+        int vertBase, vertCount; // vertCount < 0: the polygon has none
+        int indexBase, indexCount;
+    };
+    ClippedDetailMeshes()
+        : ranges(kMemTempAlloc)
         , vertices(kMemTempAlloc)
         , indices(kMemTempAlloc)
     {
     }
-    int polygonIndex;
+    dynamic_array<Range> ranges;
     dynamic_array<Vector3f> vertices;
     dynamic_array<uint16_t> indices;
 };
@@ -744,9 +798,10 @@ struct ClipDetailMeshes
     class ClipCallback : public ClippedTriangleCallback
     {
       public:
-        ClipCallback(const dynamic_array<Plane>& planes, ClippedDetailMesh& out, VertexWelder<64>& welder)
+        ClipCallback(const dynamic_array<Plane>& planes, dynamic_array<uint16_t>& indices,
+                     VertexWelder<64>& welder)
             : ClippedTriangleCallback(planes)
-            , m_Out(out)
+            , m_Indices(indices)
             , m_Welder(welder)
         {
         }
@@ -763,23 +818,29 @@ struct ClipDetailMeshes
                 const int w = m_Welder.add(polygon[k]);
                 if (w0 != prev && prev != w && w != w0)
                 {
-                    m_Out.indices.push_back((uint16_t)w0);
-                    m_Out.indices.push_back((uint16_t)prev);
-                    m_Out.indices.push_back((uint16_t)w);
+                    m_Indices.push_back((uint16_t)w0);
+                    m_Indices.push_back((uint16_t)prev);
+                    m_Indices.push_back((uint16_t)w);
                 }
                 prev = w;
             }
         }
-        ClippedDetailMesh& m_Out;
+        dynamic_array<uint16_t>& m_Indices;
         VertexWelder<64>& m_Welder;
     };
 
     // A clipped mesh whose corners would not fit the 16-bit indices is dropped for the flat fan.
-    static void Run(std::vector<ClippedDetailMesh*>& out, const DynamicMesh& mesh, const DetailMesh& detail,
+    static void Run(ClippedDetailMeshes& out, const DynamicMesh& mesh, const DetailMesh& detail,
                     const Vector3f& c)
     {
-        out.assign(mesh.PolyCount(), nullptr);
+        const ClippedDetailMeshes::Range none = {0, -1, 0, 0};
+        out.ranges.resize_initialized(mesh.PolyCount(), none);
         dynamic_array<Plane> planes(kMemTempAlloc);
+        dynamic_array<Vector3f> welded(kMemTempAlloc);
+        dynamic_array<uint16_t> indices(kMemTempAlloc);
+        // One welder and one callback (with its scratch polygons) for every polygon.
+        VertexWelder<64> welder(welded, kWeldTolerance);
+        ClipCallback cb(planes, indices, welder);
         for (size_t i = 0; i < mesh.PolyCount(); ++i)
         {
             const DynamicMesh::Poly& p = mesh.GetPoly(i);
@@ -791,26 +852,26 @@ struct ClipDetailMeshes
             for (int k = 0; k < p.vertexCount; ++k)
             {
                 const Vector3f& a = mesh.GetVertex(p.vertexIDs[k]);
-                const Vector3f& b = mesh.GetVertex(p.vertexIDs[(k + 1) % p.vertexCount]);
+                const Vector3f& b = mesh.GetVertex(p.vertexIDs[Wrap((size_t)k, 1, p.vertexCount)]);
                 planes.push_back(EdgePlane(a.x, a.z, b.x, b.z));
                 bmin = min(bmin, a);
                 bmax = max(bmax, a);
             }
             bmin -= Vector3f(0.01f, 0, 0.01f);
             bmax += Vector3f(0.01f, 0, 0.01f);
-            ClippedDetailMesh* clipped = new ClippedDetailMesh();
-            clipped->polygonIndex = (int)i;
-            VertexWelder<64> welder(clipped->vertices, kWeldTolerance);
-            ClipCallback cb(planes, *clipped, welder);
+            welder.Clear();
+            indices.clear();
             QueryDetailBVTree(detail, source, bmin, bmax, &cb);
-            if (clipped->vertices.size() + p.vertexCount > 0xFFFF)
-            {
-                delete clipped;
+            if (welded.size() + p.vertexCount > 0xFFFF)
                 continue;
-            }
-            for (size_t k = 0; k < clipped->vertices.size(); ++k)
-                clipped->vertices[k] += c;
-            out[i] = clipped;
+            ClippedDetailMeshes::Range& r = out.ranges[i];
+            r.vertBase = (int)out.vertices.size();
+            r.vertCount = (int)welded.size();
+            r.indexBase = (int)out.indices.size();
+            r.indexCount = (int)indices.size();
+            for (size_t k = 0; k < welded.size(); ++k)
+                out.vertices.push_back(welded[k] + c);
+            out.indices.insert(out.indices.end(), indices.begin(), indices.end());
         }
     }
 };
@@ -822,7 +883,8 @@ unsigned int GetEdgeFlags(const Vector3f& v, const Vector3f* polyVerts, int coun
     for (int e = 0; e < count; ++e)
     {
         float t;
-        if (dtDistancePtSegSqr2D(v.GetPtr(), polyVerts[e].GetPtr(), polyVerts[(e + 1) % count].GetPtr(), t) < 0.0001f)
+        if (dtDistancePtSegSqr2D(v.GetPtr(), polyVerts[e].GetPtr(),
+                                 polyVerts[Wrap((size_t)e, 1, (size_t)count)].GetPtr(), t) < 0.0001f)
             mask |= 1u << e;
     }
     return mask;
@@ -842,15 +904,6 @@ unsigned short BorderEdge(const Vector3f& a, const Vector3f& b, const float* bmi
     return 0;
 }
 
-struct ClippedMeshes
-{
-    std::vector<ClippedDetailMesh*> meshes;
-    ~ClippedMeshes()
-    {
-        for (ClippedDetailMesh* m : meshes)
-            delete m;
-    }
-};
 } // namespace
 
 int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned char* sourceData, int sourceSize,
@@ -871,9 +924,21 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
     DetailMesh detail;
     BuildDetailMesh(detail, sourceData, c);
 
+    dynamic_array<MinMaxAABB> polyBounds((size_t)header.polyCount, kMemTempAlloc);
+    for (int p = 0; p < header.polyCount; ++p)
+    {
+        const DetailMeshPoly& dp = detail.polys[p];
+        MinMaxAABB& box = polyBounds[p];
+        for (int k = 0; k < dp.vertCount; ++k)
+            box.Encapsulate(detail.vertices[dp.vertBase + k]);
+    }
     std::vector<DynamicMesh::DetailHull> hulls;
-    for (size_t s = 0; s < shapeCount; ++s)
-        BuildDetailHulls::Run(hulls, shapes[s], c, detail, tile, walkableHeight, walkableRadius);
+    {
+        BuildDetailHulls::Scratch scratch;
+        for (size_t s = 0; s < shapeCount; ++s)
+            BuildDetailHulls::Run(hulls, shapes[s], c, detail, tile, walkableHeight, walkableRadius,
+                                  polyBounds, scratch);
+    }
 
     DynamicMesh mesh(tileSize * (1.0f / 16384.0f));
     mesh.Reserve(header.vertCount, header.polyCount);
@@ -893,8 +958,8 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
     if (mesh.PolyCount() == 0)
         return kCarveTileCarved;
 
-    ClippedMeshes clipped;
-    ClipDetailMeshes::Run(clipped.meshes, mesh, detail, c);
+    ClippedDetailMeshes clipped;
+    ClipDetailMeshes::Run(clipped, mesh, detail, c);
 
     long long detailVerts = 0, detailTris = 0;
     for (size_t i = 0; i < mesh.PolyCount(); ++i)
@@ -906,10 +971,10 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
             detailVerts += pd.vertCount;
             detailTris += pd.triCount;
         }
-        else if (clipped.meshes[i])
+        else if (clipped.ranges[i].vertCount >= 0)
         {
-            detailVerts += (long long)clipped.meshes[i]->vertices.size();
-            detailTris += (long long)clipped.meshes[i]->indices.size() / 3;
+            detailVerts += clipped.ranges[i].vertCount;
+            detailTris += clipped.ranges[i].indexCount / 3;
         }
         else
             detailTris += p.vertexCount - 2;
@@ -942,6 +1007,7 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
     }
     unsigned int vbase = 0, tbase = 0;
     Vector3f pv[DT_VERTS_PER_POLYGON];
+    dynamic_array<unsigned int> masks(kMemTempAlloc);
     for (size_t i = 0; i < mesh.PolyCount(); ++i)
     {
         const DynamicMesh::Poly& p = mesh.GetPoly(i);
@@ -959,7 +1025,8 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
         {
             out.neis[k] = p.neighbours[k];
             if (out.neis[k] == 0)
-                out.neis[k] = BorderEdge(pv[k], pv[(k + 1) % p.vertexCount], header.bmin, header.bmax);
+                out.neis[k] =
+                    BorderEdge(pv[k], pv[Wrap((size_t)k, 1, p.vertexCount)], header.bmin, header.bmax);
         }
         dtPolyDetail& pd = details[i];
         pd.triBase = tbase;
@@ -972,18 +1039,21 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
             memcpy(&dverts[vbase * 3], &tile.detailVerts[spd.vertBase * 3], 12 * (size_t)spd.vertCount);
             memcpy(&dtris[tbase * 4], &tile.detailTris[spd.triBase * 4], 8 * (size_t)spd.triCount);
         }
-        else if (const ClippedDetailMesh* cm = clipped.meshes[i])
+        else if (clipped.ranges[i].vertCount >= 0)
         {
+            const ClippedDetailMeshes::Range& r = clipped.ranges[i];
+            const Vector3f* cv = clipped.vertices.begin() + r.vertBase;
+            const uint16_t* ci = clipped.indices.begin() + r.indexBase;
             pd.vertBase = vbase;
-            pd.vertCount = (unsigned short)cm->vertices.size();
-            pd.triCount = (unsigned short)(cm->indices.size() / 3);
-            memcpy(&dverts[vbase * 3], cm->vertices.begin(), 12 * cm->vertices.size());
-            dynamic_array<unsigned int> masks(cm->vertices.size(), 0u, kMemTempAlloc);
-            for (size_t k = 0; k < cm->vertices.size(); ++k)
-                masks[k] = GetEdgeFlags(cm->vertices[k], pv, p.vertexCount);
-            for (size_t t = 0; t < cm->indices.size() / 3; ++t)
+            pd.vertCount = (unsigned short)r.vertCount;
+            pd.triCount = (unsigned short)(r.indexCount / 3);
+            memcpy(&dverts[vbase * 3], cv, 12 * (size_t)r.vertCount);
+            masks.resize_uninitialized((size_t)r.vertCount);
+            for (int k = 0; k < r.vertCount; ++k)
+                masks[k] = GetEdgeFlags(cv[k], pv, p.vertexCount);
+            for (int t = 0; t < r.indexCount / 3; ++t)
             {
-                const uint16_t a = cm->indices[t * 3], b = cm->indices[t * 3 + 1], d = cm->indices[t * 3 + 2];
+                const uint16_t a = ci[t * 3], b = ci[t * 3 + 1], d = ci[t * 3 + 2];
                 unsigned short* tri = &dtris[(tbase + t) * 4];
                 tri[0] = (unsigned short)(a + p.vertexCount);
                 tri[1] = (unsigned short)(b + p.vertexCount);

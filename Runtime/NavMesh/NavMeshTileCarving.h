@@ -1,14 +1,15 @@
 #pragma once
 
+#include <math.h>
 #include <stdint.h>
 
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct NavMeshCarveData;
-class MinMaxAABB;
 
 // Rebuilding one navigation tile block with obstacles cut out, on any job thread. Everything is
 // worked relative to the tile centre and written back in world coordinates.
@@ -26,8 +27,19 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
                      size_t shapeCount, const NavMeshCarveData* shapes, float walkableHeight, float walkableRadius,
                      float tileSize);
 
-// Centre-extent test of carving's boxes: boxes that only touch do not overlap.
-bool CarveBoundsOverlap(const MinMaxAABB& a, const MinMaxAABB& b);
+// Centre-extent test of carving's boxes: boxes that only touch do not overlap. Inline: the
+// scheduler tests every tile against every obstacle.
+inline bool CarveBoundsOverlap(const MinMaxAABB& a, const MinMaxAABB& b)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const float ca = (a.m_Min[i] + a.m_Max[i]) * 0.5f, ea = (a.m_Max[i] - a.m_Min[i]) * 0.5f;
+        const float cb = (b.m_Min[i] + b.m_Max[i]) * 0.5f, eb = (b.m_Max[i] - b.m_Min[i]) * 0.5f;
+        if (!(ea + eb > fabsf(ca - cb)))
+            return false;
+    }
+    return true;
+}
 
 // ---- Carve hulls: a prism over the shape's footprint grown by the agent radius, planes facing out.
 bool CalculateCapsuleHull(dynamic_array<Plane>& hull, const NavMeshCarveData& shape, const Vector3f& centre,
@@ -61,12 +73,19 @@ class VertexWelder
     {
         for (int i = 0; i < Buckets; ++i)
             m_Buckets[i] = -1;
+        for (int i = 0; i < kRecent; ++i)
+            m_Recent[i] = -1;
         m_Next.clear();
         m_Vertices->clear();
     }
     int add(const Vector3f& v);
 
   private:
+    enum
+    {
+        kRecent = 16
+    };
+    static uint32_t RecentSlot(const Vector3f& v);
     static uint32_t Bucket(int ix, int iy, int iz)
     {
         return ((uint32_t)ix * 0x8DA6B343u + (uint32_t)iy * 0xD8163841u + (uint32_t)iz * 0xCB1AB31Fu) % Buckets;
@@ -75,6 +94,9 @@ class VertexWelder
     dynamic_array<Vector3f>* m_Vertices;
     dynamic_array<int> m_Next;
     int m_Buckets[Buckets];
+    // Points kept as given, by a hash of their bits: a repeat of one of them is that point (kept
+    // points lie a tolerance apart, so no other is near it), found without the search.
+    int m_Recent[kRecent];
 };
 
 // ---- The source tile's height detail, per polygon, with small trees over big polygons.

@@ -185,6 +185,14 @@ const float* detailTriVertex(const dtMeshTile* tile, const dtPoly* poly, const d
 }
 } // namespace
 
+struct dtBorderEdge
+{
+    int poly;
+    float fixed;
+    int npoints;
+    float slabs[kMaxEdgeDetailPoints * 2];
+};
+
 long long dtNavMeshDataSize(const dtMeshHeader* h)
 {
     if (h->vertCount < 0 || h->polyCount < 0 || h->detailMeshCount < 0 || h->detailVertCount < 0 ||
@@ -630,7 +638,13 @@ dtStatus dtNavMesh::addTile(const unsigned char* data, int dataSize, int flags, 
         for (int j = 0; j < sections.polys[i].vertCount; ++j)
             portalEdgeCount += (sections.polys[i].neis[j] & DT_EXT_LINK) != 0;
     const int linkHeads = dtMax(header->polyCount, 1);
-    int* polyLinks = (int*)dtAlloc((int)(sizeof(int) * (size_t)linkHeads + sizeof(unsigned int) * (size_t)portalEdgeCount));
+    // Then the portal edges, their order by side and their descriptions (all 4-byte aligned).
+    const size_t blockSize =
+        sizeof(int) * (size_t)linkHeads +
+        (sizeof(unsigned int) + sizeof(int) + sizeof(dtBorderEdge)) * (size_t)portalEdgeCount;
+    if (blockSize > 0x7fffffff)
+        return DT_FAILURE | DT_OUT_OF_MEMORY;
+    int* polyLinks = (int*)dtAlloc((int)blockSize);
     if (!polyLinks)
         return DT_FAILURE | DT_OUT_OF_MEMORY;
 
@@ -668,6 +682,35 @@ dtStatus dtNavMesh::addTile(const unsigned char* data, int dataSize, int flags, 
                 tile->borderSides |= 1u << (poly.neis[j] & 0x1f);
                 portalEdges[portal++] = (unsigned int)i << 3 | (unsigned int)j;
             }
+    }
+    // Each portal edge is described once here rather than each time a neighbour links to it.
+    int* borderEdgeOrder = (int*)(portalEdges + portalEdgeCount);
+    dtBorderEdge* borderEdges = (dtBorderEdge*)(borderEdgeOrder + portalEdgeCount);
+    tile->borderEdges = borderEdges;
+    tile->borderEdgeOrder = borderEdgeOrder;
+    int ordered = 0;
+    for (int side = 0; side < 8; ++side)
+    {
+        tile->borderEdgeStart[side] = ordered;
+        const unsigned short m = (unsigned short)(DT_EXT_LINK | (unsigned short)side);
+        for (int e = 0; e < portalEdgeCount; ++e)
+        {
+            const int i = (int)(portalEdges[e] >> 3), j = (int)(portalEdges[e] & 7);
+            const unsigned short nei = tile->polys[i].neis[j];
+            if ((nei & 0xff) != side)
+                continue;
+            if (!describeBorderEdge(tile, i, j, side, borderEdges[e]))
+                borderEdges[e].npoints = 0;
+            else if (nei == m)
+                borderEdgeOrder[ordered++] = e;
+        }
+    }
+    tile->borderEdgeStart[8] = ordered;
+    for (int e = 0; e < portalEdgeCount; ++e)
+    {
+        const int i = (int)(portalEdges[e] >> 3), j = (int)(portalEdges[e] & 7);
+        if ((tile->polys[i].neis[j] & 0xff) >= 8)
+            borderEdges[e].npoints = -1;
     }
 
     connectIntLinks(tile);
@@ -750,26 +793,43 @@ void dtNavMesh::connectExtLinks(dtMeshTile* tile, dtMeshTile* target, int side)
         const int dir = (int)(poly->neis[j] & 0xff);
         if (side != -1 && dir != side)
             continue;
-        float points[kMaxEdgeDetailPoints * 3];
-        int npoints = 0;
-        getPolyEdgeDetailPoints(tile, i, j, points, &npoints, kMaxEdgeDetailPoints);
         dtPolyRef nei[kMaxConnectingPolys];
         float neia[kMaxConnectingPolys * 2];
         const int targetSide = dtOppositeTile(dir);
-        const BorderEdge* edges = nullptr;
-        int nedges = -1;
-        if (targetSide >= 0 && targetSide < 8)
+        int nnei = 0;
+        const dtBorderEdge& own = tile->borderEdges[e];
+        if (own.npoints >= 0 && targetSide >= 0 && targetSide < 8)
         {
-            if (!collected[targetSide])
-            {
-                targetEdgeCounts[targetSide] = collectBorderEdges(target, targetSide, &targetEdges[targetSide]);
-                collected[targetSide] = true;
-            }
-            edges = targetEdges[targetSide];
-            nedges = targetEdgeCounts[targetSide];
+            // Both edges as described when their tiles were added: the slabs and fixed coordinate
+            // the points would give (opposite sides share their axes).
+            const int first = target->borderEdgeStart[targetSide];
+            nnei = own.npoints < 2 ? 0
+                                   : findConnectingPolys(own.slabs, own.npoints, own.fixed, target,
+                                                         target->borderEdges, target->borderEdgeOrder + first,
+                                                         target->borderEdgeStart[targetSide + 1] - first, nei,
+                                                         neia, kMaxConnectingPolys);
         }
-        const int nnei =
-            findConnectingPolys(points, npoints, target, targetSide, edges, nedges, nei, neia, kMaxConnectingPolys);
+        else
+        {
+            float points[kMaxEdgeDetailPoints * 3];
+            int npoints = 0;
+            getPolyEdgeDetailPoints(tile, i, j, points, &npoints, kMaxEdgeDetailPoints);
+            const BorderEdge* edges = nullptr;
+            int nedges = -1;
+            if (targetSide >= 0 && targetSide < 8)
+            {
+                if (!collected[targetSide])
+                {
+                    targetEdgeCounts[targetSide] =
+                        collectBorderEdges(target, targetSide, &targetEdges[targetSide]);
+                    collected[targetSide] = true;
+                }
+                edges = targetEdges[targetSide];
+                nedges = targetEdgeCounts[targetSide];
+            }
+            nnei = findConnectingPolys(points, npoints, target, targetSide, edges, nedges, nei, neia,
+                                       kMaxConnectingPolys);
+        }
         const float* va = &tile->verts[poly->verts[j] * 3];
         const float* vb = &tile->verts[poly->verts[(j + 1) % nv] * 3];
         for (int k = 0; k < nnei; ++k)
@@ -925,14 +985,6 @@ bool slabsConnect(const float* a, int na, const float* b, int nb, float thr)
 }
 } // namespace
 
-struct dtNavMesh::BorderEdge
-{
-    int poly;
-    float fixed;
-    int npoints;
-    float slabs[kMaxEdgeDetailPoints * 2];
-};
-
 bool dtNavMesh::describeBorderEdge(const dtMeshTile* tile, int poly, int edge, int side, BorderEdge& out) const
 {
     const int fixedAxis = (side == 0 || side == 4) ? 0 : 2;
@@ -982,31 +1034,9 @@ int dtNavMesh::findConnectingPolys(const float* points, int npoints, const dtMes
     makeDetailEdgeSlabs(points, npoints, side, slabs);
     const int fixedAxis = (side == 0 || side == 4) ? 0 : 2;
     const float c = points[fixedAxis];
-    const float half = m_params.cellSize * 0.5f;
-    const float thr = dtSqr(half + half);
-    const dtPolyRef base = getPolyRefBase(tile);
-    int n = 0;
-    // True when the edge connects: its polygon is then done (a polygon connects by its first such edge).
-    auto take = [&](const BorderEdge& e) {
-        if (fabsf(e.fixed - c) > 0.01f || !slabsConnect(slabs, npoints, e.slabs, e.npoints, thr))
-            return false;
-        if (n < maxCount)
-        {
-            refs[n] = base | (dtPolyRef)e.poly;
-            areas[n * 2 + 0] = dtMax(slabs[0], e.slabs[0]);
-            areas[n * 2 + 1] = dtMin(slabs[(npoints - 1) * 2], e.slabs[(e.npoints - 1) * 2]);
-            n++;
-        }
-        return true;
-    };
     if (nedges >= 0)
-    {
-        int done = -1;
-        for (int k = 0; k < nedges; ++k)
-            if (edges[k].poly != done && take(edges[k]))
-                done = edges[k].poly;
-        return n;
-    }
+        return findConnectingPolys(slabs, npoints, c, tile, edges, nullptr, nedges, refs, areas, maxCount);
+    int n = 0;
     const unsigned short m = (unsigned short)(DT_EXT_LINK | (unsigned short)side);
     for (int i = 0; i < tile->header->polyCount; ++i)
     {
@@ -1014,8 +1044,46 @@ int dtNavMesh::findConnectingPolys(const float* points, int npoints, const dtMes
         for (int j = 0; j < poly->vertCount; ++j)
         {
             BorderEdge e;
-            if (poly->neis[j] == m && describeBorderEdge(tile, i, j, side, e) && take(e))
+            if (poly->neis[j] != m || !describeBorderEdge(tile, i, j, side, e))
+                continue;
+            // A polygon connects by its first edge that does; once maxCount are found nothing more is taken.
+            if (n >= maxCount)
+                return n;
+            const int found = findConnectingPolys(slabs, npoints, c, tile, &e, nullptr, 1, refs + n,
+                                                  areas + n * 2, maxCount - n);
+            n += found;
+            if (found > 0)
                 break;
+        }
+    }
+    return n;
+}
+
+int dtNavMesh::findConnectingPolys(const float* slabs, int npoints, float c, const dtMeshTile* tile,
+                                   const BorderEdge* edges, const int* order, int nedges, dtPolyRef* refs,
+                                   float* areas, int maxCount) const
+{
+    if (!tile || npoints < 2)
+        return 0;
+    const float half = m_params.cellSize * 0.5f;
+    const float thr = dtSqr(half + half);
+    const dtPolyRef base = getPolyRefBase(tile);
+    int n = 0;
+    int done = -1;
+    for (int k = 0; k < nedges; ++k)
+    {
+        const BorderEdge& e = edges[order ? order[k] : k];
+        // A polygon connects by its first edge that does.
+        if (e.poly == done || fabsf(e.fixed - c) > 0.01f ||
+            !slabsConnect(slabs, npoints, e.slabs, e.npoints, thr))
+            continue;
+        done = e.poly;
+        if (n < maxCount)
+        {
+            refs[n] = base | (dtPolyRef)e.poly;
+            areas[n * 2 + 0] = dtMax(slabs[0], e.slabs[0]);
+            areas[n * 2 + 1] = dtMin(slabs[(npoints - 1) * 2], e.slabs[(e.npoints - 1) * 2]);
+            n++;
         }
     }
     return n;
@@ -1072,6 +1140,8 @@ dtStatus dtNavMesh::removeTile(dtTileRef ref, const unsigned char** data, int* d
     tile->polyLinks = nullptr;
     tile->portalEdges = nullptr;
     tile->portalEdgeCount = 0;
+    tile->borderEdges = nullptr;
+    tile->borderEdgeOrder = nullptr;
     tile->header = nullptr;
     tile->flags = 0;
     tile->data = nullptr;
@@ -1095,6 +1165,7 @@ dtStatus dtNavMesh::removeTile(dtTileRef ref, const unsigned char** data, int* d
 void dtNavMesh::unconnectLinks(dtMeshTile* tile)
 {
     const dtPolyRef base = getPolyRefBase(tile);
+    const dtPolyRef tileBits = ~(dtPolyRef)((1u << DT_POLY_BITS) - 1);
     for (int i = 0; i < tile->header->polyCount; ++i)
     {
         unsigned int k = (unsigned int)tile->polyLinks[i];
@@ -1102,7 +1173,10 @@ void dtNavMesh::unconnectLinks(dtMeshTile* tile)
         while (k != DT_NULL_LINK)
         {
             const unsigned int next = m_links[k].next;
-            removeLinkBetween(m_links[k].ref, base | (dtPolyRef)i);
+            // A link to a polygon of this tile (same salt, slot and kind) has its way back freed
+            // with that polygon's links: nothing to search for.
+            if ((m_links[k].ref & tileBits) != base)
+                removeLinkBetween(m_links[k].ref, base | (dtPolyRef)i);
             freeLink(k);
             k = next;
         }

@@ -112,6 +112,9 @@ struct dtLink
     unsigned char bmax;
 };
 
+// A portal edge of a tile described for linking: its polygon, fixed coordinate and detail points.
+struct dtBorderEdge;
+
 struct dtMeshTile
 {
     int surfaceId;
@@ -134,6 +137,13 @@ struct dtMeshTile
     // the block of the link heads).
     const unsigned int* portalEdges;
     int portalEdgeCount;
+    // Each portal edge described once, when the tile is added (same block): npoints < 2 for an
+    // edge that links nothing, -1 for one facing none of the eight sides.
+    const dtBorderEdge* borderEdges;
+    // The portal edges facing side s that link, in portal order: borderEdgeOrder[borderEdgeStart[s]]
+    // up to borderEdgeOrder[borderEdgeStart[s + 1]] (indices into portalEdges and borderEdges).
+    const int* borderEdgeOrder;
+    int borderEdgeStart[9];
 };
 
 struct dtNavMeshParams
@@ -301,7 +311,7 @@ private:
     void unconnectLinks(dtMeshTile* tile);
     void removeLinkBetween(dtPolyRef from, dtPolyRef to);
     // A border edge of a tile facing one side: its polygon, fixed coordinate and detail points as slabs.
-    struct BorderEdge;
+    typedef dtBorderEdge BorderEdge;
     bool describeBorderEdge(const dtMeshTile* tile, int poly, int edge, int side, BorderEdge& out) const;
     // Every border edge of tile facing side, in polygon and edge order (dtAllocTemp'ed, the
     // caller's); -1 without memory.
@@ -310,6 +320,11 @@ private:
     // to read the tile's edges for this call alone.
     int findConnectingPolys(const float* points, int npoints, const dtMeshTile* tile, int side,
                             const BorderEdge* edges, int nedges, dtPolyRef* refs, float* areas, int maxCount) const;
+    // The same for an edge already described (slabs along the portal, fixed coordinate c) against
+    // edges[order[k]] (order null: edges[k]), k < nedges.
+    int findConnectingPolys(const float* slabs, int npoints, float c, const dtMeshTile* tile,
+                            const BorderEdge* edges, const int* order, int nedges, dtPolyRef* refs,
+                            float* areas, int maxCount) const;
     void queryAllPolygons(const float* center, const float* extents, dtQueryCallback* cb) const;
     const dtOffMeshConnection* liveConnection(dtPolyRef ref) const;
     void bumpOffMeshChangeCount();
