@@ -110,6 +110,8 @@ ImposterRenderTexture::ImposterRenderTexture(const TreeDatabase& database)
         m_Areas.clear();
         return;
     }
+    m_CameraID = m_Camera->GetInstanceID();
+    m_TextureID = m_Texture->GetInstanceID();
     m_Supported = true;
     m_Camera->SetHideFlags(kImposterHideFlags);
     m_Camera->SetTargetTexture(m_Texture);
@@ -122,9 +124,11 @@ ImposterRenderTexture::ImposterRenderTexture(const TreeDatabase& database)
 
 ImposterRenderTexture::~ImposterRenderTexture()
 {
-    if (m_Camera != nullptr)
+    // Either may have gone already (an unload of every object, a scene's end): only what still
+    // lives is destroyed.
+    if (m_Camera != nullptr && Object::IDToPointer(m_CameraID) == m_Camera)
         DestroyObjectHighLevel(&m_Camera->GetGameObject(), true);
-    if (m_Texture != nullptr)
+    if (m_Texture != nullptr && Object::IDToPointer(m_TextureID) == m_Texture)
         DestroySingleObject(m_Texture);
 }
 
@@ -162,6 +166,7 @@ bool ImposterRenderTexture::UpdateImposters(const Camera& camera)
         m_Camera->SetTargetTexture(fresh);
         DestroySingleObject(m_Texture);
         m_Texture = fresh;
+        m_TextureID = fresh != nullptr ? fresh->GetInstanceID() : 0;
         replaced = true;
     }
     const Transform* transform = camera.GetGameObject().QueryComponentTransform();

@@ -46,6 +46,9 @@ class ImposterRenderTexture
     std::vector<Rectf> m_Areas;
     Camera* m_Camera;
     RenderTexture* m_Texture;
+    // Their instance IDs: the destructor destroys only objects that still live.
+    int m_CameraID = 0;
+    int m_TextureID = 0;
     bool m_Supported;
     float m_LastAngleX;
     float m_LastAngleY;
