@@ -6,6 +6,7 @@
 // row runs that loop with each instance's placement inside the timing (reseed and draws, height,
 // noise, tint, yaw, terrain normal, through the same calls as the build): the work the build
 // cannot leave out, so the floor beneath the goal.
+#include "Benchmarks/Terrain/TerrainBenchmarkEngine.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
@@ -56,22 +57,8 @@ Fixture& GetFixture()
     if (fixture != nullptr)
         return *fixture;
     fixture = new Fixture();
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    BaseObjectManager::StaticInitialize();
-    InstallTerrainClasses();
-    InstallTexture2DClass();
-    InstallMeshClass();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    Object::CallInitializeClass();
-    GfxDeviceGL* device = CreateGLGfxDevice();
-    if (device == nullptr)
-        abort();
-    SetGfxDevice(device);
-
-    TerrainData& data = *static_cast<TerrainData*>(
-        Object::Produce(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    StartTerrainBenchmarkEngine();
+    TerrainData& data = NewBenchmarkTerrainData();
     fixture->data = &data;
     Heightmap& heightmap = data.GetHeightmap();
     heightmap.SetResolution(513);

@@ -3,6 +3,7 @@
 // the weights read from the alphamaps, each layer's mip read, the blend, the mip chain and the
 // upload), beside the same 16.16 stepping and blend as a plain loop over the same texels and
 // weights prepared outside the timing. Goal: at most 1.2 times the plain loop.
+#include "Benchmarks/Terrain/TerrainBenchmarkEngine.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
@@ -44,21 +45,8 @@ Fixture& GetFixture()
     if (fixture != nullptr)
         return *fixture;
     fixture = new Fixture();
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    BaseObjectManager::StaticInitialize();
-    InstallTerrainClasses();
-    InstallTexture2DClass();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    Object::CallInitializeClass();
-    GfxDeviceGL* device = CreateGLGfxDevice();
-    if (device == nullptr)
-        abort();
-    SetGfxDevice(device);
-
-    TerrainData& data = *static_cast<TerrainData*>(
-        Object::Produce(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    StartTerrainBenchmarkEngine();
+    TerrainData& data = NewBenchmarkTerrainData();
     data.GetHeightmap().SetResolution(33);
     data.GetHeightmap().SetSize(Vector3f(1000.0f, 100.0f, 1000.0f));
     fixture->data = &data;
