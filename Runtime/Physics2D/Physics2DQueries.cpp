@@ -359,10 +359,10 @@ class Cast2DQuery : public b2QueryCallback
         // castFirst: the cast shape is the manifold's shape A.
         bool castFirst = false;
         const b2Shape::Type castType = m_Shape.GetType(), otherType = other->GetType();
-        const b2CircleShape* castCircle = static_cast<const b2CircleShape*>(&m_Shape);
-        const b2PolygonShape* castPolygon = static_cast<const b2PolygonShape*>(&m_Shape);
+        // Each cast to the shape's own type only: a downcast to the other type is undefined.
         if (castType == b2Shape::e_circle)
         {
+            const b2CircleShape* castCircle = static_cast<const b2CircleShape*>(&m_Shape);
             if (otherType == b2Shape::e_circle)
             {
                 castFirst = true;
@@ -378,6 +378,7 @@ class Cast2DQuery : public b2QueryCallback
         }
         else
         {
+            const b2PolygonShape* castPolygon = static_cast<const b2PolygonShape*>(&m_Shape);
             if (otherType == b2Shape::e_circle)
             {
                 castFirst = true;
