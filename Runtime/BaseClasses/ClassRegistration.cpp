@@ -203,6 +203,12 @@ void RegisterClass_Terrain()
         g_RegisterClassTerrain();
 }
 
+void RegisterClass_Tree()
+{
+    if (g_RegisterClassTree != nullptr)
+        g_RegisterClassTree();
+}
+
 void RegisterClass_WindZone()
 {
     if (g_RegisterClassWindZone != nullptr)

@@ -83,6 +83,8 @@ inline void (*g_RegisterClassWindZone)() = nullptr;
 inline void (*g_RegisterClassTerrainData)() = nullptr;
 // The terrain component (class 218) likewise; empty, the class is left out.
 inline void (*g_RegisterClassTerrain)() = nullptr;
+// The tree component (class 193) likewise; empty, the class is left out.
+inline void (*g_RegisterClassTree)() = nullptr;
 // The navigation mesh asset (class 238) belongs to the navigation library, which puts its
 // registration here likewise (the navigation module still calls it); empty, the class is left out.
 inline void (*g_RegisterClassNavMeshData)() = nullptr;

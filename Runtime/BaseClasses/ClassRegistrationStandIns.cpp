@@ -35,8 +35,7 @@ enum
 };
 
 // X(class ID, name, base class ID, flags, class callbacks)
-#define ORVEX_STAND_IN_CLASSES(X)                                                                            \
-    X(193, Tree, 2, kStandInSealed, kInit | kCleanup)
+#define ORVEX_STAND_IN_CLASSES(X)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -97,6 +98,7 @@ UInt32 SpeedTreeWindAsset::ComputeGlobalWindHash() const
 void InstallTerrainClasses()
 {
     InstallTerrainComponentClass();
+    InstallTreeClass();
     InstallTerrainModule();
     g_RegisterClassTerrainData = [] {
         RegisterInitializeClassCallback(TerrainData::GetClassIDStatic(), TerrainData::RegisterClass,

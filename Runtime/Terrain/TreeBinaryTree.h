@@ -7,6 +7,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/Types.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <memory>

@@ -84,6 +84,8 @@
 //                           on layer 14 "Nav Floor", "Nav Block", "Nav Agent" (its NavMeshAgent)
 //                           and the disabled carving "Nav Gate" (a NavMeshObstacle box);
 //                           the disabled "Terrain Camera" with the script component of "TerrainShot";
+//                           the wind zone "Sample Wind" and "Wind Tree", a box of the material
+//                           "Sample Wind Force" with a Tree that writes it the wind;
 //                           "Net" with the script component of "Net" (the multiplayer pair) and a
 //                           NetworkView (scene ID 1); "Net Cube" with a NetworkView (scene ID 2)
 //                           synchronising its Transform
@@ -1921,7 +1923,8 @@ int main(int argc, char** argv)
         {"Hidden/TerrainEngine/Details/WavingDoublePass", kSampleDetailWavingShader},
         {"Hidden/TerrainEngine/BillboardTree", kSampleTreeBillboardShader},
         {"Orvex/Sample Tree", kSampleTreeShader},
-        {"Orvex/Sample Tree Imposter", kSampleTreeImposterShader}};
+        {"Orvex/Sample Tree Imposter", kSampleTreeImposterShader},
+        {"Orvex/Sample Wind Force", kSampleWindForceShader}};
     for (const auto& named : terrainShaders)
     {
         Shader& shader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
@@ -3091,6 +3094,30 @@ int main(int argc, char** argv)
     secondLevel.Add(sampleWind);
     for (int i = 0; i < sampleWind.GetComponentCount(); ++i)
         secondLevel.Add(sampleWind.GetComponentAtIndex(i));
+    // "Wind Tree": a legacy tree (no wind asset) on the terrain's layer, "Sample Box" 3 wide with its
+    // top at 3.5, turned so that its +z is world +x; its material "Sample Wind Force" shows the
+    // wind the tree writes before each draw, (0, 0, 0.6, 0.2) in its own axes.
+    Orvex::Material& windForceMaterial =
+        *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    windForceMaterial.SetName("Sample Wind Force");
+    Shader* windForceShader = mapper->FindShader("Orvex/Sample Wind Force");
+    if (windForceShader == nullptr)
+        return Fail("the wind force shader is missing");
+    windForceMaterial.SetShader(windForceShader);
+    secondSharedAssets.Add(windForceMaterial);
+    Orvex::GameObject& windTree =
+        CreateGameObject("Wind Tree", "Transform", "MeshFilter", "MeshRenderer", "Tree", nullptr);
+    windTree.SetLayer(15);
+    Transform& windTreeTransform = *windTree.QueryComponentTransform();
+    windTreeTransform.SetLocalPosition(Vector3f(327.0f, 2.0f, 327.0f));
+    windTreeTransform.SetLocalRotation(EulerToQuaternion(Vector3f(0.0f, 90.0f * kDeg2Rad, 0.0f)));
+    windTreeTransform.SetLocalScale(Vector3f(3.0f, 3.0f, 3.0f));
+    windTree.QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(detailBox));
+    windTree.QueryComponent<MeshRenderer>()->SetMaterialCount(1);
+    windTree.QueryComponent<MeshRenderer>()->SetMaterial(PPtr<Orvex::Material>(&windForceMaterial), 0);
+    secondLevel.Add(windTree);
+    for (int i = 0; i < windTree.GetComponentCount(); ++i)
+        secondLevel.Add(windTree.GetComponentAtIndex(i));
 
     // Level 1's "Net": the multiplayer pair's host or client, by the environment and command line.
     MonoScript* netScript = MakeScript("Net");

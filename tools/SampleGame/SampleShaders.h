@@ -235,6 +235,19 @@ inline const char kSampleTreeShader[] =
     "\" } } } }\n"
     "  Dependency \"BillboardShader\" = \"Orvex/Sample Tree Imposter\"\n"
     "}\n";
+// "Wind Tree"'s box shows the wind its tree writes: colour (_Wind.x, _Wind.w, _Wind.z), unlit.
+inline const char kSampleWindForceShader[] =
+    "Shader \"Orvex/Sample Wind Force\" {\n"
+    "  SubShader { Pass { Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "#ifdef VERTEX\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform vec4 _Wind;\n"
+    "void main() { gl_FragColor = vec4(_Wind.x, _Wind.w, _Wind.z, 1.0); }\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "}\n";
 inline const char kSampleTreeImposterShader[] =
     "Shader \"Orvex/Sample Tree Imposter\" {\n"
     "  Properties { _Color (\"Main\", Color) = (1,1,1,1) }\n"

@@ -2118,7 +2118,9 @@ TEST(SampleGameTest, TheNavigationAgentWalksAroundTheBlock)
 // the others show the base map, whose blend gives layer A as (199, 99, 49) and layer B as
 // (39, 159, 79); beyond the -x edge is black. The one detail object, a magenta 6 x 1 x 6 slab about
 // (305, 327), covers (11, 11); the one tree, a yellow 3 x 2 x 3 box drawn as a mesh tree on the
-// ground at about (326, 306), covers (51, 51). No terrain shader is missing. Before the shot, a block of stored heights,
+// ground at about (326, 306), covers (51, 51). "Wind Tree"'s box, 3 wide about (327, 327) with its
+// top at 3.5, shows the wind its Tree wrote in the box's own axes, (_Wind.x, _Wind.w, _Wind.z) =
+// (0, 0.2, 0.6), at (54, 9). No terrain shader is missing. Before the shot, a block of stored heights,
 // and a block outside that raises.
 TEST(SampleGameTest, TheTerrainScriptReadsTheSampleTerrainData)
 {
@@ -2129,7 +2131,8 @@ TEST(SampleGameTest, TheTerrainScriptReadsTheSampleTerrainData)
                       {44, 20, {40, 160, 80}},
                       {0, 32, {0, 0, 0}},
                       {11, 11, {255, 0, 255}},
-                      {51, 51, {255, 255, 0}}},
+                      {51, 51, {255, 255, 0}},
+                      {54, 9, {0, 51, 153}}},
                      {"TerrainData 33 0.2560 0.1590\n",
                       // Samples (11, 7) and (11, 8) of the block from (10, 7).
                       "Terrain SampleHeight 0.2560 0.1590 2.0480 0.0000\nTerrainData heights 2 3 0.1080 0.0537\n"

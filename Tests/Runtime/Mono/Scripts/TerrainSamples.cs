@@ -188,6 +188,11 @@ namespace OrvexTests
             return t.ToString();
         }
 
+        public static string TreeWind(Tree tree)
+        {
+            return tree.hasSpeedTreeWind.ToString();
+        }
+
         public static string NoTerrains()
         {
             return Terrain.activeTerrains.Length + " " + (Terrain.activeTerrain == null) + " " +

@@ -18,6 +18,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingTables.h"
@@ -790,26 +791,25 @@ MonoObject* Terrain_CUSTOM_CreateTerrainGameObject(TerrainDataArgument assignTer
     return Scripting::ScriptingWrapperFor(terrains->CreateTerrainGameObject(assignTerrain));
 }
 
-// ---- Tree: the component has no tree data or wind asset of its own yet ----
+// ---- Tree ----
 
-typedef ReadOnlyScriptingObjectOfType<Object> TreeArgument;
+typedef ReadOnlyScriptingObjectOfType<Tree> TreeArgument;
 
-// The player never holds tree data.
+// The player never holds tree data: null, and writes change nothing.
 MonoObject* Tree_Get_Custom_PropData(TreeArgument self)
 {
-    self.GetReference();
-    return nullptr;
+    return Scripting::ScriptingWrapperFor((Object*)PPtr<Object>(self->GetTreeData().GetInstanceID()));
 }
 
 void Tree_Set_Custom_PropData(TreeArgument self, ReadOnlyScriptingObjectOfType<Object> data)
 {
-    self.GetReference();
+    self->SetTreeData(PPtr<VudiDoverezor>());
 }
 
+// True while the wind asset reference resolves to a live asset.
 bool Tree_Get_Custom_PropHasSpeedTreeWind(TreeArgument self)
 {
-    self.GetReference();
-    return false;
+    return self->GetLiveSpeedTreeWindAsset() != nullptr;
 }
 
 // ---- The tables (rows as ScriptingBindingTables.h describes them) ----

@@ -8,9 +8,11 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 #include "artifacts/generated/common/modules/TerrainModuleBindings.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
@@ -165,6 +167,14 @@ TEST_F(TerrainBindingsTests, TerrainSettingsTreesAndColliders)
                           Scripting::ScriptingWrapperFor(&collider), Scripting::ScriptingWrapperFor(&data)}));
     EXPECT_EQ(3, terrain.GetStoredLightmapIndex(Terrain::kStaticLightmap));
     EXPECT_EQ(1.0f, terrain.m_DetailObjectDensity);
+
+    // The wind query follows the tree's asset reference while the asset lives.
+    SpeedTreeWindAsset* asset = static_cast<SpeedTreeWindAsset*>(
+        Object::Produce(SpeedTreeWindAsset::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    static_cast<Tree*>(tree)->SetSpeedTreeWindAsset(PPtr<SpeedTreeWindAsset>(asset));
+    EXPECT_EQ("True", Call("TreeWind", {Scripting::ScriptingWrapperFor(tree)}));
+    DestroyObjectHighLevel(asset, true);
+    EXPECT_EQ("False", Call("TreeWind", {Scripting::ScriptingWrapperFor(tree)}));
 }
 
 // The terrain module registers Terrains (Terrain 45, Tree 3) before TerrainData (66); the terrain
