@@ -1925,13 +1925,18 @@ int main(int argc, char** argv)
         {"Orvex/Sample Tree", kSampleTreeShader},
         {"Orvex/Sample Tree Imposter", kSampleTreeImposterShader},
         {"Orvex/Sample Wind Force", kSampleWindForceShader}};
+    std::map<std::string, Shader*> terrainShaderByName;
     for (const auto& named : terrainShaders)
     {
         Shader& shader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
         shader.SetScriptDontDirty(named.second);
         sharedAssets.Add(shader);
         mapper->AddBuiltinShader(named.first, PPtr<Shader>(&shader));
+        terrainShaderByName[named.first] = &shader;
     }
+    // A stored shader finds its dependencies among the ones it lists: the tree's imposter shader.
+    terrainShaderByName["Orvex/Sample Tree"]->GetDependencies().push_back(
+        PPtr<Shader>(terrainShaderByName["Orvex/Sample Tree Imposter"]));
     MonoScript* invertScript = MakeScript("Invert");
     if (invertScript == nullptr)
         return Fail("the script class Invert is not in Assembly-CSharp.dll");
