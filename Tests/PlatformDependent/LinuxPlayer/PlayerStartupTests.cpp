@@ -2137,7 +2137,8 @@ TEST(SampleGameTest, TheTerrainScriptReadsTheSampleTerrainData)
                       // Samples (11, 7) and (11, 8) of the block from (10, 7).
                       "Terrain SampleHeight 0.2560 0.1590 2.0480 0.0000\nTerrainData heights 2 3 0.1080 0.0537\n"
                       "TerrainData caught Trying to access out-of-bounds terrain height information.\n"},
-                     {"Unable to find shaders", "splatdatabase", "Terrain splat", "base map"});
+                     {"Unable to find shaders", "splatdatabase", "Terrain splat", "base map",
+                      "dependency 'BillboardShader'", "Soft Occlusion"});
 }
 
 // The 2D crate lands on "Ground2D" (one enter, at two points) and, once asleep, the 2D camera at the
