@@ -117,20 +117,15 @@ UInt32 OrderedBits(float key)
 // smallest key, above 16 bits of slot, so the entries are distinct and their plain order is that
 // stable order. One pass deals them into about as many buckets as there are entries by the top
 // bits of the spread; each bucket, a few entries as a rule, is then sorted on its own.
-// `counts` holds at least kSortBuckets + 1 values.
+// `lo` and `hi` are the smallest and largest keys; `counts` holds at least kSortBuckets + 1 values.
 const int kSortBucketBits = 11;
 const size_t kSortBuckets = (size_t)1 << kSortBucketBits;
 
-const UInt64* SortSlotsByKey(const UInt32* keys, size_t count, UInt64* entries, UInt64* scratch, UInt32* counts)
+const UInt64* SortSlotsByKey(const UInt32* keys, size_t count, UInt32 lo, UInt32 hi, UInt64* entries,
+                             UInt64* scratch, UInt32* counts)
 {
     if (count == 0)
         return entries;
-    UInt32 lo = keys[0], hi = keys[0];
-    for (size_t j = 1; j < count; ++j)
-    {
-        lo = std::min(lo, keys[j]);
-        hi = std::max(hi, keys[j]);
-    }
     int bits = 0;
     while (bits < 32 && ((hi - lo) >> bits) != 0)
         ++bits;
@@ -511,9 +506,11 @@ void TreeRenderer::RebuildBatchIndices(TreeBinaryTree& leaf, int cell)
 {
     const std::vector<TreeInstance>& trees = m_Database->GetInstances();
     const Vector3f direction = kSortDirections[cell >= 0 && cell < 9 ? cell : 4];
-    dynamic_array<UInt32> keys(kMemTempAlloc), histogram(kMemTempAlloc);
-    dynamic_array<UInt64> entries(kMemTempAlloc), scratch(kMemTempAlloc);
-    dynamic_array<UInt16> indices(kMemTempAlloc);
+    dynamic_array<UInt32>& keys = m_SortKeys;
+    dynamic_array<UInt32>& histogram = m_SortCounts;
+    dynamic_array<UInt64>& entries = m_SortEntries;
+    dynamic_array<UInt64>& scratch = m_SortScratch;
+    dynamic_array<UInt16>& indices = m_SortIndices;
     for (size_t m = 0; m < leaf.batchMeshes.size(); ++m)
     {
         const size_t start = m * kMaxBillboardsPerMesh;
@@ -524,16 +521,21 @@ void TreeRenderer::RebuildBatchIndices(TreeBinaryTree& leaf, int cell)
         else
         {
             keys.resize_uninitialized(run);
+            UInt32 lo = 0xFFFFFFFFu, hi = 0;
             for (size_t j = 0; j < run; ++j)
             {
                 const UInt32 instance = leaf.instances[start + j];
-                keys[j] = instance < trees.size() ? OrderedBits(Dot(trees[instance].position, direction))
-                                                  : OrderedBits(0.0f);
+                const UInt32 key = instance < trees.size() ? OrderedBits(Dot(trees[instance].position, direction))
+                                                           : OrderedBits(0.0f);
+                keys[j] = key;
+                lo = std::min(lo, key);
+                hi = std::max(hi, key);
             }
             entries.resize_uninitialized(run);
             scratch.resize_uninitialized(run);
             histogram.resize_uninitialized(kSortBuckets + 1);
-            const UInt64* sorted = SortSlotsByKey(keys.data(), run, entries.data(), scratch.data(), histogram.data());
+            const UInt64* sorted = SortSlotsByKey(keys.data(), run, lo, hi, entries.data(), scratch.data(),
+                                                   histogram.data());
             WriteQuadIndices(run, indices.data(), [sorted](size_t j) { return (size_t)(sorted[j] & 0xFFFF); });
         }
         leaf.batchMeshes[m]->SetIndicesComplex(indices.data(), (unsigned)indices.size(), 0,
