@@ -115,8 +115,9 @@ UInt32 OrderedBits(float key)
 
 // Entries ordered by key, smallest first, equal keys in slot order. Each entry is the key less the
 // smallest key, above 16 bits of slot, so the entries are distinct and their plain order is that
-// stable order. One pass deals them into about as many buckets as there are entries by the top
-// bits of the spread; each bucket, a few entries as a rule, is then sorted on its own.
+// stable order. One pass deals them by the top bits of their spread into about half as many
+// buckets as there are entries; each bucket, a few entries as a rule, is then sorted on its own
+// (by insertion, or std::sort when crowded).
 // `lo` and `hi` are the smallest and largest keys; `counts` holds at least kSortBuckets + 1 values.
 const int kSortBucketBits = 11;
 const size_t kSortBuckets = (size_t)1 << kSortBucketBits;
@@ -136,7 +137,7 @@ const UInt64* SortSlotsByKey(const UInt32* keys, size_t count, UInt32 lo, UInt32
         return entries;
     }
     int width = 1;
-    while (width < kSortBucketBits && ((size_t)1 << width) < count)
+    while (width < kSortBucketBits && ((size_t)2 << width) < count)
         ++width;
     width = std::min(width, bits);
     const int shift = bits - width;
