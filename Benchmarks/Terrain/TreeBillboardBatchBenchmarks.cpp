@@ -236,8 +236,10 @@ void BM_TreeBillboardBatchPlainSortedBatch(benchmark::State& state)
             const Vector3f centre(q.x, q.y + lift * h, q.z);
             const Vector3f extent(halfWidth, 0.5f * record.treeHeight * h, halfWidth);
             const Vector3f boxLo = centre - extent, boxHi = centre + extent;
-            lo = k == 0 ? boxLo : Vector3f(std::min(lo.x, boxLo.x), std::min(lo.y, boxLo.y), std::min(lo.z, boxLo.z));
-            hi = k == 0 ? boxHi : Vector3f(std::max(hi.x, boxHi.x), std::max(hi.y, boxHi.y), std::max(hi.z, boxHi.z));
+            lo = k == 0 ? boxLo
+                        : Vector3f(std::min(lo.x, boxLo.x), std::min(lo.y, boxLo.y), std::min(lo.z, boxLo.z));
+            hi = k == 0 ? boxHi
+                        : Vector3f(std::max(hi.x, boxHi.x), std::max(hi.y, boxHi.y), std::max(hi.z, boxHi.z));
         }
         for (size_t leaf = 0; leaf < (size_t)kColumns; ++leaf)
         {

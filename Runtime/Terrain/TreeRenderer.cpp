@@ -526,8 +526,9 @@ void TreeRenderer::RebuildBatchIndices(TreeBinaryTree& leaf, int cell)
             for (size_t j = 0; j < run; ++j)
             {
                 const UInt32 instance = leaf.instances[start + j];
-                const UInt32 key = instance < trees.size() ? OrderedBits(Dot(trees[instance].position, direction))
-                                                           : OrderedBits(0.0f);
+                const UInt32 key = instance < trees.size()
+                                       ? OrderedBits(Dot(trees[instance].position, direction))
+                                       : OrderedBits(0.0f);
                 keys[j] = key;
                 lo = std::min(lo, key);
                 hi = std::max(hi, key);
@@ -535,9 +536,10 @@ void TreeRenderer::RebuildBatchIndices(TreeBinaryTree& leaf, int cell)
             entries.resize_uninitialized(run);
             scratch.resize_uninitialized(run);
             histogram.resize_uninitialized(kSortBuckets + 1);
-            const UInt64* sorted = SortSlotsByKey(keys.data(), run, lo, hi, entries.data(), scratch.data(),
-                                                   histogram.data());
-            WriteQuadIndices(run, indices.data(), [sorted](size_t j) { return (size_t)(sorted[j] & 0xFFFF); });
+            const UInt64* sorted =
+                SortSlotsByKey(keys.data(), run, lo, hi, entries.data(), scratch.data(), histogram.data());
+            WriteQuadIndices(run, indices.data(),
+                             [sorted](size_t j) { return (size_t)(sorted[j] & 0xFFFF); });
         }
         leaf.batchMeshes[m]->SetIndicesComplex(indices.data(), (unsigned)indices.size(), 0,
                                                kPrimitiveTriangles, kMeshIndices16 | kMeshIndicesWholeRange);
@@ -603,8 +605,8 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const UInt32* list, size_t 
     // Each vertex is two 16-byte halves: position and colour, then u, half size and the offsets.
     // Only exact lane-wise products, sums, sign flips and selects, so the bytes match the scalar
     // form below.
-    static_assert(offsetof(TreeInstance, widthScale) == 12 && offsetof(TreeInstance, lightmapColor) ==
-                                                                 offsetof(TreeInstance, color) + 4,
+    static_assert(offsetof(TreeInstance, widthScale) == 12 &&
+                      offsetof(TreeInstance, lightmapColor) == offsetof(TreeInstance, color) + 4,
                   "tree instance layout");
     const __m128 size = _mm_setr_ps(m_TerrainSize.x, m_TerrainSize.y, m_TerrainSize.z, 0.0f);
     const __m128 origin = _mm_setr_ps(m_Position.x, m_Position.y, m_Position.z, 0.0f);
@@ -628,7 +630,8 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const UInt32* list, size_t 
             q = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&tree->position.x), size), origin);
             // The integer part of (c / 255) (l / 255) × 255 + 0.5 is c l / 255 rounded (never a half),
             // which is (t + (t >> 8)) >> 8 with t = c l + 128 for every pair of bytes.
-            const __m128i bytes = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&tree->color)), zero);
+            const __m128i bytes =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&tree->color)), zero);
             const __m128i t = _mm_add_epi16(_mm_mullo_epi16(bytes, _mm_srli_si128(bytes, 8)), half);
             const __m128i c = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
             rgba = (UInt32)_mm_cvtsi128_si32(_mm_packus_epi16(c, zero));
@@ -640,7 +643,8 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const UInt32* list, size_t 
         // (half size, half width, bottom, top) and (half width, half height, half width, centre lift).
         const __m128 m = _mm_mul_ps(_mm_setr_ps(w, w, h, h), _mm_loadu_ps(&kind.halfSize));
         const __m128 n = _mm_mul_ps(_mm_setr_ps(w, h, w, h), _mm_loadu_ps(&kind.boxHalfWidth));
-        const __m128 head = _mm_or_ps(_mm_and_ps(q, xyz), _mm_castsi128_ps(_mm_slli_si128(_mm_cvtsi32_si128((int)rgba), 12)));
+        const __m128 head =
+            _mm_or_ps(_mm_and_ps(q, xyz), _mm_castsi128_ps(_mm_slli_si128(_mm_cvtsi32_si128((int)rgba), 12)));
         const __m128 low = _mm_and_ps(_mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 1, 0, 0)), notX);
         const __m128 high = _mm_and_ps(_mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 1, 0, 0)), notX);
         const __m128 u0 = _mm_set_ss(kind.u0), u1 = _mm_set_ss(kind.u1);

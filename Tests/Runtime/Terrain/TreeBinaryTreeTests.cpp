@@ -252,8 +252,10 @@ TEST_F(TreeBinaryTreeTests, ABatchIsOrderedByKeyWithTiesInSlotOrderAndBoundsAllI
     std::vector<UInt16> slots(500);
     for (size_t i = 0; i < slots.size(); ++i)
         slots[i] = (UInt16)i;
-    std::stable_sort(slots.begin(), slots.end(), [&positions](UInt16 a, UInt16 b)
-                     { return Dot(positions[a], Vector3f(-1, 0, -1)) < Dot(positions[b], Vector3f(-1, 0, -1)); });
+    std::stable_sort(
+        slots.begin(), slots.end(),
+        [&positions](UInt16 a, UInt16 b)
+        { return Dot(positions[a], Vector3f(-1, 0, -1)) < Dot(positions[b], Vector3f(-1, 0, -1)); });
     std::vector<UInt16> expected;
     for (UInt16 k : slots)
         for (int v : {0, 1, 2, 2, 1, 3})
