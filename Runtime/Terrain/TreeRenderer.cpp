@@ -110,7 +110,8 @@ UInt32 OrderedBits(float key)
 {
     UInt32 bits;
     std::memcpy(&bits, &key, sizeof(bits));
-    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    // Negative: all bits flipped; otherwise the sign bit set (no branch on the sign).
+    return bits ^ ((UInt32)((SInt32)bits >> 31) | 0x80000000u);
 }
 
 // Entries ordered by key, smallest first, equal keys in slot order. Each entry is the key less the
