@@ -3,6 +3,10 @@
 // them, off both axes (the batches of the iteration before destroyed first), beside a plain loop writing the
 // same 10,000 quads in the same 32-byte vertex format and the same index pattern from positions, sizes and
 // colours prepared outside the timing. Goal: at most 1.3 times the plain loop.
+// TreeBillboardBatch/PlainSortedBatch is that loop plus what the batch asks of every tree beyond it,
+// done plainly: each leaf's back-to-front order (a key per tree and std::sort of key and slot
+// pairs, the indices written in that order) and the mesh bounds of the trees' boxes. It shows how
+// much of the gap is the work itself.
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
@@ -15,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +46,7 @@ struct Fixture
     TerrainData* data = nullptr;
     TreeRenderer* renderer = nullptr;
     // The peer's inputs and output.
-    std::vector<Vector3f> positions;
+    std::vector<Vector3f> positions, stored;
     std::vector<float> widths, heights;
     std::vector<ColorRGBA32> colors;
     std::vector<Quad> vertices;
@@ -126,6 +131,7 @@ Fixture& GetFixture()
     for (const TreeInstance& tree : trees.GetInstances())
     {
         fixture->positions.push_back(fixture->renderer->GetTreePosition(tree));
+        fixture->stored.push_back(tree.position);
         fixture->widths.push_back(tree.widthScale);
         fixture->heights.push_back(tree.heightScale);
         fixture->colors.push_back(tree.color);
@@ -192,5 +198,74 @@ void BM_TreeBillboardBatchPlainBatch(benchmark::State& state)
 }
 BENCHMARK(BM_TreeBillboardBatchPlainBatch)
     ->Name("TreeBillboardBatch/PlainBatch")
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TreeBillboardBatchPlainSortedBatch(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    const TreeDatabase::Prototype& record = f.data->GetTreeDatabase().GetPrototypes()[0];
+    const float s = std::max(record.treeWidth, record.treeHeight);
+    const float pad = (s - record.treeHeight) * 0.5f;
+    const float lift = record.treeVisibleHeight - 0.5f * record.treeHeight;
+    // The camera's cell for every leaf: the trees' direction towards it.
+    const Vector3f direction(-1, 0, -1);
+    std::vector<std::pair<float, UInt16>> order(kTreesPerColumn);
+    for (auto _ : state)
+    {
+        const size_t count = f.positions.size();
+        Vector3f lo(0, 0, 0), hi(0, 0, 0);
+        for (size_t k = 0; k < count; ++k)
+        {
+            const float w = f.widths[k], h = f.heights[k];
+            const float halfWidth = 0.5f * w * record.treeWidth;
+            const float bottom = -(record.treeHeight - record.treeVisibleHeight + pad) * h;
+            const float top = (record.treeVisibleHeight + pad) * h;
+            const float ox[4] = {-halfWidth, halfWidth, -halfWidth, halfWidth};
+            const float oy[4] = {bottom, bottom, top, top};
+            for (int v = 0; v < 4; ++v)
+            {
+                Quad& quad = f.vertices[k * 4 + v];
+                quad.position = f.positions[k];
+                std::memcpy(quad.color, &f.colors[k], 4);
+                quad.u = (v & 1) != 0 ? 0.5f : 0.0f;
+                quad.halfSize = (v < 2 ? -0.5f : 0.5f) * w * s;
+                quad.offsetX = ox[v];
+                quad.offsetY = oy[v];
+            }
+            const Vector3f& q = f.positions[k];
+            const Vector3f centre(q.x, q.y + lift * h, q.z);
+            const Vector3f extent(halfWidth, 0.5f * record.treeHeight * h, halfWidth);
+            const Vector3f boxLo = centre - extent, boxHi = centre + extent;
+            lo = k == 0 ? boxLo
+                        : Vector3f(std::min(lo.x, boxLo.x), std::min(lo.y, boxLo.y), std::min(lo.z, boxLo.z));
+            hi = k == 0 ? boxHi
+                        : Vector3f(std::max(hi.x, boxHi.x), std::max(hi.y, boxHi.y), std::max(hi.z, boxHi.z));
+        }
+        for (size_t leaf = 0; leaf < (size_t)kColumns; ++leaf)
+        {
+            const size_t first = leaf * kTreesPerColumn;
+            for (size_t j = 0; j < (size_t)kTreesPerColumn; ++j)
+                order[j] = std::make_pair(Dot(f.stored[first + j], direction), (UInt16)j);
+            std::sort(order.begin(), order.end());
+            UInt16* at = &f.indices[first * 6];
+            for (size_t j = 0; j < (size_t)kTreesPerColumn; ++j, at += 6)
+            {
+                const UInt16 base = (UInt16)(order[j].second * 4);
+                at[0] = base;
+                at[1] = (UInt16)(base + 1);
+                at[2] = (UInt16)(base + 2);
+                at[3] = (UInt16)(base + 2);
+                at[4] = (UInt16)(base + 1);
+                at[5] = (UInt16)(base + 3);
+            }
+        }
+        benchmark::DoNotOptimize(f.vertices.data());
+        benchmark::DoNotOptimize(f.indices.data());
+        benchmark::DoNotOptimize(lo);
+        benchmark::DoNotOptimize(hi);
+    }
+}
+BENCHMARK(BM_TreeBillboardBatchPlainSortedBatch)
+    ->Name("TreeBillboardBatch/PlainSortedBatch")
     ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -29,7 +29,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -62,12 +66,14 @@ float HorizontalDistanceSquared(const AABB& box, const Vector3f& p)
     return dx * dx + dz * dz;
 }
 
+#if !defined(__SSE2__)
 // The integer part of (c / 255) (l / 255) × 255 + 0.5, which is c l / 255 rounded: its
 // fraction is never a half.
 UInt8 BillboardColorByte(UInt8 color, UInt8 lightmap)
 {
     return (UInt8)((2u * color * lightmap + 255u) / 510u);
 }
+#endif
 
 Glintwork::FastPropertyName RendererPropertyName(const char* name)
 {
@@ -104,55 +110,80 @@ UInt32 OrderedBits(float key)
 {
     UInt32 bits;
     std::memcpy(&bits, &key, sizeof(bits));
-    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    // Negative: all bits flipped; otherwise the sign bit set (no branch on the sign).
+    return bits ^ ((UInt32)((SInt32)bits >> 31) | 0x80000000u);
 }
 
-// Slots ordered by key, smallest first, equal keys in slot order: a stable radix sort of the
-// four bytes, skipping a byte that every key shares (the high bytes of keys in a narrow range).
-void SortSlotsByKey(const UInt32* keys, size_t count, UInt16* slots, UInt16* scratch)
+// Entries ordered by key, smallest first, equal keys in slot order. Each entry is the key less the
+// smallest key, above 16 bits of slot, so the entries are distinct and their plain order is that
+// stable order. One pass deals them by the top bits of their spread into about half as many
+// buckets as there are entries; each bucket, a few entries as a rule, is then sorted on its own
+// (by insertion, or std::sort when crowded).
+// `lo` and `hi` are the smallest and largest keys; `counts` holds at least kSortBuckets + 1 values.
+const int kSortBucketBits = 11;
+const size_t kSortBuckets = (size_t)1 << kSortBucketBits;
+
+const UInt64* SortSlotsByKey(const UInt32* keys, size_t count, UInt32 lo, UInt32 hi, UInt64* entries,
+                             UInt64* scratch, UInt32* counts)
 {
-    UInt32 histogram[4][256] = {};
-    for (size_t j = 0; j < count; ++j)
+    if (count == 0)
+        return entries;
+    int bits = 0;
+    while (bits < 32 && ((hi - lo) >> bits) != 0)
+        ++bits;
+    if (bits == 0)
     {
-        const UInt32 key = keys[j];
-        ++histogram[0][key & 255];
-        ++histogram[1][(key >> 8) & 255];
-        ++histogram[2][(key >> 16) & 255];
-        ++histogram[3][key >> 24];
-    }
-    for (size_t j = 0; j < count; ++j)
-        slots[j] = (UInt16)j;
-    UInt16* from = slots;
-    UInt16* to = scratch;
-    for (int pass = 0; pass < 4; ++pass)
-    {
-        UInt32* buckets = histogram[pass];
-        const int shift = pass * 8;
-        if (count == 0 || buckets[(keys[0] >> shift) & 255] == count)
-            continue;
-        UInt32 sum = 0;
-        for (int b = 0; b < 256; ++b)
-        {
-            const UInt32 start = sum;
-            sum += buckets[b];
-            buckets[b] = start;
-        }
         for (size_t j = 0; j < count; ++j)
-        {
-            const UInt16 slot = from[j];
-            to[buckets[(keys[slot] >> shift) & 255]++] = slot;
-        }
-        std::swap(from, to);
+            entries[j] = (UInt64)j;
+        return entries;
     }
-    if (from != slots)
-        std::memcpy(slots, from, count * sizeof(UInt16));
+    int width = 1;
+    while (width < kSortBucketBits && ((size_t)2 << width) < count)
+        ++width;
+    width = std::min(width, bits);
+    const int shift = bits - width;
+    const size_t buckets = (size_t)1 << width;
+    std::memset(counts, 0, (buckets + 1) * sizeof(UInt32));
+    for (size_t j = 0; j < count; ++j)
+    {
+        const UInt32 d = keys[j] - lo;
+        entries[j] = ((UInt64)d << 16) | (UInt64)j;
+        ++counts[(d >> shift) + 1];
+    }
+    for (size_t b = 1; b <= buckets; ++b)
+        counts[b] += counts[b - 1];
+    // counts[b] is now where bucket b starts; dealing moves it to where bucket b + 1 starts.
+    for (size_t j = 0; j < count; ++j)
+    {
+        const UInt64 entry = entries[j];
+        scratch[counts[(entry >> 16) >> shift]++] = entry;
+    }
+    size_t start = 0;
+    for (size_t b = 0; b < buckets; ++b)
+    {
+        const size_t end = counts[b];
+        if (end - start > 16)
+            std::sort(scratch + start, scratch + end);
+        else
+            for (size_t i = start + 1; i < end; ++i)
+            {
+                const UInt64 entry = scratch[i];
+                size_t at = i;
+                for (; at > start && scratch[at - 1] > entry; --at)
+                    scratch[at] = scratch[at - 1];
+                scratch[at] = entry;
+            }
+        start = end;
+    }
+    return scratch;
 }
 
-void WriteQuadIndices(const UInt16* slots, size_t count, UInt16* out)
+// Triangles (4k, 4k + 1, 4k + 2) and (4k + 2, 4k + 1, 4k + 3) for the k = slot(j) of each j.
+template <class Slot> void WriteQuadIndices(size_t count, UInt16* out, Slot slot)
 {
-    for (size_t k = 0; k < count; ++k)
+    for (size_t j = 0; j < count; ++j)
     {
-        const UInt16 base = (UInt16)((slots != nullptr ? slots[k] : k) * 4);
+        const UInt16 base = (UInt16)(slot(j) * 4);
         out[0] = base;
         out[1] = (UInt16)(base + 1);
         out[2] = (UInt16)(base + 2);
@@ -477,28 +508,39 @@ void TreeRenderer::RebuildBatchIndices(TreeBinaryTree& leaf, int cell)
 {
     const std::vector<TreeInstance>& trees = m_Database->GetInstances();
     const Vector3f direction = kSortDirections[cell >= 0 && cell < 9 ? cell : 4];
-    dynamic_array<UInt32> keys(kMemTempAlloc);
-    dynamic_array<UInt16> slots(kMemTempAlloc), scratch(kMemTempAlloc), indices(kMemTempAlloc);
+    dynamic_array<UInt32>& keys = m_SortKeys;
+    dynamic_array<UInt32>& histogram = m_SortCounts;
+    dynamic_array<UInt64>& entries = m_SortEntries;
+    dynamic_array<UInt64>& scratch = m_SortScratch;
+    dynamic_array<UInt16>& indices = m_SortIndices;
     for (size_t m = 0; m < leaf.batchMeshes.size(); ++m)
     {
         const size_t start = m * kMaxBillboardsPerMesh;
         const size_t run = std::min(leaf.instances.size() - start, (size_t)kMaxBillboardsPerMesh);
         indices.resize_uninitialized(run * 6);
         if (cell == 4)
-            WriteQuadIndices(nullptr, run, indices.data());
+            WriteQuadIndices(run, indices.data(), [](size_t j) { return j; });
         else
         {
             keys.resize_uninitialized(run);
+            UInt32 lo = 0xFFFFFFFFu, hi = 0;
             for (size_t j = 0; j < run; ++j)
             {
                 const UInt32 instance = leaf.instances[start + j];
-                keys[j] = instance < trees.size() ? OrderedBits(Dot(trees[instance].position, direction))
-                                                  : OrderedBits(0.0f);
+                const UInt32 key = instance < trees.size()
+                                       ? OrderedBits(Dot(trees[instance].position, direction))
+                                       : OrderedBits(0.0f);
+                keys[j] = key;
+                lo = std::min(lo, key);
+                hi = std::max(hi, key);
             }
-            slots.resize_uninitialized(run);
+            entries.resize_uninitialized(run);
             scratch.resize_uninitialized(run);
-            SortSlotsByKey(keys.data(), run, slots.data(), scratch.data());
-            WriteQuadIndices(slots.data(), run, indices.data());
+            histogram.resize_uninitialized(kSortBuckets + 1);
+            const UInt64* sorted =
+                SortSlotsByKey(keys.data(), run, lo, hi, entries.data(), scratch.data(), histogram.data());
+            WriteQuadIndices(run, indices.data(),
+                             [sorted](size_t j) { return (size_t)(sorted[j] & 0xFFFF); });
         }
         leaf.batchMeshes[m]->SetIndicesComplex(indices.data(), (unsigned)indices.size(), 0,
                                                kPrimitiveTriangles, kMeshIndices16 | kMeshIndicesWholeRange);
@@ -531,9 +573,12 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const UInt32* list, size_t 
         m_ImposterRenderTexture != nullptr ? &m_ImposterRenderTexture->GetAreas() : nullptr;
     // Per kind, what every tree of it shares, before the tree's width and height scale it; a last
     // entry, all zero, collapses the trees whose kind has no record (so that slots stay put).
+    // The two runs of four are the factors of (w, w, h, h) and (w, h, w, h).
     struct Kind
     {
-        float u0, u1, halfSize, bottom, top, halfWidth, centreY, extentY;
+        float u0, u1;
+        float halfSize, halfWidth, bottom, top;
+        float boxHalfWidth, extentY, boxHalfDepth, centreY;
     };
     dynamic_array<Kind> kinds(records.size() + 1, Kind{}, kMemTempAlloc);
     for (size_t i = 0; i < records.size(); ++i)
@@ -542,18 +587,101 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const UInt32* list, size_t 
         const Rectf r = areas != nullptr && i < areas->size() ? (*areas)[i] : Rectf(0, 0, 0, 0);
         const float side = std::max(record.treeWidth, record.treeHeight);
         const float pad = (side - record.treeHeight) * 0.5f;
+        const float halfWidth = 0.5f * record.treeWidth;
         kinds[i] = Kind{r.x,
                         r.x + r.width,
                         0.5f * side,
+                        halfWidth,
                         -(record.treeHeight - record.treeVisibleHeight + pad),
                         record.treeVisibleHeight + pad,
-                        0.5f * record.treeWidth,
-                        record.treeVisibleHeight - 0.5f * record.treeHeight,
-                        0.5f * record.treeHeight};
+                        halfWidth,
+                        0.5f * record.treeHeight,
+                        halfWidth,
+                        record.treeVisibleHeight - 0.5f * record.treeHeight};
     }
     const size_t missing = records.size();
     Vector3f lo(0, 0, 0), hi(0, 0, 0);
     AABB first(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+#if defined(__SSE2__)
+    // Each vertex is two 16-byte halves: position and colour, then u, half size and the offsets.
+    // Only exact lane-wise products, sums, sign flips and selects, so the bytes match the scalar
+    // form below.
+    static_assert(offsetof(TreeInstance, widthScale) == 12 &&
+                      offsetof(TreeInstance, lightmapColor) == offsetof(TreeInstance, color) + 4,
+                  "tree instance layout");
+    const __m128 size = _mm_setr_ps(m_TerrainSize.x, m_TerrainSize.y, m_TerrainSize.z, 0.0f);
+    const __m128 origin = _mm_setr_ps(m_Position.x, m_Position.y, m_Position.z, 0.0f);
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 onlyY = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
+    const __m128 notX = _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1));
+    const __m128 flipYZ = _mm_castsi128_ps(_mm_setr_epi32(0, (int)0x80000000, (int)0x80000000, 0));
+    const __m128 flipY = _mm_castsi128_ps(_mm_setr_epi32(0, (int)0x80000000, 0, 0));
+    const __m128 flipZ = _mm_castsi128_ps(_mm_setr_epi32(0, 0, (int)0x80000000, 0));
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    __m128 vlo = _mm_setzero_ps(), vhi = _mm_setzero_ps();
+    for (size_t k = 0; k < count; ++k)
+    {
+        const TreeInstance* tree = list[k] < trees.size() ? &trees[list[k]] : nullptr;
+        const bool known = tree != nullptr && tree->index >= 0 && (size_t)tree->index < records.size();
+        const Kind& kind = kinds[known ? (size_t)tree->index : missing];
+        __m128 q = origin;
+        UInt32 rgba = 0xFFFFFFFFu;
+        if (tree != nullptr)
+        {
+            q = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&tree->position.x), size), origin);
+            // The integer part of (c / 255) (l / 255) × 255 + 0.5 is c l / 255 rounded (never a half),
+            // which is (t + (t >> 8)) >> 8 with t = c l + 128 for every pair of bytes.
+            const __m128i bytes =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&tree->color)), zero);
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(bytes, _mm_srli_si128(bytes, 8)), half);
+            const __m128i c = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+            rgba = (UInt32)_mm_cvtsi128_si32(_mm_packus_epi16(c, zero));
+        }
+        if (swizzled)
+            rgba = (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
+        const float w = known ? tree->widthScale : 0.0f;
+        const float h = known ? tree->heightScale : 0.0f;
+        // (half size, half width, bottom, top) and (half width, half height, half width, centre lift).
+        const __m128 m = _mm_mul_ps(_mm_setr_ps(w, w, h, h), _mm_loadu_ps(&kind.halfSize));
+        const __m128 n = _mm_mul_ps(_mm_setr_ps(w, h, w, h), _mm_loadu_ps(&kind.boxHalfWidth));
+        const __m128 head =
+            _mm_or_ps(_mm_and_ps(q, xyz), _mm_castsi128_ps(_mm_slli_si128(_mm_cvtsi32_si128((int)rgba), 12)));
+        const __m128 low = _mm_and_ps(_mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 1, 0, 0)), notX);
+        const __m128 high = _mm_and_ps(_mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 1, 0, 0)), notX);
+        const __m128 u0 = _mm_set_ss(kind.u0), u1 = _mm_set_ss(kind.u1);
+        float* quad = reinterpret_cast<float*>(out + k * 4);
+        _mm_storeu_ps(quad, head);
+        _mm_storeu_ps(quad + 4, _mm_or_ps(_mm_xor_ps(low, flipYZ), u0));
+        _mm_storeu_ps(quad + 8, head);
+        _mm_storeu_ps(quad + 12, _mm_or_ps(_mm_xor_ps(low, flipY), u1));
+        _mm_storeu_ps(quad + 16, head);
+        _mm_storeu_ps(quad + 20, _mm_or_ps(_mm_xor_ps(high, flipZ), u0));
+        _mm_storeu_ps(quad + 24, head);
+        _mm_storeu_ps(quad + 28, _mm_or_ps(high, u1));
+        const __m128 lifted = _mm_add_ps(q, _mm_shuffle_ps(n, n, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128 centre = _mm_or_ps(_mm_and_ps(onlyY, lifted), _mm_andnot_ps(onlyY, q));
+        const __m128 boxLo = _mm_sub_ps(centre, n), boxHi = _mm_add_ps(centre, n);
+        if (k == 0)
+        {
+            alignas(16) float c[4], e[4];
+            _mm_store_ps(c, centre);
+            _mm_store_ps(e, n);
+            first = AABB(Vector3f(c[0], c[1], c[2]), Vector3f(e[0], e[1], e[2]));
+            vlo = boxLo;
+            vhi = boxHi;
+        }
+        else
+        {
+            vlo = _mm_min_ps(boxLo, vlo);
+            vhi = _mm_max_ps(boxHi, vhi);
+        }
+    }
+    alignas(16) float l4[4], h4[4];
+    _mm_store_ps(l4, vlo);
+    _mm_store_ps(h4, vhi);
+    lo = Vector3f(l4[0], l4[1], l4[2]);
+    hi = Vector3f(h4[0], h4[1], h4[2]);
+#else
     for (size_t k = 0; k < count; ++k)
     {
         const TreeInstance* tree = list[k] < trees.size() ? &trees[list[k]] : nullptr;
@@ -601,6 +729,7 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const UInt32* list, size_t 
             hi = Vector3f(std::max(hi.x, boxHi.x), std::max(hi.y, boxHi.y), std::max(hi.z, boxHi.z));
         }
     }
+#endif
     // The first tree's box as it is; more trees enlarge it.
     const AABB bounds = count > 1 ? AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f) : first;
     mesh.SetBounds(bounds);
@@ -609,7 +738,7 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const UInt32* list, size_t 
         return;
     dynamic_array<UInt16> indices(kMemTempAlloc);
     indices.resize_uninitialized(count * 6);
-    WriteQuadIndices(nullptr, count, indices.data());
+    WriteQuadIndices(count, indices.data(), [](size_t j) { return j; });
     mesh.SetIndicesComplex(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles,
                            kMeshIndices16 | kMeshIndicesWholeRange);
 }

@@ -132,4 +132,9 @@ class TreeRenderer
     int m_LightProbeIndexOffset = -1;
     float m_BillboardStart = 0;
     Vector3f m_CameraPosition = Vector3f(0, 0, 0);
+    // Working space of the batches' index order, kept from leaf to leaf (as large as the largest
+    // mesh of a leaf sorted so far) rather than allocated for each.
+    dynamic_array<UInt32> m_SortKeys{kMemTerrain}, m_SortCounts{kMemTerrain};
+    dynamic_array<UInt64> m_SortEntries{kMemTerrain}, m_SortScratch{kMemTerrain};
+    dynamic_array<UInt16> m_SortIndices{kMemTerrain};
 };

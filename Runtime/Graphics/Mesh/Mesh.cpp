@@ -921,12 +921,16 @@ bool Mesh::SetIndicesComplex(const void* indices, unsigned count, unsigned subme
     {
         const unsigned vertexCount = GetVertexCount();
         bool inRange = true;
-        for (unsigned i = 0; i < count && inRange; ++i)
+        if (mode & kMeshIndices16)
         {
-            const UInt32 index = (mode & kMeshIndices16) ? static_cast<const UInt16*>(indices)[i]
-                                                         : static_cast<const UInt32*>(indices)[i];
-            inRange = index < vertexCount;
+            // The largest index decides; the range scan is vectorised.
+            UInt16 lo, hi;
+            GetIndexRange16(static_cast<const UInt16*>(indices), count, lo, hi);
+            inRange = count == 0 || hi < vertexCount;
         }
+        else
+            for (unsigned i = 0; i < count && inRange; ++i)
+                inRange = static_cast<const UInt32*>(indices)[i] < vertexCount;
         if (!inRange)
         {
             LogFormatted(

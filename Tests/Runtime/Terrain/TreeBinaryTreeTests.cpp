@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -221,6 +222,61 @@ TEST_F(TreeBinaryTreeTests, FarLeavesKeepBatchMeshesWhoseIndicesFollowTheCameraC
         previous = leaf.batchMeshes[0]->GetInstanceID();
         EXPECT_EQ(1u, renderer.GetRenderedBatches().size());
     }
+}
+
+TEST_F(TreeBinaryTreeTests, ABatchIsOrderedByKeyWithTiesInSlotOrderAndBoundsAllItsTrees)
+{
+    // One leaf of 500: a tight cluster with many equal keys (crowded buckets), a spread of
+    // distinct ones, and one far outlier that squeezes the rest together.
+    std::vector<Vector3f> positions;
+    unsigned seed = 5;
+    for (size_t i = 0; i < 500; ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        const float r = (float)((seed >> 16) & 1023) / 1023.0f;
+        if (i % 3 == 0)
+            positions.push_back(Vector3f(0.5f, 0, 0.5f + 0.0001f * (float)(i % 4)));
+        else if (i == 250)
+            positions.push_back(Vector3f(0.95f, 0, 0.9f));
+        else
+            positions.push_back(Vector3f(0.4f + 0.2f * r, 0, 0.45f + 0.1f * (1.0f - r)));
+    }
+    TreeDatabase& trees = Trees(positions);
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    ASSERT_TRUE(renderer.GetSpatialTree()->IsLeaf());
+    // From -x, -z (cell 6) the key is -x - z of the stored positions, smallest first.
+    Traverse(renderer, Vector3f(-100, 0, -100), 5);
+    const TreeBinaryTree& leaf = *renderer.GetSpatialTree();
+    ASSERT_EQ(6, leaf.lastSortDirection);
+    ASSERT_EQ(1u, leaf.batchMeshes.size());
+    std::vector<UInt16> slots(500);
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i] = (UInt16)i;
+    std::stable_sort(
+        slots.begin(), slots.end(),
+        [&positions](UInt16 a, UInt16 b)
+        { return Dot(positions[a], Vector3f(-1, 0, -1)) < Dot(positions[b], Vector3f(-1, 0, -1)); });
+    std::vector<UInt16> expected;
+    for (UInt16 k : slots)
+        for (int v : {0, 1, 2, 2, 1, 3})
+            expected.push_back((UInt16)(k * 4 + v));
+    EXPECT_EQ(expected, Indices(*leaf.batchMeshes[0]));
+
+    // Per tree (unit scales) x and z ± 0.475 and y from -0.25 to 1.75 about its world position.
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (const Vector3f& p : positions)
+        for (int a = 0; a < 2; ++a)
+        {
+            lo[a] = std::min(lo[a], 32.0f * (a == 0 ? p.x : p.z) - 0.475f);
+            hi[a] = std::max(hi[a], 32.0f * (a == 0 ? p.x : p.z) + 0.475f);
+        }
+    const AABB& bounds = leaf.batchMeshes[0]->GetBounds();
+    EXPECT_NEAR(lo[0], bounds.CalculateMin().x, 1e-4f);
+    EXPECT_NEAR(hi[0], bounds.CalculateMax().x, 1e-4f);
+    EXPECT_NEAR(-0.25f, bounds.CalculateMin().y, 1e-4f);
+    EXPECT_NEAR(1.75f, bounds.CalculateMax().y, 1e-4f);
+    EXPECT_NEAR(lo[1], bounds.CalculateMin().z, 1e-4f);
+    EXPECT_NEAR(hi[1], bounds.CalculateMax().z, 1e-4f);
 }
 
 TEST_F(TreeBinaryTreeTests, ALeafBeyondSixteenThousandBillboardsTakesSeveralMeshes)
