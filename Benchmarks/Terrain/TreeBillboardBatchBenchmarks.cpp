@@ -7,6 +7,7 @@
 // done plainly: each leaf's back-to-front order (a key per tree and std::sort of key and slot
 // pairs, the indices written in that order) and the mesh bounds of the trees' boxes. It shows how
 // much of the gap is the work itself.
+#include "Benchmarks/Terrain/TerrainBenchmarkEngine.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
@@ -65,22 +66,8 @@ Fixture& GetFixture()
     if (fixture != nullptr)
         return *fixture;
     fixture = new Fixture();
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    BaseObjectManager::StaticInitialize();
-    InstallTerrainClasses();
-    InstallTexture2DClass();
-    InstallMeshClass();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    Object::CallInitializeClass();
-    GfxDeviceGL* device = CreateGLGfxDevice();
-    if (device == nullptr)
-        abort();
-    SetGfxDevice(device);
-
-    TerrainData& data = *static_cast<TerrainData*>(
-        Object::Produce(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    StartTerrainBenchmarkEngine();
+    TerrainData& data = NewBenchmarkTerrainData();
     fixture->data = &data;
     data.GetHeightmap().SetResolution(33);
     data.GetHeightmap().SetSize(kSize);
