@@ -1188,7 +1188,18 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
 
         const dtMeshTile* nextTile = nullptr;
         const dtPoly* nextPoly = nullptr;
-        if (nextRef && dtStatusFailed(m_nav->getTileAndPolyByRef(nextRef, &nextTile, &nextPoly)))
+        if (nextRef && (nextRef >> DT_POLY_BITS) == (curRef >> DT_POLY_BITS))
+        {
+            // A ground polygon of the tile just walked (same salt, tile and kind bits): what the
+            // full look-up would find, without its checks of the tile.
+            const unsigned int ip = dtNavMesh::decodePolyIdPoly(nextRef);
+            if (ip < (unsigned int)tile->header->polyCount)
+            {
+                nextTile = tile;
+                nextPoly = &tile->polys[ip];
+            }
+        }
+        else if (nextRef && dtStatusFailed(m_nav->getTileAndPolyByRef(nextRef, &nextTile, &nextPoly)))
             nextPoly = nullptr;
         if (nextPoly && filter->passFilter(nextPoly->flags))
         {
