@@ -7,21 +7,20 @@
 
 namespace
 {
-// One of 1,024 bits for a polygon reference: with a shortcut's 32 visited polygons set, few
-// others of a long path share a bit and need the scan of the visited list.
-unsigned int RefBit(dtPolyRef ref)
-{
-    return (unsigned int)((ref * 0x9E3779B97F4A7C15ull) >> 54);
-}
-
 // The pair path[i] = visited[j]: the largest i (or the smallest with lowestPath), and for it the
 // smallest j. False when the lists share nothing.
+// One of 256 bits for a polygon reference.
+unsigned int RefBit(dtPolyRef ref)
+{
+    return (unsigned int)((ref * 0x9E3779B97F4A7C15ull) >> 56);
+}
+
 bool FindMatch(const dtPolyRef* path, int npath, const dtPolyRef* visited, int nvisited, bool lowestPath, int* pi,
                int* pj)
 {
     // A path polygon whose bit no visited polygon sets is none of them: the long corridors a
     // shortcut or a move compares with a few visited polygons skip most of their scan.
-    unsigned long long seen[16] = {};
+    unsigned long long seen[4] = {0, 0, 0, 0};
     for (int j = 0; j < nvisited; ++j)
     {
         const unsigned int b = RefBit(visited[j]);
