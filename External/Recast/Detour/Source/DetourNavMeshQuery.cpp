@@ -1098,7 +1098,12 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
     memset(result, 0, sizeof(*result));
     if (pathCount)
         *pathCount = 0;
-    if (!startRef || !m_nav->isValidPolyRef(startRef))
+    // Each polygon is looked up once, the first one here, where its look-up is also the check of
+    // the reference (a link's reference passes with no polygon): when the ray moves on, the one
+    // found for the next polygon's flags is the one walked next (a ground polygon, or none).
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (!startRef || dtStatusFailed(m_nav->getTileAndPolyByRef(startRef, &tile, &poly)))
         return DT_FAILURE | DT_INVALID_PARAM;
 
     dtStatus status = DT_SUCCESS;
@@ -1106,12 +1111,11 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
     dtPolyRef curRef = startRef;
     dtPolyRef prevRef = startRef;
     int n = 0;
-    // Each polygon is looked up once: when the ray moves on, the one found for the next
-    // polygon's flags is the one walked next (a ground polygon, or none).
-    const dtMeshTile* tile = nullptr;
-    const dtPoly* poly = nullptr;
-    if (dtStatusFailed(m_nav->getTileAndPolyByRef(curRef, &tile, &poly)))
-        poly = nullptr;
+    // The ray's ends and how far it got in registers: the result's fields written as the walk goes
+    // might be the ends.
+    const float from[3] = {startPos[0], startPos[1], startPos[2]};
+    const float to[3] = {endPos[0], endPos[1], endPos[2]};
+    float rayT = 0;
     for (;;)
     {
         const int nv = poly ? (int)poly->vertCount : 0;
@@ -1127,17 +1131,17 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
         }
         float tmin, tmax;
         int segMin, segMax;
-        if (!dtIntersectSegmentPolyVertices2D(startPos, endPos, vertex, nv, tmin, tmax, segMin, segMax))
+        if (!dtIntersectSegmentPolyVertices2D(from, to, vertex, nv, tmin, tmax, segMin, segMax))
         {
             // The ray does not reach this polygon: keep the old t.
             result->lastPoly = prevRef;
             result->hitPoly = curRef;
             break;
         }
-        if (tmax > result->t)
+        if (tmax > rayT)
         {
-            costSum += (tmax - result->t) * filter->getAreaCost(poly->area);
-            result->t = tmax;
+            costSum += (tmax - rayT) * filter->getAreaCost(poly->area);
+            rayT = tmax;
         }
         if (path && n < maxPath)
             path[n++] = curRef;
@@ -1146,7 +1150,7 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
 
         if (segMax == -1)
         {
-            result->t = 1.0f;
+            rayT = 1.0f;
             result->lastPoly = curRef;
             result->hitPoly = curRef;
             break;
@@ -1178,7 +1182,7 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
             float lmax = v0[axis] + (v1[axis] - v0[axis]) * (link->bmax * s);
             if (lmin > lmax)
                 dtSwap(lmin, lmax);
-            const float x = startPos[axis] + (endPos[axis] - startPos[axis]) * tmax;
+            const float x = from[axis] + (to[axis] - from[axis]) * tmax;
             if (x >= lmin && x <= lmax)
             {
                 nextRef = link->ref;
@@ -1188,7 +1192,18 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
 
         const dtMeshTile* nextTile = nullptr;
         const dtPoly* nextPoly = nullptr;
-        if (nextRef && dtStatusFailed(m_nav->getTileAndPolyByRef(nextRef, &nextTile, &nextPoly)))
+        if (nextRef && (nextRef >> DT_POLY_BITS) == (curRef >> DT_POLY_BITS))
+        {
+            // A ground polygon of the tile just walked (same salt, tile and kind bits): what the
+            // full look-up would find, without its checks of the tile.
+            const unsigned int ip = dtNavMesh::decodePolyIdPoly(nextRef);
+            if (ip < (unsigned int)tile->header->polyCount)
+            {
+                nextTile = tile;
+                nextPoly = &tile->polys[ip];
+            }
+        }
+        else if (nextRef && dtStatusFailed(m_nav->getTileAndPolyByRef(nextRef, &nextTile, &nextPoly)))
             nextPoly = nullptr;
         if (nextPoly && filter->passFilter(nextPoly->flags))
         {
@@ -1212,6 +1227,7 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
         result->lastPoly = curRef;
         break;
     }
+    result->t = rayT;
     result->pathCost = dtVdist(startPos, endPos) * costSum;
     if (pathCount)
         *pathCount = n;
