@@ -177,7 +177,9 @@ uint32_t DynamicMesh::SnapAndHash(const Vector3f& v, Vector3f& snapped) const
             k[i] = (int)std::min(std::max(v[i], -1.0e9f), 1.0e9f);
     }
     const uint32_t h = (uint32_t)k[0] * 0x8DA6B343u + (uint32_t)k[1] * 0xD8163841u + (uint32_t)k[2] * 0xCB1AB31Fu;
-    return h & (kBucketCount - 1);
+    // The bucket from the top bits: the low bits of h are those of the snapped coordinates, and a
+    // tile's grid corners (whole multiples of 4096 steps) would all share bucket 0.
+    return (h * 0x9E3779B1u) >> (32 - kBucketBits);
 }
 
 Vector3f DynamicMesh::SnapPosition(const Vector3f& v) const

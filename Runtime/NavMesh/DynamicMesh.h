@@ -20,7 +20,8 @@ class DynamicMesh
         kMaxVertsPerPoly = 6,
         // Vertex ids are 16 bits and 0xFFFF ends a weld chain.
         kMaxVertices = 0xFFFF,
-        kBucketCount = 4096
+        kBucketBits = 12,
+        kBucketCount = 1 << kBucketBits
     };
 
     struct Poly

@@ -19,6 +19,25 @@ struct CarveJobInfo
     NavMeshCarving::CarveResult* results;
 };
 CarveJobInfo s_info;
+
+// CarveBoundsOverlap with each box's centre and half size worked out once: a pass tests every
+// tile against every obstacle. The same arithmetic, so the same answers.
+void CentreExtentOf(const MinMaxAABB& a, float* out)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        out[i] = (a.m_Min[i] + a.m_Max[i]) * 0.5f;
+        out[3 + i] = (a.m_Max[i] - a.m_Min[i]) * 0.5f;
+    }
+}
+
+inline bool CentreExtentsOverlap(const float* a, const float* b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!(a[3 + i] + b[3 + i] > fabsf(a[i] - b[i])))
+            return false;
+    return true;
+}
 } // namespace
 
 NavMeshCarving::CarveDataArrays::CarveDataArrays()
@@ -78,6 +97,13 @@ void NavMeshCarving::SetDirtyLayer(int surfaceId)
 CarveOperation NavMeshCarving::CollectCarveDataAndOperation(CarveDataArrays& tile, const MinMaxAABB& tileBounds,
                                                             const dynamic_array<MinMaxAABB>& newBounds) const
 {
+    return CollectCarveDataAndOperation(tile, tileBounds, newBounds, nullptr);
+}
+
+CarveOperation NavMeshCarving::CollectCarveDataAndOperation(CarveDataArrays& tile, const MinMaxAABB& tileBounds,
+                                                            const dynamic_array<MinMaxAABB>& newBounds,
+                                                            const float* boxes) const
+{
     bool restore = false;
     for (size_t i = 0; i < m_DirtyBounds.size() && !restore; ++i)
         restore = CarveBoundsOverlap(m_DirtyBounds[i], tileBounds);
@@ -89,9 +115,18 @@ CarveOperation NavMeshCarving::CollectCarveDataAndOperation(CarveDataArrays& til
         if (!arrived)
             return kCarveOperationNone;
     }
-    for (size_t i = 0; i < m_Obstacles.size(); ++i)
-        if (m_Obstacles[i].obstacle && CarveBoundsOverlap(m_Obstacles[i].carvedBounds, tileBounds))
-            tile.carveData.push_back(m_Obstacles[i].carveData);
+    if (boxes)
+    {
+        float tileBox[6];
+        CentreExtentOf(tileBounds, tileBox);
+        for (size_t i = 0; i < m_Obstacles.size(); ++i)
+            if (m_Obstacles[i].obstacle && CentreExtentsOverlap(&boxes[i * 6], tileBox))
+                tile.carveData.push_back(m_Obstacles[i].carveData);
+    }
+    else
+        for (size_t i = 0; i < m_Obstacles.size(); ++i)
+            if (m_Obstacles[i].obstacle && CarveBoundsOverlap(m_Obstacles[i].carvedBounds, tileBounds))
+                tile.carveData.push_back(m_Obstacles[i].carveData);
     if (!tile.carveData.empty())
         return kCarveOperationCarve;
     return restore ? kCarveOperationRestore : kCarveOperationNone;
@@ -130,6 +165,11 @@ void NavMeshCarving::PrepareCarving()
     const float r = manager->GetNavMeshParams().walkableRadius;
     dynamic_array<NavMeshManager::TileLocation> locations(kMemTempAlloc);
     manager->GetSourceTileDataBounds(locations);
+    dynamic_array<float> boxes(m_Obstacles.size() * 6, kMemTempAlloc);
+    for (size_t i = 0; i < m_Obstacles.size() && boxes.size() == m_Obstacles.size() * 6; ++i)
+        CentreExtentOf(m_Obstacles[i].carvedBounds, &boxes[i * 6]);
+    // Without the memory, each test works the two boxes out itself.
+    const float* boxData = boxes.size() == m_Obstacles.size() * 6 ? boxes.data() : nullptr;
     m_CarveTiles.reserve(locations.size());
     for (size_t t = 0; t < locations.size(); ++t)
     {
@@ -147,13 +187,17 @@ void NavMeshCarving::PrepareCarving()
         record.tileY = at.y;
         if (m_DirtyLayers.find(at.surfaceId) == m_DirtyLayers.end())
         {
-            if (CollectCarveDataAndOperation(record, box, newBounds) != kCarveOperationNone)
+            if (CollectCarveDataAndOperation(record, box, newBounds, boxData) != kCarveOperationNone)
                 m_CarveTiles.push_back(std::move(record));
         }
         else
         {
+            float tileBox[6];
+            CentreExtentOf(box, tileBox);
             for (size_t i = 0; i < m_Obstacles.size(); ++i)
-                if (m_Obstacles[i].obstacle && CarveBoundsOverlap(m_Obstacles[i].carvedBounds, box))
+                if (m_Obstacles[i].obstacle &&
+                    (boxData ? CentreExtentsOverlap(&boxData[i * 6], tileBox)
+                             : CarveBoundsOverlap(m_Obstacles[i].carvedBounds, box)))
                     record.carveData.push_back(m_Obstacles[i].carveData);
             if (!record.carveData.empty())
                 m_CarveTiles.push_back(std::move(record));

@@ -66,6 +66,10 @@ class NavMeshCarving
     size_t GetObstacleSlotCount() const { return m_Obstacles.size(); }
 
   private:
+    // boxes: each slot's carved bounds as centre and half size (six floats), or null to work them out.
+    CarveOperation CollectCarveDataAndOperation(CarveDataArrays& tile, const MinMaxAABB& tileBounds,
+                                                const dynamic_array<MinMaxAABB>& newBounds,
+                                                const float* boxes) const;
     NavMeshCarving(const NavMeshCarving&);
     NavMeshCarving& operator=(const NavMeshCarving&);
 

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <float.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <math.h>
 #include <string.h>
 #include <vector>
@@ -129,7 +132,16 @@ bool CalculateCarveHullFromPoints(dynamic_array<Plane>& hull, const NavMeshCarve
                                   float height, float radius, const Vector3f* points, int count)
 {
     (void)centre;
+    // On the stack for the box's 8 and the capsule's 34 points: the outline has at most one more,
+    // and the offset at most two per outline corner. Larger lists grow onto the heap.
+    Vector2f flatStorage[34], outlineStorage[35], offsetStorage[70];
     dynamic_array<Vector2f> flat(kMemTempAlloc), outline(kMemTempAlloc), offset(kMemTempAlloc);
+    flat.assign_external(flatStorage, flatStorage + 34);
+    outline.assign_external(outlineStorage, outlineStorage + 35);
+    offset.assign_external(offsetStorage, offsetStorage + 70);
+    flat.clear();
+    outline.clear();
+    offset.clear();
     for (int i = 0; i < count; ++i)
         flat.push_back(Vector2f(points[i].x, points[i].z));
     CalculateConvexHull(outline, flat);
@@ -290,9 +302,18 @@ int VertexWelder<Buckets>::add(const Vector3f& v)
         return recent;
     const float t = m_Tolerance, cell = 10.0f * t;
     const float t2 = t * t;
+#if defined(__SSE2__)
+    // The same divisions and truncations as the scalar form below, four lanes at a time.
+    const __m128 p = _mm_set_ps(0.0f, v.z, v.y, v.x), tt = _mm_set1_ps(t), cc = _mm_set1_ps(cell);
+    alignas(16) int lo[4], hi[4];
+    _mm_store_si128((__m128i*)lo, _mm_cvttps_epi32(_mm_div_ps(_mm_sub_ps(p, tt), cc)));
+    _mm_store_si128((__m128i*)hi, _mm_cvttps_epi32(_mm_div_ps(_mm_add_ps(p, tt), cc)));
+    const int x0 = lo[0], x1 = hi[0], y0 = lo[1], y1 = hi[1], z0 = lo[2], z1 = hi[2];
+#else
     const int x0 = (int)((v.x - t) / cell), x1 = (int)((v.x + t) / cell);
     const int y0 = (int)((v.y - t) / cell), y1 = (int)((v.y + t) / cell);
     const int z0 = (int)((v.z - t) / cell), z1 = (int)((v.z + t) / cell);
+#endif
     for (int ix = x0; ix <= x1; ++ix)
     {
         const uint32_t hx = (uint32_t)ix * 0x8DA6B343u;
