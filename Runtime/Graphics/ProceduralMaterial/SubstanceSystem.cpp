@@ -115,9 +115,8 @@ void SubstanceSystem::DeleteEntries(std::list<Entry*>& queue)
 
 void SubstanceSystem::Update(bool stopping)
 {
-    // Unlocked: only decides whether to wake; a thread still busy is signalled at most once.
-    if (!m_LoadingQueue.empty() || !m_PendingInputs.empty() || !m_ProcessingQueue.empty() ||
-        m_CurrentEntry != nullptr || !m_UploadQueue.empty())
+    // A thread still busy is signalled at most once.
+    if (!AreQueuesEmpty())
     {
         int32_t idle = 0;
         if (m_WakeFlag.compare_exchange_strong(idle, 1))
@@ -349,8 +348,21 @@ bool SubstanceSystem::AreIntegratingQueuesEmpty()
 
 bool SubstanceSystem::AreQueuesEmpty() const
 {
-    return m_LoadingQueue.empty() && m_PendingInputs.empty() && m_ProcessingQueue.empty() &&
-           m_CurrentEntry == nullptr && m_UploadQueue.empty();
+    // Each queue under its own lock: the generation thread moves entries between them.
+    const auto empty = [](const auto& queue, Mutex& mutex)
+    {
+        AutoLock lock(mutex);
+        return queue.empty();
+    };
+    if (!empty(m_LoadingQueue, m_LoadingMutex) || !empty(m_PendingInputs, m_PendingInputMutex) ||
+        !empty(m_ProcessingQueue, m_ProcessingMutex))
+        return false;
+    {
+        AutoLock lock(m_CurrentMutex);
+        if (m_CurrentEntry != nullptr)
+            return false;
+    }
+    return empty(m_UploadQueue, m_UploadMutex);
 }
 
 bool SubstanceSystem::IsSubstanceProcessing(const ProceduralMaterial* material)

@@ -143,7 +143,7 @@ class SubstanceSystem
     std::list<Entry*> m_UploadQueue;
     std::vector<ProceduralMaterial*> m_LoadingQueue;
     Thread m_Thread;
-    Mutex m_ProcessingMutex, m_UploadMutex, m_CurrentMutex, m_LoadingMutex, m_PendingInputMutex, m_BudgetMutex;
+    mutable Mutex m_ProcessingMutex, m_UploadMutex, m_CurrentMutex, m_LoadingMutex, m_PendingInputMutex, m_BudgetMutex;
     Entry* m_CurrentEntry = nullptr;
     void* m_OutputCallback = nullptr;
     ProceduralMaterial* m_BudgetMaterial = nullptr;
