@@ -149,9 +149,9 @@ TEST(ProximityGridTests, HostilePositionsAndTinyCells)
 TEST(ProximityGridTests, CellsAreTheFloorOfThePositionWithinTheClamp)
 {
     // Negative fractions round down, not toward zero; whole numbers are their own cell.
-    const float cases[][2] = {{-0.5f, -1},       {-1.0f, -1},       {-1.5f, -2},     {-0.0f, 0},
-                              {0.75f, 0},        {2.0f, 2},         {-32767.5f, -32768}, {-32768.5f, -32768},
-                              {32767.75f, 32767}, {32768.0f, 32767}, {1e-30f, 0},     {-1e-30f, -1}};
+    const float cases[][2] = {{-0.5f, -1},        {-1.0f, -1},       {-1.5f, -2},         {-0.0f, 0},
+                              {0.75f, 0},         {2.0f, 2},         {-32767.5f, -32768}, {-32768.5f, -32768},
+                              {32767.75f, 32767}, {32768.0f, 32767}, {1e-30f, 0},         {-1e-30f, -1}};
     for (const auto& c : cases)
     {
         Grid g(4);
