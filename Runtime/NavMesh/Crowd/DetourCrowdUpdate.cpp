@@ -50,7 +50,14 @@ int ProximityIndex(const ReadonlyCrowdInfo& info, const UpdateCrowdInfo& range, 
 
 bool PolyPasses(const dtNavMesh* mesh, const dtQueryFilter& filter, dtPolyRef ref)
 {
-    return ref && mesh->isValidPolyRef(ref) && filter.passFilter(mesh->getPolyFlags(ref));
+    if (!ref)
+        return false;
+    if (dtNavMesh::decodePolyIdKind(ref) == DT_POLYTYPE_OFFMESH_CONNECTION)
+        return mesh->isValidPolyRef(ref) && filter.passFilter(mesh->getPolyFlags(ref));
+    // A ground polygon's one look-up is both the check of the reference and its flags.
+    const dtMeshTile* tile;
+    const dtPoly* poly;
+    return !dtStatusFailed(mesh->getTileAndPolyByRef(ref, &tile, &poly)) && filter.passFilter(poly->flags);
 }
 
 // How much an agent gives way to another by their stored priorities: nothing to a less important one.
@@ -118,7 +125,8 @@ void CheckPath(const ReadonlyCrowdInfo& info, dtNavMeshQuery* query, int slot)
     const bool partial = corridor.isPathPartial();
 
     dtPolyRef start = path[0];
-    if (!PolyPasses(mesh, filter, start))
+    const bool firstPasses = PolyPasses(mesh, filter, start);
+    if (!firstPasses)
     {
         float nearest[3];
         dtVcopy(nearest, ag.npos);
@@ -133,9 +141,10 @@ void CheckPath(const ReadonlyCrowdInfo& info, dtNavMeshQuery* query, int slot)
     }
 
     const int checked = dtMin(n, kPathCheckPolys);
-    int k = -1;
-    bool allPass = true;
-    for (int i = 0; i < checked; ++i)
+    // The first polygon's test above stands for the loop's first step.
+    int k = firstPasses ? 0 : -1;
+    bool allPass = firstPasses;
+    for (int i = 1; allPass && i < checked; ++i)
     {
         if (!PolyPasses(mesh, filter, path[i]))
         {
@@ -1078,14 +1087,18 @@ void dtCrowd::InsertActiveAgentsIntoProximityGrid(dtProximityGrid* grid, int age
 
 void dtCrowd::ResolveCollisions()
 {
-    for (int iter = 0; iter < kCollisionIterations; ++iter)
+    // An agent without neighbours moves by zero, and adding zero a second time changes nothing:
+    // after the first pass only agents with neighbours are visited.
+    bool anyNeighbours = false;
+    for (int iter = 0; iter < kCollisionIterations && (iter == 0 || anyNeighbours); ++iter)
     {
         for (int i = 0; i < m_numActiveAgents; ++i)
         {
             const int slot = m_activeAgents[i];
             dtCrowdAgent& ag = m_agents[slot];
-            if (ag.state == DT_CROWDAGENT_STATE_OFFMESH)
+            if (ag.state == DT_CROWDAGENT_STATE_OFFMESH || (iter > 0 && ag.nneis == 0))
                 continue;
+            anyNeighbours |= ag.nneis > 0;
             dtVset(ag.disp, 0, 0, 0);
             float count = 0;
             for (int j = 0; j < ag.nneis; ++j)
@@ -1152,7 +1165,7 @@ void dtCrowd::ResolveCollisions()
         for (int i = 0; i < m_numActiveAgents; ++i)
         {
             dtCrowdAgent& ag = m_agents[m_activeAgents[i]];
-            if (ag.state != DT_CROWDAGENT_STATE_OFFMESH)
+            if (ag.state != DT_CROWDAGENT_STATE_OFFMESH && (iter == 0 || ag.nneis > 0))
                 dtVadd(ag.npos, ag.npos, ag.disp);
         }
     }

@@ -19,16 +19,24 @@ bool FindMatch(const dtPolyRef* path, int npath, const dtPolyRef* visited, int n
                int* pj)
 {
     // A path polygon whose bit no visited polygon sets is none of them: the long corridors a
-    // shortcut or a move compares with a few visited polygons skip most of their scan.
+    // shortcut or a move compares with a few visited polygons skip most of their scan. Nor is one
+    // outside the visited references' span, the cheaper test: the visited polygons lie in a few
+    // neighbouring tiles, and the rest of a corridor mostly in others.
     unsigned long long seen[4] = {0, 0, 0, 0};
+    dtPolyRef lo = ~(dtPolyRef)0, hi = 0;
     for (int j = 0; j < nvisited; ++j)
     {
         const unsigned int b = RefBit(visited[j]);
         seen[b >> 6] |= 1ull << (b & 63);
+        lo = dtMin(lo, visited[j]);
+        hi = dtMax(hi, visited[j]);
     }
+    const dtPolyRef span = hi - lo;
     for (int n = 0; n < npath; ++n)
     {
         const int i = lowestPath ? n : npath - 1 - n;
+        if (path[i] - lo > span)
+            continue;
         const unsigned int b = RefBit(path[i]);
         if (!(seen[b >> 6] & (1ull << (b & 63))))
             continue;

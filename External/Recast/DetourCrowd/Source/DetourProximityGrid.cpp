@@ -13,14 +13,16 @@ namespace
 {
 const unsigned short kEnd = 0xffff;
 
+// floorf(v) clamped to a short, for v not NaN; within the clamp a truncation is exact, and
+// stepping down below a negative fraction makes it the floor without the library call.
 int ClampCell(float v)
 {
-    const float f = floorf(v);
-    if (f < -32768.0f)
+    if (v < -32768.0f)
         return -32768;
-    if (f > 32767.0f)
+    if (v >= 32768.0f)
         return 32767;
-    return (int)f;
+    const int i = (int)v;
+    return (float)i > v ? i - 1 : i;
 }
 } // namespace
 

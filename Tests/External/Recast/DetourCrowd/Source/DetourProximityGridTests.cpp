@@ -146,6 +146,26 @@ TEST(ProximityGridTests, HostilePositionsAndTinyCells)
     EXPECT_EQ(0, g->queryItems(bad, ids, 4));
 }
 
+TEST(ProximityGridTests, CellsAreTheFloorOfThePositionWithinTheClamp)
+{
+    // Negative fractions round down, not toward zero; whole numbers are their own cell.
+    const float cases[][2] = {{-0.5f, -1},        {-1.0f, -1},       {-1.5f, -2},         {-0.0f, 0},
+                              {0.75f, 0},         {2.0f, 2},         {-32767.5f, -32768}, {-32768.5f, -32768},
+                              {32767.75f, 32767}, {32768.0f, 32767}, {1e-30f, 0},         {-1e-30f, -1}};
+    for (const auto& c : cases)
+    {
+        Grid g(4);
+        g->resetCellSize(1.0f, 1.0f);
+        const float at[4] = {c[0], c[0], c[0], c[0]};
+        g->addItem(1, at);
+        int b[4];
+        g->getBounds(b);
+        EXPECT_EQ((int)c[1], b[0]) << c[0];
+        EXPECT_EQ((int)c[1], b[3]) << c[0];
+        EXPECT_EQ(1, g->getItemCountAt((int)c[1], (int)c[1])) << c[0];
+    }
+}
+
 TEST(ProximityGridTests, LocalBoundaryKeepsTheEightNearestWalls)
 {
     dtLocalBoundary boundary;
