@@ -143,6 +143,28 @@ void BM_TreeBillboardBatchOrvex(benchmark::State& state)
 }
 BENCHMARK(BM_TreeBillboardBatchOrvex)->Name("TreeBillboardBatch/Orvex")->Unit(benchmark::kMillisecond);
 
+// Tree k's four corners as the plain loops write them; its half width.
+inline float WritePlainQuad(Fixture& f, const TreeDatabase::Prototype& record, float s, float pad, size_t k)
+{
+    const float w = f.widths[k], h = f.heights[k];
+    const float halfWidth = 0.5f * w * record.treeWidth;
+    const float bottom = -(record.treeHeight - record.treeVisibleHeight + pad) * h;
+    const float top = (record.treeVisibleHeight + pad) * h;
+    const float ox[4] = {-halfWidth, halfWidth, -halfWidth, halfWidth};
+    const float oy[4] = {bottom, bottom, top, top};
+    for (int v = 0; v < 4; ++v)
+    {
+        Quad& quad = f.vertices[k * 4 + v];
+        quad.position = f.positions[k];
+        std::memcpy(quad.color, &f.colors[k], 4);
+        quad.u = (v & 1) != 0 ? 0.5f : 0.0f;
+        quad.halfSize = (v < 2 ? -0.5f : 0.5f) * w * s;
+        quad.offsetX = ox[v];
+        quad.offsetY = oy[v];
+    }
+    return halfWidth;
+}
+
 void BM_TreeBillboardBatchPlainBatch(benchmark::State& state)
 {
     Fixture& f = GetFixture();
@@ -154,22 +176,7 @@ void BM_TreeBillboardBatchPlainBatch(benchmark::State& state)
         const size_t count = f.positions.size();
         for (size_t k = 0; k < count; ++k)
         {
-            const float w = f.widths[k], h = f.heights[k];
-            const float halfWidth = 0.5f * w * record.treeWidth;
-            const float bottom = -(record.treeHeight - record.treeVisibleHeight + pad) * h;
-            const float top = (record.treeVisibleHeight + pad) * h;
-            const float ox[4] = {-halfWidth, halfWidth, -halfWidth, halfWidth};
-            const float oy[4] = {bottom, bottom, top, top};
-            for (int v = 0; v < 4; ++v)
-            {
-                Quad& quad = f.vertices[k * 4 + v];
-                quad.position = f.positions[k];
-                std::memcpy(quad.color, &f.colors[k], 4);
-                quad.u = (v & 1) != 0 ? 0.5f : 0.0f;
-                quad.halfSize = (v < 2 ? -0.5f : 0.5f) * w * s;
-                quad.offsetX = ox[v];
-                quad.offsetY = oy[v];
-            }
+            const float halfWidth = WritePlainQuad(f, record, s, pad, k);
             const UInt16 base = (UInt16)((k % 500) * 4);
             UInt16* at = &f.indices[k * 6];
             at[0] = base;
@@ -203,22 +210,8 @@ void BM_TreeBillboardBatchPlainSortedBatch(benchmark::State& state)
         Vector3f lo(0, 0, 0), hi(0, 0, 0);
         for (size_t k = 0; k < count; ++k)
         {
-            const float w = f.widths[k], h = f.heights[k];
-            const float halfWidth = 0.5f * w * record.treeWidth;
-            const float bottom = -(record.treeHeight - record.treeVisibleHeight + pad) * h;
-            const float top = (record.treeVisibleHeight + pad) * h;
-            const float ox[4] = {-halfWidth, halfWidth, -halfWidth, halfWidth};
-            const float oy[4] = {bottom, bottom, top, top};
-            for (int v = 0; v < 4; ++v)
-            {
-                Quad& quad = f.vertices[k * 4 + v];
-                quad.position = f.positions[k];
-                std::memcpy(quad.color, &f.colors[k], 4);
-                quad.u = (v & 1) != 0 ? 0.5f : 0.0f;
-                quad.halfSize = (v < 2 ? -0.5f : 0.5f) * w * s;
-                quad.offsetX = ox[v];
-                quad.offsetY = oy[v];
-            }
+            const float h = f.heights[k];
+            const float halfWidth = WritePlainQuad(f, record, s, pad, k);
             const Vector3f& q = f.positions[k];
             const Vector3f centre(q.x, q.y + lift * h, q.z);
             const Vector3f extent(halfWidth, 0.5f * record.treeHeight * h, halfWidth);
