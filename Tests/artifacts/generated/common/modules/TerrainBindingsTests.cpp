@@ -112,7 +112,6 @@ TEST_F(TerrainBindingsTests, PrototypeListsRoundTrip)
     TerrainData& data = NewData();
     Texture2D* texture = static_cast<Texture2D*>(
         Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-    Object::AllocateAndAssignInstanceID(texture);
     m_Made.push_back(texture);
     Orvex::GameObject& prefab = CreateGameObject("Prefab", "Transform", nullptr);
     m_Made.push_back(&prefab);
