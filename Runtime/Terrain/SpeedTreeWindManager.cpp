@@ -21,7 +21,7 @@ namespace
 const int kWindDataBubbleSize = std::max(38000, 20 * (int)sizeof(SpeedTreeWindManager::WindData));
 
 MemoryPool* s_WindDataPool = nullptr;
-SpeedTreeWindManager* s_Manager = nullptr;
+SpeedTreeWindManager* s_SpeedTreeWindManager = nullptr;
 
 RegisterRuntimeInitializeAndCleanup s_SpeedTreeWindManagerCallbacks(InitializeSpeedTreeWindManager,
                                                                     DestroySpeedTreeWindManager);
@@ -30,35 +30,43 @@ RegisterRuntimeInitializeAndCleanup s_SpeedTreeWindManagerCallbacks(InitializeSp
 // billboard set takes rows 0, 1 and 6.
 enum
 {
-    kWindVectorCount = 15
+    kWindSetVectorCount = 15
 };
-const int kBillboardRows[] = {0, 1, 6};
+const int kWindBillboardRows[] = {0, 1, 6};
 
 struct WindPropertyNames
 {
     Glintwork::FastPropertyName enabled;
-    Glintwork::FastPropertyName vectors[kWindVectorCount];
+    Glintwork::FastPropertyName vectors[kWindSetVectorCount];
     Glintwork::FastPropertyName animation; // interned for the shaders' sake, never written
 
     WindPropertyNames()
     {
-        static const char* const kVectorNames[kWindVectorCount] = {
+        static const char* const kVectorNames[kWindSetVectorCount] = {
             "_ST_WindVector",       "_ST_WindGlobal",         "_ST_WindBranch",
             "_ST_WindBranchTwitch", "_ST_WindBranchWhip",     "_ST_WindBranchAnchor",
             "_ST_WindBranchAdherences", "_ST_WindTurbulences", "_ST_WindLeaf1Ripple",
             "_ST_WindLeaf1Tumble",  "_ST_WindLeaf1Twitch",    "_ST_WindLeaf2Ripple",
             "_ST_WindLeaf2Tumble",  "_ST_WindLeaf2Twitch",    "_ST_WindFrondRipple"};
         enabled.Init("_WindEnabled");
-        for (int i = 0; i < kWindVectorCount; ++i)
+        for (int i = 0; i < kWindSetVectorCount; ++i)
             vectors[i].Init(kVectorNames[i]);
         animation.Init("_ST_WindAnimation");
     }
 };
 
-const WindPropertyNames& Names()
+WindPropertyNames* s_WindPropertyNames = nullptr;
+
+// Interned at start-up; interned again when the name registry was rebuilt since (the shader
+// runtime's clean-up forgets every name, and tools and tests run it between sessions).
+const WindPropertyNames& WindNames()
 {
-    static const WindPropertyNames names;
-    return names;
+    if (s_WindPropertyNames == nullptr)
+        s_WindPropertyNames = ORVEX_NEW(WindPropertyNames, kMemTerrain)();
+    else if (std::strcmp(s_WindPropertyNames->enabled.GetName(), "_WindEnabled") != 0 ||
+             std::strcmp(s_WindPropertyNames->animation.GetName(), "_ST_WindAnimation") != 0)
+        *s_WindPropertyNames = WindPropertyNames();
+    return *s_WindPropertyNames;
 }
 
 // Where each oscillation clock replaces a table component: (row, component).
@@ -66,7 +74,7 @@ const struct
 {
     int row;
     int component;
-} kOscillationSlots[kWindOscillationCurves] = {{1, 0}, {2, 0}, {2, 2}, {8, 0}, {9, 0},
+} kWindOscillationSlots[kWindOscillationCurves] = {{1, 0}, {2, 0}, {2, 2}, {8, 0}, {9, 0},
                                                {10, 2}, {11, 0}, {12, 0}, {13, 2}, {14, 0}};
 
 MemoryPool& WindDataPool()
@@ -89,13 +97,13 @@ void WindUpdateCallback()
     SpeedTreeWindManager::GetInstance().Update((float)GetGameTime().curTime);
 }
 
-bool IsZero(const Vector3f& v)
+bool IsZeroWind(const Vector3f& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
 // Aims a simulation at a wind vector; a vanishing one keeps the direction and calms to 0.
-void Retarget(SpeedTreeWind& wind, const Vector3f& vector)
+void RetargetWind(SpeedTreeWind& wind, const Vector3f& vector)
 {
     const float strength = Magnitude(vector);
     if (strength <= 1e-6f)
@@ -109,7 +117,7 @@ void Retarget(SpeedTreeWind& wind, const Vector3f& vector)
 }
 
 // The spherical zones that reach a box, direction times main strength.
-Vector3f LocalWind(const AABB& box)
+Vector3f SphericalWindOn(const AABB& box)
 {
     Vector3f sum(0.0f, 0.0f, 0.0f);
     for (const WindZone* zone : WindManager::GetInstance().GetList())
@@ -123,33 +131,33 @@ Vector3f LocalWind(const AABB& box)
     return sum;
 }
 
-typedef std::pair<UInt32, SpeedTreeWindManager::WindData*> Entry;
+typedef std::pair<UInt32, SpeedTreeWindManager::WindData*> WindEntry;
 
-bool KeyLess(const Entry& entry, UInt32 key)
+bool WindKeyLess(const WindEntry& entry, UInt32 key)
 {
     return entry.first < key;
 }
 
-Entry* FindEntry(dynamic_array<Entry>& entries, UInt32 key)
+WindEntry* FindWindEntry(dynamic_array<WindEntry>& entries, UInt32 key)
 {
-    Entry* found = std::lower_bound(entries.begin(), entries.end(), key, KeyLess);
+    WindEntry* found = std::lower_bound(entries.begin(), entries.end(), key, WindKeyLess);
     return found != entries.end() && found->first == key ? found : nullptr;
 }
 
-void InsertEntry(dynamic_array<Entry>& entries, UInt32 key, SpeedTreeWindManager::WindData* data)
+void InsertWindEntry(dynamic_array<WindEntry>& entries, UInt32 key, SpeedTreeWindManager::WindData* data)
 {
-    Entry* at = std::lower_bound(entries.begin(), entries.end(), key, KeyLess);
-    entries.insert(at, Entry(key, data));
+    WindEntry* at = std::lower_bound(entries.begin(), entries.end(), key, WindKeyLess);
+    entries.insert(at, WindEntry(key, data));
 }
 
-void ReleaseAll(dynamic_array<Entry>& entries)
+void ReleaseAllWindData(dynamic_array<WindEntry>& entries)
 {
-    for (Entry& entry : entries)
+    for (WindEntry& entry : entries)
         ReleaseWindData(entry.second);
     entries.clear();
 }
 
-Vector4f TableRow(const float* table, int row)
+Vector4f WindTableRow(const float* table, int row)
 {
     const float* v = table + 4 * row;
     return Vector4f(v[0], v[1], v[2], v[3]);
@@ -157,18 +165,18 @@ Vector4f TableRow(const float* table, int row)
 
 // The values of a set as the shaders get them: the table rows with the tree's clocks in place
 // (full set), or rows 0, 1 and 6 with the global oscillation zeroed (billboard set).
-void ComputeSetValues(bool billboard, const float* table, const LightweightSTWindInstance& instance,
-                      Vector4f (&rows)[kWindVectorCount])
+void ComputeWindSetValues(bool billboard, const float* table, const LightweightSTWindInstance& instance,
+                      Vector4f (&rows)[kWindSetVectorCount])
 {
-    for (int i = 0; i < kWindVectorCount; ++i)
-        rows[i] = TableRow(table, i);
+    for (int i = 0; i < kWindSetVectorCount; ++i)
+        rows[i] = WindTableRow(table, i);
     if (billboard)
     {
         rows[1].x = 0.0f;
         return;
     }
     for (int k = 0; k < kWindOscillationCurves; ++k)
-        (&rows[kOscillationSlots[k].row].x)[kOscillationSlots[k].component] = instance.m_afTimes[k];
+        (&rows[kWindOscillationSlots[k].row].x)[kWindOscillationSlots[k].component] = instance.m_afTimes[k];
 }
 } // namespace
 
@@ -187,16 +195,16 @@ SpeedTreeWindManager::~SpeedTreeWindManager()
 {
     if (gPlayerLoopCallbacks.WindUpdate == WindUpdateCallback)
         gPlayerLoopCallbacks.WindUpdate = nullptr;
-    ReleaseAll(m_Global);
-    ReleaseAll(m_Local);
+    ReleaseAllWindData(m_Global);
+    ReleaseAllWindData(m_Local);
 }
 
 SpeedTreeWindManager& SpeedTreeWindManager::GetInstance()
 {
     // Made on first use where the run-time start-up did not run (tests, tools).
-    if (s_Manager == nullptr)
+    if (s_SpeedTreeWindManager == nullptr)
         InitializeSpeedTreeWindManager();
-    return *s_Manager;
+    return *s_SpeedTreeWindManager;
 }
 
 UInt32 SpeedTreeWindManager::ComputeLocalKey(const AABB& box, UInt32 assetHash)
@@ -250,7 +258,7 @@ SpeedTreeWindManager::WindData* SpeedTreeWindManager::CreateWindData(const AABB&
             data->wind.CopySettingsFrom(settings);
         data->wind.Advance(true, m_Time);
     }
-    Retarget(data->wind, windVector);
+    RetargetWind(data->wind, windVector);
     data->used = true;
     return data;
 }
@@ -261,13 +269,13 @@ SpeedTreeWindManager::WindData* SpeedTreeWindManager::GetWindData(const AABB& bo
     const UInt32 hash = asset.ComputeHash();
 
     WindData* g = nullptr;
-    if (Entry* found = FindEntry(m_Global, hash))
+    if (WindEntry* found = FindWindEntry(m_Global, hash))
         g = found->second;
-    else if (!IsZero(global))
+    else if (!IsZeroWind(global))
     {
         g = CreateWindData(AABB(Vector3f::zero, Vector3f::zero), nullptr, &asset.m_Wind, global);
         if (g != nullptr)
-            InsertEntry(m_Global, hash, g);
+            InsertWindEntry(m_Global, hash, g);
     }
     // A calm global simulation serves nobody; left unused, the next step frees it.
     if (g != nullptr)
@@ -278,23 +286,23 @@ SpeedTreeWindManager::WindData* SpeedTreeWindManager::GetWindData(const AABB& bo
             g = nullptr;
     }
 
-    const Vector3f local = LocalWind(box);
+    const Vector3f local = SphericalWindOn(box);
     const UInt32 key = ComputeLocalKey(box, hash);
     WindData* l = nullptr;
-    if (Entry* found = FindEntry(m_Local, key))
+    if (WindEntry* found = FindWindEntry(m_Local, key))
         l = found->second;
     else
     {
-        if (IsZero(local))
+        if (IsZeroWind(local))
             return g;
         l = CreateWindData(box, g, &asset.m_Wind, local + global);
         if (l == nullptr)
             return g;
-        InsertEntry(m_Local, key, l);
+        InsertWindEntry(m_Local, key, l);
     }
 
     // Settled on the global wind: the global simulation serves again and the local one goes.
-    if (!l->wind.InTransition() && !IsZero(global))
+    if (!l->wind.InTransition() && !IsZeroWind(global))
     {
         const float strength = Magnitude(global);
         const Vector3f direction = global / strength;
@@ -335,7 +343,7 @@ void SpeedTreeWindManager::Update(float time)
             m_Global.erase(m_Global.begin() + i);
             continue;
         }
-        Retarget(data->wind, global);
+        RetargetWind(data->wind, global);
         data->wind.Advance(true, time);
         data->used = false;
         ++i;
@@ -349,7 +357,7 @@ void SpeedTreeWindManager::Update(float time)
             m_Local.erase(m_Local.begin() + i);
             continue;
         }
-        Retarget(data->wind, LocalWind(data->bounds) + global);
+        RetargetWind(data->wind, SphericalWindOn(data->bounds) + global);
         data->wind.Advance(true, time);
         data->used = false;
         ++i;
@@ -359,12 +367,12 @@ void SpeedTreeWindManager::Update(float time)
 
 void SpeedTreeWindManager::PrepareWindProperties(MaterialPropertyBlock& block, bool billboard)
 {
-    const WindPropertyNames& names = Names();
+    const WindPropertyNames& names = WindNames();
     const Vector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
     block.Clear();
     block.AddPropertyFloat(names.enabled, 0.0f);
     if (billboard)
-        for (int row : kBillboardRows)
+        for (int row : kWindBillboardRows)
             block.AddPropertyVector(names.vectors[row], zero);
     else
         for (const Glintwork::FastPropertyName& name : names.vectors)
@@ -374,10 +382,10 @@ void SpeedTreeWindManager::PrepareWindProperties(MaterialPropertyBlock& block, b
 void SpeedTreeWindManager::FillWindProperties(MaterialPropertyBlock& block, bool prepared, bool billboard,
                                               const WindData* data, const LightweightSTWindInstance& instance)
 {
-    const WindPropertyNames& names = Names();
-    Vector4f rows[kWindVectorCount];
+    const WindPropertyNames& names = WindNames();
+    Vector4f rows[kWindSetVectorCount];
     if (data != nullptr)
-        ComputeSetValues(billboard, data->wind.GetShaderTable(), instance, rows);
+        ComputeWindSetValues(billboard, data->wind.GetShaderTable(), instance, rows);
     else
         for (Vector4f& row : rows)
             row = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
@@ -389,20 +397,20 @@ void SpeedTreeWindManager::FillWindProperties(MaterialPropertyBlock& block, bool
         block.Clear();
         block.AddPropertyFloat(names.enabled, enabled);
         if (billboard)
-            for (int row : kBillboardRows)
+            for (int row : kWindBillboardRows)
                 block.AddPropertyVector(names.vectors[row], rows[row]);
         else
-            for (int row = 0; row < kWindVectorCount; ++row)
+            for (int row = 0; row < kWindSetVectorCount; ++row)
                 block.AddPropertyVector(names.vectors[row], rows[row]);
     }
     else
     {
         block.ReplacePropertyFloat(names.enabled, enabled);
         if (billboard)
-            for (int row : kBillboardRows)
+            for (int row : kWindBillboardRows)
                 block.ReplacePropertyVector(names.vectors[row], rows[row]);
         else
-            for (int row = 0; row < kWindVectorCount; ++row)
+            for (int row = 0; row < kWindSetVectorCount; ++row)
                 block.ReplacePropertyVector(names.vectors[row], rows[row]);
     }
     block.ComputeHash();
@@ -411,11 +419,11 @@ void SpeedTreeWindManager::FillWindProperties(MaterialPropertyBlock& block, bool
 void SpeedTreeWindManager::FillGlobalWindOnlyPropertiesFrom(MaterialPropertyBlock& billboardBlock,
                                                             const MaterialPropertyBlock& fullBlock)
 {
-    const WindPropertyNames& names = Names();
+    const WindPropertyNames& names = WindNames();
     const float* enabled = fullBlock.FindFloat(names.enabled);
     billboardBlock.Clear();
     billboardBlock.AddPropertyFloat(names.enabled, enabled != nullptr ? *enabled : 0.0f);
-    for (int row : kBillboardRows)
+    for (int row : kWindBillboardRows)
     {
         const float* v = fullBlock.FindVector(names.vectors[row]);
         Vector4f value = v != nullptr ? Vector4f(v[0], v[1], v[2], v[3]) : Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
@@ -429,16 +437,18 @@ void SpeedTreeWindManager::FillGlobalWindOnlyPropertiesFrom(MaterialPropertyBloc
 
 void InitializeSpeedTreeWindManager()
 {
-    Names();
+    WindNames();
     WindDataPool();
-    if (s_Manager == nullptr)
-        s_Manager = ORVEX_NEW(SpeedTreeWindManager, kMemTerrain)();
+    if (s_SpeedTreeWindManager == nullptr)
+        s_SpeedTreeWindManager = ORVEX_NEW(SpeedTreeWindManager, kMemTerrain)();
 }
 
 void DestroySpeedTreeWindManager()
 {
-    if (s_Manager != nullptr)
-        ORVEX_DELETE(s_Manager, kMemTerrain);
+    if (s_SpeedTreeWindManager != nullptr)
+        ORVEX_DELETE(s_SpeedTreeWindManager, kMemTerrain);
     if (s_WindDataPool != nullptr)
         ORVEX_DELETE(s_WindDataPool, kMemPoolAlloc);
+    if (s_WindPropertyNames != nullptr)
+        ORVEX_DELETE(s_WindPropertyNames, kMemTerrain);
 }
