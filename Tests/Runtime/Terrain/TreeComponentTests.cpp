@@ -295,10 +295,10 @@ TEST_F(TreeComponentTests, ALODGroupsFirstMeshLevelComputesTheWindForEveryLevel)
     {
         levels[i] = &NewTree();
         GiveWind(*levels[i], asset, material);
-        levels[i]->GetGameObject().QueryComponentTransform()->SetPosition(Vector3f(200, 0, 200));
+        levels[i]->GetGameObject().QueryComponentTransform()->SetPosition(Vector3f(200, 0, 200 + 60 * i));
     }
-    // The billboard level stands apart, alone in the reach of a spherical zone.
-    Tree& far = NewBillboardTree(asset, material, Vector3f(200, 0, 260));
+    // The second level stands apart, alone in the reach of a spherical zone.
+    Tree& lowest = NewBillboardTree(asset, material, Vector3f(200, 0, 200));
     Orvex::GameObject& sphere = CreateGameObject("Gust", "Transform", "WindZone", nullptr);
     sphere.QueryComponentTransform()->SetPosition(Vector3f(200, 0, 268));
     sphere.QueryComponent<WindZone>()->m_Mode = WindZone::kWindSpherical;
@@ -307,7 +307,7 @@ TEST_F(TreeComponentTests, ALODGroupsFirstMeshLevelComputesTheWindForEveryLevel)
 
     LODGroup& group = *CreateGameObject("Group", "Transform", "LODGroup", nullptr).QueryComponent<LODGroup>();
     LODGroup::LODArray lods(3);
-    Renderer* members[3] = {&RendererOf(*levels[0]), &RendererOf(*levels[1]), &BillboardOf(far)};
+    Renderer* members[3] = {&RendererOf(*levels[0]), &RendererOf(*levels[1]), &BillboardOf(lowest)};
     for (int i = 0; i < 3; ++i)
     {
         LODGroup::LODRenderer entry;
@@ -318,7 +318,7 @@ TEST_F(TreeComponentTests, ALODGroupsFirstMeshLevelComputesTheWindForEveryLevel)
     group.SetLODArray(lods);
     Renderer::UpdateAllRenderersInternal();
     ASSERT_EQ(3u, group.GetCachedRenderers().size());
-    ASSERT_NE(nullptr, BillboardOf(far).GetBatchMaterial());
+    ASSERT_NE(nullptr, BillboardOf(lowest).GetBatchMaterial());
 
     for (int frame = 0; frame < 2; ++frame)
     {
@@ -326,15 +326,16 @@ TEST_F(TreeComponentTests, ALODGroupsFirstMeshLevelComputesTheWindForEveryLevel)
         // Drawn last level first, each twice: only the first mesh level's tree ticks.
         for (int pass = 0; pass < 2; ++pass)
         {
-            WillRender(far);
+            WillRender(lowest);
             WillRender(*levels[1]);
             WillRender(*levels[0]);
         }
         EXPECT_EQ((float)s_Now, levels[0]->GetLastWindTime());
         EXPECT_EQ(-1.0f, levels[1]->GetLastWindTime());
-        EXPECT_EQ(-1.0f, far.GetLastWindTime());
+        EXPECT_EQ(-1.0f, lowest.GetLastWindTime());
     }
-    // The wind box spans the group, so the spherical zone near the billboard level reaches it.
+    // The wind box spans the group, so the spherical zone near the second level reaches it, though
+    // the level drawn first is out of its reach.
     EXPECT_EQ(1u, SpeedTreeWindManager::GetInstance().GetLocalSimulationCount());
 
     const std::vector<float> master = Values(RendererOf(*levels[0]));
@@ -344,14 +345,14 @@ TEST_F(TreeComponentTests, ALODGroupsFirstMeshLevelComputesTheWindForEveryLevel)
     EXPECT_FALSE(RendererOf(*levels[0]).AllowsBatching());
     EXPECT_FALSE(RendererOf(*levels[1]).AllowsBatching());
     // The billboard level takes rows 0, 1 (x = 0) and 6 of the full set and the master's clock 0.
-    const std::vector<float> billboard = Values(BillboardOf(far));
+    const std::vector<float> billboard = Values(BillboardOf(lowest));
     ASSERT_EQ(13u, billboard.size());
     EXPECT_EQ(1.0f, billboard[0]);
     EXPECT_EQ(0, std::memcmp(&billboard[1], &master[1], 16));
     EXPECT_EQ(0.0f, billboard[5]);
     EXPECT_EQ(0, std::memcmp(&billboard[6], &master[6], 12));
     EXPECT_EQ(0, std::memcmp(&billboard[9], &master[1 + 24], 16));
-    EXPECT_EQ(master[5], BillboardOf(far).GetInstanceData().w);
+    EXPECT_EQ(master[5], BillboardOf(lowest).GetInstanceData().w);
     EXPECT_GT(master[5], 0.0f);
 }
 
