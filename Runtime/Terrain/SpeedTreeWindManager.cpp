@@ -43,11 +43,10 @@ struct WindPropertyNames
     WindPropertyNames()
     {
         static const char* const kVectorNames[kWindSetVectorCount] = {
-            "_ST_WindVector",       "_ST_WindGlobal",         "_ST_WindBranch",
-            "_ST_WindBranchTwitch", "_ST_WindBranchWhip",     "_ST_WindBranchAnchor",
-            "_ST_WindBranchAdherences", "_ST_WindTurbulences", "_ST_WindLeaf1Ripple",
-            "_ST_WindLeaf1Tumble",  "_ST_WindLeaf1Twitch",    "_ST_WindLeaf2Ripple",
-            "_ST_WindLeaf2Tumble",  "_ST_WindLeaf2Twitch",    "_ST_WindFrondRipple"};
+            "_ST_WindVector",      "_ST_WindGlobal",       "_ST_WindBranch",           "_ST_WindBranchTwitch",
+            "_ST_WindBranchWhip",  "_ST_WindBranchAnchor", "_ST_WindBranchAdherences", "_ST_WindTurbulences",
+            "_ST_WindLeaf1Ripple", "_ST_WindLeaf1Tumble",  "_ST_WindLeaf1Twitch",      "_ST_WindLeaf2Ripple",
+            "_ST_WindLeaf2Tumble", "_ST_WindLeaf2Twitch",  "_ST_WindFrondRipple"};
         enabled.Init("_WindEnabled");
         for (int i = 0; i < kWindSetVectorCount; ++i)
             vectors[i].Init(kVectorNames[i]);
@@ -74,8 +73,8 @@ const struct
 {
     int row;
     int component;
-} kWindOscillationSlots[kWindOscillationCurves] = {{1, 0}, {2, 0}, {2, 2}, {8, 0}, {9, 0},
-                                               {10, 2}, {11, 0}, {12, 0}, {13, 2}, {14, 0}};
+} kWindOscillationSlots[kWindOscillationCurves] = {{1, 0},  {2, 0},  {2, 2},  {8, 0},  {9, 0},
+                                                   {10, 2}, {11, 0}, {12, 0}, {13, 2}, {14, 0}};
 
 MemoryPool& WindDataPool()
 {
@@ -166,7 +165,7 @@ Vector4f WindTableRow(const float* table, int row)
 // The values of a set as the shaders get them: the table rows with the tree's clocks in place
 // (full set), or rows 0, 1 and 6 with the global oscillation zeroed (billboard set).
 void ComputeWindSetValues(bool billboard, const float* table, const LightweightSTWindInstance& instance,
-                      Vector4f (&rows)[kWindSetVectorCount])
+                          Vector4f (&rows)[kWindSetVectorCount])
 {
     for (int i = 0; i < kWindSetVectorCount; ++i)
         rows[i] = WindTableRow(table, i);
@@ -263,7 +262,8 @@ SpeedTreeWindManager::WindData* SpeedTreeWindManager::CreateWindData(const AABB&
     return data;
 }
 
-SpeedTreeWindManager::WindData* SpeedTreeWindManager::GetWindData(const AABB& box, const SpeedTreeWindAsset& asset)
+SpeedTreeWindManager::WindData* SpeedTreeWindManager::GetWindData(const AABB& box,
+                                                                  const SpeedTreeWindAsset& asset)
 {
     const Vector3f global = GetCachedGlobalWindVector();
     const UInt32 hash = asset.ComputeHash();
@@ -314,7 +314,8 @@ SpeedTreeWindManager::WindData* SpeedTreeWindManager::GetWindData(const AABB& bo
     return l;
 }
 
-SpeedTreeWindManager::WindData* SpeedTreeWindManager::TickWind(LightweightSTWindInstance& instance, const AABB& box,
+SpeedTreeWindManager::WindData* SpeedTreeWindManager::TickWind(LightweightSTWindInstance& instance,
+                                                               const AABB& box,
                                                                const SpeedTreeWindAsset& asset)
 {
     WindData* data = GetWindData(box, asset);

@@ -210,8 +210,8 @@ bool Tree::ComputeSpeedTreeWindProperties(const SpeedTreeWindAsset& asset)
             renderer->SetPropertyBlock(shared);
         else if (isBillboard)
         {
-            SpeedTreeWindManager::FillGlobalWindOnlyPropertiesFrom(renderer->GetPropertyBlockRememberToUpdateHash(),
-                                                                   shared);
+            SpeedTreeWindManager::FillGlobalWindOnlyPropertiesFrom(
+                renderer->GetPropertyBlockRememberToUpdateHash(), shared);
             static_cast<BillboardRenderer*>(renderer)->SetWindPhase(master->m_WindInstance.m_afTimes[0]);
         }
     }

@@ -253,8 +253,8 @@ TEST_F(SpeedTreeWindManagerTests, TheLocalKeyIsTheCRCOfTheBoxThenTheHash)
 {
     const struct
     {
-        AABB box;     // the tree box
-        UInt32 hash;  // the asset hash, fed little-endian
+        AABB box;    // the tree box
+        UInt32 hash; // the asset hash, fed little-endian
     } cases[] = {{AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), 0u},
                  {AABB(Vector3f(1.5f, -2.25f, 1e6f), Vector3f(0.5f, 3, 0.125f)), 0x12345678u},
                  {AABB(Vector3f(-7, 8, 9), Vector3f(1, 1, 1)), 0xFFFFFFFFu}};
@@ -266,7 +266,8 @@ TEST_F(SpeedTreeWindManagerTests, TheLocalKeyIsTheCRCOfTheBoxThenTheHash)
         std::memcpy(bytes, floats, 24);
         for (int i = 0; i < 4; ++i)
             bytes[24 + i] = (unsigned char)(c.hash >> (8 * i));
-        EXPECT_EQ((UInt32)crc32(0L, bytes, 28), SpeedTreeWindManager::ComputeLocalKey(c.box, c.hash)) << c.hash;
+        EXPECT_EQ((UInt32)crc32(0L, bytes, 28), SpeedTreeWindManager::ComputeLocalKey(c.box, c.hash))
+            << c.hash;
     }
 }
 
@@ -291,7 +292,7 @@ TEST_F(SpeedTreeWindManagerTests, TheSetsCarryTheTableAndTheTreesClocks)
     const struct
     {
         int row, component, clock; // the clock replacing a table component
-    } clocks[] = {{1, 0, 0}, {2, 0, 1}, {2, 2, 2}, {8, 0, 3}, {9, 0, 4},
+    } clocks[] = {{1, 0, 0},  {2, 0, 1},  {2, 2, 2},  {8, 0, 3},  {9, 0, 4},
                   {10, 2, 5}, {11, 0, 6}, {12, 0, 7}, {13, 2, 8}, {14, 0, 9}};
     float expected[60];
     std::memcpy(expected, table, sizeof(expected));

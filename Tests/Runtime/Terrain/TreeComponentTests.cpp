@@ -91,7 +91,8 @@ class TreeComponentTests : public TerrainGLTest
         const UInt16 quad[] = {0, 1, 2, 0, 2, 3};
         b.indices.assign(quad, quad + 6);
         b.material = PPtr<Orvex::Material>(&material);
-        Orvex::GameObject& go = CreateGameObject("Billboard", "Transform", "BillboardRenderer", "Tree", nullptr);
+        Orvex::GameObject& go =
+            CreateGameObject("Billboard", "Transform", "BillboardRenderer", "Tree", nullptr);
         go.QueryComponentTransform()->SetPosition(at);
         BillboardOf(*go.QueryComponent<Tree>()).SetBillboard(PPtr<BillboardAsset>(&shape));
         Tree& tree = *go.QueryComponent<Tree>();
