@@ -49,8 +49,10 @@ class BillboardRenderer final : public Renderer
     bool IsRegistered() const { return m_Registered; }
     Orvex::Material* GetBatchMaterial() const { return m_BatchMaterial; }
     Mesh* GetBillboardMesh() const { return m_BillboardMesh; }
-    // Scale x, scale y, rotation about the vertical axis in [0, 2 pi), 0.
+    // Scale x, scale y, rotation about the vertical axis in [0, 2 pi), wind phase (0 until a
+    // tree component sets it before the draw).
     const Vector4f& GetInstanceData() const { return m_InstanceData; }
+    void SetWindPhase(float phase) { m_InstanceData.w = phase; }
 
   private:
     void SubmitRun(const BatchInstanceData* begin, const BatchInstanceData* end,

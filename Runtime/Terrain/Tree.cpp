@@ -5,12 +5,16 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/BillboardRenderer.h"
+#include "Runtime/Graphics/LOD/LODGroup.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Misc/GameTime.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Terrain/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/SpeedTreeWindManager.h"
 #include "Runtime/Terrain/WindZone.h"
 
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
@@ -48,6 +52,16 @@ float SavedWindQuality(const Renderer& renderer)
     const OrvexPropertySheet::FloatMap& floats = material->GetSavedProperties().m_Floats;
     const OrvexPropertySheet::FloatMap::const_iterator found = floats.find(windQuality);
     return found != floats.end() ? found->second : 0.0f;
+}
+
+// The tree (exact class) on a renderer's game object when it references the wind asset.
+Tree* SameWindTree(const Renderer& renderer, int assetID)
+{
+    Orvex::GameObject* owner = renderer.GetGameObjectPtr();
+    if (owner == nullptr)
+        return nullptr;
+    Tree* tree = static_cast<Tree*>(owner->QueryComponentExactTypeImplementation(Tree::GetClassIDStatic()));
+    return tree != nullptr && tree->GetSpeedTreeWindAsset().GetInstanceID() == assetID ? tree : nullptr;
 }
 } // namespace
 
@@ -126,7 +140,7 @@ void Tree::OnWillRenderObject()
         meshRenderer->SetDisableBatching(enabled);
 }
 
-bool Tree::ComputeSpeedTreeWindProperties(const SpeedTreeWindAsset&)
+bool Tree::ComputeSpeedTreeWindProperties(const SpeedTreeWindAsset& asset)
 {
     Renderer* renderer = RendererOf(*this);
     if (renderer == nullptr)
@@ -137,9 +151,73 @@ bool Tree::ComputeSpeedTreeWindProperties(const SpeedTreeWindAsset&)
         renderer->ClearPropertyBlock();
         return false;
     }
-    // Not built yet: the per-group wind ticked through the SpeedTree wind manager and its property
-    // sets. Until then such a tree keeps whatever block it has and stays batchable.
-    return false;
+    const bool isMesh = renderer->GetClassID() == MeshRenderer::GetClassIDStatic();
+    const bool isBillboard = renderer->GetClassID() == BillboardRenderer::GetClassIDStatic();
+    const int assetID = asset.GetInstanceID();
+
+    // The group's first mesh level with this asset computes the wind for every level.
+    Tree* master = this;
+    Renderer* masterRenderer = renderer;
+    const LODGroup* group = renderer->GetLODGroup();
+    if (group != nullptr)
+        for (Renderer* member : group->GetCachedRenderers())
+        {
+            if (member == nullptr || member->GetClassID() != MeshRenderer::GetClassIDStatic())
+                continue;
+            Tree* tree = SameWindTree(*member, assetID);
+            if (tree != nullptr)
+            {
+                master = tree;
+                masterRenderer = member;
+                break;
+            }
+        }
+
+    MaterialPropertyBlock& shared = masterRenderer->GetPropertyBlockRememberToUpdateHash();
+    const float time = (float)GetGameTime().curTime;
+    if (time != master->m_LastWindTime)
+    {
+        // The box that keys a local simulation: every level with this asset, or the renderer.
+        AABB box;
+        if (group != nullptr)
+        {
+            MinMaxAABB bounds;
+            for (Renderer* member : group->GetCachedRenderers())
+            {
+                if (member == nullptr || SameWindTree(*member, assetID) == nullptr)
+                    continue;
+                AABB world;
+                member->GetWorldAABB(world);
+                bounds.Encapsulate(MinMaxAABB(world));
+            }
+            if (bounds.IsValid())
+                box = AABB(bounds);
+            else
+                renderer->GetWorldAABB(box);
+        }
+        else
+            renderer->GetWorldAABB(box);
+        SpeedTreeWindManager& manager = SpeedTreeWindManager::GetInstance();
+        const SpeedTreeWindManager::WindData* data = manager.TickWind(master->m_WindInstance, box, asset);
+        SpeedTreeWindManager::FillWindProperties(shared, false, isBillboard && master == this, data,
+                                                 master->m_WindInstance);
+        master->m_LastWindTime = time;
+    }
+
+    if (master != this)
+    {
+        if (isMesh)
+            renderer->SetPropertyBlock(shared);
+        else if (isBillboard)
+        {
+            SpeedTreeWindManager::FillGlobalWindOnlyPropertiesFrom(
+                renderer->GetPropertyBlockRememberToUpdateHash(), shared);
+            static_cast<BillboardRenderer*>(renderer)->SetWindPhase(master->m_WindInstance.m_afTimes[0]);
+        }
+    }
+    else if (isBillboard)
+        static_cast<BillboardRenderer*>(renderer)->SetWindPhase(m_WindInstance.m_afTimes[0]);
+    return shared.GetBufferSize() > 0 && shared.GetBufferBegin()[0] == 1.0f;
 }
 
 void Tree::WillDestroyComponent()

@@ -2,8 +2,9 @@
 
 // The component on tree prefabs and placed tree objects. Just before its game object's renderer
 // draws it writes the wind the tree shaders read into that renderer's property block: the legacy
-// "_Wind" vector from the wind zones, in the tree's own axes, for a tree without a wind asset.
-// Main thread only.
+// "_Wind" vector from the wind zones, in the tree's own axes, for a tree without a wind asset;
+// for one with a wind asset the shared simulation's set, computed once a frame by the first mesh
+// level of its LOD group and copied by the other levels. Main thread only.
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Terrain/SpeedTreeWind.h"
