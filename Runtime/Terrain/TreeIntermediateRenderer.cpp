@@ -11,6 +11,8 @@
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Terrain/TreeRenderer.h"
 
+#include <typeinfo>
+
 namespace
 {
 // One dynamic batch takes at most this many vertices and indices.
@@ -27,6 +29,14 @@ bool MaterialHasNoWind(const Orvex::Material* material)
     const OrvexPropertySheet::FloatMap& floats = material->GetSavedProperties().m_Floats;
     const OrvexPropertySheet::FloatMap::const_iterator found = floats.find(windQuality);
     return found == floats.end() || found->second == 0.0f;
+}
+
+// The class is final: a type test stands for the cast, once per batched item.
+const BillboardTreeInstanceRenderer* AsBillboardTree(const BaseRenderer* renderer)
+{
+    return renderer != nullptr && typeid(*renderer) == typeid(BillboardTreeInstanceRenderer)
+               ? static_cast<const BillboardTreeInstanceRenderer*>(renderer)
+               : nullptr;
 }
 
 Orvex::Material* ResolveTreeMaterial(const PPtr<Orvex::Material>& reference)
@@ -224,56 +234,56 @@ void BillboardTreeInstanceRenderer::RenderMultiple(const RenderMultipleMeshData&
     if (instances == nullptr || count <= 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    const MaterialPropertyBlock& common = GetBillboardBatchManager().GetCameraProperties();
+    BillboardBatchManager& manager = GetBillboardBatchManager();
+    const MaterialPropertyBlock& common = manager.GetCameraProperties();
     device.SetMaterialProperties(common);
     const BaseRenderer* first = instances[0].renderer;
     if (first != nullptr && first->m_CustomProperties != nullptr && first->m_CustomProperties != &common)
         device.SetMaterialProperties(*first->m_CustomProperties);
 
-    const BatchInstanceData* runStart = instances;
+    // One pass: an item that would take the run past a limit ends it and heads the next one,
+    // whose batch takes that item's material. A run headed by anything else draws nothing.
+    bool running = false; // a run has items
+    bool open = false;    // its batch began
     unsigned vertices = 0, indices = 0;
+    const Mesh* countedMesh = nullptr;
+    unsigned meshVertices = 0, meshIndices = 0;
     for (int i = 0; i < count; ++i)
     {
-        const BillboardTreeInstanceRenderer* renderer =
-            dynamic_cast<const BillboardTreeInstanceRenderer*>(instances[i].renderer);
+        const BillboardTreeInstanceRenderer* renderer = AsBillboardTree(instances[i].renderer);
         const Mesh* mesh = renderer != nullptr ? renderer->m_Mesh : nullptr;
-        const unsigned meshVertices = mesh != nullptr ? mesh->GetVertexCount() : 0;
-        const unsigned meshIndices = mesh != nullptr ? mesh->GetTotalIndexCount() : 0;
-        if (vertices + meshVertices > kTreeBillboardRunMaxVertices || indices + meshIndices > kTreeBillboardRunMaxIndices)
+        // Billboards of one asset share one mesh: its counts are asked once.
+        if (mesh != countedMesh)
         {
-            SubmitBatch(runStart, instances + i, channels);
-            runStart = instances + i;
+            countedMesh = mesh;
+            meshVertices = mesh != nullptr ? mesh->GetVertexCount() : 0;
+            meshIndices = mesh != nullptr ? mesh->GetTotalIndexCount() : 0;
+        }
+        if (running && (vertices + meshVertices > kTreeBillboardRunMaxVertices ||
+                        indices + meshIndices > kTreeBillboardRunMaxIndices))
+        {
+            if (open)
+                manager.EndBatchAndSubmit();
+            running = open = false;
             vertices = indices = 0;
+        }
+        if (!running)
+        {
+            running = true;
+            open = renderer != nullptr && manager.BeginBatch(ResolveTreeMaterial(renderer->m_Material), channels);
         }
         vertices += meshVertices;
         indices += meshIndices;
-    }
-    SubmitBatch(runStart, instances + count, channels);
-}
-
-void BillboardTreeInstanceRenderer::SubmitBatch(const BatchInstanceData* begin, const BatchInstanceData* end,
-                                                const ChannelAssigns& channels)
-{
-    if (begin == end)
-        return;
-    const BillboardTreeInstanceRenderer* head = dynamic_cast<const BillboardTreeInstanceRenderer*>(begin->renderer);
-    if (head == nullptr)
-        return;
-    BillboardBatchManager& manager = GetBillboardBatchManager();
-    if (!manager.BeginBatch(ResolveTreeMaterial(head->m_Material), channels))
-        return;
-    for (const BatchInstanceData* instance = begin; instance != end; ++instance)
-    {
-        const BillboardTreeInstanceRenderer* renderer =
-            dynamic_cast<const BillboardTreeInstanceRenderer*>(instance->renderer);
-        if (renderer == nullptr)
+        if (!open || renderer == nullptr)
             continue;
         const TreeInstance* tree = renderer->GetTree();
         if (tree == nullptr)
             continue;
-        const Vector3f position(instance->xform[12], instance->xform[13], instance->xform[14]);
-        manager.AddBatchInstance(PPtr<BillboardAsset>(renderer->m_BillboardAsset), position, tree->widthScale,
-                                 tree->heightScale, tree->rotation, renderer->m_WindPhase);
+        const Matrix4x4f& xform = instances[i].xform;
+        manager.AddBatchInstance(PPtr<BillboardAsset>(renderer->m_BillboardAsset),
+                                 Vector3f(xform[12], xform[13], xform[14]), tree->widthScale, tree->heightScale,
+                                 tree->rotation, renderer->m_WindPhase);
     }
-    manager.EndBatchAndSubmit();
+    if (open)
+        manager.EndBatchAndSubmit();
 }

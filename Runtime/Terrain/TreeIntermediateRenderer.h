@@ -126,9 +126,6 @@ class BillboardTreeInstanceRenderer final : public TreeIntermediateRenderer
     bool HasNoWind() const { return m_NoWind; }
 
   private:
-    static void SubmitBatch(const BatchInstanceData* begin, const BatchInstanceData* end,
-                            const ChannelAssigns& channels);
-
     int m_BillboardAsset;
     int m_WindIndex;
     float m_WindPhase;
