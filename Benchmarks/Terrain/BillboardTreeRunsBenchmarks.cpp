@@ -119,9 +119,10 @@ void SetUpEngine()
 Shader& GlslShader(const char* glsl)
 {
     Shader& shader = ProduceObject<Shader>();
-    if (!shader.SetScript(std::string("Shader \"Bench/Billboard Tree\" { SubShader { Pass { Cull Off Program \"vp\" { "
-                                      "SubProgram { \"!!GLSL") +
-                          glsl + "\" } } } } }"))
+    if (!shader.SetScript(
+            std::string("Shader \"Bench/Billboard Tree\" { SubShader { Pass { Cull Off Program \"vp\" { "
+                        "SubProgram { \"!!GLSL") +
+            glsl + "\" } } } } }"))
         abort();
     return shader;
 }
@@ -166,7 +167,8 @@ Fixture& GetFixture()
     b.indices.assign(outline, outline + 6);
     b.material = PPtr<Orvex::Material>(Orvex::Material::CreateMaterial(shader, 0));
     f.asset = &asset;
-    Orvex::GameObject& billboardObject = CreateGameObject("Billboard", "Transform", "BillboardRenderer", nullptr);
+    Orvex::GameObject& billboardObject =
+        CreateGameObject("Billboard", "Transform", "BillboardRenderer", nullptr);
     billboardObject.QueryComponent<BillboardRenderer>()->SetBillboard(PPtr<BillboardAsset>(&asset));
     Orvex::GameObject& prefab = CreateGameObject("LOD Tree", "Transform", "LODGroup", nullptr);
     prefab.SetIsPersistent(true);
@@ -190,7 +192,8 @@ Fixture& GetFixture()
     for (int i = 0; i < kGrid * kGrid; ++i)
     {
         TreeInstance& tree = instances[(size_t)i];
-        tree.position = Vector3f((0.5f + (float)(i % kGrid)) / kGrid, (0.5f + (float)(i / kGrid)) / kGrid, 0.5f);
+        tree.position =
+            Vector3f((0.5f + (float)(i % kGrid)) / kGrid, (0.5f + (float)(i / kGrid)) / kGrid, 0.5f);
         tree.widthScale = 0.8f + 0.05f * (float)(i % 9);
         tree.heightScale = 0.9f + 0.03f * (float)(i % 7);
         tree.rotation = 0.1f * (float)(i % 60);
@@ -199,7 +202,8 @@ Fixture& GetFixture()
     f.renderer = new TreeRenderer(trees, Vector3f(0, 0, 0));
     for (const Orvex::SceneNode& node : f.renderer->GetLODTreeNodes())
     {
-        BillboardTreeInstanceRenderer* billboard = dynamic_cast<BillboardTreeInstanceRenderer*>(node.renderer);
+        BillboardTreeInstanceRenderer* billboard =
+            dynamic_cast<BillboardTreeInstanceRenderer*>(node.renderer);
         if (billboard == nullptr)
             continue;
         billboard->UpdateWind();
@@ -210,16 +214,19 @@ Fixture& GetFixture()
         item.xformType = 0;
         f.items.push_back(item);
         const TreeInstance& tree = *billboard->GetTree();
-        f.instances.push_back(Instance{Vector3f(item.xform[12], item.xform[13], item.xform[14]), tree.widthScale,
-                                       tree.heightScale, tree.rotation, billboard->GetWindPhase()});
+        f.instances.push_back(Instance{Vector3f(item.xform[12], item.xform[13], item.xform[14]),
+                                       tree.widthScale, tree.heightScale, tree.rotation,
+                                       billboard->GetWindPhase()});
     }
     if (f.items.size() != (size_t)kGrid * kGrid || f.items[0].renderer == nullptr)
     {
         fprintf(stderr, "BillboardTreeRuns: %zu billboard trees, not %d\n", f.items.size(), kGrid * kGrid);
         abort();
     }
-    f.material = (Orvex::Material*)static_cast<BillboardTreeInstanceRenderer*>(f.items[0].renderer)->GetMaterial(0);
-    if (f.material == nullptr || f.material != GetBillboardBatchManager().GetMaterialIntermediate(PPtr<BillboardAsset>(&asset)))
+    f.material =
+        (Orvex::Material*)static_cast<BillboardTreeInstanceRenderer*>(f.items[0].renderer)->GetMaterial(0);
+    if (f.material == nullptr ||
+        f.material != GetBillboardBatchManager().GetMaterialIntermediate(PPtr<BillboardAsset>(&asset)))
     {
         fprintf(stderr, "BillboardTreeRuns: the billboards have no batch material\n");
         abort();
@@ -285,8 +292,8 @@ void BM_BillboardTreeRunsBatchManager(benchmark::State& state)
         if (!manager.BeginBatch(f.material, channels))
             abort();
         for (const Instance& instance : f.instances)
-            manager.AddBatchInstance(asset, instance.position, instance.width, instance.height, instance.rotation,
-                                     instance.phase);
+            manager.AddBatchInstance(asset, instance.position, instance.width, instance.height,
+                                     instance.rotation, instance.phase);
         manager.EndBatchAndSubmit();
         glFinish();
     };
@@ -295,5 +302,7 @@ void BM_BillboardTreeRunsBatchManager(benchmark::State& state)
         frame();
     state.SetItemsProcessed(state.iterations() * (int64_t)f.instances.size());
 }
-BENCHMARK(BM_BillboardTreeRunsBatchManager)->Name("BillboardTreeRuns/BatchManager")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BillboardTreeRunsBatchManager)
+    ->Name("BillboardTreeRuns/BatchManager")
+    ->Unit(benchmark::kMicrosecond);
 } // namespace

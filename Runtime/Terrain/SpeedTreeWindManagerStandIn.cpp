@@ -49,8 +49,8 @@ void DestroySpeedTreeWindManager()
     s_StandInManager = nullptr;
 }
 
-SpeedTreeWindManager::WindData* SpeedTreeWindManager::TickWind(LightweightSTWindInstance& instance, const AABB&,
-                                                               const SpeedTreeWindAsset&)
+SpeedTreeWindManager::WindData* SpeedTreeWindManager::TickWind(LightweightSTWindInstance& instance,
+                                                               const AABB&, const SpeedTreeWindAsset&)
 {
     instance = LightweightSTWindInstance();
     return nullptr;

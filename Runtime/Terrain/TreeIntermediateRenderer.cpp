@@ -93,7 +93,8 @@ void TreeIntermediateRenderer::ApplyLightProbeRule(int offset, bool atCreation)
 const TreeInstance* TreeIntermediateRenderer::GetTree() const
 {
     const TreeDatabase* database = m_TreeRenderer.GetDatabase();
-    if (database == nullptr || m_InstanceIndex < 0 || (size_t)m_InstanceIndex >= database->GetInstances().size())
+    if (database == nullptr || m_InstanceIndex < 0 ||
+        (size_t)m_InstanceIndex >= database->GetInstances().size())
         return nullptr;
     return &database->GetInstances()[(size_t)m_InstanceIndex];
 }
@@ -146,9 +147,10 @@ LODTreeInstanceRenderer::LODTreeInstanceRenderer(TreeRenderer& owner, int instan
     m_ReflectionProbeUsage = source.m_ReflectionProbeUsage;
     Mesh* mesh = dynamic_cast<Mesh*>((Object*)PPtr<Object>(source.GetSharedMesh().GetInstanceID()));
     const AABB bounds = mesh != nullptr ? mesh->GetBounds() : AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-    MeshIntermediateRenderer::Initialize(matrix, mesh, bounds, PPtr<Orvex::Material>(), 0, source.m_CastShadows,
-                                         source.m_ReceiveShadows != 0, 0);
-    m_NoWind = source.GetMaterialCount() == 0 || MaterialHasNoWind(ResolveTreeMaterial(source.GetMaterialArray()[0]));
+    MeshIntermediateRenderer::Initialize(matrix, mesh, bounds, PPtr<Orvex::Material>(), 0,
+                                         source.m_CastShadows, source.m_ReceiveShadows != 0, 0);
+    m_NoWind = source.GetMaterialCount() == 0 ||
+               MaterialHasNoWind(ResolveTreeMaterial(source.GetMaterialArray()[0]));
 }
 
 PPtr<Orvex::Material> LODTreeInstanceRenderer::GetMaterial(int index) const
@@ -178,7 +180,8 @@ BillboardTreeInstanceRenderer::BillboardTreeInstanceRenderer(TreeRenderer& owner
     , m_NoWind(true)
 {
     m_LightProbeUsage = useLightProbes ? 1 : 0;
-    m_CustomProperties = const_cast<MaterialPropertyBlock*>(&GetBillboardBatchManager().GetCameraProperties());
+    m_CustomProperties =
+        const_cast<MaterialPropertyBlock*>(&GetBillboardBatchManager().GetCameraProperties());
 }
 
 void BillboardTreeInstanceRenderer::UpdateMaterialAndMesh(Orvex::Material* material, Mesh* mesh)
@@ -217,10 +220,10 @@ void BillboardTreeInstanceRenderer::Render(int subsetIndex, const ChannelAssigns
     const TreeInstance* tree = GetTree();
     MaterialPropertyBlock instance;
     instance.SetMemoryLabel(kMemTempAlloc);
-    instance.AddPropertyVector(manager.GetInstanceDataName(),
-                               tree != nullptr
-                                   ? Vector4f(tree->widthScale, tree->heightScale, tree->rotation, m_WindPhase)
-                                   : Vector4f(1.0f, 1.0f, 0.0f, m_WindPhase));
+    instance.AddPropertyVector(
+        manager.GetInstanceDataName(),
+        tree != nullptr ? Vector4f(tree->widthScale, tree->heightScale, tree->rotation, m_WindPhase)
+                        : Vector4f(1.0f, 1.0f, 0.0f, m_WindPhase));
     instance.ComputeHash();
     device.SetMaterialProperties(instance);
     DrawUtil::DrawMeshRaw(channels, *m_Mesh, subsetIndex, 0);
@@ -270,7 +273,8 @@ void BillboardTreeInstanceRenderer::RenderMultiple(const RenderMultipleMeshData&
         if (!running)
         {
             running = true;
-            open = renderer != nullptr && manager.BeginBatch(ResolveTreeMaterial(renderer->m_Material), channels);
+            open = renderer != nullptr &&
+                   manager.BeginBatch(ResolveTreeMaterial(renderer->m_Material), channels);
         }
         vertices += meshVertices;
         indices += meshIndices;
@@ -281,8 +285,8 @@ void BillboardTreeInstanceRenderer::RenderMultiple(const RenderMultipleMeshData&
             continue;
         const Matrix4x4f& xform = instances[i].xform;
         manager.AddBatchInstance(PPtr<BillboardAsset>(renderer->m_BillboardAsset),
-                                 Vector3f(xform[12], xform[13], xform[14]), tree->widthScale, tree->heightScale,
-                                 tree->rotation, renderer->m_WindPhase);
+                                 Vector3f(xform[12], xform[13], xform[14]), tree->widthScale,
+                                 tree->heightScale, tree->rotation, renderer->m_WindPhase);
     }
     if (open)
         manager.EndBatchAndSubmit();

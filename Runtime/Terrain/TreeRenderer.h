@@ -121,7 +121,10 @@ class TreeRenderer
     const dynamic_array<AABB>& GetLODTreeBounds() const { return m_LODTreeBounds; }
     const std::vector<PrototypeInfo>& GetPrototypeInfos() const { return m_PrototypeInfos; }
     const std::deque<LODTreeInstanceData>& GetLODTreeInstanceData() const { return m_LODTreeInstanceData; }
-    const std::list<BillboardAssetRecord>& GetBillboardAssetRecords() const { return m_BillboardAssetRecords; }
+    const std::list<BillboardAssetRecord>& GetBillboardAssetRecords() const
+    {
+        return m_BillboardAssetRecords;
+    }
     const LODGroupManager& GetLODGroupManager() const { return m_LODGroupManager; }
     // Wind ticks asked of the wind manager so far.
     int GetWindTickCount() const { return m_WindTickCount; }

@@ -91,7 +91,8 @@ TEST_F(LODTreeRendererTests, ThreeLevelsWithABillboardGiveTwoMeshLevelsAndOneNod
     BillboardBatchManager& manager = GetBillboardBatchManager();
     const BillboardTreeInstanceRenderer& billboard = *RendererOf<BillboardTreeInstanceRenderer>(nodes[3]);
     EXPECT_EQ(manager.GetMesh(PPtr<BillboardAsset>(p.asset)), billboard.GetMesh());
-    EXPECT_EQ(manager.GetMaterialIntermediate(PPtr<BillboardAsset>(p.asset)), (Orvex::Material*)billboard.GetMaterial(0));
+    EXPECT_EQ(manager.GetMaterialIntermediate(PPtr<BillboardAsset>(p.asset)),
+              (Orvex::Material*)billboard.GetMaterial(0));
     EXPECT_EQ(p.asset->GetInstanceID(), billboard.GetBillboardAsset());
     EXPECT_EQ(0, billboard.m_CastShadows);
     EXPECT_EQ(Vector3f(16, 0, 16), renderer.GetLODTreeBounds()[3].GetCenter());
@@ -135,7 +136,9 @@ TEST_F(LODTreeRendererTests, ACameraCullSelectsLevelsAndTicksATreesWindOnce)
     // Both renderers draw with the record's mesh block.
     const MaterialPropertyBlock* block = &renderer.GetLODTreeInstanceData()[0].meshLODProperties;
     for (int k : shown)
-        EXPECT_EQ(block, RendererOf<LODTreeInstanceRenderer>(results.terrainNodes[(size_t)k])->GetCustomProperties());
+        EXPECT_EQ(
+            block,
+            RendererOf<LODTreeInstanceRenderer>(results.terrainNodes[(size_t)k])->GetCustomProperties());
 
     // Another pass over the same output (a shadow cull) updates nothing more.
     GlobalCallbacks::Get().afterCullingOutputReady.Invoke(
@@ -155,7 +158,8 @@ TEST_F(LODTreeRendererTests, BillboardNodesWaitForTheBatchManagersMaterialAndMes
     // An asset without a material is not batched: the manager has neither for it.
     Prefab p = ThreeLevels();
     p.asset->GetBillboardForEdit().material = PPtr<Orvex::Material>();
-    TreeRenderer renderer(Plant(data, *p.root, {Vector2f(0.5f, 0.5f), Vector2f(0.25f, 0.25f)}), Vector3f(0, 0, 0));
+    TreeRenderer renderer(Plant(data, *p.root, {Vector2f(0.5f, 0.5f), Vector2f(0.25f, 0.25f)}),
+                          Vector3f(0, 0, 0));
     Camera& camera = NewCamera(Vector3f(16, 1, 10));
     std::vector<const BillboardTreeInstanceRenderer*> billboards;
     std::vector<size_t> at;
@@ -201,7 +205,8 @@ TEST_F(LODTreeRendererTests, LightProbesAreRetargetedOnlyWhenTheOffsetChanges)
     p.a->m_LightProbeUsage = 1;
     p.b->m_LightProbeUsage = 0;
     p.billboard->m_LightProbeUsage = 1;
-    TreeRenderer renderer(Plant(data, *p.root, {Vector2f(0.5f, 0.5f), Vector2f(0.25f, 0.25f)}), Vector3f(0, 0, 0));
+    TreeRenderer renderer(Plant(data, *p.root, {Vector2f(0.5f, 0.5f), Vector2f(0.25f, 0.25f)}),
+                          Vector3f(0, 0, 0));
     const dynamic_array<Orvex::SceneNode>& nodes = renderer.GetLODTreeNodes();
     ASSERT_EQ(8u, nodes.size());
     std::vector<TreeIntermediateRenderer*> users;
@@ -243,7 +248,8 @@ TEST_F(LODTreeRendererTests, WindAssetsAndRenderersThatChangeAreNeverReadStale)
     TerrainData& data = SampleData();
     SpeedTreeWindAsset& wind = Produce<SpeedTreeWindAsset>();
     Prefab p = ThreeLevels(&wind);
-    TreeRenderer renderer(Plant(data, *p.root, {Vector2f(0.5f, 0.5f), Vector2f(0.25f, 0.25f)}), Vector3f(0, 0, 0));
+    TreeRenderer renderer(Plant(data, *p.root, {Vector2f(0.5f, 0.5f), Vector2f(0.25f, 0.25f)}),
+                          Vector3f(0, 0, 0));
     ASSERT_EQ(2u, renderer.GetLODTreeInstanceData().size());
     for (const TreeRenderer::LODTreeInstanceData& record : renderer.GetLODTreeInstanceData())
         EXPECT_EQ(&wind, record.windAsset);

@@ -26,7 +26,10 @@ class BillboardRunDevice : public RecordingGfxDevice
         runs.push_back(std::vector<float>(words, words + wordCount));
     }
     void EndDynamicBatching(TransformType) override {}
-    void SetMaterialProperties(const MaterialPropertyBlock& block) override { blocks.push_back(block.GetHash()); }
+    void SetMaterialProperties(const MaterialPropertyBlock& block) override
+    {
+        blocks.push_back(block.GetHash());
+    }
 
     std::vector<unsigned long> vertices, indices;
     std::vector<std::vector<float>> runs; // eight words an instance
@@ -102,12 +105,15 @@ TEST_F(TreeIntermediateRendererTests, BillboardRunsStayBelowTheDynamicBatchLimit
             // Each run starts with its first item: at its matrix's translation, with the tree's
             // scales, rotation and wind phase.
             const std::vector<float>& words = device.runs[r];
-            EXPECT_EQ((std::vector<float>{(float)first, 0.5f, 2.0f}), std::vector<float>(words.begin(), words.begin() + 3));
-            EXPECT_EQ((std::vector<float>{1.0f, 2.0f, 0.0f, 0.0f}), std::vector<float>(words.begin() + 4, words.begin() + 8));
+            EXPECT_EQ((std::vector<float>{(float)first, 0.5f, 2.0f}),
+                      std::vector<float>(words.begin(), words.begin() + 3));
+            EXPECT_EQ((std::vector<float>{1.0f, 2.0f, 0.0f, 0.0f}),
+                      std::vector<float>(words.begin() + 4, words.begin() + 8));
             first += c.runs[r];
         }
         // The manager's common block once: the renderer has no block of its own.
-        EXPECT_EQ(std::vector<UInt32>{GetBillboardBatchManager().GetCameraProperties().GetHash()}, device.blocks);
+        EXPECT_EQ(std::vector<UInt32>{GetBillboardBatchManager().GetCameraProperties().GetHash()},
+                  device.blocks);
     }
 }
 
