@@ -59,13 +59,6 @@ struct BillboardVertex
 };
 static_assert(sizeof(BillboardVertex) == 32, "billboard vertices are 32 bytes");
 
-template <class T> T* ResolveAs(int instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    return dynamic_cast<T*>((Object*)PPtr<Object>(instanceID));
-}
-
 template <class T> T* ResolveTreeObject(int instanceID)
 {
     if (instanceID == 0)
@@ -1069,8 +1062,10 @@ void TreeRenderer::CreateBillboardAssetRecords()
     {
         if (record.treeType != TreeDatabase::kLODTree)
             continue;
-        const BillboardRenderer* billboard = ResolveTreeObject<BillboardRenderer>(record.billboardRenderer.GetInstanceID());
-        if (billboard == nullptr || ResolveTreeObject<BillboardAsset>(billboard->GetBillboard().GetInstanceID()) == nullptr)
+        const BillboardRenderer* billboard =
+            ResolveTreeObject<BillboardRenderer>(record.billboardRenderer.GetInstanceID());
+        if (billboard == nullptr ||
+            ResolveTreeObject<BillboardAsset>(billboard->GetBillboard().GetInstanceID()) == nullptr)
             continue;
         if (manager == nullptr)
             manager = &GetBillboardBatchManager();
@@ -1108,7 +1103,8 @@ void TreeRenderer::InitializePrototypeInfos()
                 MeshRenderer* renderer = ResolveTreeObject<MeshRenderer>(entry.renderer.GetInstanceID());
                 if (renderer == nullptr)
                     continue;
-                std::map<int, RendererLODInfo>::iterator found = info.rendererLODInfos.find(renderer->GetInstanceID());
+                std::map<int, RendererLODInfo>::iterator found =
+                    info.rendererLODInfos.find(renderer->GetInstanceID());
                 if (found == info.rendererLODInfos.end())
                 {
                     RendererLODInfo lod;
@@ -1117,7 +1113,8 @@ void TreeRenderer::InitializePrototypeInfos()
                         if (const Transform* transform = renderer->GetGameObject().QueryComponentTransform())
                             lod.matrix.SetTRS(transform->GetLocalPosition(), transform->GetLocalRotation(),
                                               transform->GetLocalScale());
-                    found = info.rendererLODInfos.insert(std::make_pair(renderer->GetInstanceID(), lod)).first;
+                    found =
+                        info.rendererLODInfos.insert(std::make_pair(renderer->GetInstanceID(), lod)).first;
                 }
                 found->second.lodMask |= 1u << (l & 31);
             }
@@ -1132,13 +1129,15 @@ void TreeRenderer::InitializePrototypeInfos()
                 if (tree == nullptr)
                     continue;
                 info.windAsset = tree->GetSpeedTreeWindAsset();
-                info.resolvedWindAsset = ResolveTreeObject<SpeedTreeWindAsset>(info.windAsset.GetInstanceID());
+                info.resolvedWindAsset =
+                    ResolveTreeObject<SpeedTreeWindAsset>(info.windAsset.GetInstanceID());
                 break;
             }
     }
 }
 
-void TreeRenderer::AppendLODNode(TreeIntermediateRenderer& renderer, int groupIndex, UInt32 lodMask, bool disabled)
+void TreeRenderer::AppendLODNode(TreeIntermediateRenderer& renderer, int groupIndex, UInt32 lodMask,
+                                 bool disabled)
 {
     Orvex::SceneNode node = {};
     node.renderer = &renderer;
@@ -1160,7 +1159,8 @@ void TreeRenderer::CreateLODRenderersForTree(int i)
     if (i < 0 || (size_t)i >= trees.size())
         return;
     const TreeInstance& tree = trees[(size_t)i];
-    if (tree.index < 0 || (size_t)tree.index >= records.size() || (size_t)tree.index >= m_PrototypeInfos.size())
+    if (tree.index < 0 || (size_t)tree.index >= records.size() ||
+        (size_t)tree.index >= m_PrototypeInfos.size())
         return;
     const TreeDatabase::Prototype& record = records[(size_t)tree.index];
     LODGroup* group = ResolveTreeObject<LODGroup>(record.lodGroup.GetInstanceID());
@@ -1171,10 +1171,12 @@ void TreeRenderer::CreateLODRenderersForTree(int i)
     Matrix4x4f matrix;
     record.GetTreeInstanceMatrix(matrix, q, tree);
     const int levels = group->GetLODCount();
-    const BillboardRenderer* billboard = ResolveTreeObject<BillboardRenderer>(record.billboardRenderer.GetInstanceID());
+    const BillboardRenderer* billboard =
+        ResolveTreeObject<BillboardRenderer>(record.billboardRenderer.GetInstanceID());
     const int meshLevels = billboard != nullptr ? levels - 1 : levels;
     const bool hasBillboard =
-        billboard != nullptr && ResolveTreeObject<BillboardAsset>(billboard->GetBillboard().GetInstanceID()) != nullptr;
+        billboard != nullptr &&
+        ResolveTreeObject<BillboardAsset>(billboard->GetBillboard().GetInstanceID()) != nullptr;
 
     int windIndex = -1;
     if (info.windAsset.GetInstanceID() != 0)
@@ -1197,7 +1199,8 @@ void TreeRenderer::CreateLODRenderersForTree(int i)
         for (const LODGroup::LODRenderer& entry : group->GetLOD(l).renderers)
         {
             MeshRenderer* source = ResolveTreeObject<MeshRenderer>(entry.renderer.GetInstanceID());
-            if (source == nullptr || ResolveTreeObject<Mesh>(source->GetSharedMesh().GetInstanceID()) == nullptr)
+            if (source == nullptr ||
+                ResolveTreeObject<Mesh>(source->GetSharedMesh().GetInstanceID()) == nullptr)
                 continue;
             // A renderer the table does not know (the group changed since) is skipped.
             const std::map<int, RendererLODInfo>::const_iterator lod =
@@ -1229,11 +1232,12 @@ void TreeRenderer::CreateLODRenderersForTree(int i)
         if (renderer != nullptr)
         {
             const Vector3f& e = record.bounds.GetExtent();
-            const AABB bounds(Vector3f(0, 0, 0), Vector3f(tree.widthScale * e.x, tree.heightScale * e.y,
-                                                          tree.widthScale * e.z));
+            const AABB bounds(Vector3f(0, 0, 0),
+                              Vector3f(tree.widthScale * e.x, tree.heightScale * e.y, tree.widthScale * e.z));
             Matrix4x4f translation;
             translation.SetTranslate(q);
-            renderer->IntermediateRenderer::Initialize(translation, bounds, PPtr<Orvex::Material>(), 0, 0, false);
+            renderer->IntermediateRenderer::Initialize(translation, bounds, PPtr<Orvex::Material>(), 0, 0,
+                                                       false);
             renderer->UpdateMaterialAndMesh(ResolveTreeObject<Orvex::Material>(assetRecord->material),
                                             ResolveTreeObject<Mesh>(assetRecord->mesh));
             renderer->ApplyLightProbeRule(m_LightProbeIndexOffset, true);
@@ -1260,9 +1264,9 @@ void TreeRenderer::UpdateWindAssetPointers()
     if (!changed)
         return;
     for (LODTreeInstanceData& record : m_LODTreeInstanceData)
-        record.windAsset =
-            record.prototypeIndex < m_PrototypeInfos.size() ? m_PrototypeInfos[record.prototypeIndex].resolvedWindAsset
-                                                            : nullptr;
+        record.windAsset = record.prototypeIndex < m_PrototypeInfos.size()
+                               ? m_PrototypeInfos[record.prototypeIndex].resolvedWindAsset
+                               : nullptr;
 }
 
 void TreeRenderer::RenderLODTrees(Camera&, int layer)
@@ -1332,15 +1336,16 @@ TreeRenderer::WindProperties TreeRenderer::ComputeWindProperties(int windIndex, 
     if ((record.flags & kWindTickedThisCull) == 0)
     {
         ++m_WindTickCount;
-        const SpeedTreeWindManager::WindData* data =
-            SpeedTreeWindManager::GetInstance().TickWind(record.windInstance, record.bounds, *record.windAsset);
+        const SpeedTreeWindManager::WindData* data = SpeedTreeWindManager::GetInstance().TickWind(
+            record.windInstance, record.bounds, *record.windAsset);
         if (data != nullptr)
             record.flags |= kWindFoundData;
         else
             record.flags &= (UInt16)~kWindFoundData;
         record.flags |= kWindTickedThisCull;
         if (!record.meshLODProperties.IsEmpty())
-            SpeedTreeWindManager::FillWindProperties(record.meshLODProperties, true, false, data, record.windInstance);
+            SpeedTreeWindManager::FillWindProperties(record.meshLODProperties, true, false, data,
+                                                     record.windInstance);
         if (!record.billboardProperties.IsEmpty())
             SpeedTreeWindManager::FillWindProperties(record.billboardProperties, true, true, data,
                                                      record.windInstance);
