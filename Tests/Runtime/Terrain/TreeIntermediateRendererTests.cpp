@@ -117,6 +117,45 @@ TEST_F(TreeIntermediateRendererTests, BillboardRunsStayBelowTheDynamicBatchLimit
     }
 }
 
+// A camera 2 m from a tree sees its billboard level alone: the billboard draws by itself with the
+// tree's scales and rotation as "_InstanceData", here turned into its colour.
+TEST_F(TreeIntermediateRendererTests, ABillboardTreeDrawnAloneGetsItsTreesInstanceData)
+{
+    Shader& shader = Produce<Shader>();
+    shader.SetScript("Shader \"Instance Colour\" { SubShader { Pass { Cull Off Program \"vp\" { SubProgram { "
+                     "\"!!GLSL#version 120\n"
+                     "uniform vec4 _InstanceData;\n"
+                     "#ifdef VERTEX\n"
+                     "void main() {\n"
+                     "  vec3 at = gl_Vertex.xyz + vec3((gl_MultiTexCoord0.x - 0.5) * 8.0, "
+                     "gl_MultiTexCoord0.y * 8.0, 0.0);\n"
+                     "  gl_Position = gl_ModelViewProjectionMatrix * vec4(at, 1.0); }\n"
+                     "#endif\n"
+                     "#ifdef FRAGMENT\n"
+                     "void main() { gl_FragColor = vec4(_InstanceData.x * 0.25, _InstanceData.y * 0.25,"
+                     " _InstanceData.z + 0.5, 1.0); }\n"
+                     "#endif\n"
+                     "\" } } } } }");
+    ASSERT_TRUE(shader.IsSupported());
+    TerrainData& data = SampleData();
+    MeshRenderer& part = MeshPart(Vector3f(0, 0, 0));
+    BillboardAsset& asset = NewBillboardAsset(Orvex::Material::CreateMaterial(shader, 0));
+    Plant(data, LODPrefab({{&part}, {&BillboardPart(asset)}}), {Vector2f(0.5f, 0.5f)});
+    data.GetTreeDatabase().GetInstances()[0].rotation = 0.25f;
+    Terrain& terrain = NewTerrain(data, Vector3f(0, 0, 0));
+    terrain.m_DrawHeightmap = false;
+    Camera& camera = NewCamera(Vector3f(16, 1, 14));
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera.Render();
+    const std::vector<unsigned char> pixels = gltest::ReadPixels(64, 64);
+    const unsigned char* middle = &pixels[((size_t)32 * 64 + 32) * 4];
+    // Width 1, height 2, rotation 0.25: (0.25, 0.5, 0.75).
+    EXPECT_NEAR(64, middle[0], 2);
+    EXPECT_NEAR(128, middle[1], 2);
+    EXPECT_NEAR(191, middle[2], 2);
+}
+
 TEST_F(TreeIntermediateRendererTests, TreeRenderersReportTheLayerTheirTreeRendererDrawsWith)
 {
     TerrainData& data = SampleData();
