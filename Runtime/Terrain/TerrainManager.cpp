@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Terrain/DetailRenderer.h"
@@ -31,14 +32,24 @@
 void RegisterClass_Terrain();
 void RegisterClass_Tree();
 
-TerrainManager::TerrainManager()
+namespace
 {
+// The manager whose tree nodes the after-culling callback hands back.
+TerrainManager* s_CullingManager = nullptr;
+} // namespace
+
+TerrainManager::TerrainManager()
+    : m_TreeWindUpdated(kMemTerrain)
+{
+    s_CullingManager = this;
     GlobalCallbacks::Get().afterCullingOutputReady.Register(AfterCullingOutputReady);
 }
 
 TerrainManager::~TerrainManager()
 {
     GlobalCallbacks::Get().afterCullingOutputReady.Unregister(AfterCullingOutputReady);
+    if (s_CullingManager == this)
+        s_CullingManager = nullptr;
 }
 
 void* TerrainManager::Heightmap_GetPxHeightField(Heightmap& heightmap)
@@ -273,7 +284,6 @@ bool TerrainManager::GetChunkDynamicUVST(Terrain* terrain, Vector4f& out)
     return true;
 }
 
-// Trees have no renderer yet: nothing to hand to culling.
 void TerrainManager::CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>& nodes, dynamic_array<AABB, 16>& bounds)
 {
     for (Terrain* terrain : m_ActiveTerrains)
@@ -284,9 +294,27 @@ void TerrainManager::CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>& n
         if (record != nullptr && record->treeRenderer != nullptr)
             record->treeRenderer->CollectTreeRenderers(nodes, bounds);
     }
+    m_TreeWindUpdated.resize_initialized(nodes.size(), false);
+    std::fill(m_TreeWindUpdated.begin(), m_TreeWindUpdated.end(), false);
 }
 
-void TerrainManager::CollectLODGroupManagers(const LODGroupManager**, int) {}
+void TerrainManager::CollectLODGroupManagers(const LODGroupManager** managers, int count)
+{
+    if (managers == nullptr)
+        return;
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        if (!DrawsTrees(*terrain))
+            continue;
+        Terrain::PerCameraRenderers* record = terrain->GetRenderer();
+        if (record == nullptr || record->treeRenderer == nullptr)
+            continue;
+        const LODGroupManager& manager = record->treeRenderer->GetLODGroupManager();
+        const UInt32 index = manager.GetPoolID() & 0x0FFFFFFFu;
+        if (index < (UInt32)count)
+            managers[index] = &manager;
+    }
+}
 
 Orvex::GameObject* TerrainManager::CreateTerrainGameObject(TerrainData* data)
 {
@@ -335,8 +363,13 @@ void TerrainManager::PostLoadLevelAdditiveStatic(const std::string&, AwakeFromLo
     }
 }
 
-// Trees have no renderer yet, so no tree wind waits for culling.
-void TerrainManager::AfterCullingOutputReady(const IndexList*, const RendererCullData*) {}
+void TerrainManager::AfterCullingOutputReady(const IndexList* lists, const RendererCullData* cullData)
+{
+    if (s_CullingManager == nullptr || lists == nullptr || cullData == nullptr)
+        return;
+    TreeRenderer::WillRenderTrees(lists[kTreeRenderers], cullData[kTreeRenderers].nodes,
+                                  s_CullingManager->m_TreeWindUpdated);
+}
 
 namespace
 {

@@ -5,6 +5,7 @@
 
 #include "Runtime/Interfaces/ITerrainManager.h"
 #include "Runtime/Misc/LoadLevelOperation.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <list>
 #include <string>
@@ -58,9 +59,13 @@ class TerrainManager final : public ITerrainManager
     // trees turns the terrain's tree probes off with an error.
     static int GetTreeProbeIndex(Terrain& terrain);
 
+    // One flag per tree scene node collected for the current camera: its wind was updated.
+    const dynamic_array<bool>& GetTreeWindUpdated() const { return m_TreeWindUpdated; }
+
   private:
     TerrainList m_CulledTerrains;
     TerrainList m_ActiveTerrains;
+    dynamic_array<bool> m_TreeWindUpdated;
 };
 
 void RegisterModule_Terrain();

@@ -4,7 +4,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Graphics/BillboardBatchManager.h"
+#include "Runtime/Graphics/BillboardRenderer.h"
+#include "Runtime/Graphics/LOD/LODGroup.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
@@ -13,6 +18,9 @@
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Terrain/PerlinNoise.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/SpeedTreeWindManager.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -50,6 +58,13 @@ struct BillboardVertex
     float offsetX, offsetY;
 };
 static_assert(sizeof(BillboardVertex) == 32, "billboard vertices are 32 bytes");
+
+template <class T> T* ResolveTreeObject(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return dynamic_cast<T*>((Object*)PPtr<Object>(instanceID));
+}
 
 bool HasUsablePrototype(const TreeDatabase& database)
 {
@@ -241,11 +256,23 @@ void TreeRenderer::PopulateRenderers()
 {
     if (m_Database == nullptr)
         return;
+    InitializePrototypeInfos();
+    CreateBillboardAssetRecords();
     const std::vector<TreeInstance>& trees = m_Database->GetInstances();
+    m_LODGroupManager.ReserveInternalArray((int)trees.size() + 1);
     // Every entry written (-1 without a renderer), so that none is ever read unset.
     m_InstanceToLegacyNode.resize_initialized(trees.size(), -1);
+    const std::vector<TreeDatabase::Prototype>& records = m_Database->GetPrototypes();
     for (size_t i = 0; i < trees.size(); ++i)
-        CreateMeshTreeRendererForTree((int)i);
+    {
+        const int kind = (size_t)trees[i].index < records.size() && trees[i].index >= 0
+                             ? records[(size_t)trees[i].index].treeType
+                             : TreeDatabase::kInvalidTree;
+        if (kind == TreeDatabase::kLODTree)
+            CreateLODRenderersForTree((int)i);
+        else if (kind == TreeDatabase::kLegacyTree)
+            CreateMeshTreeRendererForTree((int)i);
+    }
 }
 
 void TreeRenderer::CreateMeshTreeRendererForTree(int i)
@@ -268,10 +295,10 @@ void TreeRenderer::CreateMeshTreeRendererForTree(int i)
     const Vector3f& e = local.GetExtent();
     const AABB bounds(Vector3f(c.x, c.y + (tree.heightScale - 1.0f) * e.y, c.z),
                       Vector3f(tree.widthScale * e.x, tree.heightScale * e.y, tree.widthScale * e.z));
-    LegacyTreeInstanceRenderer::s_Allocator = &m_RendererAllocator;
+    TreeIntermediateRenderer::s_Allocator = &m_RendererAllocator;
     LegacyTreeInstanceRenderer* renderer =
         new LegacyTreeInstanceRenderer(*this, i, mesh, record.materials, matrix, bounds);
-    LegacyTreeInstanceRenderer::s_Allocator = nullptr;
+    TreeIntermediateRenderer::s_Allocator = nullptr;
     if (renderer == nullptr)
         return;
     m_InstanceToLegacyNode[(size_t)i] = (int)m_LegacyTreeNodes.size();
@@ -290,24 +317,42 @@ void TreeRenderer::UpdateProbeIndex(int offset)
         return;
     m_LightProbeIndexOffset = offset;
     for (Orvex::SceneNode& node : m_LegacyTreeNodes)
-        static_cast<LegacyTreeInstanceRenderer*>(node.renderer)->ApplyLightProbeRule(offset, false);
+        static_cast<TreeIntermediateRenderer*>(node.renderer)->ApplyLightProbeRule(offset, false);
+    for (Orvex::SceneNode& node : m_LODTreeNodes)
+        static_cast<TreeIntermediateRenderer*>(node.renderer)->ApplyLightProbeRule(offset, false);
 }
 
 void TreeRenderer::ClearRenderers()
 {
-    LegacyTreeInstanceRenderer::s_Allocator = &m_RendererAllocator;
+    TreeIntermediateRenderer::s_Allocator = &m_RendererAllocator;
     for (Orvex::SceneNode& node : m_LegacyTreeNodes)
-        delete static_cast<LegacyTreeInstanceRenderer*>(node.renderer);
-    LegacyTreeInstanceRenderer::s_Allocator = nullptr;
+        delete static_cast<TreeIntermediateRenderer*>(node.renderer);
+    for (Orvex::SceneNode& node : m_LODTreeNodes)
+        delete static_cast<TreeIntermediateRenderer*>(node.renderer);
+    TreeIntermediateRenderer::s_Allocator = nullptr;
     m_LegacyTreeNodes.clear_dealloc();
     m_LegacyTreeBounds.clear_dealloc();
     m_InstanceToLegacyNode.clear_dealloc();
+    m_LODTreeNodes.clear_dealloc();
+    m_LODTreeBounds.clear_dealloc();
+    m_LODGroupManager.ClearInternalArray();
+    if (!m_BillboardAssetRecords.empty())
+    {
+        BillboardBatchManager& manager = GetBillboardBatchManager();
+        for (const BillboardAssetRecord& record : m_BillboardAssetRecords)
+            manager.Unregister(record.asset);
+    }
+    m_BillboardAssetRecords.clear();
+    m_LODTreeInstanceData.clear();
+    m_PrototypeInfos.clear();
     m_RendererAllocator.rewind();
 }
 
 void TreeRenderer::CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>& nodes,
-                                        dynamic_array<AABB, 16>& bounds) const
+                                        dynamic_array<AABB, 16>& bounds)
 {
+    nodes.reserve(nodes.size() + m_VisibleMeshTrees.size() + m_LODTreeNodes.size());
+    bounds.reserve(bounds.size() + m_VisibleMeshTrees.size() + m_LODTreeNodes.size());
     for (UInt32 instance : m_VisibleMeshTrees)
     {
         const int node = instance < m_InstanceToLegacyNode.size() ? m_InstanceToLegacyNode[instance] : -1;
@@ -316,6 +361,10 @@ void TreeRenderer::CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>& nod
         nodes.push_back(m_LegacyTreeNodes[(size_t)node]);
         bounds.push_back(m_LegacyTreeBounds[(size_t)node]);
     }
+    nodes.insert(nodes.end(), m_LODTreeNodes.begin(), m_LODTreeNodes.end());
+    bounds.insert(bounds.end(), m_LODTreeBounds.begin(), m_LODTreeBounds.end());
+    for (LODTreeInstanceData& record : m_LODTreeInstanceData)
+        record.flags = 0;
 }
 
 void TreeRenderer::BindImposterTexture()
@@ -385,6 +434,11 @@ void TreeRenderer::InjectTree(const TreeInstance&)
     const std::vector<TreeDatabase::Prototype>& records = m_Database->GetPrototypes();
     if (last.index < 0 || (size_t)last.index >= records.size())
         return;
+    if (records[(size_t)last.index].treeType == TreeDatabase::kLODTree)
+    {
+        CreateLODRenderersForTree((int)m_Database->GetInstances().size() - 1);
+        return;
+    }
     if (records[(size_t)last.index].treeType != TreeDatabase::kLegacyTree)
         return;
     if (m_TreeBinaryTree == nullptr ||
@@ -858,6 +912,9 @@ void TreeRenderer::Render(Camera& camera, const std::vector<Light*>& lights, flo
         PopulateRenderers();
         m_RenderersDirty = false;
     }
+    else
+        UpdateWindAssetPointers();
+    RenderLODTrees(camera, layer);
     m_LastLayer = layer;
     Plane planes[6];
     ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), planes);
@@ -994,4 +1051,306 @@ void TreeRenderer::RenderMeshTrees(const Vector3f& forward, int layer)
         renderer->Update(v >= 1.0f);
         node.layer = layer & 31;
     }
+}
+
+// LOD trees --------------------------------------------------------------------------------------------
+
+void TreeRenderer::CreateBillboardAssetRecords()
+{
+    BillboardBatchManager* manager = nullptr;
+    for (const TreeDatabase::Prototype& record : m_Database->GetPrototypes())
+    {
+        if (record.treeType != TreeDatabase::kLODTree)
+            continue;
+        const BillboardRenderer* billboard =
+            ResolveTreeObject<BillboardRenderer>(record.billboardRenderer.GetInstanceID());
+        if (billboard == nullptr ||
+            ResolveTreeObject<BillboardAsset>(billboard->GetBillboard().GetInstanceID()) == nullptr)
+            continue;
+        if (manager == nullptr)
+            manager = &GetBillboardBatchManager();
+        BillboardAssetRecord entry;
+        entry.asset = billboard->GetBillboard();
+        manager->Register(entry.asset);
+        const Orvex::Material* material = manager->GetMaterialIntermediate(entry.asset);
+        const Mesh* mesh = manager->GetMesh(entry.asset);
+        entry.material = material != nullptr ? material->GetInstanceID() : 0;
+        entry.mesh = mesh != nullptr ? mesh->GetInstanceID() : 0;
+        m_BillboardAssetRecords.push_back(entry);
+    }
+}
+
+void TreeRenderer::InitializePrototypeInfos()
+{
+    for (PrototypeInfo& info : m_PrototypeInfos)
+        info.rendererLODInfos.clear();
+    const std::vector<TreeDatabase::Prototype>& records = m_Database->GetPrototypes();
+    m_PrototypeInfos.clear();
+    m_PrototypeInfos.resize(records.size());
+    for (size_t p = 0; p < records.size(); ++p)
+    {
+        const TreeDatabase::Prototype& record = records[p];
+        if (record.treeType != TreeDatabase::kLODTree)
+            continue;
+        LODGroup* group = ResolveTreeObject<LODGroup>(record.lodGroup.GetInstanceID());
+        if (group == nullptr)
+            continue;
+        PrototypeInfo& info = m_PrototypeInfos[p];
+        const int levels = group->GetLODCount();
+        for (int l = 0; l < levels; ++l)
+            for (const LODGroup::LODRenderer& entry : group->GetLOD(l).renderers)
+            {
+                MeshRenderer* renderer = ResolveTreeObject<MeshRenderer>(entry.renderer.GetInstanceID());
+                if (renderer == nullptr)
+                    continue;
+                std::map<int, RendererLODInfo>::iterator found =
+                    info.rendererLODInfos.find(renderer->GetInstanceID());
+                if (found == info.rendererLODInfos.end())
+                {
+                    RendererLODInfo lod;
+                    lod.matrix = Matrix4x4f::identity;
+                    if (renderer->GetGameObjectPtr() != nullptr)
+                        if (const Transform* transform = renderer->GetGameObject().QueryComponentTransform())
+                            lod.matrix.SetTRS(transform->GetLocalPosition(), transform->GetLocalRotation(),
+                                              transform->GetLocalScale());
+                    found =
+                        info.rendererLODInfos.insert(std::make_pair(renderer->GetInstanceID(), lod)).first;
+                }
+                found->second.lodMask |= 1u << (l & 31);
+            }
+        // The wind asset of the first renderer with a tree component that names one; a tree
+        // without one ends its level's scan.
+        for (int l = 0; l < levels && info.windAsset.GetInstanceID() == 0; ++l)
+            for (const LODGroup::LODRenderer& entry : group->GetLOD(l).renderers)
+            {
+                Renderer* renderer = ResolveTreeObject<Renderer>(entry.renderer.GetInstanceID());
+                Orvex::GameObject* owner = renderer != nullptr ? renderer->GetGameObjectPtr() : nullptr;
+                const Tree* tree = owner != nullptr ? owner->QueryComponent<Tree>() : nullptr;
+                if (tree == nullptr)
+                    continue;
+                info.windAsset = tree->GetSpeedTreeWindAsset();
+                info.resolvedWindAsset =
+                    ResolveTreeObject<SpeedTreeWindAsset>(info.windAsset.GetInstanceID());
+                break;
+            }
+    }
+}
+
+void TreeRenderer::AppendLODNode(TreeIntermediateRenderer& renderer, int groupIndex, UInt32 lodMask,
+                                 bool disabled)
+{
+    Orvex::SceneNode node = {};
+    node.renderer = &renderer;
+    node.layer = renderer.GetLayer() & 31;
+    node.occlusionObjectIndex = -1;
+    node.lodDataIndex = (UInt16)(m_LODGroupManager.GetPoolID() & 0xFFFF);
+    node.lodGroupIndex = (UInt16)(groupIndex & 0xFFFF);
+    node.lodLevelMask = lodMask;
+    // Culling never shows a node pending removal: the disabled flag of a tree node.
+    node.pendingRemoval = disabled;
+    m_LODTreeNodes.push_back(node);
+    m_LODTreeBounds.push_back(renderer.GetTransformInfo().worldAABB);
+}
+
+void TreeRenderer::CreateLODRenderersForTree(int i)
+{
+    const std::vector<TreeInstance>& trees = m_Database->GetInstances();
+    const std::vector<TreeDatabase::Prototype>& records = m_Database->GetPrototypes();
+    if (i < 0 || (size_t)i >= trees.size())
+        return;
+    const TreeInstance& tree = trees[(size_t)i];
+    if (tree.index < 0 || (size_t)tree.index >= records.size() ||
+        (size_t)tree.index >= m_PrototypeInfos.size())
+        return;
+    const TreeDatabase::Prototype& record = records[(size_t)tree.index];
+    LODGroup* group = ResolveTreeObject<LODGroup>(record.lodGroup.GetInstanceID());
+    if (group == nullptr)
+        return;
+    const PrototypeInfo& info = m_PrototypeInfos[(size_t)tree.index];
+    const Vector3f q = GetTreePosition(tree);
+    Matrix4x4f matrix;
+    record.GetTreeInstanceMatrix(matrix, q, tree);
+    const int levels = group->GetLODCount();
+    const BillboardRenderer* billboard =
+        ResolveTreeObject<BillboardRenderer>(record.billboardRenderer.GetInstanceID());
+    const int meshLevels = billboard != nullptr ? levels - 1 : levels;
+    const bool hasBillboard =
+        billboard != nullptr &&
+        ResolveTreeObject<BillboardAsset>(billboard->GetBillboard().GetInstanceID()) != nullptr;
+
+    int windIndex = -1;
+    if (info.windAsset.GetInstanceID() != 0)
+    {
+        m_LODTreeInstanceData.emplace_back();
+        LODTreeInstanceData& wind = m_LODTreeInstanceData.back();
+        wind.prototypeIndex = (UInt16)tree.index;
+        TransformAABB(record.bounds, matrix, wind.bounds);
+        wind.windAsset = info.resolvedWindAsset;
+        windIndex = (int)m_LODTreeInstanceData.size() - 1;
+        if (meshLevels > 0)
+            SpeedTreeWindManager::PrepareWindProperties(wind.meshLODProperties, false);
+        if (hasBillboard)
+            SpeedTreeWindManager::PrepareWindProperties(wind.billboardProperties, true);
+    }
+    const int groupIndex = m_LODGroupManager.AddLODGroup(*group, q);
+
+    TreeIntermediateRenderer::s_Allocator = &m_RendererAllocator;
+    for (int l = 0; l < meshLevels; ++l)
+        for (const LODGroup::LODRenderer& entry : group->GetLOD(l).renderers)
+        {
+            MeshRenderer* source = ResolveTreeObject<MeshRenderer>(entry.renderer.GetInstanceID());
+            if (source == nullptr ||
+                ResolveTreeObject<Mesh>(source->GetSharedMesh().GetInstanceID()) == nullptr)
+                continue;
+            // A renderer the table does not know (the group changed since) is skipped.
+            const std::map<int, RendererLODInfo>::const_iterator lod =
+                info.rendererLODInfos.find(source->GetInstanceID());
+            if (lod == info.rendererLODInfos.end())
+                continue;
+            LODTreeInstanceRenderer* renderer =
+                new LODTreeInstanceRenderer(*this, i, *source, matrix * lod->second.matrix, windIndex);
+            if (renderer == nullptr)
+                continue;
+            renderer->ApplyLightProbeRule(m_LightProbeIndexOffset, true);
+            AppendLODNode(*renderer, groupIndex, lod->second.lodMask, false);
+        }
+    if (hasBillboard)
+    {
+        const int assetID = billboard->GetBillboard().GetInstanceID();
+        BillboardAssetRecord* assetRecord = nullptr;
+        for (BillboardAssetRecord& candidate : m_BillboardAssetRecords)
+            if (candidate.asset.GetInstanceID() == assetID)
+            {
+                assetRecord = &candidate;
+                break;
+            }
+        // An asset without a record (registered by no populate) is not drawn.
+        BillboardTreeInstanceRenderer* renderer =
+            assetRecord != nullptr ? new BillboardTreeInstanceRenderer(*this, i, windIndex, assetID,
+                                                                       billboard->m_LightProbeUsage == 1)
+                                   : nullptr;
+        if (renderer != nullptr)
+        {
+            const Vector3f& e = record.bounds.GetExtent();
+            const AABB bounds(Vector3f(0, 0, 0),
+                              Vector3f(tree.widthScale * e.x, tree.heightScale * e.y, tree.widthScale * e.z));
+            Matrix4x4f translation;
+            translation.SetTranslate(q);
+            renderer->IntermediateRenderer::Initialize(translation, bounds, PPtr<Orvex::Material>(), 0, 0,
+                                                       false);
+            renderer->UpdateMaterialAndMesh(ResolveTreeObject<Orvex::Material>(assetRecord->material),
+                                            ResolveTreeObject<Mesh>(assetRecord->mesh));
+            renderer->ApplyLightProbeRule(m_LightProbeIndexOffset, true);
+            assetRecord->renderers.push_back((UInt32)m_LODTreeNodes.size());
+            AppendLODNode(*renderer, groupIndex, 1u << ((levels - 1) & 31),
+                          assetRecord->material == 0 || assetRecord->mesh == 0);
+        }
+    }
+    TreeIntermediateRenderer::s_Allocator = nullptr;
+}
+
+void TreeRenderer::UpdateWindAssetPointers()
+{
+    bool changed = false;
+    for (PrototypeInfo& info : m_PrototypeInfos)
+    {
+        SpeedTreeWindAsset* resolved = ResolveTreeObject<SpeedTreeWindAsset>(info.windAsset.GetInstanceID());
+        if (resolved != info.resolvedWindAsset)
+        {
+            info.resolvedWindAsset = resolved;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    for (LODTreeInstanceData& record : m_LODTreeInstanceData)
+        record.windAsset = record.prototypeIndex < m_PrototypeInfos.size()
+                               ? m_PrototypeInfos[record.prototypeIndex].resolvedWindAsset
+                               : nullptr;
+}
+
+void TreeRenderer::RenderLODTrees(Camera&, int layer)
+{
+    if (const LODGroupManager* scene = GetLODGroupManagerPtr())
+    {
+        m_LODGroupManager.lodBias = scene->lodBias;
+        m_LODGroupManager.maximumLODLevel = scene->maximumLODLevel;
+    }
+    if (layer != m_LastLayer)
+        for (Orvex::SceneNode& node : m_LODTreeNodes)
+            node.layer = layer & 31;
+    if (m_BillboardAssetRecords.empty())
+        return;
+    BillboardBatchManager& manager = GetBillboardBatchManager();
+    for (BillboardAssetRecord& record : m_BillboardAssetRecords)
+    {
+        Orvex::Material* material = manager.GetMaterialIntermediate(record.asset);
+        Mesh* mesh = manager.GetMesh(record.asset);
+        const int materialID = material != nullptr ? material->GetInstanceID() : 0;
+        const int meshID = mesh != nullptr ? mesh->GetInstanceID() : 0;
+        if (materialID == record.material && meshID == record.mesh)
+            continue;
+        record.material = materialID;
+        record.mesh = meshID;
+        for (UInt32 index : record.renderers)
+        {
+            if (index >= m_LODTreeNodes.size())
+                continue;
+            Orvex::SceneNode& node = m_LODTreeNodes[index];
+            node.pendingRemoval = meshID == 0 || materialID == 0;
+            static_cast<BillboardTreeInstanceRenderer*>(node.renderer)->UpdateMaterialAndMesh(material, mesh);
+        }
+    }
+}
+
+void TreeRenderer::WillRenderTrees(const IndexList& visible, const Orvex::SceneNode* nodes,
+                                   dynamic_array<bool>& updated)
+{
+    if (nodes == nullptr || visible.indices == nullptr)
+        return;
+    for (int v = 0; v < visible.size; ++v)
+    {
+        const int k = visible.indices[v];
+        if (k < 0 || (size_t)k >= updated.size() || updated[(size_t)k])
+            continue;
+        TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(nodes[k].renderer);
+        if (renderer != nullptr)
+        {
+            if (renderer->GetKind() == TreeIntermediateRenderer::kBillboardTreeRenderer)
+                static_cast<BillboardTreeInstanceRenderer*>(renderer)->UpdateWind();
+            else if (renderer->GetKind() == TreeIntermediateRenderer::kLODTreeRenderer)
+                static_cast<LODTreeInstanceRenderer*>(renderer)->UpdateWind();
+        }
+        updated[(size_t)k] = true;
+    }
+}
+
+TreeRenderer::WindProperties TreeRenderer::ComputeWindProperties(int windIndex, bool billboard)
+{
+    const WindProperties none = {nullptr, false, 0.0f};
+    if (windIndex < 0 || (size_t)windIndex >= m_LODTreeInstanceData.size())
+        return none;
+    LODTreeInstanceData& record = m_LODTreeInstanceData[(size_t)windIndex];
+    if (record.windAsset == nullptr)
+        return none;
+    if ((record.flags & kWindTickedThisCull) == 0)
+    {
+        ++m_WindTickCount;
+        const SpeedTreeWindManager::WindData* data = SpeedTreeWindManager::GetInstance().TickWind(
+            record.windInstance, record.bounds, *record.windAsset);
+        if (data != nullptr)
+            record.flags |= kWindFoundData;
+        else
+            record.flags &= (UInt16)~kWindFoundData;
+        record.flags |= kWindTickedThisCull;
+        if (!record.meshLODProperties.IsEmpty())
+            SpeedTreeWindManager::FillWindProperties(record.meshLODProperties, true, false, data,
+                                                     record.windInstance);
+        if (!record.billboardProperties.IsEmpty())
+            SpeedTreeWindManager::FillWindProperties(record.billboardProperties, true, true, data,
+                                                     record.windInstance);
+    }
+    const WindProperties result = {billboard ? &record.billboardProperties : &record.meshLODProperties,
+                                   (record.flags & kWindFoundData) != 0, record.windInstance.m_afTimes[0]};
+    return result;
 }
