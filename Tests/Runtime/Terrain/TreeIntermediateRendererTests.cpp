@@ -2,6 +2,7 @@
 // takes, the layer they report, and the wind a LOD renderer asks for.
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Tests/Runtime/Terrain/LODTreeFixture.h"
 
 #include <gtest/gtest.h>
@@ -214,5 +215,28 @@ TEST_F(TreeIntermediateRendererTests, OnlyALODRendererWhoseMaterialHasWindAsksFo
         EXPECT_TRUE(tree.AllowsBatching());
     }
     EXPECT_EQ(0, RendererOf<LODTreeInstanceRenderer>(nodes[2])->GetMaterialCount());
+}
+
+TEST_F(TreeIntermediateRendererTests, ALODRendererUnderADirectionalZoneDrawsItsWindAndLeavesBatching)
+{
+    Orvex::GameObject& owner = CreateGameObject("Wind", "Transform", "WindZone", nullptr);
+    owner.QueryComponent<WindZone>()->m_WindMain = 0.5f; // directional by default
+    TerrainData& data = SampleData();
+    SpeedTreeWindAsset& wind = Produce<SpeedTreeWindAsset>();
+    MeshRenderer& windy = MeshPart(Vector3f(0, 0, 0), 2.0f, &wind);
+    TreeDatabase& trees = Plant(data, LODPrefab({{&windy}}), {Vector2f(0.5f, 0.5f)});
+    TreeRenderer renderer(trees, Vector3f(0, 0, 0));
+    ASSERT_EQ(1u, renderer.GetLODTreeNodes().size());
+    LODTreeInstanceRenderer& tree = *RendererOf<LODTreeInstanceRenderer>(renderer.GetLODTreeNodes()[0]);
+    tree.UpdateWind();
+    EXPECT_TRUE(tree.UsesWind());
+    EXPECT_FALSE(tree.AllowsBatching());
+    const MaterialPropertyBlock* block = tree.GetCustomProperties();
+    ASSERT_EQ(&renderer.GetLODTreeInstanceData()[0].meshLODProperties, block);
+    Glintwork::FastPropertyName enabled;
+    enabled.Init("_WindEnabled");
+    ASSERT_NE(nullptr, block->FindFloat(enabled));
+    EXPECT_EQ(1.0f, *block->FindFloat(enabled));
+    EXPECT_EQ(1u, SpeedTreeWindManager::GetInstance().GetGlobalSimulationCount());
 }
 } // namespace
