@@ -4,11 +4,20 @@
 // beside reading the same file's bytes with File: the rate in game objects per second and the
 // share of the load that reading the bytes takes. A level of twice as many beside it shows whether
 // the cost grows with the level.
+//
+// LevelLoadScaling: levels of mesh renderers (a game object, its transform, a mesh filter and a
+// mesh renderer each, sharing two meshes and eight materials of the shared-assets file) loaded the
+// same way, wall-clock: 10^5 renderers ("Orvex") against 10^4 ("Tenth") and 10^3 ("Hundredth").
+// Goal: Orvex / Tenth at most 11 (no step worse than linear).
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/File.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
@@ -17,6 +26,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/TemporaryFolder.h"
 
@@ -65,6 +75,95 @@ bool WriteLevel(int count, const char* level, const char* sharedAssets)
     return ok;
 }
 
+// The renderer levels: level kFirstRendererLevel + i is "level<kFirstRendererLevel + i - 1>" with
+// kRendererCounts[i] renderers, written when a benchmark first asks for it.
+const int kFirstRendererLevel = 3;
+const int kRendererCounts[3] = {1000, 10000, 100000};
+bool s_RendererLevelWritten[3] = {};
+
+// A small box of 24 vertices.
+Mesh& NewBoxMesh(const char* name)
+{
+    std::vector<Vector3f> positions;
+    std::vector<UInt16> indices;
+    for (int face = 0; face < 6; ++face)
+    {
+        const int axis = face / 2;
+        const float side = face % 2 == 0 ? 0.5f : -0.5f;
+        const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        const UInt16 first = (UInt16)positions.size();
+        for (const float* c : corners)
+        {
+            float p[3];
+            p[axis] = side;
+            p[(axis + 1) % 3] = c[0];
+            p[(axis + 2) % 3] = c[1];
+            positions.push_back(Vector3f(p[0], p[1], p[2]));
+        }
+        for (int k : {0, 1, 2, 0, 2, 3})
+            indices.push_back((UInt16)(first + k));
+    }
+    Mesh& mesh = *static_cast<Mesh*>(
+        Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    mesh.SetName(name);
+    mesh.SetVertices(positions.data(), (int)positions.size());
+    mesh.SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);
+    return mesh;
+}
+
+// A level file of count mesh renderers over the meshes and materials of its shared-assets file.
+bool WriteRendererLevel(int count, const std::string& level, const std::string& sharedAssets)
+{
+    std::vector<Object*> assets, scene;
+    Mesh* meshes[2] = {&NewBoxMesh("Box"), &NewBoxMesh("Crate")};
+    assets = {meshes[0], meshes[1]};
+    const int kMaterials = 8;
+    Orvex::Material* materials[kMaterials];
+    for (int m = 0; m < kMaterials; ++m)
+    {
+        materials[m] = static_cast<Orvex::Material*>(
+            Object::Produce(Orvex::Material::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        assets.push_back(materials[m]);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        Orvex::GameObject& go =
+            CreateGameObject("Renderer", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        static_cast<Transform&>(go.GetComponentAtIndex(0))
+            .SetLocalPosition(Vector3f((float)(i % 100), (float)(i / 100 % 100), (float)(i / 10000)));
+        static_cast<MeshFilter&>(go.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(meshes[i % 2]));
+        MeshRenderer& renderer = static_cast<MeshRenderer&>(go.GetComponentAtIndex(2));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(PPtr<Orvex::Material>(materials[i % kMaterials]), 0);
+        for (int c = -1; c < 3; ++c)
+            scene.push_back(c < 0 ? (Object*)&go : (Object*)&go.GetComponentAtIndex(c));
+    }
+
+    SerializedFileBuildMap map;
+    SInt64 localID = 0;
+    for (Object* object : assets)
+        map.Add(object->GetInstanceID(), sharedAssets, ++localID);
+    for (Object* object : scene)
+        map.Add(object->GetInstanceID(), level, ++localID);
+    // The builders take the whole map, so they come after every object is placed.
+    const SerializedFileBuildOptions options;
+    SerializedFileBuilder sharedFile(sharedAssets, options, &map);
+    SerializedFileBuilder levelFile(level, options, &map);
+    localID = 0;
+    for (Object* object : assets)
+        sharedFile.AddObject(*object, ++localID);
+    for (Object* object : scene)
+        levelFile.AddObject(*object, ++localID);
+    const bool ok = sharedFile.WriteToFile(AppendPathName(s_Folder, sharedAssets)) &&
+                    levelFile.WriteToFile(AppendPathName(s_Folder, level));
+    for (Object* object : scene)
+        if (object->GetClassID() == Orvex::GameObject::GetClassIDStatic())
+            DestroyObjectHighLevel(object, true);
+    for (Object* object : assets)
+        DestroySingleObject(object);
+    return ok;
+}
+
 // "level0" (level 1) with 10^4 game objects, "level1" (level 2) with twice as many.
 bool WriteLevels()
 {
@@ -76,7 +175,9 @@ bool WriteLevels()
     File::SetCurrentDirectory(s_Folder);
     BuildSettings* settings = static_cast<BuildSettings*>(
         Object::Produce(BuildSettings::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-    settings->levels = {"Assets/Main.scene", "Assets/Big.scene", "Assets/Bigger.scene"};
+    settings->levels = {"Assets/Main.scene",           "Assets/Big.scene",
+                        "Assets/Bigger.scene",         "Assets/Renderers1000.scene",
+                        "Assets/Renderers10000.scene", "Assets/Renderers100000.scene"};
     settings->AwakeFromLoad(kAwakeFromLoadManagersLoaded);
     SetManagerPtrInContext(ManagerContext::kBuildSettings, settings);
     // The loads' console lines stay on standard output rather than in a player log.
@@ -158,6 +259,46 @@ void BM_ReadFileBytes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kGameObjects);
 }
 BENCHMARK(BM_ReadFileBytes)->Name("LevelLoad10kGameObjects/FileRead")->Unit(benchmark::kMillisecond);
+
+void BM_LoadRendererLevel(benchmark::State& state)
+{
+    const int size = (int)state.range(0);
+    const int index = size == kRendererCounts[0] ? 0 : size == kRendererCounts[1] ? 1 : 2;
+    const int level = kFirstRendererLevel + index;
+    if (!s_RendererLevelWritten[index])
+    {
+        const std::string file = "level" + std::to_string(level - 1);
+        const std::string sharedAssets = "sharedassets" + std::to_string(level) + ".assets";
+        if (!WriteRendererLevel(size, file, sharedAssets))
+        {
+            state.SkipWithError("the level could not be written");
+            return;
+        }
+        s_RendererLevelWritten[index] = true;
+    }
+    // Every timed load then unloads a copy of the same level first.
+    LoadLevelAndWait(level);
+    for (auto _ : state)
+        LoadLevelAndWait(level);
+    if (Object::FindAllDerivedObjects(MeshRenderer::GetClassIDStatic(), nullptr) != size)
+        state.SkipWithError("the level did not hold its renderers");
+    state.SetItemsProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_LoadRendererLevel)
+    ->Name("LevelLoadScaling/Orvex")
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LoadRendererLevel)
+    ->Name("LevelLoadScaling/Tenth")
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LoadRendererLevel)
+    ->Name("LevelLoadScaling/Hundredth")
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace
 
 // Called by the benchmarks' main once the runtime and the classes are up; the folder goes at exit.
@@ -166,11 +307,13 @@ bool SetUpLevelLoadingBenchmarks()
     InitPathNamePersistentManager();
     InitializeAsyncReadManager();
     InstallPlayerLoadingSlots();
+    // Game objects the runtime made for itself stay through level loads.
+    const int kept = Object::FindAllDerivedObjects(Orvex::GameObject::GetClassIDStatic(), nullptr);
     bool ok = WriteLevels();
     // One load up front: the level must really hold its game objects.
     LoadLevelAndWait();
     const int loaded = Object::FindAllDerivedObjects(Orvex::GameObject::GetClassIDStatic(), nullptr);
-    ok = ok && loaded == kGameObjects;
+    ok = ok && loaded == kGameObjects + kept;
     std::atexit([] { RemoveTemporaryFolder(s_Folder); });
     return ok;
 }

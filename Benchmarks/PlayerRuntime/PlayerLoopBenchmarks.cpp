@@ -13,6 +13,7 @@
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +66,10 @@ void StartPlayerRuntime()
     g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
     g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
     g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
+    // The level-loading benchmarks' renderer levels; the frame here stays the empty one.
+    InstallMeshClass();
+    InstallShaderClasses();
+    g_UpdateAllSkinnedMeshes = nullptr;
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

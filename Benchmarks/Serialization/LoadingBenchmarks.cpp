@@ -1,8 +1,10 @@
 // Loading a 10,000-object scene file through the preload manager (the read on the loading thread,
 // registration and wake-up on the main thread), beside reading the same objects from memory with
-// ReadObjectFromVector into freshly produced objects. Both run in one process; the load reports
-// objects/s, MB/s of the file and "ratio": its time over the in-memory read's in the same run.
-// Times are wall-clock (two threads share the load), best of the iterations.
+// ReadObjectFromVector into freshly produced objects, and beside a plain loop outside the engine
+// ("PlainLoop"): the file's bytes read with stdio, each object's fields decoded from its place in
+// them (bounds checked) into a plain struct made with new. Both run in one process; the load
+// reports objects/s, MB/s of the file and "ratio": its time over the in-memory read's in the same
+// run. Times are wall-clock (two threads share the load), best of the iterations.
 // Waking 100,000 objects read on the loading thread through the time-sliced wake-up queue with an
 // ample budget, beside integrating the same objects in a plain loop under the same mutex.
 
@@ -30,8 +32,11 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +91,8 @@ struct LoadingSetUp
 {
     std::vector<dynamic_array<UInt8>> objectBytes; // each object's streamed form
     size_t fileBytes = 0;
+    std::vector<std::pair<size_t, size_t>> objectSpans; // each object's offset and size in the file
+    std::string path;
 };
 
 BenchAsset* NewBenchAsset(int i)
@@ -151,8 +158,94 @@ LoadingSetUp& GetLoadingSetUp()
     dynamic_array<UInt8> file(kMemTempAlloc);
     builder.Build(file);
     s_SetUp->fileBytes = file.size();
+    s_SetUp->path = path;
+    // Where each object's bytes lie: the file keeps them in the order they were added.
+    const UInt8* cursor = file.data();
+    const UInt8* end = file.data() + file.size();
+    for (const dynamic_array<UInt8>& bytes : s_SetUp->objectBytes)
+    {
+        const UInt8* at = std::search(cursor, end, bytes.begin(), bytes.end());
+        if (at == end)
+            break;
+        s_SetUp->objectSpans.emplace_back((size_t)(at - file.data()), bytes.size());
+        cursor = at + bytes.size();
+    }
     UnloadAllOfClass(287);
     return *s_SetUp;
+}
+
+// The plain loop's object: what BenchAsset stores.
+struct PlainAsset
+{
+    std::string name;
+    SInt32 count;
+    float weight;
+    SInt32 flags;
+    std::vector<SInt32> values;
+};
+
+// Reads one object's fields as they are stored: a length-prefixed name padded to 4 bytes, three
+// 4-byte numbers and a counted list. False when a length runs past the object's bytes.
+bool DecodePlainAsset(const char* data, size_t size, PlainAsset& out)
+{
+    size_t at = 0;
+    const auto read32 = [&](void* value)
+    {
+        if (size - at < 4)
+            return false;
+        std::memcpy(value, data + at, 4);
+        at += 4;
+        return true;
+    };
+    SInt32 length = 0;
+    if (!read32(&length) || length < 0 || (size_t)length > size - at)
+        return false;
+    out.name.assign(data + at, (size_t)length);
+    at = (at + (size_t)length + 3) & ~(size_t)3;
+    SInt32 values = 0;
+    if (at > size || !read32(&out.count) || !read32(&out.weight) || !read32(&out.flags) || !read32(&values) ||
+        values < 0 || (size_t)values > (size - at) / 4)
+        return false;
+    out.values.resize((size_t)values);
+    std::memcpy(out.values.data(), data + at, (size_t)values * 4);
+    return true;
+}
+
+// The file read and every object made, timed; the objects are freed after the timing, as the
+// engine's are unloaded after theirs.
+double ReadInPlainLoopOnce(const LoadingSetUp& setUp, bool* ok)
+{
+    std::vector<PlainAsset*> assets;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<char> bytes;
+    if (FILE* file = std::fopen(setUp.path.c_str(), "rb"))
+    {
+        std::fseek(file, 0, SEEK_END);
+        const long size = std::ftell(file);
+        std::fseek(file, 0, SEEK_SET);
+        bytes.resize(size > 0 ? (size_t)size : 0);
+        *ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        std::fclose(file);
+    }
+    else
+        *ok = false;
+    assets.reserve(setUp.objectSpans.size());
+    for (const std::pair<size_t, size_t>& span : setUp.objectSpans)
+    {
+        PlainAsset* asset = new PlainAsset();
+        if (span.first > bytes.size() || span.second > bytes.size() - span.first ||
+            !DecodePlainAsset(bytes.data() + span.first, span.second, *asset))
+            *ok = false;
+        assets.push_back(asset);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The plain reader must see what the engine stores.
+    for (size_t i = 0; i < assets.size() && *ok; ++i)
+        *ok = assets[i]->name == "asset" + std::to_string(i) && assets[i]->count == (SInt32)i &&
+              assets[i]->values.size() == 4 && assets[i]->values[3] == (SInt32)i + 3;
+    for (PlainAsset* asset : assets)
+        delete asset;
+    return seconds;
 }
 
 double ReadFromVectorsOnce(const LoadingSetUp& setUp)
@@ -218,6 +311,28 @@ void BM_ReadObjectFromVector(benchmark::State& state)
     state.counters["objects_per_s"] = kSceneObjects / best;
     state.counters["ratio"] = 1.0;
 }
+void BM_ReadInPlainLoop(benchmark::State& state)
+{
+    LoadingSetUp& setUp = GetLoadingSetUp();
+    if (setUp.objectSpans.size() != (size_t)kSceneObjects)
+    {
+        state.SkipWithError("the objects' bytes were not found in the file");
+        return;
+    }
+    double best = 1e30;
+    bool ok = true;
+    for (auto _ : state)
+    {
+        const double seconds = ReadInPlainLoopOnce(setUp, &ok);
+        best = std::min(best, seconds);
+        state.SetIterationTime(seconds);
+    }
+    if (!ok)
+        state.SkipWithError("the plain loop did not read the stored objects");
+    state.counters["objects_per_s"] = kSceneObjects / best;
+    state.counters["ratio"] = 1.0;
+}
+
 const int kWakeObjects = 100000;
 const char* const kWakePath = "benchwake";
 
@@ -331,6 +446,11 @@ BENCHMARK(BM_LoadSceneThreaded)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadObjectFromVector)
     ->Name("LoadScene10000/ReadObjectFromVector")
+    ->UseManualTime()
+    ->MinWarmUpTime(0.3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadInPlainLoop)
+    ->Name("LoadScene10000/PlainLoop")
     ->UseManualTime()
     ->MinWarmUpTime(0.3)
     ->Unit(benchmark::kMillisecond);

@@ -44,6 +44,9 @@ bool IsLeafClass(UInt32 classID)
     }
 }
 
+const int kPrefetchRoots = 8;
+const int kPrefetchRootLines = 4; // a renderer's references lie past its first lines
+
 double Milliseconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -57,10 +60,58 @@ class GarbageCollectorMapping
   public:
     explicit GarbageCollectorMapping(size_t expected)
         : dense_hash_map(expected)
+        , m_Filter(kMemTempAlloc)
     {
         set_empty_key(kInstanceIDMapEmptyKey);
         set_deleted_key(kInstanceIDMapDeletedKey);
     }
+
+    // The table is sized by all the entries, but after the roots are marked it holds only the
+    // candidates, usually few: a bit per hash of the candidates' IDs, small enough to stay in the
+    // cache, answers most look-ups of the references to scene objects without touching the table.
+    // Left out when the candidates are too many for it to stay small.
+    void BuildFilter(const dynamic_array<GarbageCollectorEntry>& entries)
+    {
+        size_t candidates = 0;
+        for (const GarbageCollectorEntry& entry : entries)
+            candidates += (entry.flags & kGCMarked) == 0 ? 1 : 0;
+        size_t bits = kMinFilterBits;
+        while (bits < candidates * 16 && bits <= kMaxFilterBits)
+            bits *= 2;
+        if (bits > kMaxFilterBits)
+            return;
+        m_Filter.resize_initialized(bits / 64, 0);
+        m_FilterMask = (UInt32)bits - 1;
+        for (const GarbageCollectorEntry& entry : entries)
+            if ((entry.flags & kGCMarked) == 0)
+            {
+                const UInt32 bit = FilterBit(entry.object->GetInstanceID());
+                m_Filter[bit / 64] |= (UInt64)1 << (bit % 64);
+            }
+    }
+
+    // False only for an ID the mapping cannot hold.
+    bool MayHold(int instanceID) const
+    {
+        if (m_Filter.empty())
+            return true;
+        const UInt32 bit = FilterBit(instanceID);
+        return (m_Filter[bit / 64] >> (bit % 64)) & 1;
+    }
+
+  private:
+    static const size_t kMinFilterBits = 4096;
+    static const size_t kMaxFilterBits = 1 << 21; // 256 KiB
+
+    // The hash's upper bits: the table takes its lower ones.
+    UInt32 FilterBit(int instanceID) const
+    {
+        const UInt32 hash = (UInt32)InstanceIDHashFunctor()(instanceID);
+        return ((hash >> 11) | (hash << 21)) & m_FilterMask;
+    }
+
+    dynamic_array<UInt64> m_Filter;
+    UInt32 m_FilterMask = 0;
 };
 
 GarbageCollectorState::GarbageCollectorState()
@@ -92,7 +143,7 @@ namespace
 // The entry to mark, or -1.
 SInt64 EntryToMark(int instanceID, GarbageCollectorState& state)
 {
-    if (instanceID == 0 || state.mapping == nullptr)
+    if (instanceID == 0 || state.mapping == nullptr || !state.mapping->MayHold(instanceID))
         return -1;
     GarbageCollectorMapping::const_iterator it = state.mapping->find(instanceID);
     if (it == state.mapping->end())
@@ -118,6 +169,7 @@ void CreateObjectMapping(GarbageCollectorState& state)
     for (size_t i = 0; i < state.entries.size(); ++i)
         if ((state.entries[i].flags & kGCMarked) == 0)
             state.mapping->insert(std::make_pair(state.entries[i].object->GetInstanceID(), (UInt32)i));
+    state.mapping->BuildFilter(state.entries);
 }
 
 void MarkInstanceIDAsRoot(int instanceID, GarbageCollectorState& state)
@@ -281,6 +333,15 @@ void GarbageCollectSharedAssets(bool useManagedRoots)
     for (;;)
     {
         const int index = __atomic_sub_fetch(&state.rootCounter, 1, __ATOMIC_SEQ_CST);
+        // The roots lie in the map's order, which is no order of their addresses: the object a few
+        // roots on is asked for ahead.
+        if (index >= kPrefetchRoots)
+        {
+            const char* ahead = reinterpret_cast<const char*>(
+                state.entries[state.rootStack[(size_t)(index - kPrefetchRoots)]].object);
+            for (int line = 0; line < kPrefetchRootLines; ++line)
+                __builtin_prefetch(ahead + line * 64);
+        }
         if (index >= 0)
             MarkDependencies(thread, state.rootStack[(size_t)index]);
         while (!thread.markStack.empty())
@@ -304,8 +365,9 @@ void GarbageCollectSharedAssets(bool useManagedRoots)
 
     // 8.
     if (map.size() != objectCountBefore)
-        ErrorString("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or "
-                    "crashes.");
+        ErrorString(
+            "UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or "
+            "crashes.");
 
     // 9. Sweep; script objects are told first.
     dynamic_array<int> unused(kMemTempAlloc);

@@ -825,7 +825,17 @@ Object* PersistentManager::ReadObjectThreaded(int instanceID)
 
 Object* PersistentManager::PreallocateObjectThreaded(int instanceID)
 {
+    // The block of IDs of the file being read lay above every ID handed out before, and its
+    // objects reach the ID map only once the read is over: an ID inside it is never live, so the
+    // map (a miss in a large table for every reference a level's objects make to each other) is
+    // not asked. Another thread waits here for the read to end, when the block is closed.
+    bool unlisted;
+    {
+        AutoLock lock(m_Mutex);
+        unlisted = IsInPreallocatedRange(instanceID);
+    }
     AutoLock integration(m_IntegrationMutex);
+    if (!unlisted)
     {
         InstanceIDMapGuard guard;
         if (Object* live = Object::IDToPointer(instanceID))

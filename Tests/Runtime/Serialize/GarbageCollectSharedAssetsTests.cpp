@@ -6,6 +6,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
+#include <vector>
+
 namespace
 {
 // A component holding one reference, visited by the remapping pass.
@@ -131,5 +133,29 @@ TEST_F(GarbageCollectTest, LeavesAreMarkedButNotFollowedAndBundlesStay)
     EXPECT_TRUE(Alive(bundle.GetInstanceID()));
     EXPECT_TRUE(Alive(keptTexture.GetInstanceID()));
     EXPECT_FALSE(Alive(plainID));
+}
+TEST_F(GarbageCollectTest, AmongManyCandidatesExactlyTheReferencedOnesStay)
+{
+    // Enough candidates that their look-up spans many words of bits, with scene references to
+    // every third one: a reference answered "absent" by mistake would unload a used texture.
+    const int kTextures = 3000;
+    std::vector<int> ids;
+    for (int i = 0; i < kTextures; ++i)
+    {
+        Object& texture = NewTexture();
+        ids.push_back(texture.GetInstanceID());
+        if (i % 3 != 0)
+            continue;
+        Orvex::GameObject& gameObject = CreateGameObject("go", "Transform", nullptr);
+        Holder& holder = *static_cast<Holder*>(ProduceNew(Holder::kClassID));
+        Orvex::GameObject::AddComponentInternal(gameObject, holder);
+        holder.m_Held = PPtr<Object>(&texture);
+    }
+    GarbageCollectSharedAssets(false);
+    int wrong = 0;
+    for (int i = 0; i < kTextures; ++i)
+        wrong += Alive(ids[(size_t)i]) != (i % 3 == 0) ? 1 : 0;
+    EXPECT_EQ(0, wrong);
+    EXPECT_EQ(kTextures - kTextures / 3, Unloaded());
 }
 } // namespace

@@ -566,6 +566,19 @@ TEST_F(PersistentManagerTest, RegisteringAQueuedObjectWakesItAndKeepsItsEntry)
     manager.IntegrateAllThreadedObjects();
 }
 
+// Only the block of a file being read is known to be absent from the ID map: any other ID is
+// looked up there, so a live object is handed out rather than produced a second time.
+TEST_F(PersistentManagerTest, PreallocatingALiveObjectOutsideAReadGivesTheLiveObject)
+{
+    WriteAssets();
+    PersistentManager& manager = Manager();
+    const int id = manager.GetInstanceIDFromPathAndFileID("assets", 3);
+    Object* live = ReadObjectFromPersistentManager(id);
+    ASSERT_NE(nullptr, live);
+    EXPECT_EQ(live, manager.PreallocateObjectThreaded(id));
+    EXPECT_EQ(nullptr, manager.GetFromActivationQueue(id));
+}
+
 // Files of large local identifiers, loaded in this order with preallocated IDs: one whose span
 // leaves the ID space, and one whose block ends just below its top.
 TEST_F(PersistentManagerTest, InstanceIDsThatWouldLeaveTheirSpaceAreRefused)
