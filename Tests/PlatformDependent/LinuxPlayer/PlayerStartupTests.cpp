@@ -15,12 +15,14 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -29,7 +31,6 @@
 #include <poll.h>
 #include <algorithm>
 #include <arpa/inet.h>
-#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <cmath>
@@ -166,7 +167,11 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
             setenv("DISPLAY", options.display.c_str(), 1);
         setenv("HOME", home.c_str(), 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        // The driver's compiled shaders are kept in the build, as tools/orvex.sh run keeps them:
+        // llvmpipe compiles every variant the warm-up draws when it is first drawn, seconds of
+        // each start-up otherwise, and every run of the sample draws the same ones.
+        setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
+        setenv("MESA_SHADER_CACHE_DIR", ORVEX_SHADER_CACHE_PATH, 1);
         for (const auto& variable : options.environment)
             setenv(variable.first.c_str(), variable.second.c_str(), 1);
         for (const std::string& variable : options.unset)
@@ -2594,19 +2599,35 @@ TEST(SampleGameTest, ThePairConnectsOnTheLoopbackAndTheClientLeaves)
                            {"ORVEX_NETWORK_BIND_ADDRESS", "127.0.0.1"}};
     RunOptions clientOptions = options;
     clientOptions.arguments = {"-batchmode", "-connect", "127.0.0.1"};
-    // The client starts once the host serves, which the host's output says.
-    std::atomic<bool> serving{false};
+    // The client starts once the host serves, which the host's output says, or once the host has
+    // ended without serving.
+    std::mutex hostState;
+    std::condition_variable hostChanged;
+    bool serving = false, hostEnded = false;
     RunOptions hostOptions = options;
     hostOptions.stopWhen = [&](pid_t, const std::string& output)
     {
         if (output.find("Server initialized\n") != std::string::npos)
+        {
+            std::lock_guard<std::mutex> lock(hostState);
             serving = true;
+            hostChanged.notify_all();
+        }
         return output.find("Player disconnected 1\n") != std::string::npos;
     };
     PlayerRun host;
-    std::thread hosting([&] { host = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", hostOptions); });
-    for (int i = 0; i < 6000 && !serving; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::thread hosting(
+        [&]
+        {
+            host = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", hostOptions);
+            std::lock_guard<std::mutex> lock(hostState);
+            hostEnded = true;
+            hostChanged.notify_all();
+        });
+    {
+        std::unique_lock<std::mutex> lock(hostState);
+        hostChanged.wait_for(lock, std::chrono::seconds(60), [&] { return serving || hostEnded; });
+    }
     const PlayerRun client = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", clientOptions);
     hosting.join();
     EXPECT_NE(std::string::npos, host.output.find("Server initialized\n")) << host.output;
