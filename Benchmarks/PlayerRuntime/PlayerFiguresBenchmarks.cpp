@@ -54,7 +54,8 @@ class ScratchFolder
     ScratchFolder()
     {
         const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/orvex-figures-XXXXXX";
+        std::string pattern =
+            std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/orvex-figures-XXXXXX";
         if (mkdtemp(&pattern[0]) != nullptr)
             m_Path = pattern;
     }
@@ -110,7 +111,8 @@ class PlayerProcess
             else
             {
                 setenv("DISPLAY", options.display.c_str(), 1);
-                execl(kPlayerPath, kPlayerPath, "-screen-width", "640", "-screen-height", "480", (char*)nullptr);
+                execl(kPlayerPath, kPlayerPath, "-screen-width", "640", "-screen-height", "480",
+                      (char*)nullptr);
             }
             _exit(127);
         }
@@ -146,7 +148,8 @@ class PlayerProcess
                 m_Pending.erase(0, end + 1);
                 return true;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (m_Output < 0 || left <= 0)
                 return false;
             pollfd readable = {m_Output, POLLIN, 0};
@@ -219,7 +222,8 @@ bool FillShaderCache(const std::string& cache)
     options.shaderCache = cache;
     options.home = home.Path();
     PlayerProcess player(options);
-    return player.Pid() > 0 && player.WaitForLine("Wrote GIOverlay.png", Clock::now() + std::chrono::seconds(120));
+    return player.Pid() > 0 &&
+           player.WaitForLine("Wrote GIOverlay.png", Clock::now() + std::chrono::seconds(120));
 }
 
 // The shader cache every family of this process shares, filled on first use.
@@ -271,7 +275,10 @@ void BM_PlayerStartupBudget(benchmark::State& state)
     for (auto _ : state)
         state.SetIterationTime(1.5);
 }
-BENCHMARK(BM_PlayerStartupBudget)->Name("PlayerStartup/Budget1500ms")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerStartupBudget)
+    ->Name("PlayerStartup/Budget1500ms")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PlayerMemoryGrowth(benchmark::State& state)
 {
@@ -298,7 +305,8 @@ void BM_PlayerMemoryGrowth(benchmark::State& state)
         };
         readUntil(start + std::chrono::seconds(10));
         early = StatusKiB(player.Pid(), "VmHWM");
-        readUntil(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+        readUntil(start +
+                  std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
         late = StatusKiB(player.Pid(), "VmHWM");
         resident = StatusKiB(player.Pid(), "VmRSS");
         if (early <= 0 || late <= 0)
@@ -313,7 +321,11 @@ void BM_PlayerMemoryGrowth(benchmark::State& state)
         state.counters["residentMiBAtEnd"] = double(resident) / 1024.0;
     }
 }
-BENCHMARK(BM_PlayerMemoryGrowth)->Name("PlayerMemoryGrowth")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlayerMemoryGrowth)
+    ->Name("PlayerMemoryGrowth")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Frames a second and the processor's share over at least windowSeconds of frames after the
 // captures, counted between the "Update <frame>" lines the script prints every hundredth frame.
@@ -384,7 +396,8 @@ void BM_PlayerBatchFrames(benchmark::State& state, BatchFigure figure)
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         state.counters["framesPerSecond"] = figures.rate;
         state.counters["cpuShare"] = figures.cpuShare;
-        state.counters["ratio"] = figure == BatchFigure::kFrameRate ? figures.rate / 1050.0 : figures.cpuShare / 0.25;
+        state.counters["ratio"] =
+            figure == BatchFigure::kFrameRate ? figures.rate / 1050.0 : figures.cpuShare / 0.25;
     }
 }
 BENCHMARK_CAPTURE(BM_PlayerBatchFrames, Rate, BatchFigure::kFrameRate)

@@ -2397,11 +2397,12 @@ const SharedSampleRun& SampleRun()
         made.output = folder + "/out";
         MakeFolders(made.output);
         // The last line each test waits for, and every line of the README's table before the quit.
-        std::vector<std::string> awaited = {"Update 100", "Screenshot SkyEast.png", "Wrote tint.png",
-                                            "Wrote quad.png", "WWW checker.png 8x8", "Wrote Animated.png",
-                                            "Raycast miss", "NavMesh clamped 0 0.00", "Nav gate path 1",
-                                            "Wrote Terrain.png", "Body2D asleep y -0.3",
-                                            "Legacy particles 1 minSize 0.00", "Ball2D above True"};
+        std::vector<std::string> awaited = {
+            "Update 100",        "Screenshot SkyEast.png", "Wrote tint.png",
+            "Wrote quad.png",    "WWW checker.png 8x8",    "Wrote Animated.png",
+            "Raycast miss",      "NavMesh clamped 0 0.00", "Nav gate path 1",
+            "Wrote Terrain.png", "Body2D asleep y -0.3",   "Legacy particles 1 minSize 0.00",
+            "Ball2D above True"};
         for (const ReadmeRow& row : ReadReadmeSampleTable(ReadWholeFile(ORVEX_SOURCE_DIR "/README.md")))
             if (row.frame != "quit")
                 awaited.insert(awaited.end(), row.lines.begin(), row.lines.end());
