@@ -124,10 +124,14 @@ class PlayerProcess
         if (m_Pid > 0)
         {
             kill(m_Pid, SIGTERM);
-            char buffer[4096];
-            while (m_Output >= 0 && read(m_Output, buffer, sizeof(buffer)) > 0)
+            // A quit that hangs is killed rather than holding the benchmark.
+            const auto deadline = Clock::now() + std::chrono::seconds(30);
+            std::string line;
+            while (NextLine(line, deadline))
             {
             }
+            if (Clock::now() >= deadline)
+                kill(m_Pid, SIGKILL);
             waitpid(m_Pid, nullptr, 0);
         }
         if (m_Output >= 0)
