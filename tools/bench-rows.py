@@ -36,6 +36,12 @@ PAIRED = {
     "BM_DrawImmediateOverDirectChunks": ("ratio", False, "OrvexImmediate", "DirectChunks"),
     "BM_DynamicBatchingOverOneByOne": ("ratio", False, "OrvexBatched", "OneByOne"),
     "BM_PretransformedBatchesOverOneByOne": ("ratio", False, "OrvexPretransformed", "OneByOne"),
+    # the sample game's player: its peak memory after a minute over its peak 10 s in, its batch
+    # frames a second over 1,050, their processor share over a quarter, 60 Hz over its windowed rate
+    "PlayerMemoryGrowth": ("ratio", False, "Orvex", "At10s"),
+    "PlayerBatchFrameRate": ("ratio", False, "Orvex", "Pacing1050"),
+    "PlayerBatchCpu": ("ratio", False, "Orvex", "QuarterProcessor"),
+    "PlayerWindowedFrameRate": ("ratio", False, "Orvex", "Display60Hz"),
 }
 
 

@@ -15,12 +15,14 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -29,7 +31,6 @@
 #include <poll.h>
 #include <algorithm>
 #include <arpa/inet.h>
-#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <cmath>
@@ -166,7 +167,11 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
             setenv("DISPLAY", options.display.c_str(), 1);
         setenv("HOME", home.c_str(), 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        // The driver's compiled shaders are kept in the build, as tools/orvex.sh run keeps them:
+        // llvmpipe compiles every variant the warm-up draws when it is first drawn, seconds of
+        // each start-up otherwise, and every run of the sample draws the same ones.
+        setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
+        setenv("MESA_SHADER_CACHE_DIR", ORVEX_SHADER_CACHE_PATH, 1);
         for (const auto& variable : options.environment)
             setenv(variable.first.c_str(), variable.second.c_str(), 1);
         for (const std::string& variable : options.unset)
@@ -237,6 +242,18 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
     RemoveTemporaryFolder(home);
     return run;
 }
+
+// One headless run of the sample game that the tests of SampleGameRunTest share (they run in one
+// process): a copy of the bundle, whose data folder gets the screenshots, and an output folder for
+// the script's pictures; the run goes on until every line those tests wait for has come.
+struct SharedSampleRun
+{
+    std::string bundle;
+    std::string output;
+    PlayerRun run;
+    std::vector<std::string> threads; // the player's, just before the quit signal
+};
+const SharedSampleRun& SampleRun();
 
 size_t CountOf(const std::string& text, const std::string& part)
 {
@@ -846,9 +863,9 @@ TEST_F(PlayerStartupTest, ExitsStopTheirThreadsAndLeaveNoSharedMemoryFile)
     remove(shared.c_str());
 }
 
-TEST(SampleGameTest, RunsItsScriptUntilTerminated)
+TEST(SampleGameRunTest, RunsItsScriptUntilTerminated)
 {
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 100\n");
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const size_t awake = run.output.find("Awake\n");
     const size_t start = run.output.find("Start\n");
@@ -1028,13 +1045,10 @@ bool HasThread(const std::vector<std::string>& names, const char* name)
     return false;
 }
 
-TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
+TEST(SampleGameRunTest, BatchModeStartsTheInputBackEnd)
 {
-    std::vector<std::string> threads;
-    RunOptions options;
-    options.threadNames = &threads;
-    const PlayerRun run =
-        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    const std::vector<std::string>& threads = SampleRun().threads;
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(HasThread(threads, kHotPlugThread)) << run.output;
     // The image keeps the name the player was started as.
@@ -1092,13 +1106,10 @@ TEST(SampleGameTest, TheRunCounterPersistsInThePreferencesOfTheSameHome)
 
 // The probe's text asset and billboard card load from the shared assets; gizmo calls answer
 // white; the bake-job queue's workers are never started.
-TEST(SampleGameTest, AssetCallsPrintTheProbesAssets)
+TEST(SampleGameRunTest, AssetCallsPrintTheProbesAssets)
 {
-    std::vector<std::string> threads;
-    RunOptions options;
-    options.threadNames = &threads;
-    const PlayerRun run =
-        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    const std::vector<std::string>& threads = SampleRun().threads;
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(
         run.output.find("TextAsset Hello 11\nBillboard 2 4 1 vertices 4 indices 6 images 1 Sample Tint\n"
@@ -1661,16 +1672,13 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
 
 // In frames 4 and 5 the probe renders its sky camera, facing +Z and then turned to face +X, and
 // captures each frame: the six-sided sky's pass 0 and then its pass 2 cover the screen.
-TEST(SampleGameTest, TheSkyCameraDrawsTheSixSidedSkyFaceByFace)
+TEST(SampleGameRunTest, TheSkyCameraDrawsTheSixSidedSkyFaceByFace)
 {
-    const std::string folder = MakeTemporaryFolder("orvex-sky");
-    ASSERT_FALSE(folder.empty());
-    const std::string bundle = CopySampleGame(folder);
-    ASSERT_FALSE(bundle.empty());
-    const PlayerRun run =
-        RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Screenshot SkyEast.png\n", RunOptions());
+    const std::string& bundle = SampleRun().bundle;
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOf(run.output, "Screenshot Sky.png\n"), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Screenshot SkyEast.png\n"), 1u) << run.output;
     const struct
     {
         const char* name;
@@ -1686,18 +1694,14 @@ TEST(SampleGameTest, TheSkyCameraDrawsTheSixSidedSkyFaceByFace)
             for (int c = 0; c < 3; ++c)
                 EXPECT_EQ(sky.rgb[c], pixels[(size_t)at + c]) << sky.name << " at " << at << " channel " << c;
     }
-    RemoveTemporaryFolder(folder);
 }
 
 // In frame 7 the probe captures the GUI at twice the screen's size; only that capture repaints it
 // in batch mode, so its OnGUI sees its first Layout and then its first Repaint there.
-TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
+TEST(SampleGameRunTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
 {
-    const std::string folder = MakeTemporaryFolder("orvex-gui");
-    ASSERT_FALSE(folder.empty());
-    const std::string bundle = CopySampleGame(folder);
-    ASSERT_FALSE(bundle.empty());
-    const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 100\n", RunOptions());
+    const std::string& bundle = SampleRun().bundle;
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     // Other lines of that frame (the download that finishes then) may come between.
     const size_t capture = run.output.find("Screenshot GUI.png\n");
@@ -1719,7 +1723,6 @@ TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
         << run.output;
     int width = 0, height = 0;
     const std::vector<unsigned char> pixels = ReadPngRgb(bundle + "/Contents/Data/GUI.png", width, height);
-    RemoveTemporaryFolder(folder);
     ASSERT_FALSE(pixels.empty()) << run.output;
     EXPECT_EQ(1280, width);
     EXPECT_EQ(960, height);
@@ -1773,14 +1776,10 @@ TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
 
 // The script encodes the Checker asset, and "Sample Tint" drawn over a 64 x 64 render texture and
 // read back, into the folder ORVEX_SAMPLE_OUTPUT names.
-TEST(SampleGameTest, TheProbeWritesTheCheckerAndItsTintReadBackFromARenderTexture)
+TEST(SampleGameRunTest, TheProbeWritesTheCheckerAndItsTintReadBackFromARenderTexture)
 {
-    const std::string folder = MakeTemporaryFolder("orvex-probe");
-    ASSERT_FALSE(folder.empty());
-    RunOptions options;
-    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
-    const PlayerRun run =
-        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Wrote tint.png\n", options);
+    const std::string& folder = SampleRun().output;
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOf(run.output, "Screenshot Crate.png\nWrote checker.png\nWrote tint.png\n"), 1u)
         << run.output;
@@ -1789,7 +1788,6 @@ TEST(SampleGameTest, TheProbeWritesTheCheckerAndItsTintReadBackFromARenderTextur
         ReadPngRgb(folder + "/checker.png", checkerWidth, checkerHeight, PNG_FORMAT_RGBA);
     const std::vector<unsigned char> tint =
         ReadPngRgb(folder + "/tint.png", tintWidth, tintHeight, PNG_FORMAT_RGBA);
-    RemoveTemporaryFolder(folder);
     ASSERT_EQ(8, checkerWidth);
     ASSERT_EQ(8, checkerHeight);
     ASSERT_EQ(64, tintWidth);
@@ -1820,20 +1818,15 @@ TEST(SampleGameTest, TheProbeWritesTheCheckerAndItsTintReadBackFromARenderTextur
 }
 // At frame 4 the script quad is drawn at once with the glass's pass (red at 0.6 alpha) over a black
 // 64 x 64 render texture, offset to cover its middle half.
-TEST(SampleGameTest, TheProbeDrawsItsQuadWithTheGlassPassIntoARenderTexture)
+TEST(SampleGameRunTest, TheProbeDrawsItsQuadWithTheGlassPassIntoARenderTexture)
 {
-    const std::string folder = MakeTemporaryFolder("orvex-quad");
-    ASSERT_FALSE(folder.empty());
-    RunOptions options;
-    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
-    const PlayerRun run =
-        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Wrote quad.png\n", options);
+    const std::string& folder = SampleRun().output;
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOf(run.output, "Wrote quad.png\n"), 1u) << run.output;
     int width = 0, height = 0;
     const std::vector<unsigned char> pixels =
         ReadPngRgb(folder + "/quad.png", width, height, PNG_FORMAT_RGBA);
-    RemoveTemporaryFolder(folder);
     ASSERT_EQ(64, width);
     ASSERT_EQ(64, height);
     const auto at = [&](int x, int row)
@@ -1849,15 +1842,9 @@ TEST(SampleGameTest, TheProbeDrawsItsQuadWithTheGlassPassIntoARenderTexture)
 }
 
 // The core utility calls' lines, and the checker written at frame 3 read back as a file:// download.
-TEST(SampleGameTest, TheProbeHashesLoadsResourcesRecordsAndDownloadsItsChecker)
+TEST(SampleGameRunTest, TheProbeHashesLoadsResourcesRecordsAndDownloadsItsChecker)
 {
-    const std::string folder = MakeTemporaryFolder("orvex-utility");
-    ASSERT_FALSE(folder.empty());
-    RunOptions options;
-    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
-    const PlayerRun run =
-        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "WWW checker.png 8x8\n", options);
-    RemoveTemporaryFolder(folder);
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Hash128 01234567890000000000000000000000\nResources Checker all 1 mesh null\n"
                               "Gradient 2 (1, 0, 0, 255) 0 1\nCommandBuffer Unnamed command buffer 0 12\n"),
@@ -1941,17 +1928,14 @@ struct ShotPixel
     int tolerance = 1;
 };
 
-// The sample game run until its line, then the picture it wrote into the output folder holds the
-// pixels (within their tolerance, 1 a channel unless said).
+// The shared run of the sample game holds its line, and the picture it wrote into the output
+// folder holds the pixels (within their tolerance, 1 a channel unless said).
 void ExpectSampleShot(const char* line, const std::string& picture, int width, int height,
                       std::initializer_list<ShotPixel> expected, const std::vector<std::string>& lines = {},
                       const std::vector<std::string>& absent = {})
 {
-    const std::string folder = MakeTemporaryFolder("orvex-sample-shot");
-    ASSERT_FALSE(folder.empty());
-    RunOptions options;
-    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", line, options);
+    const std::string& folder = SampleRun().output;
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     ASSERT_NE(run.output.find(line), std::string::npos) << run.output;
     for (const std::string& text : lines)
@@ -1967,21 +1951,16 @@ void ExpectSampleShot(const char* line, const std::string& picture, int width, i
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(pixel.rgb[c], at[c], pixel.tolerance) << picture << " " << pixel.x << "," << pixel.y << " channel " << c;
     }
-    RemoveTemporaryFolder(folder);
 }
 
 // "Mover"'s Animator, woken in the first fixed step, slides "Slider" from -0.5 to 0.5 in a second
 // and reports its state and layer to the script;
 // the shot after 60 passes sees the red cube at its end (32 pixels a unit): columns 40-55, rows
 // 8-23 from the top; where it started is black.
-TEST(SampleGameTest, TheAnimatorSlidesTheCubeInFixedStepsAndTheShotSeesItAtTheEnd)
+TEST(SampleGameRunTest, TheAnimatorSlidesTheCubeInFixedStepsAndTheShotSeesItAtTheEnd)
 {
-    const std::string folder = MakeTemporaryFolder("orvex-anim-shot");
-    ASSERT_FALSE(folder.empty());
-    RunOptions options;
-    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
-    const PlayerRun run =
-        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Wrote Animated.png\n", options);
+    const std::string& folder = SampleRun().output;
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const size_t lines = run.output.find("Slider 10 -0.30\n");
     ASSERT_NE(lines, std::string::npos) << run.output;
@@ -2007,7 +1986,6 @@ TEST(SampleGameTest, TheAnimatorSlidesTheCubeInFixedStepsAndTheShotSeesItAtTheEn
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(pixel.rgb[c], at[c], 1) << pixel.x << "," << pixel.y << " channel " << c;
     }
-    RemoveTemporaryFolder(folder);
 }
 
 // Level 1's physics camera, after the hundredth fixed step, sees the blue 3 x 1 floor at 16 pixels
@@ -2016,14 +1994,10 @@ TEST(SampleGameTest, TheAnimatorSlidesTheCubeInFixedStepsAndTheShotSeesItAtTheEn
 // hull's own surface: columns 41-56, rows 24-39; black beside and above them. Each crate's script
 // prints its free fall, its first touch and its rest, the red one's then what three rays hit; the
 // ball behind them what its push did.
-TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
+TEST(SampleGameRunTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
 {
-    const std::string folder = MakeTemporaryFolder("orvex-physics-shot");
-    ASSERT_FALSE(folder.empty());
-    RunOptions options;
-    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
-    const PlayerRun run =
-        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Raycast miss\n", options);
+    const std::string& folder = SampleRun().output;
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     ASSERT_NE(run.output.find("Wrote Physics.png\n"), std::string::npos) << run.output;
     int width = 0, height = 0;
@@ -2075,15 +2049,13 @@ TEST(SampleGameTest, ThePhysicsCameraDrawsTheFloorAndTheFallenCrate)
         ASSERT_NE(std::string::npos, at) << line << run.output;
         EXPECT_EQ(std::string::npos, run.output.find(line, at + 1)) << line;
     }
-    RemoveTemporaryFolder(folder);
 }
 
 // Level 1's navigation settings load "Sample NavMesh" without a word; from frame 20 the navigation
 // camera's script reads the crowd's settings, sees negative values clamped and puts them back.
-TEST(SampleGameTest, TheNavigationSettingsLoadTheSampleMeshAndScriptsReachTheCrowdSettings)
+TEST(SampleGameRunTest, TheNavigationSettingsLoadTheSampleMeshAndScriptsReachTheCrowdSettings)
 {
-    const PlayerRun run =
-        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "NavMesh clamped 0 0.00\n", RunOptions());
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const size_t first = run.output.find("NavMesh manager 100 2.00\n");
     ASSERT_NE(std::string::npos, first) << run.output;
@@ -2098,7 +2070,7 @@ TEST(SampleGameTest, TheNavigationSettingsLoadTheSampleMeshAndScriptsReachTheCro
 // Seen from above (8 pixels a metre, +z up) the red agent stands at the end, the white floor where
 // it started, the blue block between. Then the carving gate south of the block, widened by the
 // agent radius to x 203-205, cuts the way round: the path is only partial.
-TEST(SampleGameTest, TheNavigationAgentWalksAroundTheBlock)
+TEST(SampleGameRunTest, TheNavigationAgentWalksAroundTheBlock)
 {
     ExpectSampleShot("Nav gate path 1\n", "Nav.png", 64, 64,
                      {{56, 24, {255, 0, 0}}, {8, 24, {255, 255, 255}}, {32, 16, {0, 0, 255}}},
@@ -2122,7 +2094,7 @@ TEST(SampleGameTest, TheNavigationAgentWalksAroundTheBlock)
 // top at 3.5, shows the wind its Tree wrote in the box's own axes, (_Wind.x, _Wind.w, _Wind.z) =
 // (0, 0.2, 0.6), at (54, 9). No terrain shader is missing. Before the shot, a block of stored heights,
 // and a block outside that raises.
-TEST(SampleGameTest, TheTerrainScriptReadsTheSampleTerrainData)
+TEST(SampleGameRunTest, TheTerrainScriptReadsTheSampleTerrainData)
 {
     ExpectSampleShot("Wrote Terrain.png\n", "Terrain.png", 64, 64,
                      {{20, 44, {199, 99, 49}},
@@ -2144,7 +2116,7 @@ TEST(SampleGameTest, TheTerrainScriptReadsTheSampleTerrainData)
 // The 2D crate lands on "Ground2D" (one enter, at two points) and, once asleep, the 2D camera at the
 // main camera's place (207.8 pixels a unit at the stage's depth) sees it resting on the white ground:
 // blue at (112, 299) from the top, white at (112, 333), black above the crate.
-TEST(SampleGameTest, The2DCrateLandsOnTheGroundAndSleepsThere)
+TEST(SampleGameRunTest, The2DCrateLandsOnTheGroundAndSleepsThere)
 {
     ExpectSampleShot("Body2D asleep y -0.3\n", "Physics2D.png", 640, 480,
                      {{112, 299, {0, 0, 255}}, {112, 333, {255, 255, 255}}, {112, 250, {0, 0, 0}}},
@@ -2155,7 +2127,7 @@ TEST(SampleGameTest, The2DCrateLandsOnTheGroundAndSleepsThere)
 // The legacy "Bobber", played from the animation camera's first fixed step, moves its child from x
 // 0.5 to -0.5 in a second and stays at the end; the camera draws it there at 32 pixels a unit, blue
 // at (16, 48), black where it started.
-TEST(SampleGameTest, TheAnimationCameraDrawsTheBobberAtItsClipsEnd)
+TEST(SampleGameRunTest, TheAnimationCameraDrawsTheBobberAtItsClipsEnd)
 {
     ExpectSampleShot("Wrote Animated.png\n", "Animated.png", 64, 64, {{16, 48, {0, 0, 255}}, {48, 48, {0, 0, 0}}},
                      {"Bob 10 0.32\n", "Bob 40 -0.28\n", "Bob 60 -0.50\n"});
@@ -2169,7 +2141,7 @@ TEST(SampleGameTest, TheAnimationCameraDrawsTheBobberAtItsClipsEnd)
 // x 38-41). Below right the screen shows the red movie (within Theora's quantiser). "Sheet", three
 // quarters through its life, shows the second (green) tile of its 2 x 1 sheet; below the centre the
 // legacy particle "Legacy" sits magenta where it was born.
-TEST(SampleGameTest, TheEffectsCameraDrawsTheParticlesAndTheMovieScreen)
+TEST(SampleGameRunTest, TheEffectsCameraDrawsTheParticlesAndTheMovieScreen)
 {
     // After the picture, "Legacy"'s negative minimum size is stored as 0.
     ExpectSampleShot("Legacy particles 1 minSize 0.00\n", "Effects.png", 64, 64,
@@ -2181,10 +2153,10 @@ TEST(SampleGameTest, TheEffectsCameraDrawsTheParticlesAndTheMovieScreen)
 
 // The ball pushed up by its constant force of twice its weight has risen through the one-way
 // platform above it after forty fixed steps (0.8 s of game time, later than frame 100 in batch mode).
-TEST(SampleGameTest, TheBallRisesThroughTheOneWayPlatform)
+TEST(SampleGameRunTest, TheBallRisesThroughTheOneWayPlatform)
 {
     // A ball held under the platform would print False and run on until the 60 s limit.
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Ball2D above True\n");
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOf(run.output, "Ball2D above True\n"), 1u) << run.output;
 }
@@ -2413,6 +2385,44 @@ bool OutputHasLine(const std::string& output, const std::string& pattern)
     return false;
 }
 
+const SharedSampleRun& SampleRun()
+{
+    static const SharedSampleRun shared = []
+    {
+        SharedSampleRun made;
+        const std::string folder = MakeTemporaryFolder("orvex-sample-run");
+        if (folder.empty())
+            return made;
+        made.bundle = CopySampleGame(folder);
+        made.output = folder + "/out";
+        MakeFolders(made.output);
+        // The last line each test waits for, and every line of the README's table before the quit.
+        std::vector<std::string> awaited = {
+            "Update 100",        "Screenshot SkyEast.png", "Wrote tint.png",
+            "Wrote quad.png",    "WWW checker.png 8x8",    "Wrote Animated.png",
+            "Raycast miss",      "NavMesh clamped 0 0.00", "Nav gate path 1",
+            "Wrote Terrain.png", "Body2D asleep y -0.3",   "Legacy particles 1 minSize 0.00",
+            "Ball2D above True"};
+        for (const ReadmeRow& row : ReadReadmeSampleTable(ReadWholeFile(ORVEX_SOURCE_DIR "/README.md")))
+            if (row.frame != "quit")
+                awaited.insert(awaited.end(), row.lines.begin(), row.lines.end());
+        RunOptions options;
+        options.environment = {{"ORVEX_SAMPLE_OUTPUT", made.output}};
+        options.threadNames = &made.threads;
+        size_t seen = 0;
+        options.stopWhen = [&](pid_t, const std::string& text)
+        {
+            while (seen < awaited.size() && OutputHasLine(text, awaited[seen]))
+                ++seen;
+            return seen == awaited.size();
+        };
+        if (!made.bundle.empty())
+            made.run = RunPlayer(made.bundle + "/Contents/MacOS/OrvexPlayer", "", options);
+        return made;
+    }();
+    return shared;
+}
+
 TEST(SampleGameTest, ReadmeLineMatchingTakesTheEllipsisForAnyText)
 {
     const struct
@@ -2438,37 +2448,17 @@ TEST(SampleGameTest, ReadmeLineMatchingTakesTheEllipsisForAnyText)
 // The README's table of what the run shows is what a run of the sample shows: each row's lines
 // are printed (those of the "quit" row once the player is asked to quit) and its pictures are
 // written, the screenshots into the data folder, the rest into ORVEX_SAMPLE_OUTPUT.
-TEST(SampleGameTest, EveryLineAndPictureOfTheReadmesTableComesInARun)
+TEST(SampleGameRunTest, EveryLineAndPictureOfTheReadmesTableComesInARun)
 {
     const std::vector<ReadmeRow> rows = ReadReadmeSampleTable(ReadWholeFile(ORVEX_SOURCE_DIR "/README.md"));
     ASSERT_GE(rows.size(), 10u);
-    std::vector<std::string> beforeQuit;
     size_t pictures = 0;
     for (const ReadmeRow& row : rows)
-    {
         pictures += row.pictures.size();
-        if (row.frame != "quit")
-            beforeQuit.insert(beforeQuit.end(), row.lines.begin(), row.lines.end());
-    }
     ASSERT_GE(pictures, 10u);
-    const std::string folder = MakeTemporaryFolder("orvex-readme");
-    ASSERT_FALSE(folder.empty());
-    const std::string bundle = CopySampleGame(folder);
-    ASSERT_FALSE(bundle.empty());
-    const std::string output = folder + "/out";
-    MakeFolders(output);
-    RunOptions options;
-    options.environment = {{"ORVEX_SAMPLE_OUTPUT", output}};
-    // Until every line before the quit is in, or, with one missing, frame 1000 (a second after the
-    // captures; the table lists nothing later).
-    size_t seen = 0;
-    options.stopWhen = [&](pid_t, const std::string& text)
-    {
-        while (seen < beforeQuit.size() && OutputHasLine(text, beforeQuit[seen]))
-            ++seen;
-        return seen == beforeQuit.size() || text.find("\nUpdate 1000\n") != std::string::npos;
-    };
-    const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "", options);
+    const std::string& bundle = SampleRun().bundle;
+    const std::string& output = SampleRun().output;
+    const PlayerRun& run = SampleRun().run;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const ReadmeRow& row : rows)
     {
@@ -2482,7 +2472,6 @@ TEST(SampleGameTest, EveryLineAndPictureOfTheReadmesTableComesInARun)
             EXPECT_TRUE(written) << "frame " << row.frame << ": " << picture;
         }
     }
-    RemoveTemporaryFolder(folder);
 }
 
 } // namespace
@@ -2594,19 +2583,35 @@ TEST(SampleGameTest, ThePairConnectsOnTheLoopbackAndTheClientLeaves)
                            {"ORVEX_NETWORK_BIND_ADDRESS", "127.0.0.1"}};
     RunOptions clientOptions = options;
     clientOptions.arguments = {"-batchmode", "-connect", "127.0.0.1"};
-    // The client starts once the host serves, which the host's output says.
-    std::atomic<bool> serving{false};
+    // The client starts once the host serves, which the host's output says, or once the host has
+    // ended without serving.
+    std::mutex hostState;
+    std::condition_variable hostChanged;
+    bool serving = false, hostEnded = false;
     RunOptions hostOptions = options;
     hostOptions.stopWhen = [&](pid_t, const std::string& output)
     {
         if (output.find("Server initialized\n") != std::string::npos)
+        {
+            std::lock_guard<std::mutex> lock(hostState);
             serving = true;
+            hostChanged.notify_all();
+        }
         return output.find("Player disconnected 1\n") != std::string::npos;
     };
     PlayerRun host;
-    std::thread hosting([&] { host = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", hostOptions); });
-    for (int i = 0; i < 6000 && !serving; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::thread hosting(
+        [&]
+        {
+            host = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", hostOptions);
+            std::lock_guard<std::mutex> lock(hostState);
+            hostEnded = true;
+            hostChanged.notify_all();
+        });
+    {
+        std::unique_lock<std::mutex> lock(hostState);
+        hostChanged.wait_for(lock, std::chrono::seconds(60), [&] { return serving || hostEnded; });
+    }
     const PlayerRun client = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", clientOptions);
     hosting.join();
     EXPECT_NE(std::string::npos, host.output.find("Server initialized\n")) << host.output;
