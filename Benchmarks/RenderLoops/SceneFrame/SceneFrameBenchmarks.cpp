@@ -14,6 +14,10 @@
 // ("Tenth"), in the main thread's processor time (the recorded time): at most 11 (no step worse
 // than linear).
 //
+// SceneFrameEngineShare: the engine's own part of the frame, its time beyond RawGL's over the same
+// visible set, at 100,000 renderers ("Orvex") against 10,000 ("Tenth"): at most 11 (the engine's
+// part grows no faster than its renderers).
+//
 // SceneFrameCull: the culling of the 100,000 nodes with 7 workers against a fixed 2 ms
 // ("Budget2ms", a manually timed reference): at most 1.
 //
@@ -645,6 +649,60 @@ void BM_SceneFrameRawGL(benchmark::State& state, int size)
     GetGfxDevice().InvalidateState();
 }
 
+// The engine's frame less the peer's, the two taking turns in one process: the least time of each
+// side over the pairs of a repetition (a slow spell of the machine only ever adds to either), so
+// the difference is the engine's own work and not whichever side the spell fell on.
+const double kEngineSharePairSeconds = 1.5;
+const int kEngineShareMinPairs = 5;
+
+double SceneFrameWallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void BM_SceneFrameEngineShare(benchmark::State& state, int size)
+{
+    Camera* camera = LoadSceneFrameLevel(SceneFrameSizeIndex(size));
+    RawGLScene* raw = camera != nullptr ? PrepareRawGLScene(*camera) : nullptr;
+    if (raw == nullptr)
+    {
+        state.SkipWithError("the scene did not load");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    camera->Render();
+    glFinish();
+    DrawRawGLScene(*raw);
+    device.InvalidateState();
+    benchsupport::WaitForIdleWorkers();
+    double engineBest = 0.0, peerBest = 0.0;
+    for (auto _ : state)
+    {
+        engineBest = peerBest = 1e30;
+        const double start = SceneFrameWallSeconds();
+        for (int pair = 0; pair < kEngineShareMinPairs || SceneFrameWallSeconds() - start < kEngineSharePairSeconds;
+             ++pair)
+        {
+            const double t0 = SceneFrameWallSeconds();
+            camera->Render();
+            glFinish();
+            const double t1 = SceneFrameWallSeconds();
+            DrawRawGLScene(*raw);
+            const double t2 = SceneFrameWallSeconds();
+            device.InvalidateState();
+            engineBest = std::min(engineBest, t1 - t0);
+            peerBest = std::min(peerBest, t2 - t1);
+        }
+        // A share at or below nothing is recorded as a microsecond, which fails the growth goal
+        // loudly at the tenth size rather than dividing by zero.
+        state.SetIterationTime(std::max(engineBest - peerBest, 1e-6));
+    }
+    state.counters["engine_ms"] = 1000.0 * engineBest;
+    state.counters["peer_ms"] = 1000.0 * peerBest;
+    state.SetItemsProcessed(state.iterations() * size);
+    delete raw;
+}
+
 // "SceneFrame/<subject>@<N>": the record compares subjects of the same N.
 const bool s_SceneFrameRegistered = []
 {
@@ -667,6 +725,16 @@ const bool s_SceneFrameRegistered = []
     benchmark::RegisterBenchmark("SceneFrameGrowth/Tenth", BM_SceneFrameGrowth, 10000)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
+    // The engine's share at 100,000 renderers against 10,000 (wall-clock time, one repetition a
+    // set of pairs).
+    benchmark::RegisterBenchmark("SceneFrameEngineShare/Orvex", BM_SceneFrameEngineShare, 100000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("SceneFrameEngineShare/Tenth", BM_SceneFrameEngineShare, 10000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
     // The cull of 100,000 nodes on 7 workers against its 2 ms budget (wall-clock time: the work
     // is on the workers).
     benchmark::RegisterBenchmark("SceneFrameCull/Orvex", BM_SceneFrameCullOnly, 100000)
