@@ -37,6 +37,7 @@ PAIRED = {
     "BM_DrawImmediateOverDirectChunks": ("ratio", False, "OrvexImmediate", "DirectChunks"),
     "BM_DynamicBatchingOverOneByOne": ("ratio", False, "OrvexBatched", "OneByOne"),
     "BM_PretransformedBatchesOverOneByOne": ("ratio", False, "OrvexPretransformed", "OneByOne"),
+    "BM_DynamicBatchingOverRawGL": ("ratio", False, "OrvexBatched", "RawGL"),
 }
 
 
