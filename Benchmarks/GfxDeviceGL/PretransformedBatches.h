@@ -68,15 +68,16 @@ inline void MakePretransformedBatches(PretransformedBatches& batches, const std:
 }
 
 // The batches by plain OpenGL calls from system memory: positions, and normals after them when
-// withNormals, at an identity model-view matrix; one glDrawElements a batch. Leaves the client
-// arrays set, so the device's state must be invalidated before it draws again.
+// withNormals, under the device's view and projection (the batches' world matrix is the identity,
+// so the same pixels are covered); one draw a batch. Changes the array state behind the device's
+// back, so the device's state must be invalidated before it draws again.
 inline void DrawPretransformedBatchesRawGL(const PretransformedBatches& batches, bool withNormals)
 {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    glLoadIdentity();
+    glLoadMatrixf(GetGfxDevice().GetViewMatrix().GetPtr());
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, (GLsizei)batches.stride, batches.vertexBytes.data());
     if (withNormals)
