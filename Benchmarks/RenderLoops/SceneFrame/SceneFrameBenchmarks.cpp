@@ -653,9 +653,10 @@ void BM_SceneFrameRawGL(benchmark::State& state, int size)
 // processor time (as SceneFrameGrowth): under the machine's load the wall-clock times of two
 // 160 ms frames move by more than the share itself. The least time of each side over the pairs of
 // a repetition: a slow spell only ever adds to either, so the difference is the engine's own work
-// and not whichever side the spell fell on. The wall-clock share is reported beside it.
-const double kEngineSharePairSeconds = 1.5;
-const int kEngineShareMinPairs = 5;
+// and not whichever side the spell fell on (with 5 pairs a spell once covered every peer frame of a
+// repetition, hence 3 s and at least 8). The wall-clock share is reported beside it.
+const double kEngineSharePairSeconds = 3.0;
+const int kEngineShareMinPairs = 8;
 
 double SceneFrameWallSeconds()
 {
