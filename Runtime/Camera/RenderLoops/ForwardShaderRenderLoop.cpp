@@ -208,8 +208,8 @@ struct ForwardShaderRenderLoop
                 FetchBytes(block, sizeof(ForwardLightsBlock));
         }
         if (entry + kFetchStep < count)
-            FetchBytes(objects[(size_t)passData[entry + kFetchStep].objectIndex].visibleNode->renderer,
-                       sizeof(BaseRenderer));
+            if (const VisibleNode* node = objects[(size_t)passData[entry + kFetchStep].objectIndex].visibleNode)
+                FetchBytes(node->renderer, sizeof(BaseRenderer));
     }
     static const size_t kFetchStep = 4;
 
@@ -736,7 +736,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     for (size_t k = 0; k < objects.size(); ++k)
     {
         // The records and nodes lie in list order; their renderers anywhere.
-        if (k + 4 < objects.size())
+        if (k + 4 < objects.size() && objects[k + 4].visibleNode != nullptr)
             FetchBytes(objects[k + 4].visibleNode->renderer, sizeof(BaseRenderer));
         RenderObjectData& record = objects[k];
         loop.lightBlockOffsets.push_back(-1);
