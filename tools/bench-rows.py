@@ -23,8 +23,9 @@ import sys
 SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 FIGURES = ("ACMR",)
 # Families whose time is itself a statistic over the repetition's frames (their mean, their 99th
-# percentile): the fastest repetition's percentile would understate the tail.
-MEDIAN_TIMES = ("PlayerFrameTime",)
+# percentile; the difference of two sides' least frames): the fastest repetition's percentile
+# would understate the tail, its difference the slower side.
+MEDIAN_TIMES = ("PlayerFrameTime", "SceneFrameEngineShare")
 # Families that time both sides in one function: the counter with their ratio, whether it is the
 # peer over ours (to be inverted), our subject and the peer. Other families use "ratio" for
 # information only.
@@ -36,6 +37,7 @@ PAIRED = {
     "BM_DrawImmediateOverDirectChunks": ("ratio", False, "OrvexImmediate", "DirectChunks"),
     "BM_DynamicBatchingOverOneByOne": ("ratio", False, "OrvexBatched", "OneByOne"),
     "BM_PretransformedBatchesOverOneByOne": ("ratio", False, "OrvexPretransformed", "OneByOne"),
+    "BM_DynamicBatchingOverRawGL": ("ratio", False, "OrvexBatched", "RawGL"),
     # the sample game's player: its peak memory after a minute over its peak 10 s in, its batch
     # frames a second over 1,050, their processor share over a quarter, 60 Hz over its windowed rate
     "PlayerMemoryGrowth": ("ratio", False, "Orvex", "At10s"),

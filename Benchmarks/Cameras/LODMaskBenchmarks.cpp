@@ -1,7 +1,8 @@
 // One camera's LOD selection over 10,000 three-level groups spread along 200 units in front of
 // it, about a fifth beyond their last level: CalculateLODMasks over the global manager's records
-// beside a plain loop over the same groups that takes each group's distance with a square root
-// and compares its screen height with each level's height.
+// beside a plain loop over the same groups that compares each group's squared distance with each
+// level's squared distance limit, worked out ahead from the group's size and the camera's field of
+// view (a level shows while the group's screen height is above the level's).
 
 #include "Benchmarks/Cameras/CameraBenchmarkEngine.h"
 #include "Runtime/Camera/CullResults.h"
@@ -25,9 +26,10 @@ const float kHeights[3] = {0.4f, 0.1f, 0.01f};
 struct PlainGroup
 {
     Vector3f position;
-    float size;
-    float heights[3];
+    float distanceSqr[3]; // the squared distance below which each level's height is exceeded
 };
+
+const float kFieldOfView = 60.0f;
 
 struct LODScene
 {
@@ -49,6 +51,7 @@ LODScene& Scene()
     LODGroup::LODArray lods(3);
     for (int i = 0; i < 3; ++i)
         lods[(size_t)i].screenRelativeHeight = kHeights[i];
+    const float tanHalf = std::tan(kFieldOfView * 0.5f * 3.1415927f / 180.0f);
     for (int i = 0; i < kLODGroups; ++i)
     {
         Orvex::GameObject& go = CreateGameObject("LOD", "Transform", "LODGroup", nullptr);
@@ -58,10 +61,17 @@ LODScene& Scene()
         const float groupSize = size(random);
         group.SetLODArray(lods);
         group.SetSize(groupSize);
-        scene->plain.push_back({position, groupSize, {kHeights[0], kHeights[1], kHeights[2]}});
+        // size / (2 d tan(fov / 2)) > height while d < size / (2 tan(fov / 2) height).
+        PlainGroup plain = {position, {}};
+        for (int k = 0; k < 3; ++k)
+        {
+            const float limit = groupSize / (2.0f * tanHalf * kHeights[k]);
+            plain.distanceSqr[k] = limit * limit;
+        }
+        scene->plain.push_back(plain);
     }
     std::memset(static_cast<void*>(&scene->parameters), 0, sizeof(scene->parameters));
-    scene->parameters.lodFieldOfView = 60.0f;
+    scene->parameters.lodFieldOfView = kFieldOfView;
     scene->parameters.lodPosition = Vector3f(0.0f, 0.0f, 0.0f);
     const int count = GetLODGroupManager().GetLODGroupCount();
     scene->masks.assign((size_t)count, 0);
@@ -92,19 +102,17 @@ void BM_LODMasksPlainLoop(benchmark::State& state)
     LODScene& scene = Scene();
     std::vector<UInt8> masks(scene.plain.size());
     const Vector3f eye = scene.parameters.lodPosition;
-    const float tanHalf = std::tan(scene.parameters.lodFieldOfView * 0.5f * 3.1415927f / 180.0f);
     for (auto _ : state)
     {
         for (size_t i = 0; i < scene.plain.size(); ++i)
         {
             const PlainGroup& group = scene.plain[i];
             const Vector3f d = group.position - eye;
-            const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            const float height = group.size / (distance * 2.0f * tanHalf);
+            const float distanceSqr = d.x * d.x + d.y * d.y + d.z * d.z;
             UInt8 mask = 0;
             for (int k = 0; k < 3; ++k)
             {
-                if (height > group.heights[k])
+                if (distanceSqr < group.distanceSqr[k])
                 {
                     mask = (UInt8)(1u << k);
                     break;
@@ -115,6 +123,10 @@ void BM_LODMasksPlainLoop(benchmark::State& state)
         benchmark::DoNotOptimize(masks.data());
         benchmark::ClobberMemory();
     }
+    int shown = 0;
+    for (UInt8 mask : masks)
+        shown += mask != 0;
+    state.counters["shown"] = (double)shown / kLODGroups;
     state.SetItemsProcessed(state.iterations() * kLODGroups);
 }
 BENCHMARK(BM_LODMasksPlainLoop)->Name("LODMasks10k/PlainLoop")->Unit(benchmark::kMicrosecond);

@@ -639,6 +639,32 @@ void BM_PretransformedBatchesOverOneByOne(benchmark::State& state)
 }
 BENCHMARK(BM_PretransformedBatchesOverOneByOne)->Unit(benchmark::kMicrosecond);
 
+// The batching beside its fair peer: the same batches, pretransformed, drawn by plain OpenGL calls
+// from system memory ("ratio": ours over theirs).
+void BM_DynamicBatchingOverRawGL(benchmark::State& state)
+{
+    BatchFixture& fixture = GetBatchFixture();
+    PretransformedBatches& batches = GetPretransformedBatches(fixture);
+    DrawBatched(fixture);
+    DrawPretransformedBatchesRawGL(batches, true);
+    GetGfxDevice().InvalidateState();
+    glFinish();
+    TimeSideBySide(
+        state,
+        [&]
+        {
+            DrawBatched(fixture);
+            glFinish();
+        },
+        [&]
+        {
+            DrawPretransformedBatchesRawGL(batches, true);
+            glFinish();
+        },
+        [] { GetGfxDevice().InvalidateState(); });
+}
+BENCHMARK(BM_DynamicBatchingOverRawGL)->Unit(benchmark::kMicrosecond);
+
 namespace
 {
 // 1,000 mesh renderers on game objects (24 vertices, position and normal) each drawn through

@@ -2,11 +2,15 @@
 // The driver's share of a dynamic batch: meshes' vertices transformed once into system memory and
 // drawn as the batches draw them (an identity world matrix, then one call per batch of at most
 // 32000 indices), with no work of ours a frame. Beside one-by-one draws of the same meshes, the
-// lowest ratio batching can reach on this driver.
+// lowest ratio batching can reach on this driver. The same batches drawn by plain OpenGL calls
+// from the same bytes in system memory are the fair peer of a dynamic batch: all of its work but
+// ours.
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/BatchTransforms.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+
+#include <GL/glew.h>
 
 #include <vector>
 
@@ -16,6 +20,10 @@ struct PretransformedBatches
     IndexBuffer* indices = nullptr;
     VertexStreamSource stream;
     std::vector<DrawBuffersRange> ranges;
+    // The bytes the buffers hold, for the plain calls.
+    std::vector<UInt8> vertexBytes;
+    std::vector<UInt16> indexValues;
+    UInt32 stride = 0;
 };
 
 // Each mesh's first sub-mesh at its matrix; channels are the ones the batch would write.
@@ -54,6 +62,38 @@ inline void MakePretransformedBatches(PretransformedBatches& batches, const std:
                              indices.size() * 2, indices.data(), 0);
     batches.stream.buffer = batches.vertices;
     batches.stream.stride = stride;
+    batches.vertexBytes = std::move(vertices);
+    batches.indexValues = std::move(indices);
+    batches.stride = stride;
+}
+
+// The batches by plain OpenGL calls from system memory: positions, and normals after them when
+// withNormals, under the device's view and projection (the batches' world matrix is the identity,
+// so the same pixels are covered); one draw a batch. Changes the array state behind the device's
+// back, so the device's state must be invalidated before it draws again.
+inline void DrawPretransformedBatchesRawGL(const PretransformedBatches& batches, bool withNormals)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadMatrixf(GetGfxDevice().GetViewMatrix().GetPtr());
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, (GLsizei)batches.stride, batches.vertexBytes.data());
+    if (withNormals)
+    {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, (GLsizei)batches.stride, batches.vertexBytes.data() + 12);
+    }
+    // The vertex range given, as a skilled caller would: the driver need not scan the indices.
+    for (const DrawBuffersRange& range : batches.ranges)
+        glDrawRangeElements(GL_TRIANGLES, range.firstVertex, range.firstVertex + range.vertexCount - 1,
+                            (GLsizei)range.indexCount, GL_UNSIGNED_SHORT,
+                            reinterpret_cast<const UInt8*>(batches.indexValues.data()) +
+                                range.firstIndexByte);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glPopMatrix();
 }
 
 inline void DrawPretransformedBatches(const PretransformedBatches& batches, VertexDeclaration* declaration,

@@ -6,7 +6,8 @@
 // BatchedDraws: 2,000 batchable meshes of 24 positions (tiny boxes) handed to the batch renderer
 // and flushed, which draws them as dynamic batches, beside the same meshes drawn one by one (object
 // matrix, then the renderer's draw) on the OpenGL device, and the same positions transformed once
-// and drawn in the batches' calls (the driver's share alone). Goal: at most half the one-by-one time.
+// and drawn in the batches' calls through the device (the driver's share alone) and by plain OpenGL
+// calls (RawGL, the fair peer). Goals: at most half the one-by-one time; at most 1.2 times RawGL.
 //
 // ForwardFrame: a camera's whole frame into a 16 x 16 viewport (cull, light culling, per-object
 // lights, the forward loop) of 500 lit meshes under a sun and 4 point lights with 4 pixel
@@ -409,6 +410,23 @@ void BM_BatchedDrawsPretransformed(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatchedMeshes);
 }
 BENCHMARK(BM_BatchedDrawsPretransformed)->Name("BatchedDraws/Pretransformed")->Unit(benchmark::kMicrosecond);
+
+// The fair peer: the same pretransformed batches drawn by plain OpenGL calls from system memory.
+void BM_BatchedDrawsRawGL(benchmark::State& state)
+{
+    DrawFixture& f = GetDrawFixture();
+    const PretransformedBatches& draws = GetPretransformedDraws(f);
+    DrawPretransformedBatchesRawGL(draws, false);
+    glFinish();
+    for (auto _ : state)
+    {
+        DrawPretransformedBatchesRawGL(draws, false);
+        glFinish();
+    }
+    GetGfxDevice().InvalidateState();
+    state.SetItemsProcessed(state.iterations() * kBatchedMeshes);
+}
+BENCHMARK(BM_BatchedDrawsRawGL)->Name("BatchedDraws/RawGL")->Unit(benchmark::kMicrosecond);
 const int kLitMeshes = 500;
 const int kPointLights = 4;
 

@@ -39,7 +39,9 @@ struct InstanceMesh
     Mesh* mesh = nullptr;
     Mesh* streams = nullptr;
     int staticBatchIndex = 0;
+    int instanceID = 0; // the mesh renderer's; 0 for other renderers
     bool meshRenderer = false;
+    bool custom = false; // a renderer of a custom type
 };
 
 InstanceMesh GetInstanceMesh(const BatchInstanceData& instance)
@@ -53,10 +55,14 @@ InstanceMesh GetInstanceMesh(const BatchInstanceData& instance)
         result.mesh = renderer->GetMeshForRendering();
         result.streams = renderer->GetAdditionalVertexStreamsForRendering();
         result.staticBatchIndex = renderer->GetStaticBatchIndex();
+        result.instanceID = renderer->m_InstanceID;
         result.meshRenderer = true;
     }
     else if (renderer->GetRendererType() >= BaseRenderer::kRendererFirstCustom)
+    {
         result.mesh = renderer->GetMeshForRendering();
+        result.custom = true;
+    }
     // A mesh without sub-meshes has no range to draw.
     if (result.mesh != nullptr && result.mesh->GetSubMeshCount() == 0)
         result.mesh = nullptr;
@@ -104,13 +110,14 @@ void ApplyProperties(GfxDevice& device, const MaterialPropertyBlock* properties)
         device.SetMaterialProperties(*properties);
 }
 
-void DrawOneByOne(GfxDevice& device, const BatchInstanceData* instances, int count, UInt32 usedChannels,
-                  const ChannelAssigns& channels, const MaterialPropertyBlock* properties)
+void DrawOneByOne(GfxDevice& device, const BatchInstanceData* instances, const InstanceMesh* meshes,
+                  int count, UInt32 usedChannels, const ChannelAssigns& channels,
+                  const MaterialPropertyBlock* properties)
 {
     for (int i = 0; i < count; ++i)
     {
         const BatchInstanceData& instance = instances[i];
-        const InstanceMesh found = GetInstanceMesh(instance);
+        const InstanceMesh& found = meshes[i];
         if (found.mesh == nullptr)
             continue;
         MeshBuffers buffers;
@@ -119,15 +126,14 @@ void DrawOneByOne(GfxDevice& device, const BatchInstanceData* instances, int cou
             continue;
         ApplyProperties(device, properties);
         SetupObjectMatrix(instance.xform, instance.xformType);
-        DrawUtil::DrawMeshBuffersRaw(buffers, *found.mesh, channels, instance.subsetIndex,
-                                     found.meshRenderer ? instance.renderer->m_InstanceID : 0);
+        DrawUtil::DrawMeshBuffersRaw(buffers, *found.mesh, channels, instance.subsetIndex, found.instanceID);
     }
 }
 
 // The instances after first that join its static batch; returns the run's end.
-int ExtendStaticBatch(GfxDevice& device, const BatchInstanceData* instances, int first, int count,
-                      const InstanceMesh& head, const SubMesh& headSubMesh, const MeshBuffers& headBuffers,
-                      UInt32 usedChannels)
+int ExtendStaticBatch(GfxDevice& device, const BatchInstanceData* instances, const InstanceMesh* meshes,
+                      int first, int count, const InstanceMesh& head, const SubMesh& headSubMesh,
+                      const MeshBuffers& headBuffers, UInt32 usedChannels)
 {
     const UInt32 maxIndices = (UInt32)device.GetMaxStaticBatchIndices();
     const bool strip = headSubMesh.topology == kPrimitiveTriangleStrip;
@@ -136,7 +142,7 @@ int ExtendStaticBatch(GfxDevice& device, const BatchInstanceData* instances, int
     int end = first + 1;
     for (; end < count; ++end)
     {
-        const InstanceMesh next = GetInstanceMesh(instances[end]);
+        const InstanceMesh& next = meshes[end];
         if (!next.meshRenderer || next.staticBatchIndex != head.staticBatchIndex || next.mesh == nullptr)
             break;
         const SubMesh& subMesh = GetClampedSubMesh(*next.mesh, instances[end].subsetIndex);
@@ -186,9 +192,9 @@ UInt32 BatchIndexCount(const SubMesh& subMesh)
 }
 
 // The instances after first that join its dynamic batch; returns the run's end.
-int ExtendDynamicBatch(const BatchInstanceData* instances, int first, int count, const InstanceMesh& head,
-                       const SubMesh& headSubMesh, UInt32 usedChannels, UInt32 widened, int channelCount,
-                       DynamicBatchTotals& totals)
+int ExtendDynamicBatch(const BatchInstanceData* instances, const InstanceMesh* meshes, int first, int count,
+                       const InstanceMesh& head, const SubMesh& headSubMesh, UInt32 usedChannels,
+                       UInt32 widened, int channelCount, DynamicBatchTotals& totals)
 {
     const UInt32 headChannels = head.mesh->GetAvailableChannels() & widened;
     const ChannelInfo* headChannelInfo = head.mesh->GetVertexData().GetChannels();
@@ -200,12 +206,10 @@ int ExtendDynamicBatch(const BatchInstanceData* instances, int first, int count,
         const BatchInstanceData& instance = instances[end];
         if (instance.xformType & kTransformTypeMirrored)
             break;
-        const InstanceMesh next = GetInstanceMesh(instance);
+        const InstanceMesh& next = meshes[end];
         const bool plainMeshRenderer =
             next.meshRenderer && next.staticBatchIndex == 0 && next.streams == nullptr;
-        const bool custom = instance.renderer != nullptr &&
-                            instance.renderer->GetRendererType() >= BaseRenderer::kRendererFirstCustom;
-        if ((!plainMeshRenderer && !custom) || next.mesh == nullptr)
+        if ((!plainMeshRenderer && !next.custom) || next.mesh == nullptr)
             break;
         const SubMesh& subMesh = GetClampedSubMesh(*next.mesh, instance.subsetIndex);
         if (subMesh.topology != headSubMesh.topology || !HasCpuGeometry(*next.mesh, instance.subsetIndex) ||
@@ -226,8 +230,8 @@ int ExtendDynamicBatch(const BatchInstanceData* instances, int first, int count,
 }
 
 // False when the device could not open the batch; nothing was drawn then.
-bool DrawDynamicBatch(GfxDevice& device, const BatchInstanceData* instances, int count,
-                      const InstanceMesh& head, const SubMesh& headSubMesh, UInt32 usedChannels,
+bool DrawDynamicBatch(GfxDevice& device, const BatchInstanceData* instances, const InstanceMesh* meshes,
+                      int count, const InstanceMesh& head, const SubMesh& headSubMesh, UInt32 usedChannels,
                       UInt32 widened, const DynamicBatchTotals& totals, const ChannelAssigns& channels)
 {
     const UInt32 headAvailable = head.mesh->GetAvailableChannels();
@@ -254,8 +258,8 @@ bool DrawDynamicBatch(GfxDevice& device, const BatchInstanceData* instances, int
     for (int i = 0; i < count; ++i)
     {
         const BatchInstanceData& instance = instances[i];
-        // Every instance here passed ExtendDynamicBatch, so its renderer yields its mesh.
-        Mesh& mesh = *instance.renderer->GetMeshForRendering();
+        // Every instance here passed ExtendDynamicBatch, so it has its mesh.
+        Mesh& mesh = *meshes[i].mesh;
         const int index = ClampSubMeshIndex(mesh, instance.subsetIndex);
         const SubMesh& subMesh = mesh.GetSubMesh(index);
         UInt32 instanceFlags = flags;
@@ -286,11 +290,27 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
     const UInt32 widened = WidenChannelMask(usedChannels);
     const int channelCount = __builtin_popcount(widened);
 
+    // Every instance's mesh first, while the renderers are still in the cache from being added to
+    // the run: the draws below run the driver, whose work pushes them out again, so reading each one
+    // between draws misses for every instance of a long run.
+    const int kStackMeshes = 64;
+    InstanceMesh stackMeshes[kStackMeshes];
+    InstanceMesh* meshes = stackMeshes;
+    if (data.count > kStackMeshes)
+    {
+        meshes = static_cast<InstanceMesh*>(ORVEX_MALLOC_ALIGNED(
+            kMemTempAlloc, sizeof(InstanceMesh) * (size_t)data.count, alignof(InstanceMesh)));
+        if (meshes == nullptr)
+            return;
+    }
+    for (int k = 0; k < data.count; ++k)
+        meshes[k] = GetInstanceMesh(data.instances[k]);
+
     int i = 0;
     while (i < data.count)
     {
         const BatchInstanceData& instance = data.instances[i];
-        const InstanceMesh head = GetInstanceMesh(instance);
+        const InstanceMesh& head = meshes[i];
         if (head.mesh == nullptr)
         {
             ++i;
@@ -307,8 +327,8 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
         {
             MeshBuffers buffers;
             head.mesh->GetMeshBuffers(buffers, usedChannels);
-            const int end = ExtendStaticBatch(device, data.instances, i, data.count, head, subMesh, buffers,
-                                              usedChannels);
+            const int end = ExtendStaticBatch(device, data.instances, meshes, i, data.count, head, subMesh,
+                                              buffers, usedChannels);
             RenderStaticBatchDrawRanges(*head.mesh, buffers, data.instances + i, end - i, channels);
             i = end;
             continue;
@@ -324,16 +344,18 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
         if (startsBatch)
         {
             DynamicBatchTotals totals;
-            end = ExtendDynamicBatch(data.instances, i, data.count, head, subMesh, usedChannels, widened,
-                                     channelCount, totals);
+            end = ExtendDynamicBatch(data.instances, meshes, i, data.count, head, subMesh, usedChannels,
+                                     widened, channelCount, totals);
             if (end - i >= 2 && totals.vertices > 0 && totals.indices > 0)
-                drawn = DrawDynamicBatch(device, data.instances + i, end - i, head, subMesh, usedChannels,
-                                         widened, totals, channels);
+                drawn = DrawDynamicBatch(device, data.instances + i, meshes + i, end - i, head, subMesh,
+                                         usedChannels, widened, totals, channels);
         }
         if (!drawn)
-            DrawOneByOne(device, data.instances + i, end - i, usedChannels, channels, properties);
+            DrawOneByOne(device, data.instances + i, meshes + i, end - i, usedChannels, channels, properties);
         i = end;
     }
+    if (meshes != stackMeshes)
+        ORVEX_FREE(kMemTempAlloc, meshes);
 }
 
 void RenderStaticBatchDrawRanges(Mesh& mesh, const MeshBuffers& buffers, const BatchInstanceData* instances,

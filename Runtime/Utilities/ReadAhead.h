@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Intrusive lists whose nodes all sit the same distance into their owners: fetches the first
@@ -12,4 +13,15 @@ inline void FetchOwnerOfNext(const void* next, const void* node, const void* own
     const uintptr_t head = reinterpret_cast<uintptr_t>(next) - distance;
     for (int line = 0; line < lines; ++line)
         __builtin_prefetch(reinterpret_cast<const void*>(head + line * 64));
+}
+
+// Fetches the cache lines of [object, object + bytes) for a walk that reaches it a few steps later.
+// Always inlined, as must be any function of the caller's that only fetches: GCC takes such a
+// function for one without effects and drops its calls.
+__attribute__((always_inline)) inline void FetchBytes(const void* object, size_t bytes)
+{
+    const uintptr_t first = reinterpret_cast<uintptr_t>(object) & ~(uintptr_t)63;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(object) + bytes;
+    for (uintptr_t line = first; line < end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
 }

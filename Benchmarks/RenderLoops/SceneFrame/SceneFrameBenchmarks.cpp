@@ -14,6 +14,10 @@
 // ("Tenth"), in the main thread's processor time (the recorded time): at most 11 (no step worse
 // than linear).
 //
+// SceneFrameEngineShare: the engine's own part of the frame, its main-thread processor time beyond
+// RawGL's over the same visible set, at 100,000 renderers ("Orvex") against 10,000 ("Tenth"): at
+// most 11 (the engine's part grows no faster than its renderers).
+//
 // SceneFrameCull: the culling of the 100,000 nodes with 7 workers against a fixed 2 ms
 // ("Budget2ms", a manually timed reference): at most 1.
 //
@@ -645,6 +649,66 @@ void BM_SceneFrameRawGL(benchmark::State& state, int size)
     GetGfxDevice().InvalidateState();
 }
 
+// The engine's frame less the peer's, the two taking turns in one process, in the main thread's
+// processor time (as SceneFrameGrowth): under the machine's load the wall-clock times of two
+// 160 ms frames move by more than the share itself. The least time of each side over the pairs of
+// a repetition: a slow spell only ever adds to either, so the difference is the engine's own work
+// and not whichever side the spell fell on (with 5 pairs a spell once covered every peer frame of a
+// repetition, hence 3 s and at least 8). The wall-clock share is reported beside it.
+const double kEngineSharePairSeconds = 3.0;
+const int kEngineShareMinPairs = 8;
+
+double SceneFrameWallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void BM_SceneFrameEngineShare(benchmark::State& state, int size)
+{
+    Camera* camera = LoadSceneFrameLevel(SceneFrameSizeIndex(size));
+    RawGLScene* raw = camera != nullptr ? PrepareRawGLScene(*camera) : nullptr;
+    if (raw == nullptr)
+    {
+        state.SkipWithError("the scene did not load");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    camera->Render();
+    glFinish();
+    DrawRawGLScene(*raw);
+    device.InvalidateState();
+    benchsupport::WaitForIdleWorkers();
+    double engine = 0.0, peer = 0.0, engineWall = 0.0, peerWall = 0.0;
+    for (auto _ : state)
+    {
+        engine = peer = engineWall = peerWall = 1e30;
+        const double start = SceneFrameWallSeconds();
+        for (int pair = 0; pair < kEngineShareMinPairs || SceneFrameWallSeconds() - start < kEngineSharePairSeconds;
+             ++pair)
+        {
+            const double w0 = SceneFrameWallSeconds(), c0 = SceneFrameThreadSeconds();
+            camera->Render();
+            glFinish();
+            const double w1 = SceneFrameWallSeconds(), c1 = SceneFrameThreadSeconds();
+            DrawRawGLScene(*raw);
+            const double w2 = SceneFrameWallSeconds(), c2 = SceneFrameThreadSeconds();
+            device.InvalidateState();
+            engine = std::min(engine, c1 - c0);
+            peer = std::min(peer, c2 - c1);
+            engineWall = std::min(engineWall, w1 - w0);
+            peerWall = std::min(peerWall, w2 - w1);
+        }
+        // A share at or below nothing is recorded as a microsecond, which fails the growth goal
+        // loudly at the tenth size rather than dividing by zero.
+        state.SetIterationTime(std::max(engine - peer, 1e-6));
+    }
+    state.counters["engine_ms"] = 1000.0 * engine;
+    state.counters["peer_ms"] = 1000.0 * peer;
+    state.counters["wall_share_ms"] = 1000.0 * (engineWall - peerWall);
+    state.SetItemsProcessed(state.iterations() * size);
+    delete raw;
+}
+
 // "SceneFrame/<subject>@<N>": the record compares subjects of the same N.
 const bool s_SceneFrameRegistered = []
 {
@@ -667,6 +731,15 @@ const bool s_SceneFrameRegistered = []
     benchmark::RegisterBenchmark("SceneFrameGrowth/Tenth", BM_SceneFrameGrowth, 10000)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
+    // The engine's share at 100,000 renderers against 10,000 (one repetition a set of pairs).
+    benchmark::RegisterBenchmark("SceneFrameEngineShare/Orvex", BM_SceneFrameEngineShare, 100000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("SceneFrameEngineShare/Tenth", BM_SceneFrameEngineShare, 10000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
     // The cull of 100,000 nodes on 7 workers against its 2 ms budget (wall-clock time: the work
     // is on the workers).
     benchmark::RegisterBenchmark("SceneFrameCull/Orvex", BM_SceneFrameCullOnly, 100000)

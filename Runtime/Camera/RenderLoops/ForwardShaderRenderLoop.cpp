@@ -32,6 +32,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Utilities/ReadAhead.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,6 +190,29 @@ struct ForwardShaderRenderLoop
         return offset >= 0 ? reinterpret_cast<const ForwardLightsBlock*>(lightBlocks.data() + offset) : nullptr;
     }
 
+    // The sorted entries visit records, nodes, light blocks and renderers out of their order in
+    // memory: each is fetched a few entries ahead, in the order each one's address becomes known,
+    // so that their misses overlap instead of stalling every entry in turn. Always inlined (see
+    // FetchBytes).
+    __attribute__((always_inline)) void FetchAhead(size_t entry) const
+    {
+        const size_t count = passData.size();
+        if (entry + 3 * kFetchStep < count)
+            FetchBytes(&objects[(size_t)passData[entry + 3 * kFetchStep].objectIndex],
+                       sizeof(RenderObjectData));
+        if (entry + 2 * kFetchStep < count)
+        {
+            const int k = passData[entry + 2 * kFetchStep].objectIndex;
+            FetchBytes(objects[(size_t)k].visibleNode, sizeof(VisibleNode));
+            if (const ForwardLightsBlock* block = BlockOf(k))
+                FetchBytes(block, sizeof(ForwardLightsBlock));
+        }
+        if (entry + kFetchStep < count)
+            if (const VisibleNode* node = objects[(size_t)passData[entry + kFetchStep].objectIndex].visibleNode)
+                FetchBytes(node->renderer, sizeof(BaseRenderer));
+    }
+    static const size_t kFetchStep = 4;
+
     void PerformRendering(const ActiveLight* mainShadowLight, RenderTexture* mainShadowMapRT,
                           bool disableDynamicBatching, bool sRGBWrite, bool clearFirst, bool opaque);
 };
@@ -341,8 +365,10 @@ void ForwardShaderRenderLoop::PerformRendering(const ActiveLight* mainShadowLigh
 
     int lastQueue = context.queueStart;
     const ChannelAssigns* channels = nullptr;
-    for (const RenderPassData& entry : passData)
+    for (size_t e = 0; e < passData.size(); ++e)
     {
+        FetchAhead(e);
+        const RenderPassData& entry = passData[e];
         RenderObjectData& record = objects[(size_t)entry.objectIndex];
         const VisibleNode& node = *record.visibleNode;
         BaseRenderer& renderer = *node.renderer;
@@ -586,6 +612,91 @@ bool RenderObjectSorter::operator()(const RenderPassData& a, const RenderPassDat
     return a.objectIndex < b.objectIndex;
 }
 
+namespace
+{
+// Unsigned keys that order like the values they come from.
+UInt32 SignedKey(SInt32 value)
+{
+    return (UInt32)value ^ 0x80000000u;
+}
+
+UInt32 SignedKey16(SInt16 value)
+{
+    return (UInt32)(UInt16)value ^ 0x8000u;
+}
+
+UInt32 FloatKey(float value)
+{
+    // -0 and +0 compare equal and must share a key.
+    if (value == 0.0f)
+        value = 0.0f;
+    UInt32 bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+// RenderObjectSorter's keys of one entry from the most significant down, then the entry itself.
+struct RenderPassSortKey
+{
+    UInt64 words[5];
+    RenderPassData entry;
+
+    bool operator<(const RenderPassSortKey& o) const
+    {
+        for (int i = 0; i < 5; ++i)
+            if (words[i] != o.words[i])
+                return words[i] < o.words[i];
+        return false;
+    }
+};
+
+RenderPassSortKey MakeSortKey(const RenderObjectData& r, const RenderPassData& entry, bool opaque)
+{
+    const UInt64 notFirst = (entry.passInfo & kRenderPassFirst) != 0 ? 0u : 1u;
+    const UInt64 pass = (UInt64)PassIndexOf(entry.passInfo);
+    const UInt64 layering = (UInt64)r.sortingKey << 32 | (UInt64)SignedKey16(r.queueIndex) << 16;
+    // Larger static batch indices first.
+    const UInt64 lightmapAndBatch = (UInt64)r.lightmapIndex << 32 | (UInt64)~SignedKey(r.staticBatchIndex);
+    // Instance IDs of different objects differ, so comparing them equals comparing pointers first.
+    const UInt64 shaderAndMaterial =
+        (UInt64)SignedKey(InstanceIDOf(r.shader)) << 32 | (UInt64)SignedKey(InstanceIDOf(r.material));
+    const UInt64 distance = FloatKey(r.distance);
+    const UInt64 priority = (UInt16)r.distanceSortPriority;
+    RenderPassSortKey key;
+    key.entry = entry;
+    if (opaque)
+    {
+        // Nearer (larger distance) and larger priorities first.
+        key.words[0] = layering | notFirst << 15;
+        key.words[1] = lightmapAndBatch;
+        key.words[2] = shaderAndMaterial;
+        key.words[3] = pass << 56 | (~distance & 0xFFFFFFFFu) << 24 | (~priority & 0xFFFFu) << 8;
+        key.words[4] = SignedKey(entry.objectIndex);
+    }
+    else
+    {
+        key.words[0] = layering | distance >> 16;
+        key.words[1] = (distance & 0xFFFFu) << 48 | priority << 32 | (UInt64)r.sourceMaterialIndex << 16 |
+                       notFirst << 15;
+        key.words[2] = lightmapAndBatch;
+        key.words[3] = shaderAndMaterial;
+        key.words[4] = pass << 32 | SignedKey(entry.objectIndex);
+    }
+    return key;
+}
+} // namespace
+
+void SortRenderPassData(const RenderObjectData* objects, bool opaque, RenderPassData* entries, size_t count)
+{
+    dynamic_array<RenderPassSortKey> keys(kMemTempAlloc);
+    keys.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = MakeSortKey(objects[entries[i].objectIndex], entries[i], opaque);
+    std::sort(keys.begin(), keys.end());
+    for (size_t i = 0; i < count; ++i)
+        entries[i] = keys[i].entry;
+}
+
 void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, bool opaque,
                                bool disableDynamicBatching, RenderTexture* mainShadowMapRT, ActiveLights& lights,
                                bool linear, bool clearFirst)
@@ -624,6 +735,9 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
 
     for (size_t k = 0; k < objects.size(); ++k)
     {
+        // The records and nodes lie in list order; their renderers anywhere.
+        if (k + 4 < objects.size() && objects[k + 4].visibleNode != nullptr)
+            FetchBytes(objects[k + 4].visibleNode->renderer, sizeof(BaseRenderer));
         RenderObjectData& record = objects[k];
         loop.lightBlockOffsets.push_back(-1);
         UInt32 flags = params.flags & ~(FindForwardLightsParams::kVertexLitFallback | FindForwardLightsParams::kNoAddPass |
@@ -747,8 +861,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
             first = false;
         }
     }
-    RenderObjectSorter sorter = {objects.data(), opaque};
-    std::sort(loop.passData.begin(), loop.passData.end(), sorter);
+    SortRenderPassData(objects.data(), opaque, loop.passData.data(), loop.passData.size());
     RenderTexture* target = context.camera->GetCurrentTargetTexture();
     const bool sRGBWrite = linear && (target == nullptr || target->GetSRGBReadWrite());
     loop.PerformRendering(mainShadowLight, mainShadowMapRT, disableDynamicBatching, sRGBWrite, clearFirst, opaque);

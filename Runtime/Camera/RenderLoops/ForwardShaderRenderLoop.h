@@ -40,6 +40,10 @@ struct RenderObjectSorter
     bool operator()(const RenderPassData& a, const RenderPassData& b) const;
 };
 
+// Sorts count entries into RenderObjectSorter's order through keys packed from each entry's record
+// once, so that the sort compares words side by side instead of two records read at random.
+void SortRenderPassData(const RenderObjectData* objects, bool opaque, RenderPassData* entries, size_t count);
+
 // What decides whether a pass needs a set-up of its own.
 struct ForwardShaderRenderState
 {

@@ -26,6 +26,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Utilities/ReadAhead.h"
 
 #include <cmath>
 #include <cstring>
@@ -171,8 +172,13 @@ void BuildRenderObjectLists(RenderLoop& loop, CullResults& results)
     const Matrix4x4f& view = context.worldToCamera;
     Shader* replacement = results.replacementShader;
     MaterialResolveCache materials;
-    for (VisibleNode& node : results.nodes)
+    const size_t nodeCount = results.nodes.size();
+    for (size_t n = 0; n < nodeCount; ++n)
     {
+        // The nodes lie in order, their renderers anywhere: fetched a few nodes ahead.
+        if (n + 4 < nodeCount)
+            FetchBytes(results.nodes[n + 4].renderer, sizeof(BaseRenderer));
+        VisibleNode& node = results.nodes[n];
         BaseRenderer& renderer = *node.renderer;
         if (renderer.m_CastShadows == 3)
             continue;

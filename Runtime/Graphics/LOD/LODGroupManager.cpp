@@ -383,8 +383,15 @@ void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UIn
     const __m128i choosable = _mm_set1_epi32((int)(~firstLevelMask & 0xFFu));
     const __m128i lowByte = _mm_set1_epi32(0xFF), allOnes = _mm_set1_epi32(-1);
     const __m128i forcedBit = _mm_set1_epi32(1 << 16), zero = _mm_setzero_si128();
-    const __m128i levelBits[4] = {_mm_set1_epi32(1), _mm_set1_epi32(2), _mm_set1_epi32(4), _mm_set1_epi32(8)};
+    const __m128i level0 = _mm_set1_epi32(1), level1 = _mm_set1_epi32(2), level2 = _mm_set1_epi32(4),
+                  level3 = _mm_set1_epi32(8);
     const LODSelectionKeys* blocks = m_Keys.data();
+    // The lanes the scalar selection finishes, a block's first group and its lane bits each, taken
+    // after the vector loop: with no call inside it, the loop keeps its constants in registers.
+    dynamic_array<UInt32> pending(kMemTempAlloc);
+    pending.resize_uninitialized((size_t)count / 4 + 1);
+    UInt32* pendingBlocks = pending.data();
+    size_t pendingCount = 0;
     for (int first = 0; first < count; first += 4)
     {
         const LODSelectionKeys& keys = blocks[first / 4];
@@ -393,11 +400,12 @@ void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UIn
         const __m128 dz = _mm_sub_ps(_mm_loadu_ps(keys.z), cz);
         const __m128 d2 = _mm_mul_ps(
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)), scale2);
-        __m128i holds = zero;
-        for (int k = 0; k < 4; ++k)
-            holds = _mm_or_si128(
-                holds, _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(keys.distanceSqr[k]), d2)),
-                                     levelBits[k]));
+        // The four levels written out: a loop over an array of their bits was neither unrolled nor
+        // kept in registers.
+        const auto within = [&](int k, __m128i bit)
+        { return _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(keys.distanceSqr[k]), d2)), bit); };
+        __m128i holds = _mm_or_si128(_mm_or_si128(within(0, level0), within(1, level1)),
+                                     _mm_or_si128(within(2, level2), within(3, level3)));
         const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys.flags));
         const __m128i levels = _mm_and_si128(flags, lowByte);
         holds = _mm_and_si128(holds, _mm_and_si128(levels, choosable));
@@ -428,11 +436,16 @@ void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UIn
                 lodFades[first + j] = 0.0f;
             }
         }
-        int rest = _mm_movemask_ps(_mm_castsi128_ps(scalar)) & ((1 << lanes) - 1);
-        while (rest != 0)
+        const int rest = _mm_movemask_ps(_mm_castsi128_ps(scalar)) & ((1 << lanes) - 1);
+        if (rest != 0)
+            pendingBlocks[pendingCount++] = (UInt32)first << 4 | (UInt32)rest;
+    }
+    for (size_t p = 0; p < pendingCount; ++p)
+    {
+        const int first = (int)(pendingBlocks[p] >> 4);
+        for (int rest = (int)(pendingBlocks[p] & 0xFu); rest != 0; rest &= rest - 1)
         {
             const int j = __builtin_ctz((unsigned)rest);
-            rest &= rest - 1;
             LODSelectionKey key;
             FillKey(records[first + j], key);
             PerspectiveLODMask(key, records[first + j], position, firstLevelMask, scaleSqr,

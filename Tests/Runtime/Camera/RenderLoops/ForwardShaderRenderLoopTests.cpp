@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace
@@ -336,5 +337,47 @@ TEST(ForwardShaderRenderLoop, OpaqueEntriesGroupBySetUpAndTransparentOnesDrawBac
     records[1].distance = records[2].distance;
     EXPECT_EQ((std::vector<int>{10, 20}), sorted(false, {first2, first1}));
     EXPECT_EQ((std::vector<int>{20, 10}), sorted(true, {first1, first2}));
+}
+
+// The key sort against the sorter it stands for, on records whose every key ties often: each
+// field from a few values (negative and unsigned-large priorities, both zeros, shaders and
+// materials with their own instance IDs or none).
+TEST_F(ForwardShaderRenderLoopTest, TheKeySortKeepsTheSortersOrder)
+{
+    Shader* shaders[3] = {&Produce<Shader>(), &Produce<Shader>(), nullptr};
+    Orvex::Material* materials[3] = {&Produce<Orvex::Material>(), &Produce<Orvex::Material>(), nullptr};
+    const float distances[5] = {-4.0f, -0.0f, 0.0f, 2.5f, -1e30f};
+    std::mt19937 random(7);
+    const auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+    std::vector<RenderObjectData> records(120);
+    for (RenderObjectData& r : records)
+    {
+        std::memset(&r, 0, sizeof(r));
+        r.sortingKey = pick(2) == 0 ? 0x80008000u : 7u;
+        r.queueIndex = (SInt16)(pick(3) == 0 ? 3000 : 2000 - pick(2));
+        r.lightmapIndex = pick(2) == 0 ? 0x00FF00FFu : 3u;
+        r.staticBatchIndex = pick(3) - 1;
+        r.shader = shaders[pick(3)];
+        r.material = materials[pick(3)];
+        r.distance = distances[pick(5)];
+        r.distanceSortPriority = (SInt16)(pick(3) - 1);
+        r.sourceMaterialIndex = (UInt16)pick(2);
+    }
+    std::vector<RenderPassData> entries;
+    for (int k = 0; k < (int)records.size(); ++k)
+        for (int p = 0, passes = 1 + pick(3); p < passes; ++p)
+            entries.push_back(
+                {k, (UInt32)p | (p == 0 ? kRenderPassFirst : 0u) | (passes > 1 ? kRenderPassMulti : 0u)});
+    std::shuffle(entries.begin(), entries.end(), random);
+    for (bool opaque : {true, false})
+    {
+        std::vector<RenderPassData> expected = entries, actual = entries;
+        std::sort(expected.begin(), expected.end(), RenderObjectSorter{records.data(), opaque});
+        SortRenderPassData(records.data(), opaque, actual.data(), actual.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_TRUE(expected[i].objectIndex == actual[i].objectIndex &&
+                        expected[i].passInfo == actual[i].passInfo)
+                << (opaque ? "opaque" : "transparent") << " entry " << i;
+    }
 }
 } // namespace
