@@ -72,6 +72,7 @@
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include "Benchmarks/RenderLoops/SceneFrame/SceneFrameEngine.h"
 #include "Benchmarks/RenderLoops/SceneFrame/SceneFrameScene.h"
 #include "Tests/Common/TemporaryFolder.h"
 
@@ -87,12 +88,6 @@
 #include <time.h>
 #include <unistd.h>
 #include <vector>
-
-void InstallMeshClass();
-void InstallShaderClasses();
-void InstallTexture2DClass();
-void InstallBuiltinTextures();
-void InstallRenderTextureClass();
 
 namespace
 {
@@ -369,39 +364,8 @@ BENCHMARK(BM_SceneFrameCullBudget)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-// The player's device as the platform layer makes it, over the OpenGL device, with vertical sync
-// left to it: the time manager does not pace the frames.
-class SceneFramePlayerDevice : public PlayerGfxDevice
-{
-  public:
-    void BeginFrame() override
-    {
-        GetGfxDevice().BeginFrame();
-        m_InsideFrame = true;
-    }
-    void EndFrame() override
-    {
-        GetGfxDevice().EndFrame();
-        m_InsideFrame = false;
-    }
-    void EndGeometryJobFrame() override { GetGfxDevice().EndGeometryJobFrame(); }
-    void PresentFrame(bool) override { GetGfxDevice().PresentFrame(nullptr); }
-    void ResetFrameStats() override { GetGfxDevice().ResetFrameStats(); }
-    void FinishRendering() override { glFinish(); }
-    int GetMaxSupportedVSyncCount() override { return 4; }
-    bool IsCreated() override { return true; }
-};
-class SceneFramePlayerDisplay : public PlayerDisplay
-{
-  public:
-    bool HasQualitySettings() override { return true; }
-    int GetVSyncCount() override { return 1; }
-    int GetRefreshRate() override { return 60; }
-    int GetWidth() override { return kViewport; }
-    int GetHeight() override { return kViewport; }
-};
 SceneFramePlayerDevice s_SceneFramePlayerDevice;
-SceneFramePlayerDisplay s_SceneFramePlayerDisplay;
+SceneFramePlayerDisplay s_SceneFramePlayerDisplay(kViewport, kViewport);
 
 // PlayerFrameTime: whole player frames of the 10,000-renderer level, each timed on its own, in
 // batches of 100, one per repetition; a batch's time is its mean ("@mean") or its 99th percentile
@@ -471,54 +435,9 @@ const bool s_PlayerFrameTimeRegistered = []
 // queue, the level loading and the frame's managers.
 bool StartSceneFrameEngine()
 {
-    InstallTexture2DClass();
-    InstallBuiltinTextures();
-    InstallMeshClass();
-    InstallCameraClass();
-    InstallRenderLoops();
-    InstallShaderClasses();
-    InstallRenderTextureClass();
-    InstallVertexUtilities();
-    GetLevelCompletionHooks().updateAllRenderers = RenderManager::UpdateAllRenderers;
-    RuntimeInitialize();
-    BaseObjectManager::StaticInitialize();
-    g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
-    g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
-    g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    Orvex::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    Object::CallPostInitializeClass();
-    Orvex::GameObject::InitializeMessageHandlers();
-
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    GfxDeviceGL* device = CreateGLGfxDevice();
-    if (device == nullptr)
+    StartSceneFrameClasses(nullptr);
+    if (!StartSceneFrameGraphics(kViewport, kViewport, kWorkers))
         return false;
-    SetGfxDevice(device);
-    Glintwork::InstallShaderDeviceHooks();
-    if (Glintwork::g_SharedPassContext == nullptr)
-        Glintwork::ShaderPassContextStaticInitialize();
-    builtintex::GenerateBuiltinTextures();
-    GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, (float)kViewport, (float)kViewport));
-    CreateJobQueue(kWorkers);
-
-    RenderSettings& settings = SceneFrameProduce<RenderSettings>();
-    settings.Reset();
-    settings.SetAmbientMode(RenderSettings::kAmbientFlat);
-    settings.SetAmbientSkyColor(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
-    settings.UpdateFinalAmbientProbe();
-    SetManagerPtrInContext(ManagerContext::kRenderSettings, &settings);
-    QualitySettings& quality = SceneFrameProduce<QualitySettings>();
-    quality.Reset();
-    SetManagerPtrInContext(ManagerContext::kQualitySettings, &quality);
-    TimeManager& time = SceneFrameProduce<TimeManager>();
-    SetManagerPtrInContext(ManagerContext::kTimeManager, &time);
-    time.ResetTime(true);
-    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, &SceneFrameProduce<DelayedCallManager>());
 
     InitPathNamePersistentManager();
     InitializeAsyncReadManager();
