@@ -199,17 +199,6 @@ int SceneFrameSizeIndex(int size)
     return 0;
 }
 
-// The frame's drawn pixels: both sides must cover the same ones.
-int CoveredPixels()
-{
-    std::vector<UInt8> pixels(kViewport * kViewport * 4);
-    glReadPixels(0, 0, kViewport, kViewport, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    int covered = 0;
-    for (size_t p = 0; p < pixels.size(); p += 4)
-        covered += (pixels[p] | pixels[p + 1] | pixels[p + 2]) != 0 ? 1 : 0;
-    return covered;
-}
-
 int VisibleCount(Camera& camera)
 {
     CullResults results;
@@ -244,7 +233,7 @@ void BM_SceneFrameOrvex(benchmark::State& state, int size)
     state.counters["calls"] = drawn.calls;
     state.counters["setPass"] = drawn.setPassCalls;
     state.counters["dynBatches"] = drawn.dynamicBatches;
-    state.counters["covered"] = CoveredPixels();
+    state.counters["covered"] = CoveredPixels(kViewport, kViewport);
     if (state.counters["covered"] == 0.0)
         state.SkipWithError("the frame drew nothing");
     state.counters["visible"] = VisibleCount(*camera);
@@ -316,7 +305,7 @@ void BM_SceneFrameRawGL(benchmark::State& state, int size)
     DrawRawGLScene(*raw, kViewport, kViewport);
     for (auto _ : state)
         DrawRawGLScene(*raw, kViewport, kViewport);
-    state.counters["covered"] = CoveredPixels();
+    state.counters["covered"] = CoveredPixels(kViewport, kViewport);
     state.counters["visible"] = (double)raw->draws.size();
     state.SetItemsProcessed(state.iterations() * size);
     delete raw;

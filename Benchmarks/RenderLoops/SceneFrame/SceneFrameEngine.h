@@ -20,8 +20,10 @@
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/Threads/JobQueue.h"
 
 #include "Benchmarks/RenderLoops/SceneFrame/SceneFrameScene.h"

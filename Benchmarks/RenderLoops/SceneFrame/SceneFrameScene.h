@@ -14,6 +14,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/JobQueue.h"
@@ -384,5 +385,16 @@ inline void DrawRawGLScene(const RawGLScene& raw, int width, int height)
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glFinish();
+}
+
+// The frame's drawn pixels: both sides must cover the same ones.
+inline int CoveredPixels(int width, int height)
+{
+    std::vector<UInt8> pixels((size_t)width * (size_t)height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    int covered = 0;
+    for (size_t p = 0; p < pixels.size(); p += 4)
+        covered += (pixels[p] | pixels[p + 1] | pixels[p + 2]) != 0 ? 1 : 0;
+    return covered;
 }
 } // namespace sceneframe
