@@ -4,8 +4,8 @@
 // Animators on a 20-curve clip, 100·s rigid bodies settling in a pile on a floor, 10·s 2D bodies
 // settling on a ground, and s particle systems of 1,000 live particles. The time manager steps
 // 0.02 s per frame (a capture rate of 50), so every frame makes one fixed step. A run is 200 frames
-// from a freshly built scene (20 at 100 times, where a frame takes a tenth of a second and more);
-// the recorded time is the mean frame.
+// from a freshly built scene (40 at 100 times, where a frame takes a third of a second: the boxes
+// land by the 17th frame, so the pile's contacts are in it); the recorded time is the mean frame.
 //
 // GameFrame/Peers@s: the same work done by each subsystem's own peer, one after the other, summed
 // per frame: the same boxes in a btDiscreteDynamicsWorld and the same 2D boxes in a b2World stepped
@@ -57,7 +57,7 @@ const float kStep = 0.02f;
 
 int FramesAt(int scale)
 {
-    return scale < 100 ? 200 : 20;
+    return scale < 100 ? 200 : 40;
 }
 
 // The subsystems a frame's time is split into.
@@ -228,23 +228,14 @@ void BM_GameFrameOrvex(benchmark::State& state, int scale)
         for (double& part : s_PartSeconds)
             part = 0.0;
         s_FixedPhysicsSteps = 0;
-        GfxDevice& device = GetGfxDevice();
         double total = 0.0;
         for (int f = 0; f < frames; ++f)
         {
-            // The last frame counts what the device drew.
-            if (f + 1 == frames)
-            {
-                device.GetFrameStats().ResetFrame();
-                device.BeginFrameStats();
-            }
             const double start = Now();
             PlayerLoop(false, true, nullptr);
             glFinish();
             total += Now() - start;
         }
-        device.EndFrameStats();
-        state.counters["calls"] = device.GetFrameStats().GetDrawStats().calls;
         state.counters["covered"] = CoveredPixels(kWidth, kHeight);
         state.SetIterationTime(total / frames);
         double parts[kPartCount];
