@@ -107,12 +107,13 @@ template <int kSlot> void TimedSlot()
         ++s_FixedPhysicsSteps;
 }
 
+// Again after a scene is built: a module may fill its slots when its first component appears.
 template <int... kSlot> void TimeSlots(std::integer_sequence<int, kSlot...>)
 {
     PlayerLookCallbacks::Callback* slots = reinterpret_cast<PlayerLookCallbacks::Callback*>(&gPlayerLoopCallbacks);
     const PlayerLookCallbacks::Callback timed[] = {&TimedSlot<kSlot>...};
     for (int i = 0; i < kSlotCount; ++i)
-        if (slots[i] != nullptr)
+        if (slots[i] != nullptr && slots[i] != timed[i])
         {
             s_Slots[i] = slots[i];
             slots[i] = timed[i];
@@ -134,8 +135,7 @@ SceneFrameAssets s_Assets;
 
 bool StartGameFrameEngine()
 {
-    StartSceneFrameClasses(InstallGameModules);
-    ModuleManager::Get().m_ModuleInitialize.Invoke();
+    StartSceneFrameClasses(InstallGameModules, [] { ModuleManager::Get().m_ModuleInitialize.Invoke(); });
     if (!StartSceneFrameGraphics(kWidth, kHeight, kWorkers))
         return false;
     // The pool of the shadows' screen-space and depth textures.
@@ -149,7 +149,6 @@ bool StartGameFrameEngine()
     GetTimeManager().SetFixedDeltaTime(kStep);
     SetPlayerGfxDevice(&s_Device);
     SetPlayerDisplay(&s_Display);
-    TimeSlots(std::make_integer_sequence<int, kSlotCount>());
     return MakeSceneFrameAssets(s_Assets);
 }
 
@@ -167,6 +166,7 @@ struct GameScene
     animatorscene::AnimatorUpdateScene animated;
     std::vector<ParticleSystem*> particles;
     std::unique_ptr<physicspile::EngineStage> bodies;
+    std::vector<Orvex::GameObject*> pile; // the 2D ground first
     std::string error;
 
     GameScene(int scale, bool enginePhysics)
@@ -188,7 +188,7 @@ struct GameScene
         if (enginePhysics)
         {
             bodies.reset(new physicspile::EngineStage(100 * scale, true));
-            const std::vector<Orvex::GameObject*> pile = Physics2DPile::MakePile(10 * scale);
+            pile = Physics2DPile::MakePile(10 * scale);
             objects.insert(objects.end(), pile.begin(), pile.end());
         }
     }
@@ -199,6 +199,23 @@ struct GameScene
             DestroyObjectHighLevel(go, true);
     }
 };
+
+// The 2D boxes below where they started: the pile fell.
+int Fallen2D(const std::vector<Orvex::GameObject*>& pile)
+{
+    int fallen = 0;
+    for (size_t i = 1; i < pile.size(); ++i)
+        fallen += pile[i]->QueryComponentTransform()->GetPosition().y < Physics2DPile::BoxPosition((int)i - 1).y - 0.01f;
+    return fallen;
+}
+
+int Fallen2D(const Physics2DPile::Box2DPile& pile)
+{
+    int fallen = 0;
+    for (size_t i = 0; i < pile.poses.size(); ++i)
+        fallen += pile.poses[i].p.y < Physics2DPile::BoxPosition((int)i).y - 0.01f;
+    return fallen;
+}
 
 void ReportParts(benchmark::State& state, const double (&seconds)[kPartCount], int frames)
 {
@@ -222,6 +239,7 @@ void BM_GameFrameOrvex(benchmark::State& state, int scale)
             state.SkipWithError(scene.error.c_str());
             return;
         }
+        TimeSlots(std::make_integer_sequence<int, kSlotCount>());
         GetTimeManager().ResetTime(true);
         GetTimeManager().SetCaptureFramerate(50);
         benchsupport::WaitForIdleWorkers();
@@ -249,6 +267,7 @@ void BM_GameFrameOrvex(benchmark::State& state, int scale)
         for (Rigidbody* body : scene.bodies->bodies)
             awake += body->IsSleeping() ? 0 : 1;
         state.counters["awakeBodies"] = awake;
+        state.counters["fallen2D"] = Fallen2D(scene.pile);
     }
     state.counters["frames"] = frames;
 }
@@ -314,6 +333,7 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
         for (const auto& body : bullet.bodies)
             awake += body->isActive() ? 1 : 0;
         state.counters["awakeBodies"] = awake;
+        state.counters["fallen2D"] = Fallen2D(box2D);
         // Whatever else the peer changed, the device sets again rather than trusting its cache.
         GetGfxDevice().InvalidateState();
     }

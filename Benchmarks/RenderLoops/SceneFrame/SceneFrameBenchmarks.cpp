@@ -424,7 +424,7 @@ const bool s_PlayerFrameTimeRegistered = []
 // queue, the level loading and the frame's managers.
 bool StartSceneFrameEngine()
 {
-    StartSceneFrameClasses(nullptr);
+    StartSceneFrameClasses(nullptr, nullptr);
     if (!StartSceneFrameGraphics(kViewport, kViewport, kWorkers))
         return false;
 

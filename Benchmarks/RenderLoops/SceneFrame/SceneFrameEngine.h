@@ -40,8 +40,9 @@ void InstallRenderTextureClass();
 
 namespace sceneframe
 {
-// installMore, when given, installs further modules' classes before the registry is built.
-inline void StartSceneFrameClasses(void (*installMore)())
+// installMore, when given, installs further modules' classes before the registry is built; with
+// initializeModules, the modules start where the player starts them, before the classes initialise.
+inline void StartSceneFrameClasses(void (*installMore)(), void (*initializeModules)())
 {
     InstallTexture2DClass();
     InstallBuiltinTextures();
@@ -62,6 +63,8 @@ inline void StartSceneFrameClasses(void (*installMore)())
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
+    if (initializeModules != nullptr)
+        initializeModules();
     Orvex::GameObject::InitializeMessageIdentifiers();
     Object::CallInitializeClass();
     Object::CallPostInitializeClass();
