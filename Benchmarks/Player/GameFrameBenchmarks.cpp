@@ -14,6 +14,9 @@
 //
 // Both sides report each subsystem's milliseconds per frame as counters of the same names; the
 // engine's from timing the frame loop's slots, its render time being the rest of the frame.
+// The scene's shaders have no shadow-caster pass: the engine's shadow path runs (the caster search,
+// the camera's depth texture) but draws no casters, and the peer draws no shadows. Navigation
+// agents, a terrain, sprites, a canvas and playing voices are not in the scene, on either side.
 // Goals: Orvex ÷ Peers at most 1.3 at every size.
 //
 // GameFrameGrowth: the frame at 100 times ("Orvex") against the frame at 1 time ("Hundredth"): at
@@ -44,6 +47,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -205,7 +209,10 @@ int Fallen2D(const std::vector<Orvex::GameObject*>& pile)
 {
     int fallen = 0;
     for (size_t i = 1; i < pile.size(); ++i)
-        fallen += pile[i]->QueryComponentTransform()->GetPosition().y < Physics2DPile::BoxPosition((int)i - 1).y - 0.01f;
+    {
+        const float start = Physics2DPile::BoxPosition((int)i - 1).y;
+        fallen += pile[i]->QueryComponentTransform()->GetPosition().y < start - 0.01f;
+    }
     return fallen;
 }
 
