@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cfloat>
 #include <vector>
 
 namespace
