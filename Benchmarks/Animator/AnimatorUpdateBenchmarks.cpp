@@ -22,7 +22,7 @@
 #include "Runtime/kinetra/statemachine/StateMachine.h"
 
 #include "Benchmarks/Animator/AnimationEngineStart.h"
-#include "Benchmarks/Animator/OneClipController.h"
+#include "Benchmarks/Animator/AnimatorUpdateScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,116 +31,20 @@
 
 namespace
 {
-using namespace kinetra;
-using namespace kinetra::animation;
+using namespace animatorscene;
 
 const int kAnimators = 1000;
-const int kCurves = 20; // per child: position 3, rotation 4, scale 3
 const float kStep = 1.0f / 60;
 
-// Curve c: keys at 0, 0.5 and 1 s, a loop of its own shape.
-AnimationCurveTpl<float> MakeCurve(int c)
+struct Fixture : AnimatorUpdateScene
 {
-    const bool rotationW = c % 10 == 6;
-    const bool scale = c % 10 >= 7;
-    const float base = rotationW || scale ? 1.0f : 0.0f;
-    AnimationCurveTpl<float> curve;
-    curve.AddKey(KeyframeTpl<float>(0, base));
-    curve.AddKey(KeyframeTpl<float>(0.5f, base + 0.1f * (float)(c % 7 + 1)));
-    curve.AddKey(KeyframeTpl<float>(1, base));
-    return curve;
-}
-
-template <class V> V Compose(const std::vector<AnimationCurveTpl<float>>& curves, int first, int key);
-template <> Vector3f Compose(const std::vector<AnimationCurveTpl<float>>& curves, int first, int key)
-{
-    return Vector3f(curves[first].GetKey(key).value, curves[first + 1].GetKey(key).value,
-                    curves[first + 2].GetKey(key).value);
-}
-template <> Quaternionf Compose(const std::vector<AnimationCurveTpl<float>>& curves, int first, int key)
-{
-    return Quaternionf(curves[first].GetKey(key).value, curves[first + 1].GetKey(key).value,
-                       curves[first + 2].GetKey(key).value, curves[first + 3].GetKey(key).value);
-}
-
-template <class V> AnimationCurveTpl<V> Combined(const std::vector<AnimationCurveTpl<float>>& curves, int first)
-{
-    AnimationCurveTpl<V> curve;
-    for (int k = 0; k < 3; ++k)
-        curve.AddKey(KeyframeTpl<V>(curves[first].GetKey(k).time, Compose<V>(curves, first, k)));
-    return curve;
-}
-
-struct Fixture
-{
-    std::vector<Animator*> animators;
-    std::vector<Transform*> children; // two per Animator
-    std::vector<AnimationCurveTpl<float>> curves;
-
     Fixture()
     {
         benchsupport::StartAnimationEngine();
         InitializeGenericAnimationBindingCache();
-
-        for (int c = 0; c < kCurves; ++c)
-            curves.push_back(MakeCurve(c));
-        AnimationClip& clip = *static_cast<AnimationClip*>(
-            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-        clip.Reset();
-        KinetraClipBuilder builder;
-        const char* const paths[] = {"A", "B"};
-        std::vector<AnimationCurveTpl<Vector3f>> vectors;
-        std::vector<AnimationCurveTpl<Quaternionf>> rotations;
-        vectors.reserve(4);
-        rotations.reserve(2);
-        for (int child = 0; child < 2; ++child)
-        {
-            vectors.push_back(Combined<Vector3f>(curves, 10 * child));
-            AddPositionCurveToClipBuilder(vectors.back(), paths[child], builder, true);
-            rotations.push_back(Combined<Quaternionf>(curves, 10 * child + 3));
-            AddRotationCurveToClipBuilder(rotations.back(), paths[child], builder, true);
-            vectors.push_back(Combined<Vector3f>(curves, 10 * child + 7));
-            AddScaleCurveToClipBuilder(vectors.back(), paths[child], builder, true);
-        }
-        AnimationClipSettings settings;
-        settings.m_LoopTime = true;
-        ClipMuscleConstant* muscle = PrepareClipBuilder(builder) ? BuildMuscleClip(builder, settings, false,
-                                                                                   clip.GetBindingConstant(),
-                                                                                   clip.GetClipAllocator())
-                                                                 : nullptr;
-        if (muscle == nullptr)
-        {
-            fprintf(stderr, "AnimatorUpdate1000: the clip could not be built\n");
-            return;
-        }
-        BlobWrite::container blob(kMemTempAlloc);
-        BlobWrite(blob, 0, BuildTargetSelection::kNoTargetPlatform).Transfer(*muscle, "Base");
-        clip.SetRuntimeAsset(muscle, (UInt32)blob.size());
-
-        AnimatorController& controller = *static_cast<AnimatorController*>(
-            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-        controller.Reset();
-        controller.SetAsset(MakeOneClipController(controller.GetAllocator()), 4096);
-        controller.GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>(&clip));
-        controller.AwakeFromLoad(kAwakeFromLoadDefault);
-
-        for (int i = 0; i < kAnimators; ++i)
-        {
-            Orvex::GameObject& root = CreateGameObject("Root", "Transform", nullptr);
-            for (const char* path : paths)
-            {
-                Transform& t = *CreateGameObject(path, "Transform", nullptr).QueryComponentTransform();
-                t.SetParent(root.QueryComponentTransform(), kParentKeepLocalValues);
-                children.push_back(&t);
-            }
-            AddComponent(root, "Animator", nullptr);
-            Animator& animator = *root.QueryComponent<Animator>();
-            animator.SetControllerInstanceID(controller.GetInstanceID());
-            animator.CreateObject();
-            if (!animator.IsInitialize())
-                fprintf(stderr, "AnimatorUpdate1000: an Animator is not initialised\n");
-            animators.push_back(&animator);
-        }
+        const std::string error = Build(kAnimators);
+        if (!error.empty())
+            fprintf(stderr, "AnimatorUpdate1000: %s\n", error.c_str());
     }
 };
 
@@ -203,17 +107,7 @@ void BM_Plain(benchmark::State& state)
     for (auto _ : state)
     {
         time += kStep;
-        const float t = time - (float)(int)time;
-        for (Transform* child : data.children)
-        {
-            const int first = child->GetGameObject().GetName()[0] == 'A' ? 0 : 10;
-            float v[10];
-            for (int c = 0; c < 10; ++c)
-                v[c] = data.curves[first + c].Evaluate(t);
-            child->SetLocalPosition(Vector3f(v[0], v[1], v[2]));
-            child->SetLocalRotation(Quaternionf(v[3], v[4], v[5], v[6]));
-            child->SetLocalScale(Vector3f(v[7], v[8], v[9]));
-        }
+        PlainAnimatorStep(data, time - (float)(int)time);
     }
     state.SetItemsProcessed(state.iterations() * kAnimators);
 }

@@ -3,6 +3,7 @@
 // x dt, lifetime -= dt, the kill test, the bounds) over the same stores on one thread.
 
 #include "Benchmarks/ParticleSystem/ParticleEngineStart.h"
+#include "Benchmarks/ParticleSystem/StillParticles.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -14,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cfloat>
 #include <vector>
 
 namespace
@@ -33,25 +33,7 @@ std::vector<ParticleSystem*>& Systems()
     SetGameTimeQuery(nullptr);
     for (int s = 0; s < kSystems; ++s)
     {
-        Orvex::GameObject& go = CreateGameObject("Particles", "Transform", nullptr);
-        ParticleSystem& system = *static_cast<ParticleSystem*>(
-            Object::Produce(ParticleSystem::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-        Orvex::GameObject::AddComponentInternal(go, system);
-        system.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
-        system.SetEnableEmission(false);
-        system.SetMaxNumParticles(kParticles);
-        ParticleSystemParticles& p = system.GetParticles();
-        p.array_resize(kParticles);
-        for (int i = 0; i < kParticles; ++i)
-        {
-            p.position[i] = Vector3f((float)i, (float)s, 0.0f);
-            p.velocity[i] = Vector3f(0.1f, 0.2f, 0.3f);
-            p.animatedVelocity[i] = Vector3f::zero;
-            p.lifetime[i] = p.startLifetime[i] = 1e6f;
-            p.size[i] = 1.0f;
-        }
-        system.Play();
-        systems->push_back(&system);
+        systems->push_back(&benchsupport::MakeStillParticleSystem(s, kParticles));
     }
     return *systems;
 }
@@ -72,29 +54,6 @@ void BM_ParticleUpdateWorkers(benchmark::State& state)
 BENCHMARK(BM_ParticleUpdateWorkers)->Name("ParticleUpdate/Orvex1Worker")->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ParticleUpdateWorkers)->Name("ParticleUpdate/Orvex8Workers")->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The plain loop's arithmetic for one system's store.
-MinMaxAABB PlainStep(ParticleSystemParticles& p)
-{
-    size_t count = p.array_size();
-    for (size_t i = 0; i < count;)
-    {
-        p.lifetime[i] -= kFrame;
-        if (p.lifetime[i] < 0.0f)
-        {
-            p.element_assign(i, --count);
-            continue;
-        }
-        ++i;
-    }
-    MinMaxAABB box(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX));
-    for (size_t i = 0; i < count; ++i)
-    {
-        p.position[i] += (p.velocity[i] + p.animatedVelocity[i]) * kFrame;
-        box.Encapsulate(p.position[i]);
-    }
-    return box;
-}
-
 void BM_ParticleUpdatePlainLoop(benchmark::State& state)
 {
     std::vector<ParticleSystem*>& systems = Systems();
@@ -102,7 +61,7 @@ void BM_ParticleUpdatePlainLoop(benchmark::State& state)
     for (auto _ : state)
     {
         for (size_t s = 0; s < systems.size(); ++s)
-            bounds[s] = PlainStep(systems[s]->GetParticles());
+            bounds[s] = benchsupport::PlainParticleStep(systems[s]->GetParticles(), kFrame);
         benchmark::DoNotOptimize(bounds.data());
     }
     state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
@@ -120,7 +79,7 @@ struct PlainJobs
 void PlainJob(void* data, unsigned int index)
 {
     PlainJobs& jobs = *static_cast<PlainJobs*>(data);
-    (*jobs.bounds)[index] = PlainStep((*jobs.systems)[index]->GetParticles());
+    (*jobs.bounds)[index] = benchsupport::PlainParticleStep((*jobs.systems)[index]->GetParticles(), kFrame);
 }
 
 void BM_ParticleUpdatePlainJobs(benchmark::State& state)

@@ -18,6 +18,12 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
+#include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_polygon_shape.h>
+#include <box2d/b2_world.h>
+
+#include <memory>
 #include <vector>
 
 void InitializeModule_Physics2D();
@@ -79,12 +85,62 @@ inline Orvex::GameObject& MakeBox(const char* name, const Vector2f& position, co
 }
 
 // The ground and the boxes through the engine, not yet stepped.
-inline std::vector<Orvex::GameObject*> MakePile()
+inline std::vector<Orvex::GameObject*> MakePile(int boxes = kBoxes)
 {
     std::vector<Orvex::GameObject*> objects;
     objects.push_back(&MakeBox("Ground", Vector2f(0.0f, -0.5f), Vector2f(20.0f, 1.0f), false));
-    for (int i = 0; i < kBoxes; ++i)
+    for (int i = 0; i < boxes; ++i)
         objects.push_back(&MakeBox("Box", BoxPosition(i), Vector2f(kSide, kSide), true));
     return objects;
 }
+
+// The same ground and boxes made directly in the same Box2D build, with the engine's tuning values
+// and iteration counts; each step reads every pose back.
+struct Box2DPile
+{
+    Box2DPile(const Physics2DSettings& settings, int boxes, b2ContactListener* listener)
+        : world(new b2World(b2Vec2(settings.GetGravity().x, settings.GetGravity().y)))
+        , velocityIterations(settings.GetVelocityIterations())
+        , positionIterations(settings.GetPositionIterations())
+    {
+        world->SetContactListener(listener);
+        b2BodyDef groundDef;
+        groundDef.position.Set(0.0f, -0.5f);
+        b2PolygonShape groundShape;
+        groundShape.SetAsBox(10.0f, 0.5f);
+        world->CreateBody(&groundDef)->CreateFixture(&groundShape, 0.0f);
+        b2PolygonShape boxShape;
+        boxShape.SetAsBox(kSide * 0.5f, kSide * 0.5f);
+        for (int i = 0; i < boxes; ++i)
+        {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(BoxPosition(i).x, BoxPosition(i).y);
+            b2Body* body = world->CreateBody(&def);
+            b2FixtureDef fixture;
+            fixture.shape = &boxShape;
+            fixture.density = 1.0f;
+            fixture.friction = 0.4f;
+            body->CreateFixture(&fixture);
+            // The rigid body's mass of 1, as the engine's mass rule gives it.
+            b2MassData mass;
+            body->GetMassData(&mass);
+            mass.I /= mass.mass;
+            mass.mass = 1.0f;
+            body->SetMassData(&mass);
+            bodies.push_back(body);
+        }
+        poses.resize(bodies.size());
+    }
+    void Step(float dt)
+    {
+        world->Step(dt, velocityIterations, positionIterations);
+        for (size_t i = 0; i < bodies.size(); ++i)
+            poses[i] = bodies[i]->GetTransform();
+    }
+    std::unique_ptr<b2World> world;
+    int velocityIterations, positionIterations;
+    std::vector<b2Body*> bodies;
+    std::vector<b2Transform> poses;
+};
 } // namespace Physics2DPile

@@ -6,15 +6,10 @@
 
 #include "Benchmarks/Physics2D/Physics2DPile.h"
 
-#include <box2d/b2_body.h>
-#include <box2d/b2_fixture.h>
-#include <box2d/b2_polygon_shape.h>
-#include <box2d/b2_world.h>
 #include <box2d/b2_world_callbacks.h>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
 namespace
@@ -57,47 +52,15 @@ void BM_Physics2DSettleBox2D(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        std::unique_ptr<b2World> owner(new b2World(b2Vec2(settings.GetGravity().x, settings.GetGravity().y)));
-        b2World& world = *owner;
-        world.SetContactListener(&listener);
-        b2BodyDef groundDef;
-        groundDef.position.Set(0.0f, -0.5f);
-        b2PolygonShape groundShape;
-        groundShape.SetAsBox(10.0f, 0.5f);
-        world.CreateBody(&groundDef)->CreateFixture(&groundShape, 0.0f);
-        std::vector<b2Body*> bodies;
-        b2PolygonShape boxShape;
-        boxShape.SetAsBox(kSide * 0.5f, kSide * 0.5f);
-        for (int i = 0; i < kBoxes; ++i)
-        {
-            b2BodyDef def;
-            def.type = b2_dynamicBody;
-            def.position.Set(BoxPosition(i).x, BoxPosition(i).y);
-            b2Body* body = world.CreateBody(&def);
-            b2FixtureDef fixture;
-            fixture.shape = &boxShape;
-            fixture.density = 1.0f;
-            fixture.friction = 0.4f;
-            body->CreateFixture(&fixture);
-            // The rigid body's mass of 1, as the engine's mass rule gives it.
-            b2MassData mass;
-            body->GetMassData(&mass);
-            mass.I /= mass.mass;
-            mass.mass = 1.0f;
-            body->SetMassData(&mass);
-            bodies.push_back(body);
-        }
-        std::vector<b2Transform> poses(bodies.size());
+        Box2DPile pile(settings, kBoxes, &listener);
         state.ResumeTiming();
         for (int step = 0; step < kSettleSteps; ++step)
         {
-            world.Step(dt, settings.GetVelocityIterations(), settings.GetPositionIterations());
-            for (size_t i = 0; i < bodies.size(); ++i)
-                poses[i] = bodies[i]->GetTransform();
-            benchmark::DoNotOptimize(poses.data());
+            pile.Step(dt);
+            benchmark::DoNotOptimize(pile.poses.data());
         }
         state.PauseTiming();
-        owner.reset();
+        pile.world.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSettleSteps);

@@ -1,0 +1,380 @@
+// GameFrame: a game's whole frame at scale, driven by PlayerLoop. One scene at three sizes s = 1,
+// 10 and 100 ("@1", "@10", "@100"): 1,000·s mesh renderers under one directional light with hard
+// shadows (the frame-at-scale scene's meshes, materials and layout, a tenth in view), 100·s
+// Animators on a 20-curve clip, 100·s rigid bodies settling in a pile on a floor, 10·s 2D bodies
+// settling on a ground, and s particle systems of 1,000 live particles. The time manager steps
+// 0.02 s per frame (a capture rate of 50), so every frame makes one fixed step. A run is 200 frames
+// from a freshly built scene (40 at 100 times, where a frame takes a third of a second: the boxes
+// land by the 17th frame, so the pile's contacts are in it); the recorded time is the mean frame.
+//
+// GameFrame/Peers@s: the same work done by each subsystem's own peer, one after the other, summed
+// per frame: the same boxes in a btDiscreteDynamicsWorld and the same 2D boxes in a b2World stepped
+// directly, the plain animation loop writing the same transforms, the plain particle loop over the
+// same stores, and the hand-made GL drawing of the same visible set at 640 x 480.
+//
+// Both sides report each subsystem's milliseconds per frame as counters of the same names; the
+// engine's from timing the frame loop's slots, its render time being the rest of the frame.
+// The scene's shaders have no shadow-caster pass: the engine's shadow path runs (the caster search,
+// the camera's depth texture) but draws no casters, and the peer draws no shadows. Navigation
+// agents, a terrain, sprites, a canvas and playing voices are not in the scene, on either side.
+// Goals: Orvex ÷ Peers at most 1.3 at every size.
+//
+// GameFrameGrowth: the frame at 100 times ("Orvex") against the frame at 1 time ("Hundredth"): at
+// most 110.
+//
+// A program of its own: it starts every subsystem of the frame in one engine.
+
+#include "Benchmarks/Animator/AnimatorUpdateScene.h"
+#include "Benchmarks/Foundation/BenchmarkSupport.h"
+#include "Benchmarks/ParticleSystem/StillParticles.h"
+#include "Benchmarks/Physics/PhysicsPile.h"
+#include "Benchmarks/Physics2D/Physics2DPile.h"
+#include "Benchmarks/RenderLoops/SceneFrame/SceneFrameEngine.h"
+#include "Benchmarks/RenderLoops/SceneFrame/SceneFrameScene.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Camera/Shadows.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using namespace sceneframe;
+
+const int kScales[3] = {1, 10, 100};
+const int kWidth = 640, kHeight = 480;
+const int kWorkers = 7;
+const float kStep = 0.02f;
+
+int FramesAt(int scale)
+{
+    return scale < 100 ? 200 : 40;
+}
+
+// The subsystems a frame's time is split into.
+enum Part
+{
+    kRender,
+    kAnimation,
+    kPhysics,
+    kPhysics2D,
+    kParticles,
+    kPartCount
+};
+const char* const kPartNames[kPartCount] = {"render_ms", "animation_ms", "physics_ms", "physics2D_ms",
+                                            "particles_ms"};
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The engine's slots, each timed into its subsystem's total; the rest of the frame is the render.
+const int kSlotCount = sizeof(PlayerLookCallbacks) / sizeof(PlayerLookCallbacks::Callback);
+PlayerLookCallbacks::Callback s_Slots[kSlotCount];
+double s_PartSeconds[kPartCount];
+int s_FixedPhysicsSteps = 0;
+const int kPhysicsFixedUpdateSlot = 4;
+
+int PartOfSlot(int slot)
+{
+    if (slot <= 3 || slot == 13 || slot == 14)
+        return kAnimation;
+    if (slot <= 8)
+        return kPhysics;
+    if (slot <= 10)
+        return kPhysics2D;
+    if (slot >= 24 && slot <= 26)
+        return kParticles;
+    return kRender;
+}
+
+template <int kSlot> void TimedSlot()
+{
+    const double start = Now();
+    s_Slots[kSlot]();
+    s_PartSeconds[PartOfSlot(kSlot)] += Now() - start;
+    if (kSlot == kPhysicsFixedUpdateSlot)
+        ++s_FixedPhysicsSteps;
+}
+
+// Again after a scene is built: a module may fill its slots when its first component appears.
+template <int... kSlot> void TimeSlots(std::integer_sequence<int, kSlot...>)
+{
+    PlayerLookCallbacks::Callback* slots = reinterpret_cast<PlayerLookCallbacks::Callback*>(&gPlayerLoopCallbacks);
+    const PlayerLookCallbacks::Callback timed[] = {&TimedSlot<kSlot>...};
+    for (int i = 0; i < kSlotCount; ++i)
+        if (slots[i] != nullptr && slots[i] != timed[i])
+        {
+            s_Slots[i] = slots[i];
+            slots[i] = timed[i];
+        }
+}
+
+void InstallGameModules()
+{
+    InstallPhysicsClasses();
+    InstallPhysics2DModule();
+    InstallAnimationClipClasses();
+    InstallAnimationModule();
+    InstallParticleSystemClasses();
+}
+
+SceneFramePlayerDevice s_Device;
+SceneFramePlayerDisplay s_Display(kWidth, kHeight);
+SceneFrameAssets s_Assets;
+
+bool StartGameFrameEngine()
+{
+    StartSceneFrameClasses(InstallGameModules, [] { ModuleManager::Get().m_ModuleInitialize.Invoke(); });
+    if (!StartSceneFrameGraphics(kWidth, kHeight, kWorkers))
+        return false;
+    // The pool of the shadows' screen-space and depth textures.
+    RenderBufferManager::InitRenderBufferManager();
+    PhysicsManager& physics = SceneFrameProduce<PhysicsManager>();
+    SetManagerPtrInContext(ManagerContext::kPhysicsManager, &physics);
+    physics.AwakeFromLoad(kAwakeFromLoadDefault);
+    Physics2DSettings& physics2D = SceneFrameProduce<Physics2DSettings>();
+    SetManagerPtrInContext(ManagerContext::kPhysics2DSettings, &physics2D);
+    physics2D.AwakeFromLoad(kAwakeFromLoadDefault);
+    GetTimeManager().SetFixedDeltaTime(kStep);
+    SetPlayerGfxDevice(&s_Device);
+    SetPlayerDisplay(&s_Display);
+    return MakeSceneFrameAssets(s_Assets);
+}
+
+bool Started()
+{
+    static const bool s_Started = StartGameFrameEngine();
+    return s_Started;
+}
+
+// The scene at a size; the engine's physics only where the engine steps it.
+struct GameScene
+{
+    Camera* camera = nullptr;
+    std::vector<Orvex::GameObject*> objects;
+    animatorscene::AnimatorUpdateScene animated;
+    std::vector<ParticleSystem*> particles;
+    std::unique_ptr<physicspile::EngineStage> bodies;
+    std::vector<Orvex::GameObject*> pile; // the 2D ground first
+    std::string error;
+
+    GameScene(int scale, bool enginePhysics)
+    {
+        camera = &MakeSceneFrameCamera();
+        objects.push_back(&camera->GetGameObject());
+        objects.push_back(&MakeSceneFrameSun(kShadowHard).GetGameObject());
+        const int renderers = 1000 * scale;
+        std::mt19937 random((unsigned)renderers);
+        for (int i = 0; i < renderers; ++i)
+            objects.push_back(&MakeSceneFrameRenderer(i, random, s_Assets));
+        error = animated.Build(100 * scale);
+        objects.insert(objects.end(), animated.roots.begin(), animated.roots.end());
+        for (int s = 0; s < scale; ++s)
+        {
+            particles.push_back(&benchsupport::MakeStillParticleSystem(s, 1000));
+            objects.push_back(&particles.back()->GetGameObject());
+        }
+        if (enginePhysics)
+        {
+            bodies.reset(new physicspile::EngineStage(100 * scale, true));
+            pile = Physics2DPile::MakePile(10 * scale);
+            objects.insert(objects.end(), pile.begin(), pile.end());
+        }
+    }
+    ~GameScene()
+    {
+        bodies.reset();
+        for (Orvex::GameObject* go : objects)
+            DestroyObjectHighLevel(go, true);
+    }
+};
+
+// The 2D boxes below where they started: the pile fell.
+int Fallen2D(const std::vector<Orvex::GameObject*>& pile)
+{
+    int fallen = 0;
+    for (size_t i = 1; i < pile.size(); ++i)
+    {
+        const float start = Physics2DPile::BoxPosition((int)i - 1).y;
+        fallen += pile[i]->QueryComponentTransform()->GetPosition().y < start - 0.01f;
+    }
+    return fallen;
+}
+
+int Fallen2D(const Physics2DPile::Box2DPile& pile)
+{
+    int fallen = 0;
+    for (size_t i = 0; i < pile.poses.size(); ++i)
+        fallen += pile.poses[i].p.y < Physics2DPile::BoxPosition((int)i).y - 0.01f;
+    return fallen;
+}
+
+void ReportParts(benchmark::State& state, const double (&seconds)[kPartCount], int frames)
+{
+    for (int p = 0; p < kPartCount; ++p)
+        state.counters[kPartNames[p]] = 1000.0 * seconds[p] / frames;
+}
+
+void BM_GameFrameOrvex(benchmark::State& state, int scale)
+{
+    if (!Started())
+    {
+        state.SkipWithError("the engine did not start");
+        return;
+    }
+    const int frames = FramesAt(scale);
+    for (auto _ : state)
+    {
+        GameScene scene(scale, true);
+        if (!scene.error.empty())
+        {
+            state.SkipWithError(scene.error.c_str());
+            return;
+        }
+        TimeSlots(std::make_integer_sequence<int, kSlotCount>());
+        GetTimeManager().ResetTime(true);
+        GetTimeManager().SetCaptureFramerate(50);
+        benchsupport::WaitForIdleWorkers();
+        for (double& part : s_PartSeconds)
+            part = 0.0;
+        s_FixedPhysicsSteps = 0;
+        double total = 0.0;
+        for (int f = 0; f < frames; ++f)
+        {
+            const double start = Now();
+            PlayerLoop(false, true, nullptr);
+            glFinish();
+            total += Now() - start;
+        }
+        state.counters["covered"] = CoveredPixels(kWidth, kHeight);
+        state.SetIterationTime(total / frames);
+        double parts[kPartCount];
+        double slots = 0.0;
+        for (int p = 0; p < kPartCount; ++p)
+            slots += parts[p] = s_PartSeconds[p];
+        parts[kRender] = total - (slots - s_PartSeconds[kRender]);
+        ReportParts(state, parts, frames);
+        state.counters["fixedSteps"] = s_FixedPhysicsSteps;
+        int awake = 0;
+        for (Rigidbody* body : scene.bodies->bodies)
+            awake += body->IsSleeping() ? 0 : 1;
+        state.counters["awakeBodies"] = awake;
+        state.counters["fallen2D"] = Fallen2D(scene.pile);
+    }
+    state.counters["frames"] = frames;
+}
+
+class SilentListener : public b2ContactListener
+{
+};
+
+void BM_GameFramePeers(benchmark::State& state, int scale)
+{
+    if (!Started())
+    {
+        state.SkipWithError("the engine did not start");
+        return;
+    }
+    const int frames = FramesAt(scale);
+    SilentListener listener;
+    for (auto _ : state)
+    {
+        GameScene scene(scale, false);
+        RenderManager::UpdateAllRenderers();
+        std::unique_ptr<RawGLScene> raw(PrepareRawGLScene(*scene.camera));
+        if (!scene.error.empty() || raw == nullptr)
+        {
+            state.SkipWithError("the scene did not build");
+            return;
+        }
+        physicspile::BulletStage bullet(100 * scale);
+        Physics2DPile::Box2DPile box2D(*GetPhysics2DSettingsPtr(), 10 * scale, &listener);
+        std::vector<MinMaxAABB> bounds(scene.particles.size());
+        // The engine's device caches the state it set; the peer leaves nothing it changed behind.
+        DrawRawGLScene(*raw, kWidth, kHeight);
+        double parts[kPartCount] = {};
+        double total = 0.0, time = 0.0;
+        for (int f = 0; f < frames; ++f)
+        {
+            double at[kPartCount + 1];
+            at[0] = Now();
+            bullet.world.stepSimulation(kStep, 0);
+            at[1] = Now();
+            box2D.Step(kStep);
+            benchmark::DoNotOptimize(box2D.poses.data());
+            at[2] = Now();
+            time += kStep;
+            animatorscene::PlainAnimatorStep(scene.animated, (float)(time - (double)(int)time));
+            at[3] = Now();
+            for (size_t s = 0; s < scene.particles.size(); ++s)
+                bounds[s] = benchsupport::PlainParticleStep(scene.particles[s]->GetParticles(), kStep);
+            benchmark::DoNotOptimize(bounds.data());
+            at[4] = Now();
+            DrawRawGLScene(*raw, kWidth, kHeight);
+            at[5] = Now();
+            const Part order[kPartCount] = {kPhysics, kPhysics2D, kAnimation, kParticles, kRender};
+            for (int p = 0; p < kPartCount; ++p)
+                parts[order[p]] += at[p + 1] - at[p];
+            total += at[5] - at[0];
+        }
+        state.SetIterationTime(total / frames);
+        ReportParts(state, parts, frames);
+        state.counters["visible"] = (double)raw->draws.size();
+        state.counters["covered"] = CoveredPixels(kWidth, kHeight);
+        int awake = 0;
+        for (const auto& body : bullet.bodies)
+            awake += body->isActive() ? 1 : 0;
+        state.counters["awakeBodies"] = awake;
+        state.counters["fallen2D"] = Fallen2D(box2D);
+        // Whatever else the peer changed, the device sets again rather than trusting its cache.
+        GetGfxDevice().InvalidateState();
+    }
+    state.counters["frames"] = frames;
+}
+
+// "GameFrame/<subject>@<s>": the record compares subjects of the same size.
+const bool s_GameFrameRegistered = []
+{
+    for (int scale : kScales)
+    {
+        const std::string at = "@" + std::to_string(scale);
+        benchmark::RegisterBenchmark(("GameFrame/Orvex" + at).c_str(), BM_GameFrameOrvex, scale)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("GameFrame/Peers" + at).c_str(), BM_GameFramePeers, scale)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+    }
+    benchmark::RegisterBenchmark("GameFrameGrowth/Orvex", BM_GameFrameOrvex, 100)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("GameFrameGrowth/Hundredth", BM_GameFrameOrvex, 1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    return true;
+}();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return benchsupport::RunBenchmarks(argc, argv);
+}
