@@ -230,7 +230,8 @@ public:
                     dtPolyRef res[32];
                     int nres = 0;
                     bool full = false;
-                    query->raycastPrefix(a.path[a.first], a.pos, toward, &m_filter, &hit, res, &nres, 32, &full);
+                    query->raycastPrefix(a.path[a.first], a.pos, toward, &m_filter, &hit, res, &nres, 32,
+                                         &full);
                     benchmark::DoNotOptimize(res);
                     benchmark::DoNotOptimize(hit);
                 }
