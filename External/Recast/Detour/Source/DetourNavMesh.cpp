@@ -638,12 +638,11 @@ dtStatus dtNavMesh::addTile(const unsigned char* data, int dataSize, int flags, 
         for (int j = 0; j < sections.polys[i].vertCount; ++j)
             portalEdgeCount += (sections.polys[i].neis[j] & DT_EXT_LINK) != 0;
     const int linkHeads = dtMax(header->polyCount, 1);
-    // Then the portal edges, their order by side and their descriptions (all 4-byte aligned), and
-    // the polygons' walk records at the next 8-byte boundary.
+    // Then the portal edges, their order by side and their descriptions, and the polygons' walk
+    // records (all 4-byte aligned).
     const size_t walksOffset =
-        (sizeof(int) * (size_t)linkHeads +
-         (sizeof(unsigned int) + sizeof(int) + sizeof(dtBorderEdge)) * (size_t)portalEdgeCount + 7) &
-        ~(size_t)7;
+        sizeof(int) * (size_t)linkHeads +
+        (sizeof(unsigned int) + sizeof(int) + sizeof(dtBorderEdge)) * (size_t)portalEdgeCount;
     const size_t blockSize = walksOffset + sizeof(dtPolyWalk) * (size_t)header->polyCount;
     if (blockSize > 0x7fffffff)
         return DT_FAILURE | DT_OUT_OF_MEMORY;
@@ -674,11 +673,20 @@ dtStatus dtNavMesh::addTile(const unsigned char* data, int dataSize, int flags, 
     unsigned int* portalEdges = (unsigned int*)(polyLinks + linkHeads);
     tile->portalEdges = portalEdges;
     tile->portalEdgeCount = portalEdgeCount;
+    tile->walks = (dtPolyWalk*)((unsigned char*)polyLinks + walksOffset);
     int portal = 0;
     for (int i = 0; i < header->polyCount; ++i)
     {
         tile->polyLinks[i] = -1;
         const dtPoly& poly = tile->polys[i];
+        dtPolyWalk& walk = tile->walks[i];
+        for (int j = 0; j < DT_VERTS_PER_POLYGON; ++j)
+        {
+            const float* v = j < poly.vertCount ? &tile->verts[poly.verts[j] * 3] : nullptr;
+            walk.xz[j * 2 + 0] = v ? v[0] : 0.0f;
+            walk.xz[j * 2 + 1] = v ? v[2] : 0.0f;
+            walk.inner[j] = 0;
+        }
         for (int j = 0; j < poly.vertCount; ++j)
             if (poly.neis[j] & DT_EXT_LINK)
             {
@@ -717,7 +725,6 @@ dtStatus dtNavMesh::addTile(const unsigned char* data, int dataSize, int flags, 
     }
 
     connectIntLinks(tile);
-    makeWalks(tile, (dtPolyWalk*)((unsigned char*)polyLinks + walksOffset));
 
     // Tiles of other surfaces at the same cell, then the eight neighbouring cells. Indices, not
     // pointers: taking links may not move tiles, but keep it plain.
@@ -773,39 +780,11 @@ void dtNavMesh::connectIntLinks(dtMeshTile* tile)
             link.bmin = link.bmax = 0;
             link.next = (unsigned int)tile->polyLinks[i];
             tile->polyLinks[i] = (int)idx;
+            // The only link on this edge a ray can take: later links lead to connections or
+            // leave through portal edges.
+            tile->walks[i].inner[j] = nei;
         }
     }
-}
-
-void dtNavMesh::makeWalks(dtMeshTile* tile, dtPolyWalk* walks)
-{
-    for (int i = 0; i < tile->header->polyCount; ++i)
-    {
-        const dtPoly& poly = tile->polys[i];
-        dtPolyWalk& walk = walks[i];
-        memset(&walk, 0, sizeof(walk));
-        for (int j = 0; j < poly.vertCount; ++j)
-        {
-            const float* v = &tile->verts[poly.verts[j] * 3];
-            walk.xz[j * 2 + 0] = v[0];
-            walk.xz[j * 2 + 1] = v[2];
-        }
-        // For each inner edge, the link a ray's walk would take: the first of the list on that
-        // edge that leads to no connection, when it spans the whole edge.
-        bool decided[DT_VERTS_PER_POLYGON] = {};
-        for (unsigned int k = (unsigned int)tile->polyLinks[i]; k != DT_NULL_LINK; k = m_links[k].next)
-        {
-            const dtLink& link = m_links[k];
-            if (link.edge >= poly.vertCount || decided[link.edge] ||
-                decodePolyIdKind(link.ref) == DT_POLYTYPE_OFFMESH_CONNECTION)
-                continue;
-            decided[link.edge] = true;
-            const unsigned short nei = poly.neis[link.edge];
-            if (nei != 0 && !(nei & DT_EXT_LINK) && link.side == 0xff)
-                walk.inner[link.edge] = link.ref;
-        }
-    }
-    tile->walks = walks;
 }
 
 void dtNavMesh::connectExtLinks(dtMeshTile* tile, dtMeshTile* target, int side)

@@ -116,13 +116,13 @@ struct dtLink
 struct dtBorderEdge;
 
 // What a ray needs of a polygon at each step, in one place: its corners' x and z in order and,
-// across each inner edge, the polygon its link names (0 for a portal or solid edge, or an inner
-// edge left unlinked: the link list decides those). Inner links are made with the tile and live as
-// long as it does, so the record never goes stale.
+// across each inner edge, 1 + the polygon of the tile its link names (0 for a portal or solid edge,
+// or an inner edge left unlinked: the link list decides those). Inner links are made with the tile
+// and live as long as it does, so the record never goes stale.
 struct dtPolyWalk
 {
-    dtPolyRef inner[DT_VERTS_PER_POLYGON];
     float xz[DT_VERTS_PER_POLYGON * 2];
+    unsigned short inner[DT_VERTS_PER_POLYGON];
 };
 
 struct dtMeshTile
@@ -155,7 +155,7 @@ struct dtMeshTile
     const int* borderEdgeOrder;
     int borderEdgeStart[9];
     // Each polygon's walk record (same block, after the border edges).
-    const dtPolyWalk* walks;
+    dtPolyWalk* walks;
 };
 
 struct dtNavMeshParams
@@ -319,8 +319,6 @@ private:
     unsigned int allocLink();
     void freeLink(unsigned int link);
     void connectIntLinks(dtMeshTile* tile);
-    // The polygons' walk records, once the tile's inner links are made.
-    void makeWalks(dtMeshTile* tile, dtPolyWalk* walks);
     void connectExtLinks(dtMeshTile* tile, dtMeshTile* target, int side);
     void unconnectLinks(dtMeshTile* tile);
     void removeLinkBetween(dtPolyRef from, dtPolyRef to);

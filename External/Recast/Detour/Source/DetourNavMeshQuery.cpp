@@ -1165,8 +1165,10 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
             break;
         }
 
-        // An inner edge's neighbour is in the record; portal edges ask the links.
-        dtPolyRef nextRef = walk.inner[segMax];
+        // An inner edge's neighbour is in the record (in this tile: the walked polygon's reference
+        // with the polygon bits replaced, which is what the link holds); portal edges ask the links.
+        const unsigned int inner = walk.inner[segMax];
+        dtPolyRef nextRef = inner ? (curRef & ~(dtPolyRef)((1u << DT_POLY_BITS) - 1)) | (dtPolyRef)(inner - 1) : 0;
         for (const dtLink* link = nextRef ? nullptr : m_nav->getLink(tile->polyLinks[poly - tile->polys]);
              link; link = m_nav->getLink(link->next))
         {
