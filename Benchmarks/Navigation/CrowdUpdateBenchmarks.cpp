@@ -1,8 +1,10 @@
 // The crowd's frame for 1,000 agents crossing an open 20 x 20-tile mesh: dtCrowd::update beside a
 // plain loop over the same agents in one array (steer to the next corner of a path found once,
 // string-pulled from where the agent stands each frame, brake, limit the acceleration, integrate
-// and slide along the surface), without grid, corridor or path upkeep. Avoidance is off there; the scaling family turns it on (preset 3) and compares
-// eight workers with the calling thread alone.
+// and slide along the surface), without grid, corridor or path upkeep. PlainLoopWithShortcutRay adds
+// the one thing the crowd's steering must do every frame that the loop does not: each agent's
+// shortcut ray, its first 32 polygons toward the corner ahead. Avoidance is off there; the scaling
+// family turns it on (preset 3) and compares eight workers with the calling thread alone.
 #include "External/Recast/Detour/Source/DetourCommon.h"
 #include "External/Recast/Detour/Source/DetourNavMesh.h"
 #include "External/Recast/Detour/Source/DetourNavMeshQuery.h"
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <math.h>
+#include <string.h>
 #include <vector>
 
 namespace
@@ -162,7 +165,7 @@ struct PlainAgent
 class PlainRun
 {
 public:
-    PlainRun()
+    explicit PlainRun(bool shortcutRay) : m_shortcutRay(shortcutRay)
     {
         World& world = GetWorld();
         const float ext[3] = {1, 1, 1};
@@ -207,12 +210,32 @@ public:
             query->findStraightPath(a.pos, a.goal, a.path.data() + a.first, (int)(a.path.size() - a.first), corners,
                                     nullptr, nullptr, &ncorners, 4);
             const float* corner = a.goal;
+            int ahead = 0;
             for (int c = 0; c < ncorners; ++c)
                 if (dtVdist2DSqr(a.pos, &corners[c * 3]) > 0.01f)
                 {
                     corner = &corners[c * 3];
+                    ahead = ncorners - c;
                     break;
                 }
+            if (m_shortcutRay)
+            {
+                // As the crowd's steering casts it: from the path's first polygon toward the only
+                // corner, or the second one when there are more, at most 32 polygons.
+                const float* toward = ahead >= 2 ? corner + 3 : corner;
+                if (dtVdist2DSqr(a.pos, toward) >= 0.0001f)
+                {
+                    dtRaycastResult hit;
+                    memset(&hit, 0, sizeof(hit));
+                    dtPolyRef res[32];
+                    int nres = 0;
+                    bool full = false;
+                    query->raycastPrefix(a.path[a.first], a.pos, toward, &m_filter, &hit, res, &nres, 32,
+                                         &full);
+                    benchmark::DoNotOptimize(res);
+                    benchmark::DoNotOptimize(hit);
+                }
+            }
             float dir[3] = {corner[0] - a.pos[0], 0, corner[2] - a.pos[2]};
             const float len = sqrtf(dir[0] * dir[0] + dir[2] * dir[2]);
             if (len > 0)
@@ -252,6 +275,7 @@ public:
 
 private:
     dtQueryFilter m_filter;
+    bool m_shortcutRay;
     std::vector<PlainAgent> m_start;
     std::vector<PlainAgent> m_agents;
     int m_frames = 0;
@@ -270,15 +294,18 @@ template <int kThreads, bool kAvoidance> void BM_CrowdUpdate(benchmark::State& s
     DestroyJobQueue();
 }
 
-void BM_CrowdPlainLoop(benchmark::State& state)
+template <bool kShortcutRay> void BM_CrowdPlainLoop(benchmark::State& state)
 {
-    PlainRun run;
+    PlainRun run(kShortcutRay);
     for (auto _ : state)
         run.Frame(state);
 }
 
 BENCHMARK(BM_CrowdUpdate<1, false>)->Name("CrowdUpdate1000/Orvex")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrowdPlainLoop)->Name("CrowdUpdate1000/PlainLoop")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdPlainLoop<false>)->Name("CrowdUpdate1000/PlainLoop")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdPlainLoop<true>)
+    ->Name("CrowdUpdate1000/PlainLoopWithShortcutRay")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrowdUpdate<8, true>)
     ->Name("CrowdUpdate1000Scaling/Orvex8Workers")
     ->UseRealTime()

@@ -37,7 +37,7 @@ const unsigned int kSettingsDirty = 8;
 const int kSupportsVelocityChange = 32;
 
 // max(value, floor) that gives floor for NaN as well.
-float AtLeast(float value, float floor)
+float NotBelow(float value, float floor)
 {
     return value > floor ? value : floor;
 }
@@ -109,10 +109,10 @@ void NavMeshObstacle::CheckConsistency()
     Super::CheckConsistency();
     if (m_Shape != kObstacleShapeBox)
         m_Shape = kObstacleShapeCapsule;
-    m_Extents = Vector3f(AtLeast(m_Extents.x, kMinimumSize), AtLeast(m_Extents.y, kMinimumSize),
-                         AtLeast(m_Extents.z, kMinimumSize));
-    m_MoveThreshold = AtLeast(m_MoveThreshold, 0.0f);
-    m_TimeToStationary = AtLeast(m_TimeToStationary, 0.0f);
+    m_Extents = Vector3f(NotBelow(m_Extents.x, kMinimumSize), NotBelow(m_Extents.y, kMinimumSize),
+                         NotBelow(m_Extents.z, kMinimumSize));
+    m_MoveThreshold = NotBelow(m_MoveThreshold, 0.0f);
+    m_TimeToStationary = NotBelow(m_TimeToStationary, 0.0f);
 }
 
 int NavMeshObstacle::CalculateSupportedMessages()
@@ -245,7 +245,7 @@ void NavMeshObstacle::SetExtents(const Vector3f& extents)
 
 void NavMeshObstacle::SetRadius(float radius)
 {
-    m_Extents.x = m_Extents.z = AtLeast(radius, kMinimumSize);
+    m_Extents.x = m_Extents.z = NotBelow(radius, kMinimumSize);
     m_DirtyFlags |= kSettingsDirty;
 }
 
@@ -370,7 +370,7 @@ void NavMeshObstacle::UpdateState(float deltaTime)
         ++m_Version;
         SnapshotTransform();
     }
-    const float threshold = AtLeast(m_MoveThreshold, kMinimumSize);
+    const float threshold = NotBelow(m_MoveThreshold, kMinimumSize);
     if (!m_CarveOnlyStationary)
     {
         if (HasMoved(threshold))
@@ -385,7 +385,7 @@ void NavMeshObstacle::UpdateState(float deltaTime)
     if (m_Moving)
     {
         // While moving the snapshot follows every move beyond a tenth of the threshold.
-        if (HasMoved(AtLeast(0.1f * m_MoveThreshold, kMinimumSize)))
+        if (HasMoved(NotBelow(0.1f * m_MoveThreshold, kMinimumSize)))
         {
             m_StationaryTime = 0;
             SnapshotTransform();

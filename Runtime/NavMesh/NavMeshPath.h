@@ -4,6 +4,7 @@
 // (a corridor of polygons between two points on the mesh).
 
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/Types.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 enum NavMeshPathStatus

@@ -18,7 +18,8 @@ ORVEX_IMPLEMENT_OBJECT_CLASS(OffMeshLink, "OffMeshLink", false)
 
 namespace
 {
-const float kInfinity = std::numeric_limits<float>::infinity();
+// The ends before the link first connects.
+const float kNotConnected = std::numeric_limits<float>::infinity();
 // The area whose links make no connection.
 const unsigned int kNotWalkableArea = 1;
 const unsigned int kAreaCount = 32;
@@ -28,8 +29,8 @@ OffMeshLink::OffMeshLink(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode)
     , m_ConnectionRef(0)
     , m_ConnectionGeneration(0)
-    , m_ConnectedEndPosition(kInfinity, kInfinity, kInfinity)
-    , m_ConnectedStartPosition(kInfinity, kInfinity, kInfinity)
+    , m_ConnectedEndPosition(kNotConnected, kNotConnected, kNotConnected)
+    , m_ConnectedStartPosition(kNotConnected, kNotConnected, kNotConnected)
     , m_ConnectedRadius(0.5f)
     , m_CostOverride(-1.0f)
     , m_AreaIndex(0)

@@ -180,9 +180,9 @@ bool dtClosestHeightPointTriangle(const float* p, const float* a, const float* b
 // Convex test in x and z; points on an edge are inside.
 bool dtPointInPolygon(const float* pt, const float* verts, int nverts);
 bool dtDistancePtPolyEdgesSqr(const float* pt, const float* verts, int nverts, float* ed, float* et);
-// Inline: a ray calls it for every polygon it crosses. vertex(i) gives the polygon's vertex i, so
-// a caller can read a tile's vertices in place.
-template <class Vertex>
+// Inline: a ray calls it for every polygon it crosses. vertex(i) gives the polygon's vertex i, its
+// x at [0] and its z at [kZ] (2 for vertices read in place in a tile, 1 for x and z pairs).
+template <int kZ = 2, class Vertex>
 inline bool dtIntersectSegmentPolyVertices2D(const float* p0, const float* p1, const Vertex& vertex, int nverts,
                                              float& tmin, float& tmax, int& segMin, int& segMax)
 {
@@ -191,17 +191,18 @@ inline bool dtIntersectSegmentPolyVertices2D(const float* p0, const float* p1, c
     tmax = 1;
     segMin = -1;
     segMax = -1;
-    float dir[3];
-    dtVsub(dir, p1, p0);
+    const float dir0 = p1[0] - p0[0];
+    const float dir2 = p1[2] - p0[2];
     for (int i = 0, j = nverts - 1; i < nverts; j = i++)
     {
-        float edge[3], diff[3];
         const float* vi = vertex(i);
         const float* vj = vertex(j);
-        dtVsub(edge, vi, vj);
-        dtVsub(diff, p0, vj);
-        const float n = edge[2] * diff[0] - edge[0] * diff[2];
-        const float d = dir[2] * edge[0] - dir[0] * edge[2];
+        const float edge0 = vi[0] - vj[0];
+        const float edge2 = vi[kZ] - vj[kZ];
+        const float diff0 = p0[0] - vj[0];
+        const float diff2 = p0[2] - vj[kZ];
+        const float n = edge2 * diff0 - edge0 * diff2;
+        const float d = dir2 * edge0 - dir0 * edge2;
         if (fabsf(d) < kEps)
         {
             // Parallel to this edge: outside it means outside the polygon.

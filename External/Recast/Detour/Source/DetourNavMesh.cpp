@@ -638,10 +638,12 @@ dtStatus dtNavMesh::addTile(const unsigned char* data, int dataSize, int flags, 
         for (int j = 0; j < sections.polys[i].vertCount; ++j)
             portalEdgeCount += (sections.polys[i].neis[j] & DT_EXT_LINK) != 0;
     const int linkHeads = dtMax(header->polyCount, 1);
-    // Then the portal edges, their order by side and their descriptions (all 4-byte aligned).
-    const size_t blockSize =
+    // Then the portal edges, their order by side and their descriptions, and the polygons' walk
+    // records (all 4-byte aligned).
+    const size_t walksOffset =
         sizeof(int) * (size_t)linkHeads +
         (sizeof(unsigned int) + sizeof(int) + sizeof(dtBorderEdge)) * (size_t)portalEdgeCount;
+    const size_t blockSize = walksOffset + sizeof(dtPolyWalk) * (size_t)header->polyCount;
     if (blockSize > 0x7fffffff)
         return DT_FAILURE | DT_OUT_OF_MEMORY;
     int* polyLinks = (int*)dtAlloc((int)blockSize);
@@ -671,11 +673,20 @@ dtStatus dtNavMesh::addTile(const unsigned char* data, int dataSize, int flags, 
     unsigned int* portalEdges = (unsigned int*)(polyLinks + linkHeads);
     tile->portalEdges = portalEdges;
     tile->portalEdgeCount = portalEdgeCount;
+    tile->walks = (dtPolyWalk*)((unsigned char*)polyLinks + walksOffset);
     int portal = 0;
     for (int i = 0; i < header->polyCount; ++i)
     {
         tile->polyLinks[i] = -1;
         const dtPoly& poly = tile->polys[i];
+        dtPolyWalk& walk = tile->walks[i];
+        for (int j = 0; j < DT_VERTS_PER_POLYGON; ++j)
+        {
+            const float* v = j < poly.vertCount ? &tile->verts[poly.verts[j] * 3] : nullptr;
+            walk.xz[j * 2 + 0] = v ? v[0] : 0.0f;
+            walk.xz[j * 2 + 1] = v ? v[2] : 0.0f;
+            walk.inner[j] = 0;
+        }
         for (int j = 0; j < poly.vertCount; ++j)
             if (poly.neis[j] & DT_EXT_LINK)
             {
@@ -769,6 +780,9 @@ void dtNavMesh::connectIntLinks(dtMeshTile* tile)
             link.bmin = link.bmax = 0;
             link.next = (unsigned int)tile->polyLinks[i];
             tile->polyLinks[i] = (int)idx;
+            // The only link on this edge a ray can take: later links lead to connections or
+            // leave through portal edges.
+            tile->walks[i].inner[j] = nei;
         }
     }
 }
@@ -1142,6 +1156,7 @@ dtStatus dtNavMesh::removeTile(dtTileRef ref, const unsigned char** data, int* d
     tile->portalEdgeCount = 0;
     tile->borderEdges = nullptr;
     tile->borderEdgeOrder = nullptr;
+    tile->walks = nullptr;
     tile->header = nullptr;
     tile->flags = 0;
     tile->data = nullptr;

@@ -115,6 +115,16 @@ struct dtLink
 // A portal edge of a tile described for linking: its polygon, fixed coordinate and detail points.
 struct dtBorderEdge;
 
+// What a ray needs of a polygon at each step, in one place: its corners' x and z in order and,
+// across each inner edge, 1 + the polygon of the tile its link names (0 for a portal or solid edge,
+// or an inner edge left unlinked: the link list decides those). Inner links are made with the tile
+// and live as long as it does, so the record never goes stale.
+struct dtPolyWalk
+{
+    float xz[DT_VERTS_PER_POLYGON * 2];
+    unsigned short inner[DT_VERTS_PER_POLYGON];
+};
+
 struct dtMeshTile
 {
     int surfaceId;
@@ -144,6 +154,8 @@ struct dtMeshTile
     // up to borderEdgeOrder[borderEdgeStart[s + 1]] (indices into portalEdges and borderEdges).
     const int* borderEdgeOrder;
     int borderEdgeStart[9];
+    // Each polygon's walk record (same block, after the border edges).
+    dtPolyWalk* walks;
 };
 
 struct dtNavMeshParams

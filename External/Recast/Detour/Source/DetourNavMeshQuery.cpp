@@ -1129,9 +1129,13 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
             result->hitPoly = curRef;
             break;
         }
+        // The corners from the polygon's walk record: one block, no index to follow.
+        const dtPolyWalk& walk = tile->walks[poly - tile->polys];
+        const float* xz = walk.xz;
+        auto corner = [xz](int i) { return &xz[i * 2]; };
         float tmin, tmax;
         int segMin, segMax;
-        if (!dtIntersectSegmentPolyVertices2D(from, to, vertex, nv, tmin, tmax, segMin, segMax))
+        if (!dtIntersectSegmentPolyVertices2D<1>(from, to, corner, nv, tmin, tmax, segMin, segMax))
         {
             // The ray does not reach this polygon: keep the old t.
             result->lastPoly = prevRef;
@@ -1161,9 +1165,12 @@ dtStatus dtNavMeshQuery::raycastWalk(dtPolyRef startRef, const float* startPos, 
             break;
         }
 
-        dtPolyRef nextRef = 0;
-        for (const dtLink* link = m_nav->getLink(tile->polyLinks[poly - tile->polys]); link;
-             link = m_nav->getLink(link->next))
+        // An inner edge's neighbour is in the record (in this tile: the walked polygon's reference
+        // with the polygon bits replaced, which is what the link holds); portal edges ask the links.
+        const unsigned int inner = walk.inner[segMax];
+        dtPolyRef nextRef = inner ? (curRef & ~(dtPolyRef)((1u << DT_POLY_BITS) - 1)) | (dtPolyRef)(inner - 1) : 0;
+        for (const dtLink* link = nextRef ? nullptr : m_nav->getLink(tile->polyLinks[poly - tile->polys]);
+             link; link = m_nav->getLink(link->next))
         {
             if ((int)link->edge != segMax || isOffMesh(link->ref))
                 continue;

@@ -296,6 +296,42 @@ TEST_F(NavMeshLocalQueryTests, RaycastEndsInsideOrAtAWall)
     EXPECT_EQ(DT_FAILURE | DT_INVALID_PARAM, q->raycast(0, e, f, &filter, &hit, nullptr, &n, 0));
 }
 
+// A tile removed and another added in its slot: rays walk the new tile's polygons and walls.
+TEST_F(NavMeshLocalQueryTests, RaycastWalksTheTileNowInASlot)
+{
+    dtNavMeshQuery* q = NewQuery(0);
+    const float c[3] = {7.5f, 0, 5.5f}, d[3] = {3.5f, 0, 5.5f};
+    struct Case
+    {
+        std::vector<int> blocked;
+        float t;
+        int polys;
+    };
+    const Case cases[] = {
+        {{}, 1.0f, 5},    // open: on into the western tile
+        {{5}, 0.375f, 2}, // the wall of quad x 5-6, z 5-6
+    };
+    for (const Case& k : cases)
+    {
+        const dtTileRef old = mesh->getTileRefAt(1, 1, 1);
+        ASSERT_EQ(DT_SUCCESS, mesh->removeTile(old, nullptr, nullptr));
+        QuadTile t;
+        t.tx = t.ty = 1;
+        t.blocked = k.blocked;
+        dtTileRef now = 0;
+        ASSERT_EQ(DT_SUCCESS, mesh.Add(t, 1, &now));
+        ASSERT_EQ(dtNavMesh::decodePolyIdTile(old), dtNavMesh::decodePolyIdTile(now));
+        dtRaycastResult hit;
+        dtPolyRef path[16];
+        int n = 0;
+        EXPECT_EQ(DT_SUCCESS, q->raycast(mesh.PolyAt(7.5f, 5.5f), c, d, &filter, &hit, path, &n, 16));
+        EXPECT_FLOAT_EQ(k.t, hit.t);
+        ASSERT_EQ(k.polys, n);
+        EXPECT_EQ(mesh.PolyAt(7.5f - (k.polys - 1), 5.5f), path[n - 1]);
+        EXPECT_EQ(k.t < 1 ? 0u : path[n - 1], hit.hitPoly);
+    }
+}
+
 TEST_F(NavMeshLocalQueryTests, MoveAlongSurfaceSlidesOverNeighboursAndStopsAtWalls)
 {
     dtNavMeshQuery* q = NewQuery(0);
