@@ -343,7 +343,7 @@ void BM_SceneFrameEngineShare(benchmark::State& state, int size)
     GfxDevice& device = GetGfxDevice();
     camera->Render();
     glFinish();
-    DrawRawGLScene(*raw);
+    DrawRawGLScene(*raw, kViewport, kViewport);
     device.InvalidateState();
     benchsupport::WaitForIdleWorkers();
     double engine = 0.0, peer = 0.0, engineWall = 0.0, peerWall = 0.0;
@@ -358,7 +358,7 @@ void BM_SceneFrameEngineShare(benchmark::State& state, int size)
             camera->Render();
             glFinish();
             const double w1 = SceneFrameWallSeconds(), c1 = SceneFrameThreadSeconds();
-            DrawRawGLScene(*raw);
+            DrawRawGLScene(*raw, kViewport, kViewport);
             const double w2 = SceneFrameWallSeconds(), c2 = SceneFrameThreadSeconds();
             device.InvalidateState();
             engine = std::min(engine, c1 - c0);
