@@ -118,7 +118,8 @@ static void BM_JobQueue_EmptyJobsOnEight(benchmark::State& state)
     static JobQueue* queue = new JobQueue(kEightThreads - 1, 1, 3, "OrvexWorker");
     // Records are pooled: a first round allocates them, the timed rounds reuse them.
     for (int i = 0; i < 1000; ++i)
-        queue->WaitForJobGroup(queue->ScheduleJob(EmptyJob, nullptr, JobGroupID(), JobQueue::kNormalQueuePriority));
+        queue->WaitForJobGroup(
+            queue->ScheduleJob(EmptyJob, nullptr, JobGroupID(), JobQueue::kNormalQueuePriority));
     benchsupport::WaitForIdleWorkers();
     EmptyGroups(state, *queue);
 }
@@ -169,7 +170,10 @@ static void BM_TBB_EmptyTasksOnEight(benchmark::State& state)
     Queue();
     TbbEmptyTasks(state, kEightThreads);
 }
-BENCHMARK(BM_TBB_EmptyTasksOnEight)->Name("JobEmptyGroups/TbbTaskGroup@8")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_EmptyTasksOnEight)
+    ->Name("JobEmptyGroups/TbbTaskGroup@8")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A for-each over 10^6 indices: one job per index, and one job per block range.
 static void BM_JobQueue_ForEachPerIndex(benchmark::State& state)

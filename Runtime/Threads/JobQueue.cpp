@@ -481,7 +481,8 @@ struct alignas(64) JobSlotRing
                 break;
             }
             // Lost: taken by another thread, or already refilled by a push a lap later.
-            if (!__atomic_compare_exchange_n(&slot.job, &job, nullptr, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            if (!__atomic_compare_exchange_n(&slot.job, &job, nullptr, false, __ATOMIC_ACQ_REL,
+                                             __ATOMIC_ACQUIRE))
                 continue;
             found = job;
             if (taken == j + 1)
@@ -655,8 +656,8 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
         AssertString("The job queue could not allocate its job stack");
     }
     // Without rings every job goes onto the stacks.
-    m_Rings = static_cast<JobSlotRing*>(
-        ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(JobSlotRing) * kMaxRings * m_StackCount, alignof(JobSlotRing)));
+    m_Rings = static_cast<JobSlotRing*>(ORVEX_MALLOC_ALIGNED(
+        kMemThread, sizeof(JobSlotRing) * kMaxRings * m_StackCount, alignof(JobSlotRing)));
     if (m_Rings != nullptr)
         for (unsigned int i = 0; i < kMaxRings * m_StackCount; ++i)
             (new (&m_Rings[i]) JobSlotRing())->Init();
@@ -978,12 +979,12 @@ JobSlotRing* JobQueue::OwnRing()
         JobSlotRing& ring = m_Rings[i * m_StackCount];
         void* owner = __atomic_load_n(&ring.owner, __ATOMIC_ACQUIRE);
         if (owner == token ||
-            (owner == nullptr &&
-             __atomic_compare_exchange_n(&ring.owner, &owner, token, false, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED)))
+            (owner == nullptr && __atomic_compare_exchange_n(&ring.owner, &owner, token, false,
+                                                             __ATOMIC_SEQ_CST, __ATOMIC_RELAXED)))
         {
             int used = __atomic_load_n(&m_RingsUsed, __ATOMIC_ACQUIRE);
-            while (used < i + 1 &&
-                   !__atomic_compare_exchange_n(&m_RingsUsed, &used, i + 1, false, __ATOMIC_SEQ_CST, __ATOMIC_ACQUIRE))
+            while (used < i + 1 && !__atomic_compare_exchange_n(&m_RingsUsed, &used, i + 1, false,
+                                                                __ATOMIC_SEQ_CST, __ATOMIC_ACQUIRE))
             {
             }
             t_Ring = &ring;
@@ -1037,11 +1038,7 @@ bool JobQueue::PushToOwnRings(JobInfo* job)
         if (++t_NextRing >= m_StackCount)
             t_NextRing = 0;
         if (ring.Push(job))
-        {
-            // The next ring's count was read by its worker since this thread last wrote it.
-            AtomicPrefetchForWrite(const_cast<const UInt32*>(&rings[t_NextRing].published));
             return true;
-        }
     }
     return false;
 }

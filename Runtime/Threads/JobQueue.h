@@ -243,10 +243,10 @@ class JobQueue
     // worker that popped last. Rings hand out the newest job first too; takers look at them after
     // the stacks, a worker at its own first. m_StackCount rings per thread, kept while the queue lives.
     JobSlotRing* m_Rings;
-    volatile int m_RingsUsed; // sets of rings claimed so far, the first ones of the array
-    UInt32 m_Serial;          // tells queues built at one address apart in the threads' ring cache
-    bool m_ProcessBarrier;    // workers going to sleep run a barrier on every thread for the rings
-    AtomicQueue* m_GroupQueue; // pool nodes of groups scheduled at normal priority
+    volatile int m_RingsUsed;    // sets of rings claimed so far, the first ones of the array
+    UInt32 m_Serial;             // tells queues built at one address apart in the threads' ring cache
+    bool m_ProcessBarrier;       // workers going to sleep run a barrier on every thread for the rings
+    AtomicQueue* m_GroupQueue;   // pool nodes of groups scheduled at normal priority
     JobGroupID m_InitialGroupID; // a jobless group: the default "no dependency", never waited for
     unsigned int m_WorkerCount;
     Thread* m_Threads;             // m_WorkerCount workers
