@@ -76,9 +76,8 @@ void ScaleRange(void* data, unsigned int index)
 } // namespace
 
 // 10^5 one-job groups scheduled one by one, then waited for.
-static void BM_JobQueue_EmptyJobs(benchmark::State& state)
+static void EmptyGroups(benchmark::State& state, JobQueue& queue)
 {
-    JobQueue& queue = Queue();
     const JobQueue::JobQueuePriority priority =
         state.range(0) ? JobQueue::kHighQueuePriority : JobQueue::kNormalQueuePriority;
     std::vector<JobGroupID> ids(kEmptyJobs);
@@ -92,6 +91,11 @@ static void BM_JobQueue_EmptyJobs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
     state.SetLabel(priority == JobQueue::kHighQueuePriority ? "high" : "normal");
 }
+
+static void BM_JobQueue_EmptyJobs(benchmark::State& state)
+{
+    EmptyGroups(state, Queue());
+}
 BENCHMARK(BM_JobQueue_EmptyJobs)
     ->Name("JobEmptyGroups/OrvexNormal")
     ->Arg(0)
@@ -99,6 +103,33 @@ BENCHMARK(BM_JobQueue_EmptyJobs)
     ->UseRealTime();
 BENCHMARK(BM_JobQueue_EmptyJobs)
     ->Name("JobEmptyGroups/OrvexHigh")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same on 8 threads, whatever the machine: a queue of its own with 7 workers beside the
+// waiting thread ("@8"), against oneTBB limited to 8 threads.
+const int kEightThreads = 8;
+
+static void BM_JobQueue_EmptyJobsOnEight(benchmark::State& state)
+{
+    Queue(); // the global queue's workers stay asleep meanwhile
+    // Made once and kept, so that the repetitions reuse its pooled records.
+    static JobQueue* queue = new JobQueue(kEightThreads - 1, 1, 3, "OrvexWorker");
+    // Records are pooled: a first round allocates them, the timed rounds reuse them.
+    for (int i = 0; i < 1000; ++i)
+        queue->WaitForJobGroup(
+            queue->ScheduleJob(EmptyJob, nullptr, JobGroupID(), JobQueue::kNormalQueuePriority));
+    benchsupport::WaitForIdleWorkers();
+    EmptyGroups(state, *queue);
+}
+BENCHMARK(BM_JobQueue_EmptyJobsOnEight)
+    ->Name("JobEmptyGroups/OrvexNormal@8")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_JobQueue_EmptyJobsOnEight)
+    ->Name("JobEmptyGroups/OrvexHigh@8")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -114,9 +145,9 @@ static void BM_JobQueue_EmptyForEach(benchmark::State& state)
 }
 BENCHMARK(BM_JobQueue_EmptyForEach)->Name("JobEmptyForEach/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-static void BM_TBB_EmptyTasks(benchmark::State& state)
+static void TbbEmptyTasks(benchmark::State& state, int threads)
 {
-    oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, ThreadCount());
+    oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, threads);
     benchsupport::WaitForIdleWorkers();
     for (auto _ : state)
     {
@@ -127,7 +158,22 @@ static void BM_TBB_EmptyTasks(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
+
+static void BM_TBB_EmptyTasks(benchmark::State& state)
+{
+    TbbEmptyTasks(state, ThreadCount());
+}
 BENCHMARK(BM_TBB_EmptyTasks)->Name("JobEmptyGroups/TbbTaskGroup")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_TBB_EmptyTasksOnEight(benchmark::State& state)
+{
+    Queue();
+    TbbEmptyTasks(state, kEightThreads);
+}
+BENCHMARK(BM_TBB_EmptyTasksOnEight)
+    ->Name("JobEmptyGroups/TbbTaskGroup@8")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A for-each over 10^6 indices: one job per index, and one job per block range.
 static void BM_JobQueue_ForEachPerIndex(benchmark::State& state)

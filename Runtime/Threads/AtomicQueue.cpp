@@ -226,7 +226,10 @@ inline void StoreCell(AtomicTaggedCell* cell, AtomicTaggedCell value)
         return;
     }
     __atomic_signal_fence(__ATOMIC_SEQ_CST); // x86 stores are release stores
-    _mm_store_si128(reinterpret_cast<__m128i*>(cell), _mm_load_si128(reinterpret_cast<const __m128i*>(&value)));
+    // Put together in a register: a 16-byte load of the two words just stored apart waits until
+    // every store before them has reached the cache.
+    const __m128i whole = _mm_set_epi64x((long long)value.parts.tag, (long long)(uintptr_t)value.parts.ptr);
+    _mm_store_si128(reinterpret_cast<__m128i*>(cell), whole);
     __atomic_signal_fence(__ATOMIC_SEQ_CST);
 }
 #else

@@ -1,4 +1,5 @@
 #include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Threads/ProcessMemoryBarrier.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "PlatformDependent/Linux/SystemInfo/SystemInfo.h"
@@ -372,6 +373,145 @@ struct SearchRun
     bool operator()(AtomicNode*, AtomicNode* node) const { return IsJobRecord(node); }
 };
 
+} // namespace
+
+// A ring of job slots that one thread fills and any thread takes from, newest first. The owner
+// publishes a job with two plain stores (the slot, then the count of pushes); a taker claims a
+// slot by swapping its job for null. The owner fills a slot only once it is empty, so every job
+// not taken yet lies among the last kCapacity pushed. Indices count pushes modulo 2^32, a multiple
+// of the capacity. Each slot has a line of its own: the owner fills one while takers empty others.
+struct alignas(64) JobSlotRing
+{
+    enum : UInt32
+    {
+        kCapacity = 16,
+        kAhead = 4 // pushes ahead that the owner asks for a slot's line
+    };
+    struct alignas(64) Slot
+    {
+        JobInfo* job;
+    };
+
+    volatile UInt32 published; // pushes so far; written by the owner only
+    // (n << 32) | k: the jobs of indices k to n - 1 have all been taken, so that a search skips
+    // them. Takers write it as they learn more; a stale one is still true, as taken slots are only
+    // filled again by later pushes.
+    alignas(64) volatile UInt64 takenHint;
+    alignas(64) void* volatile owner; // the owning thread's token; null while free
+    Slot slots[kCapacity];
+
+    static UInt64 Hint(UInt32 top, UInt32 bottom) { return ((UInt64)top << 32) | bottom; }
+
+    void Init()
+    {
+        published = 0;
+        takenHint = Hint(0, 0u - kCapacity);
+        owner = nullptr;
+        for (Slot& slot : slots)
+            slot.job = nullptr;
+    }
+
+    // The owner's push; false when every slot holds a job. A slot still holding a job is passed
+    // over, its job counted as pushed again: it lies among the last pushes once more, and being
+    // taken newest first, it is not left behind for good by the jobs pushed after it.
+    bool Push(JobInfo* job)
+    {
+        const UInt32 n = __atomic_load_n(&published, __ATOMIC_RELAXED);
+        for (UInt32 i = n; i != n + kCapacity; ++i)
+        {
+            Slot& slot = slots[i % kCapacity];
+            if (__atomic_load_n(&slot.job, __ATOMIC_RELAXED) != nullptr)
+                continue;
+            __atomic_store_n(&slot.job, job, __ATOMIC_RELEASE);
+            __atomic_store_n(&published, i + 1, __ATOMIC_RELEASE);
+            // A taker emptied that slot last: asked for early, the check above finds it here.
+            AtomicPrefetchForWrite(&slots[(i + 1 + kAhead) % kCapacity]);
+            return true;
+        }
+        return false;
+    }
+
+    bool IsEmpty()
+    {
+        const UInt32 n = __atomic_load_n(&published, __ATOMIC_ACQUIRE);
+        const UInt64 hint = __atomic_load_n(&takenHint, __ATOMIC_RELAXED);
+        if ((UInt32)(hint >> 32) == n && n - (UInt32)hint >= kCapacity)
+            return true;
+        return Search([](JobInfo*) { return true; }, false) == nullptr;
+    }
+
+    // The newest job match accepts, searched from the last push down; claim: swapped out of its
+    // slot (the caller's from then on), else only looked at.
+    template <class Match> JobInfo* Search(Match match, bool claim)
+    {
+        const UInt32 n = __atomic_load_n(&published, __ATOMIC_ACQUIRE);
+        const UInt32 low = n - kCapacity;
+        const UInt64 hint = __atomic_load_n(&takenHint, __ATOMIC_RELAXED);
+        const UInt32 hintTop = (UInt32)(hint >> 32);
+        UInt32 hintBottom = (UInt32)hint;
+        // A hint from a taker that saw more pushes than n says nothing about them.
+        const bool useHint = n - hintTop <= kCapacity && hintTop != hintBottom;
+        if (useHint && n - hintBottom > kCapacity)
+            hintBottom = low;
+        UInt32 taken = n; // indices taken to n - 1 are known taken
+        JobInfo* found = nullptr;
+        for (UInt32 j = n; j != low;)
+        {
+            if (useHint && j == hintTop)
+            {
+                if (taken == j)
+                    taken = hintBottom;
+                j = hintBottom;
+                continue;
+            }
+            --j;
+            Slot& slot = slots[j % kCapacity];
+            JobInfo* job = __atomic_load_n(&slot.job, __ATOMIC_ACQUIRE);
+            if (job == nullptr)
+            {
+                if (taken == j + 1)
+                    taken = j;
+                continue;
+            }
+            if (!match(job))
+                continue;
+            if (!claim)
+            {
+                found = job;
+                break;
+            }
+            // Lost: taken by another thread, or already refilled by a push a lap later.
+            if (!__atomic_compare_exchange_n(&slot.job, &job, nullptr, false, __ATOMIC_ACQ_REL,
+                                             __ATOMIC_ACQUIRE))
+                continue;
+            found = job;
+            if (taken == j + 1)
+                taken = useHint && j == hintTop ? hintBottom : j;
+            break;
+        }
+        // Stored only when it says more than the one read (a stale search's says less).
+        if (taken != n && (hintTop != n || n - taken > n - hintBottom))
+            __atomic_store_n(&takenHint, Hint(n, taken), __ATOMIC_RELAXED);
+        return found;
+    }
+};
+
+namespace
+{
+// The threads other than the workers that get rings, the main thread first: each has one ring per
+// stack (per worker), filled round-robin, so that each ring is mostly read by one worker.
+const int kMaxRings = 4;
+// The calling thread's next ring of its own.
+thread_local unsigned int t_NextRing = 0;
+// Each queue's number, so that a thread's cached ring never outlives its queue.
+volatile UInt32 s_QueueSerials = 0;
+// The calling thread's ring in the queue of serial t_RingSerial (null when it found none free),
+// and its token: a thread later given the same thread-local address takes over the ring of
+// the thread that ended.
+thread_local UInt32 t_RingSerial = 0;
+thread_local JobSlotRing* t_Ring = nullptr;
+thread_local char t_RingToken = 0;
+
 // Appends job to the chain first..last, which is empty while first is null.
 inline void AppendJob(JobInfo*& first, JobInfo*& last, JobInfo* job)
 {
@@ -477,6 +617,10 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     : m_JobStacks(nullptr)
     , m_StackCount(0)
     , m_NextWorker(0)
+    , m_Rings(nullptr)
+    , m_RingsUsed(0)
+    , m_Serial(__atomic_add_fetch(&s_QueueSerials, 1u, __ATOMIC_RELAXED))
+    , m_ProcessBarrier(EnableProcessMemoryBarrier())
     , m_GroupQueue(nullptr)
     , m_WorkerCount(workerCount)
     , m_Threads(nullptr)
@@ -511,6 +655,12 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
         m_WorkerCount = 0;
         AssertString("The job queue could not allocate its job stack");
     }
+    // Without rings every job goes onto the stacks.
+    m_Rings = static_cast<JobSlotRing*>(ORVEX_MALLOC_ALIGNED(
+        kMemThread, sizeof(JobSlotRing) * kMaxRings * m_StackCount, alignof(JobSlotRing)));
+    if (m_Rings != nullptr)
+        for (unsigned int i = 0; i < kMaxRings * m_StackCount; ++i)
+            (new (&m_Rings[i]) JobSlotRing())->Init();
     m_GroupQueue = CreateAtomicQueue();
     m_InitialGroupID = GetJobGroupID(CreateGroup(0, JobGroupID()));
 
@@ -564,6 +714,10 @@ JobQueue::~JobQueue()
     for (unsigned int i = 0; i < m_StackCount; ++i)
         while (AtomicNode* node = m_JobStacks[i]->Pop())
             DropJob(static_cast<JobInfo*>(node));
+    for (unsigned int i = 0; m_Rings != nullptr && i < kMaxRings * m_StackCount; ++i)
+        for (JobSlotRing::Slot& slot : m_Rings[i].slots)
+            if (JobInfo* job = __atomic_exchange_n(&slot.job, nullptr, __ATOMIC_ACQ_REL))
+                DropJob(job);
     while (AtomicNode* node = m_GroupQueue->Dequeue())
     {
         JobInfo* first;
@@ -598,6 +752,7 @@ JobQueue::~JobQueue()
     for (unsigned int i = 0; i < m_StackCount; ++i)
         DestroyAtomicStack(m_JobStacks[i]);
     ORVEX_FREE(kMemThread, m_JobStacks);
+    ORVEX_FREE(kMemThread, m_Rings);
     m_Semaphore.Destroy();
 }
 
@@ -800,6 +955,91 @@ bool JobQueue::AnyStackedJobs() const
     for (unsigned int i = 0; i < m_StackCount; ++i)
         if (!m_JobStacks[i]->IsEmpty())
             return true;
+    return AnyRingJobs();
+}
+
+bool JobQueue::AnyRingJobs() const
+{
+    const unsigned int used = (unsigned int)__atomic_load_n(&m_RingsUsed, __ATOMIC_ACQUIRE) * m_StackCount;
+    for (unsigned int i = 0; i < used; ++i)
+        if (!m_Rings[i].IsEmpty())
+            return true;
+    return false;
+}
+
+JobSlotRing* JobQueue::OwnRing()
+{
+    if (t_RingSerial == m_Serial)
+        return t_Ring;
+    t_RingSerial = m_Serial;
+    t_Ring = nullptr;
+    void* token = &t_RingToken;
+    for (int i = 0; m_Rings != nullptr && i < kMaxRings; ++i)
+    {
+        JobSlotRing& ring = m_Rings[i * m_StackCount];
+        void* owner = __atomic_load_n(&ring.owner, __ATOMIC_ACQUIRE);
+        if (owner == token ||
+            (owner == nullptr && __atomic_compare_exchange_n(&ring.owner, &owner, token, false,
+                                                             __ATOMIC_SEQ_CST, __ATOMIC_RELAXED)))
+        {
+            int used = __atomic_load_n(&m_RingsUsed, __ATOMIC_ACQUIRE);
+            while (used < i + 1 && !__atomic_compare_exchange_n(&m_RingsUsed, &used, i + 1, false,
+                                                                __ATOMIC_SEQ_CST, __ATOMIC_ACQUIRE))
+            {
+            }
+            t_Ring = &ring;
+            break;
+        }
+    }
+    return t_Ring;
+}
+
+JobInfo* JobQueue::TakeFromRings(const JobGroupID* id)
+{
+    const unsigned int used = (unsigned int)__atomic_load_n(&m_RingsUsed, __ATOMIC_ACQUIRE);
+    // A worker's own rings first, those filled for it.
+    const unsigned int start = t_WorkerOf == this ? t_OwnStack : 0;
+    for (unsigned int s = 0; s < m_StackCount; ++s)
+        for (unsigned int r = 0; r < used; ++r)
+        {
+            JobSlotRing& ring = m_Rings[r * m_StackCount + (start + s) % m_StackCount];
+            if (id == nullptr)
+            {
+                if (JobInfo* job = ring.Search([](JobInfo*) { return true; }, true))
+                    return job;
+                continue;
+            }
+            const int running = TagPlus(id->tag, -1);
+            // Other threads may be taking and rewriting the records looked at.
+            JobInfo* job = ring.Search(
+                [id](JobInfo* job) { return AtomicLoadSpeculative(&job->data[2]) == id->group; }, true);
+            if (job == nullptr)
+                continue;
+            if (job->GetGroup() == id->group && id->group->m_List.Tag() == running)
+                return job;
+            // Another job in a record the search saw as one of id's: back for anyone to take.
+            PushJobs(job, job);
+            Signal(1);
+        }
+    return nullptr;
+}
+
+bool JobQueue::PushToOwnRings(JobInfo* job)
+{
+    JobSlotRing* rings = OwnRing();
+    if (rings == nullptr)
+        return false;
+    // The thread may have filled the rings of a queue with more stacks last.
+    if (t_NextRing >= m_StackCount)
+        t_NextRing = 0;
+    for (unsigned int i = 0; i < m_StackCount; ++i)
+    {
+        JobSlotRing& ring = rings[t_NextRing];
+        if (++t_NextRing >= m_StackCount)
+            t_NextRing = 0;
+        if (ring.Push(job))
+            return true;
+    }
     return false;
 }
 
@@ -825,7 +1065,18 @@ JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
     {
         JobInfo* last = group->m_LastJob;
         group->m_List.Touch(TagPlus(tag, 1));
-        hadWork = PushStack()->PushAllOnTopOfOthers(first, last);
+        if (first == last && t_WorkerOf != this && PushToOwnRings(first))
+        {
+            // The push's stores before the sleepers' count is read: a worker about to sleep
+            // runs the barrier on this thread's behalf (WorkLoop), else it is a fence here.
+            if (m_ProcessBarrier)
+                __atomic_signal_fence(__ATOMIC_SEQ_CST);
+            else
+                AtomicMemoryBarrier();
+            hadWork = false;
+        }
+        else
+            hadWork = PushStack()->PushAllOnTopOfOthers(first, last);
     }
     else
     {
@@ -1080,6 +1331,9 @@ JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs, bool& topFirst)
     }
     if (skipped != 0)
         Signal(skipped);
+    // Then the rings, where a search takes the job out of its slot and leaves the others.
+    if (found == nullptr && (found = TakeFromRings(&id)) != nullptr)
+        jobs = 1;
     return found;
 }
 
@@ -1109,6 +1363,11 @@ bool JobQueue::ExecuteJobFromHighPriorityStack()
             ExecuteStackJob(node);
             return true;
         }
+    }
+    if (JobInfo* job = TakeFromRings(nullptr))
+    {
+        ExecuteStackJob(job);
+        return true;
     }
     return false;
 }
@@ -1204,6 +1463,8 @@ bool JobQueue::RunWork(bool spinning)
         if (i == 0 || !stack->IsEmpty())
             node = stack->PopRun(run, run, jobs);
     }
+    if (node == nullptr && (node = TakeFromRings(nullptr)) != nullptr)
+        jobs = 1;
     if (node != nullptr)
     {
         if (spinning)
@@ -1288,6 +1549,11 @@ void* JobQueue::WorkLoop(void* data)
             continue;
         __atomic_add_fetch(&queue->m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
         __atomic_sub_fetch(&queue->m_SpinningWorkers, 1, __ATOMIC_SEQ_CST);
+        // Ring pushes are plain stores with no barrier before the scheduler reads the counts:
+        // this barrier on every thread makes a push either seen by the check below or followed by
+        // a read of the count that includes this worker.
+        if (queue->m_ProcessBarrier && __atomic_load_n(&queue->m_RingsUsed, __ATOMIC_SEQ_CST) != 0)
+            ProcessMemoryBarrier();
         if (!queue->AnyStackedJobs() && queue->m_GroupQueue->IsEmpty() &&
             !__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
             queue->m_Semaphore.WaitForSignal();

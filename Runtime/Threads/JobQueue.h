@@ -108,6 +108,8 @@ struct alignas(64) JobGroup
 };
 static_assert(sizeof(JobGroup) == 64, "a group record fills one cache line");
 
+struct JobSlotRing;
+
 class JobQueue
 {
   public:
@@ -207,6 +209,14 @@ class JobQueue
     void PushJobs(JobInfo* first, JobInfo* last);
     // The stack this thread pushes onto: a worker's own, else the next one round-robin.
     AtomicStack* PushStack();
+    // The rings of a thread that is not one of the workers, one per stack (claimed at its first
+    // use); null when every set is another thread's.
+    JobSlotRing* OwnRing();
+    // A single job onto the calling thread's rings, round-robin; false when it has none or they are full.
+    bool PushToOwnRings(JobInfo* job);
+    // A job from the rings, newest first in each: of id's running group when id is given, else any.
+    JobInfo* TakeFromRings(const JobGroupID* id);
+    bool AnyRingJobs() const;
     bool AnyStackedJobs() const;
     // behindWaitingWork: one job was added while other work was waiting to be taken.
     void Signal(unsigned int n, bool behindWaitingWork = false);
@@ -227,6 +237,15 @@ class JobQueue
     AtomicStack** m_JobStacks;
     unsigned int m_StackCount;
     unsigned int m_NextWorker;   // hands each starting worker its own stack
+    // Single jobs that other threads (the main thread, a loading thread) schedule at high
+    // priority go into rings of slots of their own instead, one per stack, filled round-robin: a
+    // push is two plain stores, where the swap of a stack's top waited for the line from the
+    // worker that popped last. Rings hand out the newest job first too; takers look at them after
+    // the stacks, a worker at its own first. m_StackCount rings per thread, kept while the queue lives.
+    JobSlotRing* m_Rings;
+    volatile int m_RingsUsed;    // sets of rings claimed so far, the first ones of the array
+    UInt32 m_Serial;             // tells queues built at one address apart in the threads' ring cache
+    bool m_ProcessBarrier;       // workers going to sleep run a barrier on every thread for the rings
     AtomicQueue* m_GroupQueue;   // pool nodes of groups scheduled at normal priority
     JobGroupID m_InitialGroupID; // a jobless group: the default "no dependency", never waited for
     unsigned int m_WorkerCount;

@@ -571,3 +571,119 @@ TEST(JobQueueNoWorkers, ForEachOverNothingGivesTheRecordBack)
     EXPECT_EQ(again, next);
     JobQueue::g_GroupPool->Push(again->m_PoolNode);
 }
+
+namespace
+{
+// A job that records its index in the order the jobs ran.
+struct IndexLog
+{
+    std::vector<int> order;
+};
+struct IndexedJob
+{
+    IndexLog* log;
+    int index;
+};
+void RecordIndex(void* data)
+{
+    IndexedJob* job = static_cast<IndexedJob*>(data);
+    job->log->order.push_back(job->index);
+}
+} // namespace
+
+// Single jobs from a thread that is not a worker go into slots of its own until they are full,
+// then onto the stack: taken back, they still come newest first, and a waiter takes its own from
+// among them.
+TEST(JobQueueNoWorkers, HighPrioritySingleJobsComeNewestFirstPastTheSlots)
+{
+    TestWatchdog watchdog(30);
+    JobQueueWithWorkers queue(0);
+    JobQueue& q = queue.Queue();
+
+    const int kJobs = 100;
+    IndexLog log;
+    std::vector<IndexedJob> jobs(kJobs);
+    std::vector<JobGroupID> ids(kJobs);
+    for (int i = 0; i < kJobs; ++i)
+    {
+        jobs[i] = {&log, i};
+        ids[i] = q.ScheduleJob(RecordIndex, &jobs[i], JobGroupID(), JobQueue::kHighQueuePriority);
+    }
+    // The oldest, the one in the middle and the newest, each waited for where it lies.
+    for (int i : {0, kJobs / 2, kJobs - 1})
+    {
+        q.WaitForJobGroup(ids[i]);
+        EXPECT_TRUE(q.HasJobGroupCompleted(ids[i])) << i;
+    }
+    while (q.ExecuteJobFromHighPriorityStack())
+    {
+    }
+    std::vector<int> expected = {0, kJobs / 2, kJobs - 1};
+    for (int i = kJobs - 2; i > 0; --i)
+        if (i != kJobs / 2)
+            expected.push_back(i);
+    EXPECT_EQ(log.order, expected);
+}
+
+// Slots are refilled lap after lap while older jobs still wait in others: every job runs once.
+TEST(JobQueueNoWorkers, SlotsHandOutEveryJobOnceOverManyLaps)
+{
+    TestWatchdog watchdog(30);
+    JobQueueWithWorkers queue(0);
+    JobQueue& q = queue.Queue();
+
+    const int kJobs = 3000;
+    std::vector<std::atomic<int>> runs(kJobs);
+    std::vector<JobGroupID> ids(kJobs);
+    unsigned int random = 12345;
+    int waitedUpTo = 0;
+    for (int i = 0; i < kJobs; ++i)
+    {
+        ids[i] = q.ScheduleJob(Increment, &runs[i], JobGroupID(), JobQueue::kHighQueuePriority);
+        random = random * 1103515245u + 12345u;
+        // Now and then the newest is taken, now and then the oldest not yet waited for.
+        if ((random >> 16) % 3 == 0)
+            q.ExecuteJobFromHighPriorityStack();
+        if ((random >> 16) % 7 == 0)
+            q.WaitForJobGroup(ids[waitedUpTo++]);
+    }
+    for (const JobGroupID& id : ids)
+        q.WaitForJobGroup(id);
+    EXPECT_FALSE(q.ExecuteJobFromHighPriorityStack());
+    int wrong = 0;
+    for (std::atomic<int>& run : runs)
+        wrong += run.load() != 1;
+    EXPECT_EQ(wrong, 0);
+}
+
+// A thread keeps one set of slots per queue, whatever the other queues' worker counts; threads
+// past the queue's sets of slots push onto the stacks.
+TEST(JobQueueWorkers, ThreadsSchedulingIntoSeveralQueuesAndBeyondTheSlotsRunEveryJob)
+{
+    TestWatchdog watchdog(60);
+    JobQueueWithWorkers global(7);
+    JobQueue small(2, 1, 3, "OrvexWorker");
+    const int kThreads = 6;
+    const int kRounds = 400;
+    std::atomic<int> runs{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                JobQueue* queues[2] = {&global.Queue(), &small};
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    // Bursts longer than the slots, alternating between the queues.
+                    JobQueue& q = *queues[round % 2];
+                    JobGroupID ids[40];
+                    for (JobGroupID& id : ids)
+                        id = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority);
+                    for (const JobGroupID& id : ids)
+                        q.WaitForJobGroup(id);
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(runs.load(), kThreads * kRounds * 40);
+}
