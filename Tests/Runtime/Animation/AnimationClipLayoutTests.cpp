@@ -219,7 +219,7 @@ TEST_F(AnimationClipLayoutTests, ValueBindingsOfAnOlderMuscleClipBecomeGenericBi
     const std::vector<kinetra::ValueConstant> records = {
         value(A, kinetra::ePositionX), value(A, kinetra::ePositionY), value(A, kinetra::ePositionZ),
         value(B, kinetra::eQuaternionX), value(B, kinetra::eQuaternionY), value(B, kinetra::eQuaternionZ),
-        value(B, kinetra::eQuaternionW), value(C, kinetra::eLastString)};
+        value(B, kinetra::eQuaternionW), value(C, kinetra::eDynamicCurve)};
     values.m_ValueArray = BlobArray(old.allocator, records);
     values.m_Count = (UInt32)records.size();
     AnimationClip* clip = New<AnimationClip>();
