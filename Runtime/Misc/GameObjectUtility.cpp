@@ -342,9 +342,11 @@ void DeletionPass(GameObject& go, BatchDelete& batch)
         DebugStringToFile(kD7, 0, __FILE__, __LINE__, kLogModeError, go.GetInstanceID());
         return;
     }
-    for (int i = 0; i < go.GetComponentCount(); ++i)
-        if (Component* component = go.GetComponentPtrAtIndex(i))
-            AddToBatch(batch, component);
+    // Over a copy: a full batch is committed on the way, and an unloaded component leaves the list.
+    const GameObject::Container components(go.GetComponentContainerInternal());
+    for (const GameObject::ComponentPair& pair : components)
+        if (pair.component != nullptr)
+            AddToBatch(batch, pair.component);
     AddToBatch(batch, &go);
 }
 
@@ -355,9 +357,11 @@ void DelayedDestroyCallback(Object* object, void*)
 
 void UnloadGameObjectAndComponentsNoLock(GameObject& go)
 {
-    for (int i = 0; i < go.GetComponentCount(); ++i)
-        if (Component* component = go.GetComponentPtrAtIndex(i))
-            delete_object_internal(component);
+    // Over a copy: each unloaded component leaves the list.
+    const GameObject::Container components(go.GetComponentContainerInternal());
+    for (const GameObject::ComponentPair& pair : components)
+        if (pair.component != nullptr)
+            delete_object_internal(pair.component);
     delete_object_internal(&go);
 }
 
