@@ -20,21 +20,6 @@ Component::Component(MemLabelId label, ObjectCreationMode mode)
 
 Component::~Component() {}
 
-void Component::MainThreadCleanup()
-{
-    // A plain unload (shutdown, unloading a file's objects) skips the detach a destroy does; the
-    // game object and its other components would keep reaching this one.
-    if (GameObject* gameObject = m_GameObject)
-    {
-        GameObject::Container& list = gameObject->GetComponentContainerInternal();
-        for (size_t i = list.size(); i-- > 0;)
-            if (list[i].component == this)
-                list.erase(list.begin() + (ptrdiff_t)i);
-        m_GameObject = nullptr;
-    }
-    Super::MainThreadCleanup();
-}
-
 void Component::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);

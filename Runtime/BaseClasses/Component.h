@@ -48,8 +48,6 @@ class Component : public EditorExtension
     virtual void WillDestroyComponent();
     // The component stops being active.
     virtual void Deactivate(DeactivateOperation operation);
-    // Unloaded while still attached: leaves its game object's list.
-    void MainThreadCleanup() override;
 
     // After the Object base: "m_GameObject" ("PPtr<GameObject>"), skipped when copying one
     // object's state onto another.

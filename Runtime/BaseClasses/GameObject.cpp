@@ -101,16 +101,6 @@ GameObject::~GameObject()
     m_ActiveGONode.RemoveFromList();
 }
 
-void GameObject::MainThreadCleanup()
-{
-    // Components unloaded first have left the list, so every entry here is alive.
-    for (const ComponentPair& pair : m_Component)
-        if (pair.component != nullptr && pair.component->m_GameObject == this)
-            pair.component->m_GameObject = nullptr;
-    m_Component.clear();
-    Super::MainThreadCleanup();
-}
-
 void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);

@@ -69,8 +69,6 @@ class GameObject : public EditorExtension
     ~GameObject() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
-    // Unloaded before its components: they are left detached rather than pointing at it.
-    void MainThreadCleanup() override;
     void CheckConsistency() override;
     void Reset() override;
     const char* GetName() const override { return m_Name.c_str(); }

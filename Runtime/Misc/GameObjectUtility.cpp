@@ -342,11 +342,9 @@ void DeletionPass(GameObject& go, BatchDelete& batch)
         DebugStringToFile(kD7, 0, __FILE__, __LINE__, kLogModeError, go.GetInstanceID());
         return;
     }
-    // Over a copy: a full batch is committed on the way, and an unloaded component leaves the list.
-    const GameObject::Container components(go.GetComponentContainerInternal());
-    for (const GameObject::ComponentPair& pair : components)
-        if (pair.component != nullptr)
-            AddToBatch(batch, pair.component);
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+        if (Component* component = go.GetComponentPtrAtIndex(i))
+            AddToBatch(batch, component);
     AddToBatch(batch, &go);
 }
 
@@ -357,11 +355,9 @@ void DelayedDestroyCallback(Object* object, void*)
 
 void UnloadGameObjectAndComponentsNoLock(GameObject& go)
 {
-    // Over a copy: each unloaded component leaves the list.
-    const GameObject::Container components(go.GetComponentContainerInternal());
-    for (const GameObject::ComponentPair& pair : components)
-        if (pair.component != nullptr)
-            delete_object_internal(pair.component);
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+        if (Component* component = go.GetComponentPtrAtIndex(i))
+            delete_object_internal(component);
     delete_object_internal(&go);
 }
 

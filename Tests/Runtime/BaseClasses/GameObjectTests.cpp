@@ -153,9 +153,6 @@ TEST_F(GameObjectLayoutTest, RemappingRewritesComponentLinksOnlyWhenAsked)
         component->VirtualRedirectTransfer(remap);
         EXPECT_EQ(c.rewritten ? otherObject : gameObject, component->GetGameObjectPtr());
         EXPECT_EQ(std::vector<int>(c.visits, 0x10041), toOtherObject.flags);
-        // The links rewritten one side only are undone: unloading relies on both sides agreeing.
-        gameObject->RemoveComponentAtIndex(0);
-        GameObject::RemoveComponentFromGameObjectInternal(*component);
     }
     EXPECT_TRUE(gErrors.empty());
 }
@@ -373,25 +370,6 @@ TEST_F(GameObjectTest, RemovingKeepsOrderAndTellsTheRest)
     EXPECT_EQ(1, gameObject->GetComponentCount());
     EXPECT_EQ(nullptr, a->GetGameObjectPtr());
     GameObject::RemoveComponentFromGameObjectInternal(*a); // detached: nothing
-}
-
-// A plain unload (shutdown, a file's objects) in either order leaves no link to the unloaded one.
-TEST_F(GameObjectTest, UnloadingAComponentOrItsGameObjectFirstLeavesNoLinkToIt)
-{
-    GameObject* gameObject = NewGameObject("Unloaded");
-    Component* a = AddNew<kCircleCollider2D>(*gameObject);
-    Component* b = AddNew<kBoxCollider>(*gameObject);
-    Component* c = AddNew<kBoxCollider2D>(*gameObject);
-
-    UnloadObject(b);
-    ASSERT_EQ(2, gameObject->GetComponentCount());
-    EXPECT_EQ(a, gameObject->GetComponentPtrAtIndex(0));
-    EXPECT_EQ(c, gameObject->GetComponentPtrAtIndex(1));
-
-    UnloadObject(gameObject);
-    EXPECT_EQ(nullptr, a->GetGameObjectPtr());
-    EXPECT_EQ(nullptr, c->GetGameObjectPtr());
-    UnloadObject(a);
 }
 
 TEST_F(GameObjectTest, LayerOutOfRangeIsRefusedAndTagSendsTheLayerMessage)
