@@ -73,10 +73,11 @@
 // runtime's two-second wait for its finalizer thread, which never reports itself parked. What the
 // runtime holds is reachable only through its collector's heap, which the leak checker cannot scan.
 // The X connection's library also keeps a few replies the OpenGL driver never frees, for requests
-// on a window another client destroyed (that window's quit).
+// on a window another client destroyed (that window's quit). The message-bus library the audio
+// library opens for a windowed run keeps a buffer of its own to the end of the process.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libmonoboehm-2.0.so\nleak:libxcb.so\n";
+    return "leak:libmonoboehm-2.0.so\nleak:libxcb.so\nleak:libdbus-1.so\n";
 }
 #endif
 

@@ -424,7 +424,8 @@ void Animator::SetVisibleRenderers(bool visible)
     m_Visible = visible;
     if (!becameVisible)
         return;
-    const float deltaTime = GetTimeManager().GetDeltaTime();
+    const TimeManager* time = GetTimeManagerPtr();
+    const float deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0f;
     if (!IsWorldPlaying() || !IsInManagerList() || deltaTime == 0.0f)
         return;
     if (!IsInitialize())

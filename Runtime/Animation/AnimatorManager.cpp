@@ -13,10 +13,14 @@ namespace
 {
 AnimatorManager* s_Manager = nullptr;
 
+// Without a time manager no time passes, so no pass runs.
 AnimatorPassTime CurrentPassTime()
 {
-    TimeManager& time = GetTimeManager();
-    return {time.GetDeltaTime(), time.GetFixedDeltaTime(), time.GetTimeScale(), time.GetUnscaledDeltaTime()};
+    const TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr)
+        return {0.0f, 0.0f, 1.0f, 0.0};
+    return {time->GetDeltaTime(), time->GetFixedDeltaTime(), time->GetTimeScale(),
+            time->GetUnscaledDeltaTime()};
 }
 
 void AnimatorFixedUpdateRetargetIKWrite()

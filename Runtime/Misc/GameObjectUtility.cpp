@@ -353,12 +353,19 @@ void DelayedDestroyCallback(Object* object, void*)
     DestroyObjectHighLevel(object, false);
 }
 
+// Every cleanup runs before anything is freed, as in a batch destroy: a component's cleanup still
+// finds its game object and the other components it reaches through it.
 void UnloadGameObjectAndComponentsNoLock(GameObject& go)
 {
+    std::vector<Object*> objects;
     for (int i = 0; i < go.GetComponentCount(); ++i)
         if (Component* component = go.GetComponentPtrAtIndex(i))
-            delete_object_internal(component);
-    delete_object_internal(&go);
+            objects.push_back(component);
+    objects.push_back(&go);
+    for (Object* object : objects)
+        delete_object_internal_step1(object);
+    for (Object* object : objects)
+        delete_object_internal_step2(object);
 }
 
 void UnloadGameObjectHierarchyNoLock(GameObject& go)

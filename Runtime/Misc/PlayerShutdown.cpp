@@ -251,11 +251,25 @@ void CleanupAllObjects(bool keep)
     DestroyGameObjects(false);
 
     LockObjectCreation();
+    // The game objects left (persistent ones) go with their components: freed one by one in ID
+    // order, a component's cleanup would reach a game object or sibling already freed.
+    ForEachLiveObject(Orvex::GameObject::GetClassIDStatic(),
+                      [](Object& object)
+                      {
+                          if (!IsDontSave(object))
+                              UnloadGameObjectAndComponents(static_cast<Orvex::GameObject&>(object));
+                      });
     ForEachLiveObject(0,
                       [](Object& object)
                       {
                           if (!IsGameManager(object) && !IsDontSave(object))
                               delete_object_internal(&object);
+                      });
+    ForEachLiveObject(Orvex::GameObject::GetClassIDStatic(),
+                      [keep](Object& object)
+                      {
+                          if (!keep || !IsDontSave(object))
+                              UnloadGameObjectAndComponents(static_cast<Orvex::GameObject&>(object));
                       });
     ForEachLiveObject(0,
                       [keep](Object& object)

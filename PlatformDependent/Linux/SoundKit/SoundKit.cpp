@@ -849,6 +849,11 @@ Result System::release()
 {
     StopLoader();
     close();
+    // The list of voices that ended in the mix, emptied by close's update, goes with the system.
+    DeliverEndedVoices();
+    KitFree(m_EndedVoices);
+    m_EndedVoices = nullptr;
+    m_EndedCapacity = 0;
     KitFree(m_Tap);
     m_Tap = nullptr;
     // Reverbs not released by their owners go with the system.

@@ -217,9 +217,9 @@ TEST_F(AnimationClipLayoutTests, ValueBindingsOfAnOlderMuscleClipBecomeGenericBi
     };
     const UInt32 A = 0xA, B = 0xB, C = 0xC;
     const std::vector<kinetra::ValueConstant> records = {
-        value(A, kinetra::ePositionX), value(A, kinetra::ePositionY), value(A, kinetra::ePositionZ),
+        value(A, kinetra::ePositionX),   value(A, kinetra::ePositionY),   value(A, kinetra::ePositionZ),
         value(B, kinetra::eQuaternionX), value(B, kinetra::eQuaternionY), value(B, kinetra::eQuaternionZ),
-        value(B, kinetra::eQuaternionW), value(C, kinetra::eLastString)};
+        value(B, kinetra::eQuaternionW), value(C, kinetra::eDynamicCurve)};
     values.m_ValueArray = BlobArray(old.allocator, records);
     values.m_Count = (UInt32)records.size();
     AnimationClip* clip = New<AnimationClip>();

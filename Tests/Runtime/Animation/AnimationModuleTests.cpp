@@ -231,4 +231,20 @@ TEST_F(AnimationModuleTest, PassesRunByTheirTimeTable)
         EXPECT_EQ(s_Passes, c.passes);
     }
 }
+
+TEST_F(AnimationModuleTest, WithoutATimeManagerTheFrameLoopsPassesRunNothing)
+{
+    AnimatorManager& manager = GetAnimatorManager();
+    MakeAnimator("normal", 5);
+    MakeAnimator("fixed", 5, Animator::kAnimatePhysics);
+    manager.m_UpdateAvatars = RecordUpdateAvatars;
+    SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+    s_Passes.clear();
+    manager.FixedUpdateFKMove();
+    manager.FixedUpdateRetargetIKWrite();
+    manager.UpdateFKMove();
+    manager.UpdateRetargetIKWrite();
+    EXPECT_TRUE(s_Passes.empty());
+    SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+}
 } // namespace

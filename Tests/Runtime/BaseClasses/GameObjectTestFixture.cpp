@@ -95,6 +95,19 @@ void TestComponent::WillDestroyComponent()
     gEvents.push_back(Event{this, "destroying", 0, 0, 0});
 }
 
+void TestComponent::MainThreadCleanup()
+{
+    if (s_RecordUnload)
+        gEvents.push_back(Event{this, "cleanup", GetGameObjectPtr() != nullptr ? 1 : 0, 0, 0});
+    Component::MainThreadCleanup();
+}
+
+TestComponent::~TestComponent()
+{
+    if (s_RecordUnload)
+        gEvents.push_back(Event{this, "freed", 0, 0, 0});
+}
+
 void RendererHandler(void* r, int id, MessageData& d)
 {
     Record("Renderer", r, id, d);

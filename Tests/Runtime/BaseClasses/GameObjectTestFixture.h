@@ -52,8 +52,12 @@ class TestComponent : public Component
     int CalculateSupportedMessages() override { return supportedMessages; }
     void SupportedMessagesDidChange(int mask) override;
     void WillDestroyComponent() override;
+    // "cleanup" and "freed", while s_RecordUnload is set.
+    void MainThreadCleanup() override;
+    ~TestComponent() override;
 
     int supportedMessages = 0;
+    static inline bool s_RecordUnload = false;
 };
 
 template <int kClassID> class StandIn : public TestComponent

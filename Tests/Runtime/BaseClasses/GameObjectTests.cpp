@@ -1,5 +1,6 @@
 #include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"
 
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/GarbageCollectorThreadState.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -370,6 +371,26 @@ TEST_F(GameObjectTest, RemovingKeepsOrderAndTellsTheRest)
     EXPECT_EQ(1, gameObject->GetComponentCount());
     EXPECT_EQ(nullptr, a->GetGameObjectPtr());
     GameObject::RemoveComponentFromGameObjectInternal(*a); // detached: nothing
+}
+
+// A component's cleanup may reach its game object and the other components: nothing of the group
+// is freed before every cleanup ran.
+TEST_F(GameObjectTest, UnloadingAGameObjectWithItsComponentsFreesNothingBeforeEveryCleanup)
+{
+    GameObject* gameObject = NewGameObject("Unloaded");
+    const Object* a = AddNew<kCircleCollider2D>(*gameObject);
+    const Object* b = AddNew<kBoxCollider>(*gameObject);
+    gEvents.clear();
+    TestComponent::s_RecordUnload = true;
+    UnloadGameObjectAndComponents(*gameObject);
+    TestComponent::s_RecordUnload = false;
+    std::vector<std::string> seen;
+    for (const Event& event : gEvents)
+    {
+        const char* name = event.object == a ? "a " : event.object == b ? "b " : "? ";
+        seen.push_back(name + event.what + (event.what == "cleanup" ? std::to_string(event.value) : ""));
+    }
+    EXPECT_EQ((std::vector<std::string>{"a cleanup1", "b cleanup1", "a freed", "b freed"}), seen);
 }
 
 TEST_F(GameObjectTest, LayerOutOfRangeIsRefusedAndTagSendsTheLayerMessage)

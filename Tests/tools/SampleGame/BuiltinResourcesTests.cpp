@@ -8,7 +8,9 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
@@ -38,6 +40,15 @@
 
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The managed runtime stays up for the process; what it holds is reachable only through its
+// collector's heap, which the leak checker cannot scan.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonoboehm-2.0.so\n";
+}
+#endif
 
 namespace
 {
@@ -85,11 +96,20 @@ class SampleBuiltinResourcesTest : public GLDeviceTestFixture
     // What the test loaded goes with its device; the next test loads it again.
     void TearDown() override
     {
-        std::vector<Object*> alive;
-        Object::FindObjectsOfType(0, &alive);
-        for (Object* object : alive)
-            if (object->IsPersistent())
-                UnloadObject(object);
+        // Game objects with their components, so that no component's cleanup reaches a freed
+        // game object; then the rest, by instance ID.
+        std::vector<int> ids;
+        Object::FindAllDerivedObjects(Orvex::GameObject::GetClassIDStatic(), &ids, true);
+        for (int id : ids)
+            if (Object* object = Object::IDToPointer(id))
+                if (object->IsPersistent())
+                    UnloadGameObjectAndComponents(static_cast<Orvex::GameObject&>(*object));
+        ids.clear();
+        Object::FindAllDerivedObjects(0, &ids, true);
+        for (int id : ids)
+            if (Object* object = Object::IDToPointer(id))
+                if (object->IsPersistent())
+                    UnloadObject(object);
         GLDeviceTestFixture::TearDown();
     }
 };

@@ -43,7 +43,13 @@ class SoundKitUnitTests : public testing::Test
         m_System->getMasterChannelGroup(&m_Master);
         m_Block.resize(2048);
     }
-    void TearDown() override { m_System->release(); }
+    void TearDown() override
+    {
+        // The kit frees only what it made itself; units a test creates are the test's to release.
+        for (DSP* unit : m_Sources)
+            unit->release();
+        m_System->release();
+    }
     DSP* Source(DSPReadCallback read, void* data)
     {
         DSPDescription description{};
@@ -61,6 +67,7 @@ class SoundKitUnitTests : public testing::Test
         m_System->LockMix();
         target->addInput(unit, nullptr);
         m_System->UnlockMix();
+        m_Sources.push_back(unit);
         return unit;
     }
     void Mix(int blocks)
@@ -94,6 +101,7 @@ class SoundKitUnitTests : public testing::Test
     System* m_System = nullptr;
     ChannelGroup* m_Master = nullptr;
     std::vector<float> m_Block;
+    std::vector<DSP*> m_Sources;
     std::vector<int16_t> m_Samples;
     Sound* m_Constant = nullptr;
 };
@@ -219,4 +227,39 @@ TEST_F(SoundKitUnitTests, AThreeDVoiceIsPlacedAtTheUpdateAndPannedAtConstantPowe
         voice->stop();
     }
     m_Constant->release();
+}
+
+// Whatever the mix grew for voices that ended, and the voices themselves, go with the system.
+TEST(SoundKitMemoryTests, ASystemWhoseVoicesEndedInTheMixGivesBackEveryByte)
+{
+    int before = 0, maximum = 0;
+    ASSERT_EQ(Memory_GetStats(&before, &maximum, true), kOK);
+    System* system = nullptr;
+    ASSERT_EQ(System_Create(&system), kOK);
+    system->setOutput(kOutputStepped);
+    system->setSoftwareFormat(48000, kSoundFormatPCMFloat, 0, 2, 1);
+    ASSERT_EQ(system->init(32, kInitNormal, nullptr), kOK);
+    std::vector<int16_t> samples(100, 1000);
+    CreateSoundExInfo info{};
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)samples.size() * 2;
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = kSoundFormatPCM16;
+    Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(samples.data()),
+                                  kModeOpenMemory | kModeOpenRaw | kModeCreateSample, &info, &sound),
+              kOK);
+    std::vector<float> block(2048);
+    for (int voice = 0; voice < 3; ++voice)
+        ASSERT_EQ(system->playSound(-1, sound, false, nullptr), kOK);
+    system->MixBlock(block.data()); // all three end in this block
+    int playing = -1;
+    system->getChannelsPlaying(&playing);
+    EXPECT_EQ(0, playing);
+    sound->release();
+    system->release();
+    int after = 0;
+    ASSERT_EQ(Memory_GetStats(&after, &maximum, true), kOK);
+    EXPECT_EQ(before, after);
 }

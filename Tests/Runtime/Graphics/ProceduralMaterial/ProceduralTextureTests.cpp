@@ -187,6 +187,8 @@ TEST_F(ProceduralTextureTests, AReadableOwnerKeepsLevelZeroForGetPixels32)
     InstallDevice();
     ProceduralMaterial* owner = NewMaterial("Rock");
     ProceduralTexture* texture = NewTexture();
+    // Listed as loading lists it, so the owner's destruction makes the texture forget it.
+    owner->GetTextures().push_back(PPtr<ProceduralTexture>(texture));
     texture->SetOwner(owner);
     texture->SetOwner(NewMaterial("Other")); // the first owner stays
     EXPECT_EQ(owner, texture->GetOwner());
@@ -269,10 +271,12 @@ TEST_F(ProceduralTextureTests, AClonedTextureSharesTheOutputAndRebindsItsOwner)
     texture->SetSubstanceFormat(2);
     texture->SetUsageMode((TextureUsageMode)3);
     texture->FixNormalUsageAndFormatAtRuntime();
+    source->GetTextures().push_back(PPtr<ProceduralTexture>(texture));
     texture->SetOwner(source);
     ProceduralMaterial* clone = NewMaterial("Rock (Clone)");
     ProceduralTexture* copy = texture->Clone(clone);
     ASSERT_NE(nullptr, copy);
+    clone->GetTextures().push_back(PPtr<ProceduralTexture>(copy));
     EXPECT_EQ(clone, copy->GetOwner());
     EXPECT_EQ(clone->GetInstanceID(), copy->GetSubstanceMaterialPPtr().GetInstanceID());
     EXPECT_EQ(7u, copy->GetSubstanceBaseTextureUID());
