@@ -36,6 +36,7 @@
 #include "Runtime/Terrain/TreeIntermediateRenderer.h"
 #include "Runtime/Terrain/TreeRenderer.h"
 
+#include "Benchmarks/Terrain/TerrainBenchmarkEngine.h"
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -89,25 +90,7 @@ struct Fixture
 
 void SetUpEngine()
 {
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    BaseObjectManager::StaticInitialize();
-    InstallTerrainClasses();
-    InstallMeshClass();
-    InstallCameraClass();
-    InstallRenderLoops();
-    InstallShaderClasses();
-    InstallRenderTextureClass();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    Orvex::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    Orvex::GameObject::InitializeMessageHandlers();
-    GfxDeviceGL* device = CreateGLGfxDevice();
-    if (device == nullptr)
-        abort();
-    SetGfxDevice(device);
+    StartTerrainRenderingBenchmarkEngine();
     Glintwork::InstallShaderDeviceHooks();
     keywords::Cleanup();
     Glintwork::ShaderPassContextStaticInitialize();

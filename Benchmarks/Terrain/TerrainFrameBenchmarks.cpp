@@ -33,6 +33,7 @@
 
 #include "Benchmarks/RenderLoops/GlslByHand.h"
 
+#include "Benchmarks/Terrain/TerrainBenchmarkEngine.h"
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -85,25 +86,7 @@ struct Fixture
 
 void SetUpEngine()
 {
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    BaseObjectManager::StaticInitialize();
-    InstallTerrainClasses();
-    InstallMeshClass();
-    InstallCameraClass();
-    InstallRenderLoops();
-    InstallShaderClasses();
-    InstallRenderTextureClass();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    Orvex::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    Orvex::GameObject::InitializeMessageHandlers();
-    GfxDeviceGL* device = CreateGLGfxDevice();
-    if (device == nullptr)
-        abort();
-    SetGfxDevice(device);
+    StartTerrainRenderingBenchmarkEngine();
     GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, (float)kWidth, (float)kHeight));
     InitializeModule_Terrain();
 }
