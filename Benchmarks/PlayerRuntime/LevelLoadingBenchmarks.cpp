@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/TemporaryFolder.h"
+#include "Benchmarks/Serialization/LevelFilePair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,23 +140,7 @@ bool WriteRendererLevel(int count, const std::string& level, const std::string& 
             scene.push_back(c < 0 ? (Object*)&go : (Object*)&go.GetComponentAtIndex(c));
     }
 
-    SerializedFileBuildMap map;
-    SInt64 localID = 0;
-    for (Object* object : assets)
-        map.Add(object->GetInstanceID(), sharedAssets, ++localID);
-    for (Object* object : scene)
-        map.Add(object->GetInstanceID(), level, ++localID);
-    // The builders take the whole map, so they come after every object is placed.
-    const SerializedFileBuildOptions options;
-    SerializedFileBuilder sharedFile(sharedAssets, options, &map);
-    SerializedFileBuilder levelFile(level, options, &map);
-    localID = 0;
-    for (Object* object : assets)
-        sharedFile.AddObject(*object, ++localID);
-    for (Object* object : scene)
-        levelFile.AddObject(*object, ++localID);
-    const bool ok = sharedFile.WriteToFile(AppendPathName(s_Folder, sharedAssets)) &&
-                    levelFile.WriteToFile(AppendPathName(s_Folder, level));
+    const bool ok = WriteLevelFilePair(s_Folder, level, sharedAssets, assets, scene);
     for (Object* object : scene)
         if (object->GetClassID() == Orvex::GameObject::GetClassIDStatic())
             DestroyObjectHighLevel(object, true);

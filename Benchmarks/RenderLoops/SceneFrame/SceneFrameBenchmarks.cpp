@@ -78,6 +78,7 @@
 
 #include "Benchmarks/RenderLoops/SceneFrame/SceneFrameEngine.h"
 #include "Benchmarks/RenderLoops/SceneFrame/SceneFrameScene.h"
+#include "Benchmarks/Serialization/LevelFilePair.h"
 #include "Tests/Common/TemporaryFolder.h"
 
 #include <GL/glew.h>
@@ -107,7 +108,6 @@ std::string s_SceneFrameFolder;
 // in its shared-assets file.
 bool WriteSceneFrameLevel(int count, const std::string& level, const std::string& sharedAssets)
 {
-    SerializedFileBuildMap map;
     std::vector<Object*> assets, scene;
     SceneFrameAssets made;
     if (!MakeSceneFrameAssets(made))
@@ -131,22 +131,7 @@ bool WriteSceneFrameLevel(int count, const std::string& level, const std::string
             scene.push_back(c < 0 ? (Object*)&go : (Object*)&go.GetComponentAtIndex(c));
     }
 
-    SInt64 localID = 0;
-    for (Object* object : assets)
-        map.Add(object->GetInstanceID(), sharedAssets, ++localID);
-    for (Object* object : scene)
-        map.Add(object->GetInstanceID(), level, ++localID);
-    // The builders take the whole map, so they come after every object is placed.
-    const SerializedFileBuildOptions options;
-    SerializedFileBuilder sharedFile(sharedAssets, options, &map);
-    SerializedFileBuilder levelFile(level, options, &map);
-    localID = 0;
-    for (Object* object : assets)
-        sharedFile.AddObject(*object, ++localID);
-    for (Object* object : scene)
-        levelFile.AddObject(*object, ++localID);
-    const bool ok = sharedFile.WriteToFile(AppendPathName(s_SceneFrameFolder, sharedAssets)) &&
-                    levelFile.WriteToFile(AppendPathName(s_SceneFrameFolder, level));
+    const bool ok = WriteLevelFilePair(s_SceneFrameFolder, level, sharedAssets, assets, scene);
     // A game object takes its components with it: the game objects are picked out first.
     std::vector<Object*> gameObjects;
     for (Object* object : scene)
