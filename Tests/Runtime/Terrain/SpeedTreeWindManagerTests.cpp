@@ -9,7 +9,7 @@
 #include "Runtime/Misc/GameTime.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Terrain/WindZone.h"
-#include "Tests/Runtime/Terrain/TerrainGLFixture.h"
+#include "Tests/Runtime/Terrain/WindClockFixture.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -18,28 +18,11 @@
 
 namespace
 {
-class SpeedTreeWindManagerTests : public TerrainGLTest
+class SpeedTreeWindManagerTests : public WindClockTest
 {
   protected:
     typedef SpeedTreeWindManager::WindData WindData;
 
-    void SetUp() override
-    {
-        TerrainGLTest::SetUp();
-        DestroySpeedTreeWindManager();
-        s_Now = 0.0;
-        SetGameTimeQuery(Clock);
-    }
-    void TearDown() override
-    {
-        DestroySpeedTreeWindManager();
-        SetGameTimeQuery(nullptr);
-        TerrainGLTest::TearDown();
-    }
-    static void Clock(GameTimeValues& values)
-    {
-        values.curTime = values.frameTime = values.timeSinceLevelLoad = s_Now;
-    }
     static SpeedTreeWindManager& Manager() { return SpeedTreeWindManager::GetInstance(); }
     // One frame step of the manager, as the frame slot runs it.
     static void Step(double dt = 0.5)
@@ -84,10 +67,7 @@ class SpeedTreeWindManagerTests : public TerrainGLTest
                 return false;
         return true;
     }
-
-    static double s_Now;
 };
-double SpeedTreeWindManagerTests::s_Now = 0.0;
 
 TEST_F(SpeedTreeWindManagerTests, WithoutZonesThereIsNoSimulationAndTheTreeIsCalm)
 {

@@ -18,7 +18,7 @@
 #include "Runtime/Terrain/SpeedTreeWindManager.h"
 #include "Runtime/Terrain/WindZone.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
-#include "Tests/Runtime/Terrain/TerrainGLFixture.h"
+#include "Tests/Runtime/Terrain/WindClockFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,27 +26,14 @@
 
 namespace
 {
-class TreeComponentTests : public TerrainGLTest
+class TreeComponentTests : public WindClockTest
 {
   protected:
     void SetUp() override
     {
-        TerrainGLTest::SetUp();
-        // A fresh shared wind, made as the run-time start-up makes it.
-        DestroySpeedTreeWindManager();
+        WindClockTest::SetUp();
+        // The shared wind made as the run-time start-up makes it.
         InitializeSpeedTreeWindManager();
-        s_Now = 0.0;
-        SetGameTimeQuery(Clock);
-    }
-    void TearDown() override
-    {
-        DestroySpeedTreeWindManager();
-        SetGameTimeQuery(nullptr);
-        TerrainGLTest::TearDown();
-    }
-    static void Clock(GameTimeValues& values)
-    {
-        values.curTime = values.frameTime = values.timeSinceLevelLoad = s_Now;
     }
     // The next frame: time moves and the frame loop's wind slot steps the shared wind.
     static void NextFrame()
@@ -158,10 +145,7 @@ class TreeComponentTests : public TerrainGLTest
         MaterialPropertyBlock copy = block;
         EXPECT_EQ(copy.ComputeHash(), block.GetHash());
     }
-
-    static double s_Now;
 };
-double TreeComponentTests::s_Now = 0.0;
 
 TEST_F(TreeComponentTests, WithoutZonesALegacyTreeGetsAZeroWindAndStaysBatchable)
 {
