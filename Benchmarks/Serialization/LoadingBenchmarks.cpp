@@ -358,8 +358,10 @@ class FloorLoader
 {
   public:
     explicit FloorLoader(const LoadingSetUp& setUp)
-        : m_SetUp(setUp), m_Queue(setUp.objectSpans.size()), m_IDs(setUp.objectSpans.size() * 4),
-          m_Thread([this] { Run(); })
+        : m_SetUp(setUp)
+        , m_Queue(setUp.objectSpans.size())
+        , m_IDs(setUp.objectSpans.size() * 4)
+        , m_Thread([this] { Run(); })
     {
     }
     ~FloorLoader()
@@ -387,7 +389,8 @@ class FloorLoader
             m_IDs.Insert(m_Awake[i].first, m_Awake[i].second);
         for (const std::pair<int, FloorAsset*>& loaded : m_Awake)
             loaded.second->AwakeFromLoad();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         *ok = *ok && m_ReadOk && m_Awake.size() == m_SetUp.objectSpans.size();
         for (size_t i = 0; i < m_Awake.size() && *ok; ++i)
         {
