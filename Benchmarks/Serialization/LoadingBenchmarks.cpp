@@ -33,11 +33,16 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -248,6 +253,248 @@ double ReadInPlainLoopOnce(const LoadingSetUp& setUp, bool* ok)
     return seconds;
 }
 
+// The plain loop with the work the engine's loading structure requires besides (the floor under
+// the engine's load): the file is read on a loading thread that the caller wakes and then polls,
+// giving its core away between polls; each object is made under a lock and entered in a table of
+// objects being read, decoded, and marked read under the lock again; its name is a heap copy with
+// a reference count. The read objects are taken out of the table and handed to the caller's
+// thread, which enters them in an ID map and calls a virtual wake-up on each. They are freed on
+// the caller's thread after the timing, so the loading thread's next objects lie in memory another
+// processor wrote last.
+struct FloorAsset
+{
+    virtual ~FloorAsset() { std::free(name); }
+    virtual void AwakeFromLoad() { awake = true; }
+    char* name = nullptr; // a count word, then the characters
+    SInt32 count = 0;
+    float weight = 0.0f;
+    SInt32 flags = 0;
+    std::vector<SInt32> values;
+    bool awake = false;
+};
+
+// Open addressing with linear probing and erasure by shifting back; keys are above 0.
+class FloorIDMap
+{
+  public:
+    explicit FloorIDMap(size_t capacity)
+    {
+        size_t buckets = 64;
+        while (buckets < capacity * 2)
+            buckets *= 2;
+        m_Slots.assign(buckets, Slot());
+        m_Mask = buckets - 1;
+    }
+    void Insert(int key, void* value)
+    {
+        size_t at = Home(key);
+        while (m_Slots[at].key != 0 && m_Slots[at].key != key)
+            at = (at + 1) & m_Mask;
+        m_Slots[at] = Slot{key, value};
+    }
+    void* Find(int key) const
+    {
+        for (size_t at = Home(key); m_Slots[at].key != 0; at = (at + 1) & m_Mask)
+            if (m_Slots[at].key == key)
+                return m_Slots[at].value;
+        return nullptr;
+    }
+    void Erase(int key)
+    {
+        size_t at = Home(key);
+        while (m_Slots[at].key != key)
+        {
+            if (m_Slots[at].key == 0)
+                return;
+            at = (at + 1) & m_Mask;
+        }
+        // Later entries of the run move back into the hole when their home allows it.
+        for (size_t next = (at + 1) & m_Mask; m_Slots[next].key != 0; next = (next + 1) & m_Mask)
+        {
+            const size_t home = Home(m_Slots[next].key);
+            if (((next - home) & m_Mask) >= ((next - at) & m_Mask))
+            {
+                m_Slots[at] = m_Slots[next];
+                at = next;
+            }
+        }
+        m_Slots[at] = Slot();
+    }
+
+  private:
+    struct Slot
+    {
+        int key = 0;
+        void* value = nullptr;
+    };
+    size_t Home(int key) const { return ((UInt32)key * 2654435769u >> 7) & m_Mask; }
+    std::vector<Slot> m_Slots;
+    size_t m_Mask = 0;
+};
+
+struct FloorEntry
+{
+    FloorAsset* object;
+    bool completed;
+};
+
+bool DecodeFloorAsset(const char* data, size_t size, FloorAsset& out)
+{
+    PlainAsset plain;
+    if (!DecodePlainAsset(data, size, plain))
+        return false;
+    const UInt32 references = 1;
+    out.name = (char*)std::malloc(sizeof(references) + plain.name.size() + 1);
+    std::memcpy(out.name, &references, sizeof(references));
+    std::memcpy(out.name + sizeof(references), plain.name.c_str(), plain.name.size() + 1);
+    out.count = plain.count;
+    out.weight = plain.weight;
+    out.flags = plain.flags;
+    out.values = std::move(plain.values);
+    return true;
+}
+
+class FloorLoader
+{
+  public:
+    explicit FloorLoader(const LoadingSetUp& setUp)
+        : m_SetUp(setUp)
+        , m_Queue(setUp.objectSpans.size())
+        , m_IDs(setUp.objectSpans.size() * 4)
+        , m_Thread([this] { Run(); })
+    {
+    }
+    ~FloorLoader()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_RequestMutex);
+            m_Quit = true;
+        }
+        m_Request.notify_one();
+        m_Thread.join();
+    }
+
+    double LoadOnce(bool* ok)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        m_Done.store(false, std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> lock(m_RequestMutex);
+            m_Requested = true;
+        }
+        m_Request.notify_one();
+        while (!m_Done.load(std::memory_order_acquire))
+            sched_yield();
+        for (size_t i = 0; i < m_Awake.size(); ++i)
+            m_IDs.Insert(m_Awake[i].first, m_Awake[i].second);
+        for (const std::pair<int, FloorAsset*>& loaded : m_Awake)
+            loaded.second->AwakeFromLoad();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        *ok = *ok && m_ReadOk && m_Awake.size() == m_SetUp.objectSpans.size();
+        for (size_t i = 0; i < m_Awake.size() && *ok; ++i)
+        {
+            const FloorAsset& asset = *m_Awake[i].second;
+            *ok = asset.awake && m_IDs.Find(m_Awake[i].first) == &asset &&
+                  std::strcmp(asset.name + sizeof(UInt32), ("asset" + std::to_string(i)).c_str()) == 0 &&
+                  asset.count == (SInt32)i && asset.values.size() == 4 && asset.values[3] == (SInt32)i + 3;
+        }
+        for (const std::pair<int, FloorAsset*>& loaded : m_Awake)
+        {
+            m_IDs.Erase(loaded.first);
+            delete loaded.second;
+        }
+        m_Awake.clear();
+        return seconds;
+    }
+
+  private:
+    void Run()
+    {
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> lock(m_RequestMutex);
+                m_Request.wait(lock, [this] { return m_Requested || m_Quit; });
+                if (m_Quit)
+                    return;
+                m_Requested = false;
+            }
+            Load();
+            m_Done.store(true, std::memory_order_release);
+        }
+    }
+
+    void Load()
+    {
+        m_ReadOk = false;
+        std::vector<char> bytes;
+        FILE* file = std::fopen(m_SetUp.path.c_str(), "rb");
+        if (file == nullptr)
+            return;
+        std::fseek(file, 0, SEEK_END);
+        const long size = std::ftell(file);
+        std::fseek(file, 0, SEEK_SET);
+        bytes.resize(size > 0 ? (size_t)size : 0);
+        bool ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        std::fclose(file);
+        // Each load's IDs lie above the last one's, as a fresh block would.
+        const int base = m_NextBase;
+        m_NextBase += 2 * (int)m_SetUp.objectSpans.size() + 2;
+        if (m_NextBase > (1 << 29))
+            m_NextBase = 2;
+        for (size_t i = 0; i < m_SetUp.objectSpans.size(); ++i)
+        {
+            const int id = base + 2 * (int)(i + 1);
+            FloorAsset* object;
+            {
+                std::lock_guard<std::mutex> lock(m_Integration);
+                if (m_Queue.Find(id) != nullptr)
+                    continue;
+                object = new FloorAsset();
+                m_Entries.push_back(FloorEntry{object, false});
+                m_Queue.Insert(id, &m_Entries.back());
+            }
+            const std::pair<size_t, size_t>& span = m_SetUp.objectSpans[i];
+            if (span.first > bytes.size() || span.second > bytes.size() - span.first ||
+                !DecodeFloorAsset(bytes.data() + span.first, span.second, *object))
+                ok = false;
+            std::lock_guard<std::mutex> lock(m_Integration);
+            static_cast<FloorEntry*>(m_Queue.Find(id))->completed = true;
+        }
+        // The read objects leave the table for the caller's thread.
+        std::lock_guard<std::mutex> lock(m_Integration);
+        m_Awake.reserve(m_SetUp.objectSpans.size());
+        for (size_t i = 0; i < m_SetUp.objectSpans.size(); ++i)
+        {
+            const int id = base + 2 * (int)(i + 1);
+            if (FloorEntry* entry = static_cast<FloorEntry*>(m_Queue.Find(id)))
+            {
+                ok = ok && entry->completed;
+                m_Awake.emplace_back(id, entry->object);
+                m_Queue.Erase(id);
+            }
+        }
+        m_Entries.clear();
+        m_ReadOk = ok;
+    }
+
+    const LoadingSetUp& m_SetUp;
+    FloorIDMap m_Queue; // objects being read, by ID
+    std::deque<FloorEntry> m_Entries;
+    FloorIDMap m_IDs; // every woken object, by ID
+    std::vector<std::pair<int, FloorAsset*>> m_Awake;
+    std::mutex m_Integration;
+    std::mutex m_RequestMutex;
+    std::condition_variable m_Request;
+    bool m_Requested = false;
+    bool m_Quit = false;
+    bool m_ReadOk = false;
+    int m_NextBase = 2;
+    std::atomic<bool> m_Done{false};
+    std::thread m_Thread;
+};
+
 double ReadFromVectorsOnce(const LoadingSetUp& setUp)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -329,6 +576,29 @@ void BM_ReadInPlainLoop(benchmark::State& state)
     }
     if (!ok)
         state.SkipWithError("the plain loop did not read the stored objects");
+    state.counters["objects_per_s"] = kSceneObjects / best;
+    state.counters["ratio"] = 1.0;
+}
+
+void BM_ReadInThreadedFloor(benchmark::State& state)
+{
+    LoadingSetUp& setUp = GetLoadingSetUp();
+    if (setUp.objectSpans.size() != (size_t)kSceneObjects)
+    {
+        state.SkipWithError("the objects' bytes were not found in the file");
+        return;
+    }
+    FloorLoader loader(setUp);
+    double best = 1e30;
+    bool ok = true;
+    for (auto _ : state)
+    {
+        const double seconds = loader.LoadOnce(&ok);
+        best = std::min(best, seconds);
+        state.SetIterationTime(seconds);
+    }
+    if (!ok)
+        state.SkipWithError("the threaded floor did not read the stored objects");
     state.counters["objects_per_s"] = kSceneObjects / best;
     state.counters["ratio"] = 1.0;
 }
@@ -451,6 +721,11 @@ BENCHMARK(BM_ReadObjectFromVector)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadInPlainLoop)
     ->Name("LoadScene10000/PlainLoop")
+    ->UseManualTime()
+    ->MinWarmUpTime(0.3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadInThreadedFloor)
+    ->Name("LoadScene10000/PlainThreadedFloor")
     ->UseManualTime()
     ->MinWarmUpTime(0.3)
     ->Unit(benchmark::kMillisecond);
