@@ -386,11 +386,19 @@ void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UIn
     const __m128i level0 = _mm_set1_epi32(1), level1 = _mm_set1_epi32(2), level2 = _mm_set1_epi32(4),
                   level3 = _mm_set1_epi32(8);
     const LODSelectionKeys* blocks = m_Keys.data();
+    // A block whose lanes are unforced, without fades and with at most four levels each takes the
+    // short road: the four compares packed to bytes (level k of lane j in byte 4k + j), each byte
+    // masked with its level's bit if that level is choosable, the four bytes of a lane or-ed and the
+    // lowest bit kept. The level bits of the flags are not needed there: a level past the count has
+    // a limit of 0, which no squared distance is below.
+    const __m128i choosableBits = _mm_and_si128(_mm_setr_epi8(1, 1, 1, 1, 2, 2, 2, 2, 4, 4, 4, 4, 8, 8, 8, 8),
+                                                _mm_set1_epi8((char)(~firstLevelMask & 0xFFu)));
+    const UInt64 notShort = ~(UInt64)0xF0000000Full;
     // The lanes the scalar selection finishes, a block's first group and its lane bits each, taken
-    // after the vector loop: with no call inside it, the loop keeps its constants in registers.
+    // after the vector loop: with no call inside it, the loop keeps its constants in registers. Most
+    // views have none, so the array is made on the first.
     dynamic_array<UInt32> pending(kMemTempAlloc);
-    pending.resize_uninitialized((size_t)count / 4 + 1);
-    UInt32* pendingBlocks = pending.data();
+    UInt32* pendingBlocks = nullptr;
     size_t pendingCount = 0;
     for (int first = 0; first < count; first += 4)
     {
@@ -400,6 +408,23 @@ void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UIn
         const __m128 dz = _mm_sub_ps(_mm_loadu_ps(keys.z), cz);
         const __m128 d2 = _mm_mul_ps(
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)), scale2);
+        UInt64 flagWords[2];
+        std::memcpy(flagWords, keys.flags, sizeof(flagWords));
+        const int lanes = count - first < 4 ? count - first : 4;
+        if (lanes == 4 && ((flagWords[0] | flagWords[1]) & notShort) == 0)
+        {
+            const auto within = [&](int k)
+            { return _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(keys.distanceSqr[k]), d2)); };
+            __m128i holds = _mm_and_si128(
+                _mm_packs_epi16(_mm_packs_epi32(within(0), within(1)), _mm_packs_epi32(within(2), within(3))),
+                choosableBits);
+            holds = _mm_or_si128(holds, _mm_srli_si128(holds, 8));
+            holds = _mm_or_si128(holds, _mm_srli_si128(holds, 4));
+            const int bytes = _mm_cvtsi128_si32(_mm_and_si128(holds, _mm_sub_epi8(zero, holds)));
+            std::memcpy(lodMasks + first, &bytes, 4);
+            _mm_storeu_ps(lodFades + first, _mm_setzero_ps());
+            continue;
+        }
         // The four levels written out: a loop over an array of their bits was neither unrolled nor
         // kept in registers.
         const auto within = [&](int k, __m128i bit)
@@ -419,7 +444,6 @@ void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UIn
         const __m128i many = _mm_cmpgt_epi32(levels, _mm_set1_epi32(0xF));
         const __m128i scalar = _mm_andnot_si128(forced, _mm_or_si128(many, _mm_andnot_si128(plain, allOnes)));
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(mask, zero), zero);
-        const int lanes = count - first < 4 ? count - first : 4;
         if (lanes == 4)
         {
             const int bytes = _mm_cvtsi128_si32(packed);
@@ -438,7 +462,14 @@ void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UIn
         }
         const int rest = _mm_movemask_ps(_mm_castsi128_ps(scalar)) & ((1 << lanes) - 1);
         if (rest != 0)
+        {
+            if (pendingBlocks == nullptr)
+            {
+                pending.resize_uninitialized((size_t)count / 4 + 1);
+                pendingBlocks = pending.data();
+            }
             pendingBlocks[pendingCount++] = (UInt32)first << 4 | (UInt32)rest;
+        }
     }
     for (size_t p = 0; p < pendingCount; ++p)
     {

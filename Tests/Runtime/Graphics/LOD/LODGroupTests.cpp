@@ -359,7 +359,8 @@ TEST_F(LODGroupTest, TheSelectionOfManyGroupsMatchesTheLevelWalk)
                     if (data.forceLODMask != 0)
                         continue;
                     LODGroupManager::CalculatePerspectiveLODMask(data, Vector3f(0.0f, 0.0f, -z), firstLevel,
-                                                                 1 << firstLevel, scale * scale, &mask, &fade);
+                                                                 1 << firstLevel, scale * scale, &mask,
+                                                                 &fade);
                     EXPECT_EQ(mask, masks[(size_t)i]) << when << " one group " << i << " z " << z;
                     EXPECT_EQ(fade, fades[(size_t)i]) << when << " one group " << i << " z " << z;
                 }
@@ -385,8 +386,8 @@ TEST_F(LODGroupTest, TheSelectionOfManyGroupsMatchesTheLevelWalk)
                         continue;
                     UInt8 mask;
                     float fade;
-                    LODGroupManager::CalculateOrthoLODMask(data, firstLevel, 1 << firstLevel, 2.0f * size / manager.lodBias,
-                                                           &mask, &fade);
+                    LODGroupManager::CalculateOrthoLODMask(data, firstLevel, 1 << firstLevel,
+                                                           2.0f * size / manager.lodBias, &mask, &fade);
                     EXPECT_EQ(mask, masks[(size_t)i]) << when << " ortho " << i << " size " << size;
                     EXPECT_EQ(fade, fades[(size_t)i]) << when << " ortho " << i << " size " << size;
                 }
@@ -404,6 +405,69 @@ TEST_F(LODGroupTest, TheSelectionOfManyGroupsMatchesTheLevelWalk)
     check("unforced");
     for (int g = 0; g < 23; ++g)
         if (g != 20 && g != 3 && g != 11)
+            DestroyObjectHighLevel(&groups[(size_t)g]->GetGameObject(), true);
+}
+
+// Runs of plain groups (no fade, no force, up to four levels) take a shorter road than the blocks
+// holding a fading, forced or many-level group beside them; both must agree with the level walk,
+// with levels out of order, a last level that never ends, a raised first level and a tail block.
+TEST_F(LODGroupTest, PlainGroupsBesideSpecialOnesMatchTheLevelWalk)
+{
+    const float heightSets[][4] = {{0.5f, 0.2f, 0.05f, 0.01f},
+                                   {0.3f, 0.6f, 0.1f, 0.2f},
+                                   {0.4f, 0.0f, 0.0f, 0.0f},
+                                   {0.9f, 0.02f, 0.0f, 0.0f}};
+    std::vector<LODGroup*> groups;
+    for (int g = 0; g < 37; ++g)
+    {
+        LODGroup& group = NewGroup();
+        LODGroup::LODArray lods;
+        const int levels = g == 29 ? 6 : 1 + g % 4;
+        for (int k = 0; k < levels; ++k)
+            lods.push_back(Level(k < 4 ? heightSets[g % 4][k] : 0.001f, g == 13 ? 1 : 0, 0.3f));
+        group.SetLODArray(lods);
+        group.SetSize(0.5f + 0.25f * (float)(g % 7));
+        group.GetGameObject().QueryComponentTransform()->SetPosition(
+            Vector3f(0.3f * (float)(g % 5), -0.2f * (float)(g % 3), 0.7f * (float)g));
+        groups.push_back(&group);
+    }
+    ForceLODLevel(*groups[21], 1);
+
+    LODGroupManager& manager = GetLODGroupManager();
+    volatile float fov = 60.0f;
+    const float scale = 2.0f * std::tan(fov / 360.0f * 2.0f * 3.1415927f * 0.5f);
+    auto check = [&](const char* when)
+    {
+        for (int firstLevel : {0, 1, 3, 9})
+            for (float z : {0.0f, 1.0f, 3.0f, 8.0f, 20.0f, 50.0f, 200.0f})
+            {
+                manager.maximumLODLevel = firstLevel;
+                std::vector<UInt8> masks;
+                std::vector<float> fades;
+                Select(z, masks, fades);
+                for (int i = 1; i < manager.GetLODGroupCount(); ++i)
+                {
+                    UInt8 mask;
+                    float fade;
+                    ReferenceSelection(manager.GetLODSelectionData(i), Vector3f(0.0f, 0.0f, -z), scale,
+                                       firstLevel, mask, fade);
+                    EXPECT_EQ(mask, masks[(size_t)i])
+                        << when << " record " << i << " z " << z << " from " << firstLevel;
+                    EXPECT_EQ(fade, fades[(size_t)i])
+                        << when << " record " << i << " z " << z << " from " << firstLevel;
+                }
+                EXPECT_EQ(0xEE, masks[0]) << "record 0's mask is the caller's";
+            }
+        manager.maximumLODLevel = 0;
+    };
+    check("filled");
+    // One fewer record moves the tail block's boundary; the former fading group ends plain.
+    DestroyObjectHighLevel(&groups[5]->GetGameObject(), true);
+    LODGroup::LODArray plain = {Level(0.5f), Level(0.1f)};
+    groups[13]->SetLODArray(plain);
+    check("after a removal");
+    for (int g = 0; g < 37; ++g)
+        if (g != 5)
             DestroyObjectHighLevel(&groups[(size_t)g]->GetGameObject(), true);
 }
 
