@@ -344,7 +344,8 @@ FrameFigures MeasureFrames(const PlayerOptions& options, double windowSeconds)
     FrameFigures figures;
     PlayerProcess player(options);
     const auto deadline = Clock::now() + std::chrono::seconds(180);
-    if (player.Pid() <= 0 || !player.WaitForLine("Wrote GIOverlay.png", deadline))
+    // The sample's last picture: level 1's stages run on until it.
+    if (player.Pid() <= 0 || !player.WaitForLine("Wrote Nav.png", deadline))
         return figures;
     int firstFrame = -1;
     Clock::time_point firstAt;

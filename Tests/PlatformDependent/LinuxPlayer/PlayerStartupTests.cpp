@@ -2224,7 +2224,8 @@ TEST(SampleGameTest, FramesAfterTheCapturesArePacedAndTheHeadlessOnesLeaveThePro
                                scanned = end + 1)
                           {
                               const std::string line = output.substr(scanned, end - scanned);
-                              if (line == "Wrote GIOverlay.png")
+                              // The last picture: level 1's stages run on until it.
+                              if (line == "Wrote Nav.png")
                                   capturesDone = true;
                               int frame = 0;
                               if (!capturesDone || sscanf(line.c_str(), "Update %d", &frame) != 1)
