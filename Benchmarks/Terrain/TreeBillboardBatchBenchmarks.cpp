@@ -144,6 +144,17 @@ void BM_TreeBillboardBatchOrvex(benchmark::State& state)
 BENCHMARK(BM_TreeBillboardBatchOrvex)->Name("TreeBillboardBatch/Orvex")->Unit(benchmark::kMillisecond);
 
 // Tree k's four corners as the plain loops write them; its half width.
+// The two triangles of a quad whose corners start at base, in the batch's winding.
+inline void WritePlainQuadIndices(UInt16* at, UInt16 base)
+{
+    at[0] = base;
+    at[1] = (UInt16)(base + 1);
+    at[2] = (UInt16)(base + 2);
+    at[3] = (UInt16)(base + 2);
+    at[4] = (UInt16)(base + 1);
+    at[5] = (UInt16)(base + 3);
+}
+
 inline float WritePlainQuad(Fixture& f, const TreeDatabase::Prototype& record, float s, float pad, size_t k)
 {
     const float w = f.widths[k], h = f.heights[k];
@@ -176,15 +187,9 @@ void BM_TreeBillboardBatchPlainBatch(benchmark::State& state)
         const size_t count = f.positions.size();
         for (size_t k = 0; k < count; ++k)
         {
-            const float halfWidth = WritePlainQuad(f, record, s, pad, k);
+            WritePlainQuad(f, record, s, pad, k);
             const UInt16 base = (UInt16)((k % 500) * 4);
-            UInt16* at = &f.indices[k * 6];
-            at[0] = base;
-            at[1] = (UInt16)(base + 1);
-            at[2] = (UInt16)(base + 2);
-            at[3] = (UInt16)(base + 2);
-            at[4] = (UInt16)(base + 1);
-            at[5] = (UInt16)(base + 3);
+            WritePlainQuadIndices(&f.indices[k * 6], base);
         }
         benchmark::DoNotOptimize(f.vertices.data());
         benchmark::DoNotOptimize(f.indices.data());
@@ -231,12 +236,7 @@ void BM_TreeBillboardBatchPlainSortedBatch(benchmark::State& state)
             for (size_t j = 0; j < (size_t)kTreesPerColumn; ++j, at += 6)
             {
                 const UInt16 base = (UInt16)(order[j].second * 4);
-                at[0] = base;
-                at[1] = (UInt16)(base + 1);
-                at[2] = (UInt16)(base + 2);
-                at[3] = (UInt16)(base + 2);
-                at[4] = (UInt16)(base + 1);
-                at[5] = (UInt16)(base + 3);
+                WritePlainQuadIndices(at, base);
             }
         }
         benchmark::DoNotOptimize(f.vertices.data());
