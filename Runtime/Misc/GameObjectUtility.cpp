@@ -357,7 +357,8 @@ void DelayedDestroyCallback(Object* object, void*)
 // finds its game object and the other components it reaches through it.
 void UnloadGameObjectAndComponentsNoLock(GameObject& go)
 {
-    std::vector<Object*> objects;
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    objects.reserve(go.GetComponentCount() + 1);
     for (int i = 0; i < go.GetComponentCount(); ++i)
         if (Component* component = go.GetComponentPtrAtIndex(i))
             objects.push_back(component);

@@ -1,3 +1,4 @@
+#include "Runtime/Utilities/ReadAhead.h"
 #include "Runtime/Serialize/GarbageCollectorThreadState.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 
@@ -337,10 +338,8 @@ void GarbageCollectSharedAssets(bool useManagedRoots)
         // roots on is asked for ahead.
         if (index >= kPrefetchRoots)
         {
-            const char* ahead = reinterpret_cast<const char*>(
-                state.entries[state.rootStack[(size_t)(index - kPrefetchRoots)]].object);
-            for (int line = 0; line < kPrefetchRootLines; ++line)
-                __builtin_prefetch(ahead + line * 64);
+            FetchBytes(state.entries[state.rootStack[(size_t)(index - kPrefetchRoots)]].object,
+                       kPrefetchRootLines * 64);
         }
         if (index >= 0)
             MarkDependencies(thread, state.rootStack[(size_t)index]);

@@ -828,12 +828,10 @@ Object* PersistentManager::PreallocateObjectThreaded(int instanceID)
     // The block of IDs of the file being read lay above every ID handed out before, and its
     // objects reach the ID map only once the read is over: an ID inside it is never live, so the
     // map (a miss in a large table for every reference a level's objects make to each other) is
-    // not asked. Another thread waits here for the read to end, when the block is closed.
-    bool unlisted;
-    {
-        AutoLock lock(m_Mutex);
-        unlisted = IsInPreallocatedRange(instanceID);
-    }
+    // not asked. Another thread waits here for the read to end, when the block is closed. The
+    // manager's lock comes first, as in ReadObjectThreaded.
+    AutoLock lock(m_Mutex);
+    const bool unlisted = IsInPreallocatedRange(instanceID);
     AutoLock integration(m_IntegrationMutex);
     if (!unlisted)
     {
@@ -843,7 +841,6 @@ Object* PersistentManager::PreallocateObjectThreaded(int instanceID)
     }
     if (ThreadedAwakeData* queued = m_ActivationQueue->Find(instanceID))
         return queued->object;
-    AutoLock lock(m_Mutex);
     SerializedObjectIdentifier identifier;
     SerializedFile* file = nullptr;
     ThreadedAwakeData* data = QueueObjectOfInstanceID(instanceID, false, identifier, file);
