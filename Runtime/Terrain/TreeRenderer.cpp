@@ -97,15 +97,6 @@ Glintwork::FastPropertyName RendererPropertyName(const char* name)
     return property;
 }
 
-float GammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    return std::pow(c, 2.4f);
-}
-
 Mesh* NewTreeMesh(const char* name)
 {
     Mesh* mesh = dynamic_cast<Mesh*>(
@@ -865,8 +856,7 @@ void TreeRenderer::SetLightProperties(const std::vector<Light*>& lights)
                           Vector4f(-direction.x, -direction.y, -direction.z, 0.0f));
         ColorRGBAf color = light.GetColor() * light.GetIntensity();
         if (linear)
-            color =
-                ColorRGBAf(GammaToLinear(color.r), GammaToLinear(color.g), GammaToLinear(color.b), color.a);
+            color = GammaToLinearSpace(color);
         globals.SetVector(colorName, Vector4f(color.r, color.g, color.b, color.a));
     }
 }
@@ -1082,8 +1072,6 @@ void TreeRenderer::CreateBillboardAssetRecords()
 
 void TreeRenderer::InitializePrototypeInfos()
 {
-    for (PrototypeInfo& info : m_PrototypeInfos)
-        info.rendererLODInfos.clear();
     const std::vector<TreeDatabase::Prototype>& records = m_Database->GetPrototypes();
     m_PrototypeInfos.clear();
     m_PrototypeInfos.resize(records.size());
