@@ -995,10 +995,12 @@ void TreeRenderer::RenderMeshTrees(const Vector3f& forward, int layer)
         if (tree.index < 0 || (size_t)tree.index >= records.size())
             continue;
         const TreeDatabase::Prototype& record = records[(size_t)tree.index];
-        Mesh* mesh = record.treeType == TreeDatabase::kLegacyTree
-                         ? dynamic_cast<Mesh*>((Object*)PPtr<Object>(record.mesh.GetInstanceID()))
-                         : nullptr;
-        if (mesh == nullptr)
+        if (record.treeType != TreeDatabase::kLegacyTree)
+            continue;
+        // The instance's renderer holds the prototype's mesh (cleared if the mesh is destroyed).
+        Orvex::SceneNode& node = m_LegacyTreeNodes[(size_t)m_InstanceToLegacyNode[index]];
+        LegacyTreeInstanceRenderer* renderer = static_cast<LegacyTreeInstanceRenderer*>(node.renderer);
+        if (renderer->GetMesh() == nullptr)
             continue;
         const Vector3f q = GetTreePosition(tree);
         const float w = tree.widthScale, h = tree.heightScale;
@@ -1035,8 +1037,6 @@ void TreeRenderer::RenderMeshTrees(const Vector3f& forward, int layer)
                                 Vector4f(forward.x, forward.y, forward.z, record.treeWidth * w * 0.5f * k2));
         block.AddPropertyFloat(squashName, squash);
         block.AddPropertyVector(windName, wind);
-        Orvex::SceneNode& node = m_LegacyTreeNodes[(size_t)m_InstanceToLegacyNode[index]];
-        LegacyTreeInstanceRenderer* renderer = static_cast<LegacyTreeInstanceRenderer*>(node.renderer);
         renderer->SetPropertyBlock(block);
         renderer->Update(v >= 1.0f);
         node.layer = layer & 31;
