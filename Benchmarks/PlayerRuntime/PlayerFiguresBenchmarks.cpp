@@ -17,6 +17,7 @@
 //   PlayerWindowedFrameRate        the display's 60 Hz over the windowed frames a second after the
 //                                  captures, on a private X server: at most 1.05.
 // ORVEX_PLAYER_FIGURE_SECONDS shortens the minute of PlayerMemoryGrowth while iterating.
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +29,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -42,28 +42,15 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kPlayerPath = ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer";
 
-int RemoveEntry(const char* path, const struct stat*, int, FTW*)
-{
-    return remove(path);
-}
-
 // A folder of this process's own under TMPDIR, removed with what it holds when the object goes.
 class ScratchFolder
 {
   public:
     ScratchFolder()
+        : m_Path(MakeTemporaryFolder("orvex-figures"))
     {
-        const char* base = getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/orvex-figures-XXXXXX";
-        if (mkdtemp(&pattern[0]) != nullptr)
-            m_Path = pattern;
     }
-    ~ScratchFolder()
-    {
-        if (!m_Path.empty())
-            nftw(m_Path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-    }
+    ~ScratchFolder() { RemoveTemporaryFolder(m_Path); }
     const std::string& Path() const { return m_Path; }
 
   private:

@@ -316,13 +316,13 @@ int VertexWelder<Buckets>::add(const Vector3f& v)
 #endif
     for (int ix = x0; ix <= x1; ++ix)
     {
-        const uint32_t hx = (uint32_t)ix * 0x8DA6B343u;
+        const uint32_t hx = (uint32_t)ix * kHashX;
         for (int iy = y0; iy <= y1; ++iy)
         {
-            const uint32_t hxy = hx + (uint32_t)iy * 0xD8163841u;
+            const uint32_t hxy = hx + (uint32_t)iy * kHashY;
             for (int iz = z0; iz <= z1; ++iz)
             {
-                for (int i = m_Buckets[(hxy + (uint32_t)iz * 0xCB1AB31Fu) % Buckets]; i != -1; i = m_Next[i])
+                for (int i = m_Buckets[(hxy + (uint32_t)iz * kHashZ) % Buckets]; i != -1; i = m_Next[i])
                 {
                     const Vector3f d = verts[i] - v;
                     if (Dot3(d, d) < t2)

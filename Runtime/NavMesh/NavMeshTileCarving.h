@@ -86,9 +86,11 @@ class VertexWelder
         kRecent = 16
     };
     static uint32_t RecentSlot(const Vector3f& v);
+    // A cell's bucket: the weighted sum of its coordinates; the search forms it axis by axis.
+    static constexpr uint32_t kHashX = 0x8DA6B343u, kHashY = 0xD8163841u, kHashZ = 0xCB1AB31Fu;
     static uint32_t Bucket(int ix, int iy, int iz)
     {
-        return ((uint32_t)ix * 0x8DA6B343u + (uint32_t)iy * 0xD8163841u + (uint32_t)iz * 0xCB1AB31Fu) % Buckets;
+        return ((uint32_t)ix * kHashX + (uint32_t)iy * kHashY + (uint32_t)iz * kHashZ) % Buckets;
     }
     float m_Tolerance;
     dynamic_array<Vector3f>* m_Vertices;
