@@ -1,11 +1,13 @@
 // One carving pass over a 10 x 10-tile mesh under 100 seeded, yawed box obstacles: every tile they
 // touch rebuilt from its source block (PrepareCarving, Carve on the job queue, ApplyCarveResults),
 // beside the bare polygon difference of the same tiles' polygons minus the same hulls' footprints
-// with Clipper on the weld grid's integers (no detail meshes, merging, portals or block writing).
-// The scaling family compares eight workers with one. Beside them, the pass's two halves alone:
-// OrvexCutOnly the tiles' cuts on the calling thread (what the jobs do), OrvexTileSwapOnly the
-// carved blocks taken out of the mesh and put back in (what the main thread does after the jobs,
-// and what no worker can share).
+// with Clipper on the weld grid's integers (no detail meshes, merging, portals or block writing),
+// and beside the measured floor ClipperWithTileWork: a plain pass over the same tiles doing that
+// difference per polygon and the rest of a pass's fixed work (see tilework below). The scaling
+// family compares eight workers with one. Beside them, the pass's two halves alone: OrvexCutOnly
+// the tiles' cuts on the calling thread (what the jobs do), OrvexTileSwapOnly the carved blocks
+// taken out of the mesh and put back in (what the main thread does after the jobs, and what no
+// worker can share).
 #include "External/Recast/Detour/Source/DetourAlloc.h"
 #include "External/Recast/Detour/Source/DetourNavMesh.h"
 #include "Benchmarks/Foundation/BenchmarkSupport.h"
@@ -48,7 +50,9 @@ const double kWeldScale = 16384.0 / 4.0;
 // it, each polygon a hull reaches minus those hulls (Clipper), the pieces ear-clipped and merged
 // into convex polygons of at most six corners, welded and linked, new corners given their height,
 // the cut polygons' detail triangles clipped and welded, the block written and swapped into a mesh
-// of its own (remove and add, as the pass's swap does).
+// of its own (remove and add, as the pass's swap does). Lighter than the pass where the pass is
+// careful: no growth or simplification of the hulls, one hull a shape rather than one per group of
+// joined polygons, no tree over the detail triangles.
 namespace tilework
 {
 typedef ClipperLib::cInt Int;
@@ -453,6 +457,9 @@ unsigned char* Cutter::Cut(const Tile& tile, int* size, bool* cut)
 {
     *size = 0;
     *cut = false;
+    // The source block is read only after the checks the mesh makes of a block it adds.
+    if (!dtValidateTileData(tile.source, tile.sourceSize))
+        return nullptr;
     const SourceView s(tile.source);
     const dtMeshHeader& h = *s.header;
 
