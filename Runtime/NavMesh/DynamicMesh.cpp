@@ -19,13 +19,6 @@ inline float SqrDistance(const Vector3f& a, const Vector3f& b)
 
 inline bool Equal(const Vector3f& a, const Vector3f& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-// (k + step) % n for k < n and step <= n, without the division: these walk the corners of every piece.
-inline size_t Wrap(size_t k, size_t step, size_t n)
-{
-    const size_t r = k + step;
-    return r >= n ? r - n : r;
-}
-
 // Floors c / q + 0.5; kept inside int range so that stray far-away input cannot overflow.
 inline int SnapComponent(float c, float r)
 {
@@ -531,10 +524,10 @@ bool MergeVertices(Vector3f* out, size_t& count, const Vector3f* p, size_t n, co
     bool found = false;
     for (size_t i = 0; i < n && !found; ++i)
     {
-        const Vector3f& pNext = p[Wrap(i, 1, n)];
+        const Vector3f& pNext = p[WrapIndex(i, 1, n)];
         for (size_t j = 0; j < m; ++j)
         {
-            if (Equal(p[i], q[Wrap(j, 1, m)]) && Equal(pNext, q[j]))
+            if (Equal(p[i], q[WrapIndex(j, 1, m)]) && Equal(pNext, q[j]))
             {
                 si = i;
                 sj = j;
@@ -545,18 +538,18 @@ bool MergeVertices(Vector3f* out, size_t& count, const Vector3f* p, size_t n, co
     }
     if (!found)
         return false;
-    if (TurnValue(p[Wrap(si, n - 1, n)], p[si], q[Wrap(sj, 2, m)]) <= 0.0f)
+    if (TurnValue(p[WrapIndex(si, n - 1, n)], p[si], q[WrapIndex(sj, 2, m)]) <= 0.0f)
         return false;
-    if (TurnValue(q[Wrap(sj, m - 1, m)], p[Wrap(si, 1, n)], p[Wrap(si, 2, n)]) <= 0.0f)
+    if (TurnValue(q[WrapIndex(sj, m - 1, m)], p[WrapIndex(si, 1, n)], p[WrapIndex(si, 2, n)]) <= 0.0f)
         return false;
     for (size_t k = 1; k < n; ++k)
-        out[count++] = p[Wrap(si, k, n)];
+        out[count++] = p[WrapIndex(si, k, n)];
     for (size_t k = 1; k < m; ++k)
-        out[count++] = q[Wrap(sj, k, m)];
+        out[count++] = q[WrapIndex(sj, k, m)];
     const size_t c = count;
     for (size_t k = 0; k < c; ++k)
     {
-        if (TurnValue(out[Wrap(k, c - 1, c)], out[k], out[Wrap(k, 1, c)]) <= 0.0f)
+        if (TurnValue(out[WrapIndex(k, c - 1, c)], out[k], out[WrapIndex(k, 1, c)]) <= 0.0f)
             return false;
     }
     return true;
@@ -602,7 +595,7 @@ void DynamicMesh::Subtract(PieceList& result, const Vector3f* outer, size_t n, c
     if (m == 1)
     {
         for (size_t j = 0; j < n; ++j)
-            TryAddPiece(result, outer[j], outer[Wrap(j, 1, n)], inner[0], 4);
+            TryAddPiece(result, outer[j], outer[WrapIndex(j, 1, n)], inner[0], 4);
         return;
     }
     ScratchArray<int, 64> first(m, -1), last(m, -1);
@@ -624,7 +617,7 @@ void DynamicMesh::Subtract(PieceList& result, const Vector3f* outer, size_t n, c
             size_t k = (size_t)first[i];
             for (size_t step = 0; (int)k != last[i] && step < n; ++step)
             {
-                const size_t next = Wrap(k, 1, n);
+                const size_t next = WrapIndex(k, 1, n);
                 if (!used[k])
                 {
                     if (!TryAddPiece(result, outer[k], outer[next], inner[i], 4))

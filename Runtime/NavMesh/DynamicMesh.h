@@ -7,6 +7,14 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+// (k + step) % n for k < n and step <= n, without the division: carving walks the corners of every
+// piece and outline with it.
+inline size_t WrapIndex(size_t k, size_t step, size_t n)
+{
+    const size_t r = k + step;
+    return r >= n ? r - n : r;
+}
+
 // The editable set of convex polygons (at most six vertices) over one welded vertex list in which
 // tile carving rebuilds a tile. Vertices snap to a grid of step m_Quantization so that pieces cut
 // from neighbouring polygons share their corners exactly. Planar tests use x and z; polygons are

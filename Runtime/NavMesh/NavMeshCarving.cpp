@@ -19,25 +19,6 @@ struct CarveJobInfo
     NavMeshCarving::CarveResult* results;
 };
 CarveJobInfo s_info;
-
-// CarveBoundsOverlap with each box's centre and half size worked out once: a pass tests every
-// tile against every obstacle. The same arithmetic, so the same answers.
-void CentreExtentOf(const MinMaxAABB& a, float* out)
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        out[i] = (a.m_Min[i] + a.m_Max[i]) * 0.5f;
-        out[3 + i] = (a.m_Max[i] - a.m_Min[i]) * 0.5f;
-    }
-}
-
-inline bool CentreExtentsOverlap(const float* a, const float* b)
-{
-    for (int i = 0; i < 3; ++i)
-        if (!(a[3 + i] + b[3 + i] > fabsf(a[i] - b[i])))
-            return false;
-    return true;
-}
 } // namespace
 
 NavMeshCarving::CarveDataArrays::CarveDataArrays()
@@ -102,7 +83,7 @@ CarveOperation NavMeshCarving::CollectCarveDataAndOperation(CarveDataArrays& til
 
 CarveOperation NavMeshCarving::CollectCarveDataAndOperation(CarveDataArrays& tile, const MinMaxAABB& tileBounds,
                                                             const dynamic_array<MinMaxAABB>& newBounds,
-                                                            const float* boxes) const
+                                                            const CarveBox* boxes) const
 {
     bool restore = false;
     for (size_t i = 0; i < m_DirtyBounds.size() && !restore; ++i)
@@ -117,10 +98,9 @@ CarveOperation NavMeshCarving::CollectCarveDataAndOperation(CarveDataArrays& til
     }
     if (boxes)
     {
-        float tileBox[6];
-        CentreExtentOf(tileBounds, tileBox);
+        const CarveBox tileBox = ToCarveBox(tileBounds);
         for (size_t i = 0; i < m_Obstacles.size(); ++i)
-            if (m_Obstacles[i].obstacle && CentreExtentsOverlap(&boxes[i * 6], tileBox))
+            if (m_Obstacles[i].obstacle && CarveBoxesOverlap(boxes[i], tileBox))
                 tile.carveData.push_back(m_Obstacles[i].carveData);
     }
     else
@@ -165,11 +145,12 @@ void NavMeshCarving::PrepareCarving()
     const float r = manager->GetNavMeshParams().walkableRadius;
     dynamic_array<NavMeshManager::TileLocation> locations(kMemTempAlloc);
     manager->GetSourceTileDataBounds(locations);
-    dynamic_array<float> boxes(m_Obstacles.size() * 6, kMemTempAlloc);
-    for (size_t i = 0; i < m_Obstacles.size() && boxes.size() == m_Obstacles.size() * 6; ++i)
-        CentreExtentOf(m_Obstacles[i].carvedBounds, &boxes[i * 6]);
+    dynamic_array<CarveBox> boxes(kMemTempAlloc);
+    boxes.resize_uninitialized(m_Obstacles.size());
+    for (size_t i = 0; i < boxes.size(); ++i)
+        boxes[i] = ToCarveBox(m_Obstacles[i].carvedBounds);
     // Without the memory, each test works the two boxes out itself.
-    const float* boxData = boxes.size() == m_Obstacles.size() * 6 ? boxes.data() : nullptr;
+    const CarveBox* boxData = boxes.size() == m_Obstacles.size() ? boxes.data() : nullptr;
     m_CarveTiles.reserve(locations.size());
     for (size_t t = 0; t < locations.size(); ++t)
     {
@@ -192,11 +173,10 @@ void NavMeshCarving::PrepareCarving()
         }
         else
         {
-            float tileBox[6];
-            CentreExtentOf(box, tileBox);
+            const CarveBox tileBox = ToCarveBox(box);
             for (size_t i = 0; i < m_Obstacles.size(); ++i)
                 if (m_Obstacles[i].obstacle &&
-                    (boxData ? CentreExtentsOverlap(&boxData[i * 6], tileBox)
+                    (boxData ? CarveBoxesOverlap(boxData[i], tileBox)
                              : CarveBoundsOverlap(m_Obstacles[i].carvedBounds, box)))
                     record.carveData.push_back(m_Obstacles[i].carveData);
             if (!record.carveData.empty())

@@ -13,6 +13,7 @@
 #include <vector>
 
 class NavMeshObstacle;
+struct CarveBox;
 
 enum CarveOperation
 {
@@ -66,10 +67,10 @@ class NavMeshCarving
     size_t GetObstacleSlotCount() const { return m_Obstacles.size(); }
 
   private:
-    // boxes: each slot's carved bounds as centre and half size (six floats), or null to work them out.
+    // boxes: each slot's carved bounds, or null to work them out.
     CarveOperation CollectCarveDataAndOperation(CarveDataArrays& tile, const MinMaxAABB& tileBounds,
                                                 const dynamic_array<MinMaxAABB>& newBounds,
-                                                const float* boxes) const;
+                                                const CarveBox* boxes) const;
     NavMeshCarving(const NavMeshCarving&);
     NavMeshCarving& operator=(const NavMeshCarving&);
 

@@ -25,13 +25,6 @@ const float kEpsilon = 1e-5f;
 
 inline float Dot3(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// (k + step) % n for k < n and step <= n, without the division.
-inline size_t Wrap(size_t k, size_t step, size_t n)
-{
-    const size_t r = k + step;
-    return r >= n ? r - n : r;
-}
-
 // A vertical plane facing out of the edge a -> b of a clockwise outline (or a polygon wound with T > 0).
 Plane EdgePlane(float ax, float az, float bx, float bz)
 {
@@ -63,8 +56,8 @@ void SimplifyPolyline(dynamic_array<Vector2f>& outline, float tolerance)
     {
         const size_t n = outline.size();
         const Vector2f& a = outline[i];
-        const Vector2f& b = outline[Wrap(i, 1, n)];
-        const Vector2f& c = outline[Wrap(i, 2, n)];
+        const Vector2f& b = outline[WrapIndex(i, 1, n)];
+        const Vector2f& c = outline[WrapIndex(i, 2, n)];
         const Vector2f ac = c - a;
         const float len2 = SqrMagnitude(ac);
         float d2;
@@ -78,7 +71,7 @@ void SimplifyPolyline(dynamic_array<Vector2f>& outline, float tolerance)
         // Points on the segment go even at tolerance 0: repeated corners would make zero-length edges.
         if (d2 < tol2 || d2 == 0.0f)
         {
-            outline.erase(outline.begin() + Wrap(i, 1, n));
+            outline.erase(outline.begin() + WrapIndex(i, 1, n));
             continue;
         }
         if (i + 1 >= n)
@@ -93,9 +86,9 @@ void OffsetPolygon(dynamic_array<Vector2f>& result, const dynamic_array<Vector2f
     const size_t n = outline.size();
     for (size_t k = 0; k < n; ++k)
     {
-        const Vector2f& a = outline[Wrap(k, n - 1, n)];
+        const Vector2f& a = outline[WrapIndex(k, n - 1, n)];
         const Vector2f& p = outline[k];
-        const Vector2f& b = outline[Wrap(k, 1, n)];
+        const Vector2f& b = outline[WrapIndex(k, 1, n)];
         const Vector2f d0 = NormalizeOrZero(p - a), d1 = NormalizeOrZero(b - p);
         const float dot = Dot(d0, d1);
         if (dot < -1e-4f)
@@ -158,7 +151,7 @@ bool CalculateCarveHullFromPoints(dynamic_array<Plane>& hull, const NavMeshCarve
     for (size_t j = 0; j < k; ++j)
     {
         const Vector2f& a = offset[j];
-        const Vector2f& b = offset[Wrap(j, 1, k)];
+        const Vector2f& b = offset[WrapIndex(j, 1, k)];
         hull[j] = EdgePlane(a.x, a.y, b.x, b.y);
     }
     const Vector3f& e = shape.extents;
@@ -707,7 +700,7 @@ struct BuildDetailHulls
             for (size_t k = 0; k < offset.size(); ++k)
             {
                 const Vector2f& a = offset[k];
-                const Vector2f& b = offset[Wrap(k, 1, offset.size())];
+                const Vector2f& b = offset[WrapIndex(k, 1, offset.size())];
                 hull.planes.push_back(EdgePlane(a.x, a.y, b.x, b.y));
             }
         }
@@ -873,7 +866,7 @@ struct ClipDetailMeshes
             for (int k = 0; k < p.vertexCount; ++k)
             {
                 const Vector3f& a = mesh.GetVertex(p.vertexIDs[k]);
-                const Vector3f& b = mesh.GetVertex(p.vertexIDs[Wrap((size_t)k, 1, p.vertexCount)]);
+                const Vector3f& b = mesh.GetVertex(p.vertexIDs[WrapIndex((size_t)k, 1, p.vertexCount)]);
                 planes.push_back(EdgePlane(a.x, a.z, b.x, b.z));
                 bmin = min(bmin, a);
                 bmax = max(bmax, a);
@@ -905,7 +898,7 @@ unsigned int GetEdgeFlags(const Vector3f& v, const Vector3f* polyVerts, int coun
     {
         float t;
         if (dtDistancePtSegSqr2D(v.GetPtr(), polyVerts[e].GetPtr(),
-                                 polyVerts[Wrap((size_t)e, 1, (size_t)count)].GetPtr(), t) < 0.0001f)
+                                 polyVerts[WrapIndex((size_t)e, 1, (size_t)count)].GetPtr(), t) < 0.0001f)
             mask |= 1u << e;
     }
     return mask;
@@ -1047,7 +1040,7 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
             out.neis[k] = p.neighbours[k];
             if (out.neis[k] == 0)
                 out.neis[k] =
-                    BorderEdge(pv[k], pv[Wrap((size_t)k, 1, p.vertexCount)], header.bmin, header.bmax);
+                    BorderEdge(pv[k], pv[WrapIndex((size_t)k, 1, p.vertexCount)], header.bmin, header.bmax);
         }
         dtPolyDetail& pd = details[i];
         pd.triBase = tbase;

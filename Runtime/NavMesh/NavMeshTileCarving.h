@@ -27,18 +27,37 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
                      size_t shapeCount, const NavMeshCarveData* shapes, float walkableHeight, float walkableRadius,
                      float tileSize);
 
-// Centre-extent test of carving's boxes: boxes that only touch do not overlap. Inline: the
-// scheduler tests every tile against every obstacle.
-inline bool CarveBoundsOverlap(const MinMaxAABB& a, const MinMaxAABB& b)
+// Carving's boxes as centre and half size, the one form all its overlap tests take: boxes that
+// only touch do not overlap. The scheduler works each box out once, as it tests every tile against
+// every obstacle.
+struct CarveBox
 {
+    float centre[3];
+    float extent[3];
+};
+
+inline CarveBox ToCarveBox(const MinMaxAABB& a)
+{
+    CarveBox box;
     for (int i = 0; i < 3; ++i)
     {
-        const float ca = (a.m_Min[i] + a.m_Max[i]) * 0.5f, ea = (a.m_Max[i] - a.m_Min[i]) * 0.5f;
-        const float cb = (b.m_Min[i] + b.m_Max[i]) * 0.5f, eb = (b.m_Max[i] - b.m_Min[i]) * 0.5f;
-        if (!(ea + eb > fabsf(ca - cb)))
-            return false;
+        box.centre[i] = (a.m_Min[i] + a.m_Max[i]) * 0.5f;
+        box.extent[i] = (a.m_Max[i] - a.m_Min[i]) * 0.5f;
     }
+    return box;
+}
+
+inline bool CarveBoxesOverlap(const CarveBox& a, const CarveBox& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!(a.extent[i] + b.extent[i] > fabsf(a.centre[i] - b.centre[i])))
+            return false;
     return true;
+}
+
+inline bool CarveBoundsOverlap(const MinMaxAABB& a, const MinMaxAABB& b)
+{
+    return CarveBoxesOverlap(ToCarveBox(a), ToCarveBox(b));
 }
 
 // ---- Carve hulls: a prism over the shape's footprint grown by the agent radius, planes facing out.
