@@ -128,15 +128,31 @@ struct AnimatorUpdateScene
     }
 };
 
-// The plain loop's frame at time t into the clip's loop of 1 s.
-inline void PlainAnimatorStep(const AnimatorUpdateScene& scene, float t)
+// Every object's own copy of the 20 curves, each object's copies in one run as an Animator's
+// blocks are: the plain loop with per-object state (keys and evaluation caches) to read.
+inline std::vector<AnimationCurveTpl<float>> OwnCurves(const AnimatorUpdateScene& scene)
 {
-    for (Transform* child : scene.children)
+    std::vector<AnimationCurveTpl<float>> own;
+    own.reserve(scene.roots.size() * kCurves);
+    for (size_t object = 0; object < scene.roots.size(); ++object)
+        own.insert(own.end(), scene.curves.begin(), scene.curves.end());
+    return own;
+}
+
+// The plain loop's frame at time t into the clip's loop of 1 s: the shared 20 curves, or each
+// object's own (OwnCurves) when given.
+inline void PlainAnimatorStep(const AnimatorUpdateScene& scene, float t,
+                              const std::vector<AnimationCurveTpl<float>>* ownCurves = nullptr)
+{
+    for (size_t k = 0; k < scene.children.size(); ++k)
     {
+        Transform* child = scene.children[k];
+        const AnimationCurveTpl<float>* curves =
+            ownCurves != nullptr ? ownCurves->data() + k / 2 * kCurves : scene.curves.data();
         const int first = child->GetGameObject().GetName()[0] == 'A' ? 0 : 10;
         float v[10];
         for (int c = 0; c < 10; ++c)
-            v[c] = scene.curves[first + c].Evaluate(t);
+            v[c] = curves[first + c].Evaluate(t);
         child->SetLocalPosition(Vector3f(v[0], v[1], v[2]));
         child->SetLocalRotation(Quaternionf(v[3], v[4], v[5], v[6]));
         child->SetLocalScale(Vector3f(v[7], v[8], v[9]));
