@@ -121,6 +121,7 @@ void ParticleSystem::BeginUpdateAll()
     dynamic_array<ParticleSystem*>& emitters = GetActiveEmitters();
     for (size_t i = 0; i < emitters.size();)
     {
+        PrefetchAhead(emitters, i);
         ParticleSystem& system = *emitters[i];
         if (!IsActiveSystem(system))
         {
@@ -177,8 +178,15 @@ void ParticleSystem::SyncJobs()
     SyncFence(manager.otherJobs);
     if (FrameDeltaTime() >= kMinFrameTime)
     {
-        for (ParticleSystem* system : GetActiveEmitters())
-            Update2(*system, *system->m_ReadOnlyState, *system->m_State);
+        // The systems listed when the pass began, as a walk over the list would visit them.
+        dynamic_array<ParticleSystem*>& emitters = GetActiveEmitters();
+        const size_t count = emitters.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            PrefetchAhead(emitters, i);
+            ParticleSystem& system = *emitters[i];
+            Update2(system, *system.m_ReadOnlyState, *system.m_State);
+        }
     }
     manager.jobsPending = false;
 }
@@ -294,6 +302,46 @@ void ParticleSystem::AssignRayBudgets(int budget)
         total -= extra;
     }
     AdvanceRaySkipCountdowns(emitters);
+}
+
+void ParticleSystem::PrefetchAhead(const dynamic_array<ParticleSystem*>& emitters, size_t i)
+{
+    // Hints only. The jobs last wrote many of these lines on other cores, and each system's are
+    // reached through a chain of pointers: met one system at a time the misses would not
+    // overlap. One link of the chain per stage, each stage a few systems nearer.
+    const size_t n = emitters.size();
+    if (i + 12 < n)
+    {
+        const ParticleSystem* system = emitters[i + 12];
+        __builtin_prefetch(system);
+        __builtin_prefetch(&system->m_Particles);
+        __builtin_prefetch(&system->m_ParticlesStaging);
+        __builtin_prefetch(&system->m_State);
+        __builtin_prefetch(&system->m_SubModule);
+    }
+    if (i + 8 < n)
+    {
+        const ParticleSystem* system = emitters[i + 8];
+        const char* state = reinterpret_cast<const char*>(system->m_State);
+        for (size_t offset = 0; offset < sizeof(ParticleSystemState); offset += 64)
+            __builtin_prefetch(state + offset);
+        __builtin_prefetch(system->m_RotationModule);
+        __builtin_prefetch(system->m_RotationBySpeedModule);
+        __builtin_prefetch(system->m_SubModule);
+        __builtin_prefetch(system->m_CollisionModule);
+        __builtin_prefetch(system->m_ExternalForcesModule);
+        __builtin_prefetch(system->GetGameObjectPtr());
+    }
+    if (i + 4 < n)
+        if (Orvex::GameObject* go = emitters[i + 4]->GetGameObjectPtr())
+            __builtin_prefetch(go->GetComponentContainerInternal().data());
+    if (i + 2 < n)
+        if (Orvex::GameObject* go = emitters[i + 2]->GetGameObjectPtr())
+        {
+            const Orvex::GameObject::Container& components = go->GetComponentContainerInternal();
+            for (size_t c = 0; c < components.size() && c < 3; ++c)
+                __builtin_prefetch(components[c].component);
+        }
 }
 
 void ParticleSystem::AdvanceRaySkipCountdowns(dynamic_array<ParticleSystem*>& emitters)
@@ -477,7 +525,8 @@ void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settin
         }
         ++i;
     }
-    particles.array_resize(count);
+    if (count != particles.array_size())
+        particles.array_resize(count);
     for (size_t i = fromIndex; i < count; ++i)
         particles.position[i] += (particles.velocity[i] + particles.animatedVelocity[i]) * dt;
     if (particles.usesRotationalSpeed)
