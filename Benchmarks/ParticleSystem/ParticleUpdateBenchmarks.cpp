@@ -136,7 +136,11 @@ void BM_ParticleUpdatePlainSystemJobs(benchmark::State& state)
     DestroyJobQueue();
     state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
 }
-BENCHMARK(BM_ParticleUpdatePlainSystemJobs)->Name("ParticleUpdate/PlainLoopSystemJobs8Workers")->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ParticleUpdatePlainSystemJobs)
+    ->Name("ParticleUpdate/PlainLoopSystemJobs8Workers")
+    ->Arg(8)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

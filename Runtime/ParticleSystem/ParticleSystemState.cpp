@@ -1,5 +1,16 @@
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 
+namespace
+{
+// An array already empty and unallocated is left unwritten: this runs for every system every frame,
+// and most have nothing to free.
+template <class T> void ReleaseHeld(dynamic_array<T>& array)
+{
+    if (array.data() != nullptr || array.capacity() != 0 || !array.owns_data())
+        array.clear_dealloc();
+}
+} // namespace
+
 ParticleSystemReadOnlyState::ParticleSystemReadOnlyState()
     : lengthInSec(5.0f)
     , startDelay(0.0f)
@@ -64,8 +75,8 @@ void ParticleSystemState::Tick(const ParticleSystemReadOnlyState& settings, floa
 
 void ParticleSystemState::ClearSubEmitterCommandBuffer()
 {
-    subEmitterBirth.clear_dealloc();
-    subEmitterCollision.clear_dealloc();
-    subEmitterDeath.clear_dealloc();
-    subEmitterCommandBuffer.clear_dealloc();
+    ReleaseHeld(subEmitterBirth);
+    ReleaseHeld(subEmitterCollision);
+    ReleaseHeld(subEmitterDeath);
+    ReleaseHeld(subEmitterCommandBuffer);
 }

@@ -128,7 +128,10 @@ void ParticleSystem::BeginUpdateAll()
             system.RemoveFromManager(); // the last moves here and is examined next
             continue;
         }
-        system.m_State->recordSubEmitterCommands = true;
+        // Stores only where a value changes: the job reads these lines, and a store to a line
+        // another processor holds waits for it.
+        if (!system.m_State->recordSubEmitterCommands)
+            system.m_State->recordSubEmitterCommands = true;
         Update0(system, *system.m_ReadOnlyState, *system.m_State, dt, false);
         ++i;
     }
@@ -148,7 +151,8 @@ void ParticleSystem::BeginUpdateAll()
     int otherCount = 0;
     for (ParticleSystem* system : emitters)
     {
-        system->m_JobDeltaTime = dt;
+        if (system->m_JobDeltaTime != dt)
+            system->m_JobDeltaTime = dt;
         Job job = {&ParticleSystem::UpdateFunction, system};
         if (system->GetCollisionModule().GetEnabled())
             collision[collisionCount++] = job;
@@ -264,13 +268,17 @@ void ParticleSystem::AssignRayBudgets(int budget)
             system->m_RaySkipCountdown = system->m_RaySkipInterval;
             system->m_LastCollisionQuality = quality;
         }
-        system->m_RayBudget = 0;
-        if (!SystemWannaRayCast(*system))
-            continue;
-        if (quality == 0)
-            system->m_RayBudget = (int)system->m_Particles.array_size();
-        else
-            ++sharers;
+        // Stored only when it changes, as the countdowns below: the jobs read this line.
+        int rays = 0;
+        if (SystemWannaRayCast(*system))
+        {
+            if (quality == 0)
+                rays = (int)system->m_Particles.array_size();
+            else
+                ++sharers;
+        }
+        if (system->m_RayBudget != rays)
+            system->m_RayBudget = rays;
     }
     if (sharers == 0)
     {
@@ -347,8 +355,12 @@ void ParticleSystem::PrefetchAhead(const dynamic_array<ParticleSystem*>& emitter
 void ParticleSystem::AdvanceRaySkipCountdowns(dynamic_array<ParticleSystem*>& emitters)
 {
     for (ParticleSystem* system : emitters)
-        system->m_RaySkipCountdown = system->m_RaySkipCountdown == 0 ? system->m_RaySkipInterval
-                                                                     : system->m_RaySkipCountdown - 1;
+    {
+        const int next =
+            system->m_RaySkipCountdown == 0 ? system->m_RaySkipInterval : system->m_RaySkipCountdown - 1;
+        if (system->m_RaySkipCountdown != next)
+            system->m_RaySkipCountdown = next;
+    }
 }
 
 // The three passes ---------------------------------------------------------------------------------
@@ -376,7 +388,8 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
     const int subEmitters = SetupSubEmitters(system, state);
     if (state.recordSubEmitterCommands)
     {
-        state.subEmitterCommandBuffer.clear();
+        if (!state.subEmitterCommandBuffer.empty())
+            state.subEmitterCommandBuffer.clear();
         // Without sub-emitters the capacity is 0: the bound's emission walk is skipped.
         if (subEmitters > 0)
         {

@@ -162,10 +162,11 @@ TEST_F(InitialModuleTests, TheClearingZeroesTheWholeRangeAndNothingElse)
             particles.animatedVelocity[i] = Vector3f(0.0f, v, i % 11 == 1 ? 1.0f : 0.0f);
             particles.rotationalSpeed[i] = v;
         }
-        const std::vector<Vector3f> velocities(particles.animatedVelocity.begin(), particles.animatedVelocity.end());
+        const std::vector<Vector3f> velocities(particles.animatedVelocity.begin(),
+                                               particles.animatedVelocity.end());
         const std::vector<float> speeds(particles.rotationalSpeed.begin(), particles.rotationalSpeed.end());
-        system.GetInitialModule().Update(system.GetReadOnlyState(), system.GetState(), particles, c.from, c.to,
-                                         0.02f);
+        system.GetInitialModule().Update(system.GetReadOnlyState(), system.GetState(), particles, c.from,
+                                         c.to, 0.02f);
         const Vector3f zero(0.0f, 0.0f, 0.0f);
         const float none = 0.0f;
         for (size_t i = 0; i < 40; ++i)
