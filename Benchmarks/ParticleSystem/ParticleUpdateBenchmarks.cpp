@@ -99,6 +99,48 @@ void BM_ParticleUpdatePlainJobs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
 }
 BENCHMARK(BM_ParticleUpdatePlainJobs)->Name("ParticleUpdate/PlainLoopJobs8Workers")->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same floor at the manager's grain: one job record per system, all of them one group of
+// different jobs at normal priority, as the manager schedules its systems without collision.
+struct PlainSystemJob
+{
+    ParticleSystem* system;
+    MinMaxAABB* bounds;
+};
+
+void PlainSystemStep(void* data)
+{
+    PlainSystemJob& job = *static_cast<PlainSystemJob*>(data);
+    *job.bounds = benchsupport::PlainParticleStep(job.system->GetParticles(), kFrame);
+}
+
+void BM_ParticleUpdatePlainSystemJobs(benchmark::State& state)
+{
+    std::vector<ParticleSystem*>& systems = Systems();
+    std::vector<MinMaxAABB> bounds(systems.size());
+    std::vector<PlainSystemJob> data(systems.size());
+    std::vector<Job> jobs(systems.size());
+    for (size_t s = 0; s < systems.size(); ++s)
+    {
+        data[s] = {systems[s], &bounds[s]};
+        jobs[s] = {&PlainSystemStep, &data[s]};
+    }
+    CreateJobQueue((int)state.range(0));
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleDifferentJobsConcurrent(fence, jobs.data(), (int)jobs.size(), kNormalJobPriority);
+        SyncFence(fence);
+        benchmark::DoNotOptimize(bounds.data());
+    }
+    DestroyJobQueue();
+    state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
+}
+BENCHMARK(BM_ParticleUpdatePlainSystemJobs)
+    ->Name("ParticleUpdate/PlainLoopSystemJobs8Workers")
+    ->Arg(8)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

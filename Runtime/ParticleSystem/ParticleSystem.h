@@ -256,6 +256,9 @@ class ParticleSystem final : public Orvex::Component
 
   private:
     static void AdvanceRaySkipCountdowns(dynamic_array<ParticleSystem*>& emitters);
+    // Before the main thread's pass over system i: starts fetching the lines the pass reads of the
+    // systems a few places further on.
+    static void PrefetchAhead(const dynamic_array<ParticleSystem*>& emitters, size_t i);
     float CalculateSubEmitterMaximumLifeTime(float parentLifetime,
                                              dynamic_array<const ParticleSystem*>& visited) const;
     // Not a stretched-billboard renderer, and the procedural form is allowed.

@@ -41,6 +41,10 @@ size_t RecordCount(int n, size_t particles)
 
 template <class T> void ResizeExactly(dynamic_array<T>& array, size_t n)
 {
+    // Most resizes keep the size: leaving the array untouched then keeps its line shared with the
+    // main thread, which reads the store's sizes after a job has run on it.
+    if (array.size() == n)
+        return;
     if (array.capacity() < n)
         array.reserve(n);
     array.resize_uninitialized(n);

@@ -1,5 +1,16 @@
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 
+namespace
+{
+// An array already empty and unallocated is left unwritten: this runs for every system every frame,
+// and most have nothing to free.
+template <class T> void ReleaseHeld(dynamic_array<T>& array)
+{
+    if (array.data() != nullptr || array.capacity() != 0 || !array.owns_data())
+        array.clear_dealloc();
+}
+} // namespace
+
 ParticleSystemReadOnlyState::ParticleSystemReadOnlyState()
     : lengthInSec(5.0f)
     , startDelay(0.0f)
@@ -21,25 +32,25 @@ void ParticleSystemReadOnlyState::CheckConsistency()
 }
 
 ParticleSystemState::ParticleSystemState()
-    : accumulatedDt(0.0f)
-    , delayT(0.0f)
-    , playing(false)
-    , needRestart(true)
-    , stopEmitting(false)
-    , rayBudget(0)
-    , nextParticleToTrace(0)
+    : playing(false)
     , isSubEmitter(false)
     , recordSubEmitterCommands(false)
     , supportsProcedural(true)
     , invalidateProcedural(false)
     , culled(false)
     , cullTime(0.0)
-    , numLoops(0)
     , emitterVelocity(0.0f, 0.0f, 0.0f)
     , emitterScale(1.0f, 1.0f, 1.0f)
-    , minMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f))
-    , maxSize(0.0f)
+    , accumulatedDt(0.0f)
+    , delayT(0.0f)
+    , rayBudget(0)
+    , nextParticleToTrace(0)
+    , numLoops(0)
     , t(0.0f)
+    , maxSize(0.0f)
+    , minMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f))
+    , needRestart(true)
+    , stopEmitting(false)
 {
     localToWorld.SetIdentity();
     worldToLocal.SetIdentity();
@@ -64,8 +75,8 @@ void ParticleSystemState::Tick(const ParticleSystemReadOnlyState& settings, floa
 
 void ParticleSystemState::ClearSubEmitterCommandBuffer()
 {
-    subEmitterBirth.clear_dealloc();
-    subEmitterCollision.clear_dealloc();
-    subEmitterDeath.clear_dealloc();
-    subEmitterCommandBuffer.clear_dealloc();
+    ReleaseHeld(subEmitterBirth);
+    ReleaseHeld(subEmitterCollision);
+    ReleaseHeld(subEmitterDeath);
+    ReleaseHeld(subEmitterCommandBuffer);
 }

@@ -9,6 +9,8 @@
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+#include <cstddef>
+
 class ParticleSystem;
 
 struct ParticleSystemReadOnlyState
@@ -106,27 +108,18 @@ static_assert(sizeof(ParticleSystemEmitReplay) == 28, "emission records are seve
 
 struct ParticleSystemState
 {
-    float accumulatedDt;
-    float delayT;
+    // Written on the main thread, read by the update job.
     bool playing;
-    bool needRestart;
-    bool stopEmitting;
-    int rayBudget;
-    int nextParticleToTrace;
     bool isSubEmitter;
     bool recordSubEmitterCommands;
     bool supportsProcedural;
     bool invalidateProcedural;
     bool culled;
     double cullTime;
-    int numLoops;
     Matrix4x4f localToWorld;
     Matrix4x4f worldToLocal;
     Vector3f emitterVelocity;
     Vector3f emitterScale;
-    MinMaxAABB minMaxAABB;
-    float maxSize;
-    float t;
 
     dynamic_array<ParticleSystemSubEmitterData> subEmitterBirth;
     dynamic_array<ParticleSystemSubEmitterData> subEmitterCollision;
@@ -138,7 +131,21 @@ struct ParticleSystemState
     int numCachedPlanes = 0;
     dynamic_array<SubEmitterEmitCommand> subEmitterCommandBuffer;
     dynamic_array<ParticleSystemEmitReplay> emitReplay;
+
+    // What the update job writes, on a line of its own: the main thread's passes write the
+    // fields above every frame, and sharing a line would make each pass wait for the line the
+    // job's processor last wrote.
+    alignas(64) float accumulatedDt;
+    float delayT;
+    int rayBudget;
+    int nextParticleToTrace;
+    int numLoops;
+    float t;
+    float maxSize;
+    MinMaxAABB minMaxAABB;
     ParticleSystemEmissionState emissionState;
+    bool needRestart;
+    bool stopEmitting;
 
     ParticleSystemState();
 
@@ -148,3 +155,5 @@ struct ParticleSystemState
 
     template <class TransferFunction> void Transfer(TransferFunction&) {}
 };
+static_assert(sizeof(ParticleSystemState) - offsetof(ParticleSystemState, accumulatedDt) == 64,
+              "the job's fields fill one line");

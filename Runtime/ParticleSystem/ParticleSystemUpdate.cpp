@@ -121,13 +121,17 @@ void ParticleSystem::BeginUpdateAll()
     dynamic_array<ParticleSystem*>& emitters = GetActiveEmitters();
     for (size_t i = 0; i < emitters.size();)
     {
+        PrefetchAhead(emitters, i);
         ParticleSystem& system = *emitters[i];
         if (!IsActiveSystem(system))
         {
             system.RemoveFromManager(); // the last moves here and is examined next
             continue;
         }
-        system.m_State->recordSubEmitterCommands = true;
+        // Stores only where a value changes: the job reads these lines, and a store to a line
+        // another processor holds waits for it.
+        if (!system.m_State->recordSubEmitterCommands)
+            system.m_State->recordSubEmitterCommands = true;
         Update0(system, *system.m_ReadOnlyState, *system.m_State, dt, false);
         ++i;
     }
@@ -147,7 +151,8 @@ void ParticleSystem::BeginUpdateAll()
     int otherCount = 0;
     for (ParticleSystem* system : emitters)
     {
-        system->m_JobDeltaTime = dt;
+        if (system->m_JobDeltaTime != dt)
+            system->m_JobDeltaTime = dt;
         Job job = {&ParticleSystem::UpdateFunction, system};
         if (system->GetCollisionModule().GetEnabled())
             collision[collisionCount++] = job;
@@ -177,8 +182,15 @@ void ParticleSystem::SyncJobs()
     SyncFence(manager.otherJobs);
     if (FrameDeltaTime() >= kMinFrameTime)
     {
-        for (ParticleSystem* system : GetActiveEmitters())
-            Update2(*system, *system->m_ReadOnlyState, *system->m_State);
+        // The systems listed when the pass began, as a walk over the list would visit them.
+        dynamic_array<ParticleSystem*>& emitters = GetActiveEmitters();
+        const size_t count = emitters.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            PrefetchAhead(emitters, i);
+            ParticleSystem& system = *emitters[i];
+            Update2(system, *system.m_ReadOnlyState, *system.m_State);
+        }
     }
     manager.jobsPending = false;
 }
@@ -256,13 +268,17 @@ void ParticleSystem::AssignRayBudgets(int budget)
             system->m_RaySkipCountdown = system->m_RaySkipInterval;
             system->m_LastCollisionQuality = quality;
         }
-        system->m_RayBudget = 0;
-        if (!SystemWannaRayCast(*system))
-            continue;
-        if (quality == 0)
-            system->m_RayBudget = (int)system->m_Particles.array_size();
-        else
-            ++sharers;
+        // Stored only when it changes, as the countdowns below: the jobs read this line.
+        int rays = 0;
+        if (SystemWannaRayCast(*system))
+        {
+            if (quality == 0)
+                rays = (int)system->m_Particles.array_size();
+            else
+                ++sharers;
+        }
+        if (system->m_RayBudget != rays)
+            system->m_RayBudget = rays;
     }
     if (sharers == 0)
     {
@@ -296,11 +312,55 @@ void ParticleSystem::AssignRayBudgets(int budget)
     AdvanceRaySkipCountdowns(emitters);
 }
 
+void ParticleSystem::PrefetchAhead(const dynamic_array<ParticleSystem*>& emitters, size_t i)
+{
+    // Hints only. The jobs last wrote many of these lines on other cores, and each system's are
+    // reached through a chain of pointers: met one system at a time the misses would not
+    // overlap. One link of the chain per stage, each stage a few systems nearer.
+    const size_t n = emitters.size();
+    if (i + 12 < n)
+    {
+        const ParticleSystem* system = emitters[i + 12];
+        __builtin_prefetch(system);
+        __builtin_prefetch(&system->m_Particles);
+        __builtin_prefetch(&system->m_ParticlesStaging);
+        __builtin_prefetch(&system->m_State);
+        __builtin_prefetch(&system->m_SubModule);
+    }
+    if (i + 8 < n)
+    {
+        const ParticleSystem* system = emitters[i + 8];
+        const char* state = reinterpret_cast<const char*>(system->m_State);
+        for (size_t offset = 0; offset < sizeof(ParticleSystemState); offset += 64)
+            __builtin_prefetch(state + offset);
+        __builtin_prefetch(system->m_RotationModule);
+        __builtin_prefetch(system->m_RotationBySpeedModule);
+        __builtin_prefetch(system->m_SubModule);
+        __builtin_prefetch(system->m_CollisionModule);
+        __builtin_prefetch(system->m_ExternalForcesModule);
+        __builtin_prefetch(system->GetGameObjectPtr());
+    }
+    if (i + 4 < n)
+        if (Orvex::GameObject* go = emitters[i + 4]->GetGameObjectPtr())
+            __builtin_prefetch(go->GetComponentContainerInternal().data());
+    if (i + 2 < n)
+        if (Orvex::GameObject* go = emitters[i + 2]->GetGameObjectPtr())
+        {
+            const Orvex::GameObject::Container& components = go->GetComponentContainerInternal();
+            for (size_t c = 0; c < components.size() && c < 3; ++c)
+                __builtin_prefetch(components[c].component);
+        }
+}
+
 void ParticleSystem::AdvanceRaySkipCountdowns(dynamic_array<ParticleSystem*>& emitters)
 {
     for (ParticleSystem* system : emitters)
-        system->m_RaySkipCountdown = system->m_RaySkipCountdown == 0 ? system->m_RaySkipInterval
-                                                                     : system->m_RaySkipCountdown - 1;
+    {
+        const int next =
+            system->m_RaySkipCountdown == 0 ? system->m_RaySkipInterval : system->m_RaySkipCountdown - 1;
+        if (system->m_RaySkipCountdown != next)
+            system->m_RaySkipCountdown = next;
+    }
 }
 
 // The three passes ---------------------------------------------------------------------------------
@@ -328,7 +388,8 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
     const int subEmitters = SetupSubEmitters(system, state);
     if (state.recordSubEmitterCommands)
     {
-        state.subEmitterCommandBuffer.clear();
+        if (!state.subEmitterCommandBuffer.empty())
+            state.subEmitterCommandBuffer.clear();
         // Without sub-emitters the capacity is 0: the bound's emission walk is skipped.
         if (subEmitters > 0)
         {
@@ -477,7 +538,8 @@ void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settin
         }
         ++i;
     }
-    particles.array_resize(count);
+    if (count != particles.array_size())
+        particles.array_resize(count);
     for (size_t i = fromIndex; i < count; ++i)
         particles.position[i] += (particles.velocity[i] + particles.animatedVelocity[i]) * dt;
     if (particles.usesRotationalSpeed)

@@ -101,6 +101,9 @@ void CollisionModule::AllocateAndCache(const ParticleSystemReadOnlyState& settin
 
 void CollisionModule::FreeCache(ParticleSystemState& state)
 {
+    // Every system comes here every frame: one without a cache is left unwritten.
+    if (state.cachedPlanes == nullptr && state.numCachedPlanes == 0)
+        return;
     if (state.cachedPlanes != nullptr)
         ORVEX_FREE(kMemTempAlloc, state.cachedPlanes);
     state.cachedPlanes = nullptr;

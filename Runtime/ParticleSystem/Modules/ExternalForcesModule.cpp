@@ -71,6 +71,9 @@ void ExternalForcesModule::AllocateAndCache(const ParticleSystemReadOnlyState&, 
 
 void ExternalForcesModule::FreeCache(ParticleSystemState& state)
 {
+    // Every system comes here every frame: one without a cache is left unwritten.
+    if (state.externalForcesCache == nullptr && state.externalForcesCacheCount == 0)
+        return;
     if (state.externalForcesCache != nullptr)
         ORVEX_FREE(kMemTempAlloc, state.externalForcesCache);
     state.externalForcesCache = nullptr;

@@ -15,6 +15,30 @@ UInt32 SeedFor(const ParticleSystemReadOnlyState& settings)
 
 // Gravity below this squared step adds nothing.
 const float kMinGravityStepSqr = 9.999999e-9f;
+
+// Sets elements from..to - 1 to all-zero bits (+0.0f in every component), storing only into the
+// runs of 16 words that hold some set bit: memory that is all zero already stays clean.
+typedef UInt32 __attribute__((may_alias)) FloatBits;
+template <class T> void ClearWords(T* values, size_t fromIndex, size_t toIndex)
+{
+    static_assert(sizeof(T) % sizeof(FloatBits) == 0, "whole words");
+    const size_t kBlock = 16;
+    FloatBits* bits = reinterpret_cast<FloatBits*>(values + fromIndex);
+    const size_t words = (toIndex - fromIndex) * (sizeof(T) / sizeof(FloatBits));
+    size_t w = 0;
+    for (; w + kBlock <= words; w += kBlock)
+    {
+        FloatBits any = 0;
+        for (size_t k = 0; k < kBlock; ++k)
+            any |= bits[w + k];
+        if (any != 0)
+            for (size_t k = 0; k < kBlock; ++k)
+                bits[w + k] = 0;
+    }
+    for (; w < words; ++w)
+        if (bits[w] != 0)
+            bits[w] = 0;
+}
 } // namespace
 
 InitialModule::InitialModule()
@@ -118,12 +142,12 @@ void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const Pa
     if (SqrMagnitude(step) > kMinGravityStepSqr)
         for (size_t i = fromIndex; i < toIndex; ++i)
             particles.velocity[i] += step;
-    // The velocity and force modules add to these after this step.
-    for (size_t i = fromIndex; i < toIndex; ++i)
-        particles.animatedVelocity[i] = Vector3f::zero;
+    // The velocity and force modules add to these after this step. Most are zero already (no such
+    // module ran): a store only where some bit is set leaves those lines clean, so the next
+    // thread to run this system reads them instead of fetching lines this one wrote.
+    ClearWords(particles.animatedVelocity.data(), fromIndex, toIndex);
     if (particles.usesRotationalSpeed)
-        for (size_t i = fromIndex; i < toIndex; ++i)
-            particles.rotationalSpeed[i] = 0.0f;
+        ClearWords(particles.rotationalSpeed.data(), fromIndex, toIndex);
 }
 
 Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& settings,

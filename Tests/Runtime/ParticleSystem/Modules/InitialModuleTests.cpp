@@ -7,6 +7,9 @@
 #include "Tests/Runtime/ParticleSystem/ParticleSystemTestFixture.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
+#include <cstring>
+#include <vector>
+
 namespace
 {
 class InitialModuleTests : public ParticleSystemFixture
@@ -135,6 +138,49 @@ TEST_F(InitialModuleTests, GravityIsAddedEachStepAndTheStepsContributionsCleared
     EXPECT_NEAR(-9.81f, local.x, 1e-5f);
     EXPECT_NEAR(0.0f, local.y, 1e-5f);
     system.Clear();
+}
+
+// The clearing skips memory that is all zero already: every element of the range still ends as
+// +0 (a -0 too), wherever the range starts and ends among the runs it checks, and none outside.
+TEST_F(InitialModuleTests, TheClearingZeroesTheWholeRangeAndNothingElse)
+{
+    struct Case
+    {
+        size_t from, to;
+    };
+    for (const Case& c : {Case{0, 40}, Case{3, 37}, Case{5, 6}, Case{16, 16}, Case{21, 40}})
+    {
+        ParticleSystem& system = NewSystem(false);
+        ParticleSystemParticles& particles = system.GetParticles();
+        particles.SetUsesRotationalSpeed();
+        for (int i = 0; i < 40; ++i)
+            AddParticles(system, {(float)i});
+        // Zero runs, set values and negative zeros mixed.
+        for (size_t i = 0; i < 40; ++i)
+        {
+            const float v = i % 7 == 0 ? -0.0f : (i % 3 == 0 ? (float)i : 0.0f);
+            particles.animatedVelocity[i] = Vector3f(0.0f, v, i % 11 == 1 ? 1.0f : 0.0f);
+            particles.rotationalSpeed[i] = v;
+        }
+        const std::vector<Vector3f> velocities(particles.animatedVelocity.begin(),
+                                               particles.animatedVelocity.end());
+        const std::vector<float> speeds(particles.rotationalSpeed.begin(), particles.rotationalSpeed.end());
+        system.GetInitialModule().Update(system.GetReadOnlyState(), system.GetState(), particles, c.from,
+                                         c.to, 0.02f);
+        const Vector3f zero(0.0f, 0.0f, 0.0f);
+        const float none = 0.0f;
+        for (size_t i = 0; i < 40; ++i)
+        {
+            const bool inside = i >= c.from && i < c.to;
+            const Vector3f& velocity = inside ? zero : velocities[i];
+            const float& speed = inside ? none : speeds[i];
+            EXPECT_EQ(0, memcmp(&velocity, &particles.animatedVelocity[i], sizeof(Vector3f)))
+                << c.from << ".." << c.to << " at " << i;
+            EXPECT_EQ(0, memcmp(&speed, &particles.rotationalSpeed[i], sizeof(float)))
+                << c.from << ".." << c.to << " at " << i;
+        }
+        system.Clear();
+    }
 }
 
 TEST_F(InitialModuleTests, AReplayedEmissionKeepsTheLivingAndDrawsOnceForTheDead)
