@@ -103,7 +103,8 @@ void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator)
 namespace
 {
 // What CreateAnimationSetMemory gives, piece by piece; on failure the pieces stay with allocator.
-AnimationSetMemory* MakeAnimationSetMemory(const AnimationSet* set, bool allowConstantClipSamplingOptimization,
+AnimationSetMemory* MakeAnimationSetMemory(const AnimationSet* set,
+                                           bool allowConstantClipSamplingOptimization,
                                            memory::Allocator& allocator)
 {
     AnimationSetMemory* memory =
@@ -142,12 +143,13 @@ AnimationSetMemory* MakeAnimationSetMemory(const AnimationSet* set, bool allowCo
 } // namespace
 
 // One block, the record first (MakeInOneBlock).
-AnimationSetMemory* CreateAnimationSetMemory(const AnimationSet* set, bool allowConstantClipSamplingOptimization,
+AnimationSetMemory* CreateAnimationSetMemory(const AnimationSet* set,
+                                             bool allowConstantClipSamplingOptimization,
                                              memory::Allocator& allocator)
 {
     return memory::MakeInOneBlock<AnimationSetMemory>(
-        allocator,
-        [&](memory::Allocator& a) { return MakeAnimationSetMemory(set, allowConstantClipSamplingOptimization, a); });
+        allocator, [&](memory::Allocator& a)
+        { return MakeAnimationSetMemory(set, allowConstantClipSamplingOptimization, a); });
 }
 
 void DestroyAnimationSetMemory(AnimationSetMemory* memory, memory::Allocator& allocator)

@@ -365,31 +365,32 @@ AvatarWorkspace* MakeAvatarWorkspace(const AvatarConstant* avatar, memory::Alloc
     return ok ? workspace : nullptr;
 }
 
-AvatarOutput* MakeAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPoseForGeneric, bool applyRootMotion,
-                               memory::Allocator& allocator)
+AvatarOutput* MakeAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPoseForGeneric,
+                               bool applyRootMotion, memory::Allocator& allocator)
 {
     AvatarOutput* output = memory::Construct<AvatarOutput>(allocator, alignof(AvatarOutput));
     if (output == nullptr)
         return nullptr;
     const bool humanoid = avatar != nullptr && IsHumanoid(*avatar);
     bool ok = true;
-    const skeleton::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
-    if (!(noSkeletonPoseForGeneric && !humanoid) && skeleton != nullptr && skeleton->m_Count != 0)
-    {
-        output->m_SkeletonPoseOutput = skeleton::CreateSkeletonPose(skeleton, allocator);
-        ok = output->m_SkeletonPoseOutput != nullptr;
-    }
-    if (ok && WithMotion(avatar, applyRootMotion))
+    // The layers write the motion and the human poses, the end and write steps the skeleton pose.
+    if (WithMotion(avatar, applyRootMotion))
     {
         output->m_MotionOutput = CreateMotionOutput(allocator);
         ok = output->m_MotionOutput != nullptr;
     }
     if (ok && humanoid)
     {
+        output->m_HumanPoseOutput = memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
         output->m_HumanPoseBaseOutput =
             memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
-        output->m_HumanPoseOutput = memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
         ok = output->m_HumanPoseBaseOutput != nullptr && output->m_HumanPoseOutput != nullptr;
+    }
+    const skeleton::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+    if (ok && !(noSkeletonPoseForGeneric && !humanoid) && skeleton != nullptr && skeleton->m_Count != 0)
+    {
+        output->m_SkeletonPoseOutput = skeleton::CreateSkeletonPose(skeleton, allocator);
+        ok = output->m_SkeletonPoseOutput != nullptr;
     }
     return ok ? output : nullptr;
 }
@@ -465,8 +466,8 @@ ClipBlendingState* MakeBlendingState(UInt32 capacity, bool withMotion, bool with
     return ok ? state : nullptr;
 }
 
-ControllerWorkspace* MakeControllerWorkspace(const ControllerConstant* controller, const AvatarConstant* avatar,
-                                             const AnimationSet* animationSet,
+ControllerWorkspace* MakeControllerWorkspace(const ControllerConstant* controller,
+                                             const AvatarConstant* avatar, const AnimationSet* animationSet,
                                              const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
                                              memory::Allocator& allocator)
 {
@@ -511,14 +512,15 @@ ControllerWorkspace* MakeControllerWorkspace(const ControllerConstant* controlle
         for (UInt32 m = 0; ok && m < motionSets; ++m)
             workspace->m_MotionSetTimingWeightArray[m] = 0;
     }
-    if (ok)
+    // In the order a step touches them: the masks, the played clips, the clips' scratch; then what
+    // a step of one plain layer leaves alone (the layer scratch, the loop and additive references).
+    if (ok && dynamicLayout != nullptr)
     {
-        workspace->m_BlendingClipState =
-            MakeBlendingState(capacity, motion, humanoid, dynamicLayout, allocator);
-        workspace->m_BlendingState = memory::Construct<BlendingState>(allocator, alignof(BlendingState));
-        ok =
-            workspace->m_BlendingClipState != nullptr && workspace->m_BlendingState != nullptr &&
-            FillBlendingState(*workspace->m_BlendingState, dynamicLayout, false, motion, humanoid, allocator);
+        workspace->m_DefaultMask = CreateValueArrayMask(dynamicLayout, allocator);
+        workspace->m_BlendMask = CreateValueArrayMask(dynamicLayout, allocator);
+        workspace->m_ReadMask = CreateValueArrayMask(dynamicLayout, allocator);
+        ok = workspace->m_ReadMask != nullptr && workspace->m_BlendMask != nullptr &&
+             workspace->m_DefaultMask != nullptr;
     }
     if (ok)
     {
@@ -528,16 +530,20 @@ ControllerWorkspace* MakeControllerWorkspace(const ControllerConstant* controlle
         for (UInt32 i = 0; ok && i < workspace->m_PlayedClipCapacity; ++i)
             new (workspace->m_PlayedClips + i) PlayedClip();
     }
+    if (ok)
+    {
+        workspace->m_BlendingClipState =
+            MakeBlendingState(capacity, motion, humanoid, dynamicLayout, allocator);
+        workspace->m_BlendingState = memory::Construct<BlendingState>(allocator, alignof(BlendingState));
+        ok =
+            workspace->m_BlendingClipState != nullptr && workspace->m_BlendingState != nullptr &&
+            FillBlendingState(*workspace->m_BlendingState, dynamicLayout, false, motion, humanoid, allocator);
+    }
     if (ok && dynamicLayout != nullptr)
     {
         workspace->m_ValueArrayStart = CreateValueArray(dynamicLayout, allocator);
         workspace->m_ValueArrayStop = CreateValueArray(dynamicLayout, allocator);
-        workspace->m_ReadMask = CreateValueArrayMask(dynamicLayout, allocator);
-        workspace->m_BlendMask = CreateValueArrayMask(dynamicLayout, allocator);
-        workspace->m_DefaultMask = CreateValueArrayMask(dynamicLayout, allocator);
-        ok = workspace->m_ValueArrayStart != nullptr && workspace->m_ValueArrayStop != nullptr &&
-             workspace->m_ReadMask != nullptr && workspace->m_BlendMask != nullptr &&
-             workspace->m_DefaultMask != nullptr;
+        ok = workspace->m_ValueArrayStart != nullptr && workspace->m_ValueArrayStop != nullptr;
     }
     return ok ? workspace : nullptr;
 }
@@ -547,8 +553,8 @@ ControllerWorkspace* MakeControllerWorkspace(const ControllerConstant* controlle
 // the head.
 AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant* avatar, memory::Allocator& allocator)
 {
-    return memory::MakeInOneBlock<AvatarWorkspace>(
-        allocator, [&](memory::Allocator& a) { return MakeAvatarWorkspace(avatar, a); });
+    return memory::MakeInOneBlock<AvatarWorkspace>(allocator, [&](memory::Allocator& a)
+                                                   { return MakeAvatarWorkspace(avatar, a); });
 }
 
 void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& allocator)
@@ -559,11 +565,9 @@ void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& alloc
 AvatarOutput* CreateAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPoseForGeneric,
                                  bool applyRootMotion, memory::Allocator& allocator)
 {
-    return memory::MakeInOneBlock<AvatarOutput>(allocator,
-                                                [&](memory::Allocator& a) {
-                                                    return MakeAvatarOutput(avatar, noSkeletonPoseForGeneric,
-                                                                            applyRootMotion, a);
-                                                });
+    return memory::MakeInOneBlock<AvatarOutput>(
+        allocator, [&](memory::Allocator& a)
+        { return MakeAvatarOutput(avatar, noSkeletonPoseForGeneric, applyRootMotion, a); });
 }
 
 void DestroyAvatarOutput(AvatarOutput* output, memory::Allocator& allocator)
@@ -578,11 +582,9 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant* controller, c
                                          const AnimationSet*, const ValueArrayConstant* dynamicLayout,
                                          bool applyRootMotion, memory::Allocator& allocator)
 {
-    return memory::MakeInOneBlock<ControllerMemory>(allocator,
-                                                    [&](memory::Allocator& a) {
-                                                        return MakeControllerMemory(controller, avatar, dynamicLayout,
-                                                                                    applyRootMotion, a);
-                                                    });
+    return memory::MakeInOneBlock<ControllerMemory>(
+        allocator, [&](memory::Allocator& a)
+        { return MakeControllerMemory(controller, avatar, dynamicLayout, applyRootMotion, a); });
 }
 
 void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator)
@@ -593,11 +595,9 @@ void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& alloca
 ClipBlendingState* CreateBlendingState(UInt32 capacity, bool withMotion, bool withHuman,
                                        const ValueArrayConstant* dynamicLayout, memory::Allocator& allocator)
 {
-    return memory::MakeInOneBlock<ClipBlendingState>(allocator,
-                                                     [&](memory::Allocator& a) {
-                                                         return MakeBlendingState(capacity, withMotion, withHuman,
-                                                                                  dynamicLayout, a);
-                                                     });
+    return memory::MakeInOneBlock<ClipBlendingState>(
+        allocator, [&](memory::Allocator& a)
+        { return MakeBlendingState(capacity, withMotion, withHuman, dynamicLayout, a); });
 }
 
 void DestroyBlendingState(ClipBlendingState* state, memory::Allocator& allocator)
@@ -610,10 +610,12 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* control
                                                const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
                                                memory::Allocator& allocator)
 {
-    return memory::MakeInOneBlock<ControllerWorkspace>(
-        allocator,
-        [&](memory::Allocator& a)
-        { return MakeControllerWorkspace(controller, avatar, animationSet, dynamicLayout, applyRootMotion, a); });
+    return memory::MakeInOneBlock<ControllerWorkspace>(allocator,
+                                                       [&](memory::Allocator& a) {
+                                                           return MakeControllerWorkspace(
+                                                               controller, avatar, animationSet,
+                                                               dynamicLayout, applyRootMotion, a);
+                                                       });
 }
 
 void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator)
