@@ -357,6 +357,8 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
     if (cws.m_DefaultMask != nullptr)
         SetValueMask(cws.m_DefaultMask, true);
+    if (cws.m_BlendingState != nullptr)
+        cws.m_BlendingState->m_BlendFactor = 0;
     MotionOutput* motion = output->m_MotionOutput;
     if ((humanoid || rootMotion) && motion != nullptr)
         MotionOutputClear(motion);
@@ -378,9 +380,12 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
             if (layer.m_StateMachineIndex == (UInt32)-1 ||
                 layer.m_StateMachineIndex >= cmem.m_StateMachineCount)
                 continue;
-            // The layer's result is the state kept for it (a transition that interrupts the next
-            // step reads it): one record a layer touches instead of a scratch and its copy.
-            BlendingState& layerState = cmem.m_BlendingStateArray[l];
+            // One layer is blended straight into the state kept for it (a transition that
+            // interrupts the next step reads it): one record touched instead of a scratch and its
+            // copy. Several layers share the scratch, which carries what one layer's mask leaves
+            // unwritten into the next; they keep it so that those values stay as they were.
+            BlendingState& layerState =
+                controller->m_LayerCount == 1 ? cmem.m_BlendingStateArray[l] : *cws.m_BlendingState;
             const statemachine::StateMachineMemory& smMemory =
                 *cmem.m_StateMachineMemory[layer.m_StateMachineIndex];
             const UInt32 m = layer.m_StateMachineMotionSetIndex;
