@@ -25,6 +25,7 @@ void* InPlaceAllocator::Allocate(size_t size, size_t align)
     m_Current = m_Start + start + size;
     return m_Start + start;
 }
+
 SizingAllocator::~SizingAllocator()
 {
     while (m_Pieces != nullptr)
