@@ -100,9 +100,12 @@ void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator)
     allocator.Deallocate(set);
 }
 
-AnimationSetMemory* CreateAnimationSetMemory(const AnimationSet* set,
-                                             bool allowConstantClipSamplingOptimization,
-                                             memory::Allocator& allocator)
+namespace
+{
+// What CreateAnimationSetMemory gives, piece by piece; on failure the pieces stay with allocator.
+AnimationSetMemory* MakeAnimationSetMemory(const AnimationSet* set,
+                                           bool allowConstantClipSamplingOptimization,
+                                           memory::Allocator& allocator)
 {
     AnimationSetMemory* memory =
         memory::Construct<AnimationSetMemory>(allocator, alignof(AnimationSetMemory));
@@ -135,25 +138,23 @@ AnimationSetMemory* CreateAnimationSetMemory(const AnimationSet* set,
         memory->m_ClipOutput = CreateClipOutput(largest, allocator);
         ok = memory->m_ClipOutput != nullptr;
     }
-    if (!ok)
-    {
-        DestroyAnimationSetMemory(memory, allocator);
-        return nullptr;
-    }
-    return memory;
+    return ok ? memory : nullptr;
+}
+} // namespace
+
+// One block, the record first (MakeInOneBlock).
+AnimationSetMemory* CreateAnimationSetMemory(const AnimationSet* set,
+                                             bool allowConstantClipSamplingOptimization,
+                                             memory::Allocator& allocator)
+{
+    return memory::MakeInOneBlock<AnimationSetMemory>(
+        allocator, [&](memory::Allocator& a)
+        { return MakeAnimationSetMemory(set, allowConstantClipSamplingOptimization, a); });
 }
 
 void DestroyAnimationSetMemory(AnimationSetMemory* memory, memory::Allocator& allocator)
 {
-    if (memory == nullptr)
-        return;
-    for (UInt32 i = 0; memory->m_ClipMemory != nullptr && i < memory->m_ClipCount; ++i)
-        if (memory->m_ClipMemory[i] != nullptr)
-            DestroyClipMemory(memory->m_ClipMemory[i], allocator);
-    memory::Free(allocator, memory->m_ClipMemory);
-    if (memory->m_ClipOutput != nullptr)
-        DestroyClipOutput(memory->m_ClipOutput, allocator);
-    allocator.Deallocate(memory);
+    memory::Free(allocator, memory);
 }
 } // namespace animation
 } // namespace kinetra

@@ -75,18 +75,6 @@ bool FillBlendingState(BlendingState& state, const ValueArrayConstant* layout, b
     return true;
 }
 
-void ReleaseBlendingState(BlendingState& state, memory::Allocator& allocator)
-{
-    DestroyValueArray(state.m_DynamicValuesBlending.Get(), allocator);
-    DestroyValueArrayMask(state.m_DynamicValuesBlendingMask.Get(), allocator);
-    memory::Free(allocator, state.m_MotionBlending.Get());
-    memory::Free(allocator, state.m_HumanPoseBlending.Get());
-    state.m_DynamicValuesBlending = nullptr;
-    state.m_DynamicValuesBlendingMask = nullptr;
-    state.m_MotionBlending = nullptr;
-    state.m_HumanPoseBlending = nullptr;
-}
-
 bool WithMotion(const AvatarConstant* avatar, bool applyRootMotion)
 {
     return avatar != nullptr && (IsHumanoid(*avatar) || HasRootMotion(*avatar, applyRootMotion));
@@ -345,7 +333,11 @@ void DestroyAvatarMemory(AvatarMemory* memory, memory::Allocator& allocator)
     memory::Free(allocator, memory);
 }
 
-AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant* avatar, memory::Allocator& allocator)
+namespace
+{
+// The Make functions build what their Create counterparts give, piece by piece from allocator;
+// on failure the pieces stay with allocator (a sizing or in-place one).
+AvatarWorkspace* MakeAvatarWorkspace(const AvatarConstant* avatar, memory::Allocator& allocator)
 {
     AvatarWorkspace* workspace = memory::Construct<AvatarWorkspace>(allocator, alignof(AvatarWorkspace));
     if (workspace == nullptr)
@@ -370,76 +362,42 @@ AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant* avatar, memory::All
         ok = workspace->m_RootMotionSkeletonPoseWsA != nullptr &&
              workspace->m_RootMotionSkeletonPoseWsB != nullptr;
     }
-    if (!ok)
-    {
-        DestroyAvatarWorkspace(workspace, allocator);
-        return nullptr;
-    }
-    return workspace;
+    return ok ? workspace : nullptr;
 }
 
-void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& allocator)
-{
-    if (workspace == nullptr)
-        return;
-    skeleton::DestroySkeletonPose(workspace->m_BodySkeletonPoseWs, allocator);
-    skeleton::DestroySkeletonPose(workspace->m_BodySkeletonPoseWsA, allocator);
-    skeleton::DestroySkeletonPose(workspace->m_BodySkeletonPoseWsB, allocator);
-    skeleton::DestroySkeletonPose(workspace->m_RootMotionSkeletonPoseWsA, allocator);
-    skeleton::DestroySkeletonPose(workspace->m_RootMotionSkeletonPoseWsB, allocator);
-    memory::Free(allocator, workspace->m_HumanPoseWs);
-    allocator.Deallocate(workspace);
-}
-
-AvatarOutput* CreateAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPoseForGeneric,
-                                 bool applyRootMotion, memory::Allocator& allocator)
+AvatarOutput* MakeAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPoseForGeneric,
+                               bool applyRootMotion, memory::Allocator& allocator)
 {
     AvatarOutput* output = memory::Construct<AvatarOutput>(allocator, alignof(AvatarOutput));
     if (output == nullptr)
         return nullptr;
     const bool humanoid = avatar != nullptr && IsHumanoid(*avatar);
     bool ok = true;
-    const skeleton::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
-    if (!(noSkeletonPoseForGeneric && !humanoid) && skeleton != nullptr && skeleton->m_Count != 0)
-    {
-        output->m_SkeletonPoseOutput = skeleton::CreateSkeletonPose(skeleton, allocator);
-        ok = output->m_SkeletonPoseOutput != nullptr;
-    }
-    if (ok && WithMotion(avatar, applyRootMotion))
+    // The layers write the motion and the human poses, the end and write steps the skeleton pose.
+    if (WithMotion(avatar, applyRootMotion))
     {
         output->m_MotionOutput = CreateMotionOutput(allocator);
         ok = output->m_MotionOutput != nullptr;
     }
     if (ok && humanoid)
     {
+        output->m_HumanPoseOutput = memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
         output->m_HumanPoseBaseOutput =
             memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
-        output->m_HumanPoseOutput = memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
         ok = output->m_HumanPoseBaseOutput != nullptr && output->m_HumanPoseOutput != nullptr;
     }
-    if (!ok)
+    const skeleton::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+    if (ok && !(noSkeletonPoseForGeneric && !humanoid) && skeleton != nullptr && skeleton->m_Count != 0)
     {
-        DestroyAvatarOutput(output, allocator);
-        return nullptr;
+        output->m_SkeletonPoseOutput = skeleton::CreateSkeletonPose(skeleton, allocator);
+        ok = output->m_SkeletonPoseOutput != nullptr;
     }
-    return output;
+    return ok ? output : nullptr;
 }
 
-void DestroyAvatarOutput(AvatarOutput* output, memory::Allocator& allocator)
-{
-    if (output == nullptr)
-        return;
-    DestroyValueArray(output->m_DynamicValuesOutput, allocator);
-    skeleton::DestroySkeletonPose(output->m_SkeletonPoseOutput, allocator);
-    memory::Free(allocator, output->m_MotionOutput);
-    memory::Free(allocator, output->m_HumanPoseBaseOutput);
-    memory::Free(allocator, output->m_HumanPoseOutput);
-    allocator.Deallocate(output);
-}
-
-ControllerMemory* CreateControllerMemory(const ControllerConstant* controller, const AvatarConstant* avatar,
-                                         const AnimationSet*, const ValueArrayConstant* dynamicLayout,
-                                         bool applyRootMotion, memory::Allocator& allocator)
+ControllerMemory* MakeControllerMemory(const ControllerConstant* controller, const AvatarConstant* avatar,
+                                       const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
+                                       memory::Allocator& allocator)
 {
     ControllerMemory* memory = memory::Construct<ControllerMemory>(allocator, alignof(ControllerMemory));
     if (memory == nullptr)
@@ -479,37 +437,11 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant* controller, c
         if (ok && !controller->m_DefaultValues.IsNull())
             ValueArrayCopy(controller->m_DefaultValues.Get(), memory->m_Values.Get());
     }
-    if (!ok)
-    {
-        DestroyControllerMemory(memory, allocator);
-        return nullptr;
-    }
-    return memory;
+    return ok ? memory : nullptr;
 }
 
-void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator)
-{
-    if (memory == nullptr)
-        return;
-    for (UInt32 s = 0; !memory->m_StateMachineMemory.IsNull() && s < memory->m_StateMachineCount; ++s)
-        statemachine::DestroyStateMachineMemory(memory->m_StateMachineMemory[s].Get(), allocator);
-    for (UInt32 l = 0; l < memory->m_LayerCount; ++l)
-    {
-        if (!memory->m_BlendingStateArray.IsNull())
-            ReleaseBlendingState(memory->m_BlendingStateArray[l], allocator);
-        if (!memory->m_InteruptedTransitionsBlendingStateArray.IsNull())
-            ReleaseBlendingState(memory->m_InteruptedTransitionsBlendingStateArray[l], allocator);
-    }
-    memory::DeallocateArray(allocator, memory->m_StateMachineMemory);
-    memory::DeallocateArray(allocator, memory->m_LayerWeights);
-    memory::DeallocateArray(allocator, memory->m_BlendingStateArray);
-    memory::DeallocateArray(allocator, memory->m_InteruptedTransitionsBlendingStateArray);
-    DestroyValueArray(memory->m_Values.Get(), allocator);
-    allocator.Deallocate(memory);
-}
-
-ClipBlendingState* CreateBlendingState(UInt32 capacity, bool withMotion, bool withHuman,
-                                       const ValueArrayConstant* dynamicLayout, memory::Allocator& allocator)
+ClipBlendingState* MakeBlendingState(UInt32 capacity, bool withMotion, bool withHuman,
+                                     const ValueArrayConstant* dynamicLayout, memory::Allocator& allocator)
 {
     ClipBlendingState* state = memory::Construct<ClipBlendingState>(allocator, alignof(ClipBlendingState));
     if (state == nullptr)
@@ -531,38 +463,13 @@ ClipBlendingState* CreateBlendingState(UInt32 capacity, bool withMotion, bool wi
             ok = (state->m_HumanPoseBlending[i] =
                       memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose))) != nullptr;
     }
-    if (!ok)
-    {
-        DestroyBlendingState(state, allocator);
-        return nullptr;
-    }
-    return state;
+    return ok ? state : nullptr;
 }
 
-void DestroyBlendingState(ClipBlendingState* state, memory::Allocator& allocator)
-{
-    if (state == nullptr)
-        return;
-    for (UInt32 i = 0; i < state->m_Size; ++i)
-    {
-        if (state->m_DynamicValuesBlending != nullptr)
-            DestroyValueArray(state->m_DynamicValuesBlending[i], allocator);
-        if (state->m_MotionBlending != nullptr)
-            memory::Free(allocator, state->m_MotionBlending[i]);
-        if (state->m_HumanPoseBlending != nullptr)
-            memory::Free(allocator, state->m_HumanPoseBlending[i]);
-    }
-    memory::Free(allocator, state->m_DynamicValuesBlending);
-    memory::Free(allocator, state->m_MotionBlending);
-    memory::Free(allocator, state->m_HumanPoseBlending);
-    memory::Free(allocator, state->m_BlendFactor);
-    allocator.Deallocate(state);
-}
-
-ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* controller,
-                                               const AvatarConstant* avatar, const AnimationSet* animationSet,
-                                               const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
-                                               memory::Allocator& allocator)
+ControllerWorkspace* MakeControllerWorkspace(const ControllerConstant* controller,
+                                             const AvatarConstant* avatar, const AnimationSet* animationSet,
+                                             const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
+                                             memory::Allocator& allocator)
 {
     ControllerWorkspace* workspace =
         memory::Construct<ControllerWorkspace>(allocator, alignof(ControllerWorkspace));
@@ -605,14 +512,15 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* control
         for (UInt32 m = 0; ok && m < motionSets; ++m)
             workspace->m_MotionSetTimingWeightArray[m] = 0;
     }
-    if (ok)
+    // In the order a step touches them: the masks, the played clips, the clips' scratch; then what
+    // a step of one plain layer leaves alone (the layer scratch, the loop and additive references).
+    if (ok && dynamicLayout != nullptr)
     {
-        workspace->m_BlendingClipState =
-            CreateBlendingState(capacity, motion, humanoid, dynamicLayout, allocator);
-        workspace->m_BlendingState = memory::Construct<BlendingState>(allocator, alignof(BlendingState));
-        ok =
-            workspace->m_BlendingClipState != nullptr && workspace->m_BlendingState != nullptr &&
-            FillBlendingState(*workspace->m_BlendingState, dynamicLayout, false, motion, humanoid, allocator);
+        workspace->m_DefaultMask = CreateValueArrayMask(dynamicLayout, allocator);
+        workspace->m_BlendMask = CreateValueArrayMask(dynamicLayout, allocator);
+        workspace->m_ReadMask = CreateValueArrayMask(dynamicLayout, allocator);
+        ok = workspace->m_ReadMask != nullptr && workspace->m_BlendMask != nullptr &&
+             workspace->m_DefaultMask != nullptr;
     }
     if (ok)
     {
@@ -622,53 +530,97 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* control
         for (UInt32 i = 0; ok && i < workspace->m_PlayedClipCapacity; ++i)
             new (workspace->m_PlayedClips + i) PlayedClip();
     }
+    if (ok)
+    {
+        workspace->m_BlendingClipState =
+            MakeBlendingState(capacity, motion, humanoid, dynamicLayout, allocator);
+        workspace->m_BlendingState = memory::Construct<BlendingState>(allocator, alignof(BlendingState));
+        ok =
+            workspace->m_BlendingClipState != nullptr && workspace->m_BlendingState != nullptr &&
+            FillBlendingState(*workspace->m_BlendingState, dynamicLayout, false, motion, humanoid, allocator);
+    }
     if (ok && dynamicLayout != nullptr)
     {
         workspace->m_ValueArrayStart = CreateValueArray(dynamicLayout, allocator);
         workspace->m_ValueArrayStop = CreateValueArray(dynamicLayout, allocator);
-        workspace->m_ReadMask = CreateValueArrayMask(dynamicLayout, allocator);
-        workspace->m_BlendMask = CreateValueArrayMask(dynamicLayout, allocator);
-        workspace->m_DefaultMask = CreateValueArrayMask(dynamicLayout, allocator);
-        ok = workspace->m_ValueArrayStart != nullptr && workspace->m_ValueArrayStop != nullptr &&
-             workspace->m_ReadMask != nullptr && workspace->m_BlendMask != nullptr &&
-             workspace->m_DefaultMask != nullptr;
+        ok = workspace->m_ValueArrayStart != nullptr && workspace->m_ValueArrayStop != nullptr;
     }
-    if (!ok)
-    {
-        DestroyControllerWorkspace(workspace, allocator);
-        return nullptr;
-    }
-    return workspace;
+    return ok ? workspace : nullptr;
+}
+} // namespace
+
+// Each animator record is one block (MakeInOneBlock): its head first, so the block goes back with
+// the head.
+AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant* avatar, memory::Allocator& allocator)
+{
+    return memory::MakeInOneBlock<AvatarWorkspace>(allocator, [&](memory::Allocator& a)
+                                                   { return MakeAvatarWorkspace(avatar, a); });
+}
+
+void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& allocator)
+{
+    memory::Free(allocator, workspace);
+}
+
+AvatarOutput* CreateAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPoseForGeneric,
+                                 bool applyRootMotion, memory::Allocator& allocator)
+{
+    return memory::MakeInOneBlock<AvatarOutput>(
+        allocator, [&](memory::Allocator& a)
+        { return MakeAvatarOutput(avatar, noSkeletonPoseForGeneric, applyRootMotion, a); });
+}
+
+void DestroyAvatarOutput(AvatarOutput* output, memory::Allocator& allocator)
+{
+    if (output == nullptr)
+        return;
+    DestroyValueArray(output->m_DynamicValuesOutput, allocator); // the animator's own
+    allocator.Deallocate(output);
+}
+
+ControllerMemory* CreateControllerMemory(const ControllerConstant* controller, const AvatarConstant* avatar,
+                                         const AnimationSet*, const ValueArrayConstant* dynamicLayout,
+                                         bool applyRootMotion, memory::Allocator& allocator)
+{
+    return memory::MakeInOneBlock<ControllerMemory>(
+        allocator, [&](memory::Allocator& a)
+        { return MakeControllerMemory(controller, avatar, dynamicLayout, applyRootMotion, a); });
+}
+
+void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator)
+{
+    memory::Free(allocator, memory);
+}
+
+ClipBlendingState* CreateBlendingState(UInt32 capacity, bool withMotion, bool withHuman,
+                                       const ValueArrayConstant* dynamicLayout, memory::Allocator& allocator)
+{
+    return memory::MakeInOneBlock<ClipBlendingState>(
+        allocator, [&](memory::Allocator& a)
+        { return MakeBlendingState(capacity, withMotion, withHuman, dynamicLayout, a); });
+}
+
+void DestroyBlendingState(ClipBlendingState* state, memory::Allocator& allocator)
+{
+    memory::Free(allocator, state);
+}
+
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* controller,
+                                               const AvatarConstant* avatar, const AnimationSet* animationSet,
+                                               const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
+                                               memory::Allocator& allocator)
+{
+    return memory::MakeInOneBlock<ControllerWorkspace>(allocator,
+                                                       [&](memory::Allocator& a) {
+                                                           return MakeControllerWorkspace(
+                                                               controller, avatar, animationSet,
+                                                               dynamicLayout, applyRootMotion, a);
+                                                       });
 }
 
 void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator)
 {
-    if (workspace == nullptr)
-        return;
-    for (UInt32 s = 0; s < workspace->m_StateMachineCount; ++s)
-    {
-        if (workspace->m_StateMachineOutput != nullptr)
-            statemachine::DestroyStateMachineOutput(workspace->m_StateMachineOutput[s], allocator);
-        if (workspace->m_StateMachineWorkspace != nullptr)
-            statemachine::DestroyStateMachineWorkspace(workspace->m_StateMachineWorkspace[s], allocator);
-    }
-    memory::Free(allocator, workspace->m_StateMachineOutput);
-    memory::Free(allocator, workspace->m_StateMachineWorkspace);
-    memory::Free(allocator, workspace->m_MotionSetTimingWeightArray);
-    DestroyBlendingState(workspace->m_BlendingClipState, allocator);
-    if (workspace->m_BlendingState != nullptr)
-    {
-        ReleaseBlendingState(*workspace->m_BlendingState, allocator);
-        allocator.Deallocate(workspace->m_BlendingState);
-    }
-    memory::Free(allocator, workspace->m_PlayedClips);
-    DestroyValueArray(workspace->m_ValueArrayStart, allocator);
-    DestroyValueArray(workspace->m_ValueArrayStop, allocator);
-    DestroyValueArrayMask(workspace->m_ReadMask, allocator);
-    DestroyValueArrayMask(workspace->m_BlendMask, allocator);
-    DestroyValueArrayMask(workspace->m_DefaultMask, allocator);
-    memory::Free(allocator, workspace->m_TriggerResetArray);
-    allocator.Deallocate(workspace);
+    memory::Free(allocator, workspace);
 }
 } // namespace animation
 } // namespace kinetra

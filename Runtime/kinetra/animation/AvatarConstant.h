@@ -390,7 +390,8 @@ struct ControllerWorkspace
     statemachine::StateMachineOutput** m_StateMachineOutput;
     float* m_MotionSetTimingWeightArray;
     ClipBlendingState* m_BlendingClipState;
-    BlendingState* m_BlendingState; // the layer being evaluated; its mask slot stays null
+    BlendingState* m_BlendingState; // the layer being evaluated when there are several (one layer is
+                                    // blended into its kept state); its mask slot stays null
     PlayedClip* m_PlayedClips;
     UInt32 m_PlayedClipCount;
     UInt32 m_PlayedClipCapacity;

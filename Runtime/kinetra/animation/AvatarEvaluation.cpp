@@ -328,6 +328,9 @@ UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarIn
     EvaluateBlendNode(*binding, *input, l, additive, false, count, cmem, *workspace, output, *setMemory,
                       factors, rightWeight);
 
+    // Blended straight into the kept record, the layer's motion and pose need no second copy; its
+    // values still take the defaults where the layer's mask leaves them out.
+    const bool intoKept = layerState == &last;
     if (layerState->m_DynamicValuesBlending.Get() != nullptr)
         wroteOutput = BlendDynamicStates(
             binding->m_DynamicValuesDefault, cws.m_BlendMask, scratch.m_DynamicValuesBlending, factors, count,
@@ -336,10 +339,11 @@ UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarIn
             output != nullptr ? output->m_DynamicValuesOutput : nullptr, additive);
     if (humanoid || rootMotion)
         BlendMotionStates(scratch.m_MotionBlending, factors, count, layerState->m_MotionBlending.Get(),
-                          last.m_MotionBlending.Get(), rootMotion, humanoid, layer.m_BodyMask);
+                          intoKept ? nullptr : last.m_MotionBlending.Get(), rootMotion, humanoid,
+                          layer.m_BodyMask);
     if (humanoid)
         BlendHumanStates(scratch.m_HumanPoseBlending, factors, count, layerState->m_HumanPoseBlending.Get(),
-                         last.m_HumanPoseBlending.Get(), layer.m_BodyMask);
+                         intoKept ? nullptr : last.m_HumanPoseBlending.Get(), layer.m_BodyMask);
     return count;
 }
 
@@ -351,10 +355,10 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     const bool humanoid = IsHumanoid(avatar);
     const bool rootMotion = HasRootMotion(avatar, input->m_ApplyRootMotion);
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
-    BlendingState& layerState = *cws.m_BlendingState;
     if (cws.m_DefaultMask != nullptr)
         SetValueMask(cws.m_DefaultMask, true);
-    layerState.m_BlendFactor = 0;
+    if (cws.m_BlendingState != nullptr)
+        cws.m_BlendingState->m_BlendFactor = 0;
     MotionOutput* motion = output->m_MotionOutput;
     if ((humanoid || rootMotion) && motion != nullptr)
         MotionOutputClear(motion);
@@ -376,6 +380,12 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
             if (layer.m_StateMachineIndex == (UInt32)-1 ||
                 layer.m_StateMachineIndex >= cmem.m_StateMachineCount)
                 continue;
+            // One layer is blended straight into the state kept for it (a transition that
+            // interrupts the next step reads it): one record touched instead of a scratch and its
+            // copy. Several layers share the scratch, which carries what one layer's mask leaves
+            // unwritten into the next; they keep it so that those values stay as they were.
+            BlendingState& layerState =
+                controller->m_LayerCount == 1 ? cmem.m_BlendingStateArray[l] : *cws.m_BlendingState;
             const statemachine::StateMachineMemory& smMemory =
                 *cmem.m_StateMachineMemory[layer.m_StateMachineIndex];
             const UInt32 m = layer.m_StateMachineMotionSetIndex;

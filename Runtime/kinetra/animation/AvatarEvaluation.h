@@ -21,8 +21,8 @@ void EvaluateAvatarSM(const AvatarConstant* avatar, const AvatarInput* input, Av
 void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const AvatarInput* input,
                           AvatarOutput* output, AvatarMemory* memory, AvatarWorkspace* workspace,
                           AnimationSetMemory* setMemory);
-// One layer's result into layerState; output is given for layer 0 only. Returns how many clips the
-// layer blended.
+// One layer's result into layerState, which may be the layer's kept state itself; output is given
+// for layer 0 only. Returns how many clips the layer blended.
 UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarInput* input, UInt32 layerIndex,
                         BlendingState* layerState, AvatarMemory* memory, AvatarWorkspace* workspace,
                         AvatarOutput* output, AnimationSetMemory* setMemory, bool& wroteOutput);

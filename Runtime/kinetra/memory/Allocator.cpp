@@ -25,5 +25,32 @@ void* InPlaceAllocator::Allocate(size_t size, size_t align)
     m_Current = m_Start + start + size;
     return m_Start + start;
 }
+
+SizingAllocator::~SizingAllocator()
+{
+    while (m_Pieces != nullptr)
+    {
+        void* next = *(void**)m_Pieces;
+        ORVEX_FREE(kMemTempAlloc, m_Pieces);
+        m_Pieces = next;
+    }
+}
+
+void* SizingAllocator::Allocate(size_t size, size_t align)
+{
+    // The link sits in front of the served bytes, in a header of one alignment unit.
+    const size_t header = align > sizeof(void*) ? align : sizeof(void*);
+    if (size > ~(size_t)0 - header - align)
+        return nullptr;
+    UInt8* piece = (UInt8*)ORVEX_MALLOC_ALIGNED(kMemTempAlloc, header + size, header);
+    if (piece == nullptr)
+        return nullptr;
+    *(void**)piece = m_Pieces;
+    m_Pieces = piece;
+    m_Size = ((m_Size + align - 1) & ~(align - 1)) + size;
+    if (align > m_Align)
+        m_Align = align;
+    return piece + header;
+}
 } // namespace memory
 } // namespace kinetra

@@ -63,6 +63,61 @@ class InPlaceAllocator : public Allocator
     size_t m_Size;
 };
 
+// Measures the block a run of allocations would fill one after another, each at a multiple of its
+// alignment counted from the block's start, while serving every request from temporary memory of
+// its own; all of that goes when the allocator goes.
+class SizingAllocator : public Allocator
+{
+  public:
+    SizingAllocator()
+        : m_Pieces(nullptr)
+        , m_Size(0)
+        , m_Align(1)
+    {
+    }
+    ~SizingAllocator();
+    void* Allocate(size_t size, size_t align) override;
+    void Deallocate(void*) override {}
+    size_t GetSize() const { return m_Size; }
+    // The largest alignment asked for: the block's own.
+    size_t GetAlign() const { return m_Align; }
+
+  private:
+    void* m_Pieces; // each piece starts with the link to the one served before
+    size_t m_Size;
+    size_t m_Align;
+
+    SizingAllocator(const SizingAllocator&) = delete;
+    SizingAllocator& operator=(const SizingAllocator&) = delete;
+};
+
+// Builds a record and all it links to by make(allocator) in one block taken from allocator, so
+// that one animator's records sit together in the order they are made and go back as one: a
+// first run measures the block. make must allocate the record first and run the same way twice;
+// the block is the record's own address. Null when make fails or the block cannot be had.
+template <class T, class Make> T* MakeInOneBlock(Allocator& allocator, Make make)
+{
+    size_t size = 0, align = 1;
+    {
+        SizingAllocator sizing;
+        if (make(static_cast<Allocator&>(sizing)) == nullptr)
+            return nullptr;
+        size = sizing.GetSize();
+        align = sizing.GetAlign();
+    }
+    void* block = allocator.Allocate(size, align);
+    if (block == nullptr)
+        return nullptr;
+    InPlaceAllocator inPlace(block, size);
+    T* record = make(static_cast<Allocator&>(inPlace));
+    if (record != block)
+    {
+        allocator.Deallocate(block);
+        return nullptr;
+    }
+    return record;
+}
+
 // One default-constructed T, or null.
 template <class T> T* Construct(Allocator& allocator, size_t align)
 {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace kinetra
@@ -189,6 +190,142 @@ TEST(AvatarDataTests, MotionAndHumanRecordsOnlyWhereTheAvatarNeedsThem)
     DestroyAvatarOutput(output, rig.allocator);
     DestroyAvatarConstant(avatar, rig.allocator);
     skeleton::DestroySkeleton(single, rig.allocator);
+}
+
+// Records what it hands out; refuses everything while full is set.
+class BlockCountingAllocator : public memory::Allocator
+{
+  public:
+    void* Allocate(size_t size, size_t align) override
+    {
+        void* p = full ? nullptr : m_Inner.Allocate(size, align);
+        if (p != nullptr)
+        {
+            ++live;
+            last = (const UInt8*)p;
+            lastSize = size;
+        }
+        return p;
+    }
+    void Deallocate(void* p) override
+    {
+        live -= p != nullptr ? 1 : 0;
+        m_Inner.Deallocate(p);
+    }
+    int live = 0;
+    bool full = false;
+    const UInt8* last = nullptr;
+    size_t lastSize = 0;
+
+  private:
+    memory::KinetraAllocator m_Inner{kMemAnimation};
+};
+
+TEST(AvatarDataTests, EachAnimatorRecordIsOneBlockThatGoesBackWhole)
+{
+    ControllerRig rig;
+    test::TPose body;
+    body.Build();
+    AvatarConstant* avatar = CreateAvatarConstant(body.m_Skeleton, nullptr, nullptr, body.m_Human, nullptr,
+                                                  -1, math::xform(), rig.allocator);
+    const UInt32 types[3] = {kPositionType, kQuaternionType, kFloatType};
+    ValueArrayConstant* layout = CreateValueArrayConstant(types, 3, rig.allocator);
+    ClipMuscleConstant clip;
+    Clip inner;
+    float constants[2] = {1, 2};
+    inner.m_ConstantClip.data = constants;
+    inner.m_ConstantClip.dataSize = 2;
+    clip.m_Clip = &inner;
+    rig.set->m_ClipConstant[1].m_Clip = &clip;
+    rig.set->m_ClipConstant[1].m_UsedCurveCount = 2;
+
+    struct Case
+    {
+        const char* record;
+        // Makes the record; fills the links that must lie in its block.
+        std::function<void*(memory::Allocator&, std::vector<const void*>&)> create;
+        std::function<void(void*, memory::Allocator&)> destroy;
+    };
+    const Case cases[] = {
+        {"ControllerMemory",
+         [&](memory::Allocator& a, std::vector<const void*>& links)
+         {
+             ControllerMemory* m = CreateControllerMemory(rig.controller, avatar, rig.set, layout, true, a);
+             if (m != nullptr)
+                 links = {m->m_StateMachineMemory[0].Get(),
+                          m->m_BlendingStateArray[1].m_HumanPoseBlending.Get(),
+                          m->m_InteruptedTransitionsBlendingStateArray[1].m_DynamicValuesBlendingMask.Get(),
+                          m->m_Values->m_FloatValues.Get()};
+             return m;
+         },
+         [](void* r, memory::Allocator& a) { DestroyControllerMemory((ControllerMemory*)r, a); }},
+        {"ControllerWorkspace",
+         [&](memory::Allocator& a, std::vector<const void*>& links)
+         {
+             ControllerWorkspace* w =
+                 CreateControllerWorkspace(rig.controller, avatar, rig.set, layout, true, a);
+             if (w != nullptr)
+                 links = {w->m_StateMachineOutput[0],
+                          w->m_BlendingClipState->m_HumanPoseBlending[3],
+                          w->m_BlendingClipState->m_DynamicValuesBlending[0]->m_QuaternionValues.Get(),
+                          w->m_ValueArrayStop->m_PositionValues.Get(),
+                          w->m_DefaultMask->m_FloatValues.Get(),
+                          w->m_PlayedClips + w->m_PlayedClipCapacity - 1};
+             return w;
+         },
+         [](void* r, memory::Allocator& a) { DestroyControllerWorkspace((ControllerWorkspace*)r, a); }},
+        {"AvatarWorkspace",
+         [&](memory::Allocator& a, std::vector<const void*>& links)
+         {
+             AvatarWorkspace* w = CreateAvatarWorkspace(avatar, a);
+             if (w != nullptr)
+                 links = {w->m_BodySkeletonPoseWsB->m_X.Get(), w->m_HumanPoseWs};
+             return w;
+         },
+         [](void* r, memory::Allocator& a) { DestroyAvatarWorkspace((AvatarWorkspace*)r, a); }},
+        {"AvatarOutput",
+         [&](memory::Allocator& a, std::vector<const void*>& links)
+         {
+             AvatarOutput* o = CreateAvatarOutput(avatar, false, true, a);
+             if (o != nullptr)
+                 links = {o->m_SkeletonPoseOutput->m_X.Get(), o->m_MotionOutput, o->m_HumanPoseBaseOutput};
+             return o;
+         },
+         [](void* r, memory::Allocator& a) { DestroyAvatarOutput((AvatarOutput*)r, a); }},
+        {"AnimationSetMemory",
+         [&](memory::Allocator& a, std::vector<const void*>& links)
+         {
+             AnimationSetMemory* m = CreateAnimationSetMemory(rig.set, false, a);
+             if (m != nullptr)
+                 links = {m->m_ClipMemory[1], m->m_ClipOutput->m_Values};
+             return m;
+         },
+         [](void* r, memory::Allocator& a) { DestroyAnimationSetMemory((AnimationSetMemory*)r, a); }},
+    };
+    for (const Case& c : cases)
+    {
+        BlockCountingAllocator allocator;
+        std::vector<const void*> links;
+        void* record = c.create(allocator, links);
+        ASSERT_NE(nullptr, record) << c.record;
+        EXPECT_EQ(1, allocator.live) << c.record;
+        EXPECT_EQ(allocator.last, record) << c.record;
+        for (size_t i = 0; i < links.size(); ++i)
+        {
+            const UInt8* p = (const UInt8*)links[i];
+            EXPECT_TRUE(p > allocator.last && p < allocator.last + allocator.lastSize)
+                << c.record << " link " << i << " lies outside its block";
+        }
+        c.destroy(record, allocator);
+        EXPECT_EQ(0, allocator.live) << c.record;
+
+        // No room: null, and nothing taken.
+        allocator.full = true;
+        EXPECT_EQ(nullptr, c.create(allocator, links)) << c.record;
+        EXPECT_EQ(0, allocator.live) << c.record;
+    }
+    DestroyValueArrayConstant(layout, rig.allocator);
+    DestroyAvatarConstant(avatar, rig.allocator);
 }
 
 TEST(AnimationSetTests, ClipMemoriesOnlyForFilledSlotsAndOneOutputForTheLargest)
