@@ -90,23 +90,29 @@ struct BucketAllocatorThreadCache
         {
             cache.owner->RetireRecord(cache);
             for (int i = 0; i < kCachedClasses; ++i)
+            {
+                // The freed blocks last, so that they are taken first again.
+                if (AtomicNode* chain = cache.chains[i])
+                    cache.owner->GiveBackRun(i, chain, chain->Next());
                 if (cache.counts[i] > 0)
                     GiveBack(cache, i, 0, cache.counts[i]);
+            }
         }
         else
             ForgetRecord(cache);
         AtomicSpinUnlock(&g_RegistryLock);
         ClearThreadCache(cache);
     }
-    // Links blocks [begin, end) of class index's array newest first, and pushes them onto the
-    // owner's shared list in one swap, so that the newest is taken first again; the array is left
-    // as it was.
+    // Gives blocks [begin, end) of class index's array back to the owner as one run, newest
+    // first, so that the newest is taken first again; the array is left as it was.
     static void GiveBack(BucketThreadCache& cache, int index, int begin, int end)
     {
         AtomicNode** blocks = cache.blocks[index];
-        for (int i = end - 1; i > begin; --i)
-            blocks[i]->Link(blocks[i - 1]);
-        cache.owner->GiveBack(index, blocks[end - 1], blocks[begin]);
+        for (int i = end - 1; i > begin + 1; --i)
+            blocks[i - 1]->Link(blocks[i - 2]);
+        if (end - begin > 1)
+            blocks[begin]->Link(nullptr);
+        cache.owner->GiveBackRun(index, blocks[end - 1], end - begin > 1 ? blocks[end - 2] : nullptr);
     }
     // The owner is gone: its counts with it.
     static void ForgetRecord(BucketThreadCache& cache)
@@ -283,11 +289,24 @@ bool BucketAllocator::AddMoreBuckets(Buckets* buckets)
     return false;
 }
 
+AtomicNode* BucketAllocator::TakeFromRuns(Buckets* buckets)
+{
+    AtomicNode* head = buckets->freedRuns.Pop();
+    if (head == nullptr)
+        return nullptr;
+    if (AtomicNode* rest = static_cast<AtomicNode*>(head->data[0]))
+        PushRun(buckets, rest, rest->Next());
+    return head;
+}
+
 AtomicNode* BucketAllocator::PopShared(Buckets* buckets)
 {
     AtomicNode* node = buckets->availableBuckets.Pop();
     while (node == nullptr)
     {
+        // Blocks given back by thread caches before a new page.
+        if ((node = TakeFromRuns(buckets)) != nullptr)
+            break;
         if (!AtomicLoad(&buckets->canGrow))
             return nullptr;
         const int pages = AtomicLoad(&buckets->usedBlocksCount);
@@ -312,6 +331,20 @@ void* BucketAllocator::AllocateShared(Buckets* buckets)
     const size_t index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
     AtomicNode* node = nullptr;
     if (cache.ownerId == m_AllocatorIdentifier && index < size_t(kCachedClasses) && cache.counts[index] == 0)
+    {
+        if (cache.chains[index] != nullptr)
+            node = TakeCachedBlock(cache, index, 0);
+        else if ((node = buckets->freedRuns.Pop()) != nullptr)
+        {
+            // A run another thread gave back: its first block now, the rest one by one later.
+            AtomicNode* rest = static_cast<AtomicNode*>(node->data[0]);
+            cache.chains[index] = rest;
+            if (rest != nullptr)
+                AtomicPrefetchForWrite(rest);
+        }
+    }
+    if (node == nullptr && cache.ownerId == m_AllocatorIdentifier && index < size_t(kCachedClasses) &&
+        cache.counts[index] == 0)
     {
         // A run of neighbours in one swap, the rest into the empty cache: a thread's blocks then
         // lie side by side, not on lines other threads' blocks share.
@@ -364,11 +397,11 @@ void BucketAllocator::CountSharedAllocation(size_t index)
 
 void BucketAllocator::MergeAfterRise(BucketThreadCache& cache, size_t index, int used)
 {
-    if (used > cache.highs[index])
-        cache.highs[index] = used;
+    const int total = MergePeak(index);
+    const int peak = __atomic_load_n(&m_Buckets[index]->maxUsedBucketsCount, __ATOMIC_RELAXED);
+    cache.ceilings[index] = used + (peak > total ? peak - total : 0);
     cache.marks[index] = used;
     SetMergeAbove(cache, index);
-    MergePeak(index);
 }
 
 int BucketAllocator::MergedInUse(size_t index) const
@@ -431,11 +464,6 @@ void BucketAllocator::RetireRecord(BucketThreadCache& cache)
     }
     AtomicStore(&record->ownerId, 0);
     __atomic_store_n(&m_RetireSequence, m_RetireSequence + 1, __ATOMIC_RELEASE);
-}
-
-void BucketAllocator::GiveBack(int index, AtomicNode* first, AtomicNode* last)
-{
-    m_Buckets[index]->availableBuckets.PushAll(first, last);
 }
 
 void BucketAllocator::ThreadCleanup()

@@ -19,13 +19,22 @@
 // back in batches. The statistics are counted at every Allocate and Deallocate, so the cached
 // blocks count as free; the cache only saves the shared lists' swaps.
 //
+// A batch goes back as a run: its newest block is pushed on the class's list of runs, and its
+// second word holds the rest of the run, chained through the link words. A thread whose cache is
+// empty takes a whole run in one swap and hands the chained blocks out one by one, asking for the
+// next one's line as it hands out each: the blocks of a run were freed on another processor, and
+// walking a run of them at once waited for every link in turn.
+//
 // In-use counts are kept per thread, in a record only its thread writes, and summed with the
 // retired counts when read, so no line is written by every thread. A thread merges (reads the
-// exact total and raises the peak) whenever its own count reaches a new high or rises by
-// kPeakMergeStep since it last merged; readers merge too.
+// exact total and raises the peak) whenever its own count rises, since it last merged, past the
+// room the total then had below the peak, or by kPeakMergeStep; readers merge too.
+// (A thread whose blocks other threads free, as a loading thread's, rises without end, and
+// merging at each of its own new highs cost it a sweep of every record per block.)
 //
 // Under AddressSanitizer free blocks and pages not carved yet are poisoned, but for a free block's
-// link word: the lock-free pops read it on blocks another thread may have taken meanwhile.
+// link word (the lock-free pops read it on blocks another thread may have taken meanwhile) and a
+// run's first block's second word.
 class BucketAllocator;
 
 // One thread's in-use counts per class for the allocator its cache is bound to. Records live in
@@ -58,11 +67,16 @@ struct BucketThreadCache
     BucketAllocator* owner;
     int ownerId; // the owner's allocator identifier; 0 when unbound
     int counts[kCachedClasses];
+    // The rest of a run taken from the class's runs, chained through the link words; handed out
+    // once the class's array is empty.
+    AtomicNode* chains[kCachedClasses];
     AtomicNode* blocks[kCachedClasses][kCapacity];
-    BucketStatRecord* stats;   // kept across bindings; null when the table was full
-    int highs[kCachedClasses]; // the record's highest count since the binding
+    BucketStatRecord* stats; // kept across bindings; null when the table was full
+    // The record's count at which the class's merged count would meet its peak, as the last
+    // merge saw them (the count then plus the room the total had below the peak).
+    int ceilings[kCachedClasses];
     int marks[kCachedClasses]; // the record's count at its last merge, lowered by frees
-    // min(highs, marks + kPeakMergeStep - 1): a count above it makes an allocation merge.
+    // min(ceilings, marks + kPeakMergeStep - 1): a count above it makes an allocation merge.
     int mergeAbove[kCachedClasses];
     // Pages whose class the thread has read, direct-mapped by page number: a page keeps its
     // class for the owner's life, and its first line is written by whichever thread holds the
@@ -210,6 +224,9 @@ class BucketAllocator final : public BaseAllocator
     struct alignas(64) Buckets
     {
         AtomicStack availableBuckets;
+        // Runs given back by thread caches (see above), on a line of their own: the threads
+        // giving runs back are rarely the ones taking single blocks.
+        alignas(64) AtomicStack freedRuns;
         volatile int usedBucketsCount;    // blocks handed out, less those counted in thread records
         volatile int usedBlocksCount;     // pages added
         volatile int maxUsedBucketsCount; // peak of the merged in-use count
@@ -262,12 +279,11 @@ class BucketAllocator final : public BaseAllocator
         if (index >= BucketThreadCache::kCachedClasses || cache.ownerId != m_AllocatorIdentifier)
             return nullptr;
         const int count = cache.counts[index];
-        if (count == 0)
+        if (count == 0 && cache.chains[index] == nullptr)
             return nullptr;
         if (kMayCall)
         {
-            AtomicNode* node = cache.blocks[index][count - 1];
-            cache.counts[index] = count - 1;
+            AtomicNode* node = TakeCachedBlock(cache, index, count);
             CountAllocation(cache, index);
             UnpoisonMemoryRange(node, size_t(m_Buckets[index]->realBucketsSize));
             return node;
@@ -280,11 +296,27 @@ class BucketAllocator final : public BaseAllocator
         const int used = __atomic_load_n(&record->used[index], __ATOMIC_RELAXED) + 1;
         if (used > cache.mergeAbove[index])
             return nullptr;
-        AtomicNode* node = cache.blocks[index][count - 1];
-        cache.counts[index] = count - 1;
+        AtomicNode* node = TakeCachedBlock(cache, index, count);
         __atomic_store_n(&record->used[index], used, __ATOMIC_RELAXED);
         if (kMemoryPoisoning)
             UnpoisonMemoryRange(node, size_t(m_Buckets[index]->realBucketsSize));
+        return node;
+    }
+    // The newest block of class index's array (count of them), or when it is empty the chain's
+    // first, whose successor's line is asked for now: it was last written on another processor.
+    __attribute__((always_inline)) static AtomicNode* TakeCachedBlock(BucketThreadCache& cache, size_t index,
+                                                                      int count)
+    {
+        if (count != 0)
+        {
+            cache.counts[index] = count - 1;
+            return cache.blocks[index][count - 1];
+        }
+        AtomicNode* node = cache.chains[index];
+        AtomicNode* next = node->Next();
+        cache.chains[index] = next;
+        if (next != nullptr)
+            AtomicPrefetchForWrite(next);
         return node;
     }
     // A block coming back: the byte past its link word is poisoned when it is free already (the
@@ -344,7 +376,7 @@ class BucketAllocator final : public BaseAllocator
     static void SetMergeAbove(BucketThreadCache& cache, size_t index)
     {
         const int stepLimit = cache.marks[index] + int(kPeakMergeStep) - 1;
-        cache.mergeAbove[index] = cache.highs[index] < stepLimit ? cache.highs[index] : stepLimit;
+        cache.mergeAbove[index] = cache.ceilings[index] < stepLimit ? cache.ceilings[index] : stepLimit;
     }
     void CountSharedAllocation(size_t index);
     void MergeAfterRise(BucketThreadCache& cache, size_t index, int used);
@@ -358,8 +390,17 @@ class BucketAllocator final : public BaseAllocator
     void DeallocateSlow(void* p, Buckets* buckets);
     AtomicNode* PopShared(Buckets* buckets);
     void BindThreadCache();
-    // Pushes a chain of freed blocks of class index onto its shared list.
-    void GiveBack(int index, AtomicNode* first, AtomicNode* last);
+    // Pushes the run of freed blocks of class index whose first block is head and whose other
+    // blocks are the chain rest (null for none) onto its runs.
+    void GiveBackRun(int index, AtomicNode* head, AtomicNode* rest) { PushRun(m_Buckets[index], head, rest); }
+    static void PushRun(Buckets* buckets, AtomicNode* head, AtomicNode* rest)
+    {
+        UnpoisonMemoryRange(&head->data[0], sizeof(head->data[0]));
+        head->data[0] = rest;
+        buckets->freedRuns.Push(head);
+    }
+    // A run's first block for a thread without a cache here; the rest goes back as a run.
+    AtomicNode* TakeFromRuns(Buckets* buckets);
 
     size_t m_BucketGranularity;
     int m_BucketGranularityBits;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -303,4 +304,183 @@ TEST(BucketAllocator, PeakOfThreadsTakingTurnsIsTheLargestTurn)
             .join();
     EXPECT_EQ(0u, buckets.GetAllocatedMemorySize());
     EXPECT_EQ(70u * 64, buckets.GetPeakAllocatedMemorySize());
+}
+
+// A thread's cache is bound to one bucket allocator at a time, the one it last freed into or first
+// allocated from: the threads below make no other allocations (their vectors are reserved ahead),
+// so that their caches serve the allocator under test.
+
+// A loading thread's blocks freed by the main thread come back to it through the runs its
+// neighbour's cache gives back: with at most 512 blocks in flight, 50,000 allocations fit an
+// allocator of 2,046 blocks only if every run is served again, and each block is checked whole
+// on the freeing side, so one handed out twice shows.
+TEST(BucketAllocator, BlocksFreedOnAnotherThreadAreServedAgain)
+{
+    BucketAllocator buckets("ALLOC_BUCKET", 16, 8, 64 * KiB, 1);
+    const int kBlocks = 50000;
+    const int kInFlight = 512;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<uint32_t*> queue; // guarded by mutex
+    queue.reserve(kInFlight);
+    bool done = false;
+    int failures = 0; // written by the producer before done, read after both joined
+    std::atomic<int> corrupted(0);
+
+    std::thread consumer(
+        [&]
+        {
+            std::vector<uint32_t*> taken;
+            taken.reserve(kInFlight);
+            for (;;)
+            {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return !queue.empty() || done; });
+                    if (queue.empty())
+                        return;
+                    taken.assign(queue.begin(), queue.end());
+                    queue.clear();
+                }
+                changed.notify_all();
+                for (uint32_t* p : taken)
+                {
+                    corrupted += p[0] != p[1] || p[2] != ~p[0] || p[3] != ~p[1];
+                    buckets.Deallocate(p);
+                }
+            }
+        });
+    std::thread producer(
+        [&]
+        {
+            for (int i = 0; i < kBlocks; ++i)
+            {
+                uint32_t* p = static_cast<uint32_t*>(buckets.Allocate(16, 16));
+                if (p == nullptr)
+                {
+                    ++failures;
+                    break;
+                }
+                p[0] = p[1] = uint32_t(i);
+                p[2] = p[3] = ~uint32_t(i);
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return queue.size() < size_t(kInFlight); });
+                queue.push_back(p);
+                changed.notify_all();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            changed.notify_all();
+        });
+    producer.join();
+    consumer.join();
+    EXPECT_EQ(0, failures);
+    EXPECT_EQ(0, corrupted.load());
+    EXPECT_EQ(0u, buckets.GetAllocatedMemorySize());
+    EXPECT_EQ(64 * KiB, buckets.GetReservedMemorySize());
+}
+
+// Every block freed on another thread is there again once the threads holding runs of them end,
+// for a thread whose cache serves this allocator and for one whose cache is bound to another.
+TEST(BucketAllocator, RunsHeldByThreadsComeBackWhenTheyEnd)
+{
+    const size_t all = 2 * ((0x4000 - 16) / 16); // two pages of 16-byte blocks
+    const bool bindElsewhere[] = {false, true};  // the taking thread's cache serves another allocator
+    for (bool elsewhere : bindElsewhere)
+    {
+        SCOPED_TRACE(elsewhere);
+        BucketAllocator buckets("ALLOC_BUCKET", 16, 8, 64 * KiB, 1);
+        BucketAllocator other("ALLOC_BUCKET", 16, 8, 64 * KiB, 1);
+        std::vector<void*> first, again;
+        first.reserve(all);
+        again.reserve(all);
+        std::thread(
+            [&]
+            {
+                while (void* p = buckets.Allocate(16, 16))
+                    first.push_back(p);
+            })
+            .join();
+        ASSERT_EQ(all, first.size());
+        std::thread(
+            [&]
+            {
+                for (void* p : first)
+                    buckets.Deallocate(p);
+            })
+            .join();
+        // A few blocks taken, so that the rest of a run waits in the thread's cache as it ends.
+        std::thread(
+            [&]
+            {
+                if (elsewhere)
+                    other.Deallocate(other.Allocate(16, 16));
+                void* taken[5];
+                for (void*& p : taken)
+                    p = buckets.Allocate(16, 16);
+                for (void* p : taken)
+                    buckets.Deallocate(p);
+            })
+            .join();
+        std::thread(
+            [&]
+            {
+                if (elsewhere)
+                    other.Deallocate(other.Allocate(16, 16));
+                while (void* p = buckets.Allocate(16, 16))
+                    again.push_back(p);
+            })
+            .join();
+        std::sort(first.begin(), first.end());
+        std::sort(again.begin(), again.end());
+        EXPECT_TRUE(first == again); // the same blocks, none twice
+        EXPECT_EQ(all * 16, buckets.GetAllocatedMemorySize());
+        for (void* p : again)
+            buckets.Deallocate(p);
+    }
+}
+
+// A thread whose blocks another thread frees rises without end; the peak still follows the
+// total: rounds of a loading thread's blocks freed by the test's thread.
+TEST(BucketAllocator, PeakFollowsTheTotalWhenAnotherThreadFrees)
+{
+    BucketAllocator buckets("ALLOC_BUCKET", 16, 8, 4 * MiB, 1);
+    struct Case
+    {
+        size_t count; // blocks the loading thread allocates in the round
+        size_t peak;  // peak in blocks after the round's blocks are freed
+    };
+    const Case rounds[] = {{100, 100}, {100, 100}, {150, 150}, {40, 150}, {151, 151}};
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t round = 0;    // the round asked for; guarded by mutex
+    size_t finished = 0; // rounds whose blocks are allocated; guarded by mutex
+    std::vector<void*> blocks;
+    blocks.reserve(200);
+    std::thread loader(
+        [&]
+        {
+            for (const Case& c : rounds)
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return round > finished; });
+                for (size_t i = 0; i < c.count; ++i)
+                    blocks.push_back(buckets.Allocate(64, 16));
+                ++finished;
+                changed.notify_all();
+            }
+        });
+    for (const Case& c : rounds)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++round;
+        changed.notify_all();
+        changed.wait(lock, [&] { return finished == round; });
+        for (void* p : blocks)
+            buckets.Deallocate(p);
+        blocks.clear();
+        EXPECT_EQ(0u, buckets.GetAllocatedMemorySize());
+        EXPECT_EQ(c.peak * 64, buckets.GetPeakAllocatedMemorySize()) << c.count;
+    }
+    loader.join();
 }
