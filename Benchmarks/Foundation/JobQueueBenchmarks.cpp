@@ -11,6 +11,7 @@
 #include <oneapi/tbb/task_group.h>
 
 #include <atomic>
+#include <chrono>
 #include <new>
 #include <thread>
 #include <vector>
@@ -75,19 +76,47 @@ void ScaleRange(void* data, unsigned int index)
 }
 } // namespace
 
+// The milliseconds a round spends scheduling and waiting, as counters beside the time: where the
+// two sides of a family part.
+struct PhaseClock
+{
+    typedef std::chrono::steady_clock Clock;
+    double scheduling = 0, waiting = 0;
+    Clock::time_point start, scheduled;
+    void Start() { start = Clock::now(); }
+    void Scheduled() { scheduled = Clock::now(); }
+    void Waited()
+    {
+        const Clock::time_point end = Clock::now();
+        scheduling += std::chrono::duration<double, std::milli>(scheduled - start).count();
+        waiting += std::chrono::duration<double, std::milli>(end - scheduled).count();
+    }
+    void Report(benchmark::State& state) const
+    {
+        const double rounds = state.iterations() > 0 ? (double)state.iterations() : 1.0;
+        state.counters["scheduleMs"] = scheduling / rounds;
+        state.counters["waitMs"] = waiting / rounds;
+    }
+};
+
 // 10^5 one-job groups scheduled one by one, then waited for.
 static void EmptyGroups(benchmark::State& state, JobQueue& queue)
 {
     const JobQueue::JobQueuePriority priority =
         state.range(0) ? JobQueue::kHighQueuePriority : JobQueue::kNormalQueuePriority;
     std::vector<JobGroupID> ids(kEmptyJobs);
+    PhaseClock phases;
     for (auto _ : state)
     {
+        phases.Start();
         for (int i = 0; i < kEmptyJobs; ++i)
             ids[i] = queue.ScheduleJob(EmptyJob, nullptr, JobGroupID(), priority);
+        phases.Scheduled();
         for (int i = 0; i < kEmptyJobs; ++i)
             queue.WaitForJobGroup(ids[i]);
+        phases.Waited();
     }
+    phases.Report(state);
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
     state.SetLabel(priority == JobQueue::kHighQueuePriority ? "high" : "normal");
 }
@@ -149,13 +178,18 @@ static void TbbEmptyTasks(benchmark::State& state, int threads)
 {
     oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, threads);
     benchsupport::WaitForIdleWorkers();
+    PhaseClock phases;
     for (auto _ : state)
     {
+        phases.Start();
         oneapi::tbb::task_group group;
         for (int i = 0; i < kEmptyJobs; ++i)
             group.run([] {});
+        phases.Scheduled();
         group.wait();
+        phases.Waited();
     }
+    phases.Report(state);
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
 
