@@ -440,6 +440,7 @@ ControllerMemory* MakeControllerMemory(const ControllerConstant* controller, con
     return ok ? memory : nullptr;
 }
 
+// dynamicLayout is read when values are asked for; null gives entries without value arrays.
 ClipBlendingState* MakeBlendingState(UInt32 capacity, bool withMotion, bool withHuman,
                                      const ValueArrayConstant* dynamicLayout, memory::Allocator& allocator)
 {
@@ -534,9 +535,14 @@ ControllerWorkspace* MakeControllerWorkspace(const ControllerConstant* controlle
     {
         workspace->m_BlendingClipState =
             MakeBlendingState(capacity, motion, humanoid, dynamicLayout, allocator);
+        ok = workspace->m_BlendingClipState != nullptr;
+    }
+    // One layer is blended straight into its kept state: only several share the layer scratch.
+    if (ok && controller->m_LayerCount > 1)
+    {
         workspace->m_BlendingState = memory::Construct<BlendingState>(allocator, alignof(BlendingState));
         ok =
-            workspace->m_BlendingClipState != nullptr && workspace->m_BlendingState != nullptr &&
+            workspace->m_BlendingState != nullptr &&
             FillBlendingState(*workspace->m_BlendingState, dynamicLayout, false, motion, humanoid, allocator);
     }
     if (ok && dynamicLayout != nullptr)
@@ -590,19 +596,6 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant* controller, c
 void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator)
 {
     memory::Free(allocator, memory);
-}
-
-ClipBlendingState* CreateBlendingState(UInt32 capacity, bool withMotion, bool withHuman,
-                                       const ValueArrayConstant* dynamicLayout, memory::Allocator& allocator)
-{
-    return memory::MakeInOneBlock<ClipBlendingState>(
-        allocator, [&](memory::Allocator& a)
-        { return MakeBlendingState(capacity, withMotion, withHuman, dynamicLayout, a); });
-}
-
-void DestroyBlendingState(ClipBlendingState* state, memory::Allocator& allocator)
-{
-    memory::Free(allocator, state);
 }
 
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* controller,

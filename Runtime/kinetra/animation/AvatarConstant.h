@@ -390,8 +390,8 @@ struct ControllerWorkspace
     statemachine::StateMachineOutput** m_StateMachineOutput;
     float* m_MotionSetTimingWeightArray;
     ClipBlendingState* m_BlendingClipState;
-    BlendingState* m_BlendingState; // the layer being evaluated when there are several (one layer is
-                                    // blended into its kept state); its mask slot stays null
+    BlendingState* m_BlendingState; // the layer being evaluated when there are several, else null (one
+                                    // layer is blended into its kept state); its mask slot stays null
     PlayedClip* m_PlayedClips;
     UInt32 m_PlayedClipCount;
     UInt32 m_PlayedClipCapacity;
@@ -523,9 +523,5 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* control
                                                const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
                                                memory::Allocator& allocator);
 void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator);
-// dynamicLayout is read when values are asked for; null gives entries without value arrays.
-ClipBlendingState* CreateBlendingState(UInt32 capacity, bool withMotion, bool withHuman,
-                                       const ValueArrayConstant* dynamicLayout, memory::Allocator& allocator);
-void DestroyBlendingState(ClipBlendingState* state, memory::Allocator& allocator);
 } // namespace animation
 } // namespace kinetra

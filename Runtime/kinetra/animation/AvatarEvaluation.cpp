@@ -192,7 +192,9 @@ bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerM
     if (memoryValues != nullptr)
     {
         ValueArrayCopyInverseMask(defaults, memoryValues, layerMask);
-        ValueArrayCopy(wrote ? output : layerValues, memoryValues, layerMask);
+        // Blended into the kept record itself, the layer's values are already there.
+        if (wrote || layerValues != memoryValues)
+            ValueArrayCopy(wrote ? output : layerValues, memoryValues, layerMask);
         if (memoryMask != nullptr)
             SetValueMask(memoryMask, true);
     }

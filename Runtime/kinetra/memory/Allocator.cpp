@@ -26,31 +26,54 @@ void* InPlaceAllocator::Allocate(size_t size, size_t align)
     return m_Start + start;
 }
 
+namespace
+{
+const size_t kFirstRegionSize = 16 * 1024;
+const size_t kRegionAlign = 16;
+const size_t kRegionHeader = kRegionAlign; // the link to the region before
+
+UInt8* AlignUp(UInt8* p, size_t align)
+{
+    return (UInt8*)(((uintptr_t)p + align - 1) & ~(uintptr_t)(align - 1));
+}
+} // namespace
+
 SizingAllocator::~SizingAllocator()
 {
-    while (m_Pieces != nullptr)
+    while (m_Region != nullptr)
     {
-        void* next = *(void**)m_Pieces;
-        ORVEX_FREE(kMemTempAlloc, m_Pieces);
-        m_Pieces = next;
+        void* next = *(void**)m_Region;
+        ORVEX_FREE(kMemTempAlloc, m_Region);
+        m_Region = (UInt8*)next;
     }
 }
 
 void* SizingAllocator::Allocate(size_t size, size_t align)
 {
-    // The link sits in front of the served bytes, in a header of one alignment unit.
-    const size_t header = align > sizeof(void*) ? align : sizeof(void*);
-    if (size > ~(size_t)0 - header - align)
+    // The set-up writes into what it is given, so the pieces are real memory: bumped through a few
+    // regions, each twice the one before, rather than one heap block apiece.
+    if (size > ~(size_t)0 / 2 - kRegionHeader - align)
         return nullptr;
-    UInt8* piece = (UInt8*)ORVEX_MALLOC_ALIGNED(kMemTempAlloc, header + size, header);
-    if (piece == nullptr)
-        return nullptr;
-    *(void**)piece = m_Pieces;
-    m_Pieces = piece;
+    UInt8* piece = m_Region != nullptr ? AlignUp(m_Cursor, align) : nullptr;
+    if (piece == nullptr || piece > m_End || size > (size_t)(m_End - piece))
+    {
+        const size_t needed = kRegionHeader + align + size;
+        size_t regionSize = m_Region != nullptr ? 2 * (size_t)(m_End - m_Region) : kFirstRegionSize;
+        if (regionSize < needed)
+            regionSize = needed;
+        UInt8* region = (UInt8*)ORVEX_MALLOC_ALIGNED(kMemTempAlloc, regionSize, kRegionAlign);
+        if (region == nullptr)
+            return nullptr;
+        *(void**)region = m_Region;
+        m_Region = region;
+        m_End = region + regionSize;
+        piece = AlignUp(region + kRegionHeader, align);
+    }
+    m_Cursor = piece + size;
     m_Size = ((m_Size + align - 1) & ~(align - 1)) + size;
     if (align > m_Align)
         m_Align = align;
-    return piece + header;
+    return piece;
 }
 } // namespace memory
 } // namespace kinetra

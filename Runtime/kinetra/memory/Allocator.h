@@ -70,7 +70,9 @@ class SizingAllocator : public Allocator
 {
   public:
     SizingAllocator()
-        : m_Pieces(nullptr)
+        : m_Region(nullptr)
+        , m_Cursor(nullptr)
+        , m_End(nullptr)
         , m_Size(0)
         , m_Align(1)
     {
@@ -83,7 +85,9 @@ class SizingAllocator : public Allocator
     size_t GetAlign() const { return m_Align; }
 
   private:
-    void* m_Pieces; // each piece starts with the link to the one served before
+    UInt8* m_Region; // the newest; each region starts with the link to the one before
+    UInt8* m_Cursor; // where the newest region's free bytes start
+    UInt8* m_End;
     size_t m_Size;
     size_t m_Align;
 

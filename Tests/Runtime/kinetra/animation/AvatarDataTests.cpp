@@ -114,8 +114,19 @@ TEST(AvatarDataTests, ControllerMemoryAndWorkspaceStartFromTheConstants)
     EXPECT_EQ(workspace->m_TriggerResetArray, workspace->m_StateMachineWorkspace[0]->m_TriggerResetArray);
     EXPECT_FALSE(workspace->m_TriggerResetArray[0]);
     EXPECT_EQ(4u, workspace->m_StateMachineOutput[0]->m_BlendCapacity);
+    EXPECT_NE(nullptr, workspace->m_BlendingState);
     DestroyControllerWorkspace(workspace, rig.allocator);
     DestroyControllerMemory(memory, rig.allocator);
+
+    // One layer is blended into its kept state and gets no layer scratch.
+    ControllerConstant* single =
+        CreateControllerConstant(1, rig.layers, 1, &rig.machine, rig.parameters, rig.defaults, rig.allocator);
+    workspace = CreateControllerWorkspace(single, nullptr, rig.set, nullptr, false, rig.allocator);
+    ASSERT_NE(nullptr, workspace);
+    EXPECT_EQ(nullptr, workspace->m_BlendingState);
+    EXPECT_NE(nullptr, workspace->m_BlendingClipState);
+    DestroyControllerWorkspace(workspace, rig.allocator);
+    DestroyControllerConstant(single, rig.allocator);
 
     // Every allocation failure on the way gives null and stays inside the buffer.
     std::vector<UInt8> buffer(64 * 1024);

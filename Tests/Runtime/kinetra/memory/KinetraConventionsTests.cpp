@@ -174,6 +174,43 @@ TEST(KinetraConventionsTests, InPlaceAllocatorRoundsUpAndRefusesWhatPassesTheEnd
     EXPECT_EQ(nullptr, allocator.Allocate((size_t)-1, 1)); // no wrap around
 }
 
+// The sizing pass serves real, separate, aligned memory (the set-up writes into it), pieces larger
+// than a whole region included, and measures what the same run takes from a buffer.
+TEST(KinetraConventionsTests, SizingAllocatorServesWritablePiecesAndMeasuresTheBlock)
+{
+    struct Request
+    {
+        size_t size, align;
+    };
+    const Request requests[] = {{1, 1},      {24, 8}, {0, 4}, {100, 16},   {7, 2},  {3, 64},
+                                {40000, 16}, {12, 4}, {5, 1}, {200000, 8}, {16, 16}};
+    memory::SizingAllocator sizing;
+    std::vector<std::pair<UInt8*, size_t>> pieces;
+    for (const Request& r : requests)
+    {
+        UInt8* p = (UInt8*)sizing.Allocate(r.size, r.align);
+        ASSERT_NE(nullptr, p) << r.size;
+        EXPECT_EQ(0u, (uintptr_t)p % r.align) << r.size;
+        memset(p, (int)(pieces.size() + 1), r.size);
+        pieces.push_back({p, r.size});
+    }
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        const std::vector<UInt8> expected(pieces[i].second, (UInt8)(i + 1));
+        EXPECT_EQ(0, memcmp(expected.data(), pieces[i].first, pieces[i].second))
+            << "piece " << i << " was overwritten";
+    }
+
+    std::vector<UInt8> storage(sizing.GetSize() + 64);
+    UInt8* buffer = (UInt8*)(((uintptr_t)storage.data() + 63) & ~(uintptr_t)63);
+    memory::InPlaceAllocator inPlace(buffer, sizing.GetSize());
+    for (const Request& r : requests)
+        ASSERT_NE(nullptr, inPlace.Allocate(r.size, r.align)) << r.size;
+    EXPECT_EQ(inPlace.GetUsed(), sizing.GetSize());
+    EXPECT_EQ(64u, sizing.GetAlign());
+    EXPECT_EQ(nullptr, sizing.Allocate((size_t)-1, 1)); // no wrap around
+}
+
 TEST(KinetraConventionsTests, KinetraAllocatorGivesLabelledAlignedBlocks)
 {
     memory::KinetraAllocator allocator(kMemAnimation);
