@@ -29,24 +29,30 @@ template <class T> void ClearWords(T* values, size_t fromIndex, size_t toIndex)
     FloatBits* bits = reinterpret_cast<FloatBits*>(values + fromIndex);
     const size_t words = (toIndex - fromIndex) * (sizeof(T) / sizeof(FloatBits));
     const size_t misaligned = (reinterpret_cast<uintptr_t>(bits) / sizeof(FloatBits)) % kBlock;
-    size_t head = misaligned == 0 ? 0 : kBlock - misaligned;
-    head = head < words ? head : words;
-    size_t w = 0;
-    for (; w < head; ++w)
+    const size_t toLine = misaligned == 0 ? 0 : kBlock - misaligned;
+    const size_t head = toLine < words ? toLine : words;
+    for (size_t w = 0; w < head; ++w)
         if (bits[w] != 0)
             bits[w] = 0;
-    for (; w + kBlock <= words; w += kBlock)
+    if (head == words)
+        return;
+    // Told the alignment, the compiler loads and stores each line in whole vectors.
+    FloatBits* lines = static_cast<FloatBits*>(__builtin_assume_aligned(bits + head, 64));
+    const size_t lineWords = (words - head) / kBlock * kBlock;
+    for (size_t w = 0; w < lineWords; w += kBlock)
     {
         FloatBits any = 0;
         for (size_t k = 0; k < kBlock; ++k)
-            any |= bits[w + k];
+            any |= lines[w + k];
         if (any != 0)
             for (size_t k = 0; k < kBlock; ++k)
-                bits[w + k] = 0;
+                lines[w + k] = 0;
     }
-    for (; w < words; ++w)
-        if (bits[w] != 0)
-            bits[w] = 0;
+    FloatBits* tail = lines + lineWords;
+    const size_t tailWords = words - head - lineWords;
+    for (size_t w = 0; w < tailWords; ++w)
+        if (tail[w] != 0)
+            tail[w] = 0;
 }
 } // namespace
 
