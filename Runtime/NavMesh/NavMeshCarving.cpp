@@ -163,7 +163,8 @@ void NavMeshCarving::PrepareCarving()
         {
             for (size_t i = 0; i < m_Obstacles.size(); ++i)
                 if (m_Obstacles[i].obstacle &&
-                    CarveBoxesOverlap(boxData ? boxData[i] : ToCarveBox(m_Obstacles[i].carvedBounds), tileBox))
+                    CarveBoxesOverlap(boxData ? boxData[i] : ToCarveBox(m_Obstacles[i].carvedBounds),
+                                      tileBox))
                     record.carveData.push_back(m_Obstacles[i].carveData);
             if (!record.carveData.empty())
                 m_CarveTiles.push_back(std::move(record));

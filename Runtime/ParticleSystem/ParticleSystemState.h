@@ -157,9 +157,9 @@ struct ParticleSystemState
 
     template <class TransferFunction> void Transfer(TransferFunction&) {}
 };
-static_assert(offsetof(ParticleSystemState, subEmitterCommandBuffer) - offsetof(ParticleSystemState, accumulatedDt) ==
+static_assert(offsetof(ParticleSystemState, subEmitterCommandBuffer) -
+                      offsetof(ParticleSystemState, accumulatedDt) ==
                   64,
               "the job's fields fill one line");
-static_assert(sizeof(ParticleSystemState) - offsetof(ParticleSystemState, subEmitterCommandBuffer) ==
-                  2 * 64,
+static_assert(sizeof(ParticleSystemState) - offsetof(ParticleSystemState, subEmitterCommandBuffer) == 2 * 64,
               "the job's two array headers follow on lines of their own and end the state");
