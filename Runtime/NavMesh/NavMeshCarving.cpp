@@ -75,38 +75,25 @@ void NavMeshCarving::SetDirtyLayer(int surfaceId)
     m_DirtyLayers.insert(surfaceId);
 }
 
-CarveOperation NavMeshCarving::CollectCarveDataAndOperation(CarveDataArrays& tile, const MinMaxAABB& tileBounds,
-                                                            const dynamic_array<MinMaxAABB>& newBounds) const
-{
-    return CollectCarveDataAndOperation(tile, tileBounds, newBounds, nullptr);
-}
-
-CarveOperation NavMeshCarving::CollectCarveDataAndOperation(CarveDataArrays& tile, const MinMaxAABB& tileBounds,
+CarveOperation NavMeshCarving::CollectCarveDataAndOperation(CarveDataArrays& tile, const CarveBox& tileBox,
                                                             const dynamic_array<MinMaxAABB>& newBounds,
                                                             const CarveBox* boxes) const
 {
     bool restore = false;
     for (size_t i = 0; i < m_DirtyBounds.size() && !restore; ++i)
-        restore = CarveBoundsOverlap(m_DirtyBounds[i], tileBounds);
+        restore = CarveBoxesOverlap(ToCarveBox(m_DirtyBounds[i]), tileBox);
     if (!restore)
     {
         bool arrived = false;
         for (size_t i = 0; i < newBounds.size() && !arrived; ++i)
-            arrived = CarveBoundsOverlap(newBounds[i], tileBounds);
+            arrived = CarveBoxesOverlap(ToCarveBox(newBounds[i]), tileBox);
         if (!arrived)
             return kCarveOperationNone;
     }
-    if (boxes)
-    {
-        const CarveBox tileBox = ToCarveBox(tileBounds);
-        for (size_t i = 0; i < m_Obstacles.size(); ++i)
-            if (m_Obstacles[i].obstacle && CarveBoxesOverlap(boxes[i], tileBox))
-                tile.carveData.push_back(m_Obstacles[i].carveData);
-    }
-    else
-        for (size_t i = 0; i < m_Obstacles.size(); ++i)
-            if (m_Obstacles[i].obstacle && CarveBoundsOverlap(m_Obstacles[i].carvedBounds, tileBounds))
-                tile.carveData.push_back(m_Obstacles[i].carveData);
+    for (size_t i = 0; i < m_Obstacles.size(); ++i)
+        if (m_Obstacles[i].obstacle &&
+            CarveBoxesOverlap(boxes ? boxes[i] : ToCarveBox(m_Obstacles[i].carvedBounds), tileBox))
+            tile.carveData.push_back(m_Obstacles[i].carveData);
     if (!tile.carveData.empty())
         return kCarveOperationCarve;
     return restore ? kCarveOperationRestore : kCarveOperationNone;
@@ -162,22 +149,22 @@ void NavMeshCarving::PrepareCarving()
         box.m_Max.x += 1.415f * r;
         box.m_Max.z += 1.415f * r;
         box.m_Max.y += h;
+        const CarveBox tileBox = ToCarveBox(box);
         CarveDataArrays record;
         record.surfaceId = at.surfaceId;
         record.tileX = at.x;
         record.tileY = at.y;
         if (m_DirtyLayers.find(at.surfaceId) == m_DirtyLayers.end())
         {
-            if (CollectCarveDataAndOperation(record, box, newBounds, boxData) != kCarveOperationNone)
+            if (CollectCarveDataAndOperation(record, tileBox, newBounds, boxData) != kCarveOperationNone)
                 m_CarveTiles.push_back(std::move(record));
         }
         else
         {
-            const CarveBox tileBox = ToCarveBox(box);
             for (size_t i = 0; i < m_Obstacles.size(); ++i)
                 if (m_Obstacles[i].obstacle &&
-                    (boxData ? CarveBoxesOverlap(boxData[i], tileBox)
-                             : CarveBoundsOverlap(m_Obstacles[i].carvedBounds, box)))
+                    CarveBoxesOverlap(boxData ? boxData[i] : ToCarveBox(m_Obstacles[i].carvedBounds),
+                                      tileBox))
                     record.carveData.push_back(m_Obstacles[i].carveData);
             if (!record.carveData.empty())
                 m_CarveTiles.push_back(std::move(record));

@@ -55,8 +55,6 @@ class NavMeshCarving
     void RemoveObstacle(int& handle);
     void SetDirtyLayer(int surfaceId);
     void PrepareCarving();
-    CarveOperation CollectCarveDataAndOperation(CarveDataArrays& tile, const MinMaxAABB& tileBounds,
-                                                const dynamic_array<MinMaxAABB>& newBounds) const;
     void Carve();
     void ApplyCarveResults();
     static void CarveJobMultithreaded(void* description, unsigned index);
@@ -67,8 +65,9 @@ class NavMeshCarving
     size_t GetObstacleSlotCount() const { return m_Obstacles.size(); }
 
   private:
-    // boxes: each slot's carved bounds, or null to work them out.
-    CarveOperation CollectCarveDataAndOperation(CarveDataArrays& tile, const MinMaxAABB& tileBounds,
+    // tileBox: the tile's bounds grown for the agent; boxes: each slot's carved bounds, or null to
+    // work them out.
+    CarveOperation CollectCarveDataAndOperation(CarveDataArrays& tile, const CarveBox& tileBox,
                                                 const dynamic_array<MinMaxAABB>& newBounds,
                                                 const CarveBox* boxes) const;
     NavMeshCarving(const NavMeshCarving&);

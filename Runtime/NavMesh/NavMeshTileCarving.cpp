@@ -628,11 +628,12 @@ struct BuildDetailHulls
             return;
         const MinMaxAABB hullBox(shape.bounds.m_Min - c - Vector3f(radius, height, radius),
                                  shape.bounds.m_Max - c + Vector3f(radius, 0, radius));
+        const CarveBox hullCarveBox = ToCarveBox(hullBox);
         const int polyCount = tile.header->polyCount;
         dynamic_array<uint8_t>& marked = scratch.marked;
         marked.resize_uninitialized((size_t)polyCount);
         for (int p = 0; p < polyCount; ++p)
-            marked[p] = CarveBoundsOverlap(polyBounds[p], hullBox) ? 1 : 0;
+            marked[p] = CarveBoxesOverlap(ToCarveBox(polyBounds[p]), hullCarveBox) ? 1 : 0;
         dynamic_array<int>& stack = scratch.stack;
         dynamic_array<Vector3f>& welded = scratch.welded;
         dynamic_array<Vector2f>&points = scratch.points, &outline = scratch.outline, &offset = scratch.offset;

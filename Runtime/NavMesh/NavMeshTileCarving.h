@@ -55,11 +55,6 @@ inline bool CarveBoxesOverlap(const CarveBox& a, const CarveBox& b)
     return true;
 }
 
-inline bool CarveBoundsOverlap(const MinMaxAABB& a, const MinMaxAABB& b)
-{
-    return CarveBoxesOverlap(ToCarveBox(a), ToCarveBox(b));
-}
-
 // ---- Carve hulls: a prism over the shape's footprint grown by the agent radius, planes facing out.
 bool CalculateCapsuleHull(dynamic_array<Plane>& hull, const NavMeshCarveData& shape, const Vector3f& centre,
                           float height, float radius);

@@ -129,8 +129,6 @@ struct ParticleSystemState
     int externalForcesCacheCount = 0;
     Plane* cachedPlanes = nullptr; // simulation space
     int numCachedPlanes = 0;
-    dynamic_array<SubEmitterEmitCommand> subEmitterCommandBuffer;
-    dynamic_array<ParticleSystemEmitReplay> emitReplay;
 
     // What the update job writes, on a line of its own: the main thread's passes write the
     // fields above every frame, and sharing a line would make each pass wait for the line the
@@ -147,6 +145,10 @@ struct ParticleSystemState
     bool needRestart;
     bool stopEmitting;
 
+    // The job appends to these, so their headers sit on lines of their own as well.
+    alignas(64) dynamic_array<SubEmitterEmitCommand> subEmitterCommandBuffer;
+    dynamic_array<ParticleSystemEmitReplay> emitReplay;
+
     ParticleSystemState();
 
     // Advances the cycle clock and the recorded commands' ages.
@@ -155,5 +157,9 @@ struct ParticleSystemState
 
     template <class TransferFunction> void Transfer(TransferFunction&) {}
 };
-static_assert(sizeof(ParticleSystemState) - offsetof(ParticleSystemState, accumulatedDt) == 64,
+static_assert(offsetof(ParticleSystemState, subEmitterCommandBuffer) -
+                      offsetof(ParticleSystemState, accumulatedDt) ==
+                  64,
               "the job's fields fill one line");
+static_assert(sizeof(ParticleSystemState) - offsetof(ParticleSystemState, subEmitterCommandBuffer) == 2 * 64,
+              "the job's two array headers follow on lines of their own and end the state");

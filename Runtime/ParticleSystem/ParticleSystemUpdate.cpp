@@ -258,7 +258,14 @@ void ParticleSystem::AssignRayBudgets()
 void ParticleSystem::AssignRayBudgets(int budget)
 {
     dynamic_array<ParticleSystem*>& emitters = GetActiveEmitters();
-    int sharers = 0;
+    // The budgets of the systems that share the ray budget, worked out here before any is stored.
+    struct Sharer
+    {
+        ParticleSystem* system;
+        int count;
+        int rays;
+    };
+    dynamic_array<Sharer> sharing(kMemTempAlloc);
     for (ParticleSystem* system : emitters)
     {
         const int quality = system->GetCollisionModule().GetQuality();
@@ -272,15 +279,18 @@ void ParticleSystem::AssignRayBudgets(int budget)
         int rays = 0;
         if (SystemWannaRayCast(*system))
         {
-            if (quality == 0)
-                rays = (int)system->m_Particles.array_size();
-            else
-                ++sharers;
+            const int count = (int)system->m_Particles.array_size();
+            if (quality != 0)
+            {
+                sharing.push_back(Sharer{system, count, 0});
+                continue;
+            }
+            rays = count;
         }
         if (system->m_RayBudget != rays)
             system->m_RayBudget = rays;
     }
-    if (sharers == 0)
+    if (sharing.empty())
     {
         // Countdowns run in every frame: a low-quality system alone would otherwise wait for a
         // sharer that never comes and cast no ray at all.
@@ -288,26 +298,21 @@ void ParticleSystem::AssignRayBudgets(int budget)
         return;
     }
     int total = budget;
+    const int sharers = (int)sharing.size();
     const int share = total / sharers > 0 ? total / sharers : 0;
-    auto isSharer = [](const ParticleSystem& system) {
-        return system.GetCollisionModule().GetQuality() != 0 && SystemWannaRayCast(system);
-    };
-    dynamic_array<ParticleSystem*> sharing(kMemTempAlloc);
-    for (ParticleSystem* system : emitters)
-        if (isSharer(*system))
-            sharing.push_back(system);
-    for (ParticleSystem* system : sharing)
+    for (Sharer& sharer : sharing)
     {
-        const int count = (int)system->m_Particles.array_size();
-        system->m_RayBudget = count < share ? count : share;
-        total = total - system->m_RayBudget > 0 ? total - system->m_RayBudget : 0;
+        sharer.rays = sharer.count < share ? sharer.count : share;
+        total = total - sharer.rays > 0 ? total - sharer.rays : 0;
     }
-    for (ParticleSystem* system : sharing)
+    for (Sharer& sharer : sharing)
     {
-        const int want = (int)system->m_Particles.array_size() - system->m_RayBudget;
+        const int want = sharer.count - sharer.rays;
         const int extra = want < total ? want : total;
-        system->m_RayBudget += extra;
+        sharer.rays += extra;
         total -= extra;
+        if (sharer.system->m_RayBudget != sharer.rays)
+            sharer.system->m_RayBudget = sharer.rays;
     }
     AdvanceRaySkipCountdowns(emitters);
 }
