@@ -338,10 +338,10 @@ void BM_PlainUDPThroughLossyRelay(benchmark::State& state)
 // once the receiver reports the datagram that carried it missing. The receiver acknowledges every
 // datagram it gets (those of repeats too), reports the datagram numbers it skipped, and delivers in
 // order. There is no congestion window and no update period: a pass runs whenever the offer's loop
-// comes round. How many datagrams one acknowledgement covers decides how often a loss holds a slot
-// a second, and a peer's update covers what arrived since the last one: answering each datagram on
-// its own (an update at once on every datagram) is the rule's floor, answering all of a pass at
-// once (a sender's whole burst, as one thread that sends and then reads it sees it) its best case.
+// comes round. How many datagrams one acknowledgement covers changes how often a loss holds slots
+// for a second, and a peer's update covers what arrived since its last one: the floor answers each
+// datagram on its own (an update at once on every datagram); the batched form answers all that a
+// pass found in one acknowledgement (fewer acknowledgements to lose, more slots held by each).
 namespace ResendSlotModel
 {
 const int kSlots = 512;
