@@ -21,7 +21,9 @@ import json
 import sys
 
 SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
-FIGURES = ("ACMR",)
+# The lossy relay's offer: microseconds of the offer per message delivered within it (the rate,
+# turned so that a subject's figure over its peer's is a goal to stay under).
+FIGURES = ("ACMR", "MicrosecondsPerMessage")
 # Families whose time is itself a statistic over the repetition's frames (their mean, their 99th
 # percentile; the difference of two sides' least frames): the fastest repetition's percentile
 # would understate the tail, its difference the slower side.
