@@ -14,9 +14,12 @@
 //
 // Both sides report each subsystem's milliseconds per frame as counters of the same names; the
 // engine's from timing the frame loop's slots, its render time being the rest of the frame.
-// The scene's shaders have no shadow-caster pass: the engine's shadow path runs (the caster search,
-// the camera's depth texture) but draws no casters, and the peer draws no shadows. Navigation
-// agents, a terrain, sprites, a canvas and playing voices are not in the scene, on either side.
+// The scene's shaders have a shadow-caster pass: the engine draws the sun's four cascades of
+// casters, the camera's depth and the screen-space term; the peer draws the same map of the light's
+// culled casters (each cascade fitted around its slice of the view), the visible set's depth and
+// the same collection, before the scene. The forward pass does not sample the term on either side.
+// Navigation agents, a terrain, sprites, a canvas and playing voices are not in the scene, on
+// either side.
 // Goals: Orvex ÷ Peers at most 1.3 at every size.
 //
 // GameFrameGrowth: the frame at 100 times ("Orvex") against the frame at 1 time ("Hundredth"): at
@@ -29,6 +32,7 @@
 #include "Benchmarks/ParticleSystem/StillParticles.h"
 #include "Benchmarks/Physics/PhysicsPile.h"
 #include "Benchmarks/Physics2D/Physics2DPile.h"
+#include "Benchmarks/Player/GameFrameShadows.h"
 #include "Benchmarks/RenderLoops/SceneFrame/SceneFrameEngine.h"
 #include "Benchmarks/RenderLoops/SceneFrame/SceneFrameScene.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -40,10 +44,14 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Shaders/BuiltinShaderSources.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -153,7 +161,19 @@ bool StartGameFrameEngine()
     GetTimeManager().SetFixedDeltaTime(kStep);
     SetPlayerGfxDevice(&s_Device);
     SetPlayerDisplay(&s_Display);
-    return MakeSceneFrameAssets(s_Assets);
+    if (!MakeSceneFrameAssets(s_Assets))
+        return false;
+    // The scene's shaders cast shadows; the sun's term is collected in screen space.
+    for (int s = 0; s < kShaders; ++s)
+        if (!s_Assets.shaders[s]->SetScript(gameshadows::ShaderTextWithCaster(s)))
+            return false;
+    ScriptMapper& mapper = SceneFrameProduce<ScriptMapper>();
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, &mapper);
+    Shader& collector = SceneFrameProduce<Shader>();
+    if (!collector.SetScript(kBuiltinCollectShadowsShaderText))
+        return false;
+    mapper.AddBuiltinShader("Hidden/Internal-PrePassCollectShadows", PPtr<Shader>(&collector));
+    return true;
 }
 
 bool Started()
@@ -279,6 +299,21 @@ void BM_GameFrameOrvex(benchmark::State& state, int scale)
     state.counters["frames"] = frames;
 }
 
+// The materials the engine made for itself (the shadows' collector): the hand-made side looks up
+// the scene's by their order, and the engine makes its own again when it next needs them.
+void DestroyEngineMaterials()
+{
+    std::vector<int> ids;
+    Object::FindAllDerivedObjects(Orvex::Material::GetClassIDStatic(), &ids, true);
+    for (int id : ids)
+    {
+        Object* material = Object::IDToPointer(id);
+        if (std::find(std::begin(s_Assets.materials), std::end(s_Assets.materials), material) ==
+            std::end(s_Assets.materials))
+            DestroySingleObject(material);
+    }
+}
+
 class SilentListener : public b2ContactListener
 {
 };
@@ -296,7 +331,10 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
     {
         GameScene scene(scale, false);
         RenderManager::UpdateAllRenderers();
+        DestroyEngineMaterials();
         std::unique_ptr<RawGLScene> raw(PrepareRawGLScene(*scene.camera));
+        std::unique_ptr<gameshadows::RawShadows> shadows(gameshadows::PrepareRawShadows(
+            *scene.camera, *scene.objects[1]->QueryComponentTransform(), kWidth, kHeight));
         if (!scene.error.empty() || raw == nullptr)
         {
             state.SkipWithError("the scene did not build");
@@ -306,6 +344,7 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
         Physics2DPile::Box2DPile box2D(*GetPhysics2DSettingsPtr(), 10 * scale, &listener);
         std::vector<MinMaxAABB> bounds(scene.particles.size());
         // The engine's device caches the state it set; the peer leaves nothing it changed behind.
+        gameshadows::DrawRawShadows(*shadows, *raw, kWidth, kHeight);
         DrawRawGLScene(*raw, kWidth, kHeight);
         double parts[kPartCount] = {};
         double total = 0.0, time = 0.0;
@@ -325,6 +364,7 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
                 bounds[s] = benchsupport::PlainParticleStep(scene.particles[s]->GetParticles(), kStep);
             benchmark::DoNotOptimize(bounds.data());
             at[4] = Now();
+            gameshadows::DrawRawShadows(*shadows, *raw, kWidth, kHeight);
             DrawRawGLScene(*raw, kWidth, kHeight);
             at[5] = Now();
             const Part order[kPartCount] = {kPhysics, kPhysics2D, kAnimation, kParticles, kRender};
@@ -335,6 +375,11 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
         state.SetIterationTime(total / frames);
         ReportParts(state, parts, frames);
         state.counters["visible"] = (double)raw->draws.size();
+        state.counters["casters"] = shadows->casters;
+        int cascadeDraws = 0;
+        for (const auto& cell : shadows->cells)
+            cascadeDraws += (int)cell.size();
+        state.counters["casterDraws"] = cascadeDraws;
         state.counters["covered"] = CoveredPixels(kWidth, kHeight);
         int awake = 0;
         for (const auto& body : bullet.bodies)
