@@ -2,7 +2,9 @@
 // 10 and 100 ("@1", "@10", "@100"): 1,000·s mesh renderers under one directional light with hard
 // shadows (the frame-at-scale scene's meshes, materials and layout, a tenth in view), 100·s
 // Animators on a 20-curve clip, 100·s rigid bodies settling in a pile on a floor, 10·s 2D bodies
-// settling on a ground, and s particle systems of 1,000 live particles. The time manager steps
+// settling on a ground, s particle systems of 1,000 live particles and 10·s navigation agents
+// crossing the crowd benchmarks' 20 x 20-tile mesh (every (1,000 / 10·s)-th of their agents, no
+// avoidance, paths found before the first frame). The time manager steps
 // 0.02 s per frame (a capture rate of 50), so every frame makes one fixed step. A run is 200 frames
 // from a freshly built scene (40 at 100 times, where a frame takes a third of a second: the boxes
 // land by the 17th frame, so the pile's contacts are in it); the recorded time is the mean frame.
@@ -10,7 +12,8 @@
 // GameFrame/Peers@s: the same work done by each subsystem's own peer, one after the other, summed
 // per frame: the same boxes in a btDiscreteDynamicsWorld and the same 2D boxes in a b2World stepped
 // directly, the plain animation loop writing the same transforms, the plain particle loop over the
-// same stores, and the hand-made GL drawing of the same visible set at 640 x 480.
+// same stores, the crowd benchmarks' plain loop over the same agents, and the hand-made GL drawing
+// of the same visible set at 640 x 480.
 //
 // Both sides report each subsystem's milliseconds per frame as counters of the same names; the
 // engine's from timing the frame loop's slots, its render time being the rest of the frame.
@@ -18,8 +21,7 @@
 // casters, the camera's depth and the screen-space term; the peer draws the same map of the light's
 // culled casters (each cascade fitted around its slice of the view), the visible set's depth and
 // the same collection, before the scene. The forward pass does not sample the term on either side.
-// Navigation agents, a terrain, sprites, a canvas and playing voices are not in the scene, on
-// either side.
+// A terrain, sprites, a canvas and playing voices are not in the scene, on either side.
 // Goals: Orvex ÷ Peers at most 1.3 at every size.
 //
 // GameFrameGrowth: the frame at 100 times ("Orvex") against the frame at 1 time ("Hundredth"): at
@@ -29,6 +31,7 @@
 
 #include "Benchmarks/Animator/AnimatorUpdateScene.h"
 #include "Benchmarks/Foundation/BenchmarkSupport.h"
+#include "Benchmarks/Navigation/CrowdPlainLoop.h"
 #include "Benchmarks/ParticleSystem/StillParticles.h"
 #include "Benchmarks/Physics/PhysicsPile.h"
 #include "Benchmarks/Physics2D/Physics2DPile.h"
@@ -43,6 +46,10 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Modules/ModuleManager.h"
+#include "External/Recast/Detour/Source/DetourAlloc.h"
+#include "Runtime/NavMesh/NavMeshAgent.h"
+#include "Runtime/NavMesh/NavMeshData.h"
+#include "Runtime/NavMesh/NavMeshManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Shaders/BuiltinShaderSources.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -80,10 +87,11 @@ enum Part
     kPhysics,
     kPhysics2D,
     kParticles,
+    kNavigation,
     kPartCount
 };
 const char* const kPartNames[kPartCount] = {"render_ms", "animation_ms", "physics_ms", "physics2D_ms",
-                                            "particles_ms"};
+                                            "particles_ms", "navigation_ms"};
 
 double Now()
 {
@@ -105,6 +113,8 @@ int PartOfSlot(int slot)
         return kPhysics;
     if (slot <= 10)
         return kPhysics2D;
+    if (slot <= 12)
+        return kNavigation;
     if (slot >= 24 && slot <= 26)
         return kParticles;
     return kRender;
@@ -139,6 +149,43 @@ void InstallGameModules()
     InstallAnimationClipClasses();
     InstallAnimationModule();
     InstallParticleSystemClasses();
+    InstallNavigationClasses();
+}
+
+// The crowd benchmarks' mesh as the engine loads it: the same tiles and parameters.
+bool LoadCrowdMesh()
+{
+    if (GetNavMeshManager() == nullptr)
+        InitializeNavMeshManager();
+    NavMeshData& asset = SceneFrameProduce<NavMeshData>();
+    asset.m_NavMeshParams = NavMeshParams{navtest::TileSize(4), 2.0f, 0.5f, 0.4f, navtest::kCellSize};
+    for (int y = 0; y < crowdplain::kTiles; ++y)
+        for (int x = 0; x < crowdplain::kTiles; ++x)
+        {
+            navtest::QuadTile tile;
+            tile.tx = x;
+            tile.ty = y;
+            int size = 0;
+            unsigned char* data = navtest::BuildQuadTile(tile, &size);
+            if (data == nullptr)
+                return false;
+            asset.m_NavMeshTiles.emplace_back();
+            asset.m_NavMeshTiles.back().m_MeshData.assign(data, data + size);
+            dtFree(data);
+        }
+    // Paths are found in the frame they are asked for, as the crowd benchmarks find them.
+    GetNavMeshManager()->SetPathfindingIterationsPerFrame(1 << 20);
+    return GetNavMeshManager()->LoadData(&asset) != 0;
+}
+
+// Every (1,000 / count)-th of the crowd benchmarks' agents: their rows and columns spread out.
+std::vector<crowdplain::Agent> CrowdAgents(int count)
+{
+    const std::vector<crowdplain::Agent>& all = crowdplain::GetWorld().m_agents;
+    std::vector<crowdplain::Agent> agents;
+    for (int i = 0; i < count; ++i)
+        agents.push_back(all[(size_t)i * all.size() / (size_t)count]);
+    return agents;
 }
 
 SceneFramePlayerDevice s_Device;
@@ -173,7 +220,8 @@ bool StartGameFrameEngine()
     if (!collector.SetScript(kBuiltinCollectShadowsShaderText))
         return false;
     mapper.AddBuiltinShader("Hidden/Internal-PrePassCollectShadows", PPtr<Shader>(&collector));
-    return true;
+    SetIsWorldPlaying(true);
+    return LoadCrowdMesh();
 }
 
 bool Started()
@@ -191,6 +239,7 @@ struct GameScene
     std::vector<ParticleSystem*> particles;
     std::unique_ptr<physicspile::EngineStage> bodies;
     std::vector<Orvex::GameObject*> pile; // the 2D ground first
+    std::vector<NavMeshAgent*> agents;
     std::string error;
 
     GameScene(int scale, bool enginePhysics)
@@ -214,6 +263,20 @@ struct GameScene
             bodies.reset(new physicspile::EngineStage(100 * scale, true));
             pile = Physics2DPile::MakePile(10 * scale);
             objects.insert(objects.end(), pile.begin(), pile.end());
+            // The agents as the crowd benchmarks' plain loop steers them: no avoidance.
+            for (const crowdplain::Agent& walker : CrowdAgents(10 * scale))
+            {
+                Orvex::GameObject& go = CreateGameObject("Agent", "Transform", nullptr);
+                go.QueryComponentTransform()->SetPosition(Vector3f(walker.start[0], walker.start[1], walker.start[2]));
+                AddComponent(go, "NavMeshAgent", nullptr);
+                NavMeshAgent& agent = *go.QueryComponent<NavMeshAgent>();
+                agent.SetRadius(crowdplain::kRadius);
+                agent.SetObstacleAvoidanceType(0);
+                agent.SetAvoidancePriority(49);
+                agent.SetDestination(Vector3f(walker.goal[0], walker.goal[1], walker.goal[2]));
+                agents.push_back(&agent);
+                objects.push_back(&go);
+            }
         }
     }
     ~GameScene()
@@ -267,6 +330,8 @@ void BM_GameFrameOrvex(benchmark::State& state, int scale)
             return;
         }
         TimeSlots(std::make_integer_sequence<int, kSlotCount>());
+        // The agents' paths, found before the frames as the plain loop finds them.
+        GetNavMeshManager()->Update();
         GetTimeManager().ResetTime(true);
         GetTimeManager().SetCaptureFramerate(50);
         benchsupport::WaitForIdleWorkers();
@@ -295,6 +360,15 @@ void BM_GameFrameOrvex(benchmark::State& state, int scale)
             awake += body->IsSleeping() ? 0 : 1;
         state.counters["awakeBodies"] = awake;
         state.counters["fallen2D"] = Fallen2D(scene.pile);
+        // The agents that walked off their start: the crowd moved them.
+        int walked = 0;
+        const std::vector<crowdplain::Agent> walkers = CrowdAgents((int)scene.agents.size());
+        for (size_t a = 0; a < scene.agents.size(); ++a)
+        {
+            const Vector3f at = scene.agents[a]->GetGameObject().QueryComponentTransform()->GetPosition();
+            walked += Magnitude(at - Vector3f(walkers[a].start[0], walkers[a].start[1], walkers[a].start[2])) > 1.0f;
+        }
+        state.counters["walked"] = walked;
     }
     state.counters["frames"] = frames;
 }
@@ -343,6 +417,12 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
         physicspile::BulletStage bullet(100 * scale);
         Physics2DPile::Box2DPile box2D(*GetPhysics2DSettingsPtr(), 10 * scale, &listener);
         std::vector<MinMaxAABB> bounds(scene.particles.size());
+        // The plain crowd loop over the same agents: the world's list narrowed while it copies them.
+        std::vector<crowdplain::Agent>& everyone = crowdplain::GetWorld().m_agents;
+        const std::vector<crowdplain::Agent> all = everyone;
+        everyone = CrowdAgents(10 * scale);
+        crowdplain::PlainRun crowd(false);
+        everyone = all;
         // The engine's device caches the state it set; the peer leaves nothing it changed behind.
         gameshadows::DrawRawShadows(*shadows, *raw, kWidth, kHeight);
         DrawRawGLScene(*raw, kWidth, kHeight);
@@ -350,27 +430,33 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
         double total = 0.0, time = 0.0;
         for (int f = 0; f < frames; ++f)
         {
-            double at[kPartCount + 1];
-            at[0] = Now();
+            const double start = Now();
+            double mark = start;
+            // Each part's time since the last one ended.
+            const auto lap = [&](Part part)
+            {
+                const double now = Now();
+                parts[part] += now - mark;
+                mark = now;
+            };
             bullet.world.stepSimulation(kStep, 0);
-            at[1] = Now();
+            lap(kPhysics);
             box2D.Step(kStep);
             benchmark::DoNotOptimize(box2D.poses.data());
-            at[2] = Now();
+            lap(kPhysics2D);
+            crowd.Frame(state);
+            lap(kNavigation);
             time += kStep;
             animatorscene::PlainAnimatorStep(scene.animated, (float)(time - (double)(int)time));
-            at[3] = Now();
+            lap(kAnimation);
             for (size_t s = 0; s < scene.particles.size(); ++s)
                 bounds[s] = benchsupport::PlainParticleStep(scene.particles[s]->GetParticles(), kStep);
             benchmark::DoNotOptimize(bounds.data());
-            at[4] = Now();
+            lap(kParticles);
             gameshadows::DrawRawShadows(*shadows, *raw, kWidth, kHeight);
             DrawRawGLScene(*raw, kWidth, kHeight);
-            at[5] = Now();
-            const Part order[kPartCount] = {kPhysics, kPhysics2D, kAnimation, kParticles, kRender};
-            for (int p = 0; p < kPartCount; ++p)
-                parts[order[p]] += at[p + 1] - at[p];
-            total += at[5] - at[0];
+            lap(kRender);
+            total += mark - start;
         }
         state.SetIterationTime(total / frames);
         ReportParts(state, parts, frames);
