@@ -4,7 +4,9 @@
 // Animators on a 20-curve clip, 100·s rigid bodies settling in a pile on a floor, 10·s 2D bodies
 // settling on a ground, s particle systems of 1,000 live particles and 10·s navigation agents
 // crossing the crowd benchmarks' 20 x 20-tile mesh (every (1,000 / 10·s)-th of their agents, no
-// avoidance, paths found before the first frame). The time manager steps
+// avoidance, paths found before the first frame), and at every size the mixing benchmarks' 64
+// looping voices playing into the null audio back end (its thread mixes a block every block of
+// real time, off the main thread). The time manager steps
 // 0.02 s per frame (a capture rate of 50), so every frame makes one fixed step. A run is 200 frames
 // from a freshly built scene (40 at 100 times, where a frame takes a third of a second: the boxes
 // land by the 17th frame, so the pile's contacts are in it); the recorded time is the mean frame.
@@ -12,16 +14,18 @@
 // GameFrame/Peers@s: the same work done by each subsystem's own peer, one after the other, summed
 // per frame: the same boxes in a btDiscreteDynamicsWorld and the same 2D boxes in a b2World stepped
 // directly, the plain animation loop writing the same transforms, the plain particle loop over the
-// same stores, the crowd benchmarks' plain loop over the same agents, and the hand-made GL drawing
-// of the same visible set at 640 x 480.
+// same stores, the crowd benchmarks' plain loop over the same agents, the mixing benchmarks' plain
+// mixer over the same voices (a block of 1,024 frames a frame, on the main thread), and the
+// hand-made GL drawing of the same visible set at 640 x 480.
 //
 // Both sides report each subsystem's milliseconds per frame as counters of the same names; the
-// engine's from timing the frame loop's slots, its render time being the rest of the frame.
+// engine's from timing the frame loop's slots and the audio module's steps, its render time being
+// the rest of the frame.
 // The scene's shaders have a shadow-caster pass: the engine draws the sun's four cascades of
 // casters, the camera's depth and the screen-space term; the peer draws the same map of the light's
 // culled casters (each cascade fitted around its slice of the view), the visible set's depth and
 // the same collection, before the scene. The forward pass does not sample the term on either side.
-// A terrain, sprites, a canvas and playing voices are not in the scene, on either side.
+// A terrain, sprites and a canvas are not in the scene, on either side.
 // Goals: Orvex ÷ Peers at most 1.3 at every size.
 //
 // GameFrameGrowth: the frame at 100 times ("Orvex") against the frame at 1 time ("Hundredth"): at
@@ -30,6 +34,7 @@
 // A program of its own: it starts every subsystem of the frame in one engine.
 
 #include "Benchmarks/Animator/AnimatorUpdateScene.h"
+#include "Benchmarks/Audio/PlainMixer.h"
 #include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Benchmarks/Navigation/CrowdPlainLoop.h"
 #include "Benchmarks/ParticleSystem/StillParticles.h"
@@ -40,9 +45,13 @@
 #include "Benchmarks/RenderLoops/SceneFrame/SceneFrameScene.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Modules/ModuleManager.h"
@@ -88,10 +97,11 @@ enum Part
     kPhysics2D,
     kParticles,
     kNavigation,
+    kAudio,
     kPartCount
 };
 const char* const kPartNames[kPartCount] = {"render_ms", "animation_ms", "physics_ms", "physics2D_ms",
-                                            "particles_ms", "navigation_ms"};
+                                            "particles_ms", "navigation_ms", "audio_ms"};
 
 double Now()
 {
@@ -142,6 +152,53 @@ template <int... kSlot> void TimeSlots(std::integer_sequence<int, kSlot...>)
         }
 }
 
+// The audio module's frame steps, timed; the rest forwards as it is.
+class TimedAudio : public IAudio
+{
+  public:
+    IAudio* audio = nullptr;
+    void SetPause(bool pause) override { audio->SetPause(pause); }
+    void FixedUpdate() override
+    {
+        const double start = Now();
+        audio->FixedUpdate();
+        s_PartSeconds[kAudio] += Now() - start;
+    }
+    void Update() override
+    {
+        const double start = Now();
+        audio->Update();
+        s_PartSeconds[kAudio] += Now() - start;
+    }
+    void StopVideoTextures() override { audio->StopVideoTextures(); }
+    void UpdateVideoTextures() override { audio->UpdateVideoTextures(); }
+    void PauseVideoTextures() override { audio->PauseVideoTextures(); }
+    void SuspendVideoTextures() override { audio->SuspendVideoTextures(); }
+    void ResumeVideoTextures() override { audio->ResumeVideoTextures(); }
+    MovieTexture* CreateMovieTextureFromWWW(WWW& www) override { return audio->CreateMovieTextureFromWWW(www); }
+    AudioClip* CreateAudioClipFromWWW(WWW& www, bool stream, int type) override
+    {
+        return audio->CreateAudioClipFromWWW(www, stream, type);
+    }
+    bool IsFormatSupportedByPlatform(const char* type) override { return audio->IsFormatSupportedByPlatform(type); }
+    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override
+    {
+        return audio->GetOrCreateDSPFromCustomFilter(filter);
+    }
+    AudioCustomFilter* CreateAudioCustomFilter(VudiDoverezor* behaviour) override
+    {
+        return audio->CreateAudioCustomFilter(behaviour);
+    }
+    void DeleteAudioCustomFilter(AudioCustomFilter* filter) override { audio->DeleteAudioCustomFilter(filter); }
+    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) override
+    {
+        return audio->GetDSPFromAudioCustomFilter(filter);
+    }
+    void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) override { audio->SetBypassOnDSP(dsp, bypass); }
+    void AudioManagerAwakeFromLoad(AwakeFromLoadMode mode) override { audio->AudioManagerAwakeFromLoad(mode); }
+};
+TimedAudio s_TimedAudio;
+
 void InstallGameModules()
 {
     InstallPhysicsClasses();
@@ -150,6 +207,40 @@ void InstallGameModules()
     InstallAnimationModule();
     InstallParticleSystemClasses();
     InstallNavigationClasses();
+    InstallAudioModule();
+}
+
+// The audio manager at the mixer's rate over the null back end (no driver: the output is a thread
+// mixing a block every block of real time), its frame steps timed; and the mixing benchmarks'
+// voices as clips.
+std::vector<AudioClip*> s_VoiceClips;
+bool StartAudio()
+{
+    if (GetIAudio() == nullptr)
+        return false;
+    AudioManager& audio = SceneFrameProduce<AudioManager>();
+    audio.m_SampleRate = plainmixer::kRate;
+    SetManagerPtrInContext(ManagerContext::kAudioManager, &audio);
+    audio.AwakeFromLoad(kAwakeFromLoadDefault);
+    int output = -1;
+    if (audio.GetFMODSystem() == nullptr || audio.GetFMODSystem()->getOutput(&output) != FMOD::kOK ||
+        output != FMOD::kOutputNoSound)
+        return false;
+    s_TimedAudio.audio = GetIAudio();
+    SetIAudio(&s_TimedAudio);
+    for (const plainmixer::VoiceData& voice : plainmixer::Voices())
+    {
+        AudioClip& clip = SceneFrameProduce<AudioClip>();
+        if (!clip.CreateUserSound("Voice", plainmixer::kVoiceFrames, 2, plainmixer::kRate, false))
+            return false;
+        std::vector<float> samples(voice.samples.size());
+        for (size_t k = 0; k < samples.size(); ++k)
+            samples[k] = (float)voice.samples[k] / 32768.0f;
+        if (!clip.SetData(samples.data(), plainmixer::kVoiceFrames, 0))
+            return false;
+        s_VoiceClips.push_back(&clip);
+    }
+    return true;
 }
 
 // The crowd benchmarks' mesh as the engine loads it: the same tiles and parameters.
@@ -221,7 +312,7 @@ bool StartGameFrameEngine()
         return false;
     mapper.AddBuiltinShader("Hidden/Internal-PrePassCollectShadows", PPtr<Shader>(&collector));
     SetIsWorldPlaying(true);
-    return LoadCrowdMesh();
+    return LoadCrowdMesh() && StartAudio();
 }
 
 bool Started()
@@ -240,12 +331,15 @@ struct GameScene
     std::unique_ptr<physicspile::EngineStage> bodies;
     std::vector<Orvex::GameObject*> pile; // the 2D ground first
     std::vector<NavMeshAgent*> agents;
+    std::vector<AudioSource*> voices;
     std::string error;
 
     GameScene(int scale, bool enginePhysics)
     {
         camera = &MakeSceneFrameCamera();
         objects.push_back(&camera->GetGameObject());
+        if (enginePhysics)
+            AddComponent(camera->GetGameObject(), "AudioListener", nullptr);
         objects.push_back(&MakeSceneFrameSun(kShadowHard).GetGameObject());
         const int renderers = 1000 * scale;
         std::mt19937 random((unsigned)renderers);
@@ -275,6 +369,24 @@ struct GameScene
                 agent.SetAvoidancePriority(49);
                 agent.SetDestination(Vector3f(walker.goal[0], walker.goal[1], walker.goal[2]));
                 agents.push_back(&agent);
+                objects.push_back(&go);
+            }
+            // The voices, looping in two dimensions at their volumes and pans.
+            for (size_t v = 0; v < s_VoiceClips.size(); ++v)
+            {
+                Orvex::GameObject& go = CreateGameObject("Voice", "Transform", nullptr);
+                AudioSource& source = SceneFrameProduce<AudioSource>();
+                source.Reset();
+                source.SetPlayOnAwake(false);
+                Orvex::GameObject::AddComponentInternal(go, source);
+                source.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+                source.SetAudioClip(s_VoiceClips[v]);
+                source.SetVolume(plainmixer::Voices()[v].volume);
+                source.SetPan(plainmixer::Voices()[v].pan);
+                source.SetPanLevel(0.0f);
+                source.SetLoop(true);
+                source.Play();
+                voices.push_back(&source);
                 objects.push_back(&go);
             }
         }
@@ -369,6 +481,10 @@ void BM_GameFrameOrvex(benchmark::State& state, int scale)
             walked += Magnitude(at - Vector3f(walkers[a].start[0], walkers[a].start[1], walkers[a].start[2])) > 1.0f;
         }
         state.counters["walked"] = walked;
+        int playing = 0;
+        for (AudioSource* voice : scene.voices)
+            playing += voice->IsPlaying() ? 1 : 0;
+        state.counters["voices"] = playing;
     }
     state.counters["frames"] = frames;
 }
@@ -423,6 +539,9 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
         everyone = CrowdAgents(10 * scale);
         crowdplain::PlainRun crowd(false);
         everyone = all;
+        // The plain mixer over the same voices, a block a frame.
+        std::vector<size_t> voicePositions(plainmixer::Voices().size(), 0);
+        std::vector<float> mixed((size_t)plainmixer::kBlock * 2);
         // The engine's device caches the state it set; the peer leaves nothing it changed behind.
         gameshadows::DrawRawShadows(*shadows, *raw, kWidth, kHeight);
         DrawRawGLScene(*raw, kWidth, kHeight);
@@ -446,6 +565,9 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
             lap(kPhysics2D);
             crowd.Frame(state);
             lap(kNavigation);
+            plainmixer::PlainMixBlock(plainmixer::Voices(), voicePositions, mixed);
+            benchmark::DoNotOptimize(mixed.data());
+            lap(kAudio);
             time += kStep;
             animatorscene::PlainAnimatorStep(scene.animated, (float)(time - (double)(int)time));
             lap(kAnimation);
@@ -472,6 +594,7 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
             awake += body->isActive() ? 1 : 0;
         state.counters["awakeBodies"] = awake;
         state.counters["fallen2D"] = Fallen2D(box2D);
+        state.counters["voices"] = (double)plainmixer::Voices().size();
         // Whatever else the peer changed, the device sets again rather than trusting its cache.
         GetGfxDevice().InvalidateState();
     }
