@@ -6,7 +6,8 @@
 // crossing the crowd benchmarks' 20 x 20-tile mesh (every (1,000 / 10·s)-th of their agents, no
 // avoidance, paths found before the first frame), and at every size the mixing benchmarks' 64
 // looping voices playing into the null audio back end (its thread mixes a block every block of
-// real time, off the main thread). The time manager steps
+// real time, off the main thread), 4·s sprites on a grid 12 in front of the camera, and an overlay
+// canvas of 20·s quads (the canvas benchmarks' grid) whose quads are set again every frame. The time manager steps
 // 0.02 s per frame (a capture rate of 50), so every frame makes one fixed step. A run is 200 frames
 // from a freshly built scene (40 at 100 times, where a frame takes a third of a second: the boxes
 // land by the 17th frame, so the pile's contacts are in it); the recorded time is the mean frame.
@@ -15,8 +16,9 @@
 // per frame: the same boxes in a btDiscreteDynamicsWorld and the same 2D boxes in a b2World stepped
 // directly, the plain animation loop writing the same transforms, the plain particle loop over the
 // same stores, the crowd benchmarks' plain loop over the same agents, the mixing benchmarks' plain
-// mixer over the same voices (a block of 1,024 frames a frame, on the main thread), and the
-// hand-made GL drawing of the same visible set at 640 x 480.
+// mixer over the same voices (a block of 1,024 frames a frame, on the main thread), the sprite
+// benchmarks' hand batches over the same sprites, the canvas benchmarks' hand batch over the same
+// quads, and the hand-made GL drawing of the same visible set at 640 x 480.
 //
 // Both sides report each subsystem's milliseconds per frame as counters of the same names; the
 // engine's from timing the frame loop's slots and the audio module's steps, its render time being
@@ -25,7 +27,8 @@
 // casters, the camera's depth and the screen-space term; the peer draws the same map of the light's
 // culled casters (each cascade fitted around its slice of the view), the visible set's depth and
 // the same collection, before the scene. The forward pass does not sample the term on either side.
-// A terrain, sprites and a canvas are not in the scene, on either side.
+// The sprites are drawn within the camera's render on the engine's side, so their time is in
+// render_ms on both. A terrain is not in the scene, on either side.
 // Goals: Orvex ÷ Peers at most 1.3 at every size.
 //
 // GameFrameGrowth: the frame at 100 times ("Orvex") against the frame at 1 time ("Hundredth"): at
@@ -43,6 +46,8 @@
 #include "Benchmarks/Player/GameFrameShadows.h"
 #include "Benchmarks/RenderLoops/SceneFrame/SceneFrameEngine.h"
 #include "Benchmarks/RenderLoops/SceneFrame/SceneFrameScene.h"
+#include "Benchmarks/Sprites/SpriteHandBatch.h"
+#include "Benchmarks/UI/CanvasHandBatch.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -62,6 +67,11 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Shaders/BuiltinShaderSources.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/UIModule.h"
+#include "Runtime/UI/UIShaders.h"
+#include "Tests/Runtime/Graphics/ModeTakingScreenManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,10 +108,11 @@ enum Part
     kParticles,
     kNavigation,
     kAudio,
+    kCanvas,
     kPartCount
 };
 const char* const kPartNames[kPartCount] = {"render_ms", "animation_ms", "physics_ms", "physics2D_ms",
-                                            "particles_ms", "navigation_ms", "audio_ms"};
+                                            "particles_ms", "navigation_ms", "audio_ms", "canvas_ms"};
 
 double Now()
 {
@@ -125,6 +136,8 @@ int PartOfSlot(int slot)
         return kPhysics2D;
     if (slot <= 12)
         return kNavigation;
+    if (slot >= 15 && slot <= 20)
+        return kCanvas;
     if (slot >= 24 && slot <= 26)
         return kParticles;
     return kRender;
@@ -208,12 +221,41 @@ void InstallGameModules()
     InstallParticleSystemClasses();
     InstallNavigationClasses();
     InstallAudioModule();
+    InstallUIModule();
 }
 
 // The audio manager at the mixer's rate over the null back end (no driver: the output is a thread
 // mixing a block every block of real time), its frame steps timed; and the mixing benchmarks'
 // voices as clips.
 std::vector<AudioClip*> s_VoiceClips;
+
+// The sprites' and the canvas's texture, shader and sprite (2 x 2 pixels at 4 a unit: a quad half
+// a unit wide about its centre); the screen the overlay canvas covers.
+struct UIAssets
+{
+    Texture2D* texture = nullptr;
+    Shader* shader = nullptr;
+    Sprite* sprite = nullptr;
+} s_UI;
+
+void StartUI()
+{
+    InitModeTakingScreenManager();
+    GetScreenManager().SetResolutionImmediate(kWidth, kHeight, false, 0);
+    s_UI.texture = &UIBenchmark::MakeGreenTexture();
+    s_UI.shader = &SceneFrameProduce<Shader>();
+    s_UI.shader->SetScript(kUIDefaultShaderText);
+    s_UI.sprite = &SceneFrameProduce<Sprite>();
+    s_UI.sprite->Initialize(s_UI.texture, Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 4.0f, 0, kSpriteMeshTypeFullRect,
+                            Vector4f(0, 0, 0, 0));
+    s_UI.sprite->AwakeFromLoad(kAwakeFromLoadDefault);
+}
+
+// Sprite i of a scene: on a grid of 25 columns 0.7 apart, 12 in front of the camera.
+Vector3f SpritePosition(int i)
+{
+    return Vector3f(-8.4f + 0.7f * (float)(i % 25), -5.0f + 0.7f * (float)(i / 25), 12.0f);
+}
 bool StartAudio()
 {
     if (GetIAudio() == nullptr)
@@ -312,6 +354,7 @@ bool StartGameFrameEngine()
         return false;
     mapper.AddBuiltinShader("Hidden/Internal-PrePassCollectShadows", PPtr<Shader>(&collector));
     SetIsWorldPlaying(true);
+    StartUI();
     return LoadCrowdMesh() && StartAudio();
 }
 
@@ -332,6 +375,11 @@ struct GameScene
     std::vector<Orvex::GameObject*> pile; // the 2D ground first
     std::vector<NavMeshAgent*> agents;
     std::vector<AudioSource*> voices;
+    std::vector<SpriteRenderer*> sprites;
+    UI::Canvas* canvas = nullptr;
+    Orvex::Material* uiMaterial = nullptr;
+    std::vector<UI::CanvasRenderer*> canvasRenderers;
+    std::vector<std::vector<UI::UIVertex>> quads;
     std::string error;
 
     GameScene(int scale, bool enginePhysics)
@@ -351,6 +399,29 @@ struct GameScene
         {
             particles.push_back(&benchsupport::MakeStillParticleSystem(s, 1000));
             objects.push_back(&particles.back()->GetGameObject());
+        }
+        const int quadCount = 20 * scale;
+        for (int i = 0; i < quadCount; ++i)
+            quads.push_back(canvashand::GridQuad(i, quadCount, kWidth, kHeight));
+        if (enginePhysics)
+        {
+            // The UI's material is the scene's own: the peer's side looks the scene's materials up
+            // by their order and makes none.
+            uiMaterial = Orvex::Material::CreateMaterial(*s_UI.shader, 0);
+            AddSprites(scale, uiMaterial);
+            Orvex::GameObject& root = CreateGameObject("Canvas", "RectTransform", "Canvas", nullptr);
+            canvas = root.QueryComponent<UI::Canvas>();
+            canvas->SetRenderMode(UI::Canvas::kScreenSpaceOverlay);
+            objects.push_back(&root);
+            for (int i = 0; i < quadCount; ++i)
+            {
+                Orvex::GameObject& go = CreateGameObject("Quad", "RectTransform", "CanvasRenderer", nullptr);
+                go.QueryComponentTransform()->SetParent(root.QueryComponentTransform(), kParentKeepLocalValues);
+                UI::CanvasRenderer& renderer = *go.QueryComponent<UI::CanvasRenderer>();
+                renderer.SetVertices(quads[(size_t)i].data(), 4);
+                renderer.SetMaterial(uiMaterial, s_UI.texture);
+                canvasRenderers.push_back(&renderer);
+            }
         }
         if (enginePhysics)
         {
@@ -396,6 +467,27 @@ struct GameScene
         bodies.reset();
         for (Orvex::GameObject* go : objects)
             DestroyObjectHighLevel(go, true);
+        if (uiMaterial != nullptr)
+            DestroySingleObject(uiMaterial);
+    }
+
+    // The sprites, drawn with material where the engine draws them.
+    void AddSprites(int scale, Orvex::Material* material)
+    {
+        for (int i = 0; i < 4 * scale; ++i)
+        {
+            Orvex::GameObject& go = CreateGameObject("Sprite", "Transform", "SpriteRenderer", nullptr);
+            go.QueryComponentTransform()->SetPosition(SpritePosition(i));
+            SpriteRenderer& renderer = *go.QueryComponent<SpriteRenderer>();
+            renderer.SetSprite(PPtr<Sprite>(s_UI.sprite));
+            if (material != nullptr)
+            {
+                renderer.SetMaterialCount(1);
+                renderer.SetMaterial(PPtr<Orvex::Material>(material), 0);
+            }
+            sprites.push_back(&renderer);
+            objects.push_back(&go);
+        }
     }
 };
 
@@ -454,6 +546,10 @@ void BM_GameFrameOrvex(benchmark::State& state, int scale)
         for (int f = 0; f < frames; ++f)
         {
             const double start = Now();
+            // The canvas's quads set again, as the peer writes its batch every frame.
+            for (size_t q = 0; q < scene.canvasRenderers.size(); ++q)
+                scene.canvasRenderers[q]->SetVertices(scene.quads[q].data(), 4);
+            s_PartSeconds[kCanvas] += Now() - start;
             PlayerLoop(false, true, nullptr);
             glFinish();
             total += Now() - start;
@@ -485,6 +581,8 @@ void BM_GameFrameOrvex(benchmark::State& state, int scale)
         for (AudioSource* voice : scene.voices)
             playing += voice->IsPlaying() ? 1 : 0;
         state.counters["voices"] = playing;
+        state.counters["sprites"] = (double)scene.sprites.size();
+        state.counters["quads"] = (double)scene.canvasRenderers.size();
     }
     state.counters["frames"] = frames;
 }
@@ -502,6 +600,19 @@ void DestroyEngineMaterials()
             std::end(s_Assets.materials))
             DestroySingleObject(material);
     }
+}
+
+// What the UI peers' draws bound, unbound; the frame's end waits for the GPU once.
+void EndHandDraw()
+{
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    glDisableVertexAttribArray(2);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
 }
 
 class SilentListener : public b2ContactListener
@@ -530,6 +641,8 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
             state.SkipWithError("the scene did not build");
             return;
         }
+        // The sprites only after the cull the hand-made side draws from: they are the UI peer's.
+        scene.AddSprites(scale, nullptr);
         physicspile::BulletStage bullet(100 * scale);
         Physics2DPile::Box2DPile box2D(*GetPhysics2DSettingsPtr(), 10 * scale, &listener);
         std::vector<MinMaxAABB> bounds(scene.particles.size());
@@ -542,6 +655,29 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
         // The plain mixer over the same voices, a block a frame.
         std::vector<size_t> voicePositions(plainmixer::Voices().size(), 0);
         std::vector<float> mixed((size_t)plainmixer::kBlock * 2);
+        // The sprite benchmarks' hand batches over the same sprites in the camera's view, and the
+        // canvas benchmarks' over the same quads on the screen.
+        static spritehand::HandBatch s_Sprites;
+        static canvashand::HandBatch s_Canvas;
+        if (s_Sprites.program == 0)
+        {
+            spritehand::MakeHandBatch(s_Sprites);
+            canvashand::MakeHandBatch(s_Canvas);
+        }
+        std::vector<BatchInstanceData> spriteRun;
+        for (SpriteRenderer* renderer : scene.sprites)
+        {
+            BatchInstanceData instance;
+            instance.xform = renderer->GetGameObject().QueryComponentTransform()->GetLocalToWorldMatrix();
+            instance.renderer = renderer;
+            instance.subsetIndex = 0;
+            instance.xformType = 0;
+            spriteRun.push_back(instance);
+        }
+        const Matrix4x4f viewProjection = scene.camera->GetProjectionMatrix() * scene.camera->GetWorldToCameraMatrix();
+        Matrix4x4f canvasTranslate, screenProjection;
+        canvasTranslate.SetTranslate(Vector3f(kWidth * 0.5f, kHeight * 0.5f, 0.0f));
+        screenProjection.SetOrtho(0.0f, (float)kWidth, 0.0f, (float)kHeight, -1000.0f, 1000.0f);
         // The engine's device caches the state it set; the peer leaves nothing it changed behind.
         gameshadows::DrawRawShadows(*shadows, *raw, kWidth, kHeight);
         DrawRawGLScene(*raw, kWidth, kHeight);
@@ -577,6 +713,14 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
             lap(kParticles);
             gameshadows::DrawRawShadows(*shadows, *raw, kWidth, kHeight);
             DrawRawGLScene(*raw, kWidth, kHeight);
+            // The sprites over the scene (in front of nearly all of it: the peer does not test depth).
+            spritehand::DrawHandBatch(s_Sprites, *s_UI.sprite, spriteRun, viewProjection);
+            EndHandDraw();
+            lap(kRender);
+            canvashand::DrawHandBatch(s_Canvas, scene.quads, canvasTranslate, screenProjection);
+            EndHandDraw();
+            lap(kCanvas);
+            glFinish();
             lap(kRender);
             total += mark - start;
         }
@@ -595,6 +739,8 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
         state.counters["awakeBodies"] = awake;
         state.counters["fallen2D"] = Fallen2D(box2D);
         state.counters["voices"] = (double)plainmixer::Voices().size();
+        state.counters["sprites"] = (double)spriteRun.size();
+        state.counters["quads"] = (double)scene.quads.size();
         // Whatever else the peer changed, the device sets again rather than trusting its cache.
         GetGfxDevice().InvalidateState();
     }
