@@ -28,7 +28,10 @@
 // culled casters (each cascade fitted around its slice of the view), the visible set's depth and
 // the same collection, before the scene. The forward pass does not sample the term on either side.
 // The sprites are drawn within the camera's render on the engine's side, so their time is in
-// render_ms on both. A terrain is not in the scene, on either side.
+// render_ms on both, as is the terrain's: one 257 x 257 heightmap at every size, under the scene,
+// drawn unlit by the engine and, by the peer, as the terrain frame benchmark's hand-made side draws
+// its patches (the ones the terrain's cull keeps, each from a vertex buffer of its own). The
+// terrain neither casts nor receives shadows on either side.
 // Goals: Orvex ÷ Peers at most 1.3 at every size.
 //
 // GameFrameGrowth: the frame at 100 times ("Orvex") against the frame at 1 time ("Hundredth"): at
@@ -44,6 +47,7 @@
 #include "Benchmarks/Physics/PhysicsPile.h"
 #include "Benchmarks/Physics2D/Physics2DPile.h"
 #include "Benchmarks/Player/GameFrameShadows.h"
+#include "Benchmarks/Player/GameFrameTerrain.h"
 #include "Benchmarks/RenderLoops/SceneFrame/SceneFrameEngine.h"
 #include "Benchmarks/RenderLoops/SceneFrame/SceneFrameScene.h"
 #include "Benchmarks/Sprites/SpriteHandBatch.h"
@@ -67,6 +71,8 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Shaders/BuiltinShaderSources.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/UIModule.h"
@@ -222,6 +228,7 @@ void InstallGameModules()
     InstallNavigationClasses();
     InstallAudioModule();
     InstallUIModule();
+    InstallTerrainClasses();
 }
 
 // The audio manager at the mixer's rate over the null back end (no driver: the output is a thread
@@ -353,6 +360,10 @@ bool StartGameFrameEngine()
     if (!collector.SetScript(kBuiltinCollectShadowsShaderText))
         return false;
     mapper.AddBuiltinShader("Hidden/Internal-PrePassCollectShadows", PPtr<Shader>(&collector));
+    if (!gameterrain::RegisterTerrainShaders(mapper))
+        return false;
+    if (GetITerrainManager() == nullptr)
+        InitializeModule_Terrain();
     SetIsWorldPlaying(true);
     StartUI();
     return LoadCrowdMesh() && StartAudio();
@@ -378,6 +389,8 @@ struct GameScene
     std::vector<SpriteRenderer*> sprites;
     UI::Canvas* canvas = nullptr;
     Orvex::Material* uiMaterial = nullptr;
+    TerrainData* terrainData = nullptr;
+    Terrain* terrain = nullptr;
     std::vector<UI::CanvasRenderer*> canvasRenderers;
     std::vector<std::vector<UI::UIVertex>> quads;
     std::string error;
@@ -405,6 +418,7 @@ struct GameScene
             quads.push_back(canvashand::GridQuad(i, quadCount, kWidth, kHeight));
         if (enginePhysics)
         {
+            AddTerrain();
             // The UI's material is the scene's own: the peer's side looks the scene's materials up
             // by their order and makes none.
             uiMaterial = Orvex::Material::CreateMaterial(*s_UI.shader, 0);
@@ -469,6 +483,17 @@ struct GameScene
             DestroyObjectHighLevel(go, true);
         if (uiMaterial != nullptr)
             DestroySingleObject(uiMaterial);
+        if (terrainData != nullptr)
+            DestroySingleObject(terrainData);
+    }
+
+    // The terrain and its data, the scene's own.
+    void AddTerrain()
+    {
+        terrainData = &gameterrain::MakeTerrainData();
+        Orvex::GameObject& go = gameterrain::MakeTerrain(*terrainData);
+        terrain = go.QueryComponent<Terrain>();
+        objects.push_back(&go);
     }
 
     // The sprites, drawn with material where the engine draws them.
@@ -641,8 +666,11 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
             state.SkipWithError("the scene did not build");
             return;
         }
-        // The sprites only after the cull the hand-made side draws from: they are the UI peer's.
+        // The sprites and the terrain only after the cull the hand-made side draws from: they are
+        // the UI's and the terrain's peers'.
         scene.AddSprites(scale, nullptr);
+        scene.AddTerrain();
+        std::unique_ptr<gameterrain::RawTerrain> terrain(gameterrain::PrepareRawTerrain(*scene.camera, *scene.terrain));
         physicspile::BulletStage bullet(100 * scale);
         Physics2DPile::Box2DPile box2D(*GetPhysics2DSettingsPtr(), 10 * scale, &listener);
         std::vector<MinMaxAABB> bounds(scene.particles.size());
@@ -681,6 +709,7 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
         // The engine's device caches the state it set; the peer leaves nothing it changed behind.
         gameshadows::DrawRawShadows(*shadows, *raw, kWidth, kHeight);
         DrawRawGLScene(*raw, kWidth, kHeight);
+        gameterrain::DrawRawTerrain(*terrain);
         double parts[kPartCount] = {};
         double total = 0.0, time = 0.0;
         for (int f = 0; f < frames; ++f)
@@ -713,6 +742,7 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
             lap(kParticles);
             gameshadows::DrawRawShadows(*shadows, *raw, kWidth, kHeight);
             DrawRawGLScene(*raw, kWidth, kHeight);
+            gameterrain::DrawRawTerrain(*terrain);
             // The sprites over the scene (in front of nearly all of it: the peer does not test depth).
             spritehand::DrawHandBatch(s_Sprites, *s_UI.sprite, spriteRun, viewProjection);
             EndHandDraw();
@@ -741,6 +771,7 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
         state.counters["voices"] = (double)plainmixer::Voices().size();
         state.counters["sprites"] = (double)spriteRun.size();
         state.counters["quads"] = (double)scene.quads.size();
+        state.counters["patches"] = (double)terrain->patches.size();
         // Whatever else the peer changed, the device sets again rather than trusting its cache.
         GetGfxDevice().InvalidateState();
     }
