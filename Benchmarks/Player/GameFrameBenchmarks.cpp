@@ -313,9 +313,12 @@ bool LoadCrowdMesh()
             asset.m_NavMeshTiles.back().m_MeshData.assign(data, data + size);
             dtFree(data);
         }
-    // Paths are found in the frame they are asked for, as the crowd benchmarks find them.
+    if (GetNavMeshManager()->LoadData(&asset) == 0)
+        return false;
+    // Paths are found in the frame they are asked for, as the crowd benchmarks find them (after
+    // the load, which sets the manager's defaults again).
     GetNavMeshManager()->SetPathfindingIterationsPerFrame(1 << 20);
-    return GetNavMeshManager()->LoadData(&asset) != 0;
+    return true;
 }
 
 // Every (1,000 / count)-th of the crowd benchmarks' agents: their rows and columns spread out.
@@ -328,7 +331,20 @@ std::vector<crowdplain::Agent> CrowdAgents(int count)
     return agents;
 }
 
-SceneFramePlayerDevice s_Device;
+// The player's device, keeping a frame's draw counts before the loop resets them.
+GfxDeviceStats::DrawStats s_LastDraws;
+class GameFramePlayerDevice : public SceneFramePlayerDevice
+{
+  public:
+    void ResetFrameStats() override
+    {
+        const GfxDeviceStats::DrawStats& draws = GetGfxDevice().GetFrameStats().GetDrawStats();
+        if (draws.calls > 0)
+            s_LastDraws = draws;
+        SceneFramePlayerDevice::ResetFrameStats();
+    }
+};
+GameFramePlayerDevice s_Device;
 SceneFramePlayerDisplay s_Display(kWidth, kHeight);
 SceneFrameAssets s_Assets;
 
@@ -575,6 +591,12 @@ void BM_GameFrameOrvex(benchmark::State& state, int scale)
             for (size_t q = 0; q < scene.canvasRenderers.size(); ++q)
                 scene.canvasRenderers[q]->SetVertices(scene.quads[q].data(), 4);
             s_PartSeconds[kCanvas] += Now() - start;
+            // The device counts the last frame's draws only.
+            if (f == frames - 1)
+            {
+                s_LastDraws = GfxDeviceStats::DrawStats();
+                GetGfxDevice().GetFrameStats().BeginFrameStats();
+            }
             PlayerLoop(false, true, nullptr);
             glFinish();
             total += Now() - start;
@@ -588,6 +610,13 @@ void BM_GameFrameOrvex(benchmark::State& state, int scale)
         parts[kRender] = total - (slots - s_PartSeconds[kRender]);
         ReportParts(state, parts, frames);
         state.counters["fixedSteps"] = s_FixedPhysicsSteps;
+        // The last frame's draws and triangles, as the device counted them.
+        const GfxDeviceStats::DrawStats& last = GetGfxDevice().GetFrameStats().GetDrawStats();
+        if (last.calls > s_LastDraws.calls)
+            s_LastDraws = last;
+        GetGfxDevice().GetFrameStats().EndClientFrameStats();
+        state.counters["drawCalls"] = s_LastDraws.calls;
+        state.counters["triangles"] = s_LastDraws.tris;
         int awake = 0;
         for (Rigidbody* body : scene.bodies->bodies)
             awake += body->IsSleeping() ? 0 : 1;
@@ -762,6 +791,21 @@ void BM_GameFramePeers(benchmark::State& state, int scale)
         for (const auto& cell : shadows->cells)
             cascadeDraws += (int)cell.size();
         state.counters["casterDraws"] = cascadeDraws;
+        // A frame's draws and triangles: the map's cells, the camera's depth and the scene of the
+        // visible set, the collection, the terrain's patches, the sprites' chunks and the canvas.
+        const double meshTriangles[2] = {(double)(raw->indexCounts[0] / 3), (double)(raw->indexCounts[1] / 3)};
+        double triangles = 2.0 + 2.0 * (double)scene.quads.size() + 2.0 * (double)spriteRun.size();
+        for (const auto& cell : shadows->cells)
+            for (const auto& draw : cell)
+                triangles += meshTriangles[draw.mesh];
+        for (const RawGLScene::Draw& draw : raw->draws)
+            triangles += 2.0 * meshTriangles[draw.mesh];
+        for (const auto& patch : terrain->patches)
+            triangles += (double)(terrain->indexCounts[patch.mask] / 3);
+        const size_t spriteChunks = (spriteRun.size() * 6 + spritehand::kChunkIndices - 1) / spritehand::kChunkIndices;
+        state.counters["drawCalls"] = (double)(cascadeDraws + 2 * raw->draws.size() + 1 + terrain->patches.size() +
+                                               spriteChunks + 1);
+        state.counters["triangles"] = triangles;
         state.counters["covered"] = CoveredPixels(kWidth, kHeight);
         int awake = 0;
         for (const auto& body : bullet.bodies)

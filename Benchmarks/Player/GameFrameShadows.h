@@ -159,7 +159,7 @@ inline GLuint MakeTarget(GLuint colour, GLuint depth)
 
 // The casters are the light's culled renderers; each cascade is fitted around its slice of the
 // view (near to the shadow distance split as the quality level splits it) in the light's frame,
-// deep enough for every caster, and keeps the casters whose bounds overlap it.
+// deep enough for every caster, and keeps the casters whose shadows can fall in the slice.
 inline RawShadows* PrepareRawShadows(Camera& camera, const Transform& sun, int width, int height)
 {
     RawShadows* raw = new RawShadows;
@@ -261,6 +261,9 @@ inline RawShadows* PrepareRawShadows(Camera& camera, const Transform& sun, int w
     float distances[kCascades + 1], percentages[kCascades + 1];
     const float D = camera.CalculateShadowDistance();
     CalculatePSSMDistances(N, D, kCascades, distances, percentages);
+    const Vector3f eye = camera.GetCameraToWorldMatrix().GetPosition();
+    const Vector3f viewAxis = -camera.GetCameraToWorldMatrix().GetAxisZ();
+    const float sweep = Dot(forward, viewAxis);
 
     for (int k = 0; k < kCascades; ++k)
     {
@@ -294,11 +297,17 @@ inline RawShadows* PrepareRawShadows(Camera& camera, const Transform& sun, int w
         projection.Get(2, 2) = 2.0f / (zmax - zmin);
         projection.Get(2, 3) = -(zmax + zmin) / (zmax - zmin);
         const Matrix4x4f worldToClip = projection * view;
+        // A caster's shadow can fall in the slice when its bounds, swept along the light over the
+        // shadow distance, reach between the slice's near and far planes (no near plane for the
+        // first cascade, no far plane for the last).
         for (const Caster& caster : casters)
         {
-            const float x = Dot(caster.bounds.m_Center, right), y = Dot(caster.bounds.m_Center, up);
-            const float r = Magnitude(caster.bounds.m_Extent);
-            if (x + r < xmin || x - r > xmax || y + r < ymin || y - r > ymax)
+            const Vector3f& e = caster.bounds.m_Extent;
+            const float reach =
+                std::fabs(e.x * viewAxis.x) + std::fabs(e.y * viewAxis.y) + std::fabs(e.z * viewAxis.z);
+            const float depth = Dot(caster.bounds.m_Center - eye, viewAxis);
+            const float low = depth - reach + std::min(0.0f, D * sweep), high = depth + reach + std::max(0.0f, D * sweep);
+            if ((k > 0 && high < distances[k]) || (k < kCascades - 1 && low > distances[k + 1]))
                 continue;
             raw->cells[k].push_back({caster.mesh, worldToClip * caster.world});
         }
