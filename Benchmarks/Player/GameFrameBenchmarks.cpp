@@ -7,10 +7,11 @@
 // avoidance, paths found before the first frame), and at every size the mixing benchmarks' 64
 // looping voices playing into the null audio back end (its thread mixes a block every block of
 // real time, off the main thread), 4·s sprites on a grid 12 in front of the camera, and an overlay
-// canvas of 20·s quads (the canvas benchmarks' grid) whose quads are set again every frame. The time manager steps
-// 0.02 s per frame (a capture rate of 50), so every frame makes one fixed step. A run is 200 frames
-// from a freshly built scene (40 at 100 times, where a frame takes a third of a second: the boxes
-// land by the 17th frame, so the pile's contacts are in it); the recorded time is the mean frame.
+// canvas of 20·s quads (the canvas benchmarks' grid) whose quads are set again every frame. The
+// time manager steps 0.02 s per frame (a capture rate of 50), so every frame makes one fixed step.
+// A run is 200 frames from a freshly built scene (40 at 100 times, where a frame takes most of a
+// second: the boxes land by the 17th frame, so the pile's contacts are in it); the recorded time is
+// the mean frame.
 //
 // GameFrame/Peers@s: the same work done by each subsystem's own peer, one after the other, summed
 // per frame: the same boxes in a btDiscreteDynamicsWorld and the same 2D boxes in a b2World stepped
@@ -25,8 +26,8 @@
 // the rest of the frame.
 // The scene's shaders have a shadow-caster pass: the engine draws the sun's four cascades of
 // casters, the camera's depth and the screen-space term; the peer draws the same map of the light's
-// culled casters (each cascade fitted around its slice of the view), the visible set's depth and
-// the same collection, before the scene. The forward pass does not sample the term on either side.
+// culled casters (each cascade fitted around its slice of the view, keeping the casters whose
+// shadows can fall in it), the visible set's depth and the same collection, before the scene. The forward pass does not sample the term on either side.
 // The sprites are drawn within the camera's render on the engine's side, so their time is in
 // render_ms on both, as is the terrain's: one 257 x 257 heightmap at every size, under the scene,
 // drawn unlit by the engine and, by the peer, as the terrain frame benchmark's hand-made side draws
