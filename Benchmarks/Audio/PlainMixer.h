@@ -50,7 +50,8 @@ inline void Gains(const VoiceData& voice, float& left, float& right)
 }
 
 // One block of every voice into out (kBlock stereo frames), each voice going on from its position.
-inline void PlainMixBlock(const std::vector<VoiceData>& voices, std::vector<size_t>& positions, std::vector<float>& out)
+inline void PlainMixBlock(const std::vector<VoiceData>& voices, std::vector<size_t>& positions,
+                          std::vector<float>& out)
 {
     std::fill(out.begin(), out.end(), 0.0f);
     for (size_t v = 0; v < voices.size(); ++v)

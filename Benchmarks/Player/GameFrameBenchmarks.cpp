@@ -27,7 +27,8 @@
 // The scene's shaders have a shadow-caster pass: the engine draws the sun's four cascades of
 // casters, the camera's depth and the screen-space term; the peer draws the same map of the light's
 // culled casters (each cascade fitted around its slice of the view, keeping the casters whose
-// shadows can fall in it), the visible set's depth and the same collection, before the scene. The forward pass does not sample the term on either side.
+// shadows can fall in it), the visible set's depth and the same collection, before the scene. The
+// forward pass does not sample the term on either side.
 // The sprites are drawn within the camera's render on the engine's side, so their time is in
 // render_ms on both, as is the terrain's: one 257 x 257 heightmap at every size, under the scene,
 // drawn unlit by the engine and, by the peer, as the terrain frame benchmark's hand-made side draws

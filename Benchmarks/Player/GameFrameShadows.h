@@ -45,7 +45,8 @@ inline std::string ShaderTextWithCaster(int variant)
            " Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { SubProgram { \"!!GLSL" +
            sceneframe::SceneFrameGlsl(variant) +
            "\" } } }\n"
-           " Pass { Name \"ShadowCaster\" Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { \"!!GLSL" +
+           " Pass { Name \"ShadowCaster\" Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { "
+           "SubProgram { \"!!GLSL" +
            CasterGlsl() + "\" } } }\n} }";
 }
 
@@ -73,7 +74,8 @@ inline const char* CollectGlsl()
            "  float d = texture2D(depthTexture, uv).r;\n"
            "  float eye = 1.0 / (zParams.z * d + zParams.w);\n"
            "  vec4 wpos = cameraToWorld * vec4(ray * (eye / ray.z), 1.0);\n"
-           "  vec4 w = vec4(greaterThanEqual(vec4(eye), splitsNear)) * vec4(lessThan(vec4(eye), splitsFar));\n"
+           "  vec4 w = vec4(greaterThanEqual(vec4(eye), splitsNear)) * vec4(lessThan(vec4(eye), "
+           "splitsFar));\n"
            "  vec4 c = (worldToShadow[0] * wpos) * w.x + (worldToShadow[1] * wpos) * w.y +"
            " (worldToShadow[2] * wpos) * w.z + (worldToShadow[3] * wpos) * w.w;\n"
            "  float s = shadow2D(shadowMap, c.xyz).r;\n"
@@ -103,8 +105,8 @@ struct RawShadows
     Vector4f corners[4], zParams, shadowData;
     Matrix4x4f cameraToWorld;
     int casters = 0;
-    GLint depthUnit = -1, mapUnit = -1, cornersAt = -1, zParamsAt = -1, cameraToWorldAt = -1, worldToShadowAt = -1,
-          splitsNearAt = -1, splitsFarAt = -1, shadowDataAt = -1;
+    GLint depthUnit = -1, mapUnit = -1, cornersAt = -1, zParamsAt = -1, cameraToWorldAt = -1,
+          worldToShadowAt = -1, splitsNearAt = -1, splitsFarAt = -1, shadowDataAt = -1;
 
     RawShadows() = default;
     RawShadows(const RawShadows&) = delete;
@@ -218,7 +220,8 @@ inline RawShadows* PrepareRawShadows(Camera& camera, const Transform& sun, int w
             for (int i = 0; i < list.size; ++i)
             {
                 const int index = list.indices[i];
-                if (index < 0 || (UInt32)index >= renderers.rendererCount || renderers.nodes[index].renderer == nullptr)
+                if (index < 0 || (UInt32)index >= renderers.rendererCount ||
+                    renderers.nodes[index].renderer == nullptr)
                     continue;
                 MeshRenderer& renderer = *static_cast<MeshRenderer*>(renderers.nodes[index].renderer);
                 MeshFilter* filter = renderer.GetGameObject().QueryComponent<MeshFilter>();
@@ -306,13 +309,15 @@ inline RawShadows* PrepareRawShadows(Camera& camera, const Transform& sun, int w
             const float reach =
                 std::fabs(e.x * viewAxis.x) + std::fabs(e.y * viewAxis.y) + std::fabs(e.z * viewAxis.z);
             const float depth = Dot(caster.bounds.m_Center - eye, viewAxis);
-            const float low = depth - reach + std::min(0.0f, D * sweep), high = depth + reach + std::max(0.0f, D * sweep);
+            const float low = depth - reach + std::min(0.0f, D * sweep),
+                        high = depth + reach + std::max(0.0f, D * sweep);
             if ((k > 0 && high < distances[k]) || (k < kCascades - 1 && low > distances[k + 1]))
                 continue;
             raw->cells[k].push_back({caster.mesh, worldToClip * caster.world});
         }
         std::stable_sort(raw->cells[k].begin(), raw->cells[k].end(),
-                         [](const RawShadows::Draw& a, const RawShadows::Draw& b) { return a.mesh < b.mesh; });
+                         [](const RawShadows::Draw& a, const RawShadows::Draw& b)
+                         { return a.mesh < b.mesh; });
         // Clip space to the cell of the atlas, depth into [0, 1].
         Matrix4x4f atlas;
         atlas.SetIdentity();
@@ -360,7 +365,8 @@ inline void DrawCasterList(const std::vector<RawShadows::Draw>& draws, const GLu
 }
 
 // The map, the camera's depth of the visible set and the screen-space term, before the scene.
-inline void DrawRawShadows(const RawShadows& shadows, const sceneframe::RawGLScene& scene, int width, int height)
+inline void DrawRawShadows(const RawShadows& shadows, const sceneframe::RawGLScene& scene, int width,
+                           int height)
 {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();

@@ -51,13 +51,14 @@ template <class T> T& ProduceObject()
 // The terrain's shaders by the names it asks for, one object each; false when one does not parse.
 inline bool RegisterTerrainShaders(ScriptMapper& mapper)
 {
-    for (const char* name :
-         {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Diffuse"})
+    for (const char* name : {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass",
+                             "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Diffuse"})
     {
         Shader& shader = ProduceObject<Shader>();
-        if (!shader.SetScript(std::string("Shader \"Bench/Terrain\" { SubShader { Pass { Program \"vp\" { SubProgram { "
-                                          "\"!!GLSL") +
-                              UnlitGlsl() + "\" } } } } }"))
+        if (!shader.SetScript(
+                std::string("Shader \"Bench/Terrain\" { SubShader { Pass { Program \"vp\" { SubProgram { "
+                            "\"!!GLSL") +
+                UnlitGlsl() + "\" } } } } }"))
             return false;
         mapper.AddBuiltinShader(name, PPtr<Shader>(&shader));
     }
@@ -74,7 +75,8 @@ inline TerrainData& MakeTerrainData()
     std::vector<float> heights((size_t)kResolution * kResolution);
     for (int z = 0; z < kResolution; ++z)
         for (int x = 0; x < kResolution; ++x)
-            heights[(size_t)z * kResolution + x] = 0.5f + 0.25f * std::sin(x * 0.084f) * std::cos(z * 0.068f) +
+            heights[(size_t)z * kResolution + x] = 0.5f +
+                                                   0.25f * std::sin(x * 0.084f) * std::cos(z * 0.068f) +
                                                    0.1f * std::sin((x + 2 * z) * 0.36f);
     heightmap.SetHeights(0, 0, kResolution, kResolution, heights.data(), false);
     return data;
@@ -125,7 +127,8 @@ inline RawTerrain* PrepareRawTerrain(Camera& camera, Terrain& terrain)
     raw->program = CompileGlslByHand(UnlitGlsl());
     raw->projection = camera.GetProjectionMatrix();
     // The patches' vertices are in the terrain's space.
-    raw->view = camera.GetWorldToCameraMatrix() * terrain.GetGameObject().QueryComponentTransform()->GetLocalToWorldMatrix();
+    raw->view = camera.GetWorldToCameraMatrix() *
+                terrain.GetGameObject().QueryComponentTransform()->GetLocalToWorldMatrix();
     if (renderer != nullptr)
     {
         Heightmap& heightmap = terrain.GetTerrainData()->GetHeightmap();
@@ -159,7 +162,8 @@ inline RawTerrain* PrepareRawTerrain(Camera& camera, Terrain& terrain)
         Destripify(strip, (int)count, list);
         glGenBuffers(1, &raw->indexBuffers[mask]);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, raw->indexBuffers[mask]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(list.size() * sizeof(UInt16)), list.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(list.size() * sizeof(UInt16)), list.data(),
+                     GL_STATIC_DRAW);
         raw->indexCounts[mask] = (GLsizei)list.size();
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

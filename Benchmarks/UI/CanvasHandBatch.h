@@ -87,7 +87,8 @@ inline void DrawHandBatch(HandBatch& f, const std::vector<std::vector<UI::UIVert
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(f.batch.size() * sizeof(UI::UIVertex)), f.batch.data(),
                  GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(f.indices.size() * 2), f.indices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(f.indices.size() * 2), f.indices.data(),
+                 GL_STREAM_DRAW);
     UIBenchmark::DrawPeerTriangles(sizeof(UI::UIVertex), 24, 28, f.indices.size());
 }
 } // namespace canvashand
