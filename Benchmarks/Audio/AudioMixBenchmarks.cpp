@@ -4,6 +4,7 @@
 // Vorbis opened as a decompressed sound from memory, beside vorbisfile's ov_read_float over the same
 // bytes.
 
+#include "Benchmarks/Audio/PlainMixer.h"
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
 
 #include <benchmark/benchmark.h>
@@ -19,44 +20,7 @@
 
 namespace
 {
-const int kVoices = 64;
-const int kRate = 48000;
-const unsigned kBlock = 1024;
-const int kVoiceFrames = kRate; // one second each, looping
-
-struct VoiceData
-{
-    std::vector<int16_t> samples; // interleaved stereo
-    float volume;
-    float pan;
-};
-
-std::vector<VoiceData>& Voices()
-{
-    static std::vector<VoiceData> voices;
-    if (voices.empty())
-        for (int v = 0; v < kVoices; ++v)
-        {
-            VoiceData data;
-            data.samples.resize(size_t(kVoiceFrames) * 2);
-            for (int k = 0; k < kVoiceFrames; ++k)
-            {
-                data.samples[size_t(k) * 2] = int16_t(std::lrint(8000 * std::sin(0.01 * (v + 1) * k)));
-                data.samples[size_t(k) * 2 + 1] = int16_t(std::lrint(8000 * std::cos(0.013 * (v + 1) * k)));
-            }
-            data.volume = 0.2f + 0.01f * float(v);
-            data.pan = float(v % 9 - 4) / 8.0f;
-            voices.push_back(std::move(data));
-        }
-    return voices;
-}
-
-// The kit's balance law: the far side falls off linearly with the pan.
-void Gains(const VoiceData& voice, float& left, float& right)
-{
-    left = voice.volume * std::fmin(1.0f, 1.0f - voice.pan);
-    right = voice.volume * std::fmin(1.0f, 1.0f + voice.pan);
-}
+using namespace plainmixer;
 
 void BM_MixVoicesKit(benchmark::State& state)
 {
@@ -106,24 +70,7 @@ void BM_MixVoicesPlain(benchmark::State& state)
     std::vector<float> out(size_t(kBlock) * 2);
     for (auto _ : state)
     {
-        std::fill(out.begin(), out.end(), 0.0f);
-        for (size_t v = 0; v < voices.size(); ++v)
-        {
-            float left, right;
-            Gains(voices[v], left, right);
-            left *= 1.0f / 32768.0f;
-            right *= 1.0f / 32768.0f;
-            const int16_t* s = voices[v].samples.data();
-            size_t at = positions[v];
-            for (unsigned i = 0; i < kBlock; ++i)
-            {
-                out[2 * i] += float(s[2 * at]) * left;
-                out[2 * i + 1] += float(s[2 * at + 1]) * right;
-                if (++at == size_t(kVoiceFrames))
-                    at = 0;
-            }
-            positions[v] = at;
-        }
+        PlainMixBlock(voices, positions, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * kVoices * kBlock);

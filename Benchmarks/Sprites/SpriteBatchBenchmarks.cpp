@@ -5,6 +5,7 @@
 // plain loop into 2048-index chunks, one glBufferSubData and one glDrawElements a chunk with one
 // program; and OneByOne: the world matrix, then Render, for each sprite.
 // Goals: at most 1.3 times the hand-written batches; at most half of one by one at 1,000.
+#include "Benchmarks/Sprites/SpriteHandBatch.h"
 #include "Benchmarks/UI/UIBenchmarkSupport.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Graphics/Sprite.h"
@@ -21,17 +22,10 @@
 namespace
 {
 const int kWidth = 640, kHeight = 480;
-const size_t kChunkIndices = 2048;
 
 using UIBenchmark::Produce;
 
-// What the peer uploads per vertex.
-struct HandVertex
-{
-    Vector3f position;
-    ColorRGBA32 colour;
-    Vector2f uv;
-};
+using spritehand::HandBatch;
 
 struct SpriteFixture
 {
@@ -39,25 +33,8 @@ struct SpriteFixture
     Sprite* sprite = nullptr;
     // Per sprite count: the renderers as one run.
     std::vector<BatchInstanceData> runs[2];
-    GLuint program = 0, vertexBuffer = 0, indexBuffer = 0, peerTexture = 0;
-    std::vector<HandVertex> chunk;
-    std::vector<UInt16> chunkIndices;
+    HandBatch hand;
 };
-
-void MakePeer(SpriteFixture& f)
-{
-    f.program = UIBenchmark::LinkPeerTextureProgram();
-    glGenBuffers(1, &f.vertexBuffer);
-    glGenBuffers(1, &f.indexBuffer);
-    // Room for the fullest chunk, reused with glBufferSubData.
-    glBindBuffer(GL_ARRAY_BUFFER, f.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(kChunkIndices * sizeof(HandVertex)), nullptr, GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(kChunkIndices * 2), nullptr, GL_STREAM_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    f.peerTexture = UIBenchmark::MakePeerGreenTexture();
-}
 
 SpriteFixture& GetSpriteFixture()
 {
@@ -92,7 +69,7 @@ SpriteFixture& GetSpriteFixture()
             instance.xformType = 0;
             f.runs[s].push_back(instance);
         }
-    MakePeer(f);
+    spritehand::MakeHandBatch(f.hand);
     return f;
 }
 
@@ -161,48 +138,9 @@ void RunHand(benchmark::State& state, int run)
     SpriteFixture& f = GetSpriteFixture();
     std::vector<BatchInstanceData>& instances = f.runs[run];
     const Matrix4x4f projection = ScreenProjection();
-    const SpriteRenderData& data = f.sprite->GetRenderData();
-    const size_t vertexCount = data.vertices.size(), indexCount = data.indices.size();
-    const size_t perChunk = kChunkIndices / indexCount;
-    const auto draw = [&](size_t sprites)
-    {
-        glBindBuffer(GL_ARRAY_BUFFER, f.vertexBuffer);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(sprites * vertexCount * sizeof(HandVertex)),
-                        f.chunk.data());
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.indexBuffer);
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(sprites * indexCount * 2),
-                        f.chunkIndices.data());
-        UIBenchmark::DrawPeerTriangles(sizeof(HandVertex), offsetof(HandVertex, colour),
-                                       offsetof(HandVertex, uv), sprites * indexCount);
-    };
     const auto frame = [&]
     {
-        UIBenchmark::BeginPeerDraw(f.program, projection.GetPtr(), f.peerTexture);
-        f.chunk.resize(perChunk * vertexCount);
-        f.chunkIndices.resize(perChunk * indexCount);
-        size_t inChunk = 0;
-        for (const BatchInstanceData& instance : instances)
-        {
-            const SpriteRenderer& renderer = *static_cast<const SpriteRenderer*>(instance.renderer);
-            const ColorRGBA32 colour = SpriteRenderer::GetDeviceColor(renderer.GetColor());
-            HandVertex* out = &f.chunk[inChunk * vertexCount];
-            for (size_t v = 0; v < vertexCount; ++v)
-            {
-                out[v].position = instance.xform.MultiplyPoint3(data.vertices[v].pos);
-                out[v].colour = colour;
-                out[v].uv = data.vertices[v].uv;
-            }
-            UInt16* indices = &f.chunkIndices[inChunk * indexCount];
-            for (size_t k = 0; k < indexCount; ++k)
-                indices[k] = (UInt16)(inChunk * vertexCount + data.indices[k]);
-            if (++inChunk == perChunk)
-            {
-                draw(inChunk);
-                inChunk = 0;
-            }
-        }
-        if (inChunk > 0)
-            draw(inChunk);
+        spritehand::DrawHandBatch(f.hand, *f.sprite, instances, projection);
         UIBenchmark::EndPeerDraw();
     };
     frame();

@@ -6,6 +6,7 @@
 // program. The engine's extra work is the dirty-renderer bookkeeping, the depth pass and sort, the
 // mesh object and its upload through the device.
 // Goal: at most 1.3 times the hand-written batch.
+#include "Benchmarks/UI/CanvasHandBatch.h"
 #include "Benchmarks/UI/UIBenchmarkSupport.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -45,26 +46,6 @@ const int kWidth = 640, kHeight = 480;
 
 using UIBenchmark::Produce;
 
-// One quad per element on a grid over the screen, a pixel apart, relative to the canvas centre.
-std::vector<UI::UIVertex> GridQuad(int index, int count)
-{
-    const int columns = count <= 1000 ? 40 : 125;
-    const int rows = (count + columns - 1) / columns;
-    const float w = (float)kWidth / columns, h = (float)kHeight / rows;
-    const float x0 = (index % columns) * w - kWidth * 0.5f, y0 = (index / columns) * h - kHeight * 0.5f;
-    const float x1 = x0 + w - 1.0f, y1 = y0 + h - 1.0f;
-    std::vector<UI::UIVertex> quad(4);
-    const float xs[4] = {x0, x0, x1, x1}, ys[4] = {y0, y1, y1, y0};
-    for (int i = 0; i < 4; ++i)
-    {
-        quad[i] = UI::UIVertex();
-        quad[i].position = Vector3f(xs[i], ys[i], 0.0f);
-        quad[i].color = ColorRGBA32(255, 255, 255, 255);
-        quad[i].uv0 = Vector2f(i < 2 ? 0.0f : 1.0f, (i == 1 || i == 2) ? 1.0f : 0.0f);
-    }
-    return quad;
-}
-
 struct CanvasFixture
 {
     Texture2D* texture = nullptr;
@@ -77,20 +58,8 @@ struct CanvasFixture
         std::vector<std::vector<UI::UIVertex>> quads;
     };
     Scene scenes[2];
-    // The peer's program, buffers and texture.
-    GLuint program = 0, vertexBuffer = 0, indexBuffer = 0, peerTexture = 0;
-    std::vector<UI::UIVertex> batch;
-    std::vector<UInt16> indices;
+    canvashand::HandBatch hand;
 };
-
-// The peer's program: positions through the projection, texture times colour.
-void MakePeer(CanvasFixture& f)
-{
-    f.program = UIBenchmark::LinkPeerTextureProgram();
-    glGenBuffers(1, &f.vertexBuffer);
-    glGenBuffers(1, &f.indexBuffer);
-    f.peerTexture = UIBenchmark::MakePeerGreenTexture();
-}
 
 CanvasFixture& GetCanvasFixture()
 {
@@ -124,7 +93,7 @@ CanvasFixture& GetCanvasFixture()
             Orvex::GameObject& go = CreateGameObject("Quad", "RectTransform", "CanvasRenderer", nullptr);
             go.QueryComponentTransform()->SetParent(root.QueryComponentTransform(), kParentKeepLocalValues);
             UI::CanvasRenderer& renderer = *go.QueryComponent<UI::CanvasRenderer>();
-            scene.quads.push_back(GridQuad(i, counts[s]));
+            scene.quads.push_back(canvashand::GridQuad(i, counts[s], kWidth, kHeight));
             renderer.SetVertices(scene.quads.back().data(), 4);
             renderer.SetMaterial(f.material, f.texture);
             scene.renderers.push_back(&renderer);
@@ -132,7 +101,7 @@ CanvasFixture& GetCanvasFixture()
         // Only the scene being measured draws.
         scene.canvas->SetEnabled(false);
     }
-    MakePeer(f);
+    canvashand::MakeHandBatch(f.hand);
     return f;
 }
 
@@ -167,43 +136,9 @@ void RunHand(benchmark::State& state, int sceneIndex)
     translate.SetTranslate(Vector3f(kWidth * 0.5f, kHeight * 0.5f, 0.0f));
     Matrix4x4f projection;
     projection.SetOrtho(0.0f, (float)kWidth, 0.0f, (float)kHeight, -1000.0f, 1000.0f);
-    const ColorRGBAf colour(1.0f, 1.0f, 1.0f, 1.0f);
     const auto frame = [&]
     {
-        f.batch.resize(count * 4);
-        f.indices.resize(count * 6);
-        UI::UIVertex* out = f.batch.data();
-        for (size_t q = 0; q < count; ++q)
-            for (int v = 0; v < 4; ++v, ++out)
-            {
-                const UI::UIVertex& in = scene.quads[q][(size_t)v];
-                *out = in;
-                out->position = translate.MultiplyPoint3(in.position);
-                // The renderer's colour (white) times the vertex's, as bytes.
-                out->color = ColorRGBA32((UInt8)(in.color.r / 255.0f * colour.r * 255.0f + 0.5f),
-                                         (UInt8)(in.color.g / 255.0f * colour.g * 255.0f + 0.5f),
-                                         (UInt8)(in.color.b / 255.0f * colour.b * 255.0f + 0.5f),
-                                         (UInt8)(in.color.a / 255.0f * colour.a * 255.0f + 0.5f));
-            }
-        for (size_t q = 0; q < count; ++q)
-        {
-            const UInt16 b = (UInt16)(q * 4);
-            UInt16* w = &f.indices[q * 6];
-            w[0] = b;
-            w[1] = (UInt16)(b + 1);
-            w[2] = (UInt16)(b + 2);
-            w[3] = (UInt16)(b + 2);
-            w[4] = (UInt16)(b + 3);
-            w[5] = b;
-        }
-        UIBenchmark::BeginPeerDraw(f.program, projection.GetPtr(), f.peerTexture);
-        glBindBuffer(GL_ARRAY_BUFFER, f.vertexBuffer);
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(f.batch.size() * sizeof(UI::UIVertex)), f.batch.data(),
-                     GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.indexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(f.indices.size() * 2), f.indices.data(),
-                     GL_STREAM_DRAW);
-        UIBenchmark::DrawPeerTriangles(sizeof(UI::UIVertex), 24, 28, f.indices.size());
+        canvashand::DrawHandBatch(f.hand, scene.quads, translate, projection);
         UIBenchmark::EndPeerDraw();
     };
     frame();
