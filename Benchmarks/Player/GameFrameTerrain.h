@@ -21,6 +21,7 @@
 #include "Runtime/Terrain/TerrainRenderer.h"
 
 #include "Benchmarks/RenderLoops/GlslByHand.h"
+#include "Benchmarks/Terrain/TerrainHandDrawing.h"
 
 #include <GL/glew.h>
 
@@ -32,38 +33,14 @@ namespace gameterrain
 {
 const int kResolution = 257;
 
-inline const char* UnlitGlsl()
-{
-    return "#version 120\n"
-           "#ifdef VERTEX\n"
-           "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n"
-           "#endif\n"
-           "#ifdef FRAGMENT\n"
-           "void main() { gl_FragColor = vec4(0.4, 0.6, 0.3, 1.0); }\n"
-           "#endif\n";
-}
+using terrainhand::UnlitGlsl;
 
 template <class T> T& ProduceObject()
 {
     return *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
 }
 
-// The terrain's shaders by the names it asks for, one object each; false when one does not parse.
-inline bool RegisterTerrainShaders(ScriptMapper& mapper)
-{
-    for (const char* name : {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass",
-                             "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Diffuse"})
-    {
-        Shader& shader = ProduceObject<Shader>();
-        if (!shader.SetScript(
-                std::string("Shader \"Bench/Terrain\" { SubShader { Pass { Program \"vp\" { SubProgram { "
-                            "\"!!GLSL") +
-                UnlitGlsl() + "\" } } } } }"))
-            return false;
-        mapper.AddBuiltinShader(name, PPtr<Shader>(&shader));
-    }
-    return true;
-}
+using terrainhand::RegisterTerrainShaders;
 
 // Rolling hills over 200 x 20 x 200, from 40 below the camera and 10 ahead of it.
 inline TerrainData& MakeTerrainData()
@@ -95,11 +72,7 @@ struct RawTerrain
     GLuint program = 0;
     GLuint indexBuffers[16] = {};
     GLsizei indexCounts[16] = {};
-    struct Patch
-    {
-        GLuint vertexBuffer;
-        int mask;
-    };
+    using Patch = terrainhand::Patch;
     std::vector<Patch> patches;
     Matrix4x4f projection, view;
 
@@ -134,39 +107,20 @@ inline RawTerrain* PrepareRawTerrain(Camera& camera, Terrain& terrain)
         Heightmap& heightmap = terrain.GetTerrainData()->GetHeightmap();
         Plane planes[6];
         ExtractProjectionPlanes(raw->projection * camera.GetWorldToCameraMatrix(), planes);
-        std::vector<unsigned char> vertices(289 * 32);
+        std::vector<unsigned char> vertices;
         dynamic_array<QuadTreeNode>& nodes = renderer->GetNodes();
         for (size_t i = 0; i < nodes.size(); ++i)
         {
             const QuadTreeNode& node = nodes[i];
             if (node.visibility != kNodeVisible || !IntersectAABBFrustumFull(node.worldBounds, planes))
                 continue;
-            heightmap.FillPatchVertices(reinterpret_cast<Vector3f*>(vertices.data()), 32,
-                                        reinterpret_cast<Vector3f*>(vertices.data() + 12), 32,
-                                        reinterpret_cast<Vector2f*>(vertices.data() + 24), 32, node.x, node.z,
-                                        node.level, renderer);
-            GLuint buffer = 0;
-            glGenBuffers(1, &buffer);
-            glBindBuffer(GL_ARRAY_BUFFER, buffer);
-            glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vertices.size(), vertices.data(), GL_STATIC_DRAW);
-            raw->patches.push_back({buffer, node.edgeMask & 15});
+            raw->patches.push_back(
+                {terrainhand::MakePatchVertexBuffer(heightmap, node, renderer, vertices), node.edgeMask & 15});
         }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     renders.SetCurrentCameraID(previous);
-    for (int mask = 0; mask < 16; ++mask)
-    {
-        unsigned count = 0;
-        const UInt16* strip = TerrainIndexGenerator::GetOptimizedIndexStrip(mask, count);
-        std::vector<UInt16> list;
-        Destripify(strip, (int)count, list);
-        glGenBuffers(1, &raw->indexBuffers[mask]);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, raw->indexBuffers[mask]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(list.size() * sizeof(UInt16)), list.data(),
-                     GL_STATIC_DRAW);
-        raw->indexCounts[mask] = (GLsizei)list.size();
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    terrainhand::MakeEdgeMaskIndexBuffers(raw->indexBuffers, raw->indexCounts);
     return raw;
 }
 
@@ -186,13 +140,7 @@ inline void DrawRawTerrain(const RawTerrain& raw)
     glPushMatrix();
     glLoadMatrixf(raw.view.GetPtr());
     glEnableVertexAttribArray(0);
-    for (const RawTerrain::Patch& patch : raw.patches)
-    {
-        glBindBuffer(GL_ARRAY_BUFFER, patch.vertexBuffer);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, (const void*)0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, raw.indexBuffers[patch.mask]);
-        glDrawElements(GL_TRIANGLES, raw.indexCounts[patch.mask], GL_UNSIGNED_SHORT, (const void*)0);
-    }
+    terrainhand::DrawPatches(raw.patches, raw.indexBuffers, raw.indexCounts);
     glDisableVertexAttribArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

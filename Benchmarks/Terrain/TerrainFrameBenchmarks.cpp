@@ -34,6 +34,7 @@
 #include "Benchmarks/RenderLoops/GlslByHand.h"
 
 #include "Benchmarks/Terrain/TerrainBenchmarkEngine.h"
+#include "Benchmarks/Terrain/TerrainHandDrawing.h"
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -52,24 +53,12 @@ namespace
 const int kPositions = 200;
 const int kWidth = 640, kHeight = 480;
 
-const char kUnlitGlsl[] = "#version 120\n"
-                          "#ifdef VERTEX\n"
-                          "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n"
-                          "#endif\n"
-                          "#ifdef FRAGMENT\n"
-                          "void main() { gl_FragColor = vec4(0.4, 0.6, 0.3, 1.0); }\n"
-                          "#endif\n";
-
 template <class T> T& ProduceObject()
 {
     return *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
 }
 
-struct Patch
-{
-    GLuint vertexBuffer;
-    int mask;
-};
+using terrainhand::Patch;
 
 struct Fixture
 {
@@ -100,17 +89,8 @@ Fixture& GetFixture()
     SetUpEngine();
     ScriptMapper& mapper = ProduceObject<ScriptMapper>();
     SetManagerPtrInContext(ManagerContext::kScriptMapper, &mapper);
-    // One shader object per name: the registry keeps one name per shader.
-    for (const char* name :
-         {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Diffuse"})
-    {
-        Shader& shader = ProduceObject<Shader>();
-        if (!shader.SetScript(std::string("Shader \"Bench/Terrain\" { SubShader { Pass { Program \"vp\" { SubProgram { "
-                                          "\"!!GLSL") +
-                              kUnlitGlsl + "\" } } } } }"))
-            abort();
-        mapper.AddBuiltinShader(name, PPtr<Shader>(&shader));
-    }
+    if (!terrainhand::RegisterTerrainShaders(mapper))
+        abort();
 
     // Rolling hills over 1000 x 200 x 1000.
     TerrainData& data = ProduceObject<TerrainData>();
@@ -153,7 +133,7 @@ Fixture& GetFixture()
 
     // Each position once, for the patches the peer draws.
     std::map<int, GLuint> buffers; // by node index
-    std::vector<unsigned char> vertices(289 * 32);
+    std::vector<unsigned char> vertices;
     for (const Vector3f& at : fixture->path)
     {
         transform.SetLocalPosition(at);
@@ -174,15 +154,7 @@ Fixture& GetFixture()
                 continue;
             GLuint& buffer = buffers[(int)i];
             if (buffer == 0)
-            {
-                heightmap.FillPatchVertices(reinterpret_cast<Vector3f*>(vertices.data()), 32,
-                                            reinterpret_cast<Vector3f*>(vertices.data() + 12), 32,
-                                            reinterpret_cast<Vector2f*>(vertices.data() + 24), 32, node.x, node.z,
-                                            node.level, &renderer);
-                glGenBuffers(1, &buffer);
-                glBindBuffer(GL_ARRAY_BUFFER, buffer);
-                glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vertices.size(), vertices.data(), GL_STATIC_DRAW);
-            }
+                buffer = terrainhand::MakePatchVertexBuffer(heightmap, node, &renderer, vertices);
             drawn.push_back(Patch{buffer, node.edgeMask & 15});
             ++fixture->patchesDrawn;
         }
@@ -199,18 +171,7 @@ Fixture& GetFixture()
         fprintf(stderr, "the terrain frame drew no terrain\n");
         abort();
     }
-    for (int mask = 0; mask < 16; ++mask)
-    {
-        unsigned count = 0;
-        const UInt16* strip = TerrainIndexGenerator::GetOptimizedIndexStrip(mask, count);
-        std::vector<UInt16> list;
-        Destripify(strip, (int)count, list);
-        glGenBuffers(1, &fixture->indexBuffers[mask]);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fixture->indexBuffers[mask]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(list.size() * sizeof(UInt16)), list.data(), GL_STATIC_DRAW);
-        fixture->indexCounts[mask] = (GLsizei)list.size();
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    terrainhand::MakeEdgeMaskIndexBuffers(fixture->indexBuffers, fixture->indexCounts);
 
     glGenTextures(1, &fixture->color);
     glBindTexture(GL_TEXTURE_2D, fixture->color);
@@ -224,7 +185,7 @@ Fixture& GetFixture()
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fixture->color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fixture->depth);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    fixture->program = CompileGlslByHand(kUnlitGlsl);
+    fixture->program = CompileGlslByHand(terrainhand::UnlitGlsl());
     return *fixture;
 }
 
@@ -248,13 +209,7 @@ void DrawPathByHand(Fixture& f)
         glLoadMatrixf(f.projections[p].GetPtr());
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(f.views[p].GetPtr());
-        for (const Patch& patch : f.patches[p])
-        {
-            glBindBuffer(GL_ARRAY_BUFFER, patch.vertexBuffer);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, (const void*)0);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.indexBuffers[patch.mask]);
-            glDrawElements(GL_TRIANGLES, f.indexCounts[patch.mask], GL_UNSIGNED_SHORT, (const void*)0);
-        }
+        terrainhand::DrawPatches(f.patches[p], f.indexBuffers, f.indexCounts);
     }
     glDisableVertexAttribArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
