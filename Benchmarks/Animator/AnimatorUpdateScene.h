@@ -14,6 +14,8 @@
 
 #include "Benchmarks/Animator/OneClipController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -77,12 +79,20 @@ struct AnimatorUpdateScene
         std::vector<AnimationCurveTpl<Quaternionf>> rotations;
         vectors.reserve(4);
         rotations.reserve(2);
+        // The builder lays a curve set out as all its positions, then rotations, then scales, with
+        // the bindings in the order they were added: curves go in by kind, as it lays them out.
         for (int child = 0; child < 2; ++child)
         {
             vectors.push_back(Combined<Vector3f>(curves, 10 * child));
             AddPositionCurveToClipBuilder(vectors.back(), paths[child], builder, true);
+        }
+        for (int child = 0; child < 2; ++child)
+        {
             rotations.push_back(Combined<Quaternionf>(curves, 10 * child + 3));
             AddRotationCurveToClipBuilder(rotations.back(), paths[child], builder, true);
+        }
+        for (int child = 0; child < 2; ++child)
+        {
             vectors.push_back(Combined<Vector3f>(curves, 10 * child + 7));
             AddScaleCurveToClipBuilder(vectors.back(), paths[child], builder, true);
         }
@@ -157,5 +167,56 @@ inline void PlainAnimatorStep(const AnimatorUpdateScene& scene, float t,
         child->SetLocalRotation(Quaternionf(v[3], v[4], v[5], v[6]));
         child->SetLocalScale(Vector3f(v[7], v[8], v[9]));
     }
+}
+
+// The same loop split as the update pass splits an Animator's work, for one object at a time: its
+// 20 curves (its own copies, as OwnCurves lays them out) evaluated into its own values, then its two
+// children written from them. Objects touch only their own curves, values and children, so
+// different objects may run on different threads.
+const int kValueStride = 32; // an object's values on cache lines of their own, as an Animator's are
+
+inline void PlainObjectEvaluate(const AnimatorUpdateScene& scene, size_t object, float t,
+                                const std::vector<AnimationCurveTpl<float>>& ownCurves, float* values)
+{
+    const AnimationCurveTpl<float>* curves = ownCurves.data() + object * kCurves;
+    for (size_t k = 2 * object; k < 2 * object + 2; ++k)
+    {
+        const int first = scene.children[k]->GetGameObject().GetName()[0] == 'A' ? 0 : 10;
+        float* v = values + (k - 2 * object) * 10;
+        for (int c = 0; c < 10; ++c)
+            v[c] = curves[first + c].Evaluate(t);
+    }
+}
+
+inline void PlainObjectWrite(const AnimatorUpdateScene& scene, size_t object, const float* values)
+{
+    for (size_t k = 2 * object; k < 2 * object + 2; ++k)
+    {
+        Transform* child = scene.children[k];
+        const float* v = values + (k - 2 * object) * 10;
+        child->SetLocalPosition(Vector3f(v[0], v[1], v[2]));
+        child->SetLocalRotation(Quaternionf(v[3], v[4], v[5], v[6]));
+        child->SetLocalScale(Vector3f(v[7], v[8], v[9]));
+    }
+}
+
+// The largest difference of any child's written position or scale from its curves at time t:
+// whether a run wrote what the plain loop writes (rotations are left out: the clip normalises them).
+inline float WrittenError(const AnimatorUpdateScene& scene, float t)
+{
+    float error = 0;
+    for (Transform* child : scene.children)
+    {
+        const int first = child->GetGameObject().GetName()[0] == 'A' ? 0 : 10;
+        const Vector3f p = child->GetLocalPosition();
+        const Vector3f s = child->GetLocalScale();
+        const float written[6] = {p.x, p.y, p.z, s.x, s.y, s.z};
+        for (int c = 0; c < 6; ++c)
+        {
+            const float expected = scene.curves[first + (c < 3 ? c : c + 4)].Evaluate(t);
+            error = std::max(error, std::fabs(written[c] - expected));
+        }
+    }
+    return error;
 }
 } // namespace animatorscene
