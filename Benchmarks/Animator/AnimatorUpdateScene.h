@@ -201,7 +201,8 @@ inline void PlainObjectWrite(const AnimatorUpdateScene& scene, size_t object, co
 }
 
 // The largest difference of any child's written position or scale from its curves at time t:
-// whether a run wrote what the plain loop writes (rotations are left out: the clip normalises them).
+// whether a run wrote what the plain loop writes (rotations are left out: the pass normalises them,
+// the plain loops do not).
 inline float WrittenError(const AnimatorUpdateScene& scene, float t)
 {
     float error = 0;
