@@ -2,7 +2,8 @@
 // blends two looping clips at 0.5/0.5, feet IK and look-at off. The runtime beside the same
 // arithmetic written as flat loops over plain arrays, beside those loops with the rest of the step
 // the pose does not need (root motion, goals, feet speeds and pivot, hints, the kept records), and
-// the runtime on eight workers beside one.
+// the runtime on eight workers beside one with oneTBB's floor: the loops with the rest of the step,
+// one task per avatar, on two threads and on nine.
 #include "Runtime/Threads/JobQueue.h"
 #include "Tests/Runtime/kinetra/animation/AnimatorDriver.h"
 #include "Tests/Runtime/kinetra/animation/MuscleClipFixture.h"
@@ -13,6 +14,10 @@
 #include "Runtime/kinetra/generic/crc32.h"
 
 #include <benchmark/benchmark.h>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1052,6 +1057,36 @@ void BM_AvatarEvaluationWorkers(benchmark::State& state)
     DestroyJobQueue();
     state.SetItemsProcessed(state.iterations() * kAvatars);
 }
+
+// The library's floor of the scaling: the loops with the rest of the step, one task per avatar,
+// on an arena of as many threads as the job queue runs (the caller and one worker; the caller and
+// eight).
+void BM_AvatarEvaluationTbbFloor(benchmark::State& state)
+{
+    Crowd& crowd = TheCrowd();
+    oneapi::tbb::task_arena arena((int)state.range(0));
+    auto step = [&crowd]
+    {
+        oneapi::tbb::parallel_for(
+            oneapi::tbb::blocked_range<int>(0, kAvatars, 1),
+            [&crowd](const oneapi::tbb::blocked_range<int>& range)
+            {
+                for (int i = range.begin(); i != range.end(); ++i)
+                    PlainStep<true>(crowd.plain, crowd.plainAvatars[i], kStep,
+                                    &crowd.plainPoses[(size_t)i * kNodes], &crowd.plainRecords[i]);
+            },
+            oneapi::tbb::simple_partitioner());
+    };
+    arena.execute(step); // the arena's threads started before the timing
+    for (auto _ : state)
+    {
+        arena.execute(step);
+        benchmark::DoNotOptimize(crowd.plainPoses.data());
+        benchmark::DoNotOptimize(crowd.plainRecords.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kAvatars);
+}
 } // namespace
 
 BENCHMARK(BM_AvatarEvaluationOrvex)->Name("AvatarEvaluation/Orvex")->Unit(benchmark::kMillisecond);
@@ -1067,5 +1102,15 @@ BENCHMARK(BM_AvatarEvaluationWorkers)
 BENCHMARK(BM_AvatarEvaluationWorkers)
     ->Name("AvatarEvaluationScaling/Orvex8Workers")
     ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_AvatarEvaluationTbbFloor)
+    ->Name("AvatarEvaluationScaling/TbbFloor2Threads")
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_AvatarEvaluationTbbFloor)
+    ->Name("AvatarEvaluationScaling/TbbFloor9Threads")
+    ->Arg(9)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
