@@ -61,25 +61,50 @@ struct float1 : float4
     }
 };
 
+#if defined(__SSE2__)
+// Lane-wise arithmetic is exact per lane, so the vector forms below give the component forms' bits.
+namespace simd
+{
+inline __m128 Load(const float4& a)
+{
+    return _mm_load_ps(&a.x);
+}
+inline float4 Store(__m128 v)
+{
+    float4 r;
+    _mm_store_ps(&r.x, v);
+    return r;
+}
+} // namespace simd
+#define KINETRA_LANEWISE(a, b, op, scalar) simd::Store(op(simd::Load(a), simd::Load(b)))
+#else
+#define KINETRA_LANEWISE(a, b, op, scalar) float4(a.x scalar b.x, a.y scalar b.y, a.z scalar b.z, a.w scalar b.w)
+#endif
+
 inline float4 operator+(const float4& a, const float4& b)
 {
-    return float4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+    return KINETRA_LANEWISE(a, b, _mm_add_ps, +);
 }
 inline float4 operator-(const float4& a, const float4& b)
 {
-    return float4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+    return KINETRA_LANEWISE(a, b, _mm_sub_ps, -);
 }
 inline float4 operator*(const float4& a, const float4& b)
 {
-    return float4(a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w);
+    return KINETRA_LANEWISE(a, b, _mm_mul_ps, *);
 }
 inline float4 operator/(const float4& a, const float4& b)
 {
-    return float4(a.x / b.x, a.y / b.y, a.z / b.z, a.w / b.w);
+    return KINETRA_LANEWISE(a, b, _mm_div_ps, /);
 }
+#undef KINETRA_LANEWISE
 inline float4 operator*(const float4& a, float s)
 {
+#if defined(__SSE2__)
+    return simd::Store(_mm_mul_ps(simd::Load(a), _mm_set1_ps(s)));
+#else
     return float4(a.x * s, a.y * s, a.z * s, a.w * s);
+#endif
 }
 inline float4 operator*(float s, const float4& a)
 {
@@ -133,16 +158,6 @@ inline float4 quatConj(const float4& q)
 // subtracted), so the results are the same bits; the pose passes call them in every step.
 namespace simd
 {
-inline __m128 Load(const float4& a)
-{
-    return _mm_load_ps(&a.x);
-}
-inline float4 Store(__m128 v)
-{
-    float4 r;
-    _mm_store_ps(&r.x, v);
-    return r;
-}
 #define KINETRA_LANES(v, a, b, c, d) _mm_shuffle_ps(v, v, _MM_SHUFFLE(d, c, b, a))
 inline __m128 QuatMul(__m128 a, __m128 b)
 {
@@ -300,9 +315,22 @@ inline xform xformMul(const xform& a, const xform& b)
 // b expressed in the frame of a.
 inline xform xformInvMul(const xform& a, const xform& b)
 {
+#if defined(__SSE2__)
+    using namespace simd;
+    const __m128 as = Load(a.s);
+    const __m128 inverse = _mm_xor_ps(Load(a.q), _mm_set_ps(0, -0.0f, -0.0f, -0.0f));
+    const __m128 t = QuatMulVec(inverse, _mm_sub_ps(Load(b.t), Load(a.t)));
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    xform r;
+    _mm_store_ps(&r.t.x, _mm_or_ps(_mm_and_ps(xyz, _mm_div_ps(t, as)), _mm_andnot_ps(xyz, t)));
+    _mm_store_ps(&r.q.x, QuatNormalize(QuatMul(inverse, Load(b.q))));
+    _mm_store_ps(&r.s.x, _mm_div_ps(Load(b.s), as));
+    return r;
+#else
     const float4 inverse = quatConj(a.q);
     const float4 t = quatMulVec(inverse, b.t - a.t);
     return xform(float4(t.x / a.s.x, t.y / a.s.y, t.z / a.s.z, t.w), quatNormalize(quatMul(inverse, b.q)),
                  b.s / a.s);
+#endif
 }
 } // namespace math
