@@ -63,16 +63,17 @@ struct float1 : float4
 
 #if defined(__SSE2__)
 // Lane-wise arithmetic is exact per lane, so the vector forms below give the component forms' bits.
+// The loads and stores are the unaligned forms: as fast on aligned data, and they demand nothing new.
 namespace simd
 {
 inline __m128 Load(const float4& a)
 {
-    return _mm_load_ps(&a.x);
+    return _mm_loadu_ps(&a.x);
 }
 inline float4 Store(__m128 v)
 {
     float4 r;
-    _mm_store_ps(&r.x, v);
+    _mm_storeu_ps(&r.x, v);
     return r;
 }
 } // namespace simd
@@ -304,9 +305,9 @@ inline xform xformMul(const xform& a, const xform& b)
     using namespace simd;
     const __m128 as = Load(a.s), aq = Load(a.q);
     xform r;
-    _mm_store_ps(&r.t.x, _mm_add_ps(Load(a.t), QuatMulVec(aq, _mm_mul_ps(as, Load(b.t)))));
-    _mm_store_ps(&r.q.x, QuatNormalize(QuatMul(aq, Load(b.q))));
-    _mm_store_ps(&r.s.x, _mm_mul_ps(as, Load(b.s)));
+    _mm_storeu_ps(&r.t.x, _mm_add_ps(Load(a.t), QuatMulVec(aq, _mm_mul_ps(as, Load(b.t)))));
+    _mm_storeu_ps(&r.q.x, QuatNormalize(QuatMul(aq, Load(b.q))));
+    _mm_storeu_ps(&r.s.x, _mm_mul_ps(as, Load(b.s)));
     return r;
 #else
     return xform(a.t + quatMulVec(a.q, a.s * b.t), quatNormalize(quatMul(a.q, b.q)), a.s * b.s);
@@ -322,9 +323,9 @@ inline xform xformInvMul(const xform& a, const xform& b)
     const __m128 t = QuatMulVec(inverse, _mm_sub_ps(Load(b.t), Load(a.t)));
     const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
     xform r;
-    _mm_store_ps(&r.t.x, _mm_or_ps(_mm_and_ps(xyz, _mm_div_ps(t, as)), _mm_andnot_ps(xyz, t)));
-    _mm_store_ps(&r.q.x, QuatNormalize(QuatMul(inverse, Load(b.q))));
-    _mm_store_ps(&r.s.x, _mm_div_ps(Load(b.s), as));
+    _mm_storeu_ps(&r.t.x, _mm_or_ps(_mm_and_ps(xyz, _mm_div_ps(t, as)), _mm_andnot_ps(xyz, t)));
+    _mm_storeu_ps(&r.q.x, QuatNormalize(QuatMul(inverse, Load(b.q))));
+    _mm_storeu_ps(&r.s.x, _mm_div_ps(Load(b.s), as));
     return r;
 #else
     const float4 inverse = quatConj(a.q);
