@@ -2,7 +2,8 @@
 // blends two looping clips at 0.5/0.5, feet IK and look-at off. The runtime beside the same
 // arithmetic written as flat loops over plain arrays, beside those loops with the rest of the step
 // the pose does not need (root motion, goals, feet speeds and pivot, hints, the kept records), and
-// the runtime on eight workers beside one.
+// the runtime on eight workers beside one with oneTBB's floor: the loops with the rest of the step,
+// one task per avatar, on two threads and on nine.
 #include "Runtime/Threads/JobQueue.h"
 #include "Tests/Runtime/kinetra/animation/AnimatorDriver.h"
 #include "Tests/Runtime/kinetra/animation/MuscleClipFixture.h"
@@ -13,6 +14,10 @@
 #include "Runtime/kinetra/generic/crc32.h"
 
 #include <benchmark/benchmark.h>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
@@ -770,11 +775,22 @@ void PlainMotion(const PlainKind& k, PlainAvatar& a, float previous, float clipD
     }
 }
 
-// One 1/60 step of one avatar; global receives its 50 nodes. With Motion, also the rest of the
-// animator's step the pose does not need (PlainMotion, the fingers, the records and the IK pass's
-// hints and stored feet).
+// What one avatar's step hands from one pass to the next: the blended pose, then its local body.
+struct PlainHandOver
+{
+    float muscles[human::kLastDoF];
+    V rootT;
+    Q rootQ;
+    X generic[kGenericNodes];
+    X goals[human::kLastGoal];
+    X local[kBodyNodes];
+};
+
+// The layer pass: the clips sampled and blended at 0.5/0.5 (muscles and positions weighted,
+// rotations sign-aligned and normalised). With Motion, also the rest of the step the pose does not
+// need (PlainMotion, the fingers and the records).
 template <bool Motion>
-void PlainStep(const PlainKind& k, PlainAvatar& a, float deltaTime, X* global, PlainRecords* records = nullptr)
+void PlainLayers(const PlainKind& k, PlainAvatar& a, float deltaTime, PlainHandOver& h, PlainRecords* records)
 {
     const float previous = kClipLength * (a.time - std::trunc(a.time));
     a.time += a.speed * deltaTime / kClipLength;
@@ -782,16 +798,16 @@ void PlainStep(const PlainKind& k, PlainAvatar& a, float deltaTime, X* global, P
     float values[2][kCurves];
     Sample(k, a, 0, t, values[0]);
     Sample(k, a, 1, t, values[1]);
-    X goals[human::kLastGoal];
     if (Motion)
-        PlainMotion(k, a, previous, a.speed * deltaTime, values, goals, *records);
+        PlainMotion(k, a, previous, a.speed * deltaTime, values, h.goals, *records);
 
-    // The blend at 0.5/0.5: muscles and positions weighted, rotations sign-aligned and normalised.
     const float w[2] = {0.5f, 0.5f};
-    float muscles[human::kLastDoF] = {};
+    float* muscles = h.muscles;
+    for (int m = 0; m < human::kLastDoF; ++m)
+        muscles[m] = 0;
     V rootT{0, 0, 0};
     Q rootQ{0, 0, 0, 0};
-    X generic[kGenericNodes];
+    X* generic = h.generic;
     for (int n = 0; n < kGenericNodes; ++n)
         generic[n] = X{{0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0}};
     for (int c = 0; c < 2; ++c)
@@ -817,9 +833,10 @@ void PlainStep(const PlainKind& k, PlainAvatar& a, float deltaTime, X* global, P
             x.s = Add(x.s, Mul(V{g[7], g[8], g[9]}, w[c]));
         }
     }
-    rootQ = QNormalize(rootQ);
-    for (X& x : generic)
-        x.q = QNormalize(x.q);
+    h.rootT = rootT;
+    h.rootQ = rootQ = QNormalize(rootQ);
+    for (int n = 0; n < kGenericNodes; ++n)
+        generic[n].q = QNormalize(generic[n].q);
     if (Motion)
     {
         // The fingers blend with the muscles; the records are written.
@@ -828,67 +845,83 @@ void PlainStep(const PlainKind& k, PlainAvatar& a, float deltaTime, X* global, P
         for (size_t f = 0; f < sizeof(pose.fingers) / sizeof(float); ++f)
             pose.fingers[f] = values[0][f0 + f] * w[0] + values[1][f0 + f] * w[1];
         pose.root = X{rootT, rootQ, {1, 1, 1}};
-        memcpy(pose.goals, goals, sizeof(pose.goals));
-        memcpy(pose.muscles, muscles, sizeof(muscles));
+        memcpy(pose.goals, h.goals, sizeof(pose.goals));
+        memcpy(pose.muscles, muscles, sizeof(pose.muscles));
         records->keptPose = pose;
         records->basePose = pose;
-        memcpy(records->keptValues, generic, sizeof(generic));
-        memcpy(records->values, generic, sizeof(generic));
+        memcpy(records->keptValues, generic, sizeof(records->keptValues));
+        memcpy(records->values, generic, sizeof(records->values));
     }
+}
 
-    // Muscles to the 23 local rotations, then the body's global pose.
-    X local[kBodyNodes];
-    memcpy(local, k.reference, sizeof(local));
+// The retarget pass: muscles to the 23 local rotations, the body's global pose, the hips placed by
+// the mass centre and the orientation, the root from the blended root.
+void PlainRetarget(const PlainKind& k, PlainHandOver& h)
+{
+    X* local = h.local;
+    memcpy(local, k.reference, sizeof(h.local));
     for (int node = 2; node < kBodyNodes; ++node)
     {
         const Joint& j = k.joint[node];
-        const float dof[3] = {j.muscle[0] >= 0 ? muscles[j.muscle[0]] : 0.0f,
-                              j.muscle[1] >= 0 ? muscles[j.muscle[1]] : 0.0f,
-                              j.muscle[2] >= 0 ? muscles[j.muscle[2]] : 0.0f};
+        const float dof[3] = {j.muscle[0] >= 0 ? h.muscles[j.muscle[0]] : 0.0f,
+                              j.muscle[1] >= 0 ? h.muscles[j.muscle[1]] : 0.0f,
+                              j.muscle[2] >= 0 ? h.muscles[j.muscle[2]] : 0.0f};
         local[node].q = SetDoF(j, dof);
     }
     X body[kBodyNodes];
     body[0] = local[0];
     for (int node = 1; node < kBodyNodes; ++node)
         body[node] = Compose(body[k.parent[node]], local[node]);
-
-    // The hips placed by the mass centre and the orientation; the root from the blended root.
     const V centre = MassCentre(k, body);
     const Q inverse = Conj(Orientation(k, body));
     const int hips = k.node[human::kHips];
     local[hips].t = Rotate(inverse, Sub(body[hips].t, centre));
     local[hips].q = QNormalize(QMul(inverse, body[hips].q));
-    local[0] = X{Mul(rootT, k.scale), rootQ, {1, 1, 1}};
+    local[0] = X{Mul(h.rootT, k.scale), h.rootQ, {1, 1, 1}};
+}
 
-    // The eight twist shares: lower before upper, left before right, arms before legs.
+// The IK, end and write pass: with Motion the IK pass without weights (the feet stored and the
+// hints from the body's global pose); the eight twist shares (lower before upper, left before
+// right, arms before legs); local to global over the 50 nodes (the avatar stands at the origin).
+template <bool Motion> void PlainEnd(const PlainKind& k, PlainAvatar& a, PlainHandOver& h, X* global)
+{
     using namespace human;
+    X* local = h.local;
+    const int hips = k.node[kHips];
     const int shares[8][3] = {{kLeftLowerArm, kLeftHand, 1},        {kLeftUpperArm, kLeftLowerArm, 0},
                               {kRightLowerArm, kRightHand, 1},      {kRightUpperArm, kRightLowerArm, 0},
                               {kLeftLowerLeg, kLeftFoot, 3},        {kLeftUpperLeg, kLeftLowerLeg, 2},
                               {kRightLowerLeg, kRightFoot, 3},      {kRightUpperLeg, kRightLowerLeg, 2}};
     if (Motion)
     {
-        // The IK pass without weights: the feet stored and the hints from the body's global pose.
         X placed[kBodyNodes];
         placed[0] = local[0];
         for (int node = 1; node < kBodyNodes; ++node)
             placed[node] = Compose(placed[k.parent[node]], local[node]);
-        const int mids[human::kLastGoal] = {kLeftLowerLeg, kRightLowerLeg, kLeftLowerArm, kRightLowerArm};
-        for (int g = 0; g < human::kLastGoal; ++g)
+        const int mids[kLastGoal] = {kLeftLowerLeg, kRightLowerLeg, kLeftLowerArm, kRightLowerArm};
+        for (int g = 0; g < kLastGoal; ++g)
             a.hints[g] = placed[k.node[mids[g]]].t;
-        a.feet[0] = goals[0];
-        a.feet[1] = goals[1];
+        a.feet[0] = h.goals[0];
+        a.feet[1] = h.goals[1];
     }
     for (const int* s : shares)
         Twist(k, local, s[0], s[1], k.twist[s[2]]);
-
-    // Local to global over the 50 nodes (the avatar stands at the origin).
     global[0] = X{{0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}};
     for (int node = 1; node < kNodes; ++node)
     {
-        const X& l = node == hips ? Compose(local[0], local[hips]) : node < kBodyNodes ? local[node] : generic[node - kBodyNodes];
+        const X& l = node == hips ? Compose(local[0], local[hips]) : node < kBodyNodes ? local[node] : h.generic[node - kBodyNodes];
         global[node] = node == hips ? l : Compose(global[k.parent[node]], l);
     }
+}
+
+// One 1/60 step of one avatar in one go; global receives its 50 nodes.
+template <bool Motion>
+void PlainStep(const PlainKind& k, PlainAvatar& a, float deltaTime, X* global, PlainRecords* records = nullptr)
+{
+    PlainHandOver h;
+    PlainLayers<Motion>(k, a, deltaTime, h, records);
+    PlainRetarget(k, h);
+    PlainEnd<Motion>(k, a, h, global);
 }
 
 // ---- The crowd of both sides. ----
@@ -1042,6 +1075,28 @@ template <bool Motion> void BM_AvatarEvaluationPlainLoop(benchmark::State& state
     state.SetItemsProcessed(state.iterations() * kAvatars);
 }
 
+// The loops with the rest of the step in the animator's passes over the whole crowd (the layers,
+// the retarget, then IK with the end and the write), each avatar's hand-over kept between them as
+// the animator's records are: what the order costs beside one pass an avatar.
+void BM_AvatarEvaluationPlainLoopInPasses(benchmark::State& state)
+{
+    Crowd& crowd = TheCrowd();
+    std::vector<PlainHandOver> handOver(kAvatars);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kAvatars; ++i)
+            PlainLayers<true>(crowd.plain, crowd.plainAvatars[i], kStep, handOver[i], &crowd.plainRecords[i]);
+        for (int i = 0; i < kAvatars; ++i)
+            PlainRetarget(crowd.plain, handOver[i]);
+        for (int i = 0; i < kAvatars; ++i)
+            PlainEnd<true>(crowd.plain, crowd.plainAvatars[i], handOver[i], &crowd.plainPoses[(size_t)i * kNodes]);
+        benchmark::DoNotOptimize(crowd.plainPoses.data());
+        benchmark::DoNotOptimize(crowd.plainRecords.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kAvatars);
+}
+
 void BM_AvatarEvaluationWorkers(benchmark::State& state)
 {
     Crowd& crowd = TheCrowd();
@@ -1052,12 +1107,45 @@ void BM_AvatarEvaluationWorkers(benchmark::State& state)
     DestroyJobQueue();
     state.SetItemsProcessed(state.iterations() * kAvatars);
 }
+
+// The library's floor of the scaling: the loops with the rest of the step, one task per avatar,
+// on an arena of as many threads as the job queue runs (the caller and one worker; the caller and
+// eight).
+void BM_AvatarEvaluationTbbFloor(benchmark::State& state)
+{
+    Crowd& crowd = TheCrowd();
+    oneapi::tbb::task_arena arena((int)state.range(0));
+    auto step = [&crowd]
+    {
+        oneapi::tbb::parallel_for(
+            oneapi::tbb::blocked_range<int>(0, kAvatars, 1),
+            [&crowd](const oneapi::tbb::blocked_range<int>& range)
+            {
+                for (int i = range.begin(); i != range.end(); ++i)
+                    PlainStep<true>(crowd.plain, crowd.plainAvatars[i], kStep,
+                                    &crowd.plainPoses[(size_t)i * kNodes], &crowd.plainRecords[i]);
+            },
+            oneapi::tbb::simple_partitioner());
+    };
+    arena.execute(step); // the arena's threads started before the timing
+    for (auto _ : state)
+    {
+        arena.execute(step);
+        benchmark::DoNotOptimize(crowd.plainPoses.data());
+        benchmark::DoNotOptimize(crowd.plainRecords.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kAvatars);
+}
 } // namespace
 
 BENCHMARK(BM_AvatarEvaluationOrvex)->Name("AvatarEvaluation/Orvex")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AvatarEvaluationPlainLoop<false>)->Name("AvatarEvaluation/PlainLoop")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AvatarEvaluationPlainLoop<true>)
     ->Name("AvatarEvaluation/PlainLoopWithMotion")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AvatarEvaluationPlainLoopInPasses)
+    ->Name("AvatarEvaluation/PlainLoopInPasses")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AvatarEvaluationWorkers)
     ->Name("AvatarEvaluationScaling/OneWorker")
@@ -1067,5 +1155,15 @@ BENCHMARK(BM_AvatarEvaluationWorkers)
 BENCHMARK(BM_AvatarEvaluationWorkers)
     ->Name("AvatarEvaluationScaling/Orvex8Workers")
     ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_AvatarEvaluationTbbFloor)
+    ->Name("AvatarEvaluationScaling/TbbFloor2Threads")
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_AvatarEvaluationTbbFloor)
+    ->Name("AvatarEvaluationScaling/TbbFloor9Threads")
+    ->Arg(9)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -15,7 +15,7 @@ namespace
 {
 // The caches hold curves in groups of four, field by field: the four frame times, then the four
 // cubic coefficients of each power. Sampling a group is then four lanes of one vector cubic.
-const UInt32 kGroupCurves = 4;
+const UInt32 kGroupCurves = 4; // as SampleClipAtCursor reads them
 const UInt32 kGroupFloats = 5 * kGroupCurves;
 const UInt32 kKeyWords = 5;
 const UInt32 kFrameHeaderBytes = 8;

@@ -193,6 +193,15 @@ void EvaluateClip(const Clip& clip, const ClipInput& input, ClipMemory& memory, 
 float EvaluateClipAtIndex(const Clip& clip, const ClipInput& input, ClipMemory& memory, UInt32 index);
 
 void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time);
+// Curve index's cubic at time, which must equal the time the cursor stands at (memory.time): read
+// from the key cache without seeking. The cache holds curves in groups of four, field by field
+// (the four frame times, then the four coefficients of each power).
+inline float SampleClipAtCursor(const StreamedClipMemory& memory, UInt32 index, float time)
+{
+    const float* cache = memory.caches + index / 4 * 20 + index % 4;
+    const float u = time - cache[0];
+    return ((cache[4] * u + cache[8]) * u + cache[12]) * u + cache[16];
+}
 void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time, float* values);
 float SampleClipAtIndex(const StreamedClip& clip, StreamedClipMemory& memory, UInt32 index, float time);
 void SampleClip(const DenseClip& clip, float time, float* values);

@@ -98,7 +98,14 @@ struct AtTime
     const Clip& clip;
     ClipMemory& memory;
     ClipInput input;
-    float operator()(UInt32 curve) { return EvaluateClipAtIndex(clip, input, memory, curve); }
+    // A step reads the few curves of a transform one by one where the cursor already stands.
+    float operator()(UInt32 curve)
+    {
+        const StreamedClipMemory& streamed = memory.m_StreamedClipCache;
+        if (curve < clip.m_StreamedClip.curveCount && streamed.time == input.m_Time)
+            return SampleClipAtCursor(streamed, curve, input.m_Time);
+        return EvaluateClipAtIndex(clip, input, memory, curve);
+    }
 };
 AtTime At(const ClipMuscleConstant& c, ClipMemory& memory, float time)
 {
