@@ -1,6 +1,7 @@
 // One manager frame of 0.02 s over 100 systems of 1,000 live particles (no gravity, constant
 // velocity, none dies) on 1 and on 8 job workers, beside the same arithmetic (position += velocity
-// x dt, lifetime -= dt, the kill test, the bounds) over the same stores on one thread.
+// x dt, lifetime -= dt, the kill test, the bounds) over the same stores on one thread, and beside
+// oneTBB running that arithmetic on as many threads as ours (8 workers and the waiting caller).
 
 #include "Benchmarks/ParticleSystem/ParticleEngineStart.h"
 #include "Benchmarks/ParticleSystem/StillParticles.h"
@@ -12,9 +13,15 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Threads/JobFence.h"
 #include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <benchmark/benchmark.h>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -139,6 +146,234 @@ void BM_ParticleUpdatePlainSystemJobs(benchmark::State& state)
 BENCHMARK(BM_ParticleUpdatePlainSystemJobs)
     ->Name("ParticleUpdate/PlainLoopSystemJobs8Workers")
     ->Arg(8)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// oneTBB doing the plain loop's work on 8 worker threads and the caller, as our queue's 8 workers
+// and the main thread that helps while it waits. The caller is pinned to processor 0 as the
+// queue pins the main thread.
+const int kTbbThreads = 9;
+
+oneapi::tbb::task_arena& TbbArena()
+{
+    static oneapi::tbb::task_arena* arena = nullptr;
+    if (arena == nullptr)
+    {
+        arena = new oneapi::tbb::task_arena(kTbbThreads);
+        arena->initialize();
+    }
+    Thread::SetCurrentThreadProcessor(0);
+    return *arena;
+}
+
+// What the floors leave in the stores must be what the plain loop leaves there: one frame of
+// each from the same snapshot, compared byte for byte (the stores are put back afterwards).
+struct StoreSnapshot
+{
+    std::vector<std::vector<Vector3f>> position;
+    std::vector<std::vector<Vector3f>> velocity;
+    std::vector<std::vector<float>> lifetime;
+};
+
+StoreSnapshot TakeSnapshot(std::vector<ParticleSystem*>& systems)
+{
+    StoreSnapshot snapshot;
+    for (ParticleSystem* system : systems)
+    {
+        ParticleSystemParticles& p = system->GetParticles();
+        snapshot.position.emplace_back(p.position.begin(), p.position.end());
+        snapshot.velocity.emplace_back(p.velocity.begin(), p.velocity.end());
+        snapshot.lifetime.emplace_back(p.lifetime.begin(), p.lifetime.end());
+    }
+    return snapshot;
+}
+
+void RestoreSnapshot(std::vector<ParticleSystem*>& systems, const StoreSnapshot& snapshot)
+{
+    for (size_t s = 0; s < systems.size(); ++s)
+    {
+        ParticleSystemParticles& p = systems[s]->GetParticles();
+        p.array_resize(snapshot.position[s].size());
+        std::copy(snapshot.position[s].begin(), snapshot.position[s].end(), p.position.begin());
+        std::copy(snapshot.velocity[s].begin(), snapshot.velocity[s].end(), p.velocity.begin());
+        std::copy(snapshot.lifetime[s].begin(), snapshot.lifetime[s].end(), p.lifetime.begin());
+    }
+}
+
+bool SameBytes(const StoreSnapshot& a, const StoreSnapshot& b)
+{
+    for (size_t s = 0; s < a.position.size(); ++s)
+    {
+        if (a.position[s].size() != b.position[s].size() || a.lifetime[s].size() != b.lifetime[s].size())
+            return false;
+        if (std::memcmp(a.position[s].data(), b.position[s].data(), a.position[s].size() * sizeof(Vector3f)) != 0 ||
+            std::memcmp(a.velocity[s].data(), b.velocity[s].data(), a.velocity[s].size() * sizeof(Vector3f)) != 0 ||
+            std::memcmp(a.lifetime[s].data(), b.lifetime[s].data(), a.lifetime[s].size() * sizeof(float)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// True when frame(bounds) leaves the stores and the bounds as one plain-loop frame does.
+template <class Frame> bool DoesPlainLoopWork(std::vector<ParticleSystem*>& systems, Frame frame)
+{
+    const StoreSnapshot before = TakeSnapshot(systems);
+    std::vector<MinMaxAABB> plainBounds(systems.size());
+    for (size_t s = 0; s < systems.size(); ++s)
+        plainBounds[s] = benchsupport::PlainParticleStep(systems[s]->GetParticles(), kFrame);
+    const StoreSnapshot plain = TakeSnapshot(systems);
+    RestoreSnapshot(systems, before);
+    std::vector<MinMaxAABB> bounds(systems.size());
+    frame(bounds);
+    const StoreSnapshot floor = TakeSnapshot(systems);
+    RestoreSnapshot(systems, before);
+    return SameBytes(plain, floor) &&
+           std::memcmp(plainBounds.data(), bounds.data(), bounds.size() * sizeof(MinMaxAABB)) == 0;
+}
+
+// One task per system, all spawned by the caller and waited on: the manager's grain and shape.
+void TbbTaskPerSystemFrame(oneapi::tbb::task_arena& arena, std::vector<ParticleSystem*>& systems,
+                           std::vector<MinMaxAABB>& bounds)
+{
+    arena.execute(
+        [&]
+        {
+            oneapi::tbb::task_group group;
+            for (size_t s = 0; s < systems.size(); ++s)
+                group.run([&systems, &bounds, s]
+                          { bounds[s] = benchsupport::PlainParticleStep(systems[s]->GetParticles(), kFrame); });
+            group.wait();
+        });
+}
+
+void BM_ParticleUpdateTbbTaskPerSystem(benchmark::State& state)
+{
+    std::vector<ParticleSystem*>& systems = Systems();
+    oneapi::tbb::task_arena& arena = TbbArena();
+    std::vector<MinMaxAABB> bounds(systems.size());
+    if (!DoesPlainLoopWork(systems, [&](std::vector<MinMaxAABB>& out) { TbbTaskPerSystemFrame(arena, systems, out); }))
+    {
+        state.SkipWithError("the tasks leave other stores than the plain loop");
+        return;
+    }
+    for (auto _ : state)
+    {
+        TbbTaskPerSystemFrame(arena, systems, bounds);
+        benchmark::DoNotOptimize(bounds.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
+}
+BENCHMARK(BM_ParticleUpdateTbbTaskPerSystem)
+    ->Name("ParticleUpdate/TbbTaskPerSystem8Workers")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The same tasks inside the serial shape the manager's order of passes forces: every system is
+// visited on the calling thread before any task is spawned (the frame's delta time and the
+// emitter's matrix written to the line the task reads) and again after all are waited for (the
+// bounds the task wrote read back and handed on as centre and extent). The visits are the least a
+// plain loop can do there: what they cost is fetching lines the other processors last wrote.
+struct alignas(64) PlainSystemFrame
+{
+    Matrix4x4f localToWorld;
+    float dt;
+    MinMaxAABB bounds;
+};
+
+void TbbSerialPassesFrame(oneapi::tbb::task_arena& arena, std::vector<ParticleSystem*>& systems,
+                          const std::vector<Matrix4x4f>& transforms, std::vector<PlainSystemFrame>& frames,
+                          std::vector<AABB>& rendererBounds, std::vector<MinMaxAABB>& bounds)
+{
+    for (size_t s = 0; s < systems.size(); ++s)
+    {
+        frames[s].localToWorld = transforms[s];
+        frames[s].dt = kFrame;
+    }
+    arena.execute(
+        [&]
+        {
+            oneapi::tbb::task_group group;
+            for (size_t s = 0; s < systems.size(); ++s)
+                group.run(
+                    [&systems, &frames, s]
+                    {
+                        PlainSystemFrame& frame = frames[s];
+                        frame.bounds = benchsupport::PlainParticleStep(systems[s]->GetParticles(), frame.dt);
+                    });
+            group.wait();
+        });
+    for (size_t s = 0; s < systems.size(); ++s)
+    {
+        const MinMaxAABB& box = frames[s].bounds;
+        bounds[s] = box;
+        rendererBounds[s] = AABB((box.GetMin() + box.GetMax()) * 0.5f, (box.GetMax() - box.GetMin()) * 0.5f);
+    }
+}
+
+void BM_ParticleUpdateTbbSerialPasses(benchmark::State& state)
+{
+    std::vector<ParticleSystem*>& systems = Systems();
+    oneapi::tbb::task_arena& arena = TbbArena();
+    std::vector<Matrix4x4f> transforms(systems.size());
+    for (size_t s = 0; s < systems.size(); ++s)
+        transforms[s].SetTranslate(Vector3f(0.0f, (float)s, 0.0f));
+    std::vector<PlainSystemFrame> frames(systems.size());
+    std::vector<AABB> rendererBounds(systems.size());
+    std::vector<MinMaxAABB> bounds(systems.size());
+    if (!DoesPlainLoopWork(systems, [&](std::vector<MinMaxAABB>& out)
+                           { TbbSerialPassesFrame(arena, systems, transforms, frames, rendererBounds, out); }))
+    {
+        state.SkipWithError("the tasks leave other stores than the plain loop");
+        return;
+    }
+    for (auto _ : state)
+    {
+        TbbSerialPassesFrame(arena, systems, transforms, frames, rendererBounds, bounds);
+        benchmark::DoNotOptimize(rendererBounds.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
+}
+BENCHMARK(BM_ParticleUpdateTbbSerialPasses)
+    ->Name("ParticleUpdate/TbbTaskPerSystemSerialPasses8Workers")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The best the library does with this work: its default partitioner over the systems.
+void TbbParallelForFrame(oneapi::tbb::task_arena& arena, std::vector<ParticleSystem*>& systems,
+                         std::vector<MinMaxAABB>& bounds)
+{
+    arena.execute(
+        [&]
+        {
+            oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<size_t>(0, systems.size()),
+                                      [&](const oneapi::tbb::blocked_range<size_t>& range)
+                                      {
+                                          for (size_t s = range.begin(); s != range.end(); ++s)
+                                              bounds[s] = benchsupport::PlainParticleStep(
+                                                  systems[s]->GetParticles(), kFrame);
+                                      });
+        });
+}
+
+void BM_ParticleUpdateTbbParallelFor(benchmark::State& state)
+{
+    std::vector<ParticleSystem*>& systems = Systems();
+    oneapi::tbb::task_arena& arena = TbbArena();
+    std::vector<MinMaxAABB> bounds(systems.size());
+    if (!DoesPlainLoopWork(systems, [&](std::vector<MinMaxAABB>& out) { TbbParallelForFrame(arena, systems, out); }))
+    {
+        state.SkipWithError("the loop leaves other stores than the plain loop");
+        return;
+    }
+    for (auto _ : state)
+    {
+        TbbParallelForFrame(arena, systems, bounds);
+        benchmark::DoNotOptimize(bounds.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
+}
+BENCHMARK(BM_ParticleUpdateTbbParallelFor)
+    ->Name("ParticleUpdate/TbbParallelFor8Workers")
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 } // namespace
