@@ -75,15 +75,27 @@ Matrix4x4f SimulationMatrix(const ParticleSystemReadOnlyState& settings, const P
     return identity;
 }
 
+// Stores only where the bits change: the job reads these lines, and a store to a line another
+// processor holds waits for it.
+template <class T> void StoreChanged(T& field, const T& value)
+{
+    if (std::memcmp(&field, &value, sizeof(T)) != 0)
+        field = value;
+}
+
 void RefreshTransform(ParticleSystem& system, ParticleSystemState& state)
 {
     Orvex::GameObject* go = system.GetGameObjectPtr();
     Transform* transform = go != nullptr ? go->QueryComponentTransform() : nullptr;
     if (transform == nullptr)
         return;
-    state.localToWorld = transform->GetLocalToWorldMatrixNoScale();
-    Matrix4x4f::Invert_General3D(state.localToWorld, state.worldToLocal);
-    state.emitterScale = transform->GetWorldScaleLossy();
+    const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrixNoScale();
+    Matrix4x4f worldToLocal;
+    Matrix4x4f::Invert_General3D(localToWorld, worldToLocal);
+    const Vector3f scale = transform->GetWorldScaleLossy();
+    StoreChanged(state.localToWorld, localToWorld);
+    StoreChanged(state.worldToLocal, worldToLocal);
+    StoreChanged(state.emitterScale, scale);
 }
 
 size_t EmitFromModules(const ParticleSystem& system, ParticleSystemEmissionState& emissionState,
@@ -376,9 +388,9 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
     const Vector3f oldPosition = state.localToWorld.GetPosition();
     RefreshTransform(system, state);
     if (state.playing && dt > kMinFrameTime)
-        state.emitterVelocity = settings.moveWithTransform
-                                    ? Vector3f::zero
-                                    : (state.localToWorld.GetPosition() - oldPosition) / dt;
+        StoreChanged(state.emitterVelocity, settings.moveWithTransform
+                                                ? Vector3f::zero
+                                                : (state.localToWorld.GetPosition() - oldPosition) / dt);
     AddStagingBuffer(system);
     if (ParticleSystemRenderer* renderer = system.GetRenderer())
         if (renderer->GetRenderMode() == kParticleRenderMesh)
