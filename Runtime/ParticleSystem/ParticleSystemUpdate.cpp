@@ -90,12 +90,16 @@ void RefreshTransform(ParticleSystem& system, ParticleSystemState& state)
     if (transform == nullptr)
         return;
     const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrixNoScale();
-    Matrix4x4f worldToLocal;
-    Matrix4x4f::Invert_General3D(localToWorld, worldToLocal);
-    const Vector3f scale = transform->GetWorldScaleLossy();
-    StoreChanged(state.localToWorld, localToWorld);
-    StoreChanged(state.worldToLocal, worldToLocal);
-    StoreChanged(state.emitterScale, scale);
+    if (!state.worldToLocalIsGeneralInverse ||
+        std::memcmp(&state.localToWorld, &localToWorld, sizeof(Matrix4x4f)) != 0)
+    {
+        Matrix4x4f worldToLocal;
+        Matrix4x4f::Invert_General3D(localToWorld, worldToLocal);
+        StoreChanged(state.localToWorld, localToWorld);
+        StoreChanged(state.worldToLocal, worldToLocal);
+        StoreChanged(state.worldToLocalIsGeneralInverse, true);
+    }
+    StoreChanged(state.emitterScale, transform->GetWorldScaleLossy());
 }
 
 size_t EmitFromModules(const ParticleSystem& system, ParticleSystemEmissionState& emissionState,
@@ -1084,6 +1088,7 @@ void ParticleSystem::Emit(int count)
     }
     const Matrix4x4f oldLocalToWorld = state.localToWorld;
     const Matrix4x4f oldWorldToLocal = state.worldToLocal;
+    const bool oldIsGeneralInverse = state.worldToLocalIsGeneralInverse;
     const Vector3f oldScale = state.emitterScale;
     RefreshTransform(*this, state);
     const size_t from = AddNewParticles(*this, m_Particles, (size_t)count);
@@ -1091,6 +1096,7 @@ void ParticleSystem::Emit(int count)
                  SimulationMatrix(*m_ReadOnlyState, state), m_Particles, from, 0.0f, state.t, 0, 0.0f);
     state.localToWorld = oldLocalToWorld;
     state.worldToLocal = oldWorldToLocal;
+    state.worldToLocalIsGeneralInverse = oldIsGeneralInverse;
     state.emitterScale = oldScale;
 }
 
