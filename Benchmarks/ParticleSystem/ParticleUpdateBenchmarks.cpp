@@ -231,48 +231,45 @@ template <class Frame> bool DoesPlainLoopWork(std::vector<ParticleSystem*>& syst
            std::memcmp(plainBounds.data(), bounds.data(), bounds.size() * sizeof(MinMaxAABB)) == 0;
 }
 
-// One task per system, all spawned by the caller and waited on: the manager's grain and shape.
-void TbbTaskPerSystemFrame(oneapi::tbb::task_arena& arena, std::vector<ParticleSystem*>& systems,
-                           std::vector<MinMaxAABB>& bounds)
+// How the library runs one frame's systems: each call of step(s) is one system's plain step.
+enum TbbShape
+{
+    kTbbTaskGroup,     // one task per system, all spawned by the caller and waited on
+    kTbbTaskPerSystem, // one task per system as the library splits a range: grain 1, never merged
+    kTbbParallelFor,   // the library's default partitioner over the systems
+};
+
+template <class Step> void TbbRunSystems(oneapi::tbb::task_arena& arena, TbbShape shape, size_t count, const Step& step)
 {
     arena.execute(
         [&]
         {
-            oneapi::tbb::task_group group;
-            for (size_t s = 0; s < systems.size(); ++s)
-                group.run([&systems, &bounds, s]
-                          { bounds[s] = benchsupport::PlainParticleStep(systems[s]->GetParticles(), kFrame); });
-            group.wait();
+            if (shape == kTbbTaskGroup)
+            {
+                oneapi::tbb::task_group group;
+                for (size_t s = 0; s < count; ++s)
+                    group.run([&step, s] { step(s); });
+                group.wait();
+                return;
+            }
+            auto body = [&step](const oneapi::tbb::blocked_range<size_t>& range)
+            {
+                for (size_t s = range.begin(); s != range.end(); ++s)
+                    step(s);
+            };
+            if (shape == kTbbTaskPerSystem)
+                oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<size_t>(0, count, 1), body,
+                                          oneapi::tbb::simple_partitioner());
+            else
+                oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<size_t>(0, count), body);
         });
 }
 
-void BM_ParticleUpdateTbbTaskPerSystem(benchmark::State& state)
-{
-    std::vector<ParticleSystem*>& systems = Systems();
-    oneapi::tbb::task_arena& arena = TbbArena();
-    std::vector<MinMaxAABB> bounds(systems.size());
-    if (!DoesPlainLoopWork(systems, [&](std::vector<MinMaxAABB>& out) { TbbTaskPerSystemFrame(arena, systems, out); }))
-    {
-        state.SkipWithError("the tasks leave other stores than the plain loop");
-        return;
-    }
-    for (auto _ : state)
-    {
-        TbbTaskPerSystemFrame(arena, systems, bounds);
-        benchmark::DoNotOptimize(bounds.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
-}
-BENCHMARK(BM_ParticleUpdateTbbTaskPerSystem)
-    ->Name("ParticleUpdate/TbbTaskPerSystem8Workers")
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-
-// The same tasks inside the serial shape the manager's order of passes forces: every system is
-// visited on the calling thread before any task is spawned (the frame's delta time and the
-// emitter's matrix written to the line the task reads) and again after all are waited for (the
-// bounds the task wrote read back and handed on as centre and extent). The visits are the least a
-// plain loop can do there: what they cost is fetching lines the other processors last wrote.
+// The serial shape the manager's order of passes forces: every system is visited on the calling
+// thread before any task starts (the frame's delta time and the emitter's matrix written to the
+// line its task reads) and again after all are waited for (the bounds the task wrote read back
+// and handed on as centre and extent). These visits are the least a plain loop does there: what
+// they cost is fetching the lines other processors last wrote.
 struct alignas(64) PlainSystemFrame
 {
     Matrix4x4f localToWorld;
@@ -280,99 +277,81 @@ struct alignas(64) PlainSystemFrame
     MinMaxAABB bounds;
 };
 
-void TbbSerialPassesFrame(oneapi::tbb::task_arena& arena, std::vector<ParticleSystem*>& systems,
-                          const std::vector<Matrix4x4f>& transforms, std::vector<PlainSystemFrame>& frames,
-                          std::vector<AABB>& rendererBounds, std::vector<MinMaxAABB>& bounds)
+struct TbbFrame
 {
-    for (size_t s = 0; s < systems.size(); ++s)
-    {
-        frames[s].localToWorld = transforms[s];
-        frames[s].dt = kFrame;
-    }
-    arena.execute(
-        [&]
-        {
-            oneapi::tbb::task_group group;
-            for (size_t s = 0; s < systems.size(); ++s)
-                group.run(
-                    [&systems, &frames, s]
-                    {
-                        PlainSystemFrame& frame = frames[s];
-                        frame.bounds = benchsupport::PlainParticleStep(systems[s]->GetParticles(), frame.dt);
-                    });
-            group.wait();
-        });
-    for (size_t s = 0; s < systems.size(); ++s)
-    {
-        const MinMaxAABB& box = frames[s].bounds;
-        bounds[s] = box;
-        rendererBounds[s] = AABB((box.GetMin() + box.GetMax()) * 0.5f, (box.GetMax() - box.GetMin()) * 0.5f);
-    }
-}
+    TbbShape shape;
+    bool serialPasses;
+    std::vector<Matrix4x4f> transforms;
+    std::vector<PlainSystemFrame> frames;
+    std::vector<AABB> rendererBounds;
 
-void BM_ParticleUpdateTbbSerialPasses(benchmark::State& state)
+    TbbFrame(TbbShape shape, bool serialPasses, size_t count)
+        : shape(shape)
+        , serialPasses(serialPasses)
+        , transforms(count)
+        , frames(count)
+        , rendererBounds(count)
+    {
+        for (size_t s = 0; s < count; ++s)
+            transforms[s].SetTranslate(Vector3f(0.0f, (float)s, 0.0f));
+    }
+
+    void Run(oneapi::tbb::task_arena& arena, std::vector<ParticleSystem*>& systems, std::vector<MinMaxAABB>& bounds)
+    {
+        if (!serialPasses)
+        {
+            TbbRunSystems(arena, shape, systems.size(), [&](size_t s)
+                          { bounds[s] = benchsupport::PlainParticleStep(systems[s]->GetParticles(), kFrame); });
+            return;
+        }
+        for (size_t s = 0; s < systems.size(); ++s)
+        {
+            frames[s].localToWorld = transforms[s];
+            frames[s].dt = kFrame;
+        }
+        TbbRunSystems(arena, shape, systems.size(), [&](size_t s)
+                      { frames[s].bounds = benchsupport::PlainParticleStep(systems[s]->GetParticles(), frames[s].dt); });
+        for (size_t s = 0; s < systems.size(); ++s)
+        {
+            const MinMaxAABB& box = frames[s].bounds;
+            bounds[s] = box;
+            rendererBounds[s] = AABB(box.GetCenter(), box.GetExtent());
+        }
+    }
+};
+
+void BM_ParticleUpdateTbb(benchmark::State& state, TbbShape shape, bool serialPasses)
 {
     std::vector<ParticleSystem*>& systems = Systems();
     oneapi::tbb::task_arena& arena = TbbArena();
-    std::vector<Matrix4x4f> transforms(systems.size());
-    for (size_t s = 0; s < systems.size(); ++s)
-        transforms[s].SetTranslate(Vector3f(0.0f, (float)s, 0.0f));
-    std::vector<PlainSystemFrame> frames(systems.size());
-    std::vector<AABB> rendererBounds(systems.size());
+    TbbFrame frame(shape, serialPasses, systems.size());
     std::vector<MinMaxAABB> bounds(systems.size());
-    if (!DoesPlainLoopWork(systems, [&](std::vector<MinMaxAABB>& out)
-                           { TbbSerialPassesFrame(arena, systems, transforms, frames, rendererBounds, out); }))
+    if (!DoesPlainLoopWork(systems, [&](std::vector<MinMaxAABB>& out) { frame.Run(arena, systems, out); }))
     {
-        state.SkipWithError("the tasks leave other stores than the plain loop");
+        state.SkipWithError("oneTBB leaves other stores than the plain loop");
         return;
     }
     for (auto _ : state)
     {
-        TbbSerialPassesFrame(arena, systems, transforms, frames, rendererBounds, bounds);
-        benchmark::DoNotOptimize(rendererBounds.data());
+        frame.Run(arena, systems, bounds);
+        benchmark::DoNotOptimize(bounds.data());
+        benchmark::DoNotOptimize(frame.rendererBounds.data());
     }
     state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
 }
-BENCHMARK(BM_ParticleUpdateTbbSerialPasses)
+BENCHMARK_CAPTURE(BM_ParticleUpdateTbb, TaskPerSystem, kTbbTaskPerSystem, false)
+    ->Name("ParticleUpdate/TbbTaskPerSystem8Workers")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ParticleUpdateTbb, TaskPerSystemSerialPasses, kTbbTaskPerSystem, true)
     ->Name("ParticleUpdate/TbbTaskPerSystemSerialPasses8Workers")
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
-
-// The best the library does with this work: its default partitioner over the systems.
-void TbbParallelForFrame(oneapi::tbb::task_arena& arena, std::vector<ParticleSystem*>& systems,
-                         std::vector<MinMaxAABB>& bounds)
-{
-    arena.execute(
-        [&]
-        {
-            oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<size_t>(0, systems.size()),
-                                      [&](const oneapi::tbb::blocked_range<size_t>& range)
-                                      {
-                                          for (size_t s = range.begin(); s != range.end(); ++s)
-                                              bounds[s] = benchsupport::PlainParticleStep(
-                                                  systems[s]->GetParticles(), kFrame);
-                                      });
-        });
-}
-
-void BM_ParticleUpdateTbbParallelFor(benchmark::State& state)
-{
-    std::vector<ParticleSystem*>& systems = Systems();
-    oneapi::tbb::task_arena& arena = TbbArena();
-    std::vector<MinMaxAABB> bounds(systems.size());
-    if (!DoesPlainLoopWork(systems, [&](std::vector<MinMaxAABB>& out) { TbbParallelForFrame(arena, systems, out); }))
-    {
-        state.SkipWithError("the loop leaves other stores than the plain loop");
-        return;
-    }
-    for (auto _ : state)
-    {
-        TbbParallelForFrame(arena, systems, bounds);
-        benchmark::DoNotOptimize(bounds.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
-}
-BENCHMARK(BM_ParticleUpdateTbbParallelFor)
+BENCHMARK_CAPTURE(BM_ParticleUpdateTbb, TaskGroup, kTbbTaskGroup, false)
+    ->Name("ParticleUpdate/TbbTaskGroup8Workers")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ParticleUpdateTbb, ParallelFor, kTbbParallelFor, false)
     ->Name("ParticleUpdate/TbbParallelFor8Workers")
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
