@@ -75,8 +75,8 @@ void BM_ParticleUpdatePlainLoop(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleUpdatePlainLoop)->Name("ParticleUpdate/PlainLoop")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The floor of the queue for this work: the plain loop itself, one job per system on 8 workers,
-// with none of the manager's main-thread passes.
+// What our own queue costs on this work (not a floor: it is the engine's code): the plain loop
+// itself, one for-each index per system on 8 workers, with none of the manager's passes.
 struct PlainJobs
 {
     std::vector<ParticleSystem*>* systems;
@@ -107,8 +107,8 @@ void BM_ParticleUpdatePlainJobs(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleUpdatePlainJobs)->Name("ParticleUpdate/PlainLoopJobs8Workers")->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The same floor at the manager's grain: one job record per system, all of them one group of
-// different jobs at normal priority, as the manager schedules its systems without collision.
+// The same at the manager's grain: one job record per system, all of them one group of different
+// jobs at normal priority, as the manager schedules its systems without collision.
 struct PlainSystemJob
 {
     ParticleSystem* system;
