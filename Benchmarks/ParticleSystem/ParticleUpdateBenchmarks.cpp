@@ -161,6 +161,8 @@ oneapi::tbb::task_arena& TbbArena()
     {
         arena = new oneapi::tbb::task_arena(kTbbThreads);
         arena->initialize();
+        // The library starts its workers on first use: that start is not any subject's frame.
+        arena->execute([] { oneapi::tbb::parallel_for(0, 64, [](int) {}); });
     }
     Thread::SetCurrentThreadProcessor(0);
     return *arena;
@@ -214,8 +216,9 @@ bool SameBytes(const StoreSnapshot& a, const StoreSnapshot& b)
     return true;
 }
 
-// True when frame(bounds) leaves the stores and the bounds as one plain-loop frame does.
-template <class Frame> bool DoesPlainLoopWork(std::vector<ParticleSystem*>& systems, Frame frame)
+// True when frame(bounds) leaves the stores (and, when it encloses, the bounds) as one plain-loop
+// frame does.
+template <class Frame> bool DoesPlainLoopWork(std::vector<ParticleSystem*>& systems, bool enclose, Frame frame)
 {
     const StoreSnapshot before = TakeSnapshot(systems);
     std::vector<MinMaxAABB> plainBounds(systems.size());
@@ -228,7 +231,7 @@ template <class Frame> bool DoesPlainLoopWork(std::vector<ParticleSystem*>& syst
     const StoreSnapshot floor = TakeSnapshot(systems);
     RestoreSnapshot(systems, before);
     return SameBytes(plain, floor) &&
-           std::memcmp(plainBounds.data(), bounds.data(), bounds.size() * sizeof(MinMaxAABB)) == 0;
+           (!enclose || std::memcmp(plainBounds.data(), bounds.data(), bounds.size() * sizeof(MinMaxAABB)) == 0);
 }
 
 // How the library runs one frame's systems: each call of step(s) is one system's plain step.
@@ -281,13 +284,15 @@ struct TbbFrame
 {
     TbbShape shape;
     bool serialPasses;
+    bool enclose;
     std::vector<Matrix4x4f> transforms;
     std::vector<PlainSystemFrame> frames;
     std::vector<AABB> rendererBounds;
 
-    TbbFrame(TbbShape shape, bool serialPasses, size_t count)
+    TbbFrame(TbbShape shape, bool serialPasses, bool enclose, size_t count)
         : shape(shape)
         , serialPasses(serialPasses)
+        , enclose(enclose)
         , transforms(count)
         , frames(count)
         , rendererBounds(count)
@@ -301,7 +306,7 @@ struct TbbFrame
         if (!serialPasses)
         {
             TbbRunSystems(arena, shape, systems.size(), [&](size_t s)
-                          { bounds[s] = benchsupport::PlainParticleStep(systems[s]->GetParticles(), kFrame); });
+                          { bounds[s] = benchsupport::PlainParticleStep(systems[s]->GetParticles(), kFrame, enclose); });
             return;
         }
         for (size_t s = 0; s < systems.size(); ++s)
@@ -310,7 +315,10 @@ struct TbbFrame
             frames[s].dt = kFrame;
         }
         TbbRunSystems(arena, shape, systems.size(), [&](size_t s)
-                      { frames[s].bounds = benchsupport::PlainParticleStep(systems[s]->GetParticles(), frames[s].dt); });
+                      {
+                          frames[s].bounds =
+                              benchsupport::PlainParticleStep(systems[s]->GetParticles(), frames[s].dt, enclose);
+                      });
         for (size_t s = 0; s < systems.size(); ++s)
         {
             const MinMaxAABB& box = frames[s].bounds;
@@ -320,13 +328,13 @@ struct TbbFrame
     }
 };
 
-void BM_ParticleUpdateTbb(benchmark::State& state, TbbShape shape, bool serialPasses)
+void BM_ParticleUpdateTbb(benchmark::State& state, TbbShape shape, bool serialPasses, bool enclose)
 {
     std::vector<ParticleSystem*>& systems = Systems();
     oneapi::tbb::task_arena& arena = TbbArena();
-    TbbFrame frame(shape, serialPasses, systems.size());
+    TbbFrame frame(shape, serialPasses, enclose, systems.size());
     std::vector<MinMaxAABB> bounds(systems.size());
-    if (!DoesPlainLoopWork(systems, [&](std::vector<MinMaxAABB>& out) { frame.Run(arena, systems, out); }))
+    if (!DoesPlainLoopWork(systems, enclose, [&](std::vector<MinMaxAABB>& out) { frame.Run(arena, systems, out); }))
     {
         state.SkipWithError("oneTBB leaves other stores than the plain loop");
         return;
@@ -339,19 +347,25 @@ void BM_ParticleUpdateTbb(benchmark::State& state, TbbShape shape, bool serialPa
     }
     state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
 }
-BENCHMARK_CAPTURE(BM_ParticleUpdateTbb, TaskPerSystem, kTbbTaskPerSystem, false)
+BENCHMARK_CAPTURE(BM_ParticleUpdateTbb, TaskPerSystem, kTbbTaskPerSystem, false, true)
     ->Name("ParticleUpdate/TbbTaskPerSystem8Workers")
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ParticleUpdateTbb, TaskPerSystemSerialPasses, kTbbTaskPerSystem, true)
+BENCHMARK_CAPTURE(BM_ParticleUpdateTbb, TaskPerSystemSerialPasses, kTbbTaskPerSystem, true, true)
     ->Name("ParticleUpdate/TbbTaskPerSystemSerialPasses8Workers")
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ParticleUpdateTbb, TaskGroup, kTbbTaskGroup, false)
+// The same floor without enclosing each particle: the work our update does for these systems,
+// whose bounds it predicts from their settings.
+BENCHMARK_CAPTURE(BM_ParticleUpdateTbb, TaskPerSystemSerialPassesNoParticleBounds, kTbbTaskPerSystem, true, false)
+    ->Name("ParticleUpdate/TbbTaskPerSystemSerialPassesNoParticleBounds8Workers")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ParticleUpdateTbb, TaskGroup, kTbbTaskGroup, false, true)
     ->Name("ParticleUpdate/TbbTaskGroup8Workers")
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ParticleUpdateTbb, ParallelFor, kTbbParallelFor, false)
+BENCHMARK_CAPTURE(BM_ParticleUpdateTbb, ParallelFor, kTbbParallelFor, false, true)
     ->Name("ParticleUpdate/TbbParallelFor8Workers")
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
