@@ -306,7 +306,9 @@ struct TbbFrame
         if (!serialPasses)
         {
             TbbRunSystems(arena, shape, systems.size(), [&](size_t s)
-                          { bounds[s] = benchsupport::PlainParticleStep(systems[s]->GetParticles(), kFrame, enclose); });
+                          {
+                              bounds[s] = benchsupport::PlainParticleStep(systems[s]->GetParticles(), kFrame, enclose);
+                          });
             return;
         }
         for (size_t s = 0; s < systems.size(); ++s)
