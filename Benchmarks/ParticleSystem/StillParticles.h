@@ -35,8 +35,10 @@ inline ParticleSystem& MakeStillParticleSystem(int s, int particles)
     return system;
 }
 
-// The plain loop's arithmetic for one system's store.
-inline MinMaxAABB PlainParticleStep(ParticleSystemParticles& p, float dt)
+// The plain loop's arithmetic for one system's store. Without enclosing, the particles are not
+// enclosed one by one (as the manager's update predicts these systems' bounds from their settings)
+// and the box comes back empty.
+inline MinMaxAABB PlainParticleStep(ParticleSystemParticles& p, float dt, bool enclose = true)
 {
     size_t count = p.array_size();
     for (size_t i = 0; i < count;)
@@ -50,6 +52,12 @@ inline MinMaxAABB PlainParticleStep(ParticleSystemParticles& p, float dt)
         ++i;
     }
     MinMaxAABB box(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+    if (!enclose)
+    {
+        for (size_t i = 0; i < count; ++i)
+            p.position[i] += (p.velocity[i] + p.animatedVelocity[i]) * dt;
+        return box;
+    }
     for (size_t i = 0; i < count; ++i)
     {
         p.position[i] += (p.velocity[i] + p.animatedVelocity[i]) * dt;

@@ -424,6 +424,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
     {
         m_State->localToWorld = transform->GetLocalToWorldMatrixNoScale();
         Matrix4x4f::Invert_Full(m_State->localToWorld, m_State->worldToLocal);
+        m_State->worldToLocalIsGeneralInverse = false;
     }
     m_State->maxSize = 0.0f;
     m_State->invalidateProcedural = false;

@@ -115,6 +115,9 @@ struct ParticleSystemState
     bool supportsProcedural;
     bool invalidateProcedural;
     bool culled;
+    // worldToLocal is the first pass's general 3D inverse of localToWorld: while the transform
+    // stays as it was, the pass keeps it instead of inverting again.
+    bool worldToLocalIsGeneralInverse;
     double cullTime;
     Matrix4x4f localToWorld;
     Matrix4x4f worldToLocal;

@@ -75,15 +75,31 @@ Matrix4x4f SimulationMatrix(const ParticleSystemReadOnlyState& settings, const P
     return identity;
 }
 
+// Stores only where the bits change: the job reads these lines, and a store to a line another
+// processor holds waits for it.
+template <class T> void StoreChanged(T& field, const T& value)
+{
+    if (std::memcmp(&field, &value, sizeof(T)) != 0)
+        field = value;
+}
+
 void RefreshTransform(ParticleSystem& system, ParticleSystemState& state)
 {
     Orvex::GameObject* go = system.GetGameObjectPtr();
     Transform* transform = go != nullptr ? go->QueryComponentTransform() : nullptr;
     if (transform == nullptr)
         return;
-    state.localToWorld = transform->GetLocalToWorldMatrixNoScale();
-    Matrix4x4f::Invert_General3D(state.localToWorld, state.worldToLocal);
-    state.emitterScale = transform->GetWorldScaleLossy();
+    const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrixNoScale();
+    if (!state.worldToLocalIsGeneralInverse ||
+        std::memcmp(&state.localToWorld, &localToWorld, sizeof(Matrix4x4f)) != 0)
+    {
+        Matrix4x4f worldToLocal;
+        Matrix4x4f::Invert_General3D(localToWorld, worldToLocal);
+        StoreChanged(state.localToWorld, localToWorld);
+        StoreChanged(state.worldToLocal, worldToLocal);
+        StoreChanged(state.worldToLocalIsGeneralInverse, true);
+    }
+    StoreChanged(state.emitterScale, transform->GetWorldScaleLossy());
 }
 
 size_t EmitFromModules(const ParticleSystem& system, ParticleSystemEmissionState& emissionState,
@@ -376,9 +392,9 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
     const Vector3f oldPosition = state.localToWorld.GetPosition();
     RefreshTransform(system, state);
     if (state.playing && dt > kMinFrameTime)
-        state.emitterVelocity = settings.moveWithTransform
-                                    ? Vector3f::zero
-                                    : (state.localToWorld.GetPosition() - oldPosition) / dt;
+        StoreChanged(state.emitterVelocity, settings.moveWithTransform
+                                                ? Vector3f::zero
+                                                : (state.localToWorld.GetPosition() - oldPosition) / dt);
     AddStagingBuffer(system);
     if (ParticleSystemRenderer* renderer = system.GetRenderer())
         if (renderer->GetRenderMode() == kParticleRenderMesh)
@@ -1072,6 +1088,7 @@ void ParticleSystem::Emit(int count)
     }
     const Matrix4x4f oldLocalToWorld = state.localToWorld;
     const Matrix4x4f oldWorldToLocal = state.worldToLocal;
+    const bool oldIsGeneralInverse = state.worldToLocalIsGeneralInverse;
     const Vector3f oldScale = state.emitterScale;
     RefreshTransform(*this, state);
     const size_t from = AddNewParticles(*this, m_Particles, (size_t)count);
@@ -1079,6 +1096,7 @@ void ParticleSystem::Emit(int count)
                  SimulationMatrix(*m_ReadOnlyState, state), m_Particles, from, 0.0f, state.t, 0, 0.0f);
     state.localToWorld = oldLocalToWorld;
     state.worldToLocal = oldWorldToLocal;
+    state.worldToLocalIsGeneralInverse = oldIsGeneralInverse;
     state.emitterScale = oldScale;
 }
 

@@ -1,3 +1,4 @@
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameTime.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Threads/JobQueue.h"
@@ -291,6 +292,35 @@ TEST_F(ParticleUpdateTests, JobsOnWorkersGiveTheSameStoresAsTheMainThread)
     EXPECT_GT(total, 0u);
     EXPECT_TRUE(earlyOnWorkers); // collision systems are finished inside BeginUpdateAll
     EXPECT_TRUE(earlyInline);
+}
+
+// The first pass keeps the inverse of an unchanged emitter matrix: it must still be its own
+// general 3D inverse after a load computed another one, and follow every move.
+TEST_F(ParticleUpdateTests, TheFirstPassKeepsTheEmitterMatricesInStepWithTheTransform)
+{
+    ParticleSystem& system = BurstSystem(10.0f, 10.0f);
+    system.GetReadOnlyState().moveWithTransform = false;
+    Transform& transform = TransformOf(system);
+    const Quaternionf turned = AxisAngleToQuaternionSafe(Vector3f(0.3f, 0.8f, 0.52f), 0.7f);
+    transform.SetPositionAndRotation(Vector3f(1.25f, -3.5f, 7.0f), turned);
+    system.AwakeFromLoad(kAwakeFromLoadCreatedFromCode); // inverts in its own way
+    const Vector3f moves[] = {Vector3f(1.25f, -3.5f, 7.0f), Vector3f(1.25f, -3.5f, 7.0f), Vector3f(2.0f, -3.5f, 7.5f),
+                              Vector3f(2.0f, -3.5f, 7.5f)};
+    Vector3f before = system.GetState().localToWorld.GetPosition();
+    for (const Vector3f& position : moves)
+    {
+        transform.SetPosition(position);
+        Frame(0.02f);
+        const ParticleSystemState& state = system.GetState();
+        const Matrix4x4f expected = transform.GetLocalToWorldMatrixNoScale();
+        Matrix4x4f inverse;
+        Matrix4x4f::Invert_General3D(expected, inverse);
+        EXPECT_EQ(0, std::memcmp(&expected, &state.localToWorld, sizeof(Matrix4x4f)));
+        EXPECT_EQ(0, std::memcmp(&inverse, &state.worldToLocal, sizeof(Matrix4x4f)));
+        const Vector3f velocity = (expected.GetPosition() - before) / 0.02f;
+        EXPECT_EQ(0, std::memcmp(&velocity, &state.emitterVelocity, sizeof(Vector3f)));
+        before = expected.GetPosition();
+    }
 }
 
 TEST_F(ParticleUpdateTests, SyncJobsFinishesTheFrameOnce)
