@@ -72,8 +72,8 @@ class JobInfo : public AtomicNode
     }
 
   private:
-    UInt32 m_Index;    // bit 31: a for-each job called with bits 0 to 30
-    UInt32 m_JobCount; // jobs (for-each indices from m_Index on) the record stands for
+    UInt32 m_Index;     // bit 31: a for-each job called with bits 0 to 30
+    UInt32 m_JobCount;  // jobs (for-each indices from m_Index on) the record stands for
     UInt32 m_Followers; // records after this one in the group's chain as created
     const void* m_Ahead[2];
 };

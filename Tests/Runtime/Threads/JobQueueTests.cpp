@@ -48,11 +48,13 @@ void BumpPlainIndex(void* job)
 }
 
 // A group of jobs.size() plain jobs, job i bumping index i, set as the fences set theirs.
-JobGroup* CreatePlainGroup(JobQueue& q, std::vector<PlainIndex>& jobs, ForEachData& data, JobGroupID dependency)
+JobGroup* CreatePlainGroup(JobQueue& q, std::vector<PlainIndex>& jobs, ForEachData& data,
+                           JobGroupID dependency)
 {
     JobGroup* group = q.CreateGroup((unsigned int)jobs.size(), dependency);
     unsigned int i = 0;
-    for (JobInfo* job = group->FirstJob(); job != nullptr; job = job == group->LastJob() ? nullptr : job->NextJob())
+    for (JobInfo* job = group->FirstJob(); job != nullptr;
+         job = job == group->LastJob() ? nullptr : job->NextJob())
     {
         jobs[i] = {&data, i};
         job->SetPlain(BumpPlainIndex, &jobs[i]);
