@@ -337,10 +337,12 @@ const unsigned int kMaxJobRun = 32;
 // that building, handing out and recycling records costs next to nothing per index.
 const unsigned int kForEachRecordsPerThread = 8;
 
-// The jobs of a large for-each group sit on the stack one after another. Taking them a run at a
-// time costs one swap of the shared stack per run instead of one per job. A run is at most a
-// quarter of the group's unfinished jobs per thread, so that groups of a few long jobs still
-// spread over every thread.
+// The jobs of a group sit on the stack one after another, in their order. Taking them a run at a
+// time costs one swap of the shared stack per run instead of one per job: groups of many short
+// jobs (a for-each, one job per object of a pass) would otherwise have every thread take turns at
+// the stack's top for each job. A run is at most a quarter of the group's unfinished jobs per
+// thread, so that groups of a few long jobs still spread over every thread, and it holds only
+// records of the top's group.
 struct JobRun
 {
     unsigned int threads;
@@ -352,15 +354,18 @@ struct JobRun
         // The group may be recycled and being filled again by now: the count only sizes the run.
         const UInt32 active = AtomicLoadSpeculativeWord(const_cast<const UInt32*>(&group->m_ActiveCount)) &
                               JobGroup::kCountMask;
-        const unsigned int run = active / (4 * threads);
+        unsigned int run = active / (4 * threads);
+        const UInt32 followers = static_cast<JobInfo*>(top)->GetFollowersSpeculative();
+        if (run > followers + 1)
+            run = followers + 1;
         return run < 1 ? 1 : (run > kMaxJobRun ? kMaxJobRun : run);
     }
     bool operator()(AtomicNode* top, AtomicNode* node) const
     {
-        // Plain jobs and runs of indices are taken one by one, without a look at the next
-        // record's line.
+        // A group's last record (every record of a one-job group) and a run of indices are taken
+        // alone, without a look at the next record's line.
         const JobInfo* topJob = static_cast<JobInfo*>(top);
-        return IsJobRecord(node) && topJob->IsForEachSpeculative() && topJob->IsSingleSpeculative() &&
+        return topJob->GetFollowersSpeculative() != 0 && topJob->IsSingleSpeculative() && IsJobRecord(node) &&
                static_cast<JobInfo*>(node)->IsSingleSpeculative() &&
                AtomicLoadSpeculative(&node->data[2]) == AtomicLoadSpeculative(&top->data[2]);
     }
@@ -841,6 +846,7 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
             else
                 job->SetPlain(function, userData);
             job->SetGroup(group);
+            job->SetFollowers(records - 1 - i);
             if (i == 0)
                 job->SetAhead(groupAhead, jobAhead);
             AppendJob(first, last, job);

@@ -35,6 +35,34 @@ void BumpIndex(void* data, unsigned int index)
     d->total.fetch_add(1);
 }
 
+// One of a group of different plain jobs: bumps its own index of the shared data.
+struct PlainIndex
+{
+    ForEachData* data;
+    unsigned int index;
+};
+void BumpPlainIndex(void* job)
+{
+    PlainIndex* plain = static_cast<PlainIndex*>(job);
+    BumpIndex(plain->data, plain->index);
+}
+
+// A group of jobs.size() plain jobs, job i bumping index i, set as the fences set theirs.
+JobGroup* CreatePlainGroup(JobQueue& q, std::vector<PlainIndex>& jobs, ForEachData& data,
+                           JobGroupID dependency)
+{
+    JobGroup* group = q.CreateGroup((unsigned int)jobs.size(), dependency);
+    unsigned int i = 0;
+    for (JobInfo* job = group->FirstJob(); job != nullptr;
+         job = job == group->LastJob() ? nullptr : job->NextJob())
+    {
+        jobs[i] = {&data, i};
+        job->SetPlain(BumpPlainIndex, &jobs[i]);
+        ++i;
+    }
+    return group;
+}
+
 void CountCompletion(void* data)
 {
     ForEachData* d = static_cast<ForEachData*>(data);
@@ -84,6 +112,22 @@ JobGroupID RunWhileQueued(JobQueue& q, std::atomic<int>& runs)
     EXPECT_TRUE(q.HasJobGroupCompleted(dependent));
     EXPECT_EQ(id.group->m_ActiveCount, JobGroup::kQueuedFlag);
     return id;
+}
+
+// A job that records its index in the order the jobs ran.
+struct IndexLog
+{
+    std::vector<int> order;
+};
+struct IndexedJob
+{
+    IndexLog* log;
+    int index;
+};
+void RecordIndex(void* data)
+{
+    IndexedJob* job = static_cast<IndexedJob*>(data);
+    job->log->order.push_back(job->index);
 }
 } // namespace
 
@@ -234,8 +278,9 @@ TEST_P(JobTest, ChainsOfGroupsScheduleAtOnce)
     }
 }
 
-// Small groups, and large for-each groups whose jobs threads take off the stack in runs: the
-// groups of several threads lie on the stack together, and every index still runs exactly once.
+// Small groups, and large for-each groups and groups of different plain jobs whose jobs threads
+// take off the stack in runs: the groups of several threads lie on the stack together, and every
+// index still runs exactly once, each group's completion after all of its jobs.
 TEST_P(JobTest, ManyThreadsScheduleAndWaitAtOnce)
 {
     TestWatchdog watchdog(60);
@@ -258,6 +303,8 @@ TEST_P(JobTest, ManyThreadsScheduleAndWaitAtOnce)
                     for (int round = 0; round < c.rounds; ++round)
                     {
                         ForEachData data(c.indices);
+                        ForEachData plainData(c.indices);
+                        std::vector<PlainIndex> plainJobs(c.indices);
                         const JobQueue::JobQueuePriority priority = (round + t) % 2 == 0
                                                                         ? JobQueue::kNormalQueuePriority
                                                                         : JobQueue::kHighQueuePriority;
@@ -265,13 +312,21 @@ TEST_P(JobTest, ManyThreadsScheduleAndWaitAtOnce)
                             Queue().ScheduleJob(Increment, &runs, JobGroupID(), priority);
                         const JobGroupID forEach = Queue().ScheduleJobsForEach(
                             BumpIndex, &data, c.indices, CountCompletion, single, priority);
-                        Queue().WaitForJobGroup(forEach);
-                        int wrong = 0;
-                        for (unsigned int i = 0; i < c.indices; ++i)
-                            wrong += data.bumps[i].load() != 1;
-                        if (!Queue().HasJobGroupCompleted(single) || data.completions.load() != 1 ||
-                            data.bumpsSeenByCompletion.load() != (int)c.indices || wrong != 0)
-                            failures.fetch_add(1);
+                        JobGroup* plainGroup = CreatePlainGroup(Queue(), plainJobs, plainData, single);
+                        plainGroup->SetCompletionFunction(CountCompletion, &plainData);
+                        const JobGroupID plain = Queue().ScheduleGroup(plainGroup, priority);
+                        // Waited for in turn first or last, so that either lies under the other's jobs.
+                        Queue().WaitForJobGroup(round % 2 == 0 ? forEach : plain);
+                        Queue().WaitForJobGroup(round % 2 == 0 ? plain : forEach);
+                        for (ForEachData* d : {&data, &plainData})
+                        {
+                            int wrong = 0;
+                            for (unsigned int i = 0; i < c.indices; ++i)
+                                wrong += d->bumps[i].load() != 1;
+                            if (!Queue().HasJobGroupCompleted(single) || d->completions.load() != 1 ||
+                                d->bumpsSeenByCompletion.load() != (int)c.indices || wrong != 0)
+                                failures.fetch_add(1);
+                        }
                         Queue().WaitForJobGroup(single);
                     }
                 });
@@ -444,6 +499,54 @@ TEST(JobQueueNoWorkers, WaiterTakesItsJobsFromUnderOthersAndKeepsTheirOrder)
     EXPECT_STREQ(log.order, "adcb");
 }
 
+// Groups of different plain jobs are taken in runs too: a waiter runs its group's jobs in their
+// order, from the top or from under another group, and leaves the other group's jobs as they lay.
+TEST(JobQueueNoWorkers, WaiterRunsItsPlainJobsInTheirOrderAndLeavesTheOthers)
+{
+    TestWatchdog watchdog(30);
+    JobQueueWithWorkers queue(0);
+    JobQueue& q = queue.Queue();
+
+    const int kJobs = 40;
+    for (bool waitForTop : {true, false})
+    {
+        IndexLog log;
+        std::vector<IndexedJob> jobs(2 * kJobs);
+        JobGroup* groups[2];
+        for (int g = 0; g < 2; ++g)
+        {
+            groups[g] = q.CreateGroup(kJobs, JobGroupID());
+            int i = g * kJobs;
+            for (JobInfo* job = groups[g]->FirstJob(); job != nullptr;
+                 job = job == groups[g]->LastJob() ? nullptr : job->NextJob())
+            {
+                jobs[i] = {&log, i};
+                job->SetPlain(RecordIndex, &jobs[i]);
+                ++i;
+            }
+        }
+        const JobGroupID under = q.ScheduleGroup(groups[0], JobQueue::kHighQueuePriority);
+        const JobGroupID top = q.ScheduleGroup(groups[1], JobQueue::kHighQueuePriority);
+        q.WaitForJobGroup(waitForTop ? top : under);
+        EXPECT_TRUE(q.HasJobGroupCompleted(waitForTop ? top : under));
+        EXPECT_FALSE(q.HasJobGroupCompleted(waitForTop ? under : top));
+        // Then the other group's jobs one at a time, top first.
+        while (q.ExecuteJobFromHighPriorityStack())
+        {
+        }
+        std::vector<int> expected;
+        const int waited = waitForTop ? kJobs : 0;
+        const int other = waitForTop ? 0 : kJobs;
+        for (int i = 0; i < kJobs; ++i)
+            expected.push_back(waited + i);
+        for (int i = 0; i < kJobs; ++i)
+            expected.push_back(other + i);
+        EXPECT_EQ(log.order, expected) << (waitForTop ? "top" : "under");
+        EXPECT_TRUE(q.HasJobGroupCompleted(top));
+        EXPECT_TRUE(q.HasJobGroupCompleted(under));
+    }
+}
+
 TEST(JobQueueNoWorkers, WaiterRunsTheGroupAndDropsTheQueueHold)
 {
     TestWatchdog watchdog(30);
@@ -571,25 +674,6 @@ TEST(JobQueueNoWorkers, ForEachOverNothingGivesTheRecordBack)
     EXPECT_EQ(again, next);
     JobQueue::g_GroupPool->Push(again->m_PoolNode);
 }
-
-namespace
-{
-// A job that records its index in the order the jobs ran.
-struct IndexLog
-{
-    std::vector<int> order;
-};
-struct IndexedJob
-{
-    IndexLog* log;
-    int index;
-};
-void RecordIndex(void* data)
-{
-    IndexedJob* job = static_cast<IndexedJob*>(data);
-    job->log->order.push_back(job->index);
-}
-} // namespace
 
 // Single jobs from a thread that is not a worker go into slots of its own until they are full,
 // then onto the stack: taken back, they still come newest first, and a waiter takes its own from
