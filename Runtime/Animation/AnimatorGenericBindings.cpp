@@ -207,7 +207,8 @@ void Unlisten(Object* object, ObjectEventCallback* callback, void* record)
         object->RemoveEvent(callback, record);
 }
 
-Quaternionf Normalized(const math::float4& q)
+// Inlined: out of line it costs the write step a call and a round trip through memory per rotation.
+__attribute__((always_inline)) inline Quaternionf Normalized(const math::float4& q)
 {
     const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
     if (!(lengthSquared > 0.0f))

@@ -180,6 +180,30 @@ void MaskedCopy(const ValueArray* source, ValueArray* destination, const ValueAr
             destination->m_BoolValues[i] = source->m_BoolValues[i];
 }
 
+// Each value of destination within the mask's count of its kind, from source where flagged and
+// from fallback elsewhere.
+void MaskedSelect(const ValueArray* source, const ValueArray* fallback, ValueArray* destination,
+                  const ValueArrayMask* mask)
+{
+    for (UInt32 i = 0, n = Min(destination->m_PositionCount, mask->m_PositionCount); i < n; ++i)
+        destination->m_PositionValues[i] =
+            mask->m_PositionValues[i] ? source->m_PositionValues[i] : fallback->m_PositionValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_QuaternionCount, mask->m_QuaternionCount); i < n; ++i)
+        destination->m_QuaternionValues[i] =
+            mask->m_QuaternionValues[i] ? source->m_QuaternionValues[i] : fallback->m_QuaternionValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_ScaleCount, mask->m_ScaleCount); i < n; ++i)
+        destination->m_ScaleValues[i] =
+            mask->m_ScaleValues[i] ? source->m_ScaleValues[i] : fallback->m_ScaleValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_FloatCount, mask->m_FloatCount); i < n; ++i)
+        destination->m_FloatValues[i] =
+            mask->m_FloatValues[i] ? source->m_FloatValues[i] : fallback->m_FloatValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_IntCount, mask->m_IntCount); i < n; ++i)
+        destination->m_IntValues[i] = mask->m_IntValues[i] ? source->m_IntValues[i] : fallback->m_IntValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_BoolCount, mask->m_BoolCount); i < n; ++i)
+        destination->m_BoolValues[i] =
+            mask->m_BoolValues[i] ? source->m_BoolValues[i] : fallback->m_BoolValues[i];
+}
+
 // Runs op(destinationFlag, sourceFlag) over the five kinds masks cover, for each destination flag.
 template <class Op> void CombineMasks(ValueArrayMask* destination, const ValueArrayMask* source, Op op)
 {
@@ -418,6 +442,11 @@ void InvertValueMask(ValueArrayMask* mask)
     CombineMasks(mask, mask, [](bool& to, bool) { to = !to; });
 }
 
+void CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
+{
+    CombineMasks(destination, source, [](bool& to, bool from) { to = !from; });
+}
+
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination)
 {
     CopyFirst(source->m_BoolValues, source->m_BoolCount, destination->m_BoolValues, destination->m_BoolCount);
@@ -457,6 +486,12 @@ void ValueArrayCopy(const ValueArray* source, ValueArray* destination, const Val
 void ValueArrayCopyInverseMask(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
 {
     MaskedCopy<false>(source, destination, mask);
+}
+
+void ValueArraySelect(const ValueArray* source, const ValueArray* fallback, ValueArray* destination,
+                      const ValueArrayMask* mask)
+{
+    MaskedSelect(source, fallback, destination, mask);
 }
 
 void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
