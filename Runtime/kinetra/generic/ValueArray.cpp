@@ -1,5 +1,7 @@
 #include "Runtime/kinetra/generic/ValueArray.h"
 
+#include <cstring>
+
 namespace kinetra
 {
 namespace
@@ -413,13 +415,44 @@ void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& allocator)
         DeallocateValues(mask, allocator);
 }
 
+namespace
+{
+// Flags set by whole words: masks hold a handful of flags per kind, for which a call to memset
+// (what a plain loop compiles to) costs more than the stores.
+void FillFlags(OffsetPtr<bool>& array, UInt32 count, bool value)
+{
+    bool* flags = array.Get();
+    const UInt64 word = value ? 0x0101010101010101ull : 0;
+    if (count >= 8)
+    {
+        UInt32 i = 0;
+        for (; i + 8 <= count; i += 8)
+            memcpy(flags + i, &word, 8);
+        if (i < count)
+            memcpy(flags + count - 8, &word, 8);
+    }
+    else if (count >= 4)
+    {
+        memcpy(flags, &word, 4);
+        memcpy(flags + count - 4, &word, 4);
+    }
+    else if (count >= 2)
+    {
+        memcpy(flags, &word, 2);
+        memcpy(flags + count - 2, &word, 2);
+    }
+    else if (count == 1)
+        flags[0] = value;
+}
+} // namespace
+
 void SetValueMask(ValueArrayMask* mask, bool value)
 {
-    Fill(mask->m_PositionValues, mask->m_PositionCount, value);
-    Fill(mask->m_QuaternionValues, mask->m_QuaternionCount, value);
-    Fill(mask->m_ScaleValues, mask->m_ScaleCount, value);
-    Fill(mask->m_FloatValues, mask->m_FloatCount, value);
-    Fill(mask->m_IntValues, mask->m_IntCount, value);
+    FillFlags(mask->m_PositionValues, mask->m_PositionCount, value);
+    FillFlags(mask->m_QuaternionValues, mask->m_QuaternionCount, value);
+    FillFlags(mask->m_ScaleValues, mask->m_ScaleCount, value);
+    FillFlags(mask->m_FloatValues, mask->m_FloatCount, value);
+    FillFlags(mask->m_IntValues, mask->m_IntCount, value);
 }
 
 void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source)

@@ -144,6 +144,25 @@ TEST(ValueArrayTests, MaskOperations)
     EXPECT_FALSE(both->m_FloatValues[0] || both->m_PositionValues[0]);
 }
 
+TEST(ValueArrayTests, SetMaskReachesEveryFlagOfEveryCount)
+{
+    // The fill goes by words with overlapping tails: each count's first and last flag matters.
+    for (UInt32 n : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 23u})
+    {
+        std::vector<UInt32> types(n, kFloatType);
+        types.push_back(kPositionType);
+        Values set(types);
+        ValueArrayMask* mask = set.Mask(false);
+        for (bool value : {true, false, true})
+        {
+            SetValueMask(mask, value);
+            for (UInt32 i = 0; i < n; ++i)
+                ASSERT_EQ(value, mask->m_FloatValues[i]) << n << " flags, flag " << i;
+            ASSERT_EQ(value, mask->m_PositionValues[0]) << n;
+        }
+    }
+}
+
 TEST(ValueArrayTests, CopiesThroughAMapMoveValuesBothWaysAndSkipDifferingTypes)
 {
     Values x({kFloatType, kInt32Type, kBoolType, kQuaternionType});
