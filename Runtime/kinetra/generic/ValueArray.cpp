@@ -200,7 +200,8 @@ void MaskedSelect(const ValueArray* source, const ValueArray* fallback, ValueArr
         destination->m_FloatValues[i] =
             mask->m_FloatValues[i] ? source->m_FloatValues[i] : fallback->m_FloatValues[i];
     for (UInt32 i = 0, n = Min(destination->m_IntCount, mask->m_IntCount); i < n; ++i)
-        destination->m_IntValues[i] = mask->m_IntValues[i] ? source->m_IntValues[i] : fallback->m_IntValues[i];
+        destination->m_IntValues[i] =
+            mask->m_IntValues[i] ? source->m_IntValues[i] : fallback->m_IntValues[i];
     for (UInt32 i = 0, n = Min(destination->m_BoolCount, mask->m_BoolCount); i < n; ++i)
         destination->m_BoolValues[i] =
             mask->m_BoolValues[i] ? source->m_BoolValues[i] : fallback->m_BoolValues[i];
@@ -419,7 +420,7 @@ namespace
 {
 // Flags set by whole words: masks hold a handful of flags per kind, for which a call to memset
 // (what a plain loop compiles to) costs more than the stores.
-void FillFlags(OffsetPtr<bool>& array, UInt32 count, bool value)
+__attribute__((always_inline)) inline void FillFlags(OffsetPtr<bool>& array, UInt32 count, bool value)
 {
     bool* flags = array.Get();
     const UInt64 word = value ? 0x0101010101010101ull : 0;
