@@ -207,7 +207,8 @@ void Unlisten(Object* object, ObjectEventCallback* callback, void* record)
         object->RemoveEvent(callback, record);
 }
 
-Quaternionf Normalized(const math::float4& q)
+// Inlined: out of line it costs the write step a call and a round trip through memory per rotation.
+__attribute__((always_inline)) inline Quaternionf Normalized(const math::float4& q)
 {
     const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
     if (!(lengthSquared > 0.0f))
@@ -701,14 +702,53 @@ void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& record, 
 void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& record, const ValueArray& values,
                                        const Transform* skip)
 {
-    UInt32 counters[4] = {};
+    // NextSlot and WriteTransform in one switch per binding: this runs for every bound transform
+    // of every Animator each frame.
+    UInt32 positions = 0, rotations = 0, scales = 0;
+    const bool rect = record.hasRectTransform;
     for (UInt32 i = 0; i < record.boundTransformCount; ++i)
     {
         const BoundCurve& curve = record.boundTransforms[i];
-        const math::float4* value = NextSlot(values, (UInt32)curve.targetType, counters);
         Transform* transform = static_cast<Transform*>(curve.targetObject);
-        if (value != nullptr && transform != nullptr && transform != skip)
-            WriteTransform(*transform, (UInt32)curve.targetType, *value, record.hasRectTransform);
+        const bool write = transform != nullptr && transform != skip;
+        switch ((UInt32)curve.targetType)
+        {
+        case kBindTransformPosition:
+        {
+            const UInt32 slot = positions++;
+            if (write && slot < values.m_PositionCount)
+            {
+                const Vector3f position = Vector(values.m_PositionValues[slot]);
+                rect ? transform->SetLocalPositionOnCompareWithoutNotification(position)
+                     : transform->SetLocalPositionWithoutNotification(position);
+            }
+            break;
+        }
+        case kBindTransformRotation:
+        {
+            const UInt32 slot = rotations++;
+            if (write && slot < values.m_QuaternionCount)
+            {
+                const Quaternionf rotation = Normalized(values.m_QuaternionValues[slot]);
+                rect ? transform->SetLocalRotationOnCompareWithoutNotification(rotation)
+                     : transform->SetLocalRotationWithoutNotification(rotation);
+            }
+            break;
+        }
+        case kBindTransformScale:
+        {
+            const UInt32 slot = scales++;
+            if (write && slot < values.m_ScaleCount)
+            {
+                const Vector3f scale = Vector(values.m_ScaleValues[slot]);
+                rect ? transform->SetLocalScaleOnCompareWithoutNotification(scale)
+                     : transform->SetLocalScaleWithoutNotification(scale);
+            }
+            break;
+        }
+        default:
+            break;
+        }
     }
 }
 

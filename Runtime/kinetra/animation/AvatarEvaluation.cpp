@@ -191,10 +191,11 @@ bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerM
         ValueArrayCopy(defaults, layerValues, layerMask);
     if (memoryValues != nullptr)
     {
-        ValueArrayCopyInverseMask(defaults, memoryValues, layerMask);
         // Blended into the kept record itself, the layer's values are already there.
         if (wrote || layerValues != memoryValues)
-            ValueArrayCopy(wrote ? output : layerValues, memoryValues, layerMask);
+            ValueArraySelect(wrote ? output : layerValues, defaults, memoryValues, layerMask);
+        else
+            ValueArrayCopyInverseMask(defaults, memoryValues, layerMask);
         if (memoryMask != nullptr)
             SetValueMask(memoryMask, true);
     }
@@ -357,8 +358,15 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     const bool humanoid = IsHumanoid(avatar);
     const bool rootMotion = HasRootMotion(avatar, input->m_ApplyRootMotion);
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
-    if (cws.m_DefaultMask != nullptr)
-        SetValueMask(cws.m_DefaultMask, true);
+    // Every value starts as one no layer wrote. A first layer that wrote the output replaces the
+    // whole mask, so it is filled only before another use.
+    bool defaultMaskSet = false;
+    const auto setDefaultMask = [&]
+    {
+        if (!defaultMaskSet && cws.m_DefaultMask != nullptr)
+            SetValueMask(cws.m_DefaultMask, true);
+        defaultMaskSet = true;
+    };
     if (cws.m_BlendingState != nullptr)
         cws.m_BlendingState->m_BlendFactor = 0;
     MotionOutput* motion = output->m_MotionOutput;
@@ -405,12 +413,15 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
             if (values != nullptr && layerState.m_DynamicValuesBlending.Get() != nullptr)
             {
                 if (!wroteOutput)
+                {
+                    setDefaultMask();
                     ValueArrayAdd(binding->m_DynamicValuesDefault, layerState.m_DynamicValuesBlending.Get(),
                                   cws.m_BlendMask, w, additive, values, cws.m_DefaultMask);
+                }
                 else
                 {
-                    CopyValueMask(cws.m_DefaultMask, cws.m_BlendMask);
-                    InvertValueMask(cws.m_DefaultMask);
+                    CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
+                    defaultMaskSet = true;
                 }
             }
             if ((humanoid || rootMotion) && motion != nullptr && !layerState.m_MotionBlending.IsNull())
@@ -439,6 +450,7 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
         }
     }
 
+    setDefaultMask();
     if (values != nullptr && binding->m_DynamicValuesDefault != nullptr && cws.m_DefaultMask != nullptr)
         ValueArrayCopy(binding->m_DynamicValuesDefault, values, cws.m_DefaultMask);
     if (values != nullptr && set != nullptr && set->m_AdditionalIndexArray != nullptr &&

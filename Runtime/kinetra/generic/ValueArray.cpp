@@ -1,5 +1,7 @@
 #include "Runtime/kinetra/generic/ValueArray.h"
 
+#include <cstring>
+
 namespace kinetra
 {
 namespace
@@ -178,6 +180,31 @@ void MaskedCopy(const ValueArray* source, ValueArray* destination, const ValueAr
     for (UInt32 i = 0, n = Min(destination->m_BoolCount, mask->m_BoolCount); i < n; ++i)
         if (mask->m_BoolValues[i] == Set)
             destination->m_BoolValues[i] = source->m_BoolValues[i];
+}
+
+// Each value of destination within the mask's count of its kind, from source where flagged and
+// from fallback elsewhere.
+void MaskedSelect(const ValueArray* source, const ValueArray* fallback, ValueArray* destination,
+                  const ValueArrayMask* mask)
+{
+    for (UInt32 i = 0, n = Min(destination->m_PositionCount, mask->m_PositionCount); i < n; ++i)
+        destination->m_PositionValues[i] =
+            mask->m_PositionValues[i] ? source->m_PositionValues[i] : fallback->m_PositionValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_QuaternionCount, mask->m_QuaternionCount); i < n; ++i)
+        destination->m_QuaternionValues[i] =
+            mask->m_QuaternionValues[i] ? source->m_QuaternionValues[i] : fallback->m_QuaternionValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_ScaleCount, mask->m_ScaleCount); i < n; ++i)
+        destination->m_ScaleValues[i] =
+            mask->m_ScaleValues[i] ? source->m_ScaleValues[i] : fallback->m_ScaleValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_FloatCount, mask->m_FloatCount); i < n; ++i)
+        destination->m_FloatValues[i] =
+            mask->m_FloatValues[i] ? source->m_FloatValues[i] : fallback->m_FloatValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_IntCount, mask->m_IntCount); i < n; ++i)
+        destination->m_IntValues[i] =
+            mask->m_IntValues[i] ? source->m_IntValues[i] : fallback->m_IntValues[i];
+    for (UInt32 i = 0, n = Min(destination->m_BoolCount, mask->m_BoolCount); i < n; ++i)
+        destination->m_BoolValues[i] =
+            mask->m_BoolValues[i] ? source->m_BoolValues[i] : fallback->m_BoolValues[i];
 }
 
 // Runs op(destinationFlag, sourceFlag) over the five kinds masks cover, for each destination flag.
@@ -389,13 +416,44 @@ void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& allocator)
         DeallocateValues(mask, allocator);
 }
 
+namespace
+{
+// Flags set by whole words: masks hold a handful of flags per kind, for which a call to memset
+// (what a plain loop compiles to) costs more than the stores.
+__attribute__((always_inline)) inline void FillFlags(OffsetPtr<bool>& array, UInt32 count, bool value)
+{
+    bool* flags = array.Get();
+    const UInt64 word = value ? 0x0101010101010101ull : 0;
+    if (count >= 8)
+    {
+        UInt32 i = 0;
+        for (; i + 8 <= count; i += 8)
+            memcpy(flags + i, &word, 8);
+        if (i < count)
+            memcpy(flags + count - 8, &word, 8);
+    }
+    else if (count >= 4)
+    {
+        memcpy(flags, &word, 4);
+        memcpy(flags + count - 4, &word, 4);
+    }
+    else if (count >= 2)
+    {
+        memcpy(flags, &word, 2);
+        memcpy(flags + count - 2, &word, 2);
+    }
+    else if (count == 1)
+        flags[0] = value;
+}
+} // namespace
+
 void SetValueMask(ValueArrayMask* mask, bool value)
 {
-    Fill(mask->m_PositionValues, mask->m_PositionCount, value);
-    Fill(mask->m_QuaternionValues, mask->m_QuaternionCount, value);
-    Fill(mask->m_ScaleValues, mask->m_ScaleCount, value);
-    Fill(mask->m_FloatValues, mask->m_FloatCount, value);
-    Fill(mask->m_IntValues, mask->m_IntCount, value);
+    FillFlags(mask->m_PositionValues, mask->m_PositionCount, value);
+    FillFlags(mask->m_QuaternionValues, mask->m_QuaternionCount, value);
+    FillFlags(mask->m_ScaleValues, mask->m_ScaleCount, value);
+    FillFlags(mask->m_FloatValues, mask->m_FloatCount, value);
+    FillFlags(mask->m_IntValues, mask->m_IntCount, value);
 }
 
 void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
@@ -416,6 +474,11 @@ void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 void InvertValueMask(ValueArrayMask* mask)
 {
     CombineMasks(mask, mask, [](bool& to, bool) { to = !to; });
+}
+
+void CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
+{
+    CombineMasks(destination, source, [](bool& to, bool from) { to = !from; });
 }
 
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination)
@@ -457,6 +520,12 @@ void ValueArrayCopy(const ValueArray* source, ValueArray* destination, const Val
 void ValueArrayCopyInverseMask(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
 {
     MaskedCopy<false>(source, destination, mask);
+}
+
+void ValueArraySelect(const ValueArray* source, const ValueArray* fallback, ValueArray* destination,
+                      const ValueArrayMask* mask)
+{
+    MaskedSelect(source, fallback, destination, mask);
 }
 
 void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,

@@ -161,6 +161,8 @@ void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void InvertValueMask(ValueArrayMask* mask);
+// destination becomes the inverse of source.
+void CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 
 // Copies.
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination);
@@ -173,6 +175,10 @@ void ValueArrayReverseCopy(const ValueArrayConstant* sourceConstant, const Value
                            const int* map);
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask);
 void ValueArrayCopyInverseMask(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask);
+// Flagged values from source, the others from fallback: ValueArrayCopyInverseMask(fallback) then
+// ValueArrayCopy(source) in one pass.
+void ValueArraySelect(const ValueArray* source, const ValueArray* fallback, ValueArray* destination,
+                      const ValueArrayMask* mask);
 
 // Blending; every operand shares the output's layout and bools are never touched.
 // The weighted sum of count inputs; defaults (may be null) fill the weight below 1.

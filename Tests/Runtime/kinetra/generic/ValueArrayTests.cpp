@@ -139,6 +139,28 @@ TEST(ValueArrayTests, MaskOperations)
     InvertValueMask(both);
     EXPECT_TRUE(both->m_IntValues[0]);
     EXPECT_FALSE(both->m_FloatValues[0] || both->m_FloatValues[1] || both->m_PositionValues[0]);
+    CopyInvertedValueMask(both, a);
+    EXPECT_TRUE(both->m_FloatValues[1] && both->m_IntValues[0]);
+    EXPECT_FALSE(both->m_FloatValues[0] || both->m_PositionValues[0]);
+}
+
+TEST(ValueArrayTests, SetMaskReachesEveryFlagOfEveryCount)
+{
+    // The fill goes by words with overlapping tails: each count's first and last flag matters.
+    for (UInt32 n : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 23u})
+    {
+        std::vector<UInt32> types(n, kFloatType);
+        types.push_back(kPositionType);
+        Values set(types);
+        ValueArrayMask* mask = set.Mask(false);
+        for (bool value : {true, false, true})
+        {
+            SetValueMask(mask, value);
+            for (UInt32 i = 0; i < n; ++i)
+                ASSERT_EQ(value, mask->m_FloatValues[i]) << n << " flags, flag " << i;
+            ASSERT_EQ(value, mask->m_PositionValues[0]) << n;
+        }
+    }
 }
 
 TEST(ValueArrayTests, CopiesThroughAMapMoveValuesBothWaysAndSkipDifferingTypes)
@@ -200,6 +222,18 @@ TEST(ValueArrayTests, MaskedCopiesMoveFlaggedOrUnflaggedValuesAndNeverBools)
     EXPECT_EQ(0.0f, unflagged->m_FloatValues[1]);
     EXPECT_EQ(float4(3, 3, 3, 1), unflagged->m_ScaleValues[0]);
     EXPECT_FALSE(flagged->m_BoolValues[0] || unflagged->m_BoolValues[0]);
+
+    // A select is the inverse-mask copy of the fallback followed by the masked copy of the source.
+    ValueArray* fallback = set.Make();
+    fallback->m_FloatValues[0] = 5;
+    fallback->m_FloatValues[1] = 6;
+    fallback->m_ScaleValues[0] = float4(7, 7, 7, 1);
+    ValueArray* selected = set.Make();
+    ValueArraySelect(source, fallback, selected, mask);
+    EXPECT_EQ(5.0f, selected->m_FloatValues[0]);
+    EXPECT_EQ(2.0f, selected->m_FloatValues[1]);
+    EXPECT_EQ(float4(7, 7, 7, 1), selected->m_ScaleValues[0]);
+    EXPECT_FALSE(selected->m_BoolValues[0]);
 }
 
 TEST(ValueArrayTests, BlendWeighsInputsAndFillsTheMissingWeightWithTheDefault)
