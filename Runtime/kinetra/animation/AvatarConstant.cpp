@@ -382,15 +382,20 @@ AvatarOutput* MakeAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPose
     if (ok && humanoid)
     {
         output->m_HumanPoseOutput = memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
-        output->m_HumanPoseBaseOutput =
-            memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
-        ok = output->m_HumanPoseBaseOutput != nullptr && output->m_HumanPoseOutput != nullptr;
+        ok = output->m_HumanPoseOutput != nullptr;
     }
     const skeleton::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
     if (ok && !(noSkeletonPoseForGeneric && !humanoid) && skeleton != nullptr && skeleton->m_Count != 0)
     {
         output->m_SkeletonPoseOutput = skeleton::CreateSkeletonPose(skeleton, allocator);
         ok = output->m_SkeletonPoseOutput != nullptr;
+    }
+    // Last: only several layers write the base, so one layer's step touches one run of records.
+    if (ok && humanoid)
+    {
+        output->m_HumanPoseBaseOutput =
+            memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
+        ok = output->m_HumanPoseBaseOutput != nullptr;
     }
     return ok ? output : nullptr;
 }
