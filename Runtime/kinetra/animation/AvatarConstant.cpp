@@ -430,9 +430,7 @@ ControllerMemory* MakeControllerMemory(const ControllerConstant* controller, con
         {
             memory->m_LayerWeights[l] = controller->m_LayerArray[l]->m_DefaultWeight;
             ok = FillBlendingState(memory->m_BlendingStateArray[l], dynamicLayout, true, motion, humanoid,
-                                   allocator) &&
-                 FillBlendingState(memory->m_InteruptedTransitionsBlendingStateArray[l], dynamicLayout, true,
-                                   motion, humanoid, allocator);
+                                   allocator);
         }
     }
     if (ok && !controller->m_Values.IsNull())
@@ -442,6 +440,10 @@ ControllerMemory* MakeControllerMemory(const ControllerConstant* controller, con
         if (ok && !controller->m_DefaultValues.IsNull())
             ValueArrayCopy(controller->m_DefaultValues.Get(), memory->m_Values.Get());
     }
+    // Last: only an interrupted transition reads or writes these, so a step touches one run.
+    for (UInt32 l = 0; l < layers && ok; ++l)
+        ok = FillBlendingState(memory->m_InteruptedTransitionsBlendingStateArray[l], dynamicLayout, true,
+                               motion, humanoid, allocator);
     return ok ? memory : nullptr;
 }
 
