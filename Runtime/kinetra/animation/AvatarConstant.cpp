@@ -382,15 +382,20 @@ AvatarOutput* MakeAvatarOutput(const AvatarConstant* avatar, bool noSkeletonPose
     if (ok && humanoid)
     {
         output->m_HumanPoseOutput = memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
-        output->m_HumanPoseBaseOutput =
-            memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
-        ok = output->m_HumanPoseBaseOutput != nullptr && output->m_HumanPoseOutput != nullptr;
+        ok = output->m_HumanPoseOutput != nullptr;
     }
     const skeleton::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
     if (ok && !(noSkeletonPoseForGeneric && !humanoid) && skeleton != nullptr && skeleton->m_Count != 0)
     {
         output->m_SkeletonPoseOutput = skeleton::CreateSkeletonPose(skeleton, allocator);
         ok = output->m_SkeletonPoseOutput != nullptr;
+    }
+    // Last: only several layers write the base, so one layer's step touches one run of records.
+    if (ok && humanoid)
+    {
+        output->m_HumanPoseBaseOutput =
+            memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose));
+        ok = output->m_HumanPoseBaseOutput != nullptr;
     }
     return ok ? output : nullptr;
 }
@@ -425,9 +430,7 @@ ControllerMemory* MakeControllerMemory(const ControllerConstant* controller, con
         {
             memory->m_LayerWeights[l] = controller->m_LayerArray[l]->m_DefaultWeight;
             ok = FillBlendingState(memory->m_BlendingStateArray[l], dynamicLayout, true, motion, humanoid,
-                                   allocator) &&
-                 FillBlendingState(memory->m_InteruptedTransitionsBlendingStateArray[l], dynamicLayout, true,
-                                   motion, humanoid, allocator);
+                                   allocator);
         }
     }
     if (ok && !controller->m_Values.IsNull())
@@ -437,6 +440,10 @@ ControllerMemory* MakeControllerMemory(const ControllerConstant* controller, con
         if (ok && !controller->m_DefaultValues.IsNull())
             ValueArrayCopy(controller->m_DefaultValues.Get(), memory->m_Values.Get());
     }
+    // Last: only an interrupted transition reads or writes these, so a step touches one run.
+    for (UInt32 l = 0; l < layers && ok; ++l)
+        ok = FillBlendingState(memory->m_InteruptedTransitionsBlendingStateArray[l], dynamicLayout, true,
+                               motion, humanoid, allocator);
     return ok ? memory : nullptr;
 }
 

@@ -260,15 +260,16 @@ void AddMotionLayer(const MotionOutput& layerMotion, UInt32 layerIndex, float we
 
 void AddHumanLayer(const human::Human* human, const human::HumanPose& layerPose, human::HumanPoseMask mask,
                    UInt32 layerIndex, float weight, bool additive, human::HumanPose& pose,
-                   human::HumanPose& basePose)
+                   human::HumanPose* basePose)
 {
     if (layerIndex == 0)
     {
         human::HumanPoseCopy(pose, layerPose, mask);
-        human::HumanPoseCopy(basePose, layerPose, mask);
+        if (basePose != nullptr)
+            human::HumanPoseCopy(*basePose, layerPose, mask);
         return;
     }
-    if (weight <= 0)
+    if (weight <= 0 || basePose == nullptr)
         return;
     if (!human->m_HasLeftHand)
         mask.set(human::kMaskLeftHand, false);
@@ -278,13 +279,13 @@ void AddHumanLayer(const human::Human* human, const human::HumanPose& layerPose,
     {
         human::HumanPoseAddAdditiveLayer(pose, layerPose, weight, mask);
         if (mask.test(human::kMaskRootIndex))
-            human::HumanPoseAddAdditiveLayer(basePose, layerPose, weight, mask);
+            human::HumanPoseAddAdditiveLayer(*basePose, layerPose, weight, mask);
     }
     else
     {
         human::HumanPoseAddOverrideLayer(pose, layerPose, weight, mask);
         if (mask.test(human::kMaskRootIndex))
-            human::HumanPoseAddOverrideLayer(basePose, layerPose, weight, mask);
+            human::HumanPoseAddOverrideLayer(*basePose, layerPose, weight, mask);
     }
 }
 
@@ -438,14 +439,17 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
             }
             if (humanoid && output->m_HumanPoseOutput != nullptr && !layerState.m_HumanPoseBlending.IsNull())
             {
+                // With one layer the base would be a copy of the pose: the retarget reads the pose.
+                human::HumanPose* base = controller->m_LayerCount > 1 ? output->m_HumanPoseBaseOutput : nullptr;
                 if (n == 0 && l == 0)
                 {
                     human::HumanPoseClear(*output->m_HumanPoseOutput);
-                    human::HumanPoseClear(*output->m_HumanPoseBaseOutput);
+                    if (base != nullptr)
+                        human::HumanPoseClear(*base);
                 }
                 else
                     AddHumanLayer(avatar.m_Human.Get(), *layerState.m_HumanPoseBlending, layer.m_BodyMask, l,
-                                  w, additive, *output->m_HumanPoseOutput, *output->m_HumanPoseBaseOutput);
+                                  w, additive, *output->m_HumanPoseOutput, base);
             }
         }
     }
@@ -527,12 +531,17 @@ void EvaluateAvatarRetarget(const AvatarConstant* avatar, const AvatarInput* inp
     if (controller == nullptr || !IsHumanoid(*avatar) || output->m_HumanPoseOutput == nullptr)
         return;
     human::HumanPose& full = *output->m_HumanPoseOutput;
-    human::HumanPose& base = *output->m_HumanPoseBaseOutput;
+    // One layer wrote no base: it would equal the pose in everything the retarget reads.
+    const bool layered = controller->m_LayerCount >= 2;
+    human::HumanPose& base = layered ? *output->m_HumanPoseBaseOutput : full;
     const human::HumanPose* limb = nullptr;
     human::HumanPose& limbPose = *workspace->m_HumanPoseWs;
     if (input->m_ForceFullPoseRetarget)
-        human::HumanPoseCopy(base, full, false);
-    else if (controller->m_LayerCount >= 2)
+    {
+        if (layered)
+            human::HumanPoseCopy(base, full, false);
+    }
+    else if (layered)
     {
         limbPose = human::HumanPose();
         human::HumanPoseCopy(limbPose, full, false);
@@ -663,7 +672,9 @@ void EvaluateAvatarEnd(const AvatarConstant* avatar, const AvatarInput*, AvatarO
     skeleton::SkeletonPose* out = output->m_SkeletonPoseOutput;
     const int a = avatar->m_HumanSkeletonIndexArray[0];
     skeleton::SkeletonPoseCopy(workspace->m_BodySkeletonPoseWs, pose);
-    human::TwistSolve(human, pose, workspace->m_BodySkeletonPoseWsB);
+    // The twist's global rotations are work that the output, filled just after, can hold: the
+    // third body pose stays untouched in a step without IK.
+    human::TwistSolve(human, pose, out->m_Count >= pose->m_Count ? out : workspace->m_BodySkeletonPoseWsB);
     skeleton::SkeletonPoseCopy(avatar->m_AvatarSkeletonPose.Get(), out);
     out->m_X[0] = memory->m_AvatarX;
     if (a < 0 || pose->m_Count < 2)

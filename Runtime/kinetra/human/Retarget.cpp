@@ -113,7 +113,8 @@ void RetargetTo(const Human* human, const HumanPose* pose, const HumanPose* limb
                 HumanPose* out, SkeletonPose* local, SkeletonPose* global)
 {
     const skeleton::Skeleton* skeleton = human->m_Skeleton.Get();
-    HumanPoseCopy(*out, *pose, false);
+    if (out != pose)
+        HumanPoseCopy(*out, *pose, false);
     xform root = out->m_RootX;
     root.t = root.t * human->m_Scale;
     out->m_RootX = Compose(x, root);

@@ -10,7 +10,7 @@ namespace human
 {
 // Muscle pose to skeleton pose: the root and hips from pose, the limbs, muscles and goals from
 // limbPose when given. out receives the world-space root and goals, local the local pose; global
-// is the work pose of the body placement (not kept current afterwards).
+// is the work pose of the body placement (not kept current afterwards). pose may be out.
 void RetargetTo(const Human* human, const HumanPose* pose, const HumanPose* limbPose, const math::xform& x,
                 HumanPose* out, skeleton::SkeletonPose* local, skeleton::SkeletonPose* global);
 // Skeleton pose (local, of the human skeleton) to muscle pose; a to d are work poses.
