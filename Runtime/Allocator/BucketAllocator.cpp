@@ -340,7 +340,7 @@ void* BucketAllocator::AllocateShared(Buckets* buckets)
             AtomicNode* rest = static_cast<AtomicNode*>(node->data[0]);
             cache.chains[index] = rest;
             if (rest != nullptr)
-                PrefetchBlockForWrite(rest, size_t(buckets->bucketsSize));
+                AtomicPrefetchForWrite(rest);
         }
     }
     if (node == nullptr && cache.ownerId == m_AllocatorIdentifier && index < size_t(kCachedClasses) &&

@@ -303,11 +303,9 @@ class BucketAllocator final : public BaseAllocator
         return node;
     }
     // The newest block of class index's array (count of them), or when it is empty the chain's
-    // first, whose successor's lines are asked for now: it was last written on another processor,
-    // and its new holder writes all of it (an object's constructor), so a line left behind would
-    // be fetched while the holder waits, at its next lock or unlock.
-    __attribute__((always_inline)) AtomicNode* TakeCachedBlock(BucketThreadCache& cache, size_t index,
-                                                               int count) const
+    // first, whose successor's line is asked for now: it was last written on another processor.
+    __attribute__((always_inline)) static AtomicNode* TakeCachedBlock(BucketThreadCache& cache, size_t index,
+                                                                      int count)
     {
         if (count != 0)
         {
@@ -318,14 +316,8 @@ class BucketAllocator final : public BaseAllocator
         AtomicNode* next = node->Next();
         cache.chains[index] = next;
         if (next != nullptr)
-            PrefetchBlockForWrite(next, (index + 1) << m_BucketGranularityBits);
+            AtomicPrefetchForWrite(next);
         return node;
-    }
-    __attribute__((always_inline)) static void PrefetchBlockForWrite(const void* block, size_t size)
-    {
-        const uintptr_t last = ((uintptr_t)block + size - 1) & ~uintptr_t(63);
-        for (uintptr_t line = (uintptr_t)block & ~uintptr_t(63); line <= last; line += 64)
-            AtomicPrefetchForWrite((const void*)line);
     }
     // A block coming back: the byte past its link word is poisoned when it is free already (the
     // read then reports the second free), and everything past the link word is poisoned before
