@@ -2,7 +2,9 @@
 // registration and wake-up on the main thread), beside reading the same objects from memory with
 // ReadObjectFromVector into freshly produced objects, and beside a plain loop outside the engine
 // ("PlainLoop"): the file's bytes read with stdio, each object's fields decoded from its place in
-// them (bounds checked) into a plain struct made with new. Both run in one process; the load
+// them (bounds checked) into a plain struct. The plain peers allocate from the C library's heap
+// (malloc and free), never through the global new that the engine's memory manager serves, so
+// that the engine's allocator speeds or slows only its own side. All run in one process; the load
 // reports objects/s, MB/s of the file and "ratio": its time over the in-memory read's in the same
 // run. Times are wall-clock (two threads share the load), best of the iterations.
 // Waking 100,000 objects read on the loading thread through the time-sliced wake-up queue with an
@@ -48,6 +50,44 @@
 namespace
 {
 const int kSceneObjects = 10000;
+
+// The plain peers' heap: the C library's malloc and free, with a count of the blocks taken. The
+// count is only ever raised by one thread at a time (the loop's, or the floor's loading thread),
+// so a relaxed load and store keep it exact without a locked instruction in the timed code.
+std::atomic<size_t> g_SystemHeapAllocations{0};
+
+template <class T> struct SystemHeapAllocator
+{
+    using value_type = T;
+    SystemHeapAllocator() = default;
+    template <class U> SystemHeapAllocator(const SystemHeapAllocator<U>&) {}
+    T* allocate(size_t count)
+    {
+        void* block = std::malloc(count * sizeof(T));
+        if (block == nullptr)
+            abort();
+        g_SystemHeapAllocations.store(g_SystemHeapAllocations.load(std::memory_order_relaxed) + 1,
+                                      std::memory_order_relaxed);
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t) { std::free(block); }
+    template <class U> bool operator==(const SystemHeapAllocator<U>&) const { return true; }
+    template <class U> bool operator!=(const SystemHeapAllocator<U>&) const { return false; }
+};
+
+template <class T> using SystemVector = std::vector<T, SystemHeapAllocator<T>>;
+using SystemString = std::basic_string<char, std::char_traits<char>, SystemHeapAllocator<char>>;
+
+template <class T> T* NewOnSystemHeap()
+{
+    return new (SystemHeapAllocator<T>().allocate(1)) T();
+}
+
+template <class T> void DeleteOnSystemHeap(T* object)
+{
+    object->~T();
+    std::free(object);
+}
 const char* const kScenePath = "benchscene";
 
 // A small asset: its name, three numbers and a short list.
@@ -182,11 +222,11 @@ LoadingSetUp& GetLoadingSetUp()
 // The plain loop's object: what BenchAsset stores.
 struct PlainAsset
 {
-    std::string name;
+    SystemString name;
     SInt32 count;
     float weight;
     SInt32 flags;
-    std::vector<SInt32> values;
+    SystemVector<SInt32> values;
 };
 
 // Reads one object's fields as they are stored: a length-prefixed name padded to 4 bytes, three
@@ -216,40 +256,86 @@ bool DecodePlainAsset(const char* data, size_t size, PlainAsset& out)
     return true;
 }
 
-// The file read and every object made, timed; the objects are freed after the timing, as the
-// engine's are unloaded after theirs.
-double ReadInPlainLoopOnce(const LoadingSetUp& setUp, bool* ok)
+// A whole file's bytes read with stdio into one block of the system heap, left unfilled before the read.
+class SystemFileBytes
 {
-    std::vector<PlainAsset*> assets;
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<char> bytes;
-    if (FILE* file = std::fopen(setUp.path.c_str(), "rb"))
+  public:
+    SystemFileBytes() = default;
+    SystemFileBytes(const SystemFileBytes&) = delete;
+    SystemFileBytes& operator=(const SystemFileBytes&) = delete;
+    ~SystemFileBytes() { std::free(m_Data); }
+    bool Read(const char* path)
     {
+        FILE* file = std::fopen(path, "rb");
+        if (file == nullptr)
+            return false;
         std::fseek(file, 0, SEEK_END);
         const long size = std::ftell(file);
         std::fseek(file, 0, SEEK_SET);
-        bytes.resize(size > 0 ? (size_t)size : 0);
-        *ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        m_Size = size > 0 ? (size_t)size : 0;
+        m_Data = SystemHeapAllocator<char>().allocate(std::max<size_t>(m_Size, 1));
+        const bool ok = std::fread(m_Data, 1, m_Size, file) == m_Size;
         std::fclose(file);
+        return ok;
     }
-    else
-        *ok = false;
+    const char* data() const { return m_Data; }
+    size_t size() const { return m_Size; }
+
+  private:
+    char* m_Data = nullptr;
+    size_t m_Size = 0;
+};
+
+// What a load did, for the counters that show each side made the same objects from the same bytes.
+struct LoadCounts
+{
+    size_t objects = 0;     // objects made and found to hold what was stored
+    size_t fileBytes = 0;   // bytes read from the file
+    size_t allocations = 0; // blocks a plain peer took from the heap
+};
+
+void ReportLoadCounts(benchmark::State& state, const LoadCounts& counts)
+{
+    state.counters["objects"] = (double)counts.objects;
+    state.counters["file_bytes"] = (double)counts.fileBytes;
+    if (counts.allocations != 0)
+        state.counters["allocs_per_object"] =
+            (double)counts.allocations / (double)std::max<size_t>(counts.objects, 1);
+}
+
+// The file read and every object made, timed; the objects are freed after the timing, as the
+// engine's are unloaded after theirs.
+double ReadInPlainLoopOnce(const LoadingSetUp& setUp, bool* ok, LoadCounts* counts)
+{
+    SystemVector<PlainAsset*> assets;
+    const size_t allocationsBefore = g_SystemHeapAllocations.load(std::memory_order_relaxed);
+    const auto start = std::chrono::steady_clock::now();
+    SystemFileBytes bytes;
+    *ok = bytes.Read(setUp.path.c_str());
     assets.reserve(setUp.objectSpans.size());
     for (const std::pair<size_t, size_t>& span : setUp.objectSpans)
     {
-        PlainAsset* asset = new PlainAsset();
+        PlainAsset* asset = NewOnSystemHeap<PlainAsset>();
         if (span.first > bytes.size() || span.second > bytes.size() - span.first ||
             !DecodePlainAsset(bytes.data() + span.first, span.second, *asset))
             *ok = false;
         assets.push_back(asset);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    counts->allocations = g_SystemHeapAllocations.load(std::memory_order_relaxed) - allocationsBefore;
+    counts->fileBytes = bytes.size();
+    counts->objects = 0;
     // The plain reader must see what the engine stores.
     for (size_t i = 0; i < assets.size() && *ok; ++i)
-        *ok = assets[i]->name == "asset" + std::to_string(i) && assets[i]->count == (SInt32)i &&
-              assets[i]->values.size() == 4 && assets[i]->values[3] == (SInt32)i + 3;
+    {
+        *ok = std::strcmp(assets[i]->name.c_str(), ("asset" + std::to_string(i)).c_str()) == 0 &&
+              assets[i]->count == (SInt32)i && assets[i]->weight == 0.5f * (float)i &&
+              assets[i]->flags == (SInt32)(i & 7) && assets[i]->values.size() == 4 &&
+              assets[i]->values[0] == (SInt32)i && assets[i]->values[3] == (SInt32)i + 3;
+        counts->objects += *ok ? 1 : 0;
+    }
     for (PlainAsset* asset : assets)
-        delete asset;
+        DeleteOnSystemHeap(asset);
     return seconds;
 }
 
@@ -269,7 +355,7 @@ struct FloorAsset
     SInt32 count = 0;
     float weight = 0.0f;
     SInt32 flags = 0;
-    std::vector<SInt32> values;
+    SystemVector<SInt32> values;
     bool awake = false;
 };
 
@@ -328,7 +414,7 @@ class FloorIDMap
         void* value = nullptr;
     };
     size_t Home(int key) const { return ((UInt32)key * 2654435769u >> 7) & m_Mask; }
-    std::vector<Slot> m_Slots;
+    SystemVector<Slot> m_Slots;
     size_t m_Mask = 0;
 };
 
@@ -344,7 +430,7 @@ bool DecodeFloorAsset(const char* data, size_t size, FloorAsset& out)
     if (!DecodePlainAsset(data, size, plain))
         return false;
     const UInt32 references = 1;
-    out.name = (char*)std::malloc(sizeof(references) + plain.name.size() + 1);
+    out.name = SystemHeapAllocator<char>().allocate(sizeof(references) + plain.name.size() + 1);
     std::memcpy(out.name, &references, sizeof(references));
     std::memcpy(out.name + sizeof(references), plain.name.c_str(), plain.name.size() + 1);
     out.count = plain.count;
@@ -374,8 +460,9 @@ class FloorLoader
         m_Thread.join();
     }
 
-    double LoadOnce(bool* ok)
+    double LoadOnce(bool* ok, LoadCounts* counts)
     {
+        const size_t allocationsBefore = g_SystemHeapAllocations.load(std::memory_order_relaxed);
         const auto start = std::chrono::steady_clock::now();
         m_Done.store(false, std::memory_order_relaxed);
         {
@@ -391,18 +478,25 @@ class FloorLoader
             loaded.second->AwakeFromLoad();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Raised only by the loading thread, whose stores the poll above acquired.
+        counts->allocations = g_SystemHeapAllocations.load(std::memory_order_relaxed) - allocationsBefore;
+        counts->fileBytes = m_FileBytes;
+        counts->objects = 0;
         *ok = *ok && m_ReadOk && m_Awake.size() == m_SetUp.objectSpans.size();
         for (size_t i = 0; i < m_Awake.size() && *ok; ++i)
         {
             const FloorAsset& asset = *m_Awake[i].second;
             *ok = asset.awake && m_IDs.Find(m_Awake[i].first) == &asset &&
                   std::strcmp(asset.name + sizeof(UInt32), ("asset" + std::to_string(i)).c_str()) == 0 &&
-                  asset.count == (SInt32)i && asset.values.size() == 4 && asset.values[3] == (SInt32)i + 3;
+                  asset.count == (SInt32)i && asset.weight == 0.5f * (float)i &&
+                  asset.flags == (SInt32)(i & 7) && asset.values.size() == 4 &&
+                  asset.values[0] == (SInt32)i && asset.values[3] == (SInt32)i + 3;
+            counts->objects += *ok ? 1 : 0;
         }
         for (const std::pair<int, FloorAsset*>& loaded : m_Awake)
         {
             m_IDs.Erase(loaded.first);
-            delete loaded.second;
+            DeleteOnSystemHeap(loaded.second);
         }
         m_Awake.clear();
         return seconds;
@@ -428,16 +522,9 @@ class FloorLoader
     void Load()
     {
         m_ReadOk = false;
-        std::vector<char> bytes;
-        FILE* file = std::fopen(m_SetUp.path.c_str(), "rb");
-        if (file == nullptr)
-            return;
-        std::fseek(file, 0, SEEK_END);
-        const long size = std::ftell(file);
-        std::fseek(file, 0, SEEK_SET);
-        bytes.resize(size > 0 ? (size_t)size : 0);
-        bool ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        std::fclose(file);
+        SystemFileBytes bytes;
+        bool ok = bytes.Read(m_SetUp.path.c_str());
+        m_FileBytes = bytes.size();
         // Each load's IDs lie above the last one's, as a fresh block would.
         const int base = m_NextBase;
         m_NextBase += 2 * (int)m_SetUp.objectSpans.size() + 2;
@@ -451,7 +538,7 @@ class FloorLoader
                 std::lock_guard<std::mutex> lock(m_Integration);
                 if (m_Queue.Find(id) != nullptr)
                     continue;
-                object = new FloorAsset();
+                object = NewOnSystemHeap<FloorAsset>();
                 m_Entries.push_back(FloorEntry{object, false});
                 m_Queue.Insert(id, &m_Entries.back());
             }
@@ -481,15 +568,16 @@ class FloorLoader
 
     const LoadingSetUp& m_SetUp;
     FloorIDMap m_Queue; // objects being read, by ID
-    std::deque<FloorEntry> m_Entries;
+    std::deque<FloorEntry, SystemHeapAllocator<FloorEntry>> m_Entries;
     FloorIDMap m_IDs; // every woken object, by ID
-    std::vector<std::pair<int, FloorAsset*>> m_Awake;
+    SystemVector<std::pair<int, FloorAsset*>> m_Awake;
     std::mutex m_Integration;
     std::mutex m_RequestMutex;
     std::condition_variable m_Request;
     bool m_Requested = false;
     bool m_Quit = false;
     bool m_ReadOk = false;
+    size_t m_FileBytes = 0;
     int m_NextBase = 2;
     std::atomic<bool> m_Done{false};
     std::thread m_Thread;
@@ -508,7 +596,7 @@ double ReadFromVectorsOnce(const LoadingSetUp& setUp)
     return seconds;
 }
 
-double LoadSceneOnce()
+double LoadSceneOnce(LoadCounts* counts)
 {
     const auto start = std::chrono::steady_clock::now();
     LoadLevelOperation* operation =
@@ -523,6 +611,21 @@ double LoadSceneOnce()
     }
     operation->Release();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<Object*> loaded;
+    Object::FindObjectsOfType(287, &loaded);
+    counts->objects = 0;
+    for (Object* object : loaded)
+    {
+        const BenchAsset& asset = *static_cast<BenchAsset*>(object);
+        const int i = asset.m_Count;
+        counts->objects += std::strcmp(asset.GetName(), ("asset" + std::to_string(i)).c_str()) == 0 &&
+                                   asset.m_Weight == 0.5f * (float)i && asset.m_Flags == (i & 7) &&
+                                   asset.m_Values.size() == 4 && asset.m_Values[0] == i &&
+                                   asset.m_Values[3] == i + 3
+                               ? 1
+                               : 0;
+    }
+    counts->fileBytes = GetLoadingSetUp().fileBytes;
     UnloadAllOfClass(287);
     return seconds;
 }
@@ -531,12 +634,14 @@ void BM_LoadSceneThreaded(benchmark::State& state)
 {
     LoadingSetUp& setUp = GetLoadingSetUp();
     double best = 1e30;
+    LoadCounts counts;
     for (auto _ : state)
     {
-        const double seconds = LoadSceneOnce();
+        const double seconds = LoadSceneOnce(&counts);
         best = std::min(best, seconds);
         state.SetIterationTime(seconds);
     }
+    ReportLoadCounts(state, counts);
     double peerBest = 1e30;
     for (int i = 0; i < 5; ++i)
         peerBest = std::min(peerBest, ReadFromVectorsOnce(setUp));
@@ -568,14 +673,16 @@ void BM_ReadInPlainLoop(benchmark::State& state)
     }
     double best = 1e30;
     bool ok = true;
+    LoadCounts counts;
     for (auto _ : state)
     {
-        const double seconds = ReadInPlainLoopOnce(setUp, &ok);
+        const double seconds = ReadInPlainLoopOnce(setUp, &ok, &counts);
         best = std::min(best, seconds);
         state.SetIterationTime(seconds);
     }
     if (!ok)
         state.SkipWithError("the plain loop did not read the stored objects");
+    ReportLoadCounts(state, counts);
     state.counters["objects_per_s"] = kSceneObjects / best;
     state.counters["ratio"] = 1.0;
 }
@@ -591,14 +698,16 @@ void BM_ReadInThreadedFloor(benchmark::State& state)
     FloorLoader loader(setUp);
     double best = 1e30;
     bool ok = true;
+    LoadCounts counts;
     for (auto _ : state)
     {
-        const double seconds = loader.LoadOnce(&ok);
+        const double seconds = loader.LoadOnce(&ok, &counts);
         best = std::min(best, seconds);
         state.SetIterationTime(seconds);
     }
     if (!ok)
         state.SkipWithError("the threaded floor did not read the stored objects");
+    ReportLoadCounts(state, counts);
     state.counters["objects_per_s"] = kSceneObjects / best;
     state.counters["ratio"] = 1.0;
 }
@@ -705,8 +814,16 @@ void BM_WakeInPlainLoop(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_WakeThroughQueue)->Name("WakeObjects100000/Orvex")->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WakeInPlainLoop)->Name("WakeObjects100000/PlainLoop")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WakeThroughQueue)
+    ->Name("WakeObjects100000/Orvex")
+    ->UseManualTime()
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WakeInPlainLoop)
+    ->Name("WakeObjects100000/PlainLoop")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // Both warm up first: the first loads fault in the allocators' pages and the loading thread starts.
 BENCHMARK(BM_LoadSceneThreaded)

@@ -549,6 +549,7 @@ void PersistentManager::GetAllFileIDs(const std::string& path, dynamic_array<SIn
         return;
     dynamic_array<SInt64> all(kMemTempAlloc);
     file->GetAllFileIDs(all);
+    out.reserve(out.size() + all.size());
     for (SInt64 localID : all)
     {
         if (!IsDestroyed(index, localID))
@@ -564,6 +565,7 @@ void PersistentManager::GetAllFileIDsAndClassIDsFromPath(const std::string& path
     const size_t first = fileIDs.size();
     GetAllFileIDs(path, fileIDs);
     SerializedFile* file = GetSerializedFileInternal(path);
+    classIDs.reserve(classIDs.size() + (fileIDs.size() - first));
     for (size_t i = first; i < fileIDs.size(); ++i)
         classIDs.push_back(file->GetClassID(fileIDs[i]));
 }

@@ -717,6 +717,7 @@ void SerializedFile::GetAllFileIDs(dynamic_array<SInt64, 16>& out) const
     int lastClassID = 0;
     bool lastProducible = false;
     bool asked = false;
+    out.reserve(out.size() + m_Objects.size());
     for (const std::pair<SInt64, ObjectInfo>& entry : m_Objects)
     {
         const int classID = entry.second.classID;

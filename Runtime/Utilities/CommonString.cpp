@@ -108,10 +108,14 @@ CommonStringTable::CommonStringTable()
         bucket.set_memory_label(kMemString);
 
     using namespace Orvex::CommonString;
+    memset(m_LengthsByFirstByte, 0, sizeof(m_LengthsByFirstByte));
     for (const char* text = BufferBegin; text < BufferEnd; text += strlen(text) + 1)
     {
         const Entry entry = {Hash(text), text};
         m_Buckets[entry.hash % kBucketCount].push_back(entry);
+        const size_t length = strlen(text);
+        // Longer texts fall through the filter to the full lookup.
+        m_LengthsByFirstByte[(unsigned char)text[0]] |= length < 32 ? 1u << length : 0u;
     }
 
     // Shrink each bucket to exactly its element count.
@@ -130,6 +134,12 @@ const char* CommonStringTable::FindCommonString(const char* text) const
         return nullptr;
     if (Orvex::CommonString::IsCommonString(text))
         return text;
+    const uint32_t lengths = m_LengthsByFirstByte[(unsigned char)text[0]];
+    if (lengths == 0)
+        return nullptr;
+    const size_t length = strnlen(text, 32);
+    if (length < 32 && (lengths & (1u << length)) == 0)
+        return nullptr;
     const uint32_t hash = Hash(text);
     const dynamic_array<Entry>& bucket = m_Buckets[hash % kBucketCount];
     for (const Entry& entry : bucket)

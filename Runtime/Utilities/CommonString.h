@@ -180,6 +180,10 @@ class CommonStringTable
     static void StaticCleanup();
 
   private:
+    // For each first byte, bit n set when a common string of n characters (below 32) starts
+    // with it: most texts asked about (object names) are not common and are turned away here
+    // with one look at their first byte and length, before the hash walks them.
+    uint32_t m_LengthsByFirstByte[256];
     dynamic_array<Entry> m_Buckets[kBucketCount];
 };
 

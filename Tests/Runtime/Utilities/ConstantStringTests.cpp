@@ -194,9 +194,15 @@ TEST_F(ConstantStringTest, TableFindsTheBuffersCopy)
         {"m_Nam", nullptr},
         {"m_name", nullptr},
         {"Update", nullptr},
+        {"m_Nama", nullptr},    // a common string's first byte and length
+        {"asset1234", nullptr}, // no common string starts with its byte
+        {"m_ScriptingClassIdentifierOfALongerName", nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, table.FindCommonString(c.text.c_str())) << c.text;
+    // Every string of the buffer, copied out of it, is found at its own place.
+    for (const char* text = BufferBegin; text < BufferEnd; text += strlen(text) + 1)
+        EXPECT_EQ(text, table.FindCommonString(std::string(text).c_str())) << text;
 
     EXPECT_EQ(nullptr, table.FindCommonString(nullptr));
     // A pointer into the buffer is taken as it is, even in the middle of a string ("Clip").
