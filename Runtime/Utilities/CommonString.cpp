@@ -114,8 +114,7 @@ CommonStringTable::CommonStringTable()
         const Entry entry = {Hash(text), text};
         m_Buckets[entry.hash % kBucketCount].push_back(entry);
         const size_t length = strlen(text);
-        // Longer texts fall through the filter to the full lookup.
-        m_LengthsByFirstByte[(unsigned char)text[0]] |= length < 32 ? 1u << length : 0u;
+        m_LengthsByFirstByte[(unsigned char)text[0]] |= LengthBit(length);
     }
 
     // Shrink each bucket to exactly its element count.
@@ -134,11 +133,7 @@ const char* CommonStringTable::FindCommonString(const char* text) const
         return nullptr;
     if (Orvex::CommonString::IsCommonString(text))
         return text;
-    const uint32_t lengths = m_LengthsByFirstByte[(unsigned char)text[0]];
-    if (lengths == 0)
-        return nullptr;
-    const size_t length = strnlen(text, 32);
-    if (length < 32 && (lengths & (1u << length)) == 0)
+    if ((m_LengthsByFirstByte[(unsigned char)text[0]] & LengthBit(strnlen(text, kLongText))) == 0)
         return nullptr;
     const uint32_t hash = Hash(text);
     const dynamic_array<Entry>& bucket = m_Buckets[hash % kBucketCount];

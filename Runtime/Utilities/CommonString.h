@@ -180,9 +180,11 @@ class CommonStringTable
     static void StaticCleanup();
 
   private:
-    // For each first byte, bit n set when a common string of n characters (below 32) starts
-    // with it: most texts asked about (object names) are not common and are turned away here
-    // with one look at their first byte and length, before the hash walks them.
+    // For each first byte, bit n set when a common string of n characters starts with it (bit
+    // 31 for every length from 31 on): most texts asked about (object names) are not common and
+    // are turned away here with one look at their first byte and length, before the hash walks them.
+    static const size_t kLongText = 31;
+    static uint32_t LengthBit(size_t length) { return 1u << (length < kLongText ? length : kLongText); }
     uint32_t m_LengthsByFirstByte[256];
     dynamic_array<Entry> m_Buckets[kBucketCount];
 };
