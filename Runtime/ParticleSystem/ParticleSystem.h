@@ -255,7 +255,9 @@ class ParticleSystem final : public Orvex::Component
     static bool DetermineSupportsProcedural(const ParticleSystem& system);
 
   private:
-    static void AdvanceRaySkipCountdowns(dynamic_array<ParticleSystem*>& emitters);
+    // The budgets in one walk over the list, with visit(system) at each listed system: the
+    // frame's job records are built in the same walk.
+    template <class Visit> static void AssignRayBudgets(int budget, Visit& visit);
     // Before the main thread's pass over system i: starts fetching the lines the pass reads of the
     // systems a few places further on.
     static void PrefetchAhead(const dynamic_array<ParticleSystem*>& emitters, size_t i);

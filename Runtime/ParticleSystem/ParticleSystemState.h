@@ -132,6 +132,11 @@ struct ParticleSystemState
     int externalForcesCacheCount = 0;
     Plane* cachedPlanes = nullptr; // simulation space
     int numCachedPlanes = 0;
+    // The local rotation, position and scale of the root transform localToWorld and emitterScale
+    // were last taken from. They are a function of these alone, so while the bits stay the same
+    // the first pass keeps them. Not kept for a transform with a parent.
+    bool transformSourceKept = false;
+    float transformSource[10] = {};
 
     // What the update job writes, on a line of its own: the main thread's passes write the
     // fields above every frame, and sharing a line would make each pass wait for the line the

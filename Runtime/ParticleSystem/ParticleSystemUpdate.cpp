@@ -83,12 +83,32 @@ template <class T> void StoreChanged(T& field, const T& value)
         field = value;
 }
 
+// A root transform's world matrix and lossy scale depend on its local values alone.
+void ReadTransformSource(const Transform& transform, float (&source)[10])
+{
+    static_assert(sizeof(Quaternionf) == 4 * sizeof(float) && sizeof(Vector3f) == 3 * sizeof(float),
+                  "the local values are ten floats");
+    std::memcpy(source, &transform.GetLocalRotation(), sizeof(Quaternionf));
+    std::memcpy(source + 4, &transform.GetLocalPosition(), sizeof(Vector3f));
+    std::memcpy(source + 7, &transform.GetLocalScale(), sizeof(Vector3f));
+}
+
 void RefreshTransform(ParticleSystem& system, ParticleSystemState& state)
 {
     Orvex::GameObject* go = system.GetGameObjectPtr();
     Transform* transform = go != nullptr ? go->QueryComponentTransform() : nullptr;
     if (transform == nullptr)
         return;
+    const bool root = transform->GetParent() == nullptr;
+    float source[10];
+    if (root)
+    {
+        ReadTransformSource(*transform, source);
+        // Unchanged bits give the same matrices and scale: nothing to compute or store.
+        if (state.transformSourceKept && state.worldToLocalIsGeneralInverse &&
+            std::memcmp(state.transformSource, source, sizeof(source)) == 0)
+            return;
+    }
     const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrixNoScale();
     if (!state.worldToLocalIsGeneralInverse ||
         std::memcmp(&state.localToWorld, &localToWorld, sizeof(Matrix4x4f)) != 0)
@@ -100,6 +120,9 @@ void RefreshTransform(ParticleSystem& system, ParticleSystemState& state)
         StoreChanged(state.worldToLocalIsGeneralInverse, true);
     }
     StoreChanged(state.emitterScale, transform->GetWorldScaleLossy());
+    StoreChanged(state.transformSourceKept, root);
+    if (root)
+        std::memcpy(state.transformSource, source, sizeof(source));
 }
 
 size_t EmitFromModules(const ParticleSystem& system, ParticleSystemEmissionState& emissionState,
@@ -125,6 +148,72 @@ void FreeJobArray(Job* jobs, bool allocated)
 float ParticleRandomFromSeed(UInt32 seed)
 {
     return ParticleRandomFloat(seed, kParticleRandomStartSpeed);
+}
+
+template <class Visit> void ParticleSystem::AssignRayBudgets(int budget, Visit& visit)
+{
+    dynamic_array<ParticleSystem*>& emitters = GetActiveEmitters();
+    // The budgets of the systems that share the ray budget, worked out here before any is stored.
+    struct Sharer
+    {
+        ParticleSystem* system;
+        int count;
+        int rays;
+    };
+    dynamic_array<Sharer> sharing(kMemTempAlloc);
+    for (ParticleSystem* system : emitters)
+    {
+        visit(*system);
+        const CollisionModule& collision = *system->m_CollisionModule;
+        const int quality = collision.GetQuality();
+        if (quality != system->m_LastCollisionQuality)
+        {
+            system->m_RaySkipInterval = quality == 2 ? kLowQualitySkipFrames : 0;
+            system->m_RaySkipCountdown = system->m_RaySkipInterval;
+            system->m_LastCollisionQuality = quality;
+        }
+        // Stored only when it changes, as the countdowns: the jobs read this line.
+        int rays = 0;
+        const bool wants = SystemWannaRayCast(*system);
+        // The countdown was read; the sharing below does not read it, so it advances here.
+        // Countdowns run in every frame: a low-quality system alone would otherwise wait for a
+        // sharer that never comes and cast no ray at all.
+        const int next =
+            system->m_RaySkipCountdown == 0 ? system->m_RaySkipInterval : system->m_RaySkipCountdown - 1;
+        if (system->m_RaySkipCountdown != next)
+            system->m_RaySkipCountdown = next;
+        if (wants)
+        {
+            const int count = (int)system->m_Particles.array_size();
+            if (quality != 0)
+            {
+                sharing.push_back(Sharer{system, count, 0});
+                continue;
+            }
+            rays = count;
+        }
+        if (system->m_RayBudget != rays)
+            system->m_RayBudget = rays;
+    }
+    if (sharing.empty())
+        return;
+    int total = budget;
+    const int sharers = (int)sharing.size();
+    const int share = total / sharers > 0 ? total / sharers : 0;
+    for (Sharer& sharer : sharing)
+    {
+        sharer.rays = sharer.count < share ? sharer.count : share;
+        total = total - sharer.rays > 0 ? total - sharer.rays : 0;
+    }
+    for (Sharer& sharer : sharing)
+    {
+        const int want = sharer.count - sharer.rays;
+        const int extra = want < total ? want : total;
+        sharer.rays += extra;
+        total -= extra;
+        if (sharer.system->m_RayBudget != sharer.rays)
+            sharer.system->m_RayBudget = sharer.rays;
+    }
 }
 
 // The manager ------------------------------------------------------------------------------------
@@ -153,7 +242,6 @@ void ParticleSystem::BeginUpdateAll()
     }
     ParticleSystemManager& manager = Manager();
     manager.jobsPending = true;
-    AssignRayBudgets();
 
     // Job records are 16 bytes here; small arrays stay on the stack.
     const size_t count = emitters.size();
@@ -165,16 +253,18 @@ void ParticleSystem::BeginUpdateAll()
                          : static_cast<Job*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, count * sizeof(Job), 16));
     int collisionCount = 0;
     int otherCount = 0;
-    for (ParticleSystem* system : emitters)
-    {
-        if (system->m_JobDeltaTime != dt)
-            system->m_JobDeltaTime = dt;
-        Job job = {&ParticleSystem::UpdateFunction, system};
-        if (system->GetCollisionModule().GetEnabled())
+    // Nothing runs before the arrays are scheduled, so the records are built in the budgets' walk,
+    // which reads the same lines.
+    auto record = [&](ParticleSystem& system) {
+        if (system.m_JobDeltaTime != dt)
+            system.m_JobDeltaTime = dt;
+        const Job job = {&ParticleSystem::UpdateFunction, &system};
+        if (system.m_CollisionModule->GetEnabled())
             collision[collisionCount++] = job;
         else
             other[otherCount++] = job;
-    }
+    };
+    AssignRayBudgets(GetCurrentQualitySetting().particleRaycastBudget, record);
     ScheduleDifferentJobsConcurrent(manager.collisionJobs, collision, collisionCount, kHighJobPriority);
     ScheduleDifferentJobsConcurrent(manager.otherJobs, other, otherCount, kNormalJobPriority);
     // Systems with collision are done before scripts' late update.
@@ -273,64 +363,8 @@ void ParticleSystem::AssignRayBudgets()
 
 void ParticleSystem::AssignRayBudgets(int budget)
 {
-    dynamic_array<ParticleSystem*>& emitters = GetActiveEmitters();
-    // The budgets of the systems that share the ray budget, worked out here before any is stored.
-    struct Sharer
-    {
-        ParticleSystem* system;
-        int count;
-        int rays;
-    };
-    dynamic_array<Sharer> sharing(kMemTempAlloc);
-    for (ParticleSystem* system : emitters)
-    {
-        const int quality = system->GetCollisionModule().GetQuality();
-        if (quality != system->m_LastCollisionQuality)
-        {
-            system->m_RaySkipInterval = quality == 2 ? kLowQualitySkipFrames : 0;
-            system->m_RaySkipCountdown = system->m_RaySkipInterval;
-            system->m_LastCollisionQuality = quality;
-        }
-        // Stored only when it changes, as the countdowns below: the jobs read this line.
-        int rays = 0;
-        if (SystemWannaRayCast(*system))
-        {
-            const int count = (int)system->m_Particles.array_size();
-            if (quality != 0)
-            {
-                sharing.push_back(Sharer{system, count, 0});
-                continue;
-            }
-            rays = count;
-        }
-        if (system->m_RayBudget != rays)
-            system->m_RayBudget = rays;
-    }
-    if (sharing.empty())
-    {
-        // Countdowns run in every frame: a low-quality system alone would otherwise wait for a
-        // sharer that never comes and cast no ray at all.
-        AdvanceRaySkipCountdowns(emitters);
-        return;
-    }
-    int total = budget;
-    const int sharers = (int)sharing.size();
-    const int share = total / sharers > 0 ? total / sharers : 0;
-    for (Sharer& sharer : sharing)
-    {
-        sharer.rays = sharer.count < share ? sharer.count : share;
-        total = total - sharer.rays > 0 ? total - sharer.rays : 0;
-    }
-    for (Sharer& sharer : sharing)
-    {
-        const int want = sharer.count - sharer.rays;
-        const int extra = want < total ? want : total;
-        sharer.rays += extra;
-        total -= extra;
-        if (sharer.system->m_RayBudget != sharer.rays)
-            sharer.system->m_RayBudget = sharer.rays;
-    }
-    AdvanceRaySkipCountdowns(emitters);
+    auto none = [](ParticleSystem&) {};
+    AssignRayBudgets(budget, none);
 }
 
 void ParticleSystem::PrefetchAhead(const dynamic_array<ParticleSystem*>& emitters, size_t i)
@@ -371,17 +405,6 @@ void ParticleSystem::PrefetchAhead(const dynamic_array<ParticleSystem*>& emitter
             for (size_t c = 0; c < components.size() && c < 3; ++c)
                 __builtin_prefetch(components[c].component);
         }
-}
-
-void ParticleSystem::AdvanceRaySkipCountdowns(dynamic_array<ParticleSystem*>& emitters)
-{
-    for (ParticleSystem* system : emitters)
-    {
-        const int next =
-            system->m_RaySkipCountdown == 0 ? system->m_RaySkipInterval : system->m_RaySkipCountdown - 1;
-        if (system->m_RaySkipCountdown != next)
-            system->m_RaySkipCountdown = next;
-    }
 }
 
 // The three passes ---------------------------------------------------------------------------------
@@ -687,8 +710,10 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
         return;
     }
     MinMaxAABB box(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+    // CheckSupportsProcedural with the one renderer look-up the stretched test below needs too.
     const ParticleSystemRenderer* renderer = system.GetRenderer();
-    const bool predicted = system.CheckSupportsProcedural();
+    const bool stretched = renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched;
+    const bool predicted = !stretched && system.m_State->supportsProcedural && !system.m_State->invalidateProcedural;
     if (predicted)
     {
         // Predicted from the settings: where a particle can be within the longest lifetime.
@@ -734,7 +759,7 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
     else
         for (size_t i = 0; i < count; ++i)
             box.Encapsulate(particles.position[i]);
-    if (!predicted && renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched)
+    if (stretched)
     {
         for (size_t i = 0; i < count; ++i)
         {
@@ -1090,6 +1115,9 @@ void ParticleSystem::Emit(int count)
     const Matrix4x4f oldWorldToLocal = state.worldToLocal;
     const bool oldIsGeneralInverse = state.worldToLocalIsGeneralInverse;
     const Vector3f oldScale = state.emitterScale;
+    const bool oldSourceKept = state.transformSourceKept;
+    float oldSource[10];
+    std::memcpy(oldSource, state.transformSource, sizeof(oldSource));
     RefreshTransform(*this, state);
     const size_t from = AddNewParticles(*this, m_Particles, (size_t)count);
     StartModules(*this, *m_ReadOnlyState, state, state.emissionState, state.emitterVelocity,
@@ -1098,6 +1126,8 @@ void ParticleSystem::Emit(int count)
     state.worldToLocal = oldWorldToLocal;
     state.worldToLocalIsGeneralInverse = oldIsGeneralInverse;
     state.emitterScale = oldScale;
+    state.transformSourceKept = oldSourceKept;
+    std::memcpy(state.transformSource, oldSource, sizeof(oldSource));
 }
 
 void ParticleSystem::EmitParticleExternal(ParticleSystemParticle* particle)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace
@@ -294,31 +295,55 @@ TEST_F(ParticleUpdateTests, JobsOnWorkersGiveTheSameStoresAsTheMainThread)
     EXPECT_TRUE(earlyInline);
 }
 
-// The first pass keeps the inverse of an unchanged emitter matrix: it must still be its own
-// general 3D inverse after a load computed another one, and follow every move.
+// The first pass keeps the emitter matrices, their inverse and the scale while the transform is
+// unchanged: they must still be the transform's after a load computed another inverse, and follow
+// every move, a scale, a script's emission between frames and a moving parent.
 TEST_F(ParticleUpdateTests, TheFirstPassKeepsTheEmitterMatricesInStepWithTheTransform)
 {
     ParticleSystem& system = BurstSystem(10.0f, 10.0f);
     system.GetReadOnlyState().moveWithTransform = false;
     Transform& transform = TransformOf(system);
+    Transform& parent = TransformOf(NewSystem(false, nullptr, "Parent"));
     const Quaternionf turned = AxisAngleToQuaternionSafe(Vector3f(0.3f, 0.8f, 0.52f), 0.7f);
     transform.SetPositionAndRotation(Vector3f(1.25f, -3.5f, 7.0f), turned);
     system.AwakeFromLoad(kAwakeFromLoadCreatedFromCode); // inverts in its own way
-    const Vector3f moves[] = {Vector3f(1.25f, -3.5f, 7.0f), Vector3f(1.25f, -3.5f, 7.0f), Vector3f(2.0f, -3.5f, 7.5f),
-                              Vector3f(2.0f, -3.5f, 7.5f)};
-    Vector3f before = system.GetState().localToWorld.GetPosition();
-    for (const Vector3f& position : moves)
+    struct Step
     {
-        transform.SetPosition(position);
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"loaded", [] {}},
+        {"still", [] {}},
+        {"moved", [&] { transform.SetPosition(Vector3f(2.0f, -3.5f, 7.5f)); }},
+        {"still", [] {}},
+        // The emission takes the new matrices for itself and puts the old ones back.
+        {"moved, then emitted from a script",
+         [&] {
+             transform.SetPosition(Vector3f(2.5f, -3.0f, 7.5f));
+             system.Emit(1);
+         }},
+        {"scaled", [&] { transform.SetLocalScale(Vector3f(2.0f, 1.0f, 0.5f)); }},
+        {"parented", [&] { transform.SetParent(&parent); }},
+        {"parent moved", [&] { parent.SetPosition(Vector3f(-1.0f, 4.0f, 0.0f)); }},
+        {"parent turned", [&] { parent.SetRotation(turned); }},
+        {"still", [] {}},
+    };
+    Vector3f before = system.GetState().localToWorld.GetPosition();
+    for (const Step& step : steps)
+    {
+        step.change();
         Frame(0.02f);
         const ParticleSystemState& state = system.GetState();
         const Matrix4x4f expected = transform.GetLocalToWorldMatrixNoScale();
         Matrix4x4f inverse;
         Matrix4x4f::Invert_General3D(expected, inverse);
-        EXPECT_EQ(0, std::memcmp(&expected, &state.localToWorld, sizeof(Matrix4x4f)));
-        EXPECT_EQ(0, std::memcmp(&inverse, &state.worldToLocal, sizeof(Matrix4x4f)));
+        const Vector3f scale = transform.GetWorldScaleLossy();
+        EXPECT_EQ(0, std::memcmp(&expected, &state.localToWorld, sizeof(Matrix4x4f))) << step.what;
+        EXPECT_EQ(0, std::memcmp(&inverse, &state.worldToLocal, sizeof(Matrix4x4f))) << step.what;
+        EXPECT_EQ(0, std::memcmp(&scale, &state.emitterScale, sizeof(Vector3f))) << step.what;
         const Vector3f velocity = (expected.GetPosition() - before) / 0.02f;
-        EXPECT_EQ(0, std::memcmp(&velocity, &state.emitterVelocity, sizeof(Vector3f)));
+        EXPECT_EQ(0, std::memcmp(&velocity, &state.emitterVelocity, sizeof(Vector3f))) << step.what;
         before = expected.GetPosition();
     }
 }
