@@ -371,25 +371,6 @@ struct JobRun
     }
 };
 
-// The run the claimant of a group's whole list runs itself before publishing the rest: the one a
-// worker would take with the first job off the stack. Returns its length; last: its last job.
-inline unsigned int ClaimedRun(JobInfo* first, JobInfo* groupLast, unsigned int threads, JobInfo*& last)
-{
-    const JobRun run{threads};
-    const unsigned int maxJobs = run(first);
-    unsigned int jobs = 1;
-    last = first;
-    while (jobs < maxJobs && last != groupLast)
-    {
-        JobInfo* next = last->NextJob();
-        if (!run(first, next))
-            break;
-        last = next;
-        ++jobs;
-    }
-    return jobs;
-}
-
 // Any jobs, to search the stack with: the run is taken apart afterwards.
 struct SearchRun
 {
@@ -1250,15 +1231,9 @@ bool JobQueue::HelpGroup(JobGroupID id)
         {
             first->PrefetchAhead();
             JobInfo* last = group->m_LastJob;
-            unsigned int jobs = 1;
-            JobInfo* runLast = first;
             if (first != last)
-            {
-                jobs = ClaimedRun(first, last, m_WorkerCount + 1, runLast);
-                if (runLast != last)
-                    PushJobs(runLast->NextJob(), last);
-            }
-            if (Exec(first, jobs, id.tag, 0))
+                PushJobs(first->NextJob(), last);
+            if (Exec(first, 1, id.tag, 0))
                 return true;
         }
     }
@@ -1439,15 +1414,9 @@ void JobQueue::ExecuteQueuedGroup(AtomicNode* node)
     if (first != nullptr)
     {
         JobInfo* last = group->m_LastJob;
-        unsigned int jobs = 1;
-        JobInfo* runLast = first;
         if (first != last)
-        {
-            jobs = ClaimedRun(first, last, m_WorkerCount + 1, runLast);
-            if (runLast != last)
-                PushJobs(runLast->NextJob(), last);
-        }
-        Exec(first, jobs, TagPlus(tag, 2), JobGroup::kQueuedFlag);
+            PushJobs(first->NextJob(), last);
+        Exec(first, 1, TagPlus(tag, 2), JobGroup::kQueuedFlag);
     }
     else
         ReleaseQueuedGroup(group);

@@ -547,9 +547,9 @@ TEST(JobQueueNoWorkers, WaiterRunsItsPlainJobsInTheirOrderAndLeavesTheOthers)
     }
 }
 
-// The thread that claims a queued group's list, a worker taking the node or a waiter, runs a
-// first run of its jobs and leaves the rest on the stack in their order for others to help.
-TEST(JobQueueNoWorkers, ClaimantOfAQueuedGroupRunsAFirstRunAndLeavesTheRestInOrder)
+// The thread that claims a queued group's list, a worker taking the node or a waiter, runs its
+// first job and leaves the rest on the stack in their order for others to help.
+TEST(JobQueueNoWorkers, ClaimantOfAQueuedGroupRunsTheFirstJobAndLeavesTheRestInOrder)
 {
     TestWatchdog watchdog(30);
     JobQueueWithWorkers queue(0);
@@ -562,7 +562,8 @@ TEST(JobQueueNoWorkers, ClaimantOfAQueuedGroupRunsAFirstRunAndLeavesTheRestInOrd
         std::vector<IndexedJob> jobs(kJobs);
         JobGroup* group = q.CreateGroup(kJobs, JobGroupID());
         int i = 0;
-        for (JobInfo* job = group->FirstJob(); job != nullptr; job = job == group->LastJob() ? nullptr : job->NextJob())
+        for (JobInfo* job = group->FirstJob(); job != nullptr;
+             job = job == group->LastJob() ? nullptr : job->NextJob())
         {
             jobs[i] = {&log, i};
             job->SetPlain(RecordIndex, &jobs[i]);
@@ -575,7 +576,8 @@ TEST(JobQueueNoWorkers, ClaimantOfAQueuedGroupRunsAFirstRunAndLeavesTheRestInOrd
             size_t* ran;
         } completion{&log, &ranBeforeCompletion};
         group->SetCompletionFunction(
-            [](void* data) {
+            [](void* data)
+            {
                 Completion* c = static_cast<Completion*>(data);
                 *c->ran = c->log->order.size() + 1;
             },
@@ -589,8 +591,7 @@ TEST(JobQueueNoWorkers, ClaimantOfAQueuedGroupRunsAFirstRunAndLeavesTheRestInOrd
         else
         {
             ASSERT_TRUE(q.ExecuteJobFromQueue());
-            EXPECT_GT(log.order.size(), 1u);
-            EXPECT_LT(log.order.size(), (size_t)kJobs);
+            EXPECT_EQ(log.order.size(), 1u);
             EXPECT_FALSE(q.HasJobGroupCompleted(id));
             EXPECT_EQ(group->m_ActiveCount & JobGroup::kQueuedFlag, 0u);
             while (q.ExecuteJobFromHighPriorityStack())
