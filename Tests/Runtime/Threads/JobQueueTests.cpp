@@ -547,6 +547,68 @@ TEST(JobQueueNoWorkers, WaiterRunsItsPlainJobsInTheirOrderAndLeavesTheOthers)
     }
 }
 
+// The thread that claims a queued group's list, a worker taking the node or a waiter, runs its
+// first job and leaves the rest on the stack in their order for others to help.
+TEST(JobQueueNoWorkers, ClaimantOfAQueuedGroupRunsTheFirstJobAndLeavesTheRestInOrder)
+{
+    TestWatchdog watchdog(30);
+    JobQueueWithWorkers queue(0);
+    JobQueue& q = queue.Queue();
+
+    const int kJobs = 40;
+    for (bool byWaiter : {false, true})
+    {
+        IndexLog log;
+        std::vector<IndexedJob> jobs(kJobs);
+        JobGroup* group = q.CreateGroup(kJobs, JobGroupID());
+        int i = 0;
+        for (JobInfo* job = group->FirstJob(); job != nullptr;
+             job = job == group->LastJob() ? nullptr : job->NextJob())
+        {
+            jobs[i] = {&log, i};
+            job->SetPlain(RecordIndex, &jobs[i]);
+            ++i;
+        }
+        size_t ranBeforeCompletion = 0;
+        struct Completion
+        {
+            IndexLog* log;
+            size_t* ran;
+        } completion{&log, &ranBeforeCompletion};
+        group->SetCompletionFunction(
+            [](void* data)
+            {
+                Completion* c = static_cast<Completion*>(data);
+                *c->ran = c->log->order.size() + 1;
+            },
+            &completion);
+        const JobGroupID id = q.ScheduleGroup(group, JobQueue::kNormalQueuePriority);
+        if (byWaiter)
+        {
+            // Without workers the wait also takes the node off the queue.
+            q.WaitForJobGroup(id);
+        }
+        else
+        {
+            ASSERT_TRUE(q.ExecuteJobFromQueue());
+            EXPECT_EQ(log.order.size(), 1u);
+            EXPECT_FALSE(q.HasJobGroupCompleted(id));
+            EXPECT_EQ(group->m_ActiveCount & JobGroup::kQueuedFlag, 0u);
+            while (q.ExecuteJobFromHighPriorityStack())
+            {
+            }
+        }
+        std::vector<int> expected(kJobs);
+        for (int k = 0; k < kJobs; ++k)
+            expected[k] = k;
+        EXPECT_EQ(log.order, expected) << (byWaiter ? "waiter" : "queue");
+        EXPECT_EQ(ranBeforeCompletion, (size_t)kJobs + 1);
+        EXPECT_TRUE(q.HasJobGroupCompleted(id));
+        EXPECT_EQ(group->m_ActiveCount, 0u);
+        EXPECT_FALSE(q.ExecuteJobFromQueue());
+    }
+}
+
 TEST(JobQueueNoWorkers, WaiterRunsTheGroupAndDropsTheQueueHold)
 {
     TestWatchdog watchdog(30);
