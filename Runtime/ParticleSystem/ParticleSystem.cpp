@@ -132,11 +132,19 @@ void ParticleSystem::RemoveFromManager()
 
 // Playback ---------------------------------------------------------------------------------------
 
+bool ParticleSystem::IsStretched(const ParticleSystemRenderer* renderer)
+{
+    return renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched;
+}
+
+bool ParticleSystem::CanBeCulled(const ParticleSystemRenderer* renderer) const
+{
+    return !IsStretched(renderer) && m_State->supportsProcedural && !m_State->invalidateProcedural;
+}
+
 bool ParticleSystem::CanBeCulled() const
 {
-    const ParticleSystemRenderer* renderer = GetRenderer();
-    const bool stretched = renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched;
-    return !stretched && m_State->supportsProcedural && !m_State->invalidateProcedural;
+    return CanBeCulled(GetRenderer());
 }
 
 void ParticleSystem::Play(bool autoPrewarm)

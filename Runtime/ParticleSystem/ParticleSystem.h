@@ -193,7 +193,6 @@ class ParticleSystem final : public Orvex::Component
     static void UpdateModulesNonIncremental(const ParticleSystem& system, const ParticleSystemParticles& particles,
                                             ParticleSystemParticlesTempData& temp, size_t fromIndex, size_t toIndex);
     // Shares the quality level's ray budget among the listed systems with world collision.
-    static void AssignRayBudgets();
     static void AssignRayBudgets(int budget); // the quality level's budget given
     static bool SystemWannaRayCast(const ParticleSystem& system);
     static bool SystemWillRayCast(const ParticleSystem& system);
@@ -265,6 +264,9 @@ class ParticleSystem final : public Orvex::Component
                                              dynamic_array<const ParticleSystem*>& visited) const;
     // Not a stretched-billboard renderer, and the procedural form is allowed.
     bool CanBeCulled() const;
+    // The same with the system's renderer (GetRenderer()) already looked up.
+    bool CanBeCulled(const ParticleSystemRenderer* renderer) const;
+    static bool IsStretched(const ParticleSystemRenderer* renderer);
 
     ParticleSystemParticles m_Particles;
     ParticleSystemParticles m_ParticlesStaging;

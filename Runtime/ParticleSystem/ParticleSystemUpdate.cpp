@@ -356,11 +356,6 @@ bool ParticleSystem::SystemWillRayCast(const ParticleSystem& system)
            system.m_RayBudget > 0 && IsActiveSystem(system);
 }
 
-void ParticleSystem::AssignRayBudgets()
-{
-    AssignRayBudgets(GetCurrentQualitySetting().particleRaycastBudget);
-}
-
 void ParticleSystem::AssignRayBudgets(int budget)
 {
     auto none = [](ParticleSystem&) {};
@@ -710,10 +705,10 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
         return;
     }
     MinMaxAABB box(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX));
-    // CheckSupportsProcedural with the one renderer look-up the stretched test below needs too.
+    // One renderer look-up for the procedural test and the stretched test below.
     const ParticleSystemRenderer* renderer = system.GetRenderer();
-    const bool stretched = renderer != nullptr && renderer->GetRenderMode() == kParticleRenderStretched;
-    const bool predicted = !stretched && system.m_State->supportsProcedural && !system.m_State->invalidateProcedural;
+    const bool stretched = ParticleSystem::IsStretched(renderer);
+    const bool predicted = system.CanBeCulled(renderer);
     if (predicted)
     {
         // Predicted from the settings: where a particle can be within the longest lifetime.

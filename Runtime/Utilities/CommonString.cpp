@@ -109,12 +109,13 @@ CommonStringTable::CommonStringTable()
 
     using namespace Orvex::CommonString;
     memset(m_LengthsByFirstByte, 0, sizeof(m_LengthsByFirstByte));
-    for (const char* text = BufferBegin; text < BufferEnd; text += strlen(text) + 1)
+    for (const char* text = BufferBegin; text < BufferEnd;)
     {
         const Entry entry = {Hash(text), text};
         m_Buckets[entry.hash % kBucketCount].push_back(entry);
         const size_t length = strlen(text);
         m_LengthsByFirstByte[(unsigned char)text[0]] |= LengthBit(length);
+        text += length + 1;
     }
 
     // Shrink each bucket to exactly its element count.
