@@ -260,16 +260,15 @@ void AddMotionLayer(const MotionOutput& layerMotion, UInt32 layerIndex, float we
 
 void AddHumanLayer(const human::Human* human, const human::HumanPose& layerPose, human::HumanPoseMask mask,
                    UInt32 layerIndex, float weight, bool additive, human::HumanPose& pose,
-                   human::HumanPose* basePose)
+                   human::HumanPose& basePose)
 {
     if (layerIndex == 0)
     {
         human::HumanPoseCopy(pose, layerPose, mask);
-        if (basePose != nullptr)
-            human::HumanPoseCopy(*basePose, layerPose, mask);
+        human::HumanPoseCopy(basePose, layerPose, mask);
         return;
     }
-    if (weight <= 0 || basePose == nullptr)
+    if (weight <= 0)
         return;
     if (!human->m_HasLeftHand)
         mask.set(human::kMaskLeftHand, false);
@@ -279,13 +278,13 @@ void AddHumanLayer(const human::Human* human, const human::HumanPose& layerPose,
     {
         human::HumanPoseAddAdditiveLayer(pose, layerPose, weight, mask);
         if (mask.test(human::kMaskRootIndex))
-            human::HumanPoseAddAdditiveLayer(*basePose, layerPose, weight, mask);
+            human::HumanPoseAddAdditiveLayer(basePose, layerPose, weight, mask);
     }
     else
     {
         human::HumanPoseAddOverrideLayer(pose, layerPose, weight, mask);
         if (mask.test(human::kMaskRootIndex))
-            human::HumanPoseAddOverrideLayer(*basePose, layerPose, weight, mask);
+            human::HumanPoseAddOverrideLayer(basePose, layerPose, weight, mask);
     }
 }
 
@@ -439,17 +438,14 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
             }
             if (humanoid && output->m_HumanPoseOutput != nullptr && !layerState.m_HumanPoseBlending.IsNull())
             {
-                // With one layer the base would be a copy of the pose: the retarget reads the pose.
-                human::HumanPose* base = controller->m_LayerCount > 1 ? output->m_HumanPoseBaseOutput : nullptr;
                 if (n == 0 && l == 0)
                 {
                     human::HumanPoseClear(*output->m_HumanPoseOutput);
-                    if (base != nullptr)
-                        human::HumanPoseClear(*base);
+                    human::HumanPoseClear(*output->m_HumanPoseBaseOutput);
                 }
                 else
                     AddHumanLayer(avatar.m_Human.Get(), *layerState.m_HumanPoseBlending, layer.m_BodyMask, l,
-                                  w, additive, *output->m_HumanPoseOutput, base);
+                                  w, additive, *output->m_HumanPoseOutput, *output->m_HumanPoseBaseOutput);
             }
         }
     }
@@ -531,17 +527,12 @@ void EvaluateAvatarRetarget(const AvatarConstant* avatar, const AvatarInput* inp
     if (controller == nullptr || !IsHumanoid(*avatar) || output->m_HumanPoseOutput == nullptr)
         return;
     human::HumanPose& full = *output->m_HumanPoseOutput;
-    // One layer wrote no base: it would equal the pose in everything the retarget reads.
-    const bool layered = controller->m_LayerCount >= 2;
-    human::HumanPose& base = layered ? *output->m_HumanPoseBaseOutput : full;
+    human::HumanPose& base = *output->m_HumanPoseBaseOutput;
     const human::HumanPose* limb = nullptr;
     human::HumanPose& limbPose = *workspace->m_HumanPoseWs;
     if (input->m_ForceFullPoseRetarget)
-    {
-        if (layered)
-            human::HumanPoseCopy(base, full, false);
-    }
-    else if (layered)
+        human::HumanPoseCopy(base, full, false);
+    else if (controller->m_LayerCount >= 2)
     {
         limbPose = human::HumanPose();
         human::HumanPoseCopy(limbPose, full, false);

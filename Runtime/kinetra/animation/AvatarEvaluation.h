@@ -43,7 +43,7 @@ void AddMotionLayer(const MotionOutput& layerMotion, UInt32 layerIndex, float we
                     MotionOutput& output, bool rootMotion, bool humanoid, const human::HumanPoseMask& mask);
 void AddHumanLayer(const human::Human* human, const human::HumanPose& layerPose, human::HumanPoseMask mask,
                    UInt32 layerIndex, float weight, bool additive, human::HumanPose& pose,
-                   human::HumanPose* basePose); // null: one layer, whose base is the pose itself
+                   human::HumanPose& basePose);
 
 void EvaluateAvatarX(const AvatarConstant* avatar, const AvatarInput* input, AvatarOutput* output,
                      AvatarMemory* memory, AvatarWorkspace* workspace);
