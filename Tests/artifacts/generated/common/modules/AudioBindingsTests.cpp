@@ -179,6 +179,9 @@ TEST_F(AudioBindingsTest, PlayWithASampleDelayStartsOneSecondLater)
     UInt64 delay = 44100;
     const UInt64 before = Clock();
     Call("Play", {Wrap(source), &delay});
+    // The mixer may advance the clock while Play runs: the start is a second after a clock
+    // reading between these two.
+    const UInt64 after = Clock();
     EXPECT_EQ(
         CountLogs(
             "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!"),
@@ -186,7 +189,8 @@ TEST_F(AudioBindingsTest, PlayWithASampleDelayStartsOneSecondLater)
     const int buffer = BufferLength();
     const long long first = FirstSoundAfter(1400);
     ASSERT_GE(first, 0);
-    EXPECT_NEAR(double(first - (long long)before), 48000.0, double(buffer)) << "buffer " << buffer;
+    EXPECT_GE(first, (long long)before + 48000 - buffer) << "buffer " << buffer;
+    EXPECT_LE(first, (long long)after + 48000 + buffer) << "buffer " << buffer;
 }
 
 TEST_F(AudioBindingsTest, ANegativeDelayPlaysAtOnce)
