@@ -13,22 +13,16 @@ namespace animation
 {
 namespace
 {
-// The caches hold curves in groups of four, field by field: the four frame times, then the four
-// cubic coefficients of each power. Sampling a group is then four lanes of one vector cubic.
-const UInt32 kGroupCurves = 4; // as SampleClipAtCursor reads them
-const UInt32 kGroupFloats = 5 * kGroupCurves;
+using clipcache::CacheOf;
+using clipcache::Cubic;
+using clipcache::kGroupCurves;
+using clipcache::kGroupFloats;
 const UInt32 kKeyWords = 5;
 const UInt32 kFrameHeaderBytes = 8;
 
 UInt32 CacheFloats(UInt32 curveCount)
 {
     return (curveCount + kGroupCurves - 1) / kGroupCurves * kGroupFloats;
-}
-
-// Where curve c's frame time lies; its coefficients follow kGroupCurves floats apart.
-float* CacheOf(float* caches, UInt32 c)
-{
-    return caches + c / kGroupCurves * kGroupFloats + c % kGroupCurves;
 }
 
 float WordAsFloat(UInt32 word)
@@ -44,13 +38,6 @@ void RestartCursor(StreamedClipMemory& memory)
     memory.readByteOffset = 0;
     if (memory.caches != nullptr)
         std::memset(memory.caches, 0, (size_t)CacheFloats(memory.curveCount) * sizeof(float));
-}
-
-float Cubic(const float* cache, float time)
-{
-    const float u = time - cache[0];
-    return ((cache[kGroupCurves] * u + cache[2 * kGroupCurves]) * u + cache[3 * kGroupCurves]) * u +
-           cache[4 * kGroupCurves];
 }
 
 float* AllocateFloats(memory::Allocator& allocator, UInt32 count)

@@ -193,14 +193,35 @@ void EvaluateClip(const Clip& clip, const ClipInput& input, ClipMemory& memory, 
 float EvaluateClipAtIndex(const Clip& clip, const ClipInput& input, ClipMemory& memory, UInt32 index);
 
 void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time);
+// A streamed clip's key cache holds curves in groups of four, field by field: the four frame times,
+// then the four cubic coefficients of each power. Sampling a group is then four lanes of one
+// vector cubic.
+namespace clipcache
+{
+const UInt32 kGroupCurves = 4;
+const UInt32 kGroupFloats = 5 * kGroupCurves;
+// Where curve c's frame time lies; its coefficients follow kGroupCurves floats apart.
+inline float* CacheOf(float* caches, UInt32 c)
+{
+    return caches + c / kGroupCurves * kGroupFloats + c % kGroupCurves;
+}
+inline const float* CacheOf(const float* caches, UInt32 c)
+{
+    return caches + c / kGroupCurves * kGroupFloats + c % kGroupCurves;
+}
+inline float Cubic(const float* cache, float time)
+{
+    const float u = time - cache[0];
+    return ((cache[kGroupCurves] * u + cache[2 * kGroupCurves]) * u + cache[3 * kGroupCurves]) * u +
+           cache[4 * kGroupCurves];
+}
+} // namespace clipcache
+
 // Curve index's cubic at time, which must equal the time the cursor stands at (memory.time): read
-// from the key cache without seeking. The cache holds curves in groups of four, field by field
-// (the four frame times, then the four coefficients of each power).
+// from the key cache without seeking.
 inline float SampleClipAtCursor(const StreamedClipMemory& memory, UInt32 index, float time)
 {
-    const float* cache = memory.caches + index / 4 * 20 + index % 4;
-    const float u = time - cache[0];
-    return ((cache[4] * u + cache[8]) * u + cache[12]) * u + cache[16];
+    return clipcache::Cubic(clipcache::CacheOf(memory.caches, index), time);
 }
 void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time, float* values);
 float SampleClipAtIndex(const StreamedClip& clip, StreamedClipMemory& memory, UInt32 index, float time);
