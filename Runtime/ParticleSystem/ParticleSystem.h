@@ -184,8 +184,11 @@ class ParticleSystem final : public Orvex::Component
                                                       ParticleSystemState& state,
                                                       ParticleSystemParticles& particles, size_t fromIndex,
                                                       size_t toIndex, float dt);
+    // With clearAnimatedVelocity the animated velocities of the range, not yet cleared for this
+    // step, are cleared here and count as zero.
     static void SimulateParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
-                                  ParticleSystemParticles& particles, size_t fromIndex, float dt);
+                                  ParticleSystemParticles& particles, size_t fromIndex, float dt,
+                                  bool clearAnimatedVelocity = false);
     // Removes particle index (the last moves into its slot); its death sub-emitters fire.
     static void KillParticle(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
                              ParticleSystemParticles& particles, size_t index, size_t& count);

@@ -554,33 +554,90 @@ void ParticleSystem::UpdateModulesIncremental(const ParticleSystem& system, cons
                                               ParticleSystemState& state, ParticleSystemParticles& particles,
                                               size_t fromIndex, float dt)
 {
-    UpdateModulesPreSimulationIncremental(system, settings, state, particles, fromIndex, particles.array_size(), dt);
-    SimulateParticles(settings, state, particles, fromIndex, dt);
+    // With no module between the initial module and the integration, nothing reads or writes the
+    // animated velocity in between: the integration clears it while it reads the velocities
+    // anyway, instead of a pass of its own over every particle.
+    const bool integrationClears =
+        !system.m_VelocityModule->GetEnabled() && !system.m_ForceModule->GetEnabled() &&
+        !system.m_ExternalForcesModule->GetEnabled() && !system.m_ClampVelocityModule->GetEnabled() &&
+        !system.m_RotationBySpeedModule->GetEnabled();
+    if (integrationClears)
+    {
+        const size_t toIndex = particles.array_size();
+        system.m_InitialModule.UpdateLeavingAnimatedVelocity(settings, state, particles, fromIndex, toIndex,
+                                                             dt);
+        if (system.m_RotationModule->GetEnabled())
+            system.m_RotationModule->Update(settings, state, particles, fromIndex, toIndex);
+    }
+    else
+        UpdateModulesPreSimulationIncremental(system, settings, state, particles, fromIndex,
+                                              particles.array_size(), dt);
+    SimulateParticles(settings, state, particles, fromIndex, dt, integrationClears);
     if (system.m_SubModule->GetEnabled())
         system.m_SubModule->Update(settings, state, particles, fromIndex, particles.array_size(), dt);
     if (system.m_CollisionModule->GetEnabled())
         system.m_CollisionModule->Update(settings, state, particles, fromIndex, dt);
 }
 
-void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
-                                       ParticleSystemParticles& particles, size_t fromIndex, float dt)
+namespace
 {
+typedef UInt32 __attribute__((may_alias)) VectorWord;
+
+// Sets v to +0 in every component unless all its bits are zero already (a clean line stays clean).
+inline void ClearVector(Vector3f& v)
+{
+    const VectorWord* words = reinterpret_cast<const VectorWord*>(&v);
+    if ((words[0] | words[1] | words[2]) != 0)
+        v = Vector3f(0.0f, 0.0f, 0.0f);
+}
+} // namespace
+
+void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settings,
+                                       ParticleSystemState& state, ParticleSystemParticles& particles,
+                                       size_t fromIndex, float dt, bool clearAnimatedVelocity)
+{
+    // The count and the lifetimes stay in registers; a death may record sub-emitter commands, so
+    // both are read again after one.
     size_t count = particles.array_size();
+    float* lifetime = particles.lifetime.data();
     for (size_t i = fromIndex; i < count;)
     {
-        particles.lifetime[i] -= dt;
-        if (particles.lifetime[i] < 0.0f)
+        lifetime[i] -= dt;
+        if (lifetime[i] < 0.0f)
         {
+            if (clearAnimatedVelocity)
+            {
+                // Its death sub-emitters read its velocity, and the last one's slot is left behind.
+                ClearVector(particles.animatedVelocity[i]);
+                ClearVector(particles.animatedVelocity[count - 1]);
+            }
             // The last moves into slot i, which is examined next.
-            KillParticle(settings, state, particles, i, count);
+            size_t left = count;
+            KillParticle(settings, state, particles, i, left);
+            count = left;
+            lifetime = particles.lifetime.data();
             continue;
         }
         ++i;
     }
     if (count != particles.array_size())
         particles.array_resize(count);
-    for (size_t i = fromIndex; i < count; ++i)
-        particles.position[i] += (particles.velocity[i] + particles.animatedVelocity[i]) * dt;
+    Vector3f* position = particles.position.data();
+    const Vector3f* velocity = particles.velocity.data();
+    Vector3f* animated = particles.animatedVelocity.data();
+    if (clearAnimatedVelocity)
+    {
+        // The cleared animated velocity is +0: adding it still turns a -0 velocity into +0.
+        const Vector3f zero(0.0f, 0.0f, 0.0f);
+        for (size_t i = fromIndex; i < count; ++i)
+        {
+            ClearVector(animated[i]);
+            position[i] += (velocity[i] + zero) * dt;
+        }
+    }
+    else
+        for (size_t i = fromIndex; i < count; ++i)
+            position[i] += (velocity[i] + animated[i]) * dt;
     if (particles.usesRotationalSpeed)
         for (size_t i = fromIndex; i < count; ++i)
             particles.rotation[i] += particles.rotationalSpeed[i] * dt;

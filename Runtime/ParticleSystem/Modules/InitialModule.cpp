@@ -153,14 +153,22 @@ void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const Pa
                            ParticleSystemParticles& particles, size_t fromIndex, size_t toIndex,
                            float dt) const
 {
-    const Vector3f step = GetGravity(settings, state) * dt;
-    if (SqrMagnitude(step) > kMinGravityStepSqr)
-        for (size_t i = fromIndex; i < toIndex; ++i)
-            particles.velocity[i] += step;
+    UpdateLeavingAnimatedVelocity(settings, state, particles, fromIndex, toIndex, dt);
     // The velocity and force modules add to these after this step. Most are zero already (no such
     // module ran): a store only where some bit is set leaves those lines clean, so the next
     // thread to run this system reads them instead of fetching lines this one wrote.
     ClearWords(particles.animatedVelocity.data(), fromIndex, toIndex);
+}
+
+void InitialModule::UpdateLeavingAnimatedVelocity(const ParticleSystemReadOnlyState& settings,
+                                                  const ParticleSystemState& state,
+                                                  ParticleSystemParticles& particles, size_t fromIndex,
+                                                  size_t toIndex, float dt) const
+{
+    const Vector3f step = GetGravity(settings, state) * dt;
+    if (SqrMagnitude(step) > kMinGravityStepSqr)
+        for (size_t i = fromIndex; i < toIndex; ++i)
+            particles.velocity[i] += step;
     if (particles.usesRotationalSpeed)
         ClearWords(particles.rotationalSpeed.data(), fromIndex, toIndex);
 }

@@ -37,6 +37,11 @@ class InitialModule : public ParticleSystemModule
     // Gravity over the range; animated velocity and rotational speed cleared for the modules after.
     void Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
                 ParticleSystemParticles& particles, size_t fromIndex, size_t toIndex, float dt) const;
+    // Update without clearing the animated velocity, for a step whose integration clears it
+    // instead (no module between the two reads or writes it).
+    void UpdateLeavingAnimatedVelocity(const ParticleSystemReadOnlyState& settings,
+                                       const ParticleSystemState& state, ParticleSystemParticles& particles,
+                                       size_t fromIndex, size_t toIndex, float dt) const;
     // The physics gravity times the modifier, in the emitter's space when particles move with it;
     // zero while no physics module is there.
     Vector3f GetGravity(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state) const;

@@ -542,4 +542,103 @@ TEST_F(ParticleUpdateTests, TheModulesJoinTheStepsTheClosedFormAndTheDrawingData
         s->Clear();
     }
 }
+
+// With no module reading the animated velocity between the initial module and the integration,
+// the step clears it inside the integration: the stores and the death sub-emitters' commands must
+// be those of the clearing pass followed by the plain integration. The particles mix set, +0 and
+// -0 animated velocities, -0 velocities and positions, and deaths where the particle moved into
+// the freed slot dies too.
+TEST_F(ParticleUpdateTests, TheStepClearsTheAnimatedVelocityAsTheInitialModuleWould)
+{
+    struct Case
+    {
+        size_t fromIndex; // the first particle the step runs over
+        bool rotation;    // the rotation module on (it still runs before the integration)
+    };
+    const Case cases[] = {{0, false}, {3, false}, {0, true}};
+    const float dt = 0.1f;
+    struct Start
+    {
+        Vector3f position, velocity, animated;
+        float lifetime;
+    };
+    const Start starts[] = {
+        {Vector3f(-0.0f, 0.0f, 1.0f), Vector3f(-0.0f, 1.0f, 2.0f), Vector3f(3.0f, -0.0f, 0.0f), 1.0f},
+        {Vector3f(1.0f, 2.0f, 3.0f), Vector3f(1.0f, 0.0f, 0.0f), Vector3f(5.0f, 5.0f, 5.0f), 0.05f},
+        {Vector3f(2.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f), Vector3f::zero, 1.0f},
+        {Vector3f(3.0f, 0.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f), Vector3f(0.0f, 0.0f, -0.0f), 0.02f},
+        {Vector3f(4.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f), Vector3f(-2.0f, 0.0f, 0.0f), 1.0f},
+        {Vector3f(5.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), Vector3f(0.0f, 9.0f, 0.0f), 1.0f},
+        {Vector3f(-0.0f, -0.0f, -0.0f), Vector3f(-0.0f, -0.0f, -0.0f), Vector3f(-0.0f, -0.0f, -0.0f), 1.0f},
+        {Vector3f(7.0f, 0.0f, 0.0f), Vector3f(2.0f, 0.0f, 0.0f), Vector3f(7.0f, 0.0f, 0.0f), 0.05f},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& child = NewSystem(false, nullptr, "Child");
+        ParticleSystem* systems[2] = {&NewSystem(false), &NewSystem(false)};
+        for (ParticleSystem* s : systems)
+        {
+            s->GetRotationModule().SetEnabled(c.rotation);
+            if (c.rotation)
+                s->SetUsesRotationalSpeed();
+            ParticleSystemParticles& p = s->GetParticles();
+            p.array_resize(sizeof(starts) / sizeof(starts[0]));
+            for (size_t i = 0; i < p.array_size(); ++i)
+            {
+                p.position[i] = starts[i].position;
+                p.velocity[i] = starts[i].velocity;
+                p.animatedVelocity[i] = starts[i].animated;
+                p.lifetime[i] = p.startLifetime[i] = starts[i].lifetime;
+                p.rotation[i] = 0.0f;
+                if (p.usesRotationalSpeed)
+                    p.rotationalSpeed[i] = 1.0f;
+            }
+            // A death sub-emitter with a burst of one: its commands carry each dying particle's
+            // velocity with the animated one added.
+            ParticleSystemState& state = s->GetState();
+            ParticleSystemSubEmitterData death;
+            death.emitter = &child;
+            death.emissionData.rate.SetScalar(0.0f);
+            death.emissionData.burstCount = 1;
+            death.emissionData.burstParticleCount[0] = 1;
+            state.subEmitterDeath.push_back(death);
+            state.recordSubEmitterCommands = true;
+            state.subEmitterCommandBuffer.reserve(8);
+        }
+        ParticleSystem& fused = *systems[0];
+        ParticleSystem& reference = *systems[1];
+        ParticleSystem::UpdateModulesIncremental(fused, fused.GetReadOnlyState(), fused.GetState(),
+                                                 fused.GetParticles(), c.fromIndex, dt);
+        ParticleSystemParticles& r = reference.GetParticles();
+        ParticleSystem::UpdateModulesPreSimulationIncremental(reference, reference.GetReadOnlyState(),
+                                                              reference.GetState(), r, c.fromIndex,
+                                                              r.array_size(), dt);
+        ParticleSystem::SimulateParticles(reference.GetReadOnlyState(), reference.GetState(), r, c.fromIndex,
+                                          dt);
+
+        const ParticleSystemParticles& f = fused.GetParticles();
+        ASSERT_EQ(r.array_size(), f.array_size()) << c.fromIndex;
+        const size_t n = f.array_size();
+        EXPECT_EQ(0, std::memcmp(r.position.data(), f.position.data(), n * sizeof(Vector3f))) << c.fromIndex;
+        EXPECT_EQ(0, std::memcmp(r.velocity.data(), f.velocity.data(), n * sizeof(Vector3f))) << c.fromIndex;
+        // The slots the deaths left behind too: a later resize grows over them uninitialized.
+        const size_t all = sizeof(starts) / sizeof(starts[0]);
+        EXPECT_EQ(0,
+                  std::memcmp(r.animatedVelocity.data(), f.animatedVelocity.data(), all * sizeof(Vector3f)))
+            << c.fromIndex;
+        EXPECT_EQ(0, std::memcmp(r.lifetime.data(), f.lifetime.data(), n * sizeof(float))) << c.fromIndex;
+        EXPECT_EQ(0, std::memcmp(r.rotation.data(), f.rotation.data(), n * sizeof(float))) << c.fromIndex;
+        const auto& rc = reference.GetState().subEmitterCommandBuffer;
+        const auto& fc = fused.GetState().subEmitterCommandBuffer;
+        ASSERT_EQ(rc.size(), fc.size()) << c.fromIndex;
+        EXPECT_LT(0u, fc.size());
+        for (size_t k = 0; k < fc.size(); ++k)
+            EXPECT_EQ(0, std::memcmp(&rc[k].velocity, &fc[k].velocity, sizeof(Vector3f))) << k;
+        for (ParticleSystem* s : {&fused, &reference, &child})
+        {
+            s->GetState().ClearSubEmitterCommandBuffer();
+            DestroyObjectHighLevel(&s->GetGameObject());
+        }
+    }
+}
 } // namespace
