@@ -87,11 +87,12 @@ ValueArray* EntryValues(AvatarWorkspace& workspace, AvatarOutput* output, UInt32
 }
 } // namespace
 
-void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const ClipOutput& clipOutput,
+bool ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const ClipOutput& clipOutput,
                     const ClipBindings& bindings, SInt32 integerRemapStride, ValueArray& values,
                     ValueArrayMask& mask, bool defaultMask)
 {
     const float* curves = clipOutput.m_Values;
+    bool every = true;
     // n curves from i, w filled in when n is 3.
     auto vectors = [&](UInt32 count, const SInt16* indices, int n, float w, math::float4* out,
                        const math::float4* fallback, bool* flags)
@@ -103,6 +104,7 @@ void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const
             out[k] = bound ? float4(curves[i], curves[i + 1], curves[i + 2], n == 4 ? curves[i + 3] : w)
                            : fallback[k];
             flags[k] = bound || defaultMask;
+            every = every && flags[k];
         }
     };
     vectors(values.m_PositionCount, bindings.m_PositionIndex, 3, 0, values.m_PositionValues.Get(),
@@ -117,6 +119,7 @@ void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const
         const bool bound = HasCurves(clipOutput, i, 1);
         values.m_FloatValues[k] = bound ? curves[i] : defaults.m_FloatValues[k];
         mask.m_FloatValues[k] = bound || defaultMask;
+        every = every && mask.m_FloatValues[k];
     }
     for (UInt32 k = 0; k < values.m_IntCount; ++k)
     {
@@ -126,7 +129,9 @@ void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const
             HasCurves(clipOutput, i, 1) && Remap(bindings, integerRemapStride, curves[i], remapped);
         values.m_IntValues[k] = bound ? remapped : defaults.m_IntValues[k];
         mask.m_IntValues[k] = bound || defaultMask;
+        every = every && mask.m_IntValues[k];
     }
+    return every;
 }
 
 void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bindings,
@@ -257,6 +262,40 @@ void ComputeRootMotion(const ControllerBindingConstant& binding, MotionOutput& m
     AdjustPoseForMotion(binding, motion.m_MotionStartX, *controller.m_ValueArrayStart, *a, *b);
     AdjustPoseForMotion(binding, motion.m_MotionStopX, *controller.m_ValueArrayStop, *a, *b);
     AdjustPoseForMotion(binding, motion.m_MotionX, values, *a, *b);
+}
+
+void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateBlendOutput& side,
+                      const statemachine::StateMachineMemory& smMemory, UInt32 layerIndex, float weight,
+                      float time, float timeScale, float cycleOffset, bool firstEval, ControllerWorkspace& cws)
+{
+    if (cws.m_PlayedClipCount >= cws.m_PlayedClipCapacity)
+        return;
+    const ClipMuscleConstant& clip = *record.m_Clip;
+    const bool reverse = timeScale < 0;
+    PlayedClip& played = cws.m_PlayedClips[cws.m_PlayedClipCount++];
+    played.m_ClipIndex = record.m_ClipIndex;
+    played.m_LayerIndex = (SInt32)layerIndex;
+    played.m_Weight = weight;
+    float n2, c2;
+    played.m_PreviousTime = ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime,
+                                            cycleOffset, clip.m_LoopTime, reverse, n2, c2);
+    played.m_Time = time;
+    played.m_TimeScale = timeScale;
+    played.m_StateID = side.m_StateID;
+    played.m_FirstEval = firstEval;
+    // A state entered at a clip's start still fires the events at time 0.
+    if ((side.m_Message & statemachine::kOnStateEnter) != 0 && !clip.m_LoopTime && played.m_Time == 0)
+        played.m_PreviousTime = ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime,
+                                                clip.m_CycleOffset, true, reverse, n2, c2);
+    // A looping state being left stops its events where the transition ends.
+    if ((side.m_Message & statemachine::kOnStateExit) != 0 && clip.m_LoopTime)
+    {
+        const float end = ComputeClipTime(smMemory.m_TransitionStartTime, clip.m_StartTime, clip.m_StopTime,
+                                          cycleOffset, true, reverse, n2, c2) +
+                          smMemory.m_TransitionDuration;
+        if (end <= clip.m_StopTime)
+            played.m_Time = end;
+    }
 }
 
 void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInput& input, UInt32 layerIndex,
@@ -415,35 +454,8 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
 
         // 12-14.
         blendFactors[e] = node.m_WeightArray[k] * weight;
-        if (cws.m_PlayedClipCount < cws.m_PlayedClipCapacity)
-        {
-            PlayedClip& played = cws.m_PlayedClips[cws.m_PlayedClipCount++];
-            played.m_ClipIndex = record.m_ClipIndex;
-            played.m_LayerIndex = (SInt32)layerIndex;
-            played.m_Weight = blendFactors[e];
-            float n2, c2;
-            played.m_PreviousTime =
-                ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime, cycleOffset,
-                                clip.m_LoopTime, reverse, n2, c2);
-            played.m_Time = clipInput.m_Time;
-            played.m_TimeScale = node.m_TimeScaleArray[k];
-            played.m_StateID = side.m_StateID;
-            played.m_FirstEval = controllerMemory.m_FirstEval == 1;
-            // A state entered at a clip's start still fires the events at time 0.
-            if ((side.m_Message & statemachine::kOnStateEnter) != 0 && !clip.m_LoopTime && played.m_Time == 0)
-                played.m_PreviousTime =
-                    ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime,
-                                    clip.m_CycleOffset, true, reverse, n2, c2);
-            // A looping state being left stops its events where the transition ends.
-            if ((side.m_Message & statemachine::kOnStateExit) != 0 && clip.m_LoopTime)
-            {
-                const float end = ComputeClipTime(smMemory.m_TransitionStartTime, clip.m_StartTime,
-                                                  clip.m_StopTime, cycleOffset, true, reverse, n2, c2) +
-                                  smMemory.m_TransitionDuration;
-                if (end <= clip.m_StopTime)
-                    played.m_Time = end;
-            }
-        }
+        RecordPlayedClip(record, side, smMemory, layerIndex, blendFactors[e], clipInput.m_Time,
+                         node.m_TimeScaleArray[k], cycleOffset, controllerMemory.m_FirstEval == 1, cws);
         ++entryCount;
     }
 
