@@ -356,14 +356,13 @@ UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarIn
 namespace
 {
 // The only layer of a generic avatar without root motion, playing one clip at weight 1 outside any
-// transition: what EvaluateOneLayer and the blend give in that case, without the masks' clears,
-// unions and copies that leave them as they were. Touches nothing and returns false when the step
-// is not of that kind. everyValue: the clip gave every value of the output (no default remains),
-// the layer mask is then left as it was; else the layer mask is the clip's, as the general path
-// leaves it.
+// transition: what EvaluateOneLayer and the blend leave in that case, without the masks' clears,
+// unions and copies. Touches nothing and returns false when the step is not of that kind. The layer
+// mask would be the clip's read mask, and where it is clear the clip's values already are the
+// defaults, so the output needs no defaults but where the set's layer mask clears a value.
 bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const AvatarInput& input,
                           ControllerMemory& cmem, ControllerWorkspace& cws, AvatarOutput& output,
-                          AnimationSetMemory& setMemory, bool& everyValue)
+                          AnimationSetMemory& setMemory)
 {
     const AvatarConstant& avatar = *binding.m_Avatar;
     const ControllerConstant& controller = *binding.m_Controller;
@@ -417,19 +416,15 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const Avatar
                                        clip.m_LoopTime, reverse, normalized, cycle);
     if (!clip.m_Clip.IsNull())
         EvaluateClip(*clip.m_Clip, clipInput, clipMemory, clipOutput);
-    everyValue = ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, values,
-                                *cws.m_ReadMask, !side.m_WriteDefaultValues);
-    // The layer mask starts clear and takes the clip's.
-    if (!everyValue)
-        CopyValueMask(cws.m_BlendMask, cws.m_ReadMask);
+    ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, values, *cws.m_ReadMask,
+                   !side.m_WriteDefaultValues);
     float* factors = cws.m_BlendingClipState->m_BlendFactor;
     factors[0] = factor;
     RecordPlayedClip(record, side, smMemory, 0, factor, clipInput.m_Time, node.m_TimeScaleArray[0], cycleOffset,
                      cmem.m_FirstEval == 1, cws);
     // The output holds the layer: the kept record takes it where the mask is set, the defaults
     // elsewhere.
-    ValueArraySelect(&values, binding.m_DynamicValuesDefault, last.m_DynamicValuesBlending.Get(),
-                     everyValue ? cws.m_ReadMask : cws.m_BlendMask);
+    ValueArraySelect(&values, binding.m_DynamicValuesDefault, last.m_DynamicValuesBlending.Get(), cws.m_ReadMask);
     if (!last.m_DynamicValuesBlendingMask.IsNull())
         SetValueMask(last.m_DynamicValuesBlendingMask.Get(), true);
     return true;
@@ -492,28 +487,19 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
                              (m < smMemory.m_MotionSetCount ? smMemory.m_MotionSetAutoWeightArray[m] : 0.0f);
             const bool additive = layer.m_LayerBlendingMode == 1;
             bool wroteOutput = false;
-            bool everyValue = false;
-            if (l == 0 && values != nullptr &&
-                EvaluateOneClipLayer(*binding, *input, cmem, cws, *output, *setMemory, everyValue))
+            if (l == 0 && values != nullptr && EvaluateOneClipLayer(*binding, *input, cmem, cws, *output, *setMemory))
             {
-                // Every value came from the clip: the layer mask would be all set, no default is
-                // left to copy in and the set's mask only removes what it clears.
-                const bool layerMaskFull = set == nullptr || set->m_DynamicValuesMaskArray == nullptr ||
-                                           set->m_DynamicValuesMaskArray[0] == nullptr ||
-                                           (set->m_DynamicValuesMaskAllSet != nullptr &&
-                                            set->m_DynamicValuesMaskAllSet[0]);
-                if (everyValue && layerMaskFull)
-                {
-                    defaultMaskSet = true;
-                    defaultsLeft = false;
-                    continue;
-                }
-                if (everyValue)
-                    SetValueMask(cws.m_BlendMask, true);
                 if (set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
-                    set->m_DynamicValuesMaskArray[0] != nullptr)
+                    set->m_DynamicValuesMaskArray[0] != nullptr &&
+                    (set->m_DynamicValuesMaskAllSet == nullptr || !set->m_DynamicValuesMaskAllSet[0]))
+                {
+                    // The general path from its layer mask on.
+                    CopyValueMask(cws.m_BlendMask, cws.m_ReadMask);
                     AndValueMask(cws.m_BlendMask, set->m_DynamicValuesMaskArray[0]);
-                CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
+                    CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
+                }
+                else
+                    defaultsLeft = false;
                 defaultMaskSet = true;
                 continue;
             }

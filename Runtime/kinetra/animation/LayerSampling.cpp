@@ -87,12 +87,11 @@ ValueArray* EntryValues(AvatarWorkspace& workspace, AvatarOutput* output, UInt32
 }
 } // namespace
 
-bool ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const ClipOutput& clipOutput,
+void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const ClipOutput& clipOutput,
                     const ClipBindings& bindings, SInt32 integerRemapStride, ValueArray& values,
                     ValueArrayMask& mask, bool defaultMask)
 {
     const float* curves = clipOutput.m_Values;
-    bool every = true;
     // n curves from i, w filled in when n is 3.
     auto vectors = [&](UInt32 count, const SInt16* indices, int n, float w, math::float4* out,
                        const math::float4* fallback, bool* flags)
@@ -104,7 +103,6 @@ bool ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const
             out[k] = bound ? float4(curves[i], curves[i + 1], curves[i + 2], n == 4 ? curves[i + 3] : w)
                            : fallback[k];
             flags[k] = bound || defaultMask;
-            every = every && flags[k];
         }
     };
     vectors(values.m_PositionCount, bindings.m_PositionIndex, 3, 0, values.m_PositionValues.Get(),
@@ -119,7 +117,6 @@ bool ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const
         const bool bound = HasCurves(clipOutput, i, 1);
         values.m_FloatValues[k] = bound ? curves[i] : defaults.m_FloatValues[k];
         mask.m_FloatValues[k] = bound || defaultMask;
-        every = every && mask.m_FloatValues[k];
     }
     for (UInt32 k = 0; k < values.m_IntCount; ++k)
     {
@@ -129,9 +126,7 @@ bool ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const
             HasCurves(clipOutput, i, 1) && Remap(bindings, integerRemapStride, curves[i], remapped);
         values.m_IntValues[k] = bound ? remapped : defaults.m_IntValues[k];
         mask.m_IntValues[k] = bound || defaultMask;
-        every = every && mask.m_IntValues[k];
     }
-    return every;
 }
 
 void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bindings,

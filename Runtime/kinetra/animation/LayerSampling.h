@@ -58,8 +58,7 @@ void RestoreBlendNode(const BlendingState& state, const ControllerBindingConstan
                       float weight);
 
 // An integer curve whose value falls outside the remap table (or is not finite) takes the default.
-// True when every flag of mask came out set.
-bool ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant& muscleClip,
+void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant& muscleClip,
                     const ClipOutput& clipOutput, const ClipBindings& bindings, SInt32 integerRemapStride,
                     ValueArray& values, ValueArrayMask& mask, bool defaultMask);
 void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bindings,

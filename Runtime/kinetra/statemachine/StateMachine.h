@@ -572,7 +572,7 @@ struct StateMachineWorkspace
     const StateConstant* m_KeptState;
     const animation::AnimationSet* m_KeptStateSet;
     float m_KeptStateDuration;
-    bool m_KeepStates; // false evaluates the trees of every state at every step
+    bool m_KeepStates; // false takes every step of the general evaluation
 
     StateMachineWorkspace()
         : m_StateWorkspace(nullptr)

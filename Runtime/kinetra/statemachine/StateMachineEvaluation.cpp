@@ -435,8 +435,11 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
                                        : nullptr;
     StateWorkspace& stateWorkspace = *workspace.m_StateWorkspace;
     // The left side still holds what this state's trees gave at the last step.
+    // The trees' shape is the state's own; only the timing weight the duration took may move.
     const bool keep = current != nullptr && workspace.m_KeepStates && workspace.m_KeptState == current &&
-                      workspace.m_KeptStateSet == animationSet && StateIsFixed(*current, stateWorkspace, input);
+                      workspace.m_KeptStateSet == animationSet &&
+                      (motionSets == 0 || input.m_MotionSetTimingWeightArray == nullptr ||
+                       input.m_MotionSetTimingWeightArray[0] == 1.0f);
     workspace.m_KeptState = nullptr;
     if (!keep)
         ClearBlendNodes(output.m_Left, motionSets);
@@ -472,6 +475,12 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     // 3.
     for (UInt32 m = 0; m < motionSets; ++m)
         autoWeights[m] = HasClips(output.m_Left, m) ? 1.0f : 0.0f;
+    // Outside a transition, with no goto waiting and no transition to consult, the steps below
+    // change nothing.
+    if (workspace.m_KeepStates && !memory.m_InTransition && !memory.m_InDynamicTransition &&
+        !(memory.m_ActiveGotoState && input.m_GotoStateInfo != nullptr) &&
+        constant.m_AnyStateTransitionConstantCount == 0 && current->m_TransitionConstantCount == 0)
+        return;
 
     // 4. A goto takes over at once; one to a state no one has waits.
     bool gotoStarted = false;
