@@ -378,13 +378,14 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const Avatar
     const statemachine::StateMachineMemory& smMemory = *cmem.m_StateMachineMemory[s];
     BlendingState& last = cmem.m_BlendingStateArray[0];
     if (smOutput.m_Interrupted || smMemory.m_InInterruptedTransition || m >= smOutput.m_MotionSetCount ||
-        smOutput.m_Left.m_BlendNodeArray == nullptr || smOutput.m_Left.m_BlendNodeArray[m].m_BlendCount != 1 ||
-        HasClips(smOutput.m_Right, m) || last.m_DynamicValuesBlending.IsNull())
+        smOutput.m_Left.m_BlendNodeArray == nullptr ||
+        smOutput.m_Left.m_BlendNodeArray[m].m_BlendCount != 1 || HasClips(smOutput.m_Right, m) ||
+        last.m_DynamicValuesBlending.IsNull())
         return false;
     const float blend = smOutput.m_BlendFactor;
     // The right side adds nothing: no clip, and no kept result restored at a weight above 0.
-    const bool rightRestores = smOutput.m_Right.m_BlendNodeArray != nullptr && !smOutput.m_Right.m_WriteDefaultValues &&
-                               blend > 0;
+    const bool rightRestores =
+        smOutput.m_Right.m_BlendNodeArray != nullptr && !smOutput.m_Right.m_WriteDefaultValues && blend > 0;
     if (rightRestores)
         return false;
     const statemachine::StateBlendOutput& side = smOutput.m_Left;
@@ -416,15 +417,16 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const Avatar
                                        clip.m_LoopTime, reverse, normalized, cycle);
     if (!clip.m_Clip.IsNull())
         EvaluateClip(*clip.m_Clip, clipInput, clipMemory, clipOutput);
-    ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, values, *cws.m_ReadMask,
-                   !side.m_WriteDefaultValues);
+    ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, values,
+                   *cws.m_ReadMask, !side.m_WriteDefaultValues);
     float* factors = cws.m_BlendingClipState->m_BlendFactor;
     factors[0] = factor;
-    RecordPlayedClip(record, side, smMemory, 0, factor, clipInput.m_Time, node.m_TimeScaleArray[0], cycleOffset,
-                     cmem.m_FirstEval == 1, cws);
+    RecordPlayedClip(record, side, smMemory, 0, factor, clipInput.m_Time, node.m_TimeScaleArray[0],
+                     cycleOffset, cmem.m_FirstEval == 1, cws);
     // The output holds the layer: the kept record takes it where the mask is set, the defaults
     // elsewhere.
-    ValueArraySelect(&values, binding.m_DynamicValuesDefault, last.m_DynamicValuesBlending.Get(), cws.m_ReadMask);
+    ValueArraySelect(&values, binding.m_DynamicValuesDefault, last.m_DynamicValuesBlending.Get(),
+                     cws.m_ReadMask);
     if (!last.m_DynamicValuesBlendingMask.IsNull())
         SetValueMask(last.m_DynamicValuesBlendingMask.Get(), true);
     return true;
@@ -487,7 +489,8 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
                              (m < smMemory.m_MotionSetCount ? smMemory.m_MotionSetAutoWeightArray[m] : 0.0f);
             const bool additive = layer.m_LayerBlendingMode == 1;
             bool wroteOutput = false;
-            if (l == 0 && values != nullptr && EvaluateOneClipLayer(*binding, *input, cmem, cws, *output, *setMemory))
+            if (l == 0 && values != nullptr &&
+                EvaluateOneClipLayer(*binding, *input, cmem, cws, *output, *setMemory))
             {
                 if (set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
                     set->m_DynamicValuesMaskArray[0] != nullptr &&

@@ -261,7 +261,8 @@ void ComputeRootMotion(const ControllerBindingConstant& binding, MotionOutput& m
 
 void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateBlendOutput& side,
                       const statemachine::StateMachineMemory& smMemory, UInt32 layerIndex, float weight,
-                      float time, float timeScale, float cycleOffset, bool firstEval, ControllerWorkspace& cws)
+                      float time, float timeScale, float cycleOffset, bool firstEval,
+                      ControllerWorkspace& cws)
 {
     if (cws.m_PlayedClipCount >= cws.m_PlayedClipCapacity)
         return;
@@ -280,8 +281,8 @@ void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateB
     played.m_FirstEval = firstEval;
     // A state entered at a clip's start still fires the events at time 0.
     if ((side.m_Message & statemachine::kOnStateEnter) != 0 && !clip.m_LoopTime && played.m_Time == 0)
-        played.m_PreviousTime = ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime,
-                                                clip.m_CycleOffset, true, reverse, n2, c2);
+        played.m_PreviousTime = ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime,
+                                                clip.m_StopTime, clip.m_CycleOffset, true, reverse, n2, c2);
     // A looping state being left stops its events where the transition ends.
     if ((side.m_Message & statemachine::kOnStateExit) != 0 && clip.m_LoopTime)
     {

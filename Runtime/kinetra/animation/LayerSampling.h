@@ -50,7 +50,8 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
 // while the played list has room.
 void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateBlendOutput& side,
                       const statemachine::StateMachineMemory& smMemory, UInt32 layerIndex, float weight,
-                      float time, float timeScale, float cycleOffset, bool firstEval, ControllerWorkspace& cws);
+                      float time, float timeScale, float cycleOffset, bool firstEval,
+                      ControllerWorkspace& cws);
 // Appends a saved layer result as one entry.
 void RestoreBlendNode(const BlendingState& state, const ControllerBindingConstant& binding,
                       const AvatarInput& input, UInt32 layerIndex, UInt32& entryCount,

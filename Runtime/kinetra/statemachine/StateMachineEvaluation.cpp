@@ -59,7 +59,8 @@ bool StateIsFixed(const StateConstant& state, const StateWorkspace& workspace, c
         return true;
     if (tree->m_NodeCount > 1 || (tree->m_NodeCount == 1 && tree->m_NodeArray[0]->m_ClipID == (UInt32)-1))
         return false;
-    const float w = input.m_MotionSetTimingWeightArray != nullptr ? input.m_MotionSetTimingWeightArray[0] : 1.0f;
+    const float w =
+        input.m_MotionSetTimingWeightArray != nullptr ? input.m_MotionSetTimingWeightArray[0] : 1.0f;
     return w == 1.0f;
 }
 
@@ -429,10 +430,10 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
     output.m_BlendFactor = 0;
     output.m_Interrupted = false;
-    const StateConstant* current = constant.m_StateConstantCount != 0 &&
-                                           memory.m_CurrentStateIndex < constant.m_StateConstantCount
-                                       ? constant.m_StateConstantArray[memory.m_CurrentStateIndex].Get()
-                                       : nullptr;
+    const StateConstant* current =
+        constant.m_StateConstantCount != 0 && memory.m_CurrentStateIndex < constant.m_StateConstantCount
+            ? constant.m_StateConstantArray[memory.m_CurrentStateIndex].Get()
+            : nullptr;
     StateWorkspace& stateWorkspace = *workspace.m_StateWorkspace;
     // The left side still holds what this state's trees gave at the last step.
     // The trees' shape is the state's own; only the timing weight the duration took may move.

@@ -26,8 +26,8 @@ UInt32 Hash(const char* name)
 // path from (0, 1, 0) to (10, 2, 0) in 1 s; with an event at half time.
 AnimationClip& MakePathClip(const char* name, const char* path, bool loop, bool event)
 {
-    AnimationClip& clip =
-        *static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    AnimationClip& clip = *static_cast<AnimationClip*>(
+        Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     clip.Reset();
     clip.SetName(name);
     AnimationCurveTpl<Vector3f> curve;
@@ -41,7 +41,8 @@ AnimationClip& MakePathClip(const char* name, const char* path, bool loop, bool 
     EXPECT_TRUE(PrepareClipBuilder(builder));
     AnimationClipSettings settings;
     settings.m_LoopTime = loop;
-    ka::ClipMuscleConstant* muscle = BuildMuscleClip(builder, settings, false, clip.GetBindingConstant(), clip.GetClipAllocator());
+    ka::ClipMuscleConstant* muscle =
+        BuildMuscleClip(builder, settings, false, clip.GetBindingConstant(), clip.GetClipAllocator());
     EXPECT_NE(muscle, nullptr);
     BlobWrite::container blob(kMemTempAlloc);
     BlobWrite(blob, 0, BuildTargetSelection::kNoTargetPlatform).Transfer(*muscle, "Base");
@@ -76,23 +77,29 @@ AnimatorController& MakeController(const Shape& shape)
     controller.Reset();
     controller.SetName("Short Step Controller");
     kinetra::memory::ChainedAllocator& blob = controller.GetAllocator();
-    for (const char* name : {"Base Layer", "Second", "A", "B", "Base Layer.A", "Base Layer.B", "Second.A", "T", "Driven"})
+    for (const char* name :
+         {"Base Layer", "Second", "A", "B", "Base Layer.A", "Base Layer.B", "Second.A", "T", "Driven"})
         controller.GetTOS()[Hash(name)] = name;
-    const auto state = [&](const char* name, const char* path, UInt32 clip, sm::TransitionConstant** out, UInt32 count) {
+    const auto state =
+        [&](const char* name, const char* path, UInt32 clip, sm::TransitionConstant** out, UInt32 count)
+    {
         ka::BlendTreeConstant* trees[] = {ka::CreateBlendTreeConstant(clip, blob)};
-        return sm::CreateStateConstant(out, count, 1, true, shape.writeDefaults, false, 0, trees, 1, Hash(name), Hash(path),
-                                       Hash(path), 0, shape.loop, blob);
+        return sm::CreateStateConstant(out, count, 1, true, shape.writeDefaults, false, 0, trees, 1,
+                                       Hash(name), Hash(path), Hash(path), 0, shape.loop, blob);
     };
     std::vector<sm::StateMachineConstant*> machines;
     if (shape.twoStates)
     {
-        sm::ConditionConstant* onT[] = {sm::CreateConditionConstant(sm::kConditionModeIf, Hash("T"), 0, blob)};
-        sm::TransitionConstant* toB[] = {sm::CreateTransitionConstant(onT, 1, 1, 0.25f, 0.0f, 0.0f, false, sm::kInterruptionNone,
-                                                                      false, false, 0x111, 0x112, 0x113, blob)};
+        sm::ConditionConstant* onT[] = {
+            sm::CreateConditionConstant(sm::kConditionModeIf, Hash("T"), 0, blob)};
+        sm::TransitionConstant* toB[] = {sm::CreateTransitionConstant(onT, 1, 1, 0.25f, 0.0f, 0.0f, false,
+                                                                      sm::kInterruptionNone, false, false,
+                                                                      0x111, 0x112, 0x113, blob)};
         sm::TransitionConstant* toA[] = {sm::CreateTransitionConstant(nullptr, 0, 0, 0.1f, 0.0f, 0.75f, true,
-                                                                      sm::kInterruptionNone, false, false, 0x221, 0x222,
-                                                                      0x223, blob)};
-        sm::StateConstant* states[] = {state("A", "Base Layer.A", 0, toB, 1), state("B", "Base Layer.B", 1, toA, 1)};
+                                                                      sm::kInterruptionNone, false, false,
+                                                                      0x221, 0x222, 0x223, blob)};
+        sm::StateConstant* states[] = {state("A", "Base Layer.A", 0, toB, 1),
+                                       state("B", "Base Layer.B", 1, toA, 1)};
         machines.push_back(sm::CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, blob));
     }
     else
@@ -123,8 +130,9 @@ AnimatorController& MakeController(const Shape& shape)
     kinetra::ValueArrayConstant* values = kinetra::CreateValueArrayConstant(types, 2, blob);
     values->m_ValueArray[0].m_ID = Hash("T");
     values->m_ValueArray[1].m_ID = Hash("Driven");
-    controller.SetAsset(ka::CreateControllerConstant((UInt32)layers.size(), layers.data(), (UInt32)machines.size(),
-                                                     machines.data(), values, kinetra::CreateValueArray(values, blob), blob),
+    controller.SetAsset(ka::CreateControllerConstant((UInt32)layers.size(), layers.data(),
+                                                     (UInt32)machines.size(), machines.data(), values,
+                                                     kinetra::CreateValueArray(values, blob), blob),
                         4096);
     AnimationClip& slide = AnimatorPlayFixture::MakeSlideClip(shape.drivenCurve, shape.loop, shape.motion);
     if (shape.events)
@@ -221,8 +229,8 @@ std::vector<UInt32> Snapshot(Animator& animator)
         Put(out, &q, 1);
         Put(out, &s, 1);
     }
-    const Vector3f position = root.GetPosition(), dp = animator.GetDeltaPosition(), v = animator.GetVelocity(),
-                   av = animator.GetAngularVelocity();
+    const Vector3f position = root.GetPosition(), dp = animator.GetDeltaPosition(),
+                   v = animator.GetVelocity(), av = animator.GetAngularVelocity();
     const Quaternionf rotation = root.GetRotation(), dq = animator.GetDeltaRotation();
     Put(out, &position, 1);
     Put(out, &rotation, 1);
@@ -244,13 +252,14 @@ std::vector<UInt32> Snapshot(Animator& animator)
     for (UInt32 s = 0; s < memory.m_StateMachineCount; ++s)
     {
         const sm::StateMachineMemory& m = *memory.m_StateMachineMemory[s];
-        for (UInt32 u : {m.m_CurrentStateIndex, m.m_NextStateIndex, m.m_ExitStateIndex, (UInt32)m.m_TransitionIndex,
-                         (UInt32)m.m_TransitionSourceStateIndex, m.m_TransitionType, (UInt32)m.m_InInterruptedTransition,
-                         (UInt32)m.m_InTransition, (UInt32)m.m_InDynamicTransition, (UInt32)m.m_ActiveGotoState})
+        for (UInt32 u :
+             {m.m_CurrentStateIndex, m.m_NextStateIndex, m.m_ExitStateIndex, (UInt32)m.m_TransitionIndex,
+              (UInt32)m.m_TransitionSourceStateIndex, m.m_TransitionType, (UInt32)m.m_InInterruptedTransition,
+              (UInt32)m.m_InTransition, (UInt32)m.m_InDynamicTransition, (UInt32)m.m_ActiveGotoState})
             out.push_back(u);
         for (float f : {m.m_CurrentStatePreviousTime, m.m_NextStatePreviousTime, m.m_CurrentStateDuration,
-                        m.m_NextStateDuration, m.m_ExitStateDuration, m.m_TransitionStartTime, m.m_TransitionTime,
-                        m.m_TransitionDuration, m.m_TransitionOffset})
+                        m.m_NextStateDuration, m.m_ExitStateDuration, m.m_TransitionStartTime,
+                        m.m_TransitionTime, m.m_TransitionDuration, m.m_TransitionOffset})
             PutFloat(out, f);
         Put(out, m.m_MotionSetAutoWeightArray.Get(), m.m_MotionSetCount);
         const sm::StateMachineOutput& o = *workspace.m_StateMachineOutput[s];
@@ -264,7 +273,8 @@ std::vector<UInt32> Snapshot(Animator& animator)
     for (UInt32 i = 0; i < workspace.m_PlayedClipCount; ++i)
     {
         const ka::PlayedClip& played = workspace.m_PlayedClips[i];
-        for (UInt32 u : {(UInt32)played.m_ClipIndex, (UInt32)played.m_LayerIndex, played.m_StateID, (UInt32)played.m_FirstEval})
+        for (UInt32 u : {(UInt32)played.m_ClipIndex, (UInt32)played.m_LayerIndex, played.m_StateID,
+                         (UInt32)played.m_FirstEval})
             out.push_back(u);
         for (float f : {played.m_Weight, played.m_Time, played.m_PreviousTime, played.m_TimeScale})
             PutFloat(out, f);
@@ -276,7 +286,8 @@ Animator& MakeAnimated(AnimatorController& controller, bool applyRootMotion)
 {
     Animator& animator = AnimatorPlayFixture::MakeMover(controller);
     Orvex::GameObject& other = CreateGameObject("Other", "Transform", nullptr);
-    other.QueryComponentTransform()->SetParent(animator.GetGameObject().QueryComponentTransform(), kParentKeepLocalValues);
+    other.QueryComponentTransform()->SetParent(animator.GetGameObject().QueryComponentTransform(),
+                                               kParentKeepLocalValues);
     animator.SetApplyRootMotion(applyRootMotion);
     animator.CreateObject();
     return animator;
@@ -290,7 +301,8 @@ TEST_F(AnimatorShortStepTests, EveryCaseLeavesTheBitsOfTheGeneralEvaluation)
         Shape shape;
         bool applyRootMotion;
     };
-    const auto with = [](const std::function<void(Shape&)>& f) {
+    const auto with = [](const std::function<void(Shape&)>& f)
+    {
         Shape shape;
         f(shape);
         return shape;
@@ -301,10 +313,24 @@ TEST_F(AnimatorShortStepTests, EveryCaseLeavesTheBitsOfTheGeneralEvaluation)
         {"one state, not looping", with([](Shape& s) { s.loop = false; }), false},
         {"one state without write defaults", with([](Shape& s) { s.writeDefaults = false; }), false},
         {"two states with transitions", with([](Shape& s) { s.twoStates = true; }), false},
-        {"two states without write defaults", with([](Shape& s) { s.twoStates = true; s.writeDefaults = false; }), false},
+        {"two states without write defaults",
+         with(
+             [](Shape& s)
+             {
+                 s.twoStates = true;
+                 s.writeDefaults = false;
+             }),
+         false},
         {"a layer mask", with([](Shape& s) { s.mask = true; }), false},
         {"a second layer of weight 0.5", with([](Shape& s) { s.secondLayer = true; }), false},
-        {"events", with([](Shape& s) { s.events = true; s.twoStates = true; }), false},
+        {"events",
+         with(
+             [](Shape& s)
+             {
+                 s.events = true;
+                 s.twoStates = true;
+             }),
+         false},
         {"additive", with([](Shape& s) { s.additive = true; }), false},
         {"root motion curves, not applied", with([](Shape& s) { s.motion = true; }), false},
         {"root motion applied", with([](Shape& s) { s.motion = true; }), true},
