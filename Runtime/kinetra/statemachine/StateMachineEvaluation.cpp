@@ -435,12 +435,13 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
             ? constant.m_StateConstantArray[memory.m_CurrentStateIndex].Get()
             : nullptr;
     StateWorkspace& stateWorkspace = *workspace.m_StateWorkspace;
-    // The left side still holds what this state's trees gave at the last step.
-    // The trees' shape is the state's own; only the timing weight the duration took may move.
-    const bool keep = current != nullptr && workspace.m_KeepStates && workspace.m_KeptState == current &&
-                      workspace.m_KeptStateSet == animationSet &&
-                      (motionSets == 0 || input.m_MotionSetTimingWeightArray == nullptr ||
-                       input.m_MotionSetTimingWeightArray[0] == 1.0f);
+    // The left side still holds what this state's trees gave at the last step: their shape is the
+    // state's own, and only the timing weight its duration took may have moved.
+    const bool keep =
+        current != nullptr && workspace.m_KeepStates && workspace.m_KeptState == current &&
+        workspace.m_KeptStateSet == animationSet &&
+        (std::min(current->m_BlendTreeConstantIndexCount, stateWorkspace.m_MotionSetCount) == 0 ||
+         input.m_MotionSetTimingWeightArray == nullptr || input.m_MotionSetTimingWeightArray[0] == 1.0f);
     workspace.m_KeptState = nullptr;
     if (!keep)
         ClearBlendNodes(output.m_Left, motionSets);
