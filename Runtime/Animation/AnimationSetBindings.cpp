@@ -363,9 +363,16 @@ AnimationSetBindings* CreateAnimationSetBindings(const ControllerConstant* contr
             continue;
         kinetra::SetValueMask(mask, true);
         const kinetra::skeleton::SkeletonMask* skeletonMask = controller->m_LayerArray[l]->m_SkeletonMask.Get();
+        bool allSet = true;
         for (UInt32 v = 0; layout != nullptr && v < layout->m_Count; ++v)
             if (bool* slot = MaskSlot(*mask, layout->m_ValueArray[v]))
+            {
                 *slot = MaskAllows(layout->m_ValueArray[v], skeletonMask);
+                allSet = allSet && *slot;
+            }
+        // The evaluation skips AND-ing a mask that leaves every value in.
+        if (set->m_DynamicValuesMaskAllSet != nullptr)
+            set->m_DynamicValuesMaskAllSet[l] = allSet;
     }
 
     // A float curve on the Animator named like a parameter drives it.

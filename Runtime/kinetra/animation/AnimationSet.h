@@ -68,6 +68,7 @@ struct AnimationSet
     SInt32* m_AdditionalIndexArray; // per parameter, the animated float that drives it, -1 for none
     ValueArrayConstant* m_DynamicFullValuesConstant;
     ValueArrayMask** m_DynamicValuesMaskArray; // per layer
+    bool* m_DynamicValuesMaskAllSet;           // per layer: its mask sets every flag
     SInt32 m_GravityWeightIndex;
     SInt32 m_IntegerRemapStride;
 
@@ -80,6 +81,7 @@ struct AnimationSet
         , m_AdditionalIndexArray(nullptr)
         , m_DynamicFullValuesConstant(nullptr)
         , m_DynamicValuesMaskArray(nullptr)
+        , m_DynamicValuesMaskAllSet(nullptr)
         , m_GravityWeightIndex(-1)
         , m_IntegerRemapStride(-1)
     {

@@ -1,8 +1,10 @@
 #include "Runtime/kinetra/animation/AvatarEvaluation.h"
 
 #include "Runtime/kinetra/animation/AnimationSet.h"
+#include "Runtime/kinetra/animation/Clip.h"
 #include "Runtime/kinetra/animation/LayerSampling.h"
 #include "Runtime/kinetra/animation/MotionOutput.h"
+#include "Runtime/kinetra/animation/MuscleClip.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/human/FullBodyIK.h"
 #include "Runtime/kinetra/human/Retarget.h"
@@ -146,6 +148,7 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
         statemachine::StateMachineWorkspace& smWorkspace = *cws.m_StateMachineWorkspace[s];
         smWorkspace.m_ValuesConstant = controller->m_Values.Get();
         smWorkspace.m_TriggerResetArray = cws.m_TriggerResetArray;
+        smWorkspace.m_KeepStates = !cws.m_GeneralPathOnly;
         statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
         statemachine::EvaluateStateMachine(machine, smInput, smOutput, *cmem.m_StateMachineMemory[s],
                                            smWorkspace, animationSet);
@@ -350,6 +353,86 @@ UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarIn
     return count;
 }
 
+namespace
+{
+// The only layer of a generic avatar without root motion, playing one clip at weight 1 outside any
+// transition: what EvaluateOneLayer and the blend leave in that case, without the masks' clears,
+// unions and copies. Touches nothing and returns false when the step is not of that kind. The layer
+// mask would be the clip's read mask, and where it is clear the clip's values already are the
+// defaults, so the output needs no defaults but where the set's layer mask clears a value.
+bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const AvatarInput& input,
+                          ControllerMemory& cmem, ControllerWorkspace& cws, AvatarOutput& output,
+                          AnimationSetMemory& setMemory)
+{
+    const AvatarConstant& avatar = *binding.m_Avatar;
+    const ControllerConstant& controller = *binding.m_Controller;
+    const LayerConstant& layer = *controller.m_LayerArray[0];
+    if (cws.m_GeneralPathOnly || controller.m_LayerCount != 1 || IsHumanoid(avatar) ||
+        HasRootMotion(avatar, input.m_ApplyRootMotion) || layer.m_LayerBlendingMode == 1 ||
+        binding.m_AnimationSet == nullptr || binding.m_DynamicValuesDefault == nullptr ||
+        cws.m_ReadMask == nullptr || cws.m_BlendMask == nullptr || cws.m_BlendingClipState == nullptr ||
+        cws.m_BlendingClipState->m_Size == 0 || output.m_DynamicValuesOutput == nullptr)
+        return false;
+    const UInt32 s = layer.m_StateMachineIndex, m = layer.m_StateMachineMotionSetIndex;
+    const statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
+    const statemachine::StateMachineMemory& smMemory = *cmem.m_StateMachineMemory[s];
+    BlendingState& last = cmem.m_BlendingStateArray[0];
+    if (smOutput.m_Interrupted || smMemory.m_InInterruptedTransition || m >= smOutput.m_MotionSetCount ||
+        smOutput.m_Left.m_BlendNodeArray == nullptr ||
+        smOutput.m_Left.m_BlendNodeArray[m].m_BlendCount != 1 || HasClips(smOutput.m_Right, m) ||
+        last.m_DynamicValuesBlending.IsNull())
+        return false;
+    const float blend = smOutput.m_BlendFactor;
+    // The right side adds nothing: no clip, and no kept result restored at a weight above 0.
+    const bool rightRestores =
+        smOutput.m_Right.m_BlendNodeArray != nullptr && !smOutput.m_Right.m_WriteDefaultValues && blend > 0;
+    if (rightRestores)
+        return false;
+    const statemachine::StateBlendOutput& side = smOutput.m_Left;
+    const statemachine::BlendNode& node = side.m_BlendNodeArray[m];
+    const float weight = smOutput.m_Right.m_WriteDefaultValues ? 1.0f : 1 - blend;
+    const float factor = node.m_WeightArray[0] * weight;
+    const AnimationSet& set = *binding.m_AnimationSet;
+    const UInt32 slot = node.m_ClipSlotArray[0];
+    if (!IsOne(factor) || slot >= set.m_ClipCount || set.m_ClipConstant[slot].m_Clip == nullptr ||
+        setMemory.m_ClipMemory[slot] == nullptr)
+        return false;
+    const AnimationSetClip& record = set.m_ClipConstant[slot];
+    const ClipMuscleConstant& clip = *record.m_Clip;
+    if (clip.m_LoopTime && clip.m_LoopBlend)
+        return false;
+    const ValueArray* defaults =
+        side.m_WriteDefaultValues ? binding.m_DynamicValuesDefault : last.m_DynamicValuesBlending.Get();
+    if (defaults == nullptr)
+        return false;
+
+    ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
+    ClipOutput& clipOutput = *setMemory.m_ClipOutput;
+    ValueArray& values = *output.m_DynamicValuesOutput;
+    const bool reverse = node.m_TimeScaleArray[0] < 0;
+    const float cycleOffset = clip.m_CycleOffset + node.m_CycleOffsetArray[0];
+    float normalized = 0, cycle = 0;
+    ClipInput clipInput;
+    clipInput.m_Time = ComputeClipTime(side.m_NormalizedTime, clip.m_StartTime, clip.m_StopTime, cycleOffset,
+                                       clip.m_LoopTime, reverse, normalized, cycle);
+    if (!clip.m_Clip.IsNull())
+        EvaluateClip(*clip.m_Clip, clipInput, clipMemory, clipOutput);
+    ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, values,
+                   *cws.m_ReadMask, !side.m_WriteDefaultValues);
+    float* factors = cws.m_BlendingClipState->m_BlendFactor;
+    factors[0] = factor;
+    RecordPlayedClip(record, side, smMemory, 0, factor, clipInput.m_Time, node.m_TimeScaleArray[0],
+                     cycleOffset, cmem.m_FirstEval == 1, cws);
+    // The output holds the layer: the kept record takes it where the mask is set, the defaults
+    // elsewhere.
+    ValueArraySelect(&values, binding.m_DynamicValuesDefault, last.m_DynamicValuesBlending.Get(),
+                     cws.m_ReadMask);
+    if (!last.m_DynamicValuesBlendingMask.IsNull())
+        SetValueMask(last.m_DynamicValuesBlendingMask.Get(), true);
+    return true;
+}
+} // namespace
+
 void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const AvatarInput* input,
                           AvatarOutput* output, AvatarMemory* memory, AvatarWorkspace* workspace,
                           AnimationSetMemory* setMemory)
@@ -361,6 +444,7 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     // Every value starts as one no layer wrote. A first layer that wrote the output replaces the
     // whole mask, so it is filled only before another use.
     bool defaultMaskSet = false;
+    bool defaultsLeft = true; // false once the default mask is known to be clear
     const auto setDefaultMask = [&]
     {
         if (!defaultMaskSet && cws.m_DefaultMask != nullptr)
@@ -405,6 +489,23 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
                              (m < smMemory.m_MotionSetCount ? smMemory.m_MotionSetAutoWeightArray[m] : 0.0f);
             const bool additive = layer.m_LayerBlendingMode == 1;
             bool wroteOutput = false;
+            if (l == 0 && values != nullptr &&
+                EvaluateOneClipLayer(*binding, *input, cmem, cws, *output, *setMemory))
+            {
+                if (set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
+                    set->m_DynamicValuesMaskArray[0] != nullptr &&
+                    (set->m_DynamicValuesMaskAllSet == nullptr || !set->m_DynamicValuesMaskAllSet[0]))
+                {
+                    // The general path from its layer mask on.
+                    CopyValueMask(cws.m_BlendMask, cws.m_ReadMask);
+                    AndValueMask(cws.m_BlendMask, set->m_DynamicValuesMaskArray[0]);
+                    CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
+                }
+                else
+                    defaultsLeft = false;
+                defaultMaskSet = true;
+                continue;
+            }
             const UInt32 n = EvaluateOneLayer(binding, input, l, &layerState, memory, workspace,
                                               l == 0 ? output : nullptr, setMemory, wroteOutput);
             if (set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
@@ -451,7 +552,8 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     }
 
     setDefaultMask();
-    if (values != nullptr && binding->m_DynamicValuesDefault != nullptr && cws.m_DefaultMask != nullptr)
+    if (defaultsLeft && values != nullptr && binding->m_DynamicValuesDefault != nullptr &&
+        cws.m_DefaultMask != nullptr)
         ValueArrayCopy(binding->m_DynamicValuesDefault, values, cws.m_DefaultMask);
     if (values != nullptr && set != nullptr && set->m_AdditionalIndexArray != nullptr &&
         controller != nullptr && !memory->m_ControllerMemory.IsNull() &&

@@ -259,6 +259,41 @@ void ComputeRootMotion(const ControllerBindingConstant& binding, MotionOutput& m
     AdjustPoseForMotion(binding, motion.m_MotionX, values, *a, *b);
 }
 
+void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateBlendOutput& side,
+                      const statemachine::StateMachineMemory& smMemory, UInt32 layerIndex, float weight,
+                      float time, float timeScale, float cycleOffset, bool firstEval,
+                      ControllerWorkspace& cws)
+{
+    if (cws.m_PlayedClipCount >= cws.m_PlayedClipCapacity)
+        return;
+    const ClipMuscleConstant& clip = *record.m_Clip;
+    const bool reverse = timeScale < 0;
+    PlayedClip& played = cws.m_PlayedClips[cws.m_PlayedClipCount++];
+    played.m_ClipIndex = record.m_ClipIndex;
+    played.m_LayerIndex = (SInt32)layerIndex;
+    played.m_Weight = weight;
+    float n2, c2;
+    played.m_PreviousTime = ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime,
+                                            cycleOffset, clip.m_LoopTime, reverse, n2, c2);
+    played.m_Time = time;
+    played.m_TimeScale = timeScale;
+    played.m_StateID = side.m_StateID;
+    played.m_FirstEval = firstEval;
+    // A state entered at a clip's start still fires the events at time 0.
+    if ((side.m_Message & statemachine::kOnStateEnter) != 0 && !clip.m_LoopTime && played.m_Time == 0)
+        played.m_PreviousTime = ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime,
+                                                clip.m_StopTime, clip.m_CycleOffset, true, reverse, n2, c2);
+    // A looping state being left stops its events where the transition ends.
+    if ((side.m_Message & statemachine::kOnStateExit) != 0 && clip.m_LoopTime)
+    {
+        const float end = ComputeClipTime(smMemory.m_TransitionStartTime, clip.m_StartTime, clip.m_StopTime,
+                                          cycleOffset, true, reverse, n2, c2) +
+                          smMemory.m_TransitionDuration;
+        if (end <= clip.m_StopTime)
+            played.m_Time = end;
+    }
+}
+
 void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInput& input, UInt32 layerIndex,
                        bool additive, bool leftSide, UInt32& entryCount, ControllerMemory& controllerMemory,
                        AvatarWorkspace& workspace, AvatarOutput* output, AnimationSetMemory& setMemory,
@@ -415,35 +450,8 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
 
         // 12-14.
         blendFactors[e] = node.m_WeightArray[k] * weight;
-        if (cws.m_PlayedClipCount < cws.m_PlayedClipCapacity)
-        {
-            PlayedClip& played = cws.m_PlayedClips[cws.m_PlayedClipCount++];
-            played.m_ClipIndex = record.m_ClipIndex;
-            played.m_LayerIndex = (SInt32)layerIndex;
-            played.m_Weight = blendFactors[e];
-            float n2, c2;
-            played.m_PreviousTime =
-                ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime, cycleOffset,
-                                clip.m_LoopTime, reverse, n2, c2);
-            played.m_Time = clipInput.m_Time;
-            played.m_TimeScale = node.m_TimeScaleArray[k];
-            played.m_StateID = side.m_StateID;
-            played.m_FirstEval = controllerMemory.m_FirstEval == 1;
-            // A state entered at a clip's start still fires the events at time 0.
-            if ((side.m_Message & statemachine::kOnStateEnter) != 0 && !clip.m_LoopTime && played.m_Time == 0)
-                played.m_PreviousTime =
-                    ComputeClipTime(side.m_PreviousNormalizedTime, clip.m_StartTime, clip.m_StopTime,
-                                    clip.m_CycleOffset, true, reverse, n2, c2);
-            // A looping state being left stops its events where the transition ends.
-            if ((side.m_Message & statemachine::kOnStateExit) != 0 && clip.m_LoopTime)
-            {
-                const float end = ComputeClipTime(smMemory.m_TransitionStartTime, clip.m_StartTime,
-                                                  clip.m_StopTime, cycleOffset, true, reverse, n2, c2) +
-                                  smMemory.m_TransitionDuration;
-                if (end <= clip.m_StopTime)
-                    played.m_Time = end;
-            }
-        }
+        RecordPlayedClip(record, side, smMemory, layerIndex, blendFactors[e], clipInput.m_Time,
+                         node.m_TimeScaleArray[k], cycleOffset, controllerMemory.m_FirstEval == 1, cws);
         ++entryCount;
     }
 

@@ -17,8 +17,16 @@ struct Skeleton;
 struct SkeletonPose;
 } // namespace skeleton
 
+namespace statemachine
+{
+struct StateBlendOutput;
+struct StateMachineMemory;
+} // namespace statemachine
+
 namespace animation
 {
+struct AnimationSetClip;
+struct ControllerWorkspace;
 struct AvatarInput;
 struct AvatarOutput;
 struct AvatarWorkspace;
@@ -38,6 +46,12 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
                        bool additive, bool leftSide, UInt32& entryCount, ControllerMemory& controllerMemory,
                        AvatarWorkspace& workspace, AvatarOutput* output, AnimationSetMemory& setMemory,
                        float* blendFactors, float weight);
+// Appends the record of a clip sampled at time (seconds into the clip) for the animator's events,
+// while the played list has room.
+void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateBlendOutput& side,
+                      const statemachine::StateMachineMemory& smMemory, UInt32 layerIndex, float weight,
+                      float time, float timeScale, float cycleOffset, bool firstEval,
+                      ControllerWorkspace& cws);
 // Appends a saved layer result as one entry.
 void RestoreBlendNode(const BlendingState& state, const ControllerBindingConstant& binding,
                       const AvatarInput& input, UInt32 layerIndex, UInt32& entryCount,

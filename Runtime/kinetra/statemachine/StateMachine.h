@@ -566,11 +566,22 @@ struct StateMachineWorkspace
     StateWorkspace* m_StateWorkspace;
     const ValueArrayConstant* m_ValuesConstant;
     bool* m_TriggerResetArray; // one per bool or trigger value, by the value's bool index
+    // The current state whose blend nodes (the output's left side) and duration the last step
+    // left, when its blend trees read no parameter: a later step in that state would fill them
+    // with the same values, so it keeps them. Null when the left side holds anything else.
+    const StateConstant* m_KeptState;
+    const animation::AnimationSet* m_KeptStateSet;
+    float m_KeptStateDuration;
+    bool m_KeepStates; // false takes every step of the general evaluation
 
     StateMachineWorkspace()
         : m_StateWorkspace(nullptr)
         , m_ValuesConstant(nullptr)
         , m_TriggerResetArray(nullptr)
+        , m_KeptState(nullptr)
+        , m_KeptStateSet(nullptr)
+        , m_KeptStateDuration(0)
+        , m_KeepStates(true)
     {
     }
 };
@@ -723,9 +734,12 @@ float DoBlendTreeEvaluation(const StateConstant& state, StateBlendOutput& stateO
                             StateWorkspace& workspace, const ValueArrayConstant* layout,
                             const StateMachineInput& input, float weightScale,
                             const animation::AnimationSet* animationSet);
+// kept: the duration of the blend nodes the record already holds for this state, which are then
+// left as they are; null evaluates the state's blend trees.
 void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state,
                    const StateMachineInput& input, StateMachineMemory& memory, StateOutput& stateOutput,
-                   StateWorkspace& workspace, bool isCurrent, const animation::AnimationSet* animationSet);
+                   StateWorkspace& workspace, bool isCurrent, const animation::AnimationSet* animationSet,
+                   const float* kept = nullptr);
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
                           StateMachineOutput& output, StateMachineMemory& memory,
                           StateMachineWorkspace& workspace, const animation::AnimationSet* animationSet);

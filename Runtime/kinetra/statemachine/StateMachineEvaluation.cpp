@@ -45,6 +45,25 @@ bool HasClips(const StateBlendOutput& side, UInt32 m)
     return side.m_BlendNodeArray != nullptr && side.m_BlendNodeArray[m].m_BlendCount != 0;
 }
 
+// Whether a state's blend nodes and duration follow from the constants alone: at most one motion
+// set, timed by itself, whose tree is one clip or nothing, so that no parameter moves a weight.
+bool StateIsFixed(const StateConstant& state, const StateWorkspace& workspace, const StateMachineInput& input)
+{
+    const UInt32 motionSets = std::min(state.m_BlendTreeConstantIndexCount, workspace.m_MotionSetCount);
+    if (motionSets == 0)
+        return true;
+    if (motionSets > 1)
+        return false;
+    const animation::BlendTreeConstant* tree = GetBlendTreeConstant(state, 0);
+    if (tree == nullptr)
+        return true;
+    if (tree->m_NodeCount > 1 || (tree->m_NodeCount == 1 && tree->m_NodeArray[0]->m_ClipID == (UInt32)-1))
+        return false;
+    const float w =
+        input.m_MotionSetTimingWeightArray != nullptr ? input.m_MotionSetTimingWeightArray[0] : 1.0f;
+    return w == 1.0f;
+}
+
 // How many transitions of a consulted list may fire while transition t (index ti, from list
 // sourceState) runs with ordered interruption.
 UInt32 OrderedLimit(UInt32 source, UInt32 count, UInt32 interruptionSource, int transitionSourceState,
@@ -356,15 +375,19 @@ float DoBlendTreeEvaluation(const StateConstant& state, StateBlendOutput& stateO
 
 void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state,
                    const StateMachineInput& input, StateMachineMemory& memory, StateOutput& stateOutput,
-                   StateWorkspace& workspace, bool isCurrent, const animation::AnimationSet* animationSet)
+                   StateWorkspace& workspace, bool isCurrent, const animation::AnimationSet* animationSet,
+                   const float* kept)
 {
     StateBlendOutput& record = *stateOutput.m_StateBlendOutput;
-    ClearBlendNodes(record, std::min(state.m_BlendTreeConstantIndexCount, workspace.m_MotionSetCount));
+    if (kept == nullptr)
+        ClearBlendNodes(record, std::min(state.m_BlendTreeConstantIndexCount, workspace.m_MotionSetCount));
     record.m_IKOnFeet = state.m_IKOnFeet;
     record.m_WriteDefaultValues = state.m_WriteDefaultValues;
 
-    const float d = DoBlendTreeEvaluation(state, record, workspace, layout, input, 1.0f, animationSet) /
-                    std::fabs(state.m_Speed);
+    const float d = kept != nullptr
+                        ? *kept
+                        : DoBlendTreeEvaluation(state, record, workspace, layout, input, 1.0f, animationSet) /
+                              std::fabs(state.m_Speed);
     stateOutput.m_Duration = d;
     const float dPrime = d == 0 ? 1.0f : d;
 
@@ -407,24 +430,43 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
     output.m_BlendFactor = 0;
     output.m_Interrupted = false;
-    ClearBlendNodes(output.m_Left, motionSets);
+    const StateConstant* current =
+        constant.m_StateConstantCount != 0 && memory.m_CurrentStateIndex < constant.m_StateConstantCount
+            ? constant.m_StateConstantArray[memory.m_CurrentStateIndex].Get()
+            : nullptr;
+    StateWorkspace& stateWorkspace = *workspace.m_StateWorkspace;
+    // The left side still holds what this state's trees gave at the last step: their shape is the
+    // state's own, and only the timing weight its duration took may have moved.
+    const bool keep =
+        current != nullptr && workspace.m_KeepStates && workspace.m_KeptState == current &&
+        workspace.m_KeptStateSet == animationSet &&
+        (std::min(current->m_BlendTreeConstantIndexCount, stateWorkspace.m_MotionSetCount) == 0 ||
+         input.m_MotionSetTimingWeightArray == nullptr || input.m_MotionSetTimingWeightArray[0] == 1.0f);
+    workspace.m_KeptState = nullptr;
+    if (!keep)
+        ClearBlendNodes(output.m_Left, motionSets);
     ClearBlendNodes(output.m_Right, motionSets);
-    if (constant.m_StateConstantCount == 0 || memory.m_CurrentStateIndex >= constant.m_StateConstantCount)
+    if (current == nullptr)
     {
         for (UInt32 m = 0; m < memory.m_MotionSetCount; ++m)
             autoWeights[m] = 0;
         return;
     }
     const ValueArrayConstant* layout = workspace.m_ValuesConstant;
-    StateWorkspace& stateWorkspace = *workspace.m_StateWorkspace;
 
     // 2. The current state.
     output.m_Left.m_Message = kMessageNone;
     output.m_Right.m_Message = kMessageNone;
     StateOutput left;
     left.m_StateBlendOutput = &output.m_Left;
-    EvaluateState(layout, *constant.m_StateConstantArray[memory.m_CurrentStateIndex], input, memory, left,
-                  stateWorkspace, true, animationSet);
+    EvaluateState(layout, *current, input, memory, left, stateWorkspace, true, animationSet,
+                  keep ? &workspace.m_KeptStateDuration : nullptr);
+    if (keep || (workspace.m_KeepStates && StateIsFixed(*current, stateWorkspace, input)))
+    {
+        workspace.m_KeptState = current;
+        workspace.m_KeptStateSet = animationSet;
+        workspace.m_KeptStateDuration = left.m_Duration;
+    }
     TransitionInput transitionInput;
     transitionInput.m_Values = input.m_Values;
     transitionInput.m_CurrentStateDuration = left.m_Duration;
@@ -435,6 +477,12 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     // 3.
     for (UInt32 m = 0; m < motionSets; ++m)
         autoWeights[m] = HasClips(output.m_Left, m) ? 1.0f : 0.0f;
+    // Outside a transition, with no goto waiting and no transition to consult, the steps below
+    // change nothing.
+    if (workspace.m_KeepStates && !memory.m_InTransition && !memory.m_InDynamicTransition &&
+        !(memory.m_ActiveGotoState && input.m_GotoStateInfo != nullptr) &&
+        constant.m_AnyStateTransitionConstantCount == 0 && current->m_TransitionConstantCount == 0)
+        return;
 
     // 4. A goto takes over at once; one to a state no one has waits.
     bool gotoStarted = false;
