@@ -1147,31 +1147,10 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, const
         m_ActivationQueue->entries.resize(m_ActivationQueue->entries.size() + (size_t)size);
     }
 
-    int producedAhead = 0;
     for (int i = 0; i < size; ++i)
     {
         if (IsAbortLoading())
             break;
-        if (i >= producedAhead)
-        {
-            // The next objects are produced under one hold of the integration mutex.
-            AutoLock integration(m_IntegrationMutex);
-            const int stop = std::min(size, i + 8);
-            for (producedAhead = i; producedAhead < stop; ++producedAhead)
-            {
-                const int id = instanceIDs[producedAhead];
-                if (id == 0 || IsDestroyed(index, localIDs[producedAhead]))
-                    continue;
-                int classID = 0;
-                LocalSerializedObjectIdentifier script;
-                MemLabelId label = kMemBaseObject;
-                if (!file->GetProduceData(localIDs[producedAhead], classID, script, label) ||
-                    script.localIdentifierInFile != 0)
-                    break;
-                CreateThreadActivationQueueEntry(index, *file, localIDs[producedAhead], id, false);
-            }
-            producedAhead = std::max(producedAhead, i + 1);
-        }
         progress.ItemProcessed();
         const int instanceID = instanceIDs[i];
         if (instanceID == 0 || IsDestroyed(index, localIDs[i]))
