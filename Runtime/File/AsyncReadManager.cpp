@@ -1,12 +1,9 @@
 #include "Runtime/File/AsyncReadManager.h"
 
 #include "Runtime/File/AsyncReadManagerThreaded.h"
-#include "PlatformDependent/Linux/MachTime/MachTime.h"
 #include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
-
-#include <sched.h>
 
 namespace
 {
@@ -179,16 +176,6 @@ bool AsyncReadManagerThreaded::StartWaiting(AsyncReadCommand* command)
 
 void AsyncReadManagerThreaded::WaitDone(AsyncReadCommand* command)
 {
-    if (command->GetStatus() != AsyncReadCommand::kStarted)
-        return;
-    const UInt64 end = machtime::GetAbsoluteTime() + (UInt64)(kWaitPollSeconds * 1e9);
-    do
-    {
-        // The read thread may be queued on this very processor: it gets it between polls.
-        sched_yield();
-        if (command->GetStatus() != AsyncReadCommand::kStarted)
-            return;
-    } while (machtime::GetAbsoluteTime() < end);
     // The flag is cleared by the signaller; after waking nothing here touches the manager, which
     // clean-up may destroy as soon as it has failed the last queued command.
     if (StartWaiting(command))

@@ -44,12 +44,6 @@ class AsyncReadManagerThreaded
     // not end within kStopSeconds is left running (false): the manager must then not be destroyed.
     bool Stop();
     static constexpr double kStopSeconds = 2.0;
-    // How long WaitDone polls a queued command's status, giving the processor away between
-    // polls, before it blocks on the command's semaphore. A reader moving through a file waits
-    // for a block its read-ahead asked for a moment ago: blocking then costs it a futex sleep and
-    // a wake-up from the read thread (inter-processor interrupts, tens of microseconds on a
-    // virtual machine whose idle processor must be scheduled again).
-    static constexpr double kWaitPollSeconds = 200e-6;
 
     void Request(AsyncReadCommand* command);
     void WaitDone(AsyncReadCommand* command);
