@@ -69,6 +69,34 @@ void ClearGoalWeights(human::HumanPose& pose)
     pose.m_LookAtWeight = float4(0, 0, 0, 0);
 }
 
+// A body pose on the caller's stack for a pass's global work. The workspace's second body pose is
+// written whole before every read in each of the retarget, IK and end passes and read by nothing
+// between them, so one pose per thread serves every avatar from the first-level cache instead of a
+// pose each that a crowd's step streams through memory. Bodies larger than it use the workspace's.
+class BodyWorkPose
+{
+  public:
+    explicit BodyWorkPose(skeleton::SkeletonPose* workspacePose)
+        : m_Pose(workspacePose)
+    {
+        if (workspacePose != nullptr && workspacePose->m_Count <= kMaxNodes)
+        {
+            m_Stack.m_Count = workspacePose->m_Count;
+            m_Stack.m_X = reinterpret_cast<xform*>(m_Storage);
+            m_Pose = &m_Stack;
+        }
+    }
+    BodyWorkPose(const BodyWorkPose&) = delete;
+    BodyWorkPose& operator=(const BodyWorkPose&) = delete;
+    skeleton::SkeletonPose* Get() const { return m_Pose; }
+
+  private:
+    static const UInt32 kMaxNodes = 64;
+    alignas(16) unsigned char m_Storage[kMaxNodes * sizeof(xform)];
+    skeleton::SkeletonPose m_Stack;
+    skeleton::SkeletonPose* m_Pose;
+};
+
 // The global pose of the hints' middle joints and of their parents, parents first as a whole pass
 // goes: the hints need no other node, and the end step starts its pose from the local one.
 void ComputeHintGlobals(const human::Human& human, const skeleton::Skeleton& skeleton,
@@ -538,8 +566,9 @@ void EvaluateAvatarRetarget(const AvatarConstant* avatar, const AvatarInput* inp
         human::HumanPoseCopy(limbPose, full, false);
         limb = &limbPose;
     }
+    const BodyWorkPose global(workspace->m_BodySkeletonPoseWsA);
     human::RetargetTo(avatar->m_Human.Get(), &base, limb, memory->m_AvatarX, &full,
-                      workspace->m_BodySkeletonPoseWs, workspace->m_BodySkeletonPoseWsA);
+                      workspace->m_BodySkeletonPoseWs, global.Get());
     ClearGoalWeights(full);
     if (workspace->m_IKOnFeet)
     {
@@ -631,7 +660,8 @@ void EvaluateAvatarIK(const AvatarConstant* avatar, const AvatarInput*, AvatarOu
     for (const human::HumanGoal& goal : full.m_GoalArray)
         needed = needed || goal.m_WeightT > 0 || goal.m_WeightR > 0 || goal.m_HintWeightT > 0;
     skeleton::SkeletonPose* local = workspace->m_BodySkeletonPoseWs;
-    skeleton::SkeletonPose* global = workspace->m_BodySkeletonPoseWsA;
+    const BodyWorkPose work(workspace->m_BodySkeletonPoseWsA);
+    skeleton::SkeletonPose* global = work.Get();
     if (local->m_Count != 0)
         local->m_X[0] = full.m_RootX;
     if (needed)
@@ -659,7 +689,8 @@ void EvaluateAvatarEnd(const AvatarConstant* avatar, const AvatarInput*, AvatarO
     const human::Human* human = avatar->m_Human.Get();
     const skeleton::Skeleton* body = human->m_Skeleton.Get();
     const skeleton::Skeleton* skeleton = avatar->m_AvatarSkeleton.Get();
-    skeleton::SkeletonPose* pose = workspace->m_BodySkeletonPoseWsA;
+    const BodyWorkPose work(workspace->m_BodySkeletonPoseWsA);
+    skeleton::SkeletonPose* pose = work.Get();
     skeleton::SkeletonPose* out = output->m_SkeletonPoseOutput;
     const int a = avatar->m_HumanSkeletonIndexArray[0];
     skeleton::SkeletonPoseCopy(workspace->m_BodySkeletonPoseWs, pose);
