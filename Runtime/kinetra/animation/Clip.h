@@ -5,6 +5,7 @@
 // constant part. Curves are numbered streamed first, then dense, then constant.
 
 #include "Runtime/Serialize/OffsetPtr.h"
+#include "Runtime/Utilities/ReadAhead.h"
 #include "Runtime/Utilities/Types.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/math/Math.h"
@@ -212,6 +213,7 @@ void EvaluateClip(const Clip& clip, const ClipInput& input, ClipMemory& memory, 
 float EvaluateClipAtIndex(const Clip& clip, const ClipInput& input, ClipMemory& memory, UInt32 index);
 
 void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time);
+
 // A streamed clip's key cache holds curves in groups of four, field by field: the four frame times,
 // then the four cubic coefficients of each power. Sampling a group is then four lanes of one
 // vector cubic.
@@ -235,6 +237,16 @@ inline float Cubic(const float* cache, float time)
            cache[4 * kGroupCurves];
 }
 } // namespace clipcache
+
+// Asks the caches for a clip's whole key cache ahead of a step's reads of it: the first of them read
+// a few curves here and there, which in a crowd's step otherwise wait on memory one after another.
+// Always inlined, as FetchBytes must be.
+__attribute__((always_inline)) inline void PrefetchClipMemory(const StreamedClipMemory& memory)
+{
+    if (memory.caches != nullptr)
+        FetchBytes(memory.caches, (memory.curveCount + clipcache::kGroupCurves - 1) / clipcache::kGroupCurves *
+                                      clipcache::kGroupFloats * sizeof(float));
+}
 
 // Curve index's cubic at time, which must equal the time the cursor stands at (memory.time): read
 // from the key cache without seeking.
