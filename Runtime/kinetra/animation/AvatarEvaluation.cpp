@@ -1,5 +1,6 @@
 #include "Runtime/kinetra/animation/AvatarEvaluation.h"
 
+#include "Runtime/Utilities/ReadAhead.h"
 #include "Runtime/kinetra/animation/AnimationSet.h"
 #include "Runtime/kinetra/animation/LayerSampling.h"
 #include "Runtime/kinetra/animation/MotionOutput.h"
@@ -96,6 +97,13 @@ class BodyWorkPose
     skeleton::SkeletonPose m_Stack;
     skeleton::SkeletonPose* m_Pose;
 };
+
+// Always inlined, as FetchBytes must be.
+__attribute__((always_inline)) inline void FetchPose(const skeleton::SkeletonPose* pose)
+{
+    if (pose != nullptr && !pose->m_X.IsNull())
+        FetchBytes(pose->m_X.Get(), pose->m_Count * sizeof(xform));
+}
 
 // The global pose of the hints' middle joints and of their parents, parents first as a whole pass
 // goes: the hints need no other node, and the end step starts its pose from the local one.
@@ -395,6 +403,20 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
             SetValueMask(cws.m_DefaultMask, true);
         defaultMaskSet = true;
     };
+    if (humanoid)
+    {
+        // The human records the layers write, last touched a whole crowd ago: the output's poses and
+        // motion, and the first layer's kept pose and motion.
+        FetchBytes(output->m_HumanPoseOutput, sizeof(human::HumanPose));
+        FetchBytes(output->m_HumanPoseBaseOutput, sizeof(human::HumanPose));
+        FetchBytes(output->m_MotionOutput, sizeof(MotionOutput));
+        if (!memory->m_ControllerMemory.IsNull() && memory->m_ControllerMemory->m_LayerCount != 0)
+        {
+            const BlendingState& kept = memory->m_ControllerMemory->m_BlendingStateArray[0];
+            FetchBytes(kept.m_HumanPoseBlending.Get(), sizeof(human::HumanPose));
+            FetchBytes(kept.m_MotionBlending.Get(), sizeof(MotionOutput));
+        }
+    }
     if (cws.m_BlendingState != nullptr)
         cws.m_BlendingState->m_BlendFactor = 0;
     MotionOutput* motion = output->m_MotionOutput;
@@ -556,6 +578,10 @@ void EvaluateAvatarRetarget(const AvatarConstant* avatar, const AvatarInput* inp
         return;
     human::HumanPose& full = *output->m_HumanPoseOutput;
     human::HumanPose& base = *output->m_HumanPoseBaseOutput;
+    // What the layer pass wrote a whole crowd ago, and the body pose written here.
+    FetchBytes(&full, sizeof(full));
+    FetchBytes(&base, sizeof(base));
+    FetchPose(workspace->m_BodySkeletonPoseWs);
     const human::HumanPose* limb = nullptr;
     human::HumanPose& limbPose = *workspace->m_HumanPoseWs;
     if (input->m_ForceFullPoseRetarget)
@@ -655,6 +681,10 @@ void EvaluateAvatarIK(const AvatarConstant* avatar, const AvatarInput*, AvatarOu
     const human::Human* human = avatar->m_Human.Get();
     const skeleton::Skeleton* skeleton = human->m_Skeleton.Get();
     human::HumanPose& full = *output->m_HumanPoseOutput;
+    // The records this pass and the end step after it read and write.
+    FetchPose(workspace->m_BodySkeletonPoseWs);
+    FetchPose(output->m_SkeletonPoseOutput);
+    FetchBytes(&full, sizeof(full));
     bool needed = full.m_LookAtWeight.x > 0 || full.m_LookAtWeight.y > 0 || full.m_LookAtWeight.z > 0 ||
                   full.m_LookAtWeight.w > 0;
     for (const human::HumanGoal& goal : full.m_GoalArray)
