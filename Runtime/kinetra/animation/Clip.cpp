@@ -148,8 +148,8 @@ StackClipOutput::StackClipOutput(const Clip* clip, const ClipMemory& memory, Cli
 {
     if (clip == nullptr || shared.m_Count > kMaxValues || memory.m_ConstantClipValueCount < 0)
         return;
-    const UInt32 written =
-        clip->m_StreamedClip.curveCount + clip->m_DenseClip.m_CurveCount + (UInt32)memory.m_ConstantClipValueCount;
+    const UInt32 written = clip->m_StreamedClip.curveCount + clip->m_DenseClip.m_CurveCount +
+                           (UInt32)memory.m_ConstantClipValueCount;
     if (written != shared.m_Count)
         return;
     m_Stack.m_Values = m_Values;

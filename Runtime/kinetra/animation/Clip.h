@@ -244,8 +244,8 @@ inline float Cubic(const float* cache, float time)
 __attribute__((always_inline)) inline void PrefetchClipMemory(const StreamedClipMemory& memory)
 {
     if (memory.caches != nullptr)
-        FetchBytes(memory.caches, (memory.curveCount + clipcache::kGroupCurves - 1) / clipcache::kGroupCurves *
-                                      clipcache::kGroupFloats * sizeof(float));
+        FetchBytes(memory.caches, (memory.curveCount + clipcache::kGroupCurves - 1) /
+                                      clipcache::kGroupCurves * clipcache::kGroupFloats * sizeof(float));
 }
 
 // Curve index's cubic at time, which must equal the time the cursor stands at (memory.time): read
