@@ -1,5 +1,6 @@
 #include "Runtime/kinetra/animation/AvatarEvaluation.h"
 
+#include "Runtime/Utilities/ReadAhead.h"
 #include "Runtime/kinetra/animation/AnimationSet.h"
 #include "Runtime/kinetra/animation/Clip.h"
 #include "Runtime/kinetra/animation/LayerSampling.h"
@@ -69,6 +70,41 @@ void ClearGoalWeights(human::HumanPose& pose)
         goal.m_HintWeightT = 0;
     }
     pose.m_LookAtWeight = float4(0, 0, 0, 0);
+}
+
+// A body pose on the caller's stack for a pass's global work. The workspace's second body pose is
+// written whole before every read in each of the retarget, IK and end passes and read by nothing
+// between them, so one pose per thread serves every avatar from the first-level cache instead of a
+// pose each that a crowd's step streams through memory. Bodies larger than it use the workspace's.
+class BodyWorkPose
+{
+  public:
+    explicit BodyWorkPose(skeleton::SkeletonPose* workspacePose)
+        : m_Pose(workspacePose)
+    {
+        if (workspacePose != nullptr && workspacePose->m_Count <= kMaxNodes)
+        {
+            m_Stack.m_Count = workspacePose->m_Count;
+            m_Stack.m_X = reinterpret_cast<xform*>(m_Storage);
+            m_Pose = &m_Stack;
+        }
+    }
+    BodyWorkPose(const BodyWorkPose&) = delete;
+    BodyWorkPose& operator=(const BodyWorkPose&) = delete;
+    skeleton::SkeletonPose* Get() const { return m_Pose; }
+
+  private:
+    static const UInt32 kMaxNodes = 64;
+    alignas(16) unsigned char m_Storage[kMaxNodes * sizeof(xform)];
+    skeleton::SkeletonPose m_Stack;
+    skeleton::SkeletonPose* m_Pose;
+};
+
+// Always inlined, as FetchBytes must be.
+__attribute__((always_inline)) inline void FetchPose(const skeleton::SkeletonPose* pose)
+{
+    if (pose != nullptr && !pose->m_X.IsNull())
+        FetchBytes(pose->m_X.Get(), pose->m_Count * sizeof(xform));
 }
 
 // The global pose of the hints' middle joints and of their parents, parents first as a whole pass
@@ -451,6 +487,20 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
             SetValueMask(cws.m_DefaultMask, true);
         defaultMaskSet = true;
     };
+    if (humanoid)
+    {
+        // The human records the layers write, last touched a whole crowd ago: the output's poses and
+        // motion, and the first layer's kept pose and motion.
+        FetchBytes(output->m_HumanPoseOutput, sizeof(human::HumanPose));
+        FetchBytes(output->m_HumanPoseBaseOutput, sizeof(human::HumanPose));
+        FetchBytes(output->m_MotionOutput, sizeof(MotionOutput));
+        if (!memory->m_ControllerMemory.IsNull() && memory->m_ControllerMemory->m_LayerCount != 0)
+        {
+            const BlendingState& kept = memory->m_ControllerMemory->m_BlendingStateArray[0];
+            FetchBytes(kept.m_HumanPoseBlending.Get(), sizeof(human::HumanPose));
+            FetchBytes(kept.m_MotionBlending.Get(), sizeof(MotionOutput));
+        }
+    }
     if (cws.m_BlendingState != nullptr)
         cws.m_BlendingState->m_BlendFactor = 0;
     MotionOutput* motion = output->m_MotionOutput;
@@ -630,6 +680,10 @@ void EvaluateAvatarRetarget(const AvatarConstant* avatar, const AvatarInput* inp
         return;
     human::HumanPose& full = *output->m_HumanPoseOutput;
     human::HumanPose& base = *output->m_HumanPoseBaseOutput;
+    // What the layer pass wrote a whole crowd ago, and the body pose written here.
+    FetchBytes(&full, sizeof(full));
+    FetchBytes(&base, sizeof(base));
+    FetchPose(workspace->m_BodySkeletonPoseWs);
     const human::HumanPose* limb = nullptr;
     human::HumanPose& limbPose = *workspace->m_HumanPoseWs;
     if (input->m_ForceFullPoseRetarget)
@@ -640,8 +694,9 @@ void EvaluateAvatarRetarget(const AvatarConstant* avatar, const AvatarInput* inp
         human::HumanPoseCopy(limbPose, full, false);
         limb = &limbPose;
     }
+    const BodyWorkPose global(workspace->m_BodySkeletonPoseWsA);
     human::RetargetTo(avatar->m_Human.Get(), &base, limb, memory->m_AvatarX, &full,
-                      workspace->m_BodySkeletonPoseWs, workspace->m_BodySkeletonPoseWsA);
+                      workspace->m_BodySkeletonPoseWs, global.Get());
     ClearGoalWeights(full);
     if (workspace->m_IKOnFeet)
     {
@@ -728,12 +783,17 @@ void EvaluateAvatarIK(const AvatarConstant* avatar, const AvatarInput*, AvatarOu
     const human::Human* human = avatar->m_Human.Get();
     const skeleton::Skeleton* skeleton = human->m_Skeleton.Get();
     human::HumanPose& full = *output->m_HumanPoseOutput;
+    // The records this pass and the end step after it read and write.
+    FetchPose(workspace->m_BodySkeletonPoseWs);
+    FetchPose(output->m_SkeletonPoseOutput);
+    FetchBytes(&full, sizeof(full));
     bool needed = full.m_LookAtWeight.x > 0 || full.m_LookAtWeight.y > 0 || full.m_LookAtWeight.z > 0 ||
                   full.m_LookAtWeight.w > 0;
     for (const human::HumanGoal& goal : full.m_GoalArray)
         needed = needed || goal.m_WeightT > 0 || goal.m_WeightR > 0 || goal.m_HintWeightT > 0;
     skeleton::SkeletonPose* local = workspace->m_BodySkeletonPoseWs;
-    skeleton::SkeletonPose* global = workspace->m_BodySkeletonPoseWsA;
+    const BodyWorkPose work(workspace->m_BodySkeletonPoseWsA);
+    skeleton::SkeletonPose* global = work.Get();
     if (local->m_Count != 0)
         local->m_X[0] = full.m_RootX;
     if (needed)
@@ -761,7 +821,8 @@ void EvaluateAvatarEnd(const AvatarConstant* avatar, const AvatarInput*, AvatarO
     const human::Human* human = avatar->m_Human.Get();
     const skeleton::Skeleton* body = human->m_Skeleton.Get();
     const skeleton::Skeleton* skeleton = avatar->m_AvatarSkeleton.Get();
-    skeleton::SkeletonPose* pose = workspace->m_BodySkeletonPoseWsA;
+    const BodyWorkPose work(workspace->m_BodySkeletonPoseWsA);
+    skeleton::SkeletonPose* pose = work.Get();
     skeleton::SkeletonPose* out = output->m_SkeletonPoseOutput;
     const int a = avatar->m_HumanSkeletonIndexArray[0];
     skeleton::SkeletonPoseCopy(workspace->m_BodySkeletonPoseWs, pose);

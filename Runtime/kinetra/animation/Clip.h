@@ -5,6 +5,7 @@
 // constant part. Curves are numbered streamed first, then dense, then constant.
 
 #include "Runtime/Serialize/OffsetPtr.h"
+#include "Runtime/Utilities/ReadAhead.h"
 #include "Runtime/Utilities/Types.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/math/Math.h"
@@ -161,6 +162,25 @@ struct ClipOutput
     }
 };
 
+// One sampling's values on the caller's stack, where the step reads them from the first-level
+// cache instead of from a record each animator keeps: when they fit and the sampling writes every
+// value of the shared output (so nothing a sampling of another clip left there is read). The shared
+// output otherwise, or when clip is null.
+class StackClipOutput
+{
+  public:
+    static const UInt32 kMaxValues = 512;
+    StackClipOutput(const Clip* clip, const ClipMemory& memory, ClipOutput& shared);
+    StackClipOutput(const StackClipOutput&) = delete;
+    StackClipOutput& operator=(const StackClipOutput&) = delete;
+    ClipOutput& Get() { return *m_Output; }
+
+  private:
+    ClipOutput m_Stack;
+    ClipOutput* m_Output;
+    alignas(16) float m_Values[kMaxValues];
+};
+
 Clip* CreateClipSimple(UInt32 curveCount, memory::Allocator& allocator);
 void DestroyClip(Clip* clip, memory::Allocator& allocator);
 // The values are left for the builder; false when the allocator had no room.
@@ -193,6 +213,7 @@ void EvaluateClip(const Clip& clip, const ClipInput& input, ClipMemory& memory, 
 float EvaluateClipAtIndex(const Clip& clip, const ClipInput& input, ClipMemory& memory, UInt32 index);
 
 void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time);
+
 // A streamed clip's key cache holds curves in groups of four, field by field: the four frame times,
 // then the four cubic coefficients of each power. Sampling a group is then four lanes of one
 // vector cubic.
@@ -216,6 +237,16 @@ inline float Cubic(const float* cache, float time)
            cache[4 * kGroupCurves];
 }
 } // namespace clipcache
+
+// Asks the caches for a clip's whole key cache ahead of a step's reads of it: the first of them read
+// a few curves here and there, which in a crowd's step otherwise wait on memory one after another.
+// Always inlined, as FetchBytes must be.
+__attribute__((always_inline)) inline void PrefetchClipMemory(const StreamedClipMemory& memory)
+{
+    if (memory.caches != nullptr)
+        FetchBytes(memory.caches, (memory.curveCount + clipcache::kGroupCurves - 1) /
+                                      clipcache::kGroupCurves * clipcache::kGroupFloats * sizeof(float));
+}
 
 // Curve index's cubic at time, which must equal the time the cursor stands at (memory.time): read
 // from the key cache without seeking.

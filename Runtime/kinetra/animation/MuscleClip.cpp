@@ -114,6 +114,41 @@ AtTime At(const ClipMuscleConstant& c, ClipMemory& memory, float time)
     return at;
 }
 
+// The n curves from base straight from the key cache when the cursor stands at the reading's time
+// and every one of them is streamed: one test for the run instead of one a curve. False leaves v
+// alone, for the reader curve by curve.
+bool AtCursor(const ClipMuscleConstant& c, const AtTime& at, int base, int n, float* v)
+{
+    const StreamedClipMemory& streamed = at.memory.m_StreamedClipCache;
+    if (streamed.time != at.input.m_Time)
+        return false;
+    const SInt32* curves = c.m_IndexArray + base;
+    const UInt32 count = at.clip.m_StreamedClip.curveCount;
+    bool streamedRun = true;
+    for (int k = 0; k < n; ++k)
+        streamedRun &= (UInt32)curves[k] < count; // a missing curve (-1) is never below the count
+    if (!streamedRun)
+        return false;
+    for (int k = 0; k < n; ++k)
+        v[k] = SampleClipAtCursor(streamed, (UInt32)curves[k], at.input.m_Time);
+    return true;
+}
+xform ReadXform(const ClipMuscleConstant& c, int base, AtTime at)
+{
+    float v[7];
+    if (!AtCursor(c, at, base, 7, v))
+        return ReadXform<AtTime>(c, base, at);
+    return xform(float4(v[0], v[1], v[2], 0), math::quatNormalize(float4(v[3], v[4], v[5], v[6])),
+                 float4(1, 1, 1, 1));
+}
+float4 ReadPivot(const ClipMuscleConstant& c, AtTime at)
+{
+    float v[3];
+    if (!AtCursor(c, at, kPivotCurveFirst, 3, v))
+        return ReadPivot<AtTime>(c, at);
+    return float4(v[0], v[1], v[2], 0);
+}
+
 xform Inverse(const xform& x)
 {
     const float4 q = math::quatConj(x.q);
@@ -576,6 +611,8 @@ void EvaluateClipMusclePrevTime(const ClipMuscleConstant& c, const ClipMuscleInp
     const bool forward = !(in.m_TimeScale < 0);
     const float n = detail::NormalizedTime(c, in.m_PreviousTime, c.m_CycleOffset + in.m_CycleOffset, forward);
     const float t = c.m_StartTime + (c.m_StopTime - c.m_StartTime) * n;
+    // The step's first reads of this clip's key cache; its sampling reads the rest just after.
+    PrefetchClipMemory(memory.m_StreamedClipCache);
     out.m_PrevMotionX = EvaluateMotion(c, memory, t);
     out.m_PrevRootX = EvaluateRoot(c, memory, t);
     out.m_PrevLeftFootX = EvaluateGoal(c, memory, t, human::kLeftFootGoal);
@@ -599,7 +636,14 @@ void EvaluateClipMuscle(const ClipMuscleConstant& c, const ClipMuscleInput& in, 
     const xform prevRoot = out.m_PrevRootX;
     xform prevLeft = out.m_PrevLeftFootX;
     xform prevRight = out.m_PrevRightFootX;
-    const xform stopRoot = math::xformMul(c.m_StartX, Inverse(deltaPose.m_RootX));
+    // The stop root and feet depend on the clip alone. A clip with motion curves reads the root only
+    // for a loop blend or a target, and the feet only for heights taken from them without motion
+    // curves; other steps skip them.
+    const bool loopBlend = c.m_LoopTime && c.m_LoopBlend;
+    const bool stopRootRead = !motionCurves || loopBlend || in.m_TargetIndex >= 1;
+    const bool stopFeetRead = !motionCurves && c.m_HeightFromFeet;
+    const xform stopRoot =
+        stopRootRead || stopFeetRead ? math::xformMul(c.m_StartX, Inverse(deltaPose.m_RootX)) : xform();
 
     // 3. pose
     GetHumanPose(c, values, pose);
@@ -622,9 +666,13 @@ void EvaluateClipMuscle(const ClipMuscleConstant& c, const ClipMuscleInput& in, 
         b.cur = YawOnly(curRoot);
     }
     const float4 stopLeftT =
-        math::xformMul(stopRoot, math::xformMul(c.m_LeftFootStartX, Inverse(deltaPose.m_GoalArray[0].m_X))).t;
+        stopFeetRead
+            ? math::xformMul(stopRoot, math::xformMul(c.m_LeftFootStartX, Inverse(deltaPose.m_GoalArray[0].m_X))).t
+            : float4(0, 0, 0, 0);
     const float4 stopRightT =
-        math::xformMul(stopRoot, math::xformMul(c.m_RightFootStartX, Inverse(deltaPose.m_GoalArray[1].m_X))).t;
+        stopFeetRead
+            ? math::xformMul(stopRoot, math::xformMul(c.m_RightFootStartX, Inverse(deltaPose.m_GoalArray[1].m_X))).t
+            : float4(0, 0, 0, 0);
 
     // 5. pivot
     if (pivotCurves)
@@ -690,7 +738,7 @@ void EvaluateClipMuscle(const ClipMuscleConstant& c, const ClipMuscleInput& in, 
     }
 
     // 9. loop blend
-    if (c.m_LoopTime && c.m_LoopBlend)
+    if (loopBlend)
     {
         HumanPose weighted;
         human::HumanPoseWeight(weighted, deltaPose, times.nc);
