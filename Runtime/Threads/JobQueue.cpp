@@ -356,6 +356,8 @@ struct JobRun
                               JobGroup::kCountMask;
         unsigned int run = active / (4 * threads);
         const UInt32 followers = static_cast<JobInfo*>(top)->GetFollowersSpeculative();
+        if (followers != 0)
+            static_cast<JobInfo*>(top)->PrefetchChainAheadSpeculative();
         if (run > followers + 1)
             run = followers + 1;
         return run < 1 ? 1 : (run > kMaxJobRun ? kMaxJobRun : run);
@@ -365,9 +367,12 @@ struct JobRun
         // A group's last record (every record of a one-job group) and a run of indices are taken
         // alone, without a look at the next record's line.
         const JobInfo* topJob = static_cast<JobInfo*>(top);
-        return topJob->GetFollowersSpeculative() != 0 && topJob->IsSingleSpeculative() && IsJobRecord(node) &&
-               static_cast<JobInfo*>(node)->IsSingleSpeculative() &&
-               AtomicLoadSpeculative(&node->data[2]) == AtomicLoadSpeculative(&top->data[2]);
+        if (!(topJob->GetFollowersSpeculative() != 0 && topJob->IsSingleSpeculative() && IsJobRecord(node) &&
+              static_cast<JobInfo*>(node)->IsSingleSpeculative() &&
+              AtomicLoadSpeculative(&node->data[2]) == AtomicLoadSpeculative(&top->data[2])))
+            return false;
+        static_cast<JobInfo*>(node)->PrefetchChainAheadSpeculative();
+        return true;
     }
 };
 
@@ -819,6 +824,8 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
         const unsigned int records = forEach != nullptr && jobCount > maxRecords ? maxRecords : jobCount;
         JobInfo* first = nullptr;
         JobInfo* last = nullptr;
+        const unsigned int kChainWindow = 2 * JobInfo::kChainAhead;
+        JobInfo* chain[kChainWindow];
         for (unsigned int i = 0; i < records; ++i)
         {
             const void* jobAhead = nullptr;
@@ -849,6 +856,15 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
             job->SetFollowers(records - 1 - i);
             if (i == 0)
                 job->SetAhead(groupAhead, jobAhead);
+            else
+                job->SetAhead(nullptr, nullptr);
+            // The records before this one whose walk hints name it (still in this cache); the first
+            // one's group hints give way to them in a group of more than a few.
+            if (i >= JobInfo::kChainAhead)
+                chain[(i - JobInfo::kChainAhead) % kChainWindow]->SetChainAhead(0, job);
+            if (i >= 2 * JobInfo::kChainAhead)
+                chain[(i - 2 * JobInfo::kChainAhead) % kChainWindow]->SetChainAhead(1, job);
+            chain[i % kChainWindow] = job;
             AppendJob(first, last, job);
         }
         group->m_LastJob = last;

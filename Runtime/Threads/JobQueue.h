@@ -62,13 +62,28 @@ class JobInfo : public AtomicNode
     // they may be stale or freed by the time they are read, and are only ever prefetched.
     void SetAhead(const void* group, const void* job)
     {
-        m_Ahead[0] = group;
-        m_Ahead[1] = job;
+        __atomic_store_n(&m_Ahead[0], group, __ATOMIC_RELAXED);
+        __atomic_store_n(&m_Ahead[1], job, __ATOMIC_RELAXED);
     }
     void PrefetchAhead() const
     {
         __builtin_prefetch(m_Ahead[0]);
         __builtin_prefetch(m_Ahead[1]);
+    }
+    // The other records of a many-job group keep the same two words for a walk down the chain
+    // instead: the records kChainAhead and 2 * kChainAhead links further on. A thread taking a run
+    // off a job stack reads record after record through their links; where the records were
+    // written on another processor each read is a miss, and fetching these ahead lets the misses
+    // overlap instead of following one another. Hints too (the record may be another thread's).
+    enum
+    {
+        kChainAhead = 4
+    };
+    void SetChainAhead(int far, const void* record) { __atomic_store_n(&m_Ahead[far], record, __ATOMIC_RELAXED); }
+    void PrefetchChainAheadSpeculative() const
+    {
+        __builtin_prefetch(AtomicLoadSpeculative(&m_Ahead[0]));
+        __builtin_prefetch(AtomicLoadSpeculative(&m_Ahead[1]));
     }
 
   private:
