@@ -348,6 +348,57 @@ TEST_F(ParticleUpdateTests, TheFirstPassKeepsTheEmitterMatricesInStepWithTheTran
     }
 }
 
+// The frame's job takes the renderer's kind from the first pass: its bounds must be the ones a
+// direct look-up gives, while the render mode changes between frames and the renderer goes away.
+TEST_F(ParticleUpdateTests, TheJobsBoundsFollowTheRendererAsTheFirstPassFoundIt)
+{
+    ParticleSystem& system = NewSystem(true);
+    system.SetEmissionRate(50.0f);
+    system.SetStartLifeTime(2.0f);
+    system.SetStartSpeed(3.0f);
+    system.Play();
+    ParticleSystemRenderer& renderer = *system.GetRenderer();
+    struct Step
+    {
+        const char* what;
+        int mode;
+    };
+    const Step steps[] = {{"billboards", kParticleRenderBillboard}, {"stretched", kParticleRenderStretched},
+                          {"stretched still", kParticleRenderStretched}, {"mesh", kParticleRenderMesh},
+                          {"stretched again", kParticleRenderStretched}, {"billboards again", kParticleRenderBillboard}};
+    auto boundsAsLookedUp = [&system] {
+        ParticleSystemState& state = system.GetState();
+        const MinMaxAABB kept = state.minMaxAABB;
+        ParticleSystem::UpdateBounds(system, system.GetParticles(), state);
+        const MinMaxAABB looked = state.minMaxAABB;
+        state.minMaxAABB = kept;
+        return looked;
+    };
+    for (const Step& step : steps)
+    {
+        renderer.SetRenderMode(step.mode);
+        Frame(0.02f);
+        ASSERT_GT(system.GetParticleCount(), 0u) << step.what;
+        const MinMaxAABB got = system.GetState().minMaxAABB;
+        const MinMaxAABB expected = boundsAsLookedUp();
+        EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof(MinMaxAABB))) << step.what;
+        // The other kind of renderer gives other bounds here, so a stale kind would show.
+        renderer.SetRenderMode(step.mode == kParticleRenderStretched ? kParticleRenderBillboard
+                                                                     : kParticleRenderStretched);
+        const MinMaxAABB other = boundsAsLookedUp();
+        renderer.SetRenderMode(step.mode);
+        EXPECT_NE(0, std::memcmp(&other, &got, sizeof(MinMaxAABB))) << step.what;
+    }
+    // Without a renderer the bounds are the predicted ones again.
+    renderer.SetRenderMode(kParticleRenderStretched);
+    Frame(0.02f);
+    DestroyObjectHighLevel(&renderer);
+    Frame(0.02f);
+    const MinMaxAABB got = system.GetState().minMaxAABB;
+    const MinMaxAABB expected = boundsAsLookedUp();
+    EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof(MinMaxAABB)));
+}
+
 TEST_F(ParticleUpdateTests, SyncJobsFinishesTheFrameOnce)
 {
     ParticleSystem& system = BurstSystem(0.0f, 0.0f);
