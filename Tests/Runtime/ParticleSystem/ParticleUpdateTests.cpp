@@ -1,3 +1,4 @@
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameTime.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -276,6 +277,48 @@ TEST_F(ParticleUpdateTests, RayBudgetsAreSharedInListOrder)
     a.RemoveFromManager();
     b.RemoveFromManager();
     plane.RemoveFromManager();
+}
+
+// In a frame the budgets are shared out after the first pass has merged what other systems handed
+// over, as the walk over the list alone would share them, with an inactive system unlisted first.
+TEST_F(ParticleUpdateTests, AFramesRayBudgetsCountTheParticlesTheFirstPassMerged)
+{
+    ParticleSystem& gone = NewSystem(false, nullptr, "Gone");
+    ParticleSystem& a = NewSystem(false, nullptr, "A");
+    ParticleSystem& b = NewSystem(false, nullptr, "B");
+    const size_t counts[] = {300, 10};
+    ParticleSystem* sharers[] = {&a, &b};
+    for (int i = 0; i < 2; ++i)
+    {
+        ParticleSystem& s = *sharers[i];
+        s.GetCollisionModule().SetEnabled(true);
+        s.GetCollisionModule().SetType(CollisionModule::kWorldCollision);
+        s.GetCollisionModule().SetQuality(1);
+        s.SetEmissionRate(0.0f);
+        for (size_t k = 0; k < counts[i]; ++k)
+        {
+            ParticleSystemParticle p = {};
+            p.size = 1.0f;
+            p.lifetime = p.startLifetime = 100.0f;
+            s.GetParticlesStaging().AddParticle(&p);
+        }
+        s.AddToManager(); // listed but not playing: the job steps nothing and casts no ray
+    }
+    gone.GetGameObject().Deactivate(Orvex::kDeactivateSetInactive);
+    gone.AddToManager(); // listed while inactive: the frame unlists it and moves the last up
+    GetManualGameTime().SetDeltaTime(0.02f);
+    ParticleSystem::BeginUpdateAll();
+    const int frameA = a.GetRayBudget(), frameB = b.GetRayBudget();
+    ParticleSystem::EndUpdateAll();
+    ASSERT_EQ(300u, a.GetParticleCount());
+    ASSERT_EQ(10u, b.GetParticleCount());
+    EXPECT_EQ(-1, gone.GetEmittersIndex());
+    EXPECT_GT(frameA, 0);
+    ParticleSystem::AssignRayBudgets(GetCurrentQualitySetting().particleRaycastBudget);
+    EXPECT_EQ(a.GetRayBudget(), frameA);
+    EXPECT_EQ(b.GetRayBudget(), frameB);
+    a.RemoveFromManager();
+    b.RemoveFromManager();
 }
 
 TEST_F(ParticleUpdateTests, JobsOnWorkersGiveTheSameStoresAsTheMainThread)
