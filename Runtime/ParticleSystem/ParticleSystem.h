@@ -257,16 +257,9 @@ class ParticleSystem final : public Orvex::Component
     static bool DetermineSupportsProcedural(const ParticleSystem& system);
 
   private:
-    // The ray budgets in two steps: each system's own (a high-quality one's, or none), noting the
-    // systems that share; then the shares, in the order noted.
-    struct RaySharer
-    {
-        ParticleSystem* system;
-        int count;
-        int rays;
-    };
-    static void AssignOwnRayBudget(ParticleSystem& system, dynamic_array<RaySharer>& sharing);
-    static void ShareRayBudget(int budget, dynamic_array<RaySharer>& sharing);
+    // The budgets in one walk over the list, with visit(system) at each listed system: the
+    // frame's job records are built in the same walk.
+    template <class Visit> static void AssignRayBudgets(int budget, Visit& visit);
     // Before the main thread's pass over system i: starts fetching the lines the pass reads of the
     // systems a few places further on.
     static void PrefetchAhead(const dynamic_array<ParticleSystem*>& emitters, size_t i);

@@ -154,52 +154,62 @@ float ParticleRandomFromSeed(UInt32 seed)
     return ParticleRandomFloat(seed, kParticleRandomStartSpeed);
 }
 
-void ParticleSystem::AssignOwnRayBudget(ParticleSystem& system, dynamic_array<RaySharer>& sharing)
+template <class Visit> void ParticleSystem::AssignRayBudgets(int budget, Visit& visit)
 {
-    const CollisionModule& collision = *system.m_CollisionModule;
-    const int quality = collision.GetQuality();
-    if (quality != system.m_LastCollisionQuality)
+    dynamic_array<ParticleSystem*>& emitters = GetActiveEmitters();
+    // The budgets of the systems that share the ray budget, worked out here before any is stored.
+    struct Sharer
     {
-        system.m_RaySkipInterval = quality == 2 ? kLowQualitySkipFrames : 0;
-        system.m_RaySkipCountdown = system.m_RaySkipInterval;
-        system.m_LastCollisionQuality = quality;
-    }
-    // Stored only when it changes, as the countdowns: the jobs read this line.
-    int rays = 0;
-    const bool wants = SystemWannaRayCast(system);
-    // The countdown was read; the sharing below does not read it, so it advances here.
-    // Countdowns run in every frame: a low-quality system alone would otherwise wait for a
-    // sharer that never comes and cast no ray at all.
-    const int next = system.m_RaySkipCountdown == 0 ? system.m_RaySkipInterval : system.m_RaySkipCountdown - 1;
-    if (system.m_RaySkipCountdown != next)
-        system.m_RaySkipCountdown = next;
-    if (wants)
+        ParticleSystem* system;
+        int count;
+        int rays;
+    };
+    dynamic_array<Sharer> sharing(kMemTempAlloc);
+    for (ParticleSystem* system : emitters)
     {
-        const int count = (int)system.m_Particles.array_size();
-        if (quality != 0)
+        visit(*system);
+        const CollisionModule& collision = *system->m_CollisionModule;
+        const int quality = collision.GetQuality();
+        if (quality != system->m_LastCollisionQuality)
         {
-            sharing.push_back(RaySharer{&system, count, 0});
-            return;
+            system->m_RaySkipInterval = quality == 2 ? kLowQualitySkipFrames : 0;
+            system->m_RaySkipCountdown = system->m_RaySkipInterval;
+            system->m_LastCollisionQuality = quality;
         }
-        rays = count;
+        // Stored only when it changes, as the countdowns: the jobs read this line.
+        int rays = 0;
+        const bool wants = SystemWannaRayCast(*system);
+        // The countdown was read; the sharing below does not read it, so it advances here.
+        // Countdowns run in every frame: a low-quality system alone would otherwise wait for a
+        // sharer that never comes and cast no ray at all.
+        const int next =
+            system->m_RaySkipCountdown == 0 ? system->m_RaySkipInterval : system->m_RaySkipCountdown - 1;
+        if (system->m_RaySkipCountdown != next)
+            system->m_RaySkipCountdown = next;
+        if (wants)
+        {
+            const int count = (int)system->m_Particles.array_size();
+            if (quality != 0)
+            {
+                sharing.push_back(Sharer{system, count, 0});
+                continue;
+            }
+            rays = count;
+        }
+        if (system->m_RayBudget != rays)
+            system->m_RayBudget = rays;
     }
-    if (system.m_RayBudget != rays)
-        system.m_RayBudget = rays;
-}
-
-void ParticleSystem::ShareRayBudget(int budget, dynamic_array<RaySharer>& sharing)
-{
     if (sharing.empty())
         return;
     int total = budget;
     const int sharers = (int)sharing.size();
     const int share = total / sharers > 0 ? total / sharers : 0;
-    for (RaySharer& sharer : sharing)
+    for (Sharer& sharer : sharing)
     {
         sharer.rays = sharer.count < share ? sharer.count : share;
         total = total - sharer.rays > 0 ? total - sharer.rays : 0;
     }
-    for (RaySharer& sharer : sharing)
+    for (Sharer& sharer : sharing)
     {
         const int want = sharer.count - sharer.rays;
         const int extra = want < total ? want : total;
@@ -218,23 +228,6 @@ void ParticleSystem::BeginUpdateAll()
     if (dt < kMinFrameTime)
         return;
     dynamic_array<ParticleSystem*>& emitters = GetActiveEmitters();
-    // Job records are 16 bytes here; small arrays stay on the stack. The first pass only ever
-    // unlists systems, so the count now is room enough.
-    const size_t count = emitters.size();
-    alignas(16) unsigned char stack[2][kStackJobBytes];
-    const bool onStack = count * sizeof(Job) + 15 < kStackJobBytes;
-    Job* collision = onStack ? reinterpret_cast<Job*>(stack[0])
-                             : static_cast<Job*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, count * sizeof(Job), 16));
-    Job* other = onStack ? reinterpret_cast<Job*>(stack[1])
-                         : static_cast<Job*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, count * sizeof(Job), 16));
-    int collisionCount = 0;
-    int otherCount = 0;
-    dynamic_array<RaySharer> sharing(kMemTempAlloc);
-    // One walk: each system's first pass, then its own share of the ray budget and its job record,
-    // while its lines are at hand. Nothing runs before the arrays are scheduled, and no system's
-    // first pass touches what another's budget or record reads (its settings, count and
-    // countdowns), so this is what a walk for each would give. The sharing itself needs every
-    // sharer and comes after.
     for (size_t i = 0; i < emitters.size();)
     {
         PrefetchAhead(emitters, i);
@@ -249,7 +242,24 @@ void ParticleSystem::BeginUpdateAll()
         if (!system.m_State->recordSubEmitterCommands)
             system.m_State->recordSubEmitterCommands = true;
         Update0(system, *system.m_ReadOnlyState, *system.m_State, dt, false);
-        AssignOwnRayBudget(system, sharing);
+        ++i;
+    }
+    ParticleSystemManager& manager = Manager();
+    manager.jobsPending = true;
+
+    // Job records are 16 bytes here; small arrays stay on the stack.
+    const size_t count = emitters.size();
+    alignas(16) unsigned char stack[2][kStackJobBytes];
+    const bool onStack = count * sizeof(Job) + 15 < kStackJobBytes;
+    Job* collision = onStack ? reinterpret_cast<Job*>(stack[0])
+                             : static_cast<Job*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, count * sizeof(Job), 16));
+    Job* other = onStack ? reinterpret_cast<Job*>(stack[1])
+                         : static_cast<Job*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, count * sizeof(Job), 16));
+    int collisionCount = 0;
+    int otherCount = 0;
+    // Nothing runs before the arrays are scheduled, so the records are built in the budgets' walk,
+    // which reads the same lines.
+    auto record = [&](ParticleSystem& system) {
         if (system.m_JobDeltaTime != dt)
             system.m_JobDeltaTime = dt;
         const Job job = {&ParticleSystem::UpdateFunction, &system};
@@ -257,11 +267,8 @@ void ParticleSystem::BeginUpdateAll()
             collision[collisionCount++] = job;
         else
             other[otherCount++] = job;
-        ++i;
-    }
-    ParticleSystemManager& manager = Manager();
-    manager.jobsPending = true;
-    ShareRayBudget(GetCurrentQualitySetting().particleRaycastBudget, sharing);
+    };
+    AssignRayBudgets(GetCurrentQualitySetting().particleRaycastBudget, record);
     ScheduleDifferentJobsConcurrent(manager.collisionJobs, collision, collisionCount, kHighJobPriority);
     ScheduleDifferentJobsConcurrent(manager.otherJobs, other, otherCount, kNormalJobPriority);
     // Systems with collision are done before scripts' late update.
@@ -365,10 +372,8 @@ bool ParticleSystem::SystemWillRayCast(const ParticleSystem& system)
 
 void ParticleSystem::AssignRayBudgets(int budget)
 {
-    dynamic_array<RaySharer> sharing(kMemTempAlloc);
-    for (ParticleSystem* system : GetActiveEmitters())
-        AssignOwnRayBudget(*system, sharing);
-    ShareRayBudget(budget, sharing);
+    auto none = [](ParticleSystem&) {};
+    AssignRayBudgets(budget, none);
 }
 
 void ParticleSystem::PrefetchAhead(const dynamic_array<ParticleSystem*>& emitters, size_t i)
