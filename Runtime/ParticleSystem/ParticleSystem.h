@@ -270,6 +270,14 @@ class ParticleSystem final : public Orvex::Component
     // The same with the system's renderer (GetRenderer()) already looked up.
     bool CanBeCulled(const ParticleSystemRenderer* renderer) const;
     static bool IsStretched(const ParticleSystemRenderer* renderer);
+    // The passes with the renderer's kind already known: stretched null looks the renderer up.
+    static void Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
+                        bool fixedTimeStep, bool useProcedural, int rayBudget, const bool* stretched);
+    static void Update1Incremental(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
+                                   ParticleSystemState& state, ParticleSystemParticles& particles,
+                                   size_t fromIndex, float step, bool useProcedural, const bool* stretched);
+    static void UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& particles,
+                             ParticleSystemState& state, const bool* stretched);
 
     ParticleSystemParticles m_Particles;
     ParticleSystemParticles m_ParticlesStaging;

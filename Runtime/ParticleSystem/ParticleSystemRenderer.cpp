@@ -57,21 +57,29 @@ bool HasOwnRenderer(const ParticleSystem& system)
     return system.GetRenderer() != nullptr;
 }
 
-template <class F> void ForEachChildSystem(ParticleSystem& system, F&& f)
+// f(child system, its transform) for each child game object with a system, in child order.
+template <class F> void ForEachChildSystemOf(Transform* transform, F&& f)
 {
-    Transform* transform = system.GetGameObject().QueryComponentTransform();
     if (transform == nullptr)
         return;
     for (int i = 0; i < transform->GetChildrenCount(); ++i)
     {
-        Orvex::GameObject* child = transform->GetChild(i).GetGameObjectPtr();
+        Transform& childTransform = transform->GetChild(i);
+        Orvex::GameObject* child = childTransform.GetGameObjectPtr();
         if (ParticleSystem* childSystem =
                 child != nullptr ? child->QueryComponent<ParticleSystem>() : nullptr)
-            f(*childSystem);
+            f(*childSystem, childTransform);
     }
 }
 
-void CombineBoundsInRootSpace(ParticleSystem& system, MinMaxAABB& bounds, bool root,
+template <class F> void ForEachChildSystem(ParticleSystem& system, F&& f)
+{
+    ForEachChildSystemOf(system.GetGameObject().QueryComponentTransform(),
+                         [&f](ParticleSystem& child, Transform&) { f(child); });
+}
+
+// transform is the system's own (null when it has none), looked up once by the caller.
+void CombineBoundsInRootSpace(ParticleSystem& system, Transform* transform, MinMaxAABB& bounds, bool root,
                               const Vector3f& rootPosition, const Quaternionf& rootRotation)
 {
     if (!root && HasOwnRenderer(system))
@@ -89,15 +97,15 @@ void CombineBoundsInRootSpace(ParticleSystem& system, MinMaxAABB& bounds, bool r
         // A child's box goes to world space through its own transform (when it simulates locally)
         // and from there into the root renderer's space: it has no renderer of its own to use.
         AABB world = box;
-        if (local)
-            if (Transform* transform = system.GetGameObject().QueryComponentTransform())
-                TransformAABB(box, transform->GetPosition(), transform->GetRotation(), world);
+        if (local && transform != nullptr)
+            TransformAABB(box, transform->GetPosition(), transform->GetRotation(), world);
         AABB inRoot;
         InverseTransformAABB(world, rootPosition, rootRotation, inRoot);
         bounds.Encapsulate(MinMaxAABB(inRoot));
     }
-    ForEachChildSystem(system, [&](ParticleSystem& child)
-                       { CombineBoundsInRootSpace(child, bounds, false, rootPosition, rootRotation); });
+    ForEachChildSystemOf(transform, [&](ParticleSystem& child, Transform& childTransform) {
+        CombineBoundsInRootSpace(child, &childTransform, bounds, false, rootPosition, rootRotation);
+    });
 }
 } // namespace
 
@@ -591,12 +599,13 @@ void ParticleSystemRenderer::CombineBoundsRec(ParticleSystem& system, MinMaxAABB
 {
     Vector3f position = Vector3f::zero;
     Quaternionf rotation = Quaternionf::identity();
-    if (Transform* transform = system.GetGameObject().QueryComponentTransform())
+    Transform* transform = system.GetGameObject().QueryComponentTransform();
+    if (transform != nullptr)
     {
         position = transform->GetPosition();
         rotation = transform->GetRotation();
     }
-    CombineBoundsInRootSpace(system, bounds, root, position, rotation);
+    CombineBoundsInRootSpace(system, transform, bounds, root, position, rotation);
 }
 
 // Serialization and registration -----------------------------------------------------------------

@@ -118,6 +118,9 @@ struct ParticleSystemState
     // worldToLocal is the first pass's general 3D inverse of localToWorld: while the transform
     // stays as it was, the pass keeps it instead of inverting again.
     bool worldToLocalIsGeneralInverse;
+    // Whether the renderer draws stretched billboards, as the first pass found it: the frame's job
+    // tests this instead of looking the renderer up among the components on its own thread.
+    bool rendererStretched;
     double cullTime;
     Matrix4x4f localToWorld;
     Matrix4x4f worldToLocal;

@@ -93,6 +93,15 @@ void ReadTransformSource(const Transform& transform, float (&source)[10])
     std::memcpy(source + 7, &transform.GetLocalScale(), sizeof(Vector3f));
 }
 
+// Compared where they lie: a copy to the stack first would be read back across the seams of its
+// stores, which the processor cannot forward and waits for.
+bool SameTransformSource(const Transform& transform, const float (&source)[10])
+{
+    return std::memcmp(source, &transform.GetLocalRotation(), sizeof(Quaternionf)) == 0 &&
+           std::memcmp(source + 4, &transform.GetLocalPosition(), sizeof(Vector3f)) == 0 &&
+           std::memcmp(source + 7, &transform.GetLocalScale(), sizeof(Vector3f)) == 0;
+}
+
 void RefreshTransform(ParticleSystem& system, ParticleSystemState& state)
 {
     Orvex::GameObject* go = system.GetGameObjectPtr();
@@ -100,15 +109,10 @@ void RefreshTransform(ParticleSystem& system, ParticleSystemState& state)
     if (transform == nullptr)
         return;
     const bool root = transform->GetParent() == nullptr;
-    float source[10];
-    if (root)
-    {
-        ReadTransformSource(*transform, source);
-        // Unchanged bits give the same matrices and scale: nothing to compute or store.
-        if (state.transformSourceKept && state.worldToLocalIsGeneralInverse &&
-            std::memcmp(state.transformSource, source, sizeof(source)) == 0)
-            return;
-    }
+    // Unchanged bits give the same matrices and scale: nothing to compute or store.
+    if (root && state.transformSourceKept && state.worldToLocalIsGeneralInverse &&
+        SameTransformSource(*transform, state.transformSource))
+        return;
     const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrixNoScale();
     if (!state.worldToLocalIsGeneralInverse ||
         std::memcmp(&state.localToWorld, &localToWorld, sizeof(Matrix4x4f)) != 0)
@@ -122,7 +126,7 @@ void RefreshTransform(ParticleSystem& system, ParticleSystemState& state)
     StoreChanged(state.emitterScale, transform->GetWorldScaleLossy());
     StoreChanged(state.transformSourceKept, root);
     if (root)
-        std::memcpy(state.transformSource, source, sizeof(source));
+        ReadTransformSource(*transform, state.transformSource);
 }
 
 size_t EmitFromModules(const ParticleSystem& system, ParticleSystemEmissionState& emissionState,
@@ -276,7 +280,9 @@ void ParticleSystem::BeginUpdateAll()
 void ParticleSystem::UpdateFunction(void* data)
 {
     ParticleSystem& system = *static_cast<ParticleSystem*>(data);
-    Update1(system, system.m_Particles, system.m_JobDeltaTime, false, false, system.m_RayBudget);
+    // The renderer's kind as the first pass found it: a non-stretched renderer needs no look-up.
+    const bool stretched = system.m_State->rendererStretched;
+    Update1(system, system.m_Particles, system.m_JobDeltaTime, false, false, system.m_RayBudget, &stretched);
 }
 
 void ParticleSystem::SyncJobs()
@@ -308,14 +314,22 @@ void ParticleSystem::EndUpdateAll()
     // Every list swaps before any message goes out; a handler may destroy systems, so the messages
     // find their senders again by ID.
     dynamic_array<int> senders(kMemTempAlloc);
+    // The same walk notes whether any system has ended, so a frame without messages and without
+    // ended systems walks the list once.
+    bool ended = false;
     for (ParticleSystem* system : emitters)
     {
+        ended = ended || (system->m_Particles.array_size() == 0 && system->m_State->playing &&
+                          system->m_State->stopEmitting);
         if (!system->m_Particles.GetUsesCollisionEvents())
             continue;
         system->m_Particles.collisionEvents.SwapCollisionEventArrays();
         if (system->m_Particles.collisionEvents.GetCollisionEventCount() > 0)
             senders.push_back(system->GetInstanceID());
     }
+    // A handler may end systems or start them again.
+    if (senders.empty() && !ended)
+        return;
     for (int id : senders)
         if (ParticleSystem* system = dynamic_cast<ParticleSystem*>(Object::IDToPointer(id)))
             system->m_Particles.collisionEvents.SendCollisionEvents(*system);
@@ -414,9 +428,10 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
                                                 ? Vector3f::zero
                                                 : (state.localToWorld.GetPosition() - oldPosition) / dt);
     AddStagingBuffer(system);
-    if (ParticleSystemRenderer* renderer = system.GetRenderer())
-        if (renderer->GetRenderMode() == kParticleRenderMesh)
-            ParticleSystemRenderer::SetUsesAxisOfRotationRec(system, true);
+    ParticleSystemRenderer* renderer = system.GetRenderer();
+    if (renderer != nullptr && renderer->GetRenderMode() == kParticleRenderMesh)
+        ParticleSystemRenderer::SetUsesAxisOfRotationRec(system, true);
+    StoreChanged(state.rendererStretched, IsStretched(renderer));
     if (system.GetRotationModule().GetEnabled() || system.GetRotationBySpeedModule().GetEnabled())
         if (!system.m_Particles.usesRotationalSpeed || !system.m_ParticlesStaging.usesRotationalSpeed)
             system.SetUsesRotationalSpeed();
@@ -447,6 +462,12 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
 void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
                              bool fixedTimeStep, bool useProcedural, int rayBudget)
 {
+    Update1(system, particles, dt, fixedTimeStep, useProcedural, rayBudget, nullptr);
+}
+
+void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
+                             bool fixedTimeStep, bool useProcedural, int rayBudget, const bool* stretched)
+{
     const ParticleSystemReadOnlyState& settings = *system.m_ReadOnlyState;
     ParticleSystemState& state = *system.m_State;
     state.rayBudget = rayBudget;
@@ -473,16 +494,23 @@ void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& pa
                              SimulationMatrix(settings, state), particles, from, scaled, toT, numContinuous, 0.0f);
             }
         }
-        Update1Incremental(system, settings, state, particles, 0, step, useProcedural);
+        Update1Incremental(system, settings, state, particles, 0, step, useProcedural, stretched);
         if (useProcedural)
             UpdateProcedural(system, settings, state, particles);
     }
-    UpdateBounds(system, particles, state);
+    UpdateBounds(system, particles, state, stretched);
 }
 
 void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
                                         ParticleSystemState& state, ParticleSystemParticles& particles,
                                         size_t fromIndex, float step, bool useProcedural)
+{
+    Update1Incremental(system, settings, state, particles, fromIndex, step, useProcedural, nullptr);
+}
+
+void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
+                                        ParticleSystemState& state, ParticleSystemParticles& particles,
+                                        size_t fromIndex, float step, bool useProcedural, const bool* stretched)
 {
     if (state.delayT > 0.0f)
     {
@@ -524,7 +552,7 @@ void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSy
         AddStagingBuffer(system);
         // Wind spheres test the bounds the particles have after this step.
         if (system.m_ExternalForcesModule->GetEnabled() && step <= state.accumulatedDt + slack)
-            UpdateBounds(system, particles, state);
+            UpdateBounds(system, particles, state, stretched);
     }
     state.accumulatedDt = state.accumulatedDt > 0.0f ? state.accumulatedDt : 0.0f;
 }
@@ -755,6 +783,12 @@ void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnl
 void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& particles,
                                   ParticleSystemState& state)
 {
+    UpdateBounds(system, particles, state, nullptr);
+}
+
+void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& particles,
+                                  ParticleSystemState& state, const bool* stretchedKnown)
+{
     const size_t count = particles.array_size();
     if (count == 0)
     {
@@ -762,8 +796,11 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
         return;
     }
     MinMaxAABB box(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX));
-    // One renderer look-up for the procedural test and the stretched test below.
-    const ParticleSystemRenderer* renderer = system.GetRenderer();
+    // One renderer look-up for the procedural test and the stretched test below, and none when the
+    // caller knows the renderer draws no stretched billboards. A stretched one is looked up again
+    // for its scales (it may have gone since).
+    const ParticleSystemRenderer* renderer =
+        stretchedKnown != nullptr && !*stretchedKnown ? nullptr : system.GetRenderer();
     const bool stretched = ParticleSystem::IsStretched(renderer);
     const bool predicted = system.CanBeCulled(renderer);
     if (predicted)

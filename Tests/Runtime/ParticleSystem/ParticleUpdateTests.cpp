@@ -1,3 +1,4 @@
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameTime.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -278,6 +279,48 @@ TEST_F(ParticleUpdateTests, RayBudgetsAreSharedInListOrder)
     plane.RemoveFromManager();
 }
 
+// In a frame the budgets are shared out after the first pass has merged what other systems handed
+// over, as the walk over the list alone would share them, with an inactive system unlisted first.
+TEST_F(ParticleUpdateTests, AFramesRayBudgetsCountTheParticlesTheFirstPassMerged)
+{
+    ParticleSystem& gone = NewSystem(false, nullptr, "Gone");
+    ParticleSystem& a = NewSystem(false, nullptr, "A");
+    ParticleSystem& b = NewSystem(false, nullptr, "B");
+    const size_t counts[] = {300, 10};
+    ParticleSystem* sharers[] = {&a, &b};
+    for (int i = 0; i < 2; ++i)
+    {
+        ParticleSystem& s = *sharers[i];
+        s.GetCollisionModule().SetEnabled(true);
+        s.GetCollisionModule().SetType(CollisionModule::kWorldCollision);
+        s.GetCollisionModule().SetQuality(1);
+        s.SetEmissionRate(0.0f);
+        for (size_t k = 0; k < counts[i]; ++k)
+        {
+            ParticleSystemParticle p = {};
+            p.size = 1.0f;
+            p.lifetime = p.startLifetime = 100.0f;
+            s.GetParticlesStaging().AddParticle(&p);
+        }
+        s.AddToManager(); // listed but not playing: the job steps nothing and casts no ray
+    }
+    gone.GetGameObject().Deactivate(Orvex::kDeactivateSetInactive);
+    gone.AddToManager(); // listed while inactive: the frame unlists it and moves the last up
+    GetManualGameTime().SetDeltaTime(0.02f);
+    ParticleSystem::BeginUpdateAll();
+    const int frameA = a.GetRayBudget(), frameB = b.GetRayBudget();
+    ParticleSystem::EndUpdateAll();
+    ASSERT_EQ(300u, a.GetParticleCount());
+    ASSERT_EQ(10u, b.GetParticleCount());
+    EXPECT_EQ(-1, gone.GetEmittersIndex());
+    EXPECT_GT(frameA, 0);
+    ParticleSystem::AssignRayBudgets(GetCurrentQualitySetting().particleRaycastBudget);
+    EXPECT_EQ(a.GetRayBudget(), frameA);
+    EXPECT_EQ(b.GetRayBudget(), frameB);
+    a.RemoveFromManager();
+    b.RemoveFromManager();
+}
+
 TEST_F(ParticleUpdateTests, JobsOnWorkersGiveTheSameStoresAsTheMainThread)
 {
     bool earlyOnWorkers = false, earlyInline = false;
@@ -346,6 +389,57 @@ TEST_F(ParticleUpdateTests, TheFirstPassKeepsTheEmitterMatricesInStepWithTheTran
         EXPECT_EQ(0, std::memcmp(&velocity, &state.emitterVelocity, sizeof(Vector3f))) << step.what;
         before = expected.GetPosition();
     }
+}
+
+// The frame's job takes the renderer's kind from the first pass: its bounds must be the ones a
+// direct look-up gives, while the render mode changes between frames and the renderer goes away.
+TEST_F(ParticleUpdateTests, TheJobsBoundsFollowTheRendererAsTheFirstPassFoundIt)
+{
+    ParticleSystem& system = NewSystem(true);
+    system.SetEmissionRate(50.0f);
+    system.SetStartLifeTime(2.0f);
+    system.SetStartSpeed(3.0f);
+    system.Play();
+    ParticleSystemRenderer& renderer = *system.GetRenderer();
+    struct Step
+    {
+        const char* what;
+        int mode;
+    };
+    const Step steps[] = {{"billboards", kParticleRenderBillboard}, {"stretched", kParticleRenderStretched},
+                          {"stretched still", kParticleRenderStretched}, {"mesh", kParticleRenderMesh},
+                          {"stretched again", kParticleRenderStretched}, {"billboards again", kParticleRenderBillboard}};
+    auto boundsAsLookedUp = [&system] {
+        ParticleSystemState& state = system.GetState();
+        const MinMaxAABB kept = state.minMaxAABB;
+        ParticleSystem::UpdateBounds(system, system.GetParticles(), state);
+        const MinMaxAABB looked = state.minMaxAABB;
+        state.minMaxAABB = kept;
+        return looked;
+    };
+    for (const Step& step : steps)
+    {
+        renderer.SetRenderMode(step.mode);
+        Frame(0.02f);
+        ASSERT_GT(system.GetParticleCount(), 0u) << step.what;
+        const MinMaxAABB got = system.GetState().minMaxAABB;
+        const MinMaxAABB expected = boundsAsLookedUp();
+        EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof(MinMaxAABB))) << step.what;
+        // The other kind of renderer gives other bounds here, so a stale kind would show.
+        renderer.SetRenderMode(step.mode == kParticleRenderStretched ? kParticleRenderBillboard
+                                                                     : kParticleRenderStretched);
+        const MinMaxAABB other = boundsAsLookedUp();
+        renderer.SetRenderMode(step.mode);
+        EXPECT_NE(0, std::memcmp(&other, &got, sizeof(MinMaxAABB))) << step.what;
+    }
+    // Without a renderer the bounds are the predicted ones again.
+    renderer.SetRenderMode(kParticleRenderStretched);
+    Frame(0.02f);
+    DestroyObjectHighLevel(&renderer);
+    Frame(0.02f);
+    const MinMaxAABB got = system.GetState().minMaxAABB;
+    const MinMaxAABB expected = boundsAsLookedUp();
+    EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof(MinMaxAABB)));
 }
 
 TEST_F(ParticleUpdateTests, SyncJobsFinishesTheFrameOnce)
