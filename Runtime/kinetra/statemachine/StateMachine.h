@@ -572,7 +572,6 @@ struct StateMachineWorkspace
     const StateConstant* m_KeptState;
     const animation::AnimationSet* m_KeptStateSet;
     float m_KeptStateDuration;
-    bool m_KeepStates; // false takes every step of the general evaluation
 
     StateMachineWorkspace()
         : m_StateWorkspace(nullptr)
@@ -581,7 +580,6 @@ struct StateMachineWorkspace
         , m_KeptState(nullptr)
         , m_KeptStateSet(nullptr)
         , m_KeptStateDuration(0)
-        , m_KeepStates(true)
     {
     }
 };

@@ -438,7 +438,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     // The left side still holds what this state's trees gave at the last step: their shape is the
     // state's own, and only the timing weight its duration took may have moved.
     const bool keep =
-        current != nullptr && workspace.m_KeepStates && workspace.m_KeptState == current &&
+        current != nullptr && workspace.m_KeptState == current &&
         workspace.m_KeptStateSet == animationSet &&
         (std::min(current->m_BlendTreeConstantIndexCount, stateWorkspace.m_MotionSetCount) == 0 ||
          input.m_MotionSetTimingWeightArray == nullptr || input.m_MotionSetTimingWeightArray[0] == 1.0f);
@@ -461,7 +461,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     left.m_StateBlendOutput = &output.m_Left;
     EvaluateState(layout, *current, input, memory, left, stateWorkspace, true, animationSet,
                   keep ? &workspace.m_KeptStateDuration : nullptr);
-    if (keep || (workspace.m_KeepStates && StateIsFixed(*current, stateWorkspace, input)))
+    if (keep || StateIsFixed(*current, stateWorkspace, input))
     {
         workspace.m_KeptState = current;
         workspace.m_KeptStateSet = animationSet;
@@ -479,7 +479,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         autoWeights[m] = HasClips(output.m_Left, m) ? 1.0f : 0.0f;
     // Outside a transition, with no goto waiting and no transition to consult, the steps below
     // change nothing.
-    if (workspace.m_KeepStates && !memory.m_InTransition && !memory.m_InDynamicTransition &&
+    if (!memory.m_InTransition && !memory.m_InDynamicTransition &&
         !(memory.m_ActiveGotoState && input.m_GotoStateInfo != nullptr) &&
         constant.m_AnyStateTransitionConstantCount == 0 && current->m_TransitionConstantCount == 0)
         return;
