@@ -565,8 +565,7 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
                 EvaluateOneClipLayer(*binding, *input, cmem, cws, *output, *setMemory))
             {
                 if (set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
-                    set->m_DynamicValuesMaskArray[0] != nullptr &&
-                    (set->m_DynamicValuesMaskAllSet == nullptr || !set->m_DynamicValuesMaskAllSet[0]))
+                    set->m_DynamicValuesMaskArray[0] != nullptr)
                 {
                     // The general path from its layer mask on.
                     CopyValueMask(cws.m_BlendMask, cws.m_ReadMask);
