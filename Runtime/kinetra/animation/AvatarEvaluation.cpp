@@ -414,23 +414,13 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const Avatar
     if (defaults == nullptr)
         return false;
 
-    ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
-    ClipOutput& clipOutput = *setMemory.m_ClipOutput;
     ValueArray& values = *output.m_DynamicValuesOutput;
-    const bool reverse = node.m_TimeScaleArray[0] < 0;
-    const float cycleOffset = clip.m_CycleOffset + node.m_CycleOffsetArray[0];
-    float normalized = 0, cycle = 0;
-    ClipInput clipInput;
-    clipInput.m_Time = ComputeClipTime(side.m_NormalizedTime, clip.m_StartTime, clip.m_StopTime, cycleOffset,
-                                       clip.m_LoopTime, reverse, normalized, cycle);
-    if (!clip.m_Clip.IsNull())
-        EvaluateClip(*clip.m_Clip, clipInput, clipMemory, clipOutput);
-    ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, values,
-                   *cws.m_ReadMask, !side.m_WriteDefaultValues);
+    SampledClipTime sampled;
+    SampleBlendEntry(set, setMemory, side, node, 0, defaults, &values, cws.m_ReadMask, sampled);
     float* factors = cws.m_BlendingClipState->m_BlendFactor;
     factors[0] = factor;
-    RecordPlayedClip(record, side, smMemory, 0, factor, clipInput.m_Time, node.m_TimeScaleArray[0],
-                     cycleOffset, cmem.m_FirstEval == 1, cws);
+    RecordPlayedClip(record, side, smMemory, 0, factor, sampled.m_Time, node.m_TimeScaleArray[0],
+                     sampled.m_CycleOffset, cmem.m_FirstEval == 1, cws);
     // The output holds the layer: the kept record takes it where the mask is set, the defaults
     // elsewhere.
     ValueArraySelect(&values, binding.m_DynamicValuesDefault, last.m_DynamicValuesBlending.Get(),
