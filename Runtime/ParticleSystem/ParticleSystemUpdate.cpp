@@ -529,13 +529,29 @@ void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSy
     state.accumulatedDt = state.accumulatedDt > 0.0f ? state.accumulatedDt : 0.0f;
 }
 
+// With no module of the list below between the initial module and the integration (the rotation
+// module reads and writes the rotations only), nothing reads or writes the animated velocity in
+// between: the integration clears it while it reads the velocities anyway, instead of a pass of its
+// own over every particle. A module added to the list that touches it belongs here too.
+bool ParticleSystem::IntegrationClearsAnimatedVelocity(const ParticleSystem& system)
+{
+    return !system.m_VelocityModule->GetEnabled() && !system.m_ForceModule->GetEnabled() &&
+           !system.m_ExternalForcesModule->GetEnabled() && !system.m_ClampVelocityModule->GetEnabled() &&
+           !system.m_RotationBySpeedModule->GetEnabled();
+}
+
 void ParticleSystem::UpdateModulesPreSimulationIncremental(const ParticleSystem& system,
                                                            const ParticleSystemReadOnlyState& settings,
                                                            ParticleSystemState& state,
-                                                           ParticleSystemParticles& particles, size_t fromIndex,
-                                                           size_t toIndex, float dt)
+                                                           ParticleSystemParticles& particles,
+                                                           size_t fromIndex, size_t toIndex, float dt,
+                                                           bool leaveAnimatedVelocity)
 {
-    system.m_InitialModule.Update(settings, state, particles, fromIndex, toIndex, dt);
+    if (leaveAnimatedVelocity)
+        system.m_InitialModule.UpdateLeavingAnimatedVelocity(settings, state, particles, fromIndex, toIndex,
+                                                             dt);
+    else
+        system.m_InitialModule.Update(settings, state, particles, fromIndex, toIndex, dt);
     if (system.m_RotationModule->GetEnabled())
         system.m_RotationModule->Update(settings, state, particles, fromIndex, toIndex);
     if (system.m_VelocityModule->GetEnabled())
@@ -554,24 +570,9 @@ void ParticleSystem::UpdateModulesIncremental(const ParticleSystem& system, cons
                                               ParticleSystemState& state, ParticleSystemParticles& particles,
                                               size_t fromIndex, float dt)
 {
-    // With no module between the initial module and the integration, nothing reads or writes the
-    // animated velocity in between: the integration clears it while it reads the velocities
-    // anyway, instead of a pass of its own over every particle.
-    const bool integrationClears =
-        !system.m_VelocityModule->GetEnabled() && !system.m_ForceModule->GetEnabled() &&
-        !system.m_ExternalForcesModule->GetEnabled() && !system.m_ClampVelocityModule->GetEnabled() &&
-        !system.m_RotationBySpeedModule->GetEnabled();
-    if (integrationClears)
-    {
-        const size_t toIndex = particles.array_size();
-        system.m_InitialModule.UpdateLeavingAnimatedVelocity(settings, state, particles, fromIndex, toIndex,
-                                                             dt);
-        if (system.m_RotationModule->GetEnabled())
-            system.m_RotationModule->Update(settings, state, particles, fromIndex, toIndex);
-    }
-    else
-        UpdateModulesPreSimulationIncremental(system, settings, state, particles, fromIndex,
-                                              particles.array_size(), dt);
+    const bool integrationClears = IntegrationClearsAnimatedVelocity(system);
+    UpdateModulesPreSimulationIncremental(system, settings, state, particles, fromIndex,
+                                          particles.array_size(), dt, integrationClears);
     SimulateParticles(settings, state, particles, fromIndex, dt, integrationClears);
     if (system.m_SubModule->GetEnabled())
         system.m_SubModule->Update(settings, state, particles, fromIndex, particles.array_size(), dt);
