@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Misc/GameTime.h"
+#include "Runtime/ParticleSystem/ParticleClearStores.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/PolynomialCurve.h"
@@ -580,19 +581,6 @@ void ParticleSystem::UpdateModulesIncremental(const ParticleSystem& system, cons
         system.m_CollisionModule->Update(settings, state, particles, fromIndex, dt);
 }
 
-namespace
-{
-typedef UInt32 __attribute__((may_alias)) VectorWord;
-
-// Sets v to +0 in every component unless all its bits are zero already (a clean line stays clean).
-inline void ClearVector(Vector3f& v)
-{
-    const VectorWord* words = reinterpret_cast<const VectorWord*>(&v);
-    if ((words[0] | words[1] | words[2]) != 0)
-        v = Vector3f(0.0f, 0.0f, 0.0f);
-}
-} // namespace
-
 void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settings,
                                        ParticleSystemState& state, ParticleSystemParticles& particles,
                                        size_t fromIndex, float dt, bool clearAnimatedVelocity)
@@ -609,8 +597,8 @@ void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settin
             if (clearAnimatedVelocity)
             {
                 // Its death sub-emitters read its velocity, and the last one's slot is left behind.
-                ClearVector(particles.animatedVelocity[i]);
-                ClearVector(particles.animatedVelocity[count - 1]);
+                particlestores::ClearBits(particles.animatedVelocity[i]);
+                particlestores::ClearBits(particles.animatedVelocity[count - 1]);
             }
             // The last moves into slot i, which is examined next.
             size_t left = count;
@@ -632,7 +620,7 @@ void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settin
         const Vector3f zero(0.0f, 0.0f, 0.0f);
         for (size_t i = fromIndex; i < count; ++i)
         {
-            ClearVector(animated[i]);
+            particlestores::ClearBits(animated[i]);
             position[i] += (velocity[i] + zero) * dt;
         }
     }
