@@ -370,9 +370,12 @@ AnimationSetBindings* CreateAnimationSetBindings(const ControllerConstant* contr
                 *slot = MaskAllows(layout->m_ValueArray[v], skeletonMask);
                 allSet = allSet && *slot;
             }
-        // The evaluation skips AND-ing a mask that leaves every value in.
-        if (set->m_DynamicValuesMaskAllSet != nullptr)
-            set->m_DynamicValuesMaskAllSet[l] = allSet;
+        // A layer that allows every value has no mask: the evaluation has nothing to AND.
+        if (allSet)
+        {
+            kinetra::DestroyValueArrayMask(mask, allocator);
+            set->m_DynamicValuesMaskArray[l] = nullptr;
+        }
     }
 
     // A float curve on the Animator named like a parameter drives it.

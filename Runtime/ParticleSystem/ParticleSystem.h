@@ -179,11 +179,15 @@ class ParticleSystem final : public Orvex::Component
     static void UpdateModulesIncremental(const ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
                                          ParticleSystemState& state, ParticleSystemParticles& particles,
                                          size_t fromIndex, float dt);
+    // With leaveAnimatedVelocity the initial module leaves the animated velocities for the
+    // integration to clear (allowed only where IntegrationClearsAnimatedVelocity says so).
     static void UpdateModulesPreSimulationIncremental(const ParticleSystem& system,
                                                       const ParticleSystemReadOnlyState& settings,
                                                       ParticleSystemState& state,
                                                       ParticleSystemParticles& particles, size_t fromIndex,
-                                                      size_t toIndex, float dt);
+                                                      size_t toIndex, float dt,
+                                                      bool leaveAnimatedVelocity = false);
+    static bool IntegrationClearsAnimatedVelocity(const ParticleSystem& system);
     // With clearAnimatedVelocity the animated velocities of the range, not yet cleared for this
     // step, are cleared here and count as zero.
     static void SimulateParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,

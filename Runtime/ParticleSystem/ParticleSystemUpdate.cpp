@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Misc/GameTime.h"
+#include "Runtime/ParticleSystem/ParticleClearStores.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/PolynomialCurve.h"
@@ -557,13 +558,29 @@ void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSy
     state.accumulatedDt = state.accumulatedDt > 0.0f ? state.accumulatedDt : 0.0f;
 }
 
+// With no module of the list below between the initial module and the integration (the rotation
+// module reads and writes the rotations only), nothing reads or writes the animated velocity in
+// between: the integration clears it while it reads the velocities anyway, instead of a pass of its
+// own over every particle. A module added to the list that touches it belongs here too.
+bool ParticleSystem::IntegrationClearsAnimatedVelocity(const ParticleSystem& system)
+{
+    return !system.m_VelocityModule->GetEnabled() && !system.m_ForceModule->GetEnabled() &&
+           !system.m_ExternalForcesModule->GetEnabled() && !system.m_ClampVelocityModule->GetEnabled() &&
+           !system.m_RotationBySpeedModule->GetEnabled();
+}
+
 void ParticleSystem::UpdateModulesPreSimulationIncremental(const ParticleSystem& system,
                                                            const ParticleSystemReadOnlyState& settings,
                                                            ParticleSystemState& state,
-                                                           ParticleSystemParticles& particles, size_t fromIndex,
-                                                           size_t toIndex, float dt)
+                                                           ParticleSystemParticles& particles,
+                                                           size_t fromIndex, size_t toIndex, float dt,
+                                                           bool leaveAnimatedVelocity)
 {
-    system.m_InitialModule.Update(settings, state, particles, fromIndex, toIndex, dt);
+    if (leaveAnimatedVelocity)
+        system.m_InitialModule.UpdateLeavingAnimatedVelocity(settings, state, particles, fromIndex, toIndex,
+                                                             dt);
+    else
+        system.m_InitialModule.Update(settings, state, particles, fromIndex, toIndex, dt);
     if (system.m_RotationModule->GetEnabled())
         system.m_RotationModule->Update(settings, state, particles, fromIndex, toIndex);
     if (system.m_VelocityModule->GetEnabled())
@@ -582,43 +599,15 @@ void ParticleSystem::UpdateModulesIncremental(const ParticleSystem& system, cons
                                               ParticleSystemState& state, ParticleSystemParticles& particles,
                                               size_t fromIndex, float dt)
 {
-    // With no module between the initial module and the integration, nothing reads or writes the
-    // animated velocity in between: the integration clears it while it reads the velocities
-    // anyway, instead of a pass of its own over every particle.
-    const bool integrationClears =
-        !system.m_VelocityModule->GetEnabled() && !system.m_ForceModule->GetEnabled() &&
-        !system.m_ExternalForcesModule->GetEnabled() && !system.m_ClampVelocityModule->GetEnabled() &&
-        !system.m_RotationBySpeedModule->GetEnabled();
-    if (integrationClears)
-    {
-        const size_t toIndex = particles.array_size();
-        system.m_InitialModule.UpdateLeavingAnimatedVelocity(settings, state, particles, fromIndex, toIndex,
-                                                             dt);
-        if (system.m_RotationModule->GetEnabled())
-            system.m_RotationModule->Update(settings, state, particles, fromIndex, toIndex);
-    }
-    else
-        UpdateModulesPreSimulationIncremental(system, settings, state, particles, fromIndex,
-                                              particles.array_size(), dt);
+    const bool integrationClears = IntegrationClearsAnimatedVelocity(system);
+    UpdateModulesPreSimulationIncremental(system, settings, state, particles, fromIndex,
+                                          particles.array_size(), dt, integrationClears);
     SimulateParticles(settings, state, particles, fromIndex, dt, integrationClears);
     if (system.m_SubModule->GetEnabled())
         system.m_SubModule->Update(settings, state, particles, fromIndex, particles.array_size(), dt);
     if (system.m_CollisionModule->GetEnabled())
         system.m_CollisionModule->Update(settings, state, particles, fromIndex, dt);
 }
-
-namespace
-{
-typedef UInt32 __attribute__((may_alias)) VectorWord;
-
-// Sets v to +0 in every component unless all its bits are zero already (a clean line stays clean).
-inline void ClearVector(Vector3f& v)
-{
-    const VectorWord* words = reinterpret_cast<const VectorWord*>(&v);
-    if ((words[0] | words[1] | words[2]) != 0)
-        v = Vector3f(0.0f, 0.0f, 0.0f);
-}
-} // namespace
 
 void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settings,
                                        ParticleSystemState& state, ParticleSystemParticles& particles,
@@ -636,8 +625,8 @@ void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settin
             if (clearAnimatedVelocity)
             {
                 // Its death sub-emitters read its velocity, and the last one's slot is left behind.
-                ClearVector(particles.animatedVelocity[i]);
-                ClearVector(particles.animatedVelocity[count - 1]);
+                particlestores::ClearBits(particles.animatedVelocity[i]);
+                particlestores::ClearBits(particles.animatedVelocity[count - 1]);
             }
             // The last moves into slot i, which is examined next.
             size_t left = count;
@@ -659,7 +648,7 @@ void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settin
         const Vector3f zero(0.0f, 0.0f, 0.0f);
         for (size_t i = fromIndex; i < count; ++i)
         {
-            ClearVector(animated[i]);
+            particlestores::ClearBits(animated[i]);
             position[i] += (velocity[i] + zero) * dt;
         }
     }

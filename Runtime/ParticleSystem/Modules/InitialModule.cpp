@@ -2,6 +2,7 @@
 
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/ParticleSystem/ParticleClearStores.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticle.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 
@@ -17,43 +18,6 @@ UInt32 SeedFor(const ParticleSystemReadOnlyState& settings)
 
 // Gravity below this squared step adds nothing.
 const float kMinGravityStepSqr = 9.999999e-9f;
-
-// Sets elements from..to - 1 to all-zero bits (+0.0f in every component), storing only into the
-// 64-byte lines that hold some set bit: memory that is all zero already stays clean. The words
-// before the first whole line and after the last are handled one at a time.
-typedef UInt32 __attribute__((may_alias)) FloatBits;
-template <class T> void ClearWords(T* values, size_t fromIndex, size_t toIndex)
-{
-    static_assert(sizeof(T) % sizeof(FloatBits) == 0, "whole words");
-    const size_t kBlock = 64 / sizeof(FloatBits);
-    FloatBits* bits = reinterpret_cast<FloatBits*>(values + fromIndex);
-    const size_t words = (toIndex - fromIndex) * (sizeof(T) / sizeof(FloatBits));
-    const size_t misaligned = (reinterpret_cast<uintptr_t>(bits) / sizeof(FloatBits)) % kBlock;
-    const size_t toLine = misaligned == 0 ? 0 : kBlock - misaligned;
-    const size_t head = toLine < words ? toLine : words;
-    for (size_t w = 0; w < head; ++w)
-        if (bits[w] != 0)
-            bits[w] = 0;
-    if (head == words)
-        return;
-    // Told the alignment, the compiler loads and stores each line in whole vectors.
-    FloatBits* lines = static_cast<FloatBits*>(__builtin_assume_aligned(bits + head, 64));
-    const size_t lineWords = (words - head) / kBlock * kBlock;
-    for (size_t w = 0; w < lineWords; w += kBlock)
-    {
-        FloatBits any = 0;
-        for (size_t k = 0; k < kBlock; ++k)
-            any |= lines[w + k];
-        if (any != 0)
-            for (size_t k = 0; k < kBlock; ++k)
-                lines[w + k] = 0;
-    }
-    FloatBits* tail = lines + lineWords;
-    const size_t tailWords = words - head - lineWords;
-    for (size_t w = 0; w < tailWords; ++w)
-        if (tail[w] != 0)
-            tail[w] = 0;
-}
 } // namespace
 
 InitialModule::InitialModule()
@@ -157,7 +121,7 @@ void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const Pa
     // The velocity and force modules add to these after this step. Most are zero already (no such
     // module ran): a store only where some bit is set leaves those lines clean, so the next
     // thread to run this system reads them instead of fetching lines this one wrote.
-    ClearWords(particles.animatedVelocity.data(), fromIndex, toIndex);
+    particlestores::ClearWords(particles.animatedVelocity.data(), fromIndex, toIndex);
 }
 
 void InitialModule::UpdateLeavingAnimatedVelocity(const ParticleSystemReadOnlyState& settings,
@@ -170,7 +134,7 @@ void InitialModule::UpdateLeavingAnimatedVelocity(const ParticleSystemReadOnlySt
         for (size_t i = fromIndex; i < toIndex; ++i)
             particles.velocity[i] += step;
     if (particles.usesRotationalSpeed)
-        ClearWords(particles.rotationalSpeed.data(), fromIndex, toIndex);
+        particlestores::ClearWords(particles.rotationalSpeed.data(), fromIndex, toIndex);
 }
 
 Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& settings,

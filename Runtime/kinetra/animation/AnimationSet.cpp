@@ -69,10 +69,6 @@ AnimationSet* CreateAnimationSet(const ControllerConstant* controller, UInt32 cl
         ok = set->m_DynamicValuesMaskArray != nullptr;
         for (UInt32 i = 0; ok && i < set->m_LayerCount; ++i)
             set->m_DynamicValuesMaskArray[i] = nullptr;
-        set->m_DynamicValuesMaskAllSet = ok ? (bool*)allocator.Allocate(set->m_LayerCount, 1) : nullptr;
-        ok = set->m_DynamicValuesMaskAllSet != nullptr;
-        for (UInt32 i = 0; ok && i < set->m_LayerCount; ++i)
-            set->m_DynamicValuesMaskAllSet[i] = false;
     }
     if (!ok)
     {
@@ -100,7 +96,6 @@ void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator)
     memory::Free(allocator, set->m_ClipConstant);
     memory::Free(allocator, set->m_AdditionalIndexArray);
     memory::Free(allocator, set->m_DynamicValuesMaskArray);
-    memory::Free(allocator, set->m_DynamicValuesMaskAllSet);
     DestroyValueArrayConstant(set->m_DynamicFullValuesConstant, allocator);
     allocator.Deallocate(set);
 }

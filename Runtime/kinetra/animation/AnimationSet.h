@@ -67,8 +67,7 @@ struct AnimationSet
     UInt32 m_AdditionalCount;
     SInt32* m_AdditionalIndexArray; // per parameter, the animated float that drives it, -1 for none
     ValueArrayConstant* m_DynamicFullValuesConstant;
-    ValueArrayMask** m_DynamicValuesMaskArray; // per layer
-    bool* m_DynamicValuesMaskAllSet;           // per layer: its mask sets every flag
+    ValueArrayMask** m_DynamicValuesMaskArray; // per layer, null where the layer allows every value
     SInt32 m_GravityWeightIndex;
     SInt32 m_IntegerRemapStride;
 
@@ -81,7 +80,6 @@ struct AnimationSet
         , m_AdditionalIndexArray(nullptr)
         , m_DynamicFullValuesConstant(nullptr)
         , m_DynamicValuesMaskArray(nullptr)
-        , m_DynamicValuesMaskAllSet(nullptr)
         , m_GravityWeightIndex(-1)
         , m_IntegerRemapStride(-1)
     {

@@ -404,9 +404,6 @@ struct ControllerWorkspace
     bool m_UpdateIKHints;
     bool m_RunIKAndEnd;
     bool m_WriteSkeletonPose;
-    // Takes the general evaluation even where a shorter one gives the same result (tests compare
-    // the two).
-    bool m_GeneralPathOnly;
 
     ControllerWorkspace()
         : m_StateMachineCount(0)
@@ -427,7 +424,6 @@ struct ControllerWorkspace
         , m_UpdateIKHints(false)
         , m_RunIKAndEnd(false)
         , m_WriteSkeletonPose(false)
-        , m_GeneralPathOnly(false)
     {
     }
 };

@@ -184,7 +184,6 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
         statemachine::StateMachineWorkspace& smWorkspace = *cws.m_StateMachineWorkspace[s];
         smWorkspace.m_ValuesConstant = controller->m_Values.Get();
         smWorkspace.m_TriggerResetArray = cws.m_TriggerResetArray;
-        smWorkspace.m_KeepStates = !cws.m_GeneralPathOnly;
         statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
         statemachine::EvaluateStateMachine(machine, smInput, smOutput, *cmem.m_StateMachineMemory[s],
                                            smWorkspace, animationSet);
@@ -391,6 +390,15 @@ UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarIn
 
 namespace
 {
+// Every value starts as one no layer wrote. A first layer that wrote the output replaces the whole
+// mask, so it is filled only before another use.
+void SetDefaultMask(ControllerWorkspace& cws, LayerDefaults& defaults)
+{
+    if (!defaults.m_MaskSet && cws.m_DefaultMask != nullptr)
+        SetValueMask(cws.m_DefaultMask, true);
+    defaults.m_MaskSet = true;
+}
+
 // The only layer of a generic avatar without root motion, playing one clip at weight 1 outside any
 // transition: what EvaluateOneLayer and the blend leave in that case, without the masks' clears,
 // unions and copies. Touches nothing and returns false when the step is not of that kind. The layer
@@ -403,7 +411,7 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const Avatar
     const AvatarConstant& avatar = *binding.m_Avatar;
     const ControllerConstant& controller = *binding.m_Controller;
     const LayerConstant& layer = *controller.m_LayerArray[0];
-    if (cws.m_GeneralPathOnly || controller.m_LayerCount != 1 || IsHumanoid(avatar) ||
+    if (controller.m_LayerCount != 1 || IsHumanoid(avatar) ||
         HasRootMotion(avatar, input.m_ApplyRootMotion) || layer.m_LayerBlendingMode == 1 ||
         binding.m_AnimationSet == nullptr || binding.m_DynamicValuesDefault == nullptr ||
         cws.m_ReadMask == nullptr || cws.m_BlendMask == nullptr || cws.m_BlendingClipState == nullptr ||
@@ -442,23 +450,14 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const Avatar
     if (defaults == nullptr)
         return false;
 
-    ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
-    ClipOutput& clipOutput = *setMemory.m_ClipOutput;
     ValueArray& values = *output.m_DynamicValuesOutput;
-    const bool reverse = node.m_TimeScaleArray[0] < 0;
-    const float cycleOffset = clip.m_CycleOffset + node.m_CycleOffsetArray[0];
-    float normalized = 0, cycle = 0;
-    ClipInput clipInput;
-    clipInput.m_Time = ComputeClipTime(side.m_NormalizedTime, clip.m_StartTime, clip.m_StopTime, cycleOffset,
-                                       clip.m_LoopTime, reverse, normalized, cycle);
-    if (!clip.m_Clip.IsNull())
-        EvaluateClip(*clip.m_Clip, clipInput, clipMemory, clipOutput);
-    ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, values,
-                   *cws.m_ReadMask, !side.m_WriteDefaultValues);
+    SampledClipTime sampled;
+    SampleBlendEntry(set, setMemory, side, node, 0, *setMemory.m_ClipOutput, defaults, &values, cws.m_ReadMask,
+                     sampled);
     float* factors = cws.m_BlendingClipState->m_BlendFactor;
     factors[0] = factor;
-    RecordPlayedClip(record, side, smMemory, 0, factor, clipInput.m_Time, node.m_TimeScaleArray[0],
-                     cycleOffset, cmem.m_FirstEval == 1, cws);
+    RecordPlayedClip(record, side, smMemory, 0, factor, sampled.m_Time, node.m_TimeScaleArray[0],
+                     sampled.m_CycleOffset, cmem.m_FirstEval == 1, cws);
     // The output holds the layer: the kept record takes it where the mask is set, the defaults
     // elsewhere.
     ValueArraySelect(&values, binding.m_DynamicValuesDefault, last.m_DynamicValuesBlending.Get(),
@@ -469,6 +468,98 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const Avatar
 }
 } // namespace
 
+void EvaluateLayer(const ControllerBindingConstant* binding, const AvatarInput* input, UInt32 l,
+                   AvatarOutput* output, AvatarMemory* memory, AvatarWorkspace* workspace,
+                   AnimationSetMemory* setMemory, LayerDefaults& defaults)
+{
+    const AvatarConstant& avatar = *binding->m_Avatar;
+    const bool humanoid = IsHumanoid(avatar);
+    const bool rootMotion = HasRootMotion(avatar, input->m_ApplyRootMotion);
+    ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
+    const ControllerConstant* controller = binding->m_Controller;
+    const AnimationSet* set = binding->m_AnimationSet;
+    ValueArray* values = output->m_DynamicValuesOutput;
+    MotionOutput* motion = output->m_MotionOutput;
+    ControllerMemory& cmem = *memory->m_ControllerMemory;
+    const LayerConstant& layer = *controller->m_LayerArray[l];
+    if (layer.m_StateMachineIndex == (UInt32)-1 || layer.m_StateMachineIndex >= cmem.m_StateMachineCount)
+        return;
+    // One layer is blended straight into the state kept for it (a transition that interrupts the
+    // next step reads it): one record touched instead of a scratch and its copy. Several layers
+    // share the scratch, which carries what one layer's mask leaves unwritten into the next; they
+    // keep it so that those values stay as they were.
+    BlendingState& layerState =
+        controller->m_LayerCount == 1 ? cmem.m_BlendingStateArray[l] : *cws.m_BlendingState;
+    const statemachine::StateMachineMemory& smMemory = *cmem.m_StateMachineMemory[layer.m_StateMachineIndex];
+    const UInt32 m = layer.m_StateMachineMotionSetIndex;
+    const float w = l == 0
+                        ? 1.0f
+                        : cmem.m_LayerWeights[l] *
+                              (m < smMemory.m_MotionSetCount ? smMemory.m_MotionSetAutoWeightArray[m] : 0.0f);
+    const bool additive = layer.m_LayerBlendingMode == 1;
+    bool wroteOutput = false;
+    const UInt32 n = EvaluateOneLayer(binding, input, l, &layerState, memory, workspace,
+                                      l == 0 ? output : nullptr, setMemory, wroteOutput);
+    if (set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
+        set->m_DynamicValuesMaskArray[l] != nullptr && cws.m_BlendMask != nullptr)
+        AndValueMask(cws.m_BlendMask, set->m_DynamicValuesMaskArray[l]);
+    if (values != nullptr && layerState.m_DynamicValuesBlending.Get() != nullptr)
+    {
+        if (!wroteOutput)
+        {
+            SetDefaultMask(cws, defaults);
+            ValueArrayAdd(binding->m_DynamicValuesDefault, layerState.m_DynamicValuesBlending.Get(),
+                          cws.m_BlendMask, w, additive, values, cws.m_DefaultMask);
+        }
+        else
+        {
+            CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
+            defaults.m_MaskSet = true;
+        }
+    }
+    if ((humanoid || rootMotion) && motion != nullptr && !layerState.m_MotionBlending.IsNull())
+    {
+        if (n == 0 && l == 0)
+            MotionOutputClear(motion);
+        else
+        {
+            const bool drivesRoot = rootMotion && (binding->m_RootMotionLayerMask == nullptr ||
+                                                   binding->m_RootMotionLayerMask[l]);
+            AddMotionLayer(*layerState.m_MotionBlending, l, w, additive, *motion, drivesRoot, humanoid,
+                           layer.m_BodyMask);
+        }
+    }
+    if (humanoid && output->m_HumanPoseOutput != nullptr && !layerState.m_HumanPoseBlending.IsNull())
+    {
+        if (n == 0 && l == 0)
+        {
+            human::HumanPoseClear(*output->m_HumanPoseOutput);
+            human::HumanPoseClear(*output->m_HumanPoseBaseOutput);
+        }
+        else
+            AddHumanLayer(avatar.m_Human.Get(), *layerState.m_HumanPoseBlending, layer.m_BodyMask, l, w,
+                          additive, *output->m_HumanPoseOutput, *output->m_HumanPoseBaseOutput);
+    }
+}
+
+void FinishLayerValues(const ControllerBindingConstant* binding, AvatarOutput* output, AvatarMemory* memory,
+                       AvatarWorkspace* workspace, LayerDefaults& defaults)
+{
+    ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
+    const ControllerConstant* controller = binding->m_Controller;
+    const AnimationSet* set = binding->m_AnimationSet;
+    ValueArray* values = output->m_DynamicValuesOutput;
+    SetDefaultMask(cws, defaults);
+    if (defaults.m_Left && values != nullptr && binding->m_DynamicValuesDefault != nullptr &&
+        cws.m_DefaultMask != nullptr)
+        ValueArrayCopy(binding->m_DynamicValuesDefault, values, cws.m_DefaultMask);
+    if (values != nullptr && set != nullptr && set->m_AdditionalIndexArray != nullptr &&
+        controller != nullptr && !memory->m_ControllerMemory.IsNull() &&
+        !memory->m_ControllerMemory->m_Values.IsNull())
+        ValueArrayCopy(binding->m_DynamicValuesConstant, values, controller->m_Values.Get(),
+                       memory->m_ControllerMemory->m_Values.Get(), set->m_AdditionalIndexArray);
+}
+
 void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const AvatarInput* input,
                           AvatarOutput* output, AvatarMemory* memory, AvatarWorkspace* workspace,
                           AnimationSetMemory* setMemory)
@@ -477,16 +568,7 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     const bool humanoid = IsHumanoid(avatar);
     const bool rootMotion = HasRootMotion(avatar, input->m_ApplyRootMotion);
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
-    // Every value starts as one no layer wrote. A first layer that wrote the output replaces the
-    // whole mask, so it is filled only before another use.
-    bool defaultMaskSet = false;
-    bool defaultsLeft = true; // false once the default mask is known to be clear
-    const auto setDefaultMask = [&]
-    {
-        if (!defaultMaskSet && cws.m_DefaultMask != nullptr)
-            SetValueMask(cws.m_DefaultMask, true);
-        defaultMaskSet = true;
-    };
+    LayerDefaults defaults;
     if (humanoid)
     {
         // The human records the layers write, last touched a whole crowd ago: the output's poses and
@@ -520,31 +602,11 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
         ControllerMemory& cmem = *memory->m_ControllerMemory;
         for (UInt32 l = 0; l < controller->m_LayerCount; ++l)
         {
-            const LayerConstant& layer = *controller->m_LayerArray[l];
-            if (layer.m_StateMachineIndex == (UInt32)-1 ||
-                layer.m_StateMachineIndex >= cmem.m_StateMachineCount)
-                continue;
-            // One layer is blended straight into the state kept for it (a transition that
-            // interrupts the next step reads it): one record touched instead of a scratch and its
-            // copy. Several layers share the scratch, which carries what one layer's mask leaves
-            // unwritten into the next; they keep it so that those values stay as they were.
-            BlendingState& layerState =
-                controller->m_LayerCount == 1 ? cmem.m_BlendingStateArray[l] : *cws.m_BlendingState;
-            const statemachine::StateMachineMemory& smMemory =
-                *cmem.m_StateMachineMemory[layer.m_StateMachineIndex];
-            const UInt32 m = layer.m_StateMachineMotionSetIndex;
-            const float w =
-                l == 0 ? 1.0f
-                       : cmem.m_LayerWeights[l] *
-                             (m < smMemory.m_MotionSetCount ? smMemory.m_MotionSetAutoWeightArray[m] : 0.0f);
-            const bool additive = layer.m_LayerBlendingMode == 1;
-            bool wroteOutput = false;
             if (l == 0 && values != nullptr &&
                 EvaluateOneClipLayer(*binding, *input, cmem, cws, *output, *setMemory))
             {
                 if (set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
-                    set->m_DynamicValuesMaskArray[0] != nullptr &&
-                    (set->m_DynamicValuesMaskAllSet == nullptr || !set->m_DynamicValuesMaskAllSet[0]))
+                    set->m_DynamicValuesMaskArray[0] != nullptr)
                 {
                     // The general path from its layer mask on.
                     CopyValueMask(cws.m_BlendMask, cws.m_ReadMask);
@@ -552,64 +614,14 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
                     CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
                 }
                 else
-                    defaultsLeft = false;
-                defaultMaskSet = true;
+                    defaults.m_Left = false;
+                defaults.m_MaskSet = true;
                 continue;
             }
-            const UInt32 n = EvaluateOneLayer(binding, input, l, &layerState, memory, workspace,
-                                              l == 0 ? output : nullptr, setMemory, wroteOutput);
-            if (set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
-                set->m_DynamicValuesMaskArray[l] != nullptr && cws.m_BlendMask != nullptr)
-                AndValueMask(cws.m_BlendMask, set->m_DynamicValuesMaskArray[l]);
-            if (values != nullptr && layerState.m_DynamicValuesBlending.Get() != nullptr)
-            {
-                if (!wroteOutput)
-                {
-                    setDefaultMask();
-                    ValueArrayAdd(binding->m_DynamicValuesDefault, layerState.m_DynamicValuesBlending.Get(),
-                                  cws.m_BlendMask, w, additive, values, cws.m_DefaultMask);
-                }
-                else
-                {
-                    CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
-                    defaultMaskSet = true;
-                }
-            }
-            if ((humanoid || rootMotion) && motion != nullptr && !layerState.m_MotionBlending.IsNull())
-            {
-                if (n == 0 && l == 0)
-                    MotionOutputClear(motion);
-                else
-                {
-                    const bool drivesRoot = rootMotion && (binding->m_RootMotionLayerMask == nullptr ||
-                                                           binding->m_RootMotionLayerMask[l]);
-                    AddMotionLayer(*layerState.m_MotionBlending, l, w, additive, *motion, drivesRoot,
-                                   humanoid, layer.m_BodyMask);
-                }
-            }
-            if (humanoid && output->m_HumanPoseOutput != nullptr && !layerState.m_HumanPoseBlending.IsNull())
-            {
-                if (n == 0 && l == 0)
-                {
-                    human::HumanPoseClear(*output->m_HumanPoseOutput);
-                    human::HumanPoseClear(*output->m_HumanPoseBaseOutput);
-                }
-                else
-                    AddHumanLayer(avatar.m_Human.Get(), *layerState.m_HumanPoseBlending, layer.m_BodyMask, l,
-                                  w, additive, *output->m_HumanPoseOutput, *output->m_HumanPoseBaseOutput);
-            }
+            EvaluateLayer(binding, input, l, output, memory, workspace, setMemory, defaults);
         }
     }
-
-    setDefaultMask();
-    if (defaultsLeft && values != nullptr && binding->m_DynamicValuesDefault != nullptr &&
-        cws.m_DefaultMask != nullptr)
-        ValueArrayCopy(binding->m_DynamicValuesDefault, values, cws.m_DefaultMask);
-    if (values != nullptr && set != nullptr && set->m_AdditionalIndexArray != nullptr &&
-        controller != nullptr && !memory->m_ControllerMemory.IsNull() &&
-        !memory->m_ControllerMemory->m_Values.IsNull())
-        ValueArrayCopy(binding->m_DynamicValuesConstant, values, controller->m_Values.Get(),
-                       memory->m_ControllerMemory->m_Values.Get(), set->m_AdditionalIndexArray);
+    FinishLayerValues(binding, output, memory, workspace, defaults);
 
     if ((humanoid || rootMotion) && motion != nullptr)
     {

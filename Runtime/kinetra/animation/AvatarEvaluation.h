@@ -21,6 +21,21 @@ void EvaluateAvatarSM(const AvatarConstant* avatar, const AvatarInput* input, Av
 void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const AvatarInput* input,
                           AvatarOutput* output, AvatarMemory* memory, AvatarWorkspace* workspace,
                           AnimationSetMemory* setMemory);
+// What the layers leave to the defaults as they go: whether the default mask already holds the
+// values no layer wrote, and whether any of them is left to copy.
+struct LayerDefaults
+{
+    bool m_MaskSet = false;
+    bool m_Left = true;
+};
+// Layer l by the general evaluation, as EvaluateAvatarLayers takes it whenever no shorter one gives
+// the same result: its blend, then its values, motion and pose added to the output.
+void EvaluateLayer(const ControllerBindingConstant* binding, const AvatarInput* input, UInt32 l,
+                   AvatarOutput* output, AvatarMemory* memory, AvatarWorkspace* workspace,
+                   AnimationSetMemory* setMemory, LayerDefaults& defaults);
+// After the layers: the defaults where no layer wrote, then the values the parameters drive.
+void FinishLayerValues(const ControllerBindingConstant* binding, AvatarOutput* output, AvatarMemory* memory,
+                       AvatarWorkspace* workspace, LayerDefaults& defaults);
 // One layer's result into layerState, which may be the layer's kept state itself; output is given
 // for layer 0 only. Returns how many clips the layer blended.
 UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarInput* input, UInt32 layerIndex,

@@ -294,6 +294,31 @@ void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateB
     }
 }
 
+bool SampleBlendEntry(const AnimationSet& set, AnimationSetMemory& setMemory,
+                      const statemachine::StateBlendOutput& side, const statemachine::BlendNode& node,
+                      UInt32 k, ClipOutput& clipOutput, const ValueArray* defaults, ValueArray* destination,
+                      ValueArrayMask* readMask, SampledClipTime& sampled)
+{
+    const UInt32 slot = node.m_ClipSlotArray[k];
+    const AnimationSetClip& record = set.m_ClipConstant[slot];
+    const ClipMuscleConstant& clip = *record.m_Clip;
+    const bool reverse = node.m_TimeScaleArray[k] < 0;
+    sampled.m_CycleOffset = clip.m_CycleOffset + node.m_CycleOffsetArray[k];
+    float cycle = 0;
+    ClipInput clipInput;
+    clipInput.m_Time =
+        ComputeClipTime(side.m_NormalizedTime, clip.m_StartTime, clip.m_StopTime, sampled.m_CycleOffset,
+                        clip.m_LoopTime, reverse, sampled.m_Normalized, cycle);
+    sampled.m_Time = clipInput.m_Time;
+    if (!clip.m_Clip.IsNull())
+        EvaluateClip(*clip.m_Clip, clipInput, *setMemory.m_ClipMemory[slot], clipOutput);
+    if (destination == nullptr || defaults == nullptr || readMask == nullptr)
+        return false;
+    ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, *destination,
+                   *readMask, !side.m_WriteDefaultValues);
+    return true;
+}
+
 void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInput& input, UInt32 layerIndex,
                        bool additive, bool leftSide, UInt32& entryCount, ControllerMemory& controllerMemory,
                        AvatarWorkspace& workspace, AvatarOutput* output, AnimationSetMemory& setMemory,
@@ -331,9 +356,9 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
         const AnimationSetClip& record = set.m_ClipConstant[slot];
         const ClipMuscleConstant& clip = *record.m_Clip;
         ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
-        StackClipOutput sampled(clip.m_Clip.IsNull() ? nullptr : clip.m_Clip.Get(), clipMemory,
-                                *setMemory.m_ClipOutput);
-        ClipOutput& clipOutput = sampled.Get();
+        StackClipOutput stackOutput(clip.m_Clip.IsNull() ? nullptr : clip.m_Clip.Get(), clipMemory,
+                                    *setMemory.m_ClipOutput);
+        ClipOutput& clipOutput = stackOutput.Get();
         MotionOutput* motion = scratch.m_MotionBlending[e];
         human::HumanPose* pose = scratch.m_HumanPoseBlending[e];
 
@@ -357,20 +382,10 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
 
         // 3-5. The clip's values.
         ValueArray* destination = EntryValues(workspace, output, e);
-        const bool reverse = node.m_TimeScaleArray[k] < 0;
-        const float cycleOffset = clip.m_CycleOffset + node.m_CycleOffsetArray[k];
-        float normalized = 0, cycle = 0;
-        ClipInput clipInput;
-        clipInput.m_Time = ComputeClipTime(side.m_NormalizedTime, clip.m_StartTime, clip.m_StopTime,
-                                           cycleOffset, clip.m_LoopTime, reverse, normalized, cycle);
-        if (!clip.m_Clip.IsNull())
-            EvaluateClip(*clip.m_Clip, clipInput, clipMemory, clipOutput);
-        if (destination != nullptr && defaults != nullptr && cws.m_ReadMask != nullptr)
-        {
-            ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride,
-                           *destination, *cws.m_ReadMask, !side.m_WriteDefaultValues);
+        SampledClipTime sampled;
+        if (SampleBlendEntry(set, setMemory, side, node, k, clipOutput, defaults, destination, cws.m_ReadMask,
+                             sampled))
             OrValueMask(cws.m_BlendMask, cws.m_ReadMask);
-        }
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if ((additive || loopBlend) && cws.m_ValueArrayStart != nullptr && cws.m_ReadMask != nullptr)
             DeltasFromClip(clip, record.m_Bindings, *cws.m_ReadMask, *cws.m_ValueArrayStart,
@@ -446,14 +461,15 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
             if (additive)
                 ValueArraySub(cws.m_ValueArrayStart, destination, cws.m_ReadMask);
             else if (loopBlend)
-                ValueArrayLoop(cws.m_ValueArrayStart, cws.m_ValueArrayStop, destination, normalized,
+                ValueArrayLoop(cws.m_ValueArrayStart, cws.m_ValueArrayStop, destination, sampled.m_Normalized,
                                cws.m_ReadMask);
         }
 
         // 12-14.
         blendFactors[e] = node.m_WeightArray[k] * weight;
-        RecordPlayedClip(record, side, smMemory, layerIndex, blendFactors[e], clipInput.m_Time,
-                         node.m_TimeScaleArray[k], cycleOffset, controllerMemory.m_FirstEval == 1, cws);
+        RecordPlayedClip(record, side, smMemory, layerIndex, blendFactors[e], sampled.m_Time,
+                         node.m_TimeScaleArray[k], sampled.m_CycleOffset, controllerMemory.m_FirstEval == 1,
+                         cws);
         ++entryCount;
     }
 

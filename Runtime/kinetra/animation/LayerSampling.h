@@ -19,12 +19,14 @@ struct SkeletonPose;
 
 namespace statemachine
 {
+struct BlendNode;
 struct StateBlendOutput;
 struct StateMachineMemory;
 } // namespace statemachine
 
 namespace animation
 {
+struct AnimationSet;
 struct AnimationSetClip;
 struct ControllerWorkspace;
 struct AvatarInput;
@@ -46,6 +48,20 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
                        bool additive, bool leftSide, UInt32& entryCount, ControllerMemory& controllerMemory,
                        AvatarWorkspace& workspace, AvatarOutput* output, AnimationSetMemory& setMemory,
                        float* blendFactors, float weight);
+// Where SampleBlendEntry sampled its clip.
+struct SampledClipTime
+{
+    float m_Time;        // seconds into the clip
+    float m_Normalized;  // within the clip's cycle
+    float m_CycleOffset; // the clip's and the node's
+};
+// Samples the clip of entry k of a side's blend node (its slot checked) at the side's time into
+// clipOutput, and its values over defaults into destination when that, the defaults and the read
+// mask are given. Returns whether it wrote the values.
+bool SampleBlendEntry(const AnimationSet& set, AnimationSetMemory& setMemory,
+                      const statemachine::StateBlendOutput& side, const statemachine::BlendNode& node,
+                      UInt32 k, ClipOutput& clipOutput, const ValueArray* defaults, ValueArray* destination,
+                      ValueArrayMask* readMask, SampledClipTime& sampled);
 // Appends the record of a clip sampled at time (seconds into the clip) for the animator's events,
 // while the played list has room.
 void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateBlendOutput& side,

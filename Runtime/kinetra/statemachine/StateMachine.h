@@ -568,20 +568,18 @@ struct StateMachineWorkspace
     bool* m_TriggerResetArray; // one per bool or trigger value, by the value's bool index
     // The current state whose blend nodes (the output's left side) and duration the last step
     // left, when its blend trees read no parameter: a later step in that state would fill them
-    // with the same values, so it keeps them. Null when the left side holds anything else.
+    // with the same values, so it keeps them. Null when the left side holds anything else. A
+    // workspace is evaluated with the one animation set it was built with (the animator builds
+    // both together), so the set takes no part in the match.
     const StateConstant* m_KeptState;
-    const animation::AnimationSet* m_KeptStateSet;
     float m_KeptStateDuration;
-    bool m_KeepStates; // false takes every step of the general evaluation
 
     StateMachineWorkspace()
         : m_StateWorkspace(nullptr)
         , m_ValuesConstant(nullptr)
         , m_TriggerResetArray(nullptr)
         , m_KeptState(nullptr)
-        , m_KeptStateSet(nullptr)
         , m_KeptStateDuration(0)
-        , m_KeepStates(true)
     {
     }
 };
@@ -740,6 +738,7 @@ void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state,
                    const StateMachineInput& input, StateMachineMemory& memory, StateOutput& stateOutput,
                    StateWorkspace& workspace, bool isCurrent, const animation::AnimationSet* animationSet,
                    const float* kept = nullptr);
+// One workspace always sees the same animationSet (what it keeps from a step depends on it).
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
                           StateMachineOutput& output, StateMachineMemory& memory,
                           StateMachineWorkspace& workspace, const animation::AnimationSet* animationSet);

@@ -45,6 +45,12 @@ bool HasClips(const StateBlendOutput& side, UInt32 m)
     return side.m_BlendNodeArray != nullptr && side.m_BlendNodeArray[m].m_BlendCount != 0;
 }
 
+// Whether the first motion set times a state by itself alone (no synced layer's weight takes part).
+bool TimedByItself(const StateMachineInput& input)
+{
+    return input.m_MotionSetTimingWeightArray == nullptr || input.m_MotionSetTimingWeightArray[0] == 1.0f;
+}
+
 // Whether a state's blend nodes and duration follow from the constants alone: at most one motion
 // set, timed by itself, whose tree is one clip or nothing, so that no parameter moves a weight.
 bool StateIsFixed(const StateConstant& state, const StateWorkspace& workspace, const StateMachineInput& input)
@@ -59,9 +65,7 @@ bool StateIsFixed(const StateConstant& state, const StateWorkspace& workspace, c
         return true;
     if (tree->m_NodeCount > 1 || (tree->m_NodeCount == 1 && tree->m_NodeArray[0]->m_ClipID == (UInt32)-1))
         return false;
-    const float w =
-        input.m_MotionSetTimingWeightArray != nullptr ? input.m_MotionSetTimingWeightArray[0] : 1.0f;
-    return w == 1.0f;
+    return TimedByItself(input);
 }
 
 // How many transitions of a consulted list may fire while transition t (index ti, from list
@@ -438,10 +442,9 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     // The left side still holds what this state's trees gave at the last step: their shape is the
     // state's own, and only the timing weight its duration took may have moved.
     const bool keep =
-        current != nullptr && workspace.m_KeepStates && workspace.m_KeptState == current &&
-        workspace.m_KeptStateSet == animationSet &&
+        current != nullptr && workspace.m_KeptState == current &&
         (std::min(current->m_BlendTreeConstantIndexCount, stateWorkspace.m_MotionSetCount) == 0 ||
-         input.m_MotionSetTimingWeightArray == nullptr || input.m_MotionSetTimingWeightArray[0] == 1.0f);
+         TimedByItself(input));
     workspace.m_KeptState = nullptr;
     if (!keep)
         ClearBlendNodes(output.m_Left, motionSets);
@@ -461,10 +464,9 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     left.m_StateBlendOutput = &output.m_Left;
     EvaluateState(layout, *current, input, memory, left, stateWorkspace, true, animationSet,
                   keep ? &workspace.m_KeptStateDuration : nullptr);
-    if (keep || (workspace.m_KeepStates && StateIsFixed(*current, stateWorkspace, input)))
+    if (keep || StateIsFixed(*current, stateWorkspace, input))
     {
         workspace.m_KeptState = current;
-        workspace.m_KeptStateSet = animationSet;
         workspace.m_KeptStateDuration = left.m_Duration;
     }
     TransitionInput transitionInput;
@@ -479,7 +481,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         autoWeights[m] = HasClips(output.m_Left, m) ? 1.0f : 0.0f;
     // Outside a transition, with no goto waiting and no transition to consult, the steps below
     // change nothing.
-    if (workspace.m_KeepStates && !memory.m_InTransition && !memory.m_InDynamicTransition &&
+    if (!memory.m_InTransition && !memory.m_InDynamicTransition &&
         !(memory.m_ActiveGotoState && input.m_GotoStateInfo != nullptr) &&
         constant.m_AnyStateTransitionConstantCount == 0 && current->m_TransitionConstantCount == 0)
         return;

@@ -67,10 +67,13 @@ std::string Dump(const AnimationSetBindings& b)
         out << " " << layout.m_ValueArray[i].m_ID << ":" << layout.m_ValueArray[i].m_Type << "#"
             << layout.m_ValueArray[i].m_Index;
     out << std::dec;
+    // Every kind's count of the layout, as a mask over it holds them.
+    kinetra::memory::ChainedAllocator allocator(1024);
+    const kinetra::ValueArrayMask& counts = *kinetra::CreateValueArrayMask(&layout, allocator);
     for (UInt32 c = 0; c < set.m_ClipCount; ++c)
     {
         const ka::AnimationSetClip& clip = set.m_ClipConstant[c];
-        const kinetra::ValueArrayMask& mask = *set.m_DynamicValuesMaskArray[0];
+        const kinetra::ValueArrayMask& mask = counts;
         out << "\nclip " << clip.m_ClipIndex << (clip.m_Clip ? "" : " empty") << " used "
             << clip.m_UsedCurveCount << " pos "
             << Table(clip.m_Bindings.m_PositionIndex, mask.m_PositionCount) << " rot "
@@ -81,6 +84,12 @@ std::string Dump(const AnimationSetBindings& b)
     }
     for (UInt32 l = 0; l < set.m_LayerCount; ++l)
     {
+        // No mask: the layer allows every value.
+        if (set.m_DynamicValuesMaskArray[l] == nullptr)
+        {
+            out << "\nmask " << l << " every value";
+            continue;
+        }
         const kinetra::ValueArrayMask& m = *set.m_DynamicValuesMaskArray[l];
         const auto flags = [&out](const char* name, const bool* values, UInt32 count)
         {
@@ -129,7 +138,7 @@ TEST_F(AnimationSetBindingsTests, TwoClipsMergeIntoOneLayout)
                                "clip 0 used 11 pos [0 7] rot [] scale [4] float [3 10] int [-1]\n"
                                "clip 1 used 8 pos [-1 0] rot [] scale [3] float [-1 -1] int [6]\n"
                                "clip 2 empty used 0 pos [] rot [] scale [] float [] int []\n"
-                               "mask 0 float11 int1 pos11 scale1\n"
+                               "mask 0 every value\n"
                                "mask 1 float11 int0 pos01 scale0\n"
                                "parameters 1 -1 -1 -1 -1\n"
                                "gravity -1 stride 4\n");
@@ -172,7 +181,7 @@ TEST_F(AnimationSetBindingsTests, BuiltClipsMergeTheirStreamedAndConstantCurves)
 {
     EXPECT_EQ((UInt32)crc32(0L, (const Bytef*)"Hips", 4), 0xded10611u);
     EXPECT_EQ((UInt32)crc32(0L, (const Bytef*)"Hips/Foot", 9), 0x26515001u);
-    const std::string tail = "mask 0 float1 int pos1 scale1\n"
+    const std::string tail = "mask 0 every value\n"
                              "mask 1 float1 int pos0 scale0\n"
                              "parameters -1 -1 -1 -1 -1\n"
                              "gravity -1 stride 4\n";

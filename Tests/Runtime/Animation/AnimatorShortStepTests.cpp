@@ -1,10 +1,15 @@
-// The evaluation shortens its common steps (a state whose blend nodes cannot change keeps them, the
-// only layer playing one clip at weight 1 skips the masks that change nothing). Each case runs one
-// Animator through the default evaluation and one through the general evaluation only, with the same
-// controller and the same steps, and compares every value the steps leave behind, bit for bit.
+// The evaluation shortens its common steps (a state whose blend nodes cannot change keeps them, a
+// machine with no transition to consult stops after the current state, the only layer playing one
+// clip at weight 1 skips the masks that change nothing). Each case runs two Animators through the
+// same steps and compares every value the steps leave behind, bit for bit. The reference keeps no
+// state (its kept state is cleared before each step), has an any-state transition that never fires
+// in every machine (so it never stops early), and after each of its steps its only layer is
+// evaluated again by the general layer evaluation from the kept record it started from, which must
+// leave what the step left.
 
 #include "Tests/Runtime/Animation/AnimatorPlayFixture.h"
 
+#include "Runtime/kinetra/animation/AvatarEvaluation.h"
 #include "Runtime/kinetra/skeleton/Skeleton.h"
 
 #include <cstring>
@@ -70,7 +75,10 @@ struct Shape
     bool motion = false;      // the slide clip carries root motion
 };
 
-AnimatorController& MakeController(const Shape& shape)
+// reference: every machine also has an any-state transition on "Driven" above 1e30. It never holds
+// (no clip drives the float beyond 1), so it changes nothing but that the machine always has a
+// transition to consult and never stops before the transition steps.
+AnimatorController& MakeController(const Shape& shape, bool reference)
 {
     AnimatorController& controller = *static_cast<AnimatorController*>(
         Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
@@ -88,6 +96,16 @@ AnimatorController& MakeController(const Shape& shape)
                                        Hash(name), Hash(path), Hash(path), 0, shape.loop, blob);
     };
     std::vector<sm::StateMachineConstant*> machines;
+    const auto machine = [&](sm::StateConstant** states, UInt32 count)
+    {
+        sm::ConditionConstant* never[] = {
+            sm::CreateConditionConstant(sm::kConditionModeGreater, Hash("Driven"), 1e30f, blob)};
+        sm::TransitionConstant* any[] = {sm::CreateTransitionConstant(never, 1, 0, 0.1f, 0.0f, 0.0f, false,
+                                                                      sm::kInterruptionNone, false, false,
+                                                                      0x331, 0x332, 0x333, blob)};
+        return sm::CreateStateMachineConstant(states, count, 0, reference ? any : nullptr, reference ? 1 : 0,
+                                              nullptr, 0, 1, blob);
+    };
     if (shape.twoStates)
     {
         sm::ConditionConstant* onT[] = {
@@ -100,12 +118,12 @@ AnimatorController& MakeController(const Shape& shape)
                                                                       0x221, 0x222, 0x223, blob)};
         sm::StateConstant* states[] = {state("A", "Base Layer.A", 0, toB, 1),
                                        state("B", "Base Layer.B", 1, toA, 1)};
-        machines.push_back(sm::CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, blob));
+        machines.push_back(machine(states, 2));
     }
     else
     {
         sm::StateConstant* states[] = {state("A", "Base Layer.A", 0, nullptr, 0)};
-        machines.push_back(sm::CreateStateMachineConstant(states, 1, 0, nullptr, 0, nullptr, 0, 1, blob));
+        machines.push_back(machine(states, 1));
     }
     std::vector<ka::LayerConstant*> layers = {ka::CreateLayerConstant(0, 0, blob)};
     layers[0]->m_Binding = Hash("Base Layer");
@@ -121,7 +139,7 @@ AnimatorController& MakeController(const Shape& shape)
     if (shape.secondLayer)
     {
         sm::StateConstant* states[] = {state("A", "Second.A", 0, nullptr, 0)};
-        machines.push_back(sm::CreateStateMachineConstant(states, 1, 0, nullptr, 0, nullptr, 0, 1, blob));
+        machines.push_back(machine(states, 1));
         layers.push_back(ka::CreateLayerConstant(1, 0, blob));
         layers[1]->m_Binding = Hash("Second");
         layers[1]->m_DefaultWeight = 0.5f;
@@ -282,6 +300,95 @@ std::vector<UInt32> Snapshot(Animator& animator)
     return out;
 }
 
+// Every array of a value record or a mask, as bytes: what a step leaves in it, put back later.
+template <class F> void ForEachArray(kinetra::ValueArray& v, F f)
+{
+    f(v.m_BoolValues.Get(), v.m_BoolCount * sizeof(*v.m_BoolValues.Get()));
+    f(v.m_IntValues.Get(), v.m_IntCount * sizeof(*v.m_IntValues.Get()));
+    f(v.m_FloatValues.Get(), v.m_FloatCount * sizeof(*v.m_FloatValues.Get()));
+    f(v.m_PositionValues.Get(), v.m_PositionCount * sizeof(*v.m_PositionValues.Get()));
+    f(v.m_QuaternionValues.Get(), v.m_QuaternionCount * sizeof(*v.m_QuaternionValues.Get()));
+    f(v.m_ScaleValues.Get(), v.m_ScaleCount * sizeof(*v.m_ScaleValues.Get()));
+}
+template <class F> void ForEachArray(kinetra::ValueArrayMask& m, F f)
+{
+    f(m.m_IntValues.Get(), m.m_IntCount * sizeof(*m.m_IntValues.Get()));
+    f(m.m_FloatValues.Get(), m.m_FloatCount * sizeof(*m.m_FloatValues.Get()));
+    f(m.m_PositionValues.Get(), m.m_PositionCount * sizeof(*m.m_PositionValues.Get()));
+    f(m.m_QuaternionValues.Get(), m.m_QuaternionCount * sizeof(*m.m_QuaternionValues.Get()));
+    f(m.m_ScaleValues.Get(), m.m_ScaleCount * sizeof(*m.m_ScaleValues.Get()));
+}
+template <class T> std::vector<char> Save(T* record)
+{
+    std::vector<char> out;
+    if (record != nullptr)
+        ForEachArray(*record,
+                     [&](void* p, size_t n)
+                     {
+                         if (n != 0)
+                             out.insert(out.end(), (char*)p, (char*)p + n);
+                     });
+    return out;
+}
+template <class T> void Restore(T* record, const std::vector<char>& saved)
+{
+    size_t at = 0;
+    if (record != nullptr)
+        ForEachArray(*record,
+                     [&](void* p, size_t n)
+                     {
+                         if (n != 0)
+                             memcpy(p, saved.data() + at, n);
+                         at += n;
+                     });
+}
+
+// The one layer's values by the general layer evaluation, from the kept record the step started
+// from: they must be what the step left (the output, the kept record and its mask, the played
+// clips), whichever way the step took. firstEval: the controller's first-step flag as the layers saw
+// it (the step moves it on after them).
+void ExpectGeneralLayer(Animator& animator, const std::vector<char>& keptBefore,
+                        const std::vector<char>& keptMaskBefore, UInt32 firstEval, const char* name, int step)
+{
+    const auto& set = animator.GetEvaluationDataSet();
+    ka::ControllerMemory& memory = *set.m_AvatarMemory->m_ControllerMemory;
+    ka::ControllerWorkspace& workspace = *set.m_AvatarWorkspace->m_ControllerWorkspace;
+    kinetra::ValueArray* kept = memory.m_BlendingStateArray[0].m_DynamicValuesBlending.Get();
+    kinetra::ValueArrayMask* keptMask = memory.m_BlendingStateArray[0].m_DynamicValuesBlendingMask.Get();
+    kinetra::ValueArray* output = set.m_AvatarOutput->m_DynamicValuesOutput;
+    const auto played = [&]
+    {
+        std::vector<UInt32> out;
+        for (UInt32 i = 0; i < workspace.m_PlayedClipCount; ++i)
+        {
+            const ka::PlayedClip& p = workspace.m_PlayedClips[i];
+            for (UInt32 u :
+                 {(UInt32)p.m_ClipIndex, (UInt32)p.m_LayerIndex, p.m_StateID, (UInt32)p.m_FirstEval})
+                out.push_back(u);
+            for (float f : {p.m_Weight, p.m_Time, p.m_PreviousTime, p.m_TimeScale})
+                PutFloat(out, f);
+        }
+        return out;
+    };
+    const std::vector<char> stepOutput = Save(output), stepKept = Save(kept), stepMask = Save(keptMask);
+    const std::vector<UInt32> stepPlayed = played();
+    Restore(kept, keptBefore);
+    Restore(keptMask, keptMaskBefore);
+    const ka::ControllerBindingConstant* binding = set.m_GenericBindingConstant->controllerBindingConstant;
+    workspace.m_PlayedClipCount = 0;
+    const UInt32 after = memory.m_FirstEval;
+    memory.m_FirstEval = firstEval;
+    ka::LayerDefaults defaults;
+    ka::EvaluateLayer(binding, set.m_AvatarInput, 0, set.m_AvatarOutput, set.m_AvatarMemory,
+                      set.m_AvatarWorkspace, set.m_AnimationSetMemory, defaults);
+    ka::FinishLayerValues(binding, set.m_AvatarOutput, set.m_AvatarMemory, set.m_AvatarWorkspace, defaults);
+    memory.m_FirstEval = after;
+    EXPECT_TRUE(Save(output) == stepOutput) << name << ", step " << step;
+    EXPECT_TRUE(Save(kept) == stepKept) << name << ", step " << step;
+    EXPECT_TRUE(Save(keptMask) == stepMask) << name << ", step " << step;
+    EXPECT_TRUE(played() == stepPlayed) << name << ", step " << step;
+}
+
 Animator& MakeAnimated(AnimatorController& controller, bool applyRootMotion)
 {
     Animator& animator = AnimatorPlayFixture::MakeMover(controller);
@@ -338,12 +445,17 @@ TEST_F(AnimatorShortStepTests, EveryCaseLeavesTheBitsOfTheGeneralEvaluation)
     const float steps[] = {0.0f, 0.02f, 0.033f, 0.05f, 0.0f, 0.1f, 0.017f, 0.25f, 0.04f, 0.3f};
     for (const Case& c : cases)
     {
-        AnimatorController& controller = MakeController(c.shape);
-        Animator& shortened = MakeAnimated(controller, c.applyRootMotion);
-        Animator& general = MakeAnimated(controller, c.applyRootMotion);
+        Animator& shortened = MakeAnimated(MakeController(c.shape, false), c.applyRootMotion);
+        Animator& general = MakeAnimated(MakeController(c.shape, true), c.applyRootMotion);
         ASSERT_TRUE(shortened.IsInitialize()) << c.name;
         ASSERT_TRUE(general.IsInitialize()) << c.name;
-        general.GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_GeneralPathOnly = true;
+        const auto& reference = general.GetEvaluationDataSet();
+        ka::ControllerWorkspace& referenceWorkspace = *reference.m_AvatarWorkspace->m_ControllerWorkspace;
+        ka::BlendingState& referenceKept =
+            reference.m_AvatarMemory->m_ControllerMemory->m_BlendingStateArray[0];
+        // The layers' root motion and the scratch several layers share are not put back below; the
+        // one-clip layer takes neither.
+        const bool checkLayer = !c.shape.secondLayer && !c.shape.motion && !c.applyRootMotion;
         const sm::StateMachineMemory& machine =
             *shortened.GetEvaluationDataSet().m_AvatarMemory->m_ControllerMemory->m_StateMachineMemory[0];
         bool transitioned = false, reachedB = false, moved = false;
@@ -363,7 +475,21 @@ TEST_F(AnimatorShortStepTests, EveryCaseLeavesTheBitsOfTheGeneralEvaluation)
                     a->CrossFade((int)Hash("Base Layer.A"), 0.2f, 0, 0.0f);
                 if (s == 65)
                     a->SetLayerWeight(c.shape.secondLayer ? 1 : 0, 0.75f);
+                if (a == &shortened)
+                {
+                    Step(*a, steps[s % 10]);
+                    continue;
+                }
+                // Null: nothing kept, so every state's blend nodes are evaluated again.
+                for (UInt32 m = 0; m < referenceWorkspace.m_StateMachineCount; ++m)
+                    referenceWorkspace.m_StateMachineWorkspace[m]->m_KeptState = nullptr;
+                const std::vector<char> kept = Save(referenceKept.m_DynamicValuesBlending.Get()),
+                                        keptMask = Save(referenceKept.m_DynamicValuesBlendingMask.Get());
+                const UInt32 before = reference.m_AvatarMemory->m_ControllerMemory->m_FirstEval;
                 Step(*a, steps[s % 10]);
+                const UInt32 after = reference.m_AvatarMemory->m_ControllerMemory->m_FirstEval;
+                if (checkLayer)
+                    ExpectGeneralLayer(*a, kept, keptMask, after == 2 && before != 2 ? 1 : after, c.name, s);
             }
             transitioned = transitioned || machine.m_InTransition;
             reachedB = reachedB || (!machine.m_InTransition && machine.m_CurrentStateIndex == 1);
