@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace OrvexEngine
@@ -184,6 +185,9 @@ void GenericBindingCallback(void* userData, void* sender, int kind)
         return;
     AnimatorGenericBindingConstant& record = *static_cast<AnimatorGenericBindingConstant*>(userData);
     ClearCurvesOf(record.boundTransforms, record.boundTransformCount, sender);
+    for (UInt32 i = 0; i < record.transformWriteCount; ++i)
+        if (record.transformWrites[i].transform == sender)
+            record.transformWrites[i].transform = nullptr;
     ClearCurvesOf(record.floatCurves, record.floatCurveCount, sender);
     ClearCurvesOf(record.referenceCurves, record.referenceCurveCount, sender);
 }
@@ -311,6 +315,38 @@ void InitializeDefaultValues(AnimatorGenericBindingConstant& record, const Anima
                                        set.animationSet->m_AdditionalIndexArray);
 }
 
+void GroupTransformWrites(AnimatorGenericBindingConstant& record, memory::Allocator& allocator)
+{
+    std::vector<TransformWrite> writes;
+    std::unordered_map<Transform*, UInt32> index;
+    UInt32 counters[4] = {};
+    for (UInt32 i = 0; i < record.boundTransformCount; ++i)
+    {
+        const BoundCurve& curve = record.boundTransforms[i];
+        const UInt32 type = (UInt32)curve.targetType;
+        const UInt32 slot = counters[type <= 3 ? type : 0]++;
+        Transform* transform = static_cast<Transform*>(curve.targetObject);
+        if (transform == nullptr || type < kBindTransformPosition || type > kBindTransformScale)
+            continue;
+        const auto found = index.emplace(transform, (UInt32)writes.size());
+        if (found.second)
+            writes.push_back(TransformWrite{transform, ~0u, ~0u, ~0u});
+        TransformWrite& write = writes[found.first->second];
+        UInt32& field = type == kBindTransformPosition ? write.position
+                        : type == kBindTransformRotation ? write.rotation
+                                                         : write.scale;
+        // A field driven twice keeps the curve-by-curve write and its order.
+        if (field != ~0u)
+            return;
+        field = slot;
+    }
+    record.transformWrites = AllocateArray<TransformWrite>(allocator, (UInt32)writes.size());
+    if (record.transformWrites == nullptr)
+        return;
+    std::copy(writes.begin(), writes.end(), record.transformWrites);
+    record.transformWriteCount = (UInt32)writes.size();
+}
+
 AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings& set, Transform& root,
                                                       const AvatarConstant* avatar,
                                                       const ControllerConstant* controller,
@@ -365,6 +401,9 @@ AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings
             }
         }
     }
+
+    if (record->boundTransforms != nullptr && !record->hasRectTransform)
+        GroupTransformWrites(*record, allocator);
 
     GenericAnimationBindingCache* cache = GetGenericAnimationBindingCache();
     record->floatCurveCount = set.floatBindingCount;
@@ -569,6 +608,7 @@ void DestroyAnimatorGenericBindings(AnimatorGenericBindingConstant* record, memo
     DestroyControllerBindingConstant(record->controllerBindingConstant, allocator);
     memory::Free(allocator, record->referenceCurves);
     memory::Free(allocator, record->boundTransforms);
+    memory::Free(allocator, record->transformWrites);
     memory::Free(allocator, record->floatCurves);
     allocator.Deallocate(record);
 }
@@ -702,6 +742,31 @@ void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& record, 
 void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& record, const ValueArray& values,
                                        const Transform* skip)
 {
+    if (record.transformWrites != nullptr)
+    {
+        const UInt32 positionCount = values.m_PositionCount, rotationCount = values.m_QuaternionCount,
+                     scaleCount = values.m_ScaleCount;
+        for (UInt32 i = 0; i < record.transformWriteCount; ++i)
+        {
+            const TransformWrite& write = record.transformWrites[i];
+            Transform* transform = write.transform;
+            if (transform == nullptr || transform == skip)
+                continue;
+            Vector3f position, scale;
+            Quaternionf rotation;
+            const bool p = write.position < positionCount, r = write.rotation < rotationCount,
+                       s = write.scale < scaleCount;
+            if (p)
+                position = Vector(values.m_PositionValues[write.position]);
+            if (r)
+                rotation = Normalized(values.m_QuaternionValues[write.rotation]);
+            if (s)
+                scale = Vector(values.m_ScaleValues[write.scale]);
+            transform->SetLocalTRSWithoutNotification(p ? &position : nullptr, r ? &rotation : nullptr,
+                                                      s ? &scale : nullptr);
+        }
+        return;
+    }
     // NextSlot and WriteTransform in one switch per binding: this runs for every bound transform
     // of every Animator each frame.
     UInt32 positions = 0, rotations = 0, scales = 0;

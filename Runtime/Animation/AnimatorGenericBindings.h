@@ -59,10 +59,24 @@ struct AvatarBindingConstant
     ExposedTransform* exposedTransforms;
 };
 
+// One bound transform's value slots (~0u where no curve drives the field), so that the write
+// touches each transform once.
+struct TransformWrite
+{
+    Transform* transform;
+    UInt32 position;
+    UInt32 rotation;
+    UInt32 scale;
+};
+
 struct AnimatorGenericBindingConstant
 {
     UInt32 boundTransformCount;
     BoundCurve* boundTransforms;
+    // boundTransforms grouped by transform; null when a rect transform (written on compare) or two
+    // curves of one field of one transform are bound, and the write goes curve by curve.
+    UInt32 transformWriteCount;
+    TransformWrite* transformWrites;
     UInt32 floatCurveCount;
     BoundCurve* floatCurves;
     UInt32 referenceCurveCount;

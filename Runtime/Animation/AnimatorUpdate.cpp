@@ -333,6 +333,13 @@ void Animator::AvatarWriteStepStatic(void* animator)
 void Animator::FKStep()
 {
     KinetraDataSet& set = m_EvaluationDataSet;
+    // The evaluation reads these blocks one after the other, each through the one before; asking
+    // for them together overlaps their misses.
+    __builtin_prefetch(set.m_AvatarWorkspace);
+    __builtin_prefetch(set.m_AvatarMemory);
+    __builtin_prefetch(set.m_AvatarOutput);
+    __builtin_prefetch(set.m_AnimationSetMemory);
+    __builtin_prefetch(set.m_GenericBindingConstant);
     m_DeltaPosition = Vector3f(0, 0, 0);
     m_Velocity = Vector3f(0, 0, 0);
     m_AngularVelocity = Vector3f(0, 0, 0);
@@ -409,8 +416,15 @@ void Animator::AvatarWriteStep()
         if (humanoid && set.m_AvatarBindingConstant != nullptr && output.m_SkeletonPoseOutput != nullptr)
             SetHumanTransformPropertyValues(*set.m_AvatarBindingConstant, *output.m_SkeletonPoseOutput);
         if (output.m_DynamicValuesOutput != nullptr)
-            SetGenericTransformPropertyValues(*set.m_GenericBindingConstant, *output.m_DynamicValuesOutput,
-                                              GetGameObjectPtr()->QueryComponentTransform());
+        {
+            // The bindings reach the avatar root and below, so the Animator's own transform, an
+            // ancestor of the root or the root itself, is among them only when the root is.
+            const AnimatorGenericBindingConstant& generic = *set.m_GenericBindingConstant;
+            const bool rootBound =
+                generic.rootPositionIndex >= 0 || generic.rootRotationIndex >= 0 || generic.rootScaleIndex >= 0;
+            SetGenericTransformPropertyValues(generic, *output.m_DynamicValuesOutput,
+                                              rootBound ? GetGameObjectPtr()->QueryComponentTransform() : nullptr);
+        }
         return;
     }
     if (avatar.m_AvatarSkeleton.IsNull() || avatar.m_AvatarSkeleton->m_Count == 0 ||

@@ -1311,6 +1311,29 @@ void Transform::SetLocalScaleWithoutNotification(const Vector3f& scale)
     m_PendingChanges |= kChangedScale;
 }
 
+void Transform::SetLocalTRSWithoutNotification(const Vector3f* position, const Quaternionf* rotation,
+                                               const Vector3f* scale)
+{
+    UInt8 changed = 0;
+    if (position != nullptr)
+    {
+        m_LocalPosition = *position;
+        changed |= kChangedPosition;
+    }
+    if (rotation != nullptr)
+    {
+        m_LocalRotation = *rotation;
+        changed |= kChangedRotation;
+    }
+    if (scale != nullptr)
+    {
+        m_LocalScale = *scale;
+        RecalculateLocalScaleType();
+        changed |= kChangedScale;
+    }
+    m_PendingChanges |= changed;
+}
+
 void Transform::RotateAroundInternal(const Vector3f& axis, float radians, bool local, bool safe)
 {
     Vector3f a = local ? axis : InverseTransformDirection(axis);

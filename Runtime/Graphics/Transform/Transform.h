@@ -202,6 +202,10 @@ class Transform : public Orvex::Component
     void SetLocalPositionWithoutNotification(const Vector3f& position);
     void SetLocalRotationWithoutNotification(const Quaternionf& rotation);
     void SetLocalScaleWithoutNotification(const Vector3f& scale);
+    // The three above in one call, for writers touching several fields of one transform; a null
+    // field is left as it is.
+    void SetLocalTRSWithoutNotification(const Vector3f* position, const Quaternionf* rotation,
+                                        const Vector3f* scale);
 
     // Notification. The mask, merged with the pending bits, reaches the game object and, with
     // kChangedPosition added, every descendant, before this call returns.

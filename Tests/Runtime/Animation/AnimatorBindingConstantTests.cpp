@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -203,6 +204,93 @@ TEST_F(AnimatorValueWriteTests, ADestroyedRendererIsForgottenAndNotWritten)
     kinetra::DestroyValueArray(values, m_Allocator);
     DestroyAnimatorGenericBindings(record, m_Allocator);
 }
+TEST_F(AnimatorValueWriteTests, TheWriteByTransformLeavesWhatTheWriteByCurveLeaves)
+{
+    // Fields of one transform spread over the kinds' runs, a transform with one field, the root.
+    const AnimationSetBindings& set = Set({MakeSetTestClip(
+        "Mixed", 20, {},
+        {TransformCurve(Hash("a"), 1), TransformCurve(Hash("a/b"), 1), TransformCurve(0, 2),
+         TransformCurve(Hash("a"), 2), TransformCurve(Hash("a/b"), 3), TransformCurve(Hash("a"), 3)})});
+    AnimatorGenericBindingConstant* record = Bind(set, false);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->boundTransformCount, 6u);
+    ASSERT_NE(record->transformWrites, nullptr);
+    EXPECT_EQ(record->transformWriteCount, 3u);
+    kinetra::ValueArray* values = kinetra::CreateValueArray(record->controllerBindingConstant->m_DynamicValuesConstant,
+                                                            m_Allocator);
+    for (UInt32 i = 0; i < values->m_PositionCount; ++i)
+        values->m_PositionValues[i] = math::float4(1.5f + i, -2.25f, 3.0f * i, 0);
+    for (UInt32 i = 0; i < values->m_QuaternionCount; ++i)
+        values->m_QuaternionValues[i] = math::float4(0.3f, -0.1f * i, 0.7f, 1.3f);
+    for (UInt32 i = 0; i < values->m_ScaleCount; ++i)
+        values->m_ScaleValues[i] = math::float4(i == 0 ? 2.0f : -1.0f, 2.0f, i == 0 ? 2.0f : 0.5f, 1);
+    Transform* const transforms[] = {m_Root, m_A, m_B};
+    struct Case
+    {
+        const char* name;
+        UInt32 positions, rotations, scales; // a value array shorter than the bindings writes its prefix
+        const Transform* skip;
+    };
+    const Case cases[] = {{"all", 9, 9, 9, nullptr}, {"short", 1, 0, 1, nullptr}, {"skip a", 9, 9, 9, m_A}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kinetra::ValueArray cut = *values;
+        cut.m_PositionCount = std::min(cut.m_PositionCount, c.positions);
+        cut.m_QuaternionCount = std::min(cut.m_QuaternionCount, c.rotations);
+        cut.m_ScaleCount = std::min(cut.m_ScaleCount, c.scales);
+        std::vector<std::vector<UInt8>> left;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (Transform* t : transforms)
+            {
+                t->SetLocalPosition(Vector3f(9, 9, 9));
+                t->SetLocalRotation(Quaternionf(0, 0, 0, 1));
+                t->SetLocalScale(Vector3f(1, 1, 1));
+                SetTransformPropertyApplyMainThread(*m_Root, record, nullptr);
+            }
+            TransformWrite* const grouped = record->transformWrites;
+            if (pass == 1)
+                record->transformWrites = nullptr;
+            SetGenericTransformPropertyValues(*record, cut, c.skip);
+            record->transformWrites = grouped;
+            std::vector<UInt8> bytes;
+            auto add = [&bytes](const void* p, size_t n)
+            { bytes.insert(bytes.end(), (const UInt8*)p, (const UInt8*)p + n); };
+            for (Transform* t : transforms)
+            {
+                const Vector3f position = t->GetLocalPosition(), scale = t->GetLocalScale();
+                const Quaternionf rotation = t->GetLocalRotation();
+                const int pending = t->GetPendingChanges(), type = t->GetLocalScaleType();
+                add(&position, sizeof position);
+                add(&rotation, sizeof rotation);
+                add(&scale, sizeof scale);
+                add(&pending, sizeof pending);
+                add(&type, sizeof type);
+            }
+            left.push_back(bytes);
+        }
+        EXPECT_EQ(left[0], left[1]);
+    }
+    EXPECT_EQ(m_A->GetLocalPosition(), Vector3f(9, 9, 9)); // the last case skipped it
+
+    // A destroyed transform leaves the grouped write too.
+    const Transform* destroyed = m_B;
+    DestroyObjectHighLevel(&m_B->GetGameObject());
+    m_B = nullptr;
+    UInt32 left = 0;
+    for (UInt32 i = 0; i < record->transformWriteCount; ++i)
+    {
+        EXPECT_NE(record->transformWrites[i].transform, destroyed);
+        left += record->transformWrites[i].transform != nullptr;
+    }
+    EXPECT_EQ(left, 2u);
+    SetGenericTransformPropertyValues(*record, *values, nullptr);
+    EXPECT_EQ(m_A->GetPendingChanges(), 11);
+    kinetra::DestroyValueArray(values, m_Allocator);
+    DestroyAnimatorGenericBindings(record, m_Allocator);
+}
+
 // Records the wake-ups a writer gives it.
 class Woken : public Object
 {
