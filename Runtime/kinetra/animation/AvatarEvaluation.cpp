@@ -418,6 +418,8 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const Avatar
         cws.m_BlendingClipState->m_Size == 0 || output.m_DynamicValuesOutput == nullptr)
         return false;
     const UInt32 s = layer.m_StateMachineIndex, m = layer.m_StateMachineMotionSetIndex;
+    if (s >= cmem.m_StateMachineCount) // a layer without a machine: the general path skips it
+        return false;
     const statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
     const statemachine::StateMachineMemory& smMemory = *cmem.m_StateMachineMemory[s];
     BlendingState& last = cmem.m_BlendingStateArray[0];

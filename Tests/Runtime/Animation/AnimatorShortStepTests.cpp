@@ -73,6 +73,7 @@ struct Shape
     bool loop = true;
     bool drivenCurve = false; // the slide clip drives the float "Driven"
     bool motion = false;      // the slide clip carries root motion
+    bool noMachine = false;   // the only layer names no state machine, though the controller has one
 };
 
 // reference: every machine also has an any-state transition on "Driven" above 1e30. It never holds
@@ -129,6 +130,8 @@ AnimatorController& MakeController(const Shape& shape, bool reference)
     layers[0]->m_Binding = Hash("Base Layer");
     layers[0]->m_DefaultWeight = 1;
     layers[0]->m_LayerBlendingMode = shape.additive ? 1 : 0;
+    if (shape.noMachine)
+        layers[0]->m_StateMachineIndex = 0xFFFFFFFFu;
     if (shape.mask)
     {
         kinetra::skeleton::SkeletonMaskElement element;
@@ -504,5 +507,18 @@ TEST_F(AnimatorShortStepTests, EveryCaseLeavesTheBitsOfTheGeneralEvaluation)
         EXPECT_EQ(reachedB, c.shape.twoStates) << c.name;
         EXPECT_EQ(moved, !c.shape.mask) << c.name;
     }
+}
+TEST_F(AnimatorShortStepTests, AnOnlyLayerWithoutAStateMachinePlaysNothing)
+{
+    // A file may leave its only layer without a machine; the one-clip layer must not take its index.
+    Shape shape;
+    shape.noMachine = true;
+    Animator& animator = MakeAnimated(MakeController(shape, false), false);
+    ASSERT_TRUE(animator.IsInitialize());
+    Transform& slider = animator.GetGameObject().QueryComponentTransform()->GetChild(0);
+    const Vector3f before = slider.GetLocalPosition();
+    for (int s = 0; s < 5; ++s)
+        Step(animator, 0.1f);
+    EXPECT_EQ(slider.GetLocalPosition(), before);
 }
 } // namespace shortsteps
