@@ -179,12 +179,26 @@ void ClearCurvesOf(BoundCurve* curves, UInt32 count, const void* object)
             std::memset(static_cast<void*>(&curves[i]), 0, sizeof(BoundCurve));
 }
 
+// A transform's curves take their value slots by counting the curves of their kind before them,
+// so a destroyed transform's curves keep their kind and lose only their target: the curves after
+// them keep reading their own slots.
+void ClearTransformCurvesOf(BoundCurve* curves, UInt32 count, const void* object)
+{
+    for (UInt32 i = 0; i < count; ++i)
+        if (curves[i].targetObject == object)
+        {
+            curves[i].targetObject = nullptr;
+            curves[i].targetPtr = nullptr;
+            curves[i].customBinding = nullptr;
+        }
+}
+
 void GenericBindingCallback(void* userData, void* sender, int kind)
 {
     if (kind != kObjectEventDestroyed)
         return;
     AnimatorGenericBindingConstant& record = *static_cast<AnimatorGenericBindingConstant*>(userData);
-    ClearCurvesOf(record.boundTransforms, record.boundTransformCount, sender);
+    ClearTransformCurvesOf(record.boundTransforms, record.boundTransformCount, sender);
     for (UInt32 i = 0; i < record.transformWriteCount; ++i)
         if (record.transformWrites[i].transform == sender)
             record.transformWrites[i].transform = nullptr;

@@ -287,6 +287,31 @@ TEST_F(AnimatorValueWriteTests, TheWriteByTransformLeavesWhatTheWriteByCurveLeav
     EXPECT_EQ(left, 2u);
     SetGenericTransformPropertyValues(*record, *values, nullptr);
     EXPECT_EQ(m_A->GetPendingChanges(), 11);
+    // The per-curve write agrees after the destroy too: the destroyed transform's curves keep
+    // their kinds, so the curves after them keep their own value slots.
+    std::vector<float> written[2];
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (Transform* t : {m_Root, m_A})
+        {
+            t->SetLocalPosition(Vector3f(9, 9, 9));
+            t->SetLocalRotation(Quaternionf(0, 0, 0, 1));
+            t->SetLocalScale(Vector3f(1, 1, 1));
+        }
+        TransformWrite* const grouped = record->transformWrites;
+        if (pass == 1)
+            record->transformWrites = nullptr;
+        SetGenericTransformPropertyValues(*record, *values, nullptr);
+        record->transformWrites = grouped;
+        for (Transform* t : {m_Root, m_A})
+        {
+            const Vector3f position = t->GetLocalPosition(), scale = t->GetLocalScale();
+            const Quaternionf rotation = t->GetLocalRotation();
+            written[pass].insert(written[pass].end(), {position.x, position.y, position.z, rotation.x, rotation.y,
+                                                       rotation.z, rotation.w, scale.x, scale.y, scale.z});
+        }
+    }
+    EXPECT_EQ(written[0], written[1]);
     kinetra::DestroyValueArray(values, m_Allocator);
     DestroyAnimatorGenericBindings(record, m_Allocator);
 }
