@@ -222,9 +222,40 @@ template <class Op> void CombineMasks(ValueArrayMask* destination, const ValueAr
         op(destination->m_IntValues[i], source->m_IntValues[i]);
 }
 
+// Terms summed element by element; longer blends go input by input.
+const UInt32 kMaxBlendTerms = 9;
+
+// One flagged element: the running sum over the terms in order, each term's rotation sign-aligned
+// against the sum so far, then normalised. Terms is the count when fixed, 0 when given at run time.
+template <bool Rotations, UInt32 Terms, class T>
+__attribute__((always_inline)) inline T BlendTerms(const T* const* in, const float* w, UInt32 terms, UInt32 i)
+{
+    const UInt32 t = Terms != 0 ? Terms : terms;
+    T sum = T();
+    for (UInt32 j = 0; j < t; ++j)
+    {
+        if constexpr (Rotations)
+            sum = sum + w[j] * math::quatAlign(sum, in[j][i]);
+        else
+            sum = sum + w[j] * in[j][i];
+    }
+    if constexpr (Rotations)
+        sum = math::quatNormalize(sum);
+    return sum;
+}
+
+template <bool Rotations, UInt32 Terms, class T>
+void BlendElements(T* out, const bool* flag, UInt32 n, const T* const* in, const float* w, UInt32 terms)
+{
+    for (UInt32 i = 0; i < n; ++i)
+        if (flag[i])
+            out[i] = BlendTerms<Rotations, Terms>(in, w, terms, i);
+}
+
 // The flagged outputs of one kind become the weighted sum over the inputs, in input order, plus
-// the default's share when fill is set; one input at a time over the whole kind. Rotations are
-// sign-aligned against the running sum, then normalised.
+// the default's share when fill is set. Rotations are sign-aligned against the running sum, then
+// normalised. Each element is summed whole in registers; an input that is the output itself would
+// see the sum being built, so that case goes one input at a time over the whole kind.
 template <bool Rotations, class T>
 void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
                OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n,
@@ -232,26 +263,43 @@ void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
                const ValueArray* const* inputs, const float* weights, UInt32 count,
                const ValueArrayMask* mask)
 {
+    if (n == 0)
+        return;
     T* out = (output->*kind).Get();
     const bool* flag = (mask->*flags).Get();
     const UInt32 terms = fill ? count + 1 : count;
-    if (terms == 0)
-        for (UInt32 i = 0; i < n; ++i)
-            if (flag[i])
-                out[i] = T();
+    const T* in[kMaxBlendTerms];
+    float w[kMaxBlendTerms];
+    bool inputByInput = terms > kMaxBlendTerms;
+    for (UInt32 j = 0; j < terms && !inputByInput; ++j)
+    {
+        in[j] = ((j < count ? inputs[j] : defaults)->*kind).Get();
+        w[j] = j < count ? weights[j] : rest;
+        inputByInput = in[j] == out;
+    }
+    if (!inputByInput)
+    {
+        if (terms == 2)
+            BlendElements<Rotations, 2>(out, flag, n, in, w, terms);
+        else if (terms == 3)
+            BlendElements<Rotations, 3>(out, flag, n, in, w, terms);
+        else
+            BlendElements<Rotations, 0>(out, flag, n, in, w, terms);
+        return;
+    }
     for (UInt32 j = 0; j < terms; ++j)
     {
-        const T* in = ((j < count ? inputs[j] : defaults)->*kind).Get();
-        const float w = j < count ? weights[j] : rest;
+        const T* from = ((j < count ? inputs[j] : defaults)->*kind).Get();
+        const float weight = j < count ? weights[j] : rest;
         for (UInt32 i = 0; i < n; ++i)
         {
             if (!flag[i])
                 continue;
             const T sum = j == 0 ? T() : out[i];
             if constexpr (Rotations)
-                out[i] = sum + w * math::quatAlign(sum, in[i]);
+                out[i] = sum + weight * math::quatAlign(sum, from[i]);
             else
-                out[i] = sum + w * in[i];
+                out[i] = sum + weight * from[i];
         }
     }
     if constexpr (Rotations)
@@ -280,6 +328,24 @@ void LayerKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
         out[i] = op(waiting[i] ? fallback[i] : out[i], from[i]);
         waiting[i] = false;
     }
+}
+
+// LayerKind for an op that returns the value: the flagged elements copied, their flags cleared.
+template <class T>
+void CopyLayerKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
+                   OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n, const ValueArray* values,
+                   const ValueArrayMask* valuesMask, ValueArray* output, ValueArrayMask* pending)
+{
+    const T* from = (values->*kind).Get();
+    T* out = (output->*kind).Get();
+    const bool* flag = (valuesMask->*flags).Get();
+    bool* waiting = (pending->*flags).Get();
+    for (UInt32 i = 0; i < n; ++i)
+        if (flag[i])
+        {
+            out[i] = from[i];
+            waiting[i] = false;
+        }
 }
 
 ValueArrayConstant* CreateLayout(UInt32 count, memory::Allocator& allocator)
@@ -560,6 +626,21 @@ void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const Value
 void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const ValueArrayMask* valuesMask,
                    float weight, bool additive, ValueArray* output, ValueArrayMask* pending)
 {
+    if (!additive && weight >= 1.0f)
+    {
+        // A whole override takes each flagged value as it is, whatever lay below.
+        CopyLayerKind(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues, values->m_PositionCount,
+                      values, valuesMask, output, pending);
+        CopyLayerKind(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues,
+                      values->m_QuaternionCount, values, valuesMask, output, pending);
+        CopyLayerKind(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, values->m_ScaleCount, values,
+                      valuesMask, output, pending);
+        CopyLayerKind(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, values->m_FloatCount, values,
+                      valuesMask, output, pending);
+        CopyLayerKind(&ValueArray::m_IntValues, &ValueArrayMask::m_IntValues, values->m_IntCount, values,
+                      valuesMask, output, pending);
+        return;
+    }
     const bool blend = !additive && weight < 1.0f;
     const auto vectors = [=](const math::float4& src, const math::float4& v) {
         return additive ? src + weight * v : blend ? src + weight * (v - src) : v;
