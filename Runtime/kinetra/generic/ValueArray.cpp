@@ -207,20 +207,41 @@ void MaskedSelect(const ValueArray* source, const ValueArray* fallback, ValueArr
             mask->m_BoolValues[i] ? source->m_BoolValues[i] : fallback->m_BoolValues[i];
 }
 
-// Runs op(destinationFlag, sourceFlag) over the five kinds masks cover, for each destination flag.
+// Runs op(destinationFlags, sourceFlags) over the five kinds masks cover, eight flags to a word:
+// flags are 0 or 1, so the bitwise ops are the logical ones, byte by byte.
+template <class Op> void CombineFlags(bool* to, const bool* from, UInt32 n, Op op)
+{
+    UInt32 i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        UInt64 a, b;
+        memcpy(&a, to + i, 8);
+        memcpy(&b, from + i, 8);
+        a = op(a, b);
+        memcpy(to + i, &a, 8);
+    }
+    for (; i < n; ++i)
+    {
+        UInt8 a, b;
+        memcpy(&a, to + i, 1);
+        memcpy(&b, from + i, 1);
+        a = (UInt8)op((UInt64)a, (UInt64)b);
+        memcpy(to + i, &a, 1);
+    }
+}
+
 template <class Op> void CombineMasks(ValueArrayMask* destination, const ValueArrayMask* source, Op op)
 {
-    for (UInt32 i = 0; i < destination->m_PositionCount; ++i)
-        op(destination->m_PositionValues[i], source->m_PositionValues[i]);
-    for (UInt32 i = 0; i < destination->m_QuaternionCount; ++i)
-        op(destination->m_QuaternionValues[i], source->m_QuaternionValues[i]);
-    for (UInt32 i = 0; i < destination->m_ScaleCount; ++i)
-        op(destination->m_ScaleValues[i], source->m_ScaleValues[i]);
-    for (UInt32 i = 0; i < destination->m_FloatCount; ++i)
-        op(destination->m_FloatValues[i], source->m_FloatValues[i]);
-    for (UInt32 i = 0; i < destination->m_IntCount; ++i)
-        op(destination->m_IntValues[i], source->m_IntValues[i]);
+    CombineFlags(destination->m_PositionValues.Get(), source->m_PositionValues.Get(),
+                 destination->m_PositionCount, op);
+    CombineFlags(destination->m_QuaternionValues.Get(), source->m_QuaternionValues.Get(),
+                 destination->m_QuaternionCount, op);
+    CombineFlags(destination->m_ScaleValues.Get(), source->m_ScaleValues.Get(), destination->m_ScaleCount, op);
+    CombineFlags(destination->m_FloatValues.Get(), source->m_FloatValues.Get(), destination->m_FloatCount, op);
+    CombineFlags(destination->m_IntValues.Get(), source->m_IntValues.Get(), destination->m_IntCount, op);
 }
+
+const UInt64 kFlagOnes = 0x0101010101010101ull;
 
 // Terms summed element by element; longer blends go input by input.
 const UInt32 kMaxBlendTerms = 9;
@@ -244,12 +265,20 @@ __attribute__((always_inline)) inline T BlendTerms(const T* const* in, const flo
     return sum;
 }
 
+// The flagged elements blended; with a fallback the others are copied from it.
 template <bool Rotations, UInt32 Terms, class T>
-void BlendElements(T* out, const bool* flag, UInt32 n, const T* const* in, const float* w, UInt32 terms)
+void BlendElements(T* out, const bool* flag, UInt32 n, const T* const* in, const float* w, UInt32 terms,
+                   const T* fallback)
 {
+    if (fallback == nullptr)
+    {
+        for (UInt32 i = 0; i < n; ++i)
+            if (flag[i])
+                out[i] = BlendTerms<Rotations, Terms>(in, w, terms, i);
+        return;
+    }
     for (UInt32 i = 0; i < n; ++i)
-        if (flag[i])
-            out[i] = BlendTerms<Rotations, Terms>(in, w, terms, i);
+        out[i] = flag[i] ? BlendTerms<Rotations, Terms>(in, w, terms, i) : fallback[i];
 }
 
 // The flagged outputs of one kind become the weighted sum over the inputs, in input order, plus
@@ -261,10 +290,11 @@ void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
                OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n,
                const ValueArray* defaults, bool fill, float rest, ValueArray* output,
                const ValueArray* const* inputs, const float* weights, UInt32 count,
-               const ValueArrayMask* mask)
+               const ValueArrayMask* mask, const ValueArray* fallbackValues = nullptr)
 {
     if (n == 0)
         return;
+    const T* fallback = fallbackValues != nullptr ? (fallbackValues->*kind).Get() : nullptr;
     T* out = (output->*kind).Get();
     const bool* flag = (mask->*flags).Get();
     const UInt32 terms = fill ? count + 1 : count;
@@ -280,11 +310,11 @@ void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
     if (!inputByInput)
     {
         if (terms == 2)
-            BlendElements<Rotations, 2>(out, flag, n, in, w, terms);
+            BlendElements<Rotations, 2>(out, flag, n, in, w, terms, fallback);
         else if (terms == 3)
-            BlendElements<Rotations, 3>(out, flag, n, in, w, terms);
+            BlendElements<Rotations, 3>(out, flag, n, in, w, terms, fallback);
         else
-            BlendElements<Rotations, 0>(out, flag, n, in, w, terms);
+            BlendElements<Rotations, 0>(out, flag, n, in, w, terms, fallback);
         return;
     }
     for (UInt32 j = 0; j < terms; ++j)
@@ -306,6 +336,10 @@ void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
         for (UInt32 i = 0; i < n; ++i)
             if (flag[i])
                 out[i] = math::quatNormalize(out[i]);
+    if (fallback != nullptr)
+        for (UInt32 i = 0; i < n; ++i)
+            if (!flag[i])
+                out[i] = fallback[i];
 }
 
 // Each element flagged in valuesMask becomes op(src, value), src being the base's element while
@@ -524,27 +558,27 @@ void SetValueMask(ValueArrayMask* mask, bool value)
 
 void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    CombineMasks(destination, source, [](bool& to, bool from) { to = from; });
+    CombineMasks(destination, source, [](UInt64, UInt64 from) { return from; });
 }
 
 void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    CombineMasks(destination, source, [](bool& to, bool from) { to = to || from; });
+    CombineMasks(destination, source, [](UInt64 to, UInt64 from) { return to | from; });
 }
 
 void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    CombineMasks(destination, source, [](bool& to, bool from) { to = to && from; });
+    CombineMasks(destination, source, [](UInt64 to, UInt64 from) { return to & from; });
 }
 
 void InvertValueMask(ValueArrayMask* mask)
 {
-    CombineMasks(mask, mask, [](bool& to, bool) { to = !to; });
+    CombineMasks(mask, mask, [](UInt64 to, UInt64) { return to ^ kFlagOnes; });
 }
 
 void CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    CombineMasks(destination, source, [](bool& to, bool from) { to = !from; });
+    CombineMasks(destination, source, [](UInt64, UInt64 from) { return from ^ kFlagOnes; });
 }
 
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination)
@@ -594,8 +628,10 @@ void ValueArraySelect(const ValueArray* source, const ValueArray* fallback, Valu
     MaskedSelect(source, fallback, destination, mask);
 }
 
-void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
-                     const float* weights, UInt32 count, const ValueArrayMask* mask)
+namespace
+{
+void Blend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs, const float* weights,
+           UInt32 count, const ValueArrayMask* mask, const ValueArray* fallback)
 {
     float total = 0;
     for (UInt32 j = 0; j < count; ++j)
@@ -604,23 +640,65 @@ void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const Value
     const float rest = 1.0f - total;
 
     BlendKind<false>(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues,
-                     output->m_PositionCount, defaults, fill, rest, output, inputs, weights, count, mask);
+                     output->m_PositionCount, defaults, fill, rest, output, inputs, weights, count, mask,
+                     fallback);
     BlendKind<true>(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues,
-                    output->m_QuaternionCount, defaults, fill, rest, output, inputs, weights, count, mask);
+                    output->m_QuaternionCount, defaults, fill, rest, output, inputs, weights, count, mask,
+                    fallback);
     BlendKind<false>(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, output->m_ScaleCount,
-                     defaults, fill, rest, output, inputs, weights, count, mask);
+                     defaults, fill, rest, output, inputs, weights, count, mask, fallback);
     BlendKind<false>(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, output->m_FloatCount,
-                     defaults, fill, rest, output, inputs, weights, count, mask);
+                     defaults, fill, rest, output, inputs, weights, count, mask, fallback);
     if (count == 0)
+    {
+        if (fallback != nullptr)
+            for (UInt32 i = 0; i < output->m_IntCount; ++i)
+                if (!mask->m_IntValues[i])
+                    output->m_IntValues[i] = fallback->m_IntValues[i];
         return;
+    }
     // The input with the largest weight; the earlier one on a tie.
     UInt32 heaviest = 0;
     for (UInt32 j = 1; j < count; ++j)
         if (weights[j] > weights[heaviest])
             heaviest = j;
+    const SInt32* from = inputs[heaviest]->m_IntValues.Get();
+    SInt32* out = output->m_IntValues.Get();
+    if (fallback == nullptr)
+    {
+        for (UInt32 i = 0; i < output->m_IntCount; ++i)
+            if (mask->m_IntValues[i])
+                out[i] = from[i];
+        return;
+    }
     for (UInt32 i = 0; i < output->m_IntCount; ++i)
-        if (mask->m_IntValues[i])
-            output->m_IntValues[i] = inputs[heaviest]->m_IntValues[i];
+        out[i] = mask->m_IntValues[i] ? from[i] : fallback->m_IntValues[i];
+}
+} // namespace
+
+void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
+                     const float* weights, UInt32 count, const ValueArrayMask* mask)
+{
+    Blend(defaults, output, inputs, weights, count, mask, nullptr);
+}
+
+void ValueArrayBlendSelect(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
+                           const float* weights, UInt32 count, const ValueArrayMask* mask,
+                           const ValueArray* fallback)
+{
+    // One pass needs the mask to cover each kind whole, bools aside.
+    const bool whole = mask->m_PositionCount == output->m_PositionCount &&
+                       mask->m_QuaternionCount == output->m_QuaternionCount &&
+                       mask->m_ScaleCount == output->m_ScaleCount && mask->m_FloatCount == output->m_FloatCount &&
+                       mask->m_IntCount == output->m_IntCount &&
+                       (mask->m_BoolCount == 0 || output->m_BoolCount == 0);
+    if (!whole)
+    {
+        Blend(defaults, output, inputs, weights, count, mask, nullptr);
+        MaskedCopy<false>(fallback, output, mask);
+        return;
+    }
+    Blend(defaults, output, inputs, weights, count, mask, fallback);
 }
 
 void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const ValueArrayMask* valuesMask,
