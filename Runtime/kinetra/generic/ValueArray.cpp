@@ -265,11 +265,33 @@ __attribute__((always_inline)) inline T BlendTerms(const T* const* in, const flo
     return sum;
 }
 
+// Whether all n flags are set, eight to a word.
+bool AllFlags(const bool* flags, UInt32 n)
+{
+    UInt64 all = kFlagOnes;
+    UInt32 i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        UInt64 word;
+        memcpy(&word, flags + i, 8);
+        all &= word;
+    }
+    for (; i < n; ++i)
+        all &= flags[i] ? kFlagOnes : 0;
+    return all == kFlagOnes;
+}
+
 // The flagged elements blended; with a fallback the others are copied from it.
 template <bool Rotations, UInt32 Terms, class T>
 void BlendElements(T* out, const bool* flag, UInt32 n, const T* const* in, const float* w, UInt32 terms,
                    const T* fallback)
 {
+    if (AllFlags(flag, n))
+    {
+        for (UInt32 i = 0; i < n; ++i)
+            out[i] = BlendTerms<Rotations, Terms>(in, w, terms, i);
+        return;
+    }
     if (fallback == nullptr)
     {
         for (UInt32 i = 0; i < n; ++i)
@@ -370,10 +392,19 @@ void CopyLayerKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::
                    OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n, const ValueArray* values,
                    const ValueArrayMask* valuesMask, ValueArray* output, ValueArrayMask* pending)
 {
+    if (n == 0)
+        return;
     const T* from = (values->*kind).Get();
     T* out = (output->*kind).Get();
     const bool* flag = (valuesMask->*flags).Get();
     bool* waiting = (pending->*flags).Get();
+    if (AllFlags(flag, n))
+    {
+        for (UInt32 i = 0; i < n; ++i)
+            out[i] = from[i];
+        memset(waiting, 0, n);
+        return;
+    }
     for (UInt32 i = 0; i < n; ++i)
         if (flag[i])
         {
