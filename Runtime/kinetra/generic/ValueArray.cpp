@@ -159,27 +159,53 @@ void CopyEntry(const ValueArrayConstant* sourceConstant, const ValueArray* sourc
         CopyValue(from.m_Type, source, from.m_Index, destination, to.m_Index);
 }
 
+// Whether any of n flags equals set, eight to a word.
+template <bool Set> bool AnyFlag(const bool* flags, UInt32 n)
+{
+    const UInt64 none = Set ? 0 : 0x0101010101010101ull;
+    UInt32 i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        UInt64 word;
+        memcpy(&word, flags + i, 8);
+        if (word != none)
+            return true;
+    }
+    for (; i < n; ++i)
+        if (flags[i] == Set)
+            return true;
+    return false;
+}
+
+// The values of one kind whose flag equals Set, within the mask's count; a kind with none is
+// skipped after a scan by words.
+template <bool Set, class T>
+void MaskedCopyKind(const T* source, T* destination, UInt32 destinationCount, const bool* flags,
+                    UInt32 maskCount)
+{
+    const UInt32 n = Min(destinationCount, maskCount);
+    if (!AnyFlag<Set>(flags, n))
+        return;
+    for (UInt32 i = 0; i < n; ++i)
+        if (flags[i] == Set)
+            destination[i] = source[i];
+}
+
 template <bool Set>
 void MaskedCopy(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
 {
-    for (UInt32 i = 0, n = Min(destination->m_PositionCount, mask->m_PositionCount); i < n; ++i)
-        if (mask->m_PositionValues[i] == Set)
-            destination->m_PositionValues[i] = source->m_PositionValues[i];
-    for (UInt32 i = 0, n = Min(destination->m_QuaternionCount, mask->m_QuaternionCount); i < n; ++i)
-        if (mask->m_QuaternionValues[i] == Set)
-            destination->m_QuaternionValues[i] = source->m_QuaternionValues[i];
-    for (UInt32 i = 0, n = Min(destination->m_ScaleCount, mask->m_ScaleCount); i < n; ++i)
-        if (mask->m_ScaleValues[i] == Set)
-            destination->m_ScaleValues[i] = source->m_ScaleValues[i];
-    for (UInt32 i = 0, n = Min(destination->m_FloatCount, mask->m_FloatCount); i < n; ++i)
-        if (mask->m_FloatValues[i] == Set)
-            destination->m_FloatValues[i] = source->m_FloatValues[i];
-    for (UInt32 i = 0, n = Min(destination->m_IntCount, mask->m_IntCount); i < n; ++i)
-        if (mask->m_IntValues[i] == Set)
-            destination->m_IntValues[i] = source->m_IntValues[i];
-    for (UInt32 i = 0, n = Min(destination->m_BoolCount, mask->m_BoolCount); i < n; ++i)
-        if (mask->m_BoolValues[i] == Set)
-            destination->m_BoolValues[i] = source->m_BoolValues[i];
+    MaskedCopyKind<Set>(source->m_PositionValues.Get(), destination->m_PositionValues.Get(),
+                        destination->m_PositionCount, mask->m_PositionValues.Get(), mask->m_PositionCount);
+    MaskedCopyKind<Set>(source->m_QuaternionValues.Get(), destination->m_QuaternionValues.Get(),
+                        destination->m_QuaternionCount, mask->m_QuaternionValues.Get(), mask->m_QuaternionCount);
+    MaskedCopyKind<Set>(source->m_ScaleValues.Get(), destination->m_ScaleValues.Get(), destination->m_ScaleCount,
+                        mask->m_ScaleValues.Get(), mask->m_ScaleCount);
+    MaskedCopyKind<Set>(source->m_FloatValues.Get(), destination->m_FloatValues.Get(), destination->m_FloatCount,
+                        mask->m_FloatValues.Get(), mask->m_FloatCount);
+    MaskedCopyKind<Set>(source->m_IntValues.Get(), destination->m_IntValues.Get(), destination->m_IntCount,
+                        mask->m_IntValues.Get(), mask->m_IntCount);
+    MaskedCopyKind<Set>(source->m_BoolValues.Get(), destination->m_BoolValues.Get(), destination->m_BoolCount,
+                        mask->m_BoolValues.Get(), mask->m_BoolCount);
 }
 
 // Each value of destination within the mask's count of its kind, from source where flagged and
