@@ -197,11 +197,12 @@ void MaskedCopy(const ValueArray* source, ValueArray* destination, const ValueAr
     MaskedCopyKind<Set>(source->m_PositionValues.Get(), destination->m_PositionValues.Get(),
                         destination->m_PositionCount, mask->m_PositionValues.Get(), mask->m_PositionCount);
     MaskedCopyKind<Set>(source->m_QuaternionValues.Get(), destination->m_QuaternionValues.Get(),
-                        destination->m_QuaternionCount, mask->m_QuaternionValues.Get(), mask->m_QuaternionCount);
-    MaskedCopyKind<Set>(source->m_ScaleValues.Get(), destination->m_ScaleValues.Get(), destination->m_ScaleCount,
-                        mask->m_ScaleValues.Get(), mask->m_ScaleCount);
-    MaskedCopyKind<Set>(source->m_FloatValues.Get(), destination->m_FloatValues.Get(), destination->m_FloatCount,
-                        mask->m_FloatValues.Get(), mask->m_FloatCount);
+                        destination->m_QuaternionCount, mask->m_QuaternionValues.Get(),
+                        mask->m_QuaternionCount);
+    MaskedCopyKind<Set>(source->m_ScaleValues.Get(), destination->m_ScaleValues.Get(),
+                        destination->m_ScaleCount, mask->m_ScaleValues.Get(), mask->m_ScaleCount);
+    MaskedCopyKind<Set>(source->m_FloatValues.Get(), destination->m_FloatValues.Get(),
+                        destination->m_FloatCount, mask->m_FloatValues.Get(), mask->m_FloatCount);
     MaskedCopyKind<Set>(source->m_IntValues.Get(), destination->m_IntValues.Get(), destination->m_IntCount,
                         mask->m_IntValues.Get(), mask->m_IntCount);
     MaskedCopyKind<Set>(source->m_BoolValues.Get(), destination->m_BoolValues.Get(), destination->m_BoolCount,
@@ -262,8 +263,10 @@ template <class Op> void CombineMasks(ValueArrayMask* destination, const ValueAr
                  destination->m_PositionCount, op);
     CombineFlags(destination->m_QuaternionValues.Get(), source->m_QuaternionValues.Get(),
                  destination->m_QuaternionCount, op);
-    CombineFlags(destination->m_ScaleValues.Get(), source->m_ScaleValues.Get(), destination->m_ScaleCount, op);
-    CombineFlags(destination->m_FloatValues.Get(), source->m_FloatValues.Get(), destination->m_FloatCount, op);
+    CombineFlags(destination->m_ScaleValues.Get(), source->m_ScaleValues.Get(), destination->m_ScaleCount,
+                 op);
+    CombineFlags(destination->m_FloatValues.Get(), source->m_FloatValues.Get(), destination->m_FloatCount,
+                 op);
     CombineFlags(destination->m_IntValues.Get(), source->m_IntValues.Get(), destination->m_IntCount, op);
 }
 
@@ -415,8 +418,9 @@ void LayerKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
 // LayerKind for an op that returns the value: the flagged elements copied, their flags cleared.
 template <class T>
 void CopyLayerKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
-                   OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n, const ValueArray* values,
-                   const ValueArrayMask* valuesMask, ValueArray* output, ValueArrayMask* pending)
+                   OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n,
+                   const ValueArray* values, const ValueArrayMask* valuesMask, ValueArray* output,
+                   ValueArrayMask* pending)
 {
     if (n == 0)
         return;
@@ -687,8 +691,8 @@ void ValueArraySelect(const ValueArray* source, const ValueArray* fallback, Valu
 
 namespace
 {
-void Blend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs, const float* weights,
-           UInt32 count, const ValueArrayMask* mask, const ValueArray* fallback)
+void Blend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
+           const float* weights, UInt32 count, const ValueArrayMask* mask, const ValueArray* fallback)
 {
     float total = 0;
     for (UInt32 j = 0; j < count; ++j)
@@ -746,8 +750,8 @@ void ValueArrayBlendSelect(const ValueArray* defaults, ValueArray* output, const
     // One pass needs the mask to cover each kind whole, bools aside.
     const bool whole = mask->m_PositionCount == output->m_PositionCount &&
                        mask->m_QuaternionCount == output->m_QuaternionCount &&
-                       mask->m_ScaleCount == output->m_ScaleCount && mask->m_FloatCount == output->m_FloatCount &&
-                       mask->m_IntCount == output->m_IntCount &&
+                       mask->m_ScaleCount == output->m_ScaleCount &&
+                       mask->m_FloatCount == output->m_FloatCount && mask->m_IntCount == output->m_IntCount &&
                        (mask->m_BoolCount == 0 || output->m_BoolCount == 0);
     if (!whole)
     {
@@ -764,14 +768,14 @@ void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const Value
     if (!additive && weight >= 1.0f)
     {
         // A whole override takes each flagged value as it is, whatever lay below.
-        CopyLayerKind(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues, values->m_PositionCount,
-                      values, valuesMask, output, pending);
+        CopyLayerKind(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues,
+                      values->m_PositionCount, values, valuesMask, output, pending);
         CopyLayerKind(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues,
                       values->m_QuaternionCount, values, valuesMask, output, pending);
-        CopyLayerKind(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, values->m_ScaleCount, values,
-                      valuesMask, output, pending);
-        CopyLayerKind(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, values->m_FloatCount, values,
-                      valuesMask, output, pending);
+        CopyLayerKind(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, values->m_ScaleCount,
+                      values, valuesMask, output, pending);
+        CopyLayerKind(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, values->m_FloatCount,
+                      values, valuesMask, output, pending);
         CopyLayerKind(&ValueArray::m_IntValues, &ValueArrayMask::m_IntValues, values->m_IntCount, values,
                       valuesMask, output, pending);
         return;

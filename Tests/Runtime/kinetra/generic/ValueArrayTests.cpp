@@ -243,7 +243,8 @@ TEST(ValueArrayTests, BlendSelectIsTheBlendThenTheFallbackWhereTheMaskIsClear)
     const ValueArray* inputs[3] = {in[0], in[1], in[2]};
     const auto same = [&](const ValueArray* x, const ValueArray* y, const std::string& what)
     {
-        EXPECT_EQ(0, memcmp(x->m_PositionValues.Get(), y->m_PositionValues.Get(), n * sizeof(float4))) << what;
+        EXPECT_EQ(0, memcmp(x->m_PositionValues.Get(), y->m_PositionValues.Get(), n * sizeof(float4)))
+            << what;
         EXPECT_EQ(0, memcmp(x->m_QuaternionValues.Get(), y->m_QuaternionValues.Get(), n * sizeof(float4)))
             << what;
         EXPECT_EQ(0, memcmp(x->m_ScaleValues.Get(), y->m_ScaleValues.Get(), n * sizeof(float4))) << what;
@@ -263,7 +264,8 @@ TEST(ValueArrayTests, BlendSelectIsTheBlendThenTheFallbackWhereTheMaskIsClear)
     for (const Case& c : cases)
         for (const ValueArrayMask* mask : {(const ValueArrayMask*)set.Mask(), (const ValueArrayMask*)partial})
         {
-            const std::string what = std::to_string(c.count) + " inputs" + (mask == partial ? ", partial" : "");
+            const std::string what =
+                std::to_string(c.count) + " inputs" + (mask == partial ? ", partial" : "");
             const ValueArray* d = c.withDefaults ? defaults : nullptr;
             // The definition, element by element: the running sum over the inputs then the
             // default's share, each rotation aligned against the sum so far.
@@ -296,7 +298,8 @@ TEST(ValueArrayTests, BlendSelectIsTheBlendThenTheFallbackWhereTheMaskIsClear)
                     expected->m_FloatValues[i] = f;
                 // Without inputs the flagged integers keep what the output held.
                 if (mask->m_IntValues[i])
-                    expected->m_IntValues[i] = c.count != 0 ? inputs[c.count == 3 ? 1 : 0]->m_IntValues[i] : 0;
+                    expected->m_IntValues[i] =
+                        c.count != 0 ? inputs[c.count == 3 ? 1 : 0]->m_IntValues[i] : 0;
             }
             ValueArray* output = set.Make();
             ValueArrayBlendSelect(d, output, inputs, c.w, c.count, mask, fallback);
