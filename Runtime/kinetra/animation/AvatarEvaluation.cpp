@@ -223,6 +223,16 @@ bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerM
             inputs[i] = clipValues[i];
         if (output != nullptr)
             inputs[0] = output;
+        // Blended into the kept record itself, the defaults go where the mask is clear in the
+        // same pass.
+        if (layerValues == memoryValues && defaults != nullptr)
+        {
+            ValueArrayBlendSelect(additive ? nullptr : defaults, layerValues, inputs, factors, n, layerMask,
+                                  defaults);
+            if (memoryMask != nullptr)
+                SetValueMask(memoryMask, true);
+            return wrote;
+        }
         ValueArrayBlend(additive ? nullptr : defaults, layerValues, inputs, factors, n, layerMask);
     }
     else

@@ -159,27 +159,54 @@ void CopyEntry(const ValueArrayConstant* sourceConstant, const ValueArray* sourc
         CopyValue(from.m_Type, source, from.m_Index, destination, to.m_Index);
 }
 
+// Whether any of n flags equals set, eight to a word.
+template <bool Set> bool AnyFlag(const bool* flags, UInt32 n)
+{
+    const UInt64 none = Set ? 0 : 0x0101010101010101ull;
+    UInt32 i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        UInt64 word;
+        memcpy(&word, flags + i, 8);
+        if (word != none)
+            return true;
+    }
+    for (; i < n; ++i)
+        if (flags[i] == Set)
+            return true;
+    return false;
+}
+
+// The values of one kind whose flag equals Set, within the mask's count; a kind with none is
+// skipped after a scan by words.
+template <bool Set, class T>
+void MaskedCopyKind(const T* source, T* destination, UInt32 destinationCount, const bool* flags,
+                    UInt32 maskCount)
+{
+    const UInt32 n = Min(destinationCount, maskCount);
+    if (!AnyFlag<Set>(flags, n))
+        return;
+    for (UInt32 i = 0; i < n; ++i)
+        if (flags[i] == Set)
+            destination[i] = source[i];
+}
+
 template <bool Set>
 void MaskedCopy(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
 {
-    for (UInt32 i = 0, n = Min(destination->m_PositionCount, mask->m_PositionCount); i < n; ++i)
-        if (mask->m_PositionValues[i] == Set)
-            destination->m_PositionValues[i] = source->m_PositionValues[i];
-    for (UInt32 i = 0, n = Min(destination->m_QuaternionCount, mask->m_QuaternionCount); i < n; ++i)
-        if (mask->m_QuaternionValues[i] == Set)
-            destination->m_QuaternionValues[i] = source->m_QuaternionValues[i];
-    for (UInt32 i = 0, n = Min(destination->m_ScaleCount, mask->m_ScaleCount); i < n; ++i)
-        if (mask->m_ScaleValues[i] == Set)
-            destination->m_ScaleValues[i] = source->m_ScaleValues[i];
-    for (UInt32 i = 0, n = Min(destination->m_FloatCount, mask->m_FloatCount); i < n; ++i)
-        if (mask->m_FloatValues[i] == Set)
-            destination->m_FloatValues[i] = source->m_FloatValues[i];
-    for (UInt32 i = 0, n = Min(destination->m_IntCount, mask->m_IntCount); i < n; ++i)
-        if (mask->m_IntValues[i] == Set)
-            destination->m_IntValues[i] = source->m_IntValues[i];
-    for (UInt32 i = 0, n = Min(destination->m_BoolCount, mask->m_BoolCount); i < n; ++i)
-        if (mask->m_BoolValues[i] == Set)
-            destination->m_BoolValues[i] = source->m_BoolValues[i];
+    MaskedCopyKind<Set>(source->m_PositionValues.Get(), destination->m_PositionValues.Get(),
+                        destination->m_PositionCount, mask->m_PositionValues.Get(), mask->m_PositionCount);
+    MaskedCopyKind<Set>(source->m_QuaternionValues.Get(), destination->m_QuaternionValues.Get(),
+                        destination->m_QuaternionCount, mask->m_QuaternionValues.Get(),
+                        mask->m_QuaternionCount);
+    MaskedCopyKind<Set>(source->m_ScaleValues.Get(), destination->m_ScaleValues.Get(),
+                        destination->m_ScaleCount, mask->m_ScaleValues.Get(), mask->m_ScaleCount);
+    MaskedCopyKind<Set>(source->m_FloatValues.Get(), destination->m_FloatValues.Get(),
+                        destination->m_FloatCount, mask->m_FloatValues.Get(), mask->m_FloatCount);
+    MaskedCopyKind<Set>(source->m_IntValues.Get(), destination->m_IntValues.Get(), destination->m_IntCount,
+                        mask->m_IntValues.Get(), mask->m_IntCount);
+    MaskedCopyKind<Set>(source->m_BoolValues.Get(), destination->m_BoolValues.Get(), destination->m_BoolCount,
+                        mask->m_BoolValues.Get(), mask->m_BoolCount);
 }
 
 // Each value of destination within the mask's count of its kind, from source where flagged and
@@ -207,57 +234,163 @@ void MaskedSelect(const ValueArray* source, const ValueArray* fallback, ValueArr
             mask->m_BoolValues[i] ? source->m_BoolValues[i] : fallback->m_BoolValues[i];
 }
 
-// Runs op(destinationFlag, sourceFlag) over the five kinds masks cover, for each destination flag.
+// Runs op(destinationFlags, sourceFlags) over the five kinds masks cover, eight flags to a word:
+// flags are 0 or 1, so the bitwise ops are the logical ones, byte by byte.
+template <class Op> void CombineFlags(bool* to, const bool* from, UInt32 n, Op op)
+{
+    UInt32 i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        UInt64 a, b;
+        memcpy(&a, to + i, 8);
+        memcpy(&b, from + i, 8);
+        a = op(a, b);
+        memcpy(to + i, &a, 8);
+    }
+    for (; i < n; ++i)
+    {
+        UInt8 a, b;
+        memcpy(&a, to + i, 1);
+        memcpy(&b, from + i, 1);
+        a = (UInt8)op((UInt64)a, (UInt64)b);
+        memcpy(to + i, &a, 1);
+    }
+}
+
 template <class Op> void CombineMasks(ValueArrayMask* destination, const ValueArrayMask* source, Op op)
 {
-    for (UInt32 i = 0; i < destination->m_PositionCount; ++i)
-        op(destination->m_PositionValues[i], source->m_PositionValues[i]);
-    for (UInt32 i = 0; i < destination->m_QuaternionCount; ++i)
-        op(destination->m_QuaternionValues[i], source->m_QuaternionValues[i]);
-    for (UInt32 i = 0; i < destination->m_ScaleCount; ++i)
-        op(destination->m_ScaleValues[i], source->m_ScaleValues[i]);
-    for (UInt32 i = 0; i < destination->m_FloatCount; ++i)
-        op(destination->m_FloatValues[i], source->m_FloatValues[i]);
-    for (UInt32 i = 0; i < destination->m_IntCount; ++i)
-        op(destination->m_IntValues[i], source->m_IntValues[i]);
+    CombineFlags(destination->m_PositionValues.Get(), source->m_PositionValues.Get(),
+                 destination->m_PositionCount, op);
+    CombineFlags(destination->m_QuaternionValues.Get(), source->m_QuaternionValues.Get(),
+                 destination->m_QuaternionCount, op);
+    CombineFlags(destination->m_ScaleValues.Get(), source->m_ScaleValues.Get(), destination->m_ScaleCount,
+                 op);
+    CombineFlags(destination->m_FloatValues.Get(), source->m_FloatValues.Get(), destination->m_FloatCount,
+                 op);
+    CombineFlags(destination->m_IntValues.Get(), source->m_IntValues.Get(), destination->m_IntCount, op);
+}
+
+const UInt64 kFlagOnes = 0x0101010101010101ull;
+
+// Terms summed element by element; longer blends go input by input.
+const UInt32 kMaxBlendTerms = 9;
+
+// One flagged element: the running sum over the terms in order, each term's rotation sign-aligned
+// against the sum so far, then normalised. Terms is the count when fixed, 0 when given at run time.
+template <bool Rotations, UInt32 Terms, class T>
+__attribute__((always_inline)) inline T BlendTerms(const T* const* in, const float* w, UInt32 terms, UInt32 i)
+{
+    const UInt32 t = Terms != 0 ? Terms : terms;
+    T sum = T();
+    for (UInt32 j = 0; j < t; ++j)
+    {
+        if constexpr (Rotations)
+            sum = sum + w[j] * math::quatAlign(sum, in[j][i]);
+        else
+            sum = sum + w[j] * in[j][i];
+    }
+    if constexpr (Rotations)
+        sum = math::quatNormalize(sum);
+    return sum;
+}
+
+// Whether all n flags are set, eight to a word.
+bool AllFlags(const bool* flags, UInt32 n)
+{
+    UInt64 all = kFlagOnes;
+    UInt32 i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        UInt64 word;
+        memcpy(&word, flags + i, 8);
+        all &= word;
+    }
+    for (; i < n; ++i)
+        all &= flags[i] ? kFlagOnes : 0;
+    return all == kFlagOnes;
+}
+
+// The flagged elements blended; with a fallback the others are copied from it.
+template <bool Rotations, UInt32 Terms, class T>
+void BlendElements(T* out, const bool* flag, UInt32 n, const T* const* in, const float* w, UInt32 terms,
+                   const T* fallback)
+{
+    if (AllFlags(flag, n))
+    {
+        for (UInt32 i = 0; i < n; ++i)
+            out[i] = BlendTerms<Rotations, Terms>(in, w, terms, i);
+        return;
+    }
+    if (fallback == nullptr)
+    {
+        for (UInt32 i = 0; i < n; ++i)
+            if (flag[i])
+                out[i] = BlendTerms<Rotations, Terms>(in, w, terms, i);
+        return;
+    }
+    for (UInt32 i = 0; i < n; ++i)
+        out[i] = flag[i] ? BlendTerms<Rotations, Terms>(in, w, terms, i) : fallback[i];
 }
 
 // The flagged outputs of one kind become the weighted sum over the inputs, in input order, plus
-// the default's share when fill is set; one input at a time over the whole kind. Rotations are
-// sign-aligned against the running sum, then normalised.
+// the default's share when fill is set. Rotations are sign-aligned against the running sum, then
+// normalised. Each element is summed whole in registers; an input that is the output itself would
+// see the sum being built, so that case goes one input at a time over the whole kind.
 template <bool Rotations, class T>
 void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
                OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n,
                const ValueArray* defaults, bool fill, float rest, ValueArray* output,
                const ValueArray* const* inputs, const float* weights, UInt32 count,
-               const ValueArrayMask* mask)
+               const ValueArrayMask* mask, const ValueArray* fallbackValues = nullptr)
 {
+    if (n == 0)
+        return;
+    const T* fallback = fallbackValues != nullptr ? (fallbackValues->*kind).Get() : nullptr;
     T* out = (output->*kind).Get();
     const bool* flag = (mask->*flags).Get();
     const UInt32 terms = fill ? count + 1 : count;
-    if (terms == 0)
-        for (UInt32 i = 0; i < n; ++i)
-            if (flag[i])
-                out[i] = T();
+    const T* in[kMaxBlendTerms];
+    float w[kMaxBlendTerms];
+    bool inputByInput = terms > kMaxBlendTerms;
+    for (UInt32 j = 0; j < terms && !inputByInput; ++j)
+    {
+        in[j] = ((j < count ? inputs[j] : defaults)->*kind).Get();
+        w[j] = j < count ? weights[j] : rest;
+        inputByInput = in[j] == out;
+    }
+    if (!inputByInput)
+    {
+        if (terms == 2)
+            BlendElements<Rotations, 2>(out, flag, n, in, w, terms, fallback);
+        else if (terms == 3)
+            BlendElements<Rotations, 3>(out, flag, n, in, w, terms, fallback);
+        else
+            BlendElements<Rotations, 0>(out, flag, n, in, w, terms, fallback);
+        return;
+    }
     for (UInt32 j = 0; j < terms; ++j)
     {
-        const T* in = ((j < count ? inputs[j] : defaults)->*kind).Get();
-        const float w = j < count ? weights[j] : rest;
+        const T* from = ((j < count ? inputs[j] : defaults)->*kind).Get();
+        const float weight = j < count ? weights[j] : rest;
         for (UInt32 i = 0; i < n; ++i)
         {
             if (!flag[i])
                 continue;
             const T sum = j == 0 ? T() : out[i];
             if constexpr (Rotations)
-                out[i] = sum + w * math::quatAlign(sum, in[i]);
+                out[i] = sum + weight * math::quatAlign(sum, from[i]);
             else
-                out[i] = sum + w * in[i];
+                out[i] = sum + weight * from[i];
         }
     }
     if constexpr (Rotations)
         for (UInt32 i = 0; i < n; ++i)
             if (flag[i])
                 out[i] = math::quatNormalize(out[i]);
+    if (fallback != nullptr)
+        for (UInt32 i = 0; i < n; ++i)
+            if (!flag[i])
+                out[i] = fallback[i];
 }
 
 // Each element flagged in valuesMask becomes op(src, value), src being the base's element while
@@ -280,6 +413,34 @@ void LayerKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
         out[i] = op(waiting[i] ? fallback[i] : out[i], from[i]);
         waiting[i] = false;
     }
+}
+
+// LayerKind for an op that returns the value: the flagged elements copied, their flags cleared.
+template <class T>
+void CopyLayerKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
+                   OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n,
+                   const ValueArray* values, const ValueArrayMask* valuesMask, ValueArray* output,
+                   ValueArrayMask* pending)
+{
+    if (n == 0)
+        return;
+    const T* from = (values->*kind).Get();
+    T* out = (output->*kind).Get();
+    const bool* flag = (valuesMask->*flags).Get();
+    bool* waiting = (pending->*flags).Get();
+    if (AllFlags(flag, n))
+    {
+        for (UInt32 i = 0; i < n; ++i)
+            out[i] = from[i];
+        memset(waiting, 0, n);
+        return;
+    }
+    for (UInt32 i = 0; i < n; ++i)
+        if (flag[i])
+        {
+            out[i] = from[i];
+            waiting[i] = false;
+        }
 }
 
 ValueArrayConstant* CreateLayout(UInt32 count, memory::Allocator& allocator)
@@ -458,27 +619,27 @@ void SetValueMask(ValueArrayMask* mask, bool value)
 
 void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    CombineMasks(destination, source, [](bool& to, bool from) { to = from; });
+    CombineMasks(destination, source, [](UInt64, UInt64 from) { return from; });
 }
 
 void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    CombineMasks(destination, source, [](bool& to, bool from) { to = to || from; });
+    CombineMasks(destination, source, [](UInt64 to, UInt64 from) { return to | from; });
 }
 
 void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    CombineMasks(destination, source, [](bool& to, bool from) { to = to && from; });
+    CombineMasks(destination, source, [](UInt64 to, UInt64 from) { return to & from; });
 }
 
 void InvertValueMask(ValueArrayMask* mask)
 {
-    CombineMasks(mask, mask, [](bool& to, bool) { to = !to; });
+    CombineMasks(mask, mask, [](UInt64 to, UInt64) { return to ^ kFlagOnes; });
 }
 
 void CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    CombineMasks(destination, source, [](bool& to, bool from) { to = !from; });
+    CombineMasks(destination, source, [](UInt64, UInt64 from) { return from ^ kFlagOnes; });
 }
 
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination)
@@ -528,8 +689,10 @@ void ValueArraySelect(const ValueArray* source, const ValueArray* fallback, Valu
     MaskedSelect(source, fallback, destination, mask);
 }
 
-void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
-                     const float* weights, UInt32 count, const ValueArrayMask* mask)
+namespace
+{
+void Blend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
+           const float* weights, UInt32 count, const ValueArrayMask* mask, const ValueArray* fallback)
 {
     float total = 0;
     for (UInt32 j = 0; j < count; ++j)
@@ -538,28 +701,85 @@ void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const Value
     const float rest = 1.0f - total;
 
     BlendKind<false>(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues,
-                     output->m_PositionCount, defaults, fill, rest, output, inputs, weights, count, mask);
+                     output->m_PositionCount, defaults, fill, rest, output, inputs, weights, count, mask,
+                     fallback);
     BlendKind<true>(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues,
-                    output->m_QuaternionCount, defaults, fill, rest, output, inputs, weights, count, mask);
+                    output->m_QuaternionCount, defaults, fill, rest, output, inputs, weights, count, mask,
+                    fallback);
     BlendKind<false>(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, output->m_ScaleCount,
-                     defaults, fill, rest, output, inputs, weights, count, mask);
+                     defaults, fill, rest, output, inputs, weights, count, mask, fallback);
     BlendKind<false>(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, output->m_FloatCount,
-                     defaults, fill, rest, output, inputs, weights, count, mask);
+                     defaults, fill, rest, output, inputs, weights, count, mask, fallback);
     if (count == 0)
+    {
+        if (fallback != nullptr)
+            for (UInt32 i = 0; i < output->m_IntCount; ++i)
+                if (!mask->m_IntValues[i])
+                    output->m_IntValues[i] = fallback->m_IntValues[i];
         return;
+    }
     // The input with the largest weight; the earlier one on a tie.
     UInt32 heaviest = 0;
     for (UInt32 j = 1; j < count; ++j)
         if (weights[j] > weights[heaviest])
             heaviest = j;
+    const SInt32* from = inputs[heaviest]->m_IntValues.Get();
+    SInt32* out = output->m_IntValues.Get();
+    if (fallback == nullptr)
+    {
+        for (UInt32 i = 0; i < output->m_IntCount; ++i)
+            if (mask->m_IntValues[i])
+                out[i] = from[i];
+        return;
+    }
     for (UInt32 i = 0; i < output->m_IntCount; ++i)
-        if (mask->m_IntValues[i])
-            output->m_IntValues[i] = inputs[heaviest]->m_IntValues[i];
+        out[i] = mask->m_IntValues[i] ? from[i] : fallback->m_IntValues[i];
+}
+} // namespace
+
+void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
+                     const float* weights, UInt32 count, const ValueArrayMask* mask)
+{
+    Blend(defaults, output, inputs, weights, count, mask, nullptr);
+}
+
+void ValueArrayBlendSelect(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
+                           const float* weights, UInt32 count, const ValueArrayMask* mask,
+                           const ValueArray* fallback)
+{
+    // One pass needs the mask to cover each kind whole, bools aside.
+    const bool whole = mask->m_PositionCount == output->m_PositionCount &&
+                       mask->m_QuaternionCount == output->m_QuaternionCount &&
+                       mask->m_ScaleCount == output->m_ScaleCount &&
+                       mask->m_FloatCount == output->m_FloatCount && mask->m_IntCount == output->m_IntCount &&
+                       (mask->m_BoolCount == 0 || output->m_BoolCount == 0);
+    if (!whole)
+    {
+        Blend(defaults, output, inputs, weights, count, mask, nullptr);
+        MaskedCopy<false>(fallback, output, mask);
+        return;
+    }
+    Blend(defaults, output, inputs, weights, count, mask, fallback);
 }
 
 void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const ValueArrayMask* valuesMask,
                    float weight, bool additive, ValueArray* output, ValueArrayMask* pending)
 {
+    if (!additive && weight >= 1.0f)
+    {
+        // A whole override takes each flagged value as it is, whatever lay below.
+        CopyLayerKind(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues,
+                      values->m_PositionCount, values, valuesMask, output, pending);
+        CopyLayerKind(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues,
+                      values->m_QuaternionCount, values, valuesMask, output, pending);
+        CopyLayerKind(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, values->m_ScaleCount,
+                      values, valuesMask, output, pending);
+        CopyLayerKind(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, values->m_FloatCount,
+                      values, valuesMask, output, pending);
+        CopyLayerKind(&ValueArray::m_IntValues, &ValueArrayMask::m_IntValues, values->m_IntCount, values,
+                      valuesMask, output, pending);
+        return;
+    }
     const bool blend = !additive && weight < 1.0f;
     const auto vectors = [=](const math::float4& src, const math::float4& v) {
         return additive ? src + weight * v : blend ? src + weight * (v - src) : v;

@@ -184,6 +184,11 @@ void ValueArraySelect(const ValueArray* source, const ValueArray* fallback, Valu
 // The weighted sum of count inputs; defaults (may be null) fill the weight below 1.
 void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
                      const float* weights, UInt32 count, const ValueArrayMask* mask);
+// ValueArrayBlend, then fallback's values where the mask is clear (as ValueArrayCopyInverseMask),
+// in one pass.
+void ValueArrayBlendSelect(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
+                           const float* weights, UInt32 count, const ValueArrayMask* mask,
+                           const ValueArray* fallback);
 // One layer onto the output; an element whose pending flag is set reads base instead of the
 // output, and every element written has its pending flag cleared.
 void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const ValueArrayMask* valuesMask,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,162 @@ TEST(ValueArrayTests, SetMaskReachesEveryFlagOfEveryCount)
             ASSERT_EQ(value, mask->m_PositionValues[0]) << n;
         }
     }
+}
+
+TEST(ValueArrayTests, MaskOperationsReachEveryFlagOfLongMasks)
+{
+    // The operations go eight flags to a word with a tail flag by flag: a pattern over 19 flags
+    // checks the words, the tail and that no flag leaks into its neighbour.
+    const UInt32 n = 19;
+    Values set(std::vector<UInt32>(n, kFloatType));
+    ValueArrayMask* a = set.Mask(false);
+    ValueArrayMask* b = set.Mask(false);
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        a->m_FloatValues[i] = i % 3 == 0;
+        b->m_FloatValues[i] = i % 2 == 0;
+    }
+    struct Case
+    {
+        const char* name;
+        void (*op)(ValueArrayMask*, const ValueArrayMask*);
+        bool (*expected)(bool to, bool from);
+    };
+    const Case cases[] = {
+        {"copy", CopyValueMask, [](bool, bool from) { return from; }},
+        {"or", OrValueMask, [](bool to, bool from) { return to || from; }},
+        {"and", AndValueMask, [](bool to, bool from) { return to && from; }},
+        {"copy inverted", CopyInvertedValueMask, [](bool, bool from) { return !from; }},
+        {"invert", [](ValueArrayMask* to, const ValueArrayMask*) { InvertValueMask(to); },
+         [](bool to, bool) { return !to; }},
+    };
+    for (const Case& c : cases)
+    {
+        ValueArrayMask* to = set.Mask(false);
+        CopyValueMask(to, a);
+        c.op(to, b);
+        for (UInt32 i = 0; i < n; ++i)
+            ASSERT_EQ(c.expected(a->m_FloatValues[i], b->m_FloatValues[i]), to->m_FloatValues[i])
+                << c.name << ", flag " << i;
+    }
+}
+
+TEST(ValueArrayTests, BlendSelectIsTheBlendThenTheFallbackWhereTheMaskIsClear)
+{
+    // Ten values of each kind so that masks fill words; the blend sums each element whole, so a
+    // fully set mask, a partial one and a blend into one of its inputs must all agree bit for bit
+    // with the element-by-element definition.
+    const UInt32 n = 10;
+    std::vector<UInt32> types;
+    for (UInt32 type : {kPositionType, kQuaternionType, kScaleType, kFloatType, kInt32Type})
+        types.insert(types.end(), n, type);
+    Values set(types);
+    ValueArray* in[3] = {set.Make(), set.Make(), set.Make()};
+    ValueArray* defaults = set.Make();
+    ValueArray* fallback = set.Make();
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        for (UInt32 j = 0; j < 3; ++j)
+        {
+            const float f = 0.37f * (float)(i + 1) - 1.3f * (float)j;
+            in[j]->m_PositionValues[i] = float4(f, -f, 2 * f, 0);
+            // Odd inputs flip the rotation's sign, so the alignment matters.
+            const float4 q = math::quatNormalize(float4(f, 1, 0.5f * f, 1 + 0.1f * (float)i));
+            in[j]->m_QuaternionValues[i] = j % 2 == 1 ? -q : q;
+            in[j]->m_ScaleValues[i] = float4(1 + f, 1, 1 - f, 1);
+            in[j]->m_FloatValues[i] = f * f;
+            in[j]->m_IntValues[i] = (SInt32)(10 * j + i);
+        }
+        defaults->m_PositionValues[i] = float4(5, 5, 5, 0);
+        defaults->m_FloatValues[i] = 7;
+        fallback->m_FloatValues[i] = -1;
+        fallback->m_IntValues[i] = -2;
+        fallback->m_PositionValues[i] = float4(-3, -3, -3, 0);
+    }
+    ValueArrayMask* partial = set.Mask();
+    for (UInt32 i = 0; i < n; i += 3)
+    {
+        partial->m_PositionValues[i] = partial->m_QuaternionValues[i + 1 < n ? i + 1 : i] = false;
+        partial->m_FloatValues[i] = partial->m_IntValues[i] = false;
+    }
+    const ValueArray* inputs[3] = {in[0], in[1], in[2]};
+    const auto same = [&](const ValueArray* x, const ValueArray* y, const std::string& what)
+    {
+        EXPECT_EQ(0, memcmp(x->m_PositionValues.Get(), y->m_PositionValues.Get(), n * sizeof(float4)))
+            << what;
+        EXPECT_EQ(0, memcmp(x->m_QuaternionValues.Get(), y->m_QuaternionValues.Get(), n * sizeof(float4)))
+            << what;
+        EXPECT_EQ(0, memcmp(x->m_ScaleValues.Get(), y->m_ScaleValues.Get(), n * sizeof(float4))) << what;
+        EXPECT_EQ(0, memcmp(x->m_FloatValues.Get(), y->m_FloatValues.Get(), n * sizeof(float))) << what;
+        EXPECT_EQ(0, memcmp(x->m_IntValues.Get(), y->m_IntValues.Get(), n * sizeof(SInt32))) << what;
+    };
+    struct Case
+    {
+        UInt32 count;
+        float w[3];
+        bool withDefaults;
+    };
+    const Case cases[] = {
+        {1, {0.4f}, true}, {2, {0.5f, 0.5f}, false}, {2, {0.3f, 0.2f}, true}, {3, {0.2f, 0.5f, 0.1f}, true},
+        {0, {}, true},
+    };
+    for (const Case& c : cases)
+        for (const ValueArrayMask* mask : {(const ValueArrayMask*)set.Mask(), (const ValueArrayMask*)partial})
+        {
+            const std::string what =
+                std::to_string(c.count) + " inputs" + (mask == partial ? ", partial" : "");
+            const ValueArray* d = c.withDefaults ? defaults : nullptr;
+            // The definition, element by element: the running sum over the inputs then the
+            // default's share, each rotation aligned against the sum so far.
+            ValueArray* expected = set.Make();
+            ValueArrayCopy(fallback, expected);
+            float total = 0;
+            for (UInt32 j = 0; j < c.count; ++j)
+                total += c.w[j];
+            const bool fill = d != nullptr && total < 1.0f;
+            for (UInt32 i = 0; i < n; ++i)
+            {
+                float4 p, q, sc;
+                float f = 0;
+                for (UInt32 j = 0; j < c.count + (fill ? 1 : 0); ++j)
+                {
+                    const ValueArray* v = j < c.count ? inputs[j] : d;
+                    const float w = j < c.count ? c.w[j] : 1.0f - total;
+                    p = p + w * v->m_PositionValues[i];
+                    q = q + w * math::quatAlign(q, v->m_QuaternionValues[i]);
+                    sc = sc + w * v->m_ScaleValues[i];
+                    f = f + w * v->m_FloatValues[i];
+                }
+                if (mask->m_PositionValues[i])
+                    expected->m_PositionValues[i] = p;
+                if (mask->m_QuaternionValues[i])
+                    expected->m_QuaternionValues[i] = math::quatNormalize(q);
+                if (mask->m_ScaleValues[i])
+                    expected->m_ScaleValues[i] = sc;
+                if (mask->m_FloatValues[i])
+                    expected->m_FloatValues[i] = f;
+                // Without inputs the flagged integers keep what the output held.
+                if (mask->m_IntValues[i])
+                    expected->m_IntValues[i] =
+                        c.count != 0 ? inputs[c.count == 3 ? 1 : 0]->m_IntValues[i] : 0;
+            }
+            ValueArray* output = set.Make();
+            ValueArrayBlendSelect(d, output, inputs, c.w, c.count, mask, fallback);
+            same(expected, output, what);
+            ValueArray* blended = set.Make();
+            ValueArrayBlend(d, blended, inputs, c.w, c.count, mask);
+            ValueArrayCopyInverseMask(fallback, blended, mask);
+            same(expected, blended, what + ", blend");
+            if (c.count != 0)
+            {
+                // The first input as the output: it is read before it is written.
+                ValueArray* first = set.Make();
+                ValueArrayCopy(inputs[0], first);
+                const ValueArray* into[3] = {first, inputs[1], inputs[2]};
+                ValueArrayBlendSelect(d, first, into, c.w, c.count, mask, fallback);
+                same(expected, first, what + ", into the first input");
+            }
+        }
 }
 
 TEST(ValueArrayTests, CopiesThroughAMapMoveValuesBothWaysAndSkipDifferingTypes)
