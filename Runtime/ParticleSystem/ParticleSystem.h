@@ -274,14 +274,15 @@ class ParticleSystem final : public Orvex::Component
     // The same with the system's renderer (GetRenderer()) already looked up.
     bool CanBeCulled(const ParticleSystemRenderer* renderer) const;
     static bool IsStretched(const ParticleSystemRenderer* renderer);
-    // The passes with the renderer's kind already known: stretched null looks the renderer up.
+    // The passes with rendererFromState (the frame's job): the renderer's kind and scales as the
+    // first pass stored them in the state, the renderer never looked up.
     static void Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
-                        bool fixedTimeStep, bool useProcedural, int rayBudget, const bool* stretched);
+                        bool fixedTimeStep, bool useProcedural, int rayBudget, bool rendererFromState);
     static void Update1Incremental(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
                                    ParticleSystemState& state, ParticleSystemParticles& particles,
-                                   size_t fromIndex, float step, bool useProcedural, const bool* stretched);
+                                   size_t fromIndex, float step, bool useProcedural, bool rendererFromState);
     static void UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& particles,
-                             ParticleSystemState& state, const bool* stretched);
+                             ParticleSystemState& state, bool rendererFromState);
 
     ParticleSystemParticles m_Particles;
     ParticleSystemParticles m_ParticlesStaging;
