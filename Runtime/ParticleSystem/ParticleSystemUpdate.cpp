@@ -466,12 +466,6 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
 }
 
 void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
-                             bool fixedTimeStep, bool useProcedural, int rayBudget)
-{
-    Update1(system, particles, dt, fixedTimeStep, useProcedural, rayBudget, false);
-}
-
-void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
                              bool fixedTimeStep, bool useProcedural, int rayBudget, bool rendererFromState)
 {
     const ParticleSystemReadOnlyState& settings = *system.m_ReadOnlyState;
@@ -505,13 +499,6 @@ void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& pa
             UpdateProcedural(system, settings, state, particles);
     }
     UpdateBounds(system, particles, state, rendererFromState);
-}
-
-void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
-                                        ParticleSystemState& state, ParticleSystemParticles& particles,
-                                        size_t fromIndex, float step, bool useProcedural)
-{
-    Update1Incremental(system, settings, state, particles, fromIndex, step, useProcedural, false);
 }
 
 void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
@@ -772,12 +759,6 @@ void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnl
         ParticleSystemRenderer::CombineBoundsRec(system, bounds, true);
         renderer->Update(AABB(bounds));
     }
-}
-
-void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& particles,
-                                  ParticleSystemState& state)
-{
-    UpdateBounds(system, particles, state, false);
 }
 
 void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& particles,
