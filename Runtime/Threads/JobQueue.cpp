@@ -822,6 +822,7 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
         // A for-each larger than a few records per thread gets runs of consecutive indices.
         const unsigned int maxRecords = kForEachRecordsPerThread * (m_WorkerCount + 1);
         const unsigned int records = forEach != nullptr && jobCount > maxRecords ? maxRecords : jobCount;
+        const bool singles = records == jobCount;
         JobInfo* first = nullptr;
         JobInfo* last = nullptr;
         const unsigned int kChainWindow = 2 * JobInfo::kChainAhead;
@@ -859,12 +860,17 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
             else
                 job->SetAhead(nullptr, nullptr);
             // The records before this one whose walk hints name it (still in this cache); the first
-            // one's group hints give way to them in a group of more than a few.
-            if (i >= JobInfo::kChainAhead)
-                chain[(i - JobInfo::kChainAhead) % kChainWindow]->SetChainAhead(0, job);
-            if (i >= 2 * JobInfo::kChainAhead)
-                chain[(i - 2 * JobInfo::kChainAhead) % kChainWindow]->SetChainAhead(1, job);
-            chain[i % kChainWindow] = job;
+            // one's group hints give way to them in a group of more than a few. Only where every
+            // record is one job: a record of a run of indices is always taken alone, so its hints
+            // would never be read, while the first one's group hints are.
+            if (singles)
+            {
+                if (i >= JobInfo::kChainAhead)
+                    chain[(i - JobInfo::kChainAhead) % kChainWindow]->SetChainAhead(0, job);
+                if (i >= 2 * JobInfo::kChainAhead)
+                    chain[(i - 2 * JobInfo::kChainAhead) % kChainWindow]->SetChainAhead(1, job);
+                chain[i % kChainWindow] = job;
+            }
             AppendJob(first, last, job);
         }
         group->m_LastJob = last;
