@@ -355,12 +355,16 @@ struct JobRun
         const UInt32 active = AtomicLoadSpeculativeWord(const_cast<const UInt32*>(&group->m_ActiveCount)) &
                               JobGroup::kCountMask;
         unsigned int run = active / (4 * threads);
-        const UInt32 followers = static_cast<JobInfo*>(top)->GetFollowersSpeculative();
-        if (followers != 0)
-            static_cast<JobInfo*>(top)->PrefetchChainAheadSpeculative();
+        const JobInfo* topJob = static_cast<JobInfo*>(top);
+        const UInt32 followers = topJob->GetFollowersSpeculative();
         if (run > followers + 1)
             run = followers + 1;
-        return run < 1 ? 1 : (run > kMaxJobRun ? kMaxJobRun : run);
+        run = run < 1 ? 1 : (run > kMaxJobRun ? kMaxJobRun : run);
+        // Chain hints only: a record with fewer followers holds none (or, the first of a small
+        // group, its group hints), and a run of one walks no chain.
+        if (run > 1 && followers >= JobInfo::kChainAhead && topJob->IsSingleSpeculative())
+            topJob->PrefetchChainAheadSpeculative();
+        return run;
     }
     bool operator()(AtomicNode* top, AtomicNode* node) const
     {
@@ -371,7 +375,8 @@ struct JobRun
               static_cast<JobInfo*>(node)->IsSingleSpeculative() &&
               AtomicLoadSpeculative(&node->data[2]) == AtomicLoadSpeculative(&top->data[2])))
             return false;
-        static_cast<JobInfo*>(node)->PrefetchChainAheadSpeculative();
+        if (static_cast<JobInfo*>(node)->GetFollowersSpeculative() >= JobInfo::kChainAhead)
+            static_cast<JobInfo*>(node)->PrefetchChainAheadSpeculative();
         return true;
     }
 };
