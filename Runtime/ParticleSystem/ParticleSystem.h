@@ -167,15 +167,18 @@ class ParticleSystem final : public Orvex::Component
                        int rayBudget);
     static void Update0(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
                         ParticleSystemState& state, float dt, bool fixedTimeStep);
+    // With rendererFromState (the frame's job) the passes take the renderer's kind and scales as
+    // the first pass stored them in the state, and never look the renderer up.
     static void Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
-                        bool fixedTimeStep, bool useProcedural, int rayBudget);
+                        bool fixedTimeStep, bool useProcedural, int rayBudget, bool rendererFromState = false);
     static void Update2(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
                         ParticleSystemState& state);
     static void UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& particles,
-                             ParticleSystemState& state);
+                             ParticleSystemState& state, bool rendererFromState = false);
     static void Update1Incremental(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
                                    ParticleSystemState& state, ParticleSystemParticles& particles,
-                                   size_t fromIndex, float step, bool useProcedural);
+                                   size_t fromIndex, float step, bool useProcedural,
+                                   bool rendererFromState = false);
     static void UpdateModulesIncremental(const ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
                                          ParticleSystemState& state, ParticleSystemParticles& particles,
                                          size_t fromIndex, float dt);
@@ -274,14 +277,6 @@ class ParticleSystem final : public Orvex::Component
     // The same with the system's renderer (GetRenderer()) already looked up.
     bool CanBeCulled(const ParticleSystemRenderer* renderer) const;
     static bool IsStretched(const ParticleSystemRenderer* renderer);
-    // The passes with the renderer's kind already known: stretched null looks the renderer up.
-    static void Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
-                        bool fixedTimeStep, bool useProcedural, int rayBudget, const bool* stretched);
-    static void Update1Incremental(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
-                                   ParticleSystemState& state, ParticleSystemParticles& particles,
-                                   size_t fromIndex, float step, bool useProcedural, const bool* stretched);
-    static void UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& particles,
-                             ParticleSystemState& state, const bool* stretched);
 
     ParticleSystemParticles m_Particles;
     ParticleSystemParticles m_ParticlesStaging;

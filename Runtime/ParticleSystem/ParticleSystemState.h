@@ -122,6 +122,10 @@ struct ParticleSystemState
     // tests this instead of looking the renderer up among the components on its own thread.
     bool rendererStretched;
     double cullTime;
+    // The stretched renderer's scales as the first pass found them: a script may change or remove
+    // the renderer while the job runs, and the job never reads it.
+    float rendererLengthScale;
+    float rendererVelocityScale;
     Matrix4x4f localToWorld;
     Matrix4x4f worldToLocal;
     Vector3f emitterVelocity;

@@ -281,9 +281,8 @@ void ParticleSystem::BeginUpdateAll()
 void ParticleSystem::UpdateFunction(void* data)
 {
     ParticleSystem& system = *static_cast<ParticleSystem*>(data);
-    // The renderer's kind as the first pass found it: a non-stretched renderer needs no look-up.
-    const bool stretched = system.m_State->rendererStretched;
-    Update1(system, system.m_Particles, system.m_JobDeltaTime, false, false, system.m_RayBudget, &stretched);
+    // The renderer as the first pass found it: the job never looks it up.
+    Update1(system, system.m_Particles, system.m_JobDeltaTime, false, false, system.m_RayBudget, true);
 }
 
 void ParticleSystem::SyncJobs()
@@ -432,7 +431,13 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
     ParticleSystemRenderer* renderer = system.GetRenderer();
     if (renderer != nullptr && renderer->GetRenderMode() == kParticleRenderMesh)
         ParticleSystemRenderer::SetUsesAxisOfRotationRec(system, true);
-    StoreChanged(state.rendererStretched, IsStretched(renderer));
+    const bool stretched = IsStretched(renderer);
+    StoreChanged(state.rendererStretched, stretched);
+    if (stretched)
+    {
+        StoreChanged(state.rendererLengthScale, renderer->GetLengthScale());
+        StoreChanged(state.rendererVelocityScale, renderer->GetVelocityScale());
+    }
     if (system.GetRotationModule().GetEnabled() || system.GetRotationBySpeedModule().GetEnabled())
         if (!system.m_Particles.usesRotationalSpeed || !system.m_ParticlesStaging.usesRotationalSpeed)
             system.SetUsesRotationalSpeed();
@@ -461,13 +466,7 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
 }
 
 void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
-                             bool fixedTimeStep, bool useProcedural, int rayBudget)
-{
-    Update1(system, particles, dt, fixedTimeStep, useProcedural, rayBudget, nullptr);
-}
-
-void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& particles, float dt,
-                             bool fixedTimeStep, bool useProcedural, int rayBudget, const bool* stretched)
+                             bool fixedTimeStep, bool useProcedural, int rayBudget, bool rendererFromState)
 {
     const ParticleSystemReadOnlyState& settings = *system.m_ReadOnlyState;
     ParticleSystemState& state = *system.m_State;
@@ -495,23 +494,16 @@ void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& pa
                              SimulationMatrix(settings, state), particles, from, scaled, toT, numContinuous, 0.0f);
             }
         }
-        Update1Incremental(system, settings, state, particles, 0, step, useProcedural, stretched);
+        Update1Incremental(system, settings, state, particles, 0, step, useProcedural, rendererFromState);
         if (useProcedural)
             UpdateProcedural(system, settings, state, particles);
     }
-    UpdateBounds(system, particles, state, stretched);
+    UpdateBounds(system, particles, state, rendererFromState);
 }
 
 void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
                                         ParticleSystemState& state, ParticleSystemParticles& particles,
-                                        size_t fromIndex, float step, bool useProcedural)
-{
-    Update1Incremental(system, settings, state, particles, fromIndex, step, useProcedural, nullptr);
-}
-
-void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSystemReadOnlyState& settings,
-                                        ParticleSystemState& state, ParticleSystemParticles& particles,
-                                        size_t fromIndex, float step, bool useProcedural, const bool* stretched)
+                                        size_t fromIndex, float step, bool useProcedural, bool rendererFromState)
 {
     if (state.delayT > 0.0f)
     {
@@ -553,7 +545,7 @@ void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSy
         AddStagingBuffer(system);
         // Wind spheres test the bounds the particles have after this step.
         if (system.m_ExternalForcesModule->GetEnabled() && step <= state.accumulatedDt + slack)
-            UpdateBounds(system, particles, state, stretched);
+            UpdateBounds(system, particles, state, rendererFromState);
     }
     state.accumulatedDt = state.accumulatedDt > 0.0f ? state.accumulatedDt : 0.0f;
 }
@@ -770,13 +762,7 @@ void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnl
 }
 
 void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& particles,
-                                  ParticleSystemState& state)
-{
-    UpdateBounds(system, particles, state, nullptr);
-}
-
-void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& particles,
-                                  ParticleSystemState& state, const bool* stretchedKnown)
+                                  ParticleSystemState& state, bool rendererFromState)
 {
     const size_t count = particles.array_size();
     if (count == 0)
@@ -785,13 +771,17 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
         return;
     }
     MinMaxAABB box(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(-FLT_MAX, -FLT_MAX, -FLT_MAX));
-    // One renderer look-up for the procedural test and the stretched test below, and none when the
-    // caller knows the renderer draws no stretched billboards. A stretched one is looked up again
-    // for its scales (it may have gone since).
-    const ParticleSystemRenderer* renderer =
-        stretchedKnown != nullptr && !*stretchedKnown ? nullptr : system.GetRenderer();
-    const bool stretched = ParticleSystem::IsStretched(renderer);
-    const bool predicted = system.CanBeCulled(renderer);
+    // The job takes the renderer's kind and scales from the first pass; the main thread looks the
+    // renderer up once for the procedural test and the stretched test below.
+    const ParticleSystemRenderer* renderer = rendererFromState ? nullptr : system.GetRenderer();
+    const bool stretched = rendererFromState ? state.rendererStretched : ParticleSystem::IsStretched(renderer);
+    const float lengthScale =
+        !stretched ? 0.0f : rendererFromState ? state.rendererLengthScale : renderer->GetLengthScale();
+    const float velocityScale =
+        !stretched ? 0.0f : rendererFromState ? state.rendererVelocityScale : renderer->GetVelocityScale();
+    // As CanBeCulled, with the kind found above.
+    const bool predicted =
+        !stretched && system.m_State->supportsProcedural && !system.m_State->invalidateProcedural;
     if (predicted)
     {
         // Predicted from the settings: where a particle can be within the longest lifetime.
@@ -845,8 +835,7 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
             const float speedSq = SqrMagnitude(velocity);
             if (speedSq <= kStretchedSpeedSq)
                 continue;
-            const float k = renderer->GetLengthScale() * particles.size[i] / std::sqrt(speedSq) +
-                            renderer->GetVelocityScale();
+            const float k = lengthScale * particles.size[i] / std::sqrt(speedSq) + velocityScale;
             box.Encapsulate(particles.position[i] - particles.velocity[i] * k);
         }
     }

@@ -355,12 +355,16 @@ struct JobRun
         const UInt32 active = AtomicLoadSpeculativeWord(const_cast<const UInt32*>(&group->m_ActiveCount)) &
                               JobGroup::kCountMask;
         unsigned int run = active / (4 * threads);
-        const UInt32 followers = static_cast<JobInfo*>(top)->GetFollowersSpeculative();
-        if (followers != 0)
-            static_cast<JobInfo*>(top)->PrefetchChainAheadSpeculative();
+        const JobInfo* topJob = static_cast<JobInfo*>(top);
+        const UInt32 followers = topJob->GetFollowersSpeculative();
         if (run > followers + 1)
             run = followers + 1;
-        return run < 1 ? 1 : (run > kMaxJobRun ? kMaxJobRun : run);
+        run = run < 1 ? 1 : (run > kMaxJobRun ? kMaxJobRun : run);
+        // Chain hints only: a record with fewer followers holds none (or, the first of a small
+        // group, its group hints), and a run of one walks no chain.
+        if (run > 1 && followers >= JobInfo::kChainAhead && topJob->IsSingleSpeculative())
+            topJob->PrefetchChainAheadSpeculative();
+        return run;
     }
     bool operator()(AtomicNode* top, AtomicNode* node) const
     {
@@ -371,7 +375,8 @@ struct JobRun
               static_cast<JobInfo*>(node)->IsSingleSpeculative() &&
               AtomicLoadSpeculative(&node->data[2]) == AtomicLoadSpeculative(&top->data[2])))
             return false;
-        static_cast<JobInfo*>(node)->PrefetchChainAheadSpeculative();
+        if (static_cast<JobInfo*>(node)->GetFollowersSpeculative() >= JobInfo::kChainAhead)
+            static_cast<JobInfo*>(node)->PrefetchChainAheadSpeculative();
         return true;
     }
 };
@@ -822,6 +827,7 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
         // A for-each larger than a few records per thread gets runs of consecutive indices.
         const unsigned int maxRecords = kForEachRecordsPerThread * (m_WorkerCount + 1);
         const unsigned int records = forEach != nullptr && jobCount > maxRecords ? maxRecords : jobCount;
+        const bool singles = records == jobCount;
         JobInfo* first = nullptr;
         JobInfo* last = nullptr;
         const unsigned int kChainWindow = 2 * JobInfo::kChainAhead;
@@ -859,12 +865,17 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
             else
                 job->SetAhead(nullptr, nullptr);
             // The records before this one whose walk hints name it (still in this cache); the first
-            // one's group hints give way to them in a group of more than a few.
-            if (i >= JobInfo::kChainAhead)
-                chain[(i - JobInfo::kChainAhead) % kChainWindow]->SetChainAhead(0, job);
-            if (i >= 2 * JobInfo::kChainAhead)
-                chain[(i - 2 * JobInfo::kChainAhead) % kChainWindow]->SetChainAhead(1, job);
-            chain[i % kChainWindow] = job;
+            // one's group hints give way to them in a group of more than a few. Only where every
+            // record is one job: a record of a run of indices is always taken alone, so its hints
+            // would never be read, while the first one's group hints are.
+            if (singles)
+            {
+                if (i >= JobInfo::kChainAhead)
+                    chain[(i - JobInfo::kChainAhead) % kChainWindow]->SetChainAhead(0, job);
+                if (i >= 2 * JobInfo::kChainAhead)
+                    chain[(i - 2 * JobInfo::kChainAhead) % kChainWindow]->SetChainAhead(1, job);
+                chain[i % kChainWindow] = job;
+            }
             AppendJob(first, last, job);
         }
         group->m_LastJob = last;

@@ -442,6 +442,72 @@ TEST_F(ParticleUpdateTests, TheJobsBoundsFollowTheRendererAsTheFirstPassFoundIt)
     EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof(MinMaxAABB)));
 }
 
+// The job takes a stretched renderer's scales from the first pass too: a script's change between
+// frames shows in the next frame's bounds, and one made while the frame's job is pending (scales
+// changed, renderer removed) reaches the job only a frame later, as the render mode does.
+TEST_F(ParticleUpdateTests, TheJobReadsTheRenderersScalesAsTheFirstPassFoundThem)
+{
+    ParticleSystem& system = NewSystem(true);
+    system.SetEmissionRate(50.0f);
+    system.SetStartLifeTime(2.0f);
+    system.SetStartSpeed(3.0f);
+    system.Play();
+    ParticleSystemRenderer& renderer = *system.GetRenderer();
+    renderer.SetRenderMode(kParticleRenderStretched);
+    auto boundsAsLookedUp = [&system] {
+        ParticleSystemState& state = system.GetState();
+        const MinMaxAABB kept = state.minMaxAABB;
+        ParticleSystem::UpdateBounds(system, system.GetParticles(), state);
+        const MinMaxAABB looked = state.minMaxAABB;
+        state.minMaxAABB = kept;
+        return looked;
+    };
+    auto setScales = [&renderer](float length, float velocity) {
+        renderer.SetLengthScale(length);
+        renderer.SetVelocityScale(velocity);
+    };
+    struct Scales
+    {
+        float length, velocity;
+    };
+    const Scales between[] = {{2.0f, 0.0f}, {2.0f, 0.5f}, {6.0f, 0.5f}, {6.0f, 1.5f}};
+    for (const Scales& scales : between)
+    {
+        setScales(scales.length, scales.velocity);
+        Frame(0.02f);
+        ASSERT_GT(system.GetParticleCount(), 0u);
+        const MinMaxAABB got = system.GetState().minMaxAABB;
+        const MinMaxAABB expected = boundsAsLookedUp();
+        EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof(MinMaxAABB))) << scales.length << " " << scales.velocity;
+    }
+
+    // Without workers the job runs in SyncJobs, after the change.
+    GetManualGameTime().SetDeltaTime(0.02f);
+    ParticleSystem::BeginUpdateAll();
+    setScales(0.5f, 0.0f);
+    ParticleSystem::SyncJobs();
+    const MinMaxAABB got = system.GetState().minMaxAABB;
+    const MinMaxAABB changed = boundsAsLookedUp();
+    setScales(6.0f, 1.5f);
+    const MinMaxAABB found = boundsAsLookedUp();
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(0, std::memcmp(&found, &got, sizeof(MinMaxAABB)));
+    EXPECT_NE(0, std::memcmp(&changed, &got, sizeof(MinMaxAABB)));
+
+    ParticleSystem::BeginUpdateAll();
+    DestroyObjectHighLevel(&renderer);
+    ASSERT_EQ(nullptr, system.GetRenderer());
+    ParticleSystem::SyncJobs();
+    const MinMaxAABB stillStretched = system.GetState().minMaxAABB;
+    const MinMaxAABB withoutRenderer = boundsAsLookedUp();
+    ParticleSystem::EndUpdateAll();
+    EXPECT_NE(0, std::memcmp(&withoutRenderer, &stillStretched, sizeof(MinMaxAABB)));
+    Frame(0.02f);
+    const MinMaxAABB next = system.GetState().minMaxAABB;
+    const MinMaxAABB expected = boundsAsLookedUp();
+    EXPECT_EQ(0, std::memcmp(&expected, &next, sizeof(MinMaxAABB)));
+}
+
 TEST_F(ParticleUpdateTests, SyncJobsFinishesTheFrameOnce)
 {
     ParticleSystem& system = BurstSystem(0.0f, 0.0f);
