@@ -83,6 +83,34 @@ inline int ThreadCount()
     return n;
 }
 
+// The peer's threads are detached: one that has left its loop may still be listed for a moment
+// while the kernel ends it. The count once it stops changing (20 ms alike, within 2 s).
+inline int SettledThreadCount()
+{
+    int count = ThreadCount();
+    for (int i = 0; i < 100; ++i)
+    {
+        RakSleep(20);
+        const int next = ThreadCount();
+        if (next == count)
+            break;
+        count = next;
+    }
+    return count;
+}
+
+// The count once it is expected, or the last one seen after 2 s.
+inline int ThreadCountReaching(int expected)
+{
+    int count = ThreadCount();
+    for (int i = 0; i < 200 && count != expected; ++i)
+    {
+        RakSleep(10);
+        count = ThreadCount();
+    }
+    return count;
+}
+
 // A plain UDP socket on 127.0.0.1 with a receive time-out.
 struct RawSocket
 {

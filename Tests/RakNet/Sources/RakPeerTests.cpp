@@ -48,7 +48,7 @@ TEST(RakPeerStartupTests, RefusedStartsLeaveThePeerStopped)
 
 TEST(RakPeerStartupTests, StartAndShutDownLeaveNoThreadOrSocket)
 {
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = SettledThreadCount();
     RakPeer peer;
     peer.SetMaximumIncomingConnections(50);
     ASSERT_TRUE(Start(peer, 8));
@@ -58,7 +58,7 @@ TEST(RakPeerStartupTests, StartAndShutDownLeaveNoThreadOrSocket)
     const unsigned short port = PortOf(peer);
     EXPECT_NE(0, port);
     EXPECT_EQ(port, SocketLayer::GetLocalPort(peer.GetSocketDescriptor(0)));
-    EXPECT_EQ(threadsBefore + 2, ThreadCount());
+    EXPECT_EQ(threadsBefore + 2, ThreadCountReaching(threadsBefore + 2));
 
     SocketDescriptor sd(0, "127.0.0.1");
     EXPECT_FALSE(peer.Startup(8, 0, &sd, 1));
@@ -67,7 +67,7 @@ TEST(RakPeerStartupTests, StartAndShutDownLeaveNoThreadOrSocket)
     peer.Shutdown(0);
     peer.Shutdown(0);
     EXPECT_FALSE(peer.IsActive());
-    EXPECT_EQ(threadsBefore, ThreadCount());
+    EXPECT_EQ(threadsBefore, ThreadCountReaching(threadsBefore));
     EXPECT_FALSE(SocketLayer::IsPortInUse(port, "127.0.0.1"));
 
     // A new start keeps the identity.
@@ -75,7 +75,7 @@ TEST(RakPeerStartupTests, StartAndShutDownLeaveNoThreadOrSocket)
     ASSERT_TRUE(Start(peer, 2));
     EXPECT_EQ(guid, peer.GetMyGUID());
     peer.Shutdown(0);
-    EXPECT_EQ(threadsBefore, ThreadCount());
+    EXPECT_EQ(threadsBefore, ThreadCountReaching(threadsBefore));
 }
 
 TEST(RakPeerStartupTests, FactoryMakesDistinctPeers)
@@ -102,7 +102,7 @@ struct RakPeerHandshakeTests : public ::testing::Test
 
 TEST_F(RakPeerHandshakeTests, PeersConnectAndAShutdownNotifiesTheOther)
 {
-    const int threads = ThreadCount();
+    const int threads = SettledThreadCount();
     ASSERT_TRUE(Connect(client, server));
     EXPECT_EQ(1, client.NumberOfConnections());
     EXPECT_EQ(1, server.NumberOfConnections());
@@ -119,7 +119,7 @@ TEST_F(RakPeerHandshakeTests, PeersConnectAndAShutdownNotifiesTheOther)
     EXPECT_EQ(client.GetMyGUID(), p->senderGUID);
     server.DeallocatePacket(p);
     EXPECT_EQ(0, server.NumberOfConnections());
-    EXPECT_EQ(threads - 2, ThreadCount());
+    EXPECT_EQ(threads - 2, ThreadCountReaching(threads - 2));
 }
 
 TEST_F(RakPeerHandshakeTests, PasswordsMustMatchWhole)
