@@ -159,10 +159,13 @@ void CopyEntry(const ValueArrayConstant* sourceConstant, const ValueArray* sourc
         CopyValue(from.m_Type, source, from.m_Index, destination, to.m_Index);
 }
 
+// Eight flags set, as one word.
+const UInt64 kFlagOnes = 0x0101010101010101ull;
+
 // Whether any of n flags equals set, eight to a word.
 template <bool Set> bool AnyFlag(const bool* flags, UInt32 n)
 {
-    const UInt64 none = Set ? 0 : 0x0101010101010101ull;
+    const UInt64 none = Set ? 0 : kFlagOnes;
     UInt32 i = 0;
     for (; i + 8 <= n; i += 8)
     {
@@ -270,8 +273,6 @@ template <class Op> void CombineMasks(ValueArrayMask* destination, const ValueAr
     CombineFlags(destination->m_IntValues.Get(), source->m_IntValues.Get(), destination->m_IntCount, op);
 }
 
-const UInt64 kFlagOnes = 0x0101010101010101ull;
-
 // Terms summed element by element; longer blends go input by input.
 const UInt32 kMaxBlendTerms = 9;
 
@@ -294,20 +295,10 @@ __attribute__((always_inline)) inline T BlendTerms(const T* const* in, const flo
     return sum;
 }
 
-// Whether all n flags are set, eight to a word.
+// Whether all n flags are set.
 bool AllFlags(const bool* flags, UInt32 n)
 {
-    UInt64 all = kFlagOnes;
-    UInt32 i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        UInt64 word;
-        memcpy(&word, flags + i, 8);
-        all &= word;
-    }
-    for (; i < n; ++i)
-        all &= flags[i] ? kFlagOnes : 0;
-    return all == kFlagOnes;
+    return !AnyFlag<false>(flags, n);
 }
 
 // The flagged elements blended; with a fallback the others are copied from it.
@@ -584,7 +575,7 @@ namespace
 __attribute__((always_inline)) inline void FillFlags(OffsetPtr<bool>& array, UInt32 count, bool value)
 {
     bool* flags = array.Get();
-    const UInt64 word = value ? 0x0101010101010101ull : 0;
+    const UInt64 word = value ? kFlagOnes : 0;
     if (count >= 8)
     {
         UInt32 i = 0;
