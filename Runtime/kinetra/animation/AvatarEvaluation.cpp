@@ -464,8 +464,8 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const Avatar
 
     ValueArray& values = *output.m_DynamicValuesOutput;
     SampledClipTime sampled;
-    SampleBlendEntry(set, setMemory, side, node, 0, *setMemory.m_ClipOutput, defaults, &values, cws.m_ReadMask,
-                     sampled);
+    SampleBlendEntry(set, record, *setMemory.m_ClipMemory[slot], side, node, 0, *setMemory.m_ClipOutput,
+                     defaults, &values, cws.m_ReadMask, sampled);
     float* factors = cws.m_BlendingClipState->m_BlendFactor;
     factors[0] = factor;
     RecordPlayedClip(record, side, smMemory, 0, factor, sampled.m_Time, node.m_TimeScaleArray[0],

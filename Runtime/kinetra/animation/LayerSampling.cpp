@@ -32,6 +32,29 @@ bool HasCurves(const ClipOutput& output, SInt32 i, SInt32 n)
     return i >= 0 && (UInt32)(i + n) <= output.m_Count;
 }
 
+// The vectors of N curves at each binding from the first, w filled in when N is 3, up to the first
+// binding whose curves are not all in the output: returns how many were read.
+template <int N>
+UInt32 ReadBound(const ClipOutput& output, const SInt16* __restrict indices, UInt32 count, float w,
+                 float4* __restrict out)
+{
+    if (indices == nullptr || output.m_Count < (UInt32)N)
+        return 0;
+    const float* __restrict curves = output.m_Values;
+    // A negative index wraps above the limit.
+    const UInt32 limit = output.m_Count - N;
+    UInt32 k = 0;
+    for (; k < count; ++k)
+    {
+        const UInt32 i = (UInt32)(SInt32)indices[k];
+        if (i > limit)
+            break;
+        const float* c = curves + i;
+        out[k] = float4(c[0], c[1], c[2], N == 4 ? c[3] : w);
+    }
+    return k;
+}
+
 bool Remap(const ClipBindings& bindings, SInt32 stride, float value, SInt32& result)
 {
     if (bindings.m_IntegerRemap == nullptr || stride <= 0 || !std::isfinite(value))
@@ -96,7 +119,12 @@ void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const
     auto vectors = [&](UInt32 count, const SInt16* indices, int n, float w, math::float4* out,
                        const math::float4* fallback, bool* flags)
     {
-        for (UInt32 k = 0; k < count; ++k)
+        // The bound run needs no per-value test; the rest goes value by value.
+        const UInt32 run = n == 4 ? ReadBound<4>(clipOutput, indices, count, w, out)
+                                  : ReadBound<3>(clipOutput, indices, count, w, out);
+        if (run != 0)
+            memset(flags, 1, run);
+        for (UInt32 k = run; k < count; ++k)
         {
             const SInt32 i = BindingIndex(indices, k);
             const bool bound = HasCurves(clipOutput, i, n);
@@ -294,13 +322,11 @@ void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateB
     }
 }
 
-bool SampleBlendEntry(const AnimationSet& set, AnimationSetMemory& setMemory,
+bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, ClipMemory& clipMemory,
                       const statemachine::StateBlendOutput& side, const statemachine::BlendNode& node,
                       UInt32 k, ClipOutput& clipOutput, const ValueArray* defaults, ValueArray* destination,
                       ValueArrayMask* readMask, SampledClipTime& sampled)
 {
-    const UInt32 slot = node.m_ClipSlotArray[k];
-    const AnimationSetClip& record = set.m_ClipConstant[slot];
     const ClipMuscleConstant& clip = *record.m_Clip;
     const bool reverse = node.m_TimeScaleArray[k] < 0;
     sampled.m_CycleOffset = clip.m_CycleOffset + node.m_CycleOffsetArray[k];
@@ -311,7 +337,7 @@ bool SampleBlendEntry(const AnimationSet& set, AnimationSetMemory& setMemory,
                         clip.m_LoopTime, reverse, sampled.m_Normalized, cycle);
     sampled.m_Time = clipInput.m_Time;
     if (!clip.m_Clip.IsNull())
-        EvaluateClip(*clip.m_Clip, clipInput, *setMemory.m_ClipMemory[slot], clipOutput);
+        EvaluateClip(*clip.m_Clip, clipInput, clipMemory, clipOutput);
     if (destination == nullptr || defaults == nullptr || readMask == nullptr)
         return false;
     ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, *destination,
@@ -383,8 +409,8 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
         // 3-5. The clip's values.
         ValueArray* destination = EntryValues(workspace, output, e);
         SampledClipTime sampled;
-        if (SampleBlendEntry(set, setMemory, side, node, k, clipOutput, defaults, destination, cws.m_ReadMask,
-                             sampled))
+        if (SampleBlendEntry(set, record, clipMemory, side, node, k, clipOutput, defaults, destination,
+                             cws.m_ReadMask, sampled))
             OrValueMask(cws.m_BlendMask, cws.m_ReadMask);
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if ((additive || loopBlend) && cws.m_ValueArrayStart != nullptr && cws.m_ReadMask != nullptr)

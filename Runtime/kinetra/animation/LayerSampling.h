@@ -35,6 +35,7 @@ struct AvatarWorkspace;
 struct AnimationSetMemory;
 struct BlendingState;
 struct ClipBindings;
+struct ClipMemory;
 struct ClipMuscleConstant;
 struct ClipOutput;
 struct ControllerBindingConstant;
@@ -55,10 +56,11 @@ struct SampledClipTime
     float m_Normalized;  // within the clip's cycle
     float m_CycleOffset; // the clip's and the node's
 };
-// Samples the clip of entry k of a side's blend node (its slot checked) at the side's time into
-// clipOutput, and its values over defaults into destination when that, the defaults and the read
-// mask are given. Returns whether it wrote the values.
-bool SampleBlendEntry(const AnimationSet& set, AnimationSetMemory& setMemory,
+// Samples the clip of entry k of a side's blend node at the side's time into clipOutput, and its
+// values over defaults into destination when that, the defaults and the read mask are given.
+// record and clipMemory are the set's for the entry's slot, which the caller has checked.
+// Returns whether it wrote the values.
+bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, ClipMemory& clipMemory,
                       const statemachine::StateBlendOutput& side, const statemachine::BlendNode& node,
                       UInt32 k, ClipOutput& clipOutput, const ValueArray* defaults, ValueArray* destination,
                       ValueArrayMask* readMask, SampledClipTime& sampled);

@@ -325,8 +325,9 @@ void BlendElements(T* out, const bool* flag, UInt32 n, const T* const* in, const
 
 // The flagged outputs of one kind become the weighted sum over the inputs, in input order, plus
 // the default's share when fill is set. Rotations are sign-aligned against the running sum, then
-// normalised. Each element is summed whole in registers; an input that is the output itself would
-// see the sum being built, so that case goes one input at a time over the whole kind.
+// normalised. Each element is summed whole in registers; an input after the first that is the
+// output itself would see the sum being built, so that case goes one input at a time over the
+// whole kind. The first input is read before anything is written, either way.
 template <bool Rotations, class T>
 void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
                OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n,
@@ -347,7 +348,7 @@ void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
     {
         in[j] = ((j < count ? inputs[j] : defaults)->*kind).Get();
         w[j] = j < count ? weights[j] : rest;
-        inputByInput = in[j] == out;
+        inputByInput = j != 0 && in[j] == out;
     }
     if (!inputByInput)
     {

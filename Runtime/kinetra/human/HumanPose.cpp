@@ -71,9 +71,11 @@ HumanPose::HumanPose()
 
 HumanPoseMask FullBodyMask()
 {
+    // Bits 0 to kMaskRightHand, a word at a time: the blends ask for it every step.
     HumanPoseMask mask;
-    for (int i = 0; i <= kMaskRightHand; ++i)
-        mask.set(i);
+    const int bits = kMaskRightHand + 1;
+    for (int w = 0; w < HumanPoseMask::kWords && w * 32 < bits; ++w)
+        mask.word(w) = bits - w * 32 >= 32 ? ~0u : (1u << (bits - w * 32)) - 1u;
     return mask;
 }
 
@@ -207,9 +209,11 @@ void HumanPoseCopy(HumanPose& dst, const HumanPose& src, bool musclesOnly)
 
 void HumanPoseCopy(HumanPose& dst, const HumanPose& src, const HumanPoseMask& mask)
 {
+    // Every bit of the body set, compared a word at a time.
+    const HumanPoseMask body = FullBodyMask();
     bool full = true;
-    for (int i = 0; i <= kMaskRightHand && full; ++i)
-        full = mask.test(i);
+    for (int w = 0; w < HumanPoseMask::kWords; ++w)
+        full = full && (mask.word(w) & body.word(w)) == body.word(w);
     if (full)
     {
         HumanPoseCopy(dst, src, false);

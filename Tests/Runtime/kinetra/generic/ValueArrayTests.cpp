@@ -509,6 +509,9 @@ TEST(ValueArrayTests, AddLayersOntoTheOutputOrThePendingBase)
         {0.5f, true, false, float4(1, 2, 0, 0), 1, 9},
         {0.5f, true, true, float4(11, 2, 0, 0), 11, 1},
         {2, true, false, float4(4, 8, 0, 0), 4, 7},
+        // A NaN weight is no blend and no whole override: the layer's values, the integer below.
+        {std::nanf(""), false, false, float4(2, 4, 0, 0), 2, 9},
+        {std::nanf(""), false, true, float4(2, 4, 0, 0), 2, 1},
     };
     for (const Case& c : cases)
     {
