@@ -113,7 +113,12 @@ inline float4 operator*(float s, const float4& a)
 }
 inline float4 operator-(const float4& a)
 {
+#if defined(__SSE2__)
+    // Negation flips the sign bit, lane by lane.
+    return simd::Store(_mm_xor_ps(simd::Load(a), _mm_set1_ps(-0.0f)));
+#else
     return float4(-a.x, -a.y, -a.z, -a.w);
+#endif
 }
 inline bool operator==(const float4& a, const float4& b)
 {
@@ -123,7 +128,15 @@ inline bool operator==(const float4& a, const float4& b)
 // Over all four components.
 inline float dot(const float4& a, const float4& b)
 {
+#if defined(__SSE2__)
+    // The products in lanes, summed in the component form's order.
+    const __m128 p = _mm_mul_ps(simd::Load(a), simd::Load(b));
+    const __m128 s = _mm_add_ss(_mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1))),
+                                _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)));
+    return _mm_cvtss_f32(_mm_add_ss(s, _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3))));
+#else
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+#endif
 }
 inline float dot3(const float4& a, const float4& b)
 {
@@ -151,7 +164,11 @@ inline float4 quatIdentity()
 }
 inline float4 quatConj(const float4& q)
 {
+#if defined(__SSE2__)
+    return simd::Store(_mm_xor_ps(simd::Load(q), _mm_set_ps(0.0f, -0.0f, -0.0f, -0.0f)));
+#else
     return float4(-q.x, -q.y, -q.z, q.w);
+#endif
 }
 #if defined(__SSE2__)
 // The quaternion helpers below in vector lanes: every lane makes the products and sums of the
@@ -253,7 +270,14 @@ inline float4 quatNormalize(const float4& q)
 // side before it is accumulated onto or interpolated towards a.
 inline float4 quatAlign(const float4& a, const float4& b)
 {
+#if defined(__SSE2__)
+    // b with every sign bit flipped when the dot product's is set: -b then, without a branch.
+    const float d = dot(a, b);
+    const __m128 sign = _mm_and_ps(_mm_set1_ps(d), _mm_set1_ps(-0.0f));
+    return simd::Store(_mm_xor_ps(simd::Load(b), sign));
+#else
     return std::signbit(dot(a, b)) ? -b : b;
+#endif
 }
 inline float4 quatLerp(const float4& a, const float4& b, float w)
 {
