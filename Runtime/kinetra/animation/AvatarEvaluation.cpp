@@ -464,8 +464,12 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const Avatar
 
     ValueArray& values = *output.m_DynamicValuesOutput;
     SampledClipTime sampled;
-    SampleBlendEntry(set, record, *setMemory.m_ClipMemory[slot], side, node, 0, *setMemory.m_ClipOutput,
-                     defaults, &values, cws.m_ReadMask, sampled);
+    ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
+    // The sampled curves are read only here: on the stack when the clip writes every one.
+    StackClipOutput clipOutput(clip.m_Clip.IsNull() ? nullptr : clip.m_Clip.Get(), clipMemory,
+                               *setMemory.m_ClipOutput);
+    SampleBlendEntry(set, record, clipMemory, side, node, 0, clipOutput.Get(), defaults, &values,
+                     cws.m_ReadMask, sampled);
     float* factors = cws.m_BlendingClipState->m_BlendFactor;
     factors[0] = factor;
     RecordPlayedClip(record, side, smMemory, 0, factor, sampled.m_Time, node.m_TimeScaleArray[0],
