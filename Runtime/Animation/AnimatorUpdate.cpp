@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/AnimatorMath.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace OrvexEngine::Animation;
 using namespace animatormath;
@@ -32,6 +34,25 @@ namespace ka = kinetra::animation;
 namespace
 {
 const size_t kStackJobBytes = 2000;
+
+// One selected Animator of the FK-and-move pass with what its later loops need to know of it, so
+// that they pass over what it does not need without reading the blocks its job has just written.
+struct PassEntry
+{
+    Animator* animator;
+    UInt32 flags;
+};
+// Its controller memory's first evaluation stood at 1 after its InitStep.
+const UInt32 kEntryFirstEvalPending = 1;
+
+Animator* AnimatorOf(Animator* animator)
+{
+    return animator;
+}
+Animator* AnimatorOf(const PassEntry& entry)
+{
+    return entry.animator;
+}
 
 // The job records of one pass: on the stack for short lists, else one temporary block. Each
 // step refills them from the start.
@@ -62,13 +83,18 @@ class JobArray
 
     bool IsOnStack() const { return m_Heap == nullptr; }
 
-    // One job per still-initialised Animator of the list, all waited for before returning.
-    void Run(Animator* const* animators, size_t count, JobFunc* function)
+    // One job per still-initialised Animator of the list, all waited for before returning. While
+    // nothing since the list was made can have cleared an Animator, none is asked.
+    template <class Item>
+    void Run(const Item* items, size_t count, JobFunc* function, bool allInitialized = false)
     {
         m_Count = 0;
         for (size_t i = 0; i < count; ++i)
-            if (animators[i]->IsInitialize())
-                m_Jobs[m_Count++] = Job{function, animators[i]};
+        {
+            Animator* animator = AnimatorOf(items[i]);
+            if (allInitialized || animator->IsInitialize())
+                m_Jobs[m_Count++] = Job{function, animator};
+        }
         if (m_Count == 0)
             return;
         JobFence fence;
@@ -97,6 +123,31 @@ class DisableImmediateDestruction
   private:
     bool m_Previous;
 };
+
+// The input is stored only where it changes: most frames give an Animator the same step, and an
+// unchanged line the job reads stays shared instead of being taken back by the main thread.
+template <class T> void StoreIfChanged(T& field, const T value)
+{
+    if (std::memcmp(&field, &value, sizeof(T)) != 0)
+        field = value;
+}
+
+// m_AvatarX follows the Transform; a still object leaves its line as it was.
+void ReadBackAvatarX(const Transform& transform, ka::AvatarMemory& memory)
+{
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+    StoreIfChanged(memory.m_AvatarX.t, ToFloat4(position));
+    StoreIfChanged(memory.m_AvatarX.q, ToQuat4(rotation));
+}
+
+// Whether the main-thread write has any Transform to tell of its change.
+bool HasTransformChanges(const AnimatorGenericBindingConstant* generic, const AvatarBindingConstant* avatar)
+{
+    return (avatar != nullptr && avatar->transformChangedMask != 0) ||
+           (generic != nullptr && generic->transformChangedMask != 0);
+}
 
 bool IsHumanAvatar(const ka::AvatarConstant* avatar)
 {
@@ -143,38 +194,92 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
 
     if (doFKMove)
     {
-        // Own copy: callbacks may change the manager's lists.
-        dynamic_array<Animator*> selected(kMemTempAlloc);
+        // Own copy: callbacks may change the manager's lists. Until something that may run a
+        // script or rebuild an Animator has run in this pass (a CreateObject, a main-thread state
+        // machine, the recorder's seek, any callback), every selected Animator is still
+        // initialised and the loops below need not ask.
+        dynamic_array<PassEntry> selected(kMemTempAlloc);
         selected.reserve((size_t)count);
+        bool quiet = true;
         for (int i = 0; i < count; ++i)
         {
             Animator& animator = *animators[i];
             if (!animator.IsInitialize())
+            {
+                quiet = false;
                 animator.CreateObject();
+            }
             if (!animator.IsInitialize())
                 continue;
             if (animator.m_CullingMode != kCullCompletely || animator.m_EvaluationDataSet.m_AvatarMemory->m_FirstEval ||
                 animator.m_Visible)
-                selected.push_back(&animator);
+                selected.push_back(PassEntry{&animator, 0});
         }
-        for (Animator* animator : selected)
+        // Whether the callbacks' loop has more to do for an Animator than read its avatar root back:
+        // only what the main thread itself keeps is read (the Animator, its game object, its clips
+        // and binding constant), none of what its job has just written.
+        const auto needsMoveCallbacks = [](Animator& animator) {
+            if (animator.IsPlayingBackOrReversed() || animator.m_ApplyRootMotion ||
+                !animator.m_BehaviourInstances.empty() || animator.SupportsOnAnimatorMove())
+                return true;
+            if (animator.m_FireEvents)
+                for (const AnimationClip* clip : animator.GetClipCache())
+                    if (clip != nullptr && clip->HasAnimationEvents())
+                        return true;
+            const AnimatorGenericBindingConstant* generic = animator.m_EvaluationDataSet.m_GenericBindingConstant;
+            return generic != nullptr && HasGenericRootTransformPropertyValues(*generic, false);
+        };
+        bool anyMainThreadMachine = false;
+        for (PassEntry& entry : selected)
         {
+            Animator* animator = entry.animator;
+            if (animator->m_RecorderMode != kRecorderOffline)
+                quiet = false;
             animator->InitStep(OwnDeltaTime(*animator, deltaTime, unscaledDeltaTime));
             SyncFence(animator->m_Fence);
-            animator->m_EvaluationDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
+            ka::AvatarMemory& memory = *animator->m_EvaluationDataSet.m_AvatarMemory;
+            // Stored only when set: a line the job reads stays shared.
+            if (memory.m_SkeletonPoseOutputReady)
+                memory.m_SkeletonPoseOutputReady = false;
+            if (memory.m_ControllerMemory->m_FirstEval == 1)
+                entry.flags |= kEntryFirstEvalPending;
+            anyMainThreadMachine |= !animator->m_HasMultiThreadedStateMachine;
         }
-        for (Animator* animator : selected)
+        if (anyMainThreadMachine)
         {
-            if (animator->m_HasMultiThreadedStateMachine || !animator->IsInitialize())
+            quiet = false;
+            for (const PassEntry& entry : selected)
+            {
+                Animator* animator = entry.animator;
+                if (animator->m_HasMultiThreadedStateMachine || !animator->IsInitialize())
+                    continue;
+                const KinetraDataSet& set = animator->m_EvaluationDataSet;
+                ka::EvaluateAvatarSM(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory,
+                                     set.m_AvatarWorkspace, set.m_ControllerConstant,
+                                     set.m_AnimationSetBindings->animationSet);
+            }
+        }
+        jobs.Run(selected.data(), selected.size(), FKStepStatic, quiet);
+        for (const PassEntry& entry : selected)
+        {
+            Animator* animator = entry.animator;
+            // An Animator with nothing to call and nothing to move but its avatar root read back,
+            // as long as nothing has run that could have cleared it, takes the short way: what
+            // the callbacks' loop would do for it comes to the read-back and the first-evaluation
+            // step.
+            if (quiet && !needsMoveCallbacks(*animator))
+            {
+                ReadBackAvatarX(*animator->GetGameObjectPtr()->QueryComponentTransform(),
+                                *animator->m_EvaluationDataSet.m_AvatarMemory);
+                if ((entry.flags & kEntryFirstEvalPending) != 0)
+                {
+                    ka::ControllerMemory& memory = *animator->m_EvaluationDataSet.m_AvatarMemory->m_ControllerMemory;
+                    if (memory.m_FirstEval == 1)
+                        memory.m_FirstEval = 2;
+                }
                 continue;
-            const KinetraDataSet& set = animator->m_EvaluationDataSet;
-            ka::EvaluateAvatarSM(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory,
-                                 set.m_AvatarWorkspace, set.m_ControllerConstant,
-                                 set.m_AnimationSetBindings->animationSet);
-        }
-        jobs.Run(selected.data(), selected.size(), FKStepStatic);
-        for (Animator* animator : selected)
-        {
+            }
+            quiet = false;
             if (!animator->IsInitialize())
                 continue;
             {
@@ -200,11 +305,17 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
     dynamic_array<Animator*> human(kMemTempAlloc);
     all.reserve((size_t)count);
     int maxLayers = 0;
+    // As in the first pass: until a CreateObject or a callback has run, every listed Animator is
+    // still initialised.
+    bool quiet = true;
     for (int i = 0; i < count; ++i)
     {
         Animator& animator = *animators[i];
         if (!animator.IsInitialize())
+        {
+            quiet = false;
             animator.CreateObject();
+        }
         if (!animator.IsInitialize() || !animator.m_Visible)
             continue;
         all.push_back(&animator);
@@ -220,9 +331,11 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
     }
     if (!human.empty())
     {
-        jobs.Run(human.data(), human.size(), RetargetStepStatic);
-        jobs.Run(human.data(), human.size(), AvatarIKAndEndStepStatic);
-        jobs.Run(human.data(), human.size(), AvatarWriteStepStatic);
+        jobs.Run(human.data(), human.size(), RetargetStepStatic, quiet);
+        jobs.Run(human.data(), human.size(), AvatarIKAndEndStepStatic, quiet);
+        jobs.Run(human.data(), human.size(), AvatarWriteStepStatic, quiet);
+        if (maxLayers > 0)
+            quiet = false;
     }
     for (int layer = 0; layer < maxLayers; ++layer)
     {
@@ -248,7 +361,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         }
     }
     if (!all.empty())
-        jobs.Run(all.data(), all.size(), AvatarWriteStepStatic);
+        jobs.Run(all.data(), all.size(), AvatarWriteStepStatic, quiet);
 
     DisableImmediateDestruction noDestruction;
     for (Animator* animator : all)
@@ -266,16 +379,21 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
                 SetFlattenedSkeletonTransformsMainThread(*set.m_AvatarBindingConstant,
                                                          *set.m_AvatarOutput->m_SkeletonPoseOutput, *set.m_AvatarConstant);
         }
-        else
+        else if (HasTransformChanges(set.m_GenericBindingConstant, set.m_AvatarBindingConstant))
             SetTransformPropertyApplyMainThread(*gameObject->QueryComponentTransform(), set.m_GenericBindingConstant,
                                                 set.m_AvatarBindingConstant);
-        if (set.m_GenericBindingConstant != nullptr && set.m_AvatarOutput->m_DynamicValuesOutput != nullptr)
+        // The output, which the job has just written, is read only for a record that writes any of it here.
+        const AnimatorGenericBindingConstant* generic = set.m_GenericBindingConstant;
+        if (generic != nullptr && (generic->floatCurveCount != 0 || generic->referenceCurveCount != 0) &&
+            set.m_AvatarOutput->m_DynamicValuesOutput != nullptr)
         {
-            SetGenericFloatPropertyValues(*set.m_GenericBindingConstant, *set.m_AvatarOutput->m_DynamicValuesOutput);
-            SetGenericPPtrPropertyValues(*set.m_GenericBindingConstant, *set.m_AvatarOutput->m_DynamicValuesOutput);
+            SetGenericFloatPropertyValues(*generic, *set.m_AvatarOutput->m_DynamicValuesOutput);
+            SetGenericPPtrPropertyValues(*generic, *set.m_AvatarOutput->m_DynamicValuesOutput);
         }
         animator->Record(OwnDeltaTime(*animator, deltaTime, unscaledDeltaTime));
-        set.m_AvatarMemory->m_FirstEval = set.m_AvatarMemory->m_FirstEval && deltaTime == 0.0f;
+        // Stored only when it changes, as the read-back above.
+        if (set.m_AvatarMemory->m_FirstEval && !(deltaTime == 0.0f))
+            set.m_AvatarMemory->m_FirstEval = false;
     }
 }
 
@@ -300,7 +418,7 @@ void Animator::InitStep(float deltaTime)
     if (m_RecorderMode == kRecorderRecord && m_Speed < 0.0f)
         SetPlaybackTimeInternal(m_Speed * deltaTime + m_AvatarPlayback.CursorTime());
     else
-        input.m_DeltaTime = m_Speed * deltaTime;
+        StoreIfChanged(input.m_DeltaTime, m_Speed * deltaTime);
     if (IsPlayingBackOrReversed())
     {
         input.m_DeltaTime = m_PlaybackDeltaTime;
@@ -309,8 +427,8 @@ void Animator::InitStep(float deltaTime)
     ka::ControllerMemory& memory = *set.m_AvatarMemory->m_ControllerMemory;
     if (memory.m_FirstEval == 0 && !(deltaTime == 0.0f))
         memory.m_FirstEval = 1;
-    input.m_ApplyRootMotion = m_ApplyRootMotion;
-    input.m_LinearVelocityBlending = m_LinearVelocityBlending;
+    StoreIfChanged(input.m_ApplyRootMotion, m_ApplyRootMotion);
+    StoreIfChanged(input.m_LinearVelocityBlending, m_LinearVelocityBlending);
 }
 
 void Animator::FKStepStatic(void* animator)
@@ -541,13 +659,7 @@ void Animator::ApplyOnAnimatorMove()
     }
     // Whatever moved the Transform is where the next step starts.
     if (ka::AvatarMemory* memory = m_EvaluationDataSet.m_AvatarMemory)
-    {
-        Vector3f position;
-        Quaternionf rotation;
-        transform.GetPositionAndRotation(position, rotation);
-        memory->m_AvatarX.t = ToFloat4(position);
-        memory->m_AvatarX.q = ToQuat4(rotation);
-    }
+        ReadBackAvatarX(transform, *memory);
 }
 
 void Animator::ApplyOnAnimatorIK(int layerIndex)

@@ -45,8 +45,9 @@ class AnimatorPlayFixture : public AnimatorFixture
     }
 
   public:
-    // The slide clip; with drivenCurve a float curve on the Animator also drives "Driven".
-    static AnimationClip& MakeSlideClip(bool drivenCurve, bool loop, bool motion)
+    // The slide clip; with drivenCurve a float curve on the Animator also drives "Driven". Its
+    // position curve is on slidePath ("" for the Animator's own Transform).
+    static AnimationClip& MakeSlideClip(bool drivenCurve, bool loop, bool motion, const char* slidePath = "Slider")
     {
         AnimationClip& clip = *static_cast<AnimationClip*>(Object::Produce(
             AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
@@ -59,7 +60,7 @@ class AnimatorPlayFixture : public AnimatorFixture
         curve.AddKey(first);
         curve.AddKey(last);
         KinetraClipBuilder builder;
-        AddPositionCurveToClipBuilder(curve, "Slider", builder);
+        AddPositionCurveToClipBuilder(curve, slidePath, builder);
         // Root motion: the motion curves move x by 10 in 1 s, turning nothing.
         AnimationCurveTpl<float> motionX, motionW;
         if (motion)
@@ -103,7 +104,8 @@ class AnimatorPlayFixture : public AnimatorFixture
     // layerCount layers (bit L of ikLayers: layer L has an IK pass), each with a machine of one
     // state "Slide" playing clip 0; parameters F (float), I (int), B (bool), T (trigger), Driven (float).
     static AnimatorController& MakeSlideController(bool drivenCurve = false, bool loop = false, UInt32 ikLayers = 0,
-                                                  bool motion = false, UInt32 layerCount = 1)
+                                                  bool motion = false, UInt32 layerCount = 1,
+                                                  const char* slidePath = "Slider")
     {
         namespace sm = kinetra::statemachine;
         AnimatorController& controller = *static_cast<AnimatorController*>(Object::Produce(
@@ -140,7 +142,7 @@ class AnimatorPlayFixture : public AnimatorFixture
                                                                          machines.data(), values,
                                                                          kinetra::CreateValueArray(values, blob), blob),
                             4096);
-        controller.GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>(&MakeSlideClip(drivenCurve, loop, motion)));
+        controller.GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>(&MakeSlideClip(drivenCurve, loop, motion, slidePath)));
         controller.AwakeFromLoad(kAwakeFromLoadDefault);
         return controller;
     }

@@ -22,6 +22,8 @@ class RootMotionListener : public Orvex::Component
     int CalculateSupportedMessages() override { return m_Mask; }
 
     static inline std::vector<std::string> s_Seen;
+    // A script that clears another Animator from its callback.
+    static inline Animator* s_ClearFromCallback = nullptr;
     int m_Mask = 0;
     bool m_Applies = false;
     Vector3f m_Received = Vector3f(0, 0, 0);
@@ -32,12 +34,16 @@ class RootMotionListener : public Orvex::Component
     {
         RootMotionListener& self = *static_cast<RootMotionListener*>(static_cast<Orvex::Component*>(receiver));
         s_Seen.push_back("OnAnimatorMove");
+        if (s_ClearFromCallback != nullptr)
+            s_ClearFromCallback->ClearObject();
         Transform& t = *self.GetGameObject().QueryComponentTransform();
         t.SetPosition(t.GetPosition() + self.m_MoveBy);
     }
     static void OnIK(void*, int, MessageData& data)
     {
         s_Seen.push_back("OnAnimatorIK(" + std::to_string(data.GetData<int>()) + ")");
+        if (s_ClearFromCallback != nullptr)
+            s_ClearFromCallback->ClearObject();
     }
     static void OnBuiltin(void* receiver, int, MessageData& data)
     {
@@ -66,6 +72,7 @@ class RootMotionTests : public AnimatorPlayFixture
     void SetUp() override
     {
         RootMotionListener::s_Seen.clear();
+        RootMotionListener::s_ClearFromCallback = nullptr;
         AnimatorPlayFixture::SetUp();
         const int id = RootMotionListener::GetClassIDStatic();
         Orvex::GameObject::RegisterMessageHandler(id, kAnimatorMove, RootMotionListener::OnMove, 0);
@@ -106,6 +113,20 @@ TEST_F(RootMotionTests, WithoutAReceiverTheTransformMovesByTheDeltaAndWithRootMo
     still.Update(0.1f);
     EXPECT_EQ(still.GetAvatarPosition().x, 3.0f);
     EXPECT_EQ(X(still), 3.0f);
+}
+
+// Curves on the Animator's own Transform, with root motion off, are written with the move, and
+// the avatar root read back from there.
+TEST_F(RootMotionTests, RootCurvesWithoutRootMotionMoveTheOwnTransform)
+{
+    AnimatorController& controller = MakeSlideController(false, false, 0, false, 1, "");
+    Animator& animator = MakeMover(controller);
+    for (int s = 1; s <= 3; ++s)
+    {
+        animator.Update(0.1f);
+        EXPECT_NEAR(X(animator), (float)s, 1e-4f);
+        EXPECT_EQ(animator.GetAvatarPosition().x, X(animator));
+    }
 }
 
 TEST_F(RootMotionTests, AScriptsOnAnimatorMoveReplacesTheBuiltInMoveAndABodyTakesIt)
@@ -162,6 +183,48 @@ TEST_F(RootMotionTests, AHumanoidGetsOnAnimatorIKForEachIKLayerAfterOnAnimatorMo
     animator.Update(0.1f);
     EXPECT_EQ(RootMotionListener::s_Seen,
               (std::vector<std::string>{"OnAnimatorMove", "OnAnimatorIK(0)", "OnAnimatorIK(2)"}));
+}
+
+// A callback of one Animator that clears a later one of the same pass (its OnAnimatorMove before
+// the later one's move, its OnAnimatorIK before the later one's write): the later one, which needs
+// nothing itself, is left out of the rest of the pass and rebuilt by the next one.
+TEST_F(RootMotionTests, ACallbackThatClearsALaterAnimatorLeavesItOutOfTheRestOfThePass)
+{
+    struct Case
+    {
+        const char* callback;
+        int mask;
+        bool humanoid;
+    };
+    const Case cases[] = {
+        {"OnAnimatorMove", Orvex::kSupportsAnimatorMove, false},
+        {"OnAnimatorIK(0)", Orvex::kSupportsAnimatorIK, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.callback);
+        RootMotionListener::s_Seen.clear();
+        AnimatorController& controller =
+            c.humanoid ? MakeSlideController(false, true, 0x1, false, 1) : MakeSlideController(false, false, false, true);
+        Animator& first = MakeMover(controller, "First");
+        if (c.humanoid)
+            first.SetAvatarInstanceID(MakeHumanoid(first.GetGameObject()).GetInstanceID());
+        Listen(first, c.mask, false);
+        Animator& later = MakeMover(controller, "Later");
+        Animator* list[] = {&first, &later};
+        // The move's pass alone: the write pass would rebuild the Animator at once.
+        const bool writePass = c.humanoid;
+        Animator::UpdateAvatars(list, 2, 0.1f, true, writePass, 0.0f);
+        ASSERT_TRUE(later.IsInitialize());
+        RootMotionListener::s_ClearFromCallback = &later;
+        Animator::UpdateAvatars(list, 2, 0.1f, true, writePass, 0.0f);
+        RootMotionListener::s_ClearFromCallback = nullptr;
+        ASSERT_FALSE(RootMotionListener::s_Seen.empty());
+        EXPECT_EQ(RootMotionListener::s_Seen.back(), c.callback);
+        EXPECT_FALSE(later.IsInitialize());
+        Animator::UpdateAvatars(list, 2, 0.1f, true, writePass, 0.0f);
+        EXPECT_TRUE(later.IsInitialize());
+    }
 }
 
 using TargetMatchingTests = AnimatorPlayFixture;
