@@ -44,6 +44,8 @@ struct PassEntry
 };
 // Its controller memory's first evaluation stood at 1 after its InitStep.
 const UInt32 kEntryFirstEvalPending = 1;
+// Met by the events' loop before any script had run, and needing nothing of it.
+const UInt32 kEntryShortWay = 2;
 
 Animator* AnimatorOf(Animator* animator)
 {
@@ -260,14 +262,36 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             }
         }
         jobs.Run(selected.data(), selected.size(), FKStepStatic, quiet);
+        // Events and behaviours of every Animator, then every move. While no script has run, an
+        // Animator with nothing to call and nothing to move but its avatar root read back takes
+        // the short way: the events' loop has nothing for it, and the move loop only reads its
+        // avatar root back and steps its first evaluation. Once one script has run (it may have
+        // cleared or changed any Animator) no short way is left, so the move loop goes the whole
+        // way for every Animator.
+        {
+            DisableImmediateDestruction noDestruction;
+            for (PassEntry& entry : selected)
+            {
+                Animator* animator = entry.animator;
+                if (quiet && !needsMoveCallbacks(*animator))
+                {
+                    entry.flags |= kEntryShortWay;
+                    continue;
+                }
+                quiet = false;
+                if (!animator->IsInitialize())
+                    continue;
+                animator->FireAnimationEvents();
+                if (animator->IsInitialize())
+                    animator->FireBehaviours(kinetra::statemachine::kOnStateEnter |
+                                             kinetra::statemachine::kOnStateExit |
+                                             kinetra::statemachine::kOnStateUpdate);
+            }
+        }
         for (const PassEntry& entry : selected)
         {
             Animator* animator = entry.animator;
-            // An Animator with nothing to call and nothing to move but its avatar root read back,
-            // as long as nothing has run that could have cleared it, takes the short way: what
-            // the callbacks' loop would do for it comes to the read-back and the first-evaluation
-            // step.
-            if (quiet && !needsMoveCallbacks(*animator))
+            if (quiet && (entry.flags & kEntryShortWay) != 0)
             {
                 ReadBackAvatarX(*animator->GetGameObjectPtr()->QueryComponentTransform(),
                                 *animator->m_EvaluationDataSet.m_AvatarMemory);
@@ -278,15 +302,6 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
                         memory.m_FirstEval = 2;
                 }
                 continue;
-            }
-            quiet = false;
-            if (!animator->IsInitialize())
-                continue;
-            {
-                DisableImmediateDestruction noDestruction;
-                animator->FireAnimationEvents();
-                animator->FireBehaviours(kinetra::statemachine::kOnStateEnter | kinetra::statemachine::kOnStateExit |
-                                         kinetra::statemachine::kOnStateUpdate);
             }
             if (!animator->IsInitialize())
                 continue;

@@ -42,6 +42,30 @@ class AnimatorBindingsTests : public ScriptComponentTest
         return AnimatorPlayFixture::MakeMover(controller, name);
     }
 
+    // The slide controller with three layers (IK on 0 and 2), a behaviour on its state that reports its
+    // callbacks and a clip event "Hit" at 0.05.
+    AnimatorController& OrderController()
+    {
+        AnimatorController& controller = AnimatorPlayFixture::MakeSlideController(false, true, 0x5, false, 3);
+        Script("OrderBehaviour");
+        MonoObject* behaviour = Scripting::CreateScriptableObject("OrderBehaviour");
+        EXPECT_NE(behaviour, nullptr);
+        controller.GetBehavioursForWrite().push_back(
+            PPtr<VudiDoverezor>(Scripting::GetInstanceIDFromScriptingWrapper(behaviour)));
+        StateMachineBehaviourVectorDescription& description = controller.GetDescriptionForWrite();
+        StateRange range;
+        range.m_StartIndex = 0;
+        range.m_Count = 1;
+        description.m_StateMachineBehaviourRanges.push_back(
+            std::make_pair(StateKey((UInt32)playfixture::ID("Base Layer.Slide"), 0), range));
+        description.m_StateMachineBehaviourIndices.push_back(0);
+        AnimationEvent hit;
+        hit.functionName = "Hit";
+        hit.time = 0.05f;
+        controller.GetAnimationClips()[0]->SetRuntimeEvents({hit});
+        return controller;
+    }
+
     bool m_OwnsJobQueue = false;
 };
 
@@ -155,37 +179,33 @@ TEST_F(AnimatorBehaviourTests, SharedBehavioursServeEveryAnimatorAndOthersAreClo
 }
 // A frame's callbacks reach scripts in their order: the clip's events (fired after the FK jobs,
 // before the behaviours), the state's behaviour (entered in the first frame, updated from the next),
-// then the Animator's move and one IK pass for each IK layer (0 and 2; layer 1 has none).
+// then the Animator's move and one IK pass for each IK layer (0 and 2; layer 1 has none). Across a
+// pass's Animators, each kind of callback reaches all of them before the next kind begins.
 TEST_F(AnimatorBehaviourTests, AFramesScriptCallbacksComeInTheirOrder)
 {
-    AnimatorController& controller = AnimatorPlayFixture::MakeSlideController(false, true, 0x5, false, 3);
-    Script("OrderBehaviour");
-    MonoObject* behaviour = Scripting::CreateScriptableObject("OrderBehaviour");
-    ASSERT_NE(behaviour, nullptr);
-    controller.GetBehavioursForWrite().push_back(
-        PPtr<VudiDoverezor>(Scripting::GetInstanceIDFromScriptingWrapper(behaviour)));
-    StateMachineBehaviourVectorDescription& description = controller.GetDescriptionForWrite();
-    StateRange range;
-    range.m_StartIndex = 0;
-    range.m_Count = 1;
-    description.m_StateMachineBehaviourRanges.push_back(
-        std::make_pair(StateKey((UInt32)playfixture::ID("Base Layer.Slide"), 0), range));
-    description.m_StateMachineBehaviourIndices.push_back(0);
-    AnimationEvent hit;
-    hit.functionName = "Hit";
-    hit.time = 0.05f;
-    controller.GetAnimationClips()[0]->SetRuntimeEvents({hit});
-
-    Animator& animator = Mover(controller, "Humanoid");
-    Orvex::GameObject& go = animator.GetGameObject();
-    animator.SetAvatarInstanceID(MakeHumanoid(go).GetInstanceID());
-    ASSERT_TRUE(animator.IsInitialize());
-    AddScript(go, "CallbackOrder");
+    AnimatorController& controller = OrderController();
+    Animator* both[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        Animator& animator = Mover(controller, i == 0 ? "Humanoid" : "Second");
+        Orvex::GameObject& go = animator.GetGameObject();
+        animator.SetAvatarInstanceID(MakeHumanoid(go).GetInstanceID());
+        ASSERT_TRUE(animator.IsInitialize());
+        AddScript(go, "CallbackOrder");
+        both[i] = &animator;
+    }
     Take();
-    animator.Update(0.1f);
+    both[0]->Update(0.1f);
     EXPECT_EQ("Hit OnStateEnter OnAnimatorMove OnAnimatorIK(0) OnAnimatorIK(2)", Take());
-    animator.Update(0.1f);
+    both[0]->Update(0.1f);
     EXPECT_EQ("OnStateUpdate OnAnimatorMove OnAnimatorIK(0) OnAnimatorIK(2)", Take());
+
+    both[0]->Update(0.1f); // the first stays a step ahead, so both fire no event in the pass below
+    Take();
+    Animator::UpdateAvatars(both, 2, 0.1f, true, true, 0.0f);
+    EXPECT_EQ("OnStateUpdate Hit OnStateEnter OnAnimatorMove OnAnimatorMove OnAnimatorIK(0) OnAnimatorIK(0) "
+              "OnAnimatorIK(2) OnAnimatorIK(2)",
+              Take());
 }
 
 // Events fire in (previous, current], the start included on the first evaluation; the receivers
