@@ -19,6 +19,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 const float kMinFrameTime = 0.0001f;
@@ -601,55 +605,151 @@ void ParticleSystem::UpdateModulesIncremental(const ParticleSystem& system, cons
         system.m_CollisionModule->Update(settings, state, particles, fromIndex, dt);
 }
 
+namespace
+{
+// One particle's integration; the cleared animated velocity is +0, and adding it still turns a -0
+// velocity into +0.
+template <bool kClear, bool kRotate>
+inline void IntegrateParticle(Vector3f* position, const Vector3f* velocity, Vector3f* animated,
+                              float* rotation, const float* rotationalSpeed, size_t i, float dt)
+{
+    if (kClear)
+    {
+        particlestores::ClearBits(animated[i]);
+        position[i] += (velocity[i] + Vector3f(0.0f, 0.0f, 0.0f)) * dt;
+    }
+    else
+        position[i] += (velocity[i] + animated[i]) * dt;
+    if (kRotate)
+        rotation[i] += rotationalSpeed[i] * dt;
+}
+
+#if defined(__SSE2__)
+// Four particles from i, whose lifetimes were already found to survive: the same additions and
+// products as the one-particle form, component by component, four floats at a time.
+template <bool kClear, bool kRotate>
+inline void IntegrateFour(Vector3f* position, const Vector3f* velocity, Vector3f* animated, float* rotation,
+                          const float* rotationalSpeed, size_t i, __m128 dt)
+{
+    static_assert(sizeof(Vector3f) == 3 * sizeof(float), "packed vectors");
+    float* p = &position[i].x;
+    const float* v = &velocity[i].x;
+    float* a = &animated[i].x;
+    __m128 a0, a1, a2;
+    if (kClear)
+    {
+        // Stores only where some bit is set, so clean lines stay clean.
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4))),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) != 0xFFFF)
+        {
+            _mm_storeu_ps(a, _mm_setzero_ps());
+            _mm_storeu_ps(a + 4, _mm_setzero_ps());
+            _mm_storeu_ps(a + 8, _mm_setzero_ps());
+        }
+        a0 = a1 = a2 = _mm_setzero_ps();
+    }
+    else
+    {
+        a0 = _mm_loadu_ps(a);
+        a1 = _mm_loadu_ps(a + 4);
+        a2 = _mm_loadu_ps(a + 8);
+    }
+    _mm_storeu_ps(p, _mm_add_ps(_mm_loadu_ps(p), _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(v), a0), dt)));
+    _mm_storeu_ps(p + 4,
+                  _mm_add_ps(_mm_loadu_ps(p + 4), _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(v + 4), a1), dt)));
+    _mm_storeu_ps(p + 8,
+                  _mm_add_ps(_mm_loadu_ps(p + 8), _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(v + 8), a2), dt)));
+    if (kRotate)
+        _mm_storeu_ps(rotation + i, _mm_add_ps(_mm_loadu_ps(rotation + i),
+                                               _mm_mul_ps(_mm_loadu_ps(rotationalSpeed + i), dt)));
+}
+#endif
+
+// The pass over particles fromIndex to the end; kill(i, count) kills particle i of count and returns
+// the new count. Returns the surviving count.
+template <bool kClear, bool kRotate, class Kill>
+size_t AgeAndMove(ParticleSystemParticles& particles, size_t fromIndex, float dt, const Kill& kill)
+{
+    size_t count = particles.array_size();
+    float* lifetime = particles.lifetime.data();
+    Vector3f* position = particles.position.data();
+    const Vector3f* velocity = particles.velocity.data();
+    Vector3f* animated = particles.animatedVelocity.data();
+    float* rotation = particles.rotation.data();
+    const float* rotationalSpeed = particles.rotationalSpeed.data();
+#if defined(__SSE2__)
+    const __m128 dt4 = _mm_set1_ps(dt);
+#endif
+    for (size_t i = fromIndex; i < count;)
+    {
+#if defined(__SSE2__)
+        // Four at a time while none of the four dies.
+        while (i + 4 <= count)
+        {
+            const __m128 aged = _mm_sub_ps(_mm_loadu_ps(lifetime + i), dt4);
+            if (_mm_movemask_ps(_mm_cmplt_ps(aged, _mm_setzero_ps())) != 0)
+                break;
+            _mm_storeu_ps(lifetime + i, aged);
+            IntegrateFour<kClear, kRotate>(position, velocity, animated, rotation, rotationalSpeed, i, dt4);
+            i += 4;
+        }
+        if (i >= count)
+            break;
+#endif
+        lifetime[i] -= dt;
+        if (lifetime[i] < 0.0f)
+        {
+            if (kClear)
+            {
+                // Its death sub-emitters read its velocity, and the last one's slot is left behind.
+                particlestores::ClearBits(animated[i]);
+                particlestores::ClearBits(animated[count - 1]);
+            }
+            // The last moves into slot i, which is examined next.
+            count = kill(i, count);
+            lifetime = particles.lifetime.data();
+            position = particles.position.data();
+            velocity = particles.velocity.data();
+            animated = particles.animatedVelocity.data();
+            rotation = particles.rotation.data();
+            rotationalSpeed = particles.rotationalSpeed.data();
+            continue;
+        }
+        IntegrateParticle<kClear, kRotate>(position, velocity, animated, rotation, rotationalSpeed, i, dt);
+        ++i;
+    }
+    return count;
+}
+} // namespace
+
 void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settings,
                                        ParticleSystemState& state, ParticleSystemParticles& particles,
                                        size_t fromIndex, float dt, bool clearAnimatedVelocity)
 {
-    // The count and the lifetimes stay in registers; a death may record sub-emitter commands, so
-    // both are read again after one.
-    size_t count = particles.array_size();
-    float* lifetime = particles.lifetime.data();
-    for (size_t i = fromIndex; i < count;)
+    // One pass over the stores: a particle is aged and, when it lives on, moved. The kills happen in
+    // the order a separate ageing pass would make them (the last particle moves into the freed slot
+    // and is examined next), and nothing a kill reads (the dying particle, whose death sub-emitters
+    // read its position and velocity) has been moved yet, so the bits are those of ageing every
+    // particle first and moving the survivors after. The count and the pointers stay in registers;
+    // a death may record sub-emitter commands, so they are read again after one.
+    auto kill = [&](size_t i, size_t count)
     {
-        lifetime[i] -= dt;
-        if (lifetime[i] < 0.0f)
-        {
-            if (clearAnimatedVelocity)
-            {
-                // Its death sub-emitters read its velocity, and the last one's slot is left behind.
-                particlestores::ClearBits(particles.animatedVelocity[i]);
-                particlestores::ClearBits(particles.animatedVelocity[count - 1]);
-            }
-            // The last moves into slot i, which is examined next.
-            size_t left = count;
-            KillParticle(settings, state, particles, i, left);
-            count = left;
-            lifetime = particles.lifetime.data();
-            continue;
-        }
-        ++i;
-    }
+        KillParticle(settings, state, particles, i, count);
+        return count;
+    };
+    const bool rotate = particles.usesRotationalSpeed;
+    size_t count;
+    if (clearAnimatedVelocity)
+        count = rotate ? AgeAndMove<true, true>(particles, fromIndex, dt, kill)
+                       : AgeAndMove<true, false>(particles, fromIndex, dt, kill);
+    else
+        count = rotate ? AgeAndMove<false, true>(particles, fromIndex, dt, kill)
+                       : AgeAndMove<false, false>(particles, fromIndex, dt, kill);
     if (count != particles.array_size())
         particles.array_resize(count);
-    Vector3f* position = particles.position.data();
-    const Vector3f* velocity = particles.velocity.data();
-    Vector3f* animated = particles.animatedVelocity.data();
-    if (clearAnimatedVelocity)
-    {
-        // The cleared animated velocity is +0: adding it still turns a -0 velocity into +0.
-        const Vector3f zero(0.0f, 0.0f, 0.0f);
-        for (size_t i = fromIndex; i < count; ++i)
-        {
-            particlestores::ClearBits(animated[i]);
-            position[i] += (velocity[i] + zero) * dt;
-        }
-    }
-    else
-        for (size_t i = fromIndex; i < count; ++i)
-            position[i] += (velocity[i] + animated[i]) * dt;
-    if (particles.usesRotationalSpeed)
-        for (size_t i = fromIndex; i < count; ++i)
-            particles.rotation[i] += particles.rotationalSpeed[i] * dt;
 }
 
 void ParticleSystem::KillParticle(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -800,5 +801,126 @@ TEST_F(ParticleUpdateTests, TheStepClearsTheAnimatedVelocityAsTheInitialModuleWo
             DestroyObjectHighLevel(&s->GetGameObject());
         }
     }
+}
+// The step ages and moves the particles in one pass, several at a time while none of them dies: the
+// stores must hold the bits of ageing every particle first (a death moves the last particle into
+// the freed slot, which is examined next) and moving the survivors after, whatever the count, the
+// first particle of the step and where the deaths fall among the particles taken together.
+TEST_F(ParticleUpdateTests, TheStepAgesAndMovesAsAgeingEveryParticleFirstWould)
+{
+    struct Deaths
+    {
+        const char* what;
+        bool (*dies)(size_t i, size_t n);
+    };
+    const Deaths deaths[] = {
+        {"none", [](size_t, size_t) { return false; }},
+        {"every third", [](size_t i, size_t) { return i % 3 == 0; }},
+        {"the last five, each moved in dying too", [](size_t i, size_t n) { return i + 5 >= n; }},
+        {"all", [](size_t, size_t) { return true; }},
+        {"the first and last of every four", [](size_t i, size_t) { return i % 4 == 0 || i % 4 == 3; }},
+        {"one in the middle", [](size_t i, size_t n) { return i == n / 2; }},
+    };
+    const size_t counts[] = {1, 3, 4, 7, 13, 64};
+    const size_t froms[] = {0, 1, 5};
+    const float dt = 0.1f;
+    struct Stores
+    {
+        std::vector<Vector3f> position, velocity, animated;
+        std::vector<float> lifetime, rotation, rotationalSpeed;
+    };
+    UInt32 seed = 12345u;
+    auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float f = (float)(int)(seed >> 16 & 0xFF) - 128.0f; // whole numbers, some zero
+        return (seed & 0x100) != 0 && f == 0.0f ? -0.0f : f * 0.37f;
+    };
+    for (const Deaths& d : deaths)
+        for (size_t n : counts)
+            for (size_t from : froms)
+                for (int variant = 0; variant < 4; ++variant)
+                {
+                    if (from >= n)
+                        continue;
+                    const bool clear = (variant & 1) != 0, rotate = (variant & 2) != 0;
+                    Stores start;
+                    for (size_t i = 0; i < n; ++i)
+                    {
+                        start.position.push_back(Vector3f(next(), next(), next()));
+                        start.velocity.push_back(Vector3f(next(), next(), next()));
+                        start.animated.push_back(i % 5 == 1 ? Vector3f::zero
+                                                            : Vector3f(next(), -0.0f, next()));
+                        start.lifetime.push_back(d.dies(i, n) ? 0.05f : 1.0f + (float)i);
+                        start.rotation.push_back(next());
+                        start.rotationalSpeed.push_back(next());
+                    }
+                    // Ageing first, the survivors moved after.
+                    Stores expected = start;
+                    size_t alive = n;
+                    for (size_t i = from; i < alive;)
+                    {
+                        expected.lifetime[i] -= dt;
+                        if (expected.lifetime[i] < 0.0f)
+                        {
+                            if (clear)
+                                expected.animated[i] = expected.animated[alive - 1] = Vector3f::zero;
+                            --alive;
+                            expected.position[i] = expected.position[alive];
+                            expected.velocity[i] = expected.velocity[alive];
+                            expected.animated[i] = expected.animated[alive];
+                            expected.lifetime[i] = expected.lifetime[alive];
+                            expected.rotation[i] = expected.rotation[alive];
+                            expected.rotationalSpeed[i] = expected.rotationalSpeed[alive];
+                            continue;
+                        }
+                        ++i;
+                    }
+                    for (size_t i = from; i < alive; ++i)
+                    {
+                        const Vector3f added = clear ? Vector3f(0.0f, 0.0f, 0.0f) : expected.animated[i];
+                        if (clear)
+                            expected.animated[i] = Vector3f::zero;
+                        expected.position[i] += (expected.velocity[i] + added) * dt;
+                        if (rotate)
+                            expected.rotation[i] += expected.rotationalSpeed[i] * dt;
+                    }
+
+                    ParticleSystem& system = NewSystem(false);
+                    if (rotate)
+                        system.SetUsesRotationalSpeed();
+                    ParticleSystemParticles& p = system.GetParticles();
+                    p.array_resize(n);
+                    for (size_t i = 0; i < n; ++i)
+                    {
+                        p.position[i] = start.position[i];
+                        p.velocity[i] = start.velocity[i];
+                        p.animatedVelocity[i] = start.animated[i];
+                        p.lifetime[i] = p.startLifetime[i] = start.lifetime[i];
+                        p.rotation[i] = start.rotation[i];
+                        if (rotate)
+                            p.rotationalSpeed[i] = start.rotationalSpeed[i];
+                    }
+                    ParticleSystem::SimulateParticles(system.GetReadOnlyState(), system.GetState(), p, from,
+                                                      dt, clear);
+                    const std::string where = std::string(d.what) + ", " + std::to_string(n) + " from " +
+                                              std::to_string(from) + " variant " + std::to_string(variant);
+                    ASSERT_EQ(alive, p.array_size()) << where;
+                    // Every slot, the ones the deaths left behind too (a later resize grows over them).
+                    EXPECT_EQ(0,
+                              std::memcmp(expected.position.data(), p.position.data(), n * sizeof(Vector3f)))
+                        << where;
+                    EXPECT_EQ(0,
+                              std::memcmp(expected.velocity.data(), p.velocity.data(), n * sizeof(Vector3f)))
+                        << where;
+                    EXPECT_EQ(0, std::memcmp(expected.animated.data(), p.animatedVelocity.data(),
+                                             n * sizeof(Vector3f)))
+                        << where;
+                    EXPECT_EQ(0, std::memcmp(expected.lifetime.data(), p.lifetime.data(), n * sizeof(float)))
+                        << where;
+                    EXPECT_EQ(0, std::memcmp(expected.rotation.data(), p.rotation.data(), n * sizeof(float)))
+                        << where;
+                    DestroyObjectHighLevel(&system.GetGameObject());
+                }
 }
 } // namespace
