@@ -883,11 +883,16 @@ void SetFlattenedSkeletonTransformsMainThread(const AvatarBindingConstant& recor
     }
 }
 
+bool HasTransformChanges(const AnimatorGenericBindingConstant* generic, const AvatarBindingConstant* avatar)
+{
+    return (avatar != nullptr && avatar->transformChangedMask != 0) ||
+           (generic != nullptr && generic->transformChangedMask != 0);
+}
+
 void SetTransformPropertyApplyMainThread(Transform& root, const AnimatorGenericBindingConstant* generic,
                                          const AvatarBindingConstant* avatar)
 {
-    if ((avatar != nullptr && avatar->transformChangedMask != 0) ||
-        (generic != nullptr && generic->transformChangedMask != 0))
+    if (HasTransformChanges(generic, avatar))
         root.SendTransformChangedToModifiedTransforms();
 }
 } // namespace Animation

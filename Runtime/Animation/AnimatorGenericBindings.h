@@ -135,6 +135,8 @@ void SetHumanTransformPropertyValues(const AvatarBindingConstant& record, const 
 void SetFlattenedSkeletonTransformsMainThread(const AvatarBindingConstant& record,
                                               const kinetra::skeleton::SkeletonPose& globalPose,
                                               const kinetra::animation::AvatarConstant& avatar);
+// Whether the job's writes left any Transform's change to tell.
+bool HasTransformChanges(const AnimatorGenericBindingConstant* generic, const AvatarBindingConstant* avatar);
 // Sends the messages the job's writes left pending below root.
 void SetTransformPropertyApplyMainThread(Transform& root, const AnimatorGenericBindingConstant* generic,
                                          const AvatarBindingConstant* avatar);

@@ -44,8 +44,6 @@ struct PassEntry
 };
 // Its controller memory's first evaluation stood at 1 after its InitStep.
 const UInt32 kEntryFirstEvalPending = 1;
-// Met by the events' loop before any script had run, and needing nothing of it.
-const UInt32 kEntryShortWay = 2;
 
 Animator* AnimatorOf(Animator* animator)
 {
@@ -144,12 +142,6 @@ void ReadBackAvatarX(const Transform& transform, ka::AvatarMemory& memory)
     StoreIfChanged(memory.m_AvatarX.q, ToQuat4(rotation));
 }
 
-// Whether the main-thread write has any Transform to tell of its change.
-bool HasTransformChanges(const AnimatorGenericBindingConstant* generic, const AvatarBindingConstant* avatar)
-{
-    return (avatar != nullptr && avatar->transformChangedMask != 0) ||
-           (generic != nullptr && generic->transformChangedMask != 0);
-}
 
 bool IsHumanAvatar(const ka::AvatarConstant* avatar)
 {
@@ -199,7 +191,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         // Own copy: callbacks may change the manager's lists. Until something that may run a
         // script or rebuild an Animator has run in this pass (a CreateObject, a main-thread state
         // machine, the recorder's seek, any callback), every selected Animator is still
-        // initialised and the loops below need not ask.
+        // initialised and the FK job list need not ask.
         dynamic_array<PassEntry> selected(kMemTempAlloc);
         selected.reserve((size_t)count);
         bool quiet = true;
@@ -217,17 +209,22 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
                 animator.m_Visible)
                 selected.push_back(PassEntry{&animator, 0});
         }
-        // Whether the callbacks' loop has more to do for an Animator than read its avatar root back:
-        // only what the main thread itself keeps is read (the Animator, its game object, its clips
-        // and binding constant), none of what its job has just written.
-        const auto needsMoveCallbacks = [](Animator& animator) {
-            if (animator.IsPlayingBackOrReversed() || animator.m_ApplyRootMotion ||
-                !animator.m_BehaviourInstances.empty() || animator.SupportsOnAnimatorMove())
+        // What the events' loop and the move loop have to do for an Animator, from what the main
+        // thread itself keeps (the Animator, its game object, its clips and binding constant).
+        const auto hasEventsOrBehaviours = [](Animator& animator) {
+            if (animator.IsPlayingBackOrReversed() || !animator.m_BehaviourInstances.empty())
                 return true;
             if (animator.m_FireEvents)
                 for (const AnimationClip* clip : animator.GetClipCache())
                     if (clip != nullptr && clip->HasAnimationEvents())
                         return true;
+            return false;
+        };
+        // Beyond reading the avatar root back: a callback, or a move of the Animator's own Transform.
+        const auto hasMove = [](Animator& animator) {
+            if (animator.IsPlayingBackOrReversed() || animator.m_ApplyRootMotion ||
+                !animator.m_BehaviourInstances.empty() || animator.SupportsOnAnimatorMove())
+                return true;
             const AnimatorGenericBindingConstant* generic = animator.m_EvaluationDataSet.m_GenericBindingConstant;
             return generic != nullptr && HasGenericRootTransformPropertyValues(*generic, false);
         };
@@ -262,24 +259,15 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             }
         }
         jobs.Run(selected.data(), selected.size(), FKStepStatic, quiet);
-        // Events and behaviours of every Animator, then every move. While no script has run, an
-        // Animator with nothing to call and nothing to move but its avatar root read back takes
-        // the short way: the events' loop has nothing for it, and the move loop only reads its
-        // avatar root back and steps its first evaluation. Once one script has run (it may have
-        // cleared or changed any Animator) no short way is left, so the move loop goes the whole
-        // way for every Animator.
+        // Events and behaviours of every Animator, then every move. Whether an Animator has
+        // anything for them is asked afresh for each one (any callback may clear or change any
+        // Animator), from what the main thread itself keeps, none of what its job has just written.
         {
             DisableImmediateDestruction noDestruction;
-            for (PassEntry& entry : selected)
+            for (const PassEntry& entry : selected)
             {
                 Animator* animator = entry.animator;
-                if (quiet && !needsMoveCallbacks(*animator))
-                {
-                    entry.flags |= kEntryShortWay;
-                    continue;
-                }
-                quiet = false;
-                if (!animator->IsInitialize())
+                if (!animator->IsInitialize() || !hasEventsOrBehaviours(*animator))
                     continue;
                 animator->FireAnimationEvents();
                 if (animator->IsInitialize())
@@ -291,20 +279,19 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         for (const PassEntry& entry : selected)
         {
             Animator* animator = entry.animator;
-            if (quiet && (entry.flags & kEntryShortWay) != 0)
-            {
-                ReadBackAvatarX(*animator->GetGameObjectPtr()->QueryComponentTransform(),
-                                *animator->m_EvaluationDataSet.m_AvatarMemory);
-                if ((entry.flags & kEntryFirstEvalPending) != 0)
-                {
-                    ka::ControllerMemory& memory = *animator->m_EvaluationDataSet.m_AvatarMemory->m_ControllerMemory;
-                    if (memory.m_FirstEval == 1)
-                        memory.m_FirstEval = 2;
-                }
-                continue;
-            }
             if (!animator->IsInitialize())
                 continue;
+            ka::AvatarMemory& avatarMemory = *animator->m_EvaluationDataSet.m_AvatarMemory;
+            // Nothing to call and nothing to move: what the move would do comes to reading the
+            // avatar root back.
+            if (!hasMove(*animator))
+            {
+                ReadBackAvatarX(*animator->GetGameObjectPtr()->QueryComponentTransform(), avatarMemory);
+                ka::ControllerMemory& memory = *avatarMemory.m_ControllerMemory;
+                if ((entry.flags & kEntryFirstEvalPending) != 0 && memory.m_FirstEval == 1)
+                    memory.m_FirstEval = 2;
+                continue;
+            }
             animator->ApplyOnAnimatorMove();
             if (!animator->IsInitialize())
                 continue;
@@ -349,8 +336,6 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         jobs.Run(human.data(), human.size(), RetargetStepStatic, quiet);
         jobs.Run(human.data(), human.size(), AvatarIKAndEndStepStatic, quiet);
         jobs.Run(human.data(), human.size(), AvatarWriteStepStatic, quiet);
-        if (maxLayers > 0)
-            quiet = false;
     }
     for (int layer = 0; layer < maxLayers; ++layer)
     {
@@ -361,7 +346,10 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             const ka::ControllerConstant& controller = *animator->m_EvaluationDataSet.m_ControllerConstant;
             const bool ikLayer = (UInt32)layer < controller.m_LayerCount && controller.m_LayerArray[layer]->m_IKPass;
             if (ikLayer)
+            {
+                quiet = false;
                 animator->ApplyOnAnimatorIK(layer);
+            }
             if (!animator->IsInitialize())
                 continue;
             ka::ControllerWorkspace& workspace = *animator->m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace;

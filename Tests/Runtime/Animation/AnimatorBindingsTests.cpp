@@ -200,7 +200,7 @@ TEST_F(AnimatorBehaviourTests, AFramesScriptCallbacksComeInTheirOrder)
     both[0]->Update(0.1f);
     EXPECT_EQ("OnStateUpdate OnAnimatorMove OnAnimatorIK(0) OnAnimatorIK(2)", Take());
 
-    both[0]->Update(0.1f); // the first stays a step ahead, so both fire no event in the pass below
+    both[0]->Update(0.1f); // the first stays a step ahead: in the pass below only the second fires its event
     Take();
     Animator::UpdateAvatars(both, 2, 0.1f, true, true, 0.0f);
     EXPECT_EQ("OnStateUpdate Hit OnStateEnter OnAnimatorMove OnAnimatorMove OnAnimatorIK(0) OnAnimatorIK(0) "
