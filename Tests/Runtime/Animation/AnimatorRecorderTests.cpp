@@ -102,3 +102,75 @@ TEST_F(AnimatorRecorderTests, OversizedAndUninitializedRecordingsWarn)
     EXPECT_EQ(bare.GetRecorderMode(), Animator::kRecorderOffline);
 }
 } // namespace
+
+namespace
+{
+// The data set's records, in the order the set-up lays them and a step reads them.
+std::vector<const void*> EvaluationRecords(const Animator& animator)
+{
+    const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
+    return {set.m_AvatarConstant,
+            set.m_AvatarInput,
+            set.m_AvatarMemory,
+            set.m_AvatarWorkspace,
+            set.m_AvatarOutput,
+            set.m_GenericBindingConstant,
+            set.m_AvatarMemory->m_ControllerMemory.Get(),
+            set.m_AnimationSetMemory,
+            set.m_AvatarWorkspace->m_ControllerWorkspace,
+            set.m_AvatarOutput->m_DynamicValuesOutput,
+            set.m_AvatarInput->m_GotoStateInfos,
+            set.m_AvatarBindingConstant};
+}
+
+// Each Animator's records lie in one block in that order; the recorder's memory swap moves only
+// the avatar memory out of it, and a rebind lays the whole set in one block again.
+TEST_F(AnimatorRecorderTests, TheDataSetLiesInOneBlockThroughTheMemorySwapAndARebind)
+{
+    Animator& animator = MakeMover(MakeSlideController(false, true));
+    ASSERT_TRUE(animator.IsInitialize());
+    ASSERT_TRUE(animator.GetEvaluationDataSet().m_OwnsAvatarConstant);
+    auto expectInBlock = [&](bool memoryInBlock)
+    {
+        const kinetra::memory::BlockAllocator& block = animator.GetEvaluationBlock();
+        const std::vector<const void*> records = EvaluationRecords(animator);
+        const void* previous = nullptr;
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            ASSERT_NE(records[i], nullptr) << i;
+            if (i == 2 || i == 6) // the avatar and controller memory
+            {
+                EXPECT_EQ(block.Owns(records[i]), memoryInBlock) << i;
+                continue;
+            }
+            EXPECT_TRUE(block.Owns(records[i])) << i;
+            EXPECT_LT(previous, records[i]) << i;
+            previous = records[i];
+        }
+    };
+    expectInBlock(true);
+    EXPECT_FALSE(animator.GetEvaluationBlock().HasSpilled());
+    animator.Update(0.25f);
+    const float before = StateTime(animator);
+
+    animator.StartRecording(0);
+    EXPECT_NE(animator.GetEvaluationDataSet().m_AvatarMemorySize, 0u);
+    expectInBlock(false);
+    EXPECT_FLOAT_EQ(StateTime(animator), before);
+    for (int s = 0; s < 3; ++s)
+        animator.Update(0.25f);
+    animator.StopRecording();
+    animator.StartPlayback();
+    animator.SetPlaybackTime(0.5f);
+    expectInBlock(false);
+    animator.StopPlayback();
+
+    animator.Rebind();
+    ASSERT_TRUE(animator.IsInitialize());
+    EXPECT_EQ(animator.GetEvaluationDataSet().m_AvatarMemorySize, 0u);
+    expectInBlock(true);
+    EXPECT_FALSE(animator.GetEvaluationBlock().HasSpilled());
+    animator.Update(0.25f);
+    EXPECT_FLOAT_EQ(StateTime(animator), before); // as a fresh set's first step
+}
+} // namespace

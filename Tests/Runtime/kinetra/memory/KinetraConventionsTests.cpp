@@ -211,6 +211,111 @@ TEST(KinetraConventionsTests, SizingAllocatorServesWritablePiecesAndMeasuresTheB
     EXPECT_EQ(nullptr, sizing.Allocate((size_t)-1, 1)); // no wrap around
 }
 
+// Counts what reaches the heap behind a block allocator.
+class CountingAllocator : public memory::Allocator
+{
+  public:
+    void* Allocate(size_t size, size_t align) override
+    {
+        ++allocations;
+        return m_Heap.Allocate(size, align);
+    }
+    void Deallocate(void* ptr) override
+    {
+        ++deallocations;
+        m_Heap.Deallocate(ptr);
+    }
+    int allocations = 0, deallocations = 0;
+
+  private:
+    memory::KinetraAllocator m_Heap{kMemAnimation};
+};
+
+// Without a block every request goes to the heap and is measured as a sizing pass measures it; in
+// a block of that measure the same run lies in it one piece after another, in order, and reaches
+// the heap once; past its end requests spill to the heap and go back there, and the block's own
+// pieces go back only with the block.
+TEST(KinetraConventionsTests, BlockAllocatorMeasuresSpillsAndFillsItsBlockInOrder)
+{
+    struct Request
+    {
+        size_t size, align;
+    };
+    const Request requests[] = {{1, 1}, {24, 8}, {100, 16}, {7, 2}, {3, 64}, {12, 4}, {16, 16}};
+    const int count = (int)(sizeof(requests) / sizeof(requests[0]));
+    memory::SizingAllocator sizing;
+    for (const Request& r : requests)
+        sizing.Allocate(r.size, r.align);
+
+    CountingAllocator heap;
+    size_t measure = 0, align = 0;
+    {
+        memory::BlockAllocator block(heap);
+        std::vector<void*> pieces;
+        for (const Request& r : requests)
+        {
+            pieces.push_back(block.Allocate(r.size, r.align));
+            EXPECT_FALSE(block.Owns(pieces.back()));
+        }
+        EXPECT_TRUE(block.HasSpilled());
+        EXPECT_EQ(heap.allocations, count);
+        measure = block.GetMeasure();
+        align = block.GetMeasureAlign();
+        EXPECT_EQ(sizing.GetSize(), measure);
+        EXPECT_EQ(64u, align);
+        for (void* p : pieces)
+            block.Deallocate(p);
+        EXPECT_EQ(heap.deallocations, count);
+    }
+
+    heap.allocations = heap.deallocations = 0;
+    {
+        memory::BlockAllocator block(heap);
+        ASSERT_TRUE(block.Reserve(measure, align));
+        EXPECT_EQ(0u, block.GetMeasure());
+        UInt8* previous = nullptr;
+        UInt8* first = nullptr;
+        for (const Request& r : requests)
+        {
+            UInt8* p = (UInt8*)block.Allocate(r.size, r.align);
+            ASSERT_TRUE(block.Owns(p)) << r.size;
+            EXPECT_EQ(0u, (uintptr_t)p % r.align);
+            EXPECT_TRUE(previous == nullptr || p >= previous);
+            memset(p, 0x5A, r.size);
+            previous = p + r.size;
+            if (first == nullptr)
+                first = p;
+            block.Deallocate(p);
+        }
+        EXPECT_EQ((size_t)(previous - first), measure);
+        EXPECT_FALSE(block.HasSpilled());
+        EXPECT_EQ(heap.allocations, 1);
+        EXPECT_EQ(heap.deallocations, 0);
+
+        void* spilled = block.Allocate(8, 8);
+        EXPECT_FALSE(block.Owns(spilled));
+        EXPECT_TRUE(block.HasSpilled());
+        EXPECT_EQ(heap.allocations, 2);
+        block.Deallocate(spilled);
+        EXPECT_EQ(heap.deallocations, 1);
+        block.Deallocate(nullptr);
+        EXPECT_EQ(heap.deallocations, 1);
+
+        block.Release();
+        EXPECT_EQ(heap.deallocations, 2);
+        EXPECT_FALSE(block.Owns(first));
+        EXPECT_FALSE(block.HasSpilled());
+        EXPECT_EQ(0u, block.GetMeasure());
+        // Reserving again frees the block before; 0 takes none.
+        ASSERT_TRUE(block.Reserve(32, 16));
+        ASSERT_TRUE(block.Reserve(0, 16));
+        EXPECT_EQ(heap.allocations, 3);
+        EXPECT_EQ(heap.deallocations, 3);
+        EXPECT_EQ(nullptr, block.Allocate((size_t)-1, 1)); // no wrap around
+    }
+    EXPECT_EQ(heap.allocations, heap.deallocations);
+}
+
 TEST(KinetraConventionsTests, KinetraAllocatorGivesLabelledAlignedBlocks)
 {
     memory::KinetraAllocator allocator(kMemAnimation);
