@@ -118,9 +118,7 @@ Animator::Animator(MemLabelId label, ObjectCreationMode mode)
     , m_Controller(0)
     , m_ControllerUserNode(this)
     , m_AvatarUserNode(this)
-    , m_HeapAllocator(kMemAnimation)
-    , m_Allocator(m_HeapAllocator)
-    , m_EvaluationBlockSize(0)
+    , m_Allocator(kMemAnimation)
     , m_SamplingAllocator(262144)
     , m_Fence()
     , m_BehaviourInstances(kMemDynamicArray)
@@ -515,24 +513,19 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
             CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::xform(), allocator);
     }
     dataSet.m_AvatarMemorySize = 0;
-    // In the order a step reads them.
-    dataSet.m_AvatarInput = CreateAvatarInput(dataSet.m_AvatarConstant, allocator);
     dataSet.m_AvatarMemory = CreateAvatarMemory(dataSet.m_AvatarConstant, allocator);
+    dataSet.m_AvatarInput = CreateAvatarInput(dataSet.m_AvatarConstant, allocator);
     dataSet.m_AvatarWorkspace = CreateAvatarWorkspace(dataSet.m_AvatarConstant, allocator);
     dataSet.m_AvatarOutput =
         CreateAvatarOutput(dataSet.m_AvatarConstant, m_HasTransformHierarchy, m_ApplyRootMotion, allocator);
-
-    // The avatar root starts where the Animator's Transform is.
-    if (dataSet.m_AvatarMemory != nullptr)
-        SetAvatarX(*GetGameObjectPtr()->QueryComponentTransform(), 1 | 2 | 8, *dataSet.m_AvatarMemory);
-}
-
-void Animator::BindAvatarKinetraDataSet(kinetra::memory::Allocator& allocator, KinetraDataSet& dataSet)
-{
     Transform& root = GetAvatarRoot();
     dataSet.m_AvatarBindingConstant =
         m_HasTransformHierarchy ? CreateAvatarBindingConstant(root, dataSet.m_AvatarConstant, allocator)
                                 : CreateAvatarBindingConstantOpt(root, dataSet.m_AvatarConstant, allocator);
+
+    // The avatar root starts where the Animator's Transform is.
+    if (dataSet.m_AvatarMemory != nullptr)
+        SetAvatarX(*GetGameObjectPtr()->QueryComponentTransform(), 1 | 2 | 8, *dataSet.m_AvatarMemory);
 }
 
 void Animator::SetupControllerKinetraDataSet(const kinetra::animation::ControllerConstant* controller,
@@ -612,46 +605,22 @@ void Animator::CreateObject()
         avatarConstant = avatar->GetAsset();
         avatar->GetUserList().AddUser(m_AvatarUserNode);
     }
-    RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
-    if (controller != nullptr)
-    {
-        controller->AddObjectUser(m_ControllerUserNode);
-        SetupBehaviours(*controller);
-    }
-    // One block for the records, of the size the last set-up measured. A set-up that outgrew it
-    // (the first, or one after a change) is made again in a block of the size it measured: the
-    // set-up is the same from the same assets and hierarchy, and it is never made per frame.
-    m_Allocator.Reserve(m_EvaluationBlockSize, 16);
-    BuildEvaluationDataSet(avatarConstant, controller);
-    if (m_Allocator.HasSpilled())
-    {
-        const size_t size = m_Allocator.GetMeasure();
-        const size_t align = m_Allocator.GetMeasureAlign();
-        DestroyKinetraDataSet(m_EvaluationDataSet, m_Allocator);
-        m_Allocator.Reserve(size, align);
-        BuildEvaluationDataSet(avatarConstant, controller);
-    }
-    m_EvaluationBlockSize = m_Allocator.GetMeasure();
-    // Sub-state machine callbacks reach behaviours only from a state machine run on the main thread.
-    if (controller != nullptr && m_EvaluationDataSet.m_AvatarInput != nullptr && !m_HasMultiThreadedStateMachine)
-        m_EvaluationDataSet.m_AvatarInput->m_BehaviourPlayer = &m_BehaviourPlayer;
-}
-
-void Animator::BuildEvaluationDataSet(kinetra::animation::AvatarConstant* avatarConstant,
-                                      RuntimeAnimatorController* controller)
-{
     SetupAvatarKinetraDataSet(avatarConstant, m_Allocator, m_EvaluationDataSet);
-    if (controller != nullptr)
-    {
-        const kinetra::animation::ControllerConstant* constant = controller->GetAsset();
-        // Kept even without bindings: the data set names the controller it follows.
-        m_EvaluationDataSet.m_ControllerConstant = constant;
-        const AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
-        if (constant != nullptr && bindings != nullptr)
-            SetupControllerKinetraDataSet(constant, const_cast<AnimationSetBindings*>(bindings), m_Allocator,
-                                          m_EvaluationDataSet);
-    }
-    BindAvatarKinetraDataSet(m_Allocator, m_EvaluationDataSet);
+    RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    if (controller == nullptr)
+        return;
+    controller->AddObjectUser(m_ControllerUserNode);
+    SetupBehaviours(*controller);
+    const kinetra::animation::ControllerConstant* constant = controller->GetAsset();
+    // Kept even without bindings: the data set names the controller it follows.
+    m_EvaluationDataSet.m_ControllerConstant = constant;
+    const AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
+    if (constant != nullptr && bindings != nullptr)
+        SetupControllerKinetraDataSet(constant, const_cast<AnimationSetBindings*>(bindings), m_Allocator,
+                                      m_EvaluationDataSet);
+    // Sub-state machine callbacks reach behaviours only from a state machine run on the main thread.
+    if (m_EvaluationDataSet.m_AvatarInput != nullptr && !m_HasMultiThreadedStateMachine)
+        m_EvaluationDataSet.m_AvatarInput->m_BehaviourPlayer = &m_BehaviourPlayer;
 }
 
 RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
@@ -696,7 +665,6 @@ void Animator::ClearObject()
     // Skinning jobs read the avatar output's pose.
     SyncFence(m_Fence);
     DestroyKinetraDataSet(m_EvaluationDataSet, m_Allocator);
-    m_Allocator.Release();
     ClearSamplingDataSet();
     m_ClipCache.clear();
     DestroyBehaviourClones();
@@ -727,7 +695,6 @@ bool Animator::Sample(AnimationClip& clip, float time)
     if (bindings == nullptr)
         return false;
     SetupControllerKinetraDataSet(constant, bindings, allocator, dataSet);
-    BindAvatarKinetraDataSet(allocator, dataSet);
     // Without the controller's memory the data set is incomplete (IsInitialize's test).
     if (dataSet.m_AvatarMemory == nullptr || dataSet.m_AvatarMemory->m_ControllerMemory.IsNull() ||
         dataSet.m_AnimationSetMemory == nullptr || dataSet.m_GenericBindingConstant == nullptr)

@@ -358,8 +358,6 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     bool IsInitialize() const;
     bool IsAvatarInitialize() const { return m_EvaluationDataSet.m_AvatarMemory != nullptr; }
     const KinetraDataSet& GetEvaluationDataSet() const { return m_EvaluationDataSet; }
-    // The block the evaluation data set's records lie in.
-    const kinetra::memory::BlockAllocator& GetEvaluationBlock() const { return m_Allocator; }
     const kinetra::animation::AvatarConstant* GetAvatarConstant();
     Transform& GetAvatarRoot();
     void TransformChanged(int mask);
@@ -425,10 +423,6 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     void SetupControllerKinetraDataSet(const kinetra::animation::ControllerConstant* controller,
                                        OrvexEngine::Animation::AnimationSetBindings* bindings,
                                        kinetra::memory::Allocator& allocator, KinetraDataSet& dataSet);
-    // The avatar's bindings: last, as the write step reads them last.
-    void BindAvatarKinetraDataSet(kinetra::memory::Allocator& allocator, KinetraDataSet& dataSet);
-    void BuildEvaluationDataSet(kinetra::animation::AvatarConstant* avatarConstant,
-                                RuntimeAnimatorController* controller);
     // Unregisters the data set's bound objects and frees its records from allocator.
     static void DestroyKinetraDataSet(KinetraDataSet& dataSet, kinetra::memory::Allocator& allocator);
     void ClearSamplingDataSet();
@@ -444,12 +438,7 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     // Linked into the controller's users while the data set is built from it.
     UserListNode m_ControllerUserNode;
     UserListNode m_AvatarUserNode;
-    // The evaluation data set's records lie in one block of m_Allocator, in the order they are
-    // made; what outgrows it (a record replaced, the recorder's memory) comes from the heap.
-    kinetra::memory::KinetraAllocator m_HeapAllocator;
-    kinetra::memory::BlockAllocator m_Allocator;
-    // The block the last set-up measured: the next one reserves it.
-    size_t m_EvaluationBlockSize;
+    kinetra::memory::KinetraAllocator m_Allocator;
     KinetraDataSet m_EvaluationDataSet;
     // Built by Sample and kept until the next one: one chain of blocks, dropped at once.
     kinetra::memory::ChainedAllocator m_SamplingAllocator;

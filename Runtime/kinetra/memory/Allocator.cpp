@@ -26,55 +26,6 @@ void* InPlaceAllocator::Allocate(size_t size, size_t align)
     return m_Start + start;
 }
 
-void* BlockAllocator::Allocate(size_t size, size_t align)
-{
-    if (size > ~(size_t)0 / 2 || align > ~(size_t)0 / 2)
-        return nullptr;
-    m_Measure = ((m_Measure + align - 1) & ~(align - 1)) + size;
-    if (align > m_MeasureAlign)
-        m_MeasureAlign = align;
-    if (m_Block != nullptr)
-    {
-        UInt8* piece = (UInt8*)(((uintptr_t)m_Cursor + align - 1) & ~(uintptr_t)(align - 1));
-        if (piece <= m_End && size <= (size_t)(m_End - piece))
-        {
-            m_Cursor = piece + size;
-            return piece;
-        }
-    }
-    m_Spilled = true;
-    return m_Backing.Allocate(size, align);
-}
-
-void BlockAllocator::Deallocate(void* ptr)
-{
-    if (ptr != nullptr && !Owns(ptr))
-        m_Backing.Deallocate(ptr);
-}
-
-bool BlockAllocator::Reserve(size_t size, size_t align)
-{
-    Release();
-    if (size == 0)
-        return true;
-    m_Block = (UInt8*)m_Backing.Allocate(size, align);
-    if (m_Block == nullptr)
-        return false;
-    m_Cursor = m_Block;
-    m_End = m_Block + size;
-    return true;
-}
-
-void BlockAllocator::Release()
-{
-    if (m_Block != nullptr)
-        m_Backing.Deallocate(m_Block);
-    m_Block = m_Cursor = m_End = nullptr;
-    m_Measure = 0;
-    m_MeasureAlign = 1;
-    m_Spilled = false;
-}
-
 namespace
 {
 const size_t kFirstRegionSize = 16 * 1024;

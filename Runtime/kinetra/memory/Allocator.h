@@ -95,51 +95,6 @@ class SizingAllocator : public Allocator
     SizingAllocator& operator=(const SizingAllocator&) = delete;
 };
 
-// Serves requests one after another from one block reserved ahead, in the order they come, and
-// from backing once the block is full; measures the block all of them would have filled, so that
-// a set of records made once can be made again in one block of that size. A piece of the block
-// goes back with the block (Release, or the allocator going); any other goes back to backing.
-class BlockAllocator : public Allocator
-{
-  public:
-    explicit BlockAllocator(Allocator& backing)
-        : m_Backing(backing)
-        , m_Block(nullptr)
-        , m_Cursor(nullptr)
-        , m_End(nullptr)
-        , m_Measure(0)
-        , m_MeasureAlign(1)
-        , m_Spilled(false)
-    {
-    }
-    ~BlockAllocator() { Release(); }
-    void* Allocate(size_t size, size_t align) override;
-    void Deallocate(void* ptr) override;
-    // Frees the block (and all in it) and takes one of size bytes at align for the next requests;
-    // nothing for 0, false when backing has no room (requests then go to backing).
-    bool Reserve(size_t size, size_t align);
-    // Frees the block with all in it; the measure starts again.
-    void Release();
-    bool Owns(const void* p) const { return (const UInt8*)p >= m_Block && (const UInt8*)p < m_End; }
-    // The block every request since the last Reserve or Release would fill, laid as in the block.
-    size_t GetMeasure() const { return m_Measure; }
-    size_t GetMeasureAlign() const { return m_MeasureAlign; }
-    // Whether a request since then went to backing.
-    bool HasSpilled() const { return m_Spilled; }
-
-  private:
-    Allocator& m_Backing;
-    UInt8* m_Block;
-    UInt8* m_Cursor;
-    UInt8* m_End;
-    size_t m_Measure;
-    size_t m_MeasureAlign;
-    bool m_Spilled;
-
-    BlockAllocator(const BlockAllocator&) = delete;
-    BlockAllocator& operator=(const BlockAllocator&) = delete;
-};
-
 // Builds a record and all it links to by make(allocator) in one block taken from allocator, so
 // that one animator's records sit together in the order they are made and go back as one: a
 // first run measures the block. make must allocate the record first and run the same way twice;

@@ -104,28 +104,36 @@ class CharacterKind
     }
 };
 
-// One animator's records, in one block in the order a step reads them (as the animator lays its
-// own): a sizing pass measures the block, then the records are made in it.
+// One animator's records.
 class Character
 {
   public:
     Character(const CharacterKind& kind, bool applyRootMotion)
         : m_Kind(kind)
         , m_ApplyRootMotion(applyRootMotion)
-        , m_Block(kind.m_Allocator)
     {
-        {
-            memory::SizingAllocator sizing;
-            Make(sizing);
-            m_Block.Reserve(sizing.GetSize(), sizing.GetAlign());
-        }
-        Make(m_Block);
+        using namespace animation;
+        memory::Allocator& allocator = kind.m_Allocator;
+        const ValueArrayConstant* layout = kind.m_Set->m_DynamicFullValuesConstant;
+        m_Input = CreateAvatarInput(kind.m_Avatar, allocator);
+        m_Input->m_GotoStateInfos =
+            (statemachine::GotoStateRequest*)allocator.Allocate(sizeof(statemachine::GotoStateRequest), 4);
+        new (m_Input->m_GotoStateInfos) statemachine::GotoStateRequest();
+        m_Memory = CreateAvatarMemory(kind.m_Avatar, allocator);
+        m_Memory->m_ControllerMemory = CreateControllerMemory(kind.m_Controller, kind.m_Avatar, kind.m_Set,
+                                                              layout, applyRootMotion, allocator);
+        m_Workspace = CreateAvatarWorkspace(kind.m_Avatar, allocator);
+        m_Workspace->m_ControllerWorkspace = CreateControllerWorkspace(
+            kind.m_Controller, kind.m_Avatar, kind.m_Set, layout, applyRootMotion, allocator);
+        m_Output = CreateAvatarOutput(kind.m_Avatar, false, applyRootMotion, allocator);
+        m_Output->m_DynamicValuesOutput = CreateValueArray(layout, allocator);
+        m_SetMemory = CreateAnimationSetMemory(kind.m_Set, false, allocator);
     }
     Character(const Character&) = delete;
     ~Character()
     {
         using namespace animation;
-        memory::Allocator& allocator = m_Block;
+        memory::Allocator& allocator = m_Kind.m_Allocator;
         DestroyAnimationSetMemory(m_SetMemory, allocator);
         DestroyAvatarOutput(m_Output, allocator);
         DestroyControllerWorkspace(m_Workspace->m_ControllerWorkspace, allocator);
@@ -146,29 +154,6 @@ class Character
     animation::AvatarWorkspace* m_Workspace;
     animation::AvatarOutput* m_Output;
     animation::AnimationSetMemory* m_SetMemory;
-
-  private:
-    memory::BlockAllocator m_Block;
-
-    void Make(memory::Allocator& allocator)
-    {
-        using namespace animation;
-        const CharacterKind& kind = m_Kind;
-        const ValueArrayConstant* layout = kind.m_Set->m_DynamicFullValuesConstant;
-        m_Input = CreateAvatarInput(kind.m_Avatar, allocator);
-        m_Input->m_GotoStateInfos =
-            (statemachine::GotoStateRequest*)allocator.Allocate(sizeof(statemachine::GotoStateRequest), 4);
-        new (m_Input->m_GotoStateInfos) statemachine::GotoStateRequest();
-        m_Memory = CreateAvatarMemory(kind.m_Avatar, allocator);
-        m_Memory->m_ControllerMemory = CreateControllerMemory(kind.m_Controller, kind.m_Avatar, kind.m_Set,
-                                                              layout, m_ApplyRootMotion, allocator);
-        m_Workspace = CreateAvatarWorkspace(kind.m_Avatar, allocator);
-        m_Workspace->m_ControllerWorkspace = CreateControllerWorkspace(
-            kind.m_Controller, kind.m_Avatar, kind.m_Set, layout, m_ApplyRootMotion, allocator);
-        m_Output = CreateAvatarOutput(kind.m_Avatar, false, m_ApplyRootMotion, allocator);
-        m_Output->m_DynamicValuesOutput = CreateValueArray(layout, allocator);
-        m_SetMemory = CreateAnimationSetMemory(kind.m_Set, false, allocator);
-    }
 };
 
 class AnimatorDriver
