@@ -196,7 +196,8 @@ TEST(KinetraConventionsTests, SizingAllocatorServesWritablePiecesAndMeasuresTheB
     }
     for (size_t i = 0; i < pieces.size(); ++i)
     {
-        const std::vector<UInt8> expected(pieces[i].second, (UInt8)(i + 1));
+        // An empty vector's data may be null, which memcmp must not be given even for 0 bytes.
+        const std::vector<UInt8> expected(pieces[i].second + 1, (UInt8)(i + 1));
         EXPECT_EQ(0, memcmp(expected.data(), pieces[i].first, pieces[i].second))
             << "piece " << i << " was overwritten";
     }
