@@ -311,8 +311,8 @@ BucketFreedRun* BucketAllocator::TakeRunRecord()
     // The first record serves the caller; the others go on the free list as one chain.
     BucketFreedRun* top = nullptr;
     BucketFreedRun* last = nullptr;
-    for (char* p = (char*)first + sizeof(BucketFreedRun); p + sizeof(BucketFreedRun) <= chunk + kRunRecordChunkSize;
-         p += sizeof(BucketFreedRun))
+    for (char* p = (char*)first + sizeof(BucketFreedRun);
+         p + sizeof(BucketFreedRun) <= chunk + kRunRecordChunkSize; p += sizeof(BucketFreedRun))
     {
         BucketFreedRun* record = new ((void*)p) BucketFreedRun();
         record->Link(top);

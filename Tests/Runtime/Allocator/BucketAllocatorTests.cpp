@@ -389,10 +389,11 @@ TEST(BucketAllocator, RunsHeldByThreadsComeBackWhenTheyEnd)
     struct Case
     {
         size_t largeBlockSize;
-        size_t pages; // of 16-byte blocks
+        size_t pages;   // of 16-byte blocks
         bool elsewhere; // the taking thread's cache serves another allocator
     };
-    const Case cases[] = {{64 * KiB, 2, false}, {64 * KiB, 2, true}, {2048 * KiB, 126, false}, {2048 * KiB, 126, true}};
+    const Case cases[] = {
+        {64 * KiB, 2, false}, {64 * KiB, 2, true}, {2048 * KiB, 126, false}, {2048 * KiB, 126, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.largeBlockSize << " " << c.elsewhere);
