@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -23,7 +24,11 @@ enum
     // Blocks a thread with an empty cache takes from a shared list at once.
     kSharedRunLength = 16,
     kMaxRegisteredAllocators = 64,
+    kRunCapacity = BucketFreedRun::kCapacity,
+    // Run records are carved from chunks of this size; the first line holds the chunk link.
+    kRunRecordChunkSize = 0x10000,
 };
+static_assert(kCacheDrainCount <= kRunCapacity, "a drained batch fits one run");
 
 // Live bucket allocators. A thread that ends, or moves its cache to another allocator, gives its
 // blocks back only to an owner still listed; a destroyed owner's blocks are gone with its memory.
@@ -89,30 +94,22 @@ struct BucketAllocatorThreadCache
         if (IsRegistered(cache.owner, cache.ownerId))
         {
             cache.owner->RetireRecord(cache);
+            // The newest blocks last, so that they are taken first again.
             for (int i = 0; i < kCachedClasses; ++i)
-            {
-                // The freed blocks last, so that they are taken first again.
-                if (AtomicNode* chain = cache.chains[i])
-                    cache.owner->GiveBackRun(i, chain, chain->Next());
-                if (cache.counts[i] > 0)
-                    GiveBack(cache, i, 0, cache.counts[i]);
-            }
+                for (int begin = 0; begin < cache.counts[i]; begin += kRunCapacity)
+                    GiveBack(cache, i, begin,
+                             begin + kRunCapacity < cache.counts[i] ? begin + kRunCapacity : cache.counts[i]);
         }
         else
             ForgetRecord(cache);
         AtomicSpinUnlock(&g_RegistryLock);
         ClearThreadCache(cache);
     }
-    // Gives blocks [begin, end) of class index's array back to the owner as one run, newest
-    // first, so that the newest is taken first again; the array is left as it was.
+    // Gives blocks [begin, end) of class index's array (at most a run's capacity) back to the
+    // owner as one run, the newest taken first again; the array is left as it was.
     static void GiveBack(BucketThreadCache& cache, int index, int begin, int end)
     {
-        AtomicNode** blocks = cache.blocks[index];
-        for (int i = end - 1; i > begin + 1; --i)
-            blocks[i - 1]->Link(blocks[i - 2]);
-        if (end - begin > 1)
-            blocks[begin]->Link(nullptr);
-        cache.owner->GiveBackRun(index, blocks[end - 1], end - begin > 1 ? blocks[end - 2] : nullptr);
+        cache.owner->GiveBackRun(index, cache.blocks[index] + begin, end - begin);
     }
     // The owner is gone: its counts with it.
     static void ForgetRecord(BucketThreadCache& cache)
@@ -153,6 +150,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
     , m_Buckets(kMemDynamicArray)
     , m_UseThreadCache(false)
     , m_RetireSequence(0)
+    , m_RunRecordChunks(nullptr)
 {
     Assert(granularity >= 1 && (granularity & (granularity - 1)) == 0);
     while ((size_t(1) << m_BucketGranularityBits) < granularity)
@@ -222,6 +220,12 @@ BucketAllocator::~BucketAllocator()
     for (Buckets* buckets : m_Buckets)
         ORVEX_DELETE(buckets, kMemDefault);
     ORVEX_FREE(kMemDefault, m_LargeBlocks);
+    while (m_RunRecordChunks != nullptr)
+    {
+        void* chunk = m_RunRecordChunks;
+        m_RunRecordChunks = *(void**)chunk;
+        MemoryManager::LowLevelFree(chunk, kRunRecordChunkSize);
+    }
 }
 
 // Called under m_NewLargeBlockMutex.
@@ -289,14 +293,69 @@ bool BucketAllocator::AddMoreBuckets(Buckets* buckets)
     return false;
 }
 
+BucketFreedRun* BucketAllocator::TakeRunRecord()
+{
+    if (AtomicNode* node = m_FreeRunRecords.Pop())
+        return static_cast<BucketFreedRun*>(node);
+    AutoLock lock(m_RunRecordMutex);
+    if (AtomicNode* node = m_FreeRunRecords.Pop())
+        return static_cast<BucketFreedRun*>(node);
+    char* chunk = (char*)MemoryManager::LowLevelAllocate(kRunRecordChunkSize);
+    if (chunk == nullptr)
+        return nullptr;
+    *(void**)chunk = m_RunRecordChunks;
+    m_RunRecordChunks = chunk;
+    const uintptr_t firstRecord = ((uintptr_t)chunk + sizeof(void*) + alignof(BucketFreedRun) - 1) &
+                                  ~uintptr_t(alignof(BucketFreedRun) - 1);
+    BucketFreedRun* first = new ((void*)firstRecord) BucketFreedRun();
+    // The first record serves the caller; the others go on the free list as one chain.
+    BucketFreedRun* top = nullptr;
+    BucketFreedRun* last = nullptr;
+    for (char* p = (char*)first + sizeof(BucketFreedRun);
+         p + sizeof(BucketFreedRun) <= chunk + kRunRecordChunkSize; p += sizeof(BucketFreedRun))
+    {
+        BucketFreedRun* record = new ((void*)p) BucketFreedRun();
+        record->Link(top);
+        if (last == nullptr)
+            last = record;
+        top = record;
+    }
+    if (top != nullptr)
+        m_FreeRunRecords.PushAll(top, last);
+    return first;
+}
+
+void BucketAllocator::GiveBackRun(int index, AtomicNode* const* blocks, int count)
+{
+    Buckets* buckets = m_Buckets[index];
+    if (BucketFreedRun* run = TakeRunRecord())
+    {
+        memcpy(run->blocks, blocks, sizeof(AtomicNode*) * size_t(count));
+        run->count = count;
+        buckets->freedRuns.Push(run);
+        return;
+    }
+    // No record to be had: the blocks go on the class's free list, the last on top.
+    for (int i = count - 1; i > 0; --i)
+        blocks[i]->Link(blocks[i - 1]);
+    buckets->availableBuckets.PushAll(blocks[count - 1], blocks[0]);
+}
+
 AtomicNode* BucketAllocator::TakeFromRuns(Buckets* buckets)
 {
-    AtomicNode* head = buckets->freedRuns.Pop();
-    if (head == nullptr)
+    BucketFreedRun* run = static_cast<BucketFreedRun*>(buckets->freedRuns.Pop());
+    if (run == nullptr)
         return nullptr;
-    if (AtomicNode* rest = static_cast<AtomicNode*>(head->data[0]))
-        PushRun(buckets, rest, rest->Next());
-    return head;
+    const int count = run->count;
+    AtomicNode* node = run->blocks[count - 1];
+    if (count > 1)
+    {
+        run->count = count - 1;
+        buckets->freedRuns.Push(run);
+    }
+    else
+        ReleaseRunRecord(run);
+    return node;
 }
 
 AtomicNode* BucketAllocator::PopShared(Buckets* buckets)
@@ -332,15 +391,18 @@ void* BucketAllocator::AllocateShared(Buckets* buckets)
     AtomicNode* node = nullptr;
     if (cache.ownerId == m_AllocatorIdentifier && index < size_t(kCachedClasses) && cache.counts[index] == 0)
     {
-        if (cache.chains[index] != nullptr)
-            node = TakeCachedBlock(cache, index, 0);
-        else if ((node = buckets->freedRuns.Pop()) != nullptr)
+        if (BucketFreedRun* run = static_cast<BucketFreedRun*>(buckets->freedRuns.Pop()))
         {
-            // A run another thread gave back: its first block now, the rest one by one later.
-            AtomicNode* rest = static_cast<AtomicNode*>(node->data[0]);
-            cache.chains[index] = rest;
-            if (rest != nullptr)
-                AtomicPrefetchForWrite(rest);
+            // A run another thread gave back: its newest block now, the rest into the empty cache,
+            // every line asked for at once (next handed out first).
+            const int count = run->count;
+            AtomicNode** blocks = cache.blocks[index];
+            memcpy(blocks, run->blocks, sizeof(AtomicNode*) * size_t(count));
+            ReleaseRunRecord(run);
+            node = blocks[count - 1];
+            for (int i = count - 2; i >= 0; --i)
+                AtomicPrefetchForWrite(blocks[i]);
+            cache.counts[index] = count - 1;
         }
     }
     if (node == nullptr && cache.ownerId == m_AllocatorIdentifier && index < size_t(kCachedClasses) &&

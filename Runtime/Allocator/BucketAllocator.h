@@ -19,11 +19,12 @@
 // back in batches. The statistics are counted at every Allocate and Deallocate, so the cached
 // blocks count as free; the cache only saves the shared lists' swaps.
 //
-// A batch goes back as a run: its newest block is pushed on the class's list of runs, and its
-// second word holds the rest of the run, chained through the link words. A thread whose cache is
-// empty takes a whole run in one swap and hands the chained blocks out one by one, asking for the
-// next one's line as it hands out each: the blocks of a run were freed on another processor, and
-// walking a run of them at once waited for every link in turn.
+// A batch goes back as a run: a record holding the blocks' addresses in an array is pushed on the
+// class's list of runs; the blocks themselves are not written. A thread whose cache is empty takes
+// a whole run in one swap, copies the addresses into its cache and asks for every block's line at
+// once: the blocks were freed on another processor, and a run chained through their own memory
+// gave each address only once the block before had arrived. Records come from chunks of their
+// own, reused through a free list; when none can be had the blocks go back one by one.
 //
 // In-use counts are kept per thread, in a record only its thread writes, and summed with the
 // retired counts when read, so no line is written by every thread. A thread merges (reads the
@@ -33,8 +34,7 @@
 // merging at each of its own new highs cost it a sweep of every record per block.)
 //
 // Under AddressSanitizer free blocks and pages not carved yet are poisoned, but for a free block's
-// link word (the lock-free pops read it on blocks another thread may have taken meanwhile) and a
-// run's first block's second word.
+// link word (the lock-free pops read it on blocks another thread may have taken meanwhile).
 class BucketAllocator;
 
 // One thread's in-use counts per class for the allocator its cache is bound to. Records live in
@@ -67,9 +67,6 @@ struct BucketThreadCache
     BucketAllocator* owner;
     int ownerId; // the owner's allocator identifier; 0 when unbound
     int counts[kCachedClasses];
-    // The rest of a run taken from the class's runs, chained through the link words; handed out
-    // once the class's array is empty.
-    AtomicNode* chains[kCachedClasses];
     AtomicNode* blocks[kCachedClasses][kCapacity];
     BucketStatRecord* stats; // kept across bindings; null when the table was full
     // The record's count at which the class's merged count would meet its peak, as the last
@@ -89,6 +86,17 @@ struct BucketThreadCache
     int pageClasses[kPageMapSize]; // the noted page's class index
 };
 extern __thread BucketThreadCache t_BucketThreadCache;
+// A run of freed blocks of one class: their addresses, newest last. Linked through the node.
+struct alignas(64) BucketFreedRun : AtomicNode
+{
+    enum
+    {
+        kCapacity = 16
+    };
+    int count;
+    AtomicNode* blocks[kCapacity];
+};
+
 // The calling thread's cache. Its address goes through an empty asm: under UBSan's null check
 // GCC 12 drops the test of a thread-local address but keeps the branch on it, which then follows
 // the flags of an earlier test and reports a null cache on every free.
@@ -224,8 +232,8 @@ class BucketAllocator final : public BaseAllocator
     struct alignas(64) Buckets
     {
         AtomicStack availableBuckets;
-        // Runs given back by thread caches (see above), on a line of their own: the threads
-        // giving runs back are rarely the ones taking single blocks.
+        // Runs given back by thread caches (records of BucketFreedRun, see above), on a line of
+        // their own: the threads giving runs back are rarely the ones taking single blocks.
         alignas(64) AtomicStack freedRuns;
         volatile int usedBucketsCount;    // blocks handed out, less those counted in thread records
         volatile int usedBlocksCount;     // pages added
@@ -279,7 +287,7 @@ class BucketAllocator final : public BaseAllocator
         if (index >= BucketThreadCache::kCachedClasses || cache.ownerId != m_AllocatorIdentifier)
             return nullptr;
         const int count = cache.counts[index];
-        if (count == 0 && cache.chains[index] == nullptr)
+        if (count == 0)
             return nullptr;
         if (kMayCall)
         {
@@ -302,22 +310,12 @@ class BucketAllocator final : public BaseAllocator
             UnpoisonMemoryRange(node, size_t(m_Buckets[index]->realBucketsSize));
         return node;
     }
-    // The newest block of class index's array (count of them), or when it is empty the chain's
-    // first, whose successor's line is asked for now: it was last written on another processor.
+    // The newest block of class index's array (count of them, at least one).
     __attribute__((always_inline)) static AtomicNode* TakeCachedBlock(BucketThreadCache& cache, size_t index,
                                                                       int count)
     {
-        if (count != 0)
-        {
-            cache.counts[index] = count - 1;
-            return cache.blocks[index][count - 1];
-        }
-        AtomicNode* node = cache.chains[index];
-        AtomicNode* next = node->Next();
-        cache.chains[index] = next;
-        if (next != nullptr)
-            AtomicPrefetchForWrite(next);
-        return node;
+        cache.counts[index] = count - 1;
+        return cache.blocks[index][count - 1];
     }
     // A block coming back: the byte past its link word is poisoned when it is free already (the
     // read then reports the second free), and everything past the link word is poisoned before
@@ -390,16 +388,13 @@ class BucketAllocator final : public BaseAllocator
     void DeallocateSlow(void* p, Buckets* buckets);
     AtomicNode* PopShared(Buckets* buckets);
     void BindThreadCache();
-    // Pushes the run of freed blocks of class index whose first block is head and whose other
-    // blocks are the chain rest (null for none) onto its runs.
-    void GiveBackRun(int index, AtomicNode* head, AtomicNode* rest) { PushRun(m_Buckets[index], head, rest); }
-    static void PushRun(Buckets* buckets, AtomicNode* head, AtomicNode* rest)
-    {
-        UnpoisonMemoryRange(&head->data[0], sizeof(head->data[0]));
-        head->data[0] = rest;
-        buckets->freedRuns.Push(head);
-    }
-    // A run's first block for a thread without a cache here; the rest goes back as a run.
+    // Gives the count blocks (at most a run's capacity, at least one) of class index back as one
+    // run, the last taken first again; the array is left as it is.
+    void GiveBackRun(int index, AtomicNode* const* blocks, int count);
+    // A record for a run; null when no memory can be had.
+    BucketFreedRun* TakeRunRecord();
+    void ReleaseRunRecord(BucketFreedRun* record) { m_FreeRunRecords.Push(record); }
+    // A run's newest block for a thread without a cache here; the rest stays a run.
     AtomicNode* TakeFromRuns(Buckets* buckets);
 
     size_t m_BucketGranularity;
@@ -419,4 +414,7 @@ class BucketAllocator final : public BaseAllocator
     bool m_UseThreadCache;             // registered, so that thread caches can find it alive
     // Odd while a thread record's counts move into the shared counts; readers retry then.
     mutable volatile unsigned m_RetireSequence;
+    AtomicStack m_FreeRunRecords; // records of no run
+    void* m_RunRecordChunks;      // chunks of records, each linked through its first word
+    Mutex m_RunRecordMutex;       // serialises chunk additions
 };

@@ -381,15 +381,25 @@ TEST(BucketAllocator, BlocksFreedOnAnotherThreadAreServedAgain)
 }
 
 // Every block freed on another thread is there again once the threads holding runs of them end,
-// for a thread whose cache serves this allocator and for one whose cache is bound to another.
+// for a thread whose cache serves this allocator and for one whose cache is bound to another; in
+// the larger allocator the runs outnumber the run records of one chunk (a few hundred), so that
+// records of several chunks carry them.
 TEST(BucketAllocator, RunsHeldByThreadsComeBackWhenTheyEnd)
 {
-    const size_t all = 2 * ((0x4000 - 16) / 16); // two pages of 16-byte blocks
-    const bool bindElsewhere[] = {false, true};  // the taking thread's cache serves another allocator
-    for (bool elsewhere : bindElsewhere)
+    struct Case
     {
-        SCOPED_TRACE(elsewhere);
-        BucketAllocator buckets("ALLOC_BUCKET", 16, 8, 64 * KiB, 1);
+        size_t largeBlockSize;
+        size_t pages;   // of 16-byte blocks
+        bool elsewhere; // the taking thread's cache serves another allocator
+    };
+    const Case cases[] = {
+        {64 * KiB, 2, false}, {64 * KiB, 2, true}, {2048 * KiB, 126, false}, {2048 * KiB, 126, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.largeBlockSize << " " << c.elsewhere);
+        const bool elsewhere = c.elsewhere;
+        const size_t all = c.pages * ((0x4000 - 16) / 16);
+        BucketAllocator buckets("ALLOC_BUCKET", 16, 8, c.largeBlockSize, 1);
         BucketAllocator other("ALLOC_BUCKET", 16, 8, 64 * KiB, 1);
         std::vector<void*> first, again;
         first.reserve(all);
