@@ -1,5 +1,7 @@
 #include "Runtime/kinetra/animation/Clip.h"
 
+#include "Runtime/kinetra/animation/MuscleClip.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -143,9 +145,11 @@ UInt32 GetClipCurveCount(const Clip* clip)
     return clip->m_StreamedClip.curveCount + clip->m_DenseClip.m_CurveCount + clip->m_ConstantClip.dataSize;
 }
 
-StackClipOutput::StackClipOutput(const Clip* clip, const ClipMemory& memory, ClipOutput& shared)
+StackClipOutput::StackClipOutput(const ClipMuscleConstant& constant, const ClipMemory& memory,
+                                 ClipOutput& shared)
     : m_Output(&shared)
 {
+    const Clip* clip = constant.m_Clip.IsNull() ? nullptr : constant.m_Clip.Get();
     if (clip == nullptr || shared.m_Count > kMaxValues || memory.m_ConstantClipValueCount < 0)
         return;
     const UInt32 written = clip->m_StreamedClip.curveCount + clip->m_DenseClip.m_CurveCount +

@@ -162,15 +162,17 @@ struct ClipOutput
     }
 };
 
+struct ClipMuscleConstant;
+
 // One sampling's values on the caller's stack, where the step reads them from the first-level
 // cache instead of from a record each animator keeps: when they fit and the sampling writes every
 // value of the shared output (so nothing a sampling of another clip left there is read). The shared
-// output otherwise, or when clip is null.
+// output otherwise, or when the constant has no clip.
 class StackClipOutput
 {
   public:
     static const UInt32 kMaxValues = 512;
-    StackClipOutput(const Clip* clip, const ClipMemory& memory, ClipOutput& shared);
+    StackClipOutput(const ClipMuscleConstant& constant, const ClipMemory& memory, ClipOutput& shared);
     StackClipOutput(const StackClipOutput&) = delete;
     StackClipOutput& operator=(const StackClipOutput&) = delete;
     ClipOutput& Get() { return *m_Output; }

@@ -380,8 +380,7 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
         const AnimationSetClip& record = set.m_ClipConstant[slot];
         const ClipMuscleConstant& clip = *record.m_Clip;
         ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
-        StackClipOutput stackOutput(clip.m_Clip.IsNull() ? nullptr : clip.m_Clip.Get(), clipMemory,
-                                    *setMemory.m_ClipOutput);
+        StackClipOutput stackOutput(clip, clipMemory, *setMemory.m_ClipOutput);
         ClipOutput& clipOutput = stackOutput.Get();
         MotionOutput* motion = scratch.m_MotionBlending[e];
         human::HumanPose* pose = scratch.m_HumanPoseBlending[e];
