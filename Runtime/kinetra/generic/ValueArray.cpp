@@ -277,7 +277,8 @@ template <class Op> void CombineMasks(ValueArrayMask* destination, const ValueAr
 const UInt32 kMaxBlendTerms = 9;
 
 // One term onto the running sum, a rotation sign-aligned against the sum so far.
-template <bool Rotations, class T> __attribute__((always_inline)) inline T AddTerm(const T& sum, float w, const T& x)
+template <bool Rotations, class T>
+__attribute__((always_inline)) inline T AddTerm(const T& sum, float w, const T& x)
 {
     if constexpr (Rotations)
         return sum + w * math::quatAlign(sum, x);

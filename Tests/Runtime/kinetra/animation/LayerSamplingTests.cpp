@@ -294,8 +294,8 @@ TEST_F(LayerSamplingTests, AGenericAvatarMovedByItsRootCurves)
 TEST(ValuesFromClipTests, EveryUnboundValueTakesTheDefaultAndTheValuesAfterItStayBound)
 {
     memory::KinetraAllocator allocator(kMemAnimation);
-    const UInt32 types[] = {kPositionType,   kPositionType,   kPositionType, kPositionType, kPositionType,
-                            kQuaternionType, kQuaternionType, kQuaternionType, kScaleType,  kScaleType};
+    const UInt32 types[] = {kPositionType,   kPositionType,   kPositionType,   kPositionType, kPositionType,
+                            kQuaternionType, kQuaternionType, kQuaternionType, kScaleType,    kScaleType};
     ValueArrayConstant* layout = CreateValueArrayConstant(types, 10, allocator);
     ValueArray* defaults = CreateValueArray(layout, allocator);
     ValueArray* values = CreateValueArray(layout, allocator);
@@ -320,8 +320,11 @@ TEST(ValuesFromClipTests, EveryUnboundValueTakesTheDefaultAndTheValuesAfterItSta
     bindings.m_PositionIndex = positions;
     bindings.m_QuaternionIndex = rotations; // no scale bindings: every scale takes its default
     const ClipMuscleConstant muscle;
-    const math::float4 p[5] = {{1, 2, 3, 0}, defaults->m_PositionValues[1], {8, 9, 10, 0},
-                               defaults->m_PositionValues[3], {4, 5, 6, 0}};
+    const math::float4 p[5] = {{1, 2, 3, 0},
+                               defaults->m_PositionValues[1],
+                               {8, 9, 10, 0},
+                               defaults->m_PositionValues[3],
+                               {4, 5, 6, 0}};
     const bool pBound[5] = {true, false, true, false, true};
     const math::float4 q[3] = {{7, 8, 9, 10}, defaults->m_QuaternionValues[1], {1, 2, 3, 4}};
     const bool qBound[3] = {true, false, true};
