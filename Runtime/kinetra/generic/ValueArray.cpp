@@ -286,19 +286,32 @@ __attribute__((always_inline)) inline T AddTerm(const T& sum, float w, const T& 
         return sum + w * x;
 }
 
-// One flagged element: the running sum over the terms in order, then normalised for rotations.
-// Terms is the count when fixed, 0 when given at run time.
-template <bool Rotations, UInt32 Terms, class T>
-__attribute__((always_inline)) inline T BlendTerms(const T* const* in, const float* w, UInt32 terms, UInt32 i)
+// One flagged element from terms gathered up front: the running sum over the terms in order, then
+// normalised for rotations. Terms is the count when fixed, 0 when given at run time.
+template <bool Rotations, UInt32 Terms, class T> struct GatheredTerms
 {
-    const UInt32 t = Terms != 0 ? Terms : terms;
-    T sum = T();
-    for (UInt32 j = 0; j < t; ++j)
-        sum = AddTerm<Rotations>(sum, w[j], in[j][i]);
-    if constexpr (Rotations)
-        sum = math::quatNormalize(sum);
-    return sum;
-}
+    const T* const* in;
+    const float* w;
+    UInt32 terms;
+
+    __attribute__((always_inline)) T operator()(UInt32 i) const
+    {
+        T sum = T();
+        if constexpr (Terms != 0)
+        {
+            // Unrolled whole: the compiler left a two-term rotation blend as a loop.
+#pragma GCC unroll 3
+            for (UInt32 j = 0; j < Terms; ++j)
+                sum = AddTerm<Rotations>(sum, w[j], in[j][i]);
+        }
+        else
+            for (UInt32 j = 0; j < terms; ++j)
+                sum = AddTerm<Rotations>(sum, w[j], in[j][i]);
+        if constexpr (Rotations)
+            sum = math::quatNormalize(sum);
+        return sum;
+    }
+};
 
 // Whether all n flags are set.
 bool AllFlags(const bool* flags, UInt32 n)
@@ -328,6 +341,27 @@ void BlendElements(T* out, const bool* flag, UInt32 n, const T* fallback, Sum su
         out[i] = flag[i] ? sum(i) : fallback[i];
 }
 
+// Blends longer than the gathered arrays look each input up per element; they are rare, so they
+// stay out of line, away from the common blends' registers.
+template <bool Rotations, class T>
+__attribute__((noinline)) void
+BlendLookedUp(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind, T* out, const bool* flag,
+              UInt32 n, const T* fallback, const ValueArray* defaults, float rest,
+              const ValueArray* const* inputs, const float* weights, UInt32 count, UInt32 terms)
+{
+    BlendElements(out, flag, n, fallback,
+                  [&](UInt32 i)
+                  {
+                      T sum = T();
+                      for (UInt32 j = 0; j < terms; ++j)
+                          sum = AddTerm<Rotations>(sum, j < count ? weights[j] : rest,
+                                                   ((j < count ? inputs[j] : defaults)->*kind).Get()[i]);
+                      if constexpr (Rotations)
+                          sum = math::quatNormalize(sum);
+                      return sum;
+                  });
+}
+
 // The flagged outputs of one kind become the weighted sum over the inputs, in input order, plus
 // the default's share when fill is set. Rotations are sign-aligned against the running sum, then
 // normalised. Every element is summed whole in registers before it is written, so the output may
@@ -347,17 +381,7 @@ void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
     const UInt32 terms = fill ? count + 1 : count;
     if (terms > kMaxBlendTerms)
     {
-        BlendElements(out, flag, n, fallback,
-                      [&](UInt32 i)
-                      {
-                          T sum = T();
-                          for (UInt32 j = 0; j < terms; ++j)
-                              sum = AddTerm<Rotations>(sum, j < count ? weights[j] : rest,
-                                                       ((j < count ? inputs[j] : defaults)->*kind).Get()[i]);
-                          if constexpr (Rotations)
-                              sum = math::quatNormalize(sum);
-                          return sum;
-                      });
+        BlendLookedUp<Rotations>(kind, out, flag, n, fallback, defaults, rest, inputs, weights, count, terms);
         return;
     }
     const T* in[kMaxBlendTerms];
@@ -368,14 +392,11 @@ void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
         w[j] = j < count ? weights[j] : rest;
     }
     if (terms == 2)
-        BlendElements(out, flag, n, fallback,
-                      [&](UInt32 i) { return BlendTerms<Rotations, 2>(in, w, terms, i); });
+        BlendElements(out, flag, n, fallback, GatheredTerms<Rotations, 2, T>{in, w, terms});
     else if (terms == 3)
-        BlendElements(out, flag, n, fallback,
-                      [&](UInt32 i) { return BlendTerms<Rotations, 3>(in, w, terms, i); });
+        BlendElements(out, flag, n, fallback, GatheredTerms<Rotations, 3, T>{in, w, terms});
     else
-        BlendElements(out, flag, n, fallback,
-                      [&](UInt32 i) { return BlendTerms<Rotations, 0>(in, w, terms, i); });
+        BlendElements(out, flag, n, fallback, GatheredTerms<Rotations, 0, T>{in, w, terms});
 }
 
 // Each element flagged in valuesMask becomes op(src, value), src being the base's element while
