@@ -1,7 +1,5 @@
 #include "Runtime/kinetra/animation/Clip.h"
 
-#include "Runtime/kinetra/animation/MuscleClip.h"
-
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -143,22 +141,6 @@ void DestroyClipMemory(ClipMemory* memory, memory::Allocator& allocator)
 UInt32 GetClipCurveCount(const Clip* clip)
 {
     return clip->m_StreamedClip.curveCount + clip->m_DenseClip.m_CurveCount + clip->m_ConstantClip.dataSize;
-}
-
-StackClipOutput::StackClipOutput(const ClipMuscleConstant& constant, const ClipMemory& memory,
-                                 ClipOutput& shared)
-    : m_Output(&shared)
-{
-    const Clip* clip = constant.m_Clip.IsNull() ? nullptr : constant.m_Clip.Get();
-    if (clip == nullptr || shared.m_Count > kMaxValues || memory.m_ConstantClipValueCount < 0)
-        return;
-    const UInt32 written = clip->m_StreamedClip.curveCount + clip->m_DenseClip.m_CurveCount +
-                           (UInt32)memory.m_ConstantClipValueCount;
-    if (written != shared.m_Count)
-        return;
-    m_Stack.m_Values = m_Values;
-    m_Stack.m_Count = shared.m_Count;
-    m_Output = &m_Stack;
 }
 
 ClipOutput* CreateClipOutput(const Clip* clip, memory::Allocator& allocator)
