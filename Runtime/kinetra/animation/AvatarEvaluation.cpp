@@ -466,8 +466,7 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const Avatar
     SampledClipTime sampled;
     ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
     // The sampled curves are read only here: on the stack when the clip writes every one.
-    StackClipOutput clipOutput(clip.m_Clip.IsNull() ? nullptr : clip.m_Clip.Get(), clipMemory,
-                               *setMemory.m_ClipOutput);
+    StackClipOutput clipOutput(clip, clipMemory, *setMemory.m_ClipOutput);
     SampleBlendEntry(set, record, clipMemory, side, node, 0, clipOutput.Get(), defaults, &values,
                      cws.m_ReadMask, sampled);
     float* factors = cws.m_BlendingClipState->m_BlendFactor;

@@ -143,20 +143,6 @@ UInt32 GetClipCurveCount(const Clip* clip)
     return clip->m_StreamedClip.curveCount + clip->m_DenseClip.m_CurveCount + clip->m_ConstantClip.dataSize;
 }
 
-StackClipOutput::StackClipOutput(const Clip* clip, const ClipMemory& memory, ClipOutput& shared)
-    : m_Output(&shared)
-{
-    if (clip == nullptr || shared.m_Count > kMaxValues || memory.m_ConstantClipValueCount < 0)
-        return;
-    const UInt32 written = clip->m_StreamedClip.curveCount + clip->m_DenseClip.m_CurveCount +
-                           (UInt32)memory.m_ConstantClipValueCount;
-    if (written != shared.m_Count)
-        return;
-    m_Stack.m_Values = m_Values;
-    m_Stack.m_Count = shared.m_Count;
-    m_Output = &m_Stack;
-}
-
 ClipOutput* CreateClipOutput(const Clip* clip, memory::Allocator& allocator)
 {
     return CreateClipOutput(GetClipCurveCount(clip), allocator);

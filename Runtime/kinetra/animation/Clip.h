@@ -162,25 +162,6 @@ struct ClipOutput
     }
 };
 
-// One sampling's values on the caller's stack, where the step reads them from the first-level
-// cache instead of from a record each animator keeps: when they fit and the sampling writes every
-// value of the shared output (so nothing a sampling of another clip left there is read). The shared
-// output otherwise, or when clip is null.
-class StackClipOutput
-{
-  public:
-    static const UInt32 kMaxValues = 512;
-    StackClipOutput(const Clip* clip, const ClipMemory& memory, ClipOutput& shared);
-    StackClipOutput(const StackClipOutput&) = delete;
-    StackClipOutput& operator=(const StackClipOutput&) = delete;
-    ClipOutput& Get() { return *m_Output; }
-
-  private:
-    ClipOutput m_Stack;
-    ClipOutput* m_Output;
-    alignas(16) float m_Values[kMaxValues];
-};
-
 Clip* CreateClipSimple(UInt32 curveCount, memory::Allocator& allocator);
 void DestroyClip(Clip* clip, memory::Allocator& allocator);
 // The values are left for the builder; false when the allocator had no room.

@@ -32,18 +32,17 @@ bool HasCurves(const ClipOutput& output, SInt32 i, SInt32 n)
     return i >= 0 && (UInt32)(i + n) <= output.m_Count;
 }
 
-// The vectors of N curves at each binding from the first, w filled in when N is 3, up to the first
-// binding whose curves are not all in the output: returns how many were read.
+// The vectors of N curves at each binding from k, w filled in when N is 3, up to the first binding
+// whose curves are not all in the output: returns where the run stopped (count when it did not).
 template <int N>
-UInt32 ReadBound(const ClipOutput& output, const SInt16* __restrict indices, UInt32 count, float w,
+UInt32 ReadBound(const ClipOutput& output, const SInt16* __restrict indices, UInt32 k, UInt32 count, float w,
                  float4* __restrict out)
 {
     if (indices == nullptr || output.m_Count < (UInt32)N)
-        return 0;
+        return k;
     const float* __restrict curves = output.m_Values;
     // A negative index wraps above the limit.
     const UInt32 limit = output.m_Count - N;
-    UInt32 k = 0;
     for (; k < count; ++k)
     {
         const UInt32 i = (UInt32)(SInt32)indices[k];
@@ -115,22 +114,21 @@ void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const
                     ValueArrayMask& mask, bool defaultMask)
 {
     const float* curves = clipOutput.m_Values;
-    // n curves from i, w filled in when n is 3.
+    // Runs of bound values, each stopped by one unbound value, which takes the default.
     auto vectors = [&](UInt32 count, const SInt16* indices, int n, float w, math::float4* out,
                        const math::float4* fallback, bool* flags)
     {
-        // The bound run needs no per-value test; the rest goes value by value.
-        const UInt32 run = n == 4 ? ReadBound<4>(clipOutput, indices, count, w, out)
-                                  : ReadBound<3>(clipOutput, indices, count, w, out);
-        if (run != 0)
-            memset(flags, 1, run);
-        for (UInt32 k = run; k < count; ++k)
+        for (UInt32 k = 0;; ++k)
         {
-            const SInt32 i = BindingIndex(indices, k);
-            const bool bound = HasCurves(clipOutput, i, n);
-            out[k] = bound ? float4(curves[i], curves[i + 1], curves[i + 2], n == 4 ? curves[i + 3] : w)
-                           : fallback[k];
-            flags[k] = bound || defaultMask;
+            const UInt32 end = n == 4 ? ReadBound<4>(clipOutput, indices, k, count, w, out)
+                                      : ReadBound<3>(clipOutput, indices, k, count, w, out);
+            if (end != k)
+                memset(flags + k, 1, end - k);
+            k = end;
+            if (k >= count)
+                break;
+            out[k] = fallback[k];
+            flags[k] = defaultMask;
         }
     };
     vectors(values.m_PositionCount, bindings.m_PositionIndex, 3, 0, values.m_PositionValues.Get(),
@@ -382,8 +380,7 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
         const AnimationSetClip& record = set.m_ClipConstant[slot];
         const ClipMuscleConstant& clip = *record.m_Clip;
         ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
-        StackClipOutput stackOutput(clip.m_Clip.IsNull() ? nullptr : clip.m_Clip.Get(), clipMemory,
-                                    *setMemory.m_ClipOutput);
+        StackClipOutput stackOutput(clip, clipMemory, *setMemory.m_ClipOutput);
         ClipOutput& clipOutput = stackOutput.Get();
         MotionOutput* motion = scratch.m_MotionBlending[e];
         human::HumanPose* pose = scratch.m_HumanPoseBlending[e];

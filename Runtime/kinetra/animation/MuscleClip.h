@@ -133,6 +133,38 @@ static_assert(offsetof(ClipMuscleConstant, m_StartX) == 960 && offsetof(ClipMusc
                   offsetof(ClipMuscleConstant, m_Mirror) == 1712,
               "the stored field offsets");
 
+// One sampling's values on the caller's stack, where the step reads them from the first-level
+// cache instead of from a record each animator keeps: when they fit and the sampling writes every
+// value of the shared output (so nothing a sampling of another clip left there is read). The shared
+// output otherwise, or when the constant has no clip.
+class StackClipOutput
+{
+  public:
+    static const UInt32 kMaxValues = 512;
+    StackClipOutput(const ClipMuscleConstant& constant, const ClipMemory& memory, ClipOutput& shared)
+        : m_Output(&shared)
+    {
+        const Clip* clip = constant.m_Clip.Get(); // null without a clip
+        if (clip == nullptr || shared.m_Count > kMaxValues || memory.m_ConstantClipValueCount < 0)
+            return;
+        const UInt32 written = clip->m_StreamedClip.curveCount + clip->m_DenseClip.m_CurveCount +
+                               (UInt32)memory.m_ConstantClipValueCount;
+        if (written != shared.m_Count)
+            return;
+        m_Stack.m_Values = m_Values;
+        m_Stack.m_Count = shared.m_Count;
+        m_Output = &m_Stack;
+    }
+    StackClipOutput(const StackClipOutput&) = delete;
+    StackClipOutput& operator=(const StackClipOutput&) = delete;
+    ClipOutput& Get() { return *m_Output; }
+
+  private:
+    ClipOutput m_Stack;
+    ClipOutput* m_Output;
+    alignas(16) float m_Values[kMaxValues];
+};
+
 struct ClipMuscleInput
 {
     float m_Time;         // normalised; the integer part counts cycles

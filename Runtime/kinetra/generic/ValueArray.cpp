@@ -273,27 +273,45 @@ template <class Op> void CombineMasks(ValueArrayMask* destination, const ValueAr
     CombineFlags(destination->m_IntValues.Get(), source->m_IntValues.Get(), destination->m_IntCount, op);
 }
 
-// Terms summed element by element; longer blends go input by input.
+// Blends of up to this many terms gather their inputs first; longer ones look each input up.
 const UInt32 kMaxBlendTerms = 9;
 
-// One flagged element: the running sum over the terms in order, each term's rotation sign-aligned
-// against the sum so far, then normalised. Terms is the count when fixed, 0 when given at run time.
-template <bool Rotations, UInt32 Terms, class T>
-__attribute__((always_inline)) inline T BlendTerms(const T* const* in, const float* w, UInt32 terms, UInt32 i)
+// One term onto the running sum, a rotation sign-aligned against the sum so far.
+template <bool Rotations, class T>
+__attribute__((always_inline)) inline T AddTerm(const T& sum, float w, const T& x)
 {
-    const UInt32 t = Terms != 0 ? Terms : terms;
-    T sum = T();
-    for (UInt32 j = 0; j < t; ++j)
-    {
-        if constexpr (Rotations)
-            sum = sum + w[j] * math::quatAlign(sum, in[j][i]);
-        else
-            sum = sum + w[j] * in[j][i];
-    }
     if constexpr (Rotations)
-        sum = math::quatNormalize(sum);
-    return sum;
+        return sum + w * math::quatAlign(sum, x);
+    else
+        return sum + w * x;
 }
+
+// One flagged element from terms gathered up front: the running sum over the terms in order, then
+// normalised for rotations. Terms is the count when fixed, 0 when given at run time.
+template <bool Rotations, UInt32 Terms, class T> struct GatheredTerms
+{
+    const T* const* in;
+    const float* w;
+    UInt32 terms;
+
+    __attribute__((always_inline)) T operator()(UInt32 i) const
+    {
+        T sum = T();
+        if constexpr (Terms != 0)
+        {
+            // Unrolled whole: the compiler left a two-term rotation blend as a loop.
+#pragma GCC unroll 3
+            for (UInt32 j = 0; j < Terms; ++j)
+                sum = AddTerm<Rotations>(sum, w[j], in[j][i]);
+        }
+        else
+            for (UInt32 j = 0; j < terms; ++j)
+                sum = AddTerm<Rotations>(sum, w[j], in[j][i]);
+        if constexpr (Rotations)
+            sum = math::quatNormalize(sum);
+        return sum;
+    }
+};
 
 // Whether all n flags are set.
 bool AllFlags(const bool* flags, UInt32 n)
@@ -301,33 +319,53 @@ bool AllFlags(const bool* flags, UInt32 n)
     return !AnyFlag<false>(flags, n);
 }
 
-// The flagged elements blended; with a fallback the others are copied from it.
-template <bool Rotations, UInt32 Terms, class T>
-void BlendElements(T* out, const bool* flag, UInt32 n, const T* const* in, const float* w, UInt32 terms,
-                   const T* fallback)
+// The flagged elements become sum(i); with a fallback the others are copied from it. Each element
+// is summed whole before it is written, so any input may be the output itself.
+template <class T, class Sum>
+void BlendElements(T* out, const bool* flag, UInt32 n, const T* fallback, Sum sum)
 {
     if (AllFlags(flag, n))
     {
         for (UInt32 i = 0; i < n; ++i)
-            out[i] = BlendTerms<Rotations, Terms>(in, w, terms, i);
+            out[i] = sum(i);
         return;
     }
     if (fallback == nullptr)
     {
         for (UInt32 i = 0; i < n; ++i)
             if (flag[i])
-                out[i] = BlendTerms<Rotations, Terms>(in, w, terms, i);
+                out[i] = sum(i);
         return;
     }
     for (UInt32 i = 0; i < n; ++i)
-        out[i] = flag[i] ? BlendTerms<Rotations, Terms>(in, w, terms, i) : fallback[i];
+        out[i] = flag[i] ? sum(i) : fallback[i];
+}
+
+// Blends longer than the gathered arrays look each input up per element; they are rare, so they
+// stay out of line, away from the common blends' registers.
+template <bool Rotations, class T>
+__attribute__((noinline)) void
+BlendLookedUp(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind, T* out, const bool* flag,
+              UInt32 n, const T* fallback, const ValueArray* defaults, float rest,
+              const ValueArray* const* inputs, const float* weights, UInt32 count, UInt32 terms)
+{
+    BlendElements(out, flag, n, fallback,
+                  [&](UInt32 i)
+                  {
+                      T sum = T();
+                      for (UInt32 j = 0; j < terms; ++j)
+                          sum = AddTerm<Rotations>(sum, j < count ? weights[j] : rest,
+                                                   ((j < count ? inputs[j] : defaults)->*kind).Get()[i]);
+                      if constexpr (Rotations)
+                          sum = math::quatNormalize(sum);
+                      return sum;
+                  });
 }
 
 // The flagged outputs of one kind become the weighted sum over the inputs, in input order, plus
 // the default's share when fill is set. Rotations are sign-aligned against the running sum, then
-// normalised. Each element is summed whole in registers; an input after the first that is the
-// output itself would see the sum being built, so that case goes one input at a time over the
-// whole kind. The first input is read before anything is written, either way.
+// normalised. Every element is summed whole in registers before it is written, so the output may
+// be any of the inputs.
 template <bool Rotations, class T>
 void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
                OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n,
@@ -341,48 +379,24 @@ void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
     T* out = (output->*kind).Get();
     const bool* flag = (mask->*flags).Get();
     const UInt32 terms = fill ? count + 1 : count;
+    if (terms > kMaxBlendTerms)
+    {
+        BlendLookedUp<Rotations>(kind, out, flag, n, fallback, defaults, rest, inputs, weights, count, terms);
+        return;
+    }
     const T* in[kMaxBlendTerms];
     float w[kMaxBlendTerms];
-    bool inputByInput = terms > kMaxBlendTerms;
-    for (UInt32 j = 0; j < terms && !inputByInput; ++j)
+    for (UInt32 j = 0; j < terms; ++j)
     {
         in[j] = ((j < count ? inputs[j] : defaults)->*kind).Get();
         w[j] = j < count ? weights[j] : rest;
-        inputByInput = j != 0 && in[j] == out;
     }
-    if (!inputByInput)
-    {
-        if (terms == 2)
-            BlendElements<Rotations, 2>(out, flag, n, in, w, terms, fallback);
-        else if (terms == 3)
-            BlendElements<Rotations, 3>(out, flag, n, in, w, terms, fallback);
-        else
-            BlendElements<Rotations, 0>(out, flag, n, in, w, terms, fallback);
-        return;
-    }
-    for (UInt32 j = 0; j < terms; ++j)
-    {
-        const T* from = ((j < count ? inputs[j] : defaults)->*kind).Get();
-        const float weight = j < count ? weights[j] : rest;
-        for (UInt32 i = 0; i < n; ++i)
-        {
-            if (!flag[i])
-                continue;
-            const T sum = j == 0 ? T() : out[i];
-            if constexpr (Rotations)
-                out[i] = sum + weight * math::quatAlign(sum, from[i]);
-            else
-                out[i] = sum + weight * from[i];
-        }
-    }
-    if constexpr (Rotations)
-        for (UInt32 i = 0; i < n; ++i)
-            if (flag[i])
-                out[i] = math::quatNormalize(out[i]);
-    if (fallback != nullptr)
-        for (UInt32 i = 0; i < n; ++i)
-            if (!flag[i])
-                out[i] = fallback[i];
+    if (terms == 2)
+        BlendElements(out, flag, n, fallback, GatheredTerms<Rotations, 2, T>{in, w, terms});
+    else if (terms == 3)
+        BlendElements(out, flag, n, fallback, GatheredTerms<Rotations, 3, T>{in, w, terms});
+    else
+        BlendElements(out, flag, n, fallback, GatheredTerms<Rotations, 0, T>{in, w, terms});
 }
 
 // Each element flagged in valuesMask becomes op(src, value), src being the base's element while

@@ -24,10 +24,26 @@ template <int N> class bitset
         for (UInt32& word : m_Words)
             word = 0;
     }
+    // Every bit below N.
+    void setAll()
+    {
+        for (int w = 0; w < kWords; ++w)
+            m_Words[w] = w + 1 < kWords ? ~0u : kLastWord;
+    }
+    // Whether every bit below N is set; bits at N or beyond written through word() are ignored.
+    bool all() const
+    {
+        for (int w = 0; w + 1 < kWords; ++w)
+            if (m_Words[w] != ~0u)
+                return false;
+        return (m_Words[kWords - 1] & kLastWord) == kLastWord;
+    }
     UInt32 word(int i) const { return m_Words[i]; }
     UInt32& word(int i) { return m_Words[i]; }
 
     static const int kWords = (N + 31) / 32;
+    // The bits of the last word that lie below N.
+    static const UInt32 kLastWord = N % 32 == 0 ? ~0u : (1u << (N % 32)) - 1u;
 
   private:
     UInt32 m_Words[kWords];

@@ -71,11 +71,8 @@ HumanPose::HumanPose()
 
 HumanPoseMask FullBodyMask()
 {
-    // Bits 0 to kMaskRightHand, a word at a time: the blends ask for it every step.
     HumanPoseMask mask;
-    const int bits = kMaskRightHand + 1;
-    for (int w = 0; w < HumanPoseMask::kWords && w * 32 < bits; ++w)
-        mask.word(w) = bits - w * 32 >= 32 ? ~0u : (1u << (bits - w * 32)) - 1u;
+    mask.setAll();
     return mask;
 }
 
@@ -209,12 +206,7 @@ void HumanPoseCopy(HumanPose& dst, const HumanPose& src, bool musclesOnly)
 
 void HumanPoseCopy(HumanPose& dst, const HumanPose& src, const HumanPoseMask& mask)
 {
-    // Every bit of the body set, compared a word at a time.
-    const HumanPoseMask body = FullBodyMask();
-    bool full = true;
-    for (int w = 0; w < HumanPoseMask::kWords; ++w)
-        full = full && (mask.word(w) & body.word(w)) == body.word(w);
-    if (full)
+    if (mask.all())
     {
         HumanPoseCopy(dst, src, false);
         return;

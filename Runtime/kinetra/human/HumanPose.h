@@ -73,6 +73,7 @@ const int kMaskGoalStartIndex = kMaskDoFStartIndex + kLastDoF;
 const int kMaskLeftHand = kMaskGoalStartIndex + kLastGoal;
 const int kMaskRightHand = kMaskLeftHand + 1;
 static_assert(sizeof(HumanPoseMask) == 8, "the body mask is two 32-bit words");
+static_assert(kMaskRightHand + 1 == 59, "the full-body mask is every bit of HumanPoseMask");
 
 HumanPoseMask FullBodyMask();
 bool MaskHasLeftFootGoal(const HumanPoseMask& mask);

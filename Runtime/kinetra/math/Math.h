@@ -76,6 +76,14 @@ inline float4 Store(__m128 v)
     _mm_storeu_ps(&r.x, v);
     return r;
 }
+#define KINETRA_LANES(v, a, b, c, d) _mm_shuffle_ps(v, v, _MM_SHUFFLE(d, c, b, a))
+// ((x x + y y) + z z) + w w in lane 0.
+inline __m128 Dot(__m128 a, __m128 b)
+{
+    const __m128 p = _mm_mul_ps(a, b);
+    return _mm_add_ss(_mm_add_ss(_mm_add_ss(p, KINETRA_LANES(p, 1, 1, 1, 1)), KINETRA_LANES(p, 2, 2, 2, 2)),
+                      KINETRA_LANES(p, 3, 3, 3, 3));
+}
 } // namespace simd
 #define KINETRA_LANEWISE(a, b, op, scalar) simd::Store(op(simd::Load(a), simd::Load(b)))
 #else
@@ -129,11 +137,7 @@ inline bool operator==(const float4& a, const float4& b)
 inline float dot(const float4& a, const float4& b)
 {
 #if defined(__SSE2__)
-    // The products in lanes, summed in the component form's order.
-    const __m128 p = _mm_mul_ps(simd::Load(a), simd::Load(b));
-    const __m128 s = _mm_add_ss(_mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1))),
-                                _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)));
-    return _mm_cvtss_f32(_mm_add_ss(s, _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3))));
+    return _mm_cvtss_f32(simd::Dot(simd::Load(a), simd::Load(b)));
 #else
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 #endif
@@ -176,7 +180,6 @@ inline float4 quatConj(const float4& q)
 // subtracted), so the results are the same bits; the pose passes call them in every step.
 namespace simd
 {
-#define KINETRA_LANES(v, a, b, c, d) _mm_shuffle_ps(v, v, _MM_SHUFFLE(d, c, b, a))
 inline __m128 QuatMul(__m128 a, __m128 b)
 {
     const __m128 signW = _mm_set_ps(-0.0f, 0, 0, 0);
@@ -199,13 +202,6 @@ inline __m128 QuatMulVec(__m128 q, __m128 v)
     const __m128 r = _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(KINETRA_LANES(q, 3, 3, 3, 3), c)), d);
     const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
     return _mm_or_ps(_mm_and_ps(xyz, r), _mm_andnot_ps(xyz, v));
-}
-// ((x x + y y) + z z) + w w in lane 0.
-inline __m128 Dot(__m128 a, __m128 b)
-{
-    const __m128 p = _mm_mul_ps(a, b);
-    return _mm_add_ss(_mm_add_ss(_mm_add_ss(p, KINETRA_LANES(p, 1, 1, 1, 1)), KINETRA_LANES(p, 2, 2, 2, 2)),
-                      KINETRA_LANES(p, 3, 3, 3, 3));
 }
 inline __m128 QuatNormalize(__m128 q)
 {
@@ -272,8 +268,8 @@ inline float4 quatAlign(const float4& a, const float4& b)
 {
 #if defined(__SSE2__)
     // b with every sign bit flipped when the dot product's is set: -b then, without a branch.
-    const float d = dot(a, b);
-    const __m128 sign = _mm_and_ps(_mm_set1_ps(d), _mm_set1_ps(-0.0f));
+    const __m128 d = simd::Dot(simd::Load(a), simd::Load(b));
+    const __m128 sign = _mm_and_ps(_mm_shuffle_ps(d, d, 0), _mm_set1_ps(-0.0f));
     return simd::Store(_mm_xor_ps(simd::Load(b), sign));
 #else
     return std::signbit(dot(a, b)) ? -b : b;

@@ -289,6 +289,71 @@ TEST_F(LayerSamplingTests, AGenericAvatarMovedByItsRootCurves)
     EXPECT_EQ(1.0f, motion.m_GravityWeight); // no root-motion bone
     EXPECT_EQ(nullptr, rig.controllerWorkspace->m_BlendingClipState->m_HumanPoseBlending[0]);
 }
+// Bound values come in runs; each value whose curves are missing or run past the output breaks the
+// run, takes the default, and the next run starts after it.
+TEST(ValuesFromClipTests, EveryUnboundValueTakesTheDefaultAndTheValuesAfterItStayBound)
+{
+    memory::KinetraAllocator allocator(kMemAnimation);
+    const UInt32 types[] = {kPositionType,   kPositionType,   kPositionType,   kPositionType, kPositionType,
+                            kQuaternionType, kQuaternionType, kQuaternionType, kScaleType,    kScaleType};
+    ValueArrayConstant* layout = CreateValueArrayConstant(types, 10, allocator);
+    ValueArray* defaults = CreateValueArray(layout, allocator);
+    ValueArray* values = CreateValueArray(layout, allocator);
+    ValueArrayMask* mask = CreateValueArrayMask(layout, allocator);
+    for (UInt32 k = 0; k < 5; ++k)
+        defaults->m_PositionValues[k] = math::float4(-1, -1, -(float)k, 0);
+    for (UInt32 k = 0; k < 3; ++k)
+        defaults->m_QuaternionValues[k] = math::float4(0, 0, -(float)k, 1);
+    for (UInt32 k = 0; k < 2; ++k)
+        defaults->m_ScaleValues[k] = math::float4(2, 2, (float)k, 1);
+    float curves[10];
+    for (UInt32 i = 0; i < 10; ++i)
+        curves[i] = (float)(i + 1);
+    ClipOutput output;
+    output.m_Values = curves;
+    output.m_Count = 10;
+    // Bound, unbound, bound at the very end, three curves from 8 (past the end), bound.
+    SInt16 positions[5] = {0, -1, 7, 8, 3};
+    // Bound at the very end, four curves from 7 (past the end), bound.
+    SInt16 rotations[3] = {6, 7, 0};
+    ClipBindings bindings;
+    bindings.m_PositionIndex = positions;
+    bindings.m_QuaternionIndex = rotations; // no scale bindings: every scale takes its default
+    const ClipMuscleConstant muscle;
+    const math::float4 p[5] = {{1, 2, 3, 0},
+                               defaults->m_PositionValues[1],
+                               {8, 9, 10, 0},
+                               defaults->m_PositionValues[3],
+                               {4, 5, 6, 0}};
+    const bool pBound[5] = {true, false, true, false, true};
+    const math::float4 q[3] = {{7, 8, 9, 10}, defaults->m_QuaternionValues[1], {1, 2, 3, 4}};
+    const bool qBound[3] = {true, false, true};
+    for (bool defaultMask : {false, true})
+    {
+        SetValueMask(mask, !defaultMask); // every flag is written
+        ValuesFromClip(*defaults, muscle, output, bindings, 0, *values, *mask, defaultMask);
+        for (UInt32 k = 0; k < 5; ++k)
+        {
+            EXPECT_EQ(p[k], values->m_PositionValues[k]) << "position " << k;
+            EXPECT_EQ(pBound[k] || defaultMask, mask->m_PositionValues[k]) << "position " << k;
+        }
+        for (UInt32 k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(q[k], values->m_QuaternionValues[k]) << "rotation " << k;
+            EXPECT_EQ(qBound[k] || defaultMask, mask->m_QuaternionValues[k]) << "rotation " << k;
+        }
+        for (UInt32 k = 0; k < 2; ++k)
+        {
+            EXPECT_EQ(defaults->m_ScaleValues[k], values->m_ScaleValues[k]) << "scale " << k;
+            EXPECT_EQ(defaultMask, mask->m_ScaleValues[k]) << "scale " << k;
+        }
+    }
+    DestroyValueArrayMask(mask, allocator);
+    DestroyValueArray(values, allocator);
+    DestroyValueArray(defaults, allocator);
+    DestroyValueArrayConstant(layout, allocator);
+}
+
 // Root (node 0) and the root-motion bone (node 1, its position animated by value 0).
 TEST(RootMotionChainTests, TheBoneKeepsItsWorldTransformWhileTheMotionTakesTheRoot)
 {

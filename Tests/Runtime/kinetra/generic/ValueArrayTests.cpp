@@ -318,6 +318,38 @@ TEST(ValueArrayTests, BlendSelectIsTheBlendThenTheFallbackWhereTheMaskIsClear)
                 same(expected, first, what + ", into the first input");
             }
         }
+
+    // A later input that is the output, in short blends and in long ones (more terms than are
+    // gathered up front): the same bits as the blend with that input copied.
+    struct Alias
+    {
+        UInt32 count;
+        UInt32 index;
+        bool withDefaults;
+    };
+    const Alias aliases[] = {{3, 2, false}, {11, 4, true}, {11, 10, false}, {12, 0, true}};
+    for (const Alias& a : aliases)
+        for (const ValueArrayMask* mask : {(const ValueArrayMask*)set.Mask(), (const ValueArrayMask*)partial})
+        {
+            const std::string what = std::to_string(a.count) + " inputs, input " + std::to_string(a.index) +
+                                     " as the output" + (mask == partial ? ", partial" : "");
+            std::vector<const ValueArray*> copied(a.count);
+            std::vector<float> w(a.count);
+            for (UInt32 j = 0; j < a.count; ++j)
+            {
+                copied[j] = in[j % 3];
+                w[j] = 0.02f + 0.01f * (float)j; // below 1 in total, so the defaults fill
+            }
+            ValueArray* self = set.Make();
+            ValueArrayCopy(copied[a.index], self);
+            std::vector<const ValueArray*> aliased = copied;
+            aliased[a.index] = self;
+            const ValueArray* d = a.withDefaults ? defaults : nullptr;
+            ValueArray* expected = set.Make();
+            ValueArrayBlendSelect(d, expected, copied.data(), w.data(), a.count, mask, fallback);
+            ValueArrayBlendSelect(d, self, aliased.data(), w.data(), a.count, mask, fallback);
+            same(expected, self, what);
+        }
 }
 
 TEST(ValueArrayTests, CopiesThroughAMapMoveValuesBothWaysAndSkipDifferingTypes)

@@ -347,6 +347,31 @@ TEST(KinetraConventionsTests, BitsetIgnoresIndicesPastItsSize)
     EXPECT_FALSE(bits.test(58));
 }
 
+TEST(KinetraConventionsTests, BitsetSetAllAndAllCoverOnlyItsSize)
+{
+    bitset<59> bits;
+    EXPECT_FALSE(bits.all());
+    bits.setAll();
+    EXPECT_EQ(~0u, bits.word(0));
+    EXPECT_EQ((1u << 27) - 1u, bits.word(1));
+    EXPECT_TRUE(bits.all());
+    bits.word(1) |= 1u << 31; // a stray bit past the size
+    EXPECT_TRUE(bits.all());
+    for (int missing : {0, 31, 32, 58})
+    {
+        bitset<59> one;
+        one.setAll();
+        one.set(missing, false);
+        EXPECT_FALSE(one.all()) << missing;
+    }
+    bitset<64> whole; // no partial last word
+    whole.setAll();
+    EXPECT_EQ(~0u, whole.word(1));
+    EXPECT_TRUE(whole.all());
+    whole.set(63, false);
+    EXPECT_FALSE(whole.all());
+}
+
 // A skeleton with axes, its pose, a value layout, values and a mask behind one root.
 struct Character
 {
