@@ -1081,6 +1081,62 @@ void JobQueue::PushJobs(JobInfo* first, JobInfo* last)
     PushStack()->PushAll(first, last);
 }
 
+namespace
+{
+// A claimer that did not create the group (a worker resolving a dependency) walks records written
+// on another processor: their chain hints keep several of those misses on the way at once.
+inline void PrefetchChainAhead(const JobInfo* job, UInt32 n)
+{
+    if (n % JobInfo::kChainAhead == 1 && job->GetFollowersSpeculative() >= JobInfo::kChainAhead &&
+        job->IsSingleSpeculative())
+        job->PrefetchChainAheadSpeculative();
+}
+} // namespace
+
+void JobQueue::PushSpread(JobInfo* first, JobInfo* last)
+{
+    // Pushed as one chain onto one stack, a group's jobs had every worker take turns at that
+    // stack's top, a line each take waited for while the others held it: the workers started
+    // their first jobs microseconds apart and spent a third of their time between jobs. A piece
+    // on every stack gives each worker a share of its own to start on; those done first take
+    // from the others as before.
+    const UInt32 records = first == last ? 1 : first->GetFollowersSpeculative() + 1; // as created: a guess only
+    const unsigned int pieces = m_StackCount < records ? m_StackCount : records;
+    if (pieces < 2)
+    {
+        PushJobs(first, last);
+        return;
+    }
+    const unsigned int base = t_WorkerOf == this ? t_OwnStack : t_NextStack++;
+    UInt32 left = records;
+    JobInfo* piece = first;
+    for (unsigned int p = 0; p < pieces && piece != nullptr; ++p)
+    {
+        // The walk stops at last whatever the guess said, and the last piece takes what is left.
+        // A run taken with a piece's records stops at its end (see JobRun): the followers become
+        // the piece's own. Where the guess was off they are only a bound that is off, which makes
+        // a run shorter or has it look at the record below.
+        const bool lastPiece = p + 1 == pieces;
+        const UInt32 length = lastPiece ? (left > 0 ? left : 1) : left / (pieces - p);
+        JobInfo* end = piece;
+        UInt32 n = 1;
+        PrefetchChainAhead(end, n);
+        end->SetFollowers(length - 1);
+        while ((n < length || lastPiece) && end != last)
+        {
+            end = end->NextJob();
+            ++n;
+            PrefetchChainAhead(end, n);
+            end->SetFollowers(length > n ? length - n : 0);
+        }
+        // Read before the push: from then on the stack owns the piece's last link.
+        JobInfo* next = end == last ? nullptr : end->NextJob();
+        m_JobStacks[(base + p) % m_StackCount]->PushAll(piece, end);
+        left = left > n ? left - n : 0;
+        piece = next;
+    }
+}
+
 JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
 {
     if (group == nullptr)
@@ -1108,8 +1164,14 @@ JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
                 AtomicMemoryBarrier();
             hadWork = false;
         }
-        else
+        else if (first == last)
             hadWork = PushStack()->PushAllOnTopOfOthers(first, last);
+        else
+        {
+            // Whether work was waiting only matters for a single job.
+            PushSpread(first, last);
+            hadWork = false;
+        }
     }
     else
     {
@@ -1259,7 +1321,7 @@ bool JobQueue::HelpGroup(JobGroupID id)
             first->PrefetchAhead();
             JobInfo* last = group->m_LastJob;
             if (first != last)
-                PushJobs(first->NextJob(), last);
+                PushSpread(first->NextJob(), last);
             if (Exec(first, 1, id.tag, 0))
                 return true;
         }

@@ -228,6 +228,9 @@ class JobQueue
     // topFirst: take the top first while it is one of id's; cleared when it is not.
     JobInfo* Pop(JobGroupID id, unsigned int& jobs, bool& topFirst);
     void PushJobs(JobInfo* first, JobInfo* last);
+    // The rest of a group just claimed, first..last (one group's records in their chain), in
+    // consecutive pieces over the stacks: one piece a stack, from the pusher's own on.
+    void PushSpread(JobInfo* first, JobInfo* last);
     // The stack this thread pushes onto: a worker's own, else the next one round-robin.
     AtomicStack* PushStack();
     // The rings of a thread that is not one of the workers, one per stack (claimed at its first
