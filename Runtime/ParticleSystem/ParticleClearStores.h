@@ -8,22 +8,46 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace particlestores
 {
 typedef UInt32 __attribute__((may_alias)) FloatBits;
 
-// One element.
-template <class T> inline void ClearBits(T& value)
+// kCount elements from values taken as one block: all of it is stored over when any bit is set.
+template <size_t kCount, class T> inline void ClearBlock(T* values)
 {
     static_assert(sizeof(T) % sizeof(FloatBits) == 0, "whole words");
-    const size_t kWords = sizeof(T) / sizeof(FloatBits);
-    FloatBits* bits = reinterpret_cast<FloatBits*>(&value);
+    const size_t kWords = kCount * (sizeof(T) / sizeof(FloatBits));
+    FloatBits* bits = reinterpret_cast<FloatBits*>(values);
+#if defined(__SSE2__)
+    if constexpr (kWords % 4 == 0)
+    {
+        // Whole vectors, and one compare of their OR: the compiler reduces the word loop's OR to
+        // one word first, several instructions more on the step's path.
+        __m128i any = _mm_setzero_si128();
+        for (size_t w = 0; w < kWords; w += 4)
+            any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + w)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) != 0xFFFF)
+            for (size_t w = 0; w < kWords; w += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(bits + w), _mm_setzero_si128());
+        return;
+    }
+#endif
     FloatBits any = 0;
     for (size_t w = 0; w < kWords; ++w)
         any |= bits[w];
     if (any != 0)
         for (size_t w = 0; w < kWords; ++w)
             bits[w] = 0;
+}
+
+// One element.
+template <class T> inline void ClearBits(T& value)
+{
+    ClearBlock<1>(&value);
 }
 
 // Elements from..to - 1, by 64-byte lines; the words before the first whole line and after the

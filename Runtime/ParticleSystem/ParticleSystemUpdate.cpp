@@ -638,17 +638,7 @@ inline void IntegrateFour(Vector3f* position, const Vector3f* velocity, Vector3f
     __m128 a0, a1, a2;
     if (kClear)
     {
-        // Stores only where some bit is set, so clean lines stay clean.
-        const __m128i any =
-            _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4))),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) != 0xFFFF)
-        {
-            _mm_storeu_ps(a, _mm_setzero_ps());
-            _mm_storeu_ps(a + 4, _mm_setzero_ps());
-            _mm_storeu_ps(a + 8, _mm_setzero_ps());
-        }
+        particlestores::ClearBlock<4>(animated + i);
         a0 = a1 = a2 = _mm_setzero_ps();
     }
     else
@@ -666,12 +656,42 @@ inline void IntegrateFour(Vector3f* position, const Vector3f* velocity, Vector3f
         _mm_storeu_ps(rotation + i, _mm_add_ps(_mm_loadu_ps(rotation + i),
                                                _mm_mul_ps(_mm_loadu_ps(rotationalSpeed + i), dt)));
 }
+
+// Ages and moves four particles at a time from i while none of the four dies. When one does, the
+// lanes before it are moved one by one and i is left at it, aged, and true returned: the ordered
+// compare here decides its death, so it is the scalar one's (a NaN lifetime never dies).
+template <bool kClear, bool kRotate>
+inline bool AgeAndMoveFours(float* lifetime, Vector3f* position, const Vector3f* velocity, Vector3f* animated,
+                            float* rotation, const float* rotationalSpeed, size_t& i, size_t count, float dt,
+                            __m128 dt4)
+{
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 aged = _mm_sub_ps(_mm_loadu_ps(lifetime + i), dt4);
+        const int dying = _mm_movemask_ps(_mm_cmplt_ps(aged, _mm_setzero_ps()));
+        if (dying != 0)
+        {
+            // The same difference lane by lane; the compare above has decided.
+            for (const size_t dead = i + (size_t)__builtin_ctz((unsigned)dying); i < dead; ++i)
+            {
+                lifetime[i] -= dt;
+                IntegrateParticle<kClear, kRotate>(position, velocity, animated, rotation, rotationalSpeed, i,
+                                                   dt);
+            }
+            lifetime[i] -= dt;
+            return true;
+        }
+        _mm_storeu_ps(lifetime + i, aged);
+        IntegrateFour<kClear, kRotate>(position, velocity, animated, rotation, rotationalSpeed, i, dt4);
+    }
+    return false;
+}
 #endif
 
-// The pass over particles fromIndex to the end; kill(i, count) kills particle i of count and returns
-// the new count. Returns the surviving count.
-template <bool kClear, bool kRotate, class Kill>
-size_t AgeAndMove(ParticleSystemParticles& particles, size_t fromIndex, float dt, const Kill& kill)
+// The pass over particles fromIndex to the end; returns the surviving count.
+template <bool kClear, bool kRotate>
+size_t AgeAndMove(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state,
+                  ParticleSystemParticles& particles, size_t fromIndex, float dt)
 {
     size_t count = particles.array_size();
     float* lifetime = particles.lifetime.data();
@@ -685,22 +705,19 @@ size_t AgeAndMove(ParticleSystemParticles& particles, size_t fromIndex, float dt
 #endif
     for (size_t i = fromIndex; i < count;)
     {
+        bool dies = false;
 #if defined(__SSE2__)
-        // Four at a time while none of the four dies.
-        while (i + 4 <= count)
-        {
-            const __m128 aged = _mm_sub_ps(_mm_loadu_ps(lifetime + i), dt4);
-            if (_mm_movemask_ps(_mm_cmplt_ps(aged, _mm_setzero_ps())) != 0)
-                break;
-            _mm_storeu_ps(lifetime + i, aged);
-            IntegrateFour<kClear, kRotate>(position, velocity, animated, rotation, rotationalSpeed, i, dt4);
-            i += 4;
-        }
-        if (i >= count)
+        dies = AgeAndMoveFours<kClear, kRotate>(lifetime, position, velocity, animated, rotation,
+                                                rotationalSpeed, i, count, dt, dt4);
+        if (!dies && i >= count)
             break;
 #endif
-        lifetime[i] -= dt;
-        if (lifetime[i] < 0.0f)
+        if (!dies)
+        {
+            lifetime[i] -= dt;
+            dies = lifetime[i] < 0.0f;
+        }
+        if (dies)
         {
             if (kClear)
             {
@@ -708,8 +725,12 @@ size_t AgeAndMove(ParticleSystemParticles& particles, size_t fromIndex, float dt
                 particlestores::ClearBits(animated[i]);
                 particlestores::ClearBits(animated[count - 1]);
             }
-            // The last moves into slot i, which is examined next.
-            count = kill(i, count);
+            // The last moves into slot i, which is examined next. The count goes through a copy: its
+            // address taken, the loop's stores of cleared words (which may alias anything) would
+            // read it back from memory.
+            size_t left = count;
+            ParticleSystem::KillParticle(settings, state, particles, i, left);
+            count = left;
             lifetime = particles.lifetime.data();
             position = particles.position.data();
             velocity = particles.velocity.data();
@@ -735,19 +756,14 @@ void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& settin
     // read its position and velocity) has been moved yet, so the bits are those of ageing every
     // particle first and moving the survivors after. The count and the pointers stay in registers;
     // a death may record sub-emitter commands, so they are read again after one.
-    auto kill = [&](size_t i, size_t count)
-    {
-        KillParticle(settings, state, particles, i, count);
-        return count;
-    };
     const bool rotate = particles.usesRotationalSpeed;
     size_t count;
     if (clearAnimatedVelocity)
-        count = rotate ? AgeAndMove<true, true>(particles, fromIndex, dt, kill)
-                       : AgeAndMove<true, false>(particles, fromIndex, dt, kill);
+        count = rotate ? AgeAndMove<true, true>(settings, state, particles, fromIndex, dt)
+                       : AgeAndMove<true, false>(settings, state, particles, fromIndex, dt);
     else
-        count = rotate ? AgeAndMove<false, true>(particles, fromIndex, dt, kill)
-                       : AgeAndMove<false, false>(particles, fromIndex, dt, kill);
+        count = rotate ? AgeAndMove<false, true>(settings, state, particles, fromIndex, dt)
+                       : AgeAndMove<false, false>(settings, state, particles, fromIndex, dt);
     if (count != particles.array_size())
         particles.array_resize(count);
 }

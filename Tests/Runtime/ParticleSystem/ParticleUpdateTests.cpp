@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -805,25 +806,34 @@ TEST_F(ParticleUpdateTests, TheStepClearsTheAnimatedVelocityAsTheInitialModuleWo
 // The step ages and moves the particles in one pass, several at a time while none of them dies: the
 // stores must hold the bits of ageing every particle first (a death moves the last particle into
 // the freed slot, which is examined next) and moving the survivors after, whatever the count, the
-// first particle of the step and where the deaths fall among the particles taken together.
+// first particle of the step and where the deaths fall among the particles taken together. A NaN
+// lifetime compares false and lives, and one of exactly the step ages to +0 and lives, in a group of
+// four as in the tail (a difference with a positive step is never -0).
 TEST_F(ParticleUpdateTests, TheStepAgesAndMovesAsAgeingEveryParticleFirstWould)
 {
+    static constexpr float dt = 0.1f;
+    static constexpr float kDies = 0.05f, kNaN = std::numeric_limits<float>::quiet_NaN();
     struct Deaths
     {
         const char* what;
-        bool (*dies)(size_t i, size_t n);
+        float (*lifetime)(size_t i, size_t n);
     };
     const Deaths deaths[] = {
-        {"none", [](size_t, size_t) { return false; }},
-        {"every third", [](size_t i, size_t) { return i % 3 == 0; }},
-        {"the last five, each moved in dying too", [](size_t i, size_t n) { return i + 5 >= n; }},
-        {"all", [](size_t, size_t) { return true; }},
-        {"the first and last of every four", [](size_t i, size_t) { return i % 4 == 0 || i % 4 == 3; }},
-        {"one in the middle", [](size_t i, size_t n) { return i == n / 2; }},
+        {"none", [](size_t i, size_t) { return 1.0f + (float)i; }},
+        {"every third", [](size_t i, size_t) { return i % 3 == 0 ? kDies : 1.0f + (float)i; }},
+        {"the last five, each moved in dying too",
+         [](size_t i, size_t n) { return i + 5 >= n ? kDies : 1.0f + (float)i; }},
+        {"all", [](size_t, size_t) { return kDies; }},
+        {"the first and last of every four",
+         [](size_t i, size_t) { return i % 4 == 0 || i % 4 == 3 ? kDies : 1.0f + (float)i; }},
+        {"one in the middle", [](size_t i, size_t n) { return i == n / 2 ? kDies : 1.0f + (float)i; }},
+        {"NaN first in every four, a death after it, NaN last",
+         [](size_t i, size_t n) { return i + 1 == n || i % 4 == 0 ? kNaN : i % 4 == 1 ? kDies : 1.0f + (float)i; }},
+        {"the step's own lifetime third in every four, after a death, and last",
+         [](size_t i, size_t n) { return i + 1 == n || i % 4 == 2 ? dt : i % 4 == 1 ? kDies : 1.0f + (float)i; }},
     };
     const size_t counts[] = {1, 3, 4, 7, 13, 64};
     const size_t froms[] = {0, 1, 5};
-    const float dt = 0.1f;
     struct Stores
     {
         std::vector<Vector3f> position, velocity, animated;
@@ -851,7 +861,7 @@ TEST_F(ParticleUpdateTests, TheStepAgesAndMovesAsAgeingEveryParticleFirstWould)
                         start.velocity.push_back(Vector3f(next(), next(), next()));
                         start.animated.push_back(i % 5 == 1 ? Vector3f::zero
                                                             : Vector3f(next(), -0.0f, next()));
-                        start.lifetime.push_back(d.dies(i, n) ? 0.05f : 1.0f + (float)i);
+                        start.lifetime.push_back(d.lifetime(i, n));
                         start.rotation.push_back(next());
                         start.rotationalSpeed.push_back(next());
                     }
