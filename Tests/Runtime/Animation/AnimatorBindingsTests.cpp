@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 class AnimatorBindingsTests : public ScriptComponentTest
@@ -42,6 +44,21 @@ class AnimatorBindingsTests : public ScriptComponentTest
         return AnimatorPlayFixture::MakeMover(controller, name);
     }
 
+    // Puts behaviours (instance IDs) on one state of the controller, in their order.
+    static void AddStateBehaviours(AnimatorController& controller, UInt32 stateID, const std::vector<int>& behaviours)
+    {
+        StateMachineBehaviourVectorDescription& description = controller.GetDescriptionForWrite();
+        StateRange range;
+        range.m_StartIndex = (UInt32)description.m_StateMachineBehaviourIndices.size();
+        range.m_Count = (UInt32)behaviours.size();
+        description.m_StateMachineBehaviourRanges.push_back(std::make_pair(StateKey(stateID, 0), range));
+        for (int id : behaviours)
+        {
+            description.m_StateMachineBehaviourIndices.push_back((UInt32)controller.GetBehaviours().size());
+            controller.GetBehavioursForWrite().push_back(PPtr<VudiDoverezor>(id));
+        }
+    }
+
     // The slide controller with three layers (IK on 0 and 2), a behaviour on its state that reports its
     // callbacks and a clip event "Hit" at 0.05.
     AnimatorController& OrderController()
@@ -50,15 +67,8 @@ class AnimatorBindingsTests : public ScriptComponentTest
         Script("OrderBehaviour");
         MonoObject* behaviour = Scripting::CreateScriptableObject("OrderBehaviour");
         EXPECT_NE(behaviour, nullptr);
-        controller.GetBehavioursForWrite().push_back(
-            PPtr<VudiDoverezor>(Scripting::GetInstanceIDFromScriptingWrapper(behaviour)));
-        StateMachineBehaviourVectorDescription& description = controller.GetDescriptionForWrite();
-        StateRange range;
-        range.m_StartIndex = 0;
-        range.m_Count = 1;
-        description.m_StateMachineBehaviourRanges.push_back(
-            std::make_pair(StateKey((UInt32)playfixture::ID("Base Layer.Slide"), 0), range));
-        description.m_StateMachineBehaviourIndices.push_back(0);
+        AddStateBehaviours(controller, (UInt32)playfixture::ID("Base Layer.Slide"),
+                           {Scripting::GetInstanceIDFromScriptingWrapper(behaviour)});
         AnimationEvent hit;
         hit.functionName = "Hit";
         hit.time = 0.05f;
@@ -140,16 +150,7 @@ TEST_F(AnimatorBehaviourTests, SharedBehavioursServeEveryAnimatorAndOthersAreClo
     ASSERT_NE(own, nullptr);
     const int sharedID = Scripting::GetInstanceIDFromScriptingWrapper(shared);
     const int ownID = Scripting::GetInstanceIDFromScriptingWrapper(own);
-    controller.GetBehavioursForWrite().push_back(PPtr<VudiDoverezor>(sharedID));
-    controller.GetBehavioursForWrite().push_back(PPtr<VudiDoverezor>(ownID));
-    StateMachineBehaviourVectorDescription& description = controller.GetDescriptionForWrite();
-    StateRange range;
-    range.m_StartIndex = 0;
-    range.m_Count = 2;
-    description.m_StateMachineBehaviourRanges.push_back(
-        std::make_pair(StateKey((UInt32)playfixture::ID("Base Layer.Slide"), 0), range));
-    description.m_StateMachineBehaviourIndices.push_back(0);
-    description.m_StateMachineBehaviourIndices.push_back(1);
+    AddStateBehaviours(controller, (UInt32)playfixture::ID("Base Layer.Slide"), {sharedID, ownID});
 
     CallStaticForString("AnimatorSamples", "ClearSeen");
     Animator& first = Mover(controller, "First");
@@ -272,13 +273,7 @@ TEST_F(AnimatorBehaviourTests, SubStateMachineCallbacksComeOnlyFromTheMainThread
         controller.SetMultiThreadedStateMachine(mainThread == 0 ? true : false);
         Script("OwnCounter");
         MonoObject* own = Scripting::CreateScriptableObject("OwnCounter");
-        controller.GetBehavioursForWrite().push_back(PPtr<VudiDoverezor>(Scripting::GetInstanceIDFromScriptingWrapper(own)));
-        StateRange range;
-        range.m_StartIndex = 0;
-        range.m_Count = 1;
-        controller.GetDescriptionForWrite().m_StateMachineBehaviourRanges.push_back(
-            std::make_pair(StateKey(sub, 0), range));
-        controller.GetDescriptionForWrite().m_StateMachineBehaviourIndices.push_back(0);
+        AddStateBehaviours(controller, sub, {Scripting::GetInstanceIDFromScriptingWrapper(own)});
         controller.AwakeFromLoad(kAwakeFromLoadDefault);
         Animator& animator = Mover(controller, "Mover");
         ASSERT_TRUE(animator.IsInitialize());
