@@ -1100,7 +1100,7 @@ void JobQueue::PushSpread(JobInfo* first, JobInfo* last)
     // their first jobs microseconds apart and spent a third of their time between jobs. A piece
     // on every stack gives each worker a share of its own to start on; those done first take
     // from the others as before.
-    const UInt32 records = first == last ? 1 : first->GetFollowersSpeculative() + 1; // as created: a guess only
+    const UInt32 records = first == last ? 1 : first->GetFollowersSpeculative() + 1;
     const unsigned int pieces = m_StackCount < records ? m_StackCount : records;
     if (pieces < 2)
     {
@@ -1108,33 +1108,31 @@ void JobQueue::PushSpread(JobInfo* first, JobInfo* last)
         return;
     }
     const unsigned int base = t_WorkerOf == this ? t_OwnStack : t_NextStack++;
-    UInt32 left = records;
     JobInfo* piece = first;
-    for (unsigned int p = 0; p < pieces && piece != nullptr; ++p)
+    JobInfo* end = nullptr;
+    for (unsigned int p = 0; p < pieces; ++p)
     {
-        // The walk stops at last whatever the guess said, and the last piece takes what is left.
         // A run taken with a piece's records stops at its end (see JobRun): the followers become
-        // the piece's own. Where the guess was off they are only a bound that is off, which makes
-        // a run shorter or has it look at the record below.
-        const bool lastPiece = p + 1 == pieces;
-        const UInt32 length = lastPiece ? (left > 0 ? left : 1) : left / (pieces - p);
-        JobInfo* end = piece;
+        // the piece's own.
+        const UInt32 length =
+            (UInt32)((UInt64)records * (p + 1) / pieces - (UInt64)records * p / pieces);
+        end = piece;
         UInt32 n = 1;
         PrefetchChainAhead(end, n);
         end->SetFollowers(length - 1);
-        while ((n < length || lastPiece) && end != last)
+        while (n < length)
         {
             end = end->NextJob();
             ++n;
             PrefetchChainAhead(end, n);
-            end->SetFollowers(length > n ? length - n : 0);
+            end->SetFollowers(length - n);
         }
         // Read before the push: from then on the stack owns the piece's last link.
-        JobInfo* next = end == last ? nullptr : end->NextJob();
+        JobInfo* next = end != last ? end->NextJob() : nullptr;
         m_JobStacks[(base + p) % m_StackCount]->PushAll(piece, end);
-        left = left > n ? left - n : 0;
         piece = next;
     }
+    Assert(end == last);
 }
 
 JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
