@@ -368,7 +368,7 @@ struct JobRun
     }
     bool operator()(AtomicNode* top, AtomicNode* node) const
     {
-        // A group's last record (every record of a one-job group) and a run of indices are taken
+        // A piece's last record (every record of a one-job group) and a run of indices are taken
         // alone, without a look at the next record's line.
         const JobInfo* topJob = static_cast<JobInfo*>(top);
         if (!(topJob->GetFollowersSpeculative() != 0 && topJob->IsSingleSpeculative() && IsJobRecord(node) &&

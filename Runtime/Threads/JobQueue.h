@@ -31,9 +31,10 @@ class JobInfo : public AtomicNode
     // The jobs this record stands for: 1, or the length of a for-each run.
     UInt32 GetJobCount() const { return m_JobCount; }
     bool IsSingleSpeculative() const { return AtomicLoadSpeculativeWord(&m_JobCount) == 1; }
-    // Records that followed this one in its group's chain when the group was created. A run taken
-    // with this record off a job stack holds at most that many more, so that it stops at the
-    // group's last record without a look at the line of the record below it.
+    // Records that follow this one in its piece of the group's chain: the whole chain as created,
+    // or the piece it went onto a job stack with. A run taken with this record off a job stack
+    // holds at most that many more, so that it stops at the piece's last record without a look at
+    // the line of the record below it.
     UInt32 GetFollowersSpeculative() const { return AtomicLoadSpeculativeWord(&m_Followers); }
     void SetFollowers(UInt32 followers) { m_Followers = followers; }
     // For a record another thread may have taken and be rewriting (see AtomicLoadSpeculative).
@@ -89,7 +90,7 @@ class JobInfo : public AtomicNode
   private:
     UInt32 m_Index;     // bit 31: a for-each job called with bits 0 to 30
     UInt32 m_JobCount;  // jobs (for-each indices from m_Index on) the record stands for
-    UInt32 m_Followers; // records after this one in the group's chain as created
+    UInt32 m_Followers; // records after this one in its piece of the group's chain
     const void* m_Ahead[2];
 };
 
