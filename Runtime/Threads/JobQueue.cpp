@@ -1100,13 +1100,14 @@ void JobQueue::PushSpread(JobInfo* first, JobInfo* last)
     // their first jobs microseconds apart and spent a third of their time between jobs. A piece
     // on every stack gives each worker a share of its own to start on; those done first take
     // from the others as before.
-    const UInt32 records = first == last ? 1 : first->GetFollowersSpeculative() + 1;
-    const unsigned int pieces = m_StackCount < records ? m_StackCount : records;
-    if (pieces < 2)
+    if (m_StackCount < 2 || first == last)
     {
         PushJobs(first, last);
         return;
     }
+    // Exact here: set when the group was created, and the chain is claimed whole.
+    const UInt32 records = first->GetFollowersSpeculative() + 1;
+    const unsigned int pieces = m_StackCount < records ? m_StackCount : records;
     const unsigned int base = t_WorkerOf == this ? t_OwnStack : t_NextStack++;
     JobInfo* piece = first;
     JobInfo* end = nullptr;
