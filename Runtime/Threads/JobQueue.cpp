@@ -360,10 +360,9 @@ struct JobRun
         if (run > followers + 1)
             run = followers + 1;
         run = run < 1 ? 1 : (run > kMaxJobRun ? kMaxJobRun : run);
-        // Chain hints only: a record with fewer followers holds none (or, the first of a small
-        // group, its group hints), and a run of one walks no chain.
-        if (run > 1 && followers >= JobInfo::kChainAhead && topJob->IsSingleSpeculative())
-            topJob->PrefetchChainAheadSpeculative();
+        // A run of one walks no chain.
+        if (run > 1)
+            topJob->PrefetchChainIfHintedSpeculative();
         return run;
     }
     bool operator()(AtomicNode* top, AtomicNode* node) const
@@ -375,8 +374,7 @@ struct JobRun
               static_cast<JobInfo*>(node)->IsSingleSpeculative() &&
               AtomicLoadSpeculative(&node->data[2]) == AtomicLoadSpeculative(&top->data[2])))
             return false;
-        if (static_cast<JobInfo*>(node)->GetFollowersSpeculative() >= JobInfo::kChainAhead)
-            static_cast<JobInfo*>(node)->PrefetchChainAheadSpeculative();
+        static_cast<JobInfo*>(node)->PrefetchChainIfHintedSpeculative();
         return true;
     }
 };
@@ -1087,9 +1085,8 @@ namespace
 // on another processor: their chain hints keep several of those misses on the way at once.
 inline void PrefetchChainAhead(const JobInfo* job, UInt32 n)
 {
-    if (n % JobInfo::kChainAhead == 1 && job->GetFollowersSpeculative() >= JobInfo::kChainAhead &&
-        job->IsSingleSpeculative())
-        job->PrefetchChainAheadSpeculative();
+    if (n % JobInfo::kChainAhead == 1)
+        job->PrefetchChainIfHintedSpeculative();
 }
 } // namespace
 

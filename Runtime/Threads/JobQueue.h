@@ -86,6 +86,13 @@ class JobInfo : public AtomicNode
         __builtin_prefetch(AtomicLoadSpeculative(&m_Ahead[0]));
         __builtin_prefetch(AtomicLoadSpeculative(&m_Ahead[1]));
     }
+    // Only a one-job record with kChainAhead followers or more holds chain hints (the first of a
+    // small group holds its group hints instead).
+    void PrefetchChainIfHintedSpeculative() const
+    {
+        if (GetFollowersSpeculative() >= kChainAhead && IsSingleSpeculative())
+            PrefetchChainAheadSpeculative();
+    }
 
   private:
     UInt32 m_Index;     // bit 31: a for-each job called with bits 0 to 30
