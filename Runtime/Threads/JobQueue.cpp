@@ -1302,7 +1302,7 @@ int JobQueue::Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queued
     return completed;
 }
 
-bool JobQueue::HelpGroup(JobGroupID id)
+bool JobQueue::HelpGroup(JobGroupID id, bool spread)
 {
     JobGroup* group = id.group;
     const int notStarted = TagPlus(id.tag, -2);
@@ -1316,8 +1316,10 @@ bool JobQueue::HelpGroup(JobGroupID id)
         {
             first->PrefetchAhead();
             JobInfo* last = group->m_LastJob;
-            if (first != last)
+            if (first != last && spread)
                 PushSpread(first->NextJob(), last);
+            else if (first != last)
+                PushJobs(first->NextJob(), last);
             if (Exec(first, 1, id.tag, 0))
                 return true;
         }
@@ -1339,7 +1341,10 @@ bool JobQueue::HelpGroup(JobGroupID id)
 
 void JobQueue::ResolveDependency(JobGroupID id)
 {
-    HelpGroup(id);
+    // A worker resolving a dependency claims records written on another processor: a spread would
+    // walk all of them before its first job (as a queued group's claim would, see
+    // ExecuteQueuedGroup), where one chain is pushed without a look at them.
+    HelpGroup(id, false);
 }
 
 JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs, bool& topFirst)
@@ -1431,7 +1436,7 @@ JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs, bool& topFirst)
 void JobQueue::WaitForJobGroup(JobGroupID id)
 {
     if (id.group != nullptr)
-        HelpGroup(id);
+        HelpGroup(id, true);
     if (m_WorkerCount == 0)
         Cleanup();
 }

@@ -230,8 +230,9 @@ class JobQueue
     void StopSpinning();
     void WakeHelperForWaitingWork();
     void ResolveDependency(JobGroupID id);
-    // Claims and runs id's group on this thread; true when a run here completed it.
-    bool HelpGroup(JobGroupID id);
+    // Claims and runs id's group on this thread; true when a run here completed it. spread: a
+    // claim spreads the group's jobs over every stack (see PushSpread), else they go as one chain.
+    bool HelpGroup(JobGroupID id, bool spread);
     // A run of id's jobs from the stack (its length in jobs); other jobs on the way go back.
     // topFirst: take the top first while it is one of id's; cleared when it is not.
     JobInfo* Pop(JobGroupID id, unsigned int& jobs, bool& topFirst);
