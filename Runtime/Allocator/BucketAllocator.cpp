@@ -29,6 +29,7 @@ enum
     kRunRecordChunkSize = 0x10000,
 };
 static_assert(kCacheDrainCount <= kRunCapacity, "a drained batch fits one run");
+static_assert(kRunCapacity <= kCacheCapacity, "a run taken fits an empty cache");
 
 // Live bucket allocators. A thread that ends, or moves its cache to another allocator, gives its
 // blocks back only to an owner still listed; a destroyed owner's blocks are gone with its memory.
@@ -97,19 +98,14 @@ struct BucketAllocatorThreadCache
             // The newest blocks last, so that they are taken first again.
             for (int i = 0; i < kCachedClasses; ++i)
                 for (int begin = 0; begin < cache.counts[i]; begin += kRunCapacity)
-                    GiveBack(cache, i, begin,
-                             begin + kRunCapacity < cache.counts[i] ? begin + kRunCapacity : cache.counts[i]);
+                    cache.owner->GiveBackRun(i, cache.blocks[i] + begin,
+                                             cache.counts[i] - begin < kRunCapacity ? cache.counts[i] - begin
+                                                                                    : kRunCapacity);
         }
         else
             ForgetRecord(cache);
         AtomicSpinUnlock(&g_RegistryLock);
         ClearThreadCache(cache);
-    }
-    // Gives blocks [begin, end) of class index's array (at most a run's capacity) back to the
-    // owner as one run, the newest taken first again; the array is left as it was.
-    static void GiveBack(BucketThreadCache& cache, int index, int begin, int end)
-    {
-        cache.owner->GiveBackRun(index, cache.blocks[index] + begin, end - begin);
     }
     // The owner is gone: its counts with it.
     static void ForgetRecord(BucketThreadCache& cache)
@@ -150,7 +146,10 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
     , m_Buckets(kMemDynamicArray)
     , m_UseThreadCache(false)
     , m_RetireSequence(0)
+    , m_FreeRunRecords(CreateAtomicStack())
     , m_RunRecordChunks(nullptr)
+    , m_RunRecordChunkCount(0)
+    , m_MaxRunRecordChunks(0)
 {
     Assert(granularity >= 1 && (granularity & (granularity - 1)) == 0);
     while ((size_t(1) << m_BucketGranularityBits) < granularity)
@@ -169,6 +168,11 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
         AssertString("BucketAllocator: large blocks are limited to 2 GiB");
         m_LargeBlockSize = kLargestLargeBlock;
     }
+
+    // A record holds up to a run's blocks in 192 bytes: for the smallest class that is most of
+    // the blocks' own memory, so records stop at a sixteenth of what the large blocks can hold.
+    const size_t recordBudget = m_LargeBlockSize / 16 * m_MaxLargeBlocks / kRunRecordChunkSize;
+    m_MaxRunRecordChunks = recordBudget < 1 ? 1 : recordBudget > 0x10000 ? 0x10000 : int(recordBudget);
 
     m_Buckets.reserve(bucketCount);
     for (size_t i = 0; i < bucketCount; ++i)
@@ -226,6 +230,7 @@ BucketAllocator::~BucketAllocator()
         m_RunRecordChunks = *(void**)chunk;
         MemoryManager::LowLevelFree(chunk, kRunRecordChunkSize);
     }
+    DestroyAtomicStack(m_FreeRunRecords);
 }
 
 // Called under m_NewLargeBlockMutex.
@@ -295,33 +300,42 @@ bool BucketAllocator::AddMoreBuckets(Buckets* buckets)
 
 BucketFreedRun* BucketAllocator::TakeRunRecord()
 {
-    if (AtomicNode* node = m_FreeRunRecords.Pop())
+    if (m_FreeRunRecords == nullptr)
+        return nullptr;
+    if (AtomicNode* node = m_FreeRunRecords->Pop())
         return static_cast<BucketFreedRun*>(node);
+    // Past the budget only a record freed by a taker serves; the lock is not worth taking.
+    if (AtomicLoad(&m_RunRecordChunkCount) >= m_MaxRunRecordChunks)
+        return nullptr;
     AutoLock lock(m_RunRecordMutex);
-    if (AtomicNode* node = m_FreeRunRecords.Pop())
+    if (AtomicNode* node = m_FreeRunRecords->Pop())
         return static_cast<BucketFreedRun*>(node);
+    if (m_RunRecordChunkCount >= m_MaxRunRecordChunks)
+        return nullptr;
     char* chunk = (char*)MemoryManager::LowLevelAllocate(kRunRecordChunkSize);
     if (chunk == nullptr)
         return nullptr;
     *(void**)chunk = m_RunRecordChunks;
     m_RunRecordChunks = chunk;
+    AtomicStore(&m_RunRecordChunkCount, m_RunRecordChunkCount + 1);
     const uintptr_t firstRecord = ((uintptr_t)chunk + sizeof(void*) + alignof(BucketFreedRun) - 1) &
                                   ~uintptr_t(alignof(BucketFreedRun) - 1);
-    BucketFreedRun* first = new ((void*)firstRecord) BucketFreedRun();
+    // Left uninitialised: a record's fields are written before it goes on a list of runs.
+    BucketFreedRun* first = new ((void*)firstRecord) BucketFreedRun;
     // The first record serves the caller; the others go on the free list as one chain.
     BucketFreedRun* top = nullptr;
     BucketFreedRun* last = nullptr;
     for (char* p = (char*)first + sizeof(BucketFreedRun);
          p + sizeof(BucketFreedRun) <= chunk + kRunRecordChunkSize; p += sizeof(BucketFreedRun))
     {
-        BucketFreedRun* record = new ((void*)p) BucketFreedRun();
+        BucketFreedRun* record = new ((void*)p) BucketFreedRun;
         record->Link(top);
         if (last == nullptr)
             last = record;
         top = record;
     }
     if (top != nullptr)
-        m_FreeRunRecords.PushAll(top, last);
+        m_FreeRunRecords->PushAll(top, last);
     return first;
 }
 
@@ -559,7 +573,7 @@ void BucketAllocator::DeallocateSlow(void* p, Buckets* buckets)
     {
         // Keep the most recently freed blocks, give the older ones back in one swap.
         AtomicNode** blocks = cache.blocks[index];
-        BucketAllocatorThreadCache::GiveBack(cache, index, 0, kCacheDrainCount);
+        GiveBackRun(index, blocks, kCacheDrainCount);
         memmove(blocks, blocks + kCacheDrainCount, sizeof(AtomicNode*) * (kCacheCapacity - kCacheDrainCount));
         cache.counts[index] = kCacheCapacity - kCacheDrainCount;
     }

@@ -24,7 +24,8 @@
 // a whole run in one swap, copies the addresses into its cache and asks for every block's line at
 // once: the blocks were freed on another processor, and a run chained through their own memory
 // gave each address only once the block before had arrived. Records come from chunks of their
-// own, reused through a free list; when none can be had the blocks go back one by one.
+// own, reused through a free list, and cost at most a sixteenth of the large blocks' bytes; past
+// that (or without memory) the blocks go back one by one, chained through their own memory.
 //
 // In-use counts are kept per thread, in a record only its thread writes, and summed with the
 // retired counts when read, so no line is written by every thread. A thread merges (reads the
@@ -87,15 +88,19 @@ struct BucketThreadCache
 };
 extern __thread BucketThreadCache t_BucketThreadCache;
 // A run of freed blocks of one class: their addresses, newest last. Linked through the node.
+// Three lines, filled by the capacity. The node's data words stay unused: the addresses are one
+// array, copied as it is into a thread's cache.
 struct alignas(64) BucketFreedRun : AtomicNode
 {
     enum
     {
-        kCapacity = 16
+        kSize = 192,
+        kCapacity = (kSize - sizeof(AtomicNode) - sizeof(void*)) / sizeof(void*)
     };
     int count;
     AtomicNode* blocks[kCapacity];
 };
+static_assert(sizeof(BucketFreedRun) == BucketFreedRun::kSize, "the blocks fill the record's lines");
 
 // The calling thread's cache. Its address goes through an empty asm: under UBSan's null check
 // GCC 12 drops the test of a thread-local address but keeps the branch on it, which then follows
@@ -389,11 +394,13 @@ class BucketAllocator final : public BaseAllocator
     AtomicNode* PopShared(Buckets* buckets);
     void BindThreadCache();
     // Gives the count blocks (at most a run's capacity, at least one) of class index back as one
-    // run, the last taken first again; the array is left as it is.
+    // run, the last taken first again; the array is left as it is. Without a record to be had
+    // they are chained onto the class's free list.
     void GiveBackRun(int index, AtomicNode* const* blocks, int count);
-    // A record for a run; null when no memory can be had.
+    // A record for a run; null when none is free and the chunks are at their limit (or no memory
+    // can be had).
     BucketFreedRun* TakeRunRecord();
-    void ReleaseRunRecord(BucketFreedRun* record) { m_FreeRunRecords.Push(record); }
+    void ReleaseRunRecord(BucketFreedRun* record) { m_FreeRunRecords->Push(record); }
     // A run's newest block for a thread without a cache here; the rest stays a run.
     AtomicNode* TakeFromRuns(Buckets* buckets);
 
@@ -414,7 +421,11 @@ class BucketAllocator final : public BaseAllocator
     bool m_UseThreadCache;             // registered, so that thread caches can find it alive
     // Odd while a thread record's counts move into the shared counts; readers retry then.
     mutable volatile unsigned m_RetireSequence;
-    AtomicStack m_FreeRunRecords; // records of no run
-    void* m_RunRecordChunks;      // chunks of records, each linked through its first word
-    Mutex m_RunRecordMutex;       // serialises chunk additions
+    // Records of no run, on a line of their own: every thread giving runs back and taking them
+    // swaps it, and the fields above are read on every slow free. Null without memory.
+    AtomicStack* m_FreeRunRecords;
+    void* m_RunRecordChunks;            // chunks of records, each linked through its first word
+    volatile int m_RunRecordChunkCount; // written under m_RunRecordMutex
+    int m_MaxRunRecordChunks;           // records cost at most a sixteenth of the large blocks' bytes
+    Mutex m_RunRecordMutex;             // serialises chunk additions
 };

@@ -381,9 +381,10 @@ TEST(BucketAllocator, BlocksFreedOnAnotherThreadAreServedAgain)
 }
 
 // Every block freed on another thread is there again once the threads holding runs of them end,
-// for a thread whose cache serves this allocator and for one whose cache is bound to another; in
-// the larger allocator the runs outnumber the run records of one chunk (a few hundred), so that
-// records of several chunks carry them.
+// for a thread whose cache serves this allocator and for one whose cache is bound to another. In
+// the 2 MiB allocator the runs outnumber the run records of one chunk (a few hundred), so that
+// records of both its chunks carry the first runs; there and in the 512 KiB one (a single chunk)
+// the records' budget then runs out and the later runs go back chained through the blocks.
 TEST(BucketAllocator, RunsHeldByThreadsComeBackWhenTheyEnd)
 {
     struct Case
@@ -392,8 +393,8 @@ TEST(BucketAllocator, RunsHeldByThreadsComeBackWhenTheyEnd)
         size_t pages;   // of 16-byte blocks
         bool elsewhere; // the taking thread's cache serves another allocator
     };
-    const Case cases[] = {
-        {64 * KiB, 2, false}, {64 * KiB, 2, true}, {2048 * KiB, 126, false}, {2048 * KiB, 126, true}};
+    const Case cases[] = {{64 * KiB, 2, false},    {64 * KiB, 2, true},    {2048 * KiB, 126, false},
+                          {2048 * KiB, 126, true}, {512 * KiB, 30, false}, {512 * KiB, 30, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.largeBlockSize << " " << c.elsewhere);
