@@ -170,8 +170,9 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
     }
 
     // A record holds up to a run's blocks in 192 bytes: for the smallest class that is most of
-    // the blocks' own memory, so records stop at a sixteenth of what the large blocks can hold.
-    const size_t recordBudget = m_LargeBlockSize / 16 * m_MaxLargeBlocks / kRunRecordChunkSize;
+    // the blocks' own memory, so records stop at an eighth of what the large blocks can hold
+    // (enough for a level's unload to hand every run it frees to the loading thread in records).
+    const size_t recordBudget = m_LargeBlockSize / 8 * m_MaxLargeBlocks / kRunRecordChunkSize;
     m_MaxRunRecordChunks = recordBudget < 1 ? 1 : recordBudget > 0x10000 ? 0x10000 : int(recordBudget);
 
     m_Buckets.reserve(bucketCount);

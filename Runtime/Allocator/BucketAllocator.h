@@ -24,7 +24,7 @@
 // a whole run in one swap, copies the addresses into its cache and asks for every block's line at
 // once: the blocks were freed on another processor, and a run chained through their own memory
 // gave each address only once the block before had arrived. Records come from chunks of their
-// own, reused through a free list, and cost at most a sixteenth of the large blocks' bytes; past
+// own, reused through a free list, and cost at most an eighth of the large blocks' bytes; past
 // that (or without memory) the blocks go back one by one, chained through their own memory.
 //
 // In-use counts are kept per thread, in a record only its thread writes, and summed with the
@@ -426,6 +426,6 @@ class BucketAllocator final : public BaseAllocator
     AtomicStack* m_FreeRunRecords;
     void* m_RunRecordChunks;            // chunks of records, each linked through its first word
     volatile int m_RunRecordChunkCount; // written under m_RunRecordMutex
-    int m_MaxRunRecordChunks;           // records cost at most a sixteenth of the large blocks' bytes
+    int m_MaxRunRecordChunks;           // records cost at most an eighth of the large blocks' bytes
     Mutex m_RunRecordMutex;             // serialises chunk additions
 };

@@ -383,7 +383,7 @@ TEST(BucketAllocator, BlocksFreedOnAnotherThreadAreServedAgain)
 // Every block freed on another thread is there again once the threads holding runs of them end,
 // for a thread whose cache serves this allocator and for one whose cache is bound to another. In
 // the 2 MiB allocator the runs outnumber the run records of one chunk (a few hundred), so that
-// records of both its chunks carry the first runs; there and in the 512 KiB one (a single chunk)
+// records of all its chunks carry the first runs; there and in the 512 KiB one (a single chunk)
 // the records' budget then runs out and the later runs go back chained through the blocks.
 TEST(BucketAllocator, RunsHeldByThreadsComeBackWhenTheyEnd)
 {
