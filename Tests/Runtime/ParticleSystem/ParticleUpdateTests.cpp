@@ -51,6 +51,16 @@ class ParticleUpdateTests : public ParticleSystemFixture
         return systems;
     }
 
+    // The bounds its renderer gives the system's particles now; the system's own stay as they were.
+    static MinMaxAABB BoundsAsLookedUp(ParticleSystem& system)
+    {
+        ParticleSystemState& state = system.GetState();
+        const MinMaxAABB kept = state.minMaxAABB;
+        ParticleSystem::UpdateBounds(system, system.GetParticles(), state);
+        const MinMaxAABB looked = state.minMaxAABB;
+        state.minMaxAABB = kept;
+        return looked;
+    }
     static void Frame(float dt)
     {
         GetManualGameTime().SetDeltaTime(dt);
@@ -411,26 +421,18 @@ TEST_F(ParticleUpdateTests, TheJobsBoundsFollowTheRendererAsTheFirstPassFoundIt)
     const Step steps[] = {{"billboards", kParticleRenderBillboard}, {"stretched", kParticleRenderStretched},
                           {"stretched still", kParticleRenderStretched}, {"mesh", kParticleRenderMesh},
                           {"stretched again", kParticleRenderStretched}, {"billboards again", kParticleRenderBillboard}};
-    auto boundsAsLookedUp = [&system] {
-        ParticleSystemState& state = system.GetState();
-        const MinMaxAABB kept = state.minMaxAABB;
-        ParticleSystem::UpdateBounds(system, system.GetParticles(), state);
-        const MinMaxAABB looked = state.minMaxAABB;
-        state.minMaxAABB = kept;
-        return looked;
-    };
     for (const Step& step : steps)
     {
         renderer.SetRenderMode(step.mode);
         Frame(0.02f);
         ASSERT_GT(system.GetParticleCount(), 0u) << step.what;
         const MinMaxAABB got = system.GetState().minMaxAABB;
-        const MinMaxAABB expected = boundsAsLookedUp();
+        const MinMaxAABB expected = BoundsAsLookedUp(system);
         EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof(MinMaxAABB))) << step.what;
         // The other kind of renderer gives other bounds here, so a stale kind would show.
         renderer.SetRenderMode(step.mode == kParticleRenderStretched ? kParticleRenderBillboard
                                                                      : kParticleRenderStretched);
-        const MinMaxAABB other = boundsAsLookedUp();
+        const MinMaxAABB other = BoundsAsLookedUp(system);
         renderer.SetRenderMode(step.mode);
         EXPECT_NE(0, std::memcmp(&other, &got, sizeof(MinMaxAABB))) << step.what;
     }
@@ -440,7 +442,7 @@ TEST_F(ParticleUpdateTests, TheJobsBoundsFollowTheRendererAsTheFirstPassFoundIt)
     DestroyObjectHighLevel(&renderer);
     Frame(0.02f);
     const MinMaxAABB got = system.GetState().minMaxAABB;
-    const MinMaxAABB expected = boundsAsLookedUp();
+    const MinMaxAABB expected = BoundsAsLookedUp(system);
     EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof(MinMaxAABB)));
 }
 
@@ -456,14 +458,6 @@ TEST_F(ParticleUpdateTests, TheJobReadsTheRenderersScalesAsTheFirstPassFoundThem
     system.Play();
     ParticleSystemRenderer& renderer = *system.GetRenderer();
     renderer.SetRenderMode(kParticleRenderStretched);
-    auto boundsAsLookedUp = [&system] {
-        ParticleSystemState& state = system.GetState();
-        const MinMaxAABB kept = state.minMaxAABB;
-        ParticleSystem::UpdateBounds(system, system.GetParticles(), state);
-        const MinMaxAABB looked = state.minMaxAABB;
-        state.minMaxAABB = kept;
-        return looked;
-    };
     auto setScales = [&renderer](float length, float velocity) {
         renderer.SetLengthScale(length);
         renderer.SetVelocityScale(velocity);
@@ -479,7 +473,7 @@ TEST_F(ParticleUpdateTests, TheJobReadsTheRenderersScalesAsTheFirstPassFoundThem
         Frame(0.02f);
         ASSERT_GT(system.GetParticleCount(), 0u);
         const MinMaxAABB got = system.GetState().minMaxAABB;
-        const MinMaxAABB expected = boundsAsLookedUp();
+        const MinMaxAABB expected = BoundsAsLookedUp(system);
         EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof(MinMaxAABB))) << scales.length << " " << scales.velocity;
     }
 
@@ -489,9 +483,9 @@ TEST_F(ParticleUpdateTests, TheJobReadsTheRenderersScalesAsTheFirstPassFoundThem
     setScales(0.5f, 0.0f);
     ParticleSystem::SyncJobs();
     const MinMaxAABB got = system.GetState().minMaxAABB;
-    const MinMaxAABB changed = boundsAsLookedUp();
+    const MinMaxAABB changed = BoundsAsLookedUp(system);
     setScales(6.0f, 1.5f);
-    const MinMaxAABB found = boundsAsLookedUp();
+    const MinMaxAABB found = BoundsAsLookedUp(system);
     ParticleSystem::EndUpdateAll();
     EXPECT_EQ(0, std::memcmp(&found, &got, sizeof(MinMaxAABB)));
     EXPECT_NE(0, std::memcmp(&changed, &got, sizeof(MinMaxAABB)));
@@ -501,12 +495,12 @@ TEST_F(ParticleUpdateTests, TheJobReadsTheRenderersScalesAsTheFirstPassFoundThem
     ASSERT_EQ(nullptr, system.GetRenderer());
     ParticleSystem::SyncJobs();
     const MinMaxAABB stillStretched = system.GetState().minMaxAABB;
-    const MinMaxAABB withoutRenderer = boundsAsLookedUp();
+    const MinMaxAABB withoutRenderer = BoundsAsLookedUp(system);
     ParticleSystem::EndUpdateAll();
     EXPECT_NE(0, std::memcmp(&withoutRenderer, &stillStretched, sizeof(MinMaxAABB)));
     Frame(0.02f);
     const MinMaxAABB next = system.GetState().minMaxAABB;
-    const MinMaxAABB expected = boundsAsLookedUp();
+    const MinMaxAABB expected = BoundsAsLookedUp(system);
     EXPECT_EQ(0, std::memcmp(&expected, &next, sizeof(MinMaxAABB)));
 }
 
