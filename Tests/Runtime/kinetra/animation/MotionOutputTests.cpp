@@ -47,6 +47,19 @@ void ExpectSame(const xform& a, const xform& b, const char* what)
     ExpectNear(a.q, b.q, std::string(what) + " q");
 }
 
+// Field by field: the record has padding after its lone floats, which a copy need not carry.
+bool SameBits(const MotionOutput& a, const MotionOutput& b)
+{
+    const auto same = [](const auto& x, const auto& y) { return memcmp(&x, &y, sizeof(x)) == 0; };
+    return same(a.m_DeltaTime, b.m_DeltaTime) && same(a.m_Velocity, b.m_Velocity) &&
+           same(a.m_AngularVelocity, b.m_AngularVelocity) && same(a.m_PrevMotionX, b.m_PrevMotionX) &&
+           same(a.m_MotionX, b.m_MotionX) && same(a.m_MotionStartX, b.m_MotionStartX) &&
+           same(a.m_MotionStopX, b.m_MotionStopX) && same(a.m_PrevRootX, b.m_PrevRootX) &&
+           same(a.m_PrevLeftFootX, b.m_PrevLeftFootX) && same(a.m_PrevRightFootX, b.m_PrevRightFootX) &&
+           same(a.m_TargetX, b.m_TargetX) && same(a.m_GravityWeight, b.m_GravityWeight) &&
+           same(a.m_PrevPivot, b.m_PrevPivot) && same(a.m_Pivot, b.m_Pivot) && same(a.m_PivotWeight, b.m_PivotWeight);
+}
+
 TEST(MotionOutputTests, CopyWithoutMotionOrRootTakesOnlyTheMaskedFeetAndThePivot)
 {
     const MotionOutput src = Filled(5);
@@ -127,7 +140,7 @@ TEST(MotionOutputTests, OverrideAtOneCopiesAndBelowOneLerpsButWeighsThePivots)
     MotionOutput overridden = base, copied = base;
     MotionAddOverrideLayer(&overridden, &layer, 1, true, true, full);
     MotionOutputCopy(&copied, &layer, true, true, full);
-    EXPECT_EQ(0, memcmp(&overridden, &copied, sizeof(MotionOutput)));
+    EXPECT_TRUE(SameBits(overridden, copied));
 
     MotionOutput kept = base;
     MotionAddOverrideLayer(&kept, &layer, 0, true, true, full);
