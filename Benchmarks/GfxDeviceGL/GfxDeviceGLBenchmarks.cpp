@@ -380,6 +380,10 @@ bool SilenceConsole(LogType, const char*, va_list)
 // drawn every 768) beside the same vertices written straight into GenericDynamicVBO chunks of
 // 768, attribute by attribute, with the same draws, in the same iterations; "ratio" is immediate over direct
 // (goal: at most 1.3). The triangles are degenerate, so the rasteriser does little on both sides.
+// Beside both, the floor of the immediate calls: the work they must do written plainly (a virtual
+// call per attribute and per vertex, as the device's are, since a threaded device overrides them;
+// the attributes kept in a current vertex, the whole of it copied into the chunk at each vertex);
+// "floor" is that over direct and "overFloor" immediate over it.
 const int kImmediateVertices = 100000;
 
 struct ImmediateFixture
@@ -467,26 +471,114 @@ void DrawThroughChunks(ImmediateFixture& f)
     }
 }
 
+// Its calls stay virtual as the device's do: the loop below is built without speculative
+// devirtualisation, which would otherwise inline the one override the compiler sees.
+class PlainImmediateCalls
+{
+  public:
+    virtual ~PlainImmediateCalls() = default;
+    virtual void Normal(float x, float y, float z) { m_Current.normal = Vector3f(x, y, z); }
+    virtual void Color(float r, float g, float b, float a) { m_Current.color = ColorRGBAf(r, g, b, a); }
+    virtual void TexCoordAll(float x, float y, float z)
+    {
+        for (Vector3f& t : m_Current.texCoords)
+            t = Vector3f(x, y, z);
+    }
+    virtual void Vertex(float x, float y, float z)
+    {
+        if (m_Write == nullptr)
+            return;
+        m_Current.vertex = Vector3f(x, y, z);
+        m_Write[m_Count++] = m_Current;
+        if (m_Count == DrawImmediate::kMaxVertices)
+        {
+            Flush();
+            Open();
+        }
+    }
+    void Begin(const ChannelAssigns& channels, VertexDeclaration* declaration)
+    {
+        m_Channels = &channels;
+        m_Declaration = declaration;
+        Open();
+    }
+    void End() { Flush(); }
+
+  private:
+    void Open()
+    {
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        m_Count = 0;
+        if (!GetGfxDevice().GetDynamicVBO().GetChunk((unsigned)sizeof(DrawImmediate::ImmediateVert),
+                                                     DrawImmediate::kMaxVertices, 0, kPrimitiveTriangles,
+                                                     &vertices, &indices))
+            abort();
+        m_Write = static_cast<DrawImmediate::ImmediateVert*>(vertices);
+    }
+    void Flush()
+    {
+        DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
+        vbo.ReleaseChunk((unsigned)m_Count, 0);
+        if (m_Count >= 3)
+            vbo.DrawChunk(*m_Channels, m_Declaration);
+        m_Write = nullptr;
+    }
+
+    DrawImmediate::ImmediateVert m_Current = {};
+    DrawImmediate::ImmediateVert* m_Write = nullptr;
+    int m_Count = 0;
+    const ChannelAssigns* m_Channels = nullptr;
+    VertexDeclaration* m_Declaration = nullptr;
+};
+
+__attribute__((optimize("no-devirtualize-speculatively"))) void
+DrawThroughPlainCalls(ImmediateFixture& f, PlainImmediateCalls& calls)
+{
+    calls.Begin(f.channels, f.declaration);
+    for (const DrawImmediate::ImmediateVert& v : f.vertices)
+    {
+        calls.Normal(v.normal.x, v.normal.y, v.normal.z);
+        calls.Color(v.color.r, v.color.g, v.color.b, v.color.a);
+        calls.TexCoordAll(v.texCoords[0].x, v.texCoords[0].y, v.texCoords[0].z);
+        calls.Vertex(v.vertex.x, v.vertex.y, v.vertex.z);
+    }
+    calls.End();
+}
+
 void BM_DrawImmediateOverDirectChunks(benchmark::State& state)
 {
     ImmediateFixture& fixture = GetImmediateFixture();
-    // The first draws of a layout compile the driver's vertex code: not part of either side.
+    PlainImmediateCalls* calls = new PlainImmediateCalls;
+    benchmark::DoNotOptimize(calls);
+    // The first draws of a layout compile the driver's vertex code: not part of any side.
     DrawThroughImmediate(fixture);
     DrawThroughChunks(fixture);
+    DrawThroughPlainCalls(fixture, *calls);
     glFinish();
-    TimeSideBySide(
-        state,
-        [&]
-        {
-            DrawThroughImmediate(fixture);
-            glFinish();
-        },
-        [&]
-        {
-            DrawThroughChunks(fixture);
-            glFinish();
-        },
-        [] {});
+    typedef std::chrono::steady_clock Clock;
+    Clock::duration oursTime(0), directTime(0), floorTime(0);
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        DrawThroughImmediate(fixture);
+        glFinish();
+        const Clock::time_point afterOurs = Clock::now();
+        DrawThroughChunks(fixture);
+        glFinish();
+        const Clock::time_point afterDirect = Clock::now();
+        DrawThroughPlainCalls(fixture, *calls);
+        glFinish();
+        floorTime += Clock::now() - afterDirect;
+        directTime += afterDirect - afterOurs;
+        oursTime += afterOurs - start;
+    }
+    delete calls;
+    const auto over = [](Clock::duration a, Clock::duration b)
+    { return b.count() > 0 ? (double)a.count() / (double)b.count() : 0.0; };
+    state.counters["ratio"] = over(oursTime, directTime);
+    state.counters["floor"] = over(floorTime, directTime);
+    state.counters["overFloor"] = over(oursTime, floorTime);
 }
 BENCHMARK(BM_DrawImmediateOverDirectChunks)->Unit(benchmark::kMicrosecond);
 

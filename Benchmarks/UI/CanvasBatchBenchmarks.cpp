@@ -5,7 +5,9 @@
 // coloured in a plain loop into one buffer, one glBufferData and one glDrawElements with one
 // program. The engine's extra work is the dirty-renderer bookkeeping, the depth pass and sort, the
 // mesh object and its upload through the device.
-// Goal: at most 1.3 times the hand-written batch.
+// Goal: at most 1.3 times the hand-written batch. HandBatchOwnCopies is the hand batch given new
+// vertices as the renderers are: each element's quad first copied into a store of its own, which
+// the batch then reads (the renderers keep a copy of the vertices they are given).
 #include "Benchmarks/UI/CanvasHandBatch.h"
 #include "Benchmarks/UI/UIBenchmarkSupport.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -126,19 +128,27 @@ void RunCanvas(benchmark::State& state, int sceneIndex)
     state.SetItemsProcessed(state.iterations() * (int64_t)scene.renderers.size());
 }
 
-// The quads transformed by the canvas's matrix and coloured into one buffer, one upload, one draw.
-void RunHand(benchmark::State& state, int sceneIndex)
+// The quads transformed by the canvas's matrix and coloured into one buffer, one upload, one draw;
+// with ownCopies, each quad first copied into its element's store and batched from there.
+void RunHand(benchmark::State& state, int sceneIndex, bool ownCopies = false)
 {
     CanvasFixture& f = GetCanvasFixture();
     CanvasFixture::Scene& scene = f.scenes[sceneIndex];
     const size_t count = scene.quads.size();
+    std::vector<std::vector<UI::UIVertex>> stores;
+    if (ownCopies)
+        stores = scene.quads;
     Matrix4x4f translate;
     translate.SetTranslate(Vector3f(kWidth * 0.5f, kHeight * 0.5f, 0.0f));
     Matrix4x4f projection;
     projection.SetOrtho(0.0f, (float)kWidth, 0.0f, (float)kHeight, -1000.0f, 1000.0f);
     const auto frame = [&]
     {
-        canvashand::DrawHandBatch(f.hand, scene.quads, translate, projection);
+        if (ownCopies)
+            for (size_t q = 0; q < count; ++q)
+                memcpy(static_cast<void*>(stores[q].data()), scene.quads[q].data(),
+                       scene.quads[q].size() * sizeof(UI::UIVertex));
+        canvashand::DrawHandBatch(f.hand, ownCopies ? stores : scene.quads, translate, projection);
         UIBenchmark::EndPeerDraw();
     };
     frame();
@@ -167,5 +177,12 @@ void BM_CanvasBatch10000Hand(benchmark::State& state)
     RunHand(state, 1);
 }
 BENCHMARK(BM_CanvasBatch10000Hand)->Name("CanvasBatch10000/HandBatch")->Unit(benchmark::kMicrosecond);
+void BM_CanvasBatch10000HandOwnCopies(benchmark::State& state)
+{
+    RunHand(state, 1, true);
+}
+BENCHMARK(BM_CanvasBatch10000HandOwnCopies)
+    ->Name("CanvasBatch10000/HandBatchOwnCopies")
+    ->Unit(benchmark::kMicrosecond);
 } // namespace
 BENCHMARK_MAIN();

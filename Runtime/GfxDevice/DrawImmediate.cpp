@@ -137,8 +137,9 @@ void DrawImmediate::Begin(GfxPrimitiveType type, const ChannelAssigns* channels)
     ResetCurrentVertex();
 }
 
-void DrawImmediate::EndOfChunkVertex(int count)
+void DrawImmediate::EndOfChunkVertex(int count, float x, float y, float z)
 {
+    m_Current.vertex = Vector3f(x, y, z);
     if (count < kMaxVertices)
     {
         if (m_Type == kPrimitiveTriangleStrip)

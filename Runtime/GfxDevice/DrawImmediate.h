@@ -81,8 +81,8 @@ class DrawImmediate
         memcpy(d + 24, s + 24, 16);
         memcpy(d + 40, s + 40, 8);
     }
-    // The 767th vertex of a strip and the chunk's last vertex.
-    void EndOfChunkVertex(int count);
+    // The 767th vertex of a strip and the chunk's last vertex, at the given position.
+    void EndOfChunkVertex(int count, float x, float y, float z);
     void ResetCurrentVertex();
     bool OpenChunk();
     void Flush();
@@ -112,8 +112,8 @@ inline void DrawImmediate::Vertex(float x, float y, float z)
         return;
     // The count stays in a register: reading it back right after storing it would stall.
     const int count = m_Count + 1;
-    m_Current.vertex = Vector3f(x, y, z);
-    // The position comes from the arguments, not from the copy just stored.
+    // The position goes from the arguments straight to the chunk; the current vertex takes it
+    // only where it is read again, at a chunk's end.
     ImmediateVert& dest = write[count - 1];
     dest.vertex = Vector3f(x, y, z);
     dest.normal = m_Current.normal;
@@ -121,5 +121,5 @@ inline void DrawImmediate::Vertex(float x, float y, float z)
     CopyTexCoords(dest.texCoords, m_Current.texCoords);
     m_Count = count;
     if (count >= kMaxVertices - 1)
-        EndOfChunkVertex(count);
+        EndOfChunkVertex(count, x, y, z);
 }

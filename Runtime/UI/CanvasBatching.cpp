@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <new>
+#include <xmmintrin.h>
 
 namespace UI
 {
@@ -53,14 +56,6 @@ template <class T> class TempArray
     void* m_Heap = nullptr;
     T* m_Data = nullptr;
 };
-
-Rectf UnionRect(const Rectf& a, const Rectf& b)
-{
-    const float x = std::min(a.x, b.x), y = std::min(a.y, b.y);
-    const float xMax = std::max(a.x + a.width, b.x + b.width);
-    const float yMax = std::max(a.y + a.height, b.y + b.height);
-    return Rectf(x, y, xMax - x, yMax - y);
-}
 
 Mesh* CreateBatchedMesh()
 {
@@ -164,7 +159,21 @@ Rectf TransformedCanvasRect(const MinMaxAABB& bounds, const Matrix4x4f& transfor
     AABB box;
     box.FromMinMaxAABB(bounds);
     AABB moved;
-    TransformAABBSlow(box, transform, moved);
+    const Matrix4x4f& m = transform;
+    const bool translateOnly = m[0] == 1.0f && m[1] == 0.0f && m[2] == 0.0f && m[4] == 0.0f && m[5] == 1.0f &&
+                               m[6] == 0.0f && m[8] == 0.0f && m[9] == 0.0f && m[10] == 1.0f;
+    if (translateOnly && IsFinite(box.m_Center) && IsFinite(box.m_Extent))
+    {
+        // Each moved coordinate is the corner's own plus the translation (the zero terms add
+        // nothing to a finite value), and rounding keeps their order: the box's low and high
+        // corners, moved, are the eight corners' least and greatest.
+        MinMaxAABB range;
+        range.Encapsulate(m.MultiplyPoint3(box.m_Center - box.m_Extent));
+        range.Encapsulate(m.MultiplyPoint3(box.m_Center + box.m_Extent));
+        moved.FromMinMaxAABB(range);
+    }
+    else
+        TransformAABBSlow(box, transform, moved);
     const Vector3f lo = moved.GetCenter() - moved.GetExtent();
     const Vector3f hi = moved.GetCenter() + moved.GetExtent();
     return Rectf(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
@@ -181,9 +190,24 @@ RectEdges EdgesOf(const Rectf& r)
 {
     return {r.x, r.y, r.x + r.width, r.y + r.height};
 }
-bool EdgesOverlap(const RectEdges& a, const RectEdges& b)
+// The element a pass tests against, as the bounds each stored rectangle's edges must keep: its
+// near edges at most the element's far ones, its far edges at least the element's near ones.
+// Unused lanes are infinite, so a NaN anywhere fails the test as the scalar comparisons do.
+struct Probe
 {
-    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+    __m128 upper, lower;
+};
+Probe ProbeOf(const RectEdges& e)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    return {_mm_setr_ps(e.x1, e.y1, inf, inf), _mm_setr_ps(-inf, -inf, e.x0, e.y0)};
+}
+// a.x0 <= e.x1 && e.x0 <= a.x1 && a.y0 <= e.y1 && e.y0 <= a.y1, in two compares and no branch:
+// the pass's tests fall either way at random, and their branches were most of its time.
+bool EdgesOverlap(const RectEdges& a, const Probe& e)
+{
+    const __m128 v = _mm_loadu_ps(&a.x0);
+    return _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(v, e.upper), _mm_cmpge_ps(v, e.lower))) == 0xF;
 }
 // Groups of 16 groups (256 instructions) let the pass skip far-away stretches of the store whole.
 const int kGroupsPerSpan = 16;
@@ -196,18 +220,18 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
     const int groupCount = (count + 15) / 16;
     const int spanCount = (groupCount + kGroupsPerSpan - 1) / kGroupsPerSpan;
     TempArray<RectEdges> rects((size_t)count);
-    TempArray<Rectf> groups((size_t)groupCount);
     TempArray<RectEdges> groupEdges((size_t)groupCount);
     TempArray<RectEdges> spans((size_t)spanCount);
-    if (!rects.valid() || !groups.valid() || !groupEdges.valid() || !spans.valid())
+    if (!rects.valid() || !groupEdges.valid() || !spans.valid())
     {
         for (int i = 0; i < count; ++i)
             entries[i] = {-1, i, instructions[i].hierarchyIndex, instructions[i].materialID,
                           instructions[i].textureID};
         return;
     }
+    const float inf = std::numeric_limits<float>::infinity();
+    const RectEdges none = {inf, inf, -inf, -inf};
     RectEdges* rect = rects.data();
-    Rectf* group = groups.data();
     RectEdges* groupEdge = groupEdges.data();
     RectEdges* span = spans.data();
     for (int i = 0; i < count; ++i)
@@ -218,44 +242,34 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
         entry.hierarchyIndex = in.hierarchyIndex;
         entry.materialID = in.materialID;
         entry.textureID = in.textureID;
-        const Rectf r = in.canvasRect;
-        const RectEdges e = EdgesOf(r);
         const int g = i / 16;
-        group[g] = (i % 16 == 0) ? r : UnionRect(group[g], r);
-        groupEdge[g] = EdgesOf(group[g]);
-        // A span holds every group rectangle of its stretch, widened past their rounding, so that
-        // skipping a span never skips an overlapping group.
         const int sIndex = g / kGroupsPerSpan;
-        const RectEdges& ge = groupEdge[g];
-        const float slack =
-            1e-5f * (std::fabs(ge.x0) + std::fabs(ge.x1) + std::fabs(ge.y0) + std::fabs(ge.y1)) + 1e-30f;
-        const RectEdges wide = {ge.x0 - slack, ge.y0 - slack, ge.x1 + slack, ge.y1 + slack};
-        RectEdges& sp = span[sIndex];
+        if (i % 16 == 0)
+            groupEdge[g] = none;
         if (i % (16 * kGroupsPerSpan) == 0)
-            sp = wide;
-        else
-            sp = {std::min(sp.x0, wide.x0), std::min(sp.y0, wide.y0), std::max(sp.x1, wide.x1),
-                  std::max(sp.y1, wide.y1)};
+            span[sIndex] = none;
         if ((in.vertexCount == 0 || in.materialID == 0) && !in.nestedCanvas)
         {
             entry.depth = -1;
             continue;
         }
+        const RectEdges e = EdgesOf(in.canvasRect);
         rect[i] = e;
+        const Probe probe = ProbeOf(e);
         int depth = 0;
         for (int s = 0; s <= sIndex; ++s)
         {
-            if (!EdgesOverlap(span[s], e))
+            if (!EdgesOverlap(span[s], probe))
                 continue;
             const int lastGroup = std::min(g, s * kGroupsPerSpan + kGroupsPerSpan - 1);
             for (int k = s * kGroupsPerSpan; k <= lastGroup; ++k)
             {
-                if (!EdgesOverlap(groupEdge[k], e))
+                if (!EdgesOverlap(groupEdge[k], probe))
                     continue;
                 const int end = std::min(i, k * 16 + 16);
                 for (int j = k * 16; j < end; ++j)
                 {
-                    if (entries[j].depth == -1 || !EdgesOverlap(rect[j], e))
+                    if (entries[j].depth == -1 || !EdgesOverlap(rect[j], probe))
                         continue;
                     const bool differ = instructions[j].materialID != in.materialID ||
                                         instructions[j].textureID != in.textureID;
@@ -264,6 +278,14 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
             }
         }
         entry.depth = depth;
+        // Groups and spans hold the least and greatest edges of their drawable elements, the same
+        // values the element tests compare, so skipping one never skips an overlapping element. An
+        // element with a NaN edge overlaps nothing and stays out of them (a NaN there would make
+        // every later test of its group fail).
+        if (e.x0 == e.x0 && e.y0 == e.y0 && e.x1 == e.x1 && e.y1 == e.y1)
+            for (RectEdges* bound : {&groupEdge[g], &span[sIndex]})
+                *bound = {std::min(bound->x0, e.x0), std::min(bound->y0, e.y0), std::max(bound->x1, e.x1),
+                          std::max(bound->y1, e.y1)};
     }
 }
 
@@ -276,17 +298,23 @@ int SortForBatching(const UIInstruction* instructions, int count, UIInstruction*
         return 0;
     DepthSortEntry* e = entries.data();
     PrepareDepthEntries(instructions, count, e);
-    std::sort(e, e + count,
-              [](const DepthSortEntry& a, const DepthSortEntry& b)
-              {
-                  if (a.depth != b.depth)
-                      return a.depth < b.depth;
-                  if (a.materialID != b.materialID)
-                      return a.materialID < b.materialID;
-                  if (a.textureID != b.textureID)
-                      return a.textureID < b.textureID;
-                  return a.hierarchyIndex < b.hierarchyIndex;
-              });
+    const auto before = [](const DepthSortEntry& a, const DepthSortEntry& b)
+    {
+        if (a.depth != b.depth)
+            return a.depth < b.depth;
+        if (a.materialID != b.materialID)
+            return a.materialID < b.materialID;
+        if (a.textureID != b.textureID)
+            return a.textureID < b.textureID;
+        return a.hierarchyIndex < b.hierarchyIndex;
+    };
+    // Elements that share one depth and material come in hierarchy order, already sorted; with
+    // every key distinct that order is the only sorted one, so the sort would leave it as it is.
+    int sortedUpTo = 1;
+    while (sortedUpTo < count && before(e[sortedUpTo - 1], e[sortedUpTo]))
+        ++sortedUpTo;
+    if (sortedUpTo < count)
+        std::sort(e, e + count, before);
     int written = 0;
     for (int i = 0; i < count; ++i)
         if (e[i].depth != -1)

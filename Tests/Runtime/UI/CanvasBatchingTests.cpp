@@ -6,6 +6,9 @@
 #include "Runtime/UI/CanvasBatching.h"
 #include "Tests/Runtime/UI/CanvasTestFixture.h"
 
+#include <algorithm>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -123,6 +126,88 @@ TEST_F(CanvasBatchingTest, DepthsFollowOverlapAndDifferingTexturesAndTheRunsGrou
     const UInt16 expected[6] = {8, 9, 10, 10, 11, 8};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(expected[i], indices[i]) << i;
+}
+
+// A store of thousands of elements (rows of small ones as a layout makes them, scattered ones,
+// screen-wide ones, NaN rectangles, a nested canvas, undrawable ones): the pass that skips stretches
+// and groups of the store gives every element the depth of testing each earlier one in turn.
+TEST_F(CanvasBatchingTest, DepthsOfALargeStoreAreThoseOfTestingEveryEarlierElement)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<UIInstruction> in;
+    const UI::UIVertex* quad = Vertices(4);
+    for (int i = 0; i < 3000; ++i)
+    {
+        Rectf rect;
+        if (i < 1500)
+            rect = Rectf((i % 97) * 4.0f, (i / 97) * 5.0f + unit(random) * 2.0f, 3.5f, 4.0f);
+        else if (i % 211 == 0)
+            rect = Rectf(-10.0f, unit(random) * 100.0f, 500.0f, 3.0f);
+        else
+            rect = Rectf(unit(random) * 400.0f, unit(random) * 100.0f, unit(random) * 12.0f, unit(random) * 12.0f);
+        if (i % 509 == 0)
+            rect.x = nan;
+        if (i % 701 == 0)
+            rect.height = nan;
+        const bool drawable = i % 113 != 0;
+        in.push_back(Instruction(drawable ? 1 + (int)(unit(random) * 2.0f) : 0, 1 + (int)(unit(random) * 2.0f), i,
+                                 rect, 4, quad));
+        in.back().nestedCanvas = i == 2222;
+    }
+    std::vector<UI::DepthSortEntry> entries(in.size());
+    UI::PrepareDepthEntries(in.data(), (int)in.size(), entries.data());
+    std::vector<int> expected(in.size());
+    int deeper = 0;
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        if (in[i].materialID == 0 && !in[i].nestedCanvas)
+        {
+            expected[i] = -1;
+            continue;
+        }
+        int depth = 0;
+        for (size_t j = 0; j < i; ++j)
+            if (expected[j] != -1 && UI::CanvasRectsOverlap(in[j].canvasRect, in[i].canvasRect))
+                depth = std::max(depth, expected[j] + (in[j].materialID != in[i].materialID ||
+                                                               in[j].textureID != in[i].textureID
+                                                           ? 1
+                                                           : 0));
+        expected[i] = depth;
+        deeper += depth > 1 ? 1 : 0;
+    }
+    EXPECT_GT(deeper, 100); // the store overlaps enough to matter
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ(expected[i], entries[i].depth) << i;
+}
+
+// A translation moves the element's bounds exactly as moving their eight corners does, whatever
+// their signs and sizes (a sheared transform beside them).
+TEST_F(CanvasBatchingTest, ACanvasRectIsTheRangeOfTheBoundsMovedCorners)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> coordinate(-3000.0f, 3000.0f);
+    for (int i = 0; i < 400; ++i)
+    {
+        MinMaxAABB bounds(Vector3f(coordinate(random), coordinate(random), coordinate(random)),
+                          Vector3f(coordinate(random), coordinate(random), coordinate(random)));
+        bounds.m_Max = max(bounds.m_Min, bounds.m_Max);
+        Matrix4x4f transform = Matrix4x4f::identity;
+        transform.SetTranslate(Vector3f(coordinate(random) * 0.37f, coordinate(random), 0.125f));
+        if (i % 5 == 0)
+            transform.Get(0, 1) = 0.5f;
+        AABB box;
+        box.FromMinMaxAABB(bounds);
+        AABB moved;
+        TransformAABBSlow(box, transform, moved);
+        const Vector3f lo = moved.GetCenter() - moved.GetExtent(), hi = moved.GetCenter() + moved.GetExtent();
+        const Rectf rect = UI::TransformedCanvasRect(bounds, transform);
+        EXPECT_EQ(lo.x, rect.x) << i;
+        EXPECT_EQ(lo.y, rect.y) << i;
+        EXPECT_EQ(hi.x - lo.x, rect.width) << i;
+        EXPECT_EQ(hi.y - lo.y, rect.height) << i;
+    }
 }
 
 // A nested canvas's placeholder has no material: it always sits above what it overlaps.
