@@ -336,93 +336,6 @@ void AddHumanLayer(const human::Human* human, const human::HumanPose& layerPose,
     }
 }
 
-namespace
-{
-// A value array of the same kinds and counts as shape, filled as CreateValueArray fills one.
-ValueArray* ValueArrayLike(const ValueArray& shape, memory::Allocator& allocator)
-{
-    ValueArray* values = memory::Construct<ValueArray>(allocator, 4);
-    if (values == nullptr || !memory::ConstructArray(allocator, shape.m_BoolCount, 1, values->m_BoolValues) ||
-        !memory::ConstructArray(allocator, shape.m_IntCount, 4, values->m_IntValues) ||
-        !memory::ConstructArray(allocator, shape.m_FloatCount, 4, values->m_FloatValues) ||
-        !memory::ConstructArray(allocator, shape.m_PositionCount, 16, values->m_PositionValues) ||
-        !memory::ConstructArray(allocator, shape.m_QuaternionCount, 16, values->m_QuaternionValues) ||
-        !memory::ConstructArray(allocator, shape.m_ScaleCount, 16, values->m_ScaleValues))
-        return nullptr;
-    values->m_BoolCount = shape.m_BoolCount;
-    values->m_IntCount = shape.m_IntCount;
-    values->m_FloatCount = shape.m_FloatCount;
-    values->m_PositionCount = shape.m_PositionCount;
-    values->m_QuaternionCount = shape.m_QuaternionCount;
-    values->m_ScaleCount = shape.m_ScaleCount;
-    std::fill_n(values->m_BoolValues.Get(), values->m_BoolCount, false);
-    std::fill_n(values->m_IntValues.Get(), values->m_IntCount, 0);
-    std::fill_n(values->m_FloatValues.Get(), values->m_FloatCount, 0.0f);
-    std::fill_n(values->m_PositionValues.Get(), values->m_PositionCount, float4(0, 0, 0, 0));
-    std::fill_n(values->m_QuaternionValues.Get(), values->m_QuaternionCount, math::quatIdentity());
-    std::fill_n(values->m_ScaleValues.Get(), values->m_ScaleCount, float4(1, 1, 1, 1));
-    return values;
-}
-
-// The clips' scratch of one layer on the job's stack: each clip's values, motion and pose are
-// written and read within the layer, so they stay in the worker's cache instead of streaming
-// through a record every animator keeps (about 5 KB a humanoid step). The workspace's scratch
-// stands in for the layer's time; it is put back, untouched, when the layer is done. A capacity
-// or a layout too large for the stack keeps the workspace's own.
-class StackClipScratch
-{
-  public:
-    static const UInt32 kMaxEntries = 4;
-    static const size_t kBytes = 12 * 1024;
-
-    explicit StackClipScratch(ControllerWorkspace& cws)
-        : m_Slot(cws.m_BlendingClipState)
-        , m_Kept(cws.m_BlendingClipState)
-    {
-        const ClipBlendingState& kept = *m_Kept;
-        if (kept.m_Size == 0 || kept.m_Size > kMaxEntries)
-            return;
-        memory::InPlaceAllocator allocator(m_Storage, sizeof(m_Storage));
-        for (UInt32 e = 0; e < kept.m_Size; ++e)
-        {
-            m_Values[e] = nullptr;
-            m_Motion[e] = nullptr;
-            m_Poses[e] = nullptr;
-            m_Factors[e] = 0;
-            if (kept.m_DynamicValuesBlending[e] != nullptr &&
-                (m_Values[e] = ValueArrayLike(*kept.m_DynamicValuesBlending[e], allocator)) == nullptr)
-                return;
-            if (kept.m_MotionBlending[e] != nullptr &&
-                (m_Motion[e] = memory::Construct<MotionOutput>(allocator, alignof(MotionOutput))) == nullptr)
-                return;
-            if (kept.m_HumanPoseBlending[e] != nullptr &&
-                (m_Poses[e] = memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose))) ==
-                    nullptr)
-                return;
-        }
-        m_Stack.m_DynamicValuesBlending = m_Values;
-        m_Stack.m_MotionBlending = m_Motion;
-        m_Stack.m_HumanPoseBlending = m_Poses;
-        m_Stack.m_BlendFactor = m_Factors;
-        m_Stack.m_Size = kept.m_Size;
-        m_Slot = &m_Stack;
-    }
-    StackClipScratch(const StackClipScratch&) = delete;
-    StackClipScratch& operator=(const StackClipScratch&) = delete;
-    ~StackClipScratch() { m_Slot = m_Kept; }
-
-  private:
-    ClipBlendingState*& m_Slot;
-    ClipBlendingState* m_Kept;
-    ClipBlendingState m_Stack;
-    ValueArray* m_Values[kMaxEntries];
-    MotionOutput* m_Motion[kMaxEntries];
-    human::HumanPose* m_Poses[kMaxEntries];
-    float m_Factors[kMaxEntries];
-    alignas(16) UInt8 m_Storage[kBytes];
-};
-} // namespace
-
 UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarInput* input, UInt32 l,
                         BlendingState* layerState, AvatarMemory* memory, AvatarWorkspace* workspace,
                         AvatarOutput* output, AnimationSetMemory* setMemory, bool& wroteOutput)
@@ -432,7 +345,6 @@ UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarIn
     const ControllerConstant& controller = *binding->m_Controller;
     ControllerMemory& cmem = *memory->m_ControllerMemory;
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
-    StackClipScratch stackScratch(cws);
     ClipBlendingState& scratch = *cws.m_BlendingClipState;
     const LayerConstant& layer = *controller.m_LayerArray[l];
     const bool humanoid = IsHumanoid(avatar);
