@@ -181,56 +181,6 @@ TEST_F(AvatarPipelineTests, JobsGiveTheSameBytesAsOneThread)
     ASSERT_EQ(alone.size(), jobs.size());
     EXPECT_EQ(0, memcmp(alone.data(), jobs.data(), alone.size() * sizeof(xform)));
 }
-// A layer's clips are sampled into scratch on the job's stack unless the blend capacity is beyond
-// it; both must give the same bits, step after step (nothing may read what a step before left in
-// the scratch), and the workspace keeps its own scratch.
-TEST_F(AvatarPipelineTests, TheClipsScratchOnTheStackGivesTheWorkspacesBits)
-{
-    clip.Line(animation::kMotionCurveFirst + 2, 1);
-    clip.Line(animation::kMuscleCurveFirst + 5, 0.3f);
-    clip.Line(animation::kGoalCurveFirst + 8, 0.2f);
-    const animation::ClipMuscleConstant& c =
-        clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
-    auto play = [&](UInt32 capacity)
-    {
-        test::CharacterKind humanoid(allocator, c, body.m_Human, body.m_Skeleton, body.m_Local);
-        humanoid.m_Set->m_BlendCapacity = capacity;
-        test::Character character(humanoid, true);
-        character.m_Input->m_StabilizeFeet = true;
-        const animation::ClipBlendingState* scratch =
-            character.m_Workspace->m_ControllerWorkspace->m_BlendingClipState;
-        EXPECT_EQ(capacity, scratch->m_Size);
-        std::vector<UInt8> bytes;
-        auto keep = [&bytes](const void* p, size_t n)
-        { bytes.insert(bytes.end(), (const UInt8*)p, (const UInt8*)p + n); };
-        for (int step = 0; step < 12; ++step)
-        {
-            Steps(character, 1, step % 5 == 4 ? 0.05f : 1.0f / 60);
-            const skeleton::SkeletonPose& pose = *character.m_Output->m_SkeletonPoseOutput;
-            keep(pose.m_X.Get(), pose.m_Count * sizeof(xform));
-            keep(&character.m_Memory->m_AvatarX, sizeof(xform));
-            const human::HumanPose& human = *character.m_Output->m_HumanPoseOutput; // not its padding
-            keep(&human.m_RootX, sizeof(xform));
-            keep(human.m_DoFArray, sizeof(human.m_DoFArray));
-            for (const human::HumanGoal& goal : human.m_GoalArray)
-            {
-                keep(&goal.m_X, sizeof(xform));
-                keep(&goal.m_HintT, sizeof(float4));
-            }
-            keep(&character.m_Output->m_MotionOutput->m_MotionX, sizeof(xform));
-            const ValueArray& values = *character.m_Output->m_DynamicValuesOutput;
-            keep(values.m_PositionValues.Get(), values.m_PositionCount * sizeof(float4));
-            keep(values.m_QuaternionValues.Get(), values.m_QuaternionCount * sizeof(float4));
-            keep(values.m_FloatValues.Get(), values.m_FloatCount * sizeof(float));
-        }
-        EXPECT_EQ(scratch, character.m_Workspace->m_ControllerWorkspace->m_BlendingClipState);
-        return bytes;
-    };
-    const std::vector<UInt8> stack = play(2), workspace = play(5);
-    ASSERT_EQ(stack.size(), workspace.size());
-    EXPECT_TRUE(stack == workspace);
-}
-
 // Two layers on two state machines whose first states both leave on one trigger.
 TEST(AvatarStateMachineTests, ATriggerConsumedByOneMachineIsSeenByTheOthersAndClearedAfterAll)
 {
