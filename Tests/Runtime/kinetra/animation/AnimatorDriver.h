@@ -3,7 +3,8 @@
 // Plays the animator's step order over the runtime's records, as the animator component will: its
 // input set-up, the state machines on the calling thread, the rest as jobs (one animator per
 // job), the move applied on the calling thread, the IK passes with the IK callbacks between them,
-// and the write step. Characters play a one-state controller looping one clip.
+// and the write step (the retarget, the first IK pass and its write step in one job). Characters
+// play a one-state controller looping one clip.
 
 #include "Runtime/Threads/JobFence.h"
 #include "Runtime/kinetra/animation/AnimationSet.h"
@@ -197,15 +198,14 @@ class AnimatorDriver
             workspace.m_WriteSkeletonPose = true;
             workspace.m_UpdateIKHints = workspace.m_RunIKAndEnd = c->Humanoid();
         }
+        // Nothing runs on the calling thread between the retarget and the first IK pass, so one job
+        // takes an animator through both and its write step while the retargeted pose is still in
+        // that worker's cache: a fence fewer, and no second walk of every animator's records.
         Run(characters,
             [](Character& c)
             {
                 EvaluateAvatarRetarget(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace,
                                        c.m_Kind.m_Controller);
-            });
-        Run(characters,
-            [](Character& c)
-            {
                 IKAndEnd(c);
                 WriteStep(c);
             });
