@@ -143,9 +143,43 @@ void ReadBackAvatarX(const Transform& transform, ka::AvatarMemory& memory)
 }
 
 
+// The FK step of an Animator that needs nothing of the move but the avatar root read back, in a
+// pass where none needs more: nothing runs between the FK jobs and the move loop then, and
+// nothing moves a Transform, so the job reads back what the loop would and ends the first
+// evaluation as the loop would (the evaluation itself leaves the controller's flag as it was).
 bool IsHumanAvatar(const ka::AvatarConstant* avatar)
 {
     return avatar != nullptr && ka::IsHumanoid(*avatar);
+}
+
+void FKStepAndSettle(void* data)
+{
+    Animator& animator = *static_cast<Animator*>(data);
+    animator.FKStep();
+    ka::AvatarMemory& memory = *animator.GetEvaluationDataSet().m_AvatarMemory;
+    ReadBackAvatarX(*animator.GetGameObjectPtr()->QueryComponentTransform(), memory);
+    ka::ControllerMemory& controller = *memory.m_ControllerMemory;
+    if (controller.m_FirstEval == 1)
+        controller.m_FirstEval = 2;
+}
+
+// The same when the retarget-IK-write pass follows in the same call: nothing runs before its
+// selection either, which would select a visible Animator and raise its step flags, so the job
+// raises them on the lines it already holds and the selection leaves them alone.
+void FKStepSettleAndFlag(void* data)
+{
+    FKStepAndSettle(data);
+    Animator& animator = *static_cast<Animator*>(data);
+    if (!animator.IsVisible())
+        return;
+    const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
+    ka::ControllerWorkspace& workspace = *set.m_AvatarWorkspace->m_ControllerWorkspace;
+    if (IsHumanAvatar(set.m_AvatarConstant))
+    {
+        workspace.m_UpdateIKHints = true;
+        workspace.m_RunIKAndEnd = true;
+    }
+    workspace.m_WriteSkeletonPose = true;
 }
 
 float OwnDeltaTime(const Animator& animator, float deltaTime, float unscaledDeltaTime)
@@ -185,6 +219,8 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
     if (count <= 0)
         return;
     JobArray jobs(count);
+    // The FK jobs raised the write pass's step flags of the Animators they ran.
+    bool flaggedInJobs = false;
 
     if (doFKMove)
     {
@@ -229,6 +265,9 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             return generic != nullptr && HasGenericRootTransformPropertyValues(*generic, false);
         };
         bool anyMainThreadMachine = false;
+        // Whether every selected Animator needs no callback and no move: asked here, while the
+        // main thread has the Animator at hand, instead of in the two loops after the jobs.
+        bool allPlain = true;
         for (PassEntry& entry : selected)
         {
             Animator* animator = entry.animator;
@@ -243,6 +282,8 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             if (memory.m_ControllerMemory->m_FirstEval == 1)
                 entry.flags |= kEntryFirstEvalPending;
             anyMainThreadMachine |= !animator->m_HasMultiThreadedStateMachine;
+            if (allPlain && quiet && !anyMainThreadMachine)
+                allPlain = !hasEventsOrBehaviours(*animator) && !hasMove(*animator);
         }
         if (anyMainThreadMachine)
         {
@@ -258,10 +299,18 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
                                      set.m_AnimationSetBindings->animationSet);
             }
         }
-        jobs.Run(selected.data(), selected.size(), FKStepStatic, quiet);
+        // A quiet pass of plain Animators runs nothing on the main thread between the FK jobs
+        // and the end of the move loop but the read-back: the jobs do it, and both loops go.
+        const bool settledInJobs = quiet && !anyMainThreadMachine && allPlain;
+        flaggedInJobs = settledInJobs && doRetargetIKWrite;
+        if (settledInJobs)
+            jobs.Run(selected.data(), selected.size(), flaggedInJobs ? FKStepSettleAndFlag : FKStepAndSettle, true);
+        else
+            jobs.Run(selected.data(), selected.size(), FKStepStatic, quiet);
         // Events and behaviours of every Animator, then every move. Whether an Animator has
         // anything for them is asked afresh for each one (any callback may clear or change any
         // Animator), from what the main thread itself keeps, none of what its job has just written.
+        if (!settledInJobs)
         {
             DisableImmediateDestruction noDestruction;
             for (const PassEntry& entry : selected)
@@ -276,8 +325,9 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
                                              kinetra::statemachine::kOnStateUpdate);
             }
         }
-        for (const PassEntry& entry : selected)
+        for (size_t i = 0; !settledInJobs && i < selected.size(); ++i)
         {
+            const PassEntry& entry = selected[i];
             Animator* animator = entry.animator;
             if (!animator->IsInitialize())
                 continue;
@@ -321,14 +371,21 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         if (!animator.IsInitialize() || !animator.m_Visible)
             continue;
         all.push_back(&animator);
+        // Initialised since the FK selection with nothing run since: the FK pass selected it (it
+        // is visible) and its job raised the flags.
+        const bool flagged = flaggedInJobs && quiet;
         ka::ControllerWorkspace& workspace = *animator.m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace;
         if (IsHumanAvatar(animator.m_EvaluationDataSet.m_AvatarConstant))
         {
             human.push_back(&animator);
-            workspace.m_UpdateIKHints = true;
-            workspace.m_RunIKAndEnd = true;
+            if (!flagged)
+            {
+                workspace.m_UpdateIKHints = true;
+                workspace.m_RunIKAndEnd = true;
+            }
         }
-        workspace.m_WriteSkeletonPose = true;
+        if (!flagged)
+            workspace.m_WriteSkeletonPose = true;
         maxLayers = std::max(maxLayers, animator.GetLayerCount());
     }
     if (!human.empty())
@@ -461,10 +518,12 @@ void Animator::FKStep()
     __builtin_prefetch(set.m_AvatarOutput);
     __builtin_prefetch(set.m_AnimationSetMemory);
     __builtin_prefetch(set.m_GenericBindingConstant);
-    m_DeltaPosition = Vector3f(0, 0, 0);
-    m_Velocity = Vector3f(0, 0, 0);
-    m_AngularVelocity = Vector3f(0, 0, 0);
-    m_DeltaRotation = Quaternionf(0, 0, 0, 1);
+    // Stored only when changed: for an Animator that does not move they stay as they are, and the
+    // Animator's lines the main thread reads stay shared.
+    StoreIfChanged(m_DeltaPosition, Vector3f(0, 0, 0));
+    StoreIfChanged(m_Velocity, Vector3f(0, 0, 0));
+    StoreIfChanged(m_AngularVelocity, Vector3f(0, 0, 0));
+    StoreIfChanged(m_DeltaRotation, Quaternionf(0, 0, 0, 1));
     if (m_HasMultiThreadedStateMachine)
         ka::EvaluateAvatarSM(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory,
                              set.m_AvatarWorkspace, set.m_ControllerConstant, set.m_AnimationSetBindings->animationSet);
