@@ -356,8 +356,6 @@ UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarIn
     const bool humanoid = IsHumanoid(avatar);
     const bool rootMotion = HasRootMotion(avatar, input->m_ApplyRootMotion);
     const bool additive = layer.m_LayerBlendingMode == 1;
-    if (cws.m_BlendMask != nullptr)
-        SetValueMask(cws.m_BlendMask, false);
     const UInt32 s = layer.m_StateMachineIndex, m = layer.m_StateMachineMotionSetIndex;
     const statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
     const statemachine::StateMachineMemory& smMemory = *cmem.m_StateMachineMemory[s];
@@ -384,6 +382,9 @@ UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarIn
                                                                                                   : blend;
     EvaluateBlendNode(*binding, *input, l, additive, false, count, cmem, *workspace, output, *setMemory,
                       factors, rightWeight);
+    // The first entry started the mask; without one it starts empty here.
+    if (count == 0 && cws.m_BlendMask != nullptr)
+        SetValueMask(cws.m_BlendMask, false);
 
     // Blended straight into the kept record, the layer's motion and pose need no second copy; its
     // values still take the defaults where the layer's mask leaves them out.
@@ -534,7 +535,9 @@ void EvaluateLayer(const ControllerBindingConstant* binding, const AvatarInput* 
         }
         else
         {
-            CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
+            // Only layer 0 writes the output itself. Later layers only clear flags, so with none
+            // left here no value takes the defaults at the end.
+            defaults.m_Left = CopyInvertedValueMaskAnySet(cws.m_DefaultMask, cws.m_BlendMask);
             defaults.m_MaskSet = true;
         }
     }

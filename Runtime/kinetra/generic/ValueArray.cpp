@@ -238,9 +238,11 @@ void MaskedSelect(const ValueArray* source, const ValueArray* fallback, ValueArr
 }
 
 // Runs op(destinationFlags, sourceFlags) over the five kinds masks cover, eight flags to a word:
-// flags are 0 or 1, so the bitwise ops are the logical ones, byte by byte.
-template <class Op> void CombineFlags(bool* to, const bool* from, UInt32 n, Op op)
+// flags are 0 or 1, so the bitwise ops are the logical ones, byte by byte. Returns the union of
+// the flags written, non-zero when any is set.
+template <class Op> UInt64 CombineFlags(bool* to, const bool* from, UInt32 n, Op op)
 {
+    UInt64 any = 0;
     UInt32 i = 0;
     for (; i + 8 <= n; i += 8)
     {
@@ -249,6 +251,7 @@ template <class Op> void CombineFlags(bool* to, const bool* from, UInt32 n, Op o
         memcpy(&b, from + i, 8);
         a = op(a, b);
         memcpy(to + i, &a, 8);
+        any |= a;
     }
     for (; i < n; ++i)
     {
@@ -257,20 +260,24 @@ template <class Op> void CombineFlags(bool* to, const bool* from, UInt32 n, Op o
         memcpy(&b, from + i, 1);
         a = (UInt8)op((UInt64)a, (UInt64)b);
         memcpy(to + i, &a, 1);
+        any |= a;
     }
+    return any;
 }
 
-template <class Op> void CombineMasks(ValueArrayMask* destination, const ValueArrayMask* source, Op op)
+// Whether any flag of destination is set afterwards.
+template <class Op> bool CombineMasks(ValueArrayMask* destination, const ValueArrayMask* source, Op op)
 {
-    CombineFlags(destination->m_PositionValues.Get(), source->m_PositionValues.Get(),
-                 destination->m_PositionCount, op);
-    CombineFlags(destination->m_QuaternionValues.Get(), source->m_QuaternionValues.Get(),
-                 destination->m_QuaternionCount, op);
-    CombineFlags(destination->m_ScaleValues.Get(), source->m_ScaleValues.Get(), destination->m_ScaleCount,
-                 op);
-    CombineFlags(destination->m_FloatValues.Get(), source->m_FloatValues.Get(), destination->m_FloatCount,
-                 op);
-    CombineFlags(destination->m_IntValues.Get(), source->m_IntValues.Get(), destination->m_IntCount, op);
+    UInt64 any = CombineFlags(destination->m_PositionValues.Get(), source->m_PositionValues.Get(),
+                              destination->m_PositionCount, op);
+    any |= CombineFlags(destination->m_QuaternionValues.Get(), source->m_QuaternionValues.Get(),
+                        destination->m_QuaternionCount, op);
+    any |= CombineFlags(destination->m_ScaleValues.Get(), source->m_ScaleValues.Get(),
+                        destination->m_ScaleCount, op);
+    any |= CombineFlags(destination->m_FloatValues.Get(), source->m_FloatValues.Get(),
+                        destination->m_FloatCount, op);
+    any |= CombineFlags(destination->m_IntValues.Get(), source->m_IntValues.Get(), destination->m_IntCount, op);
+    return any != 0;
 }
 
 // Blends of up to this many terms gather their inputs first; longer ones look each input up.
@@ -657,6 +664,11 @@ void InvertValueMask(ValueArrayMask* mask)
 void CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
     CombineMasks(destination, source, [](UInt64, UInt64 from) { return from ^ kFlagOnes; });
+}
+
+bool CopyInvertedValueMaskAnySet(ValueArrayMask* destination, const ValueArrayMask* source)
+{
+    return CombineMasks(destination, source, [](UInt64, UInt64 from) { return from ^ kFlagOnes; });
 }
 
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination)

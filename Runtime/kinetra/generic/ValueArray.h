@@ -163,6 +163,8 @@ void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void InvertValueMask(ValueArrayMask* mask);
 // destination becomes the inverse of source.
 void CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
+// CopyInvertedValueMask, returning whether any flag of destination is set.
+bool CopyInvertedValueMaskAnySet(ValueArrayMask* destination, const ValueArrayMask* source);
 
 // Copies.
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination);
