@@ -227,8 +227,14 @@ bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerM
         // same pass.
         if (layerValues == memoryValues && defaults != nullptr)
         {
-            ValueArrayBlendSelect(additive ? nullptr : defaults, layerValues, inputs, factors, n, layerMask,
-                                  defaults);
+            // Layer 0 overrides the output whole where its mask is set, so the output takes the
+            // same values in the same pass, in place of a second pass copying the kept record.
+            if (output != nullptr && !additive)
+                wrote = ValueArrayBlendSelectBoth(defaults, layerValues, output, inputs, factors, n, layerMask,
+                                                  defaults);
+            if (!wrote)
+                ValueArrayBlendSelect(additive ? nullptr : defaults, layerValues, inputs, factors, n,
+                                      layerMask, defaults);
             if (memoryMask != nullptr)
                 SetValueMask(memoryMask, true);
             return wrote;
@@ -350,8 +356,6 @@ UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarIn
     const bool humanoid = IsHumanoid(avatar);
     const bool rootMotion = HasRootMotion(avatar, input->m_ApplyRootMotion);
     const bool additive = layer.m_LayerBlendingMode == 1;
-    if (cws.m_BlendMask != nullptr)
-        SetValueMask(cws.m_BlendMask, false);
     const UInt32 s = layer.m_StateMachineIndex, m = layer.m_StateMachineMotionSetIndex;
     const statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
     const statemachine::StateMachineMemory& smMemory = *cmem.m_StateMachineMemory[s];
@@ -378,6 +382,9 @@ UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarIn
                                                                                                   : blend;
     EvaluateBlendNode(*binding, *input, l, additive, false, count, cmem, *workspace, output, *setMemory,
                       factors, rightWeight);
+    // The first entry started the mask; without one it starts empty here.
+    if (count == 0 && cws.m_BlendMask != nullptr)
+        SetValueMask(cws.m_BlendMask, false);
 
     // Blended straight into the kept record, the layer's motion and pose need no second copy; its
     // values still take the defaults where the layer's mask leaves them out.
@@ -528,7 +535,9 @@ void EvaluateLayer(const ControllerBindingConstant* binding, const AvatarInput* 
         }
         else
         {
-            CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
+            // Only layer 0 writes the output itself. Later layers only clear flags, so with none
+            // left here no value takes the defaults at the end.
+            defaults.m_Left = CopyInvertedValueMaskAnySet(cws.m_DefaultMask, cws.m_BlendMask);
             defaults.m_MaskSet = true;
         }
     }
@@ -878,15 +887,23 @@ void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const skeleton::S
                            const ValueArray& values, const SkeletonTQSMap* tqsMap,
                            skeleton::SkeletonPose& pose, const SInt32* skip, bool skipRoot)
 {
-    for (UInt32 j = skipRoot ? 1 : 0; j < skeleton.m_Count && j < pose.m_Count; ++j)
+    // The arrays and the count taken once: the pose's stores could otherwise be the records that
+    // locate them, and each node would look them up again.
+    const UInt32 n = std::min(skeleton.m_Count, pose.m_Count);
+    const float4* positions = values.m_PositionValues.Get();
+    const float4* rotations = values.m_QuaternionValues.Get();
+    const float4* scales = values.m_ScaleValues.Get();
+    const xform* fallback = defaultPose.m_X.Get();
+    xform* out = pose.m_X.Get();
+    for (UInt32 j = skipRoot ? 1 : 0; j < n; ++j)
     {
         if (skip != nullptr && skip[j] != -1)
             continue;
         const SkeletonTQSMap& map = tqsMap[j];
-        xform& x = pose.m_X[j];
-        x.t = map.m_TIndex >= 0 ? values.m_PositionValues[map.m_TIndex] : defaultPose.m_X[j].t;
-        x.q = map.m_QIndex >= 0 ? values.m_QuaternionValues[map.m_QIndex] : defaultPose.m_X[j].q;
-        x.s = map.m_SIndex >= 0 ? values.m_ScaleValues[map.m_SIndex] : defaultPose.m_X[j].s;
+        xform& x = out[j];
+        x.t = map.m_TIndex >= 0 ? positions[map.m_TIndex] : fallback[j].t;
+        x.q = map.m_QIndex >= 0 ? rotations[map.m_QIndex] : fallback[j].q;
+        x.s = map.m_SIndex >= 0 ? scales[map.m_SIndex] : fallback[j].s;
     }
 }
 

@@ -41,7 +41,8 @@ void FinishLayerValues(const ControllerBindingConstant* binding, AvatarOutput* o
 UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarInput* input, UInt32 layerIndex,
                         BlendingState* layerState, AvatarMemory* memory, AvatarWorkspace* workspace,
                         AvatarOutput* output, AnimationSetMemory* setMemory, bool& wroteOutput);
-// True when the result already lies in output (layer 0's single clip sampled straight into it).
+// True when the result already lies in output where the mask is set: layer 0's single clip sampled
+// straight into it, or a blend into the kept record that wrote the output alongside.
 bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerMask,
                         ValueArray* const* clipValues, const float* factors, UInt32 count,
                         ValueArray* layerValues, ValueArray* memoryValues, ValueArrayMask* memoryMask,

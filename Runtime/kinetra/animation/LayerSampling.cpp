@@ -101,6 +101,21 @@ float FootAngularSpeed(const xform& delta, const xform& previous, const xform& g
     return math::length3(a) / dt;
 }
 
+// The layer's union of the entries' read masks: the first entry's starts it, so the layer needs no
+// clear before; a first entry without a mask starts it empty.
+void AddEntryMask(ControllerWorkspace& cws, UInt32 e, bool read)
+{
+    if (read)
+    {
+        if (e == 0)
+            CopyValueMask(cws.m_BlendMask, cws.m_ReadMask);
+        else
+            OrValueMask(cws.m_BlendMask, cws.m_ReadMask);
+    }
+    else if (e == 0 && cws.m_BlendMask != nullptr)
+        SetValueMask(cws.m_BlendMask, false);
+}
+
 ValueArray* EntryValues(AvatarWorkspace& workspace, AvatarOutput* output, UInt32 e)
 {
     if (output != nullptr && e == 0 && output->m_DynamicValuesOutput != nullptr)
@@ -406,9 +421,9 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
         // 3-5. The clip's values.
         ValueArray* destination = EntryValues(workspace, output, e);
         SampledClipTime sampled;
-        if (SampleBlendEntry(set, record, clipMemory, side, node, k, clipOutput, defaults, destination,
-                             cws.m_ReadMask, sampled))
-            OrValueMask(cws.m_BlendMask, cws.m_ReadMask);
+        AddEntryMask(cws, e,
+                     SampleBlendEntry(set, record, clipMemory, side, node, k, clipOutput, defaults, destination,
+                                      cws.m_ReadMask, sampled));
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if ((additive || loopBlend) && cws.m_ValueArrayStart != nullptr && cws.m_ReadMask != nullptr)
             DeltasFromClip(clip, record.m_Bindings, *cws.m_ReadMask, *cws.m_ValueArrayStart,
@@ -517,11 +532,10 @@ void RestoreBlendNode(const BlendingState& state, const ControllerBindingConstan
     ValueArray* destination = EntryValues(workspace, output, e);
     if (destination != nullptr && !state.m_DynamicValuesBlending.IsNull())
         ValueArrayCopy(state.m_DynamicValuesBlending.Get(), destination);
-    if (cws.m_ReadMask != nullptr && !state.m_DynamicValuesBlendingMask.IsNull())
-    {
+    const bool read = cws.m_ReadMask != nullptr && !state.m_DynamicValuesBlendingMask.IsNull();
+    if (read)
         CopyValueMask(cws.m_ReadMask, state.m_DynamicValuesBlendingMask.Get());
-        OrValueMask(cws.m_BlendMask, cws.m_ReadMask);
-    }
+    AddEntryMask(cws, e, read);
     if ((humanoid || rootMotion) && scratch.m_MotionBlending[e] != nullptr &&
         !state.m_MotionBlending.IsNull())
         MotionOutputCopy(scratch.m_MotionBlending[e], state.m_MotionBlending.Get(), rootMotion, humanoid,

@@ -44,7 +44,9 @@ struct MotionOutput;
 struct SkeletonTQSMap;
 
 // Samples the clips of one side. output is given for layer 0 only: its first clip then lands in
-// the output values directly. Never adds more entries than the clip scratch holds.
+// the output values directly. Never adds more entries than the clip scratch holds. Entry 0's read
+// mask replaces the workspace's blend mask and later entries' add to it, so a layer that adds no
+// entry clears that mask itself. RestoreBlendNode's entry does the same.
 void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInput& input, UInt32 layerIndex,
                        bool additive, bool leftSide, UInt32& entryCount, ControllerMemory& controllerMemory,
                        AvatarWorkspace& workspace, AvatarOutput* output, AnimationSetMemory& setMemory,

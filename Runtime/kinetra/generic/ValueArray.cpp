@@ -238,9 +238,11 @@ void MaskedSelect(const ValueArray* source, const ValueArray* fallback, ValueArr
 }
 
 // Runs op(destinationFlags, sourceFlags) over the five kinds masks cover, eight flags to a word:
-// flags are 0 or 1, so the bitwise ops are the logical ones, byte by byte.
-template <class Op> void CombineFlags(bool* to, const bool* from, UInt32 n, Op op)
+// flags are 0 or 1, so the bitwise ops are the logical ones, byte by byte. Returns the union of
+// the flags written, non-zero when any is set.
+template <class Op> UInt64 CombineFlags(bool* to, const bool* from, UInt32 n, Op op)
 {
+    UInt64 any = 0;
     UInt32 i = 0;
     for (; i + 8 <= n; i += 8)
     {
@@ -249,6 +251,7 @@ template <class Op> void CombineFlags(bool* to, const bool* from, UInt32 n, Op o
         memcpy(&b, from + i, 8);
         a = op(a, b);
         memcpy(to + i, &a, 8);
+        any |= a;
     }
     for (; i < n; ++i)
     {
@@ -257,20 +260,24 @@ template <class Op> void CombineFlags(bool* to, const bool* from, UInt32 n, Op o
         memcpy(&b, from + i, 1);
         a = (UInt8)op((UInt64)a, (UInt64)b);
         memcpy(to + i, &a, 1);
+        any |= a;
     }
+    return any;
 }
 
-template <class Op> void CombineMasks(ValueArrayMask* destination, const ValueArrayMask* source, Op op)
+// Whether any flag of destination is set afterwards.
+template <class Op> bool CombineMasks(ValueArrayMask* destination, const ValueArrayMask* source, Op op)
 {
-    CombineFlags(destination->m_PositionValues.Get(), source->m_PositionValues.Get(),
-                 destination->m_PositionCount, op);
-    CombineFlags(destination->m_QuaternionValues.Get(), source->m_QuaternionValues.Get(),
-                 destination->m_QuaternionCount, op);
-    CombineFlags(destination->m_ScaleValues.Get(), source->m_ScaleValues.Get(), destination->m_ScaleCount,
-                 op);
-    CombineFlags(destination->m_FloatValues.Get(), source->m_FloatValues.Get(), destination->m_FloatCount,
-                 op);
-    CombineFlags(destination->m_IntValues.Get(), source->m_IntValues.Get(), destination->m_IntCount, op);
+    UInt64 any = CombineFlags(destination->m_PositionValues.Get(), source->m_PositionValues.Get(),
+                              destination->m_PositionCount, op);
+    any |= CombineFlags(destination->m_QuaternionValues.Get(), source->m_QuaternionValues.Get(),
+                        destination->m_QuaternionCount, op);
+    any |= CombineFlags(destination->m_ScaleValues.Get(), source->m_ScaleValues.Get(),
+                        destination->m_ScaleCount, op);
+    any |= CombineFlags(destination->m_FloatValues.Get(), source->m_FloatValues.Get(),
+                        destination->m_FloatCount, op);
+    any |= CombineFlags(destination->m_IntValues.Get(), source->m_IntValues.Get(), destination->m_IntCount, op);
+    return any != 0;
 }
 
 // Blends of up to this many terms gather their inputs first; longer ones look each input up.
@@ -319,37 +326,46 @@ bool AllFlags(const bool* flags, UInt32 n)
     return !AnyFlag<false>(flags, n);
 }
 
+// An element written to the output and, with Copy, to the copy as well.
+template <bool Copy, class T>
+__attribute__((always_inline)) inline void Put(T* out, T* copy, UInt32 i, const T& value)
+{
+    out[i] = value;
+    if constexpr (Copy)
+        copy[i] = value;
+}
+
 // The flagged elements become sum(i); with a fallback the others are copied from it. Each element
-// is summed whole before it is written, so any input may be the output itself.
-template <class T, class Sum>
-void BlendElements(T* out, const bool* flag, UInt32 n, const T* fallback, Sum sum)
+// is summed whole before it is written, so any input may be the output itself, or the copy.
+template <bool Copy, class T, class Sum>
+void BlendElements(T* out, T* copy, const bool* flag, UInt32 n, const T* fallback, Sum sum)
 {
     if (AllFlags(flag, n))
     {
         for (UInt32 i = 0; i < n; ++i)
-            out[i] = sum(i);
+            Put<Copy>(out, copy, i, sum(i));
         return;
     }
     if (fallback == nullptr)
     {
         for (UInt32 i = 0; i < n; ++i)
             if (flag[i])
-                out[i] = sum(i);
+                Put<Copy>(out, copy, i, sum(i));
         return;
     }
     for (UInt32 i = 0; i < n; ++i)
-        out[i] = flag[i] ? sum(i) : fallback[i];
+        Put<Copy>(out, copy, i, flag[i] ? sum(i) : fallback[i]);
 }
 
 // Blends longer than the gathered arrays look each input up per element; they are rare, so they
 // stay out of line, away from the common blends' registers.
-template <bool Rotations, class T>
+template <bool Rotations, bool Copy, class T>
 __attribute__((noinline)) void
-BlendLookedUp(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind, T* out, const bool* flag,
-              UInt32 n, const T* fallback, const ValueArray* defaults, float rest,
+BlendLookedUp(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind, T* out, T* copy,
+              const bool* flag, UInt32 n, const T* fallback, const ValueArray* defaults, float rest,
               const ValueArray* const* inputs, const float* weights, UInt32 count, UInt32 terms)
 {
-    BlendElements(out, flag, n, fallback,
+    BlendElements<Copy>(out, copy, flag, n, fallback,
                   [&](UInt32 i)
                   {
                       T sum = T();
@@ -365,23 +381,25 @@ BlendLookedUp(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind
 // The flagged outputs of one kind become the weighted sum over the inputs, in input order, plus
 // the default's share when fill is set. Rotations are sign-aligned against the running sum, then
 // normalised. Every element is summed whole in registers before it is written, so the output may
-// be any of the inputs.
-template <bool Rotations, class T>
+// be any of the inputs. With Copy each written element goes to copyValues as well.
+template <bool Rotations, bool Copy, class T>
 void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kind,
                OffsetPtr<bool> ValueArrayT<bool, bool, bool, bool>::*flags, UInt32 n,
                const ValueArray* defaults, bool fill, float rest, ValueArray* output,
                const ValueArray* const* inputs, const float* weights, UInt32 count,
-               const ValueArrayMask* mask, const ValueArray* fallbackValues = nullptr)
+               const ValueArrayMask* mask, const ValueArray* fallbackValues, ValueArray* copyValues)
 {
     if (n == 0)
         return;
     const T* fallback = fallbackValues != nullptr ? (fallbackValues->*kind).Get() : nullptr;
     T* out = (output->*kind).Get();
+    T* copy = Copy ? (copyValues->*kind).Get() : nullptr;
     const bool* flag = (mask->*flags).Get();
     const UInt32 terms = fill ? count + 1 : count;
     if (terms > kMaxBlendTerms)
     {
-        BlendLookedUp<Rotations>(kind, out, flag, n, fallback, defaults, rest, inputs, weights, count, terms);
+        BlendLookedUp<Rotations, Copy>(kind, out, copy, flag, n, fallback, defaults, rest, inputs, weights,
+                                       count, terms);
         return;
     }
     const T* in[kMaxBlendTerms];
@@ -392,11 +410,11 @@ void BlendKind(OffsetPtr<T> ValueArrayT<bool, SInt32, float, math::float4>::*kin
         w[j] = j < count ? weights[j] : rest;
     }
     if (terms == 2)
-        BlendElements(out, flag, n, fallback, GatheredTerms<Rotations, 2, T>{in, w, terms});
+        BlendElements<Copy>(out, copy, flag, n, fallback, GatheredTerms<Rotations, 2, T>{in, w, terms});
     else if (terms == 3)
-        BlendElements(out, flag, n, fallback, GatheredTerms<Rotations, 3, T>{in, w, terms});
+        BlendElements<Copy>(out, copy, flag, n, fallback, GatheredTerms<Rotations, 3, T>{in, w, terms});
     else
-        BlendElements(out, flag, n, fallback, GatheredTerms<Rotations, 0, T>{in, w, terms});
+        BlendElements<Copy>(out, copy, flag, n, fallback, GatheredTerms<Rotations, 0, T>{in, w, terms});
 }
 
 // Each element flagged in valuesMask becomes op(src, value), src being the base's element while
@@ -648,6 +666,11 @@ void CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* so
     CombineMasks(destination, source, [](UInt64, UInt64 from) { return from ^ kFlagOnes; });
 }
 
+bool CopyInvertedValueMaskAnySet(ValueArrayMask* destination, const ValueArrayMask* source)
+{
+    return CombineMasks(destination, source, [](UInt64, UInt64 from) { return from ^ kFlagOnes; });
+}
+
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination)
 {
     CopyFirst(source->m_BoolValues, source->m_BoolCount, destination->m_BoolValues, destination->m_BoolCount);
@@ -697,8 +720,11 @@ void ValueArraySelect(const ValueArray* source, const ValueArray* fallback, Valu
 
 namespace
 {
+// With Copy, copy receives every element written to output, the bools aside.
+template <bool Copy>
 void Blend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
-           const float* weights, UInt32 count, const ValueArrayMask* mask, const ValueArray* fallback)
+           const float* weights, UInt32 count, const ValueArrayMask* mask, const ValueArray* fallback,
+           ValueArray* copy = nullptr)
 {
     float total = 0;
     for (UInt32 j = 0; j < count; ++j)
@@ -706,22 +732,23 @@ void Blend(const ValueArray* defaults, ValueArray* output, const ValueArray* con
     const bool fill = defaults != nullptr && total < 1.0f;
     const float rest = 1.0f - total;
 
-    BlendKind<false>(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues,
-                     output->m_PositionCount, defaults, fill, rest, output, inputs, weights, count, mask,
-                     fallback);
-    BlendKind<true>(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues,
-                    output->m_QuaternionCount, defaults, fill, rest, output, inputs, weights, count, mask,
-                    fallback);
-    BlendKind<false>(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, output->m_ScaleCount,
-                     defaults, fill, rest, output, inputs, weights, count, mask, fallback);
-    BlendKind<false>(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, output->m_FloatCount,
-                     defaults, fill, rest, output, inputs, weights, count, mask, fallback);
+    BlendKind<false, Copy>(&ValueArray::m_PositionValues, &ValueArrayMask::m_PositionValues,
+                           output->m_PositionCount, defaults, fill, rest, output, inputs, weights, count, mask,
+                           fallback, copy);
+    BlendKind<true, Copy>(&ValueArray::m_QuaternionValues, &ValueArrayMask::m_QuaternionValues,
+                          output->m_QuaternionCount, defaults, fill, rest, output, inputs, weights, count, mask,
+                          fallback, copy);
+    BlendKind<false, Copy>(&ValueArray::m_ScaleValues, &ValueArrayMask::m_ScaleValues, output->m_ScaleCount,
+                           defaults, fill, rest, output, inputs, weights, count, mask, fallback, copy);
+    BlendKind<false, Copy>(&ValueArray::m_FloatValues, &ValueArrayMask::m_FloatValues, output->m_FloatCount,
+                           defaults, fill, rest, output, inputs, weights, count, mask, fallback, copy);
+    SInt32* copyInts = Copy ? copy->m_IntValues.Get() : nullptr;
     if (count == 0)
     {
         if (fallback != nullptr)
             for (UInt32 i = 0; i < output->m_IntCount; ++i)
                 if (!mask->m_IntValues[i])
-                    output->m_IntValues[i] = fallback->m_IntValues[i];
+                    Put<Copy>(output->m_IntValues.Get(), copyInts, i, fallback->m_IntValues[i]);
         return;
     }
     // The input with the largest weight; the earlier one on a tie.
@@ -735,37 +762,53 @@ void Blend(const ValueArray* defaults, ValueArray* output, const ValueArray* con
     {
         for (UInt32 i = 0; i < output->m_IntCount; ++i)
             if (mask->m_IntValues[i])
-                out[i] = from[i];
+                Put<Copy>(out, copyInts, i, from[i]);
         return;
     }
     for (UInt32 i = 0; i < output->m_IntCount; ++i)
-        out[i] = mask->m_IntValues[i] ? from[i] : fallback->m_IntValues[i];
+        Put<Copy>(out, copyInts, i, mask->m_IntValues[i] ? from[i] : fallback->m_IntValues[i]);
 }
 } // namespace
 
 void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
                      const float* weights, UInt32 count, const ValueArrayMask* mask)
 {
-    Blend(defaults, output, inputs, weights, count, mask, nullptr);
+    Blend<false>(defaults, output, inputs, weights, count, mask, nullptr);
 }
+
+namespace
+{
+// One pass needs the mask to cover each kind whole, bools aside.
+bool CoversWhole(const ValueArrayMask* mask, const ValueArray* output)
+{
+    return mask->m_PositionCount == output->m_PositionCount &&
+           mask->m_QuaternionCount == output->m_QuaternionCount && mask->m_ScaleCount == output->m_ScaleCount &&
+           mask->m_FloatCount == output->m_FloatCount && mask->m_IntCount == output->m_IntCount &&
+           (mask->m_BoolCount == 0 || output->m_BoolCount == 0);
+}
+} // namespace
 
 void ValueArrayBlendSelect(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
                            const float* weights, UInt32 count, const ValueArrayMask* mask,
                            const ValueArray* fallback)
 {
-    // One pass needs the mask to cover each kind whole, bools aside.
-    const bool whole = mask->m_PositionCount == output->m_PositionCount &&
-                       mask->m_QuaternionCount == output->m_QuaternionCount &&
-                       mask->m_ScaleCount == output->m_ScaleCount &&
-                       mask->m_FloatCount == output->m_FloatCount && mask->m_IntCount == output->m_IntCount &&
-                       (mask->m_BoolCount == 0 || output->m_BoolCount == 0);
-    if (!whole)
+    if (!CoversWhole(mask, output))
     {
-        Blend(defaults, output, inputs, weights, count, mask, nullptr);
+        Blend<false>(defaults, output, inputs, weights, count, mask, nullptr);
         MaskedCopy<false>(fallback, output, mask);
         return;
     }
-    Blend(defaults, output, inputs, weights, count, mask, fallback);
+    Blend<false>(defaults, output, inputs, weights, count, mask, fallback);
+}
+
+bool ValueArrayBlendSelectBoth(const ValueArray* defaults, ValueArray* output, ValueArray* copy,
+                               const ValueArray* const* inputs, const float* weights, UInt32 count,
+                               const ValueArrayMask* mask, const ValueArray* fallback)
+{
+    if (!CoversWhole(mask, output))
+        return false;
+    Blend<true>(defaults, output, inputs, weights, count, mask, fallback, copy);
+    return true;
 }
 
 void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const ValueArrayMask* valuesMask,

@@ -163,6 +163,8 @@ void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void InvertValueMask(ValueArrayMask* mask);
 // destination becomes the inverse of source.
 void CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
+// CopyInvertedValueMask, returning whether any flag of destination is set.
+bool CopyInvertedValueMaskAnySet(ValueArrayMask* destination, const ValueArrayMask* source);
 
 // Copies.
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination);
@@ -189,6 +191,12 @@ void ValueArrayBlend(const ValueArray* defaults, ValueArray* output, const Value
 void ValueArrayBlendSelect(const ValueArray* defaults, ValueArray* output, const ValueArray* const* inputs,
                            const float* weights, UInt32 count, const ValueArrayMask* mask,
                            const ValueArray* fallback);
+// ValueArrayBlendSelect writing each element to output and copy alike (both of its layout; either
+// may be an input), when the mask covers every kind whole; otherwise touches nothing and returns
+// false.
+bool ValueArrayBlendSelectBoth(const ValueArray* defaults, ValueArray* output, ValueArray* copy,
+                               const ValueArray* const* inputs, const float* weights, UInt32 count,
+                               const ValueArrayMask* mask, const ValueArray* fallback);
 // One layer onto the output; an element whose pending flag is set reads base instead of the
 // output, and every element written has its pending flag cleared.
 void ValueArrayAdd(const ValueArray* base, const ValueArray* values, const ValueArrayMask* valuesMask,

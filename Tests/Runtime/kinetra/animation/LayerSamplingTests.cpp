@@ -2,6 +2,7 @@
 
 #include "Runtime/kinetra/animation/AnimationSet.h"
 #include "Runtime/kinetra/animation/AvatarConstant.h"
+#include "Runtime/kinetra/animation/AvatarEvaluation.h"
 #include "Runtime/kinetra/animation/MotionOutput.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
@@ -244,6 +245,25 @@ TEST_F(LayerSamplingTests, AnEmptyStateWithoutDefaultsKeepsTheLayersLastResult)
     // Writing defaults, the empty state adds nothing.
     rig.Left().m_WriteDefaultValues = true;
     EXPECT_EQ(0u, rig.Sample(false, 0.6f));
+}
+
+TEST_F(LayerSamplingTests, ALayerThatAddsNoEntryLeavesAnEmptyBlendMask)
+{
+    // The entries start the layer's mask, so one layer's flags must not outlive it into the next
+    // layer's, which then would lay its defaults over the values the first layer wrote.
+    LayerRig rig(GenericClip(), 0, nullptr, nullptr, nullptr);
+    rig.List({0}, {1}, 0.5f, 0.4f);
+    ASSERT_EQ(1u, rig.Sample(true));
+    ASSERT_TRUE(rig.controllerWorkspace->m_BlendMask->m_FloatValues[0]);
+    AvatarMemory* avatarMemory = CreateAvatarMemory(rig.avatar, rig.allocator);
+    avatarMemory->m_ControllerMemory = rig.memory;
+    rig.List({}, {}, 0.5f, 0.4f); // an empty state writing defaults
+    bool wroteOutput = true;
+    EXPECT_EQ(0u, EvaluateOneLayer(&rig.binding, &rig.input, 0, &rig.memory->m_BlendingStateArray[0],
+                                   avatarMemory, rig.workspace, rig.output, rig.setMemory, wroteOutput));
+    EXPECT_FALSE(rig.controllerWorkspace->m_BlendMask->m_FloatValues[0]);
+    EXPECT_FALSE(rig.controllerWorkspace->m_BlendMask->m_FloatValues[1]);
+    DestroyAvatarMemory(avatarMemory, rig.allocator);
 }
 
 TEST_F(LayerSamplingTests, HumanoidClipsGivePoseMotionAndFeetSpeeds)

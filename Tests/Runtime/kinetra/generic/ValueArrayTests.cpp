@@ -316,6 +316,16 @@ TEST(ValueArrayTests, BlendSelectIsTheBlendThenTheFallbackWhereTheMaskIsClear)
                 const ValueArray* into[3] = {first, inputs[1], inputs[2]};
                 ValueArrayBlendSelect(d, first, into, c.w, c.count, mask, fallback);
                 same(expected, first, what + ", into the first input");
+                // Into two records at once, the second being the first input (as a layer's first
+                // clip lies in the output it blends into with the kept record).
+                ValueArray* kept = set.Make();
+                ValueArray* second = set.Make();
+                ValueArrayCopy(inputs[0], second);
+                const ValueArray* viaSecond[3] = {second, inputs[1], inputs[2]};
+                EXPECT_TRUE(ValueArrayBlendSelectBoth(d, kept, second, viaSecond, c.w, c.count, mask, fallback))
+                    << what;
+                same(expected, kept, what + ", both: the first");
+                same(expected, second, what + ", both: the second");
             }
         }
 
