@@ -375,7 +375,9 @@ void NavMeshAgent::UpdateRotation(Transform& transform, float deltaTime)
 template <class T> void NavMeshAgent::SetAndPush(T& member, T value)
 {
     member = value;
-    CheckConsistency();
+    // No class derives from the agent: a direct call, which the clamps inline into, in place of
+    // one through the table on every setter a script calls.
+    NavMeshAgent::CheckConsistency();
     UpdateActiveAgentParameters();
 }
 
