@@ -1,6 +1,7 @@
 # Reads the goals (family,subject,peer,goal,note) and then lines "family,subject,time_ns" of a bench
 # run, where a subject timed in several processes has a line from each; writes the result CSV:
-# every Orvex subject, at the median of its times, against every peer of its family, and a row
+# every Orvex subject, at the median of its times, against every peer of its family (and against
+# another Orvex subject where a goal names that pair), and a row
 # marked "missing" for every goal the run did not measure. The note says why a goal stands where
 # it does (a floor the algorithm sets, measured); it has no commas.
 BEGIN { FS = ","; OFS = "," }
@@ -47,7 +48,9 @@ END {
             peers = 0
             for (j = 1; j <= count[family]; ++j) {
                 p = subject[family SUBSEP j]
-                if (p ~ /^Orvex/) continue
+                # a goal row may bound one of our subjects by another of ours (a packed read
+                # beside the plain one)
+                if (p ~ /^Orvex/ && !((family SUBSEP s SUBSEP p) in goal)) continue
                 # subjects run at a given size ("@n") meet only the peer of the same size
                 if (suffix(s) != suffix(p)) continue
                 ++peers

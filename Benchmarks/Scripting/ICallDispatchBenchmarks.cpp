@@ -17,7 +17,9 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
@@ -28,6 +30,7 @@
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/NavMesh/NavMeshManager.h"
 #include "artifacts/generated/common/modules/NavMeshModuleBindings.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "artifacts/generated/common/modules/TerrainModuleBindings.h"
@@ -116,6 +119,47 @@ float s_BareAgentSpeed = 0.0f;
 void BareSetObjectFloat(MonoObject*, float value)
 {
     s_BareAgentSpeed = value;
+}
+
+// The agent's speed set with the work every agent setter owes, written plainly (the bare call
+// above stores one float): the native object through the wrapper's cached pointer (null raises),
+// the value stored, every setting clamped again, the owner's component list searched for the
+// component and the crowd handle tested. The settings are a plain record of their own.
+struct PlainAgent
+{
+    float radius = 0.5f, speed = 3.5f, acceleration = 8.0f, angularSpeed = 120.0f, stoppingDistance = 0.0f;
+    float height = 2.0f;
+    int avoidancePriority = 50, obstacleAvoidanceType = 4;
+    int crowdHandle = -1;
+    std::vector<std::pair<int, const void*>> ownerComponents; // the owner's list, copied at set-up
+    int unlisted = 0, pushes = 0;
+};
+PlainAgent s_PlainAgent;
+void PlainSetAgentSpeed(MonoObject* wrapper, float value)
+{
+    const void* native = ScriptingWrapperCachedPtr(wrapper);
+    if (native == nullptr)
+        Scripting::RaiseNullExceptionObject(wrapper);
+    PlainAgent& a = s_PlainAgent;
+    a.speed = value;
+    bool listed = false;
+    for (const auto& entry : a.ownerComponents)
+        if (entry.second == native)
+        {
+            listed = true;
+            break;
+        }
+    a.unlisted += !listed;
+    a.avoidancePriority = std::min(std::max(a.avoidancePriority, 0), 99);
+    a.speed = a.speed < 0 ? 0.0f : std::min(a.speed, 1e15f);
+    a.stoppingDistance = std::max(a.stoppingDistance, 0.0f);
+    a.acceleration = std::max(a.acceleration, 0.0f);
+    a.angularSpeed = std::max(a.angularSpeed, 0.0f);
+    a.height = std::max(a.height, 1e-5f);
+    a.radius = std::max(a.radius, 1e-5f);
+    a.obstacleAvoidanceType = std::min(std::max(a.obstacleAvoidanceType, 0), 4);
+    if (a.crowdHandle != -1)
+        ++a.pushes;
 }
 
 float s_BareMaterialFloat = 0.0f;
@@ -207,6 +251,7 @@ const ICallLoops& Loops()
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareHasCharacter", (const void*)&BareHasCharacter);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetObjectFloat", (const void*)&BareSetObjectFloat);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetSourceFloat", (const void*)&BareSetObjectFloat);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::PlainSetAgentSpeed", (const void*)&PlainSetAgentSpeed);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareBodyMass", (const void*)&BareBodyMass);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareBodyVelocity", (const void*)&BareBodyVelocity);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareBodyAddForce", (const void*)&BareBodyAddForce);
@@ -242,6 +287,9 @@ const ICallLoops& Loops()
     InitializeNavMeshManager();
     Orvex::GameObject& agentObject = CreateGameObject("agent", "Transform", "NavMeshAgent", nullptr);
     loops.agent = Scripting::ScriptingWrapperFor(agentObject.GetComponentPtrAtIndex(1));
+    for (int i = 0; i < agentObject.GetComponentCount(); ++i)
+        s_PlainAgent.ownerComponents.emplace_back(agentObject.GetComponentClassIDAtIndex(i),
+                                                  agentObject.GetComponentPtrAtIndex(i));
     // A dynamic body in the physics scene, as a game's.
     PhysicsManager* physics = static_cast<PhysicsManager*>(
         Object::Produce(PhysicsManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
@@ -402,6 +450,10 @@ void BM_NavMeshAgentSpeedSet(benchmark::State& state)
 void BM_BareNavMeshAgentSpeedSet(benchmark::State& state)
 {
     RunLoop(state, "BareNavMeshAgentSpeedSet", kOnAgent);
+}
+void BM_PlainNavMeshAgentSpeedSet(benchmark::State& state)
+{
+    RunLoop(state, "PlainNavMeshAgentSpeedSet", kOnAgent);
 }
 void BM_AudioSourceVolumeSet(benchmark::State& state)
 {
@@ -631,6 +683,9 @@ BENCHMARK(BM_BareFontHasCharacter)
 BENCHMARK(BM_NavMeshAgentSpeedSet)->Name("ModuleICallDispatch/Orvex@NavMeshAgentSpeedSet")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareNavMeshAgentSpeedSet)
     ->Name("ModuleICallDispatch/BareInternalCall@NavMeshAgentSpeedSet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainNavMeshAgentSpeedSet)
+    ->Name("ModuleICallDispatch/PlainSetter@NavMeshAgentSpeedSet")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RigidbodyMassGet)->Name("ModuleICallDispatch/Orvex@RigidbodyMassGet")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareRigidbodyMassGet)

@@ -282,6 +282,14 @@ namespace OrvexBenchmarks
             return agent.speed;
         }
 
+        // The fair peer of the agent's speed: the same internal call doing the setter's work plainly.
+        public static float PlainNavMeshAgentSpeedSet(NavMeshAgent agent)
+        {
+            for (int i = 0; i < kCalls; ++i)
+                PlainSetAgentSpeed(agent, i & 7);
+            return agent.speed;
+        }
+
         static AudioSource s_Source;
         static AudioSource SampleSource()
         {
@@ -511,6 +519,8 @@ namespace OrvexBenchmarks
         static extern void BareSetObjectFloat(NavMeshAgent agent, float value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void BareSetSourceFloat(AudioSource source, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void PlainSetAgentSpeed(NavMeshAgent agent, float value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern float BareGetObjectFloatAt(Terrain terrain, ref Vector3 point);
         [MethodImpl(MethodImplOptions.InternalCall)]

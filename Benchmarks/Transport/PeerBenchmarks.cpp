@@ -664,5 +664,5 @@ BENCHMARK(BM_ResendSlotBatchedAcknowledgements)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RPCByIndex)->Name("RPCByIndex/RPC")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RPCByIndex)->Name("RPCByIndex/OrvexRPC")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RPCByIndexSend)->Name("RPCByIndex/Send")->Unit(benchmark::kMillisecond);

@@ -103,6 +103,11 @@ void NavMeshAgent::SmartReset()
 void NavMeshAgent::CheckConsistency()
 {
     Super::CheckConsistency();
+    ClampSettings();
+}
+
+inline void NavMeshAgent::ClampSettings()
+{
     avoidancePriority = std::min(std::max(avoidancePriority, 0), 99);
     m_Speed = m_Speed < 0 ? 0.0f : std::min(m_Speed, kMaximumSpeed);
     m_StoppingDistance = AtLeast(m_StoppingDistance, 0.0f);
@@ -375,7 +380,10 @@ void NavMeshAgent::UpdateRotation(Transform& transform, float deltaTime)
 template <class T> void NavMeshAgent::SetAndPush(T& member, T value)
 {
     member = value;
-    CheckConsistency();
+    // CheckConsistency, spelt out: no class derives from the agent, so its clamps inline into every
+    // setter a script calls instead of being reached through the table.
+    Super::CheckConsistency();
+    ClampSettings();
     UpdateActiveAgentParameters();
 }
 

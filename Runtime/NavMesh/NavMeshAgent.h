@@ -162,6 +162,8 @@ class NavMeshAgent : public Behaviour
     Transform& GetAgentTransform() const;
     Vector3f FeetPosition() const;
     template <class T> void SetAndPush(T& member, T value);
+    // The clamps of CheckConsistency after its base class's check.
+    void ClampSettings();
 
     float m_Radius;
     float m_Height;

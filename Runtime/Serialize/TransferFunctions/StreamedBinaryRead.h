@@ -210,7 +210,7 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
 
     // A negative count, or one the bytes left cannot hold, is corrupt data: refused before any
     // container is resized.
-    bool ReadCount(SInt32& count, size_t elementSize)
+    __attribute__((always_inline)) bool ReadCount(SInt32& count, size_t elementSize)
     {
         TransferBasicData(count);
         // Elements the locked block still holds fit the range. That block serves nothing once the
@@ -218,6 +218,11 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
         const size_t inBlock = m_Cache.GetBytesLeftInBlock();
         if (count >= 0 && (UInt64)count * elementSize <= inBlock && inBlock != 0)
             return true;
+        return CheckCountPastBlock(count, elementSize);
+    }
+    // The rest of the check, out of the way of the common case.
+    __attribute__((noinline)) bool CheckCountPastBlock(SInt32 count, size_t elementSize)
+    {
         if (HasFailed())
             return false;
         if (count < 0 || (UInt64)count * elementSize > m_Cache.GetBytesLeft())
