@@ -1069,13 +1069,7 @@ bool JobQueue::PushToOwnRings(JobInfo* job)
         if (++t_NextRing >= m_StackCount)
             t_NextRing = 0;
         if (ring.Push(job))
-        {
-            // The next push's count line is read by every idle taker between two pushes: asked
-            // for now, its transfer overlaps the next group's making instead of holding up the
-            // stores behind it.
-            AtomicPrefetchForWrite(const_cast<const UInt32*>(&rings[t_NextRing].published));
             return true;
-        }
     }
     return false;
 }
