@@ -894,10 +894,8 @@ JobGroup* JobQueue::CreateJobBatch(JobFunc* function, void* userData, JobGroupID
                                    JobGroup* previous)
 {
     JobGroup* group = CreateJob(function, userData, dependency, previous);
-    // A plain store, as the count's: nobody else writes a group before it is scheduled, and a
-    // locked add here waited for every store of the group's making.
     if (group != nullptr)
-        group->m_ActiveCount = group->m_ActiveCount | JobGroup::kQueuedFlag;
+        AtomicAdd(&group->m_ActiveCount, JobGroup::kQueuedFlag);
     return group;
 }
 
@@ -1232,9 +1230,6 @@ void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last, int count, JobQue
 JobGroupID JobQueue::ScheduleJob(JobFunc* function, void* userData, JobGroupID dependency,
                                  JobQueuePriority priority)
 {
-    // At normal priority the queued flag comes with the group's making (see CreateJobBatch).
-    if (priority == kNormalQueuePriority)
-        return ScheduleGroup(CreateJobBatch(function, userData, dependency), priority);
     return ScheduleGroup(CreateJob(function, userData, dependency), priority);
 }
 
