@@ -99,6 +99,14 @@ struct PhaseClock
     }
 };
 
+// Each side's time in this family follows a spell that changes within a process: oneTBB's rounds
+// take 4 to 30 ms as its workers steal more or fewer of the spawning thread's tasks (that thread
+// runs 58 to 95 % of them itself, the rounds where it runs most being the fastest), while context
+// switches and migrations stay flat. Many short repetitions give each side its own best spell
+// (the harness keeps each subject's fastest), for about the time of three long ones.
+const int kSpellRepetitions = 9;
+const double kSpellSeconds = 0.2;
+
 // 10^5 one-job groups scheduled one by one, then waited for.
 static void EmptyGroups(benchmark::State& state, JobQueue& queue)
 {
@@ -129,11 +137,15 @@ BENCHMARK(BM_JobQueue_EmptyJobs)
     ->Name("JobEmptyGroups/OrvexNormal")
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kSpellRepetitions)
+    ->MinTime(kSpellSeconds)
     ->UseRealTime();
 BENCHMARK(BM_JobQueue_EmptyJobs)
     ->Name("JobEmptyGroups/OrvexHigh")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kSpellRepetitions)
+    ->MinTime(kSpellSeconds)
     ->UseRealTime();
 
 // The same on 8 threads, whatever the machine: a queue of its own with 7 workers beside the
@@ -156,11 +168,15 @@ BENCHMARK(BM_JobQueue_EmptyJobsOnEight)
     ->Name("JobEmptyGroups/OrvexNormal@8")
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kSpellRepetitions)
+    ->MinTime(kSpellSeconds)
     ->UseRealTime();
 BENCHMARK(BM_JobQueue_EmptyJobsOnEight)
     ->Name("JobEmptyGroups/OrvexHigh@8")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kSpellRepetitions)
+    ->MinTime(kSpellSeconds)
     ->UseRealTime();
 
 // 10^5 empty jobs as one for-each group.
@@ -197,7 +213,12 @@ static void BM_TBB_EmptyTasks(benchmark::State& state)
 {
     TbbEmptyTasks(state, ThreadCount());
 }
-BENCHMARK(BM_TBB_EmptyTasks)->Name("JobEmptyGroups/TbbTaskGroup")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_EmptyTasks)
+    ->Name("JobEmptyGroups/TbbTaskGroup")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kSpellRepetitions)
+    ->MinTime(kSpellSeconds)
+    ->UseRealTime();
 
 static void BM_TBB_EmptyTasksOnEight(benchmark::State& state)
 {
@@ -207,6 +228,8 @@ static void BM_TBB_EmptyTasksOnEight(benchmark::State& state)
 BENCHMARK(BM_TBB_EmptyTasksOnEight)
     ->Name("JobEmptyGroups/TbbTaskGroup@8")
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kSpellRepetitions)
+    ->MinTime(kSpellSeconds)
     ->UseRealTime();
 
 // A for-each over 10^6 indices: one job per index, and one job per block range.
