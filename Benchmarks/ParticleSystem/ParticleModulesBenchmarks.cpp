@@ -2,7 +2,7 @@
 // particles: velocity (three curves), limit velocity (a constant speed), force (constants),
 // rotation (a curve), then colour (a gradient) and size (a curve) over lifetime into the per-draw
 // arrays; beside a plain structure-of-arrays loop doing the same arithmetic with the curve
-// evaluations and the colour multiply written out inline.
+// evaluations and the colour multiply written out inline, in one pass and in the engine's passes.
 
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
@@ -206,4 +206,85 @@ void BM_ParticleModulesPlainLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 BENCHMARK(BM_ParticleModulesPlainLoop)->Name("ParticleModules/PlainLoop")->Unit(benchmark::kMicrosecond);
+// The same arithmetic in the passes the module order requires of the engine: the initial module's
+// clear, then one pass over the store per module, each working out the particle's age itself, the
+// limit pulling by the dampen fraction, then the per-draw copies and the colour and size passes.
+// The fused loop above does the work of every module in one pass over the store.
+void BM_ParticleModulesPlainPasses(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    ParticleSystemParticles& p = s.particles;
+    const Poly vx(s.velocity.GetXCurve().polyCurves.max), vy(s.velocity.GetYCurve().polyCurves.max),
+        vz(s.velocity.GetZCurve().polyCurves.max), spin(s.rotation.GetCurve().polyCurves.max),
+        grow(s.size.GetCurve().polyCurves.max);
+    const Vector3f force(0.5f, -9.8f, 0.0f);
+    const float limit = 3.0f, dampen = 1.0f;
+    Vector3f* velocity = p.velocity.data();
+    Vector3f* animated = p.animatedVelocity.data();
+    float* rotationalSpeed = p.rotationalSpeed.data();
+    const float* life = p.lifetime.data();
+    const float* start = p.startLifetime.data();
+    const ColorRGBA32* colors = p.color.data();
+    const float* sizes = p.size.data();
+    ColorRGBA32* tempColor = s.tempColor.data();
+    float* tempSize = s.tempSize.data();
+    auto age = [&](size_t i) { return (start[i] - life[i]) / start[i]; };
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            animated[i] = Vector3f::zero;
+            rotationalSpeed[i] = 0.0f;
+        }
+        for (size_t i = 0; i < kParticles; ++i)
+            rotationalSpeed[i] += spin(age(i));
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            const float t = age(i);
+            animated[i] += Vector3f(vx(t), vy(t), vz(t));
+        }
+        for (size_t i = 0; i < kParticles; ++i)
+            velocity[i] += force * kStep;
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            const Vector3f total = velocity[i] + animated[i];
+            const float speed = std::sqrt(total.x * total.x + total.y * total.y + total.z * total.z);
+            const Vector3f direction = speed > 1e-5f ? total / speed : Vector3f::zero;
+            const float pulled = speed > limit ? speed * (1.0f - dampen) + limit * dampen : speed;
+            velocity[i] = direction * pulled - animated[i];
+        }
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            tempColor[i] = colors[i];
+            tempSize[i] = sizes[i];
+        }
+        OptimizedGradient g;
+        s.color.GetGradient().maxGradient.InitializeOptimized(g);
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            const float t = age(i);
+            UInt32 q = (UInt32)((t > 1.0f ? 65535.0f : (t > 0.0f ? t : 0.0f) * 65535.0f) + 0.5f);
+            q = q < g.times[0] ? g.times[0] : (q > g.times[g.count - 1] ? g.times[g.count - 1] : q);
+            UInt32 k = 0;
+            while (k + 2 < g.count && g.times[k + 1] < q)
+                ++k;
+            const ColorRGBA32 c(
+                BlendPackedColors(g.colors[k], g.colors[k + 1], ((q - g.times[k]) * g.rcp[k + 1]) >> 16));
+            const ColorRGBA32 base = tempColor[i];
+            tempColor[i] =
+                ColorRGBA32((UInt8)((base.r * (c.r + 1)) >> 8), (UInt8)((base.g * (c.g + 1)) >> 8),
+                            (UInt8)((base.b * (c.b + 1)) >> 8), (UInt8)((base.a * (c.a + 1)) >> 8));
+        }
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            const float factor = grow(age(i));
+            tempSize[i] *= factor > 0.0f ? factor : 0.0f;
+        }
+        benchmark::DoNotOptimize(tempColor);
+        benchmark::DoNotOptimize(tempSize);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kParticles);
+}
+BENCHMARK(BM_ParticleModulesPlainPasses)->Name("ParticleModules/PlainPasses")->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -128,10 +128,11 @@ BENCHMARK(BM_SettleOrvex)->Name("PhysicsSettle/Orvex@10000")->Arg(10000)->Unit(b
 void BM_SettleBullet(benchmark::State& state)
 {
     const int n = (int)state.range(0);
+    const bool ownShapes = state.range(1) != 0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        std::unique_ptr<BulletStage> stage(new BulletStage(n));
+        std::unique_ptr<BulletStage> stage(new BulletStage(n, ownShapes));
         state.ResumeTiming();
         for (int step = 0; step < kSteps; ++step)
             stage->world.stepSimulation(kStep, 0);
@@ -142,8 +143,27 @@ void BM_SettleBullet(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * (int64_t)n * kSteps);
 }
-BENCHMARK(BM_SettleBullet)->Name("PhysicsSettle/Bullet@1000")->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SettleBullet)->Name("PhysicsSettle/Bullet@10000")->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SettleBullet)
+    ->Name("PhysicsSettle/Bullet@1000")
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SettleBullet)
+    ->Name("PhysicsSettle/Bullet@10000")
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Each body with its own box shape, as each box collider of the engine has.
+BENCHMARK(BM_SettleBullet)
+    ->Name("PhysicsSettle/BulletOwnShapes@1000")
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SettleBullet)
+    ->Name("PhysicsSettle/BulletOwnShapes@10000")
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 const int kWriteBackBodies = 10000;
 

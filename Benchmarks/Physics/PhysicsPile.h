@@ -82,10 +82,12 @@ struct EngineStage
     std::vector<Rigidbody*> bodies;
 };
 
-// Bullet's side, built as a user of Bullet would: one box shape per body, the floor a static box.
+// Bullet's side, built as a user of Bullet would: the floor a static box, the bodies sharing one
+// box shape, or with ownShapes each body with a box shape of its own made with it, as each of the
+// engine's box colliders has (its size is its own).
 struct BulletStage
 {
-    explicit BulletStage(int n)
+    explicit BulletStage(int n, bool ownShapes = false)
         : dispatcher(&configuration)
         , world(&dispatcher, &broadphase, &solver, &configuration)
         , floorShape(btVector3(FloorHalfWidth(n), 0.5f, FloorHalfWidth(n)))
@@ -105,7 +107,13 @@ struct BulletStage
         for (int i = 0; i < n; ++i)
         {
             const Vector3f p = GridPosition(i, n);
-            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &boxShape, inertia);
+            btBoxShape* shape = &boxShape;
+            if (ownShapes)
+            {
+                shapes.emplace_back(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)));
+                shape = shapes.back().get();
+            }
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape, inertia);
             info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
             info.m_friction = std::sqrt(kFriction);
             info.m_angularDamping = kAngularDamping;
@@ -129,6 +137,7 @@ struct BulletStage
     btBoxShape floorShape;
     btBoxShape boxShape;
     btCollisionObject floor;
+    std::vector<std::unique_ptr<btBoxShape>> shapes; // with ownShapes; outlive the bodies
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 };
 } // namespace physicspile

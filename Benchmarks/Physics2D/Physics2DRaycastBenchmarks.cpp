@@ -1,8 +1,9 @@
 // 10,000 rays through the settled pile of Physics2DPile.h (300 fixed steps through the engine):
 // the manager's RaycastAll (one hit per collider, start-in-collider test, sorted by fraction)
 // beside b2World::RayCast on the same world with a callback collecting every fixture hit, then a
-// sort by fraction. Half the rays cross the pile level from the left at 250 heights, half fall
-// through it from above at 120 places.
+// sort by fraction; and beside Box2D called as the manager must call it (the start-in-collider
+// hits, the nearer hit kept per fixture). Half the rays cross the pile level from the left at 250
+// heights, half fall through it from above at 120 places.
 
 #include "Benchmarks/Physics2D/Physics2DPile.h"
 
@@ -117,4 +118,91 @@ void BM_Physics2DRaycastBox2D(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRays);
 }
 BENCHMARK(BM_Physics2DRaycastBox2D)->Name("Physics2DRaycast/Box2D")->Unit(benchmark::kMillisecond)->UseRealTime();
+// Box2D called for each ray as the engine's query must call it: the fixtures holding the ray's start
+// first (an AABB query at the start point with each candidate's exact point test, once each), then
+// the ray with a callback that skips sensors, works out the hit's distance and keeps the nearer hit
+// per fixture, then the sort by fraction. It reads no layer or depth of the fixture's owner (plain
+// Box2D has neither), which the engine's filter reads for every fixture.
+struct QueryHit
+{
+    b2Fixture* fixture;
+    b2Vec2 point, normal;
+    float fraction, distance;
+};
+
+class StartAndRayQuery : public b2QueryCallback, public b2RayCastCallback
+{
+  public:
+    void Run(b2World& world, const b2Vec2& start, const b2Vec2& end)
+    {
+        hits.clear();
+        m_Start = start;
+        b2AABB box;
+        box.lowerBound = box.upperBound = start;
+        world.QueryAABB(this, box);
+        world.RayCast(this, start, end);
+        std::sort(hits.begin(), hits.end(),
+                  [](const QueryHit& a, const QueryHit& b) { return a.fraction < b.fraction; });
+    }
+    bool ReportFixture(b2Fixture* fixture) override
+    {
+        if (!fixture->IsSensor() && Find(fixture) == nullptr && fixture->TestPoint(m_Start))
+            hits.push_back(QueryHit{fixture, m_Start, b2Vec2(0.0f, 0.0f), 0.0f, 0.0f});
+        return true;
+    }
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
+                        float fraction) override
+    {
+        if (fixture->IsSensor())
+            return -1.0f;
+        const QueryHit hit{fixture, point, normal, fraction,
+                           fraction > 0.0f ? (point - m_Start).Length() : 0.0f};
+        if (QueryHit* earlier = Find(fixture))
+        {
+            if (fraction < earlier->fraction)
+                *earlier = hit;
+        }
+        else
+            hits.push_back(hit);
+        return 1.0f;
+    }
+    std::vector<QueryHit> hits;
+
+  private:
+    QueryHit* Find(const b2Fixture* fixture)
+    {
+        for (QueryHit& hit : hits)
+            if (hit.fixture == fixture)
+                return &hit;
+        return nullptr;
+    }
+    b2Vec2 m_Start;
+};
+
+void BM_Physics2DRaycastBox2DQuery(benchmark::State& state)
+{
+    SettlePile();
+    b2World& world = *GetPhysicsWorld2D();
+    StartAndRayQuery query;
+    size_t total = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kRays; ++i)
+        {
+            Vector2f origin, direction;
+            float distance;
+            RayOf(i, origin, direction, distance);
+            const b2Vec2 start(origin.x, origin.y);
+            query.Run(world, start, start + distance * b2Vec2(direction.x, direction.y));
+            total += query.hits.size();
+        }
+        benchmark::DoNotOptimize(query.hits.data());
+    }
+    state.counters["hits"] = (double)total / (double)state.iterations();
+    state.SetItemsProcessed(state.iterations() * kRays);
+}
+BENCHMARK(BM_Physics2DRaycastBox2DQuery)
+    ->Name("Physics2DRaycast/Box2DQuery")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace

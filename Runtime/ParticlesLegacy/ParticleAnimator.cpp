@@ -157,7 +157,12 @@ void ParticleAnimator::UpdateParticles(ParticleArray& particles, PrivateParticle
     UInt32 keys[5];
     for (int k = 0; k < 5; ++k)
         keys[k] = m_ColorAnimation[4 - k].GetUInt32();
-    Rand& rand = GetParticleAnimRand();
+    // The generator, the bounds and the colour flag kept in locals for the loop: the particles'
+    // stores cannot reach them, so they stay in registers instead of going through memory at
+    // every particle.
+    Rand rand = GetParticleAnimRand();
+    MinMaxAABB bounds = info.bounds;
+    const bool animateColor = m_DoesAnimateColor;
 
     size_t i = 0;
     while (i < particles.size())
@@ -170,7 +175,7 @@ void ParticleAnimator::UpdateParticles(ParticleArray& particles, PrivateParticle
             particles.pop_back();
             continue;
         }
-        if (m_DoesAnimateColor)
+        if (animateColor)
         {
             const float t = std::min(4.0f * p.energy / p.startEnergy, 4.0f - 0.00001f);
             const int k = std::max((int)t, 0);
@@ -185,10 +190,12 @@ void ParticleAnimator::UpdateParticles(ParticleArray& particles, PrivateParticle
         p.velocity = v;
         p.position += v * deltaTime;
         p.size *= grow;
-        info.bounds.Encapsulate(p.position);
+        bounds.Encapsulate(p.position);
         p.rotation += p.angularVelocity * deltaTime;
         ++i;
     }
+    info.bounds = bounds;
+    GetParticleAnimRand() = rand;
 }
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(ParticleAnimator, "ParticleAnimator", false)

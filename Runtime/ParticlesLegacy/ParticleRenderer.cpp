@@ -297,8 +297,11 @@ void ParticleRenderer::BuildQuads(ParticleArray& particles, const LegacyParticle
                                   LegacyParticleVertex* out) const
 {
     const size_t count = particles.size();
-    const Matrix4x4f& m = view.toView;
+    // Copies the vertex stores cannot reach (their colour bytes may alias anything), so that the
+    // loop keeps the matrix and the settings in registers.
+    const Matrix4x4f m = view.toView;
     const int mode = m_StretchParticles;
+    const int uvFrameCount = m_NumUVFrames;
     Vector3f axisA(1, 0, 0), axisB(0, 0, 1);
     if (mode == kVerticalBillboard)
     {
@@ -330,12 +333,12 @@ void ParticleRenderer::BuildQuads(ParticleArray& particles, const LegacyParticle
     {
         const Particle& particle = particles[i];
         Rectf uv = wholeTexture;
-        if (m_NumUVFrames > 0)
+        if (uvFrameCount > 0)
         {
             const float t = std::min(std::max(particle.energy / particle.startEnergy, 0.0f), 1.0f);
-            const float frames = (float)(int)((float)m_NumUVFrames * m_UVAnimation.cycles);
+            const float frames = (float)(int)((float)uvFrameCount * m_UVAnimation.cycles);
             const float index = (1.0f - t) * frames;
-            const int frame = (index > 0.0f ? (int)index : 0) % m_NumUVFrames;
+            const int frame = (index > 0.0f ? (int)index : 0) % uvFrameCount;
             uv = m_UVFrames[frame];
         }
         const Vector2f corners[4] = {Vector2f(uv.x, uv.y + uv.height), Vector2f(uv.x + uv.width, uv.y + uv.height),
@@ -416,12 +419,13 @@ void ParticleRenderer::BuildQuads(ParticleArray& particles, const LegacyParticle
                     corner = Vector3f::zero;
                 break;
         }
+        const ColorRGBA32 color = particle.color;
         for (int k = 0; k < 4; ++k)
         {
             LegacyParticleVertex& vertex = out[4 * i + (size_t)k];
             vertex.position = positions[k];
             vertex.normal = normal;
-            vertex.color = particle.color;
+            vertex.color = color;
             vertex.uv = corners[k];
         }
     }

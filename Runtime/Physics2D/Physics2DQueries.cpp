@@ -99,14 +99,15 @@ RaycastHit2D* FindHit(dynamic_array<RaycastHit2D>& hits, const Collider2D* colli
     return nullptr;
 }
 
-bool ByFraction(const RaycastHit2D& a, const RaycastHit2D& b)
+// Orders as objects rather than functions, so that the sorts call them inline.
+struct ByFraction
 {
-    return a.fraction < b.fraction;
-}
-bool ByColliderDepth(Collider2D* a, Collider2D* b)
+    bool operator()(const RaycastHit2D& a, const RaycastHit2D& b) const { return a.fraction < b.fraction; }
+};
+struct ByColliderDepth
 {
-    return DepthOf(a) < DepthOf(b);
-}
+    bool operator()(Collider2D* a, Collider2D* b) const { return DepthOf(a) < DepthOf(b); }
+};
 
 Vector2f Normalized(const Vector2f& v)
 {
@@ -129,7 +130,7 @@ class OverlapQuery2D : public b2QueryCallback
         m_Point = point;
         m_Shape = shape;
         GetPhysicsWorld2D()->QueryAABB(this, box);
-        std::sort(m_Results.begin(), m_Results.end(), ByColliderDepth);
+        std::sort(m_Results.begin(), m_Results.end(), ByColliderDepth());
     }
     bool ReportFixture(b2Fixture* fixture) override
     {
@@ -207,7 +208,7 @@ class Raycast2DQuery : public b2RayCastCallback
         if (lengthSquared > kMinimumRayLengthSquared)
         {
             GetPhysicsWorld2D()->RayCast(this, ToBox2D(m_Start), ToBox2D(m_End));
-            std::sort(m_Hits.begin(), m_Hits.end(), ByFraction);
+            std::sort(m_Hits.begin(), m_Hits.end(), ByFraction());
         }
         return (int)m_Hits.size();
     }

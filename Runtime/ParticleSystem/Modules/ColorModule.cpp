@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-UInt32 EvaluateOptimizedGradient(const OptimizedGradient& gradient, float t)
+namespace
 {
-    const UInt32 count = gradient.count;
-    if (count < 2)
-        return 0xFFFFFFFFu;
+// A table of at least two entries at t.
+inline UInt32 EvaluateTable(const OptimizedGradient& gradient, UInt32 count, float t)
+{
     UInt32 q = (UInt32)((t > 1.0f ? 65535.0f : (t > 0.0f ? t : 0.0f) * 65535.0f) + 0.5f);
     q = q < gradient.times[0] ? gradient.times[0] : q;
     q = q > gradient.times[count - 1] ? gradient.times[count - 1] : q;
@@ -18,6 +18,12 @@ UInt32 EvaluateOptimizedGradient(const OptimizedGradient& gradient, float t)
         ++k;
     return BlendPackedColors(gradient.colors[k], gradient.colors[k + 1],
                              ((q - gradient.times[k]) * gradient.rcp[k + 1]) >> 16);
+}
+} // namespace
+
+UInt32 EvaluateOptimizedGradient(const OptimizedGradient& gradient, float t)
+{
+    return gradient.count < 2 ? 0xFFFFFFFFu : EvaluateTable(gradient, gradient.count, t);
 }
 
 ColorRGBA32 EvaluateRandomGradient(const OptimizedMinMaxGradient& optimized, float t, UInt32 randomByte)
@@ -41,6 +47,19 @@ void MultiplyGradient(const MinMaxGradient& gradient, const OptimizedMinMaxGradi
                       ParticleRandomStream stream, const Parameter& parameter)
 {
     const UInt32* seeds = particles.randomSeed.data();
+    if (loop == kGradientLoopOptimized)
+    {
+        // Opaque white (fewer than two keys) leaves every colour as it is. The loop reads its own
+        // copy of the table, which the colour stores cannot reach, so it is not read again for
+        // every particle.
+        const UInt32 count = optimized.max.count;
+        if (count < 2)
+            return;
+        const OptimizedGradient table = optimized.max;
+        for (size_t i = from; i < to; ++i)
+            colors[i] = MultiplyColor(colors[i], ColorRGBA32(EvaluateTable(table, count, parameter(i))));
+        return;
+    }
     for (size_t i = from; i < to; ++i)
     {
         const float t = parameter(i);

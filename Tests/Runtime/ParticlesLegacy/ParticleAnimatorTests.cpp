@@ -82,6 +82,31 @@ TEST_F(ParticleAnimatorTests, ForcesRotationAndColourKeys)
     EXPECT_NEAR(-0.1f, particles[0].velocity.z, 1e-5f);
     EXPECT_NEAR(-0.1f, particles[0].position.y, 1e-5f);
 
+    // The random force takes three draws a particle from the shared stream, which the next
+    // update continues; the bounds gather every moved particle.
+    animator.SetForce(Vector3f::zero);
+    animator.SetWorldRotationAxis(Vector3f::zero);
+    animator.SetRndForce(Vector3f(1, 1, 1));
+    particles.clear();
+    particles.push_back(MakeParticle(Vector3f(-2, 0, 0), Vector3f::zero, 10.0f));
+    particles.push_back(MakeParticle(Vector3f(3, 1, 0), Vector3f::zero, 10.0f));
+    info.bounds.Init();
+    Rand expected = GetParticleAnimRand();
+    animator.UpdateParticles(particles, info, 0.1f);
+    animator.UpdateParticles(particles, info, 0.1f);
+    for (int draw = 0; draw < 12; ++draw)
+        expected.Get();
+    Rand after = GetParticleAnimRand();
+    EXPECT_EQ(expected.GetSeed(), after.GetSeed());
+    EXPECT_EQ(expected.Get(), after.Get());
+    EXPECT_NE(particles[0].velocity.x, particles[1].velocity.x);
+    for (const Particle& p : particles)
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_LE(info.bounds.GetMin()[axis], p.position[axis]);
+            EXPECT_GE(info.bounds.GetMax()[axis], p.position[axis]);
+        }
+
     ColorRGBAf keys[5] = {ColorRGBAf(1.5f, -0.2f, 0.5f, 1.0f), ColorRGBAf(0, 0, 0, 0), ColorRGBAf(0, 0, 0, 0),
                           ColorRGBAf(0, 0, 0, 0), ColorRGBAf(0, 0, 0, 0)};
     animator.SetColorAnimation(keys);

@@ -43,6 +43,11 @@ TEST(ColorSizeModuleTests, TheGradientColourMultipliesEachChannel)
     // An empty range changes nothing.
     module.Update(rig.particles, colors, 2, 2);
     EXPECT_EQ(ColorRGBA32(0, 0, 200, 100), colors[2]);
+    // A gradient of fewer than two merged keys is opaque white: the colours stay as they are.
+    module.GetGradient().maxGradient.SetConstantColor(ColorRGBA32(10, 20, 30, 40));
+    module.Update(rig.particles, colors, 0, 3);
+    EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), colors[0]);
+    EXPECT_EQ(ColorRGBA32(0, 0, 200, 100), colors[2]);
 }
 
 TEST(ColorSizeModuleTests, OptimizedGradientLookup)
