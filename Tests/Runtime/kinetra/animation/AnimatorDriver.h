@@ -1,10 +1,12 @@
 #pragma once
 
 // Plays the animator's step order over the runtime's records, as the animator component will: its
-// input set-up, the state machines on the calling thread, the rest as jobs (one animator per
-// job), the move applied on the calling thread, the IK passes with the IK callbacks between them,
-// and the write step (the retarget, the first IK pass and its write step in one job). Characters
-// play a one-state controller looping one clip.
+// input set-up, the state machines (on the calling thread for a character with behaviours, else
+// in its first job), the rest as jobs (one animator per job), the move applied on the calling
+// thread, the IK passes with the IK callbacks between them, and the write step (the retarget, the
+// first IK pass and its write step in one job). With no IK callback and no behaviours nothing runs
+// on the calling thread between, and one job takes each animator through the whole step.
+// Characters play a one-state controller looping one clip.
 
 #include "Runtime/Threads/JobFence.h"
 #include "Runtime/kinetra/animation/AnimationSet.h"
@@ -168,47 +170,39 @@ class AnimatorDriver
     void Step(std::vector<Character*>& characters, float deltaTime)
     {
         using namespace animation;
-        // The input: speed times the frame's delta time; the first step with time.
-        for (Character* c : characters)
+        if (m_Jobs && !m_IKCallback && NoBehaviours(characters))
         {
-            c->m_Input->m_DeltaTime = c->m_Speed * deltaTime;
-            c->m_Input->m_ApplyRootMotion = c->m_ApplyRootMotion;
-            ControllerMemory& memory = *c->m_Memory->m_ControllerMemory;
-            if (deltaTime != 0 && memory.m_FirstEval == 0)
-                memory.m_FirstEval = 1;
+            Run(characters,
+                [deltaTime](Character& c)
+                {
+                    Input(c, deltaTime);
+                    StateMachine(c);
+                    Layers(c);
+                    Settle(c);
+                    RetargetIKAndWrite(c);
+                });
+            return;
         }
         for (Character* c : characters)
-            EvaluateAvatarSM(c->m_Kind.m_Avatar, c->m_Input, c->m_Output, c->m_Memory, c->m_Workspace,
-                             c->m_Kind.m_Controller, c->m_Kind.m_Set);
+            Input(*c, deltaTime);
+        // Behaviours run on the calling thread, and so do the machines that may call them; the
+        // reference on one thread keeps every machine before the layers.
+        for (Character* c : characters)
+            if (!MachineInJob(*c))
+                StateMachine(*c);
         Run(characters,
-            [](Character& c)
+            [this](Character& c)
             {
-                EvaluateAvatarLayers(&c.m_Kind.m_Binding, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace,
-                                     c.m_SetMemory);
-                EvaluateAvatarX(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace);
+                if (MachineInJob(c))
+                    StateMachine(c);
+                Layers(c);
             });
         for (Character* c : characters)
-        {
-            ApplyOnAnimatorMove(*c);
-            ControllerMemory& memory = *c->m_Memory->m_ControllerMemory;
-            if (memory.m_FirstEval == 1)
-                memory.m_FirstEval = 2;
-            c->m_Memory->m_FirstEval = false;
-            ControllerWorkspace& workspace = *c->m_Workspace->m_ControllerWorkspace;
-            workspace.m_WriteSkeletonPose = true;
-            workspace.m_UpdateIKHints = workspace.m_RunIKAndEnd = c->Humanoid();
-        }
+            Settle(*c);
         // Nothing runs on the calling thread between the retarget and the first IK pass, so one job
         // takes an animator through both and its write step while the retargeted pose is still in
         // that worker's cache: a fence fewer, and no second walk of every animator's records.
-        Run(characters,
-            [](Character& c)
-            {
-                EvaluateAvatarRetarget(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace,
-                                       c.m_Kind.m_Controller);
-                IKAndEnd(c);
-                WriteStep(c);
-            });
+        Run(characters, RetargetIKAndWrite);
         if (m_IKCallback)
         {
             for (Character* c : characters)
@@ -253,6 +247,62 @@ class AnimatorDriver
             },
             &batch, (int)characters.size(), nullptr);
         SyncFence(fence);
+    }
+
+    // A machine without behaviours touches only its animator's records: it runs in the job.
+    bool MachineInJob(const Character& c) const { return m_Jobs && c.m_Input->m_BehaviourPlayer == nullptr; }
+    static bool NoBehaviours(const std::vector<Character*>& characters)
+    {
+        for (const Character* c : characters)
+            if (c->m_Input->m_BehaviourPlayer != nullptr)
+                return false;
+        return true;
+    }
+
+    // The input: speed times the frame's delta time; the first step with time.
+    static void Input(Character& c, float deltaTime)
+    {
+        c.m_Input->m_DeltaTime = c.m_Speed * deltaTime;
+        c.m_Input->m_ApplyRootMotion = c.m_ApplyRootMotion;
+        animation::ControllerMemory& memory = *c.m_Memory->m_ControllerMemory;
+        if (deltaTime != 0 && memory.m_FirstEval == 0)
+            memory.m_FirstEval = 1;
+    }
+
+    static void StateMachine(Character& c)
+    {
+        animation::EvaluateAvatarSM(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace,
+                                    c.m_Kind.m_Controller, c.m_Kind.m_Set);
+    }
+
+    static void Layers(Character& c)
+    {
+        using namespace animation;
+        EvaluateAvatarLayers(&c.m_Kind.m_Binding, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace,
+                             c.m_SetMemory);
+        EvaluateAvatarX(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace);
+    }
+
+    // The move, the end of the first evaluation and the flags of the write step.
+    static void Settle(Character& c)
+    {
+        using namespace animation;
+        ApplyOnAnimatorMove(c);
+        ControllerMemory& memory = *c.m_Memory->m_ControllerMemory;
+        if (memory.m_FirstEval == 1)
+            memory.m_FirstEval = 2;
+        c.m_Memory->m_FirstEval = false;
+        ControllerWorkspace& workspace = *c.m_Workspace->m_ControllerWorkspace;
+        workspace.m_WriteSkeletonPose = true;
+        workspace.m_UpdateIKHints = workspace.m_RunIKAndEnd = c.Humanoid();
+    }
+
+    static void RetargetIKAndWrite(Character& c)
+    {
+        animation::EvaluateAvatarRetarget(c.m_Kind.m_Avatar, c.m_Input, c.m_Output, c.m_Memory, c.m_Workspace,
+                                          c.m_Kind.m_Controller);
+        IKAndEnd(c);
+        WriteStep(c);
     }
 
     static void IKAndEnd(Character& c)

@@ -1,5 +1,6 @@
 #include "Runtime/kinetra/animation/AvatarEvaluation.h"
 
+#include "Runtime/Interfaces/StateMachineBehaviourPlayer.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Tests/Runtime/kinetra/KinetraTestUtilities.h"
 #include "Tests/Runtime/kinetra/animation/AnimatorDriver.h"
@@ -8,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace kinetra
@@ -181,6 +184,143 @@ TEST_F(AvatarPipelineTests, JobsGiveTheSameBytesAsOneThread)
     ASSERT_EQ(alone.size(), jobs.size());
     EXPECT_EQ(0, memcmp(alone.data(), jobs.data(), alone.size() * sizeof(xform)));
 }
+// Two states playing the clip, each leaving for the other at its exit time with a cross-fade;
+// feet IK in the first only.
+class TransitionKind : public test::CharacterKind
+{
+  public:
+    TransitionKind(memory::Allocator& allocator, const animation::ClipMuscleConstant& clip,
+                   const test::TestHumanoid& body)
+        : CharacterKind(allocator)
+    {
+        using namespace animation;
+        using namespace statemachine;
+        m_Avatar = CreateAvatarConstant(body.m_Skeleton, body.m_Local, body.m_Local, body.m_Human, nullptr, -1,
+                                        xform(), allocator);
+        m_Tree = CreateBlendTreeConstant(1, allocator);
+        ConditionConstant* none = nullptr;
+        m_Transitions[0] = CreateTransitionConstant(&none, 0, 1, 0.3f, 0, 0.4f, true, kInterruptionNone, true,
+                                                    false, 0, 0, 0, allocator);
+        m_Transitions[1] = CreateTransitionConstant(&none, 0, 0, 0.2f, 0, 0.6f, true, kInterruptionNone, true,
+                                                    false, 0, 0, 0, allocator);
+        m_States[0] = CreateStateConstant(&m_Transitions[0], 1, 1, true, true, false, 0, &m_Tree, 1, 1, 1, 1, 0,
+                                          true, allocator);
+        m_States[1] = CreateStateConstant(&m_Transitions[1], 1, 1.5f, false, true, false, 0.25f, &m_Tree, 1, 2,
+                                          2, 2, 0, true, allocator);
+        m_State = m_States[0];
+        m_Machine = CreateStateMachineConstant(m_States, 2, 0, nullptr, 0, nullptr, 0, 1, allocator);
+        m_Layer = CreateLayerConstant(0, 0, allocator);
+        m_Layer->m_BodyMask = human::FullBodyMask();
+        m_Layer->m_DefaultWeight = 1;
+        m_Parameters = CreateValueArrayConstant(kFloatType, 0, allocator);
+        m_Controller = CreateControllerConstant(1, &m_Layer, 1, &m_Machine, m_Parameters, nullptr, allocator);
+        m_Set = CreateAnimationSet(m_Controller, 1, allocator);
+        m_Set->m_DynamicFullValuesConstant = CreateValueArrayConstant(kFloatType, 0, allocator);
+        m_Set->m_ClipConstant[0].m_Clip = &clip;
+        m_Set->m_ClipConstant[0].m_ClipIndex = 0;
+        m_Set->m_ClipConstant[0].m_UsedCurveCount = GetClipCurveCount(clip);
+        m_Defaults = CreateValueArray(m_Set->m_DynamicFullValuesConstant, allocator);
+        m_Map.resize(body.m_Skeleton->m_Count);
+        Bind();
+    }
+    ~TransitionKind() override
+    {
+        statemachine::DestroyStateConstant(m_States[1], m_Allocator);
+        for (statemachine::TransitionConstant* t : m_Transitions)
+            statemachine::DestroyTransitionConstant(t, m_Allocator);
+    }
+
+    statemachine::StateConstant* m_States[2];
+    statemachine::TransitionConstant* m_Transitions[2];
+};
+
+// Behaviour calls that come from another thread than the one that built it.
+class ThreadCheckingSender : public IStateMachineBehaviourSender
+{
+  public:
+    bool IsEnabled() const override
+    {
+        ++m_Calls;
+        if (std::this_thread::get_id() != m_Thread)
+            ++m_Elsewhere;
+        return true;
+    }
+    bool SendStateMachineMessage(UInt32, UInt32) override { return IsEnabled(); }
+
+    const std::thread::id m_Thread = std::this_thread::get_id();
+    mutable std::atomic<int> m_Calls{0};
+    mutable std::atomic<int> m_Elsewhere{0};
+};
+
+// Machines without behaviours run inside the jobs (with no IK callback the whole step does); a
+// machine with behaviours stays on the calling thread. Either way the bytes are the one-thread
+// reference's over steps that cross-fade between the states.
+TEST_F(AvatarPipelineTests, MachinesInTheJobsGiveTheCallingThreadsBytesAcrossTransitions)
+{
+    clip.Line(animation::kMotionCurveFirst + 2, 1);
+    clip.Line(animation::kMuscleCurveFirst + 5, 0.3f);
+    clip.Line(animation::kGoalCurveFirst + 8, 0.2f);
+    const animation::ClipMuscleConstant& c =
+        clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
+    TransitionKind kind(allocator, c, body);
+    ThreadCheckingSender sender;
+    StateMachineBehaviourPlayer player(&sender);
+    struct Case
+    {
+        bool ikCallback;
+        bool behaviours; // on every third character
+    };
+    auto play = [&](const Case& k, bool jobs, int* feetIK)
+    {
+        std::vector<std::unique_ptr<test::Character>> owned;
+        std::vector<test::Character*> characters;
+        for (int i = 0; i < 30; ++i)
+        {
+            owned.emplace_back(new test::Character(kind, true));
+            owned.back()->m_Speed = 0.5f + i * 0.05f;
+            owned.back()->m_Input->m_StabilizeFeet = (i % 2) == 0;
+            if (k.behaviours && i % 3 == 0)
+                owned.back()->m_Input->m_BehaviourPlayer = &player;
+            characters.push_back(owned.back().get());
+        }
+        test::AnimatorDriver run;
+        run.m_Jobs = jobs;
+        if (k.ikCallback)
+            run.m_IKCallback = [](test::Character& character)
+            { character.m_Output->m_HumanPoseOutput->m_GoalArray[human::kRightHandGoal].m_WeightT = 0.5f; };
+        std::vector<xform> poses;
+        for (int step = 0; step < 120; ++step)
+        {
+            run.Step(characters, step % 7 == 6 ? 2.5f / 60 : 1.0f / 60);
+            for (test::Character* character : characters)
+            {
+                const skeleton::SkeletonPose& pose = *character->m_Output->m_SkeletonPoseOutput;
+                poses.insert(poses.end(), pose.m_X.Get(), pose.m_X.Get() + pose.m_Count);
+                poses.push_back(character->m_Memory->m_AvatarX);
+                *feetIK += character->m_Workspace->m_IKOnFeet ? 1 : 0;
+            }
+        }
+        return poses;
+    };
+    for (const Case& k : {Case{false, false}, Case{true, false}, Case{false, true}})
+    {
+        int feetIK = 0;
+        const std::vector<xform> alone = play(k, false, &feetIK);
+        // The machines did leave their first state (and come back).
+        EXPECT_LT(0, feetIK);
+        EXPECT_GT(30 * 120, feetIK);
+        sender.m_Calls = sender.m_Elsewhere = 0;
+        CreateJobQueue(8);
+        const std::vector<xform> jobs = play(k, true, &feetIK);
+        DestroyJobQueue();
+        ASSERT_EQ(alone.size(), jobs.size());
+        EXPECT_EQ(0, memcmp(alone.data(), jobs.data(), alone.size() * sizeof(xform)))
+            << k.ikCallback << k.behaviours;
+        EXPECT_EQ(k.behaviours, sender.m_Calls > 0);
+        EXPECT_EQ(0, sender.m_Elsewhere.load()) << k.ikCallback;
+    }
+}
+
 // Two layers on two state machines whose first states both leave on one trigger.
 TEST(AvatarStateMachineTests, ATriggerConsumedByOneMachineIsSeenByTheOthersAndClearedAfterAll)
 {
