@@ -201,10 +201,10 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
             values->m_BoolValues[i] = false;
 }
 
-bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerMask,
-                        ValueArray* const* clipValues, const float* factors, UInt32 count,
-                        ValueArray* layerValues, ValueArray* memoryValues, ValueArrayMask* memoryMask,
-                        ValueArray* output, bool additive)
+LayerOutputWrite BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerMask,
+                                    ValueArray* const* clipValues, const float* factors, UInt32 count,
+                                    ValueArray* layerValues, ValueArray* memoryValues,
+                                    ValueArrayMask* memoryMask, ValueArray* output, bool additive)
 {
     bool wrote = false;
     if (count == 1 && IsOne(factors[0]))
@@ -237,7 +237,7 @@ bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerM
                                       layerMask, defaults);
             if (memoryMask != nullptr)
                 SetValueMask(memoryMask, true);
-            return wrote;
+            return wrote ? kLayerOutputBlended : kLayerOutputNotWritten;
         }
         ValueArrayBlend(additive ? nullptr : defaults, layerValues, inputs, factors, n, layerMask);
     }
@@ -253,7 +253,7 @@ bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerM
         if (memoryMask != nullptr)
             SetValueMask(memoryMask, true);
     }
-    return wrote;
+    return wrote ? kLayerOutputSampled : kLayerOutputNotWritten;
 }
 
 void BlendMotionStates(MotionOutput* const* clipMotions, const float* factors, UInt32 count,
@@ -344,9 +344,9 @@ void AddHumanLayer(const human::Human* human, const human::HumanPose& layerPose,
 
 UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarInput* input, UInt32 l,
                         BlendingState* layerState, AvatarMemory* memory, AvatarWorkspace* workspace,
-                        AvatarOutput* output, AnimationSetMemory* setMemory, bool& wroteOutput)
+                        AvatarOutput* output, AnimationSetMemory* setMemory, LayerOutputWrite& wroteOutput)
 {
-    wroteOutput = false;
+    wroteOutput = kLayerOutputNotWritten;
     const AvatarConstant& avatar = *binding->m_Avatar;
     const ControllerConstant& controller = *binding->m_Controller;
     ControllerMemory& cmem = *memory->m_ControllerMemory;
@@ -519,27 +519,36 @@ void EvaluateLayer(const ControllerBindingConstant* binding, const AvatarInput* 
                         : cmem.m_LayerWeights[l] *
                               (m < smMemory.m_MotionSetCount ? smMemory.m_MotionSetAutoWeightArray[m] : 0.0f);
     const bool additive = layer.m_LayerBlendingMode == 1;
-    bool wroteOutput = false;
+    LayerOutputWrite wroteOutput = kLayerOutputNotWritten;
     const UInt32 n = EvaluateOneLayer(binding, input, l, &layerState, memory, workspace,
                                       l == 0 ? output : nullptr, setMemory, wroteOutput);
-    if (set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
-        set->m_DynamicValuesMaskArray[l] != nullptr && cws.m_BlendMask != nullptr)
-        AndValueMask(cws.m_BlendMask, set->m_DynamicValuesMaskArray[l]);
-    if (values != nullptr && layerState.m_DynamicValuesBlending.Get() != nullptr)
+    const ValueArrayMask* setMask = set != nullptr && set->m_DynamicValuesMaskArray != nullptr
+                                        ? set->m_DynamicValuesMaskArray[l]
+                                        : nullptr;
+    const bool hasValues = values != nullptr && layerState.m_DynamicValuesBlending.Get() != nullptr;
+    // Only layer 0 writes the output itself. Later layers only clear flags, so with none left here
+    // no value takes the defaults at the end.
+    if (hasValues && wroteOutput == kLayerOutputBlended)
     {
-        if (!wroteOutput)
-        {
-            SetDefaultMask(cws, defaults);
-            ValueArrayAdd(binding->m_DynamicValuesDefault, layerState.m_DynamicValuesBlending.Get(),
-                          cws.m_BlendMask, w, additive, values, cws.m_DefaultMask);
-        }
-        else
-        {
-            // Only layer 0 writes the output itself. Later layers only clear flags, so with none
-            // left here no value takes the defaults at the end.
-            defaults.m_Left = CopyInvertedValueMaskAnySet(cws.m_DefaultMask, cws.m_BlendMask);
-            defaults.m_MaskSet = true;
-        }
+        // The blend already wrote the defaults wherever its mask is clear: only the values the
+        // set's layer mask takes out of it still need them.
+        defaults.m_Left = setMask != nullptr && cws.m_DefaultMask != nullptr &&
+                          CopyInvertedValueMask(cws.m_DefaultMask, setMask) &&
+                          AndValueMask(cws.m_DefaultMask, cws.m_BlendMask);
+        defaults.m_MaskSet = true;
+    }
+    if (setMask != nullptr && cws.m_BlendMask != nullptr)
+        AndValueMask(cws.m_BlendMask, setMask);
+    if (hasValues && wroteOutput == kLayerOutputNotWritten)
+    {
+        SetDefaultMask(cws, defaults);
+        ValueArrayAdd(binding->m_DynamicValuesDefault, layerState.m_DynamicValuesBlending.Get(),
+                      cws.m_BlendMask, w, additive, values, cws.m_DefaultMask);
+    }
+    else if (hasValues && wroteOutput == kLayerOutputSampled)
+    {
+        defaults.m_Left = CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
+        defaults.m_MaskSet = true;
     }
     if ((humanoid || rootMotion) && motion != nullptr && !layerState.m_MotionBlending.IsNull())
     {
@@ -635,7 +644,7 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
                     // The general path from its layer mask on.
                     CopyValueMask(cws.m_BlendMask, cws.m_ReadMask);
                     AndValueMask(cws.m_BlendMask, set->m_DynamicValuesMaskArray[0]);
-                    CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
+                    defaults.m_Left = CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
                 }
                 else
                     defaults.m_Left = false;

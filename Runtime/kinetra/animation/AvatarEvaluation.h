@@ -36,17 +36,25 @@ void EvaluateLayer(const ControllerBindingConstant* binding, const AvatarInput* 
 // After the layers: the defaults where no layer wrote, then the values the parameters drive.
 void FinishLayerValues(const ControllerBindingConstant* binding, AvatarOutput* output, AvatarMemory* memory,
                        AvatarWorkspace* workspace, LayerDefaults& defaults);
+// Whether a layer's values already lie in the output where its mask is set, and what lies there
+// where it is clear.
+enum LayerOutputWrite
+{
+    kLayerOutputNotWritten,
+    // Layer 0's single clip sampled straight into it: elsewhere what the sampling fell back on.
+    kLayerOutputSampled,
+    // A blend into the kept record that wrote the output alongside: elsewhere the defaults.
+    kLayerOutputBlended
+};
 // One layer's result into layerState, which may be the layer's kept state itself; output is given
 // for layer 0 only. Returns how many clips the layer blended.
 UInt32 EvaluateOneLayer(const ControllerBindingConstant* binding, const AvatarInput* input, UInt32 layerIndex,
                         BlendingState* layerState, AvatarMemory* memory, AvatarWorkspace* workspace,
-                        AvatarOutput* output, AnimationSetMemory* setMemory, bool& wroteOutput);
-// True when the result already lies in output where the mask is set: layer 0's single clip sampled
-// straight into it, or a blend into the kept record that wrote the output alongside.
-bool BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerMask,
-                        ValueArray* const* clipValues, const float* factors, UInt32 count,
-                        ValueArray* layerValues, ValueArray* memoryValues, ValueArrayMask* memoryMask,
-                        ValueArray* output, bool additive);
+                        AvatarOutput* output, AnimationSetMemory* setMemory, LayerOutputWrite& wroteOutput);
+LayerOutputWrite BlendDynamicStates(const ValueArray* defaults, const ValueArrayMask* layerMask,
+                                    ValueArray* const* clipValues, const float* factors, UInt32 count,
+                                    ValueArray* layerValues, ValueArray* memoryValues,
+                                    ValueArrayMask* memoryMask, ValueArray* output, bool additive);
 void BlendMotionStates(MotionOutput* const* clipMotions, const float* factors, UInt32 count,
                        MotionOutput* layerMotion, MotionOutput* memoryMotion, bool rootMotion, bool humanoid,
                        const human::HumanPoseMask& mask);

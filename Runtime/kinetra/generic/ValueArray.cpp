@@ -651,9 +651,9 @@ void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
     CombineMasks(destination, source, [](UInt64 to, UInt64 from) { return to | from; });
 }
 
-void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
+bool AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    CombineMasks(destination, source, [](UInt64 to, UInt64 from) { return to & from; });
+    return CombineMasks(destination, source, [](UInt64 to, UInt64 from) { return to & from; });
 }
 
 void InvertValueMask(ValueArrayMask* mask)
@@ -661,12 +661,7 @@ void InvertValueMask(ValueArrayMask* mask)
     CombineMasks(mask, mask, [](UInt64 to, UInt64) { return to ^ kFlagOnes; });
 }
 
-void CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
-{
-    CombineMasks(destination, source, [](UInt64, UInt64 from) { return from ^ kFlagOnes; });
-}
-
-bool CopyInvertedValueMaskAnySet(ValueArrayMask* destination, const ValueArrayMask* source)
+bool CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
     return CombineMasks(destination, source, [](UInt64, UInt64 from) { return from ^ kFlagOnes; });
 }

@@ -159,12 +159,11 @@ void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& allocator);
 void SetValueMask(ValueArrayMask* mask, bool value);
 void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
-void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
+// Whether any flag of destination is set afterwards.
+bool AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void InvertValueMask(ValueArrayMask* mask);
-// destination becomes the inverse of source.
-void CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
-// CopyInvertedValueMask, returning whether any flag of destination is set.
-bool CopyInvertedValueMaskAnySet(ValueArrayMask* destination, const ValueArrayMask* source);
+// destination becomes the inverse of source; whether any of its flags is set.
+bool CopyInvertedValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 
 // Copies.
 void ValueArrayCopy(const ValueArray* source, ValueArray* destination);

@@ -65,7 +65,8 @@ AnimationClip& MakePathClip(const char* name, const char* path, bool loop, bool 
 struct Shape
 {
     bool twoStates = false; // "A" (clip 0) to "B" (clip 1, path "Other") on trigger T, back at exit time 0.75
-    bool mask = false;      // the layer's skeleton mask leaves the clip's paths out
+    bool mask = false;      // the layer's skeleton mask keeps maskPath only
+    const char* maskPath = "Elsewhere";
     bool additive = false;
     bool secondLayer = false; // a second layer, of weight 0.5, playing clip 0
     bool events = false;
@@ -135,7 +136,7 @@ AnimatorController& MakeController(const Shape& shape, bool reference)
     if (shape.mask)
     {
         kinetra::skeleton::SkeletonMaskElement element;
-        element.m_PathHash = Hash("Elsewhere");
+        element.m_PathHash = Hash(shape.maskPath);
         element.m_Weight = 1;
         layers[0]->m_SkeletonMask = kinetra::skeleton::CreateSkeletonMask(1, &element, blob);
     }
@@ -508,6 +509,54 @@ TEST_F(AnimatorShortStepTests, EveryCaseLeavesTheBitsOfTheGeneralEvaluation)
         EXPECT_EQ(moved, !c.shape.mask) << c.name;
     }
 }
+TEST_F(AnimatorShortStepTests, ALayerMaskLeavesTheDefaultsWhereItTakesPathsOutAndNowhereElse)
+{
+    // The mask keeps "Other" and takes the slider out. The layer writes the defaults where its
+    // clips bind nothing and leaves the rest to the end, which must then cover the slider and only
+    // it: over one clip (with root motion applied the one-clip layer is not taken) and over the
+    // transitions blending two. "Other" follows an unmasked twin bit for bit.
+    const float steps[] = {0.0f, 0.02f, 0.033f, 0.05f, 0.0f, 0.1f, 0.017f, 0.25f, 0.04f, 0.3f};
+    for (bool rootMotion : {false, true})
+    {
+        Shape masked;
+        masked.twoStates = true;
+        masked.motion = rootMotion;
+        Shape plain = masked;
+        masked.mask = true;
+        masked.maskPath = "Other";
+        Animator& animator = MakeAnimated(MakeController(masked, false), rootMotion);
+        Animator& twin = MakeAnimated(MakeController(plain, false), rootMotion);
+        ASSERT_TRUE(animator.IsInitialize());
+        ASSERT_TRUE(twin.IsInitialize());
+        Transform& slider = SliderOf(animator);
+        Transform& other = animator.GetGameObject().QueryComponentTransform()->GetChild(1);
+        Transform& twinOther = twin.GetGameObject().QueryComponentTransform()->GetChild(1);
+        const Vector3f start = slider.GetLocalPosition(), otherStart = other.GetLocalPosition();
+        const sm::StateMachineMemory& machine =
+            *animator.GetEvaluationDataSet().m_AvatarMemory->m_ControllerMemory->m_StateMachineMemory[0];
+        bool blended = false, otherMoved = false, twinSlid = false;
+        for (int s = 0; s < 80; ++s)
+        {
+            for (Animator* a : {&animator, &twin})
+            {
+                if (s == 12 || s == 47)
+                    a->SetTrigger((int)Hash("T"));
+                Step(*a, steps[s % 10]);
+            }
+            const Vector3f at = other.GetLocalPosition(), expected = twinOther.GetLocalPosition();
+            ASSERT_EQ(0, std::memcmp(&at, &expected, sizeof(at))) << rootMotion << ", step " << s;
+            ASSERT_EQ(slider.GetLocalPosition(), start) << rootMotion << ", step " << s;
+            blended = blended || machine.m_InTransition;
+            otherMoved = otherMoved || at != otherStart;
+            twinSlid = twinSlid || SliderOf(twin).GetLocalPosition() != start;
+        }
+        // The steps did reach both paths.
+        EXPECT_TRUE(blended) << rootMotion;
+        EXPECT_TRUE(otherMoved) << rootMotion;
+        EXPECT_TRUE(twinSlid) << rootMotion;
+    }
+}
+
 TEST_F(AnimatorShortStepTests, AnOnlyLayerWithoutAStateMachinePlaysNothing)
 {
     // A file may leave its only layer without a machine; the one-clip layer must not take its index.

@@ -258,7 +258,7 @@ TEST_F(LayerSamplingTests, ALayerThatAddsNoEntryLeavesAnEmptyBlendMask)
     AvatarMemory* avatarMemory = CreateAvatarMemory(rig.avatar, rig.allocator);
     avatarMemory->m_ControllerMemory = rig.memory;
     rig.List({}, {}, 0.5f, 0.4f); // an empty state writing defaults
-    bool wroteOutput = true;
+    LayerOutputWrite wroteOutput = kLayerOutputBlended;
     EXPECT_EQ(0u, EvaluateOneLayer(&rig.binding, &rig.input, 0, &rig.memory->m_BlendingStateArray[0],
                                    avatarMemory, rig.workspace, rig.output, rig.setMemory, wroteOutput));
     EXPECT_FALSE(rig.controllerWorkspace->m_BlendMask->m_FloatValues[0]);

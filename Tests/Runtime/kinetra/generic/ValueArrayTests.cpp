@@ -186,8 +186,11 @@ TEST(ValueArrayTests, MaskOperationsReachEveryFlagOfLongMasks)
     const Case cases[] = {
         {"copy", CopyValueMask, [](bool, bool from) { return from; }},
         {"or", OrValueMask, [](bool to, bool from) { return to || from; }},
-        {"and", AndValueMask, [](bool to, bool from) { return to && from; }},
-        {"copy inverted", CopyInvertedValueMask, [](bool, bool from) { return !from; }},
+        {"and", [](ValueArrayMask* to, const ValueArrayMask* from) { AndValueMask(to, from); },
+         [](bool to, bool from) { return to && from; }},
+        {"copy inverted",
+         [](ValueArrayMask* to, const ValueArrayMask* from) { CopyInvertedValueMask(to, from); },
+         [](bool, bool from) { return !from; }},
         {"invert", [](ValueArrayMask* to, const ValueArrayMask*) { InvertValueMask(to); },
          [](bool to, bool) { return !to; }},
     };
@@ -199,6 +202,42 @@ TEST(ValueArrayTests, MaskOperationsReachEveryFlagOfLongMasks)
         for (UInt32 i = 0; i < n; ++i)
             ASSERT_EQ(c.expected(a->m_FloatValues[i], b->m_FloatValues[i]), to->m_FloatValues[i])
                 << c.name << ", flag " << i;
+    }
+}
+
+TEST(ValueArrayTests, AndAndCopyInvertedSayWhetherAnyFlagIsLeft)
+{
+    // The layers skip the defaults' copy on a false answer, so a flag left anywhere must count: in
+    // a whole word, in the tail and in each kind.
+    std::vector<UInt32> types(19, kFloatType);
+    types.push_back(kInt32Type);
+    types.push_back(kQuaternionType);
+    Values set(types);
+    struct Left
+    {
+        const char* name;
+        bool* (*flag)(ValueArrayMask&);
+    };
+    const Left lefts[] = {
+        {"none", nullptr},
+        {"the first float", [](ValueArrayMask& m) { return &m.m_FloatValues[0]; }},
+        {"the tail's last float", [](ValueArrayMask& m) { return &m.m_FloatValues[18]; }},
+        {"the integer", [](ValueArrayMask& m) { return &m.m_IntValues[0]; }},
+        {"the rotation", [](ValueArrayMask& m) { return &m.m_QuaternionValues[0]; }},
+    };
+    for (const Left& left : lefts)
+    {
+        ValueArrayMask* only = set.Mask(false);
+        ValueArrayMask* allBut = set.Mask(true);
+        if (left.flag != nullptr)
+        {
+            *left.flag(*only) = true;
+            *left.flag(*allBut) = false;
+        }
+        ValueArrayMask* to = set.Mask(true);
+        EXPECT_EQ(left.flag != nullptr, AndValueMask(to, only)) << left.name;
+        EXPECT_EQ(left.flag != nullptr, CopyInvertedValueMask(to, allBut)) << left.name;
+        EXPECT_EQ(0, std::memcmp(to->m_FloatValues.Get(), only->m_FloatValues.Get(), 19)) << left.name;
     }
 }
 
