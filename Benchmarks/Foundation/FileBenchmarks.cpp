@@ -114,9 +114,7 @@ void BM_StdioStream(benchmark::State& state)
     fclose(stream);
     state.SetBytesProcessed(state.iterations() * (int64_t)kFileSize);
 }
-// Beside File in its own family too: the local handler's reads are the C library stream's, so
+// Beside File: the local handler's reads are the C library stream's, so
 // the stream read plainly is the peer that does the same work.
 BENCHMARK(BM_StdioStream)->Name("FileRead4K/StdioStream")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StdioStream)->Name("FileRead4KFloor/OrvexStdioStream")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Pread)->Name("FileRead4KFloor/Pread")->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

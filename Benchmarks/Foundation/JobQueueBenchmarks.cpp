@@ -106,6 +106,11 @@ struct PhaseClock
 // (the harness keeps each subject's fastest), for about the time of three long ones.
 const int kSpellRepetitions = 9;
 const double kSpellSeconds = 0.2;
+// The repetitions and their length above, for every row of the family.
+static void OverSlowSpells(benchmark::internal::Benchmark* b)
+{
+    b->Repetitions(kSpellRepetitions)->MinTime(kSpellSeconds);
+}
 
 // 10^5 one-job groups scheduled one by one, then waited for.
 static void EmptyGroups(benchmark::State& state, JobQueue& queue)
@@ -137,15 +142,13 @@ BENCHMARK(BM_JobQueue_EmptyJobs)
     ->Name("JobEmptyGroups/OrvexNormal")
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kSpellRepetitions)
-    ->MinTime(kSpellSeconds)
+    ->Apply(OverSlowSpells)
     ->UseRealTime();
 BENCHMARK(BM_JobQueue_EmptyJobs)
     ->Name("JobEmptyGroups/OrvexHigh")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kSpellRepetitions)
-    ->MinTime(kSpellSeconds)
+    ->Apply(OverSlowSpells)
     ->UseRealTime();
 
 // The same on 8 threads, whatever the machine: a queue of its own with 7 workers beside the
@@ -168,15 +171,13 @@ BENCHMARK(BM_JobQueue_EmptyJobsOnEight)
     ->Name("JobEmptyGroups/OrvexNormal@8")
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kSpellRepetitions)
-    ->MinTime(kSpellSeconds)
+    ->Apply(OverSlowSpells)
     ->UseRealTime();
 BENCHMARK(BM_JobQueue_EmptyJobsOnEight)
     ->Name("JobEmptyGroups/OrvexHigh@8")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kSpellRepetitions)
-    ->MinTime(kSpellSeconds)
+    ->Apply(OverSlowSpells)
     ->UseRealTime();
 
 // 10^5 empty jobs as one for-each group.
@@ -216,8 +217,7 @@ static void BM_TBB_EmptyTasks(benchmark::State& state)
 BENCHMARK(BM_TBB_EmptyTasks)
     ->Name("JobEmptyGroups/TbbTaskGroup")
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kSpellRepetitions)
-    ->MinTime(kSpellSeconds)
+    ->Apply(OverSlowSpells)
     ->UseRealTime();
 
 static void BM_TBB_EmptyTasksOnEight(benchmark::State& state)
@@ -228,8 +228,7 @@ static void BM_TBB_EmptyTasksOnEight(benchmark::State& state)
 BENCHMARK(BM_TBB_EmptyTasksOnEight)
     ->Name("JobEmptyGroups/TbbTaskGroup@8")
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kSpellRepetitions)
-    ->MinTime(kSpellSeconds)
+    ->Apply(OverSlowSpells)
     ->UseRealTime();
 
 // A for-each over 10^6 indices: one job per index, and one job per block range.

@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -43,25 +44,54 @@ void InstallMeshClass();
 
 namespace
 {
+typedef std::chrono::steady_clock Clock;
+
+double Over(Clock::duration a, Clock::duration b)
+{
+    return b.count() > 0 ? (double)a.count() / (double)b.count() : 0.0;
+}
+
+// Runs the sides one after another in each iteration and returns each side's total; between
+// iterations whatever "after" does is not timed.
+template <class After, class... Sides>
+std::array<Clock::duration, sizeof...(Sides)> TimeInTurns(benchmark::State& state, After after, Sides... sides)
+{
+    std::array<Clock::duration, sizeof...(Sides)> totals{};
+    for (auto _ : state)
+    {
+        size_t side = 0;
+        Clock::time_point last = Clock::now();
+        const auto run = [&](auto& work)
+        {
+            work();
+            const Clock::time_point now = Clock::now();
+            totals[side++] += now - last;
+            last = now;
+        };
+        (run(sides), ...);
+        after();
+    }
+    return totals;
+}
+
 // Runs ours and the reference in the same iterations and reports ours over the reference as
 // "ratio"; between runs whatever "after" does is not timed.
 template <class Ours, class Reference, class After>
 void TimeSideBySide(benchmark::State& state, Ours ours, Reference reference, After after)
 {
-    typedef std::chrono::steady_clock Clock;
-    Clock::duration oursTime(0), referenceTime(0);
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        ours();
-        const Clock::time_point middle = Clock::now();
-        reference();
-        referenceTime += Clock::now() - middle;
-        oursTime += middle - start;
-        after();
-    }
-    state.counters["ratio"] =
-        referenceTime.count() > 0 ? (double)oursTime.count() / (double)referenceTime.count() : 0.0;
+    const auto totals = TimeInTurns(state, after, ours, reference);
+    state.counters["ratio"] = Over(totals[0], totals[1]);
+}
+
+// The same with a third side after the two, a floor of ours: also reports the floor over the
+// reference as "floor" and ours over the floor as "overFloor".
+template <class Ours, class Reference, class Floor, class After>
+void TimeSideBySideWithFloor(benchmark::State& state, Ours ours, Reference reference, Floor floor, After after)
+{
+    const auto totals = TimeInTurns(state, after, ours, reference, floor);
+    state.counters["ratio"] = Over(totals[0], totals[1]);
+    state.counters["floor"] = Over(totals[2], totals[1]);
+    state.counters["overFloor"] = Over(totals[0], totals[2]);
 }
 
 enum Kind
@@ -382,8 +412,9 @@ bool SilenceConsole(LogType, const char*, va_list)
 // (goal: at most 1.3). The triangles are degenerate, so the rasteriser does little on both sides.
 // Beside both, the floor of the immediate calls: the work they must do written plainly (a virtual
 // call per attribute and per vertex, as the device's are, since a threaded device overrides them;
-// the attributes kept in a current vertex, the whole of it copied into the chunk at each vertex);
-// "floor" is that over direct and "overFloor" immediate over it.
+// the attributes kept in a cache-line-aligned current vertex and copied into the chunk at each
+// vertex in the pieces they were stored in, as the device does); "floor" is that over direct and
+// "overFloor" immediate over it.
 const int kImmediateVertices = 100000;
 
 struct ImmediateFixture
@@ -479,17 +510,29 @@ class PlainImmediateCalls
     virtual ~PlainImmediateCalls() = default;
     virtual void Normal(float x, float y, float z) { m_Current.normal = Vector3f(x, y, z); }
     virtual void Color(float r, float g, float b, float a) { m_Current.color = ColorRGBAf(r, g, b, a); }
+    // Stored in the pieces Vertex reads back, as the device's are.
     virtual void TexCoordAll(float x, float y, float z)
     {
-        for (Vector3f& t : m_Current.texCoords)
-            t = Vector3f(x, y, z);
+        float* d = &m_Current.texCoords[0].x;
+        _mm_storel_pi(reinterpret_cast<__m64*>(d), _mm_setr_ps(x, y, 0.0f, 0.0f));
+        _mm_storeu_ps(d + 2, _mm_setr_ps(z, x, y, z));
+        _mm_storeu_ps(d + 6, _mm_setr_ps(x, y, z, x));
+        _mm_storel_pi(reinterpret_cast<__m64*>(d + 10), _mm_setr_ps(y, z, 0.0f, 0.0f));
     }
     virtual void Vertex(float x, float y, float z)
     {
         if (m_Write == nullptr)
             return;
-        m_Current.vertex = Vector3f(x, y, z);
-        m_Write[m_Count++] = m_Current;
+        DrawImmediate::ImmediateVert& dest = m_Write[m_Count++];
+        dest.vertex = Vector3f(x, y, z);
+        dest.normal = m_Current.normal;
+        dest.color = m_Current.color;
+        UInt8* d = reinterpret_cast<UInt8*>(dest.texCoords);
+        const UInt8* t = reinterpret_cast<const UInt8*>(m_Current.texCoords);
+        memcpy(d, t, 8);
+        memcpy(d + 8, t + 8, 16);
+        memcpy(d + 24, t + 24, 16);
+        memcpy(d + 40, t + 40, 8);
         if (m_Count == DrawImmediate::kMaxVertices)
         {
             Flush();
@@ -525,7 +568,8 @@ class PlainImmediateCalls
         m_Write = nullptr;
     }
 
-    DrawImmediate::ImmediateVert m_Current = {};
+    // Cache-line aligned as the device's is: no piece read back spans two lines.
+    alignas(64) DrawImmediate::ImmediateVert m_Current = {};
     DrawImmediate::ImmediateVert* m_Write = nullptr;
     int m_Count = 0;
     const ChannelAssigns* m_Channels = nullptr;
@@ -556,29 +600,25 @@ void BM_DrawImmediateOverDirectChunks(benchmark::State& state)
     DrawThroughChunks(fixture);
     DrawThroughPlainCalls(fixture, *calls);
     glFinish();
-    typedef std::chrono::steady_clock Clock;
-    Clock::duration oursTime(0), directTime(0), floorTime(0);
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        DrawThroughImmediate(fixture);
-        glFinish();
-        const Clock::time_point afterOurs = Clock::now();
-        DrawThroughChunks(fixture);
-        glFinish();
-        const Clock::time_point afterDirect = Clock::now();
-        DrawThroughPlainCalls(fixture, *calls);
-        glFinish();
-        floorTime += Clock::now() - afterDirect;
-        directTime += afterDirect - afterOurs;
-        oursTime += afterOurs - start;
-    }
+    TimeSideBySideWithFloor(
+        state,
+        [&]
+        {
+            DrawThroughImmediate(fixture);
+            glFinish();
+        },
+        [&]
+        {
+            DrawThroughChunks(fixture);
+            glFinish();
+        },
+        [&]
+        {
+            DrawThroughPlainCalls(fixture, *calls);
+            glFinish();
+        },
+        [] {});
     delete calls;
-    const auto over = [](Clock::duration a, Clock::duration b)
-    { return b.count() > 0 ? (double)a.count() / (double)b.count() : 0.0; };
-    state.counters["ratio"] = over(oursTime, directTime);
-    state.counters["floor"] = over(floorTime, directTime);
-    state.counters["overFloor"] = over(oursTime, floorTime);
 }
 BENCHMARK(BM_DrawImmediateOverDirectChunks)->Unit(benchmark::kMicrosecond);
 

@@ -151,56 +151,84 @@ struct Poly
     }
 };
 
+// What both plain loops start from: the scene's curves as polynomials, its force and speed limit,
+// and the store's arrays.
+struct PlainSetUp
+{
+    Poly vx, vy, vz, spin, grow;
+    Vector3f force;
+    float limit;
+    Vector3f* velocity;
+    Vector3f* animated;
+    float* rotationalSpeed;
+    const float* life;
+    const float* start;
+    const ColorRGBA32* colors;
+    const float* sizes;
+    ColorRGBA32* tempColor;
+    float* tempSize;
+
+    explicit PlainSetUp(Scene& s)
+        : vx(s.velocity.GetXCurve().polyCurves.max)
+        , vy(s.velocity.GetYCurve().polyCurves.max)
+        , vz(s.velocity.GetZCurve().polyCurves.max)
+        , spin(s.rotation.GetCurve().polyCurves.max)
+        , grow(s.size.GetCurve().polyCurves.max)
+        , force(0.5f, -9.8f, 0.0f)
+        , limit(3.0f)
+        , velocity(s.particles.velocity.data())
+        , animated(s.particles.animatedVelocity.data())
+        , rotationalSpeed(s.particles.rotationalSpeed.data())
+        , life(s.particles.lifetime.data())
+        , start(s.particles.startLifetime.data())
+        , colors(s.particles.color.data())
+        , sizes(s.particles.size.data())
+        , tempColor(s.tempColor.data())
+        , tempSize(s.tempSize.data())
+    {
+    }
+};
+
+// A colour times the gradient at t, the table looked up and the product taken written out.
+inline ColorRGBA32 MultiplyByGradient(const OptimizedGradient& g, float t, ColorRGBA32 base)
+{
+    UInt32 q = (UInt32)((t > 1.0f ? 65535.0f : (t > 0.0f ? t : 0.0f) * 65535.0f) + 0.5f);
+    q = q < g.times[0] ? g.times[0] : (q > g.times[g.count - 1] ? g.times[g.count - 1] : q);
+    UInt32 k = 0;
+    while (k + 2 < g.count && g.times[k + 1] < q)
+        ++k;
+    const ColorRGBA32 c(
+        BlendPackedColors(g.colors[k], g.colors[k + 1], ((q - g.times[k]) * g.rcp[k + 1]) >> 16));
+    return ColorRGBA32((UInt8)((base.r * (c.r + 1)) >> 8), (UInt8)((base.g * (c.g + 1)) >> 8),
+                       (UInt8)((base.b * (c.b + 1)) >> 8), (UInt8)((base.a * (c.a + 1)) >> 8));
+}
+
 void BM_ParticleModulesPlainLoop(benchmark::State& state)
 {
     Scene& s = TheScene();
-    ParticleSystemParticles& p = s.particles;
-    const Poly vx(s.velocity.GetXCurve().polyCurves.max), vy(s.velocity.GetYCurve().polyCurves.max),
-        vz(s.velocity.GetZCurve().polyCurves.max), spin(s.rotation.GetCurve().polyCurves.max),
-        grow(s.size.GetCurve().polyCurves.max);
-    const Vector3f force(0.5f, -9.8f, 0.0f);
-    const float limit = 3.0f;
-    Vector3f* velocity = p.velocity.data();
-    Vector3f* animated = p.animatedVelocity.data();
-    float* rotationalSpeed = p.rotationalSpeed.data();
-    const float* life = p.lifetime.data();
-    const float* start = p.startLifetime.data();
-    const ColorRGBA32* colors = p.color.data();
-    const float* sizes = p.size.data();
-    ColorRGBA32* tempColor = s.tempColor.data();
-    float* tempSize = s.tempSize.data();
+    const PlainSetUp u(s);
     for (auto _ : state)
     {
         OptimizedGradient g;
         s.color.GetGradient().maxGradient.InitializeOptimized(g);
         for (size_t i = 0; i < kParticles; ++i)
         {
-            const float t = (start[i] - life[i]) / start[i];
-            const Vector3f a(vx(t), vy(t), vz(t));
-            animated[i] = a;
-            rotationalSpeed[i] = spin(t);
-            Vector3f v = velocity[i] + force * kStep;
+            const float t = (u.start[i] - u.life[i]) / u.start[i];
+            const Vector3f a(u.vx(t), u.vy(t), u.vz(t));
+            u.animated[i] = a;
+            u.rotationalSpeed[i] = u.spin(t);
+            Vector3f v = u.velocity[i] + u.force * kStep;
             const Vector3f total = v + a;
             const float speed = std::sqrt(total.x * total.x + total.y * total.y + total.z * total.z);
             const Vector3f direction = speed > 1e-5f ? total / speed : Vector3f::zero;
-            velocity[i] = direction * (speed > limit ? limit : speed) - a;
+            u.velocity[i] = direction * (speed > u.limit ? u.limit : speed) - a;
 
-            UInt32 q = (UInt32)((t > 1.0f ? 65535.0f : (t > 0.0f ? t : 0.0f) * 65535.0f) + 0.5f);
-            q = q < g.times[0] ? g.times[0] : (q > g.times[g.count - 1] ? g.times[g.count - 1] : q);
-            UInt32 k = 0;
-            while (k + 2 < g.count && g.times[k + 1] < q)
-                ++k;
-            const ColorRGBA32 c(
-                BlendPackedColors(g.colors[k], g.colors[k + 1], ((q - g.times[k]) * g.rcp[k + 1]) >> 16));
-            const ColorRGBA32 base = colors[i];
-            tempColor[i] =
-                ColorRGBA32((UInt8)((base.r * (c.r + 1)) >> 8), (UInt8)((base.g * (c.g + 1)) >> 8),
-                            (UInt8)((base.b * (c.b + 1)) >> 8), (UInt8)((base.a * (c.a + 1)) >> 8));
-            const float factor = grow(t);
-            tempSize[i] = sizes[i] * (factor > 0.0f ? factor : 0.0f);
+            u.tempColor[i] = MultiplyByGradient(g, t, u.colors[i]);
+            const float factor = u.grow(t);
+            u.tempSize[i] = u.sizes[i] * (factor > 0.0f ? factor : 0.0f);
         }
-        benchmark::DoNotOptimize(tempColor);
-        benchmark::DoNotOptimize(tempSize);
+        benchmark::DoNotOptimize(s.tempColor.data());
+        benchmark::DoNotOptimize(s.tempSize.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kParticles);
@@ -213,75 +241,49 @@ BENCHMARK(BM_ParticleModulesPlainLoop)->Name("ParticleModules/PlainLoop")->Unit(
 void BM_ParticleModulesPlainPasses(benchmark::State& state)
 {
     Scene& s = TheScene();
-    ParticleSystemParticles& p = s.particles;
-    const Poly vx(s.velocity.GetXCurve().polyCurves.max), vy(s.velocity.GetYCurve().polyCurves.max),
-        vz(s.velocity.GetZCurve().polyCurves.max), spin(s.rotation.GetCurve().polyCurves.max),
-        grow(s.size.GetCurve().polyCurves.max);
-    const Vector3f force(0.5f, -9.8f, 0.0f);
-    const float limit = 3.0f, dampen = 1.0f;
-    Vector3f* velocity = p.velocity.data();
-    Vector3f* animated = p.animatedVelocity.data();
-    float* rotationalSpeed = p.rotationalSpeed.data();
-    const float* life = p.lifetime.data();
-    const float* start = p.startLifetime.data();
-    const ColorRGBA32* colors = p.color.data();
-    const float* sizes = p.size.data();
-    ColorRGBA32* tempColor = s.tempColor.data();
-    float* tempSize = s.tempSize.data();
-    auto age = [&](size_t i) { return (start[i] - life[i]) / start[i]; };
+    const PlainSetUp u(s);
+    const float dampen = 1.0f;
+    auto age = [&](size_t i) { return (u.start[i] - u.life[i]) / u.start[i]; };
     for (auto _ : state)
     {
         for (size_t i = 0; i < kParticles; ++i)
         {
-            animated[i] = Vector3f::zero;
-            rotationalSpeed[i] = 0.0f;
+            u.animated[i] = Vector3f::zero;
+            u.rotationalSpeed[i] = 0.0f;
         }
         for (size_t i = 0; i < kParticles; ++i)
-            rotationalSpeed[i] += spin(age(i));
+            u.rotationalSpeed[i] += u.spin(age(i));
         for (size_t i = 0; i < kParticles; ++i)
         {
             const float t = age(i);
-            animated[i] += Vector3f(vx(t), vy(t), vz(t));
+            u.animated[i] += Vector3f(u.vx(t), u.vy(t), u.vz(t));
         }
         for (size_t i = 0; i < kParticles; ++i)
-            velocity[i] += force * kStep;
+            u.velocity[i] += u.force * kStep;
         for (size_t i = 0; i < kParticles; ++i)
         {
-            const Vector3f total = velocity[i] + animated[i];
+            const Vector3f total = u.velocity[i] + u.animated[i];
             const float speed = std::sqrt(total.x * total.x + total.y * total.y + total.z * total.z);
             const Vector3f direction = speed > 1e-5f ? total / speed : Vector3f::zero;
-            const float pulled = speed > limit ? speed * (1.0f - dampen) + limit * dampen : speed;
-            velocity[i] = direction * pulled - animated[i];
+            const float pulled = speed > u.limit ? speed * (1.0f - dampen) + u.limit * dampen : speed;
+            u.velocity[i] = direction * pulled - u.animated[i];
         }
         for (size_t i = 0; i < kParticles; ++i)
         {
-            tempColor[i] = colors[i];
-            tempSize[i] = sizes[i];
+            u.tempColor[i] = u.colors[i];
+            u.tempSize[i] = u.sizes[i];
         }
         OptimizedGradient g;
         s.color.GetGradient().maxGradient.InitializeOptimized(g);
         for (size_t i = 0; i < kParticles; ++i)
-        {
-            const float t = age(i);
-            UInt32 q = (UInt32)((t > 1.0f ? 65535.0f : (t > 0.0f ? t : 0.0f) * 65535.0f) + 0.5f);
-            q = q < g.times[0] ? g.times[0] : (q > g.times[g.count - 1] ? g.times[g.count - 1] : q);
-            UInt32 k = 0;
-            while (k + 2 < g.count && g.times[k + 1] < q)
-                ++k;
-            const ColorRGBA32 c(
-                BlendPackedColors(g.colors[k], g.colors[k + 1], ((q - g.times[k]) * g.rcp[k + 1]) >> 16));
-            const ColorRGBA32 base = tempColor[i];
-            tempColor[i] =
-                ColorRGBA32((UInt8)((base.r * (c.r + 1)) >> 8), (UInt8)((base.g * (c.g + 1)) >> 8),
-                            (UInt8)((base.b * (c.b + 1)) >> 8), (UInt8)((base.a * (c.a + 1)) >> 8));
-        }
+            u.tempColor[i] = MultiplyByGradient(g, age(i), u.tempColor[i]);
         for (size_t i = 0; i < kParticles; ++i)
         {
-            const float factor = grow(age(i));
-            tempSize[i] *= factor > 0.0f ? factor : 0.0f;
+            const float factor = u.grow(age(i));
+            u.tempSize[i] *= factor > 0.0f ? factor : 0.0f;
         }
-        benchmark::DoNotOptimize(tempColor);
-        benchmark::DoNotOptimize(tempSize);
+        benchmark::DoNotOptimize(s.tempColor.data());
+        benchmark::DoNotOptimize(s.tempSize.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kParticles);

@@ -380,8 +380,8 @@ void NavMeshAgent::UpdateRotation(Transform& transform, float deltaTime)
 template <class T> void NavMeshAgent::SetAndPush(T& member, T value)
 {
     member = value;
-    // CheckConsistency, spelt out: no class derives from the agent, so its clamps inline into every
-    // setter a script calls instead of being reached through the table.
+    // CheckConsistency, spelt out so that its clamps inline into every setter a script calls: the
+    // class is final, so no override can differ from these two calls.
     Super::CheckConsistency();
     ClampSettings();
     UpdateActiveAgentParameters();

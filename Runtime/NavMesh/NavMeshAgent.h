@@ -30,7 +30,7 @@ struct OffMeshLinkData
 };
 static_assert(sizeof(OffMeshLinkData) == 40, "scripts receive the record by value");
 
-class NavMeshAgent : public Behaviour
+class NavMeshAgent final : public Behaviour
 {
     ORVEX_DECLARE_OBJECT_CLASS(NavMeshAgent, Behaviour, 195)
     NavMeshAgent(MemLabelId label, ObjectCreationMode mode);

@@ -302,6 +302,10 @@ void ParticleRenderer::BuildQuads(ParticleArray& particles, const LegacyParticle
     const Matrix4x4f m = view.toView;
     const int mode = m_StretchParticles;
     const int uvFrameCount = m_NumUVFrames;
+    const Rectf* const uvFrames = m_UVFrames;
+    // The frames a particle passes over its life: the same for every particle.
+    const float uvFrameSpan = (float)(int)((float)uvFrameCount * m_UVAnimation.cycles);
+    const float velocityScale = m_VelocityScale, lengthScale = m_LengthScale;
     Vector3f axisA(1, 0, 0), axisB(0, 0, 1);
     if (mode == kVerticalBillboard)
     {
@@ -336,10 +340,9 @@ void ParticleRenderer::BuildQuads(ParticleArray& particles, const LegacyParticle
         if (uvFrameCount > 0)
         {
             const float t = std::min(std::max(particle.energy / particle.startEnergy, 0.0f), 1.0f);
-            const float frames = (float)(int)((float)uvFrameCount * m_UVAnimation.cycles);
-            const float index = (1.0f - t) * frames;
+            const float index = (1.0f - t) * uvFrameSpan;
             const int frame = (index > 0.0f ? (int)index : 0) % uvFrameCount;
-            uv = m_UVFrames[frame];
+            uv = uvFrames[frame];
         }
         const Vector2f corners[4] = {Vector2f(uv.x, uv.y + uv.height), Vector2f(uv.x + uv.width, uv.y + uv.height),
                                      Vector2f(uv.x + uv.width, uv.y), Vector2f(uv.x, uv.y)};
@@ -367,8 +370,9 @@ void ParticleRenderer::BuildQuads(ParticleArray& particles, const LegacyParticle
             {
                 const Vector3f v = particle.velocity - velocityOffset;
                 const float speedSquared = SqrMagnitude(v);
-                const float k = speedSquared > 0.00001f ? m_VelocityScale + m_LengthScale * particle.size / std::sqrt(speedSquared)
-                                                        : 0.0f;
+                const float k = speedSquared > 0.00001f
+                                    ? velocityScale + lengthScale * particle.size / std::sqrt(speedSquared)
+                                    : 0.0f;
                 if (mode == kStretched)
                 {
                     const Vector3f tail = m.MultiplyPoint3(particle.position - v * k);

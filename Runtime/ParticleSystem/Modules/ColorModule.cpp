@@ -5,25 +5,9 @@
 
 #include <cmath>
 
-namespace
-{
-// A table of at least two entries at t.
-inline UInt32 EvaluateTable(const OptimizedGradient& gradient, UInt32 count, float t)
-{
-    UInt32 q = (UInt32)((t > 1.0f ? 65535.0f : (t > 0.0f ? t : 0.0f) * 65535.0f) + 0.5f);
-    q = q < gradient.times[0] ? gradient.times[0] : q;
-    q = q > gradient.times[count - 1] ? gradient.times[count - 1] : q;
-    UInt32 k = 0;
-    while (k + 2 < count && gradient.times[k + 1] < q)
-        ++k;
-    return BlendPackedColors(gradient.colors[k], gradient.colors[k + 1],
-                             ((q - gradient.times[k]) * gradient.rcp[k + 1]) >> 16);
-}
-} // namespace
-
 UInt32 EvaluateOptimizedGradient(const OptimizedGradient& gradient, float t)
 {
-    return gradient.count < 2 ? 0xFFFFFFFFu : EvaluateTable(gradient, gradient.count, t);
+    return gradient.count < 2 ? 0xFFFFFFFFu : gradient.Evaluate(t);
 }
 
 ColorRGBA32 EvaluateRandomGradient(const OptimizedMinMaxGradient& optimized, float t, UInt32 randomByte)
@@ -46,33 +30,29 @@ void MultiplyGradient(const MinMaxGradient& gradient, const OptimizedMinMaxGradi
                       const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t from, size_t to,
                       ParticleRandomStream stream, const Parameter& parameter)
 {
-    const UInt32* seeds = particles.randomSeed.data();
-    if (loop == kGradientLoopOptimized)
+    if constexpr (loop == kGradientLoopOptimized)
     {
         // Opaque white (fewer than two keys) leaves every colour as it is. The loop reads its own
         // copy of the table, which the colour stores cannot reach, so it is not read again for
         // every particle.
-        const UInt32 count = optimized.max.count;
-        if (count < 2)
+        if (optimized.max.count < 2)
             return;
         const OptimizedGradient table = optimized.max;
         for (size_t i = from; i < to; ++i)
-            colors[i] = MultiplyColor(colors[i], ColorRGBA32(EvaluateTable(table, count, parameter(i))));
-        return;
+            colors[i] = MultiplyColor(colors[i], ColorRGBA32(table.Evaluate(parameter(i))));
     }
-    for (size_t i = from; i < to; ++i)
+    else
     {
-        const float t = parameter(i);
-        ColorRGBA32 g;
-        if (loop == kGradientLoopOptimized)
-            g = ColorRGBA32(EvaluateOptimizedGradient(optimized.max, t));
-        else
+        const UInt32* seeds = particles.randomSeed.data();
+        for (size_t i = from; i < to; ++i)
         {
+            const float t = parameter(i);
             const UInt32 h = RandomByte(ParticleRandom(seeds[i], stream).Get());
-            g = loop == kGradientLoopRandomGradients ? EvaluateRandomGradient(optimized, t, h)
-                                                     : Evaluate(gradient, t, h);
+            const ColorRGBA32 g = loop == kGradientLoopRandomGradients
+                                      ? EvaluateRandomGradient(optimized, t, h)
+                                      : Evaluate(gradient, t, h);
+            colors[i] = MultiplyColor(colors[i], g);
         }
-        colors[i] = MultiplyColor(colors[i], g);
     }
 }
 
