@@ -88,12 +88,19 @@ class JobArray
     template <class Item>
     void Run(const Item* items, size_t count, JobFunc* function, bool allInitialized = false)
     {
+        RunEach(items, count, [function](const Animator&) { return function; }, allInitialized);
+    }
+
+    // The same with each Animator's job function chosen by choose(animator).
+    template <class Item, class Choose>
+    void RunEach(const Item* items, size_t count, const Choose& choose, bool allInitialized)
+    {
         m_Count = 0;
         for (size_t i = 0; i < count; ++i)
         {
             Animator* animator = AnimatorOf(items[i]);
             if (allInitialized || animator->IsInitialize())
-                m_Jobs[m_Count++] = Job{function, animator};
+                m_Jobs[m_Count++] = Job{choose(*animator), animator};
         }
         if (m_Count == 0)
             return;
@@ -143,15 +150,15 @@ void ReadBackAvatarX(const Transform& transform, ka::AvatarMemory& memory)
 }
 
 
-// The FK step of an Animator that needs nothing of the move but the avatar root read back, in a
-// pass where none needs more: nothing runs between the FK jobs and the move loop then, and
-// nothing moves a Transform, so the job reads back what the loop would and ends the first
-// evaluation as the loop would (the evaluation itself leaves the controller's flag as it was).
 bool IsHumanAvatar(const ka::AvatarConstant* avatar)
 {
     return avatar != nullptr && ka::IsHumanoid(*avatar);
 }
 
+// The FK step of an Animator that needs nothing of the move but the avatar root read back, in a
+// pass where none needs more: nothing runs between the FK jobs and the move loop then, and
+// nothing moves a Transform, so the job reads back what the loop would and ends the first
+// evaluation as the loop would (the evaluation itself leaves the controller's flag as it was).
 void FKStepAndSettle(void* data)
 {
     Animator& animator = *static_cast<Animator*>(data);
@@ -163,23 +170,15 @@ void FKStepAndSettle(void* data)
         controller.m_FirstEval = 2;
 }
 
-// The same when the retarget-IK-write pass follows in the same call: nothing runs before its
-// selection either, which would select a visible Animator and raise its step flags, so the job
-// raises them on the lines it already holds and the selection leaves them alone.
-void FKStepSettleAndFlag(void* data)
+// A humanoid's retarget, its first IK pass (with the hints updated) and that pass's write, in one
+// job: nothing runs on the main thread between the three, and the retargeted pose is still in
+// this worker's cache when the IK pass and the write read it.
+void RetargetIKAndWriteStep(void* data)
 {
-    FKStepAndSettle(data);
     Animator& animator = *static_cast<Animator*>(data);
-    if (!animator.IsVisible())
-        return;
-    const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
-    ka::ControllerWorkspace& workspace = *set.m_AvatarWorkspace->m_ControllerWorkspace;
-    if (IsHumanAvatar(set.m_AvatarConstant))
-    {
-        workspace.m_UpdateIKHints = true;
-        workspace.m_RunIKAndEnd = true;
-    }
-    workspace.m_WriteSkeletonPose = true;
+    animator.RetargetStep();
+    animator.AvatarIKAndEndStep();
+    animator.AvatarWriteStep();
 }
 
 float OwnDeltaTime(const Animator& animator, float deltaTime, float unscaledDeltaTime)
@@ -219,8 +218,6 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
     if (count <= 0)
         return;
     JobArray jobs(count);
-    // The FK jobs raised the write pass's step flags of the Animators they ran.
-    bool flaggedInJobs = false;
 
     if (doFKMove)
     {
@@ -302,9 +299,8 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         // A quiet pass of plain Animators runs nothing on the main thread between the FK jobs
         // and the end of the move loop but the read-back: the jobs do it, and both loops go.
         const bool settledInJobs = quiet && !anyMainThreadMachine && allPlain;
-        flaggedInJobs = settledInJobs && doRetargetIKWrite;
         if (settledInJobs)
-            jobs.Run(selected.data(), selected.size(), flaggedInJobs ? FKStepSettleAndFlag : FKStepAndSettle, true);
+            jobs.Run(selected.data(), selected.size(), FKStepAndSettle, true);
         else
             jobs.Run(selected.data(), selected.size(), FKStepStatic, quiet);
         // Events and behaviours of every Animator, then every move. Whether an Animator has
@@ -371,29 +367,36 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         if (!animator.IsInitialize() || !animator.m_Visible)
             continue;
         all.push_back(&animator);
-        // Initialised since the FK selection with nothing run since: the FK pass selected it (it
-        // is visible) and its job raised the flags.
-        const bool flagged = flaggedInJobs && quiet;
         ka::ControllerWorkspace& workspace = *animator.m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace;
         if (IsHumanAvatar(animator.m_EvaluationDataSet.m_AvatarConstant))
         {
             human.push_back(&animator);
-            if (!flagged)
-            {
-                workspace.m_UpdateIKHints = true;
-                workspace.m_RunIKAndEnd = true;
-            }
+            workspace.m_UpdateIKHints = true;
+            workspace.m_RunIKAndEnd = true;
         }
-        if (!flagged)
-            workspace.m_WriteSkeletonPose = true;
+        workspace.m_WriteSkeletonPose = true;
         maxLayers = std::max(maxLayers, animator.GetLayerCount());
     }
-    if (!human.empty())
+    // Without an IK layer no callback runs before the last write step, and the other Animators'
+    // writes join the humanoids' first one: nothing on the main thread could see them earlier.
+    bool anyIKLayer = false;
+    for (size_t i = 0; !anyIKLayer && i < human.size(); ++i)
     {
-        jobs.Run(human.data(), human.size(), RetargetStepStatic, quiet);
-        jobs.Run(human.data(), human.size(), AvatarIKAndEndStepStatic, quiet);
-        jobs.Run(human.data(), human.size(), AvatarWriteStepStatic, quiet);
+        const ka::ControllerConstant& controller = *human[i]->m_EvaluationDataSet.m_ControllerConstant;
+        for (UInt32 layer = 0; !anyIKLayer && layer < controller.m_LayerCount; ++layer)
+            anyIKLayer = controller.m_LayerArray[layer]->m_IKPass;
     }
+    const bool allWritten = !anyIKLayer;
+    if (allWritten)
+        jobs.RunEach(
+            all.data(), all.size(),
+            [](const Animator& animator) -> JobFunc* {
+                return IsHumanAvatar(animator.m_EvaluationDataSet.m_AvatarConstant) ? RetargetIKAndWriteStep
+                                                                                     : AvatarWriteStepStatic;
+            },
+            quiet);
+    else if (!human.empty())
+        jobs.Run(human.data(), human.size(), RetargetIKAndWriteStep, quiet);
     for (int layer = 0; layer < maxLayers; ++layer)
     {
         for (Animator* animator : human)
@@ -420,7 +423,9 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             jobs.Run(human.data(), human.size(), AvatarWriteStepStatic);
         }
     }
-    if (!all.empty())
+    // The other Animators' writes, unless the first step made them (the humanoids have
+    // write-pending cleared by now).
+    if (!allWritten && !all.empty())
         jobs.Run(all.data(), all.size(), AvatarWriteStepStatic, quiet);
 
     DisableImmediateDestruction noDestruction;
