@@ -88,19 +88,12 @@ class JobArray
     template <class Item>
     void Run(const Item* items, size_t count, JobFunc* function, bool allInitialized = false)
     {
-        RunEach(items, count, [function](const Animator&) { return function; }, allInitialized);
-    }
-
-    // The same with each Animator's job function chosen by choose(animator).
-    template <class Item, class Choose>
-    void RunEach(const Item* items, size_t count, const Choose& choose, bool allInitialized)
-    {
         m_Count = 0;
         for (size_t i = 0; i < count; ++i)
         {
             Animator* animator = AnimatorOf(items[i]);
             if (allInitialized || animator->IsInitialize())
-                m_Jobs[m_Count++] = Job{choose(*animator), animator};
+                m_Jobs[m_Count++] = Job{function, animator};
         }
         if (m_Count == 0)
             return;
@@ -377,25 +370,9 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         workspace.m_WriteSkeletonPose = true;
         maxLayers = std::max(maxLayers, animator.GetLayerCount());
     }
-    // Without an IK layer no callback runs before the last write step, and the other Animators'
-    // writes join the humanoids' first one: nothing on the main thread could see them earlier.
-    bool anyIKLayer = false;
-    for (size_t i = 0; !anyIKLayer && i < human.size(); ++i)
-    {
-        const ka::ControllerConstant& controller = *human[i]->m_EvaluationDataSet.m_ControllerConstant;
-        for (UInt32 layer = 0; !anyIKLayer && layer < controller.m_LayerCount; ++layer)
-            anyIKLayer = controller.m_LayerArray[layer]->m_IKPass;
-    }
-    const bool allWritten = !anyIKLayer;
-    if (allWritten)
-        jobs.RunEach(
-            all.data(), all.size(),
-            [](const Animator& animator) -> JobFunc* {
-                return IsHumanAvatar(animator.m_EvaluationDataSet.m_AvatarConstant) ? RetargetIKAndWriteStep
-                                                                                     : AvatarWriteStepStatic;
-            },
-            quiet);
-    else if (!human.empty())
+    // The other Animators write after every humanoid has, as before: a humanoid and another
+    // Animator reaching one Transform keep their order.
+    if (!human.empty())
         jobs.Run(human.data(), human.size(), RetargetIKAndWriteStep, quiet);
     for (int layer = 0; layer < maxLayers; ++layer)
     {
@@ -423,9 +400,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             jobs.Run(human.data(), human.size(), AvatarWriteStepStatic);
         }
     }
-    // The other Animators' writes, unless the first step made them (the humanoids have
-    // write-pending cleared by now).
-    if (!allWritten && !all.empty())
+    if (!all.empty())
         jobs.Run(all.data(), all.size(), AvatarWriteStepStatic, quiet);
 
     DisableImmediateDestruction noDestruction;
