@@ -1,13 +1,14 @@
 // 1,000 Animators, each playing one looping state of a 20-curve generic clip (two child transforms
-// by position, rotation and scale), both update passes per iteration on the job queue; beside a
-// plain loop that evaluates the same 20 curves per object at the same times and writes the same
-// transforms on one thread. And the update's split over 8 workers against 1, and its floors: the
-// pass's jobs doing nothing (what the job queue alone takes for one job per Animator per step),
-// the pass on the caller alone, its steps in a loop, and the plain loop with each object's own
-// curves (each Animator evaluates its own state, not 20 curves shared by all). The library floor:
-// oneTBB running that plain loop's work as the pass runs an Animator's, one task per object per
-// step (its curves, then its writes), each step waited for before the next, on as many threads as
-// the queue has (its workers and the waiting caller); and oneTBB's tasks doing nothing beside ours.
+// by position, rotation and scale), both update passes per iteration on the job queue, each in a
+// call of its own as the manager makes them; beside a plain loop that evaluates the same 20 curves
+// per object at the same times and writes the same transforms on one thread. And the update's
+// split over 8 workers against 1, and its floors: the pass's jobs doing nothing (what the job queue
+// alone takes for one job per Animator per step), the pass on the caller alone, its steps in a
+// loop, and the plain loop with each object's own curves (each Animator evaluates its own state,
+// not 20 curves shared by all). The library floor: oneTBB running that plain loop's work as the
+// pass runs an Animator's, one task per object per step (its curves, then its writes), each step
+// waited for before the next, on as many threads as the queue has (its workers and the waiting
+// caller); and oneTBB's tasks doing nothing beside ours.
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
@@ -97,12 +98,20 @@ Fixture& Data()
     return *fixture;
 }
 
+// One frame as the animator manager runs it: the FK-and-move pass, then the retarget-IK-write
+// pass, each a call of its own.
+void Frame(Fixture& data)
+{
+    Animator::UpdateAvatars(data.animators.data(), (int)data.animators.size(), kStep, true, false, 0.0f);
+    Animator::UpdateAvatars(data.animators.data(), (int)data.animators.size(), kStep, false, true, 0.0f);
+}
+
 void BM_Orvex(benchmark::State& state)
 {
     Fixture& data = Data();
     CreateJobQueue((int)state.range(0));
     for (auto _ : state)
-        Animator::UpdateAvatars(data.animators.data(), (int)data.animators.size(), kStep, true, true, 0.0f);
+        Frame(data);
     DestroyJobQueue();
     CheckWritten(state, data, StateTime(*data.animators.front()));
     state.SetItemsProcessed(state.iterations() * kAnimators);
@@ -116,7 +125,7 @@ void BM_CallerOnly(benchmark::State& state)
     Fixture& data = Data();
     CreateJobQueue(0);
     for (auto _ : state)
-        Animator::UpdateAvatars(data.animators.data(), (int)data.animators.size(), kStep, true, true, 0.0f);
+        Frame(data);
     DestroyJobQueue();
     state.SetItemsProcessed(state.iterations() * kAnimators);
 }
@@ -126,7 +135,7 @@ void BM_StepsInLoop(benchmark::State& state)
     Fixture& data = Data();
     // One whole pass first, so that every Animator is past its first evaluation.
     CreateJobQueue(0);
-    Animator::UpdateAvatars(data.animators.data(), (int)data.animators.size(), kStep, true, true, 0.0f);
+    Frame(data);
     DestroyJobQueue();
     for (auto _ : state)
     {

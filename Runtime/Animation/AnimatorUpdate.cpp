@@ -143,15 +143,15 @@ void ReadBackAvatarX(const Transform& transform, ka::AvatarMemory& memory)
 }
 
 
-// The FK step of an Animator that needs nothing of the move but the avatar root read back, in a
-// pass where none needs more: nothing runs between the FK jobs and the move loop then, and
-// nothing moves a Transform, so the job reads back what the loop would and ends the first
-// evaluation as the loop would (the evaluation itself leaves the controller's flag as it was).
 bool IsHumanAvatar(const ka::AvatarConstant* avatar)
 {
     return avatar != nullptr && ka::IsHumanoid(*avatar);
 }
 
+// The FK step of an Animator that needs nothing of the move but the avatar root read back, in a
+// pass where none needs more: nothing runs between the FK jobs and the move loop then, and
+// nothing moves a Transform, so the job reads back what the loop would and ends the first
+// evaluation as the loop would (the evaluation itself leaves the controller's flag as it was).
 void FKStepAndSettle(void* data)
 {
     Animator& animator = *static_cast<Animator*>(data);
@@ -163,23 +163,15 @@ void FKStepAndSettle(void* data)
         controller.m_FirstEval = 2;
 }
 
-// The same when the retarget-IK-write pass follows in the same call: nothing runs before its
-// selection either, which would select a visible Animator and raise its step flags, so the job
-// raises them on the lines it already holds and the selection leaves them alone.
-void FKStepSettleAndFlag(void* data)
+// A humanoid's retarget, its first IK pass (with the hints updated) and that pass's write, in one
+// job: nothing runs on the main thread between the three, and the retargeted pose is still in
+// this worker's cache when the IK pass and the write read it.
+void RetargetIKAndWriteStep(void* data)
 {
-    FKStepAndSettle(data);
     Animator& animator = *static_cast<Animator*>(data);
-    if (!animator.IsVisible())
-        return;
-    const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
-    ka::ControllerWorkspace& workspace = *set.m_AvatarWorkspace->m_ControllerWorkspace;
-    if (IsHumanAvatar(set.m_AvatarConstant))
-    {
-        workspace.m_UpdateIKHints = true;
-        workspace.m_RunIKAndEnd = true;
-    }
-    workspace.m_WriteSkeletonPose = true;
+    animator.RetargetStep();
+    animator.AvatarIKAndEndStep();
+    animator.AvatarWriteStep();
 }
 
 float OwnDeltaTime(const Animator& animator, float deltaTime, float unscaledDeltaTime)
@@ -219,8 +211,6 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
     if (count <= 0)
         return;
     JobArray jobs(count);
-    // The FK jobs raised the write pass's step flags of the Animators they ran.
-    bool flaggedInJobs = false;
 
     if (doFKMove)
     {
@@ -302,9 +292,8 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         // A quiet pass of plain Animators runs nothing on the main thread between the FK jobs
         // and the end of the move loop but the read-back: the jobs do it, and both loops go.
         const bool settledInJobs = quiet && !anyMainThreadMachine && allPlain;
-        flaggedInJobs = settledInJobs && doRetargetIKWrite;
         if (settledInJobs)
-            jobs.Run(selected.data(), selected.size(), flaggedInJobs ? FKStepSettleAndFlag : FKStepAndSettle, true);
+            jobs.Run(selected.data(), selected.size(), FKStepAndSettle, true);
         else
             jobs.Run(selected.data(), selected.size(), FKStepStatic, quiet);
         // Events and behaviours of every Animator, then every move. Whether an Animator has
@@ -371,29 +360,20 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         if (!animator.IsInitialize() || !animator.m_Visible)
             continue;
         all.push_back(&animator);
-        // Initialised since the FK selection with nothing run since: the FK pass selected it (it
-        // is visible) and its job raised the flags.
-        const bool flagged = flaggedInJobs && quiet;
         ka::ControllerWorkspace& workspace = *animator.m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace;
         if (IsHumanAvatar(animator.m_EvaluationDataSet.m_AvatarConstant))
         {
             human.push_back(&animator);
-            if (!flagged)
-            {
-                workspace.m_UpdateIKHints = true;
-                workspace.m_RunIKAndEnd = true;
-            }
+            workspace.m_UpdateIKHints = true;
+            workspace.m_RunIKAndEnd = true;
         }
-        if (!flagged)
-            workspace.m_WriteSkeletonPose = true;
+        workspace.m_WriteSkeletonPose = true;
         maxLayers = std::max(maxLayers, animator.GetLayerCount());
     }
+    // The other Animators write after every humanoid has, as before: a humanoid and another
+    // Animator reaching one Transform keep their order.
     if (!human.empty())
-    {
-        jobs.Run(human.data(), human.size(), RetargetStepStatic, quiet);
-        jobs.Run(human.data(), human.size(), AvatarIKAndEndStepStatic, quiet);
-        jobs.Run(human.data(), human.size(), AvatarWriteStepStatic, quiet);
-    }
+        jobs.Run(human.data(), human.size(), RetargetIKAndWriteStep, quiet);
     for (int layer = 0; layer < maxLayers; ++layer)
     {
         for (Animator* animator : human)

@@ -24,6 +24,9 @@ class RootMotionListener : public Orvex::Component
     static inline std::vector<std::string> s_Seen;
     // A script that clears another Animator from its callback.
     static inline Animator* s_ClearFromCallback = nullptr;
+    // A script that reads another object's x in OnAnimatorIK.
+    static inline Transform* s_ReadInIK = nullptr;
+    static inline std::vector<float> s_ReadX;
     int m_Mask = 0;
     bool m_Applies = false;
     Vector3f m_Received = Vector3f(0, 0, 0);
@@ -42,6 +45,8 @@ class RootMotionListener : public Orvex::Component
     static void OnIK(void*, int, MessageData& data)
     {
         s_Seen.push_back("OnAnimatorIK(" + std::to_string(data.GetData<int>()) + ")");
+        if (s_ReadInIK != nullptr)
+            s_ReadX.push_back(s_ReadInIK->GetPosition().x);
         if (s_ClearFromCallback != nullptr)
             s_ClearFromCallback->ClearObject();
     }
@@ -73,6 +78,8 @@ class RootMotionTests : public AnimatorPlayFixture
     {
         RootMotionListener::s_Seen.clear();
         RootMotionListener::s_ClearFromCallback = nullptr;
+        RootMotionListener::s_ReadInIK = nullptr;
+        RootMotionListener::s_ReadX.clear();
         AnimatorPlayFixture::SetUp();
         const int id = RootMotionListener::GetClassIDStatic();
         Orvex::GameObject::RegisterMessageHandler(id, kAnimatorMove, RootMotionListener::OnMove, 0);
@@ -225,6 +232,26 @@ TEST_F(RootMotionTests, ACallbackThatClearsALaterAnimatorLeavesItOutOfTheRestOfT
         Animator::UpdateAvatars(list, 2, 0.1f, true, writePass, 0.0f);
         EXPECT_TRUE(later.IsInitialize());
     }
+}
+
+// A generic Animator of the pass is written after the IK callbacks: a humanoid's OnAnimatorIK
+// still sees its pose of the previous pass.
+TEST_F(RootMotionTests, OnAnimatorIKSeesAGenericAnimatorOfThePassNotYetWritten)
+{
+    Animator& human = MakeMover(MakeSlideController(false, true, 0x1, false, 1), "Human");
+    human.SetAvatarInstanceID(MakeHumanoid(human.GetGameObject()).GetInstanceID());
+    Listen(human, Orvex::kSupportsAnimatorIK, false);
+    Animator& generic = MakeMover(MakeSlideController(), "Generic");
+    Transform& slider = SliderOf(generic);
+    Animator* list[] = {&human, &generic};
+    Animator::UpdateAvatars(list, 2, 0.1f, true, true, 0.0f);
+    const float before = slider.GetPosition().x;
+    RootMotionListener::s_ReadInIK = &slider;
+    Animator::UpdateAvatars(list, 2, 0.1f, true, true, 0.0f);
+    RootMotionListener::s_ReadInIK = nullptr;
+    EXPECT_EQ(RootMotionListener::s_ReadX, std::vector<float>{before});
+    EXPECT_NEAR(slider.GetPosition().x, 2.0f, 1e-4f);
+    EXPECT_NEAR(before, 1.0f, 1e-4f);
 }
 
 using TargetMatchingTests = AnimatorPlayFixture;
