@@ -134,7 +134,6 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     void AvatarIKAndEndStep();
     void AvatarWriteStep();
     static void FKStepStatic(void* animator);
-    static void RetargetStepStatic(void* animator);
     static void AvatarIKAndEndStepStatic(void* animator);
     static void AvatarWriteStepStatic(void* animator);
     // Main thread, after the FK jobs: root motion to scripts, bodies or the Transform.

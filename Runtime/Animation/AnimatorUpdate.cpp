@@ -475,10 +475,6 @@ void Animator::FKStepStatic(void* animator)
 {
     static_cast<Animator*>(animator)->FKStep();
 }
-void Animator::RetargetStepStatic(void* animator)
-{
-    static_cast<Animator*>(animator)->RetargetStep();
-}
 void Animator::AvatarIKAndEndStepStatic(void* animator)
 {
     static_cast<Animator*>(animator)->AvatarIKAndEndStep();

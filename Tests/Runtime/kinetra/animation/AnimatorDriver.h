@@ -1,6 +1,7 @@
 #pragma once
 
-// Plays the animator's step order over the runtime's records, as the animator component will: its
+// Plays the animator's step order over the runtime's records in one call a step (the animator
+// component splits it into its two passes of a frame, with the manager's work between): its
 // input set-up, the state machines (on the calling thread for a character with behaviours, else
 // in its first job), the rest as jobs (one animator per job), the move applied on the calling
 // thread, the IK passes with the IK callbacks between them, and the write step (the retarget, the
