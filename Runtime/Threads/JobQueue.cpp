@@ -802,8 +802,14 @@ JobGroup* JobQueue::CreateGroup(unsigned int jobCount, JobGroupID dependency, Jo
     return CreateGroupOf(jobCount, dependency, previous, nullptr, nullptr, nullptr);
 }
 
+JobGroup* JobQueue::CreateDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency)
+{
+    return CreateGroupOf(count, dependency, nullptr, nullptr, nullptr, nullptr, jobs);
+}
+
 JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous,
-                                  JobFunc* function, JobForEachFunc* forEach, void* userData)
+                                  JobFunc* function, JobForEachFunc* forEach, void* userData,
+                                  const Job* jobs)
 {
     if (jobCount > JobGroup::kCountMask)
     {
@@ -866,6 +872,8 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
                 const UInt32 end = (UInt32)((UInt64)jobCount * (i + 1) / records);
                 job->SetForEach(forEach, userData, start, end - start);
             }
+            else if (jobs != nullptr)
+                job->SetPlain(jobs[i].function, jobs[i].userData);
             else
                 job->SetPlain(function, userData);
             job->SetGroup(group);
