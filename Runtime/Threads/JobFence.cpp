@@ -65,10 +65,16 @@ void ScheduleDifferentJobsInternal(JobFence& fence, const Job* jobs, int count, 
             jobs[i].function(jobs[i].userData);
         return;
     }
-    JobGroup* group =
-        queue->CreateDifferentJobs(jobs, (unsigned int)count, DependencyFor(*queue, dependsOn, priority));
+    JobGroup* group = queue->CreateGroup((unsigned int)count, DependencyFor(*queue, dependsOn, priority));
     if (group == nullptr)
         return;
+    int i = 0;
+    for (JobInfo* job = group->FirstJob(); job != nullptr;
+         job = job == group->LastJob() ? nullptr : job->NextJob())
+    {
+        job->SetPlain(jobs[i].function, jobs[i].userData);
+        ++i;
+    }
     fence.id = queue->ScheduleGroup(group, QueuePriority(priority));
 }
 

@@ -802,14 +802,8 @@ JobGroup* JobQueue::CreateGroup(unsigned int jobCount, JobGroupID dependency, Jo
     return CreateGroupOf(jobCount, dependency, previous, nullptr, nullptr, nullptr);
 }
 
-JobGroup* JobQueue::CreateDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency)
-{
-    return CreateGroupOf(count, dependency, nullptr, nullptr, nullptr, nullptr, jobs);
-}
-
 JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous,
-                                  JobFunc* function, JobForEachFunc* forEach, void* userData,
-                                  const Job* jobs)
+                                  JobFunc* function, JobForEachFunc* forEach, void* userData)
 {
     if (jobCount > JobGroup::kCountMask)
     {
@@ -872,8 +866,6 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
                 const UInt32 end = (UInt32)((UInt64)jobCount * (i + 1) / records);
                 job->SetForEach(forEach, userData, start, end - start);
             }
-            else if (jobs != nullptr)
-                job->SetPlain(jobs[i].function, jobs[i].userData);
             else
                 job->SetPlain(function, userData);
             job->SetGroup(group);

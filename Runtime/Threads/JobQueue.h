@@ -159,9 +159,6 @@ class JobQueue
     // A group of jobCount job records whose functions the caller sets. When previous is given,
     // its pool node is linked to the new group's (a chain for ScheduleGroups).
     JobGroup* CreateGroup(unsigned int jobCount, JobGroupID dependency, JobGroup* previous = nullptr);
-    // A group of count plain jobs, job i running jobs[i]: the records are set in the one pass that
-    // takes them from the pool (they were last written on the processors that ran them).
-    JobGroup* CreateDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency);
     JobGroup* CreateJob(JobFunc* function, void* userData, JobGroupID dependency,
                         JobGroup* previous = nullptr);
     // CreateJob with the queued flag already set: for ScheduleGroups at normal priority.
@@ -221,11 +218,9 @@ class JobQueue
     // done while queued right behind it); false when there was none. spinning: the worker is
     // counted as idle and stops being so when it runs.
     bool RunWork(bool spinning);
-    // CreateGroup with every job set to function(userData), or to forEach(userData, index), or
-    // job i to jobs[i].
+    // CreateGroup with every job set to function(userData), or to forEach(userData, index).
     JobGroup* CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous,
-                            JobFunc* function, JobForEachFunc* forEach, void* userData,
-                            const Job* jobs = nullptr);
+                            JobFunc* function, JobForEachFunc* forEach, void* userData);
     // Runs the run of records first.. of one group (linked through next), then takes their jobs
     // off the group's count together with queuedFlag; 1 when that completed the group.
     int Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queuedFlag);
