@@ -324,18 +324,6 @@ thread_local const JobQueue* t_WorkerOf = nullptr;
 thread_local unsigned int t_OwnStack = 0;
 // A scheduling thread's next stack: round-robin, kept per thread so that it costs no shared line.
 thread_local unsigned int t_NextStack = 0;
-// Where a scheduling thread that is no worker starts spreading its groups: fixed per thread, so
-// that a pass scheduling the same objects' jobs every frame hands each piece to the same worker
-// every time, and the objects' lines stay with it; threads take turns at the start stack.
-thread_local unsigned int t_SpreadStart = ~0u;
-unsigned int s_SpreadStarts = 0;
-
-inline unsigned int SpreadStart()
-{
-    if (t_SpreadStart == ~0u)
-        t_SpreadStart = __atomic_fetch_add(&s_SpreadStarts, 1u, __ATOMIC_RELAXED) & 0xffffu;
-    return t_SpreadStart;
-}
 
 inline void RecycleJob(JobInfo* job)
 {
@@ -1117,7 +1105,7 @@ void JobQueue::PushSpread(JobInfo* first, JobInfo* last)
     // Exact here: set when the group was created, and the chain is claimed whole.
     const UInt32 records = first->GetFollowersSpeculative() + 1;
     const unsigned int pieces = m_StackCount < records ? m_StackCount : records;
-    const unsigned int base = t_WorkerOf == this ? t_OwnStack : SpreadStart();
+    const unsigned int base = t_WorkerOf == this ? t_OwnStack : t_NextStack++;
     JobInfo* piece = first;
     JobInfo* end = nullptr;
     for (unsigned int p = 0; p < pieces; ++p)
