@@ -39,14 +39,7 @@ class CharacterKind
         m_Avatar = CreateAvatarConstant(skeleton, pose, pose, human, nullptr, -1, math::xform(), allocator);
         m_Tree = CreateBlendTreeConstant(1, allocator);
         BuildController(true, CreateValueArrayConstant(kFloatType, 0, allocator), nullptr);
-        m_Set = CreateAnimationSet(m_Controller, 1, allocator);
-        m_Set->m_DynamicFullValuesConstant = CreateValueArrayConstant(kFloatType, 0, allocator);
-        m_Set->m_ClipConstant[0].m_Clip = &clip;
-        m_Set->m_ClipConstant[0].m_ClipIndex = 0;
-        m_Set->m_ClipConstant[0].m_UsedCurveCount = GetClipCurveCount(clip);
-        m_Defaults = CreateValueArray(m_Set->m_DynamicFullValuesConstant, allocator);
-        m_Map.resize(skeleton->m_Count);
-        Bind();
+        SetOneClipAndBind(clip, skeleton->m_Count);
     }
     CharacterKind(const CharacterKind&) = delete;
     virtual ~CharacterKind()
@@ -95,6 +88,20 @@ class CharacterKind
         m_Layer->m_DefaultWeight = 1;
         m_Parameters = parameters;
         m_Controller = CreateControllerConstant(1, &m_Layer, 1, &m_Machine, m_Parameters, defaults, m_Allocator);
+    }
+    // The animation set of the controller's one clip, no generic values, and the binding of a
+    // skeleton of nodeCount nodes.
+    void SetOneClipAndBind(const animation::ClipMuscleConstant& clip, UInt32 nodeCount)
+    {
+        using namespace animation;
+        m_Set = CreateAnimationSet(m_Controller, 1, m_Allocator);
+        m_Set->m_DynamicFullValuesConstant = CreateValueArrayConstant(kFloatType, 0, m_Allocator);
+        m_Set->m_ClipConstant[0].m_Clip = &clip;
+        m_Set->m_ClipConstant[0].m_ClipIndex = 0;
+        m_Set->m_ClipConstant[0].m_UsedCurveCount = GetClipCurveCount(clip);
+        m_Defaults = CreateValueArray(m_Set->m_DynamicFullValuesConstant, m_Allocator);
+        m_Map.resize(nodeCount);
+        Bind();
     }
     // The binding of what the kind built (m_Map filled first).
     void Bind()

@@ -214,14 +214,7 @@ class TransitionKind : public test::CharacterKind
         m_Layer->m_DefaultWeight = 1;
         m_Parameters = CreateValueArrayConstant(kFloatType, 0, allocator);
         m_Controller = CreateControllerConstant(1, &m_Layer, 1, &m_Machine, m_Parameters, nullptr, allocator);
-        m_Set = CreateAnimationSet(m_Controller, 1, allocator);
-        m_Set->m_DynamicFullValuesConstant = CreateValueArrayConstant(kFloatType, 0, allocator);
-        m_Set->m_ClipConstant[0].m_Clip = &clip;
-        m_Set->m_ClipConstant[0].m_ClipIndex = 0;
-        m_Set->m_ClipConstant[0].m_UsedCurveCount = GetClipCurveCount(clip);
-        m_Defaults = CreateValueArray(m_Set->m_DynamicFullValuesConstant, allocator);
-        m_Map.resize(body.m_Skeleton->m_Count);
-        Bind();
+        SetOneClipAndBind(clip, body.m_Skeleton->m_Count);
     }
     ~TransitionKind() override
     {
