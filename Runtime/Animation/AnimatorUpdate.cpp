@@ -295,48 +295,49 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         if (settledInJobs)
             jobs.Run(selected.data(), selected.size(), FKStepAndSettle, true);
         else
-            jobs.Run(selected.data(), selected.size(), FKStepStatic, quiet);
-        // Events and behaviours of every Animator, then every move. Whether an Animator has
-        // anything for them is asked afresh for each one (any callback may clear or change any
-        // Animator), from what the main thread itself keeps, none of what its job has just written.
-        if (!settledInJobs)
         {
-            DisableImmediateDestruction noDestruction;
+            jobs.Run(selected.data(), selected.size(), FKStepStatic, quiet);
+            // Events and behaviours of every Animator, then every move. Whether an Animator has
+            // anything for them is asked afresh for each one (any callback may clear or change any
+            // Animator), from what the main thread itself keeps, none of what its job has just written.
+            {
+                DisableImmediateDestruction noDestruction;
+                for (const PassEntry& entry : selected)
+                {
+                    Animator* animator = entry.animator;
+                    if (!animator->IsInitialize() || !hasEventsOrBehaviours(*animator))
+                        continue;
+                    animator->FireAnimationEvents();
+                    if (animator->IsInitialize())
+                        animator->FireBehaviours(kinetra::statemachine::kOnStateEnter |
+                                                 kinetra::statemachine::kOnStateExit |
+                                                 kinetra::statemachine::kOnStateUpdate);
+                }
+            }
             for (const PassEntry& entry : selected)
             {
                 Animator* animator = entry.animator;
-                if (!animator->IsInitialize() || !hasEventsOrBehaviours(*animator))
+                if (!animator->IsInitialize())
                     continue;
-                animator->FireAnimationEvents();
-                if (animator->IsInitialize())
-                    animator->FireBehaviours(kinetra::statemachine::kOnStateEnter |
-                                             kinetra::statemachine::kOnStateExit |
-                                             kinetra::statemachine::kOnStateUpdate);
-            }
-        }
-        for (size_t i = 0; !settledInJobs && i < selected.size(); ++i)
-        {
-            const PassEntry& entry = selected[i];
-            Animator* animator = entry.animator;
-            if (!animator->IsInitialize())
-                continue;
-            ka::AvatarMemory& avatarMemory = *animator->m_EvaluationDataSet.m_AvatarMemory;
-            // Nothing to call and nothing to move: what the move would do comes to reading the
-            // avatar root back.
-            if (!hasMove(*animator))
-            {
-                ReadBackAvatarX(*animator->GetGameObjectPtr()->QueryComponentTransform(), avatarMemory);
-                ka::ControllerMemory& memory = *avatarMemory.m_ControllerMemory;
-                if ((entry.flags & kEntryFirstEvalPending) != 0 && memory.m_FirstEval == 1)
+                ka::AvatarMemory& avatarMemory = *animator->m_EvaluationDataSet.m_AvatarMemory;
+                // Nothing to call and nothing to move: what the move would do comes to reading the
+                // avatar root back.
+                if (!hasMove(*animator))
+                {
+                    ReadBackAvatarX(*animator->GetGameObjectPtr()->QueryComponentTransform(), avatarMemory);
+                    ka::ControllerMemory& memory = *avatarMemory.m_ControllerMemory;
+                    if ((entry.flags & kEntryFirstEvalPending) != 0 && memory.m_FirstEval == 1)
+                        memory.m_FirstEval = 2;
+                    continue;
+                }
+                animator->ApplyOnAnimatorMove();
+                if (!animator->IsInitialize())
+                    continue;
+                ka::ControllerMemory& memory =
+                    *animator->m_EvaluationDataSet.m_AvatarMemory->m_ControllerMemory;
+                if (memory.m_FirstEval == 1)
                     memory.m_FirstEval = 2;
-                continue;
             }
-            animator->ApplyOnAnimatorMove();
-            if (!animator->IsInitialize())
-                continue;
-            ka::ControllerMemory& memory = *animator->m_EvaluationDataSet.m_AvatarMemory->m_ControllerMemory;
-            if (memory.m_FirstEval == 1)
-                memory.m_FirstEval = 2;
         }
     }
 
