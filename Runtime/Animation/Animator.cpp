@@ -105,6 +105,8 @@ void Animator::KinetraDataSet::Clear()
     m_AnimationSetBindings = nullptr;
     m_AvatarMemorySize = 0;
     m_OwnsAvatarConstant = false;
+    m_Humanoid = false;
+    m_HasRootMotionNode = false;
 }
 
 Animator::Animator(MemLabelId label, ObjectCreationMode mode)
@@ -512,6 +514,9 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
         dataSet.m_AvatarConstant =
             CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::xform(), allocator);
     }
+    dataSet.m_Humanoid = dataSet.m_AvatarConstant != nullptr && IsHumanoid(*dataSet.m_AvatarConstant);
+    dataSet.m_HasRootMotionNode =
+        dataSet.m_AvatarConstant != nullptr && dataSet.m_AvatarConstant->m_RootMotionBoneIndex != -1;
     dataSet.m_AvatarMemorySize = 0;
     dataSet.m_AvatarMemory = CreateAvatarMemory(dataSet.m_AvatarConstant, allocator);
     dataSet.m_AvatarInput = CreateAvatarInput(dataSet.m_AvatarConstant, allocator);

@@ -93,6 +93,10 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
         OrvexEngine::Animation::AnimationSetBindings* m_AnimationSetBindings; // the controller's
         UInt32 m_AvatarMemorySize;
         bool m_OwnsAvatarConstant;
+        // Of the avatar constant, kept beside the pointers: the steps ask them every frame, and a
+        // generic Animator's own constant is a block the pass need not otherwise touch.
+        bool m_Humanoid;
+        bool m_HasRootMotionNode;
 
         KinetraDataSet() { Clear(); }
         void Clear();

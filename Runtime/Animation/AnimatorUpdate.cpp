@@ -142,12 +142,6 @@ void ReadBackAvatarX(const Transform& transform, ka::AvatarMemory& memory)
     StoreIfChanged(memory.m_AvatarX.q, ToQuat4(rotation));
 }
 
-
-bool IsHumanAvatar(const ka::AvatarConstant* avatar)
-{
-    return avatar != nullptr && ka::IsHumanoid(*avatar);
-}
-
 // The FK step of an Animator that needs nothing of the move but the avatar root read back, in a
 // pass where none needs more: nothing runs between the FK jobs and the move loop then, and
 // nothing moves a Transform, so the job reads back what the loop would and ends the first
@@ -362,7 +356,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             continue;
         all.push_back(&animator);
         ka::ControllerWorkspace& workspace = *animator.m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace;
-        if (IsHumanAvatar(animator.m_EvaluationDataSet.m_AvatarConstant))
+        if (animator.m_EvaluationDataSet.m_Humanoid)
         {
             human.push_back(&animator);
             workspace.m_UpdateIKHints = true;
@@ -507,12 +501,12 @@ void Animator::FKStep()
     ka::EvaluateAvatarLayers(set.m_GenericBindingConstant->controllerBindingConstant, set.m_AvatarInput,
                              set.m_AvatarOutput, set.m_AvatarMemory, set.m_AvatarWorkspace, set.m_AnimationSetMemory);
 
-    const ka::AvatarConstant& avatar = *set.m_AvatarConstant;
     ka::MotionOutput* motion = set.m_AvatarOutput->m_MotionOutput;
-    const bool humanoid = ka::IsHumanoid(avatar);
-    const bool moves = humanoid || avatar.m_RootMotionBoneIndex != -1 || set.m_AvatarInput->m_ApplyRootMotion;
+    const bool humanoid = set.m_Humanoid;
+    const bool moves = humanoid || set.m_HasRootMotionNode || set.m_AvatarInput->m_ApplyRootMotion;
     if (motion != nullptr && moves)
     {
+        const ka::AvatarConstant& avatar = *set.m_AvatarConstant;
         const math::xform& x = set.m_AvatarMemory->m_AvatarX;
         const math::float4 q = math::quatNormalize(x.q);
         const float h = humanoid ? avatar.m_Human->m_Scale : 1.0f;
@@ -565,8 +559,7 @@ void Animator::AvatarWriteStep()
     if (!workspace.m_WriteSkeletonPose)
         return;
     workspace.m_WriteSkeletonPose = false;
-    const ka::AvatarConstant& avatar = *set.m_AvatarConstant;
-    const bool humanoid = ka::IsHumanoid(avatar);
+    const bool humanoid = set.m_Humanoid;
     ka::AvatarOutput& output = *set.m_AvatarOutput;
     if (m_HasTransformHierarchy)
     {
@@ -584,6 +577,7 @@ void Animator::AvatarWriteStep()
         }
         return;
     }
+    const ka::AvatarConstant& avatar = *set.m_AvatarConstant;
     if (avatar.m_AvatarSkeleton.IsNull() || avatar.m_AvatarSkeleton->m_Count == 0 ||
         output.m_SkeletonPoseOutput == nullptr || output.m_DynamicValuesOutput == nullptr)
         return;
