@@ -168,6 +168,47 @@ void RetargetIKAndWriteStep(void* data)
     animator.AvatarWriteStep();
 }
 
+// The write step's writes, without its write-pending flag.
+void WritePose(Animator& animator)
+{
+    const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
+    const bool humanoid = set.m_Humanoid;
+    ka::AvatarOutput& output = *set.m_AvatarOutput;
+    if (animator.GetHasTransformHierarchy())
+    {
+        if (humanoid && set.m_AvatarBindingConstant != nullptr && output.m_SkeletonPoseOutput != nullptr)
+            SetHumanTransformPropertyValues(*set.m_AvatarBindingConstant, *output.m_SkeletonPoseOutput);
+        if (output.m_DynamicValuesOutput != nullptr)
+        {
+            // The bindings reach the avatar root and below, so the Animator's own transform, an
+            // ancestor of the root or the root itself, is among them only when the root is.
+            const AnimatorGenericBindingConstant& generic = *set.m_GenericBindingConstant;
+            const bool rootBound =
+                generic.rootPositionIndex >= 0 || generic.rootRotationIndex >= 0 || generic.rootScaleIndex >= 0;
+            const Transform* own = rootBound ? animator.GetGameObjectPtr()->QueryComponentTransform() : nullptr;
+            SetGenericTransformPropertyValues(generic, *output.m_DynamicValuesOutput, own);
+        }
+        return;
+    }
+    const ka::AvatarConstant& avatar = *set.m_AvatarConstant;
+    if (avatar.m_AvatarSkeleton.IsNull() || avatar.m_AvatarSkeleton->m_Count == 0 ||
+        output.m_SkeletonPoseOutput == nullptr || output.m_DynamicValuesOutput == nullptr)
+        return;
+    kinetra::skeleton::SkeletonPose& pose = *output.m_SkeletonPoseOutput;
+    ka::SkeletonPoseFromValue(*avatar.m_AvatarSkeleton, *avatar.m_AvatarSkeletonPose, *output.m_DynamicValuesOutput,
+                              set.m_GenericBindingConstant->controllerBindingConstant->m_SkeletonTQSMap, pose,
+                              humanoid ? avatar.m_HumanSkeletonIndexArray.Get() : nullptr, true);
+    if (!humanoid)
+        pose.m_X[0] = set.m_AvatarMemory->m_AvatarX;
+    kinetra::skeleton::SkeletonPoseComputeGlobal(avatar.m_AvatarSkeleton.Get(), &pose, &pose);
+    set.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
+}
+
+void WritePoseStep(void* data)
+{
+    WritePose(*static_cast<Animator*>(data));
+}
+
 float OwnDeltaTime(const Animator& animator, float deltaTime, float unscaledDeltaTime)
 {
     return animator.GetUpdateMode() == Animator::kUnscaledTime && IsWorldPlaying() ? unscaledDeltaTime : deltaTime;
@@ -355,16 +396,26 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         if (!animator.IsInitialize() || !animator.m_Visible)
             continue;
         all.push_back(&animator);
-        ka::ControllerWorkspace& workspace = *animator.m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace;
         if (animator.m_EvaluationDataSet.m_Humanoid)
         {
+            ka::ControllerWorkspace& workspace =
+                *animator.m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace;
             human.push_back(&animator);
             workspace.m_UpdateIKHints = true;
             workspace.m_RunIKAndEnd = true;
+            workspace.m_WriteSkeletonPose = true;
         }
-        workspace.m_WriteSkeletonPose = true;
         maxLayers = std::max(maxLayers, animator.GetLayerCount());
     }
+    // Without humanoids nothing runs between this selection and the write step of all, neither a
+    // callback nor a job: every Animator is written there as its raised write-pending would have
+    // it, and the flag that step would clear at once is left alone. Its line then stays shared
+    // between this loop and the jobs instead of changing hands twice a frame.
+    const bool allWritePending = human.empty();
+    if (!allWritePending)
+        for (Animator* animator : all)
+            if (!animator->m_EvaluationDataSet.m_Humanoid)
+                animator->m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose = true;
     // The other Animators write after every humanoid has, as before: a humanoid and another
     // Animator reaching one Transform keep their order.
     if (!human.empty())
@@ -396,7 +447,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         }
     }
     if (!all.empty())
-        jobs.Run(all.data(), all.size(), AvatarWriteStepStatic, quiet);
+        jobs.Run(all.data(), all.size(), allWritePending ? WritePoseStep : AvatarWriteStepStatic, quiet);
 
     DisableImmediateDestruction noDestruction;
     for (Animator* animator : all)
@@ -559,36 +610,7 @@ void Animator::AvatarWriteStep()
     if (!workspace.m_WriteSkeletonPose)
         return;
     workspace.m_WriteSkeletonPose = false;
-    const bool humanoid = set.m_Humanoid;
-    ka::AvatarOutput& output = *set.m_AvatarOutput;
-    if (m_HasTransformHierarchy)
-    {
-        if (humanoid && set.m_AvatarBindingConstant != nullptr && output.m_SkeletonPoseOutput != nullptr)
-            SetHumanTransformPropertyValues(*set.m_AvatarBindingConstant, *output.m_SkeletonPoseOutput);
-        if (output.m_DynamicValuesOutput != nullptr)
-        {
-            // The bindings reach the avatar root and below, so the Animator's own transform, an
-            // ancestor of the root or the root itself, is among them only when the root is.
-            const AnimatorGenericBindingConstant& generic = *set.m_GenericBindingConstant;
-            const bool rootBound =
-                generic.rootPositionIndex >= 0 || generic.rootRotationIndex >= 0 || generic.rootScaleIndex >= 0;
-            SetGenericTransformPropertyValues(generic, *output.m_DynamicValuesOutput,
-                                              rootBound ? GetGameObjectPtr()->QueryComponentTransform() : nullptr);
-        }
-        return;
-    }
-    const ka::AvatarConstant& avatar = *set.m_AvatarConstant;
-    if (avatar.m_AvatarSkeleton.IsNull() || avatar.m_AvatarSkeleton->m_Count == 0 ||
-        output.m_SkeletonPoseOutput == nullptr || output.m_DynamicValuesOutput == nullptr)
-        return;
-    kinetra::skeleton::SkeletonPose& pose = *output.m_SkeletonPoseOutput;
-    ka::SkeletonPoseFromValue(*avatar.m_AvatarSkeleton, *avatar.m_AvatarSkeletonPose, *output.m_DynamicValuesOutput,
-                              set.m_GenericBindingConstant->controllerBindingConstant->m_SkeletonTQSMap, pose,
-                              humanoid ? avatar.m_HumanSkeletonIndexArray.Get() : nullptr, true);
-    if (!humanoid)
-        pose.m_X[0] = set.m_AvatarMemory->m_AvatarX;
-    kinetra::skeleton::SkeletonPoseComputeGlobal(avatar.m_AvatarSkeleton.Get(), &pose, &pose);
-    set.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
+    WritePose(*this);
 }
 
 bool Animator::SupportsOnAnimatorMove() const
