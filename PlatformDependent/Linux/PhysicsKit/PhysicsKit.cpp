@@ -69,7 +69,7 @@ class FoundationImpl : public PxFoundation
 // small blocks through the kit's heap, the rest one by one. Bullet walks every body, shape, proxy
 // and tree node of a world at each step. Made one by one among the engine's objects, each lands on
 // a page of its own; in slabs of their own size they sit side by side in the order made, and the
-// walks stay on a fifth of the pages (a tenth of the step at ten thousand bodies).
+// walks stay on under a quarter of the pages (a tenth of the step at ten thousand bodies).
 class KitHeap
 {
   public:
