@@ -209,6 +209,42 @@ TEST(PhysicsKitStartUp, OnlyTheKitsVersionAndOneFoundationAtATime)
     EXPECT_EQ(5u, errors.messages.size());
 }
 
+// Rounds of a thousand actors made, stepped and released (every other one first, then the rest
+// from the last made): freed blocks are used again, so each round ends where the one before it
+// did, and emptied slabs go back, so that is nearer the blocks before the round than at its peak.
+TEST_F(PhysicsKitTest, ActorsMadeAndReleasedInRoundsGiveTheirBlocksBack)
+{
+    MakeScene();
+    PxMaterial& material = Material(0.5f, 0, PxCombineMode::eAVERAGE);
+    Ground(material);
+    Step(1);
+    const int before = m_Allocator.live.load();
+    int peak = 0;
+    std::vector<int> after;
+    for (int round = 0; round < 3; ++round)
+    {
+        std::vector<PxRigidDynamic*> balls;
+        for (int i = 0; i < 1000; ++i)
+        {
+            const PxVec3 at((i % 32) * 1.5f - 24, 1 + (i % 3) * 0.5f, (i / 32) * 1.5f - 24);
+            balls.push_back(m_Physics->createRigidDynamic(PxTransform(at)));
+            balls.back()->createShape(PxSphereGeometry(0.5f), material);
+            m_Scene->addActor(*balls.back());
+        }
+        Step(2);
+        peak = std::max(peak, m_Allocator.live.load());
+        for (int i = 0; i < (int)balls.size(); i += 2)
+            balls[i]->release();
+        Step(1);
+        for (int i = (int)balls.size() - 1; i > 0; i -= 2)
+            balls[i]->release();
+        Step(1);
+        after.push_back(m_Allocator.live.load());
+    }
+    EXPECT_EQ(after[1], after[2]);
+    EXPECT_LT(after[0] - before, (peak - before) / 3);
+}
+
 TEST_F(PhysicsKitTest, MaterialsAreKeptByIndexUpToTheLimit)
 {
     PxMaterial& first = Material(1, 0.01f, PxCombineMode::eAVERAGE);
