@@ -166,14 +166,22 @@ Rectf TransformedCanvasRect(const MinMaxAABB& bounds, const Matrix4x4f& transfor
     {
         // Each moved coordinate is the corner's own plus the translation (the zero terms add
         // nothing to a finite value), and rounding keeps their order: the box's low and high
-        // corners, moved, are the eight corners' least and greatest.
-        MinMaxAABB range;
-        range.Encapsulate(m.MultiplyPoint3(box.m_Center - box.m_Extent));
-        range.Encapsulate(m.MultiplyPoint3(box.m_Center + box.m_Extent));
-        moved.FromMinMaxAABB(range);
+        // corners, moved, are the eight corners' least and greatest. Only x and y are wanted, in
+        // scalars (the same operations in the same order as the point transform and the box).
+        const Vector3f lo = box.m_Center - box.m_Extent, hi = box.m_Center + box.m_Extent;
+        const float lx = m[0] * lo.x + m[4] * lo.y + m[8] * lo.z + m[12];
+        const float ly = m[1] * lo.x + m[5] * lo.y + m[9] * lo.z + m[13];
+        const float hx = m[0] * hi.x + m[4] * hi.y + m[8] * hi.z + m[12];
+        const float hy = m[1] * hi.x + m[5] * hi.y + m[9] * hi.z + m[13];
+        const float inf = std::numeric_limits<float>::infinity();
+        const float x0 = FloatMin(FloatMin(inf, lx), hx), x1 = FloatMax(FloatMax(-inf, lx), hx);
+        const float y0 = FloatMin(FloatMin(inf, ly), hy), y1 = FloatMax(FloatMax(-inf, ly), hy);
+        const float cx = (x0 + x1) * 0.5f, ex = (x1 - x0) * 0.5f;
+        const float cy = (y0 + y1) * 0.5f, ey = (y1 - y0) * 0.5f;
+        const float rx = cx - ex, ry = cy - ey;
+        return Rectf(rx, ry, (cx + ex) - rx, (cy + ey) - ry);
     }
-    else
-        TransformAABBSlow(box, transform, moved);
+    TransformAABBSlow(box, transform, moved);
     const Vector3f lo = moved.GetCenter() - moved.GetExtent();
     const Vector3f hi = moved.GetCenter() + moved.GetExtent();
     return Rectf(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
@@ -209,8 +217,10 @@ bool EdgesOverlap(const RectEdges& a, const Probe& e)
     const __m128 v = _mm_loadu_ps(&a.x0);
     return _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(v, e.upper), _mm_cmpge_ps(v, e.lower))) == 0xF;
 }
-// Groups of 16 groups (256 instructions) let the pass skip far-away stretches of the store whole.
+// Groups of 16 groups (256 instructions), and blocks of 16 of those (4096), let the pass skip
+// far-away stretches of the store whole.
 const int kGroupsPerSpan = 16;
+const int kSpansPerBlock = 16;
 } // namespace
 
 void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSortEntry* entries)
@@ -219,10 +229,12 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
         return;
     const int groupCount = (count + 15) / 16;
     const int spanCount = (groupCount + kGroupsPerSpan - 1) / kGroupsPerSpan;
+    const int blockCount = (spanCount + kSpansPerBlock - 1) / kSpansPerBlock;
     TempArray<RectEdges> rects((size_t)count);
     TempArray<RectEdges> groupEdges((size_t)groupCount);
     TempArray<RectEdges> spans((size_t)spanCount);
-    if (!rects.valid() || !groupEdges.valid() || !spans.valid())
+    TempArray<RectEdges> blocks((size_t)blockCount);
+    if (!rects.valid() || !groupEdges.valid() || !spans.valid() || !blocks.valid())
     {
         for (int i = 0; i < count; ++i)
             entries[i] = {-1, i, instructions[i].hierarchyIndex, instructions[i].materialID,
@@ -234,6 +246,7 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
     RectEdges* rect = rects.data();
     RectEdges* groupEdge = groupEdges.data();
     RectEdges* span = spans.data();
+    RectEdges* block = blocks.data();
     for (int i = 0; i < count; ++i)
     {
         const UIInstruction& in = instructions[i];
@@ -244,59 +257,69 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
         entry.textureID = in.textureID;
         const int g = i / 16;
         const int sIndex = g / kGroupsPerSpan;
+        const int bIndex = sIndex / kSpansPerBlock;
         if (i % 16 == 0)
             groupEdge[g] = none;
         if (i % (16 * kGroupsPerSpan) == 0)
             span[sIndex] = none;
+        if (i % (16 * kGroupsPerSpan * kSpansPerBlock) == 0)
+            block[bIndex] = none;
         if ((in.vertexCount == 0 || in.materialID == 0) && !in.nestedCanvas)
         {
             entry.depth = -1;
+            rect[i] = none;
             continue;
         }
         const RectEdges e = EdgesOf(in.canvasRect);
         rect[i] = e;
         const Probe probe = ProbeOf(e);
         int depth = 0;
-        for (int s = 0; s <= sIndex; ++s)
+        for (int b = 0; b <= bIndex; ++b)
         {
-            if (!EdgesOverlap(span[s], probe))
+            if (!EdgesOverlap(block[b], probe))
                 continue;
-            const int lastGroup = std::min(g, s * kGroupsPerSpan + kGroupsPerSpan - 1);
-            for (int k = s * kGroupsPerSpan; k <= lastGroup; ++k)
+            const int lastSpan = std::min(sIndex, b * kSpansPerBlock + kSpansPerBlock - 1);
+            for (int s = b * kSpansPerBlock; s <= lastSpan; ++s)
             {
-                if (!EdgesOverlap(groupEdge[k], probe))
+                if (!EdgesOverlap(span[s], probe))
                     continue;
-                const int end = std::min(i, k * 16 + 16);
-                for (int j = k * 16; j < end; ++j)
+                const int lastGroup = std::min(g, s * kGroupsPerSpan + kGroupsPerSpan - 1);
+                for (int k = s * kGroupsPerSpan; k <= lastGroup; ++k)
                 {
-                    if (entries[j].depth == -1 || !EdgesOverlap(rect[j], probe))
+                    if (!EdgesOverlap(groupEdge[k], probe))
                         continue;
-                    const bool differ = instructions[j].materialID != in.materialID ||
-                                        instructions[j].textureID != in.textureID;
-                    depth = std::max(depth, entries[j].depth + (differ ? 1 : 0));
+                    // The earlier elements' IDs from their entries (beside their depths, not in
+                    // the instructions' wide records); an undrawable one counts for nothing.
+                    const int end = std::min(i, k * 16 + 16);
+                    for (int j = k * 16; j < end; ++j)
+                    {
+                        const DepthSortEntry& other = entries[j];
+                        const bool hit = (other.depth != -1) & EdgesOverlap(rect[j], probe);
+                        const int c = other.depth + (int)((other.materialID != entry.materialID) |
+                                                          (other.textureID != entry.textureID));
+                        depth = hit && c > depth ? c : depth;
+                    }
                 }
             }
         }
         entry.depth = depth;
-        // Groups and spans hold the least and greatest edges of their drawable elements, the same
-        // values the element tests compare, so skipping one never skips an overlapping element. An
-        // element with a NaN edge overlaps nothing and stays out of them (a NaN there would make
+        // Groups, spans and blocks hold the least and greatest edges of their drawable elements, the
+        // same values the element tests compare, so skipping one never skips an overlapping element.
+        // An element with a NaN edge overlaps nothing and stays out of them (a NaN there would make
         // every later test of its group fail).
         if (e.x0 == e.x0 && e.y0 == e.y0 && e.x1 == e.x1 && e.y1 == e.y1)
-            for (RectEdges* bound : {&groupEdge[g], &span[sIndex]})
+            for (RectEdges* bound : {&groupEdge[g], &span[sIndex], &block[bIndex]})
                 *bound = {std::min(bound->x0, e.x0), std::min(bound->y0, e.y0), std::max(bound->x1, e.x1),
                           std::max(bound->y1, e.y1)};
     }
 }
 
-int SortForBatching(const UIInstruction* instructions, int count, UIInstruction* out)
+namespace
 {
-    if (count <= 0)
-        return 0;
-    TempArray<DepthSortEntry> entries((size_t)count);
-    if (!entries.valid())
-        return 0;
-    DepthSortEntry* e = entries.data();
+// The depth pass and the sort of its entries; true when the sorted entries are the store itself in
+// its own order, every instruction drawable (the sorted copy would be the store).
+bool SortDepthEntries(const UIInstruction* instructions, int count, DepthSortEntry* e)
+{
     PrepareDepthEntries(instructions, count, e);
     const auto before = [](const DepthSortEntry& a, const DepthSortEntry& b)
     {
@@ -314,7 +337,24 @@ int SortForBatching(const UIInstruction* instructions, int count, UIInstruction*
     while (sortedUpTo < count && before(e[sortedUpTo - 1], e[sortedUpTo]))
         ++sortedUpTo;
     if (sortedUpTo < count)
+    {
         std::sort(e, e + count, before);
+        return false;
+    }
+    // In order, so the entries are still in store order; the undrawable ones (depth -1) sort first.
+    return e[0].depth != -1;
+}
+} // namespace
+
+int SortForBatching(const UIInstruction* instructions, int count, UIInstruction* out)
+{
+    if (count <= 0)
+        return 0;
+    TempArray<DepthSortEntry> entries((size_t)count);
+    if (!entries.valid())
+        return 0;
+    DepthSortEntry* e = entries.data();
+    SortDepthEntries(instructions, count, e);
     int written = 0;
     for (int i = 0; i < count; ++i)
         if (e[i].depth != -1)
@@ -558,10 +598,23 @@ void DestroyBatchOutput(BatchOutputs& outputs)
 void CreateBatchOutput(const UIInstruction* instructions, int count, float canvasAlpha, BatchOutputs& outputs)
 {
     DestroyBatchOutput(outputs);
-    TempArray<UIInstruction> sorted((size_t)std::max(count, 0));
-    const int drawable = sorted.valid() ? SortForBatching(instructions, count, sorted.data()) : 0;
+    // When the store is already in batching order, every instruction drawable, the runs are formed
+    // over the store itself: the sorted copy would hold the same instructions in the same order.
+    TempArray<DepthSortEntry> entries((size_t)std::max(count, 0));
+    const bool inPlace = count > 0 && entries.valid() && SortDepthEntries(instructions, count, entries.data());
+    TempArray<UIInstruction> sorted(inPlace ? 0 : (size_t)std::max(count, 0));
+    const UIInstruction* first = inPlace ? instructions : sorted.data();
+    int drawable = count;
+    if (!inPlace)
+    {
+        drawable = 0;
+        if (count > 0 && entries.valid() && sorted.valid())
+            for (int i = 0; i < count; ++i)
+                if (entries.data()[i].depth != -1)
+                    sorted.data()[drawable++] = instructions[entries.data()[i].instructionIndex];
+    }
     dynamic_array<BatchInstructions> runs(kMemTempAlloc);
-    PrepareBatches(sorted.data(), sorted.data() + drawable, runs);
+    PrepareBatches(first, first + drawable, runs);
 
     unsigned meshIndex = 0;
     EnsureMesh(outputs[meshIndex]);

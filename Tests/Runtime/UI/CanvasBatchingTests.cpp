@@ -7,6 +7,7 @@
 #include "Tests/Runtime/UI/CanvasTestFixture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -138,10 +139,11 @@ TEST_F(CanvasBatchingTest, DepthsOfALargeStoreAreThoseOfTestingEveryEarlierEleme
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<UIInstruction> in;
     const UI::UIVertex* quad = Vertices(4);
-    for (int i = 0; i < 3000; ++i)
+    // Past 4096 elements, so the pass's widest stretches (of 4096) are more than one.
+    for (int i = 0; i < 9000; ++i)
     {
         Rectf rect;
-        if (i < 1500)
+        if (i < 4500)
             rect = Rectf((i % 97) * 4.0f, (i / 97) * 5.0f + unit(random) * 2.0f, 3.5f, 4.0f);
         else if (i % 211 == 0)
             rect = Rectf(-10.0f, unit(random) * 100.0f, 500.0f, 3.0f);
@@ -154,7 +156,7 @@ TEST_F(CanvasBatchingTest, DepthsOfALargeStoreAreThoseOfTestingEveryEarlierEleme
         const bool drawable = i % 113 != 0;
         in.push_back(Instruction(drawable ? 1 + (int)(unit(random) * 2.0f) : 0, 1 + (int)(unit(random) * 2.0f), i,
                                  rect, 4, quad));
-        in.back().nestedCanvas = i == 2222;
+        in.back().nestedCanvas = i == 2222 || i == 6666;
     }
     std::vector<UI::DepthSortEntry> entries(in.size());
     UI::PrepareDepthEntries(in.data(), (int)in.size(), entries.data());
@@ -182,12 +184,20 @@ TEST_F(CanvasBatchingTest, DepthsOfALargeStoreAreThoseOfTestingEveryEarlierEleme
         ASSERT_EQ(expected[i], entries[i].depth) << i;
 }
 
-// A translation moves the element's bounds exactly as moving their eight corners does, whatever
-// their signs and sizes (a sheared transform beside them).
+// A translation moves the element's bounds exactly as moving their eight corners does, to the bit,
+// whatever their signs and sizes: zero-sized boxes, signed zeros and a zero translation among them
+// (a sheared transform beside them).
 TEST_F(CanvasBatchingTest, ACanvasRectIsTheRangeOfTheBoundsMovedCorners)
 {
     std::mt19937 random(3);
     std::uniform_real_distribution<float> coordinate(-3000.0f, 3000.0f);
+    const float zeros[] = {0.0f, -0.0f};
+    const auto bits = [](float f)
+    {
+        UInt32 u;
+        memcpy(&u, &f, sizeof u);
+        return u;
+    };
     for (int i = 0; i < 400; ++i)
     {
         MinMaxAABB bounds(Vector3f(coordinate(random), coordinate(random), coordinate(random)),
@@ -197,16 +207,24 @@ TEST_F(CanvasBatchingTest, ACanvasRectIsTheRangeOfTheBoundsMovedCorners)
         transform.SetTranslate(Vector3f(coordinate(random) * 0.37f, coordinate(random), 0.125f));
         if (i % 5 == 0)
             transform.Get(0, 1) = 0.5f;
+        if (i % 7 == 1) // a point at signed zeros, unmoved
+        {
+            bounds.m_Min = Vector3f(zeros[i % 2], zeros[(i / 2) % 2], zeros[(i / 4) % 2]);
+            bounds.m_Max = Vector3f(zeros[(i / 8) % 2], zeros[(i / 16) % 2], zeros[(i / 32) % 2]);
+            transform.SetTranslate(Vector3f(zeros[(i / 3) % 2], zeros[(i / 5) % 2], 0.0f));
+        }
+        if (i % 11 == 2) // zero-sized on x
+            bounds.m_Max.x = bounds.m_Min.x;
         AABB box;
         box.FromMinMaxAABB(bounds);
         AABB moved;
         TransformAABBSlow(box, transform, moved);
         const Vector3f lo = moved.GetCenter() - moved.GetExtent(), hi = moved.GetCenter() + moved.GetExtent();
         const Rectf rect = UI::TransformedCanvasRect(bounds, transform);
-        EXPECT_EQ(lo.x, rect.x) << i;
-        EXPECT_EQ(lo.y, rect.y) << i;
-        EXPECT_EQ(hi.x - lo.x, rect.width) << i;
-        EXPECT_EQ(hi.y - lo.y, rect.height) << i;
+        EXPECT_EQ(bits(lo.x), bits(rect.x)) << i;
+        EXPECT_EQ(bits(lo.y), bits(rect.y)) << i;
+        EXPECT_EQ(bits(hi.x - lo.x), bits(rect.width)) << i;
+        EXPECT_EQ(bits(hi.y - lo.y), bits(rect.height)) << i;
     }
 }
 
