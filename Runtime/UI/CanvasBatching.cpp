@@ -445,7 +445,6 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
                     continue;
                 }
                 const Matrix4x4f& m = in.transform;
-                const float k = NormalScale(m);
                 float cr = in.color.r, cg = in.color.g, cb = in.color.b;
                 if (linear)
                 {
@@ -478,6 +477,7 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
                             runBounds.Encapsulate(dst[v - in.vertexCount].position);
                     continue;
                 }
+                const float k = NormalScale(m);
                 for (int v = 0; v < in.vertexCount; ++v)
                 {
                     const UIVertex& src = in.vertices[v];
