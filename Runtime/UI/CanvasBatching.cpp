@@ -217,10 +217,8 @@ bool EdgesOverlap(const RectEdges& a, const Probe& e)
     const __m128 v = _mm_loadu_ps(&a.x0);
     return _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(v, e.upper), _mm_cmpge_ps(v, e.lower))) == 0xF;
 }
-// Groups of 16 groups (256 instructions), and blocks of 16 of those (4096), let the pass skip
-// far-away stretches of the store whole.
+// Groups of 16 groups (256 instructions) let the pass skip far-away stretches of the store whole.
 const int kGroupsPerSpan = 16;
-const int kSpansPerBlock = 16;
 } // namespace
 
 void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSortEntry* entries)
@@ -229,12 +227,10 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
         return;
     const int groupCount = (count + 15) / 16;
     const int spanCount = (groupCount + kGroupsPerSpan - 1) / kGroupsPerSpan;
-    const int blockCount = (spanCount + kSpansPerBlock - 1) / kSpansPerBlock;
     TempArray<RectEdges> rects((size_t)count);
     TempArray<RectEdges> groupEdges((size_t)groupCount);
     TempArray<RectEdges> spans((size_t)spanCount);
-    TempArray<RectEdges> blocks((size_t)blockCount);
-    if (!rects.valid() || !groupEdges.valid() || !spans.valid() || !blocks.valid())
+    if (!rects.valid() || !groupEdges.valid() || !spans.valid())
     {
         for (int i = 0; i < count; ++i)
             entries[i] = {-1, i, instructions[i].hierarchyIndex, instructions[i].materialID,
@@ -246,7 +242,6 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
     RectEdges* rect = rects.data();
     RectEdges* groupEdge = groupEdges.data();
     RectEdges* span = spans.data();
-    RectEdges* block = blocks.data();
     for (int i = 0; i < count; ++i)
     {
         const UIInstruction& in = instructions[i];
@@ -257,58 +252,46 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
         entry.textureID = in.textureID;
         const int g = i / 16;
         const int sIndex = g / kGroupsPerSpan;
-        const int bIndex = sIndex / kSpansPerBlock;
         if (i % 16 == 0)
             groupEdge[g] = none;
         if (i % (16 * kGroupsPerSpan) == 0)
             span[sIndex] = none;
-        if (i % (16 * kGroupsPerSpan * kSpansPerBlock) == 0)
-            block[bIndex] = none;
         if ((in.vertexCount == 0 || in.materialID == 0) && !in.nestedCanvas)
         {
             entry.depth = -1;
-            rect[i] = none;
             continue;
         }
         const RectEdges e = EdgesOf(in.canvasRect);
         rect[i] = e;
         const Probe probe = ProbeOf(e);
         int depth = 0;
-        for (int b = 0; b <= bIndex; ++b)
+        for (int s = 0; s <= sIndex; ++s)
         {
-            if (!EdgesOverlap(block[b], probe))
+            if (!EdgesOverlap(span[s], probe))
                 continue;
-            const int lastSpan = std::min(sIndex, b * kSpansPerBlock + kSpansPerBlock - 1);
-            for (int s = b * kSpansPerBlock; s <= lastSpan; ++s)
+            const int lastGroup = std::min(g, s * kGroupsPerSpan + kGroupsPerSpan - 1);
+            for (int k = s * kGroupsPerSpan; k <= lastGroup; ++k)
             {
-                if (!EdgesOverlap(span[s], probe))
+                if (!EdgesOverlap(groupEdge[k], probe))
                     continue;
-                const int lastGroup = std::min(g, s * kGroupsPerSpan + kGroupsPerSpan - 1);
-                for (int k = s * kGroupsPerSpan; k <= lastGroup; ++k)
+                const int end = std::min(i, k * 16 + 16);
+                for (int j = k * 16; j < end; ++j)
                 {
-                    if (!EdgesOverlap(groupEdge[k], probe))
+                    if (entries[j].depth == -1 || !EdgesOverlap(rect[j], probe))
                         continue;
-                    // The earlier elements' IDs from their entries (beside their depths, not in
-                    // the instructions' wide records); an undrawable one counts for nothing.
-                    const int end = std::min(i, k * 16 + 16);
-                    for (int j = k * 16; j < end; ++j)
-                    {
-                        const DepthSortEntry& other = entries[j];
-                        const bool hit = (other.depth != -1) & EdgesOverlap(rect[j], probe);
-                        const int c = other.depth + (int)((other.materialID != entry.materialID) |
-                                                          (other.textureID != entry.textureID));
-                        depth = hit && c > depth ? c : depth;
-                    }
+                    const bool differ = instructions[j].materialID != in.materialID ||
+                                        instructions[j].textureID != in.textureID;
+                    depth = std::max(depth, entries[j].depth + (differ ? 1 : 0));
                 }
             }
         }
         entry.depth = depth;
-        // Groups, spans and blocks hold the least and greatest edges of their drawable elements, the
-        // same values the element tests compare, so skipping one never skips an overlapping element.
-        // An element with a NaN edge overlaps nothing and stays out of them (a NaN there would make
+        // Groups and spans hold the least and greatest edges of their drawable elements, the same
+        // values the element tests compare, so skipping one never skips an overlapping element. An
+        // element with a NaN edge overlaps nothing and stays out of them (a NaN there would make
         // every later test of its group fail).
         if (e.x0 == e.x0 && e.y0 == e.y0 && e.x1 == e.x1 && e.y1 == e.y1)
-            for (RectEdges* bound : {&groupEdge[g], &span[sIndex], &block[bIndex]})
+            for (RectEdges* bound : {&groupEdge[g], &span[sIndex]})
                 *bound = {std::min(bound->x0, e.x0), std::min(bound->y0, e.y0), std::max(bound->x1, e.x1),
                           std::max(bound->y1, e.y1)};
     }
@@ -601,7 +584,8 @@ void CreateBatchOutput(const UIInstruction* instructions, int count, float canva
     // When the store is already in batching order, every instruction drawable, the runs are formed
     // over the store itself: the sorted copy would hold the same instructions in the same order.
     TempArray<DepthSortEntry> entries((size_t)std::max(count, 0));
-    const bool inPlace = count > 0 && entries.valid() && SortDepthEntries(instructions, count, entries.data());
+    const bool inPlace =
+        count > 0 && entries.valid() && SortDepthEntries(instructions, count, entries.data());
     TempArray<UIInstruction> sorted(inPlace ? 0 : (size_t)std::max(count, 0));
     const UIInstruction* first = inPlace ? instructions : sorted.data();
     int drawable = count;

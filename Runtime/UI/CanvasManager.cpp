@@ -165,9 +165,9 @@ void CanvasManager::UpdateDirtyRenderers(Canvas* canvas)
     std::map<Canvas*, std::vector<CanvasRenderer*>>::iterator it = m_DirtyRenderers.find(canvas);
     if (it == m_DirtyRenderers.end())
         return;
-    // A renderer may flag itself again while it synchronises; those wait for the next round.
-    // Synchronising flags no renderer, so each leaves the set just before its own turn, in the one
-    // walk; the renderers lie apart in memory, so the walk fetches those a few turns ahead.
+    // A renderer may flag itself again while it synchronises; those wait for the next round. No
+    // renderer's synchronisation flags another, so each leaves the set just before its own turn, in
+    // one walk; the renderers lie apart in memory, so the walk fetches those a few turns ahead.
     std::vector<CanvasRenderer*> renderers;
     renderers.swap(it->second);
     const size_t count = renderers.size();
@@ -188,9 +188,11 @@ void CanvasManager::UpdateDirtyRenderers(Canvas* canvas)
             const CanvasRenderer* soon = renderers[i + ahead / 2];
             __builtin_prefetch(soon->GetGameObjectPtr());
             const CanvasHandle& handle = soon->m_Handle;
-            if (handle.canvasData != nullptr && (size_t)handle.instructionIndex < handle.canvasData->instructions.size())
+            if (handle.canvasData != nullptr &&
+                (size_t)handle.instructionIndex < handle.canvasData->instructions.size())
             {
-                const char* in = reinterpret_cast<const char*>(&handle.canvasData->instructions[(size_t)handle.instructionIndex]);
+                const char* in = reinterpret_cast<const char*>(
+                    &handle.canvasData->instructions[(size_t)handle.instructionIndex]);
                 for (size_t at = 0; at < sizeof(UIInstruction); at += 64)
                     __builtin_prefetch(in + at, 1);
             }

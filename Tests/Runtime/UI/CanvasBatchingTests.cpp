@@ -139,11 +139,10 @@ TEST_F(CanvasBatchingTest, DepthsOfALargeStoreAreThoseOfTestingEveryEarlierEleme
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<UIInstruction> in;
     const UI::UIVertex* quad = Vertices(4);
-    // Past 4096 elements, so the pass's widest stretches (of 4096) are more than one.
-    for (int i = 0; i < 9000; ++i)
+    for (int i = 0; i < 3000; ++i)
     {
         Rectf rect;
-        if (i < 4500)
+        if (i < 1500)
             rect = Rectf((i % 97) * 4.0f, (i / 97) * 5.0f + unit(random) * 2.0f, 3.5f, 4.0f);
         else if (i % 211 == 0)
             rect = Rectf(-10.0f, unit(random) * 100.0f, 500.0f, 3.0f);
@@ -156,7 +155,7 @@ TEST_F(CanvasBatchingTest, DepthsOfALargeStoreAreThoseOfTestingEveryEarlierEleme
         const bool drawable = i % 113 != 0;
         in.push_back(Instruction(drawable ? 1 + (int)(unit(random) * 2.0f) : 0, 1 + (int)(unit(random) * 2.0f), i,
                                  rect, 4, quad));
-        in.back().nestedCanvas = i == 2222 || i == 6666;
+        in.back().nestedCanvas = i == 2222;
     }
     std::vector<UI::DepthSortEntry> entries(in.size());
     UI::PrepareDepthEntries(in.data(), (int)in.size(), entries.data());
