@@ -166,14 +166,22 @@ Rectf TransformedCanvasRect(const MinMaxAABB& bounds, const Matrix4x4f& transfor
     {
         // Each moved coordinate is the corner's own plus the translation (the zero terms add
         // nothing to a finite value), and rounding keeps their order: the box's low and high
-        // corners, moved, are the eight corners' least and greatest.
-        MinMaxAABB range;
-        range.Encapsulate(m.MultiplyPoint3(box.m_Center - box.m_Extent));
-        range.Encapsulate(m.MultiplyPoint3(box.m_Center + box.m_Extent));
-        moved.FromMinMaxAABB(range);
+        // corners, moved, are the eight corners' least and greatest. Only x and y are wanted, in
+        // scalars (the same operations in the same order as the point transform and the box).
+        const Vector3f lo = box.m_Center - box.m_Extent, hi = box.m_Center + box.m_Extent;
+        const float lx = m[0] * lo.x + m[4] * lo.y + m[8] * lo.z + m[12];
+        const float ly = m[1] * lo.x + m[5] * lo.y + m[9] * lo.z + m[13];
+        const float hx = m[0] * hi.x + m[4] * hi.y + m[8] * hi.z + m[12];
+        const float hy = m[1] * hi.x + m[5] * hi.y + m[9] * hi.z + m[13];
+        const float inf = std::numeric_limits<float>::infinity();
+        const float x0 = FloatMin(FloatMin(inf, lx), hx), x1 = FloatMax(FloatMax(-inf, lx), hx);
+        const float y0 = FloatMin(FloatMin(inf, ly), hy), y1 = FloatMax(FloatMax(-inf, ly), hy);
+        const float cx = (x0 + x1) * 0.5f, ex = (x1 - x0) * 0.5f;
+        const float cy = (y0 + y1) * 0.5f, ey = (y1 - y0) * 0.5f;
+        const float rx = cx - ex, ry = cy - ey;
+        return Rectf(rx, ry, (cx + ex) - rx, (cy + ey) - ry);
     }
-    else
-        TransformAABBSlow(box, transform, moved);
+    TransformAABBSlow(box, transform, moved);
     const Vector3f lo = moved.GetCenter() - moved.GetExtent();
     const Vector3f hi = moved.GetCenter() + moved.GetExtent();
     return Rectf(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
@@ -289,14 +297,12 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
     }
 }
 
-int SortForBatching(const UIInstruction* instructions, int count, UIInstruction* out)
+namespace
 {
-    if (count <= 0)
-        return 0;
-    TempArray<DepthSortEntry> entries((size_t)count);
-    if (!entries.valid())
-        return 0;
-    DepthSortEntry* e = entries.data();
+// The depth pass and the sort of its entries; true when the sorted entries are the store itself in
+// its own order, every instruction drawable (the sorted copy would be the store).
+bool SortDepthEntries(const UIInstruction* instructions, int count, DepthSortEntry* e)
+{
     PrepareDepthEntries(instructions, count, e);
     const auto before = [](const DepthSortEntry& a, const DepthSortEntry& b)
     {
@@ -314,7 +320,24 @@ int SortForBatching(const UIInstruction* instructions, int count, UIInstruction*
     while (sortedUpTo < count && before(e[sortedUpTo - 1], e[sortedUpTo]))
         ++sortedUpTo;
     if (sortedUpTo < count)
+    {
         std::sort(e, e + count, before);
+        return false;
+    }
+    // In order, so the entries are still in store order; the undrawable ones (depth -1) sort first.
+    return e[0].depth != -1;
+}
+} // namespace
+
+int SortForBatching(const UIInstruction* instructions, int count, UIInstruction* out)
+{
+    if (count <= 0)
+        return 0;
+    TempArray<DepthSortEntry> entries((size_t)count);
+    if (!entries.valid())
+        return 0;
+    DepthSortEntry* e = entries.data();
+    SortDepthEntries(instructions, count, e);
     int written = 0;
     for (int i = 0; i < count; ++i)
         if (e[i].depth != -1)
@@ -405,7 +428,6 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
                     continue;
                 }
                 const Matrix4x4f& m = in.transform;
-                const float k = NormalScale(m);
                 float cr = in.color.r, cg = in.color.g, cb = in.color.b;
                 if (linear)
                 {
@@ -438,6 +460,7 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
                             runBounds.Encapsulate(dst[v - in.vertexCount].position);
                     continue;
                 }
+                const float k = NormalScale(m);
                 for (int v = 0; v < in.vertexCount; ++v)
                 {
                     const UIVertex& src = in.vertices[v];
@@ -558,10 +581,24 @@ void DestroyBatchOutput(BatchOutputs& outputs)
 void CreateBatchOutput(const UIInstruction* instructions, int count, float canvasAlpha, BatchOutputs& outputs)
 {
     DestroyBatchOutput(outputs);
-    TempArray<UIInstruction> sorted((size_t)std::max(count, 0));
-    const int drawable = sorted.valid() ? SortForBatching(instructions, count, sorted.data()) : 0;
+    // When the store is already in batching order, every instruction drawable, the runs are formed
+    // over the store itself: the sorted copy would hold the same instructions in the same order.
+    TempArray<DepthSortEntry> entries((size_t)std::max(count, 0));
+    const bool inPlace =
+        count > 0 && entries.valid() && SortDepthEntries(instructions, count, entries.data());
+    TempArray<UIInstruction> sorted(inPlace ? 0 : (size_t)std::max(count, 0));
+    const UIInstruction* first = inPlace ? instructions : sorted.data();
+    int drawable = count;
+    if (!inPlace)
+    {
+        drawable = 0;
+        if (count > 0 && entries.valid() && sorted.valid())
+            for (int i = 0; i < count; ++i)
+                if (entries.data()[i].depth != -1)
+                    sorted.data()[drawable++] = instructions[entries.data()[i].instructionIndex];
+    }
     dynamic_array<BatchInstructions> runs(kMemTempAlloc);
-    PrepareBatches(sorted.data(), sorted.data() + drawable, runs);
+    PrepareBatches(first, first + drawable, runs);
 
     unsigned meshIndex = 0;
     EnsureMesh(outputs[meshIndex]);

@@ -97,6 +97,11 @@ void CanvasManager::RemoveCanvas(Canvas* canvas)
         return;
     for (CanvasRenderer* renderer : dirty->second)
         renderer->m_DirtyIn = nullptr;
+    if (m_LastDirtyList == &dirty->second)
+    {
+        m_LastDirtyCanvas = nullptr;
+        m_LastDirtyList = nullptr;
+    }
     m_DirtyRenderers.erase(dirty);
 }
 
@@ -106,6 +111,18 @@ void CanvasManager::ClearDirtyRenderers()
         for (CanvasRenderer* renderer : entry.second)
             renderer->m_DirtyIn = nullptr;
     m_DirtyRenderers.clear();
+    m_LastDirtyCanvas = nullptr;
+    m_LastDirtyList = nullptr;
+}
+
+std::vector<CanvasRenderer*>& CanvasManager::DirtyListOf(Canvas* canvas)
+{
+    if (canvas != m_LastDirtyCanvas || m_LastDirtyList == nullptr)
+    {
+        m_LastDirtyList = &m_DirtyRenderers[canvas];
+        m_LastDirtyCanvas = canvas;
+    }
+    return *m_LastDirtyList;
 }
 
 int CanvasManager::GetRenderOrder(const Canvas* canvas) const
@@ -126,7 +143,7 @@ void CanvasManager::AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
         return;
     if (renderer->m_DirtyIn != nullptr)
         RemoveDirtyRenderer(renderer->m_DirtyIn, renderer);
-    m_DirtyRenderers[canvas].push_back(renderer);
+    DirtyListOf(canvas).push_back(renderer);
     renderer->m_DirtyIn = canvas;
 }
 
@@ -134,7 +151,7 @@ void CanvasManager::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer
 {
     if (canvas == nullptr || renderer->m_DirtyIn != canvas)
         return;
-    std::vector<CanvasRenderer*>& list = m_DirtyRenderers[canvas];
+    std::vector<CanvasRenderer*>& list = DirtyListOf(canvas);
     std::vector<CanvasRenderer*>::iterator it = std::find(list.begin(), list.end(), renderer);
     if (it != list.end())
         list.erase(it);
@@ -148,13 +165,42 @@ void CanvasManager::UpdateDirtyRenderers(Canvas* canvas)
     std::map<Canvas*, std::vector<CanvasRenderer*>>::iterator it = m_DirtyRenderers.find(canvas);
     if (it == m_DirtyRenderers.end())
         return;
-    // A renderer may flag itself again while it synchronises; those wait for the next round.
+    // A renderer may flag itself again while it synchronises; those wait for the next round. No
+    // renderer's synchronisation flags another, so each leaves the set just before its own turn, in
+    // one walk; the renderers lie apart in memory, so the walk fetches those a few turns ahead.
     std::vector<CanvasRenderer*> renderers;
     renderers.swap(it->second);
-    for (CanvasRenderer* renderer : renderers)
+    const size_t count = renderers.size();
+    const size_t ahead = 8;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + ahead < count)
+        {
+            const CanvasRenderer* next = renderers[i + ahead];
+            __builtin_prefetch(next);
+            __builtin_prefetch(&next->m_DirtyBits);
+            __builtin_prefetch(&next->m_Handle);
+        }
+        // Its game object (for the active test) and its instruction, through a renderer fetched
+        // earlier.
+        if (i + ahead / 2 < count)
+        {
+            const CanvasRenderer* soon = renderers[i + ahead / 2];
+            __builtin_prefetch(soon->GetGameObjectPtr());
+            const CanvasHandle& handle = soon->m_Handle;
+            if (handle.canvasData != nullptr &&
+                (size_t)handle.instructionIndex < handle.canvasData->instructions.size())
+            {
+                const char* in = reinterpret_cast<const char*>(
+                    &handle.canvasData->instructions[(size_t)handle.instructionIndex]);
+                for (size_t at = 0; at < sizeof(UIInstruction); at += 64)
+                    __builtin_prefetch(in + at, 1);
+            }
+        }
+        CanvasRenderer* renderer = renderers[i];
         renderer->m_DirtyIn = nullptr;
-    for (CanvasRenderer* renderer : renderers)
         renderer->SyncDirtyElements();
+    }
     // The emptied list keeps its memory for the next frame.
     if (it->second.empty())
     {

@@ -44,6 +44,11 @@ class CanvasManager
     // Per canvas, its renderers in the order they were flagged, each at most once (a renderer
     // knows the list it is in).
     std::map<Canvas*, std::vector<CanvasRenderer*>> m_DirtyRenderers;
+    // The list of the canvas last flagged into: a frame flags runs of one canvas's renderers, and
+    // map nodes stay where they are until erased.
+    std::vector<CanvasRenderer*>& DirtyListOf(Canvas* canvas);
+    Canvas* m_LastDirtyCanvas = nullptr;
+    std::vector<CanvasRenderer*>* m_LastDirtyList = nullptr;
 };
 
 // Strict weak order of the list: render mode first, then nearer-last for camera canvases and

@@ -130,6 +130,7 @@ void CanvasRenderer::FreeVertices()
         ORVEX_FREE(GetMemoryLabel(), m_Vertices);
     m_Vertices = nullptr;
     m_VertexCount = 0;
+    m_VertexBounds.Init();
 }
 
 void CanvasRenderer::DirtySyncTypeFlag(int bits)
@@ -156,6 +157,12 @@ void CanvasRenderer::SetVertices(const UIVertex* vertices, int count)
     }
     if (m_Vertices != nullptr && vertices != nullptr)
         memcpy(static_cast<void*>(m_Vertices), vertices, (size_t)m_VertexCount * sizeof(UIVertex));
+    // Nothing else writes the array, so this is the range a synchronisation would find. Read from
+    // the caller's copy: the renderer's own lines are still on their way from memory.
+    const UIVertex* source = vertices != nullptr ? vertices : m_Vertices;
+    m_VertexBounds.Init();
+    for (int i = 0; i < m_VertexCount; ++i)
+        m_VertexBounds.Encapsulate(source[i].position);
     DirtySyncTypeFlag(kVertexBits);
 }
 
@@ -303,9 +310,7 @@ void CanvasRenderer::SyncVertexPtr(int flags)
 
 void CanvasRenderer::SyncBounds(int flags)
 {
-    MinMaxAABB bounds;
-    for (int i = 0; i < m_VertexCount; ++i)
-        bounds.Encapsulate(m_Vertices[i].position);
+    const MinMaxAABB& bounds = m_VertexBounds;
     ForEachHandle(flags, [&bounds](UIInstruction& in, CanvasData&, bool) { in.localBounds = bounds; });
 }
 

@@ -108,6 +108,9 @@ class CanvasRenderer : public Orvex::Component
     ColorRGBAf m_Color;
     UIVertex* m_Vertices; // owned, 16-byte aligned
     int m_VertexCount;
+    // The vertex positions' range, taken while SetVertices has them in cache: the bounds step of a
+    // synchronisation then reads no vertex (they are in memory of their own, one block a renderer).
+    MinMaxAABB m_VertexBounds;
     int m_MaterialID;
     int m_MaskMaterialID;   // owned stencil-writing copy
     int m_UnmaskMaterialID; // owned stencil-clearing copy

@@ -7,6 +7,7 @@
 #include "Tests/Runtime/UI/CanvasTestFixture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -182,12 +183,20 @@ TEST_F(CanvasBatchingTest, DepthsOfALargeStoreAreThoseOfTestingEveryEarlierEleme
         ASSERT_EQ(expected[i], entries[i].depth) << i;
 }
 
-// A translation moves the element's bounds exactly as moving their eight corners does, whatever
-// their signs and sizes (a sheared transform beside them).
+// A translation moves the element's bounds exactly as moving their eight corners does, to the bit,
+// whatever their signs and sizes: zero-sized boxes, signed zeros and a zero translation among them
+// (a sheared transform beside them).
 TEST_F(CanvasBatchingTest, ACanvasRectIsTheRangeOfTheBoundsMovedCorners)
 {
     std::mt19937 random(3);
     std::uniform_real_distribution<float> coordinate(-3000.0f, 3000.0f);
+    const float zeros[] = {0.0f, -0.0f};
+    const auto bits = [](float f)
+    {
+        UInt32 u;
+        memcpy(&u, &f, sizeof u);
+        return u;
+    };
     for (int i = 0; i < 400; ++i)
     {
         MinMaxAABB bounds(Vector3f(coordinate(random), coordinate(random), coordinate(random)),
@@ -197,16 +206,24 @@ TEST_F(CanvasBatchingTest, ACanvasRectIsTheRangeOfTheBoundsMovedCorners)
         transform.SetTranslate(Vector3f(coordinate(random) * 0.37f, coordinate(random), 0.125f));
         if (i % 5 == 0)
             transform.Get(0, 1) = 0.5f;
+        if (i % 7 == 1) // a point at signed zeros, unmoved
+        {
+            bounds.m_Min = Vector3f(zeros[i % 2], zeros[(i / 2) % 2], zeros[(i / 4) % 2]);
+            bounds.m_Max = Vector3f(zeros[(i / 8) % 2], zeros[(i / 16) % 2], zeros[(i / 32) % 2]);
+            transform.SetTranslate(Vector3f(zeros[(i / 3) % 2], zeros[(i / 5) % 2], 0.0f));
+        }
+        if (i % 11 == 2) // zero-sized on x
+            bounds.m_Max.x = bounds.m_Min.x;
         AABB box;
         box.FromMinMaxAABB(bounds);
         AABB moved;
         TransformAABBSlow(box, transform, moved);
         const Vector3f lo = moved.GetCenter() - moved.GetExtent(), hi = moved.GetCenter() + moved.GetExtent();
         const Rectf rect = UI::TransformedCanvasRect(bounds, transform);
-        EXPECT_EQ(lo.x, rect.x) << i;
-        EXPECT_EQ(lo.y, rect.y) << i;
-        EXPECT_EQ(hi.x - lo.x, rect.width) << i;
-        EXPECT_EQ(hi.y - lo.y, rect.height) << i;
+        EXPECT_EQ(bits(lo.x), bits(rect.x)) << i;
+        EXPECT_EQ(bits(lo.y), bits(rect.y)) << i;
+        EXPECT_EQ(bits(hi.x - lo.x), bits(rect.width)) << i;
+        EXPECT_EQ(bits(hi.y - lo.y), bits(rect.height)) << i;
     }
 }
 
