@@ -204,9 +204,17 @@ void WritePose(Animator& animator)
     set.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
 }
 
+// The write step of all when the pass has no humanoid: its selection raised no write-pending flag.
+// One is still raised where this pass runs inside another's callback (an Animator updated from a
+// humanoid's OnAnimatorIK): clear it, or the outer pass would write this pose again over what the
+// script did after its update. Only read otherwise, so that its line stays shared.
 void WritePoseStep(void* data)
 {
-    WritePose(*static_cast<Animator*>(data));
+    Animator& animator = *static_cast<Animator*>(data);
+    bool& pending = animator.GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose;
+    if (pending)
+        pending = false;
+    WritePose(animator);
 }
 
 float OwnDeltaTime(const Animator& animator, float deltaTime, float unscaledDeltaTime)

@@ -27,6 +27,10 @@ class RootMotionListener : public Orvex::Component
     // A script that reads another object's x in OnAnimatorIK.
     static inline Transform* s_ReadInIK = nullptr;
     static inline std::vector<float> s_ReadX;
+    // A script that updates another Animator in OnAnimatorIK, then moves a Transform to x.
+    static inline Animator* s_UpdateInIK = nullptr;
+    static inline Transform* s_MoveAfterUpdate = nullptr;
+    static inline float s_MoveToX = 0;
     int m_Mask = 0;
     bool m_Applies = false;
     Vector3f m_Received = Vector3f(0, 0, 0);
@@ -47,6 +51,11 @@ class RootMotionListener : public Orvex::Component
         s_Seen.push_back("OnAnimatorIK(" + std::to_string(data.GetData<int>()) + ")");
         if (s_ReadInIK != nullptr)
             s_ReadX.push_back(s_ReadInIK->GetPosition().x);
+        if (s_UpdateInIK != nullptr)
+        {
+            s_UpdateInIK->Update(0.1f);
+            s_MoveAfterUpdate->SetPosition(Vector3f(s_MoveToX, 0, 0));
+        }
         if (s_ClearFromCallback != nullptr)
             s_ClearFromCallback->ClearObject();
     }
@@ -78,6 +87,7 @@ class RootMotionTests : public AnimatorPlayFixture
     {
         RootMotionListener::s_Seen.clear();
         RootMotionListener::s_ClearFromCallback = nullptr;
+        RootMotionListener::s_UpdateInIK = nullptr;
         RootMotionListener::s_ReadInIK = nullptr;
         RootMotionListener::s_ReadX.clear();
         AnimatorPlayFixture::SetUp();
@@ -252,6 +262,26 @@ TEST_F(RootMotionTests, OnAnimatorIKSeesAGenericAnimatorOfThePassNotYetWritten)
     EXPECT_EQ(RootMotionListener::s_ReadX, std::vector<float>{before});
     EXPECT_NEAR(slider.GetPosition().x, 2.0f, 1e-4f);
     EXPECT_NEAR(before, 1.0f, 1e-4f);
+}
+
+// A humanoid's OnAnimatorIK that updates a generic Animator of the same pass and then moves that
+// Animator's child: the inner update writes it, the outer pass does not write it again over the
+// script's move.
+TEST_F(RootMotionTests, AGenericAnimatorUpdatedFromOnAnimatorIKIsNotWrittenAgainByThePass)
+{
+    Animator& human = MakeMover(MakeSlideController(false, true, 0x1, false, 1), "Human");
+    human.SetAvatarInstanceID(MakeHumanoid(human.GetGameObject()).GetInstanceID());
+    Listen(human, Orvex::kSupportsAnimatorIK, false);
+    Animator& generic = MakeMover(MakeSlideController(), "Generic");
+    Transform& slider = SliderOf(generic);
+    Animator* list[] = {&human, &generic};
+    Animator::UpdateAvatars(list, 2, 0.1f, true, true, 0.0f);
+    RootMotionListener::s_UpdateInIK = &generic;
+    RootMotionListener::s_MoveAfterUpdate = &slider;
+    RootMotionListener::s_MoveToX = 7.0f;
+    Animator::UpdateAvatars(list, 2, 0.1f, true, true, 0.0f);
+    RootMotionListener::s_UpdateInIK = nullptr;
+    EXPECT_EQ(slider.GetPosition().x, 7.0f);
 }
 
 using TargetMatchingTests = AnimatorPlayFixture;
