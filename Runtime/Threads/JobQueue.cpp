@@ -5,6 +5,7 @@
 #include "PlatformDependent/Linux/SystemInfo/SystemInfo.h"
 #include "PlatformDependent/Linux/MachTime/MachTime.h"
 
+#include <cstring>
 #include <new>
 #include <sched.h>
 
@@ -769,12 +770,31 @@ JobQueue::~JobQueue()
     m_Semaphore.Destroy();
 }
 
+namespace
+{
+void RunCopiedJob(void* data, unsigned int index)
+{
+    const Job& job = static_cast<const Job*>(data)[index];
+    job.function(job.userData);
+}
+
+// The completion of a group of different jobs; also run when such a group's jobs are dropped.
+void FreeCopiedJobs(void* data)
+{
+    ORVEX_FREE(kMemTempJobAlloc, data);
+}
+} // namespace
+
 void JobQueue::DropJob(JobInfo* job)
 {
     JobGroup* group = job->GetGroup();
     const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - job->GetJobCount());
     if ((remaining & JobGroup::kCountMask) == 0)
     {
+        // Nothing else frees a group's copy of its jobs; other completions are not run for
+        // work that never ran.
+        if (group->m_CompletionFunction == FreeCopiedJobs)
+            FreeCopiedJobs(group->m_CompletionData);
         group->m_List.Touch(TagPlus(group->m_List.Tag(), 1)); // running (odd) to idle (even)
         if (remaining == 0)
             RecycleGroup(group);
@@ -905,6 +925,25 @@ JobGroup* JobQueue::CreateJobsForEach(JobForEachFunc* function, void* userData, 
     JobGroup* group = CreateGroupOf(count, dependency, previous, nullptr, function, userData);
     if (group != nullptr)
         group->SetCompletionFunction(completion, userData);
+    return group;
+}
+
+JobGroup* JobQueue::CreateDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency,
+                                        JobGroup* previous)
+{
+    if (count == 0 || count > JobGroup::kCountMask)
+        return CreateGroupOf(count, dependency, previous, nullptr, nullptr, nullptr);
+    Job* copy = static_cast<Job*>(ORVEX_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(Job) * (size_t)count, 16));
+    if (copy == nullptr)
+        return nullptr; // reported by the memory manager
+    memcpy(copy, jobs, sizeof(Job) * (size_t)count);
+    JobGroup* group = CreateGroupOf(count, dependency, previous, nullptr, RunCopiedJob, copy);
+    if (group == nullptr)
+    {
+        FreeCopiedJobs(copy);
+        return nullptr;
+    }
+    group->SetCompletionFunction(FreeCopiedJobs, copy);
     return group;
 }
 
@@ -1231,6 +1270,14 @@ JobGroupID JobQueue::ScheduleJob(JobFunc* function, void* userData, JobGroupID d
                                  JobQueuePriority priority)
 {
     return ScheduleGroup(CreateJob(function, userData, dependency), priority);
+}
+
+JobGroupID JobQueue::ScheduleDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency,
+                                           JobQueuePriority priority)
+{
+    if (count == 0)
+        return JobGroupID();
+    return ScheduleGroup(CreateDifferentJobs(jobs, count, dependency), priority);
 }
 
 JobGroupID JobQueue::ScheduleJobsForEach(JobForEachFunc* function, void* userData, unsigned int count,

@@ -168,6 +168,13 @@ class JobQueue
     JobGroup* CreateJobsForEach(JobForEachFunc* function, void* userData, unsigned int count,
                                 JobFunc* completion, JobGroupID dependency, JobGroup* previous = nullptr);
 
+    // count plain jobs, job i running jobs[i], built as a for-each group is: a few records per
+    // thread, each standing for a run of consecutive jobs of the group's own copy of the array
+    // (the caller's may go once this returns), freed when the group completes. One record per job
+    // cost a line handed between the scheduling and the running thread per job, twice.
+    JobGroup* CreateDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency,
+                                  JobGroup* previous = nullptr);
+
     // A group without jobs is not scheduled and yields the null ID.
     JobGroupID ScheduleGroup(JobGroup* group, JobQueuePriority priority);
     // The chain first..last at once. At normal priority every group must carry the queued flag.
@@ -176,6 +183,9 @@ class JobQueue
                            JobQueuePriority priority);
     JobGroupID ScheduleJobsForEach(JobForEachFunc* function, void* userData, unsigned int count,
                                    JobFunc* completion, JobGroupID dependency, JobQueuePriority priority);
+    // The null ID for a count of 0.
+    JobGroupID ScheduleDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency,
+                                     JobQueuePriority priority);
 
     // Runs the group's jobs (and its dependency's) on the calling thread as far as it can, then
     // waits for the rest. Never wait for the initial group's ID.

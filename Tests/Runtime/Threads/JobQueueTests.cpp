@@ -189,6 +189,27 @@ TEST_P(JobTest, ForEachOfAnySizeCountsAndRunsEachIndexOnce)
     }
 }
 
+// Different jobs share the for-each's runs of records: the unclaimed count is still one per job.
+TEST_P(JobTest, DifferentJobsOfAnySizeCountAndRunEachJobOnce)
+{
+    for (unsigned int count : {1u, 64u, 65u, 1007u})
+    {
+        std::vector<std::atomic<int>> runs(count);
+        std::vector<Job> jobs(count);
+        for (unsigned int i = 0; i < count; ++i)
+            jobs[i] = Job{Increment, &runs[i]};
+        JobGroup* group = Queue().CreateDifferentJobs(jobs.data(), count, JobGroupID());
+        EXPECT_EQ(Queue().CountGroup(group), (int)count);
+        Queue().WaitForJobGroup(Queue().ScheduleGroup(group, JobQueue::kHighQueuePriority));
+        int wrong = 0;
+        for (unsigned int i = 0; i < count; ++i)
+            wrong += runs[i].load() != 1;
+        EXPECT_EQ(wrong, 0) << count << " jobs";
+    }
+    EXPECT_EQ(Queue().ScheduleDifferentJobs(nullptr, 0, JobGroupID(), JobQueue::kNormalQueuePriority),
+              JobGroupID());
+}
+
 TEST_P(JobTest, CompletedIDsStayCompletedAfterTheRecordIsReused)
 {
     EXPECT_TRUE(Queue().HasJobGroupCompleted(JobGroupID()));
@@ -689,6 +710,10 @@ TEST(JobQueueNoWorkers, DestroyingWithWorkNobodyWaitedForRunsNothing)
         queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
         queue.Queue().ScheduleJobsForEach(BumpIndex, nullptr, 3, nullptr, JobGroupID(),
                                           JobQueue::kHighQueuePriority);
+        // Dropped too, and their group's copy of the array is freed with them.
+        const Job jobs[2] = {{Increment, &runs}, {Increment, &runs}};
+        queue.Queue().ScheduleDifferentJobs(jobs, 2, JobGroupID(), JobQueue::kNormalQueuePriority);
+        queue.Queue().ScheduleDifferentJobs(jobs, 2, JobGroupID(), JobQueue::kHighQueuePriority);
         // A wait on another group moves the first one's jobs onto the stack (Cleanup).
         queue.Queue().WaitForJobGroup(
             queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority));
