@@ -630,6 +630,7 @@ void JobQueue::RecycleGroup(JobGroup* group)
 JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags flags, const char* threadName)
     : m_JobStacks(nullptr)
     , m_StackCount(0)
+    , m_SchedulersStack(nullptr)
     , m_NextWorker(0)
     , m_Rings(nullptr)
     , m_RingsUsed(0)
@@ -675,6 +676,8 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     if (m_Rings != nullptr)
         for (unsigned int i = 0; i < kMaxRings * m_StackCount; ++i)
             (new (&m_Rings[i]) JobSlotRing())->Init();
+    if (m_WorkerCount > 0)
+        m_SchedulersStack = CreateAtomicStack(); // without it every share goes onto the workers' stacks
     m_GroupQueue = CreateAtomicQueue();
     m_InitialGroupID = GetJobGroupID(CreateGroup(0, JobGroupID()));
 
@@ -725,8 +728,8 @@ JobQueue::~JobQueue()
 
     // Work nobody waited for is dropped, not run (its data may be gone); the records go back to
     // the pools so that they are freed below.
-    for (unsigned int i = 0; i < m_StackCount; ++i)
-        while (AtomicNode* node = m_JobStacks[i]->Pop())
+    for (unsigned int i = 0; i < TakeStackCount(); ++i)
+        while (AtomicNode* node = TakeStack(i, false)->Pop())
             DropJob(static_cast<JobInfo*>(node));
     for (unsigned int i = 0; m_Rings != nullptr && i < kMaxRings * m_StackCount; ++i)
         for (JobSlotRing::Slot& slot : m_Rings[i].slots)
@@ -765,6 +768,8 @@ JobQueue::~JobQueue()
     DestroyAtomicQueue(m_GroupQueue);
     for (unsigned int i = 0; i < m_StackCount; ++i)
         DestroyAtomicStack(m_JobStacks[i]);
+    if (m_SchedulersStack != nullptr)
+        DestroyAtomicStack(m_SchedulersStack);
     ORVEX_FREE(kMemThread, m_JobStacks);
     ORVEX_FREE(kMemThread, m_Rings);
     m_Semaphore.Destroy();
@@ -1020,10 +1025,19 @@ AtomicStack* JobQueue::PushStack()
     return m_JobStacks[t_NextStack++ % m_StackCount];
 }
 
+AtomicStack* JobQueue::TakeStack(unsigned int i, bool worker) const
+{
+    if (m_SchedulersStack == nullptr)
+        return m_JobStacks[((worker ? t_OwnStack : 0) + i) % m_StackCount];
+    if (worker)
+        return i < m_StackCount ? m_JobStacks[(t_OwnStack + i) % m_StackCount] : m_SchedulersStack;
+    return i == 0 ? m_SchedulersStack : m_JobStacks[i - 1];
+}
+
 bool JobQueue::AnyStackedJobs() const
 {
-    for (unsigned int i = 0; i < m_StackCount; ++i)
-        if (!m_JobStacks[i]->IsEmpty())
+    for (unsigned int i = 0; i < TakeStackCount(); ++i)
+        if (!TakeStack(i, false)->IsEmpty())
             return true;
     return AnyRingJobs();
 }
@@ -1136,15 +1150,18 @@ void JobQueue::PushSpread(JobInfo* first, JobInfo* last)
     // their first jobs microseconds apart and spent a third of their time between jobs. A piece
     // on every stack gives each worker a share of its own to start on; those done first take
     // from the others as before.
-    if (m_StackCount < 2 || first == last)
+    // A thread other than the workers keeps the first piece on the schedulers' stack and hands the
+    // others to the workers' stacks from the first on; a worker keeps the first on its own.
+    const bool worker = t_WorkerOf == this;
+    const unsigned int targets = worker ? m_StackCount : TakeStackCount();
+    if (targets < 2 || first == last)
     {
         PushJobs(first, last);
         return;
     }
     // Exact here: set when the group was created, and the chain is claimed whole.
     const UInt32 records = first->GetFollowersSpeculative() + 1;
-    const unsigned int pieces = m_StackCount < records ? m_StackCount : records;
-    const unsigned int base = t_WorkerOf == this ? t_OwnStack : t_NextStack++;
+    const unsigned int pieces = targets < records ? targets : records;
     JobInfo* piece = first;
     JobInfo* end = nullptr;
     for (unsigned int p = 0; p < pieces; ++p)
@@ -1166,7 +1183,7 @@ void JobQueue::PushSpread(JobInfo* first, JobInfo* last)
         }
         // Read before the push: from then on the stack owns the piece's last link.
         JobInfo* next = end != last ? end->NextJob() : nullptr;
-        m_JobStacks[(base + p) % m_StackCount]->PushAll(piece, end);
+        TakeStack(p, worker)->PushAll(piece, end);
         piece = next;
     }
     Assert(end == last);
@@ -1402,11 +1419,11 @@ JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs, bool& topFirst)
     JobInfo* last = nullptr;
     unsigned int skipped = 0;
     unsigned int count = 0;
-    // A worker's own stack first, where its own pushes went.
-    const unsigned int start = t_WorkerOf == this ? t_OwnStack : 0;
-    for (unsigned int s = 0; s < m_StackCount && found == nullptr; ++s)
+    // A worker's own stack first, where its own pushes went; another thread's share first else.
+    const bool worker = t_WorkerOf == this;
+    for (unsigned int s = 0; s < TakeStackCount() && found == nullptr; ++s)
     {
-        AtomicStack* stack = m_JobStacks[(start + s) % m_StackCount];
+        AtomicStack* stack = TakeStack(s, worker);
         if (stack->IsEmpty())
             continue;
         first = nullptr;
@@ -1498,10 +1515,10 @@ bool JobQueue::HasJobGroupCompleted(JobGroupID id)
 
 bool JobQueue::ExecuteJobFromHighPriorityStack()
 {
-    const unsigned int start = t_WorkerOf == this ? t_OwnStack : 0;
-    for (unsigned int i = 0; i < m_StackCount; ++i)
+    const bool worker = t_WorkerOf == this;
+    for (unsigned int i = 0; i < TakeStackCount(); ++i)
     {
-        if (AtomicNode* node = m_JobStacks[(start + i) % m_StackCount]->Pop())
+        if (AtomicNode* node = TakeStack(i, worker)->Pop())
         {
             ExecuteStackJob(node);
             return true;
@@ -1599,10 +1616,10 @@ bool JobQueue::RunWork(bool spinning)
     unsigned int jobs = 0;
     const JobRun run{m_WorkerCount + 1};
     AtomicNode* node = nullptr;
-    // The own stack first; then the others', from the next one on.
-    for (unsigned int i = 0; i < m_StackCount && node == nullptr; ++i)
+    // The own stack first; then the others', from the next one on; the schedulers' shares last.
+    for (unsigned int i = 0; i < TakeStackCount() && node == nullptr; ++i)
     {
-        AtomicStack* stack = m_JobStacks[(t_OwnStack + i) % m_StackCount];
+        AtomicStack* stack = TakeStack(i, true);
         if (i == 0 || !stack->IsEmpty())
             node = stack->PopRun(run, run, jobs);
     }

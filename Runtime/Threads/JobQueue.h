@@ -279,6 +279,17 @@ class JobQueue
     // fight over one line.
     AtomicStack** m_JobStacks;
     unsigned int m_StackCount;
+    // With workers, one stack more for the share a thread other than the workers keeps of a group
+    // it spreads: it takes from it first, the workers last. Split so, the same thread scheduling
+    // the same group runs the same jobs every time and each worker's piece lies on its own stack,
+    // so that a job's data stays on one processor from one pass to the next; before, the split
+    // turned with every schedule and each job's data moved between processors every pass.
+    AtomicStack* m_SchedulersStack;
+    // The stacks (with the schedulers' one) in the order the calling thread takes from them: a
+    // worker its own first and the schedulers' last, any other thread the schedulers' first and
+    // then the workers' from the first on.
+    unsigned int TakeStackCount() const { return m_StackCount + (m_SchedulersStack != nullptr ? 1 : 0); }
+    AtomicStack* TakeStack(unsigned int i, bool worker) const;
     unsigned int m_NextWorker;   // hands each starting worker its own stack
     // Single jobs that other threads (the main thread, a loading thread) schedule at high
     // priority go into rings of slots of their own instead, one per stack, filled round-robin: a

@@ -361,38 +361,49 @@ TEST_P(JobTest, ManyThreadsScheduleAndWaitAtOnce)
 
 // Work nobody waits for still runs: schedulers leave waking to idle workers where they can, so a
 // lost wake-up would leave these jobs on the queue. Each round starts with the workers asleep,
-// then adds single jobs one by one and in a burst behind each other, at both priorities.
+// then adds single jobs one by one and in a burst behind each other, at both priorities, and one
+// group of many jobs, whose scheduling thread keeps a share of its own that the workers take last.
 TEST(JobQueueWorkers, JobsNobodyWaitsForRunAfterTheWorkersSlept)
 {
     TestWatchdog watchdog(60);
-    JobQueueWithWorkers queue(7);
-    JobQueue& q = queue.Queue();
     struct Case
     {
-        int jobs; // scheduled back to back
+        int jobs; // scheduled back to back, or as one group
         JobQueue::JobQueuePriority priority;
+        bool oneGroup;
     };
     const Case cases[] = {
-        {1, JobQueue::kNormalQueuePriority},
-        {1, JobQueue::kHighQueuePriority},
-        {500, JobQueue::kNormalQueuePriority},
-        {500, JobQueue::kHighQueuePriority},
+        {1, JobQueue::kNormalQueuePriority, false},  {1, JobQueue::kHighQueuePriority, false},
+        {500, JobQueue::kNormalQueuePriority, false}, {500, JobQueue::kHighQueuePriority, false},
+        {500, JobQueue::kNormalQueuePriority, true},  {500, JobQueue::kHighQueuePriority, true},
     };
-    for (int round = 0; round < 5; ++round)
+    for (int workers : {1, 7})
     {
-        for (const Case& c : cases)
+        JobQueueWithWorkers queue(workers);
+        JobQueue& q = queue.Queue();
+        for (int round = 0; round < 5; ++round)
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // every worker asleep
-            std::atomic<int> runs{0};
-            std::vector<JobGroupID> ids;
-            for (int i = 0; i < c.jobs; ++i)
-                ids.push_back(q.ScheduleJob(Increment, &runs, JobGroupID(), c.priority));
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (runs.load() != c.jobs && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            EXPECT_EQ(runs.load(), c.jobs) << c.jobs << " jobs at priority " << c.priority;
-            for (const JobGroupID& id : ids)
-                q.WaitForJobGroup(id);
+            for (const Case& c : cases)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20)); // every worker asleep
+                std::atomic<int> runs{0};
+                std::vector<JobGroupID> ids;
+                if (c.oneGroup)
+                {
+                    const std::vector<Job> jobs(c.jobs, Job{Increment, &runs});
+                    ids.push_back(q.ScheduleDifferentJobs(jobs.data(), c.jobs, JobGroupID(), c.priority));
+                }
+                else
+                    for (int i = 0; i < c.jobs; ++i)
+                        ids.push_back(q.ScheduleJob(Increment, &runs, JobGroupID(), c.priority));
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (runs.load() != c.jobs && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                EXPECT_EQ(runs.load(), c.jobs) << workers << " workers, " << c.jobs << " jobs at priority "
+                                               << c.priority << (c.oneGroup ? " in one group" : "");
+                for (const JobGroupID& id : ids)
+                    q.WaitForJobGroup(id);
+            }
         }
     }
 }
