@@ -1,4 +1,5 @@
 #include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Tests/Runtime/Threads/JobQueueTestFixture.h"
 #include "PlatformDependent/Linux/ThreadPolicy/ThreadPolicy.h"
 #include "Tests/Common/ThreadNames.h"
@@ -716,6 +717,8 @@ TEST(JobQueueNoWorkers, DestroyingWithWorkNobodyWaitedForRunsNothing)
 {
     TestWatchdog watchdog(30);
     std::atomic<int> runs{0};
+    BaseAllocator* jobMemory = GetMemoryManager().GetAllocator(kMemTempJobAlloc);
+    const size_t jobBytes = jobMemory->GetAllocatedMemorySize();
     {
         JobQueueWithWorkers queue(0);
         queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
@@ -731,6 +734,7 @@ TEST(JobQueueNoWorkers, DestroyingWithWorkNobodyWaitedForRunsNothing)
     }
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(GetJobQueue(), nullptr);
+    EXPECT_EQ(jobMemory->GetAllocatedMemorySize(), jobBytes); // the dropped groups' copies freed
 }
 
 // A run taken off a job stack follows only job records: a node of other memory, or an address
