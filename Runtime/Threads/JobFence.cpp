@@ -65,17 +65,8 @@ void ScheduleDifferentJobsInternal(JobFence& fence, const Job* jobs, int count, 
             jobs[i].function(jobs[i].userData);
         return;
     }
-    JobGroup* group = queue->CreateGroup((unsigned int)count, DependencyFor(*queue, dependsOn, priority));
-    if (group == nullptr)
-        return;
-    int i = 0;
-    for (JobInfo* job = group->FirstJob(); job != nullptr;
-         job = job == group->LastJob() ? nullptr : job->NextJob())
-    {
-        job->SetPlain(jobs[i].function, jobs[i].userData);
-        ++i;
-    }
-    fence.id = queue->ScheduleGroup(group, QueuePriority(priority));
+    fence.id = queue->ScheduleDifferentJobs(jobs, (unsigned int)count, DependencyFor(*queue, dependsOn, priority),
+                                            QueuePriority(priority));
 }
 
 void ScheduleForEachInternal(JobFence& fence, JobForEachFunc* function, void* userData, int count,

@@ -5,6 +5,7 @@
 #include "PlatformDependent/Linux/SystemInfo/SystemInfo.h"
 #include "PlatformDependent/Linux/MachTime/MachTime.h"
 
+#include <cstring>
 #include <new>
 #include <sched.h>
 
@@ -629,6 +630,7 @@ void JobQueue::RecycleGroup(JobGroup* group)
 JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags flags, const char* threadName)
     : m_JobStacks(nullptr)
     , m_StackCount(0)
+    , m_SchedulersStack(nullptr)
     , m_NextWorker(0)
     , m_Rings(nullptr)
     , m_RingsUsed(0)
@@ -674,6 +676,8 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     if (m_Rings != nullptr)
         for (unsigned int i = 0; i < kMaxRings * m_StackCount; ++i)
             (new (&m_Rings[i]) JobSlotRing())->Init();
+    if (m_WorkerCount > 0)
+        m_SchedulersStack = CreateAtomicStack(); // without it every share goes onto the workers' stacks
     m_GroupQueue = CreateAtomicQueue();
     m_InitialGroupID = GetJobGroupID(CreateGroup(0, JobGroupID()));
 
@@ -724,8 +728,8 @@ JobQueue::~JobQueue()
 
     // Work nobody waited for is dropped, not run (its data may be gone); the records go back to
     // the pools so that they are freed below.
-    for (unsigned int i = 0; i < m_StackCount; ++i)
-        while (AtomicNode* node = m_JobStacks[i]->Pop())
+    for (unsigned int i = 0; i < TakeStackCount(); ++i)
+        while (AtomicNode* node = TakeStack(i, false)->Pop())
             DropJob(static_cast<JobInfo*>(node));
     for (unsigned int i = 0; m_Rings != nullptr && i < kMaxRings * m_StackCount; ++i)
         for (JobSlotRing::Slot& slot : m_Rings[i].slots)
@@ -764,10 +768,27 @@ JobQueue::~JobQueue()
     DestroyAtomicQueue(m_GroupQueue);
     for (unsigned int i = 0; i < m_StackCount; ++i)
         DestroyAtomicStack(m_JobStacks[i]);
+    if (m_SchedulersStack != nullptr)
+        DestroyAtomicStack(m_SchedulersStack);
     ORVEX_FREE(kMemThread, m_JobStacks);
     ORVEX_FREE(kMemThread, m_Rings);
     m_Semaphore.Destroy();
 }
+
+namespace
+{
+void RunCopiedJob(void* data, unsigned int index)
+{
+    const Job& job = static_cast<const Job*>(data)[index];
+    job.function(job.userData);
+}
+
+// The completion of a group of different jobs; also run when such a group's jobs are dropped.
+void FreeCopiedJobs(void* data)
+{
+    ORVEX_FREE(kMemTempJobAlloc, data);
+}
+} // namespace
 
 void JobQueue::DropJob(JobInfo* job)
 {
@@ -775,6 +796,10 @@ void JobQueue::DropJob(JobInfo* job)
     const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - job->GetJobCount());
     if ((remaining & JobGroup::kCountMask) == 0)
     {
+        // Nothing else frees a group's copy of its jobs; other completions are not run for
+        // work that never ran.
+        if (group->m_CompletionFunction == FreeCopiedJobs)
+            FreeCopiedJobs(group->m_CompletionData);
         group->m_List.Touch(TagPlus(group->m_List.Tag(), 1)); // running (odd) to idle (even)
         if (remaining == 0)
             RecycleGroup(group);
@@ -908,6 +933,25 @@ JobGroup* JobQueue::CreateJobsForEach(JobForEachFunc* function, void* userData, 
     return group;
 }
 
+JobGroup* JobQueue::CreateDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency,
+                                        JobGroup* previous)
+{
+    if (count == 0 || count > JobGroup::kCountMask)
+        return CreateGroupOf(count, dependency, previous, nullptr, nullptr, nullptr);
+    Job* copy = static_cast<Job*>(ORVEX_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(Job) * (size_t)count, 16));
+    if (copy == nullptr)
+        return nullptr; // reported by the memory manager
+    memcpy(copy, jobs, sizeof(Job) * (size_t)count);
+    JobGroup* group = CreateGroupOf(count, dependency, previous, nullptr, RunCopiedJob, copy);
+    if (group == nullptr)
+    {
+        FreeCopiedJobs(copy);
+        return nullptr;
+    }
+    group->SetCompletionFunction(FreeCopiedJobs, copy);
+    return group;
+}
+
 JobGroupID JobQueue::GetJobGroupID(JobGroup* group)
 {
     if (group == nullptr)
@@ -981,10 +1025,19 @@ AtomicStack* JobQueue::PushStack()
     return m_JobStacks[t_NextStack++ % m_StackCount];
 }
 
+AtomicStack* JobQueue::TakeStack(unsigned int i, bool worker) const
+{
+    if (m_SchedulersStack == nullptr)
+        return m_JobStacks[((worker ? t_OwnStack : 0) + i) % m_StackCount];
+    if (worker)
+        return i < m_StackCount ? m_JobStacks[(t_OwnStack + i) % m_StackCount] : m_SchedulersStack;
+    return i == 0 ? m_SchedulersStack : m_JobStacks[i - 1];
+}
+
 bool JobQueue::AnyStackedJobs() const
 {
-    for (unsigned int i = 0; i < m_StackCount; ++i)
-        if (!m_JobStacks[i]->IsEmpty())
+    for (unsigned int i = 0; i < TakeStackCount(); ++i)
+        if (!TakeStack(i, false)->IsEmpty())
             return true;
     return AnyRingJobs();
 }
@@ -1097,15 +1150,18 @@ void JobQueue::PushSpread(JobInfo* first, JobInfo* last)
     // their first jobs microseconds apart and spent a third of their time between jobs. A piece
     // on every stack gives each worker a share of its own to start on; those done first take
     // from the others as before.
-    if (m_StackCount < 2 || first == last)
+    // A thread other than the workers keeps the first piece on the schedulers' stack and hands the
+    // others to the workers' stacks from the first on; a worker keeps the first on its own.
+    const bool worker = t_WorkerOf == this;
+    const unsigned int targets = worker ? m_StackCount : TakeStackCount();
+    if (targets < 2 || first == last)
     {
         PushJobs(first, last);
         return;
     }
     // Exact here: set when the group was created, and the chain is claimed whole.
     const UInt32 records = first->GetFollowersSpeculative() + 1;
-    const unsigned int pieces = m_StackCount < records ? m_StackCount : records;
-    const unsigned int base = t_WorkerOf == this ? t_OwnStack : t_NextStack++;
+    const unsigned int pieces = targets < records ? targets : records;
     JobInfo* piece = first;
     JobInfo* end = nullptr;
     for (unsigned int p = 0; p < pieces; ++p)
@@ -1127,7 +1183,7 @@ void JobQueue::PushSpread(JobInfo* first, JobInfo* last)
         }
         // Read before the push: from then on the stack owns the piece's last link.
         JobInfo* next = end != last ? end->NextJob() : nullptr;
-        m_JobStacks[(base + p) % m_StackCount]->PushAll(piece, end);
+        TakeStack(p, worker)->PushAll(piece, end);
         piece = next;
     }
     Assert(end == last);
@@ -1231,6 +1287,14 @@ JobGroupID JobQueue::ScheduleJob(JobFunc* function, void* userData, JobGroupID d
                                  JobQueuePriority priority)
 {
     return ScheduleGroup(CreateJob(function, userData, dependency), priority);
+}
+
+JobGroupID JobQueue::ScheduleDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency,
+                                           JobQueuePriority priority)
+{
+    if (count == 0)
+        return JobGroupID();
+    return ScheduleGroup(CreateDifferentJobs(jobs, count, dependency), priority);
 }
 
 JobGroupID JobQueue::ScheduleJobsForEach(JobForEachFunc* function, void* userData, unsigned int count,
@@ -1355,11 +1419,11 @@ JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs, bool& topFirst)
     JobInfo* last = nullptr;
     unsigned int skipped = 0;
     unsigned int count = 0;
-    // A worker's own stack first, where its own pushes went.
-    const unsigned int start = t_WorkerOf == this ? t_OwnStack : 0;
-    for (unsigned int s = 0; s < m_StackCount && found == nullptr; ++s)
+    // A worker's own stack first, where its own pushes went; another thread's share first else.
+    const bool worker = t_WorkerOf == this;
+    for (unsigned int s = 0; s < TakeStackCount() && found == nullptr; ++s)
     {
-        AtomicStack* stack = m_JobStacks[(start + s) % m_StackCount];
+        AtomicStack* stack = TakeStack(s, worker);
         if (stack->IsEmpty())
             continue;
         first = nullptr;
@@ -1451,10 +1515,10 @@ bool JobQueue::HasJobGroupCompleted(JobGroupID id)
 
 bool JobQueue::ExecuteJobFromHighPriorityStack()
 {
-    const unsigned int start = t_WorkerOf == this ? t_OwnStack : 0;
-    for (unsigned int i = 0; i < m_StackCount; ++i)
+    const bool worker = t_WorkerOf == this;
+    for (unsigned int i = 0; i < TakeStackCount(); ++i)
     {
-        if (AtomicNode* node = m_JobStacks[(start + i) % m_StackCount]->Pop())
+        if (AtomicNode* node = TakeStack(i, worker)->Pop())
         {
             ExecuteStackJob(node);
             return true;
@@ -1552,10 +1616,10 @@ bool JobQueue::RunWork(bool spinning)
     unsigned int jobs = 0;
     const JobRun run{m_WorkerCount + 1};
     AtomicNode* node = nullptr;
-    // The own stack first; then the others', from the next one on.
-    for (unsigned int i = 0; i < m_StackCount && node == nullptr; ++i)
+    // The own stack first; then the others', from the next one on; the schedulers' shares last.
+    for (unsigned int i = 0; i < TakeStackCount() && node == nullptr; ++i)
     {
-        AtomicStack* stack = m_JobStacks[(t_OwnStack + i) % m_StackCount];
+        AtomicStack* stack = TakeStack(i, true);
         if (i == 0 || !stack->IsEmpty())
             node = stack->PopRun(run, run, jobs);
     }

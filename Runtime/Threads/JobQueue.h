@@ -168,6 +168,13 @@ class JobQueue
     JobGroup* CreateJobsForEach(JobForEachFunc* function, void* userData, unsigned int count,
                                 JobFunc* completion, JobGroupID dependency, JobGroup* previous = nullptr);
 
+    // count plain jobs, job i running jobs[i], built as a for-each group is: a few records per
+    // thread, each standing for a run of consecutive jobs of the group's own copy of the array
+    // (the caller's may go once this returns), freed when the group completes. One record per job
+    // cost a line handed between the scheduling and the running thread per job, twice.
+    JobGroup* CreateDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency,
+                                  JobGroup* previous = nullptr);
+
     // A group without jobs is not scheduled and yields the null ID.
     JobGroupID ScheduleGroup(JobGroup* group, JobQueuePriority priority);
     // The chain first..last at once. At normal priority every group must carry the queued flag.
@@ -176,6 +183,9 @@ class JobQueue
                            JobQueuePriority priority);
     JobGroupID ScheduleJobsForEach(JobForEachFunc* function, void* userData, unsigned int count,
                                    JobFunc* completion, JobGroupID dependency, JobQueuePriority priority);
+    // The null ID for a count of 0.
+    JobGroupID ScheduleDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency,
+                                     JobQueuePriority priority);
 
     // Runs the group's jobs (and its dependency's) on the calling thread as far as it can, then
     // waits for the rest. Never wait for the initial group's ID.
@@ -269,6 +279,17 @@ class JobQueue
     // fight over one line.
     AtomicStack** m_JobStacks;
     unsigned int m_StackCount;
+    // With workers, one stack more for the share a thread other than the workers keeps of a group
+    // it spreads: it takes from it first, the workers last. Split so, the same thread scheduling
+    // the same group runs the same jobs every time and each worker's piece lies on its own stack,
+    // so that a job's data stays on one processor from one pass to the next; before, the split
+    // turned with every schedule and each job's data moved between processors every pass.
+    AtomicStack* m_SchedulersStack;
+    // The stacks (with the schedulers' one) in the order the calling thread takes from them: a
+    // worker its own first and the schedulers' last, any other thread the schedulers' first and
+    // then the workers' from the first on.
+    unsigned int TakeStackCount() const { return m_StackCount + (m_SchedulersStack != nullptr ? 1 : 0); }
+    AtomicStack* TakeStack(unsigned int i, bool worker) const;
     unsigned int m_NextWorker;   // hands each starting worker its own stack
     // Single jobs that other threads (the main thread, a loading thread) schedule at high
     // priority go into rings of slots of their own instead, one per stack, filled round-robin: a

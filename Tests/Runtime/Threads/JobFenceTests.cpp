@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace
@@ -120,6 +125,113 @@ TEST_P(JobFenceTest, DifferentJobsRunOnceEachAndACountOfZeroLeavesTheFenceAlone)
     for (const Snapshot& snapshot : snapshots)
         EXPECT_EQ(snapshot.seen, 1);
     ClearFenceWithoutSync(first);
+}
+
+// The group keeps its own copy of the jobs: the caller's array may be rewritten and freed at once.
+TEST_P(JobFenceTest, DifferentJobsRunFromTheGroupsOwnCopyOfTheArray)
+{
+    std::atomic<int> wrong{0};
+    std::atomic<int> before{0};
+    JobFence dependency;
+    ScheduleJob(dependency, Increment, &before);
+    struct Case
+    {
+        int count;
+        JobPriority priority;
+        bool depends;
+    };
+    const Case cases[] = {{3, kNormalJobPriority, false}, {1000, kHighJobPriority, false},
+                          {1000, kNormalJobPriority, true}, {1, kHighJobPriority, true}};
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<std::atomic<int>[]> counters(new std::atomic<int>[c.count]());
+        std::unique_ptr<Job[]> jobs(new Job[c.count]);
+        for (int i = 0; i < c.count; ++i)
+            jobs[i] = Job{Increment, &counters[i]};
+        JobFence fence;
+        if (c.depends)
+            ScheduleDifferentJobsConcurrentDepends(fence, jobs.get(), c.count, dependency, c.priority);
+        else
+            ScheduleDifferentJobsConcurrent(fence, jobs.get(), c.count, c.priority);
+        // A job still read from the caller's array would count here (or read freed memory).
+        for (int i = 0; i < c.count; ++i)
+            jobs[i] = Job{Increment, &wrong};
+        jobs.reset();
+        SyncFence(fence);
+        for (int i = 0; i < c.count; ++i)
+        {
+            ASSERT_EQ(counters[i].load(), 1) << c.count << " jobs, job " << i;
+        }
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(before.load(), 1);
+    ClearFenceWithoutSync(dependency);
+}
+
+namespace
+{
+struct SpreadJobs
+{
+    std::atomic<int> runs{0};
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    bool waitForSecondThread = false;
+};
+struct SpreadJob
+{
+    SpreadJobs* shared;
+    std::atomic<int> runs{0};
+};
+void RunSpreadJob(void* data)
+{
+    SpreadJob* job = static_cast<SpreadJob*>(data);
+    job->runs.fetch_add(1);
+    SpreadJobs* shared = job->shared;
+    shared->runs.fetch_add(1);
+    size_t seen;
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->threads.insert(std::this_thread::get_id());
+        seen = shared->threads.size();
+    }
+    // Held until another thread has run one of the jobs too (bounded, so a lone thread finishes).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (shared->waitForSecondThread && seen < 2 && std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::yield();
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        seen = shared->threads.size();
+    }
+}
+} // namespace
+
+TEST_P(JobFenceTest, DifferentJobsSpreadOverThreadsRunEachJobOnce)
+{
+    const int kJobs = 5000;
+    for (JobPriority priority : {kNormalJobPriority, kHighJobPriority})
+    {
+        SpreadJobs shared;
+        shared.waitForSecondThread = Workers() > 0;
+        std::vector<SpreadJob> jobData(kJobs);
+        std::vector<Job> jobs(kJobs);
+        for (int i = 0; i < kJobs; ++i)
+        {
+            jobData[i].shared = &shared;
+            jobs[i] = Job{RunSpreadJob, &jobData[i]};
+        }
+        JobFence fence;
+        ScheduleDifferentJobsConcurrent(fence, jobs.data(), kJobs, priority);
+        SyncFence(fence);
+        EXPECT_EQ(shared.runs.load(), kJobs);
+        for (int i = 0; i < kJobs; ++i)
+        {
+            ASSERT_EQ(jobData[i].runs.load(), 1) << "job " << i;
+        }
+        if (Workers() > 0)
+        {
+            EXPECT_GE(shared.threads.size(), 2u);
+        }
+    }
 }
 
 TEST_P(JobFenceTest, ForEachThroughAFenceCoversEveryIndexAndCombinesOnce)

@@ -1,4 +1,5 @@
 #include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Tests/Runtime/Threads/JobQueueTestFixture.h"
 #include "PlatformDependent/Linux/ThreadPolicy/ThreadPolicy.h"
 #include "Tests/Common/ThreadNames.h"
@@ -189,6 +190,27 @@ TEST_P(JobTest, ForEachOfAnySizeCountsAndRunsEachIndexOnce)
     }
 }
 
+// Different jobs share the for-each's runs of records: the unclaimed count is still one per job.
+TEST_P(JobTest, DifferentJobsOfAnySizeCountAndRunEachJobOnce)
+{
+    for (unsigned int count : {1u, 64u, 65u, 1007u})
+    {
+        std::vector<std::atomic<int>> runs(count);
+        std::vector<Job> jobs(count);
+        for (unsigned int i = 0; i < count; ++i)
+            jobs[i] = Job{Increment, &runs[i]};
+        JobGroup* group = Queue().CreateDifferentJobs(jobs.data(), count, JobGroupID());
+        EXPECT_EQ(Queue().CountGroup(group), (int)count);
+        Queue().WaitForJobGroup(Queue().ScheduleGroup(group, JobQueue::kHighQueuePriority));
+        int wrong = 0;
+        for (unsigned int i = 0; i < count; ++i)
+            wrong += runs[i].load() != 1;
+        EXPECT_EQ(wrong, 0) << count << " jobs";
+    }
+    EXPECT_EQ(Queue().ScheduleDifferentJobs(nullptr, 0, JobGroupID(), JobQueue::kNormalQueuePriority),
+              JobGroupID());
+}
+
 TEST_P(JobTest, CompletedIDsStayCompletedAfterTheRecordIsReused)
 {
     EXPECT_TRUE(Queue().HasJobGroupCompleted(JobGroupID()));
@@ -340,38 +362,49 @@ TEST_P(JobTest, ManyThreadsScheduleAndWaitAtOnce)
 
 // Work nobody waits for still runs: schedulers leave waking to idle workers where they can, so a
 // lost wake-up would leave these jobs on the queue. Each round starts with the workers asleep,
-// then adds single jobs one by one and in a burst behind each other, at both priorities.
+// then adds single jobs one by one and in a burst behind each other, at both priorities, and one
+// group of many jobs, whose scheduling thread keeps a share of its own that the workers take last.
 TEST(JobQueueWorkers, JobsNobodyWaitsForRunAfterTheWorkersSlept)
 {
     TestWatchdog watchdog(60);
-    JobQueueWithWorkers queue(7);
-    JobQueue& q = queue.Queue();
     struct Case
     {
-        int jobs; // scheduled back to back
+        int jobs; // scheduled back to back, or as one group
         JobQueue::JobQueuePriority priority;
+        bool oneGroup;
     };
     const Case cases[] = {
-        {1, JobQueue::kNormalQueuePriority},
-        {1, JobQueue::kHighQueuePriority},
-        {500, JobQueue::kNormalQueuePriority},
-        {500, JobQueue::kHighQueuePriority},
+        {1, JobQueue::kNormalQueuePriority, false},  {1, JobQueue::kHighQueuePriority, false},
+        {500, JobQueue::kNormalQueuePriority, false}, {500, JobQueue::kHighQueuePriority, false},
+        {500, JobQueue::kNormalQueuePriority, true},  {500, JobQueue::kHighQueuePriority, true},
     };
-    for (int round = 0; round < 5; ++round)
+    for (int workers : {1, 7})
     {
-        for (const Case& c : cases)
+        JobQueueWithWorkers queue(workers);
+        JobQueue& q = queue.Queue();
+        for (int round = 0; round < 5; ++round)
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // every worker asleep
-            std::atomic<int> runs{0};
-            std::vector<JobGroupID> ids;
-            for (int i = 0; i < c.jobs; ++i)
-                ids.push_back(q.ScheduleJob(Increment, &runs, JobGroupID(), c.priority));
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (runs.load() != c.jobs && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            EXPECT_EQ(runs.load(), c.jobs) << c.jobs << " jobs at priority " << c.priority;
-            for (const JobGroupID& id : ids)
-                q.WaitForJobGroup(id);
+            for (const Case& c : cases)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20)); // every worker asleep
+                std::atomic<int> runs{0};
+                std::vector<JobGroupID> ids;
+                if (c.oneGroup)
+                {
+                    const std::vector<Job> jobs(c.jobs, Job{Increment, &runs});
+                    ids.push_back(q.ScheduleDifferentJobs(jobs.data(), c.jobs, JobGroupID(), c.priority));
+                }
+                else
+                    for (int i = 0; i < c.jobs; ++i)
+                        ids.push_back(q.ScheduleJob(Increment, &runs, JobGroupID(), c.priority));
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (runs.load() != c.jobs && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                EXPECT_EQ(runs.load(), c.jobs) << workers << " workers, " << c.jobs << " jobs at priority "
+                                               << c.priority << (c.oneGroup ? " in one group" : "");
+                for (const JobGroupID& id : ids)
+                    q.WaitForJobGroup(id);
+            }
         }
     }
 }
@@ -684,17 +717,24 @@ TEST(JobQueueNoWorkers, DestroyingWithWorkNobodyWaitedForRunsNothing)
 {
     TestWatchdog watchdog(30);
     std::atomic<int> runs{0};
+    BaseAllocator* jobMemory = GetMemoryManager().GetAllocator(kMemTempJobAlloc);
+    const size_t jobBytes = jobMemory->GetAllocatedMemorySize();
     {
         JobQueueWithWorkers queue(0);
         queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
         queue.Queue().ScheduleJobsForEach(BumpIndex, nullptr, 3, nullptr, JobGroupID(),
                                           JobQueue::kHighQueuePriority);
+        // Dropped too, and their group's copy of the array is freed with them.
+        const Job jobs[2] = {{Increment, &runs}, {Increment, &runs}};
+        queue.Queue().ScheduleDifferentJobs(jobs, 2, JobGroupID(), JobQueue::kNormalQueuePriority);
+        queue.Queue().ScheduleDifferentJobs(jobs, 2, JobGroupID(), JobQueue::kHighQueuePriority);
         // A wait on another group moves the first one's jobs onto the stack (Cleanup).
         queue.Queue().WaitForJobGroup(
             queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority));
     }
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(GetJobQueue(), nullptr);
+    EXPECT_EQ(jobMemory->GetAllocatedMemorySize(), jobBytes); // the dropped groups' copies freed
 }
 
 // A run taken off a job stack follows only job records: a node of other memory, or an address
