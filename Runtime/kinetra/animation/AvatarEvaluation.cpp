@@ -193,6 +193,17 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
     ControllerMemory& cmem = *memory->m_ControllerMemory;
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
     ValueArray* values = cmem.m_Values.Get();
+    // The records the machines read and write, last touched a whole crowd ago: asked for together,
+    // not met as misses one after another.
+    FetchKinds(values);
+    __builtin_prefetch(cws.m_TriggerResetArray);
+    __builtin_prefetch(cws.m_MotionSetTimingWeightArray);
+    for (UInt32 s = 0; s < controller->m_StateMachineCount && s < cws.m_StateMachineCount; ++s)
+    {
+        __builtin_prefetch(cws.m_StateMachineWorkspace[s]);
+        __builtin_prefetch(cws.m_StateMachineOutput[s]);
+        __builtin_prefetch(cmem.m_StateMachineMemory[s].Get());
+    }
     const UInt32 bools = values != nullptr ? values->m_BoolCount : 0;
     for (UInt32 i = 0; cws.m_TriggerResetArray != nullptr && i < bools; ++i)
         cws.m_TriggerResetArray[i] = false;
