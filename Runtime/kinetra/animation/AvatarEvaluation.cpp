@@ -107,6 +107,49 @@ __attribute__((always_inline)) inline void FetchPose(const skeleton::SkeletonPos
         FetchBytes(pose->m_X.Get(), pose->m_Count * sizeof(xform));
 }
 
+// A value array's or mask's record and the arrays of its six kinds (flags of one byte in a mask).
+template <class V> __attribute__((always_inline)) inline void FetchKinds(const V* v)
+{
+    if (v == nullptr)
+        return;
+    FetchBytes(v, sizeof(V));
+    FetchBytes(v->m_BoolValues.Get(), v->m_BoolCount * sizeof(*v->m_BoolValues.Get()));
+    FetchBytes(v->m_IntValues.Get(), v->m_IntCount * sizeof(*v->m_IntValues.Get()));
+    FetchBytes(v->m_FloatValues.Get(), v->m_FloatCount * sizeof(*v->m_FloatValues.Get()));
+    FetchBytes(v->m_PositionValues.Get(), v->m_PositionCount * sizeof(*v->m_PositionValues.Get()));
+    FetchBytes(v->m_QuaternionValues.Get(), v->m_QuaternionCount * sizeof(*v->m_QuaternionValues.Get()));
+    FetchBytes(v->m_ScaleValues.Get(), v->m_ScaleCount * sizeof(*v->m_ScaleValues.Get()));
+}
+
+// The records of the layer pass beyond the human ones, all last touched a whole crowd ago: the
+// workspace's three masks, the output values, the first layer's kept values and as many entries of
+// the clip scratch as the last step played clips. The pass otherwise meets each as a miss of its
+// own, one after another; asked for together they arrive together.
+__attribute__((always_inline)) inline void
+FetchLayerRecords(const ControllerWorkspace& cws, const AvatarOutput& output, const AvatarMemory& memory)
+{
+    FetchKinds(cws.m_ReadMask);
+    FetchKinds(cws.m_BlendMask);
+    FetchKinds(cws.m_DefaultMask);
+    FetchKinds(output.m_DynamicValuesOutput);
+    if (!memory.m_ControllerMemory.IsNull() && memory.m_ControllerMemory->m_LayerCount != 0)
+        FetchKinds(memory.m_ControllerMemory->m_BlendingStateArray[0].m_DynamicValuesBlending.Get());
+    for (UInt32 k = 0; cws.m_StateMachineOutput != nullptr && k < cws.m_StateMachineCount; ++k)
+        __builtin_prefetch(cws.m_StateMachineOutput[k]);
+    const ClipBlendingState* scratch = cws.m_BlendingClipState;
+    if (scratch == nullptr || scratch->m_DynamicValuesBlending == nullptr ||
+        scratch->m_MotionBlending == nullptr || scratch->m_HumanPoseBlending == nullptr)
+        return;
+    const UInt32 played = std::min(cws.m_PlayedClipCount, scratch->m_Size);
+    for (UInt32 e = 0; e < played; ++e)
+    {
+        FetchKinds(scratch->m_DynamicValuesBlending[e]);
+        FetchBytes(scratch->m_MotionBlending[e], scratch->m_MotionBlending[e] ? sizeof(MotionOutput) : 0);
+        FetchBytes(scratch->m_HumanPoseBlending[e],
+                   scratch->m_HumanPoseBlending[e] ? sizeof(human::HumanPose) : 0);
+    }
+}
+
 // The global pose of the hints' middle joints and of their parents, parents first as a whole pass
 // goes: the hints need no other node, and the end step starts its pose from the local one.
 void ComputeHintGlobals(const human::Human& human, const skeleton::Skeleton& skeleton,
@@ -150,6 +193,17 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
     ControllerMemory& cmem = *memory->m_ControllerMemory;
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
     ValueArray* values = cmem.m_Values.Get();
+    // The records the machines read and write, last touched a whole crowd ago: asked for together,
+    // not met as misses one after another.
+    FetchKinds(values);
+    __builtin_prefetch(cws.m_TriggerResetArray);
+    __builtin_prefetch(cws.m_MotionSetTimingWeightArray);
+    for (UInt32 s = 0; s < controller->m_StateMachineCount && s < cws.m_StateMachineCount; ++s)
+    {
+        __builtin_prefetch(cws.m_StateMachineWorkspace[s]);
+        __builtin_prefetch(cws.m_StateMachineOutput[s]);
+        __builtin_prefetch(cmem.m_StateMachineMemory[s].Get());
+    }
     const UInt32 bools = values != nullptr ? values->m_BoolCount : 0;
     for (UInt32 i = 0; cws.m_TriggerResetArray != nullptr && i < bools; ++i)
         cws.m_TriggerResetArray[i] = false;
@@ -616,6 +670,7 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
             FetchBytes(kept.m_MotionBlending.Get(), sizeof(MotionOutput));
         }
     }
+    FetchLayerRecords(cws, *output, *memory);
     if (cws.m_BlendingState != nullptr)
         cws.m_BlendingState->m_BlendFactor = 0;
     MotionOutput* motion = output->m_MotionOutput;
@@ -904,6 +959,10 @@ void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const skeleton::S
     const float4* scales = values.m_ScaleValues.Get();
     const xform* fallback = defaultPose.m_X.Get();
     xform* out = pose.m_X.Get();
+    // Written by the layer pass a whole crowd ago, and read here a node at a time.
+    FetchBytes(positions, values.m_PositionCount * sizeof(float4));
+    FetchBytes(rotations, values.m_QuaternionCount * sizeof(float4));
+    FetchBytes(scales, values.m_ScaleCount * sizeof(float4));
     for (UInt32 j = skipRoot ? 1 : 0; j < n; ++j)
     {
         if (skip != nullptr && skip[j] != -1)
