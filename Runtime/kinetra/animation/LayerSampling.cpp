@@ -32,11 +32,13 @@ bool HasCurves(const ClipOutput& output, SInt32 i, SInt32 n)
     return i >= 0 && (UInt32)(i + n) <= output.m_Count;
 }
 
-// The vectors of N curves at each binding from k, w filled in when N is 3, up to the first binding
-// whose curves are not all in the output: returns where the run stopped (count when it did not).
+// The vectors of N curves at each binding from k, w filled in when N is 3, and their flags set, up to
+// the first binding whose curves are not all in the output: returns where the run stopped (count when
+// it did not). The flags are stored in the same loop: a run is a handful of values, for which a call
+// to memset costs more than the stores.
 template <int N>
 UInt32 ReadBound(const ClipOutput& output, const SInt16* __restrict indices, UInt32 k, UInt32 count, float w,
-                 float4* __restrict out)
+                 float4* __restrict out, bool* __restrict flags)
 {
     if (indices == nullptr || output.m_Count < (UInt32)N)
         return k;
@@ -50,6 +52,7 @@ UInt32 ReadBound(const ClipOutput& output, const SInt16* __restrict indices, UIn
             break;
         const float* c = curves + i;
         out[k] = float4(c[0], c[1], c[2], N == 4 ? c[3] : w);
+        flags[k] = true;
     }
     return k;
 }
@@ -135,11 +138,8 @@ void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const
     {
         for (UInt32 k = 0;; ++k)
         {
-            const UInt32 end = n == 4 ? ReadBound<4>(clipOutput, indices, k, count, w, out)
-                                      : ReadBound<3>(clipOutput, indices, k, count, w, out);
-            if (end != k)
-                memset(flags + k, 1, end - k);
-            k = end;
+            k = n == 4 ? ReadBound<4>(clipOutput, indices, k, count, w, out, flags)
+                       : ReadBound<3>(clipOutput, indices, k, count, w, out, flags);
             if (k >= count)
                 break;
             out[k] = fallback[k];

@@ -426,9 +426,75 @@ void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state,
         record.m_Message = input.m_FirstEval == 1 ? kMessageEnter : kMessageUpdate;
 }
 
+namespace
+{
+// A step of a machine resting in its current state: outside any transition, no goto waiting, no
+// transition to consult (none from any state, none from the state) and the state's trees kept from
+// the last step. The full step then only advances the state's time by its kept duration and writes
+// the same records, which this does without the rest of its tests and calls. Touches nothing and
+// returns false when the step is not of that kind.
+__attribute__((always_inline)) inline bool AdvanceRestingState(const StateMachineConstant& constant,
+                                                               const StateMachineInput& input,
+                                                               StateMachineOutput& output,
+                                                               StateMachineMemory& memory,
+                                                               const StateMachineWorkspace& workspace)
+{
+    if (memory.m_InTransition || memory.m_InDynamicTransition || memory.m_ActiveGotoState ||
+        constant.m_AnyStateTransitionConstantCount != 0 ||
+        memory.m_CurrentStateIndex >= constant.m_StateConstantCount)
+        return false;
+    const StateConstant* current = constant.m_StateConstantArray[memory.m_CurrentStateIndex].Get();
+    if (current == nullptr || workspace.m_KeptState != current || current->m_TransitionConstantCount != 0)
+        return false;
+    // The duration was kept for a state timed by itself alone; a synced layer's weight re-times it.
+    if (std::min(current->m_BlendTreeConstantIndexCount, workspace.m_StateWorkspace->m_MotionSetCount) != 0 &&
+        !TimedByItself(input))
+        return false;
+
+    const UInt32 motionSets = std::min(constant.m_MotionSetCount, output.m_MotionSetCount);
+    output.m_BlendFactor = 0;
+    output.m_Interrupted = false;
+    ClearBlendNodes(output.m_Right, motionSets);
+    output.m_Right.m_Message = kMessageNone;
+    StateBlendOutput& record = output.m_Left;
+    record.m_IKOnFeet = current->m_IKOnFeet;
+    record.m_WriteDefaultValues = current->m_WriteDefaultValues;
+    const float d = workspace.m_KeptStateDuration;
+    const float dPrime = d == 0 ? 1.0f : d;
+    const float previous = memory.m_CurrentStatePreviousTime;
+    const float time = previous + input.m_DeltaTime / dPrime;
+    memory.m_CurrentStatePreviousTime = time;
+    memory.m_CurrentStateDuration = d;
+    record.m_NormalizedTime = time;
+    record.m_PreviousNormalizedTime = previous;
+    record.m_StateID = current->m_FullPathID;
+    record.m_Message = input.m_FirstEval == 1 ? kMessageEnter : kMessageUpdate;
+    float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
+    for (UInt32 m = 0; m < motionSets; ++m)
+        autoWeights[m] = HasClips(record, m) ? 1.0f : 0.0f;
+    return true;
+}
+
+__attribute__((noinline)) void EvaluateStateMachineSteps(const StateMachineConstant& constant,
+                                                         const StateMachineInput& input,
+                                                         StateMachineOutput& output, StateMachineMemory& memory,
+                                                         StateMachineWorkspace& workspace,
+                                                         const animation::AnimationSet* animationSet);
+} // namespace
+
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
                           StateMachineOutput& output, StateMachineMemory& memory,
                           StateMachineWorkspace& workspace, const animation::AnimationSet* animationSet)
+{
+    if (!AdvanceRestingState(constant, input, output, memory, workspace))
+        EvaluateStateMachineSteps(constant, input, output, memory, workspace, animationSet);
+}
+
+namespace
+{
+void EvaluateStateMachineSteps(const StateMachineConstant& constant, const StateMachineInput& input,
+                               StateMachineOutput& output, StateMachineMemory& memory,
+                               StateMachineWorkspace& workspace, const animation::AnimationSet* animationSet)
 {
     const UInt32 motionSets = std::min(constant.m_MotionSetCount, output.m_MotionSetCount);
     float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
@@ -590,5 +656,6 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         output.m_BlendFactor = 1;
     }
 }
+} // namespace
 } // namespace statemachine
 } // namespace kinetra

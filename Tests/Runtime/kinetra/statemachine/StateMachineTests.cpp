@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,8 @@ class StateMachineTests : public ::testing::Test
         DestroyStateMachineConstant(machine, allocator);
         for (StateConstant* state : states)
             DestroyStateConstant(state, allocator);
+        if (tree != nullptr)
+            animation::DestroyBlendTreeConstant(tree, allocator);
         for (SelectorStateConstant* selector : selectors)
             DestroySelectorStateConstant(selector, allocator);
         for (SelectorTransitionConstant* route : routes)
@@ -81,7 +85,7 @@ class StateMachineTests : public ::testing::Test
     // State i leaves through lists[i]; any-state transitions as given.
     void Build(std::vector<std::vector<TransitionConstant*>> lists, std::vector<TransitionConstant*> any = {})
     {
-        animation::BlendTreeConstant* none = nullptr;
+        animation::BlendTreeConstant* none = tree;
         for (UInt32 i = 0; i < lists.size(); ++i)
             states.push_back(CreateStateConstant(lists[i].data(), (UInt32)lists[i].size(), 1, false, true,
                                                  false, 0, &none, 1, 100 + i, 200 + i, 300 + i, 0, true,
@@ -115,13 +119,14 @@ class StateMachineTests : public ::testing::Test
     std::vector<SelectorTransitionConstant*> routes;
     std::vector<SelectorStateConstant*> selectors;
     std::vector<StateConstant*> states;
+    animation::BlendTreeConstant* tree = nullptr; // every state's, when set before Build
     StateMachineConstant* machine = nullptr;
     StateMachineMemory* memory = nullptr;
     StateMachineOutput* output = nullptr;
     StateMachineWorkspace* workspace = nullptr;
     StateMachineInput input;
     GotoStateRequest request;
-    const float timing = 1;
+    float timing = 1;
 };
 
 // States without motion last 1 s, so normalised time moves by the delta time.
@@ -238,6 +243,170 @@ TEST_F(StateMachineTests, OrderedInterruptionLetsOnlyEarlierTransitionsIn)
     Step(0.1f);
     EXPECT_FALSE(output->m_Interrupted);
     EXPECT_EQ(1u, memory->m_NextStateIndex);
+}
+
+// A machine stepped as an animator steps it beside a twin whose kept state is dropped before every
+// step, so that each of the twin's steps takes the whole evaluation: the two must agree bit for bit,
+// whichever of the cases below leaves or re-enters the resting state.
+struct Twins : StateMachineTests
+{
+    using StateMachineTests::memory;
+    using StateMachineTests::output;
+    using StateMachineTests::request;
+    using StateMachineTests::timing;
+    using StateMachineTests::Transition;
+    using StateMachineTests::values;
+
+    void TestBody() override {}
+
+    // The states are timed by an empty tree: it lasts 1 s, which a synced layer's weight scales.
+    void BuildTwins(std::vector<std::vector<TransitionConstant*>> lists, std::vector<TransitionConstant*> any)
+    {
+        tree = animation::CreateBlendTreeConstant(nullptr, 0, allocator);
+        Build(std::move(lists), std::move(any));
+        fullMemory = CreateStateMachineMemory(*machine, allocator);
+        fullOutput = CreateStateMachineOutput(*machine, 2, allocator);
+        fullWorkspace = CreateStateMachineWorkspace(*machine, 2, allocator);
+        fullWorkspace->m_ValuesConstant = layout;
+    }
+    ~Twins() override
+    {
+        DestroyStateMachineWorkspace(fullWorkspace, allocator);
+        DestroyStateMachineOutput(fullOutput, allocator);
+        DestroyStateMachineMemory(fullMemory, allocator);
+    }
+
+    // A goto asked of both twins.
+    void Goto(UInt32 state, float duration)
+    {
+        for (GotoStateRequest* r : {&request, &fullRequest})
+        {
+            *r = GotoStateRequest();
+            r->m_StateID = state;
+            r->m_TransitionDuration = duration;
+        }
+        memory->m_ActiveGotoState = fullMemory->m_ActiveGotoState = true;
+    }
+
+    static void Put(std::vector<UInt32>& words, const void* value, size_t size)
+    {
+        for (size_t at = 0; at < size; at += 4)
+        {
+            UInt32 w = 0;
+            memcpy(&w, (const char*)value + at, std::min<size_t>(4, size - at));
+            words.push_back(w);
+        }
+    }
+    static std::vector<UInt32> Snapshot(const StateMachineMemory& m, const StateMachineOutput& o,
+                                        const GotoStateRequest& r)
+    {
+        std::vector<UInt32> words;
+        const auto put = [&](const auto& value) { Put(words, &value, sizeof(value)); };
+        put(m.m_CurrentStateIndex), put(m.m_NextStateIndex), put(m.m_ExitStateIndex);
+        put(m.m_TransitionIndex), put(m.m_TransitionSourceStateIndex), put(m.m_TransitionType);
+        put(m.m_CurrentStatePreviousTime), put(m.m_NextStatePreviousTime), put(m.m_CurrentStateDuration);
+        put(m.m_NextStateDuration), put(m.m_ExitStateDuration), put(m.m_TransitionStartTime);
+        put(m.m_TransitionTime), put(m.m_TransitionDuration), put(m.m_TransitionOffset);
+        put(m.m_InInterruptedTransition), put(m.m_InTransition), put(m.m_InDynamicTransition);
+        put(m.m_ActiveGotoState);
+        Put(words, m.m_MotionSetAutoWeightArray.Get(), m.m_MotionSetCount * sizeof(float));
+        put(o.m_BlendFactor), put(o.m_Interrupted);
+        for (const StateBlendOutput* side : {&o.m_Left, &o.m_Right})
+        {
+            put(side->m_NormalizedTime), put(side->m_PreviousNormalizedTime), put(side->m_StateID);
+            put(side->m_Message), put(side->m_IKOnFeet), put(side->m_WriteDefaultValues);
+            for (UInt32 k = 0; k < o.m_MotionSetCount; ++k)
+                put(side->m_BlendNodeArray[k].m_BlendCount);
+        }
+        put(r.m_StateID), put(r.m_NormalizedTime), put(r.m_TransitionDuration), put(r.m_TransitionTime);
+        put(r.m_TimeOffset);
+        return words;
+    }
+
+    void StepTwins(float delta, UInt32 firstEval)
+    {
+        input.m_FirstEval = (SInt32)firstEval;
+        Step(delta);
+        StateMachineInput full = input;
+        full.m_GotoStateInfo = &fullRequest;
+        fullWorkspace->m_KeptState = nullptr;
+        EvaluateStateMachine(*machine, full, *fullOutput, *fullMemory, *fullWorkspace, nullptr);
+    }
+
+    StateMachineMemory* fullMemory = nullptr;
+    StateMachineOutput* fullOutput = nullptr;
+    StateMachineWorkspace* fullWorkspace = nullptr;
+    GotoStateRequest fullRequest;
+};
+
+TEST(StateMachineRestingTests, EveryCaseLeavesTheBitsOfTheWholeEvaluation)
+{
+    struct Case
+    {
+        const char* name;
+        // The machine, built on the twins; then what happens before step s.
+        std::function<void(Twins&)> build;
+        std::function<void(Twins&, int)> before;
+    };
+    const auto nothing = [](Twins&, int) {};
+    const Case cases[] = {
+        {"one state resting", [](Twins& t) { t.BuildTwins({{}}, {}); }, nothing},
+        {"a goto, then resting in the state it reached",
+         [](Twins& t) { t.BuildTwins({{}, {}}, {}); },
+         [](Twins& t, int s)
+         {
+             if (s == 3)
+                 t.Goto(201, 0.25f);
+             if (s == 9)
+                 t.Goto(200, 0);
+         }},
+        // Its end leaves the state kept from before, with the right side's record of the cross-fade.
+        {"a goto to the state itself",
+         [](Twins& t) { t.BuildTwins({{}}, {}); },
+         [](Twins& t, int s)
+         {
+             if (s == 5)
+                 t.Goto(200, 0.2f);
+         }},
+        {"a goto to a state no one has, pending for a while",
+         [](Twins& t) { t.BuildTwins({{}, {}}, {}); },
+         [](Twins& t, int s)
+         {
+             if (s == 2)
+                 t.Goto(999, 0.25f);
+             if (s == 6)
+                 t.request.m_StateID = t.fullRequest.m_StateID = 201;
+         }},
+        {"a state's own transition at its exit time",
+         [](Twins& t) { t.BuildTwins({{t.Transition(1, 0.3f, 0.75f, true, false)}, {}}, {}); }, nothing},
+        {"an any-state transition on a parameter",
+         [](Twins& t)
+         {
+             t.BuildTwins({{}, {}}, {t.Transition(1, 0.2f, 0, false, true)});
+             t.values->m_BoolValues[0] = false;
+         },
+         [](Twins& t, int s) { t.values->m_BoolValues[0] = s == 4; }},
+        {"a synced layer's weight in the timing",
+         [](Twins& t) { t.BuildTwins({{}}, {}); },
+         [](Twins& t, int s) { t.timing = s >= 3 && s < 6 ? 0.5f : 1.0f; }},
+    };
+    const float deltas[] = {0.0f, 0.1f, 0.05f, 0.2f, 0.033f, 0.0f, 0.25f, 0.1f, 0.4f, 0.017f, 0.3f, 0.1f};
+    for (const Case& c : cases)
+    {
+        Twins t;
+        c.build(t);
+        for (int s = 0; s < 24; ++s)
+        {
+            c.before(t, s);
+            // The animator's first step, and a state entered again at step 12.
+            t.StepTwins(deltas[s % 12], s == 0 || s == 12 ? 1 : 2);
+            const std::vector<UInt32> expected = Twins::Snapshot(*t.fullMemory, *t.fullOutput, t.fullRequest),
+                                      actual = Twins::Snapshot(*t.memory, *t.output, t.request);
+            ASSERT_EQ(expected.size(), actual.size()) << c.name;
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(expected[i], actual[i]) << c.name << ", step " << s << ", word " << i;
+        }
+    }
 }
 
 TEST_F(StateMachineTests, ConstantsTheBuilderMakes)
