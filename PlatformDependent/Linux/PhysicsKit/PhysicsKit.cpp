@@ -20,6 +20,7 @@
 #include <functional>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -65,163 +66,27 @@ class FoundationImpl : public PxFoundation
     PxErrorCallback& m_Errors;
 };
 
-// Every object of the kit, and every block Bullet allocates, comes from the foundation's allocator:
-// small blocks through the kit's heap, the rest one by one. Bullet walks every body, shape, proxy
-// and tree node of a world at each step. Made one by one among the engine's objects, each lands on
-// a page of its own; in slabs of their own size they sit side by side in the order made, and the
-// walks stay on under a quarter of the pages (a tenth of the step at ten thousand bodies).
-class KitHeap
-{
-  public:
-    // 16-byte aligned; null when the foundation's allocator has nothing left.
-    void* Allocate(size_t size)
-    {
-        if (size > kLargestSmall)
-            return AllocateLarge(size, 16);
-        const size_t kind = std::max<size_t>(1, (size + 15) / 16); // a free slot holds a pointer
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        Slab* slab = m_Open[kind];
-        if (slab == nullptr)
-        {
-            slab = static_cast<Slab*>(FoundationAllocate(kSlabSize));
-            if (slab == nullptr)
-                return nullptr;
-            new (slab) Slab();
-            slab->kind = kind;
-            slab->unused = reinterpret_cast<char*>(slab) + sizeof(Slab);
-            Open(*slab);
-        }
-        char* slot = slab->free;
-        if (slot != nullptr)
-            slab->free = *reinterpret_cast<char**>(slot + kPrefix);
-        else
-        {
-            slot = slab->unused;
-            slab->unused += SlotSize(kind);
-        }
-        ++slab->used;
-        if (slab->free == nullptr &&
-            slab->unused + SlotSize(kind) > reinterpret_cast<char*>(slab) + kSlabSize)
-            Close(*slab);
-        // The word in front of every block says where it came from: a slab (bit 0 set) or the
-        // foundation's block it sits in.
-        *reinterpret_cast<uintptr_t*>(slot + kPrefix - sizeof(uintptr_t)) =
-            reinterpret_cast<uintptr_t>(slab) | 1;
-        return slot + kPrefix;
-    }
-    // Any alignment Bullet asks for; the foundation's allocator gives 16 bytes.
-    void* AllocateAligned(size_t size, size_t alignment)
-    {
-        return alignment <= 16 ? Allocate(size) : AllocateLarge(size, alignment);
-    }
-    void Free(void* block)
-    {
-        if (block == nullptr)
-            return;
-        const uintptr_t origin = reinterpret_cast<uintptr_t*>(block)[-1];
-        if ((origin & 1) == 0)
-        {
-            FoundationFree(reinterpret_cast<void*>(origin));
-            return;
-        }
-        Slab& slab = *reinterpret_cast<Slab*>(origin & ~(uintptr_t)1);
-        char* slot = static_cast<char*>(block) - kPrefix;
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (!slab.open)
-            Open(slab);
-        *reinterpret_cast<char**>(slot + kPrefix) = slab.free;
-        slab.free = slot;
-        // An empty slab goes back unless it is its size's last one open.
-        if (--slab.used == 0 && (slab.previous != nullptr || slab.next != nullptr))
-        {
-            Close(slab);
-            FoundationFree(&slab);
-        }
-    }
-    // The empty slabs kept open, before the foundation goes.
-    void ReleaseEmptySlabs()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        for (Slab* slab : m_Open)
-            while (slab != nullptr)
-            {
-                Slab* next = slab->next;
-                if (slab->used == 0)
-                {
-                    Close(*slab);
-                    FoundationFree(slab);
-                }
-                slab = next;
-            }
-    }
+// Every object of the kit, and every block Bullet allocates, comes from the foundation's allocator,
+// which gives 16-byte-aligned blocks. The rare wider request gets a larger block with its start
+// kept in the word in front; those are remembered, as Bullet frees both kinds through one hook.
+std::mutex g_WideBlocksMutex;
+std::unordered_map<void*, void*> g_WideBlocks; // aligned start to the foundation's block
+std::atomic<size_t> g_WideBlockCount{0};
 
-  private:
-    static const size_t kLargestSmall = 1024;
-    static const size_t kSlabSize = 64 * 1024;
-    static const size_t kPrefix = 16; // in front of each block, its origin in the last word
-    struct alignas(16) Slab
-    {
-        size_t kind = 0; // blocks of kind * 16 bytes
-        size_t used = 0;
-        char* free = nullptr;   // freed slots, each holding the next after its prefix
-        char* unused = nullptr; // the first slot never handed out
-        Slab* previous = nullptr;
-        Slab* next = nullptr;
-        bool open = false; // in m_Open: a slot is free
-    };
-    static size_t SlotSize(size_t kind) { return kPrefix + kind * 16; }
-    static void* FoundationAllocate(size_t size);
-    static void FoundationFree(void* block);
-    void* AllocateLarge(size_t size, size_t alignment)
-    {
-        const size_t align = std::max<size_t>(alignment, 16);
-        char* raw = static_cast<char*>(FoundationAllocate(size + align + sizeof(void*)));
-        if (raw == nullptr)
-            return nullptr;
-        const uintptr_t start = reinterpret_cast<uintptr_t>(raw + sizeof(void*));
-        char* aligned = reinterpret_cast<char*>((start + align - 1) & ~(uintptr_t)(align - 1));
-        reinterpret_cast<void**>(aligned)[-1] = raw;
-        return aligned;
-    }
-    void Open(Slab& slab)
-    {
-        slab.open = true;
-        slab.previous = nullptr;
-        slab.next = m_Open[slab.kind];
-        if (slab.next != nullptr)
-            slab.next->previous = &slab;
-        m_Open[slab.kind] = &slab;
-    }
-    void Close(Slab& slab)
-    {
-        slab.open = false;
-        if (slab.previous != nullptr)
-            slab.previous->next = slab.next;
-        else
-            m_Open[slab.kind] = slab.next;
-        if (slab.next != nullptr)
-            slab.next->previous = slab.previous;
-        slab.previous = slab.next = nullptr;
-    }
-
-    std::mutex m_Mutex;                        // guards the slabs: Bullet allocates on the step's thread
-    Slab* m_Open[kLargestSmall / 16 + 1] = {}; // by size, the slabs with a free slot
-};
-KitHeap g_KitHeap;
-
-void* KitHeap::FoundationAllocate(size_t size)
+void* FoundationAllocate(size_t size)
 {
     return g_Foundation->getAllocatorCallback().allocate(size, "PhysicsKit", __FILE__, __LINE__);
 }
 
-void KitHeap::FoundationFree(void* block)
+void FoundationFree(void* block)
 {
     g_Foundation->getAllocatorCallback().deallocate(block);
 }
 
 template <class T, class... Args> T* KitNew(Args&&... args)
 {
-    void* memory = g_KitHeap.Allocate(sizeof(T));
+    static_assert(alignof(T) <= 16, "the foundation's blocks are 16-byte aligned");
+    void* memory = FoundationAllocate(sizeof(T));
     return memory != nullptr ? new (memory) T(std::forward<Args>(args)...) : nullptr;
 }
 
@@ -230,29 +95,66 @@ template <class T> void KitDelete(T* object)
     if (object == nullptr)
         return;
     object->~T();
-    g_KitHeap.Free(object);
+    FoundationFree(object);
+}
+
+// Null when the foundation's allocator has nothing left or the padded size would not fit a size_t.
+void* KitAlignedAllocate(size_t size, size_t alignment)
+{
+    if (alignment <= 16)
+        return FoundationAllocate(size);
+    if ((alignment & (alignment - 1)) != 0 || size > SIZE_MAX - alignment - sizeof(void*))
+        return nullptr;
+    char* raw = static_cast<char*>(FoundationAllocate(size + alignment + sizeof(void*)));
+    if (raw == nullptr)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw + sizeof(void*));
+    char* aligned = reinterpret_cast<char*>((start + alignment - 1) & ~(uintptr_t)(alignment - 1));
+    std::lock_guard<std::mutex> lock(g_WideBlocksMutex);
+    g_WideBlocks.emplace(aligned, raw);
+    g_WideBlockCount.store(g_WideBlocks.size(), std::memory_order_relaxed);
+    return aligned;
+}
+
+void KitAlignedFree(void* pointer)
+{
+    if (pointer == nullptr)
+        return;
+    if (g_WideBlockCount.load(std::memory_order_relaxed) != 0)
+    {
+        std::lock_guard<std::mutex> lock(g_WideBlocksMutex);
+        auto wide = g_WideBlocks.find(pointer);
+        if (wide != g_WideBlocks.end())
+        {
+            void* raw = wide->second;
+            g_WideBlocks.erase(wide);
+            g_WideBlockCount.store(g_WideBlocks.size(), std::memory_order_relaxed);
+            FoundationFree(raw);
+            return;
+        }
+    }
+    FoundationFree(pointer);
 }
 
 void* BulletAlignedAllocate(size_t size, int alignment)
 {
-    return g_KitHeap.AllocateAligned(size, (size_t)std::max(alignment, 1));
+    return KitAlignedAllocate(size, (size_t)std::max(alignment, 1));
 }
 
 void BulletAlignedFree(void* pointer)
 {
-    g_KitHeap.Free(pointer);
+    KitAlignedFree(pointer);
 }
 
 void* BulletAllocate(size_t size)
 {
-    return g_KitHeap.Allocate(size);
+    return FoundationAllocate(size);
 }
 
 void FoundationImpl::release()
 {
     btAlignedAllocSetCustomAligned(nullptr, nullptr);
     btAlignedAllocSetCustom(nullptr, nullptr);
-    g_KitHeap.ReleaseEmptySlabs();
     g_Foundation = nullptr;
     PxAllocatorCallback& allocator = m_Allocator;
     this->~FoundationImpl();
@@ -4762,6 +4664,13 @@ PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, 
     btAlignedAllocSetCustom(BulletAllocate, BulletAlignedFree);
     btAlignedAllocSetCustomAligned(BulletAlignedAllocate, BulletAlignedFree);
     return g_Foundation;
+}
+
+void KitUseBulletDefaultAllocation(bool useDefault)
+{
+    const bool kit = !useDefault && g_Foundation != nullptr;
+    btAlignedAllocSetCustom(kit ? BulletAllocate : nullptr, kit ? BulletAlignedFree : nullptr);
+    btAlignedAllocSetCustomAligned(kit ? BulletAlignedAllocate : nullptr, kit ? BulletAlignedFree : nullptr);
 }
 
 PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool,

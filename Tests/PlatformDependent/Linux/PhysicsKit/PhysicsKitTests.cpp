@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
 
+#include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -873,4 +875,27 @@ TEST_F(PhysicsKitTest, ReportsDiffTheTouchingPairsOfEachStep)
     EXPECT_TRUE(removed[0] == "contact 16 1 0 0" || removed[0] == "contact 16 2 0 0") << removed[0];
     scene.setSimulationEventCallback(nullptr);
     sensor->release();
+}
+
+TEST_F(PhysicsKitTest, BulletBlocksOfEveryAlignmentComeFromTheFoundationAndGoBack)
+{
+    const int before = m_Allocator.live;
+    for (int alignment : {1, 4, 16, 32, 64, 256})
+    {
+        SCOPED_TRACE(alignment);
+        void* block = btAlignedAlloc(100, alignment);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ((uintptr_t)block % (uintptr_t)std::max(alignment, 16), 0u);
+        EXPECT_EQ(m_Allocator.live, before + 1);
+        memset(block, 0xCD, 100);
+        btAlignedFree(block);
+        EXPECT_EQ(m_Allocator.live, before);
+    }
+    // A size whose padding for the alignment wraps gets null, never a small block.
+    for (size_t size : {SIZE_MAX, SIZE_MAX - 64, SIZE_MAX - 64 - sizeof(void*) + 1})
+    {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(btAlignedAlloc(size, 64), nullptr);
+        EXPECT_EQ(m_Allocator.live, before);
+    }
 }
