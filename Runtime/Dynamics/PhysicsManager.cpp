@@ -1,7 +1,5 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 
-#include "Runtime/Allocator/DynamicHeapAllocator.h"
-#include "Runtime/Allocator/LowLevelDefaultAllocator.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -262,37 +260,14 @@ PxCooking* GetCooking()
     return gCooking;
 }
 
-namespace
-{
-// The kit's objects and Bullet's blocks in a heap of their own: Bullet walks every body, shape,
-// proxy and tree node of a world at each step, and made among the engine's objects each body lands
-// on a page of its own. Here they sit side by side in the order made. It lives as long as the
-// process, so a block may outlive any one foundation; locked, as Bullet allocates on the step's
-// thread.
-MemLabelId PhysicsHeapLabel()
-{
-    static const MemLabelId label = []
-    {
-        BaseAllocator* heap = new DynamicHeapAllocator<LowLevelAllocator>(4 * 1024 * 1024, 0, true, nullptr,
-                                                                          "ALLOC_PHYSICS");
-        const MemLabelId custom = GetMemoryManager().AddCustomAllocator(heap);
-        if (custom.label >= 0)
-            return custom;
-        delete heap;
-        return MemLabelId(kMemPhysics);
-    }();
-    return label;
-}
-} // namespace
-
 void* NovodexAllocator::allocate(size_t size, const char*, const char*, int)
 {
-    return ORVEX_MALLOC_ALIGNED(PhysicsHeapLabel(), size, 16);
+    return ORVEX_MALLOC_ALIGNED(kMemPhysics, size, 16);
 }
 
 void NovodexAllocator::deallocate(void* pointer)
 {
-    ORVEX_FREE(PhysicsHeapLabel(), pointer);
+    ORVEX_FREE(kMemPhysics, pointer);
 }
 
 void ErrorStream::reportError(PxErrorCode::Enum code, const char* message, const char* file, int line)
