@@ -48,6 +48,7 @@ FoundationImpl* g_Foundation = nullptr;
 PxPhysics* g_Physics = nullptr;
 bool g_ExtensionsOpen = false;
 bool g_VehicleSDKOpen = false;
+bool g_KitHooks = false; // Bullet's allocation hooks are the kit's: set by the first foundation
 
 void ReportError(PxErrorCode::Enum code, const char* message, const char* file, int line);
 
@@ -4811,14 +4812,15 @@ PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, 
     g_Foundation = new (memory) FoundationImpl(allocator, errorCallback);
     btAlignedAllocSetCustom(BulletAllocate, BulletAlignedFree);
     btAlignedAllocSetCustomAligned(BulletAlignedAllocate, BulletAlignedFree);
+    g_KitHooks = true;
     return g_Foundation;
 }
 
 void KitUseBulletDefaultAllocation(bool useDefault)
 {
-    btAlignedAllocSetCustom(useDefault ? nullptr : BulletAllocate, useDefault ? nullptr : BulletAlignedFree);
-    btAlignedAllocSetCustomAligned(useDefault ? nullptr : BulletAlignedAllocate,
-                                   useDefault ? nullptr : BulletAlignedFree);
+    const bool kit = !useDefault && g_KitHooks;
+    btAlignedAllocSetCustom(kit ? BulletAllocate : nullptr, kit ? BulletAlignedFree : nullptr);
+    btAlignedAllocSetCustomAligned(kit ? BulletAlignedAllocate : nullptr, kit ? BulletAlignedFree : nullptr);
 }
 
 PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool,

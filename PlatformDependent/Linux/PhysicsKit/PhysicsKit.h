@@ -1408,7 +1408,7 @@ class PxSerializationRegistry;
 PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errorCallback);
 // Bullet's allocation hooks are process-wide, and a foundation points them at its allocator. A
 // plain Bullet world beside the kit's (a benchmark's peer) turns Bullet's defaults on for its whole
-// life and off after; off gives the foundation's hooks back when one exists.
+// life and off after; off gives the kit's hooks back once a foundation has set them.
 void KitUseBulletDefaultAllocation(bool useDefault);
 PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale,
                                bool trackOutstandingAllocations = false,
