@@ -73,6 +73,30 @@ bool Quiet(LogType, const char*, va_list)
     return false;
 }
 
+// A plain Bullet peer runs on Bullet's default allocation hooks for its world's whole life, whether
+// or not the engine's foundation (which points the process-wide hooks at the engine's allocator)
+// exists yet: the repetitions run in random order. Nests.
+class PlainBulletAllocation
+{
+  public:
+    PlainBulletAllocation()
+    {
+        if (s_Depth++ == 0)
+            physx::KitUseBulletDefaultAllocation(true);
+    }
+    ~PlainBulletAllocation()
+    {
+        if (--s_Depth == 0)
+            physx::KitUseBulletDefaultAllocation(false);
+    }
+    PlainBulletAllocation(const PlainBulletAllocation&) = delete;
+    PlainBulletAllocation& operator=(const PlainBulletAllocation&) = delete;
+
+  private:
+    static int s_Depth;
+};
+int PlainBulletAllocation::s_Depth = 0;
+
 PhysicsManager& Engine()
 {
     static PhysicsManager* manager = nullptr;
@@ -127,6 +151,7 @@ BENCHMARK(BM_SettleOrvex)->Name("PhysicsSettle/Orvex@10000")->Arg(10000)->Unit(b
 
 void BM_SettleBullet(benchmark::State& state)
 {
+    PlainBulletAllocation plain;
     const int n = (int)state.range(0);
     const bool ownShapes = state.range(1) != 0;
     for (auto _ : state)
@@ -312,9 +337,15 @@ struct BulletRayStage
     std::vector<std::unique_ptr<btCollisionObject>> objects;
 };
 
+// Never released; its persistent arrays (the broadphase's ray stacks) grow in its first queries, so
+// every query runs under PlainBulletAllocation too.
 BulletRayStage& BulletRays()
 {
-    static BulletRayStage* stage = new BulletRayStage();
+    static BulletRayStage* stage = []
+    {
+        PlainBulletAllocation plain;
+        return new BulletRayStage();
+    }();
     return *stage;
 }
 
@@ -389,12 +420,20 @@ bool Agree(int i, int engine, float a, int bullet, float b)
 
 bool SameHits()
 {
+    std::vector<int> bullets(kRays);
+    std::vector<float> bulletDistances(kRays);
+    {
+        PlainBulletAllocation plain;
+        for (int i = 0; i < kRays; ++i)
+            bullets[i] = BulletRay(i, bulletDistances[i]);
+    }
     int differences = 0;
     for (int i = 0; i < kRays; ++i)
     {
-        float a = 0, b = 0;
+        float a = 0;
         const int engine = EngineRay(i, a);
-        const int bullet = BulletRay(i, b);
+        const int bullet = bullets[i];
+        const float b = bulletDistances[i];
         if (!Agree(i, engine, a, bullet, b))
         {
             if (getenv("ORVEX_RAY_DIFFERENCES") != nullptr)
@@ -430,6 +469,7 @@ BENCHMARK(BM_RaycastOrvex)->Name("PhysicsRaycast/Orvex")->Unit(benchmark::kMilli
 
 void BM_RaycastBullet(benchmark::State& state)
 {
+    PlainBulletAllocation plain;
     BulletRays();
     for (auto _ : state)
     {

@@ -20,6 +20,9 @@
 #include <functional>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -45,6 +48,7 @@ FoundationImpl* g_Foundation = nullptr;
 PxPhysics* g_Physics = nullptr;
 bool g_ExtensionsOpen = false;
 bool g_VehicleSDKOpen = false;
+bool g_KitHooks = false; // Bullet's allocation hooks are the kit's: set by the first foundation
 
 void ReportError(PxErrorCode::Enum code, const char* message, const char* file, int line);
 
@@ -73,10 +77,10 @@ class FoundationImpl : public PxFoundation
 class KitHeap
 {
   public:
-    // 16-byte aligned; null when the foundation's allocator has nothing left.
+    // 16-byte aligned; null when the allocator has nothing left.
     void* Allocate(size_t size)
     {
-        if (size > kLargestSmall)
+        if (size > kLargestSmall || g_Foundation == nullptr)
             return AllocateLarge(size, 16);
         const size_t kind = std::max<size_t>(1, (size + 15) / 16); // a free slot holds a pointer
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -88,6 +92,7 @@ class KitHeap
                 return nullptr;
             new (slab) Slab();
             slab->kind = kind;
+            slab->generation = m_Generation.load();
             slab->unused = reinterpret_cast<char*>(slab) + sizeof(Slab);
             Open(*slab);
         }
@@ -100,13 +105,14 @@ class KitHeap
             slab->unused += SlotSize(kind);
         }
         ++slab->used;
+        ++m_LiveSmall;
         if (slab->free == nullptr &&
             slab->unused + SlotSize(kind) > reinterpret_cast<char*>(slab) + kSlabSize)
             Close(*slab);
-        // The word in front of every block says where it came from: a slab (bit 0 set) or the
-        // foundation's block it sits in.
+        // The word in front of every block says where it came from: a slab (bit 0 set), the C heap
+        // (bit 1: made while no foundation existed) or the foundation's block it sits in.
         *reinterpret_cast<uintptr_t*>(slot + kPrefix - sizeof(uintptr_t)) =
-            reinterpret_cast<uintptr_t>(slab) | 1;
+            reinterpret_cast<uintptr_t>(slab) | kFromSlab;
         return slot + kPrefix;
     }
     // Any alignment Bullet asks for; the foundation's allocator gives 16 bytes.
@@ -119,18 +125,33 @@ class KitHeap
         if (block == nullptr)
             return;
         const uintptr_t origin = reinterpret_cast<uintptr_t*>(block)[-1];
-        if ((origin & 1) == 0)
+        if ((origin & kFromHeap) != 0)
         {
-            FoundationFree(reinterpret_cast<void*>(origin));
+            std::free(reinterpret_cast<void*>(origin & ~kFromHeap));
             return;
         }
-        Slab& slab = *reinterpret_cast<Slab*>(origin & ~(uintptr_t)1);
+        if ((origin & kFromSlab) == 0)
+        {
+            // A block outliving its foundation has no allocator left to go to.
+            void* raw = reinterpret_cast<void*>(origin);
+            if (g_Foundation != nullptr && *static_cast<size_t*>(raw) == m_Generation.load())
+            {
+                --m_LiveLarge;
+                FoundationFree(raw);
+            }
+            return;
+        }
+        Slab& slab = *reinterpret_cast<Slab*>(origin & ~kFromSlab);
         char* slot = static_cast<char*>(block) - kPrefix;
         std::lock_guard<std::mutex> lock(m_Mutex);
+        // A slab forgotten at a foundation's release is never reused nor given back.
+        if (slab.generation != m_Generation.load())
+            return;
         if (!slab.open)
             Open(slab);
         *reinterpret_cast<char**>(slot + kPrefix) = slab.free;
         slab.free = slot;
+        --m_LiveSmall;
         // An empty slab goes back unless it is its size's last one open.
         if (--slab.used == 0 && (slab.previous != nullptr || slab.next != nullptr))
         {
@@ -138,31 +159,40 @@ class KitHeap
             FoundationFree(&slab);
         }
     }
-    // The empty slabs kept open, before the foundation goes.
-    void ReleaseEmptySlabs()
+    // Before the foundation goes: the empty slabs go back to it; slabs with blocks still live are
+    // forgotten (they cannot go back while in use), so no later foundation hands out their slots or
+    // frees them with its own allocator. The count of live blocks, 0 when every one was freed.
+    size_t ReleaseSlabs()
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        for (Slab* slab : m_Open)
-            while (slab != nullptr)
+        for (Slab*& first : m_Open)
+        {
+            for (Slab* slab = first; slab != nullptr;)
             {
                 Slab* next = slab->next;
                 if (slab->used == 0)
-                {
-                    Close(*slab);
                     FoundationFree(slab);
-                }
                 slab = next;
             }
+            first = nullptr;
+        }
+        const size_t live = m_LiveSmall + m_LiveLarge.exchange(0);
+        m_LiveSmall = 0;
+        ++m_Generation;
+        return live;
     }
 
   private:
     static const size_t kLargestSmall = 1024;
     static const size_t kSlabSize = 64 * 1024;
     static const size_t kPrefix = 16; // in front of each block, its origin in the last word
+    static const uintptr_t kFromSlab = 1;
+    static const uintptr_t kFromHeap = 2;
     struct alignas(16) Slab
     {
         size_t kind = 0; // blocks of kind * 16 bytes
         size_t used = 0;
+        size_t generation = 0;  // the heap's generation when made
         char* free = nullptr;   // freed slots, each holding the next after its prefix
         char* unused = nullptr; // the first slot never handed out
         Slab* previous = nullptr;
@@ -172,15 +202,25 @@ class KitHeap
     static size_t SlotSize(size_t kind) { return kPrefix + kind * 16; }
     static void* FoundationAllocate(size_t size);
     static void FoundationFree(void* block);
+    // The foundation's own block (the C heap's when none exists), its start kept in front and the
+    // heap's generation in its first word.
     void* AllocateLarge(size_t size, size_t alignment)
     {
         const size_t align = std::max<size_t>(alignment, 16);
-        char* raw = static_cast<char*>(FoundationAllocate(size + align + sizeof(void*)));
+        const size_t header = 2 * sizeof(void*);
+        if ((align & (align - 1)) != 0 || size > SIZE_MAX - align - header)
+            return nullptr;
+        const bool fromHeap = g_Foundation == nullptr;
+        const size_t padded = size + align + header;
+        char* raw = static_cast<char*>(fromHeap ? std::malloc(padded) : FoundationAllocate(padded));
         if (raw == nullptr)
             return nullptr;
-        const uintptr_t start = reinterpret_cast<uintptr_t>(raw + sizeof(void*));
+        *reinterpret_cast<size_t*>(raw) = m_Generation.load();
+        if (!fromHeap)
+            ++m_LiveLarge;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(raw + header);
         char* aligned = reinterpret_cast<char*>((start + align - 1) & ~(uintptr_t)(align - 1));
-        reinterpret_cast<void**>(aligned)[-1] = raw;
+        reinterpret_cast<uintptr_t*>(aligned)[-1] = reinterpret_cast<uintptr_t>(raw) | (fromHeap ? kFromHeap : 0);
         return aligned;
     }
     void Open(Slab& slab)
@@ -206,6 +246,9 @@ class KitHeap
 
     std::mutex m_Mutex;                        // guards the slabs: Bullet allocates on the step's thread
     Slab* m_Open[kLargestSmall / 16 + 1] = {}; // by size, the slabs with a free slot
+    size_t m_LiveSmall = 0;                    // slab blocks handed out and not freed
+    std::atomic<size_t> m_LiveLarge{0};        // the foundation's own blocks handed out and not freed
+    std::atomic<size_t> m_Generation{0};       // raised at each foundation's release
 };
 KitHeap g_KitHeap;
 
@@ -221,6 +264,7 @@ void KitHeap::FoundationFree(void* block)
 
 template <class T, class... Args> T* KitNew(Args&&... args)
 {
+    static_assert(alignof(T) <= 16, "the kit's blocks are 16-byte aligned");
     void* memory = g_KitHeap.Allocate(sizeof(T));
     return memory != nullptr ? new (memory) T(std::forward<Args>(args)...) : nullptr;
 }
@@ -248,11 +292,18 @@ void* BulletAllocate(size_t size)
     return g_KitHeap.Allocate(size);
 }
 
+// Bullet's hooks stay the kit's once a foundation has set them: a Bullet block may be freed after
+// its foundation went, and only the kit can tell where it came from.
 void FoundationImpl::release()
 {
-    btAlignedAllocSetCustomAligned(nullptr, nullptr);
-    btAlignedAllocSetCustom(nullptr, nullptr);
-    g_KitHeap.ReleaseEmptySlabs();
+    const size_t live = g_KitHeap.ReleaseSlabs();
+    if (live != 0)
+    {
+        char message[128];
+        snprintf(message, sizeof(message), "PxFoundation::release: %zu of the kit's blocks are still live",
+                 live);
+        m_Errors.reportError(PxErrorCode::eINVALID_OPERATION, message, __FILE__, __LINE__);
+    }
     g_Foundation = nullptr;
     PxAllocatorCallback& allocator = m_Allocator;
     this->~FoundationImpl();
@@ -4761,7 +4812,15 @@ PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, 
     g_Foundation = new (memory) FoundationImpl(allocator, errorCallback);
     btAlignedAllocSetCustom(BulletAllocate, BulletAlignedFree);
     btAlignedAllocSetCustomAligned(BulletAlignedAllocate, BulletAlignedFree);
+    g_KitHooks = true;
     return g_Foundation;
+}
+
+void KitUseBulletDefaultAllocation(bool useDefault)
+{
+    const bool kit = !useDefault && g_KitHooks;
+    btAlignedAllocSetCustom(kit ? BulletAllocate : nullptr, kit ? BulletAlignedFree : nullptr);
+    btAlignedAllocSetCustomAligned(kit ? BulletAlignedAllocate : nullptr, kit ? BulletAlignedFree : nullptr);
 }
 
 PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool,

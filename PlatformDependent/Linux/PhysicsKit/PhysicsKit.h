@@ -1406,6 +1406,10 @@ class PxSerializationRegistry;
 
 // Null for any version but PX_PHYSICS_VERSION, or when a foundation already exists.
 PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errorCallback);
+// Bullet's allocation hooks are process-wide, and a foundation points them at its allocator. A
+// plain Bullet world beside the kit's (a benchmark's peer) turns Bullet's defaults on for its whole
+// life and off after; off gives the kit's hooks back once a foundation has set them.
+void KitUseBulletDefaultAllocation(bool useDefault);
 PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale,
                                bool trackOutstandingAllocations = false,
                                PxProfileZoneManager* profileZoneManager = nullptr);

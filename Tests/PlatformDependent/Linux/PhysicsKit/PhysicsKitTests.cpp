@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/PhysicsKit/PhysicsKit.h"
 
+#include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -873,4 +875,85 @@ TEST_F(PhysicsKitTest, ReportsDiffTheTouchingPairsOfEachStep)
     EXPECT_TRUE(removed[0] == "contact 16 1 0 0" || removed[0] == "contact 16 2 0 0") << removed[0];
     scene.setSimulationEventCallback(nullptr);
     sensor->release();
+}
+
+TEST_F(PhysicsKitTest, BulletBlocksOfEveryAlignmentAreAlignedAndSizesThatWrapGetNull)
+{
+    for (int alignment : {1, 4, 16, 32, 64, 256})
+    {
+        SCOPED_TRACE(alignment);
+        void* block = btAlignedAlloc(100, alignment);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ((uintptr_t)block % (uintptr_t)std::max(alignment, 16), 0u);
+        memset(block, 0xCD, 100);
+        btAlignedFree(block);
+    }
+    // A size whose padding for the alignment wraps gets null, never a small block.
+    const int before = m_Allocator.live;
+    for (size_t size : {SIZE_MAX, SIZE_MAX - 64, SIZE_MAX - 64 - 2 * sizeof(void*) + 1})
+    {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(btAlignedAlloc(size, 64), nullptr);
+        EXPECT_EQ(m_Allocator.live, before);
+    }
+}
+
+// Frees whatever is left when it goes: blocks still live at a foundation's release stay with it.
+class KeepingAllocator : public PxAllocatorCallback
+{
+  public:
+    ~KeepingAllocator() override
+    {
+        for (void* block : blocks)
+            free(block);
+    }
+    void* allocate(size_t size, const char*, const char*, int) override
+    {
+        void* block = aligned_alloc(16, (size + 15) & ~(size_t)15);
+        blocks.push_back(block);
+        return block;
+    }
+    void deallocate(void* pointer) override
+    {
+        auto found = std::find(blocks.begin(), blocks.end(), pointer);
+        ASSERT_NE(found, blocks.end()) << "a block this allocator never gave";
+        blocks.erase(found);
+        free(pointer);
+    }
+    std::vector<void*> blocks;
+};
+
+TEST(PhysicsKitRelease, BlocksLiveAtReleaseAreReportedNeverReusedAndMayStillBeFreed)
+{
+    KeepingAllocator first;
+    RecordingErrors errors;
+    PxFoundation* foundation = PxCreateFoundation(PX_PHYSICS_VERSION, first, errors);
+    ASSERT_NE(foundation, nullptr);
+    void* small = btAlignedAlloc(48, 16);
+    void* large = btAlignedAlloc(4096, 16);
+    void* wide = btAlignedAlloc(48, 64);
+    foundation->release();
+    ASSERT_EQ(errors.codes.size(), 1u);
+    EXPECT_EQ(errors.codes[0], PxErrorCode::eINVALID_OPERATION);
+    EXPECT_NE(errors.messages[0].find("still live"), std::string::npos) << errors.messages[0];
+
+    // Without a foundation Bullet's blocks come from the C heap.
+    void* loose = btAlignedAlloc(48, 16);
+    ASSERT_NE(loose, nullptr);
+    memset(loose, 0xCD, 48);
+
+    KeepingAllocator second;
+    foundation = PxCreateFoundation(PX_PHYSICS_VERSION, second, errors);
+    ASSERT_NE(foundation, nullptr);
+    void* again = btAlignedAlloc(48, 16);
+    EXPECT_NE(again, small);
+    // The first foundation's blocks never reach the second's allocator.
+    btAlignedFree(small);
+    btAlignedFree(large);
+    btAlignedFree(wide);
+    btAlignedFree(loose);
+    btAlignedFree(again);
+    foundation->release();
+    EXPECT_EQ(errors.codes.size(), 1u);
+    EXPECT_TRUE(second.blocks.empty());
 }
