@@ -184,7 +184,8 @@ bool ShapeOf(const ClipBlendingState* own, ScratchShape& shape)
     return true;
 }
 
-ClipBlendingState* MakeScratch(const ScratchShape& shape, const ValueArray* like, memory::Allocator& allocator)
+ClipBlendingState* MakeScratch(const ScratchShape& shape, const ValueArray* like,
+                               memory::Allocator& allocator)
 {
     ClipBlendingState* state = memory::Construct<ClipBlendingState>(allocator, alignof(ClipBlendingState));
     if (state == nullptr)
@@ -215,9 +216,8 @@ ClipBlendingState* MakeScratch(const ScratchShape& shape, const ValueArray* like
             MotionOutputClear(motion);
             state->m_MotionBlending[e] = motion;
         }
-        if ((shape.m_Human >> e & 1) &&
-            (state->m_HumanPoseBlending[e] =
-                 memory::Construct<human::HumanPose>(allocator, alignof(human::HumanPose))) == nullptr)
+        if ((shape.m_Human >> e & 1) && (state->m_HumanPoseBlending[e] = memory::Construct<human::HumanPose>(
+                                             allocator, alignof(human::HumanPose))) == nullptr)
             return nullptr;
     }
     return state;
@@ -255,8 +255,8 @@ class ThreadClipScratch
         const ValueArray* like = nullptr;
         for (UInt32 e = 0; like == nullptr && e < own->m_Size; ++e)
             like = own->m_DynamicValuesBlending[e];
-        oldest->m_State = memory::MakeInOneBlock<ClipBlendingState>(
-            m_Heap, [&](memory::Allocator& a) { return MakeScratch(shape, like, a); });
+        oldest->m_State = memory::MakeInOneBlock<ClipBlendingState>(m_Heap, [&](memory::Allocator& a)
+                                                                    { return MakeScratch(shape, like, a); });
         if (oldest->m_State == nullptr)
             return nullptr;
         oldest->m_Shape = shape;
@@ -316,7 +316,8 @@ class LentClipScratch
 // the clip scratch as the last step played clips (unless the thread lent its own). The pass
 // otherwise meets each as a miss of its own, one after another; asked for together they arrive
 // together.
-__attribute__((always_inline)) inline void FetchLayerRecords(const ControllerWorkspace& cws, const AvatarOutput& output,
+__attribute__((always_inline)) inline void FetchLayerRecords(const ControllerWorkspace& cws,
+                                                             const AvatarOutput& output,
                                                              const AvatarMemory& memory, bool scratchLent)
 {
     FetchKinds(cws.m_ReadMask);
