@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace kinetra
 {
@@ -121,12 +122,203 @@ template <class V> __attribute__((always_inline)) inline void FetchKinds(const V
     FetchBytes(v->m_ScaleValues.Get(), v->m_ScaleCount * sizeof(*v->m_ScaleValues.Get()));
 }
 
+// The clip scratch is filled and read within one layer pass and by nothing after it. A crowd's
+// pass meets each avatar's own a whole crowd after its last step, a miss on every line written;
+// the running thread lends one of its own instead, warm from the avatar before. A copy is kept per
+// shape (entries, value counts, which entries have motion and a pose), a few shapes at a time, so
+// jobs of different controllers on one thread each find theirs; when none can be built, or one is
+// already lent, the avatar keeps its own.
+class ScratchHeap : public memory::Allocator
+{
+  public:
+    void* Allocate(size_t size, size_t align) override
+    {
+        align = std::max(align, (size_t)64);
+        return std::aligned_alloc(align, (size + align - 1) & ~(align - 1));
+    }
+    void Deallocate(void* ptr) override { std::free(ptr); }
+};
+
+struct ScratchShape
+{
+    UInt32 m_Size = 0;
+    UInt32 m_Counts[6] = {};
+    UInt64 m_Values = 0; // bit e: entry e has the record (entries beyond 64 are never lent)
+    UInt64 m_Motion = 0;
+    UInt64 m_Human = 0;
+
+    bool operator==(const ScratchShape& o) const
+    {
+        return m_Size == o.m_Size && m_Values == o.m_Values && m_Motion == o.m_Motion &&
+               m_Human == o.m_Human && std::equal(m_Counts, m_Counts + 6, o.m_Counts);
+    }
+};
+
+// Every entry's values come from one layout, so the first entry's counts stand for all.
+bool ShapeOf(const ClipBlendingState* own, ScratchShape& shape)
+{
+    if (own == nullptr || own->m_Size == 0 || own->m_Size > kMaxBlendInputs ||
+        own->m_DynamicValuesBlending == nullptr || own->m_MotionBlending == nullptr ||
+        own->m_HumanPoseBlending == nullptr || own->m_BlendFactor == nullptr)
+        return false;
+    shape.m_Size = own->m_Size;
+    const ValueArray* first = nullptr;
+    for (UInt32 e = 0; e < own->m_Size; ++e)
+    {
+        const ValueArray* v = own->m_DynamicValuesBlending[e];
+        if (v != nullptr)
+        {
+            shape.m_Values |= 1ull << e;
+            if (first == nullptr)
+                first = v;
+        }
+        shape.m_Motion |= (UInt64)(own->m_MotionBlending[e] != nullptr) << e;
+        shape.m_Human |= (UInt64)(own->m_HumanPoseBlending[e] != nullptr) << e;
+    }
+    if (first != nullptr)
+    {
+        const UInt32 counts[6] = {first->m_BoolCount,     first->m_IntCount,        first->m_FloatCount,
+                                  first->m_PositionCount, first->m_QuaternionCount, first->m_ScaleCount};
+        std::copy(counts, counts + 6, shape.m_Counts);
+    }
+    return true;
+}
+
+ClipBlendingState* MakeScratch(const ScratchShape& shape, const ValueArray* like,
+                               memory::Allocator& allocator)
+{
+    ClipBlendingState* state = memory::Construct<ClipBlendingState>(allocator, alignof(ClipBlendingState));
+    if (state == nullptr)
+        return nullptr;
+    const UInt32 n = shape.m_Size;
+    state->m_Size = n;
+    state->m_DynamicValuesBlending = (ValueArray**)allocator.Allocate(n * sizeof(void*), alignof(void*));
+    state->m_MotionBlending = (MotionOutput**)allocator.Allocate(n * sizeof(void*), alignof(void*));
+    state->m_HumanPoseBlending = (human::HumanPose**)allocator.Allocate(n * sizeof(void*), alignof(void*));
+    state->m_BlendFactor = (float*)allocator.Allocate(n * sizeof(float), alignof(float));
+    if (state->m_DynamicValuesBlending == nullptr || state->m_MotionBlending == nullptr ||
+        state->m_HumanPoseBlending == nullptr || state->m_BlendFactor == nullptr)
+        return nullptr;
+    for (UInt32 e = 0; e < n; ++e)
+    {
+        state->m_BlendFactor[e] = 0;
+        state->m_DynamicValuesBlending[e] = nullptr;
+        state->m_MotionBlending[e] = nullptr;
+        state->m_HumanPoseBlending[e] = nullptr;
+        if ((shape.m_Values >> e & 1) &&
+            (state->m_DynamicValuesBlending[e] = CreateValueArrayLike(*like, allocator)) == nullptr)
+            return nullptr;
+        if (shape.m_Motion >> e & 1)
+        {
+            MotionOutput* motion = memory::Construct<MotionOutput>(allocator, alignof(MotionOutput));
+            if (motion == nullptr)
+                return nullptr;
+            MotionOutputClear(motion);
+            state->m_MotionBlending[e] = motion;
+        }
+        if ((shape.m_Human >> e & 1) && (state->m_HumanPoseBlending[e] = memory::Construct<human::HumanPose>(
+                                             allocator, alignof(human::HumanPose))) == nullptr)
+            return nullptr;
+    }
+    return state;
+}
+
+class ThreadClipScratch
+{
+  public:
+    ~ThreadClipScratch()
+    {
+        for (Slot& slot : m_Slots)
+            m_Heap.Deallocate(slot.m_State);
+    }
+    // Null when own is not lendable, a copy is already out, or no copy could be built.
+    ClipBlendingState* Lend(const ClipBlendingState* own)
+    {
+        ScratchShape shape;
+        if (m_Lent || !ShapeOf(own, shape))
+            return nullptr;
+        ++m_Clock;
+        Slot* oldest = &m_Slots[0];
+        for (Slot& slot : m_Slots)
+        {
+            if (slot.m_State != nullptr && slot.m_Shape == shape)
+            {
+                slot.m_LastUse = m_Clock;
+                m_Lent = true;
+                return slot.m_State;
+            }
+            if (slot.m_LastUse < oldest->m_LastUse)
+                oldest = &slot;
+        }
+        m_Heap.Deallocate(oldest->m_State);
+        oldest->m_State = nullptr;
+        const ValueArray* like = nullptr;
+        for (UInt32 e = 0; like == nullptr && e < own->m_Size; ++e)
+            like = own->m_DynamicValuesBlending[e];
+        oldest->m_State = memory::MakeInOneBlock<ClipBlendingState>(m_Heap, [&](memory::Allocator& a)
+                                                                    { return MakeScratch(shape, like, a); });
+        if (oldest->m_State == nullptr)
+            return nullptr;
+        oldest->m_Shape = shape;
+        oldest->m_LastUse = m_Clock;
+        m_Lent = true;
+        return oldest->m_State;
+    }
+    void GiveBack() { m_Lent = false; }
+
+  private:
+    struct Slot
+    {
+        ScratchShape m_Shape;
+        ClipBlendingState* m_State = nullptr;
+        UInt64 m_LastUse = 0;
+    };
+    Slot m_Slots[4];
+    UInt64 m_Clock = 0;
+    bool m_Lent = false;
+    ScratchHeap m_Heap;
+};
+
+thread_local ThreadClipScratch t_ClipScratch;
+
+// The thread's scratch in the workspace for one layer pass, the avatar's own back after it.
+class LentClipScratch
+{
+  public:
+    explicit LentClipScratch(ControllerWorkspace& cws)
+        : m_Workspace(cws)
+        , m_Own(cws.m_BlendingClipState)
+        , m_Lent(t_ClipScratch.Lend(m_Own))
+    {
+        if (m_Lent != nullptr)
+            cws.m_BlendingClipState = m_Lent;
+    }
+    ~LentClipScratch()
+    {
+        if (m_Lent == nullptr)
+            return;
+        m_Workspace.m_BlendingClipState = m_Own;
+        t_ClipScratch.GiveBack();
+    }
+    bool IsLent() const { return m_Lent != nullptr; }
+
+  private:
+    ControllerWorkspace& m_Workspace;
+    ClipBlendingState* m_Own;
+    ClipBlendingState* m_Lent;
+
+    LentClipScratch(const LentClipScratch&) = delete;
+    LentClipScratch& operator=(const LentClipScratch&) = delete;
+};
+
 // The records of the layer pass beyond the human ones, all last touched a whole crowd ago: the
 // workspace's three masks, the output values, the first layer's kept values and as many entries of
-// the clip scratch as the last step played clips. The pass otherwise meets each as a miss of its
-// own, one after another; asked for together they arrive together.
-__attribute__((always_inline)) inline void
-FetchLayerRecords(const ControllerWorkspace& cws, const AvatarOutput& output, const AvatarMemory& memory)
+// the clip scratch as the last step played clips (unless the thread lent its own). The pass
+// otherwise meets each as a miss of its own, one after another; asked for together they arrive
+// together.
+__attribute__((always_inline)) inline void FetchLayerRecords(const ControllerWorkspace& cws,
+                                                             const AvatarOutput& output,
+                                                             const AvatarMemory& memory, bool scratchLent)
 {
     FetchKinds(cws.m_ReadMask);
     FetchKinds(cws.m_BlendMask);
@@ -137,7 +329,7 @@ FetchLayerRecords(const ControllerWorkspace& cws, const AvatarOutput& output, co
     for (UInt32 k = 0; cws.m_StateMachineOutput != nullptr && k < cws.m_StateMachineCount; ++k)
         __builtin_prefetch(cws.m_StateMachineOutput[k]);
     const ClipBlendingState* scratch = cws.m_BlendingClipState;
-    if (scratch == nullptr || scratch->m_DynamicValuesBlending == nullptr ||
+    if (scratchLent || scratch == nullptr || scratch->m_DynamicValuesBlending == nullptr ||
         scratch->m_MotionBlending == nullptr || scratch->m_HumanPoseBlending == nullptr)
         return;
     const UInt32 played = std::min(cws.m_PlayedClipCount, scratch->m_Size);
@@ -670,7 +862,8 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
             FetchBytes(kept.m_MotionBlending.Get(), sizeof(MotionOutput));
         }
     }
-    FetchLayerRecords(cws, *output, *memory);
+    const LentClipScratch scratch(cws);
+    FetchLayerRecords(cws, *output, *memory, scratch.IsLent());
     if (cws.m_BlendingState != nullptr)
         cws.m_BlendingState->m_BlendFactor = 0;
     MotionOutput* motion = output->m_MotionOutput;

@@ -314,6 +314,94 @@ TEST_F(AvatarPipelineTests, MachinesInTheJobsGiveTheCallingThreadsBytesAcrossTra
     }
 }
 
+// The layer pass runs on scratch the thread lends from avatar to avatar: a crowd that mixes
+// kinds of every scratch shape (a pose and motion, motion only, neither, two clips cross-fading)
+// gives each character the bytes it has stepped alone, on one thread and in jobs, and each keeps
+// its own scratch.
+TEST_F(AvatarPipelineTests, MixedCrowdsGiveEachCharacterItsBytesAlone)
+{
+    clip.Line(animation::kMotionCurveFirst + 2, 1);
+    clip.Line(animation::kRootCurveFirst + 2, 1);
+    clip.Line(animation::kMuscleCurveFirst + 5, 0.3f);
+    clip.Line(animation::kGoalCurveFirst + 8, 0.2f);
+    const animation::ClipMuscleConstant& c =
+        clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
+    test::CharacterKind humanoid(allocator, c, body.m_Human, body.m_Skeleton, body.m_Local);
+    TransitionKind fading(allocator, c, body);
+    skeleton::Skeleton* single = skeleton::CreateSkeleton(1, 0, allocator);
+    skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(single, allocator);
+    {
+        test::CharacterKind generic(allocator, c, nullptr, single, pose);
+        struct Member
+        {
+            const test::CharacterKind* kind;
+            bool applyRootMotion;
+        };
+        // The barest shape first, so a copy lent by mistake would lack what the next one needs.
+        const Member members[] = {{&generic, false}, {&humanoid, true},  {&generic, true},
+                                  {&fading, true},   {&humanoid, false}, {&fading, true}};
+        const int kSteps = 90;
+        auto bytes = [](const test::Character& character)
+        {
+            const skeleton::SkeletonPose& p = *character.m_Output->m_SkeletonPoseOutput;
+            std::vector<xform> out(p.m_X.Get(), p.m_X.Get() + p.m_Count);
+            out.push_back(character.m_Memory->m_AvatarX);
+            return out;
+        };
+        auto make = [&](const Member& m, int i)
+        {
+            std::unique_ptr<test::Character> character(new test::Character(*m.kind, m.applyRootMotion));
+            character->m_Speed = 0.6f + i * 0.15f;
+            return character;
+        };
+        auto play = [&](std::vector<test::Character*>& crowd, bool jobs)
+        {
+            test::AnimatorDriver run;
+            run.m_Jobs = jobs;
+            for (int step = 0; step < kSteps; ++step)
+                run.Step(crowd, step % 7 == 6 ? 2.5f / 60 : 1.0f / 60);
+        };
+        const int kCount = sizeof(members) / sizeof(members[0]);
+        std::vector<std::vector<xform>> alone;
+        for (int i = 0; i < kCount; ++i)
+        {
+            std::unique_ptr<test::Character> character = make(members[i], i);
+            std::vector<test::Character*> one = {character.get()};
+            play(one, false);
+            alone.push_back(bytes(*character));
+        }
+        for (bool jobs : {false, true})
+        {
+            // Three of each member, so every thread of the jobs meets several shapes.
+            std::vector<std::unique_ptr<test::Character>> owned;
+            std::vector<test::Character*> crowd;
+            std::vector<const animation::ClipBlendingState*> own;
+            for (int r = 0; r < 3; ++r)
+                for (int i = 0; i < kCount; ++i)
+                {
+                    owned.push_back(make(members[i], i));
+                    crowd.push_back(owned.back().get());
+                    own.push_back(crowd.back()->m_Workspace->m_ControllerWorkspace->m_BlendingClipState);
+                }
+            if (jobs)
+                CreateJobQueue(8);
+            play(crowd, jobs);
+            if (jobs)
+                DestroyJobQueue();
+            for (size_t k = 0; k < crowd.size(); ++k)
+            {
+                const std::vector<xform>& a = alone[k % kCount];
+                const std::vector<xform> b = bytes(*crowd[k]);
+                ASSERT_EQ(a.size(), b.size());
+                EXPECT_EQ(0, memcmp(a.data(), b.data(), a.size() * sizeof(xform))) << jobs << " " << k;
+                EXPECT_EQ(own[k], crowd[k]->m_Workspace->m_ControllerWorkspace->m_BlendingClipState) << k;
+            }
+        }
+    }
+    skeleton::DestroySkeletonPose(pose, allocator);
+    skeleton::DestroySkeleton(single, allocator);
+}
+
 // Two layers on two state machines whose first states both leave on one trigger.
 TEST(AvatarStateMachineTests, ATriggerConsumedByOneMachineIsSeenByTheOthersAndClearedAfterAll)
 {
