@@ -390,7 +390,9 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
     FetchKinds(values);
     __builtin_prefetch(cws.m_TriggerResetArray);
     __builtin_prefetch(cws.m_MotionSetTimingWeightArray);
-    for (UInt32 s = 0; s < controller->m_StateMachineCount && s < cws.m_StateMachineCount; ++s)
+    for (UInt32 s = 0; s < controller->m_StateMachineCount && s < cws.m_StateMachineCount &&
+                       s < cmem.m_StateMachineCount;
+         ++s)
     {
         __builtin_prefetch(cws.m_StateMachineWorkspace[s]);
         __builtin_prefetch(cws.m_StateMachineOutput[s]);
