@@ -377,10 +377,16 @@ float DoBlendTreeEvaluation(const StateConstant& state, StateBlendOutput& stateO
     return duration;
 }
 
-void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state,
-                   const StateMachineInput& input, StateMachineMemory& memory, StateOutput& stateOutput,
-                   StateWorkspace& workspace, bool isCurrent, const animation::AnimationSet* animationSet,
-                   const float* kept)
+namespace
+{
+// A state's step into its record: the blend trees evaluated, or with kept the nodes the record
+// already holds for this state (of duration *kept) left as they are; then its time advanced. Inline
+// so that a machine resting in a kept state pays for no call.
+__attribute__((always_inline)) inline void StepState(const ValueArrayConstant* layout, const StateConstant& state,
+                                                     const StateMachineInput& input, StateMachineMemory& memory,
+                                                     StateOutput& stateOutput, StateWorkspace& workspace,
+                                                     bool isCurrent, const animation::AnimationSet* animationSet,
+                                                     const float* kept)
 {
     StateBlendOutput& record = *stateOutput.m_StateBlendOutput;
     if (kept == nullptr)
@@ -396,8 +402,8 @@ void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state,
     const float dPrime = d == 0 ? 1.0f : d;
 
     float time, previous;
-    GotoStateRequest* request = input.m_GotoStateInfo;
-    if (memory.m_ActiveGotoState && request != nullptr && request->m_StateID == 0)
+    GotoStateRequest* request = memory.m_ActiveGotoState ? input.m_GotoStateInfo : nullptr;
+    if (request != nullptr && request->m_StateID == 0)
     {
         time = request->m_TimeOffset / dPrime + request->m_NormalizedTime;
         previous = time - input.m_DeltaTime / dPrime;
@@ -426,121 +432,62 @@ void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state,
         record.m_Message = input.m_FirstEval == 1 ? kMessageEnter : kMessageUpdate;
 }
 
-namespace
-{
-// A step of a machine resting in its current state: outside any transition, no goto waiting, no
-// transition to consult (none from any state, none from the state) and the state's trees kept from
-// the last step. The full step then only advances the state's time by its kept duration and writes
-// the same records, which this does without the rest of its tests and calls. Touches nothing and
-// returns false when the step is not of that kind.
-__attribute__((always_inline)) inline bool AdvanceRestingState(const StateMachineConstant& constant,
-                                                               const StateMachineInput& input,
-                                                               StateMachineOutput& output,
-                                                               StateMachineMemory& memory,
-                                                               const StateMachineWorkspace& workspace)
-{
-    if (memory.m_InTransition || memory.m_InDynamicTransition || memory.m_ActiveGotoState ||
-        constant.m_AnyStateTransitionConstantCount != 0 ||
-        memory.m_CurrentStateIndex >= constant.m_StateConstantCount)
-        return false;
-    const StateConstant* current = constant.m_StateConstantArray[memory.m_CurrentStateIndex].Get();
-    if (current == nullptr || workspace.m_KeptState != current || current->m_TransitionConstantCount != 0)
-        return false;
-    // The duration was kept for a state timed by itself alone; a synced layer's weight re-times it.
-    if (std::min(current->m_BlendTreeConstantIndexCount, workspace.m_StateWorkspace->m_MotionSetCount) != 0 &&
-        !TimedByItself(input))
-        return false;
+// Steps 4 to 9, apart so that a step ending at 3 sets up none of their frame.
+__attribute__((noinline)) void EvaluateTransitionSteps(const StateMachineConstant& constant,
+                                                       const StateMachineInput& input, StateMachineOutput& output,
+                                                       StateMachineMemory& memory,
+                                                       StateMachineWorkspace& workspace,
+                                                       const animation::AnimationSet* animationSet);
 
-    const UInt32 motionSets = std::min(constant.m_MotionSetCount, output.m_MotionSetCount);
-    output.m_BlendFactor = 0;
-    output.m_Interrupted = false;
-    ClearBlendNodes(output.m_Right, motionSets);
-    output.m_Right.m_Message = kMessageNone;
-    StateBlendOutput& record = output.m_Left;
-    record.m_IKOnFeet = current->m_IKOnFeet;
-    record.m_WriteDefaultValues = current->m_WriteDefaultValues;
-    const float d = workspace.m_KeptStateDuration;
-    const float dPrime = d == 0 ? 1.0f : d;
-    const float previous = memory.m_CurrentStatePreviousTime;
-    const float time = previous + input.m_DeltaTime / dPrime;
-    memory.m_CurrentStatePreviousTime = time;
-    memory.m_CurrentStateDuration = d;
-    record.m_NormalizedTime = time;
-    record.m_PreviousNormalizedTime = previous;
-    record.m_StateID = current->m_FullPathID;
-    record.m_Message = input.m_FirstEval == 1 ? kMessageEnter : kMessageUpdate;
-    float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
-    for (UInt32 m = 0; m < motionSets; ++m)
-        autoWeights[m] = HasClips(record, m) ? 1.0f : 0.0f;
-    return true;
+const StateConstant* CurrentState(const StateMachineConstant& constant, const StateMachineMemory& memory)
+{
+    return constant.m_StateConstantCount != 0 && memory.m_CurrentStateIndex < constant.m_StateConstantCount
+               ? constant.m_StateConstantArray[memory.m_CurrentStateIndex].Get()
+               : nullptr;
 }
 
-__attribute__((noinline)) void EvaluateStateMachineSteps(const StateMachineConstant& constant,
-                                                         const StateMachineInput& input,
-                                                         StateMachineOutput& output, StateMachineMemory& memory,
+// Steps 1 to 3, then the rest when anything is left to consult. Kept: the left side still holds
+// what the current state's trees gave at the last step (the test in EvaluateStateMachine). Built
+// twice so that a machine resting in a kept state takes a copy that calls nothing.
+template <bool Kept>
+__attribute__((always_inline)) inline void EvaluateSteps(const StateMachineConstant& constant,
+                                                         const StateMachineInput& input, StateMachineOutput& output,
+                                                         StateMachineMemory& memory,
                                                          StateMachineWorkspace& workspace,
-                                                         const animation::AnimationSet* animationSet);
-} // namespace
-
-void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
-                          StateMachineOutput& output, StateMachineMemory& memory,
-                          StateMachineWorkspace& workspace, const animation::AnimationSet* animationSet)
+                                                         const animation::AnimationSet* animationSet)
 {
-    if (!AdvanceRestingState(constant, input, output, memory, workspace))
-        EvaluateStateMachineSteps(constant, input, output, memory, workspace, animationSet);
-}
-
-namespace
-{
-void EvaluateStateMachineSteps(const StateMachineConstant& constant, const StateMachineInput& input,
-                               StateMachineOutput& output, StateMachineMemory& memory,
-                               StateMachineWorkspace& workspace, const animation::AnimationSet* animationSet)
-{
+    const StateConstant* current = CurrentState(constant, memory);
     const UInt32 motionSets = std::min(constant.m_MotionSetCount, output.m_MotionSetCount);
     float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
     output.m_BlendFactor = 0;
     output.m_Interrupted = false;
-    const StateConstant* current =
-        constant.m_StateConstantCount != 0 && memory.m_CurrentStateIndex < constant.m_StateConstantCount
-            ? constant.m_StateConstantArray[memory.m_CurrentStateIndex].Get()
-            : nullptr;
     StateWorkspace& stateWorkspace = *workspace.m_StateWorkspace;
-    // The left side still holds what this state's trees gave at the last step: their shape is the
-    // state's own, and only the timing weight its duration took may have moved.
-    const bool keep =
-        current != nullptr && workspace.m_KeptState == current &&
-        (std::min(current->m_BlendTreeConstantIndexCount, stateWorkspace.m_MotionSetCount) == 0 ||
-         TimedByItself(input));
-    workspace.m_KeptState = nullptr;
-    if (!keep)
+    if (!Kept)
+    {
+        workspace.m_KeptState = nullptr;
         ClearBlendNodes(output.m_Left, motionSets);
+    }
     ClearBlendNodes(output.m_Right, motionSets);
-    if (current == nullptr)
+    if (!Kept && current == nullptr)
     {
         for (UInt32 m = 0; m < memory.m_MotionSetCount; ++m)
             autoWeights[m] = 0;
         return;
     }
-    const ValueArrayConstant* layout = workspace.m_ValuesConstant;
 
     // 2. The current state.
     output.m_Left.m_Message = kMessageNone;
     output.m_Right.m_Message = kMessageNone;
     StateOutput left;
     left.m_StateBlendOutput = &output.m_Left;
-    EvaluateState(layout, *current, input, memory, left, stateWorkspace, true, animationSet,
-                  keep ? &workspace.m_KeptStateDuration : nullptr);
-    if (keep || StateIsFixed(*current, stateWorkspace, input))
+    StepState(workspace.m_ValuesConstant, *current, input, memory, left, stateWorkspace, true, animationSet,
+              Kept ? &workspace.m_KeptStateDuration : nullptr);
+    // A kept state stays kept, with the same duration.
+    if (!Kept && StateIsFixed(*current, stateWorkspace, input))
     {
         workspace.m_KeptState = current;
         workspace.m_KeptStateDuration = left.m_Duration;
     }
-    TransitionInput transitionInput;
-    transitionInput.m_Values = input.m_Values;
-    transitionInput.m_CurrentStateDuration = left.m_Duration;
-    transitionInput.m_CurrentTime = output.m_Left.m_NormalizedTime;
-    transitionInput.m_PreviousTime = output.m_Left.m_PreviousNormalizedTime;
-    const bool wasInTransition = memory.m_InTransition;
 
     // 3.
     for (UInt32 m = 0; m < motionSets; ++m)
@@ -551,6 +498,60 @@ void EvaluateStateMachineSteps(const StateMachineConstant& constant, const State
         !(memory.m_ActiveGotoState && input.m_GotoStateInfo != nullptr) &&
         constant.m_AnyStateTransitionConstantCount == 0 && current->m_TransitionConstantCount == 0)
         return;
+    EvaluateTransitionSteps(constant, input, output, memory, workspace, animationSet);
+}
+
+__attribute__((noinline)) void EvaluateStepsAfresh(const StateMachineConstant& constant,
+                                                   const StateMachineInput& input, StateMachineOutput& output,
+                                                   StateMachineMemory& memory, StateMachineWorkspace& workspace,
+                                                   const animation::AnimationSet* animationSet)
+{
+    EvaluateSteps<false>(constant, input, output, memory, workspace, animationSet);
+}
+} // namespace
+
+void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state,
+                   const StateMachineInput& input, StateMachineMemory& memory, StateOutput& stateOutput,
+                   StateWorkspace& workspace, bool isCurrent, const animation::AnimationSet* animationSet,
+                   const float* kept)
+{
+    StepState(layout, state, input, memory, stateOutput, workspace, isCurrent, animationSet, kept);
+}
+
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                          StateMachineOutput& output, StateMachineMemory& memory,
+                          StateMachineWorkspace& workspace, const animation::AnimationSet* animationSet)
+{
+    const StateConstant* current = CurrentState(constant, memory);
+    // The left side still holds what this state's trees gave at the last step: their shape is the
+    // state's own, and only the timing weight its duration took may have moved.
+    const bool keep =
+        current != nullptr && workspace.m_KeptState == current &&
+        (std::min(current->m_BlendTreeConstantIndexCount, workspace.m_StateWorkspace->m_MotionSetCount) == 0 ||
+         TimedByItself(input));
+    if (keep)
+        EvaluateSteps<true>(constant, input, output, memory, workspace, animationSet);
+    else
+        EvaluateStepsAfresh(constant, input, output, memory, workspace, animationSet);
+}
+
+namespace
+{
+void EvaluateTransitionSteps(const StateMachineConstant& constant, const StateMachineInput& input,
+                             StateMachineOutput& output, StateMachineMemory& memory,
+                             StateMachineWorkspace& workspace, const animation::AnimationSet* animationSet)
+{
+    const UInt32 motionSets = std::min(constant.m_MotionSetCount, output.m_MotionSetCount);
+    float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
+    StateWorkspace& stateWorkspace = *workspace.m_StateWorkspace;
+    const ValueArrayConstant* layout = workspace.m_ValuesConstant;
+    // The current state's step left its duration in the memory and its times in the left record.
+    TransitionInput transitionInput;
+    transitionInput.m_Values = input.m_Values;
+    transitionInput.m_CurrentStateDuration = memory.m_CurrentStateDuration;
+    transitionInput.m_CurrentTime = output.m_Left.m_NormalizedTime;
+    transitionInput.m_PreviousTime = output.m_Left.m_PreviousNormalizedTime;
+    const bool wasInTransition = memory.m_InTransition;
 
     // 4. A goto takes over at once; one to a state no one has waits.
     bool gotoStarted = false;

@@ -368,6 +368,20 @@ TEST(StateMachineRestingTests, EveryCaseLeavesTheBitsOfTheWholeEvaluation)
              if (s == 5)
                  t.Goto(200, 0.2f);
          }},
+        // Identifier 0 moves the current state's time and is spent in its own step.
+        {"a goto to the current state at an offset",
+         [](Twins& t) { t.BuildTwins({{}}, {}); },
+         [](Twins& t, int s)
+         {
+             if (s != 5)
+                 return;
+             t.Goto(0, 0);
+             for (GotoStateRequest* r : {&t.request, &t.fullRequest})
+             {
+                 r->m_TimeOffset = 0.5f;
+                 r->m_NormalizedTime = 0.25f;
+             }
+         }},
         {"a goto to a state no one has, pending for a while",
          [](Twins& t) { t.BuildTwins({{}, {}}, {}); },
          [](Twins& t, int s)
