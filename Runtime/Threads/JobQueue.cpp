@@ -810,10 +810,9 @@ void JobQueue::DropJob(JobInfo* job)
     const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - job->GetJobCount());
     if ((remaining & JobGroup::kCountMask) == 0)
     {
-        // Nothing else frees a group's copy of its jobs; other completions are not run for
-        // work that never ran.
-        if (group->m_CompletionFunction == FreeCopiedJobs)
-            FreeCopiedJobs(group->m_CompletionData);
+        // Only completions that free what the group owns run for work that never ran.
+        if (group->RunsCompletionWhenDropped())
+            group->m_CompletionFunction(group->m_CompletionData);
         group->m_List.Touch(TagPlus(group->m_List.Tag(), 1)); // running (odd) to idle (even)
         if (remaining == 0)
             RecycleGroup(group);
@@ -963,7 +962,7 @@ JobGroup* JobQueue::CreateDifferentJobs(const Job* jobs, unsigned int count, Job
         FreeCopiedJobs(copy);
         return nullptr;
     }
-    group->SetCompletionFunction(FreeCopiedJobs, copy);
+    group->SetCompletionFunction(FreeCopiedJobs, copy, true); // nothing else frees the copy
     return group;
 }
 

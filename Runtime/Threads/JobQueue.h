@@ -113,25 +113,38 @@ struct alignas(64) JobGroup
 
     JobInfo* FirstJob() { return static_cast<JobInfo*>(m_List.Peek()); }
     JobInfo* LastJob() { return m_LastJob; }
-    void SetCompletionFunction(JobFunc* function, void* userData)
+    // alsoWhenDropped: run it too when the queue drops the group's jobs unrun (at its
+    // destruction), for a completion that frees what the group owns; others run only after jobs.
+    void SetCompletionFunction(JobFunc* function, void* userData, bool alsoWhenDropped = false)
     {
         m_CompletionFunction = function;
         m_CompletionData = userData;
+        m_DependencyBits = (m_DependencyBits & ~kRunsCompletionWhenDropped) |
+                           (alsoWhenDropped ? kRunsCompletionWhenDropped : 0);
     }
+    bool RunsCompletionWhenDropped() const { return (m_DependencyBits & kRunsCompletionWhenDropped) != 0; }
+    // Clears the mark above: set the completion after.
     void SetDependency(JobGroupID dependency)
     {
-        m_DependencyGroup = dependency.group;
+        m_DependencyBits = reinterpret_cast<uintptr_t>(dependency.group);
         m_DependencyTag = dependency.tag;
     }
     // Completes before any job of this group runs.
-    JobGroupID GetDependency() const { return JobGroupID(m_DependencyGroup, m_DependencyTag); }
+    JobGroupID GetDependency() const
+    {
+        return JobGroupID(reinterpret_cast<JobGroup*>(m_DependencyBits & ~kRunsCompletionWhenDropped),
+                          m_DependencyTag);
+    }
 
     AtomicList m_List;             // (first unclaimed job, tag); changed only as one cell
     JobInfo* m_LastJob;            // end of the job chain
     JobFunc* m_CompletionFunction; // called once by the thread finishing the last job
     void* m_CompletionData;
     AtomicNode* m_PoolNode; // data[0] points back here; pooled, queued and chained through it
-    JobGroup* m_DependencyGroup;
+    // The dependency's group, with the drop mark in bit 0 (groups are 64-byte aligned): the
+    // record has no byte to spare.
+    uintptr_t m_DependencyBits;
+    static constexpr uintptr_t kRunsCompletionWhenDropped = 1;
     int m_DependencyTag;
     volatile UInt32 m_ActiveCount; // unfinished jobs, plus kQueuedFlag while the node is queued
 };
