@@ -524,6 +524,7 @@ volatile UInt32 s_QueueSerials = 0;
 // the thread that ended.
 thread_local UInt32 t_RingSerial = 0;
 thread_local JobSlotRing* t_Ring = nullptr;
+thread_local int t_RingSet = -1; // t_Ring's set, which also names the thread's schedulers' stack
 thread_local char t_RingToken = 0;
 
 // Appends job to the chain first..last, which is empty while first is null.
@@ -630,7 +631,7 @@ void JobQueue::RecycleGroup(JobGroup* group)
 JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags flags, const char* threadName)
     : m_JobStacks(nullptr)
     , m_StackCount(0)
-    , m_SchedulersStack(nullptr)
+    , m_SchedulersStacks{}
     , m_NextWorker(0)
     , m_Rings(nullptr)
     , m_RingsUsed(0)
@@ -676,8 +677,19 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     if (m_Rings != nullptr)
         for (unsigned int i = 0; i < kMaxRings * m_StackCount; ++i)
             (new (&m_Rings[i]) JobSlotRing())->Init();
-    if (m_WorkerCount > 0)
-        m_SchedulersStack = CreateAtomicStack(); // without it every share goes onto the workers' stacks
+    static_assert(sizeof(m_SchedulersStacks) / sizeof(m_SchedulersStacks[0]) == (size_t)kMaxRings,
+                  "one schedulers' stack per set of rings");
+    // Without one a thread's share goes onto the workers' stacks with the rest of the group.
+    for (int i = 0; m_WorkerCount > 0 && m_Rings != nullptr && i < kMaxRings; ++i)
+    {
+        m_SchedulersStacks[i] = CreateAtomicStack();
+        if (m_SchedulersStacks[i] == nullptr)
+        {
+            while (i > 0)
+                DestroyAtomicStack(m_SchedulersStacks[--i]);
+            break;
+        }
+    }
     m_GroupQueue = CreateAtomicQueue();
     m_InitialGroupID = GetJobGroupID(CreateGroup(0, JobGroupID()));
 
@@ -728,9 +740,10 @@ JobQueue::~JobQueue()
 
     // Work nobody waited for is dropped, not run (its data may be gone); the records go back to
     // the pools so that they are freed below.
-    for (unsigned int i = 0; i < TakeStackCount(); ++i)
-        while (AtomicNode* node = TakeStack(i, false)->Pop())
-            DropJob(static_cast<JobInfo*>(node));
+    for (unsigned int i = 0; i < AllStackCount(); ++i)
+        if (AtomicStack* stack = AnyStack(i))
+            while (AtomicNode* node = stack->Pop())
+                DropJob(static_cast<JobInfo*>(node));
     for (unsigned int i = 0; m_Rings != nullptr && i < kMaxRings * m_StackCount; ++i)
         for (JobSlotRing::Slot& slot : m_Rings[i].slots)
             if (JobInfo* job = __atomic_exchange_n(&slot.job, nullptr, __ATOMIC_ACQ_REL))
@@ -768,8 +781,9 @@ JobQueue::~JobQueue()
     DestroyAtomicQueue(m_GroupQueue);
     for (unsigned int i = 0; i < m_StackCount; ++i)
         DestroyAtomicStack(m_JobStacks[i]);
-    if (m_SchedulersStack != nullptr)
-        DestroyAtomicStack(m_SchedulersStack);
+    for (AtomicStack* stack : m_SchedulersStacks)
+        if (stack != nullptr)
+            DestroyAtomicStack(stack);
     ORVEX_FREE(kMemThread, m_JobStacks);
     ORVEX_FREE(kMemThread, m_Rings);
     m_Semaphore.Destroy();
@@ -796,10 +810,9 @@ void JobQueue::DropJob(JobInfo* job)
     const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - job->GetJobCount());
     if ((remaining & JobGroup::kCountMask) == 0)
     {
-        // Nothing else frees a group's copy of its jobs; other completions are not run for
-        // work that never ran.
-        if (group->m_CompletionFunction == FreeCopiedJobs)
-            FreeCopiedJobs(group->m_CompletionData);
+        // Only completions that free what the group owns run for work that never ran.
+        if (group->RunsCompletionWhenDropped())
+            group->m_CompletionFunction(group->m_CompletionData);
         group->m_List.Touch(TagPlus(group->m_List.Tag(), 1)); // running (odd) to idle (even)
         if (remaining == 0)
             RecycleGroup(group);
@@ -933,22 +946,23 @@ JobGroup* JobQueue::CreateJobsForEach(JobForEachFunc* function, void* userData, 
     return group;
 }
 
-JobGroup* JobQueue::CreateDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency,
-                                        JobGroup* previous)
+JobGroup* JobQueue::CreateDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency)
 {
-    if (count == 0 || count > JobGroup::kCountMask)
-        return CreateGroupOf(count, dependency, previous, nullptr, nullptr, nullptr);
+    if (count == 0)
+        return nullptr; // scheduled, the null ID
+    if (count > JobGroup::kCountMask)
+        return CreateGroupOf(count, dependency, nullptr, nullptr, nullptr, nullptr); // reports it
     Job* copy = static_cast<Job*>(ORVEX_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(Job) * (size_t)count, 16));
     if (copy == nullptr)
         return nullptr; // reported by the memory manager
     memcpy(copy, jobs, sizeof(Job) * (size_t)count);
-    JobGroup* group = CreateGroupOf(count, dependency, previous, nullptr, RunCopiedJob, copy);
+    JobGroup* group = CreateGroupOf(count, dependency, nullptr, nullptr, RunCopiedJob, copy);
     if (group == nullptr)
     {
         FreeCopiedJobs(copy);
         return nullptr;
     }
-    group->SetCompletionFunction(FreeCopiedJobs, copy);
+    group->SetCompletionFunction(FreeCopiedJobs, copy, true); // nothing else frees the copy
     return group;
 }
 
@@ -1025,20 +1039,59 @@ AtomicStack* JobQueue::PushStack()
     return m_JobStacks[t_NextStack++ % m_StackCount];
 }
 
-AtomicStack* JobQueue::TakeStack(unsigned int i, bool worker) const
+AtomicStack* JobQueue::OwnSchedulersStack() const
 {
-    if (m_SchedulersStack == nullptr)
-        return m_JobStacks[((worker ? t_OwnStack : 0) + i) % m_StackCount];
+    // Only a thread that claimed its rings has one; a thread that only waits claims none.
+    if (t_WorkerOf == this || t_RingSerial != m_Serial || t_RingSet < 0)
+        return nullptr;
+    return m_SchedulersStacks[t_RingSet];
+}
+
+unsigned int JobQueue::TakeStackCount(bool worker, AtomicStack* own) const
+{
+    if (!worker)
+        return m_StackCount + (own != nullptr ? 1 : 0);
+    // Workers look at the schedulers' stacks of the threads that claimed rings so far.
+    const unsigned int sets = m_SchedulersStacks[0] == nullptr
+                                  ? 0
+                                  : (unsigned int)__atomic_load_n(&m_RingsUsed, __ATOMIC_ACQUIRE);
+    return m_StackCount + sets;
+}
+
+AtomicStack* JobQueue::TakeStack(unsigned int i, unsigned int stacks, bool worker, AtomicStack* own) const
+{
     if (worker)
-        return i < m_StackCount ? m_JobStacks[(t_OwnStack + i) % m_StackCount] : m_SchedulersStack;
-    return i == 0 ? m_SchedulersStack : m_JobStacks[i - 1];
+    {
+        // The own stack, then the schedulers' shares: a share a scheduler leaves behind without
+        // waiting must not wait behind every other job. The others' stacks last.
+        if (i == 0)
+            return m_JobStacks[t_OwnStack];
+        const unsigned int sets = stacks - m_StackCount;
+        if (i <= sets)
+            return m_SchedulersStacks[i - 1];
+        return m_JobStacks[(t_OwnStack + i - sets) % m_StackCount];
+    }
+    if (own == nullptr)
+        return m_JobStacks[i];
+    return i == 0 ? own : m_JobStacks[i - 1];
+}
+
+unsigned int JobQueue::AllStackCount() const
+{
+    return m_StackCount + (unsigned int)kMaxRings;
+}
+
+AtomicStack* JobQueue::AnyStack(unsigned int i) const
+{
+    return i < m_StackCount ? m_JobStacks[i] : m_SchedulersStacks[i - m_StackCount];
 }
 
 bool JobQueue::AnyStackedJobs() const
 {
-    for (unsigned int i = 0; i < TakeStackCount(); ++i)
-        if (!TakeStack(i, false)->IsEmpty())
-            return true;
+    for (unsigned int i = 0; i < AllStackCount(); ++i)
+        if (AtomicStack* stack = AnyStack(i))
+            if (!stack->IsEmpty())
+                return true;
     return AnyRingJobs();
 }
 
@@ -1057,6 +1110,7 @@ JobSlotRing* JobQueue::OwnRing()
         return t_Ring;
     t_RingSerial = m_Serial;
     t_Ring = nullptr;
+    t_RingSet = -1;
     void* token = &t_RingToken;
     for (int i = 0; m_Rings != nullptr && i < kMaxRings; ++i)
     {
@@ -1072,6 +1126,7 @@ JobSlotRing* JobQueue::OwnRing()
             {
             }
             t_Ring = &ring;
+            t_RingSet = i;
             break;
         }
     }
@@ -1152,8 +1207,13 @@ void JobQueue::PushSpread(JobInfo* first, JobInfo* last)
     // from the others as before.
     // A thread other than the workers keeps the first piece on the schedulers' stack and hands the
     // others to the workers' stacks from the first on; a worker keeps the first on its own.
+    // Each such thread has a stack of its own for its share (claimed with its rings); one
+    // without keeps none.
     const bool worker = t_WorkerOf == this;
-    const unsigned int targets = worker ? m_StackCount : TakeStackCount();
+    AtomicStack* own = nullptr;
+    if (!worker && m_SchedulersStacks[0] != nullptr && OwnRing() != nullptr)
+        own = OwnSchedulersStack();
+    const unsigned int targets = m_StackCount + (own != nullptr ? 1 : 0);
     if (targets < 2 || first == last)
     {
         PushJobs(first, last);
@@ -1183,7 +1243,8 @@ void JobQueue::PushSpread(JobInfo* first, JobInfo* last)
         }
         // Read before the push: from then on the stack owns the piece's last link.
         JobInfo* next = end != last ? end->NextJob() : nullptr;
-        TakeStack(p, worker)->PushAll(piece, end);
+        AtomicStack* stack = worker ? m_JobStacks[(t_OwnStack + p) % m_StackCount] : TakeStack(p, targets, false, own);
+        stack->PushAll(piece, end);
         piece = next;
     }
     Assert(end == last);
@@ -1421,9 +1482,11 @@ JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs, bool& topFirst)
     unsigned int count = 0;
     // A worker's own stack first, where its own pushes went; another thread's share first else.
     const bool worker = t_WorkerOf == this;
-    for (unsigned int s = 0; s < TakeStackCount() && found == nullptr; ++s)
+    AtomicStack* own = worker ? nullptr : OwnSchedulersStack();
+    const unsigned int stacks = TakeStackCount(worker, own);
+    for (unsigned int s = 0; s < stacks && found == nullptr; ++s)
     {
-        AtomicStack* stack = TakeStack(s, worker);
+        AtomicStack* stack = TakeStack(s, stacks, worker, own);
         if (stack->IsEmpty())
             continue;
         first = nullptr;
@@ -1516,9 +1579,11 @@ bool JobQueue::HasJobGroupCompleted(JobGroupID id)
 bool JobQueue::ExecuteJobFromHighPriorityStack()
 {
     const bool worker = t_WorkerOf == this;
-    for (unsigned int i = 0; i < TakeStackCount(); ++i)
+    AtomicStack* own = worker ? nullptr : OwnSchedulersStack();
+    const unsigned int stacks = TakeStackCount(worker, own);
+    for (unsigned int i = 0; i < stacks; ++i)
     {
-        if (AtomicNode* node = TakeStack(i, worker)->Pop())
+        if (AtomicNode* node = TakeStack(i, stacks, worker, own)->Pop())
         {
             ExecuteStackJob(node);
             return true;
@@ -1616,10 +1681,11 @@ bool JobQueue::RunWork(bool spinning)
     unsigned int jobs = 0;
     const JobRun run{m_WorkerCount + 1};
     AtomicNode* node = nullptr;
-    // The own stack first; then the others', from the next one on; the schedulers' shares last.
-    for (unsigned int i = 0; i < TakeStackCount() && node == nullptr; ++i)
+    // The own stack first; then the schedulers' shares; then the other workers', from the next one on.
+    const unsigned int stacks = TakeStackCount(true, nullptr);
+    for (unsigned int i = 0; i < stacks && node == nullptr; ++i)
     {
-        AtomicStack* stack = TakeStack(i, true);
+        AtomicStack* stack = TakeStack(i, stacks, true, nullptr);
         if (i == 0 || !stack->IsEmpty())
             node = stack->PopRun(run, run, jobs);
     }

@@ -113,25 +113,38 @@ struct alignas(64) JobGroup
 
     JobInfo* FirstJob() { return static_cast<JobInfo*>(m_List.Peek()); }
     JobInfo* LastJob() { return m_LastJob; }
-    void SetCompletionFunction(JobFunc* function, void* userData)
+    // alsoWhenDropped: run it too when the queue drops the group's jobs unrun (at its
+    // destruction), for a completion that frees what the group owns; others run only after jobs.
+    void SetCompletionFunction(JobFunc* function, void* userData, bool alsoWhenDropped = false)
     {
         m_CompletionFunction = function;
         m_CompletionData = userData;
+        m_DependencyBits = (m_DependencyBits & ~kRunsCompletionWhenDropped) |
+                           (alsoWhenDropped ? kRunsCompletionWhenDropped : 0);
     }
+    bool RunsCompletionWhenDropped() const { return (m_DependencyBits & kRunsCompletionWhenDropped) != 0; }
+    // Clears the mark above: set the completion after.
     void SetDependency(JobGroupID dependency)
     {
-        m_DependencyGroup = dependency.group;
+        m_DependencyBits = reinterpret_cast<uintptr_t>(dependency.group);
         m_DependencyTag = dependency.tag;
     }
     // Completes before any job of this group runs.
-    JobGroupID GetDependency() const { return JobGroupID(m_DependencyGroup, m_DependencyTag); }
+    JobGroupID GetDependency() const
+    {
+        return JobGroupID(reinterpret_cast<JobGroup*>(m_DependencyBits & ~kRunsCompletionWhenDropped),
+                          m_DependencyTag);
+    }
 
     AtomicList m_List;             // (first unclaimed job, tag); changed only as one cell
     JobInfo* m_LastJob;            // end of the job chain
     JobFunc* m_CompletionFunction; // called once by the thread finishing the last job
     void* m_CompletionData;
     AtomicNode* m_PoolNode; // data[0] points back here; pooled, queued and chained through it
-    JobGroup* m_DependencyGroup;
+    // The dependency's group, with the drop mark in bit 0 (groups are 64-byte aligned): the
+    // record has no byte to spare.
+    uintptr_t m_DependencyBits;
+    static constexpr uintptr_t kRunsCompletionWhenDropped = 1;
     int m_DependencyTag;
     volatile UInt32 m_ActiveCount; // unfinished jobs, plus kQueuedFlag while the node is queued
 };
@@ -170,10 +183,10 @@ class JobQueue
 
     // count plain jobs, job i running jobs[i], built as a for-each group is: a few records per
     // thread, each standing for a run of consecutive jobs of the group's own copy of the array
-    // (the caller's may go once this returns), freed when the group completes. One record per job
-    // cost a line handed between the scheduling and the running thread per job, twice.
-    JobGroup* CreateDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency,
-                                  JobGroup* previous = nullptr);
+    // (the caller's may go once this returns), freed when the group completes or, when its jobs
+    // never run, when the queue drops them. One record per job cost a line handed between the
+    // scheduling and the running thread per job, twice. Null for a count of 0.
+    JobGroup* CreateDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency);
 
     // A group without jobs is not scheduled and yields the null ID.
     JobGroupID ScheduleGroup(JobGroup* group, JobQueuePriority priority);
@@ -279,17 +292,24 @@ class JobQueue
     // fight over one line.
     AtomicStack** m_JobStacks;
     unsigned int m_StackCount;
-    // With workers, one stack more for the share a thread other than the workers keeps of a group
-    // it spreads: it takes from it first, the workers last. Split so, the same thread scheduling
-    // the same group runs the same jobs every time and each worker's piece lies on its own stack,
-    // so that a job's data stays on one processor from one pass to the next; before, the split
-    // turned with every schedule and each job's data moved between processors every pass.
-    AtomicStack* m_SchedulersStack;
-    // The stacks (with the schedulers' one) in the order the calling thread takes from them: a
-    // worker its own first and the schedulers' last, any other thread the schedulers' first and
-    // then the workers' from the first on.
-    unsigned int TakeStackCount() const { return m_StackCount + (m_SchedulersStack != nullptr ? 1 : 0); }
-    AtomicStack* TakeStack(unsigned int i, bool worker) const;
+    // With workers, one stack more for each thread other than the workers that claimed rings
+    // (same index as its set), for the share it keeps of a group it spreads: it takes from its
+    // own first, the workers right after theirs. Split so, the same thread scheduling the same
+    // group runs the same jobs every time and each worker's piece lies on its own stack, so that
+    // a job's data stays on one processor from one pass to the next; before, the split turned
+    // with every schedule. One stack shared by every such thread mixed their shares: a waiter
+    // found another's on top and ran it. A thread without rings keeps no share.
+    AtomicStack* m_SchedulersStacks[4];
+    // The calling thread's schedulers' stack, if it claimed one (never claims).
+    AtomicStack* OwnSchedulersStack() const;
+    // The stacks in the order the calling thread takes from them: a worker its own, the
+    // schedulers' claimed so far, then the other workers'; any other thread its own schedulers'
+    // stack (own, may be null) and then the workers' from the first on. stacks: the count.
+    unsigned int TakeStackCount(bool worker, AtomicStack* own) const;
+    AtomicStack* TakeStack(unsigned int i, unsigned int stacks, bool worker, AtomicStack* own) const;
+    // Every stack, for scans that take from none in particular; null for a schedulers' one never made.
+    unsigned int AllStackCount() const;
+    AtomicStack* AnyStack(unsigned int i) const;
     unsigned int m_NextWorker;   // hands each starting worker its own stack
     // Single jobs that other threads (the main thread, a loading thread) schedule at high
     // priority go into rings of slots of their own instead, one per stack, filled round-robin: a

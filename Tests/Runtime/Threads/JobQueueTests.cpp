@@ -363,7 +363,8 @@ TEST_P(JobTest, ManyThreadsScheduleAndWaitAtOnce)
 // Work nobody waits for still runs: schedulers leave waking to idle workers where they can, so a
 // lost wake-up would leave these jobs on the queue. Each round starts with the workers asleep,
 // then adds single jobs one by one and in a burst behind each other, at both priorities, and one
-// group of many jobs, whose scheduling thread keeps a share of its own that the workers take last.
+// group of many jobs, whose scheduling thread keeps a share of its own that the workers take
+// right after their own stacks.
 TEST(JobQueueWorkers, JobsNobodyWaitsForRunAfterTheWorkersSlept)
 {
     TestWatchdog watchdog(60);
@@ -476,6 +477,126 @@ TEST(JobQueueWorkers, ThreadsThatScheduleGiveTheirRecordsBack)
     queueGone = true;
     late.join();
     EXPECT_EQ(runs.load(), 1);
+}
+
+// The thread that ran each index of a for-each.
+struct IndexThreads
+{
+    std::atomic<std::thread::id> ranBy[2];
+};
+
+void NoteIndexThread(void* data, unsigned int index)
+{
+    static_cast<IndexThreads*>(data)->ranBy[index].store(std::this_thread::get_id());
+}
+
+// Two threads that are not workers spreading groups keep their shares apart: a thread helping
+// with the stacks takes the workers' jobs but not another scheduler's share, which the workers
+// run once they are free.
+TEST(JobQueueWorkers, SchedulersKeepTheirSharesApart)
+{
+    TestWatchdog watchdog(60);
+    JobQueueWithWorkers queue(1);
+    JobQueue& q = queue.Queue();
+    std::atomic<int> gate{0};
+    const JobGroupID held = q.ScheduleJob(HoldUntilReleased, &gate, JobGroupID(), JobQueue::kHighQueuePriority);
+    while (gate.load() == 0)
+        std::this_thread::yield();
+    // Two records: the first stays with the scheduling thread, the second goes to the worker's stack.
+    IndexThreads ran;
+    JobGroupID other;
+    std::thread scheduler(
+        [&] { other = q.ScheduleJobsForEach(NoteIndexThread, &ran, 2, nullptr, JobGroupID(), JobQueue::kHighQueuePriority); });
+    scheduler.join();
+    const std::thread::id main = std::this_thread::get_id();
+    while (q.ExecuteJobFromHighPriorityStack())
+    {
+    }
+    EXPECT_EQ(ran.ranBy[1].load(), main); // the worker's piece, free to take
+    EXPECT_EQ(ran.ranBy[0].load(), std::thread::id()) << "ran the other scheduler's share";
+    gate.store(2);
+    q.WaitForJobGroup(held);
+    q.WaitForJobGroup(other);
+    EXPECT_NE(ran.ranBy[0].load(), std::thread::id());
+    EXPECT_NE(ran.ranBy[0].load(), main);
+}
+
+// Filler work for the test below: each job holds its worker a little and counts itself.
+struct SteadyLoad
+{
+    static constexpr int kFillers = 2000;
+    std::atomic<int> started{0};
+    std::atomic<int> finished{0};
+    std::atomic<int> startedWhenShareRan{-1};
+    std::atomic<bool> pushed{false};
+    std::atomic<int> gates{0};
+    std::atomic<bool> release{false};
+};
+
+void Filler(void* data)
+{
+    SteadyLoad& load = *static_cast<SteadyLoad*>(data);
+    load.started.fetch_add(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+    while (std::chrono::steady_clock::now() < until)
+    {
+    }
+    load.finished.fetch_add(1);
+}
+
+// Holds a worker until released. The first to run then fills its own stack with fillers before
+// the second returns, so that one worker's stack has work while the other's is empty.
+void GateThenFill(void* data)
+{
+    SteadyLoad& load = *static_cast<SteadyLoad*>(data);
+    const bool filler = load.gates.fetch_add(1) == 0;
+    while (!load.release.load())
+        std::this_thread::yield();
+    if (filler)
+    {
+        for (int i = 0; i < SteadyLoad::kFillers; ++i)
+            GetJobQueue()->ScheduleJob(Filler, &load, JobGroupID(), JobQueue::kHighQueuePriority);
+        load.pushed.store(true);
+    }
+    else
+        while (!load.pushed.load())
+            std::this_thread::yield();
+}
+
+void NoteShare(void* data, unsigned int index)
+{
+    SteadyLoad& load = *static_cast<SteadyLoad*>(data);
+    if (index == 0)
+        load.startedWhenShareRan.store(load.started.load());
+}
+
+// A group scheduled at high priority by a thread that never waits for it: the share it keeps is
+// taken by a worker whose own stack is empty, not only once every worker's stack is.
+TEST(JobQueueWorkers, ShareOfASchedulerThatNeverWaitsRunsWhileWorkersHaveOtherWork)
+{
+    TestWatchdog watchdog(60);
+    JobQueueWithWorkers queue(2);
+    JobQueue& q = queue.Queue();
+    SteadyLoad load;
+    const JobGroupID gates = q.ScheduleJobsForEach(
+        [](void* data, unsigned int) { GateThenFill(data); }, &load, 2, nullptr, JobGroupID(),
+        JobQueue::kHighQueuePriority);
+    while (load.gates.load() != 2)
+        std::this_thread::yield();
+    // Both workers held: the first record stays on this thread's share, the second on a worker's stack.
+    const JobGroupID share =
+        q.ScheduleJobsForEach(NoteShare, &load, 2, nullptr, JobGroupID(), JobQueue::kHighQueuePriority);
+    load.release.store(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((load.startedWhenShareRan.load() < 0 || load.finished.load() != SteadyLoad::kFillers) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int startedBefore = load.startedWhenShareRan.load();
+    EXPECT_GE(startedBefore, 0) << "the share never ran";
+    EXPECT_LT(startedBefore, SteadyLoad::kFillers / 2) << "the share waited behind the other work";
+    EXPECT_EQ(load.finished.load(), SteadyLoad::kFillers);
+    q.WaitForJobGroup(gates);
+    q.WaitForJobGroup(share);
 }
 
 // Without workers the order of the two structures shows directly.
