@@ -297,12 +297,10 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
     }
 }
 
-namespace
+bool SortForBatching(const UIInstruction* instructions, int count, DepthSortEntry* e)
 {
-// The depth pass and the sort of its entries; true when the sorted entries are the store itself in
-// its own order, every instruction drawable (the sorted copy would be the store).
-bool SortDepthEntries(const UIInstruction* instructions, int count, DepthSortEntry* e)
-{
+    if (count <= 0)
+        return false;
     PrepareDepthEntries(instructions, count, e);
     const auto before = [](const DepthSortEntry& a, const DepthSortEntry& b)
     {
@@ -327,21 +325,14 @@ bool SortDepthEntries(const UIInstruction* instructions, int count, DepthSortEnt
     // In order, so the entries are still in store order; the undrawable ones (depth -1) sort first.
     return e[0].depth != -1;
 }
-} // namespace
 
-int SortForBatching(const UIInstruction* instructions, int count, UIInstruction* out)
+int GatherForBatching(const UIInstruction* instructions, int count, const DepthSortEntry* entries,
+                      UIInstruction* out)
 {
-    if (count <= 0)
-        return 0;
-    TempArray<DepthSortEntry> entries((size_t)count);
-    if (!entries.valid())
-        return 0;
-    DepthSortEntry* e = entries.data();
-    SortDepthEntries(instructions, count, e);
     int written = 0;
     for (int i = 0; i < count; ++i)
-        if (e[i].depth != -1)
-            out[written++] = instructions[e[i].instructionIndex];
+        if (entries[i].depth != -1)
+            out[written++] = instructions[entries[i].instructionIndex];
     return written;
 }
 
@@ -584,19 +575,14 @@ void CreateBatchOutput(const UIInstruction* instructions, int count, float canva
     // When the store is already in batching order, every instruction drawable, the runs are formed
     // over the store itself: the sorted copy would hold the same instructions in the same order.
     TempArray<DepthSortEntry> entries((size_t)std::max(count, 0));
-    const bool inPlace =
-        count > 0 && entries.valid() && SortDepthEntries(instructions, count, entries.data());
+    const bool inPlace = entries.valid() && SortForBatching(instructions, count, entries.data());
     TempArray<UIInstruction> sorted(inPlace ? 0 : (size_t)std::max(count, 0));
     const UIInstruction* first = inPlace ? instructions : sorted.data();
     int drawable = count;
     if (!inPlace)
-    {
-        drawable = 0;
-        if (count > 0 && entries.valid() && sorted.valid())
-            for (int i = 0; i < count; ++i)
-                if (entries.data()[i].depth != -1)
-                    sorted.data()[drawable++] = instructions[entries.data()[i].instructionIndex];
-    }
+        drawable = count > 0 && entries.valid() && sorted.valid()
+                       ? GatherForBatching(instructions, count, entries.data(), sorted.data())
+                       : 0;
     dynamic_array<BatchInstructions> runs(kMemTempAlloc);
     PrepareBatches(first, first + drawable, runs);
 

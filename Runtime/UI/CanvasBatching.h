@@ -129,9 +129,14 @@ void ClearCanvasData(CanvasData& data);
 void DestroyCanvasData(CanvasData& data);
 
 bool IsUIInstructionValid(const UIInstruction& instruction);
-// The depth pass and sort: writes the drawable instructions to out in batching order and returns
-// how many; out holds count.
-int SortForBatching(const UIInstruction* instructions, int count, UIInstruction* out);
+// The depth pass and the sort of its entries into batching order; entries holds count. True when
+// the store is already in that order with every instruction drawable, so the store itself is the
+// sorted sequence; otherwise GatherForBatching copies the drawable ones out in order.
+bool SortForBatching(const UIInstruction* instructions, int count, DepthSortEntry* entries);
+// Writes the drawable instructions to out in the sorted entries' order and returns how many; out
+// holds count.
+int GatherForBatching(const UIInstruction* instructions, int count, const DepthSortEntry* entries,
+                      UIInstruction* out);
 void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSortEntry* entries);
 void PrepareBatches(const UIInstruction* first, const UIInstruction* last,
                     dynamic_array<BatchInstructions>& runs);

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
 
@@ -139,6 +140,11 @@ void CanvasManager::SortList()
 
 void CanvasManager::AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
+#if !defined(NDEBUG)
+    // The dirty walk takes each renderer out of the set only at its own turn: a synchronisation
+    // that flagged another renderer still waiting would be folded into this round.
+    Assert(m_Syncing == nullptr || m_Syncing == renderer);
+#endif
     if (canvas == nullptr || renderer->m_DirtyIn == canvas)
         return;
     if (renderer->m_DirtyIn != nullptr)
@@ -167,7 +173,7 @@ void CanvasManager::UpdateDirtyRenderers(Canvas* canvas)
         return;
     // A renderer may flag itself again while it synchronises; those wait for the next round. No
     // renderer's synchronisation flags another, so each leaves the set just before its own turn, in
-    // one walk; the renderers lie apart in memory, so the walk fetches those a few turns ahead.
+    // one walk; the renderers lie apart in memory, so the walk fetches the one a few turns ahead.
     std::vector<CanvasRenderer*> renderers;
     renderers.swap(it->second);
     const size_t count = renderers.size();
@@ -181,25 +187,16 @@ void CanvasManager::UpdateDirtyRenderers(Canvas* canvas)
             __builtin_prefetch(&next->m_DirtyBits);
             __builtin_prefetch(&next->m_Handle);
         }
-        // Its game object (for the active test) and its instruction, through a renderer fetched
-        // earlier.
-        if (i + ahead / 2 < count)
-        {
-            const CanvasRenderer* soon = renderers[i + ahead / 2];
-            __builtin_prefetch(soon->GetGameObjectPtr());
-            const CanvasHandle& handle = soon->m_Handle;
-            if (handle.canvasData != nullptr &&
-                (size_t)handle.instructionIndex < handle.canvasData->instructions.size())
-            {
-                const char* in = reinterpret_cast<const char*>(
-                    &handle.canvasData->instructions[(size_t)handle.instructionIndex]);
-                for (size_t at = 0; at < sizeof(UIInstruction); at += 64)
-                    __builtin_prefetch(in + at, 1);
-            }
-        }
         CanvasRenderer* renderer = renderers[i];
         renderer->m_DirtyIn = nullptr;
+#if !defined(NDEBUG)
+        const CanvasRenderer* outer = m_Syncing;
+        m_Syncing = renderer;
+#endif
         renderer->SyncDirtyElements();
+#if !defined(NDEBUG)
+        m_Syncing = outer;
+#endif
     }
     // The emptied list keeps its memory for the next frame.
     if (it->second.empty())

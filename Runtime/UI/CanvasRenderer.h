@@ -110,6 +110,7 @@ class CanvasRenderer : public Orvex::Component
     int m_VertexCount;
     // The vertex positions' range, taken while SetVertices has them in cache: the bounds step of a
     // synchronisation then reads no vertex (they are in memory of their own, one block a renderer).
+    // Right only while every write to m_Vertices goes through SetVertices (FreeVertices resets it).
     MinMaxAABB m_VertexBounds;
     int m_MaterialID;
     int m_MaskMaterialID;   // owned stencil-writing copy

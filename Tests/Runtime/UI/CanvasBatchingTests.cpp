@@ -99,8 +99,9 @@ TEST_F(CanvasBatchingTest, DepthsFollowOverlapAndDifferingTexturesAndTheRunsGrou
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(depths[i], entries[i].depth) << i;
 
+    EXPECT_FALSE(UI::SortForBatching(in, 5, entries));
     UIInstruction sorted[5];
-    ASSERT_EQ(3, UI::SortForBatching(in, 5, sorted));
+    ASSERT_EQ(3, UI::GatherForBatching(in, 5, entries, sorted));
     EXPECT_EQ(0, sorted[0].hierarchyIndex);
     EXPECT_EQ(2, sorted[1].hierarchyIndex);
     EXPECT_EQ(1, sorted[2].hierarchyIndex);
@@ -127,6 +128,58 @@ TEST_F(CanvasBatchingTest, DepthsFollowOverlapAndDifferingTexturesAndTheRunsGrou
     const UInt16 expected[6] = {8, 9, 10, 10, 11, 8};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(expected[i], indices[i]) << i;
+}
+
+// The batcher uses the store itself as the sorted sequence when the sort says it is already in
+// order: that must hold only when gathering would copy every instruction in store order.
+TEST_F(CanvasBatchingTest, TheStoreCountsAsSortedOnlyWhenGatheringWouldCopyItInOrder)
+{
+    const Rectf left(0, 0, 10, 10), middle(40, 0, 10, 10), right(80, 0, 10, 10);
+    struct Case
+    {
+        const char* name;
+        UIInstruction in[3];
+        bool inOrder;
+        std::vector<int> gathered; // hierarchy indices
+    };
+    const Case cases[] = {
+        {"apart, one material and texture",
+         {Instruction(7, 1, 0, left, 4, Vertices(4)), Instruction(7, 1, 1, middle, 4, Vertices(4)),
+          Instruction(7, 1, 2, right, 4, Vertices(4))},
+         true,
+         {0, 1, 2}},
+        {"the last undrawable",
+         {Instruction(7, 1, 0, left, 4, Vertices(4)), Instruction(7, 1, 1, middle, 4, Vertices(4)),
+          Instruction(7, 1, 2, right, 0)},
+         false,
+         {0, 1}},
+        {"the first undrawable",
+         {Instruction(0, 1, 0, left, 4, Vertices(4)), Instruction(7, 1, 1, middle, 4, Vertices(4)),
+          Instruction(7, 1, 2, right, 4, Vertices(4))},
+         false,
+         {1, 2}},
+        {"textures out of order",
+         {Instruction(7, 2, 0, left, 4, Vertices(4)), Instruction(7, 1, 1, middle, 4, Vertices(4)),
+          Instruction(7, 2, 2, right, 4, Vertices(4))},
+         false,
+         {1, 0, 2}},
+        {"a later element over an earlier one",
+         {Instruction(7, 2, 0, left, 4, Vertices(4)), Instruction(7, 1, 1, left, 4, Vertices(4)),
+          Instruction(7, 1, 2, right, 4, Vertices(4))},
+         false,
+         {2, 0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        UI::DepthSortEntry entries[3];
+        EXPECT_EQ(c.inOrder, UI::SortForBatching(c.in, 3, entries)) << c.name;
+        UIInstruction sorted[3];
+        const int count = UI::GatherForBatching(c.in, 3, entries, sorted);
+        std::vector<int> gathered;
+        for (int i = 0; i < count; ++i)
+            gathered.push_back(sorted[i].hierarchyIndex);
+        EXPECT_EQ(c.gathered, gathered) << c.name;
+    }
 }
 
 // A store of thousands of elements (rows of small ones as a layout makes them, scattered ones,
