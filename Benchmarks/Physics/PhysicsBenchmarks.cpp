@@ -704,6 +704,7 @@ struct BulletCars
 
 void BM_VehicleStepBullet(benchmark::State& state)
 {
+    PlainBulletAllocation plain;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -811,6 +812,7 @@ BENCHMARK(BM_CharacterMoveOrvex)->Name("CharacterMove/Orvex")->Unit(benchmark::k
 
 void BM_CharacterMoveBullet(benchmark::State& state)
 {
+    PlainBulletAllocation plain;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher(&configuration);
     btDbvtBroadphase broadphase;
@@ -1019,6 +1021,7 @@ struct BulletClothSheet
 
 void BM_ClothStepBulletSoftBody(benchmark::State& state)
 {
+    PlainBulletAllocation plain;
     for (auto _ : state)
     {
         state.PauseTiming();

@@ -140,11 +140,9 @@ void CanvasManager::SortList()
 
 void CanvasManager::AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
-#if !defined(NDEBUG)
     // The dirty walk takes each renderer out of the set only at its own turn: a synchronisation
     // that flagged another renderer still waiting would be folded into this round.
     Assert(m_Syncing == nullptr || m_Syncing == renderer);
-#endif
     if (canvas == nullptr || renderer->m_DirtyIn == canvas)
         return;
     if (renderer->m_DirtyIn != nullptr)
@@ -189,14 +187,10 @@ void CanvasManager::UpdateDirtyRenderers(Canvas* canvas)
         }
         CanvasRenderer* renderer = renderers[i];
         renderer->m_DirtyIn = nullptr;
-#if !defined(NDEBUG)
         const CanvasRenderer* outer = m_Syncing;
         m_Syncing = renderer;
-#endif
         renderer->SyncDirtyElements();
-#if !defined(NDEBUG)
         m_Syncing = outer;
-#endif
     }
     // The emptied list keeps its memory for the next frame.
     if (it->second.empty())

@@ -49,7 +49,7 @@ class CanvasManager
     std::vector<CanvasRenderer*>& DirtyListOf(Canvas* canvas);
     Canvas* m_LastDirtyCanvas = nullptr;
     std::vector<CanvasRenderer*>* m_LastDirtyList = nullptr;
-    // Debug builds: the renderer the dirty walk is synchronising, which alone may be flagged then.
+    // The renderer the dirty walk is synchronising, which alone may be flagged then.
     const CanvasRenderer* m_Syncing = nullptr;
 };
 
