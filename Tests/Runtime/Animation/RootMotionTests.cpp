@@ -98,6 +98,19 @@ class RootMotionTests : public AnimatorPlayFixture
                                                   kMessageParameterRootMotion);
         Orvex::GameObject::InitializeMessageHandlers();
     }
+    // A humanoid listening for OnAnimatorIK and a generic Animator, in that order, after one pass of
+    // both; the generic one's slider.
+    Transform& HumanThenGenericAfterOnePass(Animator* (&list)[2])
+    {
+        Animator& human = MakeMover(MakeSlideController(false, true, 0x1, false, 1), "Human");
+        human.SetAvatarInstanceID(MakeHumanoid(human.GetGameObject()).GetInstanceID());
+        Listen(human, Orvex::kSupportsAnimatorIK, false);
+        Animator& generic = MakeMover(MakeSlideController(), "Generic");
+        list[0] = &human;
+        list[1] = &generic;
+        Animator::UpdateAvatars(list, 2, 0.1f, true, true, 0.0f);
+        return SliderOf(generic);
+    }
     RootMotionListener& Listen(Animator& animator, int mask, bool applies)
     {
         Orvex::GameObject& go = animator.GetGameObject();
@@ -248,13 +261,8 @@ TEST_F(RootMotionTests, ACallbackThatClearsALaterAnimatorLeavesItOutOfTheRestOfT
 // still sees its pose of the previous pass.
 TEST_F(RootMotionTests, OnAnimatorIKSeesAGenericAnimatorOfThePassNotYetWritten)
 {
-    Animator& human = MakeMover(MakeSlideController(false, true, 0x1, false, 1), "Human");
-    human.SetAvatarInstanceID(MakeHumanoid(human.GetGameObject()).GetInstanceID());
-    Listen(human, Orvex::kSupportsAnimatorIK, false);
-    Animator& generic = MakeMover(MakeSlideController(), "Generic");
-    Transform& slider = SliderOf(generic);
-    Animator* list[] = {&human, &generic};
-    Animator::UpdateAvatars(list, 2, 0.1f, true, true, 0.0f);
+    Animator* list[2];
+    Transform& slider = HumanThenGenericAfterOnePass(list);
     const float before = slider.GetPosition().x;
     RootMotionListener::s_ReadInIK = &slider;
     Animator::UpdateAvatars(list, 2, 0.1f, true, true, 0.0f);
@@ -269,14 +277,9 @@ TEST_F(RootMotionTests, OnAnimatorIKSeesAGenericAnimatorOfThePassNotYetWritten)
 // script's move.
 TEST_F(RootMotionTests, AGenericAnimatorUpdatedFromOnAnimatorIKIsNotWrittenAgainByThePass)
 {
-    Animator& human = MakeMover(MakeSlideController(false, true, 0x1, false, 1), "Human");
-    human.SetAvatarInstanceID(MakeHumanoid(human.GetGameObject()).GetInstanceID());
-    Listen(human, Orvex::kSupportsAnimatorIK, false);
-    Animator& generic = MakeMover(MakeSlideController(), "Generic");
-    Transform& slider = SliderOf(generic);
-    Animator* list[] = {&human, &generic};
-    Animator::UpdateAvatars(list, 2, 0.1f, true, true, 0.0f);
-    RootMotionListener::s_UpdateInIK = &generic;
+    Animator* list[2];
+    Transform& slider = HumanThenGenericAfterOnePass(list);
+    RootMotionListener::s_UpdateInIK = list[1];
     RootMotionListener::s_MoveAfterUpdate = &slider;
     RootMotionListener::s_MoveToX = 7.0f;
     Animator::UpdateAvatars(list, 2, 0.1f, true, true, 0.0f);
