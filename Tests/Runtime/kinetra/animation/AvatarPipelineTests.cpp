@@ -346,8 +346,8 @@ TEST_F(AvatarPipelineTests, MixedCrowdsGiveEachCharacterItsBytesAlone)
             bool applyRootMotion;
         };
         // The barest shape first, so a copy lent by mistake would lack what the next one needs.
-        const Member members[] = {{&generic, false}, {&humanoid, true},  {&generic, true},
-                                  {&fading, true},   {&humanoid, false}, {&fading, true},
+        const Member members[] = {{&generic, false},     {&humanoid, true},      {&generic, true},
+                                  {&fading, true},       {&humanoid, false},     {&fading, true},
                                   {wide[0].get(), true}, {wide[1].get(), false}, {wide[2].get(), true}};
         const int kSteps = 90;
         auto bytes = [](const test::Character& character)
