@@ -447,6 +447,8 @@ ControllerMemory* MakeControllerMemory(const ControllerConstant* controller, con
     return ok ? memory : nullptr;
 }
 
+} // namespace
+
 // dynamicLayout is read when values are asked for; null gives entries without value arrays.
 ClipBlendingState* MakeBlendingState(UInt32 capacity, bool withMotion, bool withHuman,
                                      const ValueArrayConstant* dynamicLayout, memory::Allocator& allocator)
@@ -474,6 +476,8 @@ ClipBlendingState* MakeBlendingState(UInt32 capacity, bool withMotion, bool with
     return ok ? state : nullptr;
 }
 
+namespace
+{
 ControllerWorkspace* MakeControllerWorkspace(const ControllerConstant* controller,
                                              const AvatarConstant* avatar, const AnimationSet* animationSet,
                                              const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
@@ -543,6 +547,22 @@ ControllerWorkspace* MakeControllerWorkspace(const ControllerConstant* controlle
         workspace->m_BlendingClipState =
             MakeBlendingState(capacity, motion, humanoid, dynamicLayout, allocator);
         ok = workspace->m_BlendingClipState != nullptr;
+    }
+    if (ok)
+    {
+        ClipScratchKey& key = workspace->m_BlendingClipKey;
+        key.m_Layout = dynamicLayout;
+        key.m_Capacity = capacity;
+        key.m_WithMotion = motion;
+        key.m_WithHuman = humanoid;
+        const ValueArray* v =
+            capacity != 0 ? workspace->m_BlendingClipState->m_DynamicValuesBlending[0] : nullptr;
+        if (v != nullptr)
+        {
+            const UInt32 counts[6] = {v->m_BoolCount,     v->m_IntCount,        v->m_FloatCount,
+                                      v->m_PositionCount, v->m_QuaternionCount, v->m_ScaleCount};
+            std::copy(counts, counts + 6, key.m_Counts);
+        }
     }
     // One layer is blended straight into its kept state: only several share the layer scratch.
     if (ok && controller->m_LayerCount > 1)

@@ -383,6 +383,33 @@ struct PlayedClip
     }
 };
 
+// What a workspace's clip scratch was built from (MakeBlendingState's arguments, with the layout's
+// counts): blocks built alike are alike, so one can stand in for another without reading it.
+struct ClipScratchKey
+{
+    const ValueArrayConstant* m_Layout; // null: entries without value arrays
+    UInt32 m_Counts[6];                 // the layout's values of each kind
+    UInt32 m_Capacity;
+    bool m_WithMotion;
+    bool m_WithHuman;
+
+    ClipScratchKey()
+        : m_Layout(nullptr)
+        , m_Counts()
+        , m_Capacity(0)
+        , m_WithMotion(false)
+        , m_WithHuman(false)
+    {
+    }
+    bool SameBuild(const ClipScratchKey& o) const
+    {
+        return m_Capacity == o.m_Capacity && m_WithMotion == o.m_WithMotion && m_WithHuman == o.m_WithHuman &&
+               (m_Layout != nullptr) == (o.m_Layout != nullptr) && m_Counts[0] == o.m_Counts[0] &&
+               m_Counts[1] == o.m_Counts[1] && m_Counts[2] == o.m_Counts[2] && m_Counts[3] == o.m_Counts[3] &&
+               m_Counts[4] == o.m_Counts[4] && m_Counts[5] == o.m_Counts[5];
+    }
+};
+
 struct ControllerWorkspace
 {
     UInt32 m_StateMachineCount;
@@ -404,6 +431,7 @@ struct ControllerWorkspace
     bool m_UpdateIKHints;
     bool m_RunIKAndEnd;
     bool m_WriteSkeletonPose;
+    ClipScratchKey m_BlendingClipKey; // how m_BlendingClipState was built
 
     ControllerWorkspace()
         : m_StateMachineCount(0)
@@ -523,5 +551,9 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* control
                                                const ValueArrayConstant* dynamicLayout, bool applyRootMotion,
                                                memory::Allocator& allocator);
 void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator);
+// A clip scratch of capacity entries, each with a value array of dynamicLayout (none when null),
+// motion and a human pose as asked, factors at 0.
+ClipBlendingState* MakeBlendingState(UInt32 capacity, bool withMotion, bool withHuman,
+                                     const ValueArrayConstant* dynamicLayout, memory::Allocator& allocator);
 } // namespace animation
 } // namespace kinetra

@@ -124,10 +124,11 @@ template <class V> __attribute__((always_inline)) inline void FetchKinds(const V
 
 // The clip scratch is filled and read within one layer pass and by nothing after it. A crowd's
 // pass meets each avatar's own a whole crowd after its last step, a miss on every line written;
-// the running thread lends one of its own instead, warm from the avatar before. A copy is kept per
-// shape (entries, value counts, which entries have motion and a pose), a few shapes at a time, so
-// jobs of different controllers on one thread each find theirs; when none can be built, or one is
-// already lent, the avatar keeps its own.
+// the running thread lends one of its own instead, warm from the avatar before. A block is kept per
+// build (the workspace's key), a few at a time, so jobs of different controllers on one thread each
+// find theirs. A slot is given to another build only once it has gone unlent for a while, so that
+// more builds than slots do not rebuild a block on every pass; until then, and when no block can be
+// built or one is already lent, the avatar keeps its own.
 class ScratchHeap : public memory::Allocator
 {
   public:
@@ -139,90 +140,6 @@ class ScratchHeap : public memory::Allocator
     void Deallocate(void* ptr) override { std::free(ptr); }
 };
 
-struct ScratchShape
-{
-    UInt32 m_Size = 0;
-    UInt32 m_Counts[6] = {};
-    UInt64 m_Values = 0; // bit e: entry e has the record (entries beyond 64 are never lent)
-    UInt64 m_Motion = 0;
-    UInt64 m_Human = 0;
-
-    bool operator==(const ScratchShape& o) const
-    {
-        return m_Size == o.m_Size && m_Values == o.m_Values && m_Motion == o.m_Motion &&
-               m_Human == o.m_Human && std::equal(m_Counts, m_Counts + 6, o.m_Counts);
-    }
-};
-
-// Every entry's values come from one layout, so the first entry's counts stand for all.
-bool ShapeOf(const ClipBlendingState* own, ScratchShape& shape)
-{
-    if (own == nullptr || own->m_Size == 0 || own->m_Size > kMaxBlendInputs ||
-        own->m_DynamicValuesBlending == nullptr || own->m_MotionBlending == nullptr ||
-        own->m_HumanPoseBlending == nullptr || own->m_BlendFactor == nullptr)
-        return false;
-    shape.m_Size = own->m_Size;
-    const ValueArray* first = nullptr;
-    for (UInt32 e = 0; e < own->m_Size; ++e)
-    {
-        const ValueArray* v = own->m_DynamicValuesBlending[e];
-        if (v != nullptr)
-        {
-            shape.m_Values |= 1ull << e;
-            if (first == nullptr)
-                first = v;
-        }
-        shape.m_Motion |= (UInt64)(own->m_MotionBlending[e] != nullptr) << e;
-        shape.m_Human |= (UInt64)(own->m_HumanPoseBlending[e] != nullptr) << e;
-    }
-    if (first != nullptr)
-    {
-        const UInt32 counts[6] = {first->m_BoolCount,     first->m_IntCount,        first->m_FloatCount,
-                                  first->m_PositionCount, first->m_QuaternionCount, first->m_ScaleCount};
-        std::copy(counts, counts + 6, shape.m_Counts);
-    }
-    return true;
-}
-
-ClipBlendingState* MakeScratch(const ScratchShape& shape, const ValueArray* like,
-                               memory::Allocator& allocator)
-{
-    ClipBlendingState* state = memory::Construct<ClipBlendingState>(allocator, alignof(ClipBlendingState));
-    if (state == nullptr)
-        return nullptr;
-    const UInt32 n = shape.m_Size;
-    state->m_Size = n;
-    state->m_DynamicValuesBlending = (ValueArray**)allocator.Allocate(n * sizeof(void*), alignof(void*));
-    state->m_MotionBlending = (MotionOutput**)allocator.Allocate(n * sizeof(void*), alignof(void*));
-    state->m_HumanPoseBlending = (human::HumanPose**)allocator.Allocate(n * sizeof(void*), alignof(void*));
-    state->m_BlendFactor = (float*)allocator.Allocate(n * sizeof(float), alignof(float));
-    if (state->m_DynamicValuesBlending == nullptr || state->m_MotionBlending == nullptr ||
-        state->m_HumanPoseBlending == nullptr || state->m_BlendFactor == nullptr)
-        return nullptr;
-    for (UInt32 e = 0; e < n; ++e)
-    {
-        state->m_BlendFactor[e] = 0;
-        state->m_DynamicValuesBlending[e] = nullptr;
-        state->m_MotionBlending[e] = nullptr;
-        state->m_HumanPoseBlending[e] = nullptr;
-        if ((shape.m_Values >> e & 1) &&
-            (state->m_DynamicValuesBlending[e] = CreateValueArrayLike(*like, allocator)) == nullptr)
-            return nullptr;
-        if (shape.m_Motion >> e & 1)
-        {
-            MotionOutput* motion = memory::Construct<MotionOutput>(allocator, alignof(MotionOutput));
-            if (motion == nullptr)
-                return nullptr;
-            MotionOutputClear(motion);
-            state->m_MotionBlending[e] = motion;
-        }
-        if ((shape.m_Human >> e & 1) && (state->m_HumanPoseBlending[e] = memory::Construct<human::HumanPose>(
-                                             allocator, alignof(human::HumanPose))) == nullptr)
-            return nullptr;
-    }
-    return state;
-}
-
 class ThreadClipScratch
 {
   public:
@@ -231,17 +148,18 @@ class ThreadClipScratch
         for (Slot& slot : m_Slots)
             m_Heap.Deallocate(slot.m_State);
     }
-    // Null when own is not lendable, a copy is already out, or no copy could be built.
-    ClipBlendingState* Lend(const ClipBlendingState* own)
+    // Null when the workspace's scratch is not lendable, a block is already out, or none is free.
+    ClipBlendingState* Lend(const ControllerWorkspace& cws)
     {
-        ScratchShape shape;
-        if (m_Lent || !ShapeOf(own, shape))
+        const ClipScratchKey& key = cws.m_BlendingClipKey;
+        if (m_Lent || cws.m_BlendingClipState == nullptr || key.m_Capacity == 0 ||
+            key.m_Capacity > kMaxBlendInputs)
             return nullptr;
         ++m_Clock;
         Slot* oldest = &m_Slots[0];
         for (Slot& slot : m_Slots)
         {
-            if (slot.m_State != nullptr && slot.m_Shape == shape)
+            if (slot.m_State != nullptr && slot.m_Key.SameBuild(key))
             {
                 slot.m_LastUse = m_Clock;
                 m_Lent = true;
@@ -250,31 +168,35 @@ class ThreadClipScratch
             if (slot.m_LastUse < oldest->m_LastUse)
                 oldest = &slot;
         }
+        if (oldest->m_State != nullptr && m_Clock - oldest->m_LastUse < kIdleLends)
+            return nullptr;
         m_Heap.Deallocate(oldest->m_State);
-        oldest->m_State = nullptr;
-        const ValueArray* like = nullptr;
-        for (UInt32 e = 0; like == nullptr && e < own->m_Size; ++e)
-            like = own->m_DynamicValuesBlending[e];
-        oldest->m_State = memory::MakeInOneBlock<ClipBlendingState>(m_Heap, [&](memory::Allocator& a)
-                                                                    { return MakeScratch(shape, like, a); });
+        auto build = [&](memory::Allocator& a)
+        { return MakeBlendingState(key.m_Capacity, key.m_WithMotion, key.m_WithHuman, key.m_Layout, a); };
+        oldest->m_State = memory::MakeInOneBlock<ClipBlendingState>(m_Heap, build);
+        oldest->m_LastUse = oldest->m_State != nullptr ? m_Clock : 0; // an empty slot is the oldest
         if (oldest->m_State == nullptr)
             return nullptr;
-        oldest->m_Shape = shape;
-        oldest->m_LastUse = m_Clock;
+        ++m_Built;
+        oldest->m_Key = key; // its layout is only ever compared with null, never read
         m_Lent = true;
         return oldest->m_State;
     }
     void GiveBack() { m_Lent = false; }
+    UInt64 Built() const { return m_Built; }
 
   private:
+    // Passes (lent or not) after which a slot not lent since may go to another build.
+    static const UInt64 kIdleLends = 256;
     struct Slot
     {
-        ScratchShape m_Shape;
+        ClipScratchKey m_Key;
         ClipBlendingState* m_State = nullptr;
         UInt64 m_LastUse = 0;
     };
     Slot m_Slots[4];
     UInt64 m_Clock = 0;
+    UInt64 m_Built = 0;
     bool m_Lent = false;
     ScratchHeap m_Heap;
 };
@@ -288,7 +210,7 @@ class LentClipScratch
     explicit LentClipScratch(ControllerWorkspace& cws)
         : m_Workspace(cws)
         , m_Own(cws.m_BlendingClipState)
-        , m_Lent(t_ClipScratch.Lend(m_Own))
+        , m_Lent(t_ClipScratch.Lend(cws))
     {
         if (m_Lent != nullptr)
             cws.m_BlendingClipState = m_Lent;
@@ -839,6 +761,11 @@ void FinishLayerValues(const ControllerBindingConstant* binding, AvatarOutput* o
         !memory->m_ControllerMemory->m_Values.IsNull())
         ValueArrayCopy(binding->m_DynamicValuesConstant, values, controller->m_Values.Get(),
                        memory->m_ControllerMemory->m_Values.Get(), set->m_AdditionalIndexArray);
+}
+
+UInt64 ThreadClipScratchBuilt()
+{
+    return t_ClipScratch.Built();
 }
 
 void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const AvatarInput* input,

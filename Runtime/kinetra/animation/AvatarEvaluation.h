@@ -21,6 +21,8 @@ void EvaluateAvatarSM(const AvatarConstant* avatar, const AvatarInput* input, Av
 void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const AvatarInput* input,
                           AvatarOutput* output, AvatarMemory* memory, AvatarWorkspace* workspace,
                           AnimationSetMemory* setMemory);
+// Clip scratch blocks the running thread has built to lend to layer passes (for tests).
+UInt64 ThreadClipScratchBuilt();
 // What the layers leave to the defaults as they go: whether the default mask already holds the
 // values no layer wrote, and whether any of them is left to copy.
 struct LayerDefaults

@@ -560,10 +560,10 @@ int FindValueIndex(const ValueArrayConstant* constant, UInt32 id)
     return -1;
 }
 
-namespace
+ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocator& allocator)
 {
-ValueArray* CreateValueArrayOfCounts(const UInt32 (&counts)[kKindCount], memory::Allocator& allocator)
-{
+    UInt32 counts[kKindCount];
+    CountKinds(constant, counts);
     const size_t aligns[kKindCount] = {1, 4, 4, 16, 16, 16};
     ValueArray* values = CreateKinds<ValueArray>(counts, aligns, allocator);
     if (values == nullptr)
@@ -575,21 +575,6 @@ ValueArray* CreateValueArrayOfCounts(const UInt32 (&counts)[kKindCount], memory:
     Fill(values->m_QuaternionValues, values->m_QuaternionCount, math::quatIdentity());
     Fill(values->m_ScaleValues, values->m_ScaleCount, math::float4(1, 1, 1, 1));
     return values;
-}
-} // namespace
-
-ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocator& allocator)
-{
-    UInt32 counts[kKindCount];
-    CountKinds(constant, counts);
-    return CreateValueArrayOfCounts(counts, allocator);
-}
-
-ValueArray* CreateValueArrayLike(const ValueArray& shape, memory::Allocator& allocator)
-{
-    const UInt32 counts[kKindCount] = {shape.m_BoolCount,     shape.m_IntCount,        shape.m_FloatCount,
-                                       shape.m_PositionCount, shape.m_QuaternionCount, shape.m_ScaleCount};
-    return CreateValueArrayOfCounts(counts, allocator);
 }
 
 void DestroyValueArray(ValueArray* values, memory::Allocator& allocator)

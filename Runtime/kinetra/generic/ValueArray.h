@@ -153,8 +153,6 @@ int FindValueIndex(const ValueArrayConstant* constant, UInt32 id);
 
 // Values and masks.
 ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocator& allocator);
-// Of shape's counts, filled as CreateValueArray fills its own.
-ValueArray* CreateValueArrayLike(const ValueArray& shape, memory::Allocator& allocator);
 void DestroyValueArray(ValueArray* values, memory::Allocator& allocator);
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* constant, memory::Allocator& allocator);
 void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& allocator);

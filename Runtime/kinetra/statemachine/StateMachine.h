@@ -732,12 +732,9 @@ float DoBlendTreeEvaluation(const StateConstant& state, StateBlendOutput& stateO
                             StateWorkspace& workspace, const ValueArrayConstant* layout,
                             const StateMachineInput& input, float weightScale,
                             const animation::AnimationSet* animationSet);
-// kept: the duration of the blend nodes the record already holds for this state, which are then
-// left as they are; null evaluates the state's blend trees.
 void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state,
                    const StateMachineInput& input, StateMachineMemory& memory, StateOutput& stateOutput,
-                   StateWorkspace& workspace, bool isCurrent, const animation::AnimationSet* animationSet,
-                   const float* kept = nullptr);
+                   StateWorkspace& workspace, bool isCurrent, const animation::AnimationSet* animationSet);
 // One workspace always sees the same animationSet (what it keeps from a step depends on it).
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
                           StateMachineOutput& output, StateMachineMemory& memory,

@@ -512,10 +512,9 @@ __attribute__((noinline)) void EvaluateStepsAfresh(const StateMachineConstant& c
 
 void EvaluateState(const ValueArrayConstant* layout, const StateConstant& state,
                    const StateMachineInput& input, StateMachineMemory& memory, StateOutput& stateOutput,
-                   StateWorkspace& workspace, bool isCurrent, const animation::AnimationSet* animationSet,
-                   const float* kept)
+                   StateWorkspace& workspace, bool isCurrent, const animation::AnimationSet* animationSet)
 {
-    StepState(layout, state, input, memory, stateOutput, workspace, isCurrent, animationSet, kept);
+    StepState(layout, state, input, memory, stateOutput, workspace, isCurrent, animationSet, nullptr);
 }
 
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,

@@ -315,9 +315,10 @@ TEST_F(AvatarPipelineTests, MachinesInTheJobsGiveTheCallingThreadsBytesAcrossTra
 }
 
 // The layer pass runs on scratch the thread lends from avatar to avatar: a crowd that mixes
-// kinds of every scratch shape (a pose and motion, motion only, neither, two clips cross-fading)
-// gives each character the bytes it has stepped alone, on one thread and in jobs, and each keeps
-// its own scratch.
+// kinds of every scratch shape (a pose and motion, motion only, neither, two clips cross-fading,
+// more entries) gives each character the bytes it has stepped alone, on one thread and in jobs,
+// and each keeps its own scratch. On one thread more shapes interleave than it keeps blocks for,
+// and it still builds a block per shape at most, not one per pass.
 TEST_F(AvatarPipelineTests, MixedCrowdsGiveEachCharacterItsBytesAlone)
 {
     clip.Line(animation::kMotionCurveFirst + 2, 1);
@@ -332,14 +333,22 @@ TEST_F(AvatarPipelineTests, MixedCrowdsGiveEachCharacterItsBytesAlone)
     skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(single, allocator);
     {
         test::CharacterKind generic(allocator, c, nullptr, single, pose);
+        // Controllers that could blend more clips at once: scratch of more entries.
+        std::unique_ptr<test::CharacterKind> wide[3];
+        for (UInt32 k = 0; k < 3; ++k)
+        {
+            wide[k].reset(new test::CharacterKind(allocator, c, nullptr, single, pose));
+            wide[k]->m_Set->m_BlendCapacity += k + 1;
+        }
         struct Member
         {
             const test::CharacterKind* kind;
             bool applyRootMotion;
         };
         // The barest shape first, so a copy lent by mistake would lack what the next one needs.
-        const Member members[] = {{&generic, false}, {&humanoid, true},  {&generic, true},
-                                  {&fading, true},   {&humanoid, false}, {&fading, true}};
+        const Member members[] = {{&generic, false},     {&humanoid, true},      {&generic, true},
+                                  {&fading, true},       {&humanoid, false},     {&fading, true},
+                                  {wide[0].get(), true}, {wide[1].get(), false}, {wide[2].get(), true}};
         const int kSteps = 90;
         auto bytes = [](const test::Character& character)
         {
@@ -385,9 +394,12 @@ TEST_F(AvatarPipelineTests, MixedCrowdsGiveEachCharacterItsBytesAlone)
                 }
             if (jobs)
                 CreateJobQueue(8);
+            const UInt64 built = animation::ThreadClipScratchBuilt();
             play(crowd, jobs);
             if (jobs)
                 DestroyJobQueue();
+            else
+                EXPECT_LE(animation::ThreadClipScratchBuilt() - built, (UInt64)kCount);
             for (size_t k = 0; k < crowd.size(); ++k)
             {
                 const std::vector<xform>& a = alone[k % kCount];
