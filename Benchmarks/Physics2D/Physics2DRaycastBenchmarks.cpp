@@ -51,11 +51,10 @@ void RayOf(int i, Vector2f& origin, Vector2f& direction, float& distance)
     }
 }
 
-void BM_Physics2DRaycastEngine(benchmark::State& state)
+// Times castOne(origin, direction, distance) over every ray of the pile, which returns the ray's
+// hits, and reports the hits per pass; keep is the hit store the side writes, kept observable.
+template <class Cast> void TimeRays(benchmark::State& state, const void* keep, const Cast& castOne)
 {
-    SettlePile();
-    const float inf = std::numeric_limits<float>::infinity();
-    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
     size_t total = 0;
     for (auto _ : state)
     {
@@ -64,13 +63,25 @@ void BM_Physics2DRaycastEngine(benchmark::State& state)
             Vector2f origin, direction;
             float distance;
             RayOf(i, origin, direction, distance);
-            hits.clear();
-            total += GetPhysicsManager2D()->RaycastAll(origin, direction, distance, -1, -inf, inf, &hits);
+            total += castOne(origin, direction, distance);
         }
-        benchmark::DoNotOptimize(hits.data());
+        benchmark::DoNotOptimize(keep);
     }
     state.counters["hits"] = (double)total / (double)state.iterations();
     state.SetItemsProcessed(state.iterations() * kRays);
+}
+
+void BM_Physics2DRaycastEngine(benchmark::State& state)
+{
+    SettlePile();
+    const float inf = std::numeric_limits<float>::infinity();
+    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    TimeRays(state, &hits,
+             [&](const Vector2f& origin, const Vector2f& direction, float distance) -> size_t
+             {
+                 hits.clear();
+                 return GetPhysicsManager2D()->RaycastAll(origin, direction, distance, -1, -inf, inf, &hits);
+             });
 }
 BENCHMARK(BM_Physics2DRaycastEngine)->Name("Physics2DRaycast/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -97,25 +108,16 @@ void BM_Physics2DRaycastBox2D(benchmark::State& state)
     SettlePile();
     b2World& world = *GetPhysicsWorld2D();
     CollectEveryHit callback;
-    size_t total = 0;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kRays; ++i)
-        {
-            Vector2f origin, direction;
-            float distance;
-            RayOf(i, origin, direction, distance);
-            callback.hits.clear();
-            const b2Vec2 start(origin.x, origin.y);
-            world.RayCast(&callback, start, start + distance * b2Vec2(direction.x, direction.y));
-            std::sort(callback.hits.begin(), callback.hits.end(),
-                      [](const FixtureHit& a, const FixtureHit& b) { return a.fraction < b.fraction; });
-            total += callback.hits.size();
-        }
-        benchmark::DoNotOptimize(callback.hits.data());
-    }
-    state.counters["hits"] = (double)total / (double)state.iterations();
-    state.SetItemsProcessed(state.iterations() * kRays);
+    TimeRays(state, &callback.hits,
+             [&](const Vector2f& origin, const Vector2f& direction, float distance) -> size_t
+             {
+                 callback.hits.clear();
+                 const b2Vec2 start(origin.x, origin.y);
+                 world.RayCast(&callback, start, start + distance * b2Vec2(direction.x, direction.y));
+                 std::sort(callback.hits.begin(), callback.hits.end(),
+                           [](const FixtureHit& a, const FixtureHit& b) { return a.fraction < b.fraction; });
+                 return callback.hits.size();
+             });
 }
 BENCHMARK(BM_Physics2DRaycastBox2D)->Name("Physics2DRaycast/Box2D")->Unit(benchmark::kMillisecond)->UseRealTime();
 // Box2D called for each ray as the engine's query must call it: the fixtures holding the ray's start
@@ -184,22 +186,13 @@ void BM_Physics2DRaycastBox2DQuery(benchmark::State& state)
     SettlePile();
     b2World& world = *GetPhysicsWorld2D();
     StartAndRayQuery query;
-    size_t total = 0;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kRays; ++i)
-        {
-            Vector2f origin, direction;
-            float distance;
-            RayOf(i, origin, direction, distance);
-            const b2Vec2 start(origin.x, origin.y);
-            query.Run(world, start, start + distance * b2Vec2(direction.x, direction.y));
-            total += query.hits.size();
-        }
-        benchmark::DoNotOptimize(query.hits.data());
-    }
-    state.counters["hits"] = (double)total / (double)state.iterations();
-    state.SetItemsProcessed(state.iterations() * kRays);
+    TimeRays(state, &query.hits,
+             [&](const Vector2f& origin, const Vector2f& direction, float distance) -> size_t
+             {
+                 const b2Vec2 start(origin.x, origin.y);
+                 query.Run(world, start, start + distance * b2Vec2(direction.x, direction.y));
+                 return query.hits.size();
+             });
 }
 BENCHMARK(BM_Physics2DRaycastBox2DQuery)
     ->Name("Physics2DRaycast/Box2DQuery")
