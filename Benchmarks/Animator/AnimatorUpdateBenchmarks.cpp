@@ -8,7 +8,9 @@
 // not 20 curves shared by all). The library floor: oneTBB running that plain loop's work as the
 // pass runs an Animator's, one task per object per step (its curves, then its writes), each step
 // waited for before the next, on as many threads as the queue has (its workers and the waiting
-// caller); and oneTBB's tasks doing nothing beside ours.
+// caller); and oneTBB's tasks doing nothing beside ours. The pass's peer (plainpass below): the
+// work the pass must do for these Animators, written plainly in its order of steps, on oneTBB
+// with the same threads and on one thread.
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
@@ -37,9 +39,11 @@
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -53,6 +57,9 @@ struct Fixture : AnimatorUpdateScene
 {
     std::vector<AnimationCurveTpl<float>> ownCurves;
     std::vector<float> values; // kValueStride per object: the split loop's evaluated curves
+    // Children A and B as built: the values the bindings' defaults take.
+    Vector3f restPosition[2], restScale[2];
+    Quaternionf restRotation[2];
 
     Fixture()
     {
@@ -62,6 +69,12 @@ struct Fixture : AnimatorUpdateScene
         if (!error.empty())
             fprintf(stderr, "AnimatorUpdate1000: %s\n", error.c_str());
         ownCurves = OwnCurves(*this);
+        for (int child = 0; child < 2; ++child)
+        {
+            restPosition[child] = children[child]->GetLocalPosition();
+            restRotation[child] = children[child]->GetLocalRotation();
+            restScale[child] = children[child]->GetLocalScale();
+        }
         values.assign(roots.size() * kValueStride + 16, 0.0f);
     }
 
@@ -246,6 +259,565 @@ void BM_TbbEmptyTasks(benchmark::State& state)
         });
     state.SetItemsProcessed(state.iterations() * kAnimators);
 }
+
+// The pass's peer: what the update pass must do for each of these Animators each frame, written
+// plainly on flat records (no engine classes but the transforms both sides write and the
+// Animators' own transforms the move reads back), in the pass's order of steps and main-thread
+// loops, each job step one call per Animator (a parallel_for on oneTBB, or a loop on one thread)
+// waited for before the next.
+//   FK-and-move pass: the selection (initialised; culling mode, first evaluation, visibility);
+//   the input step (own delta time = speed x dt, the controller's first evaluation 0 -> 1, the
+//   root-motion flags, the skinning fence, the output-ready flag); the FK step of each Animator:
+//   root-motion members cleared; the state machine (its one state: blend node of the clip,
+//   duration, time advanced, message, auto weight, the goto test, the any-state and the state's
+//   transition lists tested); the layer (weight 1, the clip time by its start, stop, cycle offset
+//   and loop, the 20 curves sampled through the Animator's own segment cursors, values and mask
+//   from the clip's bindings, the played-clip record for the events, the kept layer result with
+//   the defaults where its mask is clear, the set's layer mask, the defaults where no layer
+//   wrote, the parameters driven by curves); then the events and behaviours loop and the move
+//   loop (callbacks asked for, the avatar root read back from the Transform, the first
+//   evaluation 1 -> 2).
+//   Retarget-IK-write pass: the selection (initialised and visible; write-pending raised; the
+//   layer count); the IK layer loop over the humanoids (none); the write step of each Animator
+//   (write-pending taken; both children's position, normalised rotation and scale stored without
+//   notifying); then the main-thread loop: the notice of the changed transforms, the float and
+//   reference properties (none bound), the recorder, the avatar's first evaluation.
+// It leaves out what this scene cannot reach (the run fails when a flag it tests asks for one):
+// the humanoid's retarget, IK and end steps, root motion and target matching (a generic avatar
+// without a root-motion node and with root motion off), taking a transition and the cross-fade
+// (the one state has no transitions), blending of several clips or layers, events, behaviours
+// and script callbacks (none here), skinning fences, recording and playback.
+namespace plainpass
+{
+struct F4
+{
+    float x, y, z, w;
+};
+
+// A cubic of one curve segment in the time since its start, highest power first.
+struct Segment
+{
+    float start, end;
+    float a, b, c, d;
+};
+
+struct Clip
+{
+    std::vector<Segment> segments; // curve after curve
+    int firstSegment[kCurves + 1];
+    float startTime, stopTime, cycleOffset;
+    bool loop;
+    // The curve of each animated value: position, rotation and scale v belong to child v.
+    int16_t position[2], rotation[2], scale[2];
+    bool hasEvents;
+};
+
+struct Transition
+{
+    bool hasExitTime;
+    float exitTime;
+    int destination;
+};
+
+struct State
+{
+    float speed, cycleOffset;
+    bool mirror, ikOnFeet, writeDefaultValues;
+    uint32_t fullPathID;
+    const Transition* transitions;
+    int transitionCount;
+    int clipSlot;
+    float clipWeight;
+};
+
+const uint32_t kMessageEnter = 1, kMessageNone = 128, kMessageEnterState = 25, kMessageUpdateState = 28;
+const int kValueCount = 6; // 2 positions, 2 rotations, 2 scales
+const uint8_t kAllValues = (1u << kValueCount) - 1;
+
+struct Values
+{
+    F4 position[2], rotation[2], scale[2];
+};
+
+// What the main thread keeps of an Animator and only reads in these loops.
+struct alignas(64) AnimatorMain
+{
+    Transform* own;
+    Transform* children[2];
+    float speed;
+    uint8_t cullingMode, updateMode, recorderMode, layerCount;
+    bool initialized, visible, active, applyRootMotion, linearVelocityBlending, hasBehaviours,
+        supportsOnAnimatorMove, multiThreadedMachine, hasTransformHierarchy, humanoid, rootBound, fencePending;
+    int floatBindingCount, referenceBindingCount;
+    uint8_t transformChangedMask;
+};
+
+// Written by the main thread each frame, read by the jobs.
+struct alignas(64) AnimatorInput
+{
+    float deltaTime;
+    bool applyRootMotion, linearVelocityBlending;
+    int controllerFirstEval; // 0 before the first step with dt != 0, 1 during its pass, 2 after
+    bool avatarFirstEval, poseOutputReady, writePending;
+    F4 avatarT, avatarQ;
+};
+
+// Written by the FK job (and read by the write job).
+struct alignas(64) AnimatorEval
+{
+    // Root-motion members.
+    float deltaPosition[3], velocity[3], angularVelocity[3];
+    F4 deltaRotation;
+    // State machine memory and output.
+    int currentState;
+    float currentPreviousTime, currentDuration, autoWeight;
+    bool inTransition, activeGoto, feetIK;
+    float blendFactor;
+    bool interrupted;
+    struct Side
+    {
+        float time, previousTime;
+        uint32_t stateID, message;
+        bool ikOnFeet, writeDefaultValues;
+        uint32_t count, clipSlot;
+        float weight, timeScale, cycleOffset;
+        bool mirror;
+    } left, right;
+    // The clip's memory: each curve's current segment, and its sampled curves.
+    uint8_t cursor[kCurves];
+    float clipOutput[kCurves];
+    // The output values, the layer's and the kept layer result's masks, and that result.
+    Values values;
+    uint8_t layerMask, noLayerWrote, keptMask;
+    Values kept;
+    // The played-clip record of the events' loop.
+    struct Played
+    {
+        int clipIndex, layer;
+        float factor, previousTime, time, timeScale;
+        uint32_t stateID;
+        bool firstEval;
+    } played;
+    int playedCount;
+    float parameters[1]; // the controller's parameter values
+};
+
+struct Pass
+{
+    Clip clip;
+    State state;
+    Values defaults;
+    uint8_t setLayerMask;
+    int parameterCurve[1]; // the value driving each controller parameter; -1 for none
+    const Transition* anyState;
+    int anyStateCount;
+    bool worldPlaying;
+    mutable std::atomic<bool> unsupported{false}; // a path this scene never takes was asked for
+    std::vector<AnimatorMain> main;
+    std::vector<AnimatorInput> input;
+    std::vector<AnimatorEval> eval;
+    std::vector<int> selected, jobs, all, human; // reused: no allocation per frame
+
+    void Unsupported() const { unsupported.store(true, std::memory_order_relaxed); }
+
+    void Build(const Fixture& scene)
+    {
+        clip.segments.clear();
+        for (int c = 0; c < kCurves; ++c)
+        {
+            clip.firstSegment[c] = (int)clip.segments.size();
+            const AnimationCurveTpl<float>& curve = scene.curves[c];
+            for (int k = 0; k + 1 < curve.GetKeyCount(); ++k)
+            {
+                const KeyframeTpl<float>& l = curve.GetKey(k);
+                const KeyframeTpl<float>& r = curve.GetKey(k + 1);
+                const float dx = std::max(r.time - l.time, 0.0001f);
+                const float dy = r.value - l.value;
+                clip.segments.push_back(Segment{l.time, r.time,
+                                                (l.outSlope * dx + r.inSlope * dx - 2 * dy) / (dx * dx * dx),
+                                                (3 * dy - 2 * l.outSlope * dx - r.inSlope * dx) / (dx * dx),
+                                                l.outSlope, l.value});
+            }
+        }
+        clip.firstSegment[kCurves] = (int)clip.segments.size();
+        clip.startTime = 0;
+        clip.stopTime = 1;
+        clip.cycleOffset = 0;
+        clip.loop = true;
+        clip.hasEvents = false;
+        for (int child = 0; child < 2; ++child)
+        {
+            clip.position[child] = (int16_t)(10 * child);
+            clip.rotation[child] = (int16_t)(10 * child + 3);
+            clip.scale[child] = (int16_t)(10 * child + 7);
+        }
+        state = State{1, 0, false, true, true, 3, nullptr, 0, 0, 1};
+        setLayerMask = kAllValues;
+        parameterCurve[0] = -1;
+        anyState = nullptr;
+        anyStateCount = 0;
+        worldPlaying = false;
+        const size_t count = scene.roots.size();
+        main.assign(count, AnimatorMain());
+        input.assign(count, AnimatorInput());
+        eval.assign(count, AnimatorEval());
+        for (size_t i = 0; i < count; ++i)
+        {
+            AnimatorMain& m = main[i];
+            m.own = scene.roots[i]->QueryComponentTransform();
+            m.children[0] = scene.children[2 * i];
+            m.children[1] = scene.children[2 * i + 1];
+            m.speed = 1;
+            m.cullingMode = m.updateMode = m.recorderMode = 0;
+            m.layerCount = 1;
+            m.initialized = m.visible = m.active = true;
+            m.applyRootMotion = m.linearVelocityBlending = m.hasBehaviours = m.supportsOnAnimatorMove = false;
+            m.multiThreadedMachine = true;
+            m.hasTransformHierarchy = true;
+            m.humanoid = m.rootBound = m.fencePending = false;
+            m.floatBindingCount = m.referenceBindingCount = 0;
+            m.transformChangedMask = 3;
+            AnimatorInput& in = input[i];
+            in = AnimatorInput{0, false, false, 0, true, false, false, F4{0, 0, 0, 0}, F4{0, 0, 0, 1}};
+            AnimatorEval& e = eval[i];
+            std::memset(&e, 0, sizeof(e));
+            e.currentState = 0;
+            e.left.message = e.right.message = kMessageNone;
+            e.right.writeDefaultValues = true;
+        }
+        // The defaults are the bound properties' values at binding time.
+        for (int child = 0; child < 2; ++child)
+        {
+            const Vector3f p = scene.restPosition[child], s = scene.restScale[child];
+            const Quaternionf q = scene.restRotation[child];
+            defaults.position[child] = F4{p.x, p.y, p.z, 0};
+            defaults.rotation[child] = F4{q.x, q.y, q.z, q.w};
+            defaults.scale[child] = F4{s.x, s.y, s.z, 1};
+        }
+        selected.reserve(count);
+        jobs.reserve(count);
+        all.reserve(count);
+        human.reserve(count);
+    }
+
+    // The time into the loop at which the first Animator's state stands.
+    float StateTime() const
+    {
+        const float t = eval.front().left.time;
+        return t - std::floor(t);
+    }
+
+    float SampleCurve(int c, float t, uint8_t& cursor) const
+    {
+        const int first = clip.firstSegment[c], last = clip.firstSegment[c + 1] - 1;
+        int s = first + cursor;
+        if (s > last || t < clip.segments[s].start)
+            s = first; // a jump back (the loop) starts over
+        while (s < last && t >= clip.segments[s].end)
+            ++s;
+        cursor = (uint8_t)(s - first);
+        const Segment& g = clip.segments[s];
+        const float u = t - g.start;
+        return ((g.a * u + g.b) * u + g.c) * u + g.d;
+    }
+
+    static float ClipTime(const Clip& clip, float normalized, float cycleOffset, bool reverse)
+    {
+        const float shifted = normalized + cycleOffset;
+        float n = clip.loop ? shifted - std::trunc(shifted) : std::min(std::max(normalized, 0.0f), 1.0f);
+        if (reverse)
+            n = 1 - n;
+        return clip.startTime + (clip.stopTime - clip.startTime) * n;
+    }
+
+    static bool ExitTimeFires(const Transition& t, float previous, float current)
+    {
+        if (!t.hasExitTime)
+            return false;
+        const float e = t.exitTime;
+        if (e > 1)
+            return previous < e && e <= current;
+        const float fp = previous - std::trunc(previous), fc = current - std::trunc(current);
+        const bool wrapped = fp > fc;
+        const float ap = wrapped ? fp - 1 : fp, ac = wrapped ? fc + 1 : fc;
+        return (ap < e && e <= fc) || (fp < e && e <= ac);
+    }
+
+    // The state machine step of an idle one-state machine.
+    void StateMachineStep(const AnimatorInput& in, AnimatorEval& e) const
+    {
+        e.feetIK = false;
+        e.blendFactor = 0;
+        e.interrupted = false;
+        e.left.count = e.right.count = 0;
+        e.left.message = e.right.message = kMessageNone;
+        // The current state into the left side: its blend tree of one clip, duration and time.
+        const State& s = state;
+        e.left.ikOnFeet = s.ikOnFeet;
+        e.left.writeDefaultValues = s.writeDefaultValues;
+        e.left.count = 1;
+        e.left.clipSlot = (uint32_t)s.clipSlot;
+        e.left.weight = s.clipWeight;
+        e.left.timeScale = s.speed;
+        e.left.mirror = s.mirror;
+        e.left.cycleOffset = s.cycleOffset;
+        const float duration = (clip.stopTime - clip.startTime) / std::fabs(s.speed);
+        const float d = duration == 0 ? 1 : duration;
+        const float previous = e.currentPreviousTime;
+        const float time = previous + in.deltaTime / d;
+        e.currentPreviousTime = time;
+        e.currentDuration = duration;
+        e.left.time = time;
+        e.left.previousTime = previous;
+        e.left.stateID = s.fullPathID;
+        e.left.message = in.controllerFirstEval == 1 ? kMessageEnterState : kMessageUpdateState;
+        e.autoWeight = e.left.count != 0 ? 1.0f : 0.0f;
+        if (e.activeGoto || e.inTransition)
+            Unsupported();
+        // The any-state transitions, then the current state's: none may fire here.
+        for (int i = 0; i < anyStateCount; ++i)
+            if (ExitTimeFires(anyState[i], previous, time))
+                Unsupported();
+        for (int i = 0; i < s.transitionCount; ++i)
+            if (ExitTimeFires(s.transitions[i], previous, time) && s.transitions[i].destination != e.currentState)
+                Unsupported();
+        e.feetIK = e.left.ikOnFeet;
+    }
+
+    // Layer 0 at weight 1 playing the left side's one clip straight into the output values.
+    void LayerStep(const AnimatorInput& in, AnimatorEval& e) const
+    {
+        e.noLayerWrote = kAllValues;
+        e.layerMask = 0;
+        const float weight = e.right.writeDefaultValues && e.right.count == 0 ? 1.0f : 1 - e.blendFactor;
+        const bool reverse = e.left.timeScale < 0;
+        const float cycle = clip.cycleOffset + e.left.cycleOffset;
+        const float t = ClipTime(clip, e.left.time, cycle, reverse);
+        for (int c = 0; c < kCurves; ++c)
+            e.clipOutput[c] = SampleCurve(c, t, e.cursor[c]);
+        const float* o = e.clipOutput;
+        uint8_t clipMask = 0;
+        for (int v = 0; v < 2; ++v)
+        {
+            const int p = clip.position[v], r = clip.rotation[v], s = clip.scale[v];
+            e.values.position[v] = p < 0 ? defaults.position[v] : F4{o[p], o[p + 1], o[p + 2], 0};
+            e.values.rotation[v] = r < 0 ? defaults.rotation[v] : F4{o[r], o[r + 1], o[r + 2], o[r + 3]};
+            e.values.scale[v] = s < 0 ? defaults.scale[v] : F4{o[s], o[s + 1], o[s + 2], 1};
+            clipMask |= (uint8_t)((p >= 0) << v | (r >= 0) << (2 + v) | (s >= 0) << (4 + v));
+        }
+        e.layerMask |= clipMask;
+        const float factor = e.left.weight * weight;
+        e.played = AnimatorEval::Played{0,
+                                        0,
+                                        factor,
+                                        ClipTime(clip, e.left.previousTime, cycle, reverse),
+                                        t,
+                                        e.left.timeScale,
+                                        e.left.stateID,
+                                        in.controllerFirstEval == 1};
+        e.playedCount = 1;
+        if ((e.left.message & kMessageEnter) != 0 && !clip.loop && t == 0)
+            e.played.previousTime = ClipTime(clip, e.left.previousTime, clip.cycleOffset, reverse);
+        // The kept result: the output where the layer's mask is set, the defaults elsewhere.
+        const F4* values = &e.values.position[0];
+        const F4* def = &defaults.position[0];
+        F4* kept = &e.kept.position[0];
+        for (int v = 0; v < kValueCount; ++v)
+            kept[v] = (e.layerMask >> v & 1) != 0 ? values[v] : def[v];
+        e.keptMask = kAllValues;
+        e.layerMask &= setLayerMask;
+        e.noLayerWrote = (uint8_t)(~e.layerMask & kAllValues);
+        F4* out = &e.values.position[0];
+        for (int v = 0; v < kValueCount; ++v)
+            if ((e.noLayerWrote >> v & 1) != 0)
+                out[v] = def[v];
+    }
+
+    void FKStep(int i)
+    {
+        const AnimatorInput& in = input[i];
+        AnimatorEval& e = eval[i];
+        for (int k = 0; k < 3; ++k)
+            e.deltaPosition[k] = e.velocity[k] = e.angularVelocity[k] = 0;
+        e.deltaRotation = F4{0, 0, 0, 1};
+        if (main[i].multiThreadedMachine)
+            StateMachineStep(in, e);
+        LayerStep(in, e);
+        for (int p = 0; p < 1; ++p)
+            if (parameterCurve[p] >= 0)
+                e.parameters[p] = e.clipOutput[parameterCurve[p]];
+        // Root motion and the avatar root move only for a humanoid, a root-motion node or root
+        // motion applied: none here.
+    }
+
+    void WriteStep(int i)
+    {
+        AnimatorInput& in = input[i];
+        if (!in.writePending)
+            return;
+        in.writePending = false;
+        const AnimatorMain& m = main[i];
+        const Values& v = eval[i].values;
+        for (int child = 0; child < 2; ++child)
+        {
+            const F4 p = v.position[child], r = v.rotation[child], s = v.scale[child];
+            const Vector3f position(p.x, p.y, p.z), scale(s.x, s.y, s.z);
+            const Quaternionf rotation = Normalize(Quaternionf(r.x, r.y, r.z, r.w));
+            m.children[child]->SetLocalTRSWithoutNotification(&position, &rotation, &scale);
+        }
+    }
+
+    // One frame: both passes, each job step run by runStep(list, body) and done when it returns.
+    template <class RunStep> void Frame(float dt, float unscaledDt, const RunStep& runStep)
+    {
+        const size_t count = main.size();
+        // FK-and-move pass.
+        selected.clear();
+        for (size_t i = 0; i < count; ++i)
+        {
+            const AnimatorMain& m = main[i];
+            if (m.initialized && (m.cullingMode != 2 || input[i].avatarFirstEval || m.visible))
+                selected.push_back((int)i);
+        }
+        for (int i : selected)
+        {
+            const AnimatorMain& m = main[i];
+            AnimatorInput& in = input[i];
+            const float own = m.updateMode == 2 && worldPlaying ? unscaledDt : dt;
+            if (m.recorderMode != 0)
+                Unsupported();
+            in.deltaTime = m.speed * own;
+            if (in.controllerFirstEval == 0 && !(own == 0))
+                in.controllerFirstEval = 1;
+            in.applyRootMotion = m.applyRootMotion;
+            in.linearVelocityBlending = m.linearVelocityBlending;
+            if (m.fencePending)
+                Unsupported(); // no skinning here
+            in.poseOutputReady = false;
+        }
+        jobs.clear();
+        for (int i : selected)
+            if (main[i].initialized)
+                jobs.push_back(i);
+        runStep(jobs, [this](int i) { FKStep(i); });
+        for (int i : selected)
+        {
+            const AnimatorMain& m = main[i];
+            if (m.initialized && (m.hasBehaviours || clip.hasEvents))
+                Unsupported();
+        }
+        for (int i : selected)
+        {
+            const AnimatorMain& m = main[i];
+            if (!m.initialized)
+                continue;
+            AnimatorInput& in = input[i];
+            if (m.recorderMode != 0 || m.supportsOnAnimatorMove || m.hasBehaviours || m.applyRootMotion ||
+                m.rootBound)
+                Unsupported(); // a callback or a move
+            Vector3f position;
+            Quaternionf rotation;
+            m.own->GetPositionAndRotation(position, rotation);
+            in.avatarT = F4{position.x, position.y, position.z, 0};
+            in.avatarQ = F4{rotation.x, rotation.y, rotation.z, rotation.w};
+            if (in.controllerFirstEval == 1)
+                in.controllerFirstEval = 2;
+        }
+        // Retarget-IK-write pass.
+        all.clear();
+        human.clear();
+        int maxLayers = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const AnimatorMain& m = main[i];
+            if (!m.initialized || !m.visible)
+                continue;
+            all.push_back((int)i);
+            if (m.humanoid)
+                human.push_back((int)i);
+            input[i].writePending = true;
+            maxLayers = std::max(maxLayers, (int)m.layerCount);
+        }
+        for (int layer = 0; layer < maxLayers; ++layer)
+            if (!human.empty())
+                Unsupported();
+        jobs.clear();
+        for (int i : all)
+            if (main[i].initialized)
+                jobs.push_back(i);
+        runStep(jobs, [this](int i) { WriteStep(i); });
+        for (int i : all)
+        {
+            const AnimatorMain& m = main[i];
+            if (!m.active || !m.initialized)
+                continue;
+            if (m.hasTransformHierarchy && m.transformChangedMask != 0)
+                for (Transform* child : m.children)
+                    child->SendTransformChangedToModifiedTransforms();
+            if (m.floatBindingCount != 0 || m.referenceBindingCount != 0)
+                Unsupported();
+            AnimatorInput& in = input[i];
+            if (in.avatarFirstEval && !(dt == 0))
+                in.avatarFirstEval = false;
+        }
+    }
+};
+
+Pass& PassData()
+{
+    static Pass* pass = nullptr;
+    if (pass == nullptr)
+    {
+        Fixture& data = Data();
+        pass = new Pass();
+        pass->Build(data);
+    }
+    return *pass;
+}
+
+void CheckPass(benchmark::State& state, const Fixture& data, const Pass& pass)
+{
+    if (pass.unsupported.load())
+        state.SkipWithError("the plain pass was asked for a path it does not have");
+    else
+        CheckWritten(state, data, pass.StateTime());
+}
+
+void BM_PlainPassOneThread(benchmark::State& state)
+{
+    Fixture& data = Data();
+    Pass& pass = PassData();
+    for (auto _ : state)
+        pass.Frame(kStep, 0.0f, [](const std::vector<int>& list, const auto& body) {
+            for (int i : list)
+                body(i);
+        });
+    CheckPass(state, data, pass);
+    state.SetItemsProcessed(state.iterations() * kAnimators);
+}
+
+void BM_TbbPlainPass(benchmark::State& state)
+{
+    Fixture& data = Data();
+    Pass& pass = PassData();
+    oneapi::tbb::task_arena arena((int)state.range(0) + 1);
+    arena.execute([&] {
+        for (auto _ : state)
+            pass.Frame(kStep, 0.0f, [](const std::vector<int>& list, const auto& body) {
+                // The library's own split of one step's calls, as the queue takes a step's jobs
+                // in runs; a task forced per Animator (TaskPerObject) took 1.5 times as long.
+                const int* items = list.data();
+                oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<size_t>(0, list.size()),
+                                          [items, &body](const oneapi::tbb::blocked_range<size_t>& range) {
+                                              for (size_t k = range.begin(); k != range.end(); ++k)
+                                                  body(items[k]);
+                                          });
+            });
+    });
+    CheckPass(state, data, pass);
+    state.SetItemsProcessed(state.iterations() * kAnimators);
+}
+} // namespace plainpass
 } // namespace
 
 BENCHMARK(BM_Orvex)->Name("AnimatorUpdate1000/Orvex1Worker")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -261,6 +833,11 @@ BENCHMARK(BM_TbbTaskPerObject)
     ->UseRealTime();
 BENCHMARK(BM_TbbEmptyTasks)
     ->Name("AnimatorUpdate1000/TbbEmptyTasks1Worker")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(plainpass::BM_TbbPlainPass)
+    ->Name("AnimatorUpdate1000/TbbPlainPass1Worker")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -291,6 +868,11 @@ BENCHMARK(BM_TbbTaskPerObject)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(plainpass::BM_TbbPlainPass)
+    ->Name("AnimatorUpdate1000Scaling/TbbPlainPass8Workers")
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_TbbEmptyTasks)
     ->Name("AnimatorUpdate1000Scaling/TbbEmptyTasks8Workers")
     ->Arg(8)
@@ -298,6 +880,10 @@ BENCHMARK(BM_TbbEmptyTasks)
     ->UseRealTime();
 BENCHMARK(BM_CallerOnly)->Name("AnimatorUpdate1000Floor/OrvexCallerOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StepsInLoop)->Name("AnimatorUpdate1000Floor/OrvexStepsInLoop")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(plainpass::BM_PlainPassOneThread)
+    ->Name("AnimatorUpdate1000Floor/PlainPassOneThread")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Plain)->Name("AnimatorUpdate1000Floor/PlainLoop")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Plain)
     ->Name("AnimatorUpdate1000Floor/PlainLoopOwnCurves")
