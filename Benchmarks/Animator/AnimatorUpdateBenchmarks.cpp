@@ -869,6 +869,11 @@ BENCHMARK(BM_TbbTaskPerObject)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(plainpass::BM_TbbPlainPass)
+    ->Name("AnimatorUpdate1000Scaling/TbbPlainPass1Worker")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(plainpass::BM_TbbPlainPass)
     ->Name("AnimatorUpdate1000Scaling/TbbPlainPass8Workers")
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
