@@ -347,7 +347,8 @@ struct alignas(64) AnimatorMain
     float speed;
     uint8_t cullingMode, updateMode, recorderMode, layerCount;
     bool initialized, visible, active, applyRootMotion, linearVelocityBlending, hasBehaviours,
-        supportsOnAnimatorMove, multiThreadedMachine, hasTransformHierarchy, humanoid, rootBound, fencePending;
+        supportsOnAnimatorMove, multiThreadedMachine, hasTransformHierarchy, humanoid, rootBound,
+        fencePending;
     int floatBindingCount, referenceBindingCount;
     uint8_t transformChangedMask;
 };
@@ -433,10 +434,9 @@ struct Pass
                 const KeyframeTpl<float>& r = curve.GetKey(k + 1);
                 const float dx = std::max(r.time - l.time, 0.0001f);
                 const float dy = r.value - l.value;
-                clip.segments.push_back(Segment{l.time, r.time,
-                                                (l.outSlope * dx + r.inSlope * dx - 2 * dy) / (dx * dx * dx),
-                                                (3 * dy - 2 * l.outSlope * dx - r.inSlope * dx) / (dx * dx),
-                                                l.outSlope, l.value});
+                clip.segments.push_back(Segment{
+                    l.time, r.time, (l.outSlope * dx + r.inSlope * dx - 2 * dy) / (dx * dx * dx),
+                    (3 * dy - 2 * l.outSlope * dx - r.inSlope * dx) / (dx * dx), l.outSlope, l.value});
             }
         }
         clip.firstSegment[kCurves] = (int)clip.segments.size();
@@ -579,7 +579,8 @@ struct Pass
             if (ExitTimeFires(anyState[i], previous, time))
                 Unsupported();
         for (int i = 0; i < s.transitionCount; ++i)
-            if (ExitTimeFires(s.transitions[i], previous, time) && s.transitions[i].destination != e.currentState)
+            if (ExitTimeFires(s.transitions[i], previous, time) &&
+                s.transitions[i].destination != e.currentState)
                 Unsupported();
         e.feetIK = e.left.ikOnFeet;
     }
@@ -788,10 +789,12 @@ void BM_PlainPassOneThread(benchmark::State& state)
     Fixture& data = Data();
     Pass& pass = PassData();
     for (auto _ : state)
-        pass.Frame(kStep, 0.0f, [](const std::vector<int>& list, const auto& body) {
-            for (int i : list)
-                body(i);
-        });
+        pass.Frame(kStep, 0.0f,
+                   [](const std::vector<int>& list, const auto& body)
+                   {
+                       for (int i : list)
+                           body(i);
+                   });
     CheckPass(state, data, pass);
     state.SetItemsProcessed(state.iterations() * kAnimators);
 }
@@ -801,19 +804,26 @@ void BM_TbbPlainPass(benchmark::State& state)
     Fixture& data = Data();
     Pass& pass = PassData();
     oneapi::tbb::task_arena arena((int)state.range(0) + 1);
-    arena.execute([&] {
-        for (auto _ : state)
-            pass.Frame(kStep, 0.0f, [](const std::vector<int>& list, const auto& body) {
-                // The library's own split of one step's calls, as the queue takes a step's jobs
-                // in runs; a task forced per Animator (TaskPerObject) took 1.5 times as long.
-                const int* items = list.data();
-                oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<size_t>(0, list.size()),
-                                          [items, &body](const oneapi::tbb::blocked_range<size_t>& range) {
-                                              for (size_t k = range.begin(); k != range.end(); ++k)
-                                                  body(items[k]);
-                                          });
-            });
-    });
+    arena.execute(
+        [&]
+        {
+            for (auto _ : state)
+                pass.Frame(kStep, 0.0f,
+                           [](const std::vector<int>& list, const auto& body)
+                           {
+                               // The library's own split of one step's calls, as the queue takes a step's
+                               // jobs in runs; a task forced per Animator (TaskPerObject) took 1.55 times as
+                               // long at one worker and 1.14 at eight.
+                               const int* items = list.data();
+                               oneapi::tbb::parallel_for(
+                                   oneapi::tbb::blocked_range<size_t>(0, list.size()),
+                                   [items, &body](const oneapi::tbb::blocked_range<size_t>& range)
+                                   {
+                                       for (size_t k = range.begin(); k != range.end(); ++k)
+                                           body(items[k]);
+                                   });
+                           });
+        });
     CheckPass(state, data, pass);
     state.SetItemsProcessed(state.iterations() * kAnimators);
 }
