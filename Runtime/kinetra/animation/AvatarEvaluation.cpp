@@ -640,20 +640,33 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const Avatar
         return false;
 
     ValueArray& values = *output.m_DynamicValuesOutput;
+    ValueArray& kept = *last.m_DynamicValuesBlending;
+    // The kept record takes the output where the read mask is set and the defaults elsewhere; the
+    // clip's values are those defaults wherever it leaves the flag clear, so every value but the
+    // bools is the output's, stored in the same pass when the two have one layout.
+    const bool keepInPass = kept.m_PositionCount == values.m_PositionCount &&
+                            kept.m_QuaternionCount == values.m_QuaternionCount &&
+                            kept.m_ScaleCount == values.m_ScaleCount &&
+                            kept.m_FloatCount == values.m_FloatCount && kept.m_IntCount == values.m_IntCount;
     SampledClipTime sampled;
     ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
     // The sampled curves are read only here: on the stack when the clip writes every one.
     StackClipOutput clipOutput(clip, clipMemory, *setMemory.m_ClipOutput);
     SampleBlendEntry(set, record, clipMemory, side, node, 0, clipOutput.Get(), defaults, &values,
-                     cws.m_ReadMask, sampled);
+                     cws.m_ReadMask, sampled, keepInPass ? &kept : nullptr);
     float* factors = cws.m_BlendingClipState->m_BlendFactor;
     factors[0] = factor;
     RecordPlayedClip(record, side, smMemory, 0, factor, sampled.m_Time, node.m_TimeScaleArray[0],
                      sampled.m_CycleOffset, cmem.m_FirstEval == 1, cws);
-    // The output holds the layer: the kept record takes it where the mask is set, the defaults
-    // elsewhere.
-    ValueArraySelect(&values, binding.m_DynamicValuesDefault, last.m_DynamicValuesBlending.Get(),
-                     cws.m_ReadMask);
+    if (keepInPass)
+    {
+        const ValueArray& fallback = *binding.m_DynamicValuesDefault;
+        const ValueArrayMask& read = *cws.m_ReadMask;
+        for (UInt32 i = 0, n = std::min(kept.m_BoolCount, read.m_BoolCount); i < n; ++i)
+            kept.m_BoolValues[i] = read.m_BoolValues[i] ? values.m_BoolValues[i] : fallback.m_BoolValues[i];
+    }
+    else
+        ValueArraySelect(&values, binding.m_DynamicValuesDefault, &kept, cws.m_ReadMask);
     if (!last.m_DynamicValuesBlendingMask.IsNull())
         SetValueMask(last.m_DynamicValuesBlendingMask.Get(), true);
     return true;
