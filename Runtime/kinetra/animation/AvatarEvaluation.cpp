@@ -109,17 +109,25 @@ __attribute__((always_inline)) inline void FetchPose(const skeleton::SkeletonPos
 }
 
 // A value array's or mask's record and the arrays of its six kinds (flags of one byte in a mask).
+// An empty kind is passed over: nothing of it is read, and most records have several (a mask has
+// no bools, a transform-only set no floats or ints).
 template <class V> __attribute__((always_inline)) inline void FetchKinds(const V* v)
 {
     if (v == nullptr)
         return;
     FetchBytes(v, sizeof(V));
-    FetchBytes(v->m_BoolValues.Get(), v->m_BoolCount * sizeof(*v->m_BoolValues.Get()));
-    FetchBytes(v->m_IntValues.Get(), v->m_IntCount * sizeof(*v->m_IntValues.Get()));
-    FetchBytes(v->m_FloatValues.Get(), v->m_FloatCount * sizeof(*v->m_FloatValues.Get()));
-    FetchBytes(v->m_PositionValues.Get(), v->m_PositionCount * sizeof(*v->m_PositionValues.Get()));
-    FetchBytes(v->m_QuaternionValues.Get(), v->m_QuaternionCount * sizeof(*v->m_QuaternionValues.Get()));
-    FetchBytes(v->m_ScaleValues.Get(), v->m_ScaleCount * sizeof(*v->m_ScaleValues.Get()));
+    if (v->m_BoolCount != 0)
+        FetchBytes(v->m_BoolValues.Get(), v->m_BoolCount * sizeof(*v->m_BoolValues.Get()));
+    if (v->m_IntCount != 0)
+        FetchBytes(v->m_IntValues.Get(), v->m_IntCount * sizeof(*v->m_IntValues.Get()));
+    if (v->m_FloatCount != 0)
+        FetchBytes(v->m_FloatValues.Get(), v->m_FloatCount * sizeof(*v->m_FloatValues.Get()));
+    if (v->m_PositionCount != 0)
+        FetchBytes(v->m_PositionValues.Get(), v->m_PositionCount * sizeof(*v->m_PositionValues.Get()));
+    if (v->m_QuaternionCount != 0)
+        FetchBytes(v->m_QuaternionValues.Get(), v->m_QuaternionCount * sizeof(*v->m_QuaternionValues.Get()));
+    if (v->m_ScaleCount != 0)
+        FetchBytes(v->m_ScaleValues.Get(), v->m_ScaleCount * sizeof(*v->m_ScaleValues.Get()));
 }
 
 // The clip scratch is filled and read within one layer pass and by nothing after it. A crowd's
@@ -357,7 +365,8 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
         statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
         statemachine::EvaluateStateMachine(machine, smInput, smOutput, *cmem.m_StateMachineMemory[s],
                                            smWorkspace, animationSet);
-        if (statemachine::IsDisabled(smInput))
+        // Only a behaviour player can disable the sender: without one, no call.
+        if (smInput.m_BehaviourPlayer != nullptr && statemachine::IsDisabled(smInput))
             return;
         // The next state's record counts only during a transition: outside one it holds its
         // default (on) or a finished transition's state, and would turn feet IK on for a state
