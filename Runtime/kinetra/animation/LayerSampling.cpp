@@ -36,9 +36,10 @@ bool HasCurves(const ClipOutput& output, SInt32 i, SInt32 n)
 // the first binding whose curves are not all in the output: returns where the run stopped (count when
 // it did not). The flags are stored in the same loop: a run is a handful of values, for which a call
 // to memset costs more than the stores.
-template <int N>
+// With Keep, each vector is stored into kept too.
+template <int N, bool Keep>
 UInt32 ReadBound(const ClipOutput& output, const SInt16* __restrict indices, UInt32 k, UInt32 count, float w,
-                 float4* __restrict out, bool* __restrict flags)
+                 float4* __restrict out, bool* __restrict flags, float4* __restrict kept)
 {
     if (indices == nullptr || output.m_Count < (UInt32)N)
         return k;
@@ -51,7 +52,10 @@ UInt32 ReadBound(const ClipOutput& output, const SInt16* __restrict indices, UIn
         if (i > limit)
             break;
         const float* c = curves + i;
-        out[k] = float4(c[0], c[1], c[2], N == 4 ? c[3] : w);
+        const float4 v(c[0], c[1], c[2], N == 4 ? c[3] : w);
+        out[k] = v;
+        if (Keep)
+            kept[k] = v;
         flags[k] = true;
     }
     return k;
@@ -127,36 +131,50 @@ ValueArray* EntryValues(AvatarWorkspace& workspace, AvatarOutput* output, UInt32
 }
 } // namespace
 
-void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const ClipOutput& clipOutput,
-                    const ClipBindings& bindings, SInt32 integerRemapStride, ValueArray& values,
-                    ValueArrayMask& mask, bool defaultMask)
+namespace
+{
+// ValuesFromClip's body; with Keep, every value stored goes into kept (of the values' counts) too.
+template <bool Keep>
+__attribute__((always_inline)) inline void
+ReadClipValues(const ValueArray& defaults, const ClipOutput& clipOutput, const ClipBindings& bindings,
+               SInt32 integerRemapStride, ValueArray& values, ValueArrayMask& mask, bool defaultMask,
+               ValueArray* kept)
 {
     const float* curves = clipOutput.m_Values;
     // Runs of bound values, each stopped by one unbound value, which takes the default.
     auto vectors = [&](UInt32 count, const SInt16* indices, int n, float w, math::float4* out,
-                       const math::float4* fallback, bool* flags)
+                       const math::float4* fallback, bool* flags, math::float4* keptOut)
     {
         for (UInt32 k = 0;; ++k)
         {
-            k = n == 4 ? ReadBound<4>(clipOutput, indices, k, count, w, out, flags)
-                       : ReadBound<3>(clipOutput, indices, k, count, w, out, flags);
+            k = n == 4 ? ReadBound<4, Keep>(clipOutput, indices, k, count, w, out, flags, keptOut)
+                       : ReadBound<3, Keep>(clipOutput, indices, k, count, w, out, flags, keptOut);
             if (k >= count)
                 break;
-            out[k] = fallback[k];
+            const math::float4 v = fallback[k];
+            out[k] = v;
+            if (Keep)
+                keptOut[k] = v;
             flags[k] = defaultMask;
         }
     };
     vectors(values.m_PositionCount, bindings.m_PositionIndex, 3, 0, values.m_PositionValues.Get(),
-            defaults.m_PositionValues.Get(), mask.m_PositionValues.Get());
+            defaults.m_PositionValues.Get(), mask.m_PositionValues.Get(),
+            Keep ? kept->m_PositionValues.Get() : nullptr);
     vectors(values.m_QuaternionCount, bindings.m_QuaternionIndex, 4, 0, values.m_QuaternionValues.Get(),
-            defaults.m_QuaternionValues.Get(), mask.m_QuaternionValues.Get());
+            defaults.m_QuaternionValues.Get(), mask.m_QuaternionValues.Get(),
+            Keep ? kept->m_QuaternionValues.Get() : nullptr);
     vectors(values.m_ScaleCount, bindings.m_ScaleIndex, 3, 1, values.m_ScaleValues.Get(),
-            defaults.m_ScaleValues.Get(), mask.m_ScaleValues.Get());
+            defaults.m_ScaleValues.Get(), mask.m_ScaleValues.Get(),
+            Keep ? kept->m_ScaleValues.Get() : nullptr);
     for (UInt32 k = 0; k < values.m_FloatCount; ++k)
     {
         const SInt32 i = BindingIndex(bindings.m_FloatIndex, k);
         const bool bound = HasCurves(clipOutput, i, 1);
-        values.m_FloatValues[k] = bound ? curves[i] : defaults.m_FloatValues[k];
+        const float v = bound ? curves[i] : defaults.m_FloatValues[k];
+        values.m_FloatValues[k] = v;
+        if (Keep)
+            kept->m_FloatValues[k] = v;
         mask.m_FloatValues[k] = bound || defaultMask;
     }
     for (UInt32 k = 0; k < values.m_IntCount; ++k)
@@ -165,9 +183,29 @@ void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const
         SInt32 remapped = 0;
         const bool bound =
             HasCurves(clipOutput, i, 1) && Remap(bindings, integerRemapStride, curves[i], remapped);
-        values.m_IntValues[k] = bound ? remapped : defaults.m_IntValues[k];
+        const SInt32 v = bound ? remapped : defaults.m_IntValues[k];
+        values.m_IntValues[k] = v;
+        if (Keep)
+            kept->m_IntValues[k] = v;
         mask.m_IntValues[k] = bound || defaultMask;
     }
+}
+} // namespace
+
+void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const ClipOutput& clipOutput,
+                    const ClipBindings& bindings, SInt32 integerRemapStride, ValueArray& values,
+                    ValueArrayMask& mask, bool defaultMask)
+{
+    ReadClipValues<false>(defaults, clipOutput, bindings, integerRemapStride, values, mask, defaultMask,
+                          nullptr);
+}
+
+void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const ClipOutput& clipOutput,
+                    const ClipBindings& bindings, SInt32 integerRemapStride, ValueArray& values,
+                    ValueArrayMask& mask, bool defaultMask, ValueArray& kept)
+{
+    ReadClipValues<true>(defaults, clipOutput, bindings, integerRemapStride, values, mask, defaultMask,
+                         &kept);
 }
 
 void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bindings,
@@ -338,7 +376,7 @@ void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateB
 bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, ClipMemory& clipMemory,
                       const statemachine::StateBlendOutput& side, const statemachine::BlendNode& node,
                       UInt32 k, ClipOutput& clipOutput, const ValueArray* defaults, ValueArray* destination,
-                      ValueArrayMask* readMask, SampledClipTime& sampled)
+                      ValueArrayMask* readMask, SampledClipTime& sampled, ValueArray* kept)
 {
     const ClipMuscleConstant& clip = *record.m_Clip;
     const bool reverse = node.m_TimeScaleArray[k] < 0;
@@ -353,8 +391,12 @@ bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, C
         EvaluateClip(*clip.m_Clip, clipInput, clipMemory, clipOutput);
     if (destination == nullptr || defaults == nullptr || readMask == nullptr)
         return false;
-    ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, *destination,
-                   *readMask, !side.m_WriteDefaultValues);
+    if (kept != nullptr)
+        ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, *destination,
+                       *readMask, !side.m_WriteDefaultValues, *kept);
+    else
+        ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, *destination,
+                       *readMask, !side.m_WriteDefaultValues);
     return true;
 }
 

@@ -59,13 +59,14 @@ struct SampledClipTime
     float m_CycleOffset; // the clip's and the node's
 };
 // Samples the clip of entry k of a side's blend node at the side's time into clipOutput, and its
-// values over defaults into destination when that, the defaults and the read mask are given.
+// values over defaults into destination when that, the defaults and the read mask are given (and
+// into kept as well when given).
 // record and clipMemory are the set's for the entry's slot, which the caller has checked.
 // Returns whether it wrote the values.
 bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, ClipMemory& clipMemory,
                       const statemachine::StateBlendOutput& side, const statemachine::BlendNode& node,
                       UInt32 k, ClipOutput& clipOutput, const ValueArray* defaults, ValueArray* destination,
-                      ValueArrayMask* readMask, SampledClipTime& sampled);
+                      ValueArrayMask* readMask, SampledClipTime& sampled, ValueArray* kept = nullptr);
 // Appends the record of a clip sampled at time (seconds into the clip) for the animator's events,
 // while the played list has room.
 void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateBlendOutput& side,
@@ -82,6 +83,10 @@ void RestoreBlendNode(const BlendingState& state, const ControllerBindingConstan
 void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant& muscleClip,
                     const ClipOutput& clipOutput, const ClipBindings& bindings, SInt32 integerRemapStride,
                     ValueArray& values, ValueArrayMask& mask, bool defaultMask);
+// The same, every value stored also into kept, which has the values' counts.
+void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant& muscleClip,
+                    const ClipOutput& clipOutput, const ClipBindings& bindings, SInt32 integerRemapStride,
+                    ValueArray& values, ValueArrayMask& mask, bool defaultMask, ValueArray& kept);
 void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bindings,
                     const ValueArrayMask& mask, ValueArray& startValues, ValueArray& stopValues);
 // The root-motion bone keeps its world transform while motionX takes over the chain's root.

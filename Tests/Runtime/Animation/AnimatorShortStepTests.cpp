@@ -557,6 +557,36 @@ TEST_F(AnimatorShortStepTests, ALayerMaskLeavesTheDefaultsWhereItTakesPathsOutAn
     }
 }
 
+TEST_F(AnimatorShortStepTests, TheOneClipLayerKeepsWhatTheGeneralLayerKeepsWhateverTheRecordHeld)
+{
+    // Clip 0 binds nothing on "Other": the kept record must take the defaults there (with write
+    // defaults) or keep what it held (without), and every bound value, whatever the record held
+    // before the step. The record is overwritten between two steps so that no value of it is
+    // already what the step should leave.
+    for (bool writeDefaults : {true, false})
+    {
+        Shape shape;
+        shape.twoStates = true;
+        shape.writeDefaults = writeDefaults;
+        Animator& animator = MakeAnimated(MakeController(shape, false), false);
+        ASSERT_TRUE(animator.IsInitialize());
+        const auto& set = animator.GetEvaluationDataSet();
+        ka::ControllerMemory& memory = *set.m_AvatarMemory->m_ControllerMemory;
+        ka::BlendingState& kept = memory.m_BlendingStateArray[0];
+        for (int s = 1; s <= 3; ++s)
+        {
+            Step(animator, 0.02f);
+            ForEachArray(*kept.m_DynamicValuesBlending,
+                         [&](void* p, size_t n) { std::memset(p, 0x40 + s, n); });
+            const std::vector<char> before = Save(kept.m_DynamicValuesBlending.Get()),
+                                    beforeMask = Save(kept.m_DynamicValuesBlendingMask.Get());
+            Step(animator, 0.02f);
+            ASSERT_EQ(memory.m_FirstEval, 2u);
+            ExpectGeneralLayer(animator, before, beforeMask, 2, writeDefaults ? "write defaults" : "keep", s);
+        }
+    }
+}
+
 TEST_F(AnimatorShortStepTests, AnOnlyLayerWithoutAStateMachinePlaysNothing)
 {
     // A file may leave its only layer without a machine; the one-clip layer must not take its index.
