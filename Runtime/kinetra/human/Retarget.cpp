@@ -245,9 +245,7 @@ void HumanFixTwist(const Human* human, SkeletonPose* local, SkeletonPose* global
     // c's local one back), in the order and with the operations of the pose's chain passes: eight
     // bones a step do not need the walk.
     auto globalOfBone = [&]
-    {
-        g[a].q = parent >= 0 ? math::quatNormalize(math::quatMul(g[parent].q, l[a].q)) : l[a].q;
-    };
+    { g[a].q = parent >= 0 ? math::quatNormalize(math::quatMul(g[parent].q, l[a].q)) : l[a].q; };
     if (parent >= 0)
         g[parent].q = math::quatIdentity();
     globalOfBone();
