@@ -239,19 +239,27 @@ void HumanFixTwist(const Human* human, SkeletonPose* local, SkeletonPose* global
     if (a < 0 || c < 0 || Parent(human, c) != a)
         return;
     const int parent = Parent(human, a);
+    xform* l = local->m_X.Get();
+    xform* g = global->m_X.Get();
+    // The chain steps written out (a's global rotation under an identity parent, then c's, and
+    // c's local one back), in the order and with the operations of the pose's chain passes: eight
+    // bones a step do not need the walk.
+    auto globalOfBone = [&]
+    { g[a].q = parent >= 0 ? math::quatNormalize(math::quatMul(g[parent].q, l[a].q)) : l[a].q; };
     if (parent >= 0)
-        global->m_X[parent].q = math::quatIdentity();
-    ComputeGlobalQChain(human, local, global, c, a);
-    const float4 kept = local->m_X[a].q;
-    const float4 child = global->m_X[c].q;
+        g[parent].q = math::quatIdentity();
+    globalOfBone();
+    g[c].q = math::quatNormalize(math::quatMul(g[a].q, l[c].q));
+    const float4 kept = l[a].q;
+    const float4 child = g[c].q;
     float4 dof = skeleton::SkeletonGetDoF(skeleton, local, a);
     dof.x *= twist.x;
     skeleton::SkeletonSetDoF(skeleton, local, dof, a);
-    skeleton::SkeletonAlign(skeleton, kept, local->m_X[a].q, a);
+    skeleton::SkeletonAlign(skeleton, kept, l[a].q, a);
     // The child's global rotation is the kept one: only the bone's is made again.
-    ComputeGlobalQChain(human, local, global, a, a);
-    global->m_X[c].q = child;
-    skeleton::SkeletonPoseComputeLocalQ(skeleton, global, local, c, c);
+    globalOfBone();
+    g[c].q = child;
+    l[c].q = math::quatNormalize(math::quatMul(math::quatConj(g[a].q), g[c].q));
 }
 
 void Human2LimbAlign(const Human* human, const SkeletonPose* sourceGlobal, SkeletonPose* global,
