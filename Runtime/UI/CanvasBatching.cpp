@@ -537,11 +537,21 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
             out != nullptr && vertexData.GetChannelStride(kShaderChannelVertex) == sizeof(UIVertex);
         MinMaxAABB meshBounds;
         unsigned written = 0;
-        for (int r = 0; r < runCount; ++r)
+        // Whole quads of each element only, so a partial quad never indexes into the next one;
+        // counted as the vertices are written, so that the indices go straight into the mesh.
+        TempArray<unsigned> runQuads((size_t)runCount);
+        // Out of memory, the sub-meshes stay without indices.
+        const int writtenRuns = runQuads.valid() ? runCount : 0;
+        for (int r = 0; r < writtenRuns; ++r)
         {
             const BatchInstructions& run = runs[r];
+            unsigned& quads = runQuads.data()[r];
+            quads = 0;
             if (!run.drawable)
                 continue;
+            if (!layoutMatches)
+                for (int n = 0; n < run.instructionCount; ++n)
+                    quads += (unsigned)std::max(run.first[n].vertexCount, 0) / 4;
             const bool linear = GetActiveColorSpace() == kLinearColorSpace;
             MinMaxAABB runBounds;
             unsigned at = written;
@@ -550,6 +560,7 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
                 const UIInstruction& in = run.first[n];
                 if (in.vertexCount <= 0)
                     continue;
+                quads += (unsigned)in.vertexCount / 4;
                 UIVertex* dst = out + at;
                 at += (unsigned)in.vertexCount;
                 if (in.vertices == nullptr)
@@ -628,20 +639,24 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
                 mesh->SetBounds((unsigned)r, AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)));
             written += (unsigned)run.vertexCount;
         }
-        // Whole quads of each element only, so a partial quad never indexes into the next one.
-        dynamic_array<UInt16> indices(kMemTempAlloc);
+        for (int r = 0; r < writtenRuns; ++r)
+            mesh->SetIndexData((unsigned)r, runQuads.data()[r] * 6, nullptr, kPrimitiveTriangles,
+                               kMeshIndices16 | kMeshIndicesDontCheck);
+        UInt16* indices = mesh->GetIndexBuffer16ForEdit();
+        const size_t indexCount = mesh->GetTotalIndexCount();
         unsigned first = 0;
-        for (int r = 0; r < runCount; ++r)
+        for (int r = 0; r < writtenRuns; ++r)
         {
             const BatchInstructions& run = runs[r];
-            indices.resize_uninitialized(0);
+            const SubMesh& sub = mesh->GetSubMesh(r);
+            UInt16* w = indices + sub.firstByte / 2;
+            // A range the mesh could not size (out of memory) is left as it is.
+            const bool sized =
+                sub.indexCount == runQuads.data()[r] * 6 && sub.firstByte / 2 + (size_t)sub.indexCount <= indexCount;
             for (int n = 0; n < run.instructionCount && run.drawable; ++n)
             {
                 const int count = std::max(run.first[n].vertexCount, 0);
-                const unsigned quads = (unsigned)count / 4;
-                const size_t at = indices.size();
-                indices.resize_uninitialized(at + quads * 6);
-                UInt16* w = indices.data() + at;
+                const unsigned quads = sized ? (unsigned)count / 4 : 0;
                 for (unsigned qd = 0; qd < quads; ++qd, w += 6)
                 {
                     const UInt16 v = (UInt16)(first + qd * 4);
@@ -654,8 +669,6 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
                 }
                 first += (unsigned)count;
             }
-            mesh->SetIndexData((unsigned)r, (unsigned)indices.size(), indices.data(), kPrimitiveTriangles,
-                               kMeshIndices16);
             mesh->UpdateSubMeshVertexRange((unsigned)r);
         }
         mesh->SetBounds(meshBounds.IsValid() ? AABB(meshBounds)

@@ -176,6 +176,8 @@ class Mesh : public NamedObject
         return reinterpret_cast<const UInt16*>(m_SharedData->m_IndexBuffer.data());
     }
     unsigned GetIndexCount() const { return GetTotalIndexCount(); }
+    // For a writer that sized its ranges with kMeshIndicesDontCheck; valid until the next resize.
+    UInt16* GetIndexBuffer16ForEdit() { return reinterpret_cast<UInt16*>(m_SharedData->m_IndexBuffer.data()); }
     void UpdateSubMeshVertexRange(unsigned submesh);
     UInt32 GetTopologyMask() const;
     bool HasTopology(GfxPrimitiveType topology) const { return (GetTopologyMask() & (1u << topology)) != 0; }
