@@ -703,6 +703,11 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
     }
 }
 
+namespace
+{
+void BuildBatchOutput(const UIInstruction* instructions, int count, float canvasAlpha, BatchOutputs& outputs);
+}
+
 void DestroyBatchOutput(BatchOutputs& outputs)
 {
     for (BatchOutputs::value_type& entry : outputs)
@@ -723,7 +728,30 @@ void DestroyBatchOutput(BatchOutputs& outputs)
 
 void CreateBatchOutput(const UIInstruction* instructions, int count, float canvasAlpha, BatchOutputs& outputs)
 {
+    // The previous meshes go once their successors have taken over their device buffers.
+    dynamic_array<std::pair<unsigned, Mesh*>> previous(kMemTempAlloc);
+    for (BatchOutputs::value_type& entry : outputs)
+        if (entry.second.mesh != nullptr)
+        {
+            previous.push_back(std::make_pair(entry.first, entry.second.mesh));
+            entry.second.mesh = nullptr;
+        }
     DestroyBatchOutput(outputs);
+    BuildBatchOutput(instructions, count, canvasAlpha, outputs);
+    for (const std::pair<unsigned, Mesh*>& old : previous)
+    {
+        BatchOutputs::iterator it = outputs.find(old.first);
+        if (it != outputs.end() && it->second.mesh != nullptr)
+            it->second.mesh->AdoptUploadedBuffers(*old.second);
+        DestroySingleObject(old.second);
+    }
+}
+
+namespace
+{
+// The outputs of a build, on outputs without meshes.
+void BuildBatchOutput(const UIInstruction* instructions, int count, float canvasAlpha, BatchOutputs& outputs)
+{
     // When the store is already in batching order, every instruction drawable, the runs are formed
     // over the store itself: the sorted copy would hold the same instructions in the same order.
     TempArray<DepthSortEntry> entries((size_t)std::max(count, 0));
@@ -758,4 +786,5 @@ void CreateBatchOutput(const UIInstruction* instructions, int count, float canva
         GenerateInternalBatch(runs.data() + start, outputs[meshIndex], (int)(runs.size() - start),
                               canvasAlpha);
 }
+} // namespace
 } // namespace UI

@@ -280,6 +280,10 @@ class Mesh : public NamedObject
     void SwizzleVertexColorsIfNeeded(bool swapBytes);
     void UnswizzleVertexColors(bool swapBytes);
     void UnloadFromGfxDevice();
+    // Takes over the device buffers of a mesh about to be destroyed (which keeps none), to be filled
+    // on the next upload: a mesh rebuilt as a new object each frame then writes into the buffers
+    // its predecessor had, rather than the device creating and clearing new ones.
+    void AdoptUploadedBuffers(Mesh& from);
     void ReloadToGfxDevice();
     void CheckIfBuffersLost() {}
     void MarkDynamic();
