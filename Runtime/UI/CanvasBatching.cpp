@@ -401,7 +401,8 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
         {
             if (!EdgesOverlap(rect[j], probe))
                 return;
-            const bool differ = entries[j].materialID != entry.materialID || entries[j].textureID != entry.textureID;
+            const bool differ =
+                entries[j].materialID != entry.materialID || entries[j].textureID != entry.textureID;
             depth = std::max(depth, entries[j].depth + (differ ? 1 : 0));
         };
         DepthGrid::Cells cells = {0, 0, 0, 0};
@@ -651,8 +652,8 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
             const SubMesh& sub = mesh->GetSubMesh(r);
             UInt16* w = indices + sub.firstByte / 2;
             // A range the mesh could not size (out of memory) is left as it is.
-            const bool sized =
-                sub.indexCount == runQuads.data()[r] * 6 && sub.firstByte / 2 + (size_t)sub.indexCount <= indexCount;
+            const bool sized = sub.indexCount == runQuads.data()[r] * 6 &&
+                               sub.firstByte / 2 + (size_t)sub.indexCount <= indexCount;
             for (int n = 0; n < run.instructionCount && run.drawable; ++n)
             {
                 const int count = std::max(run.first[n].vertexCount, 0);

@@ -177,7 +177,10 @@ class Mesh : public NamedObject
     }
     unsigned GetIndexCount() const { return GetTotalIndexCount(); }
     // For a writer that sized its ranges with kMeshIndicesDontCheck; valid until the next resize.
-    UInt16* GetIndexBuffer16ForEdit() { return reinterpret_cast<UInt16*>(m_SharedData->m_IndexBuffer.data()); }
+    UInt16* GetIndexBuffer16ForEdit()
+    {
+        return reinterpret_cast<UInt16*>(m_SharedData->m_IndexBuffer.data());
+    }
     void UpdateSubMeshVertexRange(unsigned submesh);
     UInt32 GetTopologyMask() const;
     bool HasTopology(GfxPrimitiveType topology) const { return (GetTopologyMask() & (1u << topology)) != 0; }
