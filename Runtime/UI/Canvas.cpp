@@ -153,10 +153,21 @@ Canvas::Canvas(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
+UInt32 Canvas::s_DestroyedCount = 0;
+
 Canvas::~Canvas()
 {
+    // Also for a canvas freed without the cleanup step.
+    ++s_DestroyedCount;
     DestroyBatchOutput(m_Outputs);
     DestroyCanvasData(m_CanvasData);
+}
+
+void Canvas::MainThreadCleanup()
+{
+    // Counted before anything else runs: renderers asked from here on look the canvas up again.
+    ++s_DestroyedCount;
+    Super::MainThreadCleanup();
 }
 
 void Canvas::Reset()

@@ -52,6 +52,10 @@ class Canvas : public Behaviour
     // "m_SortingLayerID", "m_SortingOrder" (SInt16).
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
     void ThreadedCleanup() {}
+    void MainThreadCleanup() override;
+    // Counts canvases whose destruction has begun: a canvas found alive stays so while the count is
+    // unchanged, which spares renderers a look-up of it each time they are flagged.
+    static UInt32 GetDestroyedCount() { return s_DestroyedCount; }
 
     // Settings; a nested canvas forwards the root-only ones to its parent.
     int GetRenderMode() const;
@@ -130,6 +134,7 @@ class Canvas : public Behaviour
     static void CleanupClass();
 
   private:
+    static UInt32 s_DestroyedCount;
     RectTransform* GetRectTransform() const;
     // Leaves the manager's list (a root or an overriding canvas) or the parent's nested list.
     void LeaveDrawPlace();

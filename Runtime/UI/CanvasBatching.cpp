@@ -221,6 +221,133 @@ bool EdgesOverlap(const RectEdges& a, const Probe& e)
 const int kGroupsPerSpan = 16;
 } // namespace
 
+namespace
+{
+// A coarse grid over the finite extent of the store's rectangles: each small element is listed in
+// the cells it covers, so an element tests only the earlier ones listed where it lies. Cells come
+// from a non-decreasing function of each edge, so two rectangles that overlap (edges included)
+// share a cell. An element seen in two of the cells is tested twice, which the depth's maximum
+// does not mind.
+class DepthGrid
+{
+  public:
+    // Elements covering more cells go to a list every element tests.
+    static const int kMaxCellsPerElement = 16;
+
+    bool Init(const RectEdges* rect, const DepthSortEntry* entries, int count)
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        float x0 = inf, y0 = inf, x1 = -inf, y1 = -inf;
+        for (int i = 0; i < count; ++i)
+        {
+            if (entries[i].depth == -1)
+                continue;
+            for (float x : {rect[i].x0, rect[i].x1})
+                if (std::fabs(x) < inf)
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+            for (float y : {rect[i].y0, rect[i].y1})
+                if (std::fabs(y) < inf)
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        m_Side = std::max(1, std::min(128, (int)std::sqrt((double)count)));
+        m_X0 = x0 <= x1 ? x0 : 0.0f;
+        m_Y0 = y0 <= y1 ? y0 : 0.0f;
+        m_ScaleX = ScaleOf(x0, x1);
+        m_ScaleY = ScaleOf(y0, y1);
+        const size_t cells = (size_t)m_Side * (size_t)m_Side;
+        m_Heads = static_cast<int*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, cells * sizeof(int), 16));
+        m_Capacity = 4 * (size_t)count + kMaxCellsPerElement;
+        m_Nodes = static_cast<Node*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, m_Capacity * sizeof(Node), 16));
+        m_Wide = static_cast<int*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, (size_t)count * sizeof(int), 16));
+        if (m_Heads == nullptr || m_Nodes == nullptr || m_Wide == nullptr)
+            return false;
+        for (size_t c = 0; c < cells; ++c)
+            m_Heads[c] = -1;
+        return true;
+    }
+    ~DepthGrid()
+    {
+        ORVEX_FREE(kMemTempAlloc, m_Heads);
+        ORVEX_FREE(kMemTempAlloc, m_Nodes);
+        ORVEX_FREE(kMemTempAlloc, m_Wide);
+    }
+
+    struct Cells
+    {
+        int cx0, cy0, cx1, cy1;
+        int Count() const { return (cx1 - cx0 + 1) * (cy1 - cy0 + 1); }
+    };
+    // The cells of a rectangle without a NaN edge.
+    Cells CellsOf(const RectEdges& e) const
+    {
+        return {Cell(e.x0, m_X0, m_ScaleX), Cell(e.y0, m_Y0, m_ScaleY), Cell(e.x1, m_X0, m_ScaleX),
+                Cell(e.y1, m_Y0, m_ScaleY)};
+    }
+    bool IsSmall(const Cells& c) const { return c.Count() <= kMaxCellsPerElement; }
+
+    // Calls f with every earlier element listed in c's cells and every earlier wide one.
+    template <class F> void ForEachCandidate(const Cells& c, F f) const
+    {
+        for (int w = 0; w < m_WideCount; ++w)
+            f(m_Wide[w]);
+        for (int y = c.cy0; y <= c.cy1; ++y)
+            for (int x = c.cx0; x <= c.cx1; ++x)
+                for (int n = m_Heads[y * m_Side + x]; n != -1; n = m_Nodes[n].next)
+                    f(m_Nodes[n].element);
+    }
+
+    void Insert(int element, const Cells& c)
+    {
+        if (!IsSmall(c) || m_Used + (size_t)c.Count() > m_Capacity)
+        {
+            m_Wide[m_WideCount++] = element;
+            return;
+        }
+        for (int y = c.cy0; y <= c.cy1; ++y)
+            for (int x = c.cx0; x <= c.cx1; ++x)
+            {
+                int& head = m_Heads[y * m_Side + x];
+                m_Nodes[m_Used] = {element, head};
+                head = (int)m_Used++;
+            }
+    }
+
+  private:
+    struct Node
+    {
+        int element, next;
+    };
+    float ScaleOf(float lo, float hi) const
+    {
+        const float scale = lo < hi ? (float)m_Side / (hi - lo) : 0.0f;
+        return std::fabs(scale) < std::numeric_limits<float>::infinity() ? scale : 0.0f;
+    }
+    int Cell(float v, float origin, float scale) const
+    {
+        const float t = (v - origin) * scale;
+        if (!(t > 0.0f))
+            return 0;
+        return t < (float)m_Side ? std::min((int)t, m_Side - 1) : m_Side - 1;
+    }
+
+    int m_Side = 1;
+    float m_X0 = 0.0f, m_Y0 = 0.0f, m_ScaleX = 0.0f, m_ScaleY = 0.0f;
+    int* m_Heads = nullptr;
+    Node* m_Nodes = nullptr;
+    size_t m_Capacity = 0, m_Used = 0;
+    int* m_Wide = nullptr;
+    int m_WideCount = 0;
+};
+
+// Below this many elements the grid costs more than it saves.
+const int kGridFromCount = 64;
+
+bool HasNaN(const RectEdges& e)
+{
+    return !(e.x0 == e.x0 && e.y0 == e.y0 && e.x1 == e.x1 && e.y1 == e.y1);
+}
+} // namespace
+
 void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSortEntry* entries)
 {
     if (count <= 0)
@@ -230,70 +357,83 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
     TempArray<RectEdges> rects((size_t)count);
     TempArray<RectEdges> groupEdges((size_t)groupCount);
     TempArray<RectEdges> spans((size_t)spanCount);
+    RectEdges* rect = rects.data();
+    // The store is read once, into the entries and edges the pass then works on alone.
+    for (int i = 0; i < count; ++i)
+    {
+        const UIInstruction& in = instructions[i];
+        const bool drawable = (in.vertexCount != 0 && in.materialID != 0) || in.nestedCanvas;
+        entries[i] = {drawable ? 0 : -1, i, in.hierarchyIndex, in.materialID, in.textureID};
+        if (drawable && rect != nullptr)
+            rect[i] = EdgesOf(in.canvasRect);
+    }
     if (!rects.valid() || !groupEdges.valid() || !spans.valid())
     {
         for (int i = 0; i < count; ++i)
-            entries[i] = {-1, i, instructions[i].hierarchyIndex, instructions[i].materialID,
-                          instructions[i].textureID};
+            entries[i].depth = -1;
         return;
     }
+    DepthGrid grid;
+    const bool useGrid = count >= kGridFromCount && grid.Init(rect, entries, count);
     const float inf = std::numeric_limits<float>::infinity();
     const RectEdges none = {inf, inf, -inf, -inf};
-    RectEdges* rect = rects.data();
     RectEdges* groupEdge = groupEdges.data();
     RectEdges* span = spans.data();
     for (int i = 0; i < count; ++i)
     {
-        const UIInstruction& in = instructions[i];
         DepthSortEntry& entry = entries[i];
-        entry.instructionIndex = i;
-        entry.hierarchyIndex = in.hierarchyIndex;
-        entry.materialID = in.materialID;
-        entry.textureID = in.textureID;
         const int g = i / 16;
         const int sIndex = g / kGroupsPerSpan;
         if (i % 16 == 0)
             groupEdge[g] = none;
         if (i % (16 * kGroupsPerSpan) == 0)
             span[sIndex] = none;
-        if ((in.vertexCount == 0 || in.materialID == 0) && !in.nestedCanvas)
-        {
-            entry.depth = -1;
+        if (entry.depth == -1)
             continue;
-        }
-        const RectEdges e = EdgesOf(in.canvasRect);
-        rect[i] = e;
+        const RectEdges e = rect[i];
+        // An element with a NaN edge overlaps nothing: depth 0, and it is listed nowhere (a NaN in
+        // a group's or span's edges would make every later test of it fail).
+        if (HasNaN(e))
+            continue;
         const Probe probe = ProbeOf(e);
         int depth = 0;
-        for (int s = 0; s <= sIndex; ++s)
+        const auto test = [&](int j)
         {
-            if (!EdgesOverlap(span[s], probe))
-                continue;
-            const int lastGroup = std::min(g, s * kGroupsPerSpan + kGroupsPerSpan - 1);
-            for (int k = s * kGroupsPerSpan; k <= lastGroup; ++k)
+            if (!EdgesOverlap(rect[j], probe))
+                return;
+            const bool differ =
+                entries[j].materialID != entry.materialID || entries[j].textureID != entry.textureID;
+            depth = std::max(depth, entries[j].depth + (differ ? 1 : 0));
+        };
+        DepthGrid::Cells cells = {0, 0, 0, 0};
+        if (useGrid)
+            cells = grid.CellsOf(e);
+        if (useGrid && grid.IsSmall(cells))
+            grid.ForEachCandidate(cells, test);
+        else
+            for (int s = 0; s <= sIndex; ++s)
             {
-                if (!EdgesOverlap(groupEdge[k], probe))
+                if (!EdgesOverlap(span[s], probe))
                     continue;
-                const int end = std::min(i, k * 16 + 16);
-                for (int j = k * 16; j < end; ++j)
+                const int lastGroup = std::min(g, s * kGroupsPerSpan + kGroupsPerSpan - 1);
+                for (int k = s * kGroupsPerSpan; k <= lastGroup; ++k)
                 {
-                    if (entries[j].depth == -1 || !EdgesOverlap(rect[j], probe))
+                    if (!EdgesOverlap(groupEdge[k], probe))
                         continue;
-                    const bool differ = instructions[j].materialID != in.materialID ||
-                                        instructions[j].textureID != in.textureID;
-                    depth = std::max(depth, entries[j].depth + (differ ? 1 : 0));
+                    const int end = std::min(i, k * 16 + 16);
+                    for (int j = k * 16; j < end; ++j)
+                        if (entries[j].depth != -1)
+                            test(j);
                 }
             }
-        }
         entry.depth = depth;
+        if (useGrid)
+            grid.Insert(i, cells);
         // Groups and spans hold the least and greatest edges of their drawable elements, the same
-        // values the element tests compare, so skipping one never skips an overlapping element. An
-        // element with a NaN edge overlaps nothing and stays out of them (a NaN there would make
-        // every later test of its group fail).
-        if (e.x0 == e.x0 && e.y0 == e.y0 && e.x1 == e.x1 && e.y1 == e.y1)
-            for (RectEdges* bound : {&groupEdge[g], &span[sIndex]})
-                *bound = {std::min(bound->x0, e.x0), std::min(bound->y0, e.y0), std::max(bound->x1, e.x1),
-                          std::max(bound->y1, e.y1)};
+        // values the element tests compare, so skipping one never skips an overlapping element.
+        for (RectEdges* bound : {&groupEdge[g], &span[sIndex]})
+            *bound = {std::min(bound->x0, e.x0), std::min(bound->y0, e.y0), std::max(bound->x1, e.x1),
+                      std::max(bound->y1, e.y1)};
     }
 }
 
@@ -398,11 +538,21 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
             out != nullptr && vertexData.GetChannelStride(kShaderChannelVertex) == sizeof(UIVertex);
         MinMaxAABB meshBounds;
         unsigned written = 0;
-        for (int r = 0; r < runCount; ++r)
+        // Whole quads of each element only, so a partial quad never indexes into the next one;
+        // counted as the vertices are written, so that the indices go straight into the mesh.
+        TempArray<unsigned> runQuads((size_t)runCount);
+        // Out of memory, the sub-meshes stay without indices.
+        const int writtenRuns = runQuads.valid() ? runCount : 0;
+        for (int r = 0; r < writtenRuns; ++r)
         {
             const BatchInstructions& run = runs[r];
+            unsigned& quads = runQuads.data()[r];
+            quads = 0;
             if (!run.drawable)
                 continue;
+            if (!layoutMatches)
+                for (int n = 0; n < run.instructionCount; ++n)
+                    quads += (unsigned)std::max(run.first[n].vertexCount, 0) / 4;
             const bool linear = GetActiveColorSpace() == kLinearColorSpace;
             MinMaxAABB runBounds;
             unsigned at = written;
@@ -411,6 +561,7 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
                 const UIInstruction& in = run.first[n];
                 if (in.vertexCount <= 0)
                     continue;
+                quads += (unsigned)in.vertexCount / 4;
                 UIVertex* dst = out + at;
                 at += (unsigned)in.vertexCount;
                 if (in.vertices == nullptr)
@@ -489,20 +640,24 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
                 mesh->SetBounds((unsigned)r, AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)));
             written += (unsigned)run.vertexCount;
         }
-        // Whole quads of each element only, so a partial quad never indexes into the next one.
-        dynamic_array<UInt16> indices(kMemTempAlloc);
+        for (int r = 0; r < writtenRuns; ++r)
+            mesh->SetIndexData((unsigned)r, runQuads.data()[r] * 6, nullptr, kPrimitiveTriangles,
+                               kMeshIndices16 | kMeshIndicesDontCheck);
+        UInt16* indices = mesh->GetIndexBuffer16ForEdit();
+        const size_t indexCount = mesh->GetTotalIndexCount();
         unsigned first = 0;
-        for (int r = 0; r < runCount; ++r)
+        for (int r = 0; r < writtenRuns; ++r)
         {
             const BatchInstructions& run = runs[r];
-            indices.resize_uninitialized(0);
+            const SubMesh& sub = mesh->GetSubMesh(r);
+            UInt16* w = indices + sub.firstByte / 2;
+            // A range the mesh could not size (out of memory) is left as it is.
+            const bool sized = sub.indexCount == runQuads.data()[r] * 6 &&
+                               sub.firstByte / 2 + (size_t)sub.indexCount <= indexCount;
             for (int n = 0; n < run.instructionCount && run.drawable; ++n)
             {
                 const int count = std::max(run.first[n].vertexCount, 0);
-                const unsigned quads = (unsigned)count / 4;
-                const size_t at = indices.size();
-                indices.resize_uninitialized(at + quads * 6);
-                UInt16* w = indices.data() + at;
+                const unsigned quads = sized ? (unsigned)count / 4 : 0;
                 for (unsigned qd = 0; qd < quads; ++qd, w += 6)
                 {
                     const UInt16 v = (UInt16)(first + qd * 4);
@@ -515,8 +670,6 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
                 }
                 first += (unsigned)count;
             }
-            mesh->SetIndexData((unsigned)r, (unsigned)indices.size(), indices.data(), kPrimitiveTriangles,
-                               kMeshIndices16);
             mesh->UpdateSubMeshVertexRange((unsigned)r);
         }
         mesh->SetBounds(meshBounds.IsValid() ? AABB(meshBounds)
@@ -551,6 +704,11 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
     }
 }
 
+namespace
+{
+void BuildBatchOutput(const UIInstruction* instructions, int count, float canvasAlpha, BatchOutputs& outputs);
+}
+
 void DestroyBatchOutput(BatchOutputs& outputs)
 {
     for (BatchOutputs::value_type& entry : outputs)
@@ -571,7 +729,30 @@ void DestroyBatchOutput(BatchOutputs& outputs)
 
 void CreateBatchOutput(const UIInstruction* instructions, int count, float canvasAlpha, BatchOutputs& outputs)
 {
+    // The previous meshes go once their successors have taken over their device buffers.
+    dynamic_array<std::pair<unsigned, Mesh*>> previous(kMemTempAlloc);
+    for (BatchOutputs::value_type& entry : outputs)
+        if (entry.second.mesh != nullptr)
+        {
+            previous.push_back(std::make_pair(entry.first, entry.second.mesh));
+            entry.second.mesh = nullptr;
+        }
     DestroyBatchOutput(outputs);
+    BuildBatchOutput(instructions, count, canvasAlpha, outputs);
+    for (const std::pair<unsigned, Mesh*>& old : previous)
+    {
+        BatchOutputs::iterator it = outputs.find(old.first);
+        if (it != outputs.end() && it->second.mesh != nullptr)
+            it->second.mesh->AdoptUploadedBuffers(*old.second);
+        DestroySingleObject(old.second);
+    }
+}
+
+namespace
+{
+// The outputs of a build, on outputs without meshes.
+void BuildBatchOutput(const UIInstruction* instructions, int count, float canvasAlpha, BatchOutputs& outputs)
+{
     // When the store is already in batching order, every instruction drawable, the runs are formed
     // over the store itself: the sorted copy would hold the same instructions in the same order.
     TempArray<DepthSortEntry> entries((size_t)std::max(count, 0));
@@ -606,4 +787,5 @@ void CreateBatchOutput(const UIInstruction* instructions, int count, float canva
         GenerateInternalBatch(runs.data() + start, outputs[meshIndex], (int)(runs.size() - start),
                               canvasAlpha);
 }
+} // namespace
 } // namespace UI

@@ -113,9 +113,11 @@ CanvasRenderer::CanvasRenderer(MemLabelId label, ObjectCreationMode mode)
     , m_TextureID(0)
     , m_DirtyBits(0)
     , m_IsMask(false)
+    , m_CanvasFoundAlive(false)
     , m_DirtyIn(nullptr)
     , m_Canvas(nullptr)
     , m_CanvasID(0)
+    , m_CanvasCheckedAt(0)
 {
 }
 
@@ -231,12 +233,23 @@ void CanvasRenderer::SetCanvas(Canvas* canvas)
 {
     m_Canvas = canvas;
     m_CanvasID = canvas != nullptr ? canvas->GetInstanceID() : 0;
+    m_CanvasFoundAlive = false;
 }
 
 Canvas* CanvasRenderer::GetCanvas() const
 {
-    // The canvas may have been destroyed since it was found.
-    return m_Canvas != nullptr && Object::IDToPointer(m_CanvasID) == m_Canvas ? m_Canvas : nullptr;
+    // The canvas may have been destroyed since it was found; no canvas has been while the count
+    // stands where it stood when this one was last found alive.
+    if (m_Canvas == nullptr)
+        return nullptr;
+    const UInt32 destroyed = Canvas::GetDestroyedCount();
+    if (m_CanvasFoundAlive && m_CanvasCheckedAt == destroyed)
+        return m_Canvas;
+    if (Object::IDToPointer(m_CanvasID) != m_Canvas)
+        return nullptr;
+    m_CanvasFoundAlive = true;
+    m_CanvasCheckedAt = destroyed;
+    return m_Canvas;
 }
 
 Canvas* CanvasRenderer::FindCanvas() const

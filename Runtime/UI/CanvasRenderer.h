@@ -118,10 +118,14 @@ class CanvasRenderer : public Orvex::Component
     int m_TextureID;
     UInt16 m_DirtyBits;
     bool m_IsMask;
+    mutable bool m_CanvasFoundAlive;
     friend class CanvasManager;
-    Canvas* m_DirtyIn;           // the canvas whose dirty list holds this renderer; null when none
-    Canvas* m_Canvas;            // nearest canvas on this game object or above
-    int m_CanvasID;              // its instance ID, to tell whether it still lives
+    Canvas* m_DirtyIn; // the canvas whose dirty list holds this renderer; null when none
+    Canvas* m_Canvas;  // nearest canvas on this game object or above
+    int m_CanvasID;    // its instance ID, to tell whether it still lives
+    // Canvas::GetDestroyedCount() when m_Canvas was last found alive (if m_CanvasFoundAlive). Both
+    // sit in padding: the object keeps its size and its fields their cache lines.
+    mutable UInt32 m_CanvasCheckedAt;
     CanvasHandle m_Handle;       // plain (0) or mask (1) instruction
     CanvasHandle m_UnmaskHandle; // unmask (2) instruction, masks only
 };

@@ -1666,6 +1666,23 @@ void Mesh::UnloadFromGfxDevice()
     m_VerticesDirty = m_IndicesDirty = true;
 }
 
+void Mesh::AdoptUploadedBuffers(Mesh& from)
+{
+    if (&from == this)
+        return;
+    UnloadFromGfxDevice();
+    m_Uploaded.indexBuffer = from.m_Uploaded.indexBuffer;
+    from.m_Uploaded.indexBuffer = nullptr;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        m_Uploaded.vertexBuffers[s] = from.m_Uploaded.vertexBuffers[s];
+        m_Uploaded.vertexStrides[s] = from.m_Uploaded.vertexStrides[s];
+        from.m_Uploaded.vertexBuffers[s] = nullptr;
+        from.m_Uploaded.vertexStrides[s] = 0;
+    }
+    from.UnloadFromGfxDevice();
+}
+
 void Mesh::ReloadToGfxDevice()
 {
     m_VerticesDirty = m_IndicesDirty = true;

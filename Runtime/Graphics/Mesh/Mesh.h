@@ -176,6 +176,11 @@ class Mesh : public NamedObject
         return reinterpret_cast<const UInt16*>(m_SharedData->m_IndexBuffer.data());
     }
     unsigned GetIndexCount() const { return GetTotalIndexCount(); }
+    // For a writer that sized its ranges with kMeshIndicesDontCheck; valid until the next resize.
+    UInt16* GetIndexBuffer16ForEdit()
+    {
+        return reinterpret_cast<UInt16*>(m_SharedData->m_IndexBuffer.data());
+    }
     void UpdateSubMeshVertexRange(unsigned submesh);
     UInt32 GetTopologyMask() const;
     bool HasTopology(GfxPrimitiveType topology) const { return (GetTopologyMask() & (1u << topology)) != 0; }
@@ -278,6 +283,10 @@ class Mesh : public NamedObject
     void SwizzleVertexColorsIfNeeded(bool swapBytes);
     void UnswizzleVertexColors(bool swapBytes);
     void UnloadFromGfxDevice();
+    // Takes over the device buffers of a mesh about to be destroyed (which keeps none), to be filled
+    // on the next upload: a mesh rebuilt as a new object each frame then writes into the buffers
+    // its predecessor had, rather than the device creating and clearing new ones.
+    void AdoptUploadedBuffers(Mesh& from);
     void ReloadToGfxDevice();
     void CheckIfBuffersLost() {}
     void MarkDynamic();

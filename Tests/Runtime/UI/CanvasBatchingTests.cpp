@@ -183,13 +183,14 @@ TEST_F(CanvasBatchingTest, TheStoreCountsAsSortedOnlyWhenGatheringWouldCopyItInO
 }
 
 // A store of thousands of elements (rows of small ones as a layout makes them, scattered ones,
-// screen-wide ones, NaN rectangles, a nested canvas, undrawable ones): the pass that skips stretches
-// and groups of the store gives every element the depth of testing each earlier one in turn.
+// screen-wide ones, NaN and infinite edges, a nested canvas, undrawable ones): the pass that looks
+// only where an element lies gives every element the depth of testing each earlier one in turn.
 TEST_F(CanvasBatchingTest, DepthsOfALargeStoreAreThoseOfTestingEveryEarlierElement)
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     std::vector<UIInstruction> in;
     const UI::UIVertex* quad = Vertices(4);
     for (int i = 0; i < 3000; ++i)
@@ -205,6 +206,10 @@ TEST_F(CanvasBatchingTest, DepthsOfALargeStoreAreThoseOfTestingEveryEarlierEleme
             rect.x = nan;
         if (i % 701 == 0)
             rect.height = nan;
+        if (i % 307 == 5) // reaching to the far side, or lying all beyond it
+            rect.width = inf;
+        if (i % 401 == 9)
+            rect.y = -inf;
         const bool drawable = i % 113 != 0;
         in.push_back(Instruction(drawable ? 1 + (int)(unit(random) * 2.0f) : 0, 1 + (int)(unit(random) * 2.0f), i,
                                  rect, 4, quad));

@@ -230,6 +230,24 @@ TEST_F(CanvasRendererTest, ReparentingUnderAnotherCanvasFlagsBothStoresForARebui
     EXPECT_TRUE(first.GetCanvasData().instructions.empty());
 }
 
+// A renderer remembers that its canvas was alive; destroying that canvas (or any other) ends what
+// it remembers, so it neither hands out the canvas nor flags itself into it afterwards.
+TEST_F(CanvasRendererTest, ARendererForgetsItsCanvasOnceTheCanvasIsDestroyed)
+{
+    UI::Canvas& other = NewCanvas("Other");
+    UI::Canvas& canvas = NewCanvas("Canvas");
+    UI::CanvasRenderer& renderer = NewElement("Element", TransformOf(canvas));
+    canvas.UpdateBatch();
+    ASSERT_EQ(&canvas, renderer.GetCanvas());
+    DestroyObjectHighLevel(&other, true);
+    EXPECT_EQ(&canvas, renderer.GetCanvas());
+    DestroyObjectHighLevel(&canvas, true);
+    EXPECT_EQ(nullptr, renderer.GetCanvas());
+    renderer.SetColor(ColorRGBAf(0, 1, 0, 1));
+    EXPECT_EQ(0x040, renderer.GetDirtyBits() & 0x040);
+    EXPECT_EQ(nullptr, renderer.GetCanvas());
+}
+
 // A mask writes its bit where it draws; its child, drawn with the mask's material reference,
 // shows only there. Two 32-pixel halves: the mask covers the left one.
 TEST_F(CanvasRendererTest, AMaskClipsItsChildOnTheDevice)

@@ -240,4 +240,50 @@ TEST_F(CanvasTest, OverlaysDrawTheirRunsInDepthOrderAndAnInvisibleCanvasStillDra
     EXPECT_EQ(RGB(0, 0, 0), Pixel(14, 14));
     EXPECT_EQ(RGB(0, 0, 255), Pixel(55, 55));
 }
+// Each build is a new mesh which takes over the device buffers of the one it replaces: the next
+// frame shows the new contents, at the same size (a buffer written again) and at another (one made
+// anew), and the replaced mesh is gone.
+TEST_F(CanvasTest, ARebuiltMeshDrawsItsOwnContentsInItsPredecessorsBuffers)
+{
+    MakeTarget(64, 64);
+    UI::Canvas& canvas = NewCanvas("Canvas");
+    canvas.SetRenderMode(UI::Canvas::kScreenSpaceOverlay);
+    Orvex::Material& material = NewUIMaterial();
+    Texture2D& white = NewTexture(2, 2, ColorRGBA32(255, 255, 255, 255));
+    UI::CanvasRenderer& r = NewElement("Element", TransformOf(canvas));
+    r.SetMaterial(&material, &white);
+    SetQuad(r, -28, -28, -8, -8, ColorRGBA32(255, 0, 0, 255));
+    UI::GetCanvasManager()->RenderOverlays();
+    ASSERT_EQ(RGB(255, 0, 0), Pixel(14, 14));
+    int meshID = canvas.GetBatchOutputs()[0].mesh->GetInstanceID();
+
+    struct Case
+    {
+        const char* what;
+        int quads; // the element's quads, side by side from the right half on
+    };
+    const Case cases[] = {{"same size", 1}, {"larger", 3}, {"smaller", 2}};
+    for (const Case& c : cases)
+    {
+        glClear(GL_COLOR_BUFFER_BIT);
+        std::vector<UI::UIVertex> vertices;
+        for (int q = 0; q < c.quads; ++q)
+        {
+            const std::vector<UI::UIVertex> quad =
+                Quad(8.0f + q * 8.0f, 8.0f, 14.0f + q * 8.0f, 28.0f, ColorRGBA32(0, 0, 255, 255));
+            vertices.insert(vertices.end(), quad.begin(), quad.end());
+        }
+        r.SetVertices(vertices.data(), (int)vertices.size());
+        UI::GetCanvasManager()->RenderOverlays();
+        const Mesh* mesh = canvas.GetBatchOutputs()[0].mesh;
+        ASSERT_NE(nullptr, mesh) << c.what;
+        EXPECT_NE(meshID, mesh->GetInstanceID()) << c.what;
+        EXPECT_EQ(nullptr, Object::IDToPointer(meshID)) << c.what;
+        meshID = mesh->GetInstanceID();
+        EXPECT_EQ(RGB(0, 0, 0), Pixel(14, 14)) << c.what;
+        for (int q = 0; q < 3; ++q)
+            EXPECT_EQ(q < c.quads ? RGB(0, 0, 255) : RGB(0, 0, 0), Pixel(43 + q * 8, 50)) << c.what << q;
+    }
+}
+
 } // namespace
