@@ -159,7 +159,8 @@ void BM_StepsInLoop(benchmark::State& state)
         }
         for (Animator* animator : data.animators)
         {
-            animator->GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose = true;
+            animator->GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose =
+                true;
             animator->AvatarWriteStep();
         }
     }
@@ -237,7 +238,8 @@ void BM_TbbTaskPerObject(benchmark::State& state)
                 t = time - (float)(int)time;
                 TaskPerObject(count, [&data, t](size_t object)
                               { PlainObjectEvaluate(data, object, t, data.ownCurves, data.Values(object)); });
-                TaskPerObject(count, [&data](size_t object) { PlainObjectWrite(data, object, data.Values(object)); });
+                TaskPerObject(count, [&data](size_t object)
+                              { PlainObjectWrite(data, object, data.Values(object)); });
             }
         });
     CheckWritten(state, data, t);
@@ -267,26 +269,30 @@ void BM_TbbEmptyTasks(benchmark::State& state)
 // waited for before the next.
 //   FK-and-move pass: the selection (initialised; culling mode, first evaluation, visibility);
 //   the input step (own delta time = speed x dt, the controller's first evaluation 0 -> 1, the
-//   root-motion flags, the skinning fence, the output-ready flag); the FK step of each Animator:
-//   root-motion members cleared; the state machine (its one state: blend node of the clip,
-//   duration, time advanced, message, auto weight, the goto test, the any-state and the state's
-//   transition lists tested); the layer (weight 1, the clip time by its start, stop, cycle offset
-//   and loop, the 20 curves sampled through the Animator's own segment cursors, values and mask
-//   from the clip's bindings, the played-clip record for the events, the kept layer result with
-//   the defaults where its mask is clear, the set's layer mask, the defaults where no layer
-//   wrote, the parameters driven by curves); then the events and behaviours loop and the move
-//   loop (callbacks asked for, the avatar root read back from the Transform, the first
-//   evaluation 1 -> 2).
-//   Retarget-IK-write pass: the selection (initialised and visible; write-pending raised; the
-//   layer count); the IK layer loop over the humanoids (none); the write step of each Animator
-//   (write-pending taken; both children's position, normalised rotation and scale stored without
-//   notifying); then the main-thread loop: the notice of the changed transforms, the float and
-//   reference properties (none bound), the recorder, the avatar's first evaluation.
+//   root-motion flags, the skinning fence, the output-ready flag, and whether every Animator is
+//   plain: no callback, no events and no move); the FK step of each Animator: root-motion members
+//   cleared; the state machine (its one state: blend node of the clip, time advanced, message,
+//   auto weight, the goto test, the any-state and the state's transition lists tested); the
+//   layer (weight 1, the clip time by its start, stop, cycle offset and loop, the 20 curves
+//   sampled through the Animator's own segment cursors, the clip's values and mask, the
+//   played-clip record for the events, the kept layer result with the defaults where its mask is
+//   clear, the set's layer mask, the defaults where no layer wrote, the parameters driven by
+//   curves); then, as the engine does when every Animator is plain, the avatar root read back
+//   from the Transform and the first evaluation 1 -> 2 in the same job, with no main-thread loop
+//   after it (otherwise the events and behaviours loop and the move loop).
+//   Retarget-IK-write pass: the selection (initialised and visible; the layer count; without
+//   humanoids no write-pending flag); the IK layer loop over the humanoids (none); the write step
+//   of each Animator (both children's position, normalised rotation and scale stored without
+//   notifying); then the main-thread loop: the game object's active state, the notice of the
+//   changed transforms sent from the root, the float and reference properties (none bound), the
+//   avatar's first evaluation.
 // It leaves out what this scene cannot reach (the run fails when a flag it tests asks for one):
-// the humanoid's retarget, IK and end steps, root motion and target matching (a generic avatar
-// without a root-motion node and with root motion off), taking a transition and the cross-fade
-// (the one state has no transitions), blending of several clips or layers, events, behaviours
-// and script callbacks (none here), skinning fences, recording and playback.
+// rebuilding an Animator, the state machine on the main thread, the humanoid's retarget, IK and
+// end steps, root motion and target matching (a generic avatar without a root-motion node and
+// with root motion off), taking a transition and the cross-fade (the one state has no
+// transitions), blending of several clips or layers, events, behaviours and script callbacks
+// (none here, so no guard against destruction either), skinning fences, the flattened skeleton's
+// write, recording and playback.
 namespace plainpass
 {
 struct F4
@@ -476,7 +482,8 @@ struct Pass
                 if (curves[kind] >= 0)
                 {
                     const int value = 2 * kind + child; // the slot in Values
-                    clip.bound[clip.boundCount++] = Clip::Bound{(int16_t)value, curves[kind], kind == 1, kind == 2 ? 1.0f : 0.0f};
+                    clip.bound[clip.boundCount++] =
+                        Clip::Bound{(int16_t)value, curves[kind], kind == 1, kind == 2 ? 1.0f : 0.0f};
                     clip.mask |= (uint8_t)(1u << value);
                 }
         }
@@ -773,10 +780,12 @@ struct Pass
         if (quiet && allPlain)
             // Nothing runs between the FK step and the move loop, and nothing moves a Transform:
             // the job reads the root back and ends the first evaluation, and both loops go.
-            runStep(0, selected, [this](int i) {
-                FKStep(i);
-                Settle(i);
-            });
+            runStep(0, selected,
+                    [this](int i)
+                    {
+                        FKStep(i);
+                        Settle(i);
+                    });
         else
         {
             jobs.clear();
@@ -906,9 +915,10 @@ void BM_PlainPassOneThread(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kAnimators);
 }
 
-// range(1) 1: each step's calls split by an affinity_partitioner of its own, kept for all of the
-// run's frames, so that an Animator's records tend to stay with the thread that ran it the frame
-// before; 0: the library's default split.
+// range(1) 1 (the TbbPlainPass rows): each step's calls split by an affinity_partitioner of its
+// own, kept for all of the run's frames, so that an Animator's records tend to go to the thread
+// that had them the frame before; it took 0.080 ms against 0.087 for the default split at 8
+// workers and the same at one. 0: the library's default split (the AutoSplit rows).
 void BM_TbbPlainPass(benchmark::State& state)
 {
     Fixture& data = Data();
@@ -923,9 +933,10 @@ void BM_TbbPlainPass(benchmark::State& state)
                 pass.Frame(kStep, 0.0f,
                            [affinity, &kept](int step, const std::vector<int>& list, const auto& body)
                            {
-                               // The library's split of one step's calls, as the queue takes a
-                               // step's jobs in runs; a task forced per Animator (TaskPerObject)
-                               // took 1.55 times as long at one worker and 1.14 at eight.
+                               // The library splits a step's calls into ranges, as the queue
+                               // takes a step's jobs in runs; a task forced per Animator
+                               // (TaskPerObject) took 1.55 times as long at one worker and 1.14
+                               // at eight.
                                const int* items = list.data();
                                const oneapi::tbb::blocked_range<size_t> range(0, list.size());
                                const auto run = [items, &body](const oneapi::tbb::blocked_range<size_t>& r)
@@ -945,7 +956,11 @@ void BM_TbbPlainPass(benchmark::State& state)
 } // namespace plainpass
 } // namespace
 
-BENCHMARK(BM_Orvex)->Name("AnimatorUpdate1000/Orvex1Worker")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Orvex)
+    ->Name("AnimatorUpdate1000/Orvex1Worker")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_EmptyJobs)
     ->Name("AnimatorUpdate1000/OrvexEmptyJobs1Worker")
     ->Arg(1)
@@ -963,21 +978,29 @@ BENCHMARK(BM_TbbEmptyTasks)
     ->UseRealTime();
 BENCHMARK(plainpass::BM_TbbPlainPass)
     ->Name("AnimatorUpdate1000/TbbPlainPass1Worker")
-    ->Args({1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(plainpass::BM_TbbPlainPass)
-    ->Name("AnimatorUpdate1000/TbbPlainPassAffinity1Worker")
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_Plain)->Name("AnimatorUpdate1000/PlainLoop")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(plainpass::BM_TbbPlainPass)
+    ->Name("AnimatorUpdate1000/TbbPlainPassAutoSplit1Worker")
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Plain)
+    ->Name("AnimatorUpdate1000/PlainLoop")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Plain)
     ->Name("AnimatorUpdate1000/PlainLoopOwnCurves")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_Orvex)->Name("AnimatorUpdate1000Scaling/OneWorker")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Orvex)
+    ->Name("AnimatorUpdate1000Scaling/OneWorker")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Orvex)
     ->Name("AnimatorUpdate1000Scaling/Orvex8Workers")
     ->Arg(8)
@@ -1000,22 +1023,22 @@ BENCHMARK(BM_TbbTaskPerObject)
     ->UseRealTime();
 BENCHMARK(plainpass::BM_TbbPlainPass)
     ->Name("AnimatorUpdate1000Scaling/TbbPlainPass1Worker")
-    ->Args({1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(plainpass::BM_TbbPlainPass)
-    ->Name("AnimatorUpdate1000Scaling/TbbPlainPass8Workers")
-    ->Args({8, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(plainpass::BM_TbbPlainPass)
-    ->Name("AnimatorUpdate1000Scaling/TbbPlainPassAffinity1Worker")
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(plainpass::BM_TbbPlainPass)
-    ->Name("AnimatorUpdate1000Scaling/TbbPlainPassAffinity8Workers")
+    ->Name("AnimatorUpdate1000Scaling/TbbPlainPass8Workers")
     ->Args({8, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(plainpass::BM_TbbPlainPass)
+    ->Name("AnimatorUpdate1000Scaling/TbbPlainPassAutoSplit1Worker")
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(plainpass::BM_TbbPlainPass)
+    ->Name("AnimatorUpdate1000Scaling/TbbPlainPassAutoSplit8Workers")
+    ->Args({8, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_TbbEmptyTasks)
@@ -1023,13 +1046,23 @@ BENCHMARK(BM_TbbEmptyTasks)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_CallerOnly)->Name("AnimatorUpdate1000Floor/OrvexCallerOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StepsInLoop)->Name("AnimatorUpdate1000Floor/OrvexStepsInLoop")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CallerOnly)
+    ->Name("AnimatorUpdate1000Floor/OrvexCallerOnly")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StepsInLoop)
+    ->Name("AnimatorUpdate1000Floor/OrvexStepsInLoop")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(plainpass::BM_PlainPassOneThread)
     ->Name("AnimatorUpdate1000Floor/PlainPassOneThread")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_Plain)->Name("AnimatorUpdate1000Floor/PlainLoop")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Plain)
+    ->Name("AnimatorUpdate1000Floor/PlainLoop")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Plain)
     ->Name("AnimatorUpdate1000Floor/PlainLoopOwnCurves")
     ->Arg(1)

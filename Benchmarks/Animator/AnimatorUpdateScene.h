@@ -46,13 +46,15 @@ template <> inline Vector3f Compose(const std::vector<AnimationCurveTpl<float>>&
     return Vector3f(curves[first].GetKey(key).value, curves[first + 1].GetKey(key).value,
                     curves[first + 2].GetKey(key).value);
 }
-template <> inline Quaternionf Compose(const std::vector<AnimationCurveTpl<float>>& curves, int first, int key)
+template <>
+inline Quaternionf Compose(const std::vector<AnimationCurveTpl<float>>& curves, int first, int key)
 {
     return Quaternionf(curves[first].GetKey(key).value, curves[first + 1].GetKey(key).value,
                        curves[first + 2].GetKey(key).value, curves[first + 3].GetKey(key).value);
 }
 
-template <class V> AnimationCurveTpl<V> Combined(const std::vector<AnimationCurveTpl<float>>& curves, int first)
+template <class V>
+AnimationCurveTpl<V> Combined(const std::vector<AnimationCurveTpl<float>>& curves, int first)
 {
     AnimationCurveTpl<V> curve;
     for (int k = 0; k < 3; ++k)
@@ -99,18 +101,18 @@ struct AnimatorUpdateScene
         }
         AnimationClipSettings settings;
         settings.m_LoopTime = true;
-        ClipMuscleConstant* muscle = PrepareClipBuilder(builder) ? BuildMuscleClip(builder, settings, false,
-                                                                                   clip.GetBindingConstant(),
-                                                                                   clip.GetClipAllocator())
-                                                                 : nullptr;
+        ClipMuscleConstant* muscle = PrepareClipBuilder(builder)
+                                         ? BuildMuscleClip(builder, settings, false,
+                                                           clip.GetBindingConstant(), clip.GetClipAllocator())
+                                         : nullptr;
         if (muscle == nullptr)
             return "the clip could not be built";
         BlobWrite::container blob(kMemTempAlloc);
         BlobWrite(blob, 0, BuildTargetSelection::kNoTargetPlatform).Transfer(*muscle, "Base");
         clip.SetRuntimeAsset(muscle, (UInt32)blob.size());
 
-        AnimatorController& controller = *static_cast<AnimatorController*>(
-            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        AnimatorController& controller = *static_cast<AnimatorController*>(Object::Produce(
+            AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
         controller.Reset();
         controller.SetAsset(MakeOneClipController(controller.GetAllocator()), 4096);
         controller.GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>(&clip));
