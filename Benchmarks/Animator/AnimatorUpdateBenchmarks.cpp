@@ -159,7 +159,8 @@ void BM_StepsInLoop(benchmark::State& state)
         }
         for (Animator* animator : data.animators)
         {
-            animator->GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose = true;
+            animator->GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose =
+                true;
             animator->AvatarWriteStep();
         }
     }
@@ -237,7 +238,8 @@ void BM_TbbTaskPerObject(benchmark::State& state)
                 t = time - (float)(int)time;
                 TaskPerObject(count, [&data, t](size_t object)
                               { PlainObjectEvaluate(data, object, t, data.ownCurves, data.Values(object)); });
-                TaskPerObject(count, [&data](size_t object) { PlainObjectWrite(data, object, data.Values(object)); });
+                TaskPerObject(count, [&data](size_t object)
+                              { PlainObjectWrite(data, object, data.Values(object)); });
             }
         });
     CheckWritten(state, data, t);
@@ -267,26 +269,30 @@ void BM_TbbEmptyTasks(benchmark::State& state)
 // waited for before the next.
 //   FK-and-move pass: the selection (initialised; culling mode, first evaluation, visibility);
 //   the input step (own delta time = speed x dt, the controller's first evaluation 0 -> 1, the
-//   root-motion flags, the skinning fence, the output-ready flag); the FK step of each Animator:
-//   root-motion members cleared; the state machine (its one state: blend node of the clip,
-//   duration, time advanced, message, auto weight, the goto test, the any-state and the state's
-//   transition lists tested); the layer (weight 1, the clip time by its start, stop, cycle offset
-//   and loop, the 20 curves sampled through the Animator's own segment cursors, values and mask
-//   from the clip's bindings, the played-clip record for the events, the kept layer result with
-//   the defaults where its mask is clear, the set's layer mask, the defaults where no layer
-//   wrote, the parameters driven by curves); then the events and behaviours loop and the move
-//   loop (callbacks asked for, the avatar root read back from the Transform, the first
-//   evaluation 1 -> 2).
-//   Retarget-IK-write pass: the selection (initialised and visible; write-pending raised; the
-//   layer count); the IK layer loop over the humanoids (none); the write step of each Animator
-//   (write-pending taken; both children's position, normalised rotation and scale stored without
-//   notifying); then the main-thread loop: the notice of the changed transforms, the float and
-//   reference properties (none bound), the recorder, the avatar's first evaluation.
+//   root-motion flags, the skinning fence, the output-ready flag, and whether every Animator is
+//   plain: no callback, no events and no move); the FK step of each Animator: root-motion members
+//   cleared; the state machine (its one state: blend node of the clip, time advanced, message,
+//   auto weight, the goto test, the any-state and the state's transition lists tested); the
+//   layer (weight 1, the clip time by its start, stop, cycle offset and loop, the 20 curves
+//   sampled through the Animator's own segment cursors, the clip's values and mask, the
+//   played-clip record for the events, the kept layer result with the defaults where its mask is
+//   clear, the set's layer mask, the defaults where no layer wrote, the parameters driven by
+//   curves); then, as the engine does when every Animator is plain, the avatar root read back
+//   from the Transform and the first evaluation 1 -> 2 in the same job, with no main-thread loop
+//   after it (otherwise the events and behaviours loop and the move loop).
+//   Retarget-IK-write pass: the selection (initialised and visible; the layer count; without
+//   humanoids no write-pending flag); the IK layer loop over the humanoids (none); the write step
+//   of each Animator (both children's position, normalised rotation and scale stored without
+//   notifying); then the main-thread loop: the game object's active state, the notice of the
+//   changed transforms sent from the root, the float and reference properties (none bound), the
+//   avatar's first evaluation.
 // It leaves out what this scene cannot reach (the run fails when a flag it tests asks for one):
-// the humanoid's retarget, IK and end steps, root motion and target matching (a generic avatar
-// without a root-motion node and with root motion off), taking a transition and the cross-fade
-// (the one state has no transitions), blending of several clips or layers, events, behaviours
-// and script callbacks (none here), skinning fences, recording and playback.
+// rebuilding an Animator, the state machine on the main thread, the humanoid's retarget, IK and
+// end steps, root motion and target matching (a generic avatar without a root-motion node and
+// with root motion off), taking a transition and the cross-fade (the one state has no
+// transitions), blending of several clips or layers, events, behaviours and script callbacks
+// (none here, so no guard against destruction either), skinning fences, the flattened skeleton's
+// write, recording and playback.
 namespace plainpass
 {
 struct F4
@@ -310,6 +316,15 @@ struct Clip
     // The curve of each animated value: position, rotation and scale v belong to child v.
     int16_t position[2], rotation[2], scale[2];
     bool hasEvents;
+    // Worked out once from the above: the values the clip writes (by value slot) and their mask.
+    struct Bound
+    {
+        int16_t value, curve;
+        bool rotation;
+        float w; // the fourth component of a position (0) or a scale (1)
+    } bound[6];
+    int boundCount;
+    uint8_t mask;
 };
 
 struct Transition
@@ -328,6 +343,8 @@ struct State
     int transitionCount;
     int clipSlot;
     float clipWeight;
+    // Worked out once: the clip's length over |speed|, and the divisor (1 for a duration of 0).
+    float duration, divisor;
 };
 
 const uint32_t kMessageEnter = 1, kMessageNone = 128, kMessageEnterState = 25, kMessageUpdateState = 28;
@@ -342,11 +359,12 @@ struct Values
 // What the main thread keeps of an Animator and only reads in these loops.
 struct alignas(64) AnimatorMain
 {
+    Orvex::GameObject* gameObject;
     Transform* own;
     Transform* children[2];
     float speed;
     uint8_t cullingMode, updateMode, recorderMode, layerCount;
-    bool initialized, visible, active, applyRootMotion, linearVelocityBlending, hasBehaviours,
+    bool initialized, visible, applyRootMotion, linearVelocityBlending, hasBehaviours, fireEvents,
         supportsOnAnimatorMove, multiThreadedMachine, hasTransformHierarchy, humanoid, rootBound,
         fencePending;
     int floatBindingCount, referenceBindingCount;
@@ -417,7 +435,9 @@ struct Pass
     std::vector<AnimatorMain> main;
     std::vector<AnimatorInput> input;
     std::vector<AnimatorEval> eval;
-    std::vector<int> selected, jobs, all, human; // reused: no allocation per frame
+    // Reserved once and reused where the pass has per-pass temporary arrays.
+    std::vector<int> selected, jobs, all, human;
+    uint64_t frames = 0; // frames stepped since Build, for the check of the state's time
 
     void Unsupported() const { unsupported.store(true, std::memory_order_relaxed); }
 
@@ -428,6 +448,8 @@ struct Pass
         {
             clip.firstSegment[c] = (int)clip.segments.size();
             const AnimationCurveTpl<float>& curve = scene.curves[c];
+            if (curve.GetKeyCount() < 2)
+                Unsupported(); // SampleCurve needs a segment of the curve's own
             for (int k = 0; k + 1 < curve.GetKeyCount(); ++k)
             {
                 const KeyframeTpl<float>& l = curve.GetKey(k);
@@ -451,7 +473,23 @@ struct Pass
             clip.rotation[child] = (int16_t)(10 * child + 3);
             clip.scale[child] = (int16_t)(10 * child + 7);
         }
-        state = State{1, 0, false, true, true, 3, nullptr, 0, 0, 1};
+        clip.boundCount = 0;
+        clip.mask = 0;
+        for (int child = 0; child < 2; ++child)
+        {
+            const int16_t curves[3] = {clip.position[child], clip.rotation[child], clip.scale[child]};
+            for (int kind = 0; kind < 3; ++kind)
+                if (curves[kind] >= 0)
+                {
+                    const int value = 2 * kind + child; // the slot in Values
+                    clip.bound[clip.boundCount++] =
+                        Clip::Bound{(int16_t)value, curves[kind], kind == 1, kind == 2 ? 1.0f : 0.0f};
+                    clip.mask |= (uint8_t)(1u << value);
+                }
+        }
+        state = State{1, 0, false, true, true, 3, nullptr, 0, 0, 1, 0, 0};
+        state.duration = (clip.stopTime - clip.startTime) / std::fabs(state.speed);
+        state.divisor = state.duration == 0 ? 1 : state.duration;
         setLayerMask = kAllValues;
         parameterCurve[0] = -1;
         anyState = nullptr;
@@ -464,14 +502,16 @@ struct Pass
         for (size_t i = 0; i < count; ++i)
         {
             AnimatorMain& m = main[i];
+            m.gameObject = scene.roots[i];
             m.own = scene.roots[i]->QueryComponentTransform();
             m.children[0] = scene.children[2 * i];
             m.children[1] = scene.children[2 * i + 1];
             m.speed = 1;
             m.cullingMode = m.updateMode = m.recorderMode = 0;
             m.layerCount = 1;
-            m.initialized = m.visible = m.active = true;
+            m.initialized = m.visible = true;
             m.applyRootMotion = m.linearVelocityBlending = m.hasBehaviours = m.supportsOnAnimatorMove = false;
+            m.fireEvents = true;
             m.multiThreadedMachine = true;
             m.hasTransformHierarchy = true;
             m.humanoid = m.rootBound = m.fencePending = false;
@@ -561,12 +601,10 @@ struct Pass
         e.left.timeScale = s.speed;
         e.left.mirror = s.mirror;
         e.left.cycleOffset = s.cycleOffset;
-        const float duration = (clip.stopTime - clip.startTime) / std::fabs(s.speed);
-        const float d = duration == 0 ? 1 : duration;
         const float previous = e.currentPreviousTime;
-        const float time = previous + in.deltaTime / d;
+        const float time = previous + in.deltaTime / s.divisor;
         e.currentPreviousTime = time;
-        e.currentDuration = duration;
+        e.currentDuration = s.duration;
         e.left.time = time;
         e.left.previousTime = previous;
         e.left.stateID = s.fullPathID;
@@ -596,17 +634,17 @@ struct Pass
         const float t = ClipTime(clip, e.left.time, cycle, reverse);
         for (int c = 0; c < kCurves; ++c)
             e.clipOutput[c] = SampleCurve(c, t, e.cursor[c]);
+        // Only the clip's values are stored: every other one takes the defaults below (neither
+        // the kept result nor the output reads it where the layer's mask is clear).
         const float* o = e.clipOutput;
-        uint8_t clipMask = 0;
-        for (int v = 0; v < 2; ++v)
+        F4* slots = &e.values.position[0];
+        for (int k = 0; k < clip.boundCount; ++k)
         {
-            const int p = clip.position[v], r = clip.rotation[v], s = clip.scale[v];
-            e.values.position[v] = p < 0 ? defaults.position[v] : F4{o[p], o[p + 1], o[p + 2], 0};
-            e.values.rotation[v] = r < 0 ? defaults.rotation[v] : F4{o[r], o[r + 1], o[r + 2], o[r + 3]};
-            e.values.scale[v] = s < 0 ? defaults.scale[v] : F4{o[s], o[s + 1], o[s + 2], 1};
-            clipMask |= (uint8_t)((p >= 0) << v | (r >= 0) << (2 + v) | (s >= 0) << (4 + v));
+            const Clip::Bound& b = clip.bound[k];
+            const float* c = o + b.curve;
+            slots[b.value] = F4{c[0], c[1], c[2], b.rotation ? c[3] : b.w};
         }
-        e.layerMask |= clipMask;
+        e.layerMask |= clip.mask;
         const float factor = e.left.weight * weight;
         e.played = AnimatorEval::Played{0,
                                         0,
@@ -651,12 +689,22 @@ struct Pass
         // motion applied: none here.
     }
 
-    void WriteStep(int i)
+    // The avatar root read back from the Animator's Transform, and the first evaluation's end.
+    void Settle(int i)
     {
         AnimatorInput& in = input[i];
-        if (!in.writePending)
-            return;
-        in.writePending = false;
+        Vector3f position;
+        Quaternionf rotation;
+        main[i].own->GetPositionAndRotation(position, rotation);
+        in.avatarT = F4{position.x, position.y, position.z, 0};
+        in.avatarQ = F4{rotation.x, rotation.y, rotation.z, rotation.w};
+        if (in.controllerFirstEval == 1)
+            in.controllerFirstEval = 2;
+    }
+
+    // Both children's position, normalised rotation and scale, stored without notifying.
+    void WritePose(int i) const
+    {
         const AnimatorMain& m = main[i];
         const Values& v = eval[i].values;
         for (int child = 0; child < 2; ++child)
@@ -668,25 +716,49 @@ struct Pass
         }
     }
 
-    // One frame: both passes, each job step run by runStep(list, body) and done when it returns.
+    void WriteStep(int i)
+    {
+        AnimatorInput& in = input[i];
+        if (!in.writePending)
+            return;
+        in.writePending = false;
+        WritePose(i);
+    }
+
+    // One frame: both passes, each job step run by runStep(step, list, body) (step 0 the FK
+    // step, 1 the write) and done when it returns.
     template <class RunStep> void Frame(float dt, float unscaledDt, const RunStep& runStep)
     {
+        ++frames;
         const size_t count = main.size();
-        // FK-and-move pass.
+        // FK-and-move pass. It stays quiet while nothing has run that may call a script or
+        // rebuild an Animator, so that every selected Animator is still initialised.
+        bool quiet = true;
         selected.clear();
         for (size_t i = 0; i < count; ++i)
         {
             const AnimatorMain& m = main[i];
-            if (m.initialized && (m.cullingMode != 2 || input[i].avatarFirstEval || m.visible))
+            if (!m.initialized)
+            {
+                quiet = false;
+                Unsupported(); // a rebuild
+                continue;
+            }
+            if (m.cullingMode != 2 || input[i].avatarFirstEval || m.visible)
                 selected.push_back((int)i);
         }
+        bool anyMainThreadMachine = false;
+        bool allPlain = true; // no Animator needs the events' loop or the move loop
         for (int i : selected)
         {
             const AnimatorMain& m = main[i];
             AnimatorInput& in = input[i];
             const float own = m.updateMode == 2 && worldPlaying ? unscaledDt : dt;
             if (m.recorderMode != 0)
+            {
+                quiet = false;
                 Unsupported();
+            }
             in.deltaTime = m.speed * own;
             if (in.controllerFirstEval == 0 && !(own == 0))
                 in.controllerFirstEval = 1;
@@ -695,34 +767,47 @@ struct Pass
             if (m.fencePending)
                 Unsupported(); // no skinning here
             in.poseOutputReady = false;
+            anyMainThreadMachine |= !m.multiThreadedMachine;
+            if (allPlain && quiet && !anyMainThreadMachine)
+                allPlain = !m.hasBehaviours && !(m.fireEvents && clip.hasEvents) && !m.applyRootMotion &&
+                           !m.supportsOnAnimatorMove && !m.rootBound;
         }
-        jobs.clear();
-        for (int i : selected)
-            if (main[i].initialized)
-                jobs.push_back(i);
-        runStep(jobs, [this](int i) { FKStep(i); });
-        for (int i : selected)
+        if (anyMainThreadMachine)
         {
-            const AnimatorMain& m = main[i];
-            if (m.initialized && (m.hasBehaviours || clip.hasEvents))
-                Unsupported();
+            quiet = false;
+            Unsupported(); // the state machines on the main thread
         }
-        for (int i : selected)
+        if (quiet && allPlain)
+            // Nothing runs between the FK step and the move loop, and nothing moves a Transform:
+            // the job reads the root back and ends the first evaluation, and both loops go.
+            runStep(0, selected,
+                    [this](int i)
+                    {
+                        FKStep(i);
+                        Settle(i);
+                    });
+        else
         {
-            const AnimatorMain& m = main[i];
-            if (!m.initialized)
-                continue;
-            AnimatorInput& in = input[i];
-            if (m.recorderMode != 0 || m.supportsOnAnimatorMove || m.hasBehaviours || m.applyRootMotion ||
-                m.rootBound)
-                Unsupported(); // a callback or a move
-            Vector3f position;
-            Quaternionf rotation;
-            m.own->GetPositionAndRotation(position, rotation);
-            in.avatarT = F4{position.x, position.y, position.z, 0};
-            in.avatarQ = F4{rotation.x, rotation.y, rotation.z, rotation.w};
-            if (in.controllerFirstEval == 1)
-                in.controllerFirstEval = 2;
+            jobs.clear();
+            for (int i : selected)
+                if (main[i].initialized)
+                    jobs.push_back(i);
+            runStep(0, jobs, [this](int i) { FKStep(i); });
+            for (int i : selected)
+            {
+                const AnimatorMain& m = main[i];
+                if (m.initialized && (m.hasBehaviours || (m.fireEvents && clip.hasEvents)))
+                    Unsupported();
+            }
+            for (int i : selected)
+            {
+                const AnimatorMain& m = main[i];
+                if (!m.initialized)
+                    continue;
+                if (m.supportsOnAnimatorMove || m.hasBehaviours || m.applyRootMotion || m.rootBound)
+                    Unsupported(); // a callback or a move
+                Settle(i);
+            }
         }
         // Retarget-IK-write pass.
         all.clear();
@@ -731,36 +816,62 @@ struct Pass
         for (size_t i = 0; i < count; ++i)
         {
             const AnimatorMain& m = main[i];
-            if (!m.initialized || !m.visible)
+            if (!m.initialized)
+            {
+                Unsupported(); // a rebuild
+                continue;
+            }
+            if (!m.visible)
                 continue;
             all.push_back((int)i);
             if (m.humanoid)
+            {
                 human.push_back((int)i);
-            input[i].writePending = true;
+                input[i].writePending = true;
+            }
             maxLayers = std::max(maxLayers, (int)m.layerCount);
+        }
+        // Without humanoids nothing runs between the selection and the write step: every
+        // Animator is written as a raised write-pending flag would have it, and none is raised.
+        const bool allWritePending = human.empty();
+        if (!allWritePending)
+        {
+            for (int i : all)
+                input[i].writePending = true;
+            Unsupported(); // retarget, IK and end
         }
         for (int layer = 0; layer < maxLayers; ++layer)
             if (!human.empty())
                 Unsupported();
-        jobs.clear();
-        for (int i : all)
-            if (main[i].initialized)
-                jobs.push_back(i);
-        runStep(jobs, [this](int i) { WriteStep(i); });
+        if (allWritePending)
+            runStep(1, all, [this](int i) { WritePose(i); });
+        else
+            runStep(1, all, [this](int i) { WriteStep(i); });
         for (int i : all)
         {
             const AnimatorMain& m = main[i];
-            if (!m.active || !m.initialized)
+            if (!m.gameObject->IsActive() || !m.initialized)
                 continue;
-            if (m.hasTransformHierarchy && m.transformChangedMask != 0)
-                for (Transform* child : m.children)
-                    child->SendTransformChangedToModifiedTransforms();
+            if (!m.hasTransformHierarchy)
+                Unsupported(); // the flattened skeleton's write
+            else if (m.transformChangedMask != 0)
+                m.own->SendTransformChangedToModifiedTransforms();
             if (m.floatBindingCount != 0 || m.referenceBindingCount != 0)
                 Unsupported();
             AnimatorInput& in = input[i];
             if (in.avatarFirstEval && !(dt == 0))
                 in.avatarFirstEval = false;
         }
+    }
+
+    // Whether the first Animator's state time is frames x step, within the rounding of its sum.
+    bool TimeKept(float step, double& error) const
+    {
+        const float time = eval.front().left.time;
+        const double expected = (double)frames * step;
+        error = std::fabs(time - expected);
+        const double ulp = std::nextafter(std::fabs(time), INFINITY) - std::fabs(time);
+        return error <= (double)frames * ulp / 2 + 1e-6;
     }
 };
 
@@ -778,8 +889,13 @@ Pass& PassData()
 
 void CheckPass(benchmark::State& state, const Fixture& data, const Pass& pass)
 {
+    double timeError = 0;
+    const bool timeKept = pass.TimeKept(kStep, timeError);
+    state.counters["timeError"] = timeError;
     if (pass.unsupported.load())
         state.SkipWithError("the plain pass was asked for a path it does not have");
+    else if (!timeKept)
+        state.SkipWithError("the plain pass's state time is not its frames times the step");
     else
         CheckWritten(state, data, pass.StateTime());
 }
@@ -790,7 +906,7 @@ void BM_PlainPassOneThread(benchmark::State& state)
     Pass& pass = PassData();
     for (auto _ : state)
         pass.Frame(kStep, 0.0f,
-                   [](const std::vector<int>& list, const auto& body)
+                   [](int, const std::vector<int>& list, const auto& body)
                    {
                        for (int i : list)
                            body(i);
@@ -799,29 +915,39 @@ void BM_PlainPassOneThread(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kAnimators);
 }
 
+// range(1) 1 (the TbbPlainPass rows): each step's calls split by an affinity_partitioner of its
+// own, kept for all of the run's frames, so that an Animator's records tend to go to the thread
+// that had them the frame before; it took 0.080 ms against 0.087 for the default split at 8
+// workers and the same at one. 0: the library's default split (the AutoSplit rows).
 void BM_TbbPlainPass(benchmark::State& state)
 {
     Fixture& data = Data();
     Pass& pass = PassData();
+    const bool affinity = state.range(1) != 0;
+    oneapi::tbb::affinity_partitioner kept[2];
     oneapi::tbb::task_arena arena((int)state.range(0) + 1);
     arena.execute(
         [&]
         {
             for (auto _ : state)
                 pass.Frame(kStep, 0.0f,
-                           [](const std::vector<int>& list, const auto& body)
+                           [affinity, &kept](int step, const std::vector<int>& list, const auto& body)
                            {
-                               // The library's own split of one step's calls, as the queue takes a step's
-                               // jobs in runs; a task forced per Animator (TaskPerObject) took 1.55 times as
-                               // long at one worker and 1.14 at eight.
+                               // The library splits a step's calls into ranges, as the queue
+                               // takes a step's jobs in runs; a task forced per Animator
+                               // (TaskPerObject) took 1.55 times as long at one worker and 1.14
+                               // at eight.
                                const int* items = list.data();
-                               oneapi::tbb::parallel_for(
-                                   oneapi::tbb::blocked_range<size_t>(0, list.size()),
-                                   [items, &body](const oneapi::tbb::blocked_range<size_t>& range)
-                                   {
-                                       for (size_t k = range.begin(); k != range.end(); ++k)
-                                           body(items[k]);
-                                   });
+                               const oneapi::tbb::blocked_range<size_t> range(0, list.size());
+                               const auto run = [items, &body](const oneapi::tbb::blocked_range<size_t>& r)
+                               {
+                                   for (size_t k = r.begin(); k != r.end(); ++k)
+                                       body(items[k]);
+                               };
+                               if (affinity)
+                                   oneapi::tbb::parallel_for(range, run, kept[step]);
+                               else
+                                   oneapi::tbb::parallel_for(range, run);
                            });
         });
     CheckPass(state, data, pass);
@@ -830,7 +956,11 @@ void BM_TbbPlainPass(benchmark::State& state)
 } // namespace plainpass
 } // namespace
 
-BENCHMARK(BM_Orvex)->Name("AnimatorUpdate1000/Orvex1Worker")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Orvex)
+    ->Name("AnimatorUpdate1000/Orvex1Worker")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_EmptyJobs)
     ->Name("AnimatorUpdate1000/OrvexEmptyJobs1Worker")
     ->Arg(1)
@@ -848,16 +978,29 @@ BENCHMARK(BM_TbbEmptyTasks)
     ->UseRealTime();
 BENCHMARK(plainpass::BM_TbbPlainPass)
     ->Name("AnimatorUpdate1000/TbbPlainPass1Worker")
-    ->Arg(1)
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_Plain)->Name("AnimatorUpdate1000/PlainLoop")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(plainpass::BM_TbbPlainPass)
+    ->Name("AnimatorUpdate1000/TbbPlainPassAutoSplit1Worker")
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Plain)
+    ->Name("AnimatorUpdate1000/PlainLoop")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Plain)
     ->Name("AnimatorUpdate1000/PlainLoopOwnCurves")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_Orvex)->Name("AnimatorUpdate1000Scaling/OneWorker")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Orvex)
+    ->Name("AnimatorUpdate1000Scaling/OneWorker")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Orvex)
     ->Name("AnimatorUpdate1000Scaling/Orvex8Workers")
     ->Arg(8)
@@ -880,12 +1023,22 @@ BENCHMARK(BM_TbbTaskPerObject)
     ->UseRealTime();
 BENCHMARK(plainpass::BM_TbbPlainPass)
     ->Name("AnimatorUpdate1000Scaling/TbbPlainPass1Worker")
-    ->Arg(1)
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(plainpass::BM_TbbPlainPass)
     ->Name("AnimatorUpdate1000Scaling/TbbPlainPass8Workers")
-    ->Arg(8)
+    ->Args({8, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(plainpass::BM_TbbPlainPass)
+    ->Name("AnimatorUpdate1000Scaling/TbbPlainPassAutoSplit1Worker")
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(plainpass::BM_TbbPlainPass)
+    ->Name("AnimatorUpdate1000Scaling/TbbPlainPassAutoSplit8Workers")
+    ->Args({8, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_TbbEmptyTasks)
@@ -893,13 +1046,23 @@ BENCHMARK(BM_TbbEmptyTasks)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_CallerOnly)->Name("AnimatorUpdate1000Floor/OrvexCallerOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StepsInLoop)->Name("AnimatorUpdate1000Floor/OrvexStepsInLoop")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CallerOnly)
+    ->Name("AnimatorUpdate1000Floor/OrvexCallerOnly")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StepsInLoop)
+    ->Name("AnimatorUpdate1000Floor/OrvexStepsInLoop")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(plainpass::BM_PlainPassOneThread)
     ->Name("AnimatorUpdate1000Floor/PlainPassOneThread")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_Plain)->Name("AnimatorUpdate1000Floor/PlainLoop")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Plain)
+    ->Name("AnimatorUpdate1000Floor/PlainLoop")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Plain)
     ->Name("AnimatorUpdate1000Floor/PlainLoopOwnCurves")
     ->Arg(1)

@@ -8,6 +8,7 @@
 #include "Runtime/Animation/KinetraClipBuilder.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/BlobWrite.h"
 #include "Runtime/kinetra/animation/MuscleClip.h"
@@ -45,13 +46,15 @@ template <> inline Vector3f Compose(const std::vector<AnimationCurveTpl<float>>&
     return Vector3f(curves[first].GetKey(key).value, curves[first + 1].GetKey(key).value,
                     curves[first + 2].GetKey(key).value);
 }
-template <> inline Quaternionf Compose(const std::vector<AnimationCurveTpl<float>>& curves, int first, int key)
+template <>
+inline Quaternionf Compose(const std::vector<AnimationCurveTpl<float>>& curves, int first, int key)
 {
     return Quaternionf(curves[first].GetKey(key).value, curves[first + 1].GetKey(key).value,
                        curves[first + 2].GetKey(key).value, curves[first + 3].GetKey(key).value);
 }
 
-template <class V> AnimationCurveTpl<V> Combined(const std::vector<AnimationCurveTpl<float>>& curves, int first)
+template <class V>
+AnimationCurveTpl<V> Combined(const std::vector<AnimationCurveTpl<float>>& curves, int first)
 {
     AnimationCurveTpl<V> curve;
     for (int k = 0; k < 3; ++k)
@@ -98,18 +101,18 @@ struct AnimatorUpdateScene
         }
         AnimationClipSettings settings;
         settings.m_LoopTime = true;
-        ClipMuscleConstant* muscle = PrepareClipBuilder(builder) ? BuildMuscleClip(builder, settings, false,
-                                                                                   clip.GetBindingConstant(),
-                                                                                   clip.GetClipAllocator())
-                                                                 : nullptr;
+        ClipMuscleConstant* muscle = PrepareClipBuilder(builder)
+                                         ? BuildMuscleClip(builder, settings, false,
+                                                           clip.GetBindingConstant(), clip.GetClipAllocator())
+                                         : nullptr;
         if (muscle == nullptr)
             return "the clip could not be built";
         BlobWrite::container blob(kMemTempAlloc);
         BlobWrite(blob, 0, BuildTargetSelection::kNoTargetPlatform).Transfer(*muscle, "Base");
         clip.SetRuntimeAsset(muscle, (UInt32)blob.size());
 
-        AnimatorController& controller = *static_cast<AnimatorController*>(
-            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        AnimatorController& controller = *static_cast<AnimatorController*>(Object::Produce(
+            AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
         controller.Reset();
         controller.SetAsset(MakeOneClipController(controller.GetAllocator()), 4096);
         controller.GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>(&clip));
@@ -200,9 +203,9 @@ inline void PlainObjectWrite(const AnimatorUpdateScene& scene, size_t object, co
     }
 }
 
-// The largest difference of any child's written position or scale from its curves at time t:
-// whether a run wrote what the plain loop writes (rotations are left out: the pass normalises them,
-// the plain loops do not).
+// The largest difference of any child's written position, normalised rotation or scale from its
+// curves at time t: whether a run wrote what the plain loop writes (the pass normalises rotations,
+// the plain loops do not, so both sides are normalised here).
 inline float WrittenError(const AnimatorUpdateScene& scene, float t)
 {
     float error = 0;
@@ -211,12 +214,18 @@ inline float WrittenError(const AnimatorUpdateScene& scene, float t)
         const int first = child->GetGameObject().GetName()[0] == 'A' ? 0 : 10;
         const Vector3f p = child->GetLocalPosition();
         const Vector3f s = child->GetLocalScale();
-        const float written[6] = {p.x, p.y, p.z, s.x, s.y, s.z};
-        for (int c = 0; c < 6; ++c)
-        {
-            const float expected = scene.curves[first + (c < 3 ? c : c + 4)].Evaluate(t);
-            error = std::max(error, std::fabs(written[c] - expected));
-        }
+        const Quaternionf q = Normalize(child->GetLocalRotation());
+        const float written[10] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z};
+        float expected[10];
+        for (int c = 0; c < 10; ++c)
+            expected[c] = scene.curves[first + c].Evaluate(t);
+        const Quaternionf e = Normalize(Quaternionf(expected[3], expected[4], expected[5], expected[6]));
+        expected[3] = e.x;
+        expected[4] = e.y;
+        expected[5] = e.z;
+        expected[6] = e.w;
+        for (int c = 0; c < 10; ++c)
+            error = std::max(error, std::fabs(written[c] - expected[c]));
     }
     return error;
 }
