@@ -758,11 +758,17 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& rec
 {
     if (record.transformWrites != nullptr)
     {
+        // Read once, not per transform: to the compiler each setter's stores may reach them.
+        const TransformWrite* writes = record.transformWrites;
+        const UInt32 count = record.transformWriteCount;
         const UInt32 positionCount = values.m_PositionCount, rotationCount = values.m_QuaternionCount,
                      scaleCount = values.m_ScaleCount;
-        for (UInt32 i = 0; i < record.transformWriteCount; ++i)
+        const math::float4* positions = values.m_PositionValues.Get();
+        const math::float4* rotations = values.m_QuaternionValues.Get();
+        const math::float4* scales = values.m_ScaleValues.Get();
+        for (UInt32 i = 0; i < count; ++i)
         {
-            const TransformWrite& write = record.transformWrites[i];
+            const TransformWrite& write = writes[i];
             Transform* transform = write.transform;
             if (transform == nullptr || transform == skip)
                 continue;
@@ -771,11 +777,11 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& rec
             const bool p = write.position < positionCount, r = write.rotation < rotationCount,
                        s = write.scale < scaleCount;
             if (p)
-                position = Vector(values.m_PositionValues[write.position]);
+                position = Vector(positions[write.position]);
             if (r)
-                rotation = Normalized(values.m_QuaternionValues[write.rotation]);
+                rotation = Normalized(rotations[write.rotation]);
             if (s)
-                scale = Vector(values.m_ScaleValues[write.scale]);
+                scale = Vector(scales[write.scale]);
             transform->SetLocalTRSWithoutNotification(p ? &position : nullptr, r ? &rotation : nullptr,
                                                       s ? &scale : nullptr);
         }
