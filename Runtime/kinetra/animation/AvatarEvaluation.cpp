@@ -603,15 +603,16 @@ void SetDefaultMask(ControllerWorkspace& cws, LayerDefaults& defaults)
 // transition this step: the shape EvaluateOneClipLayer takes. Known before the layer pass, so the
 // read-ahead can leave out the masks that layer never reads.
 bool OneClipLayerShape(const ControllerBindingConstant& binding, bool humanoidOrRootMotion,
-                       const ControllerMemory& cmem, const ControllerWorkspace& cws, const AvatarOutput& output)
+                       const ControllerMemory& cmem, const ControllerWorkspace& cws,
+                       const AvatarOutput& output)
 {
     const ControllerConstant& controller = *binding.m_Controller;
     if (controller.m_LayerCount != 1 || humanoidOrRootMotion)
         return false;
     const LayerConstant& layer = *controller.m_LayerArray[0];
-    if (layer.m_LayerBlendingMode == 1 ||
-        binding.m_AnimationSet == nullptr || binding.m_DynamicValuesDefault == nullptr ||
-        cws.m_ReadMask == nullptr || cws.m_BlendMask == nullptr || cws.m_BlendingClipState == nullptr ||
+    if (layer.m_LayerBlendingMode == 1 || binding.m_AnimationSet == nullptr ||
+        binding.m_DynamicValuesDefault == nullptr || cws.m_ReadMask == nullptr ||
+        cws.m_BlendMask == nullptr || cws.m_BlendingClipState == nullptr ||
         cws.m_BlendingClipState->m_Size == 0 || output.m_DynamicValuesOutput == nullptr)
         return false;
     const UInt32 s = layer.m_StateMachineIndex, m = layer.m_StateMachineMotionSetIndex;
@@ -833,10 +834,11 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     const bool machines = controller != nullptr && !memory->m_ControllerMemory.IsNull() &&
                           memory->m_ControllerMemory->m_StateMachineCount != 0;
     const bool oneClip =
-        machines && values != nullptr && OneClipLayerShape(*binding, humanoid || rootMotion, *memory->m_ControllerMemory, cws, *output);
+        machines && values != nullptr &&
+        OneClipLayerShape(*binding, humanoid || rootMotion, *memory->m_ControllerMemory, cws, *output);
     // The one-clip layer reads the blend and default masks only through the set's layer mask.
-    const bool layerMaskOf0 =
-        set != nullptr && set->m_DynamicValuesMaskArray != nullptr && set->m_DynamicValuesMaskArray[0] != nullptr;
+    const bool layerMaskOf0 = set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
+                              set->m_DynamicValuesMaskArray[0] != nullptr;
     const LentClipScratch scratch(cws);
     FetchLayerRecords(cws, *output, *memory, scratch.IsLent(), !oneClip || layerMaskOf0);
     if (cws.m_BlendingState != nullptr)
