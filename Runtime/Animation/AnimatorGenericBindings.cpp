@@ -758,17 +758,11 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& rec
 {
     if (record.transformWrites != nullptr)
     {
-        // Read once, not per transform: to the compiler each setter's stores may reach them.
-        const TransformWrite* writes = record.transformWrites;
-        const UInt32 count = record.transformWriteCount;
         const UInt32 positionCount = values.m_PositionCount, rotationCount = values.m_QuaternionCount,
                      scaleCount = values.m_ScaleCount;
-        const math::float4* positions = values.m_PositionValues.Get();
-        const math::float4* rotations = values.m_QuaternionValues.Get();
-        const math::float4* scales = values.m_ScaleValues.Get();
-        for (UInt32 i = 0; i < count; ++i)
+        for (UInt32 i = 0; i < record.transformWriteCount; ++i)
         {
-            const TransformWrite& write = writes[i];
+            const TransformWrite& write = record.transformWrites[i];
             Transform* transform = write.transform;
             if (transform == nullptr || transform == skip)
                 continue;
@@ -777,11 +771,11 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& rec
             const bool p = write.position < positionCount, r = write.rotation < rotationCount,
                        s = write.scale < scaleCount;
             if (p)
-                position = Vector(positions[write.position]);
+                position = Vector(values.m_PositionValues[write.position]);
             if (r)
-                rotation = Normalized(rotations[write.rotation]);
+                rotation = Normalized(values.m_QuaternionValues[write.rotation]);
             if (s)
-                scale = Vector(scales[write.scale]);
+                scale = Vector(values.m_ScaleValues[write.scale]);
             transform->SetLocalTRSWithoutNotification(p ? &position : nullptr, r ? &rotation : nullptr,
                                                       s ? &scale : nullptr);
         }
