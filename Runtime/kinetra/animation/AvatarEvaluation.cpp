@@ -242,17 +242,21 @@ class LentClipScratch
 };
 
 // The records of the layer pass beyond the human ones, all last touched a whole crowd ago: the
-// workspace's three masks, the output values, the first layer's kept values and as many entries of
-// the clip scratch as the last step played clips (unless the thread lent its own). The pass
-// otherwise meets each as a miss of its own, one after another; asked for together they arrive
-// together.
+// workspace's read mask (and its blend and default masks unless the layer pass reads neither), the
+// output values, the first layer's kept values and as many entries of the clip scratch as the last
+// step played clips (unless the thread lent its own). The pass otherwise meets each as a miss of its
+// own, one after another; asked for together they arrive together.
 __attribute__((always_inline)) inline void FetchLayerRecords(const ControllerWorkspace& cws,
                                                              const AvatarOutput& output,
-                                                             const AvatarMemory& memory, bool scratchLent)
+                                                             const AvatarMemory& memory, bool scratchLent,
+                                                             bool layerMasks)
 {
     FetchKinds(cws.m_ReadMask);
-    FetchKinds(cws.m_BlendMask);
-    FetchKinds(cws.m_DefaultMask);
+    if (layerMasks)
+    {
+        FetchKinds(cws.m_BlendMask);
+        FetchKinds(cws.m_DefaultMask);
+    }
     FetchKinds(output.m_DynamicValuesOutput);
     if (!memory.m_ControllerMemory.IsNull() && memory.m_ControllerMemory->m_LayerCount != 0)
         FetchKinds(memory.m_ControllerMemory->m_BlendingStateArray[0].m_DynamicValuesBlending.Get());
@@ -595,35 +599,46 @@ void SetDefaultMask(ControllerWorkspace& cws, LayerDefaults& defaults)
     defaults.m_MaskSet = true;
 }
 
-// The only layer of a generic avatar without root motion, playing one clip at weight 1 outside any
-// transition: what EvaluateOneLayer and the blend leave in that case, without the masks' clears,
-// unions and copies. Touches nothing and returns false when the step is not of that kind. The layer
-// mask would be the clip's read mask, and where it is clear the clip's values already are the
-// defaults, so the output needs no defaults but where the set's layer mask clears a value.
-bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, const AvatarInput& input,
-                          ControllerMemory& cmem, ControllerWorkspace& cws, AvatarOutput& output,
-                          AnimationSetMemory& setMemory)
+// Whether the only layer of a generic avatar without root motion plays one clip outside any
+// transition this step: the shape EvaluateOneClipLayer takes. Known before the layer pass, so the
+// read-ahead can leave out the masks that layer never reads.
+bool OneClipLayerShape(const ControllerBindingConstant& binding, bool humanoidOrRootMotion,
+                       const ControllerMemory& cmem, const ControllerWorkspace& cws,
+                       const AvatarOutput& output)
 {
-    const AvatarConstant& avatar = *binding.m_Avatar;
     const ControllerConstant& controller = *binding.m_Controller;
+    if (controller.m_LayerCount != 1 || humanoidOrRootMotion)
+        return false;
     const LayerConstant& layer = *controller.m_LayerArray[0];
-    if (controller.m_LayerCount != 1 || IsHumanoid(avatar) ||
-        HasRootMotion(avatar, input.m_ApplyRootMotion) || layer.m_LayerBlendingMode == 1 ||
-        binding.m_AnimationSet == nullptr || binding.m_DynamicValuesDefault == nullptr ||
-        cws.m_ReadMask == nullptr || cws.m_BlendMask == nullptr || cws.m_BlendingClipState == nullptr ||
+    if (layer.m_LayerBlendingMode == 1 || binding.m_AnimationSet == nullptr ||
+        binding.m_DynamicValuesDefault == nullptr || cws.m_ReadMask == nullptr ||
+        cws.m_BlendMask == nullptr || cws.m_BlendingClipState == nullptr ||
         cws.m_BlendingClipState->m_Size == 0 || output.m_DynamicValuesOutput == nullptr)
         return false;
     const UInt32 s = layer.m_StateMachineIndex, m = layer.m_StateMachineMotionSetIndex;
     if (s >= cmem.m_StateMachineCount) // a layer without a machine: the general path skips it
         return false;
     const statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
+    return !smOutput.m_Interrupted && !cmem.m_StateMachineMemory[s]->m_InInterruptedTransition &&
+           m < smOutput.m_MotionSetCount && smOutput.m_Left.m_BlendNodeArray != nullptr &&
+           smOutput.m_Left.m_BlendNodeArray[m].m_BlendCount == 1 && !HasClips(smOutput.m_Right, m) &&
+           !cmem.m_BlendingStateArray[0].m_DynamicValuesBlending.IsNull();
+}
+
+// The only layer of a generic avatar without root motion, playing one clip at weight 1 outside any
+// transition: what EvaluateOneLayer and the blend leave in that case, without the masks' clears,
+// unions and copies. Called only where OneClipLayerShape holds; touches nothing and returns false
+// when the step is still not of that kind. The layer mask would be the clip's read mask, and where it
+// is clear the clip's values already are the defaults, so the output needs no defaults but where the
+// set's layer mask clears a value.
+bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, ControllerMemory& cmem,
+                          ControllerWorkspace& cws, AvatarOutput& output, AnimationSetMemory& setMemory)
+{
+    const LayerConstant& layer = *binding.m_Controller->m_LayerArray[0];
+    const UInt32 s = layer.m_StateMachineIndex, m = layer.m_StateMachineMotionSetIndex;
+    const statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
     const statemachine::StateMachineMemory& smMemory = *cmem.m_StateMachineMemory[s];
     BlendingState& last = cmem.m_BlendingStateArray[0];
-    if (smOutput.m_Interrupted || smMemory.m_InInterruptedTransition || m >= smOutput.m_MotionSetCount ||
-        smOutput.m_Left.m_BlendNodeArray == nullptr ||
-        smOutput.m_Left.m_BlendNodeArray[m].m_BlendCount != 1 || HasClips(smOutput.m_Right, m) ||
-        last.m_DynamicValuesBlending.IsNull())
-        return false;
     const float blend = smOutput.m_BlendFactor;
     // The right side adds nothing: no clip, and no kept result restored at a weight above 0.
     const bool rightRestores =
@@ -813,8 +828,19 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
             FetchBytes(kept.m_MotionBlending.Get(), sizeof(MotionOutput));
         }
     }
+    const ControllerConstant* controller = binding->m_Controller;
+    const AnimationSet* set = binding->m_AnimationSet;
+    ValueArray* values = output->m_DynamicValuesOutput;
+    const bool machines = controller != nullptr && !memory->m_ControllerMemory.IsNull() &&
+                          memory->m_ControllerMemory->m_StateMachineCount != 0;
+    const bool oneClip =
+        machines && values != nullptr &&
+        OneClipLayerShape(*binding, humanoid || rootMotion, *memory->m_ControllerMemory, cws, *output);
+    // The one-clip layer reads the blend and default masks only through the set's layer mask.
+    const bool layerMaskOf0 = set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
+                              set->m_DynamicValuesMaskArray[0] != nullptr;
     const LentClipScratch scratch(cws);
-    FetchLayerRecords(cws, *output, *memory, scratch.IsLent());
+    FetchLayerRecords(cws, *output, *memory, scratch.IsLent(), !oneClip || layerMaskOf0);
     if (cws.m_BlendingState != nullptr)
         cws.m_BlendingState->m_BlendFactor = 0;
     MotionOutput* motion = output->m_MotionOutput;
@@ -825,20 +851,14 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
             workspace->m_RightFootSpeedQ = 0;
     cws.m_PlayedClipCount = 0;
 
-    const ControllerConstant* controller = binding->m_Controller;
-    const AnimationSet* set = binding->m_AnimationSet;
-    ValueArray* values = output->m_DynamicValuesOutput;
-    if (controller != nullptr && !memory->m_ControllerMemory.IsNull() &&
-        memory->m_ControllerMemory->m_StateMachineCount != 0)
+    if (machines)
     {
         ControllerMemory& cmem = *memory->m_ControllerMemory;
         for (UInt32 l = 0; l < controller->m_LayerCount; ++l)
         {
-            if (l == 0 && values != nullptr &&
-                EvaluateOneClipLayer(*binding, *input, cmem, cws, *output, *setMemory))
+            if (l == 0 && oneClip && EvaluateOneClipLayer(*binding, cmem, cws, *output, *setMemory))
             {
-                if (set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
-                    set->m_DynamicValuesMaskArray[0] != nullptr)
+                if (layerMaskOf0)
                 {
                     // The general path from its layer mask on.
                     CopyValueMask(cws.m_BlendMask, cws.m_ReadMask);
