@@ -200,10 +200,10 @@ int ExpectDepthsOfTestingEveryEarlierElement(const std::vector<UIInstruction>& i
         int depth = 0;
         for (size_t j = 0; j < i; ++j)
             if (expected[j] != -1 && UI::CanvasRectsOverlap(in[j].canvasRect, in[i].canvasRect))
-                depth = std::max(depth, expected[j] + (in[j].materialID != in[i].materialID ||
-                                                               in[j].textureID != in[i].textureID
-                                                           ? 1
-                                                           : 0));
+                depth = std::max(
+                    depth,
+                    expected[j] +
+                        (in[j].materialID != in[i].materialID || in[j].textureID != in[i].textureID ? 1 : 0));
         expected[i] = depth;
         deeper += depth > 1 ? 1 : 0;
     }
@@ -265,7 +265,8 @@ TEST_F(CanvasBatchingTest, DepthsOfStoresThatDefeatTheGridAreThoseOfTestingEvery
         {"inverted rectangles",
          [](int i, float u)
          {
-             const auto tile = [](int t, float v) { return Rectf((t % 40) * 10.0f, (t / 40) * 10.0f + v, 12.0f, 12.0f); };
+             const auto tile = [](int t, float v)
+             { return Rectf((t % 40) * 10.0f, (t / 40) * 10.0f + v, 12.0f, 12.0f); };
              // Inside the next tile or the one before, often across the grid's cell edges.
              if (i % 7 == 3)
                  return Rectf(tile(i + 1, 0.0f).x + 6.0f + u * 3.0f, tile(i + 1, 0.0f).y + 4.0f, -4.0f, 3.0f);
@@ -274,16 +275,18 @@ TEST_F(CanvasBatchingTest, DepthsOfStoresThatDefeatTheGridAreThoseOfTestingEvery
              return tile(i, 0.0f);
          }},
         {"an outlier far off",
-         [](int i, float u)
-         { return i == 17 ? Rectf(1e30f, 1e30f, 1.0f, 1.0f) : Rectf(u * 50.0f, (i % 50) * 1.0f, 3.0f, 3.0f); }},
+         [](int i, float u) {
+             return i == 17 ? Rectf(1e30f, 1e30f, 1.0f, 1.0f) : Rectf(u * 50.0f, (i % 50) * 1.0f, 3.0f, 3.0f);
+         }},
         {"an extent overflowing",
          [](int i, float u)
          {
              return i == 3 ? Rectf(-3e38f, -3e38f, 1.0f, 1.0f)
-                           : (i == 4 ? Rectf(3e38f, 3e38f, 1.0f, 1.0f) : Rectf(u * 60.0f, u * 60.0f, 4.0f, 4.0f));
+                           : (i == 4 ? Rectf(3e38f, 3e38f, 1.0f, 1.0f)
+                                     : Rectf(u * 60.0f, u * 60.0f, 4.0f, 4.0f));
          }},
-        {"a pile on one spot",
-         [](int i, float u) { return i % 3 == 0 ? Rectf(10.0f, 10.0f, 5.0f, 5.0f) : Rectf(u * 500.0f, u * 90.0f, 6.0f, 6.0f); }},
+        {"a pile on one spot", [](int i, float u)
+         { return i % 3 == 0 ? Rectf(10.0f, 10.0f, 5.0f, 5.0f) : Rectf(u * 500.0f, u * 90.0f, 6.0f, 6.0f); }},
     };
     const UI::UIVertex* quad = Vertices(4);
     for (const Case& c : cases)
@@ -292,7 +295,8 @@ TEST_F(CanvasBatchingTest, DepthsOfStoresThatDefeatTheGridAreThoseOfTestingEvery
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         std::vector<UIInstruction> in;
         for (int i = 0; i < 2000; ++i)
-            in.push_back(Instruction(1 + (int)(unit(random) * 2.0f), 1, i, c.rectOf(i, unit(random)), 4, quad));
+            in.push_back(
+                Instruction(1 + (int)(unit(random) * 2.0f), 1, i, c.rectOf(i, unit(random)), 4, quad));
         EXPECT_GT(ExpectDepthsOfTestingEveryEarlierElement(in, c.name), 0) << c.name;
     }
 }
