@@ -236,7 +236,7 @@ class DepthGrid
   public:
     // Elements covering more cells go to a list every element tests.
     static const int kMaxCellsPerElement = 16;
-    // Candidates past this, counted before probing, cost more than the span scan.
+    // Candidates past this cost more than the span scan.
     static const int kMaxCandidates = 256;
 
     bool Init(const RectEdges* rect, const DepthSortEntry* entries, int count)
@@ -264,14 +264,14 @@ class DepthGrid
             return false;
         m_FallbackLimit = count / 8;
         const size_t cells = (size_t)m_Side * (size_t)m_Side;
-        m_Heads = static_cast<CellList*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, cells * sizeof(CellList), 16));
+        m_Heads = static_cast<int*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, cells * sizeof(int), 16));
         m_Capacity = 4 * (size_t)count + kMaxCellsPerElement;
         m_Nodes = static_cast<Node*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, m_Capacity * sizeof(Node), 16));
         m_Wide = static_cast<int*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, (size_t)count * sizeof(int), 16));
         if (m_Heads == nullptr || m_Nodes == nullptr || m_Wide == nullptr)
             return false;
         for (size_t c = 0; c < cells; ++c)
-            m_Heads[c] = {-1, 0};
+            m_Heads[c] = -1;
         return true;
     }
     ~DepthGrid()
@@ -299,24 +299,23 @@ class DepthGrid
     }
 
     // Calls f with every earlier element listed in c's cells and every earlier wide one, and
-    // returns true; returns false without calling f when they are too many.
+    // returns true; stops and returns false once they pass the bound (f then saw only some, which
+    // the caller's maximum over a later full scan does not mind).
     template <class F> bool ForEachCandidate(const Cells& c, F f)
     {
-        int candidates = m_WideCount;
-        for (int y = c.cy0; y <= c.cy1; ++y)
-            for (int x = c.cx0; x <= c.cx1; ++x)
-                candidates += m_Heads[y * m_Side + x].count;
-        if (candidates > kMaxCandidates)
-        {
-            ++m_Fallbacks;
-            return false;
-        }
+        int budget = kMaxCandidates - m_WideCount;
+        if (budget < 0)
+            return Fallback();
         for (int w = 0; w < m_WideCount; ++w)
             f(m_Wide[w]);
         for (int y = c.cy0; y <= c.cy1; ++y)
             for (int x = c.cx0; x <= c.cx1; ++x)
-                for (int n = m_Heads[y * m_Side + x].head; n != -1; n = m_Nodes[n].next)
+                for (int n = m_Heads[y * m_Side + x]; n != -1; n = m_Nodes[n].next)
+                {
+                    if (--budget < 0)
+                        return Fallback();
                     f(m_Nodes[n].element);
+                }
         return true;
     }
     // Once most probes fall back, later elements all take the span scan, which finds every
@@ -333,10 +332,9 @@ class DepthGrid
         for (int y = c.cy0; y <= c.cy1; ++y)
             for (int x = c.cx0; x <= c.cx1; ++x)
             {
-                CellList& cell = m_Heads[y * m_Side + x];
-                m_Nodes[m_Used] = {element, cell.head};
-                cell.head = (int)m_Used++;
-                ++cell.count;
+                int& head = m_Heads[y * m_Side + x];
+                m_Nodes[m_Used] = {element, head};
+                head = (int)m_Used++;
             }
     }
 
@@ -345,10 +343,11 @@ class DepthGrid
     {
         int element, next;
     };
-    struct CellList
+    bool Fallback()
     {
-        int head, count;
-    };
+        ++m_Fallbacks;
+        return false;
+    }
     float ScaleOf(float lo, float hi) const
     {
         const float scale = lo < hi ? (float)m_Side / (hi - lo) : 0.0f;
@@ -364,7 +363,7 @@ class DepthGrid
 
     int m_Side = 1;
     float m_X0 = 0.0f, m_Y0 = 0.0f, m_ScaleX = 0.0f, m_ScaleY = 0.0f;
-    CellList* m_Heads = nullptr;
+    int* m_Heads = nullptr;
     Node* m_Nodes = nullptr;
     size_t m_Capacity = 0, m_Used = 0;
     int* m_Wide = nullptr;
