@@ -157,8 +157,8 @@ UInt32 Canvas::s_DestroyedCount = 0;
 
 Canvas::~Canvas()
 {
-    // Also for a canvas freed without the cleanup step.
-    ++s_DestroyedCount;
+    // Not counted here: every delete path runs MainThreadCleanup first, and this may run on the
+    // batch-delete thread while the main thread reads the count.
     DestroyBatchOutput(m_Outputs);
     DestroyCanvasData(m_CanvasData);
 }

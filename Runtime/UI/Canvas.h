@@ -54,7 +54,9 @@ class Canvas : public Behaviour
     void ThreadedCleanup() {}
     void MainThreadCleanup() override;
     // Counts canvases whose destruction has begun: a canvas found alive stays so while the count is
-    // unchanged, which spares renderers a look-up of it each time they are flagged.
+    // unchanged, which spares renderers a look-up of it each time they are flagged. Main thread only.
+    // Not GetDestroyedObjectCount(): the batch meshes destroyed on every rebuild would move that one
+    // each frame.
     static UInt32 GetDestroyedCount() { return s_DestroyedCount; }
 
     // Settings; a nested canvas forwards the root-only ones to its parent.

@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/UI/UIUtility.h"
@@ -227,12 +228,16 @@ namespace
 // the cells it covers, so an element tests only the earlier ones listed where it lies. Cells come
 // from a non-decreasing function of each edge, so two rectangles that overlap (edges included)
 // share a cell. An element seen in two of the cells is tested twice, which the depth's maximum
-// does not mind.
+// does not mind. Where the extent is stretched (an outlier far off, a range overflowing) cells fill
+// up: an element whose candidates pass a bound takes the span scan instead, and past enough of
+// those the grid is dropped for the rest of the store.
 class DepthGrid
 {
   public:
     // Elements covering more cells go to a list every element tests.
     static const int kMaxCellsPerElement = 16;
+    // Candidates past this cost more than the span scan.
+    static const int kMaxCandidates = 256;
 
     bool Init(const RectEdges* rect, const DepthSortEntry* entries, int count)
     {
@@ -243,10 +248,10 @@ class DepthGrid
             if (entries[i].depth == -1)
                 continue;
             for (float x : {rect[i].x0, rect[i].x1})
-                if (std::fabs(x) < inf)
+                if (IsFinite(x))
                     x0 = std::min(x0, x), x1 = std::max(x1, x);
             for (float y : {rect[i].y0, rect[i].y1})
-                if (std::fabs(y) < inf)
+                if (IsFinite(y))
                     y0 = std::min(y0, y), y1 = std::max(y1, y);
         }
         m_Side = std::max(1, std::min(128, (int)std::sqrt((double)count)));
@@ -254,6 +259,10 @@ class DepthGrid
         m_Y0 = y0 <= y1 ? y0 : 0.0f;
         m_ScaleX = ScaleOf(x0, x1);
         m_ScaleY = ScaleOf(y0, y1);
+        // A flat or overflowing extent puts everything in one row or column of cells.
+        if (m_ScaleX == 0.0f || m_ScaleY == 0.0f)
+            return false;
+        m_FallbackLimit = count / 8;
         const size_t cells = (size_t)m_Side * (size_t)m_Side;
         m_Heads = static_cast<int*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, cells * sizeof(int), 16));
         m_Capacity = 4 * (size_t)count + kMaxCellsPerElement;
@@ -283,18 +292,35 @@ class DepthGrid
         return {Cell(e.x0, m_X0, m_ScaleX), Cell(e.y0, m_Y0, m_ScaleY), Cell(e.x1, m_X0, m_ScaleX),
                 Cell(e.y1, m_Y0, m_ScaleY)};
     }
-    bool IsSmall(const Cells& c) const { return c.Count() <= kMaxCellsPerElement; }
-
-    // Calls f with every earlier element listed in c's cells and every earlier wide one.
-    template <class F> void ForEachCandidate(const Cells& c, F f) const
+    // An inverted rectangle (an edge beyond its opposite one) goes wide: its cells span nothing.
+    bool IsSmall(const Cells& c) const
     {
+        return c.cx0 <= c.cx1 && c.cy0 <= c.cy1 && c.Count() <= kMaxCellsPerElement;
+    }
+
+    // Calls f with every earlier element listed in c's cells and every earlier wide one, and
+    // returns true; stops and returns false once they pass the bound (f then saw only some, which
+    // the caller's maximum over a later full scan does not mind).
+    template <class F> bool ForEachCandidate(const Cells& c, F f)
+    {
+        int budget = kMaxCandidates - m_WideCount;
+        if (budget < 0)
+            return Fallback();
         for (int w = 0; w < m_WideCount; ++w)
             f(m_Wide[w]);
         for (int y = c.cy0; y <= c.cy1; ++y)
             for (int x = c.cx0; x <= c.cx1; ++x)
                 for (int n = m_Heads[y * m_Side + x]; n != -1; n = m_Nodes[n].next)
+                {
+                    if (--budget < 0)
+                        return Fallback();
                     f(m_Nodes[n].element);
+                }
+        return true;
     }
+    // Once most probes fall back, later elements all take the span scan, which finds every
+    // earlier element, so nothing need be listed any more.
+    bool WorthKeeping() const { return m_Fallbacks <= m_FallbackLimit; }
 
     void Insert(int element, const Cells& c)
     {
@@ -317,10 +343,15 @@ class DepthGrid
     {
         int element, next;
     };
+    bool Fallback()
+    {
+        ++m_Fallbacks;
+        return false;
+    }
     float ScaleOf(float lo, float hi) const
     {
         const float scale = lo < hi ? (float)m_Side / (hi - lo) : 0.0f;
-        return std::fabs(scale) < std::numeric_limits<float>::infinity() ? scale : 0.0f;
+        return IsFinite(scale) ? scale : 0.0f;
     }
     int Cell(float v, float origin, float scale) const
     {
@@ -337,6 +368,7 @@ class DepthGrid
     size_t m_Capacity = 0, m_Used = 0;
     int* m_Wide = nullptr;
     int m_WideCount = 0;
+    int m_Fallbacks = 0, m_FallbackLimit = 0;
 };
 
 // Below this many elements the grid costs more than it saves.
@@ -374,7 +406,7 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
         return;
     }
     DepthGrid grid;
-    const bool useGrid = count >= kGridFromCount && grid.Init(rect, entries, count);
+    bool useGrid = count >= kGridFromCount && grid.Init(rect, entries, count);
     const float inf = std::numeric_limits<float>::infinity();
     const RectEdges none = {inf, inf, -inf, -inf};
     RectEdges* groupEdge = groupEdges.data();
@@ -408,9 +440,7 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
         DepthGrid::Cells cells = {0, 0, 0, 0};
         if (useGrid)
             cells = grid.CellsOf(e);
-        if (useGrid && grid.IsSmall(cells))
-            grid.ForEachCandidate(cells, test);
-        else
+        if (!(useGrid && grid.IsSmall(cells) && grid.ForEachCandidate(cells, test)))
             for (int s = 0; s <= sIndex; ++s)
             {
                 if (!EdgesOverlap(span[s], probe))
@@ -427,6 +457,7 @@ void PrepareDepthEntries(const UIInstruction* instructions, int count, DepthSort
                 }
             }
         entry.depth = depth;
+        useGrid = useGrid && grid.WorthKeeping();
         if (useGrid)
             grid.Insert(i, cells);
         // Groups and spans hold the least and greatest edges of their drawable elements, the same
@@ -541,12 +572,14 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
         // Whole quads of each element only, so a partial quad never indexes into the next one;
         // counted as the vertices are written, so that the indices go straight into the mesh.
         TempArray<unsigned> runQuads((size_t)runCount);
-        // Out of memory, the sub-meshes stay without indices.
-        const int writtenRuns = runQuads.valid() ? runCount : 0;
-        for (int r = 0; r < writtenRuns; ++r)
+        // Out of memory, the vertices and bounds are still written; the sub-meshes stay without
+        // indices.
+        const bool indexed = runQuads.valid();
+        for (int r = 0; r < runCount; ++r)
         {
             const BatchInstructions& run = runs[r];
-            unsigned& quads = runQuads.data()[r];
+            unsigned uncounted = 0;
+            unsigned& quads = indexed ? runQuads.data()[r] : uncounted;
             quads = 0;
             if (!run.drawable)
                 continue;
@@ -640,13 +673,13 @@ void GenerateInternalBatch(const BatchInstructions* runs, BatchOutput& output, i
                 mesh->SetBounds((unsigned)r, AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)));
             written += (unsigned)run.vertexCount;
         }
-        for (int r = 0; r < writtenRuns; ++r)
+        for (int r = 0; r < runCount && indexed; ++r)
             mesh->SetIndexData((unsigned)r, runQuads.data()[r] * 6, nullptr, kPrimitiveTriangles,
                                kMeshIndices16 | kMeshIndicesDontCheck);
         UInt16* indices = mesh->GetIndexBuffer16ForEdit();
         const size_t indexCount = mesh->GetTotalIndexCount();
         unsigned first = 0;
-        for (int r = 0; r < writtenRuns; ++r)
+        for (int r = 0; r < runCount && indexed; ++r)
         {
             const BatchInstructions& run = runs[r];
             const SubMesh& sub = mesh->GetSubMesh(r);
@@ -729,22 +762,28 @@ void DestroyBatchOutput(BatchOutputs& outputs)
 
 void CreateBatchOutput(const UIInstruction* instructions, int count, float canvasAlpha, BatchOutputs& outputs)
 {
-    // The previous meshes go once their successors have taken over their device buffers.
-    dynamic_array<std::pair<unsigned, Mesh*>> previous(kMemTempAlloc);
-    for (BatchOutputs::value_type& entry : outputs)
-        if (entry.second.mesh != nullptr)
-        {
-            previous.push_back(std::make_pair(entry.first, entry.second.mesh));
-            entry.second.mesh = nullptr;
-        }
+    // The previous meshes go first, but their device buffers are kept for the successors at the
+    // same entries to fill; buffers no successor takes are freed with their holders.
+    const size_t previousCount = outputs.size();
+    TempArray<Mesh::UploadedData> held(previousCount);
+    TempArray<unsigned> heldKeys(previousCount);
+    size_t heldCount = 0;
+    if (held.valid() && heldKeys.valid())
+        for (BatchOutputs::value_type& entry : outputs)
+            if (entry.second.mesh != nullptr)
+            {
+                Mesh::UploadedData* buffers = new (&held.data()[heldCount]) Mesh::UploadedData();
+                entry.second.mesh->AdoptUploadedBuffers(*buffers);
+                heldKeys.data()[heldCount++] = entry.first;
+            }
     DestroyBatchOutput(outputs);
     BuildBatchOutput(instructions, count, canvasAlpha, outputs);
-    for (const std::pair<unsigned, Mesh*>& old : previous)
+    for (size_t i = 0; i < heldCount; ++i)
     {
-        BatchOutputs::iterator it = outputs.find(old.first);
+        BatchOutputs::iterator it = outputs.find(heldKeys.data()[i]);
         if (it != outputs.end() && it->second.mesh != nullptr)
-            it->second.mesh->AdoptUploadedBuffers(*old.second);
-        DestroySingleObject(old.second);
+            it->second.mesh->AdoptUploadedBuffers(held.data()[i]);
+        held.data()[i].~UploadedData();
     }
 }
 

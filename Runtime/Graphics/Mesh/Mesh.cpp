@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1666,21 +1667,20 @@ void Mesh::UnloadFromGfxDevice()
     m_VerticesDirty = m_IndicesDirty = true;
 }
 
-void Mesh::AdoptUploadedBuffers(Mesh& from)
+void Mesh::AdoptUploadedBuffers(UploadedData& buffers)
 {
-    if (&from == this)
+    if (&buffers == &m_Uploaded)
         return;
-    UnloadFromGfxDevice();
-    m_Uploaded.indexBuffer = from.m_Uploaded.indexBuffer;
-    from.m_Uploaded.indexBuffer = nullptr;
+    std::swap(m_Uploaded.indexBuffer, buffers.indexBuffer);
     for (int s = 0; s < kMaxVertexStreams; ++s)
     {
-        m_Uploaded.vertexBuffers[s] = from.m_Uploaded.vertexBuffers[s];
-        m_Uploaded.vertexStrides[s] = from.m_Uploaded.vertexStrides[s];
-        from.m_Uploaded.vertexBuffers[s] = nullptr;
-        from.m_Uploaded.vertexStrides[s] = 0;
+        std::swap(m_Uploaded.vertexBuffers[s], buffers.vertexBuffers[s]);
+        std::swap(m_Uploaded.vertexStrides[s], buffers.vertexStrides[s]);
     }
-    from.UnloadFromGfxDevice();
+    // Whatever the buffers held is stale for this mesh: the next draw uploads into them.
+    m_VertexFormat = nullptr;
+    InvalidateGpuSkinSourceBuffers();
+    m_VerticesDirty = m_IndicesDirty = true;
 }
 
 void Mesh::ReloadToGfxDevice()

@@ -283,10 +283,11 @@ class Mesh : public NamedObject
     void SwizzleVertexColorsIfNeeded(bool swapBytes);
     void UnswizzleVertexColors(bool swapBytes);
     void UnloadFromGfxDevice();
-    // Takes over the device buffers of a mesh about to be destroyed (which keeps none), to be filled
-    // on the next upload: a mesh rebuilt as a new object each frame then writes into the buffers
-    // its predecessor had, rather than the device creating and clearing new ones.
-    void AdoptUploadedBuffers(Mesh& from);
+    // Exchanges the device buffers with a holder, to be filled on the next upload. A mesh about to
+    // be destroyed hands its buffers to an empty holder, and its successor takes them from there:
+    // a mesh rebuilt as a new object each frame then writes into its predecessor's buffers rather
+    // than the device creating and clearing new ones. The holder frees what it still has.
+    void AdoptUploadedBuffers(UploadedData& buffers);
     void ReloadToGfxDevice();
     void CheckIfBuffersLost() {}
     void MarkDynamic();

@@ -182,6 +182,40 @@ TEST_F(CanvasBatchingTest, TheStoreCountsAsSortedOnlyWhenGatheringWouldCopyItInO
     }
 }
 
+// Compares the pass's depths with testing each earlier element in turn; returns how many are
+// deeper than 1.
+int ExpectDepthsOfTestingEveryEarlierElement(const std::vector<UIInstruction>& in, const char* name)
+{
+    std::vector<UI::DepthSortEntry> entries(in.size());
+    UI::PrepareDepthEntries(in.data(), (int)in.size(), entries.data());
+    std::vector<int> expected(in.size());
+    int deeper = 0;
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        if (in[i].materialID == 0 && !in[i].nestedCanvas)
+        {
+            expected[i] = -1;
+            continue;
+        }
+        int depth = 0;
+        for (size_t j = 0; j < i; ++j)
+            if (expected[j] != -1 && UI::CanvasRectsOverlap(in[j].canvasRect, in[i].canvasRect))
+                depth = std::max(
+                    depth,
+                    expected[j] +
+                        (in[j].materialID != in[i].materialID || in[j].textureID != in[i].textureID ? 1 : 0));
+        expected[i] = depth;
+        deeper += depth > 1 ? 1 : 0;
+    }
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        EXPECT_EQ(expected[i], entries[i].depth) << name << ", element " << i;
+        if (expected[i] != entries[i].depth)
+            break;
+    }
+    return deeper;
+}
+
 // A store of thousands of elements (rows of small ones as a layout makes them, scattered ones,
 // screen-wide ones, NaN and infinite edges, a nested canvas, undrawable ones): the pass that looks
 // only where an element lies gives every element the depth of testing each earlier one in turn.
@@ -215,30 +249,56 @@ TEST_F(CanvasBatchingTest, DepthsOfALargeStoreAreThoseOfTestingEveryEarlierEleme
                                  rect, 4, quad));
         in.back().nestedCanvas = i == 2222;
     }
-    std::vector<UI::DepthSortEntry> entries(in.size());
-    UI::PrepareDepthEntries(in.data(), (int)in.size(), entries.data());
-    std::vector<int> expected(in.size());
-    int deeper = 0;
-    for (size_t i = 0; i < in.size(); ++i)
+    EXPECT_GT(ExpectDepthsOfTestingEveryEarlierElement(in, "mixed store"), 100); // overlaps enough to matter
+}
+
+// Stores that defeat the grid: inverted rectangles among small ones, an outlier far off that puts
+// the rest in one cell, an extent overflowing to infinity, a pile on one spot.
+TEST_F(CanvasBatchingTest, DepthsOfStoresThatDefeatTheGridAreThoseOfTestingEveryEarlierElement)
+{
+    struct Case
     {
-        if (in[i].materialID == 0 && !in[i].nestedCanvas)
-        {
-            expected[i] = -1;
-            continue;
-        }
-        int depth = 0;
-        for (size_t j = 0; j < i; ++j)
-            if (expected[j] != -1 && UI::CanvasRectsOverlap(in[j].canvasRect, in[i].canvasRect))
-                depth = std::max(depth, expected[j] + (in[j].materialID != in[i].materialID ||
-                                                               in[j].textureID != in[i].textureID
-                                                           ? 1
-                                                           : 0));
-        expected[i] = depth;
-        deeper += depth > 1 ? 1 : 0;
+        const char* name;
+        Rectf (*rectOf)(int i, float u);
+    };
+    const Case cases[] = {
+        {"inverted rectangles",
+         [](int i, float u)
+         {
+             const auto tile = [](int t, float v)
+             { return Rectf((t % 40) * 10.0f, (t / 40) * 10.0f + v, 12.0f, 12.0f); };
+             // Inside the next tile or the one before, often across the grid's cell edges.
+             if (i % 7 == 3)
+                 return Rectf(tile(i + 1, 0.0f).x + 6.0f + u * 3.0f, tile(i + 1, 0.0f).y + 4.0f, -4.0f, 3.0f);
+             if (i % 11 == 5)
+                 return Rectf(tile(i - 1, 0.0f).x + 4.0f, tile(i - 1, 0.0f).y + 6.0f + u * 3.0f, 3.0f, -4.0f);
+             return tile(i, 0.0f);
+         }},
+        {"an outlier far off",
+         [](int i, float u) {
+             return i == 17 ? Rectf(1e30f, 1e30f, 1.0f, 1.0f) : Rectf(u * 50.0f, (i % 50) * 1.0f, 3.0f, 3.0f);
+         }},
+        {"an extent overflowing",
+         [](int i, float u)
+         {
+             return i == 3 ? Rectf(-3e38f, -3e38f, 1.0f, 1.0f)
+                           : (i == 4 ? Rectf(3e38f, 3e38f, 1.0f, 1.0f)
+                                     : Rectf(u * 60.0f, u * 60.0f, 4.0f, 4.0f));
+         }},
+        {"a pile on one spot", [](int i, float u)
+         { return i % 3 == 0 ? Rectf(10.0f, 10.0f, 5.0f, 5.0f) : Rectf(u * 500.0f, u * 90.0f, 6.0f, 6.0f); }},
+    };
+    const UI::UIVertex* quad = Vertices(4);
+    for (const Case& c : cases)
+    {
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::vector<UIInstruction> in;
+        for (int i = 0; i < 2000; ++i)
+            in.push_back(
+                Instruction(1 + (int)(unit(random) * 2.0f), 1, i, c.rectOf(i, unit(random)), 4, quad));
+        EXPECT_GT(ExpectDepthsOfTestingEveryEarlierElement(in, c.name), 0) << c.name;
     }
-    EXPECT_GT(deeper, 100); // the store overlaps enough to matter
-    for (size_t i = 0; i < in.size(); ++i)
-        ASSERT_EQ(expected[i], entries[i].depth) << i;
 }
 
 // A translation moves the element's bounds exactly as moving their eight corners does, to the bit,
