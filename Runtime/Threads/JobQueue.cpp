@@ -510,6 +510,37 @@ struct alignas(64) JobSlotRing
     }
 };
 
+// One-job groups a thread other than the workers schedules, kept by it and used in turn: a group
+// record, with its job record, whose finisher leaves both in place. Taken from the pools and given
+// back to them, a one-job group cost the scheduling thread the lines of the pool node, the group
+// and the job that the finishing worker had written while pooling them; kept, the worker writes
+// only the group's count and tag, and the job's line is read on its way, not written. A record is
+// used again once its count and tag say it is done and out of the group queue, by then long
+// after the group's jobs ran: the thread looks a cell at a time and takes a pooled group when the
+// oldest is still busy.
+struct JobCells
+{
+    enum
+    {
+        kCount = 4096,
+        kAhead = 16 // cells ahead whose lines are asked for (last written by their finishers)
+    };
+    struct Cell
+    {
+        JobGroup* group;
+        JobInfo* job;
+    };
+    unsigned int next;
+    Cell cells[kCount];
+
+    static bool IsDone(JobGroup* group)
+    {
+        // The finisher's count change comes before its tag's; the queue's taker's last write is
+        // its count change.
+        return __atomic_load_n(&group->m_ActiveCount, __ATOMIC_ACQUIRE) == 0 && (group->m_List.Tag() & 1) == 0;
+    }
+};
+
 namespace
 {
 // The threads other than the workers that get rings, the main thread first: each has one ring per
@@ -635,6 +666,7 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     , m_NextWorker(0)
     , m_Rings(nullptr)
     , m_RingsUsed(0)
+    , m_Cells{}
     , m_Serial(__atomic_add_fetch(&s_QueueSerials, 1u, __ATOMIC_RELAXED))
     , m_ProcessBarrier(EnableProcessMemoryBarrier())
     , m_GroupQueue(nullptr)
@@ -766,6 +798,22 @@ JobQueue::~JobQueue()
         ReleaseQueuedGroup(group);
     }
 
+    // Kept records are all done by now: pooled again, so that they are freed or reused like any.
+    for (JobCells*& cells : m_Cells)
+    {
+        if (cells == nullptr)
+            continue;
+        for (JobCells::Cell& cell : cells->cells)
+        {
+            if (cell.group == nullptr)
+                continue;
+            cell.group->SetDependency(JobGroupID());
+            RecycleGroup(cell.group);
+            RecycleJob(cell.job);
+        }
+        ORVEX_FREE(kMemThread, cells);
+        cells = nullptr;
+    }
     if (m_InitialGroupID.group != nullptr)
         RecycleGroup(m_InitialGroupID.group);
     t_Pools.Spill(); // the workers gave theirs back as they ended
@@ -807,6 +855,7 @@ void FreeCopiedJobs(void* data)
 void JobQueue::DropJob(JobInfo* job)
 {
     JobGroup* group = job->GetGroup();
+    const bool kept = group->IsKept();
     const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - job->GetJobCount());
     if ((remaining & JobGroup::kCountMask) == 0)
     {
@@ -814,10 +863,11 @@ void JobQueue::DropJob(JobInfo* job)
         if (group->RunsCompletionWhenDropped())
             group->m_CompletionFunction(group->m_CompletionData);
         group->m_List.Touch(TagPlus(group->m_List.Tag(), 1)); // running (odd) to idle (even)
-        if (remaining == 0)
+        if (remaining == 0 && !kept)
             RecycleGroup(group);
     }
-    RecycleJob(job);
+    if (!kept)
+        RecycleJob(job);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1344,10 +1394,72 @@ void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last, int count, JobQue
     Signal(sum);
 }
 
+JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID dependency)
+{
+    if (t_WorkerOf == this || OwnRing() == nullptr)
+        return nullptr;
+    JobCells*& cells = m_Cells[t_RingSet];
+    if (cells == nullptr)
+    {
+        cells = static_cast<JobCells*>(ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(JobCells), 64));
+        if (cells == nullptr)
+            return nullptr;
+        memset(cells, 0, sizeof(JobCells));
+    }
+    JobCells::Cell& cell = cells->cells[cells->next];
+    JobGroup* group = cell.group;
+    if (group == nullptr)
+    {
+        const void* upcoming = nullptr;
+        group = AllocateGroup(upcoming, false);
+        if (group == nullptr)
+            return nullptr;
+        JobInfo* job = AllocateJob(upcoming);
+        if (job == nullptr)
+        {
+            group->m_ActiveCount = 0;
+            RecycleGroup(group);
+            return nullptr;
+        }
+        cell.group = group;
+        cell.job = job;
+    }
+    else if (!JobCells::IsDone(group))
+        return nullptr; // the oldest is still running or queued: the pools serve this one
+    cells->next = (cells->next + 1) % JobCells::kCount;
+    const JobCells::Cell& ahead = cells->cells[(cells->next + JobCells::kAhead - 1) % JobCells::kCount];
+    if (ahead.group != nullptr)
+    {
+        AtomicPrefetchForWrite(ahead.group);
+        AtomicPrefetchForWrite(ahead.job);
+    }
+
+    JobInfo* job = cell.job;
+    const int tag = group->m_List.Tag();
+    group->m_CompletionFunction = nullptr;
+    group->m_CompletionData = nullptr;
+    group->SetDependency(dependency);
+    group->Keep();
+    group->m_LastJob = job;
+    job->SetPlain(function, userData);
+    job->SetGroup(group);
+    job->SetFollowers(0);
+    // A waiter claiming these in order fetches the next ones' lines ahead (see JobInfo::SetAhead).
+    const JobCells::Cell& next = cells->cells[(cells->next + LocalPool::kLookahead - 1) % JobCells::kCount];
+    job->SetAhead(next.group, next.job);
+    job->Link(nullptr);
+    group->m_ActiveCount = 1;
+    group->m_List.Reset(job, tag);
+    return group;
+}
+
 JobGroupID JobQueue::ScheduleJob(JobFunc* function, void* userData, JobGroupID dependency,
                                  JobQueuePriority priority)
 {
-    return ScheduleGroup(CreateJob(function, userData, dependency), priority);
+    JobGroup* group = CreateKeptJob(function, userData, dependency);
+    if (group == nullptr)
+        group = CreateJob(function, userData, dependency);
+    return ScheduleGroup(group, priority);
 }
 
 JobGroupID JobQueue::ScheduleDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency,
@@ -1379,6 +1491,8 @@ int JobQueue::Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queued
 {
     JobGroup* group = first->GetGroup();
     const JobGroupID dependency = group->GetDependency();
+    // Read while the group is still this run's: once it is done its maker may use it again.
+    const bool kept = group->IsKept();
     if (dependency.group != nullptr && dependency != m_InitialGroupID)
         ResolveDependency(dependency);
 
@@ -1413,10 +1527,12 @@ int JobQueue::Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queued
         if (group->m_CompletionFunction != nullptr)
             group->m_CompletionFunction(group->m_CompletionData);
         group->m_List.Touch(doneTag);
-        if (remaining == 0)
+        if (remaining == 0 && !kept)
             RecycleGroup(group);
         completed = 1;
     }
+    if (kept)
+        return completed; // its one record stays with the group
     job = first;
     for (unsigned int i = 0; i < jobs; ++i)
     {
@@ -1606,8 +1722,9 @@ void JobQueue::ExecuteStackJob(AtomicNode* node)
 
 void JobQueue::ReleaseQueuedGroup(JobGroup* group)
 {
+    const bool kept = group->IsKept();
     // Adding the flag's bit clears it.
-    if (AtomicAdd(&group->m_ActiveCount, JobGroup::kQueuedFlag) != 0)
+    if (AtomicAdd(&group->m_ActiveCount, JobGroup::kQueuedFlag) != 0 || kept)
         return;
     // The last job ran elsewhere: wait until that thread has stopped touching the record.
     while ((group->m_List.Tag() & 1) != 0)
