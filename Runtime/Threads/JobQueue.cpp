@@ -27,6 +27,8 @@ const int kIdleChecksBeforeSleep = 200;
 const uint64_t kIdleYieldNanoseconds = 200000;
 // Pauses an idle worker waits after losing a race for work, doubled per lost race up to this.
 const unsigned int kMaxIdleBackoff = 64;
+// Of an idle worker's checks, one in this many looks at the other workers' rings too.
+const int kChecksPerRingScan = 8;
 
 // Tags compare modulo 2^32.
 inline int TagPlus(int tag, int n)
@@ -514,15 +516,18 @@ struct alignas(64) JobSlotRing
 // record, with its job record, whose finisher leaves both in place. Taken from the pools and given
 // back to them, a one-job group cost the scheduling thread the lines of the pool node, the group
 // and the job that the finishing worker had written while pooling them; kept, the worker writes
-// only the group's count and tag, and the job's line is read on its way, not written. A record is
-// used again once its count and tag say it is done and out of the group queue, by then long
-// after the group's jobs ran: the thread looks a cell at a time and takes a pooled group when the
-// oldest is still busy.
+// only the group's count and tag, and the job's line is read on its way, not written. The thread
+// looks at its kept groups in turn and uses one again once its count and tag say it is done and
+// out of the group queue; when the two it looks at are still busy it keeps one more, up to
+// kMaxCells, and past that takes pooled records as before. So as many are kept as the thread has
+// had in flight at once: a thread that waits for each group soon keeps a few.
 struct JobCells
 {
-    enum
+    enum : unsigned int
     {
-        kCount = 4096,
+        kFirstCells = 64,
+        kMaxCells = 1u << 17,
+        kLooks = 2, // kept groups looked at before one more is made
         kAhead = 16 // cells ahead whose lines are asked for (last written by their finishers)
     };
     struct Cell
@@ -530,8 +535,10 @@ struct JobCells
         JobGroup* group;
         JobInfo* job;
     };
-    unsigned int next;
-    Cell cells[kCount];
+    Cell* cells;
+    unsigned int count;    // cells made
+    unsigned int capacity; // cells the array holds
+    unsigned int next;     // the one looked at next
 
     static bool IsDone(JobGroup* group)
     {
@@ -539,6 +546,8 @@ struct JobCells
         // its count change.
         return __atomic_load_n(&group->m_ActiveCount, __ATOMIC_ACQUIRE) == 0 && (group->m_List.Tag() & 1) == 0;
     }
+
+    const Cell& Ahead(unsigned int n) const { return cells[(next + n) % count]; }
 };
 
 namespace
@@ -803,14 +812,13 @@ JobQueue::~JobQueue()
     {
         if (cells == nullptr)
             continue;
-        for (JobCells::Cell& cell : cells->cells)
+        for (unsigned int i = 0; i < cells->count; ++i)
         {
-            if (cell.group == nullptr)
-                continue;
-            cell.group->SetDependency(JobGroupID());
-            RecycleGroup(cell.group);
-            RecycleJob(cell.job);
+            cells->cells[i].group->SetDependency(JobGroupID());
+            RecycleGroup(cells->cells[i].group);
+            RecycleJob(cells->cells[i].job);
         }
+        ORVEX_FREE(kMemThread, cells->cells);
         ORVEX_FREE(kMemThread, cells);
         cells = nullptr;
     }
@@ -1136,19 +1144,26 @@ AtomicStack* JobQueue::AnyStack(unsigned int i) const
     return i < m_StackCount ? m_JobStacks[i] : m_SchedulersStacks[i - m_StackCount];
 }
 
-bool JobQueue::AnyStackedJobs() const
+bool JobQueue::AnyStackedJobs(bool allRings) const
 {
     for (unsigned int i = 0; i < AllStackCount(); ++i)
         if (AtomicStack* stack = AnyStack(i))
             if (!stack->IsEmpty())
                 return true;
-    return AnyRingJobs();
+    return AnyRingJobs(allRings);
 }
 
-bool JobQueue::AnyRingJobs() const
+bool JobQueue::AnyRingJobs(bool allRings) const
 {
-    const unsigned int used = (unsigned int)__atomic_load_n(&m_RingsUsed, __ATOMIC_ACQUIRE) * m_StackCount;
-    for (unsigned int i = 0; i < used; ++i)
+    const unsigned int sets = (unsigned int)__atomic_load_n(&m_RingsUsed, __ATOMIC_ACQUIRE);
+    if (!allRings && t_WorkerOf == this)
+    {
+        for (unsigned int r = 0; r < sets; ++r)
+            if (!m_Rings[r * m_StackCount + t_OwnStack].IsEmpty())
+                return true;
+        return false;
+    }
+    for (unsigned int i = 0; i < sets * m_StackCount; ++i)
         if (!m_Rings[i].IsEmpty())
             return true;
     return false;
@@ -1183,12 +1198,13 @@ JobSlotRing* JobQueue::OwnRing()
     return t_Ring;
 }
 
-JobInfo* JobQueue::TakeFromRings(const JobGroupID* id)
+JobInfo* JobQueue::TakeFromRings(const JobGroupID* id, bool allRings)
 {
     const unsigned int used = (unsigned int)__atomic_load_n(&m_RingsUsed, __ATOMIC_ACQUIRE);
     // A worker's own rings first, those filled for it.
     const unsigned int start = t_WorkerOf == this ? t_OwnStack : 0;
-    for (unsigned int s = 0; s < m_StackCount; ++s)
+    const unsigned int rings = allRings || t_WorkerOf != this ? m_StackCount : 1;
+    for (unsigned int s = 0; s < rings; ++s)
         for (unsigned int r = 0; r < used; ++r)
         {
             JobSlotRing& ring = m_Rings[r * m_StackCount + (start + s) % m_StackCount];
@@ -1401,17 +1417,42 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
     JobCells*& cells = m_Cells[t_RingSet];
     if (cells == nullptr)
     {
-        cells = static_cast<JobCells*>(ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(JobCells), 64));
+        cells = static_cast<JobCells*>(ORVEX_MALLOC(kMemThread, sizeof(JobCells)));
         if (cells == nullptr)
             return nullptr;
         memset(cells, 0, sizeof(JobCells));
     }
-    JobCells::Cell& cell = cells->cells[cells->next];
-    JobGroup* group = cell.group;
-    if (group == nullptr)
+    const JobCells::Cell* cell = nullptr;
+    for (unsigned int look = 0; look < JobCells::kLooks && look < cells->count; ++look)
     {
+        const JobCells::Cell& candidate = cells->cells[cells->next];
+        cells->next = cells->next + 1 == cells->count ? 0 : cells->next + 1;
+        if (JobCells::IsDone(candidate.group))
+        {
+            cell = &candidate;
+            break;
+        }
+    }
+    if (cell == nullptr)
+    {
+        // Every group looked at is still busy: one more is kept.
+        if (cells->count == cells->capacity)
+        {
+            if (cells->capacity == JobCells::kMaxCells)
+                return nullptr; // the pools serve this one
+            const unsigned int capacity = cells->capacity == 0 ? JobCells::kFirstCells : 2 * cells->capacity;
+            JobCells::Cell* grown =
+                static_cast<JobCells::Cell*>(ORVEX_MALLOC(kMemThread, sizeof(JobCells::Cell) * capacity));
+            if (grown == nullptr)
+                return nullptr;
+            if (cells->count != 0)
+                memcpy(grown, cells->cells, sizeof(JobCells::Cell) * cells->count);
+            ORVEX_FREE(kMemThread, cells->cells);
+            cells->cells = grown;
+            cells->capacity = capacity;
+        }
         const void* upcoming = nullptr;
-        group = AllocateGroup(upcoming, false);
+        JobGroup* group = AllocateGroup(upcoming, false);
         if (group == nullptr)
             return nullptr;
         JobInfo* job = AllocateJob(upcoming);
@@ -1421,20 +1462,20 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
             RecycleGroup(group);
             return nullptr;
         }
-        cell.group = group;
-        cell.job = job;
+        JobCells::Cell& made = cells->cells[cells->count++];
+        made.group = group;
+        made.job = job;
+        cell = &made;
     }
-    else if (!JobCells::IsDone(group))
-        return nullptr; // the oldest is still running or queued: the pools serve this one
-    cells->next = (cells->next + 1) % JobCells::kCount;
-    const JobCells::Cell& ahead = cells->cells[(cells->next + JobCells::kAhead - 1) % JobCells::kCount];
-    if (ahead.group != nullptr)
+    if (cells->count > JobCells::kAhead)
     {
+        const JobCells::Cell& ahead = cells->Ahead(JobCells::kAhead);
         AtomicPrefetchForWrite(ahead.group);
         AtomicPrefetchForWrite(ahead.job);
     }
 
-    JobInfo* job = cell.job;
+    JobGroup* group = cell->group;
+    JobInfo* job = cell->job;
     const int tag = group->m_List.Tag();
     group->m_CompletionFunction = nullptr;
     group->m_CompletionData = nullptr;
@@ -1445,8 +1486,13 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
     job->SetGroup(group);
     job->SetFollowers(0);
     // A waiter claiming these in order fetches the next ones' lines ahead (see JobInfo::SetAhead).
-    const JobCells::Cell& next = cells->cells[(cells->next + LocalPool::kLookahead - 1) % JobCells::kCount];
-    job->SetAhead(next.group, next.job);
+    if (cells->count > LocalPool::kLookahead)
+    {
+        const JobCells::Cell& ahead = cells->Ahead(LocalPool::kLookahead - 1);
+        job->SetAhead(ahead.group, ahead.job);
+    }
+    else
+        job->SetAhead(nullptr, nullptr);
     job->Link(nullptr);
     group->m_ActiveCount = 1;
     group->m_List.Reset(job, tag);
@@ -1793,7 +1839,7 @@ void JobQueue::WakeHelperForWaitingWork()
         m_Semaphore.Signal();
 }
 
-bool JobQueue::RunWork(bool spinning)
+bool JobQueue::RunWork(bool spinning, bool allRings)
 {
     unsigned int jobs = 0;
     const JobRun run{m_WorkerCount + 1};
@@ -1806,7 +1852,7 @@ bool JobQueue::RunWork(bool spinning)
         if (i == 0 || !stack->IsEmpty())
             node = stack->PopRun(run, run, jobs);
     }
-    if (node == nullptr && (node = TakeFromRings(nullptr)) != nullptr)
+    if (node == nullptr && (node = TakeFromRings(nullptr, allRings)) != nullptr)
         jobs = 1;
     if (node != nullptr)
     {
@@ -1852,7 +1898,9 @@ void* JobQueue::WorkLoop(void* data)
     t_OwnStack = __atomic_fetch_add(&queue->m_NextWorker, 1u, __ATOMIC_RELAXED) % queue->m_StackCount;
     while (!__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
     {
-        if (queue->RunWork(false))
+        // Fresh from a job, a worker looks at its own rings only: every worker polling every
+        // ring had the scheduling thread's push take each ring's lines back from all of them.
+        if (queue->RunWork(false, false))
             continue;
         // Idle: counted as spinning while it checks, so that schedulers leave new work to it.
         __atomic_add_fetch(&queue->m_SpinningWorkers, 1, __ATOMIC_SEQ_CST);
@@ -1863,9 +1911,12 @@ void* JobQueue::WorkLoop(void* data)
         unsigned int backoff = 1;
         for (int i = 0; i < kIdleChecksBeforeSleep && !ran; ++i)
         {
-            if (queue->AnyStackedJobs() || !queue->m_GroupQueue->IsEmpty())
+            // The other workers' rings every few checks: a job there waits a few pauses at most
+            // while its worker is busy.
+            const bool allRings = i % kChecksPerRingScan == kChecksPerRingScan - 1;
+            if (queue->AnyStackedJobs(allRings) || !queue->m_GroupQueue->IsEmpty())
             {
-                ran = queue->RunWork(true);
+                ran = queue->RunWork(true, allRings);
                 if (ran)
                     break;
                 backoff = ContentionBackoff(backoff, kMaxIdleBackoff);

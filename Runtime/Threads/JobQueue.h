@@ -246,7 +246,8 @@ class JobQueue
     // A worker's take: a run of jobs from the stack, else a group from the queue (with the groups
     // done while queued right behind it); false when there was none. spinning: the worker is
     // counted as idle and stops being so when it runs.
-    bool RunWork(bool spinning);
+    // allRings: the other workers' rings too, else a worker's own only.
+    bool RunWork(bool spinning, bool allRings = true);
     // CreateGroup with every job set to function(userData), or to forEach(userData, index).
     JobGroup* CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous,
                             JobFunc* function, JobForEachFunc* forEach, void* userData);
@@ -280,9 +281,10 @@ class JobQueue
     // none free or is a worker.
     JobGroup* CreateKeptJob(JobFunc* function, void* userData, JobGroupID dependency);
     // A job from the rings, newest first in each: of id's running group when id is given, else any.
-    JobInfo* TakeFromRings(const JobGroupID* id);
-    bool AnyRingJobs() const;
-    bool AnyStackedJobs() const;
+    // allRings false: a worker looks at its own rings only.
+    JobInfo* TakeFromRings(const JobGroupID* id, bool allRings = true);
+    bool AnyRingJobs(bool allRings = true) const;
+    bool AnyStackedJobs(bool allRings = true) const;
     // behindWaitingWork: one job was added while other work was waiting to be taken.
     void Signal(unsigned int n, bool behindWaitingWork = false);
     bool AnyWorkerSleeping() const;
