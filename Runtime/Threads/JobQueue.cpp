@@ -1466,6 +1466,18 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
         made.group = group;
         made.job = job;
         cell = &made;
+        // What stays the same from one use to the next is set once: the scheduling thread's
+        // stores wait for lines the finishers had, and fewer of them leave more in flight.
+        group->m_CompletionFunction = nullptr;
+        group->m_CompletionData = nullptr;
+        group->SetDependency(JobGroupID());
+        group->Keep();
+        group->m_LastJob = job;
+        job->SetPlain(function, userData);
+        job->SetGroup(group);
+        job->SetFollowers(0);
+        job->SetAhead(nullptr, nullptr);
+        job->Link(nullptr);
     }
     if (cells->count > JobCells::kAhead)
     {
@@ -1477,23 +1489,21 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
     JobGroup* group = cell->group;
     JobInfo* job = cell->job;
     const int tag = group->m_List.Tag();
-    group->m_CompletionFunction = nullptr;
-    group->m_CompletionData = nullptr;
-    group->SetDependency(dependency);
-    group->Keep();
-    group->m_LastJob = job;
-    job->SetPlain(function, userData);
-    job->SetGroup(group);
-    job->SetFollowers(0);
+    if (group->GetDependency() != dependency)
+    {
+        group->SetDependency(dependency);
+        group->Keep();
+    }
+    job->SetFunction(function, userData);
     // A waiter claiming these in order fetches the next ones' lines ahead (see JobInfo::SetAhead).
     if (cells->count > LocalPool::kLookahead)
     {
         const JobCells::Cell& ahead = cells->Ahead(LocalPool::kLookahead - 1);
-        job->SetAhead(ahead.group, ahead.job);
+        job->SetAheadIfChanged(ahead.group, ahead.job);
     }
-    else
-        job->SetAhead(nullptr, nullptr);
-    job->Link(nullptr);
+    // A stack the job went onto, or a search that passed it, may have linked it to others.
+    if (job->Next() != nullptr)
+        job->Link(nullptr);
     group->m_ActiveCount = 1;
     group->m_List.Reset(job, tag);
     return group;

@@ -48,6 +48,12 @@ class JobInfo : public AtomicNode
         m_Index = 0;
         m_JobCount = 1;
     }
+    // The function and data only, of a record already set plain.
+    void SetFunction(JobFunc* function, void* userData)
+    {
+        data[0] = reinterpret_cast<void*>(function);
+        data[1] = userData;
+    }
     // Called as function(userData, index) for index .. index + count - 1; all below 2^31.
     void SetForEach(JobForEachFunc* function, void* userData, UInt32 index, UInt32 count = 1)
     {
@@ -65,6 +71,12 @@ class JobInfo : public AtomicNode
     {
         __atomic_store_n(&m_Ahead[0], group, __ATOMIC_RELAXED);
         __atomic_store_n(&m_Ahead[1], job, __ATOMIC_RELAXED);
+    }
+    void SetAheadIfChanged(const void* group, const void* job)
+    {
+        if (__atomic_load_n(&m_Ahead[0], __ATOMIC_RELAXED) != group ||
+            __atomic_load_n(&m_Ahead[1], __ATOMIC_RELAXED) != job)
+            SetAhead(group, job);
     }
     void PrefetchAhead() const
     {
