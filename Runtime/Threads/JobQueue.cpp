@@ -27,6 +27,8 @@ const int kIdleChecksBeforeSleep = 200;
 const uint64_t kIdleYieldNanoseconds = 200000;
 // Pauses an idle worker waits after losing a race for work, doubled per lost race up to this.
 const unsigned int kMaxIdleBackoff = 64;
+// Of an idle worker's checks, one in this many looks at the other workers' rings too.
+const int kChecksPerRingScan = 8;
 
 // Tags compare modulo 2^32.
 inline int TagPlus(int tag, int n)
@@ -510,6 +512,44 @@ struct alignas(64) JobSlotRing
     }
 };
 
+// One-job groups a thread other than the workers schedules, kept by it and used in turn: a group
+// record, with its job record, whose finisher leaves both in place. Taken from the pools and given
+// back to them, a one-job group cost the scheduling thread the lines of the pool node, the group
+// and the job that the finishing worker had written while pooling them; kept, the worker writes
+// only the group's count and tag, and the job's line is read on its way, not written. The thread
+// looks at its kept groups in turn and uses one again once its count and tag say it is done and
+// out of the group queue; when the two it looks at are still busy it keeps one more, up to
+// kMaxCells, and past that takes pooled records as before. So as many are kept as the thread has
+// had in flight at once: a thread that waits for each group soon keeps a few.
+struct JobCells
+{
+    enum : unsigned int
+    {
+        kFirstCells = 64,
+        kMaxCells = 1u << 17,
+        kLooks = 2, // kept groups looked at before one more is made
+        kAhead = 16 // cells ahead whose lines are asked for (last written by their finishers)
+    };
+    struct Cell
+    {
+        JobGroup* group;
+        JobInfo* job;
+    };
+    Cell* cells;
+    unsigned int count;    // cells made
+    unsigned int capacity; // cells the array holds
+    unsigned int next;     // the one looked at next
+
+    static bool IsDone(JobGroup* group)
+    {
+        // The finisher's count change comes before its tag's; the queue's taker's last write is
+        // its count change.
+        return __atomic_load_n(&group->m_ActiveCount, __ATOMIC_ACQUIRE) == 0 && (group->m_List.Tag() & 1) == 0;
+    }
+
+    const Cell& Ahead(unsigned int n) const { return cells[(next + n) % count]; }
+};
+
 namespace
 {
 // The threads other than the workers that get rings, the main thread first: each has one ring per
@@ -635,6 +675,7 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     , m_NextWorker(0)
     , m_Rings(nullptr)
     , m_RingsUsed(0)
+    , m_Cells{}
     , m_Serial(__atomic_add_fetch(&s_QueueSerials, 1u, __ATOMIC_RELAXED))
     , m_ProcessBarrier(EnableProcessMemoryBarrier())
     , m_GroupQueue(nullptr)
@@ -766,6 +807,21 @@ JobQueue::~JobQueue()
         ReleaseQueuedGroup(group);
     }
 
+    // Kept records are all done by now: pooled again, so that they are freed or reused like any.
+    for (JobCells*& cells : m_Cells)
+    {
+        if (cells == nullptr)
+            continue;
+        for (unsigned int i = 0; i < cells->count; ++i)
+        {
+            cells->cells[i].group->SetDependency(JobGroupID());
+            RecycleGroup(cells->cells[i].group);
+            RecycleJob(cells->cells[i].job);
+        }
+        ORVEX_FREE(kMemThread, cells->cells);
+        ORVEX_FREE(kMemThread, cells);
+        cells = nullptr;
+    }
     if (m_InitialGroupID.group != nullptr)
         RecycleGroup(m_InitialGroupID.group);
     t_Pools.Spill(); // the workers gave theirs back as they ended
@@ -807,6 +863,7 @@ void FreeCopiedJobs(void* data)
 void JobQueue::DropJob(JobInfo* job)
 {
     JobGroup* group = job->GetGroup();
+    const bool kept = group->IsKept();
     const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - job->GetJobCount());
     if ((remaining & JobGroup::kCountMask) == 0)
     {
@@ -814,10 +871,11 @@ void JobQueue::DropJob(JobInfo* job)
         if (group->RunsCompletionWhenDropped())
             group->m_CompletionFunction(group->m_CompletionData);
         group->m_List.Touch(TagPlus(group->m_List.Tag(), 1)); // running (odd) to idle (even)
-        if (remaining == 0)
+        if (remaining == 0 && !kept)
             RecycleGroup(group);
     }
-    RecycleJob(job);
+    if (!kept)
+        RecycleJob(job);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1086,19 +1144,26 @@ AtomicStack* JobQueue::AnyStack(unsigned int i) const
     return i < m_StackCount ? m_JobStacks[i] : m_SchedulersStacks[i - m_StackCount];
 }
 
-bool JobQueue::AnyStackedJobs() const
+bool JobQueue::AnyStackedJobs(bool allRings) const
 {
     for (unsigned int i = 0; i < AllStackCount(); ++i)
         if (AtomicStack* stack = AnyStack(i))
             if (!stack->IsEmpty())
                 return true;
-    return AnyRingJobs();
+    return AnyRingJobs(allRings);
 }
 
-bool JobQueue::AnyRingJobs() const
+bool JobQueue::AnyRingJobs(bool allRings) const
 {
-    const unsigned int used = (unsigned int)__atomic_load_n(&m_RingsUsed, __ATOMIC_ACQUIRE) * m_StackCount;
-    for (unsigned int i = 0; i < used; ++i)
+    const unsigned int sets = (unsigned int)__atomic_load_n(&m_RingsUsed, __ATOMIC_ACQUIRE);
+    if (!allRings && t_WorkerOf == this)
+    {
+        for (unsigned int r = 0; r < sets; ++r)
+            if (!m_Rings[r * m_StackCount + t_OwnStack].IsEmpty())
+                return true;
+        return false;
+    }
+    for (unsigned int i = 0; i < sets * m_StackCount; ++i)
         if (!m_Rings[i].IsEmpty())
             return true;
     return false;
@@ -1133,12 +1198,13 @@ JobSlotRing* JobQueue::OwnRing()
     return t_Ring;
 }
 
-JobInfo* JobQueue::TakeFromRings(const JobGroupID* id)
+JobInfo* JobQueue::TakeFromRings(const JobGroupID* id, bool allRings)
 {
     const unsigned int used = (unsigned int)__atomic_load_n(&m_RingsUsed, __ATOMIC_ACQUIRE);
     // A worker's own rings first, those filled for it.
     const unsigned int start = t_WorkerOf == this ? t_OwnStack : 0;
-    for (unsigned int s = 0; s < m_StackCount; ++s)
+    const unsigned int rings = allRings || t_WorkerOf != this ? m_StackCount : 1;
+    for (unsigned int s = 0; s < rings; ++s)
         for (unsigned int r = 0; r < used; ++r)
         {
             JobSlotRing& ring = m_Rings[r * m_StackCount + (start + s) % m_StackCount];
@@ -1344,10 +1410,112 @@ void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last, int count, JobQue
     Signal(sum);
 }
 
+JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID dependency)
+{
+    if (t_WorkerOf == this || OwnRing() == nullptr)
+        return nullptr;
+    JobCells*& cells = m_Cells[t_RingSet];
+    if (cells == nullptr)
+    {
+        cells = static_cast<JobCells*>(ORVEX_MALLOC(kMemThread, sizeof(JobCells)));
+        if (cells == nullptr)
+            return nullptr;
+        memset(cells, 0, sizeof(JobCells));
+    }
+    const JobCells::Cell* cell = nullptr;
+    for (unsigned int look = 0; look < JobCells::kLooks && look < cells->count; ++look)
+    {
+        const JobCells::Cell& candidate = cells->cells[cells->next];
+        cells->next = cells->next + 1 == cells->count ? 0 : cells->next + 1;
+        if (JobCells::IsDone(candidate.group))
+        {
+            cell = &candidate;
+            break;
+        }
+    }
+    if (cell == nullptr)
+    {
+        // Every group looked at is still busy: one more is kept.
+        if (cells->count == cells->capacity)
+        {
+            if (cells->capacity == JobCells::kMaxCells)
+                return nullptr; // the pools serve this one
+            const unsigned int capacity = cells->capacity == 0 ? JobCells::kFirstCells : 2 * cells->capacity;
+            JobCells::Cell* grown =
+                static_cast<JobCells::Cell*>(ORVEX_MALLOC(kMemThread, sizeof(JobCells::Cell) * capacity));
+            if (grown == nullptr)
+                return nullptr;
+            if (cells->count != 0)
+                memcpy(grown, cells->cells, sizeof(JobCells::Cell) * cells->count);
+            ORVEX_FREE(kMemThread, cells->cells);
+            cells->cells = grown;
+            cells->capacity = capacity;
+        }
+        const void* upcoming = nullptr;
+        JobGroup* group = AllocateGroup(upcoming, false);
+        if (group == nullptr)
+            return nullptr;
+        JobInfo* job = AllocateJob(upcoming);
+        if (job == nullptr)
+        {
+            group->m_ActiveCount = 0;
+            RecycleGroup(group);
+            return nullptr;
+        }
+        JobCells::Cell& made = cells->cells[cells->count++];
+        made.group = group;
+        made.job = job;
+        cell = &made;
+        // What stays the same from one use to the next is set once: the scheduling thread's
+        // stores wait for lines the finishers had, and fewer of them leave more in flight.
+        group->m_CompletionFunction = nullptr;
+        group->m_CompletionData = nullptr;
+        group->SetDependency(JobGroupID());
+        group->Keep();
+        group->m_LastJob = job;
+        job->SetPlain(function, userData);
+        job->SetGroup(group);
+        job->SetFollowers(0);
+        job->SetAhead(nullptr, nullptr);
+        job->Link(nullptr);
+    }
+    if (cells->count > JobCells::kAhead)
+    {
+        const JobCells::Cell& ahead = cells->Ahead(JobCells::kAhead);
+        AtomicPrefetchForWrite(ahead.group);
+        AtomicPrefetchForWrite(ahead.job);
+    }
+
+    JobGroup* group = cell->group;
+    JobInfo* job = cell->job;
+    const int tag = group->m_List.Tag();
+    if (group->GetDependency() != dependency)
+    {
+        group->SetDependency(dependency);
+        group->Keep();
+    }
+    job->SetFunction(function, userData);
+    // A waiter claiming these in order fetches the next ones' lines ahead (see JobInfo::SetAhead).
+    if (cells->count > LocalPool::kLookahead)
+    {
+        const JobCells::Cell& ahead = cells->Ahead(LocalPool::kLookahead - 1);
+        job->SetAheadIfChanged(ahead.group, ahead.job);
+    }
+    // A stack the job went onto, or a search that passed it, may have linked it to others.
+    if (job->Next() != nullptr)
+        job->Link(nullptr);
+    group->m_ActiveCount = 1;
+    group->m_List.Reset(job, tag);
+    return group;
+}
+
 JobGroupID JobQueue::ScheduleJob(JobFunc* function, void* userData, JobGroupID dependency,
                                  JobQueuePriority priority)
 {
-    return ScheduleGroup(CreateJob(function, userData, dependency), priority);
+    JobGroup* group = CreateKeptJob(function, userData, dependency);
+    if (group == nullptr)
+        group = CreateJob(function, userData, dependency);
+    return ScheduleGroup(group, priority);
 }
 
 JobGroupID JobQueue::ScheduleDifferentJobs(const Job* jobs, unsigned int count, JobGroupID dependency,
@@ -1379,6 +1547,8 @@ int JobQueue::Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queued
 {
     JobGroup* group = first->GetGroup();
     const JobGroupID dependency = group->GetDependency();
+    // Read while the group is still this run's: once it is done its maker may use it again.
+    const bool kept = group->IsKept();
     if (dependency.group != nullptr && dependency != m_InitialGroupID)
         ResolveDependency(dependency);
 
@@ -1413,10 +1583,12 @@ int JobQueue::Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queued
         if (group->m_CompletionFunction != nullptr)
             group->m_CompletionFunction(group->m_CompletionData);
         group->m_List.Touch(doneTag);
-        if (remaining == 0)
+        if (remaining == 0 && !kept)
             RecycleGroup(group);
         completed = 1;
     }
+    if (kept)
+        return completed; // its one record stays with the group
     job = first;
     for (unsigned int i = 0; i < jobs; ++i)
     {
@@ -1606,8 +1778,9 @@ void JobQueue::ExecuteStackJob(AtomicNode* node)
 
 void JobQueue::ReleaseQueuedGroup(JobGroup* group)
 {
+    const bool kept = group->IsKept();
     // Adding the flag's bit clears it.
-    if (AtomicAdd(&group->m_ActiveCount, JobGroup::kQueuedFlag) != 0)
+    if (AtomicAdd(&group->m_ActiveCount, JobGroup::kQueuedFlag) != 0 || kept)
         return;
     // The last job ran elsewhere: wait until that thread has stopped touching the record.
     while ((group->m_List.Tag() & 1) != 0)
@@ -1676,7 +1849,7 @@ void JobQueue::WakeHelperForWaitingWork()
         m_Semaphore.Signal();
 }
 
-bool JobQueue::RunWork(bool spinning)
+bool JobQueue::RunWork(bool spinning, bool allRings)
 {
     unsigned int jobs = 0;
     const JobRun run{m_WorkerCount + 1};
@@ -1689,7 +1862,7 @@ bool JobQueue::RunWork(bool spinning)
         if (i == 0 || !stack->IsEmpty())
             node = stack->PopRun(run, run, jobs);
     }
-    if (node == nullptr && (node = TakeFromRings(nullptr)) != nullptr)
+    if (node == nullptr && (node = TakeFromRings(nullptr, allRings)) != nullptr)
         jobs = 1;
     if (node != nullptr)
     {
@@ -1735,7 +1908,9 @@ void* JobQueue::WorkLoop(void* data)
     t_OwnStack = __atomic_fetch_add(&queue->m_NextWorker, 1u, __ATOMIC_RELAXED) % queue->m_StackCount;
     while (!__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
     {
-        if (queue->RunWork(false))
+        // Fresh from a job, a worker looks at its own rings only: every worker polling every
+        // ring had the scheduling thread's push take each ring's lines back from all of them.
+        if (queue->RunWork(false, false))
             continue;
         // Idle: counted as spinning while it checks, so that schedulers leave new work to it.
         __atomic_add_fetch(&queue->m_SpinningWorkers, 1, __ATOMIC_SEQ_CST);
@@ -1746,9 +1921,12 @@ void* JobQueue::WorkLoop(void* data)
         unsigned int backoff = 1;
         for (int i = 0; i < kIdleChecksBeforeSleep && !ran; ++i)
         {
-            if (queue->AnyStackedJobs() || !queue->m_GroupQueue->IsEmpty())
+            // The other workers' rings every few checks: a job there waits a few pauses at most
+            // while its worker is busy.
+            const bool allRings = i % kChecksPerRingScan == kChecksPerRingScan - 1;
+            if (queue->AnyStackedJobs(allRings) || !queue->m_GroupQueue->IsEmpty())
             {
-                ran = queue->RunWork(true);
+                ran = queue->RunWork(true, allRings);
                 if (ran)
                     break;
                 backoff = ContentionBackoff(backoff, kMaxIdleBackoff);

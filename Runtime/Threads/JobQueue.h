@@ -48,6 +48,12 @@ class JobInfo : public AtomicNode
         m_Index = 0;
         m_JobCount = 1;
     }
+    // The function and data only, of a record already set plain.
+    void SetFunction(JobFunc* function, void* userData)
+    {
+        data[0] = reinterpret_cast<void*>(function);
+        data[1] = userData;
+    }
     // Called as function(userData, index) for index .. index + count - 1; all below 2^31.
     void SetForEach(JobForEachFunc* function, void* userData, UInt32 index, UInt32 count = 1)
     {
@@ -65,6 +71,12 @@ class JobInfo : public AtomicNode
     {
         __atomic_store_n(&m_Ahead[0], group, __ATOMIC_RELAXED);
         __atomic_store_n(&m_Ahead[1], job, __ATOMIC_RELAXED);
+    }
+    void SetAheadIfChanged(const void* group, const void* job)
+    {
+        if (__atomic_load_n(&m_Ahead[0], __ATOMIC_RELAXED) != group ||
+            __atomic_load_n(&m_Ahead[1], __ATOMIC_RELAXED) != job)
+            SetAhead(group, job);
     }
     void PrefetchAhead() const
     {
@@ -123,7 +135,11 @@ struct alignas(64) JobGroup
                            (alsoWhenDropped ? kRunsCompletionWhenDropped : 0);
     }
     bool RunsCompletionWhenDropped() const { return (m_DependencyBits & kRunsCompletionWhenDropped) != 0; }
-    // Clears the mark above: set the completion after.
+    // A one-job group kept by the thread that made it, for its next one-job group: whoever
+    // finishes it leaves both records where they are instead of pooling them (see JobCells).
+    void Keep() { m_DependencyBits |= kKeptByScheduler; }
+    bool IsKept() const { return (m_DependencyBits & kKeptByScheduler) != 0; }
+    // Clears the marks above: set the completion and the keeping after.
     void SetDependency(JobGroupID dependency)
     {
         m_DependencyBits = reinterpret_cast<uintptr_t>(dependency.group);
@@ -132,8 +148,7 @@ struct alignas(64) JobGroup
     // Completes before any job of this group runs.
     JobGroupID GetDependency() const
     {
-        return JobGroupID(reinterpret_cast<JobGroup*>(m_DependencyBits & ~kRunsCompletionWhenDropped),
-                          m_DependencyTag);
+        return JobGroupID(reinterpret_cast<JobGroup*>(m_DependencyBits & ~kMarkBits), m_DependencyTag);
     }
 
     AtomicList m_List;             // (first unclaimed job, tag); changed only as one cell
@@ -141,16 +156,19 @@ struct alignas(64) JobGroup
     JobFunc* m_CompletionFunction; // called once by the thread finishing the last job
     void* m_CompletionData;
     AtomicNode* m_PoolNode; // data[0] points back here; pooled, queued and chained through it
-    // The dependency's group, with the drop mark in bit 0 (groups are 64-byte aligned): the
-    // record has no byte to spare.
+    // The dependency's group, with the drop mark in bit 0 and the kept mark in bit 1 (groups are
+    // 64-byte aligned): the record has no byte to spare.
     uintptr_t m_DependencyBits;
     static constexpr uintptr_t kRunsCompletionWhenDropped = 1;
+    static constexpr uintptr_t kKeptByScheduler = 2;
+    static constexpr uintptr_t kMarkBits = 3;
     int m_DependencyTag;
     volatile UInt32 m_ActiveCount; // unfinished jobs, plus kQueuedFlag while the node is queued
 };
 static_assert(sizeof(JobGroup) == 64, "a group record fills one cache line");
 
 struct JobSlotRing;
+struct JobCells;
 
 class JobQueue
 {
@@ -240,7 +258,8 @@ class JobQueue
     // A worker's take: a run of jobs from the stack, else a group from the queue (with the groups
     // done while queued right behind it); false when there was none. spinning: the worker is
     // counted as idle and stops being so when it runs.
-    bool RunWork(bool spinning);
+    // allRings: the other workers' rings too, else a worker's own only.
+    bool RunWork(bool spinning, bool allRings = true);
     // CreateGroup with every job set to function(userData), or to forEach(userData, index).
     JobGroup* CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous,
                             JobFunc* function, JobForEachFunc* forEach, void* userData);
@@ -270,10 +289,14 @@ class JobQueue
     JobSlotRing* OwnRing();
     // A single job onto the calling thread's rings, round-robin; false when it has none or they are full.
     bool PushToOwnRings(JobInfo* job);
+    // A one-job group from the calling thread's kept records (see JobCells); null when it has
+    // none free or is a worker.
+    JobGroup* CreateKeptJob(JobFunc* function, void* userData, JobGroupID dependency);
     // A job from the rings, newest first in each: of id's running group when id is given, else any.
-    JobInfo* TakeFromRings(const JobGroupID* id);
-    bool AnyRingJobs() const;
-    bool AnyStackedJobs() const;
+    // allRings false: a worker looks at its own rings only.
+    JobInfo* TakeFromRings(const JobGroupID* id, bool allRings = true);
+    bool AnyRingJobs(bool allRings = true) const;
+    bool AnyStackedJobs(bool allRings = true) const;
     // behindWaitingWork: one job was added while other work was waiting to be taken.
     void Signal(unsigned int n, bool behindWaitingWork = false);
     bool AnyWorkerSleeping() const;
@@ -318,6 +341,9 @@ class JobQueue
     // the stacks, a worker at its own first. m_StackCount rings per thread, kept while the queue lives.
     JobSlotRing* m_Rings;
     volatile int m_RingsUsed;    // sets of rings claimed so far, the first ones of the array
+    // Each set's kept one-job groups, made at the set's first one-job group; only its thread
+    // reads them, and the destructor.
+    JobCells* m_Cells[4];
     UInt32 m_Serial;             // tells queues built at one address apart in the threads' ring cache
     bool m_ProcessBarrier;       // workers going to sleep run a barrier on every thread for the rings
     AtomicQueue* m_GroupQueue;   // pool nodes of groups scheduled at normal priority

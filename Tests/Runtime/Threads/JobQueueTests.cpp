@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,10 +104,13 @@ void RecordThread(void* data)
 }
 
 // A normal-priority group run through a high-priority group that depends on it rather than
-// through a wait, so that its node stays queued. Both jobs count on runs.
-JobGroupID RunWhileQueued(JobQueue& q, std::atomic<int>& runs)
+// through a wait, so that its node stays queued. Both jobs count on runs. pooled: the group's
+// record comes from the pools, where ScheduleJob's stays with the thread that made it.
+JobGroupID RunWhileQueued(JobQueue& q, std::atomic<int>& runs, bool pooled = false)
 {
-    const JobGroupID id = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
+    const JobGroupID id =
+        pooled ? q.ScheduleGroup(q.CreateJob(Increment, &runs, JobGroupID()), JobQueue::kNormalQueuePriority)
+               : q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
     const JobGroupID dependent = q.ScheduleJob(Increment, &runs, id, JobQueue::kHighQueuePriority);
     EXPECT_TRUE(q.ExecuteJobFromHighPriorityStack());
     EXPECT_TRUE(q.HasJobGroupCompleted(id));
@@ -242,6 +246,53 @@ TEST_P(JobTest, CompletedIDsStayCompletedAfterTheRecordIsReused)
     {
         EXPECT_TRUE(reused); // recycled once the waiter dropped the queue's hold
     }
+}
+
+// One-job groups a thread schedules reuse records it keeps, and whoever finishes one leaves it
+// there: a kept record that also went to the pools would carry two unfinished groups at once.
+// Kept and pooled groups are mixed at both priorities, some waited for at once and some rounds
+// later, so that records are reused while others are still queued or running.
+TEST_P(JobTest, UnfinishedGroupsNeverShareARecord)
+{
+    TestWatchdog watchdog(60);
+    JobQueue& q = Queue();
+    std::atomic<int> runs{0};
+    int scheduled = 0;
+    std::vector<JobGroupID> pending;
+    for (int round = 0; round < 40; ++round)
+    {
+        for (int i = 0; i < 60; ++i)
+        {
+            const JobQueue::JobQueuePriority priority =
+                i % 2 != 0 ? JobQueue::kHighQueuePriority : JobQueue::kNormalQueuePriority;
+            const JobGroupID id = q.ScheduleJob(Increment, &runs, JobGroupID(), priority);
+            ++scheduled;
+            if (i % 3 == 0)
+                q.WaitForJobGroup(id);
+            else
+                pending.push_back(id);
+            if (i % 5 == 0)
+            {
+                pending.push_back(q.ScheduleGroup(q.CreateJob(Increment, &runs, JobGroupID()), priority));
+                ++scheduled;
+            }
+        }
+        // Only this thread makes groups, so none is made while this looks.
+        std::set<JobGroup*> unfinished;
+        for (const JobGroupID& id : pending)
+            if (!q.HasJobGroupCompleted(id))
+            {
+                EXPECT_TRUE(unfinished.insert(id.group).second) << "round " << round;
+            }
+        // The older half waited for, the newest last; the rest stay for the next rounds.
+        const size_t keep = pending.size() / 2;
+        for (size_t i = keep; i-- > 0;)
+            q.WaitForJobGroup(pending[i]);
+        pending.erase(pending.begin(), pending.begin() + (std::ptrdiff_t)keep);
+    }
+    for (const JobGroupID& id : pending)
+        q.WaitForJobGroup(id);
+    EXPECT_EQ(runs.load(), scheduled);
 }
 
 TEST_P(JobTest, DependencyRunsBeforeTheDependentGroup)
@@ -809,7 +860,7 @@ TEST(JobQueueNoWorkers, ThreadWithoutPooledRecordsReleasesThoseOfGroupsDoneWhile
 
     std::atomic<int> runs{0};
     // A group not run yet waits behind the one run while queued.
-    const JobGroupID done = RunWhileQueued(q, runs);
+    const JobGroupID done = RunWhileQueued(q, runs, true);
     const JobGroupID waiting = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
     EXPECT_EQ(runs.load(), 2);
 
@@ -856,6 +907,33 @@ TEST(JobQueueNoWorkers, DestroyingWithWorkNobodyWaitedForRunsNothing)
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(GetJobQueue(), nullptr);
     EXPECT_EQ(jobMemory->GetAllocatedMemorySize(), jobBytes); // the dropped groups' copies freed
+}
+
+// Kept one-job groups whose jobs never ran go back to the pools once, with the queue: records
+// given back twice would come out of the pools twice for two live groups.
+TEST(JobQueueNoWorkers, KeptGroupsDroppedWithTheQueueArePooledOnce)
+{
+    TestWatchdog watchdog(30);
+    std::atomic<int> runs{0};
+    {
+        JobQueueWithWorkers queue(0);
+        for (int i = 0; i < 100; ++i)
+            queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(),
+                                      i % 2 != 0 ? JobQueue::kHighQueuePriority : JobQueue::kNormalQueuePriority);
+    }
+    EXPECT_EQ(runs.load(), 0);
+    JobQueueWithWorkers queue(0);
+    JobQueue& q = queue.Queue();
+    std::set<JobGroup*> groups;
+    std::vector<JobGroup*> made;
+    for (int i = 0; i < 300; ++i)
+    {
+        made.push_back(q.CreateJob(Increment, &runs, JobGroupID()));
+        EXPECT_TRUE(groups.insert(made.back()).second) << i;
+    }
+    for (JobGroup* group : made)
+        q.WaitForJobGroup(q.ScheduleGroup(group, JobQueue::kHighQueuePriority));
+    EXPECT_EQ(runs.load(), 300);
 }
 
 // A run taken off a job stack follows only job records: a node of other memory, or an address
