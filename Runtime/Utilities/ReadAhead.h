@@ -15,11 +15,14 @@ inline void FetchOwnerOfNext(const void* next, const void* node, const void* own
         __builtin_prefetch(reinterpret_cast<const void*>(head + line * 64));
 }
 
-// Fetches the cache lines of [object, object + bytes) for a walk that reaches it a few steps later.
+// Fetches the cache lines of [object, object + bytes) for a walk that reaches it a few steps later;
+// nothing for an empty range, whose first line the loop would fetch when object is unaligned.
 // Always inlined, as must be any function of the caller's that only fetches: GCC takes such a
 // function for one without effects and drops its calls.
 __attribute__((always_inline)) inline void FetchBytes(const void* object, size_t bytes)
 {
+    if (bytes == 0)
+        return;
     const uintptr_t first = reinterpret_cast<uintptr_t>(object) & ~(uintptr_t)63;
     const uintptr_t end = reinterpret_cast<uintptr_t>(object) + bytes;
     for (uintptr_t line = first; line < end; line += 64)

@@ -13,6 +13,7 @@
 #include "Runtime/kinetra/statemachine/StateMachine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 
@@ -109,25 +110,17 @@ __attribute__((always_inline)) inline void FetchPose(const skeleton::SkeletonPos
 }
 
 // A value array's or mask's record and the arrays of its six kinds (flags of one byte in a mask).
-// An empty kind is passed over: nothing of it is read, and most records have several (a mask has
-// no bools, a transform-only set no floats or ints).
 template <class V> __attribute__((always_inline)) inline void FetchKinds(const V* v)
 {
     if (v == nullptr)
         return;
     FetchBytes(v, sizeof(V));
-    if (v->m_BoolCount != 0)
-        FetchBytes(v->m_BoolValues.Get(), v->m_BoolCount * sizeof(*v->m_BoolValues.Get()));
-    if (v->m_IntCount != 0)
-        FetchBytes(v->m_IntValues.Get(), v->m_IntCount * sizeof(*v->m_IntValues.Get()));
-    if (v->m_FloatCount != 0)
-        FetchBytes(v->m_FloatValues.Get(), v->m_FloatCount * sizeof(*v->m_FloatValues.Get()));
-    if (v->m_PositionCount != 0)
-        FetchBytes(v->m_PositionValues.Get(), v->m_PositionCount * sizeof(*v->m_PositionValues.Get()));
-    if (v->m_QuaternionCount != 0)
-        FetchBytes(v->m_QuaternionValues.Get(), v->m_QuaternionCount * sizeof(*v->m_QuaternionValues.Get()));
-    if (v->m_ScaleCount != 0)
-        FetchBytes(v->m_ScaleValues.Get(), v->m_ScaleCount * sizeof(*v->m_ScaleValues.Get()));
+    FetchBytes(v->m_BoolValues.Get(), v->m_BoolCount * sizeof(*v->m_BoolValues.Get()));
+    FetchBytes(v->m_IntValues.Get(), v->m_IntCount * sizeof(*v->m_IntValues.Get()));
+    FetchBytes(v->m_FloatValues.Get(), v->m_FloatCount * sizeof(*v->m_FloatValues.Get()));
+    FetchBytes(v->m_PositionValues.Get(), v->m_PositionCount * sizeof(*v->m_PositionValues.Get()));
+    FetchBytes(v->m_QuaternionValues.Get(), v->m_QuaternionCount * sizeof(*v->m_QuaternionValues.Get()));
+    FetchBytes(v->m_ScaleValues.Get(), v->m_ScaleCount * sizeof(*v->m_ScaleValues.Get()));
 }
 
 // The clip scratch is filled and read within one layer pass and by nothing after it. A crowd's
@@ -369,8 +362,7 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
         statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
         statemachine::EvaluateStateMachine(machine, smInput, smOutput, *cmem.m_StateMachineMemory[s],
                                            smWorkspace, animationSet);
-        // Only a behaviour player can disable the sender: without one, no call.
-        if (smInput.m_BehaviourPlayer != nullptr && statemachine::IsDisabled(smInput))
+        if (statemachine::IsDisabled(smInput))
             return;
         // The next state's record counts only during a transition: outside one it holds its
         // default (on) or a finished transition's state, and would turn feet IK on for a state
@@ -666,31 +658,22 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, ControllerMe
     ValueArray& values = *output.m_DynamicValuesOutput;
     ValueArray& kept = *last.m_DynamicValuesBlending;
     // The kept record takes the output where the read mask is set and the defaults elsewhere; the
-    // clip's values are those defaults wherever it leaves the flag clear, so every value but the
-    // bools is the output's, stored in the same pass when the two have one layout.
-    const bool keepInPass = kept.m_PositionCount == values.m_PositionCount &&
-                            kept.m_QuaternionCount == values.m_QuaternionCount &&
-                            kept.m_ScaleCount == values.m_ScaleCount &&
-                            kept.m_FloatCount == values.m_FloatCount && kept.m_IntCount == values.m_IntCount;
+    // clip's values are those defaults wherever it leaves the flag clear, so the kept record is the
+    // output, stored in the same pass. Both are made from the binding's one layout; a mask has no
+    // bools, so the kept bools are left as they are, as the general path's select leaves them.
+    assert(kept.m_PositionCount == values.m_PositionCount &&
+           kept.m_QuaternionCount == values.m_QuaternionCount && kept.m_ScaleCount == values.m_ScaleCount &&
+           kept.m_FloatCount == values.m_FloatCount && kept.m_IntCount == values.m_IntCount);
     SampledClipTime sampled;
     ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
     // The sampled curves are read only here: on the stack when the clip writes every one.
     StackClipOutput clipOutput(clip, clipMemory, *setMemory.m_ClipOutput);
     SampleBlendEntry(set, record, clipMemory, side, node, 0, clipOutput.Get(), defaults, &values,
-                     cws.m_ReadMask, sampled, keepInPass ? &kept : nullptr);
+                     cws.m_ReadMask, sampled, &kept);
     float* factors = cws.m_BlendingClipState->m_BlendFactor;
     factors[0] = factor;
     RecordPlayedClip(record, side, smMemory, 0, factor, sampled.m_Time, node.m_TimeScaleArray[0],
                      sampled.m_CycleOffset, cmem.m_FirstEval == 1, cws);
-    if (keepInPass)
-    {
-        const ValueArray& fallback = *binding.m_DynamicValuesDefault;
-        const ValueArrayMask& read = *cws.m_ReadMask;
-        for (UInt32 i = 0, n = std::min(kept.m_BoolCount, read.m_BoolCount); i < n; ++i)
-            kept.m_BoolValues[i] = read.m_BoolValues[i] ? values.m_BoolValues[i] : fallback.m_BoolValues[i];
-    }
-    else
-        ValueArraySelect(&values, binding.m_DynamicValuesDefault, &kept, cws.m_ReadMask);
     if (!last.m_DynamicValuesBlendingMask.IsNull())
         SetValueMask(last.m_DynamicValuesBlendingMask.Get(), true);
     return true;

@@ -194,18 +194,14 @@ ReadClipValues(const ValueArray& defaults, const ClipOutput& clipOutput, const C
 
 void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const ClipOutput& clipOutput,
                     const ClipBindings& bindings, SInt32 integerRemapStride, ValueArray& values,
-                    ValueArrayMask& mask, bool defaultMask)
+                    ValueArrayMask& mask, bool defaultMask, ValueArray* kept)
 {
-    ReadClipValues<false>(defaults, clipOutput, bindings, integerRemapStride, values, mask, defaultMask,
-                          nullptr);
-}
-
-void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant&, const ClipOutput& clipOutput,
-                    const ClipBindings& bindings, SInt32 integerRemapStride, ValueArray& values,
-                    ValueArrayMask& mask, bool defaultMask, ValueArray& kept)
-{
-    ReadClipValues<true>(defaults, clipOutput, bindings, integerRemapStride, values, mask, defaultMask,
-                         &kept);
+    if (kept != nullptr)
+        ReadClipValues<true>(defaults, clipOutput, bindings, integerRemapStride, values, mask, defaultMask,
+                             kept);
+    else
+        ReadClipValues<false>(defaults, clipOutput, bindings, integerRemapStride, values, mask, defaultMask,
+                              nullptr);
 }
 
 void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bindings,
@@ -391,12 +387,8 @@ bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, C
         EvaluateClip(*clip.m_Clip, clipInput, clipMemory, clipOutput);
     if (destination == nullptr || defaults == nullptr || readMask == nullptr)
         return false;
-    if (kept != nullptr)
-        ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, *destination,
-                       *readMask, !side.m_WriteDefaultValues, *kept);
-    else
-        ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, *destination,
-                       *readMask, !side.m_WriteDefaultValues);
+    ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, *destination,
+                   *readMask, !side.m_WriteDefaultValues, kept);
     return true;
 }
 

@@ -80,13 +80,10 @@ void RestoreBlendNode(const BlendingState& state, const ControllerBindingConstan
                       float weight);
 
 // An integer curve whose value falls outside the remap table (or is not finite) takes the default.
+// With kept, every value stored also goes into kept, which has the values' counts.
 void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant& muscleClip,
                     const ClipOutput& clipOutput, const ClipBindings& bindings, SInt32 integerRemapStride,
-                    ValueArray& values, ValueArrayMask& mask, bool defaultMask);
-// The same, every value stored also into kept, which has the values' counts.
-void ValuesFromClip(const ValueArray& defaults, const ClipMuscleConstant& muscleClip,
-                    const ClipOutput& clipOutput, const ClipBindings& bindings, SInt32 integerRemapStride,
-                    ValueArray& values, ValueArrayMask& mask, bool defaultMask, ValueArray& kept);
+                    ValueArray& values, ValueArrayMask& mask, bool defaultMask, ValueArray* kept = nullptr);
 void DeltasFromClip(const ClipMuscleConstant& muscleClip, const ClipBindings& bindings,
                     const ValueArrayMask& mask, ValueArray& startValues, ValueArray& stopValues);
 // The root-motion bone keeps its world transform while motionX takes over the chain's root.

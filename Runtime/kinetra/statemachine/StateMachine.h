@@ -3,13 +3,12 @@
 // blend trees, any-state transitions, entry and exit selectors) and the per-animator records that
 // one evaluation step reads and writes.
 
+#include "Runtime/Interfaces/StateMachineBehaviourPlayer.h"
 #include "Runtime/Serialize/OffsetPtr.h"
 #include "Runtime/Utilities/Types.h"
 #include "Runtime/kinetra/animation/BlendTree.h"
 #include "Runtime/kinetra/math/Math.h"
 #include "Runtime/kinetra/memory/Allocator.h"
-
-class StateMachineBehaviourPlayer;
 
 namespace kinetra
 {
@@ -705,7 +704,11 @@ StateOutput* CreateStateOutput(memory::Allocator& allocator);
 void DestroyStateOutput(StateOutput* output, memory::Allocator& allocator);
 
 // Evaluation.
-bool IsDisabled(const StateMachineInput& input);
+// Inline: the layer pass asks after every machine step, and only a behaviour player can disable.
+inline bool IsDisabled(const StateMachineInput& input)
+{
+    return input.m_BehaviourPlayer != nullptr && !input.m_BehaviourPlayer->IsSenderEnabled();
+}
 bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* layout,
                        const ValueArray* values);
 // Sets the reset flag of every trigger a mode-1 condition of the list reads.

@@ -13,11 +13,6 @@ namespace statemachine
 {
 namespace
 {
-bool SenderDisabled(const StateMachineInput& input)
-{
-    return input.m_BehaviourPlayer != nullptr && !input.m_BehaviourPlayer->IsSenderEnabled();
-}
-
 float Fraction(float t)
 {
     return t - std::trunc(t);
@@ -88,11 +83,6 @@ UInt32 OrderedLimit(UInt32 source, UInt32 count, UInt32 interruptionSource, int 
     return count;
 }
 } // namespace
-
-bool IsDisabled(const StateMachineInput& input)
-{
-    return SenderDisabled(input);
-}
 
 bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* layout,
                        const ValueArray* values)
@@ -236,7 +226,7 @@ UInt32 EvaluateSelectors(const StateMachineConstant& constant, const ValueArrayC
     // A route through more selectors than there are has come back on itself.
     for (UInt32 hop = 0; hop <= constant.m_SelectorStateConstantCount + 1; ++hop)
     {
-        if (SenderDisabled(input) || destination == (UInt32)-1)
+        if (IsDisabled(input) || destination == (UInt32)-1)
             return 0;
         if (destination < kSelectorStateEncoding)
             return destination;
@@ -249,7 +239,7 @@ UInt32 EvaluateSelectors(const StateMachineConstant& constant, const ValueArrayC
         {
             input.m_BehaviourPlayer->FireStateMachineBehaviour(
                 selector.m_FullPathID, selector.m_IsEntry ? kOnStateMachineEnter : kOnStateMachineExit);
-            if (SenderDisabled(input))
+            if (IsDisabled(input))
                 return 0;
         }
         bool found = false;
@@ -295,7 +285,7 @@ bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* list, UInt32 listL
         memory.m_TransitionType = kTransitionTypeNormal;
         memory.m_NextStateIndex = EvaluateSelectors(constant, workspace.m_ValuesConstant, input.m_Values,
                                                     t.m_DestinationState, input, memory, workspace);
-        if (SenderDisabled(input))
+        if (IsDisabled(input))
             return false;
         memory.m_TransitionIndex = (SInt32)i;
         memory.m_TransitionSourceStateIndex = sourceStateIndex;
@@ -607,7 +597,7 @@ void EvaluateTransitionSteps(const StateMachineConstant& constant, const StateMa
                 taken =
                     EvaluateTransitions(list, limit, GetTransitionSourceStateIndex(source, memory), constant,
                                         input, output, memory, workspace, transitionInput, overshoot);
-            if (SenderDisabled(input))
+            if (IsDisabled(input))
                 return;
         }
         output.m_Interrupted = wasInTransition && taken;

@@ -28,7 +28,8 @@ UInt32 Hash(const char* name)
     return (UInt32)playfixture::ID(name);
 }
 
-// path from (0, 1, 0) to (10, 2, 0) in 1 s; with an event at half time.
+// path from (0, 1, 0) to (10, 2, 0) in 1 s, turning about y by 0 to 0.6 rad; with an event at half
+// time.
 AnimationClip& MakePathClip(const char* name, const char* path, bool loop, bool event)
 {
     AnimationClip& clip = *static_cast<AnimationClip*>(
@@ -41,8 +42,12 @@ AnimationClip& MakePathClip(const char* name, const char* path, bool loop, bool 
     first.inSlope = first.outSlope = last.inSlope = last.outSlope = Vector3f(10, 1, 0);
     curve.AddKey(first);
     curve.AddKey(last);
+    AnimationCurveTpl<Quaternionf> turn;
+    turn.AddKey(KeyframeTpl<Quaternionf>(0, Quaternionf(0, 0, 0, 1)));
+    turn.AddKey(KeyframeTpl<Quaternionf>(1, Quaternionf(0, 0.29552f, 0, 0.95534f)));
     KinetraClipBuilder builder;
     AddPositionCurveToClipBuilder(curve, path, builder);
+    AddRotationCurveToClipBuilder(turn, path, builder);
     EXPECT_TRUE(PrepareClipBuilder(builder));
     AnimationClipSettings settings;
     settings.m_LoopTime = loop;
@@ -559,32 +564,55 @@ TEST_F(AnimatorShortStepTests, ALayerMaskLeavesTheDefaultsWhereItTakesPathsOutAn
 
 TEST_F(AnimatorShortStepTests, TheOneClipLayerKeepsWhatTheGeneralLayerKeepsWhateverTheRecordHeld)
 {
-    // Clip 0 binds nothing on "Other": the kept record must take the defaults there (with write
-    // defaults) or keep what it held (without), and every bound value, whatever the record held
-    // before the step. The record is overwritten between two steps so that no value of it is
-    // already what the step should leave.
+    // In "A" clip 0 binds nothing on "Other"; in "B" clip 1 binds its position and rotation and
+    // nothing on the slider. The kept record must take the defaults where the clip binds nothing
+    // (with write defaults) or keep what it held (without), and every bound value, whatever the
+    // record held before the step. The record is overwritten between two steps so that no value of
+    // it is already what the step should leave.
     for (bool writeDefaults : {true, false})
-    {
-        Shape shape;
-        shape.twoStates = true;
-        shape.writeDefaults = writeDefaults;
-        Animator& animator = MakeAnimated(MakeController(shape, false), false);
-        ASSERT_TRUE(animator.IsInitialize());
-        const auto& set = animator.GetEvaluationDataSet();
-        ka::ControllerMemory& memory = *set.m_AvatarMemory->m_ControllerMemory;
-        ka::BlendingState& kept = memory.m_BlendingStateArray[0];
-        for (int s = 1; s <= 3; ++s)
+        for (bool inB : {false, true})
         {
-            Step(animator, 0.02f);
-            ForEachArray(*kept.m_DynamicValuesBlending,
-                         [&](void* p, size_t n) { std::memset(p, 0x40 + s, n); });
-            const std::vector<char> before = Save(kept.m_DynamicValuesBlending.Get()),
-                                    beforeMask = Save(kept.m_DynamicValuesBlendingMask.Get());
-            Step(animator, 0.02f);
-            ASSERT_EQ(memory.m_FirstEval, 2u);
-            ExpectGeneralLayer(animator, before, beforeMask, 2, writeDefaults ? "write defaults" : "keep", s);
+            const std::string name =
+                std::string(writeDefaults ? "write defaults" : "keep") + (inB ? ", B" : ", A");
+            Shape shape;
+            shape.twoStates = true;
+            shape.writeDefaults = writeDefaults;
+            Animator& animator = MakeAnimated(MakeController(shape, false), false);
+            ASSERT_TRUE(animator.IsInitialize());
+            const auto& set = animator.GetEvaluationDataSet();
+            ka::ControllerMemory& memory = *set.m_AvatarMemory->m_ControllerMemory;
+            ka::ControllerWorkspace& workspace = *set.m_AvatarWorkspace->m_ControllerWorkspace;
+            ka::BlendingState& kept = memory.m_BlendingStateArray[0];
+            const sm::StateMachineMemory& machine = *memory.m_StateMachineMemory[0];
+            ASSERT_NE(kept.m_DynamicValuesBlending->m_QuaternionCount, 0u);
+            if (inB)
+            {
+                animator.SetTrigger((int)Hash("T"));
+                for (int s = 0; s < 30 && (machine.m_InTransition || machine.m_CurrentStateIndex != 1); ++s)
+                    Step(animator, 0.02f);
+                ASSERT_TRUE(!machine.m_InTransition && machine.m_CurrentStateIndex == 1) << name;
+            }
+            for (int s = 1; s <= 3; ++s)
+            {
+                Step(animator, 0.02f);
+                ForEachArray(*kept.m_DynamicValuesBlending,
+                             [&](void* p, size_t n) { std::memset(p, 0x40 + s, n); });
+                // The general path always leaves a clear flag in one of the two (the default mask is
+                // the blend mask inverted); the one-clip layer touches neither.
+                for (kinetra::ValueArrayMask* mask : {workspace.m_BlendMask, workspace.m_DefaultMask})
+                    ForEachArray(*mask, [&](void* p, size_t n) { std::memset(p, 1, n); });
+                const std::vector<char> before = Save(kept.m_DynamicValuesBlending.Get()),
+                                        beforeMask = Save(kept.m_DynamicValuesBlendingMask.Get()),
+                                        untouched = Save(workspace.m_BlendMask);
+                Step(animator, 0.02f);
+                ASSERT_EQ(memory.m_FirstEval, 2u);
+                EXPECT_TRUE(Save(workspace.m_BlendMask) == untouched &&
+                            Save(workspace.m_DefaultMask) == untouched)
+                    << name << ": the one-clip layer did not run, step " << s;
+                ExpectGeneralLayer(animator, before, beforeMask, 2, name.c_str(), s);
+            }
+            ASSERT_EQ(machine.m_CurrentStateIndex, inB ? 1u : 0u) << name;
         }
-    }
 }
 
 TEST_F(AnimatorShortStepTests, AnOnlyLayerWithoutAStateMachinePlaysNothing)
