@@ -557,6 +557,9 @@ namespace
 const int kMaxRings = 4;
 // The calling thread's next ring of its own.
 thread_local unsigned int t_NextRing = 0;
+// Pushes left in the run on t_NextRing.
+const unsigned int kRingRun = 4;
+thread_local unsigned int t_RingRunLeft = 0;
 // Each queue's number, so that a thread's cached ring never outlives its queue.
 volatile UInt32 s_QueueSerials = 0;
 // The calling thread's ring in the queue of serial t_RingSerial (null when it found none free),
@@ -1237,13 +1240,23 @@ bool JobQueue::PushToOwnRings(JobInfo* job)
     // The thread may have filled the rings of a queue with more stacks last.
     if (t_NextRing >= m_StackCount)
         t_NextRing = 0;
+    // Runs of pushes to one ring: its worker, busy with the run's first job, no longer holds the
+    // push count's line, so the run's later pushes write it without taking it back.
+    if (t_RingRunLeft > 0)
+    {
+        --t_RingRunLeft;
+        if (rings[t_NextRing].Push(job))
+            return true;
+    }
     for (unsigned int i = 0; i < m_StackCount; ++i)
     {
-        JobSlotRing& ring = rings[t_NextRing];
         if (++t_NextRing >= m_StackCount)
             t_NextRing = 0;
-        if (ring.Push(job))
+        if (rings[t_NextRing].Push(job))
+        {
+            t_RingRunLeft = kRingRun - 1;
             return true;
+        }
     }
     return false;
 }
