@@ -555,10 +555,11 @@ namespace
 // The threads other than the workers that get rings, the main thread first: each has one ring per
 // stack (per worker), filled round-robin, so that each ring is mostly read by one worker.
 const int kMaxRings = 4;
-// The calling thread's next ring of its own.
+// The calling thread's ring of its own that it fills now.
 thread_local unsigned int t_NextRing = 0;
-// Pushes left in the run on t_NextRing.
-const unsigned int kRingRun = 4;
+// A run fills one ring (its capacity) before the next: the push count's line moves to the
+// ring's worker once a run rather than once a push.
+const unsigned int kRingRun = JobSlotRing::kCapacity;
 thread_local unsigned int t_RingRunLeft = 0;
 // Each queue's number, so that a thread's cached ring never outlives its queue.
 volatile UInt32 s_QueueSerials = 0;
