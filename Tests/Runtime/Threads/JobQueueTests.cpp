@@ -661,6 +661,7 @@ TEST(JobQueueWorkers, SingleJobsBehindABusyWorkerRunOnTheIdleOne)
     {
         std::atomic<int> ran{0};
         std::atomic<bool> holding{false};
+        std::atomic<bool> release{false};
     } load;
     const int kFollowers = 16;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -668,8 +669,7 @@ TEST(JobQueueWorkers, SingleJobsBehindABusyWorkerRunOnTheIdleOne)
         [](void* data) {
             Load& load = *static_cast<Load*>(data);
             load.holding.store(true);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (load.ran.load() != kFollowers && std::chrono::steady_clock::now() < until)
+            while (load.ran.load() != kFollowers && !load.release.load())
                 std::this_thread::yield();
         },
         &load, JobGroupID(), JobQueue::kHighQueuePriority);
@@ -682,6 +682,7 @@ TEST(JobQueueWorkers, SingleJobsBehindABusyWorkerRunOnTheIdleOne)
     while (load.ran.load() != kFollowers && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(load.ran.load(), kFollowers) << "jobs stayed behind the busy worker";
+    load.release.store(true);
     q.WaitForJobGroup(holder);
     for (const JobGroupID& id : followers)
         q.WaitForJobGroup(id);
