@@ -555,8 +555,12 @@ namespace
 // The threads other than the workers that get rings, the main thread first: each has one ring per
 // stack (per worker), filled round-robin, so that each ring is mostly read by one worker.
 const int kMaxRings = 4;
-// The calling thread's next ring of its own.
+// The calling thread's ring of its own that it fills now.
 thread_local unsigned int t_NextRing = 0;
+// A run fills one ring (its capacity) before the next: the push count's line moves to the
+// ring's worker once a run rather than once a push.
+const unsigned int kRingRun = JobSlotRing::kCapacity;
+thread_local unsigned int t_RingRunLeft = 0;
 // Each queue's number, so that a thread's cached ring never outlives its queue.
 volatile UInt32 s_QueueSerials = 0;
 // The calling thread's ring in the queue of serial t_RingSerial (null when it found none free),
@@ -1237,13 +1241,23 @@ bool JobQueue::PushToOwnRings(JobInfo* job)
     // The thread may have filled the rings of a queue with more stacks last.
     if (t_NextRing >= m_StackCount)
         t_NextRing = 0;
+    // Runs of pushes to one ring: its worker, busy with the run's first job, no longer holds the
+    // push count's line, so the run's later pushes write it without taking it back.
+    if (t_RingRunLeft > 0)
+    {
+        --t_RingRunLeft;
+        if (rings[t_NextRing].Push(job))
+            return true;
+    }
     for (unsigned int i = 0; i < m_StackCount; ++i)
     {
-        JobSlotRing& ring = rings[t_NextRing];
         if (++t_NextRing >= m_StackCount)
             t_NextRing = 0;
-        if (ring.Push(job))
+        if (rings[t_NextRing].Push(job))
+        {
+            t_RingRunLeft = kRingRun - 1;
             return true;
+        }
     }
     return false;
 }

@@ -650,6 +650,44 @@ TEST(JobQueueWorkers, ShareOfASchedulerThatNeverWaitsRunsWhileWorkersHaveOtherWo
     q.WaitForJobGroup(share);
 }
 
+// Single jobs go to a scheduling thread's rings several at a time: those behind a job that holds
+// its ring's worker must still reach the idle one while the scheduler only watches.
+TEST(JobQueueWorkers, SingleJobsBehindABusyWorkerRunOnTheIdleOne)
+{
+    TestWatchdog watchdog(60);
+    JobQueueWithWorkers queue(2);
+    JobQueue& q = queue.Queue();
+    struct Load
+    {
+        std::atomic<int> ran{0};
+        std::atomic<bool> holding{false};
+        std::atomic<bool> release{false};
+    } load;
+    const int kFollowers = 16;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const JobGroupID holder = q.ScheduleJob(
+        [](void* data) {
+            Load& load = *static_cast<Load*>(data);
+            load.holding.store(true);
+            while (load.ran.load() != kFollowers && !load.release.load())
+                std::this_thread::yield();
+        },
+        &load, JobGroupID(), JobQueue::kHighQueuePriority);
+    while (!load.holding.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    std::vector<JobGroupID> followers;
+    for (int i = 0; i < kFollowers; ++i)
+        followers.push_back(q.ScheduleJob([](void* data) { static_cast<Load*>(data)->ran.fetch_add(1); }, &load,
+                                          JobGroupID(), JobQueue::kHighQueuePriority));
+    while (load.ran.load() != kFollowers && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(load.ran.load(), kFollowers) << "jobs stayed behind the busy worker";
+    load.release.store(true);
+    q.WaitForJobGroup(holder);
+    for (const JobGroupID& id : followers)
+        q.WaitForJobGroup(id);
+}
+
 // Without workers the order of the two structures shows directly.
 TEST(JobQueueNoWorkers, HighPriorityIsLastInFirstOutAndNormalIsFirstInFirstOut)
 {
