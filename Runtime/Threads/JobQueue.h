@@ -343,7 +343,7 @@ class JobQueue
     volatile int m_RingsUsed;    // sets of rings claimed so far, the first ones of the array
     // Each set's kept one-job groups, made at the set's first one-job group; only its thread
     // reads them, and the destructor.
-    JobCells* m_Cells[4];
+    JobCells* m_Cells[4]; // one per set of rings
     UInt32 m_Serial;             // tells queues built at one address apart in the threads' ring cache
     bool m_ProcessBarrier;       // workers going to sleep run a barrier on every thread for the rings
     AtomicQueue* m_GroupQueue;   // pool nodes of groups scheduled at normal priority

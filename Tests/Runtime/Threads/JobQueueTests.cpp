@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -648,6 +649,68 @@ TEST(JobQueueWorkers, ShareOfASchedulerThatNeverWaitsRunsWhileWorkersHaveOtherWo
     EXPECT_EQ(load.finished.load(), SteadyLoad::kFillers);
     q.WaitForJobGroup(gates);
     q.WaitForJobGroup(share);
+}
+
+struct HeldWorkers
+{
+    std::atomic<int> started{0};
+    std::atomic<bool> release[2] = {{false}, {false}};
+};
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A single job another thread put in a busy worker's ring is high-priority work: a worker that
+// is free takes it from there before the groups queued at normal priority, not after them.
+TEST(JobQueueWorkers, JobInABusyWorkersRingRunsBeforeQueuedGroups)
+{
+    TestWatchdog watchdog(30);
+    JobQueueWithWorkers queue(2);
+    JobQueue& q = queue.Queue();
+    HeldWorkers held;
+    const JobGroupID holds = q.ScheduleJobsForEach(
+        [](void* data, unsigned int index)
+        {
+            HeldWorkers& h = *static_cast<HeldWorkers*>(data);
+            h.started.fetch_add(1);
+            while (!h.release[index].load())
+                std::this_thread::yield();
+        },
+        &held, 2, nullptr, JobGroupID(), JobQueue::kNormalQueuePriority);
+    ASSERT_TRUE(WaitUntil([&] { return held.started.load() == 2; }));
+
+    OrderLog log;
+    OrderedJob normal{&log, 'N'};
+    OrderedJob high{&log, 'H'};
+    std::vector<JobGroupID> ids;
+    for (int i = 0; i < 4; ++i)
+        ids.push_back(q.ScheduleJob(RecordOrder, &normal, JobGroupID(), JobQueue::kNormalQueuePriority));
+    // A new thread fills its rings from the first on: one job in each worker's ring.
+    std::thread([&]
+                {
+                    for (int i = 0; i < 2; ++i)
+                        ids.push_back(q.ScheduleJob(RecordOrder, &high, JobGroupID(), JobQueue::kHighQueuePriority));
+                })
+        .join();
+
+    // One worker freed: it runs its own ring's job, then the held worker's, then the groups.
+    held.release[1].store(true);
+    EXPECT_TRUE(WaitUntil([&] { return log.next.load() >= 2; }));
+    EXPECT_EQ(std::string(log.order, 2), "HH") << log.order;
+    held.release[0].store(true);
+    for (const JobGroupID& id : ids)
+        q.WaitForJobGroup(id);
+    q.WaitForJobGroup(holds);
+    EXPECT_EQ(std::string(log.order), "HHNNNN");
 }
 
 // Without workers the order of the two structures shows directly.
