@@ -972,27 +972,30 @@ TEST(JobQueueNoWorkers, DestroyingWithWorkNobodyWaitedForRunsNothing)
     EXPECT_EQ(jobMemory->GetAllocatedMemorySize(), jobBytes); // the dropped groups' copies freed
 }
 
-// Kept one-job groups whose jobs never ran go back to the pools once, with the queue: records
-// given back twice would come out of the pools twice for two live groups.
+// Kept one-job groups whose jobs never ran go back to the pools once, with their queue: records
+// given back twice would come out of the pools twice for two live groups. The pools outlive the
+// dropped queue (another queue holds them), so what it gave back is what the next groups get.
 TEST(JobQueueNoWorkers, KeptGroupsDroppedWithTheQueueArePooledOnce)
 {
     TestWatchdog watchdog(30);
-    std::atomic<int> runs{0};
-    {
-        JobQueueWithWorkers queue(0);
-        for (int i = 0; i < 100; ++i)
-            queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(),
-                                      i % 2 != 0 ? JobQueue::kHighQueuePriority : JobQueue::kNormalQueuePriority);
-    }
-    EXPECT_EQ(runs.load(), 0);
     JobQueueWithWorkers queue(0);
     JobQueue& q = queue.Queue();
+    std::atomic<int> runs{0};
+    {
+        JobQueue dropped(0, 1, 3, "OrvexWorker");
+        for (int i = 0; i < 100; ++i)
+            dropped.ScheduleJob(Increment, &runs, JobGroupID(),
+                                i % 2 != 0 ? JobQueue::kHighQueuePriority : JobQueue::kNormalQueuePriority);
+    }
+    EXPECT_EQ(runs.load(), 0);
     std::set<JobGroup*> groups;
+    std::set<JobInfo*> jobs;
     std::vector<JobGroup*> made;
     for (int i = 0; i < 300; ++i)
     {
         made.push_back(q.CreateJob(Increment, &runs, JobGroupID()));
         EXPECT_TRUE(groups.insert(made.back()).second) << i;
+        EXPECT_TRUE(jobs.insert(made.back()->FirstJob()).second) << i;
     }
     for (JobGroup* group : made)
         q.WaitForJobGroup(q.ScheduleGroup(group, JobQueue::kHighQueuePriority));
