@@ -1915,8 +1915,9 @@ void* JobQueue::WorkLoop(void* data)
     t_OwnStack = __atomic_fetch_add(&queue->m_NextWorker, 1u, __ATOMIC_RELAXED) % queue->m_StackCount;
     while (!__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
     {
-        // Fresh from a job, a worker looks at its own rings only: every worker polling every
-        // ring had the scheduling thread's push take each ring's lines back from all of them.
+        // Fresh from a job, a worker looks at its own rings only (all of them only before taking a
+        // queued group): every worker polling every ring had the scheduling thread's push take
+        // each ring's lines back from all of them.
         if (queue->RunWork(false, false))
             continue;
         // Idle: counted as spinning while it checks, so that schedulers leave new work to it.

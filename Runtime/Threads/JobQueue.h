@@ -258,7 +258,8 @@ class JobQueue
     // A worker's take: a run of jobs from the stack, else a group from the queue (with the groups
     // done while queued right behind it); false when there was none. spinning: the worker is
     // counted as idle and stops being so when it runs.
-    // allRings: the other workers' rings too, else a worker's own only.
+    // allRings: the other workers' rings too, else a worker's own only unless groups are queued
+    // (a job in any ring comes before them).
     bool RunWork(bool spinning, bool allRings = true);
     // CreateGroup with every job set to function(userData), or to forEach(userData, index).
     JobGroup* CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous,
