@@ -530,11 +530,8 @@ struct JobCells
         kLooks = 2, // kept groups looked at before one more is made
         kAhead = 16 // cells ahead whose lines are asked for (last written by their finishers)
     };
-    struct Cell
-    {
-        JobGroup* group;
-        JobInfo* job;
-    };
+    // A kept group; its one job is its m_LastJob.
+    typedef JobGroup* Cell;
     Cell* cells;
     unsigned int count;    // cells made
     unsigned int capacity; // cells the array holds
@@ -724,6 +721,7 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
             (new (&m_Rings[i]) JobSlotRing())->Init();
     static_assert(sizeof(m_SchedulersStacks) / sizeof(m_SchedulersStacks[0]) == (size_t)kMaxRings,
                   "one schedulers' stack per set of rings");
+    static_assert(sizeof(m_Cells) / sizeof(m_Cells[0]) == (size_t)kMaxRings, "one kept set per set of rings");
     // Without one a thread's share goes onto the workers' stacks with the rest of the group.
     for (int i = 0; m_WorkerCount > 0 && m_Rings != nullptr && i < kMaxRings; ++i)
     {
@@ -818,9 +816,11 @@ JobQueue::~JobQueue()
             continue;
         for (unsigned int i = 0; i < cells->count; ++i)
         {
-            cells->cells[i].group->SetDependency(JobGroupID());
-            RecycleGroup(cells->cells[i].group);
-            RecycleJob(cells->cells[i].job);
+            JobGroup* group = cells->cells[i];
+            JobInfo* job = group->m_LastJob;
+            group->SetDependency(JobGroupID());
+            RecycleGroup(group);
+            RecycleJob(job);
         }
         ORVEX_FREE(kMemThread, cells->cells);
         ORVEX_FREE(kMemThread, cells);
@@ -1441,7 +1441,7 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
     {
         const JobCells::Cell& candidate = cells->cells[cells->next];
         cells->next = cells->next + 1 == cells->count ? 0 : cells->next + 1;
-        if (JobCells::IsDone(candidate.group))
+        if (JobCells::IsDone(candidate))
         {
             cell = &candidate;
             break;
@@ -1477,8 +1477,7 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
             return nullptr;
         }
         JobCells::Cell& made = cells->cells[cells->count++];
-        made.group = group;
-        made.job = job;
+        made = group;
         cell = &made;
         // What stays the same from one use to the next is set once: the scheduling thread's
         // stores wait for lines the finishers had, and fewer of them leave more in flight.
@@ -1495,13 +1494,13 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
     }
     if (cells->count > JobCells::kAhead)
     {
-        const JobCells::Cell& ahead = cells->Ahead(JobCells::kAhead);
-        AtomicPrefetchForWrite(ahead.group);
-        AtomicPrefetchForWrite(ahead.job);
+        // The group's line first; its job's once that line, asked for earlier, names the job.
+        AtomicPrefetchForWrite(cells->Ahead(JobCells::kAhead));
+        AtomicPrefetchForWrite(cells->Ahead(JobCells::kAhead / 2)->m_LastJob);
     }
 
-    JobGroup* group = cell->group;
-    JobInfo* job = cell->job;
+    JobGroup* group = *cell;
+    JobInfo* job = group->m_LastJob;
     const int tag = group->m_List.Tag();
     if (group->GetDependency() != dependency)
     {
@@ -1513,7 +1512,7 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
     if (cells->count > LocalPool::kLookahead)
     {
         const JobCells::Cell& ahead = cells->Ahead(LocalPool::kLookahead - 1);
-        job->SetAheadIfChanged(ahead.group, ahead.job);
+        job->SetAheadIfChanged(ahead, ahead->m_LastJob);
     }
     // A stack the job went onto, or a search that passed it, may have linked it to others.
     if (job->Next() != nullptr)
@@ -1876,8 +1875,16 @@ bool JobQueue::RunWork(bool spinning, bool allRings)
         if (i == 0 || !stack->IsEmpty())
             node = stack->PopRun(run, run, jobs);
     }
-    if (node == nullptr && (node = TakeFromRings(nullptr, allRings)) != nullptr)
-        jobs = 1;
+    // Past its own rings a worker looks at every ring before the queue: a job put in a busy
+    // worker's ring is high-priority work and comes before the queued groups.
+    if (node == nullptr)
+    {
+        node = TakeFromRings(nullptr, allRings);
+        if (node == nullptr && !allRings && !m_GroupQueue->IsEmpty())
+            node = TakeFromRings(nullptr, true);
+        if (node != nullptr)
+            jobs = 1;
+    }
     if (node != nullptr)
     {
         if (spinning)
@@ -1922,8 +1929,9 @@ void* JobQueue::WorkLoop(void* data)
     t_OwnStack = __atomic_fetch_add(&queue->m_NextWorker, 1u, __ATOMIC_RELAXED) % queue->m_StackCount;
     while (!__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
     {
-        // Fresh from a job, a worker looks at its own rings only: every worker polling every
-        // ring had the scheduling thread's push take each ring's lines back from all of them.
+        // Fresh from a job, a worker looks at its own rings only (all of them only before taking a
+        // queued group): every worker polling every ring had the scheduling thread's push take
+        // each ring's lines back from all of them.
         if (queue->RunWork(false, false))
             continue;
         // Idle: counted as spinning while it checks, so that schedulers leave new work to it.

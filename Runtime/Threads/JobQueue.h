@@ -258,7 +258,8 @@ class JobQueue
     // A worker's take: a run of jobs from the stack, else a group from the queue (with the groups
     // done while queued right behind it); false when there was none. spinning: the worker is
     // counted as idle and stops being so when it runs.
-    // allRings: the other workers' rings too, else a worker's own only.
+    // allRings: the other workers' rings too, else a worker's own only unless groups are queued
+    // (a job in any ring comes before them).
     bool RunWork(bool spinning, bool allRings = true);
     // CreateGroup with every job set to function(userData), or to forEach(userData, index).
     JobGroup* CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous,
@@ -343,7 +344,7 @@ class JobQueue
     volatile int m_RingsUsed;    // sets of rings claimed so far, the first ones of the array
     // Each set's kept one-job groups, made at the set's first one-job group; only its thread
     // reads them, and the destructor.
-    JobCells* m_Cells[4];
+    JobCells* m_Cells[4]; // one per set of rings
     UInt32 m_Serial;             // tells queues built at one address apart in the threads' ring cache
     bool m_ProcessBarrier;       // workers going to sleep run a barrier on every thread for the rings
     AtomicQueue* m_GroupQueue;   // pool nodes of groups scheduled at normal priority

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -76,7 +77,7 @@ void CountCompletion(void* data)
 struct OrderLog
 {
     std::atomic<int> next{0};
-    char order[16] = {};
+    char order[32] = {};
 };
 struct OrderedJob
 {
@@ -688,6 +689,70 @@ TEST(JobQueueWorkers, SingleJobsBehindABusyWorkerRunOnTheIdleOne)
         q.WaitForJobGroup(id);
 }
 
+struct HeldWorkers
+{
+    std::atomic<int> started{0};
+    std::atomic<bool> release[2] = {{false}, {false}};
+};
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A single job another thread put in a busy worker's ring is high-priority work: a worker that
+// is free takes it from there before the groups queued at normal priority, not after them.
+TEST(JobQueueWorkers, JobInABusyWorkersRingRunsBeforeQueuedGroups)
+{
+    TestWatchdog watchdog(30);
+    JobQueueWithWorkers queue(2);
+    JobQueue& q = queue.Queue();
+    HeldWorkers held;
+    const JobGroupID holds = q.ScheduleJobsForEach(
+        [](void* data, unsigned int index)
+        {
+            HeldWorkers& h = *static_cast<HeldWorkers*>(data);
+            h.started.fetch_add(1);
+            while (!h.release[index].load())
+                std::this_thread::yield();
+        },
+        &held, 2, nullptr, JobGroupID(), JobQueue::kNormalQueuePriority);
+    ASSERT_TRUE(WaitUntil([&] { return held.started.load() == 2; }));
+
+    OrderLog log;
+    OrderedJob normal{&log, 'N'};
+    OrderedJob high{&log, 'H'};
+    std::vector<JobGroupID> ids;
+    for (int i = 0; i < 4; ++i)
+        ids.push_back(q.ScheduleJob(RecordOrder, &normal, JobGroupID(), JobQueue::kNormalQueuePriority));
+    // A new thread fills one ring a run at a time: a run of a ring's capacity and one more put
+    // jobs in both workers' rings.
+    const int kHigh = 17;
+    std::thread([&]
+                {
+                    for (int i = 0; i < kHigh; ++i)
+                        ids.push_back(q.ScheduleJob(RecordOrder, &high, JobGroupID(), JobQueue::kHighQueuePriority));
+                })
+        .join();
+
+    // One worker freed: it runs its own ring's jobs, then the held worker's, then the groups.
+    held.release[1].store(true);
+    EXPECT_TRUE(WaitUntil([&] { return log.next.load() >= kHigh; }));
+    EXPECT_EQ(std::string(log.order, kHigh), std::string(kHigh, 'H')) << log.order;
+    held.release[0].store(true);
+    for (const JobGroupID& id : ids)
+        q.WaitForJobGroup(id);
+    q.WaitForJobGroup(holds);
+    EXPECT_EQ(std::string(log.order), std::string(kHigh, 'H') + "NNNN");
+}
+
 // Without workers the order of the two structures shows directly.
 TEST(JobQueueNoWorkers, HighPriorityIsLastInFirstOutAndNormalIsFirstInFirstOut)
 {
@@ -947,27 +1012,30 @@ TEST(JobQueueNoWorkers, DestroyingWithWorkNobodyWaitedForRunsNothing)
     EXPECT_EQ(jobMemory->GetAllocatedMemorySize(), jobBytes); // the dropped groups' copies freed
 }
 
-// Kept one-job groups whose jobs never ran go back to the pools once, with the queue: records
-// given back twice would come out of the pools twice for two live groups.
+// Kept one-job groups whose jobs never ran go back to the pools once, with their queue: records
+// given back twice would come out of the pools twice for two live groups. The pools outlive the
+// dropped queue (another queue holds them), so what it gave back is what the next groups get.
 TEST(JobQueueNoWorkers, KeptGroupsDroppedWithTheQueueArePooledOnce)
 {
     TestWatchdog watchdog(30);
-    std::atomic<int> runs{0};
-    {
-        JobQueueWithWorkers queue(0);
-        for (int i = 0; i < 100; ++i)
-            queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(),
-                                      i % 2 != 0 ? JobQueue::kHighQueuePriority : JobQueue::kNormalQueuePriority);
-    }
-    EXPECT_EQ(runs.load(), 0);
     JobQueueWithWorkers queue(0);
     JobQueue& q = queue.Queue();
+    std::atomic<int> runs{0};
+    {
+        JobQueue dropped(0, 1, 3, "OrvexWorker");
+        for (int i = 0; i < 100; ++i)
+            dropped.ScheduleJob(Increment, &runs, JobGroupID(),
+                                i % 2 != 0 ? JobQueue::kHighQueuePriority : JobQueue::kNormalQueuePriority);
+    }
+    EXPECT_EQ(runs.load(), 0);
     std::set<JobGroup*> groups;
+    std::set<JobInfo*> jobs;
     std::vector<JobGroup*> made;
     for (int i = 0; i < 300; ++i)
     {
         made.push_back(q.CreateJob(Increment, &runs, JobGroupID()));
         EXPECT_TRUE(groups.insert(made.back()).second) << i;
+        EXPECT_TRUE(jobs.insert(made.back()->FirstJob()).second) << i;
     }
     for (JobGroup* group : made)
         q.WaitForJobGroup(q.ScheduleGroup(group, JobQueue::kHighQueuePriority));
