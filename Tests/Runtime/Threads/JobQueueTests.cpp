@@ -77,6 +77,7 @@ void CountCompletion(void* data)
 struct OrderLog
 {
     std::atomic<int> next{0};
+    std::atomic<int> written{0}; // raised after a job's name is stored, for readers that do not wait
     char order[32] = {};
 };
 struct OrderedJob
@@ -88,6 +89,7 @@ void RecordOrder(void* data)
 {
     OrderedJob* job = static_cast<OrderedJob*>(data);
     job->log->order[job->log->next.fetch_add(1)] = job->name;
+    job->log->written.fetch_add(1, std::memory_order_release);
 }
 
 int CountAllowedProcessors()
@@ -744,7 +746,7 @@ TEST(JobQueueWorkers, JobInABusyWorkersRingRunsBeforeQueuedGroups)
 
     // One worker freed: it runs its own ring's jobs, then the held worker's, then the groups.
     held.release[1].store(true);
-    EXPECT_TRUE(WaitUntil([&] { return log.next.load() >= kHigh; }));
+    EXPECT_TRUE(WaitUntil([&] { return log.written.load(std::memory_order_acquire) >= kHigh; }));
     EXPECT_EQ(std::string(log.order, kHigh), std::string(kHigh, 'H')) << log.order;
     held.release[0].store(true);
     for (const JobGroupID& id : ids)
