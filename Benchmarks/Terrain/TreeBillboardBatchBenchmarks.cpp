@@ -10,9 +10,9 @@
 // TreeBillboardBatch/PlainOrderedBatch is the fair peer: all the work the batch does, written
 // plainly from the same inputs (the trees' stored records, one prototype, the atlas rectangle and
 // the leaves' tree lists and boxes): each leaf's distance and frustum test and camera cell, its
-// quads with the blended colours, its mesh bounds, its keys and an LSD radix sort of them, and its
+// quads with the blended colours, its mesh bounds, its keys and a bucket sort of them, and its
 // back-to-front indices, into buffers it keeps. The set-up checks its vertices, indices and bounds
-// equal, byte for byte, to the batch meshes of one Orvex traversal.
+// equal, byte for byte, to the batch meshes of one Orvex traversal. Goal: at most 1.3 times it.
 #include "Benchmarks/Terrain/TerrainBenchmarkEngine.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +105,8 @@ Fixture& GetFixture()
             tree.widthScale = 0.8f + 0.4f * (float)((seed >> 4) & 15) / 15.0f;
             tree.heightScale = tree.widthScale;
             // Varied colours, so that the ordered peer's check sees the blend's rounding.
-            tree.color = ColorRGBA32((UInt8)(160 + ((seed >> 8) & 63)), (UInt8)(64 + ((seed >> 20) & 127)), 180, 255);
+            tree.color =
+                ColorRGBA32((UInt8)(160 + ((seed >> 8) & 63)), (UInt8)(64 + ((seed >> 20) & 127)), 180, 255);
             tree.lightmapColor = ColorRGBA32(255, 241, 230, 255);
             trees.GetInstances().push_back(tree);
         }
@@ -317,45 +319,55 @@ inline UInt32 SortableBits(float value)
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-// Stable LSD radix sort of count entries (key - lo) << 16 | slot, 8 bits a pass over only the bits
-// the keys' spread needs, skipping a pass whose digit is the same everywhere. Returns the buffer
-// that holds the result.
-UInt64* RadixSortSlots(const UInt32* keys, size_t count, UInt32 lo, UInt32 hi, UInt64* a, UInt64* b)
+// Entries (key - lo) << 16 | slot sorted, so by key with equal keys in slot order: one counting
+// pass deals them into buckets by the top bits of their spread (about half as many buckets as
+// entries), then each bucket is finished by insertion, or by std::sort when crowded. This beat an
+// LSD radix sort (three passes of 7 bits here). Returns the buffer that holds the result.
+UInt64* BucketSortSlots(const UInt32* keys, size_t count, UInt32 lo, UInt32 hi, UInt64* a, UInt64* b)
 {
     int bits = 0;
     while (bits < 32 && ((hi - lo) >> bits) != 0)
         ++bits;
-    const int passes = (bits + 7) / 8;
-    UInt32 counts[4][256];
-    std::memset(counts, 0, sizeof(counts));
     for (size_t j = 0; j < count; ++j)
+        a[j] = ((UInt64)(keys[j] - lo) << 16) | j;
+    if (bits == 0)
+        return a;
+    int width = 1;
+    while (width < 11 && ((size_t)2 << width) < count)
+        ++width;
+    width = std::min(width, bits);
+    const int shift = 16 + bits - width;
+    const size_t buckets = (size_t)1 << width;
+    UInt32 starts[(1 << 11) + 1];
+    std::memset(starts, 0, (buckets + 1) * sizeof(UInt32));
+    for (size_t j = 0; j < count; ++j)
+        ++starts[(a[j] >> shift) + 1];
+    for (size_t v = 1; v <= buckets; ++v)
+        starts[v] += starts[v - 1];
+    // Dealing moves each bucket's start to the next one's.
+    for (size_t j = 0; j < count; ++j)
+        b[starts[a[j] >> shift]++] = a[j];
+    size_t start = 0;
+    for (size_t v = 0; v < buckets; ++v)
     {
-        const UInt32 d = keys[j] - lo;
-        a[j] = ((UInt64)d << 16) | j;
-        for (int p = 0; p < passes; ++p)
-            ++counts[p][(d >> (8 * p)) & 255];
+        const size_t end = starts[v];
+        if (end - start > 32)
+            std::sort(b + start, b + end);
+        else
+            for (size_t i = start + 1; i < end; ++i)
+            {
+                const UInt64 entry = b[i];
+                size_t at = i;
+                for (; at > start && b[at - 1] > entry; --at)
+                    b[at] = b[at - 1];
+                b[at] = entry;
+            }
+        start = end;
     }
-    for (int p = 0; p < passes; ++p)
-    {
-        UInt32* c = counts[p];
-        const int shift = 16 + 8 * p;
-        if (c[(a[0] >> shift) & 255] == count)
-            continue;
-        UInt32 sum = 0;
-        for (int v = 0; v < 256; ++v)
-        {
-            const UInt32 n = c[v];
-            c[v] = sum;
-            sum += n;
-        }
-        for (size_t j = 0; j < count; ++j)
-            b[c[(a[j] >> shift) & 255]++] = a[j];
-        std::swap(a, b);
-    }
-    return a;
+    return b;
 }
 
-const float kOrderedDirections[9][3] = {{-1, 0, 1}, {0, 0, 1}, {1, 0, 1},   {-1, 0, 0}, {0, 0, 0},
+const float kOrderedDirections[9][3] = {{-1, 0, 1}, {0, 0, 1},   {1, 0, 1},  {-1, 0, 0}, {0, 0, 0},
                                         {1, 0, 0},  {-1, 0, -1}, {0, 0, -1}, {1, 0, -1}};
 
 void RunOrderedPeer(const OrderedInput& in, OrderedOutput& out)
@@ -388,14 +400,21 @@ void RunOrderedPeer(const OrderedInput& in, OrderedOutput& out)
         if (!inside)
             continue;
         out.drawn[leaf] = 1;
-        const int cellX = p[0] > box.centre[0] + box.extent[0] ? 2 : p[0] > box.centre[0] - box.extent[0] ? 1 : 0;
-        const int cellZ = p[2] > box.centre[2] + box.extent[2] ? 0 : p[2] > box.centre[2] - box.extent[2] ? 3 : 6;
+        const int cellX = p[0] > box.centre[0] + box.extent[0]   ? 2
+                          : p[0] > box.centre[0] - box.extent[0] ? 1
+                                                                 : 0;
+        const int cellZ = p[2] > box.centre[2] + box.extent[2]   ? 0
+                          : p[2] > box.centre[2] - box.extent[2] ? 3
+                                                                 : 6;
         const int cell = cellX + cellZ;
 
         const std::vector<UInt32>& list = in.leaves[leaf];
         const size_t count = list.size();
+        const float* dir = kOrderedDirections[cell];
         Quad* quads = &out.vertices[out.first[leaf] * 4];
-        float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        UInt32* keys = out.keys.data();
+        UInt32 keyLo = 0xFFFFFFFFu, keyHi = 0;
+        float loX = FLT_MAX, loY = FLT_MAX, loZ = FLT_MAX, hiX = -FLT_MAX, hiY = -FLT_MAX, hiZ = -FLT_MAX;
         OrderedBox first{{0, 0, 0}, {0, 0, 0}};
         for (size_t k = 0; k < count; ++k)
         {
@@ -420,43 +439,33 @@ void RunOrderedPeer(const OrderedInput& in, OrderedOutput& out)
                 quad.offsetY = corner[v][3];
             }
             const float centreY = q[1] + t.height * lift, extentY = t.height * halfHeight;
-            const float boxLo[3] = {q[0] - hw, centreY - extentY, q[2] - hw};
-            const float boxHi[3] = {q[0] + hw, centreY + extentY, q[2] + hw};
             if (k == 0)
                 first = OrderedBox{{q[0], centreY, q[2]}, {hw, extentY, hw}};
-            for (int a = 0; a < 3; ++a)
-            {
-                lo[a] = k == 0 ? boxLo[a] : std::min(lo[a], boxLo[a]);
-                hi[a] = k == 0 ? boxHi[a] : std::max(hi[a], boxHi[a]);
-            }
+            loX = std::min(loX, q[0] - hw);
+            loY = std::min(loY, centreY - extentY);
+            loZ = std::min(loZ, q[2] - hw);
+            hiX = std::max(hiX, q[0] + hw);
+            hiY = std::max(hiY, centreY + extentY);
+            hiZ = std::max(hiZ, q[2] + hw);
+            // The back-to-front key: the stored position along the direction to the camera.
+            const UInt32 key = SortableBits(t.x * dir[0] + t.y * dir[1] + t.z * dir[2]);
+            keys[k] = key;
+            keyLo = std::min(keyLo, key);
+            keyHi = std::max(keyHi, key);
         }
         // One tree's box as it is (its corners' mean need not give back its centre).
         OrderedBox& bounds = out.bounds[leaf];
         if (count == 1)
             bounds = first;
         else
-            for (int a = 0; a < 3; ++a)
-            {
-                bounds.centre[a] = (lo[a] + hi[a]) * 0.5f;
-                bounds.extent[a] = (hi[a] - lo[a]) * 0.5f;
-            }
+            bounds = OrderedBox{{(loX + hiX) * 0.5f, (loY + hiY) * 0.5f, (loZ + hiZ) * 0.5f},
+                                {(hiX - loX) * 0.5f, (hiY - loY) * 0.5f, (hiZ - loZ) * 0.5f}};
 
+        // The camera over the leaf (cell 4) keeps the trees' order.
         UInt16* at = &out.indices[out.first[leaf] * 6];
-        const UInt64* order = nullptr;
-        if (cell != 4)
-        {
-            const float* dir = kOrderedDirections[cell];
-            UInt32 keyLo = 0xFFFFFFFFu, keyHi = 0;
-            for (size_t k = 0; k < count; ++k)
-            {
-                const OrderedTree& t = in.trees[list[k]];
-                const UInt32 key = SortableBits(t.x * dir[0] + t.y * dir[1] + t.z * dir[2]);
-                out.keys[k] = key;
-                keyLo = std::min(keyLo, key);
-                keyHi = std::max(keyHi, key);
-            }
-            order = RadixSortSlots(out.keys.data(), count, keyLo, keyHi, out.entries.data(), out.scratch.data());
-        }
+        const UInt64* order =
+            cell != 4 ? BucketSortSlots(keys, count, keyLo, keyHi, out.entries.data(), out.scratch.data())
+                      : nullptr;
         for (size_t k = 0; k < count; ++k, at += 6)
         {
             const UInt16 base = (UInt16)((order != nullptr ? (size_t)(order[k] & 0xFFFF) : k) * 4);
@@ -470,7 +479,8 @@ OrderedInput MakeOrderedInput(const Fixture& f)
     OrderedInput in;
     for (const TreeInstance& tree : f.data->GetTreeDatabase().GetInstances())
     {
-        OrderedTree t{tree.position.x, tree.position.y, tree.position.z, tree.widthScale, tree.heightScale, {}, {}};
+        OrderedTree t{
+            tree.position.x, tree.position.y, tree.position.z, tree.widthScale, tree.heightScale, {}, {}};
         std::memcpy(t.color, &tree.color, 4);
         std::memcpy(t.light, &tree.lightmapColor, 4);
         in.trees.push_back(t);
