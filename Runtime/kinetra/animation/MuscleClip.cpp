@@ -103,7 +103,7 @@ struct AtTime
     {
         const StreamedClipMemory& streamed = memory.m_StreamedClipCache;
         if (curve < clip.m_StreamedClip.curveCount && streamed.time == input.m_Time)
-            return SampleClipAtCursor(streamed, curve, input.m_Time);
+            return SampleClipAtCursor(clip.m_StreamedClip, streamed, curve, input.m_Time);
         return EvaluateClipAtIndex(clip, input, memory, curve);
     }
 };
@@ -114,7 +114,7 @@ AtTime At(const ClipMuscleConstant& c, ClipMemory& memory, float time)
     return at;
 }
 
-// The n curves from base straight from the key cache when the cursor stands at the reading's time
+// The n curves from base straight from the cursor's keys when the cursor stands at the reading's time
 // and every one of them is streamed: one test for the run instead of one a curve. False leaves v
 // alone, for the reader curve by curve.
 bool AtCursor(const ClipMuscleConstant& c, const AtTime& at, int base, int n, float* v)
@@ -130,7 +130,7 @@ bool AtCursor(const ClipMuscleConstant& c, const AtTime& at, int base, int n, fl
     if (!streamedRun)
         return false;
     for (int k = 0; k < n; ++k)
-        v[k] = SampleClipAtCursor(streamed, (UInt32)curves[k], at.input.m_Time);
+        v[k] = SampleClipAtCursor(at.clip.m_StreamedClip, streamed, (UInt32)curves[k], at.input.m_Time);
     return true;
 }
 xform ReadXform(const ClipMuscleConstant& c, int base, AtTime at)
@@ -612,7 +612,8 @@ void EvaluateClipMusclePrevTime(const ClipMuscleConstant& c, const ClipMuscleInp
     const float n = detail::NormalizedTime(c, in.m_PreviousTime, c.m_CycleOffset + in.m_CycleOffset, forward);
     const float t = c.m_StartTime + (c.m_StopTime - c.m_StartTime) * n;
     // The step's first reads of this clip's key cache; its sampling reads the rest just after.
-    PrefetchClipMemory(memory.m_StreamedClipCache);
+    if (!c.m_Clip.IsNull())
+        PrefetchClipMemory(c.m_Clip->m_StreamedClip, memory.m_StreamedClipCache);
     out.m_PrevMotionX = EvaluateMotion(c, memory, t);
     out.m_PrevRootX = EvaluateRoot(c, memory, t);
     out.m_PrevLeftFootX = EvaluateGoal(c, memory, t, human::kLeftFootGoal);
