@@ -101,8 +101,13 @@ bool KeysEveryCurve(const UInt32* frame, UInt32 curveCount)
         return false;
     const UInt32* key = frame + clipcache::kFrameHeaderWords;
     UInt32 mismatch = 0;
-    for (UInt32 c = 0; c < curveCount; ++c)
-        mismatch |= key[c * kKeyWords] ^ c;
+    UInt32 c = 0;
+    // Four keys a round: the test runs on every frame the cursor crosses.
+    for (; c + 4 <= curveCount; c += 4, key += 4 * kKeyWords)
+        mismatch |= (key[0] ^ c) | (key[kKeyWords] ^ (c + 1)) | (key[2 * kKeyWords] ^ (c + 2)) |
+                    (key[3 * kKeyWords] ^ (c + 3));
+    for (; c < curveCount; ++c, key += kKeyWords)
+        mismatch |= key[0] ^ c;
     return mismatch == 0;
 }
 

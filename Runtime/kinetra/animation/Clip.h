@@ -252,19 +252,15 @@ inline float CubicInFrame(const UInt32* frame, UInt32 c, float time)
 extern const float kNoKey[kGroupFloats];
 } // namespace clipcache
 
-// Asks the caches for what a step's sampling of a clip reads (its frame in the stream, or its key
-// cache) ahead of the reads: the first of them read a few curves here and there, which in a crowd's
-// step otherwise wait on memory one after another. Always inlined, as FetchBytes must be.
-__attribute__((always_inline)) inline void PrefetchClipMemory(const StreamedClip& clip,
-                                                              const StreamedClipMemory& memory)
+// Asks the caches for a clip's key cache ahead of a step's reads of it: the first of them read a few
+// curves here and there, which in a crowd's step otherwise wait on memory one after another. A
+// frame read in the stream is not asked for: the crowd shares it, so it is mostly cached already,
+// and asking costs more than it saves. Always inlined, as FetchBytes must be.
+__attribute__((always_inline)) inline void PrefetchClipMemory(const StreamedClipMemory& memory)
 {
-    const UInt32 groups = (memory.curveCount + clipcache::kGroupCurves - 1) / clipcache::kGroupCurves;
-    if (memory.keys == kStreamedKeysFrame)
-        FetchBytes((const UInt8*)clip.data.Get() + memory.frameByteOffset,
-                   (clipcache::kFrameHeaderWords + memory.curveCount * clipcache::kKeyWords) *
-                       sizeof(UInt32));
-    else if (memory.keys == kStreamedKeysCache)
-        FetchBytes(memory.caches, groups * clipcache::kGroupFloats * sizeof(float));
+    if (memory.keys == kStreamedKeysCache)
+        FetchBytes(memory.caches, (memory.curveCount + clipcache::kGroupCurves - 1) / clipcache::kGroupCurves *
+                                      clipcache::kGroupFloats * sizeof(float));
 }
 
 // Curve index's cubic at time, which must equal the time the cursor stands at (memory.time): read

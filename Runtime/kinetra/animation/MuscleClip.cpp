@@ -612,8 +612,7 @@ void EvaluateClipMusclePrevTime(const ClipMuscleConstant& c, const ClipMuscleInp
     const float n = detail::NormalizedTime(c, in.m_PreviousTime, c.m_CycleOffset + in.m_CycleOffset, forward);
     const float t = c.m_StartTime + (c.m_StopTime - c.m_StartTime) * n;
     // The step's first reads of this clip's key cache; its sampling reads the rest just after.
-    if (!c.m_Clip.IsNull())
-        PrefetchClipMemory(c.m_Clip->m_StreamedClip, memory.m_StreamedClipCache);
+    PrefetchClipMemory(memory.m_StreamedClipCache);
     out.m_PrevMotionX = EvaluateMotion(c, memory, t);
     out.m_PrevRootX = EvaluateRoot(c, memory, t);
     out.m_PrevLeftFootX = EvaluateGoal(c, memory, t, human::kLeftFootGoal);
