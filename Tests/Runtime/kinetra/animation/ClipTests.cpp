@@ -187,15 +187,15 @@ TEST(StreamedClipKeys, WholeAndPartialFramesMixAsTheLatestKeyPerCurve)
                             expected[c] = ((k.c[0] * u + k.c[1]) * u + k.c[2]) * u + k.c[3];
                         }
             }
-            float values[5];
-            SampleClip(clip.m_StreamedClip, memory->m_StreamedClipCache, t, values);
+            // One curve at a time first (it seeks), then all of them where the cursor stands.
             ClipInput input;
             input.m_Time = t;
             for (UInt32 c = 0; c < 5; ++c)
-            {
-                EXPECT_EQ(expected[c], values[c]) << test.name << ": curve " << c << " at " << t;
                 EXPECT_EQ(expected[c], EvaluateClipAtIndex(clip, input, *memory, c)) << test.name;
-            }
+            float values[5];
+            SampleClip(clip.m_StreamedClip, memory->m_StreamedClipCache, t, values);
+            for (UInt32 c = 0; c < 5; ++c)
+                EXPECT_EQ(expected[c], values[c]) << test.name << ": curve " << c << " at " << t;
         }
         DestroyClipMemory(memory, allocator);
     }
