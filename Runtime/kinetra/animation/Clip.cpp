@@ -11,33 +11,104 @@ namespace kinetra
 {
 namespace animation
 {
+namespace clipcache
+{
+const float kNoKey[kGroupFloats] = {};
+}
+
 namespace
 {
 using clipcache::CacheOf;
 using clipcache::Cubic;
 using clipcache::kGroupCurves;
 using clipcache::kGroupFloats;
-const UInt32 kKeyWords = 5;
-const UInt32 kFrameHeaderBytes = 8;
+using clipcache::kKeyWords;
+using clipcache::WordAsFloat;
+const UInt32 kFrameHeaderBytes = 4 * clipcache::kFrameHeaderWords;
 
 UInt32 CacheFloats(UInt32 curveCount)
 {
     return (curveCount + kGroupCurves - 1) / kGroupCurves * kGroupFloats;
 }
 
-float WordAsFloat(UInt32 word)
-{
-    float value;
-    std::memcpy(&value, &word, sizeof(value));
-    return value;
-}
-
+// The cache is filled only when a frame keys some curves alone (or a sample comes before the first
+// frame), so a clip keyed on a common grid never writes it.
 void RestartCursor(StreamedClipMemory& memory)
 {
     memory.time = -std::numeric_limits<float>::infinity();
     memory.readByteOffset = 0;
+    memory.keys = kStreamedKeysNone;
+}
+
+// Copies the keys of one frame into the cache.
+void CacheFrame(StreamedClipMemory& memory, const UInt32* frame)
+{
+    const float frameTime = WordAsFloat(frame[0]);
+    const UInt32 keys = frame[1];
+    const UInt32* key = frame + clipcache::kFrameHeaderWords;
+    UInt32 k = 0;
+#if defined(__SSE__)
+    // Four keys of one group in curve order (how frames that key every curve are written) go
+    // in as one transpose.
+    const __m128 times = _mm_set1_ps(frameTime);
+    for (; k + kGroupCurves <= keys; k += kGroupCurves, key += kGroupCurves * kKeyWords)
+    {
+        const UInt32 c = key[0];
+        if (c % kGroupCurves != 0 || key[kKeyWords] != c + 1 || key[2 * kKeyWords] != c + 2 ||
+            key[3 * kKeyWords] != c + 3)
+            break;
+        __m128 a = _mm_loadu_ps((const float*)key + 1);
+        __m128 b = _mm_loadu_ps((const float*)key + kKeyWords + 1);
+        __m128 d = _mm_loadu_ps((const float*)key + 2 * kKeyWords + 1);
+        __m128 e = _mm_loadu_ps((const float*)key + 3 * kKeyWords + 1);
+        _MM_TRANSPOSE4_PS(a, b, d, e);
+        float* cache = CacheOf(memory.caches, c);
+        _mm_store_ps(cache, times);
+        _mm_store_ps(cache + 4, a);
+        _mm_store_ps(cache + 8, b);
+        _mm_store_ps(cache + 12, d);
+        _mm_store_ps(cache + 16, e);
+    }
+#endif
+    for (; k < keys; ++k, key += kKeyWords)
+    {
+        float* cache = CacheOf(memory.caches, key[0]);
+        cache[0] = frameTime;
+        for (UInt32 f = 1; f <= 4; ++f)
+            cache[f * kGroupCurves] = WordAsFloat(key[f]);
+    }
+}
+
+// Makes the cache hold every curve's latest key, as the cursor stands.
+void FillCache(const StreamedClip& clip, StreamedClipMemory& memory)
+{
+    if (memory.keys == kStreamedKeysCache)
+        return;
     if (memory.caches != nullptr)
-        std::memset(memory.caches, 0, (size_t)CacheFloats(memory.curveCount) * sizeof(float));
+    {
+        if (memory.keys == kStreamedKeysFrame)
+            CacheFrame(memory, clip.data.Get() + memory.frameByteOffset / 4);
+        else
+            std::memset(memory.caches, 0, (size_t)CacheFloats(memory.curveCount) * sizeof(float));
+    }
+    memory.keys = kStreamedKeysCache;
+}
+
+// A frame that keys every curve once in curve order leaves nothing of the earlier frames.
+bool KeysEveryCurve(const UInt32* frame, UInt32 curveCount)
+{
+    if (frame[1] != curveCount || curveCount == 0)
+        return false;
+    const UInt32* key = frame + clipcache::kFrameHeaderWords;
+    UInt32 mismatch = 0;
+    UInt32 c = 0;
+    // Four keys a round: the test runs on every frame the cursor crosses.
+    for (; c + 4 <= curveCount; c += 4, key += 4 * kKeyWords)
+        mismatch |= (key[0] ^ c) | (key[kKeyWords] ^ (c + 1)) | (key[2 * kKeyWords] ^ (c + 2)) |
+                    (key[3 * kKeyWords] ^ (c + 3));
+    for (; c < curveCount; ++c, key += kKeyWords)
+        mismatch |= key[0] ^ c;
+    return mismatch == 0;
 }
 
 float* AllocateFloats(memory::Allocator& allocator, UInt32 count)
@@ -101,6 +172,7 @@ bool CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memo
                               memory::Allocator& allocator)
 {
     memory.curveCount = clip.curveCount;
+    memory.keys = kStreamedKeysNone;
     memory.caches = AllocateFloats(allocator, CacheFloats(clip.curveCount));
     if (clip.curveCount != 0 && memory.caches == nullptr)
     {
@@ -245,37 +317,15 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
         if (!(frameTime <= time) || std::isinf(frameTime))
             break;
         const UInt32 keys = frame[1];
-        const UInt32* key = frame + 2;
-        UInt32 k = 0;
-#if defined(__SSE__)
-        // Four keys of one group in curve order (how frames that key every curve are written) go
-        // in as one transpose.
-        const __m128 times = _mm_set1_ps(frameTime);
-        for (; k + kGroupCurves <= keys; k += kGroupCurves, key += kGroupCurves * kKeyWords)
+        if (KeysEveryCurve(frame, memory.curveCount))
         {
-            const UInt32 c = key[0];
-            if (c % kGroupCurves != 0 || key[kKeyWords] != c + 1 || key[2 * kKeyWords] != c + 2 ||
-                key[3 * kKeyWords] != c + 3)
-                break;
-            __m128 a = _mm_loadu_ps((const float*)key + 1);
-            __m128 b = _mm_loadu_ps((const float*)key + kKeyWords + 1);
-            __m128 d = _mm_loadu_ps((const float*)key + 2 * kKeyWords + 1);
-            __m128 e = _mm_loadu_ps((const float*)key + 3 * kKeyWords + 1);
-            _MM_TRANSPOSE4_PS(a, b, d, e);
-            float* cache = CacheOf(memory.caches, c);
-            _mm_store_ps(cache, times);
-            _mm_store_ps(cache + 4, a);
-            _mm_store_ps(cache + 8, b);
-            _mm_store_ps(cache + 12, d);
-            _mm_store_ps(cache + 16, e);
+            memory.keys = kStreamedKeysFrame;
+            memory.frameByteOffset = offset;
         }
-#endif
-        for (; k < keys; ++k, key += kKeyWords)
+        else
         {
-            float* cache = CacheOf(memory.caches, key[0]);
-            cache[0] = frameTime;
-            for (UInt32 f = 1; f <= 4; ++f)
-                cache[f * kGroupCurves] = WordAsFloat(key[f]);
+            FillCache(clip, memory);
+            CacheFrame(memory, frame);
         }
         offset += kFrameHeaderBytes + keys * kKeyWords * 4;
     }
@@ -286,9 +336,36 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
 void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time, float* values)
 {
     SeekClip(clip, memory, time);
-    float* cache = memory.caches;
     const UInt32 count = memory.curveCount;
     UInt32 c = 0;
+    if (memory.keys == kStreamedKeysFrame)
+    {
+        const UInt32* frame = clip.data.Get() + memory.frameByteOffset / 4;
+#if defined(__SSE__)
+        // The frame's keys transposed into the cache's lanes: the same cubic, operation by operation.
+        const float* key = (const float*)(frame + clipcache::kFrameHeaderWords) + 1;
+        const __m128 t = _mm_set1_ps(time);
+        const __m128 u = _mm_sub_ps(t, _mm_set1_ps(WordAsFloat(frame[0])));
+        for (; c + kGroupCurves <= count; c += kGroupCurves, key += kGroupCurves * kKeyWords)
+        {
+            __m128 a = _mm_loadu_ps(key);
+            __m128 b = _mm_loadu_ps(key + kKeyWords);
+            __m128 d = _mm_loadu_ps(key + 2 * kKeyWords);
+            __m128 e = _mm_loadu_ps(key + 3 * kKeyWords);
+            _MM_TRANSPOSE4_PS(a, b, d, e);
+            __m128 v = _mm_add_ps(_mm_mul_ps(a, u), b);
+            v = _mm_add_ps(_mm_mul_ps(v, u), d);
+            v = _mm_add_ps(_mm_mul_ps(v, u), e);
+            _mm_storeu_ps(values + c, v);
+        }
+#endif
+        for (; c < count; ++c)
+            values[c] = clipcache::CubicInFrame(frame, c, time);
+        return;
+    }
+    if (memory.keys == kStreamedKeysNone)
+        FillCache(clip, memory);
+    float* cache = memory.caches;
 #if defined(__SSE__)
     // The lanes round as the scalar cubic does, operation by operation.
     const __m128 t = _mm_set1_ps(time);
@@ -310,7 +387,7 @@ float SampleClipAtIndex(const StreamedClip& clip, StreamedClipMemory& memory, UI
     // The curves of one transform are read one by one at one time: the cursor stands there.
     if (time != memory.time)
         SeekClip(clip, memory, time);
-    return Cubic(CacheOf(memory.caches, index), time);
+    return SampleClipAtCursor(clip, memory, index, time);
 }
 
 namespace

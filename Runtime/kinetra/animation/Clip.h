@@ -111,20 +111,34 @@ static_assert(sizeof(StreamedClip) == 16 && sizeof(DenseClip) == 28 && sizeof(Co
                   sizeof(Clip) == 64,
               "the stored clip layout");
 
-// Per curve: the time of the frame of its latest key, then that key's four coefficients (laid out
-// in groups of four curves, field by field).
+// Where each curve's latest key is. While the cursor's last frame keys every curve in curve order
+// (how clips keyed on a common grid are written), sampling reads that frame in the stream itself:
+// crossing such a frame writes nothing per curve, and a crowd playing one clip shares its reads.
+// Otherwise each curve's key is copied into the key cache: the time of the frame of its latest key,
+// then that key's four coefficients (laid out in groups of four curves, field by field).
+enum StreamedClipKeys : UInt32
+{
+    kStreamedKeysNone,  // no frame yet: every curve reads 0 (the cache is not filled until needed)
+    kStreamedKeysFrame, // every curve's key is in the frame at frameByteOffset
+    kStreamedKeysCache, // the key cache holds them
+};
+
 struct StreamedClipMemory
 {
     float* caches;
     UInt32 curveCount;
     float time;
     UInt32 readByteOffset;
+    UInt32 keys; // StreamedClipKeys
+    UInt32 frameByteOffset;
 
     StreamedClipMemory()
         : caches(nullptr)
         , curveCount(0)
         , time(0)
         , readByteOffset(0)
+        , keys(kStreamedKeysNone)
+        , frameByteOffset(0)
     {
     }
 };
@@ -202,6 +216,8 @@ namespace clipcache
 {
 const UInt32 kGroupCurves = 4;
 const UInt32 kGroupFloats = 5 * kGroupCurves;
+const UInt32 kKeyWords = 5; // a key in the stream: curve index, then c0 to c3
+const UInt32 kFrameHeaderWords = 2;
 // Where curve c's frame time lies; its coefficients follow kGroupCurves floats apart.
 inline float* CacheOf(float* caches, UInt32 c)
 {
@@ -211,29 +227,52 @@ inline const float* CacheOf(const float* caches, UInt32 c)
 {
     return caches + c / kGroupCurves * kGroupFloats + c % kGroupCurves;
 }
+inline float Cubic(float u, float c0, float c1, float c2, float c3)
+{
+    return ((c0 * u + c1) * u + c2) * u + c3;
+}
 inline float Cubic(const float* cache, float time)
 {
-    const float u = time - cache[0];
-    return ((cache[kGroupCurves] * u + cache[2 * kGroupCurves]) * u + cache[3 * kGroupCurves]) * u +
-           cache[4 * kGroupCurves];
+    return Cubic(time - cache[0], cache[kGroupCurves], cache[2 * kGroupCurves], cache[3 * kGroupCurves],
+                 cache[4 * kGroupCurves]);
 }
+inline float WordAsFloat(UInt32 word)
+{
+    float value;
+    __builtin_memcpy(&value, &word, sizeof(value));
+    return value;
+}
+// Curve c's key in a frame that keys every curve in curve order.
+inline float CubicInFrame(const UInt32* frame, UInt32 c, float time)
+{
+    const UInt32* key = frame + kFrameHeaderWords + c * kKeyWords;
+    return Cubic(time - WordAsFloat(frame[0]), WordAsFloat(key[1]), WordAsFloat(key[2]), WordAsFloat(key[3]),
+                 WordAsFloat(key[4]));
+}
+extern const float kNoKey[kGroupFloats];
 } // namespace clipcache
 
-// Asks the caches for a clip's whole key cache ahead of a step's reads of it: the first of them read
-// a few curves here and there, which in a crowd's step otherwise wait on memory one after another.
-// Always inlined, as FetchBytes must be.
+// Asks the caches for a clip's key cache ahead of a step's reads of it: the first of them read a few
+// curves here and there, which in a crowd's step otherwise wait on memory one after another. A
+// frame read in the stream is not asked for: the crowd shares it, so it is mostly cached already,
+// and asking costs more than it saves. Always inlined, as FetchBytes must be.
 __attribute__((always_inline)) inline void PrefetchClipMemory(const StreamedClipMemory& memory)
 {
-    if (memory.caches != nullptr)
-        FetchBytes(memory.caches, (memory.curveCount + clipcache::kGroupCurves - 1) /
-                                      clipcache::kGroupCurves * clipcache::kGroupFloats * sizeof(float));
+    if (memory.keys == kStreamedKeysCache)
+        FetchBytes(memory.caches, (memory.curveCount + clipcache::kGroupCurves - 1) / clipcache::kGroupCurves *
+                                      clipcache::kGroupFloats * sizeof(float));
 }
 
 // Curve index's cubic at time, which must equal the time the cursor stands at (memory.time): read
-// from the key cache without seeking.
-inline float SampleClipAtCursor(const StreamedClipMemory& memory, UInt32 index, float time)
+// from the cursor's keys without seeking.
+inline float SampleClipAtCursor(const StreamedClip& clip, const StreamedClipMemory& memory, UInt32 index,
+                                float time)
 {
-    return clipcache::Cubic(clipcache::CacheOf(memory.caches, index), time);
+    if (memory.keys == kStreamedKeysFrame)
+        return clipcache::CubicInFrame(clip.data.Get() + memory.frameByteOffset / 4, index, time);
+    return clipcache::Cubic(memory.keys == kStreamedKeysCache ? clipcache::CacheOf(memory.caches, index)
+                                                              : clipcache::kNoKey,
+                            time);
 }
 void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time, float* values);
 float SampleClipAtIndex(const StreamedClip& clip, StreamedClipMemory& memory, UInt32 index, float time);

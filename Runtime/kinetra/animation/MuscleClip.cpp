@@ -103,7 +103,7 @@ struct AtTime
     {
         const StreamedClipMemory& streamed = memory.m_StreamedClipCache;
         if (curve < clip.m_StreamedClip.curveCount && streamed.time == input.m_Time)
-            return SampleClipAtCursor(streamed, curve, input.m_Time);
+            return SampleClipAtCursor(clip.m_StreamedClip, streamed, curve, input.m_Time);
         return EvaluateClipAtIndex(clip, input, memory, curve);
     }
 };
@@ -114,7 +114,7 @@ AtTime At(const ClipMuscleConstant& c, ClipMemory& memory, float time)
     return at;
 }
 
-// The n curves from base straight from the key cache when the cursor stands at the reading's time
+// The n curves from base straight from the cursor's keys when the cursor stands at the reading's time
 // and every one of them is streamed: one test for the run instead of one a curve. False leaves v
 // alone, for the reader curve by curve.
 bool AtCursor(const ClipMuscleConstant& c, const AtTime& at, int base, int n, float* v)
@@ -130,7 +130,7 @@ bool AtCursor(const ClipMuscleConstant& c, const AtTime& at, int base, int n, fl
     if (!streamedRun)
         return false;
     for (int k = 0; k < n; ++k)
-        v[k] = SampleClipAtCursor(streamed, (UInt32)curves[k], at.input.m_Time);
+        v[k] = SampleClipAtCursor(at.clip.m_StreamedClip, streamed, (UInt32)curves[k], at.input.m_Time);
     return true;
 }
 xform ReadXform(const ClipMuscleConstant& c, int base, AtTime at)

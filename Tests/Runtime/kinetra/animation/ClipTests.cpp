@@ -137,6 +137,70 @@ TEST_F(ClipTests, SeekingBackRestartsAndARepeatedTimeMovesNothing)
     DestroyStreamedClipMemory(fresh, m_Allocator);
 }
 
+// A frame that keys every curve in order is read in the stream itself; any other frame goes through
+// the key cache, which must then start from what the whole frame before it held.
+TEST(StreamedClipKeys, WholeAndPartialFramesMixAsTheLatestKeyPerCurve)
+{
+    using Frames = std::vector<std::pair<float, std::vector<Key>>>;
+    auto key = [](UInt32 c, float f) { return Key{c, {0.01f * f + c, -0.2f * c, 0.5f + f, f - 3.0f * c}}; };
+    auto whole = [&](float f)
+    {
+        std::vector<Key> keys;
+        for (UInt32 c = 0; c < 5; ++c)
+            keys.push_back(key(c, f));
+        return keys;
+    };
+    const struct
+    {
+        const char* name;
+        Frames frames;
+    } cases[] = {
+        {"whole, one curve alone, whole", {{0, whole(0)}, {1, {key(2, 1)}}, {2, whole(2)}}},
+        {"every curve out of order",
+         {{0, whole(0)}, {1, {key(1, 1), key(0, 1), key(2, 1), key(3, 1), key(4, 1)}}}},
+        {"as many keys as curves with one twice",
+         {{0, whole(0)}, {1, {key(0, 1), key(0, 1), key(2, 1), key(3, 1), key(4, 1)}}}},
+        {"a partial first frame then whole", {{0.5f, {key(4, 0.5f)}}, {1, whole(1)}, {1.5f, {key(0, 1.5f)}}}},
+    };
+    memory::KinetraAllocator allocator(kMemAnimation);
+    for (const auto& test : cases)
+    {
+        std::vector<UInt32> stream = Stream(test.frames);
+        Clip clip;
+        clip.m_StreamedClip.data = stream.data();
+        clip.m_StreamedClip.dataSize = (UInt32)stream.size();
+        clip.m_StreamedClip.curveCount = 5;
+        ASSERT_TRUE(ClipIsValid(clip)) << test.name;
+        ClipMemory* memory = CreateClipMemory(&clip, allocator);
+        // Forward through every frame, back to the start, then forward again.
+        for (float t : {0.0f, 0.25f, 0.75f, 1.0f, 1.25f, 1.75f, 2.5f, 0.1f, 1.6f, 3.0f})
+        {
+            float expected[5];
+            for (UInt32 c = 0; c < 5; ++c)
+            {
+                expected[c] = 0;
+                for (const auto& frame : test.frames)
+                    for (const Key& k : frame.second)
+                        if (k.curve == c && frame.first <= t)
+                        {
+                            const float u = t - frame.first;
+                            expected[c] = ((k.c[0] * u + k.c[1]) * u + k.c[2]) * u + k.c[3];
+                        }
+            }
+            // One curve at a time first (it seeks), then all of them where the cursor stands.
+            ClipInput input;
+            input.m_Time = t;
+            for (UInt32 c = 0; c < 5; ++c)
+                EXPECT_EQ(expected[c], EvaluateClipAtIndex(clip, input, *memory, c)) << test.name;
+            float values[5];
+            SampleClip(clip.m_StreamedClip, memory->m_StreamedClipCache, t, values);
+            for (UInt32 c = 0; c < 5; ++c)
+                EXPECT_EQ(expected[c], values[c]) << test.name << ": curve " << c << " at " << t;
+        }
+        DestroyClipMemory(memory, allocator);
+    }
+}
+
 TEST_F(ClipTests, AValueCountLimitsTheConstantsWritten)
 {
     ClipMemory* memory = CreateClipMemory(&m_Clip, 6, m_Allocator);
