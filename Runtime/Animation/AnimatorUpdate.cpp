@@ -284,7 +284,8 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             if (animator.IsPlayingBackOrReversed() || !animator.m_BehaviourInstances.empty())
                 return true;
             if (animator.m_FireEvents)
-                for (const AnimationClip* clip : animator.GetClipCache())
+                for (const AnimationClip* clip :
+                     animator.m_ClipCache.empty() ? animator.GetClipCache() : animator.m_ClipCache)
                     if (clip != nullptr && clip->HasAnimationEvents())
                         return true;
             return false;
@@ -389,7 +390,6 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
     dynamic_array<Animator*> all(kMemTempAlloc);
     dynamic_array<Animator*> human(kMemTempAlloc);
     all.reserve((size_t)count);
-    int maxLayers = 0;
     // As in the first pass: until a CreateObject or a callback has run, every listed Animator is
     // still initialised.
     bool quiet = true;
@@ -413,8 +413,13 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             workspace.m_RunIKAndEnd = true;
             workspace.m_WriteSkeletonPose = true;
         }
-        maxLayers = std::max(maxLayers, animator.GetLayerCount());
     }
+    // Read only by the humanoids' layer loop, and nothing has run since the selection: a pass
+    // without humanoids leaves every controller's layer count unread.
+    int maxLayers = 0;
+    if (!human.empty())
+        for (Animator* animator : all)
+            maxLayers = std::max(maxLayers, animator->GetLayerCount());
     // Without humanoids nothing runs between this selection and the write step of all, neither a
     // callback nor a job: every Animator is written there as its raised write-pending would have
     // it, and the flag that step would clear at once is left alone. Its line then stays shared
@@ -484,7 +489,8 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             SetGenericFloatPropertyValues(*generic, *set.m_AvatarOutput->m_DynamicValuesOutput);
             SetGenericPPtrPropertyValues(*generic, *set.m_AvatarOutput->m_DynamicValuesOutput);
         }
-        animator->Record(OwnDeltaTime(*animator, deltaTime, unscaledDeltaTime));
+        if (animator->m_RecorderMode == kRecorderRecord)
+            animator->Record(OwnDeltaTime(*animator, deltaTime, unscaledDeltaTime));
         // Stored only when it changes, as the read-back above.
         if (set.m_AvatarMemory->m_FirstEval && !(deltaTime == 0.0f))
             set.m_AvatarMemory->m_FirstEval = false;
