@@ -586,8 +586,8 @@ OrderedInput MakeOrderedInput(const Fixture& f)
 }
 
 // Six planes of a camera at p looking along the horizontal direction (fx, fz), whose half angles
-// are the given horizontal and vertical ones, from 0.3 m to 2000 m.
-OrderedView MakeOrderedView(const Vector3f& p, float fx, float fz, float halfAcross, float halfUp,
+// are the given horizontal and vertical ones, from 0.3 m to farPlane.
+OrderedView MakeOrderedView(const Vector3f& p, float fx, float fz, float halfAcross, float halfUp, float farPlane,
                             float treeDistance, float sqrMeshDistance)
 {
     const float length = std::sqrt(fx * fx + fz * fz);
@@ -600,7 +600,7 @@ OrderedView MakeOrderedView(const Vector3f& p, float fx, float fz, float halfAcr
     planes[2].SetNormalAndPosition(f * sb + up * cb, p);
     planes[3].SetNormalAndPosition(f * sb - up * cb, p);
     planes[4].SetNormalAndPosition(f, p + f * 0.3f);
-    planes[5].SetNormalAndPosition(-f, p + f * 2000.0f);
+    planes[5].SetNormalAndPosition(-f, p + f * farPlane);
     OrderedView view;
     for (int i = 0; i < 6; ++i)
     {
@@ -713,7 +713,8 @@ unsigned CheckOrderedView(Fixture& f, const OrderedInput& in, OrderedOutput& out
 // The timed view, then views with real frusta whose distances and planes pass over some leaves and
 // whose cameras stand in every cell around the columns (x 25 + 49 c m, z 488 to 512 m): below them
 // (cells 6 to 8), above (0 to 2), among them (3 to 5; over column 10 only with no mesh range), and
-// off to a side with near leaves in the mesh range.
+// off to a side with near leaves in the mesh range and far ones beyond the far plane. The first
+// three stand off column 10's centre, within its box, so that a cell formula without the extent fails.
 void CheckOrderedPeer(Fixture& f, const OrderedInput& in, OrderedOutput& out)
 {
     const float degree = 3.14159265f / 180.0f;
@@ -724,10 +725,10 @@ void CheckOrderedPeer(Fixture& f, const OrderedInput& in, OrderedOutput& out)
     };
     const Named views[] = {
         {"timed", MakeTimedView()},
-        {"below", MakeOrderedView(Vector3f(515, 4, 300), 0, 1, 45 * degree, 30 * degree, 350, 0)},
-        {"above", MakeOrderedView(Vector3f(515, 4, 700), 0, -1, 45 * degree, 30 * degree, 350, 0)},
-        {"among", MakeOrderedView(Vector3f(515, 4, 500), 0, 1, 80 * degree, 30 * degree, 300, -1)},
-        {"aside", MakeOrderedView(Vector3f(300, 4, 300), 1, 1, 50 * degree, 30 * degree, 500, 250 * 250)},
+        {"below", MakeOrderedView(Vector3f(516, 4, 300), 0, 1, 45 * degree, 30 * degree, 2000, 350, 0)},
+        {"above", MakeOrderedView(Vector3f(516, 4, 700), 0, -1, 45 * degree, 30 * degree, 2000, 350, 0)},
+        {"among", MakeOrderedView(Vector3f(516, 4, 500), 0, 1, 80 * degree, 30 * degree, 2000, 300, -1)},
+        {"aside", MakeOrderedView(Vector3f(300, 4, 300), 1, 1, 50 * degree, 30 * degree, 400, 500, 250 * 250)},
     };
     unsigned cells = 0;
     size_t far = 0, near = 0, outside = 0;
