@@ -725,27 +725,35 @@ void CheckOrderedPeer(Fixture& f, const OrderedInput& in, OrderedOutput& out)
     };
     const Named views[] = {
         {"timed", MakeTimedView()},
-        {"below", MakeOrderedView(Vector3f(516, 4, 300), 0, 1, 45 * degree, 30 * degree, 2000, 350, 0)},
-        {"above", MakeOrderedView(Vector3f(516, 4, 700), 0, -1, 45 * degree, 30 * degree, 2000, 350, 0)},
+        {"below", MakeOrderedView(Vector3f(516, 4, 300), 0, 1, 60 * degree, 30 * degree, 2000, 250, 0)},
+        {"above", MakeOrderedView(Vector3f(516, 4, 700), 0, -1, 60 * degree, 30 * degree, 2000, 250, 0)},
         {"among", MakeOrderedView(Vector3f(516, 4, 500), 0, 1, 80 * degree, 30 * degree, 2000, 300, -1)},
         {"aside", MakeOrderedView(Vector3f(300, 4, 300), 1, 1, 50 * degree, 30 * degree, 400, 500, 250 * 250)},
     };
     unsigned cells = 0;
-    size_t far = 0, near = 0, outside = 0;
+    size_t near = 0, byDistance = 0, byFrustum = 0;
     for (const Named& named : views)
     {
         cells |= CheckOrderedView(f, in, out, named.name, named.view);
-        far += out.far;
+        const size_t drawn = out.batches.size();
         near += out.near;
-        outside += out.outside;
+        // What each test culls alone: the leaves drawn without it and not with it.
+        OrderedView without = named.view;
+        without.sqrTreeDistance = FLT_MAX;
+        RunOrderedPeer(in, without, out);
+        byDistance += out.batches.size() - drawn;
+        without = named.view;
+        std::memcpy(without.planes, MakeTimedView().planes, sizeof(without.planes));
+        RunOrderedPeer(in, without, out);
+        byFrustum += out.batches.size() - drawn;
     }
     // Else the views stopped testing what they are for.
-    if (cells != 0x1FFu || far == 0 || near == 0 || outside == 0)
+    if (cells != 0x1FFu || near == 0 || byDistance == 0 || byFrustum == 0)
     {
         fprintf(stderr,
-                "TreeBillboardBatch/PlainOrderedBatch: the views drew cells %03x and passed over %zu far, %zu "
-                "near and %zu outside\n",
-                cells, far, near, outside);
+                "TreeBillboardBatch/PlainOrderedBatch: the views drew cells %03x; %zu leaves were near, %zu "
+                "culled by distance alone and %zu by the frustum alone\n",
+                cells, near, byDistance, byFrustum);
         abort();
     }
     f.renderer->SetSquaredDistances(1e12f, 0.0f);
