@@ -8,11 +8,14 @@
 // pairs, the indices written in that order) and the mesh bounds of the trees' boxes. It shows how
 // much of the gap is the work itself.
 // TreeBillboardBatch/PlainOrderedBatch is the fair peer: all the work the batch does, written
-// plainly from the same inputs (the trees' stored records, one prototype, the atlas rectangle and
-// the leaves' tree lists and boxes): each leaf's distance and frustum test and camera cell, its
+// plainly. It reads the stored tree records through a per-prototype table (made each run from the
+// prototypes and the atlas areas) and walks a flat copy of the spatial tree (boxes, split planes,
+// tree lists) in the batch's order: each leaf's distance and frustum test and camera cell, its
 // quads with the blended colours, its mesh bounds, its keys and a bucket sort of them, and its
-// back-to-front indices, into buffers it keeps. The set-up checks its vertices, indices and bounds
-// equal, byte for byte, to the batch meshes of one Orvex traversal. Goal: at most 1.3 times it.
+// back-to-front indices, into buffers it keeps. The set-up checks it against Orvex for the timed
+// view and for real frusta that cull by distance and by plane with the camera in each of the nine
+// cells: the same leaves in the same order, with vertices, indices and bounds equal byte for byte.
+// Goal: at most 1.3 times it.
 #include "Benchmarks/Terrain/TerrainBenchmarkEngine.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -337,8 +340,10 @@ inline UInt32 SortableBits(float value)
 
 // Entries (key - lo) << 16 | slot sorted, so by key with equal keys in slot order: one counting
 // pass deals them into buckets by the top bits of their spread (about half as many buckets as
-// entries), then each bucket is finished by insertion, or by std::sort when crowded. The whole
-// peer ran faster with it than with an LSD radix sort. Returns the buffer that holds the result.
+// entries), then each bucket is finished by insertion, or by std::sort when crowded. The whole peer
+// took 0.088 to 0.091 ms with it, 0.098 to 0.103 ms with an LSD radix sort (three passes of 6 or 7
+// bits) and 0.246 to 0.253 ms with std::sort, in the same processes. Returns the buffer that holds
+// the result.
 UInt64* BucketSortSlots(const UInt32* keys, size_t count, UInt32 lo, UInt32 hi, UInt64* a, UInt64* b)
 {
     int bits = 0;
@@ -405,7 +410,8 @@ void WriteOrderedBatch(const OrderedInput& in, const OrderedNode& leaf, OrderedB
     {
         const TreeInstance& t = trees[list[k]];
         const OrderedKind& kind = kinds[(size_t)t.index < missing ? (size_t)t.index : missing];
-        const float q[3] = {t.position.x * in.size[0] + in.origin[0], t.position.y * in.size[1] + in.origin[1],
+        const float q[3] = {t.position.x * in.size[0] + in.origin[0],
+                            t.position.y * in.size[1] + in.origin[1],
                             t.position.z * in.size[2] + in.origin[2]};
         const UInt8 rgba[4] = {(UInt8)((t.color.r * t.lightmapColor.r + 127) / 255),
                                (UInt8)((t.color.g * t.lightmapColor.g + 127) / 255),
@@ -436,7 +442,8 @@ void WriteOrderedBatch(const OrderedInput& in, const OrderedNode& leaf, OrderedB
         hiY = std::max(hiY, centreY + extentY);
         hiZ = std::max(hiZ, q[2] + hw);
         // The back-to-front key: the stored position along the direction to the camera.
-        const UInt32 key = SortableBits(t.position.x * dir[0] + t.position.y * dir[1] + t.position.z * dir[2]);
+        const UInt32 key =
+            SortableBits(t.position.x * dir[0] + t.position.y * dir[1] + t.position.z * dir[2]);
         keys[k] = key;
         keyLo = std::min(keyLo, key);
         keyHi = std::max(keyHi, key);
@@ -450,9 +457,9 @@ void WriteOrderedBatch(const OrderedInput& in, const OrderedNode& leaf, OrderedB
 
     // The camera over the leaf (cell 4) keeps the trees' order.
     UInt16* at = &out.indices[batch.first * 6];
-    const UInt64* order = batch.cell != 4 ? BucketSortSlots(keys, count, keyLo, keyHi, out.entries.data(),
-                                                            out.scratch.data())
-                                          : nullptr;
+    const UInt64* order =
+        batch.cell != 4 ? BucketSortSlots(keys, count, keyLo, keyHi, out.entries.data(), out.scratch.data())
+                        : nullptr;
     for (size_t k = 0; k < count; ++k, at += 6)
     {
         const UInt16 base = (UInt16)((order != nullptr ? (size_t)(order[k] & 0xFFFF) : k) * 4);
@@ -532,8 +539,12 @@ void RunOrderedPeer(const OrderedInput& in, const OrderedView& view, OrderedOutp
             ++out.outside;
             continue;
         }
-        const int cellX = p[0] > box.centre[0] + box.extent[0] ? 2 : p[0] > box.centre[0] - box.extent[0] ? 1 : 0;
-        const int cellZ = p[2] > box.centre[2] + box.extent[2] ? 0 : p[2] > box.centre[2] - box.extent[2] ? 3 : 6;
+        const int cellX = p[0] > box.centre[0] + box.extent[0]   ? 2
+                          : p[0] > box.centre[0] - box.extent[0] ? 1
+                                                                 : 0;
+        const int cellZ = p[2] > box.centre[2] + box.extent[2]   ? 0
+                          : p[2] > box.centre[2] - box.extent[2] ? 3
+                                                                 : 6;
         out.batches.push_back(OrderedBatch{index, cellX + cellZ, written, {}});
         WriteOrderedBatch(in, node, out.batches.back(), out);
         written += node.count;
@@ -587,8 +598,8 @@ OrderedInput MakeOrderedInput(const Fixture& f)
 
 // Six planes of a camera at p looking along the horizontal direction (fx, fz), whose half angles
 // are the given horizontal and vertical ones, from 0.3 m to farPlane.
-OrderedView MakeOrderedView(const Vector3f& p, float fx, float fz, float halfAcross, float halfUp, float farPlane,
-                            float treeDistance, float sqrMeshDistance)
+OrderedView MakeOrderedView(const Vector3f& p, float fx, float fz, float halfAcross, float halfUp,
+                            float farPlane, float treeDistance, float sqrMeshDistance)
 {
     const float length = std::sqrt(fx * fx + fz * fz);
     const Vector3f f(fx / length, 0.0f, fz / length), r(f.z, 0.0f, -f.x), up(0.0f, 1.0f, 0.0f);
@@ -650,8 +661,8 @@ OrderedOutput MakeOrderedOutput(const OrderedInput& in)
 
 [[noreturn]] void OrderedMismatch(const char* view, size_t batch, const char* what)
 {
-    fprintf(stderr, "TreeBillboardBatch/PlainOrderedBatch: %s view, batch %zu: %s differ from Orvex's\n", view,
-            batch, what);
+    fprintf(stderr, "TreeBillboardBatch/PlainOrderedBatch: %s view, batch %zu: %s differ from Orvex's\n",
+            view, batch, what);
     abort();
 }
 
@@ -662,11 +673,13 @@ unsigned CheckOrderedView(Fixture& f, const OrderedInput& in, OrderedOutput& out
 {
     Plane planes[6];
     for (int i = 0; i < 6; ++i)
-        planes[i] = Plane(Vector3f(view.planes[i][0], view.planes[i][1], view.planes[i][2]), view.planes[i][3]);
+        planes[i] =
+            Plane(Vector3f(view.planes[i][0], view.planes[i][1], view.planes[i][2]), view.planes[i][3]);
     dynamic_array<UInt32> billboards(kMemTempAlloc);
     f.renderer->SetSquaredDistances(view.sqrTreeDistance, view.sqrMeshDistance);
     f.renderer->CleanupBillboardMeshes();
-    f.renderer->TraverseSpatialTree(planes, Vector3f(view.camera[0], view.camera[1], view.camera[2]), billboards);
+    f.renderer->TraverseSpatialTree(planes, Vector3f(view.camera[0], view.camera[1], view.camera[2]),
+                                    billboards);
     RunOrderedPeer(in, view, out);
     // The node each of the peer's nodes copies, in the same flattening.
     std::vector<const TreeBinaryTree*> nodes{f.renderer->GetSpatialTree()};
@@ -675,7 +688,8 @@ unsigned CheckOrderedView(Fixture& f, const OrderedInput& in, OrderedOutput& out
             if (child >= 0)
             {
                 nodes.resize(std::max(nodes.size(), (size_t)child + 1));
-                nodes[(size_t)child] = child == in.nodes[i].front ? nodes[i]->front.get() : nodes[i]->back.get();
+                nodes[(size_t)child] =
+                    child == in.nodes[i].front ? nodes[i]->front.get() : nodes[i]->back.get();
             }
     const dynamic_array<TreeBinaryTree*>& batches = f.renderer->GetRenderedBatches();
     if (batches.size() != out.batches.size())
@@ -703,7 +717,8 @@ unsigned CheckOrderedView(Fixture& f, const OrderedInput& in, OrderedOutput& out
         const AABB& bounds = mesh.GetBounds();
         const float theirs[6] = {bounds.GetCenter().x, bounds.GetCenter().y, bounds.GetCenter().z,
                                  bounds.GetExtent().x, bounds.GetExtent().y, bounds.GetExtent().z};
-        if (std::memcmp(theirs, batch.bounds.centre, 12) != 0 || std::memcmp(theirs + 3, batch.bounds.extent, 12) != 0)
+        if (std::memcmp(theirs, batch.bounds.centre, 12) != 0 ||
+            std::memcmp(theirs + 3, batch.bounds.extent, 12) != 0)
             OrderedMismatch(name, i, "the bounds");
     }
     f.renderer->CleanupBillboardMeshes();
@@ -728,7 +743,8 @@ void CheckOrderedPeer(Fixture& f, const OrderedInput& in, OrderedOutput& out)
         {"below", MakeOrderedView(Vector3f(516, 4, 300), 0, 1, 60 * degree, 30 * degree, 2000, 250, 0)},
         {"above", MakeOrderedView(Vector3f(516, 4, 700), 0, -1, 60 * degree, 30 * degree, 2000, 250, 0)},
         {"among", MakeOrderedView(Vector3f(516, 4, 500), 0, 1, 80 * degree, 30 * degree, 2000, 300, -1)},
-        {"aside", MakeOrderedView(Vector3f(300, 4, 300), 1, 1, 50 * degree, 30 * degree, 400, 500, 250 * 250)},
+        {"aside",
+         MakeOrderedView(Vector3f(300, 4, 300), 1, 1, 50 * degree, 30 * degree, 400, 500, 250 * 250)},
     };
     unsigned cells = 0;
     size_t near = 0, byDistance = 0, byFrustum = 0;
