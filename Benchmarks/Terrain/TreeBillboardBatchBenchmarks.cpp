@@ -8,11 +8,14 @@
 // pairs, the indices written in that order) and the mesh bounds of the trees' boxes. It shows how
 // much of the gap is the work itself.
 // TreeBillboardBatch/PlainOrderedBatch is the fair peer: all the work the batch does, written
-// plainly from the same inputs (the trees' stored records, one prototype, the atlas rectangle and
-// the leaves' tree lists and boxes): each leaf's distance and frustum test and camera cell, its
+// plainly. It reads the stored tree records through a per-prototype table (made each run from the
+// prototypes and the atlas areas) and walks a flat copy of the spatial tree (boxes, split planes,
+// tree lists) in the batch's order: each leaf's distance and frustum test and camera cell, its
 // quads with the blended colours, its mesh bounds, its keys and a bucket sort of them, and its
-// back-to-front indices, into buffers it keeps. The set-up checks its vertices, indices and bounds
-// equal, byte for byte, to the batch meshes of one Orvex traversal. Goal: at most 1.3 times it.
+// back-to-front indices, into buffers it keeps. The set-up checks it against Orvex for the timed
+// view and for real frusta that cull by distance and by plane with the camera in each of the nine
+// cells: the same leaves in the same order, with vertices, indices and bounds equal byte for byte.
+// Goal: at most 1.3 times it.
 #include "Benchmarks/Terrain/TerrainBenchmarkEngine.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -61,11 +64,6 @@ struct Fixture
     std::vector<ColorRGBA32> colors;
     std::vector<Quad> vertices;
     std::vector<UInt16> indices;
-    // The leaves as the spatial tree holds them, for the ordered peer.
-    std::vector<const TreeBinaryTree*> leaves;
-    std::vector<std::vector<UInt32>> leafTrees;
-    std::vector<AABB> leafBounds;
-    Rectf area = Rectf(0, 0, 0, 0);
 };
 
 const Plane kEverything[6] = {Plane(Vector3f(0, 0, 0), 1), Plane(Vector3f(0, 0, 0), 1),
@@ -80,7 +78,8 @@ Fixture& GetFixture()
     if (fixture != nullptr)
         return *fixture;
     fixture = new Fixture();
-    StartTerrainBenchmarkEngine();
+    // The rendering engine, for the imposter atlas's render texture and camera.
+    StartTerrainRenderingBenchmarkEngine();
     TerrainData& data = NewBenchmarkTerrainData();
     fixture->data = &data;
     data.GetHeightmap().SetResolution(33);
@@ -131,15 +130,13 @@ Fixture& GetFixture()
         fprintf(stderr, "TreeBillboardBatch: %zu leaves, not %d\n", leaves.size(), kColumns);
         abort();
     }
-    for (const TreeBinaryTree* leaf : leaves)
+    // Without an atlas area every u is 0 on both sides and a wrong u would go unseen.
+    const ImposterRenderTexture* atlas = fixture->renderer->GetImposterRenderTexture();
+    if (atlas == nullptr || atlas->GetAreas().empty() || !(atlas->GetAreas()[0].width > 0.0f))
     {
-        fixture->leaves.push_back(leaf);
-        fixture->leafTrees.emplace_back(leaf->instances.begin(), leaf->instances.end());
-        fixture->leafBounds.push_back(leaf->bounds);
+        fprintf(stderr, "TreeBillboardBatch: the imposter atlas has no area for the prototype\n");
+        abort();
     }
-    if (const ImposterRenderTexture* atlas = fixture->renderer->GetImposterRenderTexture())
-        if (!atlas->GetAreas().empty())
-            fixture->area = atlas->GetAreas()[0];
     for (const TreeInstance& tree : trees.GetInstances())
     {
         fixture->positions.push_back(fixture->renderer->GetTreePosition(tree));
@@ -273,43 +270,65 @@ void BM_TreeBillboardBatchPlainSortedBatch(benchmark::State& state)
 BENCHMARK(BM_TreeBillboardBatchPlainSortedBatch)
     ->Name("TreeBillboardBatch/PlainSortedBatch")
     ->Unit(benchmark::kMillisecond);
-// The ordered peer's inputs, in records of its own: what it reads of each tree, of the one
-// prototype and of each leaf.
-struct OrderedTree
-{
-    float x, y, z; // stored position, 0 to 1 across the terrain
-    float width, height;
-    UInt8 color[4], light[4];
-};
-
+// The ordered peer reads the database's stored tree records and prototypes and the atlas areas
+// themselves; of the spatial tree it keeps its own flat copy (boxes, split planes, tree lists).
 struct OrderedBox
 {
     float centre[3], extent[3];
 };
 
-struct OrderedInput
+// A leaf has no children (front = back = -1) and its trees at lists[first, first + count).
+struct OrderedNode
 {
-    std::vector<OrderedTree> trees;
-    float treeWidth = 0, treeHeight = 0, visibleHeight = 0;
-    float u0 = 0, u1 = 0;
-    float size[3] = {0, 0, 0}, origin[3] = {0, 0, 0};
-    std::vector<std::vector<UInt32>> leaves;
-    std::vector<OrderedBox> leafBoxes;
-    float planes[6][4];
-    float camera[3] = {0, 0, 0};
-    float sqrTreeDistance = 0, sqrMeshDistance = 0;
+    OrderedBox box;
+    float plane[4];
+    int front, back;
+    size_t first, count;
 };
 
-// Each leaf's run starts at first[leaf] trees into vertices (4 a tree) and indices (6 a tree).
+struct OrderedView
+{
+    float planes[6][4];
+    float camera[3];
+    float sqrTreeDistance, sqrMeshDistance;
+};
+
+struct OrderedInput
+{
+    const std::vector<TreeInstance>* trees = nullptr;
+    const std::vector<TreeDatabase::Prototype>* prototypes = nullptr;
+    const std::vector<Rectf>* areas = nullptr;
+    float size[3] = {0, 0, 0}, origin[3] = {0, 0, 0};
+    std::vector<OrderedNode> nodes; // the root first
+    std::vector<UInt32> lists;
+};
+
+// What every tree of a prototype shares before its own width and height scale it.
+struct OrderedKind
+{
+    float u0, u1, halfSize, halfWidth, bottom, top, halfHeight, lift;
+};
+
+// A drawn leaf: its node, camera cell, bounds and where its trees start in vertices (4 a tree)
+// and indices (6 a tree). Batches are in drawing order.
+struct OrderedBatch
+{
+    int node, cell;
+    size_t first;
+    OrderedBox bounds;
+};
+
 struct OrderedOutput
 {
-    std::vector<size_t> first;
+    std::vector<OrderedBatch> batches;
     std::vector<Quad> vertices;
     std::vector<UInt16> indices;
-    std::vector<OrderedBox> bounds;
-    std::vector<UInt8> drawn;
+    std::vector<OrderedKind> kinds;
+    std::vector<int> stack;
     std::vector<UInt32> keys;
     std::vector<UInt64> entries, scratch;
+    // Leaves passed over: beyond the tree range, within the mesh range, outside the frustum.
+    size_t far = 0, near = 0, outside = 0;
 };
 
 inline UInt32 SortableBits(float value)
@@ -321,8 +340,10 @@ inline UInt32 SortableBits(float value)
 
 // Entries (key - lo) << 16 | slot sorted, so by key with equal keys in slot order: one counting
 // pass deals them into buckets by the top bits of their spread (about half as many buckets as
-// entries), then each bucket is finished by insertion, or by std::sort when crowded. This beat an
-// LSD radix sort (three passes of 7 bits here). Returns the buffer that holds the result.
+// entries), then each bucket is finished by insertion, or by std::sort when crowded. The whole peer
+// took 0.088 to 0.091 ms with it, 0.098 to 0.103 ms with an LSD radix sort (three passes of 6 or 7
+// bits) and 0.246 to 0.253 ms with std::sort, in the same processes. Returns the buffer that holds
+// the result.
 UInt64* BucketSortSlots(const UInt32* keys, size_t count, UInt32 lo, UInt32 hi, UInt64* a, UInt64* b)
 {
     int bits = 0;
@@ -370,212 +391,388 @@ UInt64* BucketSortSlots(const UInt32* keys, size_t count, UInt32 lo, UInt32 hi, 
 const float kOrderedDirections[9][3] = {{-1, 0, 1}, {0, 0, 1},   {1, 0, 1},  {-1, 0, 0}, {0, 0, 0},
                                         {1, 0, 0},  {-1, 0, -1}, {0, 0, -1}, {1, 0, -1}};
 
-void RunOrderedPeer(const OrderedInput& in, OrderedOutput& out)
+// One leaf's quads, bounds and back-to-front indices, written at its batch's place.
+void WriteOrderedBatch(const OrderedInput& in, const OrderedNode& leaf, OrderedBatch& batch,
+                       OrderedOutput& out)
 {
-    const float side = std::max(in.treeWidth, in.treeHeight);
-    const float pad = (side - in.treeHeight) * 0.5f;
-    const float halfSize = 0.5f * side, halfWidth = 0.5f * in.treeWidth;
-    const float bottom = -(in.treeHeight - in.visibleHeight + pad), top = in.visibleHeight + pad;
-    const float halfHeight = 0.5f * in.treeHeight, lift = in.visibleHeight - 0.5f * in.treeHeight;
-    const float* p = in.camera;
-    for (size_t leaf = 0; leaf < in.leaves.size(); ++leaf)
+    const std::vector<TreeInstance>& trees = *in.trees;
+    const OrderedKind* kinds = out.kinds.data();
+    const size_t missing = out.kinds.size() - 1;
+    const UInt32* list = &in.lists[leaf.first];
+    const size_t count = leaf.count;
+    const float* dir = kOrderedDirections[batch.cell];
+    Quad* quads = &out.vertices[batch.first * 4];
+    UInt32* keys = out.keys.data();
+    UInt32 keyLo = 0xFFFFFFFFu, keyHi = 0;
+    float loX = FLT_MAX, loY = FLT_MAX, loZ = FLT_MAX, hiX = -FLT_MAX, hiY = -FLT_MAX, hiZ = -FLT_MAX;
+    OrderedBox first{{0, 0, 0}, {0, 0, 0}};
+    for (size_t k = 0; k < count; ++k)
     {
-        const OrderedBox& box = in.leafBoxes[leaf];
-        out.drawn[leaf] = 0;
+        const TreeInstance& t = trees[list[k]];
+        const OrderedKind& kind = kinds[(size_t)t.index < missing ? (size_t)t.index : missing];
+        const float q[3] = {t.position.x * in.size[0] + in.origin[0],
+                            t.position.y * in.size[1] + in.origin[1],
+                            t.position.z * in.size[2] + in.origin[2]};
+        const UInt8 rgba[4] = {(UInt8)((t.color.r * t.lightmapColor.r + 127) / 255),
+                               (UInt8)((t.color.g * t.lightmapColor.g + 127) / 255),
+                               (UInt8)((t.color.b * t.lightmapColor.b + 127) / 255),
+                               (UInt8)((t.color.a * t.lightmapColor.a + 127) / 255)};
+        const float w = t.widthScale, h = t.heightScale;
+        const float hs = w * kind.halfSize, hw = w * kind.halfWidth;
+        const float b = h * kind.bottom, tp = h * kind.top;
+        const float corner[4][4] = {
+            {kind.u0, -hs, -hw, b}, {kind.u1, -hs, hw, b}, {kind.u0, hs, -hw, tp}, {kind.u1, hs, hw, tp}};
+        for (int v = 0; v < 4; ++v)
+        {
+            Quad& quad = quads[k * 4 + v];
+            quad.position = Vector3f(q[0], q[1], q[2]);
+            std::memcpy(quad.color, rgba, 4);
+            quad.u = corner[v][0];
+            quad.halfSize = corner[v][1];
+            quad.offsetX = corner[v][2];
+            quad.offsetY = corner[v][3];
+        }
+        const float centreY = q[1] + h * kind.lift, extentY = h * kind.halfHeight;
+        if (k == 0)
+            first = OrderedBox{{q[0], centreY, q[2]}, {hw, extentY, hw}};
+        loX = std::min(loX, q[0] - hw);
+        loY = std::min(loY, centreY - extentY);
+        loZ = std::min(loZ, q[2] - hw);
+        hiX = std::max(hiX, q[0] + hw);
+        hiY = std::max(hiY, centreY + extentY);
+        hiZ = std::max(hiZ, q[2] + hw);
+        // The back-to-front key: the stored position along the direction to the camera.
+        const UInt32 key =
+            SortableBits(t.position.x * dir[0] + t.position.y * dir[1] + t.position.z * dir[2]);
+        keys[k] = key;
+        keyLo = std::min(keyLo, key);
+        keyHi = std::max(keyHi, key);
+    }
+    // One tree's box as it is (its corners' mean need not give back its centre).
+    if (count == 1)
+        batch.bounds = first;
+    else
+        batch.bounds = OrderedBox{{(loX + hiX) * 0.5f, (loY + hiY) * 0.5f, (loZ + hiZ) * 0.5f},
+                                  {(hiX - loX) * 0.5f, (hiY - loY) * 0.5f, (hiZ - loZ) * 0.5f}};
+
+    // The camera over the leaf (cell 4) keeps the trees' order.
+    UInt16* at = &out.indices[batch.first * 6];
+    const UInt64* order =
+        batch.cell != 4 ? BucketSortSlots(keys, count, keyLo, keyHi, out.entries.data(), out.scratch.data())
+                        : nullptr;
+    for (size_t k = 0; k < count; ++k, at += 6)
+    {
+        const UInt16 base = (UInt16)((order != nullptr ? (size_t)(order[k] & 0xFFFF) : k) * 4);
+        WritePlainQuadIndices(at, base);
+    }
+}
+
+void RunOrderedPeer(const OrderedInput& in, const OrderedView& view, OrderedOutput& out)
+{
+    // The per-prototype table, and an all-zero last entry for trees without a prototype.
+    const std::vector<TreeDatabase::Prototype>& prototypes = *in.prototypes;
+    out.kinds.resize(prototypes.size() + 1);
+    for (size_t i = 0; i < prototypes.size(); ++i)
+    {
+        const TreeDatabase::Prototype& record = prototypes[i];
+        const Rectf r = i < in.areas->size() ? (*in.areas)[i] : Rectf(0, 0, 0, 0);
+        const float side = std::max(record.treeWidth, record.treeHeight);
+        const float pad = (side - record.treeHeight) * 0.5f;
+        out.kinds[i] = OrderedKind{r.x,
+                                   r.x + r.width,
+                                   0.5f * side,
+                                   0.5f * record.treeWidth,
+                                   -(record.treeHeight - record.treeVisibleHeight + pad),
+                                   record.treeVisibleHeight + pad,
+                                   0.5f * record.treeHeight,
+                                   record.treeVisibleHeight - 0.5f * record.treeHeight};
+    }
+    out.kinds.back() = OrderedKind{0, 0, 0, 0, 0, 0, 0, 0};
+    out.batches.clear();
+    out.far = out.near = out.outside = 0;
+    size_t written = 0;
+    const float* p = view.camera;
+    // Depth first, the camera's side of each split plane's far half first, as the batch draws.
+    out.stack.assign(1, 0);
+    while (!out.stack.empty())
+    {
+        const int index = out.stack.back();
+        out.stack.pop_back();
+        const OrderedNode& node = in.nodes[(size_t)index];
+        const OrderedBox& box = node.box;
         const float dx = std::max(std::fabs(p[0] - box.centre[0]) - box.extent[0], 0.0f);
         const float dz = std::max(std::fabs(p[2] - box.centre[2]) - box.extent[2], 0.0f);
         const float d = dx * dx + dz * dz;
-        // Beyond the tree range nothing; within the mesh range the trees are drawn one by one.
-        if (d > in.sqrTreeDistance || d <= in.sqrMeshDistance)
+        if (d > view.sqrTreeDistance)
+        {
+            ++out.far;
             continue;
+        }
+        if (node.front >= 0 || node.back >= 0)
+        {
+            const float* s = node.plane;
+            const bool backFirst = s[0] * p[0] + s[1] * p[1] + s[2] * p[2] + s[3] > 0;
+            const int later = backFirst ? node.front : node.back, sooner = backFirst ? node.back : node.front;
+            if (later >= 0)
+                out.stack.push_back(later);
+            if (sooner >= 0)
+                out.stack.push_back(sooner);
+            continue;
+        }
+        // Within the mesh range the trees are drawn one by one.
+        if (d <= view.sqrMeshDistance)
+        {
+            ++out.near;
+            continue;
+        }
         bool inside = true;
         for (int i = 0; i < 6 && inside; ++i)
         {
-            const float* n = in.planes[i];
+            const float* n = view.planes[i];
             const float dist = n[0] * box.centre[0] + n[1] * box.centre[1] + n[2] * box.centre[2] + n[3];
             const float radius = std::fabs(n[0]) * box.extent[0] + std::fabs(n[1]) * box.extent[1] +
                                  std::fabs(n[2]) * box.extent[2];
             inside = dist + radius >= 0.0f;
         }
         if (!inside)
+        {
+            ++out.outside;
             continue;
-        out.drawn[leaf] = 1;
+        }
         const int cellX = p[0] > box.centre[0] + box.extent[0]   ? 2
                           : p[0] > box.centre[0] - box.extent[0] ? 1
                                                                  : 0;
         const int cellZ = p[2] > box.centre[2] + box.extent[2]   ? 0
                           : p[2] > box.centre[2] - box.extent[2] ? 3
                                                                  : 6;
-        const int cell = cellX + cellZ;
-
-        const std::vector<UInt32>& list = in.leaves[leaf];
-        const size_t count = list.size();
-        const float* dir = kOrderedDirections[cell];
-        Quad* quads = &out.vertices[out.first[leaf] * 4];
-        UInt32* keys = out.keys.data();
-        UInt32 keyLo = 0xFFFFFFFFu, keyHi = 0;
-        float loX = FLT_MAX, loY = FLT_MAX, loZ = FLT_MAX, hiX = -FLT_MAX, hiY = -FLT_MAX, hiZ = -FLT_MAX;
-        OrderedBox first{{0, 0, 0}, {0, 0, 0}};
-        for (size_t k = 0; k < count; ++k)
-        {
-            const OrderedTree& t = in.trees[list[k]];
-            const float q[3] = {t.x * in.size[0] + in.origin[0], t.y * in.size[1] + in.origin[1],
-                                t.z * in.size[2] + in.origin[2]};
-            UInt8 rgba[4];
-            for (int c = 0; c < 4; ++c)
-                rgba[c] = (UInt8)((t.color[c] * t.light[c] + 127) / 255);
-            const float hs = t.width * halfSize, hw = t.width * halfWidth;
-            const float b = t.height * bottom, tp = t.height * top;
-            const float corner[4][4] = {
-                {in.u0, -hs, -hw, b}, {in.u1, -hs, hw, b}, {in.u0, hs, -hw, tp}, {in.u1, hs, hw, tp}};
-            for (int v = 0; v < 4; ++v)
-            {
-                Quad& quad = quads[k * 4 + v];
-                quad.position = Vector3f(q[0], q[1], q[2]);
-                std::memcpy(quad.color, rgba, 4);
-                quad.u = corner[v][0];
-                quad.halfSize = corner[v][1];
-                quad.offsetX = corner[v][2];
-                quad.offsetY = corner[v][3];
-            }
-            const float centreY = q[1] + t.height * lift, extentY = t.height * halfHeight;
-            if (k == 0)
-                first = OrderedBox{{q[0], centreY, q[2]}, {hw, extentY, hw}};
-            loX = std::min(loX, q[0] - hw);
-            loY = std::min(loY, centreY - extentY);
-            loZ = std::min(loZ, q[2] - hw);
-            hiX = std::max(hiX, q[0] + hw);
-            hiY = std::max(hiY, centreY + extentY);
-            hiZ = std::max(hiZ, q[2] + hw);
-            // The back-to-front key: the stored position along the direction to the camera.
-            const UInt32 key = SortableBits(t.x * dir[0] + t.y * dir[1] + t.z * dir[2]);
-            keys[k] = key;
-            keyLo = std::min(keyLo, key);
-            keyHi = std::max(keyHi, key);
-        }
-        // One tree's box as it is (its corners' mean need not give back its centre).
-        OrderedBox& bounds = out.bounds[leaf];
-        if (count == 1)
-            bounds = first;
-        else
-            bounds = OrderedBox{{(loX + hiX) * 0.5f, (loY + hiY) * 0.5f, (loZ + hiZ) * 0.5f},
-                                {(hiX - loX) * 0.5f, (hiY - loY) * 0.5f, (hiZ - loZ) * 0.5f}};
-
-        // The camera over the leaf (cell 4) keeps the trees' order.
-        UInt16* at = &out.indices[out.first[leaf] * 6];
-        const UInt64* order =
-            cell != 4 ? BucketSortSlots(keys, count, keyLo, keyHi, out.entries.data(), out.scratch.data())
-                      : nullptr;
-        for (size_t k = 0; k < count; ++k, at += 6)
-        {
-            const UInt16 base = (UInt16)((order != nullptr ? (size_t)(order[k] & 0xFFFF) : k) * 4);
-            WritePlainQuadIndices(at, base);
-        }
+        out.batches.push_back(OrderedBatch{index, cellX + cellZ, written, {}});
+        WriteOrderedBatch(in, node, out.batches.back(), out);
+        written += node.count;
     }
 }
 
 OrderedInput MakeOrderedInput(const Fixture& f)
 {
     OrderedInput in;
-    for (const TreeInstance& tree : f.data->GetTreeDatabase().GetInstances())
-    {
-        OrderedTree t{
-            tree.position.x, tree.position.y, tree.position.z, tree.widthScale, tree.heightScale, {}, {}};
-        std::memcpy(t.color, &tree.color, 4);
-        std::memcpy(t.light, &tree.lightmapColor, 4);
-        in.trees.push_back(t);
-    }
-    const TreeDatabase::Prototype& record = f.data->GetTreeDatabase().GetPrototypes()[0];
-    in.treeWidth = record.treeWidth;
-    in.treeHeight = record.treeHeight;
-    in.visibleHeight = record.treeVisibleHeight;
-    in.u0 = f.area.x;
-    in.u1 = f.area.x + f.area.width;
+    const TreeDatabase& trees = f.data->GetTreeDatabase();
+    in.trees = &trees.GetInstances();
+    in.prototypes = &trees.GetPrototypes();
+    in.areas = &f.renderer->GetImposterRenderTexture()->GetAreas();
     for (int a = 0; a < 3; ++a)
     {
         in.size[a] = kSize[a];
         in.origin[a] = 0.0f;
     }
-    in.leaves = f.leafTrees;
-    for (const AABB& box : f.leafBounds)
-        in.leafBoxes.push_back(OrderedBox{{box.GetCenter().x, box.GetCenter().y, box.GetCenter().z},
-                                          {box.GetExtent().x, box.GetExtent().y, box.GetExtent().z}});
+    // The spatial tree flattened, each node's children after it.
+    std::vector<std::pair<const TreeBinaryTree*, int>> pending{{f.renderer->GetSpatialTree(), -1}};
+    std::vector<bool> isFront{false};
+    while (!pending.empty())
+    {
+        const TreeBinaryTree* node = pending.back().first;
+        const int parent = pending.back().second;
+        const bool front = isFront.back();
+        pending.pop_back();
+        isFront.pop_back();
+        const int index = (int)in.nodes.size();
+        if (parent >= 0)
+            (front ? in.nodes[(size_t)parent].front : in.nodes[(size_t)parent].back) = index;
+        const Vector3f c = node->bounds.GetCenter(), e = node->bounds.GetExtent();
+        const Plane& s = node->splitPlane;
+        in.nodes.push_back(OrderedNode{{{c.x, c.y, c.z}, {e.x, e.y, e.z}},
+                                       {s.normal.x, s.normal.y, s.normal.z, s.distance},
+                                       -1,
+                                       -1,
+                                       in.lists.size(),
+                                       node->IsLeaf() ? node->instances.size() : 0});
+        if (node->IsLeaf())
+            in.lists.insert(in.lists.end(), node->instances.begin(), node->instances.end());
+        for (const TreeBinaryTree* child : {node->front.get(), node->back.get()})
+            if (child != nullptr)
+            {
+                pending.emplace_back(child, index);
+                isFront.push_back(child == node->front.get());
+            }
+    }
+    return in;
+}
+
+// Six planes of a camera at p looking along the horizontal direction (fx, fz), whose half angles
+// are the given horizontal and vertical ones, from 0.3 m to farPlane.
+OrderedView MakeOrderedView(const Vector3f& p, float fx, float fz, float halfAcross, float halfUp,
+                            float farPlane, float treeDistance, float sqrMeshDistance)
+{
+    const float length = std::sqrt(fx * fx + fz * fz);
+    const Vector3f f(fx / length, 0.0f, fz / length), r(f.z, 0.0f, -f.x), up(0.0f, 1.0f, 0.0f);
+    const float sa = std::sin(halfAcross), ca = std::cos(halfAcross);
+    const float sb = std::sin(halfUp), cb = std::cos(halfUp);
+    Plane planes[6];
+    planes[0].SetNormalAndPosition(f * sa + r * ca, p);
+    planes[1].SetNormalAndPosition(f * sa - r * ca, p);
+    planes[2].SetNormalAndPosition(f * sb + up * cb, p);
+    planes[3].SetNormalAndPosition(f * sb - up * cb, p);
+    planes[4].SetNormalAndPosition(f, p + f * 0.3f);
+    planes[5].SetNormalAndPosition(-f, p + f * farPlane);
+    OrderedView view;
     for (int i = 0; i < 6; ++i)
     {
-        in.planes[i][0] = kEverything[i].normal.x;
-        in.planes[i][1] = kEverything[i].normal.y;
-        in.planes[i][2] = kEverything[i].normal.z;
-        in.planes[i][3] = kEverything[i].distance;
+        view.planes[i][0] = planes[i].normal.x;
+        view.planes[i][1] = planes[i].normal.y;
+        view.planes[i][2] = planes[i].normal.z;
+        view.planes[i][3] = planes[i].distance;
     }
     for (int a = 0; a < 3; ++a)
-        in.camera[a] = kCamera[a];
-    in.sqrTreeDistance = 1e12f;
-    in.sqrMeshDistance = 0.0f;
-    return in;
+        view.camera[a] = p[a];
+    view.sqrTreeDistance = treeDistance * treeDistance;
+    view.sqrMeshDistance = sqrMeshDistance;
+    return view;
+}
+
+// The timed view: every plane passes every box, every leaf in range, the camera outside them all.
+OrderedView MakeTimedView()
+{
+    OrderedView view;
+    for (int i = 0; i < 6; ++i)
+    {
+        view.planes[i][0] = kEverything[i].normal.x;
+        view.planes[i][1] = kEverything[i].normal.y;
+        view.planes[i][2] = kEverything[i].normal.z;
+        view.planes[i][3] = kEverything[i].distance;
+    }
+    for (int a = 0; a < 3; ++a)
+        view.camera[a] = kCamera[a];
+    view.sqrTreeDistance = 1e12f;
+    view.sqrMeshDistance = 0.0f;
+    return view;
 }
 
 OrderedOutput MakeOrderedOutput(const OrderedInput& in)
 {
     OrderedOutput out;
-    size_t total = 0, largest = 0;
-    for (const std::vector<UInt32>& list : in.leaves)
-    {
-        out.first.push_back(total);
-        total += list.size();
-        largest = std::max(largest, list.size());
-    }
-    out.vertices.resize(total * 4);
-    out.indices.resize(total * 6);
-    out.bounds.resize(in.leaves.size());
-    out.drawn.resize(in.leaves.size());
+    size_t largest = 0;
+    for (const OrderedNode& node : in.nodes)
+        largest = std::max(largest, node.count);
+    out.vertices.resize(in.lists.size() * 4);
+    out.indices.resize(in.lists.size() * 6);
     out.keys.resize(largest);
     out.entries.resize(largest);
     out.scratch.resize(largest);
     return out;
 }
 
-[[noreturn]] void OrderedMismatch(size_t leaf, const char* what)
+[[noreturn]] void OrderedMismatch(const char* view, size_t batch, const char* what)
 {
-    fprintf(stderr, "TreeBillboardBatch/PlainOrderedBatch: leaf %zu: %s differ from Orvex's\n", leaf, what);
+    fprintf(stderr, "TreeBillboardBatch/PlainOrderedBatch: %s view, batch %zu: %s differ from Orvex's\n",
+            view, batch, what);
     abort();
 }
 
-// One Orvex traversal beside one run of the peer: the same leaves drawn, each with the same bytes.
-void CheckOrderedPeer(Fixture& f, const OrderedInput& in, OrderedOutput& out)
+// One Orvex traversal beside one run of the peer for a view: the same leaves drawn in the same
+// order, each in the same camera cell and with the same bytes. Returns the cells drawn, a bit each.
+unsigned CheckOrderedView(Fixture& f, const OrderedInput& in, OrderedOutput& out, const char* name,
+                          const OrderedView& view)
 {
+    Plane planes[6];
+    for (int i = 0; i < 6; ++i)
+        planes[i] =
+            Plane(Vector3f(view.planes[i][0], view.planes[i][1], view.planes[i][2]), view.planes[i][3]);
     dynamic_array<UInt32> billboards(kMemTempAlloc);
+    f.renderer->SetSquaredDistances(view.sqrTreeDistance, view.sqrMeshDistance);
     f.renderer->CleanupBillboardMeshes();
-    f.renderer->TraverseSpatialTree(kEverything, kCamera, billboards);
-    RunOrderedPeer(in, out);
+    f.renderer->TraverseSpatialTree(planes, Vector3f(view.camera[0], view.camera[1], view.camera[2]),
+                                    billboards);
+    RunOrderedPeer(in, view, out);
+    // The node each of the peer's nodes copies, in the same flattening.
+    std::vector<const TreeBinaryTree*> nodes{f.renderer->GetSpatialTree()};
+    for (size_t i = 0; i < in.nodes.size(); ++i)
+        for (int child : {in.nodes[i].front, in.nodes[i].back})
+            if (child >= 0)
+            {
+                nodes.resize(std::max(nodes.size(), (size_t)child + 1));
+                nodes[(size_t)child] =
+                    child == in.nodes[i].front ? nodes[i]->front.get() : nodes[i]->back.get();
+            }
     const dynamic_array<TreeBinaryTree*>& batches = f.renderer->GetRenderedBatches();
-    size_t drawn = 0;
-    for (UInt8 d : out.drawn)
-        drawn += d;
-    if (drawn != batches.size() || drawn != (size_t)kColumns)
-        OrderedMismatch(0, "the leaves drawn");
-    for (const TreeBinaryTree* node : batches)
+    if (batches.size() != out.batches.size())
+        OrderedMismatch(name, batches.size(), "the number of leaves drawn");
+    unsigned cells = 0;
+    for (size_t i = 0; i < batches.size(); ++i)
     {
-        const size_t leaf = (size_t)(std::find(f.leaves.begin(), f.leaves.end(), node) - f.leaves.begin());
-        if (leaf == f.leaves.size() || out.drawn[leaf] == 0 || node->batchMeshes.size() != 1)
-            OrderedMismatch(leaf, "the leaves drawn");
+        const OrderedBatch& batch = out.batches[i];
+        const TreeBinaryTree* node = batches[i];
+        if (node != nodes[(size_t)batch.node] || node->batchMeshes.size() != 1)
+            OrderedMismatch(name, i, "the leaves drawn");
+        if (node->sortDirection != batch.cell)
+            OrderedMismatch(name, i, "the camera cells");
+        cells |= 1u << batch.cell;
         const Mesh& mesh = *node->batchMeshes[0];
-        const size_t count = in.leaves[leaf].size();
+        const size_t count = in.nodes[(size_t)batch.node].count;
         const VertexData& data = mesh.GetVertexData();
         if (mesh.GetVertexColorsSwizzled() || mesh.GetVertexCount() != count * 4 ||
             data.GetChannelStride(kShaderChannelVertex) != (int)sizeof(Quad) ||
-            std::memcmp(data.GetDataPtr(), &out.vertices[out.first[leaf] * 4], count * 4 * sizeof(Quad)) != 0)
-            OrderedMismatch(leaf, "the vertices");
+            std::memcmp(data.GetDataPtr(), &out.vertices[batch.first * 4], count * 4 * sizeof(Quad)) != 0)
+            OrderedMismatch(name, i, "the vertices");
         if (mesh.GetSubMeshCount() != 1 || mesh.GetSubMesh(0).indexCount != count * 6 ||
-            std::memcmp(mesh.GetSubMeshBuffer16(0), &out.indices[out.first[leaf] * 6], count * 6 * 2) != 0)
-            OrderedMismatch(leaf, "the indices");
-        const OrderedBox& box = out.bounds[leaf];
+            std::memcmp(mesh.GetSubMeshBuffer16(0), &out.indices[batch.first * 6], count * 6 * 2) != 0)
+            OrderedMismatch(name, i, "the indices");
         const AABB& bounds = mesh.GetBounds();
         const float theirs[6] = {bounds.GetCenter().x, bounds.GetCenter().y, bounds.GetCenter().z,
                                  bounds.GetExtent().x, bounds.GetExtent().y, bounds.GetExtent().z};
-        if (std::memcmp(theirs, box.centre, 12) != 0 || std::memcmp(theirs + 3, box.extent, 12) != 0)
-            OrderedMismatch(leaf, "the bounds");
+        if (std::memcmp(theirs, batch.bounds.centre, 12) != 0 ||
+            std::memcmp(theirs + 3, batch.bounds.extent, 12) != 0)
+            OrderedMismatch(name, i, "the bounds");
     }
     f.renderer->CleanupBillboardMeshes();
+    return cells;
+}
+
+// The timed view, then views with real frusta whose distances and planes pass over some leaves and
+// whose cameras stand in every cell around the columns (x 25 + 49 c m, z 488 to 512 m): below them
+// (cells 6 to 8), above (0 to 2), among them (3 to 5; over column 10 only with no mesh range), and
+// off to a side with near leaves in the mesh range and far ones beyond the far plane. The first
+// three stand off column 10's centre, within its box, so that a cell formula without the extent fails.
+void CheckOrderedPeer(Fixture& f, const OrderedInput& in, OrderedOutput& out)
+{
+    const float degree = 3.14159265f / 180.0f;
+    struct Named
+    {
+        const char* name;
+        OrderedView view;
+    };
+    const Named views[] = {
+        {"timed", MakeTimedView()},
+        {"below", MakeOrderedView(Vector3f(516, 4, 300), 0, 1, 60 * degree, 30 * degree, 2000, 250, 0)},
+        {"above", MakeOrderedView(Vector3f(516, 4, 700), 0, -1, 60 * degree, 30 * degree, 2000, 250, 0)},
+        {"among", MakeOrderedView(Vector3f(516, 4, 500), 0, 1, 80 * degree, 30 * degree, 2000, 300, -1)},
+        {"aside",
+         MakeOrderedView(Vector3f(300, 4, 300), 1, 1, 50 * degree, 30 * degree, 400, 500, 250 * 250)},
+    };
+    unsigned cells = 0;
+    size_t near = 0, byDistance = 0, byFrustum = 0;
+    for (const Named& named : views)
+    {
+        cells |= CheckOrderedView(f, in, out, named.name, named.view);
+        const size_t drawn = out.batches.size();
+        near += out.near;
+        // What each test culls alone: the leaves drawn without it and not with it.
+        OrderedView without = named.view;
+        without.sqrTreeDistance = FLT_MAX;
+        RunOrderedPeer(in, without, out);
+        byDistance += out.batches.size() - drawn;
+        without = named.view;
+        std::memcpy(without.planes, MakeTimedView().planes, sizeof(without.planes));
+        RunOrderedPeer(in, without, out);
+        byFrustum += out.batches.size() - drawn;
+    }
+    // Else the views stopped testing what they are for.
+    if (cells != 0x1FFu || near == 0 || byDistance == 0 || byFrustum == 0)
+    {
+        fprintf(stderr,
+                "TreeBillboardBatch/PlainOrderedBatch: the views drew cells %03x; %zu leaves were near, %zu "
+                "culled by distance alone and %zu by the frustum alone\n",
+                cells, near, byDistance, byFrustum);
+        abort();
+    }
+    f.renderer->SetSquaredDistances(1e12f, 0.0f);
 }
 
 void BM_TreeBillboardBatchPlainOrderedBatch(benchmark::State& state)
@@ -584,12 +781,13 @@ void BM_TreeBillboardBatchPlainOrderedBatch(benchmark::State& state)
     const OrderedInput in = MakeOrderedInput(f);
     OrderedOutput out = MakeOrderedOutput(in);
     CheckOrderedPeer(f, in, out);
+    const OrderedView view = MakeTimedView();
     for (auto _ : state)
     {
-        RunOrderedPeer(in, out);
+        RunOrderedPeer(in, view, out);
         benchmark::DoNotOptimize(out.vertices.data());
         benchmark::DoNotOptimize(out.indices.data());
-        benchmark::DoNotOptimize(out.bounds.data());
+        benchmark::DoNotOptimize(out.batches.data());
     }
 }
 BENCHMARK(BM_TreeBillboardBatchPlainOrderedBatch)
