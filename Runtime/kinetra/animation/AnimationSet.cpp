@@ -107,13 +107,24 @@ AnimationSetMemory* MakeAnimationSetMemory(const AnimationSet* set,
                                            bool allowConstantClipSamplingOptimization,
                                            memory::Allocator& allocator)
 {
+    // The record, the clips' pointers and the output's record first, the clips' memory after them:
+    // a step reads the three together, so they share a line more often than not.
     AnimationSetMemory* memory =
         memory::Construct<AnimationSetMemory>(allocator, alignof(AnimationSetMemory));
     if (memory == nullptr)
         return nullptr;
     memory->m_ClipCount = set->m_ClipCount;
-    bool ok = true;
+    const auto curveCount = [&](const AnimationSetClip& record)
+    {
+        return allowConstantClipSamplingOptimization ? record.m_UsedCurveCount : GetClipCurveCount(*record.m_Clip);
+    };
+    const auto hasClip = [](const AnimationSetClip& record)
+    { return record.m_Clip != nullptr && !record.m_Clip->m_Clip.IsNull(); };
     UInt32 largest = 0;
+    for (UInt32 i = 0; i < set->m_ClipCount; ++i)
+        if (hasClip(set->m_ClipConstant[i]))
+            largest = std::max(largest, curveCount(set->m_ClipConstant[i]));
+    bool ok = true;
     if (set->m_ClipCount != 0)
     {
         memory->m_ClipMemory =
@@ -121,22 +132,20 @@ AnimationSetMemory* MakeAnimationSetMemory(const AnimationSet* set,
         ok = memory->m_ClipMemory != nullptr;
         for (UInt32 i = 0; ok && i < set->m_ClipCount; ++i)
             memory->m_ClipMemory[i] = nullptr;
-        for (UInt32 i = 0; ok && i < set->m_ClipCount; ++i)
-        {
-            const AnimationSetClip& record = set->m_ClipConstant[i];
-            if (record.m_Clip == nullptr || record.m_Clip->m_Clip.IsNull())
-                continue;
-            const UInt32 count = allowConstantClipSamplingOptimization ? record.m_UsedCurveCount
-                                                                       : GetClipCurveCount(*record.m_Clip);
-            largest = std::max(largest, count);
-            memory->m_ClipMemory[i] = CreateClipMemory(record.m_Clip->m_Clip.Get(), (SInt32)count, allocator);
-            ok = memory->m_ClipMemory[i] != nullptr;
-        }
     }
     if (ok)
     {
         memory->m_ClipOutput = CreateClipOutput(largest, allocator);
         ok = memory->m_ClipOutput != nullptr;
+    }
+    for (UInt32 i = 0; ok && i < set->m_ClipCount; ++i)
+    {
+        const AnimationSetClip& record = set->m_ClipConstant[i];
+        if (!hasClip(record))
+            continue;
+        memory->m_ClipMemory[i] =
+            CreateClipMemory(record.m_Clip->m_Clip.Get(), (SInt32)curveCount(record), allocator);
+        ok = memory->m_ClipMemory[i] != nullptr;
     }
     return ok ? memory : nullptr;
 }

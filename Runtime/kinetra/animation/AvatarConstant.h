@@ -465,12 +465,12 @@ struct alignas(16) AvatarWorkspace
     skeleton::SkeletonPose* m_RootMotionSkeletonPoseWsB;
     human::HumanPose* m_HumanPoseWs; // humanoid only
     ControllerWorkspace* m_ControllerWorkspace;
+    bool m_IKOnFeet; // beside the pointer every step reads: one line for both
     math::xform m_AvatarX; // this step's root
     float m_LeftFootSpeedT;
     float m_LeftFootSpeedQ;
     float m_RightFootSpeedT;
     float m_RightFootSpeedQ;
-    bool m_IKOnFeet;
 
     AvatarWorkspace()
         : m_BodySkeletonPoseWs(nullptr)
@@ -480,11 +480,11 @@ struct alignas(16) AvatarWorkspace
         , m_RootMotionSkeletonPoseWsB(nullptr)
         , m_HumanPoseWs(nullptr)
         , m_ControllerWorkspace(nullptr)
+        , m_IKOnFeet(false)
         , m_LeftFootSpeedT(0)
         , m_LeftFootSpeedQ(0)
         , m_RightFootSpeedT(0)
         , m_RightFootSpeedQ(0)
-        , m_IKOnFeet(false)
     {
     }
 };
