@@ -107,23 +107,13 @@ AnimationSetMemory* MakeAnimationSetMemory(const AnimationSet* set,
                                            bool allowConstantClipSamplingOptimization,
                                            memory::Allocator& allocator)
 {
-    // The record, the clips' pointers and the output's record first, the clips' memory after them:
-    // a step reads the three together, so they share a line more often than not.
+    // The record, the clips' pointers, the output's record and the clips' memory in the order a
+    // step reads them; the output's values, which a step on the stack never reads, last.
     AnimationSetMemory* memory =
         memory::Construct<AnimationSetMemory>(allocator, alignof(AnimationSetMemory));
     if (memory == nullptr)
         return nullptr;
     memory->m_ClipCount = set->m_ClipCount;
-    const auto curveCount = [&](const AnimationSetClip& record)
-    {
-        return allowConstantClipSamplingOptimization ? record.m_UsedCurveCount : GetClipCurveCount(*record.m_Clip);
-    };
-    const auto hasClip = [](const AnimationSetClip& record)
-    { return record.m_Clip != nullptr && !record.m_Clip->m_Clip.IsNull(); };
-    UInt32 largest = 0;
-    for (UInt32 i = 0; i < set->m_ClipCount; ++i)
-        if (hasClip(set->m_ClipConstant[i]))
-            largest = std::max(largest, curveCount(set->m_ClipConstant[i]));
     bool ok = true;
     if (set->m_ClipCount != 0)
     {
@@ -135,18 +125,32 @@ AnimationSetMemory* MakeAnimationSetMemory(const AnimationSet* set,
     }
     if (ok)
     {
-        memory->m_ClipOutput = CreateClipOutput(largest, allocator);
+        memory->m_ClipOutput = memory::Construct<ClipOutput>(allocator, alignof(ClipOutput));
         ok = memory->m_ClipOutput != nullptr;
     }
+    UInt32 largest = 0;
     for (UInt32 i = 0; ok && i < set->m_ClipCount; ++i)
     {
         const AnimationSetClip& record = set->m_ClipConstant[i];
-        if (!hasClip(record))
+        if (record.m_Clip == nullptr || record.m_Clip->m_Clip.IsNull())
             continue;
-        memory->m_ClipMemory[i] =
-            CreateClipMemory(record.m_Clip->m_Clip.Get(), (SInt32)curveCount(record), allocator);
+        const UInt32 count = allowConstantClipSamplingOptimization ? record.m_UsedCurveCount
+                                                                   : GetClipCurveCount(*record.m_Clip);
+        largest = std::max(largest, count);
+        memory->m_ClipMemory[i] = CreateClipMemory(record.m_Clip->m_Clip.Get(), (SInt32)count, allocator);
         ok = memory->m_ClipMemory[i] != nullptr;
     }
+    // As CreateClipOutput fills it.
+    if (ok && largest != 0)
+    {
+        float* values = (float*)allocator.Allocate((size_t)largest * sizeof(float), 16);
+        ok = values != nullptr;
+        for (UInt32 i = 0; ok && i < largest; ++i)
+            values[i] = 0;
+        memory->m_ClipOutput->m_Values = values;
+    }
+    if (ok)
+        memory->m_ClipOutput->m_Count = largest;
     return ok ? memory : nullptr;
 }
 } // namespace

@@ -229,22 +229,24 @@ struct SkeletonTQSMap
 
 struct ControllerBindingConstant
 {
+    // Every step reads these five; the two only a humanoid or root motion reads come last, so that
+    // the five share a line more often.
     ValueArrayConstant* m_DynamicValuesConstant;
     ValueArray* m_DynamicValuesDefault;
-    SkeletonTQSMap* m_SkeletonTQSMap;
-    bool* m_RootMotionLayerMask; // per layer: it drives the root-motion bone
     const AvatarConstant* m_Avatar;
     const ControllerConstant* m_Controller;
     AnimationSet* m_AnimationSet;
+    SkeletonTQSMap* m_SkeletonTQSMap;
+    bool* m_RootMotionLayerMask; // per layer: it drives the root-motion bone
 
     ControllerBindingConstant()
         : m_DynamicValuesConstant(nullptr)
         , m_DynamicValuesDefault(nullptr)
-        , m_SkeletonTQSMap(nullptr)
-        , m_RootMotionLayerMask(nullptr)
         , m_Avatar(nullptr)
         , m_Controller(nullptr)
         , m_AnimationSet(nullptr)
+        , m_SkeletonTQSMap(nullptr)
+        , m_RootMotionLayerMask(nullptr)
     {
     }
 };
