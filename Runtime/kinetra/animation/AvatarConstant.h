@@ -467,7 +467,7 @@ struct alignas(16) AvatarWorkspace
     skeleton::SkeletonPose* m_RootMotionSkeletonPoseWsB;
     human::HumanPose* m_HumanPoseWs; // humanoid only
     ControllerWorkspace* m_ControllerWorkspace;
-    bool m_IKOnFeet; // beside the pointer every step reads: one line for both
+    bool m_IKOnFeet;       // beside the pointer every step reads: one line for both
     math::xform m_AvatarX; // this step's root
     float m_LeftFootSpeedT;
     float m_LeftFootSpeedQ;

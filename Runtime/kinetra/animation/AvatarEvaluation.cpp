@@ -376,7 +376,8 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
         // default (on) or a finished transition's state, and would turn feet IK on for a state
         // that has it off.
         const bool transition = cmem.m_StateMachineMemory[s]->m_InTransition;
-        if (!workspace->m_IKOnFeet && (smOutput.m_Left.m_IKOnFeet || (transition && smOutput.m_Right.m_IKOnFeet)))
+        if (!workspace->m_IKOnFeet &&
+            (smOutput.m_Left.m_IKOnFeet || (transition && smOutput.m_Right.m_IKOnFeet)))
             workspace->m_IKOnFeet = true;
     }
     for (UInt32 i = 0; cws.m_TriggerResetArray != nullptr && i < bools; ++i)
