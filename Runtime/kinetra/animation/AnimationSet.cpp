@@ -107,13 +107,14 @@ AnimationSetMemory* MakeAnimationSetMemory(const AnimationSet* set,
                                            bool allowConstantClipSamplingOptimization,
                                            memory::Allocator& allocator)
 {
+    // The record, the clips' pointers, the output's record and the clips' memory in the order a
+    // step reads them; the output's values, which a step on the stack never reads, last.
     AnimationSetMemory* memory =
         memory::Construct<AnimationSetMemory>(allocator, alignof(AnimationSetMemory));
     if (memory == nullptr)
         return nullptr;
     memory->m_ClipCount = set->m_ClipCount;
     bool ok = true;
-    UInt32 largest = 0;
     if (set->m_ClipCount != 0)
     {
         memory->m_ClipMemory =
@@ -121,23 +122,35 @@ AnimationSetMemory* MakeAnimationSetMemory(const AnimationSet* set,
         ok = memory->m_ClipMemory != nullptr;
         for (UInt32 i = 0; ok && i < set->m_ClipCount; ++i)
             memory->m_ClipMemory[i] = nullptr;
-        for (UInt32 i = 0; ok && i < set->m_ClipCount; ++i)
-        {
-            const AnimationSetClip& record = set->m_ClipConstant[i];
-            if (record.m_Clip == nullptr || record.m_Clip->m_Clip.IsNull())
-                continue;
-            const UInt32 count = allowConstantClipSamplingOptimization ? record.m_UsedCurveCount
-                                                                       : GetClipCurveCount(*record.m_Clip);
-            largest = std::max(largest, count);
-            memory->m_ClipMemory[i] = CreateClipMemory(record.m_Clip->m_Clip.Get(), (SInt32)count, allocator);
-            ok = memory->m_ClipMemory[i] != nullptr;
-        }
     }
     if (ok)
     {
-        memory->m_ClipOutput = CreateClipOutput(largest, allocator);
+        memory->m_ClipOutput = memory::Construct<ClipOutput>(allocator, alignof(ClipOutput));
         ok = memory->m_ClipOutput != nullptr;
     }
+    UInt32 largest = 0;
+    for (UInt32 i = 0; ok && i < set->m_ClipCount; ++i)
+    {
+        const AnimationSetClip& record = set->m_ClipConstant[i];
+        if (record.m_Clip == nullptr || record.m_Clip->m_Clip.IsNull())
+            continue;
+        const UInt32 count = allowConstantClipSamplingOptimization ? record.m_UsedCurveCount
+                                                                   : GetClipCurveCount(*record.m_Clip);
+        largest = std::max(largest, count);
+        memory->m_ClipMemory[i] = CreateClipMemory(record.m_Clip->m_Clip.Get(), (SInt32)count, allocator);
+        ok = memory->m_ClipMemory[i] != nullptr;
+    }
+    // As CreateClipOutput fills it.
+    if (ok && largest != 0)
+    {
+        float* values = (float*)allocator.Allocate((size_t)largest * sizeof(float), 16);
+        ok = values != nullptr;
+        for (UInt32 i = 0; ok && i < largest; ++i)
+            values[i] = 0;
+        memory->m_ClipOutput->m_Values = values;
+    }
+    if (ok)
+        memory->m_ClipOutput->m_Count = largest;
     return ok ? memory : nullptr;
 }
 } // namespace

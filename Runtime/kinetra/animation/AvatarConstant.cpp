@@ -411,21 +411,23 @@ ControllerMemory* MakeControllerMemory(const ControllerConstant* controller, con
     const UInt32 machines = controller->m_StateMachineCount;
     const bool humanoid = avatar != nullptr && IsHumanoid(*avatar);
     const bool motion = WithMotion(avatar, applyRootMotion);
-    bool ok =
-        memory::ConstructArray(allocator, machines, 4, memory->m_StateMachineMemory) &&
-        memory::ConstructArray(allocator, layers, 4, memory->m_LayerWeights) &&
-        memory::ConstructArray(allocator, layers, 4, memory->m_InteruptedTransitionsBlendingStateArray) &&
-        memory::ConstructArray(allocator, layers, 4, memory->m_BlendingStateArray);
+    // In the order a step reads them, right after the record: the machines' links, the kept layer
+    // states and the machines' memory, so that a step of one machine touches a run of lines; the
+    // layer weights and the interrupted states, which one layer at rest never reads, after them.
+    bool ok = memory::ConstructArray(allocator, machines, 4, memory->m_StateMachineMemory) &&
+              memory::ConstructArray(allocator, layers, 4, memory->m_BlendingStateArray);
+    for (UInt32 s = 0; s < machines && ok; ++s)
+    {
+        memory->m_StateMachineMemory[s] =
+            statemachine::CreateStateMachineMemory(*controller->m_StateMachineArray[s], allocator);
+        ok = !memory->m_StateMachineMemory[s].IsNull();
+    }
+    ok = ok && memory::ConstructArray(allocator, layers, 4, memory->m_LayerWeights) &&
+         memory::ConstructArray(allocator, layers, 4, memory->m_InteruptedTransitionsBlendingStateArray);
     if (ok)
     {
         memory->m_StateMachineCount = machines;
         memory->m_LayerCount = layers;
-        for (UInt32 s = 0; s < machines && ok; ++s)
-        {
-            memory->m_StateMachineMemory[s] =
-                statemachine::CreateStateMachineMemory(*controller->m_StateMachineArray[s], allocator);
-            ok = !memory->m_StateMachineMemory[s].IsNull();
-        }
         for (UInt32 l = 0; l < layers && ok; ++l)
         {
             memory->m_LayerWeights[l] = controller->m_LayerArray[l]->m_DefaultWeight;

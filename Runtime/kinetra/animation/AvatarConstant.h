@@ -229,22 +229,24 @@ struct SkeletonTQSMap
 
 struct ControllerBindingConstant
 {
+    // Every step reads these five; the two only a humanoid or root motion reads come last, so that
+    // the five share a line more often.
     ValueArrayConstant* m_DynamicValuesConstant;
     ValueArray* m_DynamicValuesDefault;
-    SkeletonTQSMap* m_SkeletonTQSMap;
-    bool* m_RootMotionLayerMask; // per layer: it drives the root-motion bone
     const AvatarConstant* m_Avatar;
     const ControllerConstant* m_Controller;
     AnimationSet* m_AnimationSet;
+    SkeletonTQSMap* m_SkeletonTQSMap;
+    bool* m_RootMotionLayerMask; // per layer: it drives the root-motion bone
 
     ControllerBindingConstant()
         : m_DynamicValuesConstant(nullptr)
         , m_DynamicValuesDefault(nullptr)
-        , m_SkeletonTQSMap(nullptr)
-        , m_RootMotionLayerMask(nullptr)
         , m_Avatar(nullptr)
         , m_Controller(nullptr)
         , m_AnimationSet(nullptr)
+        , m_SkeletonTQSMap(nullptr)
+        , m_RootMotionLayerMask(nullptr)
     {
     }
 };
@@ -465,12 +467,12 @@ struct alignas(16) AvatarWorkspace
     skeleton::SkeletonPose* m_RootMotionSkeletonPoseWsB;
     human::HumanPose* m_HumanPoseWs; // humanoid only
     ControllerWorkspace* m_ControllerWorkspace;
+    bool m_IKOnFeet;       // beside the pointer every step reads: one line for both
     math::xform m_AvatarX; // this step's root
     float m_LeftFootSpeedT;
     float m_LeftFootSpeedQ;
     float m_RightFootSpeedT;
     float m_RightFootSpeedQ;
-    bool m_IKOnFeet;
 
     AvatarWorkspace()
         : m_BodySkeletonPoseWs(nullptr)
@@ -480,11 +482,11 @@ struct alignas(16) AvatarWorkspace
         , m_RootMotionSkeletonPoseWsB(nullptr)
         , m_HumanPoseWs(nullptr)
         , m_ControllerWorkspace(nullptr)
+        , m_IKOnFeet(false)
         , m_LeftFootSpeedT(0)
         , m_LeftFootSpeedQ(0)
         , m_RightFootSpeedT(0)
         , m_RightFootSpeedQ(0)
-        , m_IKOnFeet(false)
     {
     }
 };

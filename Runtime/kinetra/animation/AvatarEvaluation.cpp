@@ -305,7 +305,9 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
                       AvatarWorkspace* workspace, const ControllerConstant* controller,
                       const AnimationSet* animationSet)
 {
-    workspace->m_IKOnFeet = false;
+    // Stored only when it changes: the flag shares its line with pointers the other steps read.
+    if (workspace->m_IKOnFeet)
+        workspace->m_IKOnFeet = false;
     if (controller == nullptr || memory->m_ControllerMemory.IsNull() ||
         workspace->m_ControllerWorkspace == nullptr)
         return;
@@ -350,15 +352,21 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
             {
                 smInput.m_GotoStateInfo =
                     input->m_GotoStateInfos != nullptr ? &input->m_GotoStateInfos[l] : nullptr;
-                cws.m_MotionSetTimingWeightArray[0] = 1;
+                // Stored only when changed: the line then stays clean.
+                if (cws.m_MotionSetTimingWeightArray[0] != 1)
+                    cws.m_MotionSetTimingWeightArray[0] = 1;
             }
             else
                 cws.m_MotionSetTimingWeightArray[m] =
                     layer.m_SyncedLayerAffectsTiming ? cmem.m_LayerWeights[l] : 0.0f;
         }
         statemachine::StateMachineWorkspace& smWorkspace = *cws.m_StateMachineWorkspace[s];
-        smWorkspace.m_ValuesConstant = controller->m_Values.Get();
-        smWorkspace.m_TriggerResetArray = cws.m_TriggerResetArray;
+        // Set when the workspace was made and the same at every step: stored only when they differ,
+        // so that the record's line is not written back a whole crowd later for nothing.
+        if (smWorkspace.m_ValuesConstant != controller->m_Values.Get())
+            smWorkspace.m_ValuesConstant = controller->m_Values.Get();
+        if (smWorkspace.m_TriggerResetArray != cws.m_TriggerResetArray)
+            smWorkspace.m_TriggerResetArray = cws.m_TriggerResetArray;
         statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
         statemachine::EvaluateStateMachine(machine, smInput, smOutput, *cmem.m_StateMachineMemory[s],
                                            smWorkspace, animationSet);
@@ -368,8 +376,9 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
         // default (on) or a finished transition's state, and would turn feet IK on for a state
         // that has it off.
         const bool transition = cmem.m_StateMachineMemory[s]->m_InTransition;
-        workspace->m_IKOnFeet = workspace->m_IKOnFeet || smOutput.m_Left.m_IKOnFeet ||
-                                (transition && smOutput.m_Right.m_IKOnFeet);
+        if (!workspace->m_IKOnFeet &&
+            (smOutput.m_Left.m_IKOnFeet || (transition && smOutput.m_Right.m_IKOnFeet)))
+            workspace->m_IKOnFeet = true;
     }
     for (UInt32 i = 0; cws.m_TriggerResetArray != nullptr && i < bools; ++i)
         if (cws.m_TriggerResetArray[i])
@@ -816,13 +825,15 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     ValueArray* values = output->m_DynamicValuesOutput;
     const bool machines = controller != nullptr && !memory->m_ControllerMemory.IsNull() &&
                           memory->m_ControllerMemory->m_StateMachineCount != 0;
+    // Lent first, so that the shape's test of the scratch reads the thread's warm block rather than
+    // the avatar's own, a line touched for nothing else (both are built alike).
+    const LentClipScratch scratch(cws);
     const bool oneClip =
         machines && values != nullptr &&
         OneClipLayerShape(*binding, humanoid || rootMotion, *memory->m_ControllerMemory, cws, *output);
     // The one-clip layer reads the blend and default masks only through the set's layer mask.
     const bool layerMaskOf0 = set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
                               set->m_DynamicValuesMaskArray[0] != nullptr;
-    const LentClipScratch scratch(cws);
     FetchLayerRecords(cws, *output, *memory, scratch.IsLent(), !oneClip || layerMaskOf0);
     if (cws.m_BlendingState != nullptr)
         cws.m_BlendingState->m_BlendFactor = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kinetra
 {
@@ -480,8 +481,13 @@ __attribute__((always_inline)) inline void EvaluateSteps(const StateMachineConst
     }
 
     // 3.
+    // Stored only when the bits change (a machine at rest keeps them): the line then stays clean.
     for (UInt32 m = 0; m < motionSets; ++m)
-        autoWeights[m] = HasClips(output.m_Left, m) ? 1.0f : 0.0f;
+    {
+        const float weight = HasClips(output.m_Left, m) ? 1.0f : 0.0f;
+        if (std::memcmp(&autoWeights[m], &weight, sizeof(weight)) != 0)
+            autoWeights[m] = weight;
+    }
     // Outside a transition, with no goto waiting and no transition to consult, the steps below
     // change nothing.
     if (!memory.m_InTransition && !memory.m_InDynamicTransition &&

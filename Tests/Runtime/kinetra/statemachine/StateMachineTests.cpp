@@ -245,6 +245,25 @@ TEST_F(StateMachineTests, OrderedInterruptionLetsOnlyEarlierTransitionsIn)
     EXPECT_EQ(1u, memory->m_NextStateIndex);
 }
 
+// The auto weight is stored only when its bits change: whatever a step finds there, even a value
+// that compares equal (-0), it leaves the state's own (0: the state's tree plays no clip), at rest
+// as on the first step.
+TEST_F(StateMachineTests, EveryStepLeavesTheAutoWeightOfItsStateBitForBit)
+{
+    Build({{}});
+    for (const float found : {0.0f, 0.5f, -0.0f, 1.0f})
+    {
+        for (int s = 0; s < 2; ++s)
+        {
+            memory->m_MotionSetAutoWeightArray[0] = found;
+            Step(0.1f);
+            const float zero = 0.0f;
+            EXPECT_EQ(0, std::memcmp(&memory->m_MotionSetAutoWeightArray[0], &zero, sizeof(zero)))
+                << "found " << found << ", step " << s;
+        }
+    }
+}
+
 // A machine stepped as an animator steps it beside a twin whose kept state is dropped before every
 // step, so that each of the twin's steps takes the whole evaluation: the two must agree bit for bit,
 // whichever of the cases below leaves or re-enters the resting state.
