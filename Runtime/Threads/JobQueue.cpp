@@ -561,12 +561,16 @@ thread_local unsigned int t_RingRunLeft = 0;
 // Each queue's number, so that a thread's cached ring never outlives its queue.
 volatile UInt32 s_QueueSerials = 0;
 // The calling thread's ring in the queue of serial t_RingSerial (null when it found none free),
-// and its token: a thread later given the same thread-local address takes over the ring of
-// the thread that ended.
+// and its token, by which it finds its sets again after using another queue and gives them up
+// when it ends (JobRingClaim).
 thread_local UInt32 t_RingSerial = 0;
 thread_local JobSlotRing* t_Ring = nullptr;
 thread_local int t_RingSet = -1; // t_Ring's set, which also names the thread's schedulers' stack
 thread_local char t_RingToken = 0;
+
+// The live queues, linked through m_NextLive: a thread that ends looks for its ring sets there.
+JobQueue* s_LiveQueues = nullptr;
+volatile int s_LiveLock = 0;
 
 // Appends job to the chain first..last, which is empty while first is null.
 inline void AppendJob(JobInfo*& first, JobInfo*& last, JobInfo* job)
@@ -656,6 +660,58 @@ JobInfo* AllocateJob(const void*& upcoming)
 }
 } // namespace
 
+// Gives up the calling thread's ring sets when it ends. Left claimed, an ended thread's sets
+// were never claimed again, with their kept groups, and a program that starts and ends many
+// scheduling threads ran out of sets. The next thread to claim one takes its rings and kept
+// groups as they stand: a kept group still running is passed over until it is done, and a job
+// still in a ring is taken as any other.
+struct JobRingClaim
+{
+    bool claimed = false;
+    ~JobRingClaim()
+    {
+        if (claimed)
+            Release(&t_RingToken);
+    }
+    static void Release(void* token)
+    {
+        AtomicSpinLock(&s_LiveLock);
+        for (JobQueue* queue = s_LiveQueues; queue != nullptr; queue = queue->m_NextLive)
+            for (int i = 0; queue->m_Rings != nullptr && i < kMaxRings; ++i)
+            {
+                void* owner = token;
+                // Release: the next owner's claim sees the push counts and kept groups as left here.
+                __atomic_compare_exchange_n(&queue->m_Rings[i * queue->m_StackCount].owner, &owner, nullptr,
+                                            false, __ATOMIC_RELEASE, __ATOMIC_RELAXED);
+            }
+        AtomicSpinUnlock(&s_LiveLock);
+    }
+    static void Link(JobQueue* queue)
+    {
+        AtomicSpinLock(&s_LiveLock);
+        queue->m_NextLive = s_LiveQueues;
+        s_LiveQueues = queue;
+        AtomicSpinUnlock(&s_LiveLock);
+    }
+    // Before anything the queue owns goes: a thread ending meanwhile waits for the lock.
+    static void Unlink(JobQueue* queue)
+    {
+        AtomicSpinLock(&s_LiveLock);
+        for (JobQueue** link = &s_LiveQueues; *link != nullptr; link = &(*link)->m_NextLive)
+            if (*link == queue)
+            {
+                *link = queue->m_NextLive;
+                break;
+            }
+        AtomicSpinUnlock(&s_LiveLock);
+    }
+};
+
+namespace
+{
+thread_local JobRingClaim t_RingClaim;
+} // namespace
+
 bool JobQueue::OwnsJobRecord(const void* p)
 {
     return IsJobRecord(p);
@@ -678,6 +734,7 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     , m_RingsUsed(0)
     , m_Cells{}
     , m_Serial(__atomic_add_fetch(&s_QueueSerials, 1u, __ATOMIC_RELAXED))
+    , m_NextLive(nullptr)
     , m_ProcessBarrier(EnableProcessMemoryBarrier())
     , m_GroupQueue(nullptr)
     , m_WorkerCount(workerCount)
@@ -719,6 +776,8 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     if (m_Rings != nullptr)
         for (unsigned int i = 0; i < kMaxRings * m_StackCount; ++i)
             (new (&m_Rings[i]) JobSlotRing())->Init();
+    if (m_Rings != nullptr)
+        JobRingClaim::Link(this);
     static_assert(sizeof(m_SchedulersStacks) / sizeof(m_SchedulersStacks[0]) == (size_t)kMaxRings,
                   "one schedulers' stack per set of rings");
     static_assert(sizeof(m_Cells) / sizeof(m_Cells[0]) == (size_t)kMaxRings, "one kept set per set of rings");
@@ -771,6 +830,8 @@ bool JobQueue::StopWorkers(double seconds)
 
 JobQueue::~JobQueue()
 {
+    if (m_Rings != nullptr)
+        JobRingClaim::Unlink(this);
     __atomic_store_n(&m_Quit, true, __ATOMIC_SEQ_CST);
     for (unsigned int i = 0; i < m_WorkerCount; ++i)
         m_Semaphore.Signal();
@@ -1196,6 +1257,7 @@ JobSlotRing* JobQueue::OwnRing()
             }
             t_Ring = &ring;
             t_RingSet = i;
+            t_RingClaim.claimed = true; // given up when the thread ends
             break;
         }
     }
