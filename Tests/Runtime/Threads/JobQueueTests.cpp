@@ -1061,26 +1061,21 @@ struct EndingScheduler
     std::atomic<int>* hold; // non-null: also leaves a group holding a worker (or, without any, unrun)
     JobGroupID left;
     std::vector<JobGroup*> records;
-    const void* token;
 
-    static void* Run(void* data)
+    void Run()
     {
-        static thread_local char mark;
-        EndingScheduler& s = *static_cast<EndingScheduler*>(data);
-        s.token = &mark;
         for (int i = 0; i < 20; ++i)
         {
-            const JobGroupID id = s.queue->ScheduleJob(Increment, s.runs, JobGroupID(), JobQueue::kHighQueuePriority);
-            s.records.push_back(id.group);
-            s.queue->WaitForJobGroup(id);
+            const JobGroupID id = queue->ScheduleJob(Increment, runs, JobGroupID(), JobQueue::kHighQueuePriority);
+            records.push_back(id.group);
+            queue->WaitForJobGroup(id);
         }
-        if (s.hold != nullptr)
+        if (hold != nullptr)
         {
-            s.left = s.queue->ScheduleJob(HoldUnlessReleased, s.hold, JobGroupID(), JobQueue::kHighQueuePriority);
-            while (s.queue->GetWorkerCount() != 0 && s.hold->load() == 0)
+            left = queue->ScheduleJob(HoldUnlessReleased, hold, JobGroupID(), JobQueue::kHighQueuePriority);
+            while (queue->GetWorkerCount() != 0 && hold->load() == 0)
                 std::this_thread::yield();
         }
-        return nullptr;
     }
 };
 
@@ -1101,21 +1096,30 @@ TEST(JobQueueWorkers, EndedThreadsPassTheirRingSetsAndKeptGroupsOn)
         std::vector<EndingScheduler> schedulers(kThreads);
         {
             JobQueue q((unsigned int)workers, 1, 3, "OrvexWorker");
+            // Each thread starts before the last one ends and waits for it to end, so that it
+            // never has that one's thread-local address (the claim's token).
+            std::atomic<int> turn{0};
+            std::thread previous;
             for (int t = 0; t < kThreads; ++t)
             {
-                schedulers[t] = {&q, &runs, t == kLeaving ? &hold : nullptr, JobGroupID(), {}, nullptr};
-                // Each stack larger than the last, so that no thread gets the thread-local address
-                // (the claim's token) of one that ended.
-                Thread thread;
-                thread.Run(EndingScheduler::Run, &schedulers[t], (unsigned int)(256 + 64 * t) * 1024);
-                thread.WaitForExit(false);
+                schedulers[t] = {&q, &runs, t == kLeaving ? &hold : nullptr, JobGroupID(), {}};
+                std::thread next(
+                    [&, t]
+                    {
+                        while (turn.load() != t)
+                            std::this_thread::yield();
+                        schedulers[t].Run();
+                    });
+                if (previous.joinable())
+                    previous.join();
+                turn.store(t);
+                previous = std::move(next);
             }
+            previous.join();
             const JobGroupID left = schedulers[kLeaving].left;
             std::set<JobGroup*> records;
-            std::set<const void*> tokens;
             for (int t = 0; t < kThreads; ++t)
             {
-                EXPECT_TRUE(tokens.insert(schedulers[t].token).second) << t;
                 for (JobGroup* group : schedulers[t].records)
                 {
                     records.insert(group);
