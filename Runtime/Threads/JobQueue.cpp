@@ -414,6 +414,9 @@ struct alignas(64) JobSlotRing
     // filled again by later pushes.
     alignas(64) volatile UInt64 takenHint;
     alignas(64) void* volatile owner; // the owning thread's token; null while free
+    // published as the owner last wrote it, on the owner's line: the owner never reads the line
+    // the takers poll, which would wait for it whenever a taker had just read it.
+    UInt32 pushed;
     Slot slots[kCapacity];
 
     static UInt64 Hint(UInt32 top, UInt32 bottom) { return ((UInt64)top << 32) | bottom; }
@@ -423,6 +426,7 @@ struct alignas(64) JobSlotRing
         published = 0;
         takenHint = Hint(0, 0u - kCapacity);
         owner = nullptr;
+        pushed = 0;
         for (Slot& slot : slots)
             slot.job = nullptr;
     }
@@ -432,19 +436,29 @@ struct alignas(64) JobSlotRing
     // taken newest first, it is not left behind for good by the jobs pushed after it.
     bool Push(JobInfo* job)
     {
-        const UInt32 n = __atomic_load_n(&published, __ATOMIC_RELAXED);
+        const UInt32 n = pushed;
         for (UInt32 i = n; i != n + kCapacity; ++i)
         {
             Slot& slot = slots[i % kCapacity];
             if (__atomic_load_n(&slot.job, __ATOMIC_RELAXED) != nullptr)
                 continue;
             __atomic_store_n(&slot.job, job, __ATOMIC_RELEASE);
+            pushed = i + 1;
             __atomic_store_n(&published, i + 1, __ATOMIC_RELEASE);
             // A taker emptied that slot last: asked for early, the check above finds it here.
             AtomicPrefetchForWrite(&slots[(i + 1 + kAhead) % kCapacity]);
             return true;
         }
         return false;
+    }
+
+    // The owner's, kAhead pushes before a run moves here: the lines its first pushes write, which
+    // the ring's worker took while it polled. Asked for at the move, they cost half the push time.
+    void PrefetchFirstPushes() const
+    {
+        AtomicPrefetchForWrite(const_cast<const UInt32*>(&published));
+        for (UInt32 i = pushed; i != pushed + kAhead; ++i)
+            AtomicPrefetchForWrite(&slots[i % kCapacity]);
     }
 
     bool IsEmpty()
@@ -544,7 +558,12 @@ struct JobCells
         return __atomic_load_n(&group->m_ActiveCount, __ATOMIC_ACQUIRE) == 0 && (group->m_List.Tag() & 1) == 0;
     }
 
-    const Cell& Ahead(unsigned int n) const { return cells[(next + n) % count]; }
+    // n < count; no division: this runs for every one-job group.
+    const Cell& Ahead(unsigned int n) const
+    {
+        const unsigned int i = next + n;
+        return cells[i < count ? i : i - count];
+    }
 };
 
 namespace
@@ -1307,7 +1326,8 @@ bool JobQueue::PushToOwnRings(JobInfo* job)
     // push count's line, so the run's later pushes write it without taking it back.
     if (t_RingRunLeft > 0)
     {
-        --t_RingRunLeft;
+        if (--t_RingRunLeft == JobSlotRing::kAhead)
+            rings[t_NextRing + 1 < m_StackCount ? t_NextRing + 1 : 0].PrefetchFirstPushes();
         if (rings[t_NextRing].Push(job))
             return true;
     }
@@ -1486,7 +1506,8 @@ void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last, int count, JobQue
     Signal(sum);
 }
 
-JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID dependency)
+JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID dependency,
+                                  JobQueuePriority priority)
 {
     if (t_WorkerOf == this || OwnRing() == nullptr)
         return nullptr;
@@ -1558,7 +1579,11 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
     {
         // The group's line first; its job's once that line, asked for earlier, names the job.
         AtomicPrefetchForWrite(cells->Ahead(JobCells::kAhead));
-        AtomicPrefetchForWrite(cells->Ahead(JobCells::kAhead / 2)->m_LastJob);
+        const JobGroup* soon = cells->Ahead(JobCells::kAhead / 2);
+        AtomicPrefetchForWrite(soon->m_LastJob);
+        // Queued, the group's node is linked too; the consumer that took it last wrote its line.
+        if (priority != kHighQueuePriority)
+            AtomicPrefetchForWrite(soon->m_PoolNode);
     }
 
     JobGroup* group = *cell;
@@ -1579,7 +1604,9 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
     // A stack the job went onto, or a search that passed it, may have linked it to others.
     if (job->Next() != nullptr)
         job->Link(nullptr);
-    group->m_ActiveCount = 1;
+    // Queued at normal priority: the flag is set here, with the count, where a locked add in
+    // ScheduleGroup waited for every store before it.
+    group->m_ActiveCount = priority == kHighQueuePriority ? 1u : 1u | JobGroup::kQueuedFlag;
     group->m_List.Reset(job, tag);
     return group;
 }
@@ -1587,7 +1614,7 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
 JobGroupID JobQueue::ScheduleJob(JobFunc* function, void* userData, JobGroupID dependency,
                                  JobQueuePriority priority)
 {
-    JobGroup* group = CreateKeptJob(function, userData, dependency);
+    JobGroup* group = CreateKeptJob(function, userData, dependency, priority);
     if (group == nullptr)
         group = CreateJob(function, userData, dependency);
     return ScheduleGroup(group, priority);
@@ -2042,7 +2069,7 @@ void* JobQueue::WorkLoop(void* data)
         // a read of the count that includes this worker.
         if (queue->m_ProcessBarrier && __atomic_load_n(&queue->m_RingsUsed, __ATOMIC_SEQ_CST) != 0)
             ProcessMemoryBarrier();
-        if (!queue->AnyStackedJobs() && queue->m_GroupQueue->IsEmpty() &&
+        if (!queue->AnyStackedJobs() && queue->m_GroupQueue->IsEmptyToTail() &&
             !__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
             queue->m_Semaphore.WaitForSignal();
         __atomic_sub_fetch(&queue->m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);

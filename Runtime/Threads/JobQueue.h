@@ -294,7 +294,7 @@ class JobQueue
     bool PushToOwnRings(JobInfo* job);
     // A one-job group from the calling thread's kept records (see JobCells); null when it has
     // none free or is a worker.
-    JobGroup* CreateKeptJob(JobFunc* function, void* userData, JobGroupID dependency);
+    JobGroup* CreateKeptJob(JobFunc* function, void* userData, JobGroupID dependency, JobQueuePriority priority);
     // A job from the rings, newest first in each: of id's running group when id is given, else any.
     // allRings false: a worker looks at its own rings only.
     JobInfo* TakeFromRings(const JobGroupID* id, bool allRings = true);
