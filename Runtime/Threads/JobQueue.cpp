@@ -1582,8 +1582,9 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
         const JobGroup* soon = cells->Ahead(JobCells::kAhead / 2);
         AtomicPrefetchForWrite(soon->m_LastJob);
         // Queued, the group's node is linked too; the consumer that took it last wrote its line.
+        // A hint: that group may still be queued, its node being taken over by a consumer.
         if (priority != kHighQueuePriority)
-            AtomicPrefetchForWrite(soon->m_PoolNode);
+            AtomicPrefetchForWrite(AtomicLoadSpeculative(&soon->m_PoolNode));
     }
 
     JobGroup* group = *cell;
