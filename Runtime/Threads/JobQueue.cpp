@@ -453,7 +453,7 @@ struct alignas(64) JobSlotRing
     }
 
     // The owner's, kAhead pushes before a run moves here: the lines its first pushes write, which
-    // the ring's worker took while it polled. Asked for at the move, they cost half the push time.
+    // the ring's worker took while it polled; asked for only at the move, they took half the pushes' time.
     void PrefetchFirstPushes() const
     {
         AtomicPrefetchForWrite(const_cast<const UInt32*>(&published));
