@@ -45,8 +45,17 @@ AtomicNode* AtomicQueue::EnqueueBehind(AtomicNode* node)
 {
     node->Link(nullptr);
     AtomicNode* previous = __atomic_exchange_n(&m_Tail, node, __ATOMIC_SEQ_CST);
-    __atomic_store_n(&previous->_next, node, __ATOMIC_SEQ_CST);
+    // A locked swap here waited for the previous node's line, which consumers poll.
+    __atomic_store_n(&previous->_next, node, __ATOMIC_RELEASE);
     return previous;
+}
+
+bool AtomicQueue::IsEmptyToTail() const
+{
+    // The head only moves up to the tail: equal when read in this order, they were equal at the
+    // tail's read.
+    const void* head = __atomic_load_n(&m_Head.parts.ptr, __ATOMIC_SEQ_CST);
+    return __atomic_load_n(&m_Tail, __ATOMIC_SEQ_CST) == head;
 }
 
 bool AtomicQueue::WasWaitingBehind(const AtomicNode* previous) const

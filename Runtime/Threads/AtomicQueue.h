@@ -21,12 +21,17 @@ class AtomicQueue
     explicit AtomicQueue(AtomicNode* dummy);
 
     bool IsEmpty() const;
+    // Also false while an enqueue has exchanged the tail and not yet linked its node (see
+    // EnqueueBehind); reads the producers' line, so for rare checks only.
+    bool IsEmptyToTail() const;
     void Enqueue(AtomicNode* node);
     // Enqueues the chain first..last, linked through next.
     void EnqueueAll(AtomicNode* first, AtomicNode* last);
     // Enqueue that returns the node it was linked behind; WasWaitingBehind(that) then tells
     // whether other nodes were waiting ahead of this one (a snapshot). The two are apart so that
-    // a caller that does not need to know does not read the consumers' line.
+    // a caller that does not need to know does not read the consumers' line. The link is a plain
+    // release store, not a full barrier: a caller that must order the enqueue before a later load
+    // (a sleeper's count) has the tail's exchange for it, and the other side checks IsEmptyToTail.
     AtomicNode* EnqueueBehind(AtomicNode* node);
     bool WasWaitingBehind(const AtomicNode* previous) const;
     // A node carrying the oldest element's data words, or null when empty.

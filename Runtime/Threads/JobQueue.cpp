@@ -414,6 +414,9 @@ struct alignas(64) JobSlotRing
     // filled again by later pushes.
     alignas(64) volatile UInt64 takenHint;
     alignas(64) void* volatile owner; // the owning thread's token; null while free
+    // published as the owner last wrote it, on the owner's line: the owner never reads the line
+    // the takers poll, which would wait for it whenever a taker had just read it.
+    UInt32 pushed;
     Slot slots[kCapacity];
 
     static UInt64 Hint(UInt32 top, UInt32 bottom) { return ((UInt64)top << 32) | bottom; }
@@ -423,6 +426,7 @@ struct alignas(64) JobSlotRing
         published = 0;
         takenHint = Hint(0, 0u - kCapacity);
         owner = nullptr;
+        pushed = 0;
         for (Slot& slot : slots)
             slot.job = nullptr;
     }
@@ -432,19 +436,29 @@ struct alignas(64) JobSlotRing
     // taken newest first, it is not left behind for good by the jobs pushed after it.
     bool Push(JobInfo* job)
     {
-        const UInt32 n = __atomic_load_n(&published, __ATOMIC_RELAXED);
+        const UInt32 n = pushed;
         for (UInt32 i = n; i != n + kCapacity; ++i)
         {
             Slot& slot = slots[i % kCapacity];
             if (__atomic_load_n(&slot.job, __ATOMIC_RELAXED) != nullptr)
                 continue;
             __atomic_store_n(&slot.job, job, __ATOMIC_RELEASE);
+            pushed = i + 1;
             __atomic_store_n(&published, i + 1, __ATOMIC_RELEASE);
             // A taker emptied that slot last: asked for early, the check above finds it here.
             AtomicPrefetchForWrite(&slots[(i + 1 + kAhead) % kCapacity]);
             return true;
         }
         return false;
+    }
+
+    // The owner's, kAhead pushes before a run moves here: the lines its first pushes write, which
+    // the ring's worker took while it polled; asked for only at the move, they took half the pushes' time.
+    void PrefetchFirstPushes() const
+    {
+        AtomicPrefetchForWrite(const_cast<const UInt32*>(&published));
+        for (UInt32 i = pushed; i != pushed + kAhead; ++i)
+            AtomicPrefetchForWrite(&slots[i % kCapacity]);
     }
 
     bool IsEmpty()
@@ -544,7 +558,12 @@ struct JobCells
         return __atomic_load_n(&group->m_ActiveCount, __ATOMIC_ACQUIRE) == 0 && (group->m_List.Tag() & 1) == 0;
     }
 
-    const Cell& Ahead(unsigned int n) const { return cells[(next + n) % count]; }
+    // n < count; no division: this runs for every one-job group.
+    const Cell& Ahead(unsigned int n) const
+    {
+        const unsigned int i = next + n;
+        return cells[i < count ? i : i - count];
+    }
 };
 
 namespace
@@ -561,12 +580,16 @@ thread_local unsigned int t_RingRunLeft = 0;
 // Each queue's number, so that a thread's cached ring never outlives its queue.
 volatile UInt32 s_QueueSerials = 0;
 // The calling thread's ring in the queue of serial t_RingSerial (null when it found none free),
-// and its token: a thread later given the same thread-local address takes over the ring of
-// the thread that ended.
+// and its token, by which it finds its sets again after using another queue and gives them up
+// when it ends (JobRingClaim).
 thread_local UInt32 t_RingSerial = 0;
 thread_local JobSlotRing* t_Ring = nullptr;
 thread_local int t_RingSet = -1; // t_Ring's set, which also names the thread's schedulers' stack
 thread_local char t_RingToken = 0;
+
+// The live queues, linked through m_NextLive: a thread that ends looks for its ring sets there.
+JobQueue* s_LiveQueues = nullptr;
+volatile int s_LiveLock = 0;
 
 // Appends job to the chain first..last, which is empty while first is null.
 inline void AppendJob(JobInfo*& first, JobInfo*& last, JobInfo* job)
@@ -656,6 +679,58 @@ JobInfo* AllocateJob(const void*& upcoming)
 }
 } // namespace
 
+// Gives up the calling thread's ring sets when it ends. Left claimed, an ended thread's sets
+// were never claimed again, with their kept groups, and a program that starts and ends many
+// scheduling threads ran out of sets. The next thread to claim one takes its rings and kept
+// groups as they stand: a kept group still running is passed over until it is done, and a job
+// still in a ring is taken as any other.
+struct JobRingClaim
+{
+    bool claimed = false;
+    ~JobRingClaim()
+    {
+        if (claimed)
+            Release(&t_RingToken);
+    }
+    static void Release(void* token)
+    {
+        AtomicSpinLock(&s_LiveLock);
+        for (JobQueue* queue = s_LiveQueues; queue != nullptr; queue = queue->m_NextLive)
+            for (int i = 0; queue->m_Rings != nullptr && i < kMaxRings; ++i)
+            {
+                void* owner = token;
+                // Release: the next owner's claim sees the push counts and kept groups as left here.
+                __atomic_compare_exchange_n(&queue->m_Rings[i * queue->m_StackCount].owner, &owner, nullptr,
+                                            false, __ATOMIC_RELEASE, __ATOMIC_RELAXED);
+            }
+        AtomicSpinUnlock(&s_LiveLock);
+    }
+    static void Link(JobQueue* queue)
+    {
+        AtomicSpinLock(&s_LiveLock);
+        queue->m_NextLive = s_LiveQueues;
+        s_LiveQueues = queue;
+        AtomicSpinUnlock(&s_LiveLock);
+    }
+    // Before anything the queue owns goes: a thread ending meanwhile waits for the lock.
+    static void Unlink(JobQueue* queue)
+    {
+        AtomicSpinLock(&s_LiveLock);
+        for (JobQueue** link = &s_LiveQueues; *link != nullptr; link = &(*link)->m_NextLive)
+            if (*link == queue)
+            {
+                *link = queue->m_NextLive;
+                break;
+            }
+        AtomicSpinUnlock(&s_LiveLock);
+    }
+};
+
+namespace
+{
+thread_local JobRingClaim t_RingClaim;
+} // namespace
+
 bool JobQueue::OwnsJobRecord(const void* p)
 {
     return IsJobRecord(p);
@@ -678,6 +753,7 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     , m_RingsUsed(0)
     , m_Cells{}
     , m_Serial(__atomic_add_fetch(&s_QueueSerials, 1u, __ATOMIC_RELAXED))
+    , m_NextLive(nullptr)
     , m_ProcessBarrier(EnableProcessMemoryBarrier())
     , m_GroupQueue(nullptr)
     , m_WorkerCount(workerCount)
@@ -719,6 +795,8 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     if (m_Rings != nullptr)
         for (unsigned int i = 0; i < kMaxRings * m_StackCount; ++i)
             (new (&m_Rings[i]) JobSlotRing())->Init();
+    if (m_Rings != nullptr)
+        JobRingClaim::Link(this);
     static_assert(sizeof(m_SchedulersStacks) / sizeof(m_SchedulersStacks[0]) == (size_t)kMaxRings,
                   "one schedulers' stack per set of rings");
     static_assert(sizeof(m_Cells) / sizeof(m_Cells[0]) == (size_t)kMaxRings, "one kept set per set of rings");
@@ -771,6 +849,8 @@ bool JobQueue::StopWorkers(double seconds)
 
 JobQueue::~JobQueue()
 {
+    if (m_Rings != nullptr)
+        JobRingClaim::Unlink(this);
     __atomic_store_n(&m_Quit, true, __ATOMIC_SEQ_CST);
     for (unsigned int i = 0; i < m_WorkerCount; ++i)
         m_Semaphore.Signal();
@@ -1196,6 +1276,7 @@ JobSlotRing* JobQueue::OwnRing()
             }
             t_Ring = &ring;
             t_RingSet = i;
+            t_RingClaim.claimed = true; // given up when the thread ends
             break;
         }
     }
@@ -1245,7 +1326,8 @@ bool JobQueue::PushToOwnRings(JobInfo* job)
     // push count's line, so the run's later pushes write it without taking it back.
     if (t_RingRunLeft > 0)
     {
-        --t_RingRunLeft;
+        if (--t_RingRunLeft == JobSlotRing::kAhead)
+            rings[t_NextRing + 1 < m_StackCount ? t_NextRing + 1 : 0].PrefetchFirstPushes();
         if (rings[t_NextRing].Push(job))
             return true;
     }
@@ -1424,7 +1506,8 @@ void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last, int count, JobQue
     Signal(sum);
 }
 
-JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID dependency)
+JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID dependency,
+                                  JobQueuePriority priority)
 {
     if (t_WorkerOf == this || OwnRing() == nullptr)
         return nullptr;
@@ -1496,7 +1579,12 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
     {
         // The group's line first; its job's once that line, asked for earlier, names the job.
         AtomicPrefetchForWrite(cells->Ahead(JobCells::kAhead));
-        AtomicPrefetchForWrite(cells->Ahead(JobCells::kAhead / 2)->m_LastJob);
+        const JobGroup* soon = cells->Ahead(JobCells::kAhead / 2);
+        AtomicPrefetchForWrite(soon->m_LastJob);
+        // Queued, the group's node is linked too; the consumer that took it last wrote its line.
+        // A hint: that group may still be queued, its node being taken over by a consumer.
+        if (priority != kHighQueuePriority)
+            AtomicPrefetchForWrite(AtomicLoadSpeculative(&soon->m_PoolNode));
     }
 
     JobGroup* group = *cell;
@@ -1517,7 +1605,9 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
     // A stack the job went onto, or a search that passed it, may have linked it to others.
     if (job->Next() != nullptr)
         job->Link(nullptr);
-    group->m_ActiveCount = 1;
+    // Queued at normal priority: the flag is set here, with the count, where a locked add in
+    // ScheduleGroup waited for every store before it.
+    group->m_ActiveCount = priority == kHighQueuePriority ? 1u : 1u | JobGroup::kQueuedFlag;
     group->m_List.Reset(job, tag);
     return group;
 }
@@ -1525,7 +1615,7 @@ JobGroup* JobQueue::CreateKeptJob(JobFunc* function, void* userData, JobGroupID 
 JobGroupID JobQueue::ScheduleJob(JobFunc* function, void* userData, JobGroupID dependency,
                                  JobQueuePriority priority)
 {
-    JobGroup* group = CreateKeptJob(function, userData, dependency);
+    JobGroup* group = CreateKeptJob(function, userData, dependency, priority);
     if (group == nullptr)
         group = CreateJob(function, userData, dependency);
     return ScheduleGroup(group, priority);
@@ -1980,7 +2070,7 @@ void* JobQueue::WorkLoop(void* data)
         // a read of the count that includes this worker.
         if (queue->m_ProcessBarrier && __atomic_load_n(&queue->m_RingsUsed, __ATOMIC_SEQ_CST) != 0)
             ProcessMemoryBarrier();
-        if (!queue->AnyStackedJobs() && queue->m_GroupQueue->IsEmpty() &&
+        if (!queue->AnyStackedJobs() && queue->m_GroupQueue->IsEmptyToTail() &&
             !__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
             queue->m_Semaphore.WaitForSignal();
         __atomic_sub_fetch(&queue->m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);

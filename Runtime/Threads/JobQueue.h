@@ -169,6 +169,7 @@ static_assert(sizeof(JobGroup) == 64, "a group record fills one cache line");
 
 struct JobSlotRing;
 struct JobCells;
+struct JobRingClaim;
 
 class JobQueue
 {
@@ -251,6 +252,7 @@ class JobQueue
     static AtomicStack* g_JobPool;   // recycled job records
 
   private:
+    friend struct JobRingClaim;
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
 
@@ -292,7 +294,7 @@ class JobQueue
     bool PushToOwnRings(JobInfo* job);
     // A one-job group from the calling thread's kept records (see JobCells); null when it has
     // none free or is a worker.
-    JobGroup* CreateKeptJob(JobFunc* function, void* userData, JobGroupID dependency);
+    JobGroup* CreateKeptJob(JobFunc* function, void* userData, JobGroupID dependency, JobQueuePriority priority);
     // A job from the rings, newest first in each: of id's running group when id is given, else any.
     // allRings false: a worker looks at its own rings only.
     JobInfo* TakeFromRings(const JobGroupID* id, bool allRings = true);
@@ -342,10 +344,11 @@ class JobQueue
     // the stacks, a worker at its own first. m_StackCount rings per thread, kept while the queue lives.
     JobSlotRing* m_Rings;
     volatile int m_RingsUsed;    // sets of rings claimed so far, the first ones of the array
-    // Each set's kept one-job groups, made at the set's first one-job group; only its thread
-    // reads them, and the destructor.
+    // Each set's kept one-job groups, made at the set's first one-job group; only the set's
+    // owner reads them, and the destructor. They pass with the set to its next owner.
     JobCells* m_Cells[4]; // one per set of rings
     UInt32 m_Serial;             // tells queues built at one address apart in the threads' ring cache
+    JobQueue* m_NextLive;        // the live queues, for a thread that ends to give up its ring sets
     bool m_ProcessBarrier;       // workers going to sleep run a barrier on every thread for the rings
     AtomicQueue* m_GroupQueue;   // pool nodes of groups scheduled at normal priority
     JobGroupID m_InitialGroupID; // a jobless group: the default "no dependency", never waited for

@@ -30,6 +30,7 @@ TEST(AtomicQueue, DequeueHandsBackThePreviousDummyWithTheEnqueuedData)
     AtomicQueue* queue = CreateAtomicQueue();
     ASSERT_NE(queue, nullptr);
     EXPECT_TRUE(queue->IsEmpty());
+    EXPECT_TRUE(queue->IsEmptyToTail());
     EXPECT_EQ(queue->Dequeue(), nullptr);
 
     AtomicNode* a = NewNode(100);
@@ -37,6 +38,7 @@ TEST(AtomicQueue, DequeueHandsBackThePreviousDummyWithTheEnqueuedData)
     queue->Enqueue(a);
     queue->Enqueue(b);
     EXPECT_FALSE(queue->IsEmpty());
+    EXPECT_FALSE(queue->IsEmptyToTail());
 
     // A becomes the dummy; the node returned carries A's words.
     AtomicNode* first = queue->Dequeue();
@@ -45,12 +47,14 @@ TEST(AtomicQueue, DequeueHandsBackThePreviousDummyWithTheEnqueuedData)
     EXPECT_EQ(Word(first, 0), 100u);
     EXPECT_EQ(Word(first, 1), 101u);
     EXPECT_EQ(Word(first, 2), 102u);
+    EXPECT_FALSE(queue->IsEmptyToTail());
 
     AtomicNode* second = queue->Dequeue();
     EXPECT_EQ(second, a);
     EXPECT_EQ(Word(second, 0), 200u);
     EXPECT_EQ(Word(second, 2), 202u);
     EXPECT_TRUE(queue->IsEmpty());
+    EXPECT_TRUE(queue->IsEmptyToTail());
     EXPECT_EQ(queue->Dequeue(), nullptr);
 
     // Emptied again, the queue holds only B (its dummy), which DestroyAtomicQueue frees.

@@ -1044,6 +1044,108 @@ TEST(JobQueueNoWorkers, KeptGroupsDroppedWithTheQueueArePooledOnce)
     EXPECT_EQ(runs.load(), 300);
 }
 
+// HoldUntilReleased for a job that may start after its release (2).
+void HoldUnlessReleased(void* data)
+{
+    std::atomic<int>& state = *static_cast<std::atomic<int>*>(data);
+    int notStarted = 0;
+    if (state.compare_exchange_strong(notStarted, 1))
+        HoldUntilReleased(data);
+}
+
+// One thread after another that schedules one-job groups and ends.
+struct EndingScheduler
+{
+    JobQueue* queue;
+    std::atomic<int>* runs;
+    std::atomic<int>* hold; // non-null: also leaves a group holding a worker (or, without any, unrun)
+    JobGroupID left;
+    std::vector<JobGroup*> records;
+
+    void Run()
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            const JobGroupID id = queue->ScheduleJob(Increment, runs, JobGroupID(), JobQueue::kHighQueuePriority);
+            records.push_back(id.group);
+            queue->WaitForJobGroup(id);
+        }
+        if (hold != nullptr)
+        {
+            left = queue->ScheduleJob(HoldUnlessReleased, hold, JobGroupID(), JobQueue::kHighQueuePriority);
+            while (queue->GetWorkerCount() != 0 && hold->load() == 0)
+                std::this_thread::yield();
+        }
+    }
+};
+
+// A thread that ends gives up its set of rings: the next one claims it, with the one-job groups
+// kept in it, as they stand. More threads than there are sets each reuse the first one's kept
+// record (a set never given up left the later ones none, and its records stranded), pass over
+// the record of a group an earlier thread left unfinished, which is then waited for, and the
+// queue gives every kept record back to the pools once.
+TEST(JobQueueWorkers, EndedThreadsPassTheirRingSetsAndKeptGroupsOn)
+{
+    TestWatchdog watchdog(60);
+    for (int workers : {0, 3})
+    {
+        JobQueueWithWorkers pools(0); // the pools outlive q
+        std::atomic<int> runs{0}, hold{0};
+        const int kThreads = 8; // twice the sets
+        const int kLeaving = 2;
+        std::vector<EndingScheduler> schedulers(kThreads);
+        {
+            JobQueue q((unsigned int)workers, 1, 3, "OrvexWorker");
+            // Each thread starts before the last one ends and waits for it to end, so that it
+            // never has that one's thread-local address (the claim's token).
+            std::atomic<int> turn{0};
+            std::thread previous;
+            for (int t = 0; t < kThreads; ++t)
+            {
+                schedulers[t] = {&q, &runs, t == kLeaving ? &hold : nullptr, JobGroupID(), {}};
+                std::thread next(
+                    [&, t]
+                    {
+                        while (turn.load() != t)
+                            std::this_thread::yield();
+                        schedulers[t].Run();
+                    });
+                if (previous.joinable())
+                    previous.join();
+                turn.store(t);
+                previous = std::move(next);
+            }
+            previous.join();
+            const JobGroupID left = schedulers[kLeaving].left;
+            std::set<JobGroup*> records;
+            for (int t = 0; t < kThreads; ++t)
+            {
+                for (JobGroup* group : schedulers[t].records)
+                {
+                    records.insert(group);
+                    EXPECT_TRUE(t <= kLeaving || group != left.group) << workers << " workers, thread " << t;
+                }
+            }
+            // The first thread's record, and one more once the left group holds it.
+            EXPECT_EQ(records.size(), 2u) << workers << " workers";
+            EXPECT_FALSE(q.HasJobGroupCompleted(left));
+            hold.store(2);
+            q.WaitForJobGroup(left);
+            EXPECT_TRUE(q.HasJobGroupCompleted(left));
+            EXPECT_EQ(runs.load(), kThreads * 20) << workers << " workers";
+        }
+        std::set<JobGroup*> groups;
+        std::vector<JobGroup*> made;
+        for (int i = 0; i < 300; ++i)
+        {
+            made.push_back(pools.Queue().CreateJob(Increment, &runs, JobGroupID()));
+            EXPECT_TRUE(groups.insert(made.back()).second) << workers << " workers, " << i;
+        }
+        for (JobGroup* group : made)
+            pools.Queue().WaitForJobGroup(pools.Queue().ScheduleGroup(group, JobQueue::kHighQueuePriority));
+    }
+}
+
 // A run taken off a job stack follows only job records: a node of other memory, or an address
 // inside a record, is refused, so a link another thread has just rewritten is never followed.
 TEST(JobQueueNoWorkers, RunsFollowOnlyJobRecords)
