@@ -79,15 +79,15 @@ void CacheFrame(StreamedClipMemory& memory, const UInt32* frame)
     }
 }
 
-// Makes the cache hold every curve's latest key, as the cursor stands.
-void FillCache(const StreamedClip& clip, StreamedClipMemory& memory)
+// Makes the cache hold every curve's latest key, with the cursor's walk standing at byteOffset.
+void FillCache(const StreamedClip& clip, StreamedClipMemory& memory, UInt32 byteOffset)
 {
     if (memory.keys == kStreamedKeysCache)
         return;
     if (memory.caches != nullptr)
     {
         if (memory.keys == kStreamedKeysFrame)
-            CacheFrame(memory, clip.data.Get() + memory.frameByteOffset / 4);
+            CacheFrame(memory, clipcache::WholeFrameEndingAt(clip.data.Get(), byteOffset, memory.curveCount));
         else
             std::memset(memory.caches, 0, (size_t)CacheFloats(memory.curveCount) * sizeof(float));
     }
@@ -317,14 +317,12 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
         if (!(frameTime <= time) || std::isinf(frameTime))
             break;
         const UInt32 keys = frame[1];
+        // Each frame crossed sets where the keys are read, so a frame source is the frame just passed.
         if (KeysEveryCurve(frame, memory.curveCount))
-        {
             memory.keys = kStreamedKeysFrame;
-            memory.frameByteOffset = offset;
-        }
         else
         {
-            FillCache(clip, memory);
+            FillCache(clip, memory, offset);
             CacheFrame(memory, frame);
         }
         offset += kFrameHeaderBytes + keys * kKeyWords * 4;
@@ -340,7 +338,8 @@ void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time
     UInt32 c = 0;
     if (memory.keys == kStreamedKeysFrame)
     {
-        const UInt32* frame = clip.data.Get() + memory.frameByteOffset / 4;
+        const UInt32* frame =
+            clipcache::WholeFrameEndingAt(clip.data.Get(), memory.readByteOffset, memory.curveCount);
 #if defined(__SSE__)
         // The frame's keys transposed into the cache's lanes: the same cubic, operation by operation.
         const float* key = (const float*)(frame + clipcache::kFrameHeaderWords) + 1;
@@ -364,7 +363,7 @@ void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time
         return;
     }
     if (memory.keys == kStreamedKeysNone)
-        FillCache(clip, memory);
+        FillCache(clip, memory, memory.readByteOffset);
     float* cache = memory.caches;
 #if defined(__SSE__)
     // The lanes round as the scalar cubic does, operation by operation.
