@@ -26,6 +26,16 @@ using clipcache::kKeyWords;
 using clipcache::WordAsFloat;
 const UInt32 kFrameHeaderBytes = 4 * clipcache::kFrameHeaderWords;
 
+#if defined(__SSE__)
+// Four lanes of Cubic, rounding as it does, operation by operation.
+inline __m128 CubicLanes(__m128 u, __m128 c0, __m128 c1, __m128 c2, __m128 c3)
+{
+    __m128 v = _mm_add_ps(_mm_mul_ps(c0, u), c1);
+    v = _mm_add_ps(_mm_mul_ps(v, u), c2);
+    return _mm_add_ps(_mm_mul_ps(v, u), c3);
+}
+#endif
+
 UInt32 CacheFloats(UInt32 curveCount)
 {
     return (curveCount + kGroupCurves - 1) / kGroupCurves * kGroupFloats;
@@ -352,10 +362,7 @@ void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time
             __m128 d = _mm_loadu_ps(key + 2 * kKeyWords);
             __m128 e = _mm_loadu_ps(key + 3 * kKeyWords);
             _MM_TRANSPOSE4_PS(a, b, d, e);
-            __m128 v = _mm_add_ps(_mm_mul_ps(a, u), b);
-            v = _mm_add_ps(_mm_mul_ps(v, u), d);
-            v = _mm_add_ps(_mm_mul_ps(v, u), e);
-            _mm_storeu_ps(values + c, v);
+            _mm_storeu_ps(values + c, CubicLanes(u, a, b, d, e));
         }
 #endif
         for (; c < count; ++c)
@@ -366,16 +373,11 @@ void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time
         FillCache(clip, memory, memory.readByteOffset);
     float* cache = memory.caches;
 #if defined(__SSE__)
-    // The lanes round as the scalar cubic does, operation by operation.
     const __m128 t = _mm_set1_ps(time);
     for (; c + kGroupCurves <= count; c += kGroupCurves, cache += kGroupFloats)
-    {
-        const __m128 u = _mm_sub_ps(t, _mm_load_ps(cache));
-        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_load_ps(cache + 4), u), _mm_load_ps(cache + 8));
-        v = _mm_add_ps(_mm_mul_ps(v, u), _mm_load_ps(cache + 12));
-        v = _mm_add_ps(_mm_mul_ps(v, u), _mm_load_ps(cache + 16));
-        _mm_storeu_ps(values + c, v);
-    }
+        _mm_storeu_ps(values + c,
+                      CubicLanes(_mm_sub_ps(t, _mm_load_ps(cache)), _mm_load_ps(cache + 4),
+                                 _mm_load_ps(cache + 8), _mm_load_ps(cache + 12), _mm_load_ps(cache + 16)));
 #endif
     for (; c < count; ++c)
         values[c] = Cubic(CacheOf(memory.caches, c), time);
