@@ -182,7 +182,6 @@ bool CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memo
                               memory::Allocator& allocator)
 {
     memory.curveCount = clip.curveCount;
-    memory.keys = kStreamedKeysNone;
     memory.caches = AllocateFloats(allocator, CacheFloats(clip.curveCount));
     if (clip.curveCount != 0 && memory.caches == nullptr)
     {
