@@ -26,6 +26,16 @@ using clipcache::kKeyWords;
 using clipcache::WordAsFloat;
 const UInt32 kFrameHeaderBytes = 4 * clipcache::kFrameHeaderWords;
 
+#if defined(__SSE__)
+// Four lanes of Cubic, rounding as it does, operation by operation.
+inline __m128 CubicLanes(__m128 u, __m128 c0, __m128 c1, __m128 c2, __m128 c3)
+{
+    __m128 v = _mm_add_ps(_mm_mul_ps(c0, u), c1);
+    v = _mm_add_ps(_mm_mul_ps(v, u), c2);
+    return _mm_add_ps(_mm_mul_ps(v, u), c3);
+}
+#endif
+
 UInt32 CacheFloats(UInt32 curveCount)
 {
     return (curveCount + kGroupCurves - 1) / kGroupCurves * kGroupFloats;
@@ -79,15 +89,15 @@ void CacheFrame(StreamedClipMemory& memory, const UInt32* frame)
     }
 }
 
-// Makes the cache hold every curve's latest key, as the cursor stands.
-void FillCache(const StreamedClip& clip, StreamedClipMemory& memory)
+// Makes the cache hold every curve's latest key, with the cursor's walk standing at byteOffset.
+void FillCache(const StreamedClip& clip, StreamedClipMemory& memory, UInt32 byteOffset)
 {
     if (memory.keys == kStreamedKeysCache)
         return;
     if (memory.caches != nullptr)
     {
         if (memory.keys == kStreamedKeysFrame)
-            CacheFrame(memory, clip.data.Get() + memory.frameByteOffset / 4);
+            CacheFrame(memory, clipcache::WholeFrameEndingAt(clip.data.Get(), byteOffset, memory.curveCount));
         else
             std::memset(memory.caches, 0, (size_t)CacheFloats(memory.curveCount) * sizeof(float));
     }
@@ -172,7 +182,6 @@ bool CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memo
                               memory::Allocator& allocator)
 {
     memory.curveCount = clip.curveCount;
-    memory.keys = kStreamedKeysNone;
     memory.caches = AllocateFloats(allocator, CacheFloats(clip.curveCount));
     if (clip.curveCount != 0 && memory.caches == nullptr)
     {
@@ -317,14 +326,12 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
         if (!(frameTime <= time) || std::isinf(frameTime))
             break;
         const UInt32 keys = frame[1];
+        // Each frame crossed sets where the keys are read, so a frame source is the frame just passed.
         if (KeysEveryCurve(frame, memory.curveCount))
-        {
             memory.keys = kStreamedKeysFrame;
-            memory.frameByteOffset = offset;
-        }
         else
         {
-            FillCache(clip, memory);
+            FillCache(clip, memory, offset);
             CacheFrame(memory, frame);
         }
         offset += kFrameHeaderBytes + keys * kKeyWords * 4;
@@ -340,7 +347,8 @@ void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time
     UInt32 c = 0;
     if (memory.keys == kStreamedKeysFrame)
     {
-        const UInt32* frame = clip.data.Get() + memory.frameByteOffset / 4;
+        const UInt32* frame =
+            clipcache::WholeFrameEndingAt(clip.data.Get(), memory.readByteOffset, memory.curveCount);
 #if defined(__SSE__)
         // The frame's keys transposed into the cache's lanes: the same cubic, operation by operation.
         const float* key = (const float*)(frame + clipcache::kFrameHeaderWords) + 1;
@@ -353,10 +361,7 @@ void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time
             __m128 d = _mm_loadu_ps(key + 2 * kKeyWords);
             __m128 e = _mm_loadu_ps(key + 3 * kKeyWords);
             _MM_TRANSPOSE4_PS(a, b, d, e);
-            __m128 v = _mm_add_ps(_mm_mul_ps(a, u), b);
-            v = _mm_add_ps(_mm_mul_ps(v, u), d);
-            v = _mm_add_ps(_mm_mul_ps(v, u), e);
-            _mm_storeu_ps(values + c, v);
+            _mm_storeu_ps(values + c, CubicLanes(u, a, b, d, e));
         }
 #endif
         for (; c < count; ++c)
@@ -364,19 +369,14 @@ void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time
         return;
     }
     if (memory.keys == kStreamedKeysNone)
-        FillCache(clip, memory);
+        FillCache(clip, memory, memory.readByteOffset);
     float* cache = memory.caches;
 #if defined(__SSE__)
-    // The lanes round as the scalar cubic does, operation by operation.
     const __m128 t = _mm_set1_ps(time);
     for (; c + kGroupCurves <= count; c += kGroupCurves, cache += kGroupFloats)
-    {
-        const __m128 u = _mm_sub_ps(t, _mm_load_ps(cache));
-        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_load_ps(cache + 4), u), _mm_load_ps(cache + 8));
-        v = _mm_add_ps(_mm_mul_ps(v, u), _mm_load_ps(cache + 12));
-        v = _mm_add_ps(_mm_mul_ps(v, u), _mm_load_ps(cache + 16));
-        _mm_storeu_ps(values + c, v);
-    }
+        _mm_storeu_ps(values + c,
+                      CubicLanes(_mm_sub_ps(t, _mm_load_ps(cache)), _mm_load_ps(cache + 4),
+                                 _mm_load_ps(cache + 8), _mm_load_ps(cache + 12), _mm_load_ps(cache + 16)));
 #endif
     for (; c < count; ++c)
         values[c] = Cubic(CacheOf(memory.caches, c), time);

@@ -119,7 +119,7 @@ static_assert(sizeof(StreamedClip) == 16 && sizeof(DenseClip) == 28 && sizeof(Co
 enum StreamedClipKeys : UInt32
 {
     kStreamedKeysNone,  // no frame yet: every curve reads 0 (the cache is not filled until needed)
-    kStreamedKeysFrame, // every curve's key is in the frame at frameByteOffset
+    kStreamedKeysFrame, // every curve's key is in the frame just before readByteOffset
     kStreamedKeysCache, // the key cache holds them
 };
 
@@ -130,7 +130,6 @@ struct StreamedClipMemory
     float time;
     UInt32 readByteOffset;
     UInt32 keys; // StreamedClipKeys
-    UInt32 frameByteOffset;
 
     StreamedClipMemory()
         : caches(nullptr)
@@ -138,7 +137,6 @@ struct StreamedClipMemory
         , time(0)
         , readByteOffset(0)
         , keys(kStreamedKeysNone)
-        , frameByteOffset(0)
     {
     }
 };
@@ -242,6 +240,12 @@ inline float WordAsFloat(UInt32 word)
     __builtin_memcpy(&value, &word, sizeof(value));
     return value;
 }
+// The frame that keys every curve and ends at byteOffset: where the cursor stands just after
+// reading one, so the cursor's offset locates it.
+inline const UInt32* WholeFrameEndingAt(const UInt32* stream, UInt32 byteOffset, UInt32 curveCount)
+{
+    return stream + (byteOffset / 4 - kFrameHeaderWords - curveCount * kKeyWords);
+}
 // Curve c's key in a frame that keys every curve in curve order.
 inline float CubicInFrame(const UInt32* frame, UInt32 c, float time)
 {
@@ -269,7 +273,9 @@ inline float SampleClipAtCursor(const StreamedClip& clip, const StreamedClipMemo
                                 float time)
 {
     if (memory.keys == kStreamedKeysFrame)
-        return clipcache::CubicInFrame(clip.data.Get() + memory.frameByteOffset / 4, index, time);
+        return clipcache::CubicInFrame(
+            clipcache::WholeFrameEndingAt(clip.data.Get(), memory.readByteOffset, memory.curveCount), index,
+            time);
     return clipcache::Cubic(memory.keys == kStreamedKeysCache ? clipcache::CacheOf(memory.caches, index)
                                                               : clipcache::kNoKey,
                             time);

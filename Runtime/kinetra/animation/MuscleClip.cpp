@@ -129,8 +129,25 @@ bool AtCursor(const ClipMuscleConstant& c, const AtTime& at, int base, int n, fl
         streamedRun &= (UInt32)curves[k] < count; // a missing curve (-1) is never below the count
     if (!streamedRun)
         return false;
-    for (int k = 0; k < n; ++k)
-        v[k] = SampleClipAtCursor(at.clip.m_StreamedClip, streamed, (UInt32)curves[k], at.input.m_Time);
+    // Where the keys are read is chosen once for the run, not once a curve.
+    const float time = at.input.m_Time;
+    if (streamed.keys == kStreamedKeysFrame)
+    {
+        const UInt32* frame =
+            clipcache::WholeFrameEndingAt(at.clip.m_StreamedClip.data.Get(), streamed.readByteOffset, count);
+        for (int k = 0; k < n; ++k)
+            v[k] = clipcache::CubicInFrame(frame, (UInt32)curves[k], time);
+    }
+    else if (streamed.keys == kStreamedKeysCache)
+    {
+        for (int k = 0; k < n; ++k)
+            v[k] = clipcache::Cubic(clipcache::CacheOf(streamed.caches, (UInt32)curves[k]), time);
+    }
+    else
+    {
+        for (int k = 0; k < n; ++k)
+            v[k] = clipcache::Cubic(clipcache::kNoKey, time);
+    }
     return true;
 }
 xform ReadXform(const ClipMuscleConstant& c, int base, AtTime at)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -141,26 +142,49 @@ TEST_F(ClipTests, SeekingBackRestartsAndARepeatedTimeMovesNothing)
 // the key cache, which must then start from what the whole frame before it held.
 TEST(StreamedClipKeys, WholeAndPartialFramesMixAsTheLatestKeyPerCurve)
 {
+    // Nine curves: two vector groups and one curve alone, in every path that reads or copies keys.
+    const UInt32 kCurves = 9;
     using Frames = std::vector<std::pair<float, std::vector<Key>>>;
     auto key = [](UInt32 c, float f) { return Key{c, {0.01f * f + c, -0.2f * c, 0.5f + f, f - 3.0f * c}}; };
     auto whole = [&](float f)
     {
         std::vector<Key> keys;
-        for (UInt32 c = 0; c < 5; ++c)
+        for (UInt32 c = 0; c < kCurves; ++c)
             keys.push_back(key(c, f));
         return keys;
     };
+    // A whole frame with the key at place p naming curve `as` instead, with other coefficients.
+    auto disturbed = [&](float f, UInt32 p, UInt32 as)
+    {
+        std::vector<Key> keys = whole(f);
+        keys[p] = key(as, f + 7);
+        return keys;
+    };
+    auto swapped = [&](float f, UInt32 p, UInt32 q)
+    {
+        std::vector<Key> keys = whole(f);
+        std::swap(keys[p], keys[q]);
+        return keys;
+    };
+    // inPlace[i]: frame i is read in the stream itself rather than copied into the cache.
     const struct
     {
         const char* name;
         Frames frames;
+        std::vector<bool> inPlace;
     } cases[] = {
-        {"whole, one curve alone, whole", {{0, whole(0)}, {1, {key(2, 1)}}, {2, whole(2)}}},
-        {"every curve out of order",
-         {{0, whole(0)}, {1, {key(1, 1), key(0, 1), key(2, 1), key(3, 1), key(4, 1)}}}},
-        {"as many keys as curves with one twice",
-         {{0, whole(0)}, {1, {key(0, 1), key(0, 1), key(2, 1), key(3, 1), key(4, 1)}}}},
-        {"a partial first frame then whole", {{0.5f, {key(4, 0.5f)}}, {1, whole(1)}, {1.5f, {key(0, 1.5f)}}}},
+        {"whole, one curve alone, whole",
+         {{0, whole(0)}, {1, {key(2, 1)}}, {2, whole(2)}},
+         {true, false, true}},
+        {"every curve, two keys swapped", {{0, whole(0)}, {1, swapped(1, 2, 6)}}, {true, false}},
+        {"as many keys as curves, the first twice", {{0, whole(0)}, {1, disturbed(1, 1, 0)}}, {true, false}},
+        {"as many keys as curves, the fourth twice", {{0, whole(0)}, {1, disturbed(1, 3, 2)}}, {true, false}},
+        {"as many keys as curves, the last misplaced",
+         {{0, whole(0)}, {1, disturbed(1, 8, 7)}},
+         {true, false}},
+        {"a partial first frame then whole",
+         {{0.5f, {key(4, 0.5f)}}, {1, whole(1)}, {1.5f, {key(0, 1.5f)}}},
+         {false, true, false}},
     };
     memory::KinetraAllocator allocator(kMemAnimation);
     for (const auto& test : cases)
@@ -169,32 +193,40 @@ TEST(StreamedClipKeys, WholeAndPartialFramesMixAsTheLatestKeyPerCurve)
         Clip clip;
         clip.m_StreamedClip.data = stream.data();
         clip.m_StreamedClip.dataSize = (UInt32)stream.size();
-        clip.m_StreamedClip.curveCount = 5;
+        clip.m_StreamedClip.curveCount = kCurves;
         ASSERT_TRUE(ClipIsValid(clip)) << test.name;
         ClipMemory* memory = CreateClipMemory(&clip, allocator);
         // Forward through every frame, back to the start, then forward again.
         for (float t : {0.0f, 0.25f, 0.75f, 1.0f, 1.25f, 1.75f, 2.5f, 0.1f, 1.6f, 3.0f})
         {
-            float expected[5];
-            for (UInt32 c = 0; c < 5; ++c)
+            float expected[kCurves];
+            int last = -1;
+            for (UInt32 c = 0; c < kCurves; ++c)
             {
                 expected[c] = 0;
-                for (const auto& frame : test.frames)
-                    for (const Key& k : frame.second)
-                        if (k.curve == c && frame.first <= t)
+                for (size_t f = 0; f < test.frames.size(); ++f)
+                    for (const Key& k : test.frames[f].second)
+                        if (k.curve == c && test.frames[f].first <= t)
                         {
-                            const float u = t - frame.first;
+                            const float u = t - test.frames[f].first;
                             expected[c] = ((k.c[0] * u + k.c[1]) * u + k.c[2]) * u + k.c[3];
+                            last = std::max(last, (int)f);
                         }
             }
             // One curve at a time first (it seeks), then all of them where the cursor stands.
             ClipInput input;
             input.m_Time = t;
-            for (UInt32 c = 0; c < 5; ++c)
+            for (UInt32 c = 0; c < kCurves; ++c)
                 EXPECT_EQ(expected[c], EvaluateClipAtIndex(clip, input, *memory, c)) << test.name;
-            float values[5];
+            if (last >= 0)
+            {
+                EXPECT_EQ(test.inPlace[last] ? kStreamedKeysFrame : kStreamedKeysCache,
+                          memory->m_StreamedClipCache.keys)
+                    << test.name << " at " << t;
+            }
+            float values[kCurves];
             SampleClip(clip.m_StreamedClip, memory->m_StreamedClipCache, t, values);
-            for (UInt32 c = 0; c < 5; ++c)
+            for (UInt32 c = 0; c < kCurves; ++c)
                 EXPECT_EQ(expected[c], values[c]) << test.name << ": curve " << c << " at " << t;
         }
         DestroyClipMemory(memory, allocator);
