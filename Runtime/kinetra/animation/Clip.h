@@ -182,7 +182,7 @@ void DestroyConstantClip(ConstantClip& clip, memory::Allocator& allocator);
 void DestroyDenseClip(DenseClip& clip, memory::Allocator& allocator);
 void DestroyStreamedClip(StreamedClip& clip, memory::Allocator& allocator);
 
-// The key cache is zero-filled, so a curve sampled before its first key reads 0.
+// A curve sampled before its first key reads 0: the key cache is zeroed when it is first needed.
 bool CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memory,
                               memory::Allocator& allocator);
 void DestroyStreamedClipMemory(StreamedClipMemory& memory, memory::Allocator& allocator);
