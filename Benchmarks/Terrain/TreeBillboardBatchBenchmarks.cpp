@@ -596,6 +596,25 @@ OrderedInput MakeOrderedInput(const Fixture& f)
     return in;
 }
 
+// The peer's copy of a view: six planes, the camera and the two squared distances.
+OrderedView ViewOf(const Plane (&planes)[6], const Vector3f& camera, float sqrTreeDistance,
+                   float sqrMeshDistance)
+{
+    OrderedView view;
+    for (int i = 0; i < 6; ++i)
+    {
+        view.planes[i][0] = planes[i].normal.x;
+        view.planes[i][1] = planes[i].normal.y;
+        view.planes[i][2] = planes[i].normal.z;
+        view.planes[i][3] = planes[i].distance;
+    }
+    for (int a = 0; a < 3; ++a)
+        view.camera[a] = camera[a];
+    view.sqrTreeDistance = sqrTreeDistance;
+    view.sqrMeshDistance = sqrMeshDistance;
+    return view;
+}
+
 // Six planes of a camera at p looking along the horizontal direction (fx, fz), whose half angles
 // are the given horizontal and vertical ones, from 0.3 m to farPlane.
 OrderedView MakeOrderedView(const Vector3f& p, float fx, float fz, float halfAcross, float halfUp,
@@ -612,37 +631,13 @@ OrderedView MakeOrderedView(const Vector3f& p, float fx, float fz, float halfAcr
     planes[3].SetNormalAndPosition(f * sb - up * cb, p);
     planes[4].SetNormalAndPosition(f, p + f * 0.3f);
     planes[5].SetNormalAndPosition(-f, p + f * farPlane);
-    OrderedView view;
-    for (int i = 0; i < 6; ++i)
-    {
-        view.planes[i][0] = planes[i].normal.x;
-        view.planes[i][1] = planes[i].normal.y;
-        view.planes[i][2] = planes[i].normal.z;
-        view.planes[i][3] = planes[i].distance;
-    }
-    for (int a = 0; a < 3; ++a)
-        view.camera[a] = p[a];
-    view.sqrTreeDistance = treeDistance * treeDistance;
-    view.sqrMeshDistance = sqrMeshDistance;
-    return view;
+    return ViewOf(planes, p, treeDistance * treeDistance, sqrMeshDistance);
 }
 
 // The timed view: every plane passes every box, every leaf in range, the camera outside them all.
 OrderedView MakeTimedView()
 {
-    OrderedView view;
-    for (int i = 0; i < 6; ++i)
-    {
-        view.planes[i][0] = kEverything[i].normal.x;
-        view.planes[i][1] = kEverything[i].normal.y;
-        view.planes[i][2] = kEverything[i].normal.z;
-        view.planes[i][3] = kEverything[i].distance;
-    }
-    for (int a = 0; a < 3; ++a)
-        view.camera[a] = kCamera[a];
-    view.sqrTreeDistance = 1e12f;
-    view.sqrMeshDistance = 0.0f;
-    return view;
+    return ViewOf(kEverything, kCamera, 1e12f, 0.0f);
 }
 
 OrderedOutput MakeOrderedOutput(const OrderedInput& in)
