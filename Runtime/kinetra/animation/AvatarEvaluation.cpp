@@ -305,12 +305,20 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
                       AvatarWorkspace* workspace, const ControllerConstant* controller,
                       const AnimationSet* animationSet)
 {
-    // Stored only when it changes: the flag shares its line with pointers the other steps read.
-    if (workspace->m_IKOnFeet)
-        workspace->m_IKOnFeet = false;
+    // Gathered here and stored once, only when it changes: the flag shares its line with pointers
+    // the other steps read.
+    bool ikOnFeet = false;
+    const auto storeIKOnFeet = [&]
+    {
+        if (workspace->m_IKOnFeet != ikOnFeet)
+            workspace->m_IKOnFeet = ikOnFeet;
+    };
     if (controller == nullptr || memory->m_ControllerMemory.IsNull() ||
         workspace->m_ControllerWorkspace == nullptr)
+    {
+        storeIKOnFeet();
         return;
+    }
     ControllerMemory& cmem = *memory->m_ControllerMemory;
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
     ValueArray* values = cmem.m_Values.Get();
@@ -371,15 +379,17 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
         statemachine::EvaluateStateMachine(machine, smInput, smOutput, *cmem.m_StateMachineMemory[s],
                                            smWorkspace, animationSet);
         if (statemachine::IsDisabled(smInput))
+        {
+            storeIKOnFeet();
             return;
+        }
         // The next state's record counts only during a transition: outside one it holds its
         // default (on) or a finished transition's state, and would turn feet IK on for a state
         // that has it off.
         const bool transition = cmem.m_StateMachineMemory[s]->m_InTransition;
-        if (!workspace->m_IKOnFeet &&
-            (smOutput.m_Left.m_IKOnFeet || (transition && smOutput.m_Right.m_IKOnFeet)))
-            workspace->m_IKOnFeet = true;
+        ikOnFeet = ikOnFeet || smOutput.m_Left.m_IKOnFeet || (transition && smOutput.m_Right.m_IKOnFeet);
     }
+    storeIKOnFeet();
     for (UInt32 i = 0; cws.m_TriggerResetArray != nullptr && i < bools; ++i)
         if (cws.m_TriggerResetArray[i])
             values->m_BoolValues[i] = false;
