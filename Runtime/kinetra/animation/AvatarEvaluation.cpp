@@ -369,12 +369,9 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
                     layer.m_SyncedLayerAffectsTiming ? cmem.m_LayerWeights[l] : 0.0f;
         }
         statemachine::StateMachineWorkspace& smWorkspace = *cws.m_StateMachineWorkspace[s];
-        // Set when the workspace was made and the same at every step: stored only when they differ,
-        // so that the record's line is not written back a whole crowd later for nothing.
-        if (smWorkspace.m_ValuesConstant != controller->m_Values.Get())
-            smWorkspace.m_ValuesConstant = controller->m_Values.Get();
-        if (smWorkspace.m_TriggerResetArray != cws.m_TriggerResetArray)
-            smWorkspace.m_TriggerResetArray = cws.m_TriggerResetArray;
+        // Linked when the workspace was made from this controller, which every caller passes.
+        assert(smWorkspace.m_ValuesConstant == controller->m_Values.Get() &&
+               smWorkspace.m_TriggerResetArray == cws.m_TriggerResetArray);
         statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
         statemachine::EvaluateStateMachine(machine, smInput, smOutput, *cmem.m_StateMachineMemory[s],
                                            smWorkspace, animationSet);
