@@ -618,10 +618,11 @@ bool OneClipLayerShape(const ControllerBindingConstant& binding, bool humanoidOr
     if (controller.m_LayerCount != 1 || humanoidOrRootMotion)
         return false;
     const LayerConstant& layer = *controller.m_LayerArray[0];
+    // The key's capacity is the size of the clip scratch, lent or own, without reading either block.
     if (layer.m_LayerBlendingMode == 1 || binding.m_AnimationSet == nullptr ||
         binding.m_DynamicValuesDefault == nullptr || cws.m_ReadMask == nullptr ||
         cws.m_BlendMask == nullptr || cws.m_BlendingClipState == nullptr ||
-        cws.m_BlendingClipState->m_Size == 0 || output.m_DynamicValuesOutput == nullptr)
+        cws.m_BlendingClipKey.m_Capacity == 0 || output.m_DynamicValuesOutput == nullptr)
         return false;
     const UInt32 s = layer.m_StateMachineIndex, m = layer.m_StateMachineMotionSetIndex;
     if (s >= cmem.m_StateMachineCount) // a layer without a machine: the general path skips it
@@ -832,15 +833,13 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     ValueArray* values = output->m_DynamicValuesOutput;
     const bool machines = controller != nullptr && !memory->m_ControllerMemory.IsNull() &&
                           memory->m_ControllerMemory->m_StateMachineCount != 0;
-    // Lent first, so that the shape's test of the scratch reads the thread's warm block rather than
-    // the avatar's own, a line touched for nothing else (both are built alike).
-    const LentClipScratch scratch(cws);
     const bool oneClip =
         machines && values != nullptr &&
         OneClipLayerShape(*binding, humanoid || rootMotion, *memory->m_ControllerMemory, cws, *output);
     // The one-clip layer reads the blend and default masks only through the set's layer mask.
     const bool layerMaskOf0 = set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
                               set->m_DynamicValuesMaskArray[0] != nullptr;
+    const LentClipScratch scratch(cws);
     FetchLayerRecords(cws, *output, *memory, scratch.IsLent(), !oneClip || layerMaskOf0);
     if (cws.m_BlendingState != nullptr)
         cws.m_BlendingState->m_BlendFactor = 0;
