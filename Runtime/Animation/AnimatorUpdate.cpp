@@ -414,12 +414,9 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             workspace.m_WriteSkeletonPose = true;
         }
     }
-    // Read only by the humanoids' layer loop, and nothing has run since the selection: a pass
-    // without humanoids leaves every controller's layer count unread.
+    // Read only by the humanoids' layer loop, and nothing has run since the selection: taken in the
+    // loop below, which a pass without humanoids skips, leaving every layer count unread.
     int maxLayers = 0;
-    if (!human.empty())
-        for (Animator* animator : all)
-            maxLayers = std::max(maxLayers, animator->GetLayerCount());
     // Without humanoids nothing runs between this selection and the write step of all, neither a
     // callback nor a job: every Animator is written there as its raised write-pending would have
     // it, and the flag that step would clear at once is left alone. Its line then stays shared
@@ -427,8 +424,11 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
     const bool allWritePending = human.empty();
     if (!allWritePending)
         for (Animator* animator : all)
+        {
+            maxLayers = std::max(maxLayers, animator->GetLayerCount());
             if (!animator->m_EvaluationDataSet.m_Humanoid)
                 animator->m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose = true;
+        }
     // The other Animators write after every humanoid has, as before: a humanoid and another
     // Animator reaching one Transform keep their order.
     if (!human.empty())
@@ -453,11 +453,8 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             workspace.m_RunIKAndEnd = ikLayer;
             workspace.m_WriteSkeletonPose = ikLayer;
         }
-        if (!human.empty())
-        {
-            jobs.Run(human.data(), human.size(), AvatarIKAndEndStepStatic);
-            jobs.Run(human.data(), human.size(), AvatarWriteStepStatic);
-        }
+        jobs.Run(human.data(), human.size(), AvatarIKAndEndStepStatic);
+        jobs.Run(human.data(), human.size(), AvatarWriteStepStatic);
     }
     if (!all.empty())
         jobs.Run(all.data(), all.size(), allWritePending ? WritePoseStep : AvatarWriteStepStatic, quiet);

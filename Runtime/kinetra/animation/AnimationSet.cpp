@@ -140,17 +140,7 @@ AnimationSetMemory* MakeAnimationSetMemory(const AnimationSet* set,
         memory->m_ClipMemory[i] = CreateClipMemory(record.m_Clip->m_Clip.Get(), (SInt32)count, allocator);
         ok = memory->m_ClipMemory[i] != nullptr;
     }
-    // As CreateClipOutput fills it.
-    if (ok && largest != 0)
-    {
-        float* values = (float*)allocator.Allocate((size_t)largest * sizeof(float), 16);
-        ok = values != nullptr;
-        for (UInt32 i = 0; ok && i < largest; ++i)
-            values[i] = 0;
-        memory->m_ClipOutput->m_Values = values;
-    }
-    if (ok)
-        memory->m_ClipOutput->m_Count = largest;
+    ok = ok && CreateClipOutputValues(*memory->m_ClipOutput, largest, allocator);
     return ok ? memory : nullptr;
 }
 } // namespace

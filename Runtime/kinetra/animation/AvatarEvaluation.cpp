@@ -305,12 +305,20 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
                       AvatarWorkspace* workspace, const ControllerConstant* controller,
                       const AnimationSet* animationSet)
 {
-    // Stored only when it changes: the flag shares its line with pointers the other steps read.
-    if (workspace->m_IKOnFeet)
-        workspace->m_IKOnFeet = false;
+    // Gathered here and stored once, only when it changes: the flag shares its line with pointers
+    // the other steps read.
+    bool ikOnFeet = false;
+    const auto storeIKOnFeet = [&]
+    {
+        if (workspace->m_IKOnFeet != ikOnFeet)
+            workspace->m_IKOnFeet = ikOnFeet;
+    };
     if (controller == nullptr || memory->m_ControllerMemory.IsNull() ||
         workspace->m_ControllerWorkspace == nullptr)
+    {
+        storeIKOnFeet();
         return;
+    }
     ControllerMemory& cmem = *memory->m_ControllerMemory;
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
     ValueArray* values = cmem.m_Values.Get();
@@ -361,25 +369,24 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
                     layer.m_SyncedLayerAffectsTiming ? cmem.m_LayerWeights[l] : 0.0f;
         }
         statemachine::StateMachineWorkspace& smWorkspace = *cws.m_StateMachineWorkspace[s];
-        // Set when the workspace was made and the same at every step: stored only when they differ,
-        // so that the record's line is not written back a whole crowd later for nothing.
-        if (smWorkspace.m_ValuesConstant != controller->m_Values.Get())
-            smWorkspace.m_ValuesConstant = controller->m_Values.Get();
-        if (smWorkspace.m_TriggerResetArray != cws.m_TriggerResetArray)
-            smWorkspace.m_TriggerResetArray = cws.m_TriggerResetArray;
+        // Linked when the workspace was made from this controller, which every caller passes.
+        assert(smWorkspace.m_ValuesConstant == controller->m_Values.Get() &&
+               smWorkspace.m_TriggerResetArray == cws.m_TriggerResetArray);
         statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
         statemachine::EvaluateStateMachine(machine, smInput, smOutput, *cmem.m_StateMachineMemory[s],
                                            smWorkspace, animationSet);
         if (statemachine::IsDisabled(smInput))
+        {
+            storeIKOnFeet();
             return;
+        }
         // The next state's record counts only during a transition: outside one it holds its
         // default (on) or a finished transition's state, and would turn feet IK on for a state
         // that has it off.
         const bool transition = cmem.m_StateMachineMemory[s]->m_InTransition;
-        if (!workspace->m_IKOnFeet &&
-            (smOutput.m_Left.m_IKOnFeet || (transition && smOutput.m_Right.m_IKOnFeet)))
-            workspace->m_IKOnFeet = true;
+        ikOnFeet = ikOnFeet || smOutput.m_Left.m_IKOnFeet || (transition && smOutput.m_Right.m_IKOnFeet);
     }
+    storeIKOnFeet();
     for (UInt32 i = 0; cws.m_TriggerResetArray != nullptr && i < bools; ++i)
         if (cws.m_TriggerResetArray[i])
             values->m_BoolValues[i] = false;
@@ -611,10 +618,11 @@ bool OneClipLayerShape(const ControllerBindingConstant& binding, bool humanoidOr
     if (controller.m_LayerCount != 1 || humanoidOrRootMotion)
         return false;
     const LayerConstant& layer = *controller.m_LayerArray[0];
+    // The key's capacity is the size of the clip scratch, lent or own, without reading either block.
     if (layer.m_LayerBlendingMode == 1 || binding.m_AnimationSet == nullptr ||
         binding.m_DynamicValuesDefault == nullptr || cws.m_ReadMask == nullptr ||
         cws.m_BlendMask == nullptr || cws.m_BlendingClipState == nullptr ||
-        cws.m_BlendingClipState->m_Size == 0 || output.m_DynamicValuesOutput == nullptr)
+        cws.m_BlendingClipKey.m_Capacity == 0 || output.m_DynamicValuesOutput == nullptr)
         return false;
     const UInt32 s = layer.m_StateMachineIndex, m = layer.m_StateMachineMotionSetIndex;
     if (s >= cmem.m_StateMachineCount) // a layer without a machine: the general path skips it
@@ -825,15 +833,13 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     ValueArray* values = output->m_DynamicValuesOutput;
     const bool machines = controller != nullptr && !memory->m_ControllerMemory.IsNull() &&
                           memory->m_ControllerMemory->m_StateMachineCount != 0;
-    // Lent first, so that the shape's test of the scratch reads the thread's warm block rather than
-    // the avatar's own, a line touched for nothing else (both are built alike).
-    const LentClipScratch scratch(cws);
     const bool oneClip =
         machines && values != nullptr &&
         OneClipLayerShape(*binding, humanoid || rootMotion, *memory->m_ControllerMemory, cws, *output);
     // The one-clip layer reads the blend and default masks only through the set's layer mask.
     const bool layerMaskOf0 = set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
                               set->m_DynamicValuesMaskArray[0] != nullptr;
+    const LentClipScratch scratch(cws);
     FetchLayerRecords(cws, *output, *memory, scratch.IsLent(), !oneClip || layerMaskOf0);
     if (cws.m_BlendingState != nullptr)
         cws.m_BlendingState->m_BlendFactor = 0;

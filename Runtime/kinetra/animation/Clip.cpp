@@ -229,20 +229,27 @@ ClipOutput* CreateClipOutput(const Clip* clip, memory::Allocator& allocator)
     return CreateClipOutput(GetClipCurveCount(clip), allocator);
 }
 
+bool CreateClipOutputValues(ClipOutput& output, UInt32 valueCount, memory::Allocator& allocator)
+{
+    output.m_Values = AllocateFloats(allocator, valueCount);
+    if (valueCount != 0 && output.m_Values == nullptr)
+        return false;
+    for (UInt32 i = 0; i < valueCount; ++i)
+        output.m_Values[i] = 0;
+    output.m_Count = valueCount;
+    return true;
+}
+
 ClipOutput* CreateClipOutput(UInt32 valueCount, memory::Allocator& allocator)
 {
     ClipOutput* output = memory::Construct<ClipOutput>(allocator, 4);
     if (output == nullptr)
         return nullptr;
-    output->m_Values = AllocateFloats(allocator, valueCount);
-    if (valueCount != 0 && output->m_Values == nullptr)
+    if (!CreateClipOutputValues(*output, valueCount, allocator))
     {
         allocator.Deallocate(output);
         return nullptr;
     }
-    for (UInt32 i = 0; i < valueCount; ++i)
-        output->m_Values[i] = 0;
-    output->m_Count = valueCount;
     return output;
 }
 

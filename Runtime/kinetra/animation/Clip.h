@@ -192,6 +192,8 @@ ClipMemory* CreateClipMemory(const Clip* clip, SInt32 valueCount, memory::Alloca
 void DestroyClipMemory(ClipMemory* memory, memory::Allocator& allocator);
 ClipOutput* CreateClipOutput(const Clip* clip, memory::Allocator& allocator);
 ClipOutput* CreateClipOutput(UInt32 valueCount, memory::Allocator& allocator);
+// The zeroed values of an output whose record the caller placed; false when the allocator had no room.
+bool CreateClipOutputValues(ClipOutput& output, UInt32 valueCount, memory::Allocator& allocator);
 void DestroyClipOutput(ClipOutput* output, memory::Allocator& allocator);
 
 UInt32 GetClipCurveCount(const Clip* clip);

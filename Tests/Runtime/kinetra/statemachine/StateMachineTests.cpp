@@ -246,22 +246,35 @@ TEST_F(StateMachineTests, OrderedInterruptionLetsOnlyEarlierTransitionsIn)
 }
 
 // The auto weight is stored only when its bits change: whatever a step finds there, even a value
-// that compares equal (-0), it leaves the state's own (0: the state's tree plays no clip), at rest
-// as on the first step.
-TEST_F(StateMachineTests, EveryStepLeavesTheAutoWeightOfItsStateBitForBit)
+// that compares equal (-0 for 0), it leaves the state's own, at rest as on the first step: 1 for a
+// state playing a clip, 0 for one whose tree plays none.
+struct AutoWeights : StateMachineTests
 {
-    Build({{}});
-    for (const float found : {0.0f, 0.5f, -0.0f, 1.0f})
+    void TestBody() override {}
+
+    void Check(bool clip)
     {
-        for (int s = 0; s < 2; ++s)
+        if (clip)
+            tree = animation::CreateBlendTreeConstant(0u, allocator);
+        Build({{}});
+        const float own = clip ? 1.0f : 0.0f;
+        for (const float found : {0.0f, 0.5f, -0.0f, 1.0f})
         {
-            memory->m_MotionSetAutoWeightArray[0] = found;
-            Step(0.1f);
-            const float zero = 0.0f;
-            EXPECT_EQ(0, std::memcmp(&memory->m_MotionSetAutoWeightArray[0], &zero, sizeof(zero)))
-                << "found " << found << ", step " << s;
+            for (int s = 0; s < 2; ++s)
+            {
+                memory->m_MotionSetAutoWeightArray[0] = found;
+                Step(0.1f);
+                EXPECT_EQ(0, std::memcmp(&memory->m_MotionSetAutoWeightArray[0], &own, sizeof(own)))
+                    << "clip " << clip << ", found " << found << ", step " << s;
+            }
         }
     }
+};
+
+TEST(StateMachineAutoWeightTests, EveryStepLeavesTheAutoWeightOfItsStateBitForBit)
+{
+    for (const bool clip : {false, true})
+        AutoWeights().Check(clip);
 }
 
 // A machine stepped as an animator steps it beside a twin whose kept state is dropped before every
