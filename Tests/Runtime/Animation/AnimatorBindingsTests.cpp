@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -238,6 +240,43 @@ TEST_F(AnimatorBehaviourTests, ClipEventsFireInTheirWindowsWithTheStateAndClip)
     EXPECT_EQ("Hit 5 True True 1 Slide", Take());
     animator.Update(0.5f);
     EXPECT_EQ("Hit 0 True True 1 Slide", Take());
+}
+
+// A pass over Animators with nothing to call but one whose clip has an event (no behaviours, not
+// recording, no move): the pass may skip its main-thread loops only when no listed Animator has
+// events, whichever place that one takes in the list.
+TEST_F(AnimatorBehaviourTests, AnEventlessPeerDoesNotLetAPassSkipAnotherAnimatorsEvent)
+{
+    for (int eventsFirst = 0; eventsFirst < 2; ++eventsFirst)
+    {
+        AnimatorController& quietController = AnimatorPlayFixture::MakeSlideController(false, true);
+        AnimatorController& eventController = AnimatorPlayFixture::MakeSlideController(false, true);
+        AnimationEvent hit;
+        hit.functionName = "Hit";
+        hit.time = 0.05f;
+        hit.intParameter = 7;
+        eventController.GetAnimationClips()[0]->SetRuntimeEvents({hit});
+        Animator& quiet = Mover(quietController, "Quiet");
+        Animator& withEvent = Mover(eventController, "With event");
+        AddScript(withEvent.GetGameObject(), "AnimatorEventReceiver");
+        ASSERT_TRUE(quiet.IsInitialize());
+        ASSERT_TRUE(withEvent.IsInitialize());
+        Animator* list[2] = {&quiet, &withEvent};
+        if (eventsFirst != 0)
+            std::swap(list[0], list[1]);
+        Take();
+        // Windows [0, 0.02], (0.02, 0.04], (0.04, 0.06]: the third crosses 0.05, and only it.
+        std::vector<std::string> heard;
+        for (int s = 0; s < 5; ++s)
+        {
+            Animator::UpdateAvatars(list, 2, 0.02f, true, true, 0.0f);
+            heard.push_back(Take());
+        }
+        EXPECT_EQ(heard, (std::vector<std::string>{"", "", "Hit 7 True True 1 Slide", "", ""}))
+            << "events first " << eventsFirst;
+        // Both played on: the quiet one was stepped, not dropped from the pass.
+        EXPECT_NEAR(AnimatorPlayFixture::SliderOf(quiet).GetLocalPosition().x, 1.0f, 1e-4f);
+    }
 }
 
 // "Slide" leaves at half time through the entry of the sub-state machine "Base Layer.Sub" for
