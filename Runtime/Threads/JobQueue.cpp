@@ -586,6 +586,10 @@ thread_local UInt32 t_RingSerial = 0;
 thread_local JobSlotRing* t_Ring = nullptr;
 thread_local int t_RingSet = -1; // t_Ring's set, which also names the thread's schedulers' stack
 thread_local char t_RingToken = 0;
+// Set once the thread's claim is destroyed (JobRingClaim): scheduling later in its exit (a
+// thread-local destroyed after it, static destructors) takes the pooled path, as its sets may
+// already be another thread's.
+thread_local bool t_RingsGivenUp = false;
 
 // The live queues, linked through m_NextLive: a thread that ends looks for its ring sets there.
 JobQueue* s_LiveQueues = nullptr;
@@ -689,6 +693,10 @@ struct JobRingClaim
     bool claimed = false;
     ~JobRingClaim()
     {
+        t_RingsGivenUp = true;
+        t_RingSerial = 0;
+        t_Ring = nullptr;
+        t_RingSet = -1;
         if (claimed)
             Release(&t_RingToken);
     }
@@ -1257,6 +1265,8 @@ JobSlotRing* JobQueue::OwnRing()
 {
     if (t_RingSerial == m_Serial)
         return t_Ring;
+    if (t_RingsGivenUp)
+        return nullptr;
     t_RingSerial = m_Serial;
     t_Ring = nullptr;
     t_RingSet = -1;

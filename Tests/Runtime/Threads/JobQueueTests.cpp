@@ -1146,6 +1146,72 @@ TEST(JobQueueWorkers, EndedThreadsPassTheirRingSetsAndKeptGroupsOn)
     }
 }
 
+// Schedules a one-job group from its destructor, which runs at its thread's end after the
+// thread's ring claim is gone: touched first, it is destroyed last.
+struct SchedulesAtThreadEnd
+{
+    std::function<void()> run;
+    ~SchedulesAtThreadEnd()
+    {
+        if (run)
+            run();
+    }
+};
+thread_local SchedulesAtThreadEnd t_AtThreadEnd;
+
+// Scheduling after a thread gave up its ring set takes the pooled path: the set may already be
+// another thread's, and pushing into its rings or reusing its kept records would give it two
+// owners.
+TEST(JobQueueWorkers, SchedulingAfterTheRingClaimIsGoneLeavesTheSetToItsNewOwner)
+{
+    TestWatchdog watchdog(60);
+    for (int workers : {0, 3})
+    {
+        JobQueueWithWorkers pools(0); // the pools outlive q
+        JobQueue q((unsigned int)workers, 1, 3, "OrvexWorker");
+        std::atomic<int> runs{0}, stage{0};
+        JobGroup* ended = nullptr;
+        JobGroup* taken = nullptr;
+        JobGroup* atEnd = nullptr;
+        // Started first, so that the two threads' thread-locals (the claims' tokens) differ.
+        std::thread next(
+            [&]
+            {
+                while (stage.load() != 1)
+                    std::this_thread::yield();
+                const JobGroupID id = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority);
+                taken = id.group;
+                q.WaitForJobGroup(id);
+                stage.store(2);
+                while (stage.load() != 3)
+                    std::this_thread::yield();
+            });
+        std::thread(
+            [&]
+            {
+                t_AtThreadEnd.run = [&]
+                {
+                    stage.store(1);
+                    while (stage.load() != 2)
+                        std::this_thread::yield();
+                    const JobGroupID id =
+                        q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority);
+                    atEnd = id.group;
+                    q.WaitForJobGroup(id);
+                };
+                const JobGroupID id = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority);
+                ended = id.group;
+                q.WaitForJobGroup(id);
+            })
+            .join();
+        stage.store(3);
+        next.join();
+        EXPECT_EQ(taken, ended) << workers << " workers"; // the set passed on, with its kept record
+        EXPECT_NE(atEnd, taken) << workers << " workers";
+        EXPECT_EQ(runs.load(), 3) << workers << " workers";
+    }
+}
+
 // A run taken off a job stack follows only job records: a node of other memory, or an address
 // inside a record, is refused, so a link another thread has just rewritten is never followed.
 TEST(JobQueueNoWorkers, RunsFollowOnlyJobRecords)
