@@ -579,7 +579,7 @@ const unsigned int kRingRun = JobSlotRing::kCapacity;
 thread_local unsigned int t_RingRunLeft = 0;
 // Each queue's number, so that a thread's cached ring never outlives its queue.
 volatile UInt32 s_QueueSerials = 0;
-// The calling thread's ring in the queue of serial t_RingSerial (null when it found none free),
+// The calling thread's ring in the queue of serial t_RingSerial (0 while it holds none there),
 // and its token, by which it finds its sets again after using another queue and gives them up
 // when it ends (JobRingClaim).
 thread_local UInt32 t_RingSerial = 0;
@@ -590,6 +590,11 @@ thread_local char t_RingToken = 0;
 // thread-local destroyed after it, static destructors) takes the pooled path, as its sets may
 // already be another thread's.
 thread_local bool t_RingsGivenUp = false;
+// Bumped (release) after a thread gives up sets: a thread that found every set claimed tries
+// again once it moved, rather than on every scheduling or never.
+volatile UInt32 s_RingSetsGivenUp = 0;
+thread_local UInt32 t_RingFailedSerial = 0; // the queue where the claim failed
+thread_local UInt32 t_RingFailedAt = 0;     // s_RingSetsGivenUp when it failed
 
 // The live queues, linked through m_NextLive: a thread that ends looks for its ring sets there.
 JobQueue* s_LiveQueues = nullptr;
@@ -702,16 +707,19 @@ struct JobRingClaim
     }
     static void Release(void* token)
     {
+        bool gaveUp = false;
         AtomicSpinLock(&s_LiveLock);
         for (JobQueue* queue = s_LiveQueues; queue != nullptr; queue = queue->m_NextLive)
             for (int i = 0; queue->m_Rings != nullptr && i < kMaxRings; ++i)
             {
                 void* owner = token;
                 // Release: the next owner's claim sees the push counts and kept groups as left here.
-                __atomic_compare_exchange_n(&queue->m_Rings[i * queue->m_StackCount].owner, &owner, nullptr,
-                                            false, __ATOMIC_RELEASE, __ATOMIC_RELAXED);
+                gaveUp |= __atomic_compare_exchange_n(&queue->m_Rings[i * queue->m_StackCount].owner, &owner,
+                                                      nullptr, false, __ATOMIC_RELEASE, __ATOMIC_RELAXED);
             }
         AtomicSpinUnlock(&s_LiveLock);
+        if (gaveUp)
+            __atomic_add_fetch(&s_RingSetsGivenUp, 1u, __ATOMIC_RELEASE);
     }
     static void Link(JobQueue* queue)
     {
@@ -1267,7 +1275,11 @@ JobSlotRing* JobQueue::OwnRing()
         return t_Ring;
     if (t_RingsGivenUp)
         return nullptr;
-    t_RingSerial = m_Serial;
+    // Acquire: seen moved, the sets given up before it are seen free below.
+    const UInt32 givenUp = __atomic_load_n(&s_RingSetsGivenUp, __ATOMIC_ACQUIRE);
+    if (t_RingFailedSerial == m_Serial && t_RingFailedAt == givenUp)
+        return nullptr;
+    t_RingSerial = 0;
     t_Ring = nullptr;
     t_RingSet = -1;
     void* token = &t_RingToken;
@@ -1284,13 +1296,16 @@ JobSlotRing* JobQueue::OwnRing()
                                                                 __ATOMIC_SEQ_CST, __ATOMIC_ACQUIRE))
             {
             }
+            t_RingSerial = m_Serial;
             t_Ring = &ring;
             t_RingSet = i;
             t_RingClaim.claimed = true; // given up when the thread ends
-            break;
+            return t_Ring;
         }
     }
-    return t_Ring;
+    t_RingFailedSerial = m_Serial;
+    t_RingFailedAt = givenUp;
+    return nullptr;
 }
 
 JobInfo* JobQueue::TakeFromRings(const JobGroupID* id, bool allRings)

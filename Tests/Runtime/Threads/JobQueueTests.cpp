@@ -8,6 +8,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -1209,6 +1210,59 @@ TEST(JobQueueWorkers, SchedulingAfterTheRingClaimIsGoneLeavesTheSetToItsNewOwner
         EXPECT_EQ(taken, ended) << workers << " workers"; // the set passed on, with its kept record
         EXPECT_NE(atEnd, taken) << workers << " workers";
         EXPECT_EQ(runs.load(), 3) << workers << " workers";
+    }
+}
+
+// A thread that found every ring set claimed takes one given up later, with its kept record.
+TEST(JobQueueWorkers, ThreadThatFoundNoRingSetClaimsOneGivenUpLater)
+{
+    TestWatchdog watchdog(60);
+    for (int workers : {0, 3})
+    {
+        JobQueueWithWorkers pools(0); // the pools outlive q
+        JobQueue q((unsigned int)workers, 1, 3, "OrvexWorker");
+        const int kOwners = 4; // every set
+        std::atomic<int> runs{0}, claimed{0}, ending{-1};
+        std::vector<JobGroup*> kept(kOwners, nullptr);
+        JobGroup* pooled = nullptr;
+        JobGroup* later = nullptr;
+        auto scheduleOne = [&]
+        {
+            const JobGroupID id = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority);
+            q.WaitForJobGroup(id);
+            return id.group;
+        };
+        // All alive together, so that their claims' tokens differ.
+        std::vector<std::thread> owners;
+        for (int t = 0; t < kOwners; ++t)
+            owners.emplace_back(
+                [&, t]
+                {
+                    kept[t] = scheduleOne();
+                    claimed.fetch_add(1);
+                    while (ending.load() != t)
+                        std::this_thread::yield();
+                });
+        std::thread late(
+            [&]
+            {
+                while (claimed.load() != kOwners)
+                    std::this_thread::yield();
+                pooled = scheduleOne();
+                ending.store(0);
+                owners[0].join();
+                later = scheduleOne();
+            });
+        late.join();
+        for (int t = 1; t < kOwners; ++t)
+        {
+            ending.store(t);
+            owners[t].join();
+        }
+        EXPECT_EQ(std::set<JobGroup*>(kept.begin(), kept.end()).size(), (size_t)kOwners) << workers << " workers";
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), pooled), 0) << workers << " workers";
+        EXPECT_EQ(later, kept[0]) << workers << " workers";
+        EXPECT_EQ(runs.load(), kOwners + 2) << workers << " workers";
     }
 }
 
