@@ -1147,6 +1147,52 @@ TEST(JobQueueWorkers, EndedThreadsPassTheirRingSetsAndKeptGroupsOn)
     }
 }
 
+// A thread that ends gives up its sets in every queue it used, not only the last one: the next
+// thread on each queue reuses that queue's kept record.
+TEST(JobQueueWorkers, EndedThreadGivesUpItsRingSetInEveryQueue)
+{
+    TestWatchdog watchdog(60);
+    for (int workers : {0, 3})
+    {
+        JobQueueWithWorkers pools(0); // the pools outlive the queues
+        JobQueue q1((unsigned int)workers, 1, 3, "OrvexWorker");
+        JobQueue q2((unsigned int)workers, 1, 3, "OrvexWorker");
+        std::atomic<int> runs{0};
+        std::atomic<bool> ended{false};
+        auto scheduleOne = [&](JobQueue& q)
+        {
+            const JobGroupID id = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority);
+            q.WaitForJobGroup(id);
+            return id.group;
+        };
+        JobGroup* first[2] = {};
+        JobGroup* next[2] = {};
+        // Started before the first thread ends, so that it never has that one's thread-local
+        // address (the claim's token).
+        std::thread later(
+            [&]
+            {
+                while (!ended.load())
+                    std::this_thread::yield();
+                next[0] = scheduleOne(q1);
+                next[1] = scheduleOne(q2);
+            });
+        std::thread(
+            [&]
+            {
+                first[0] = scheduleOne(q1);
+                first[1] = scheduleOne(q2);
+            })
+            .join();
+        ended.store(true);
+        later.join();
+        EXPECT_NE(first[0], first[1]) << workers << " workers";
+        EXPECT_EQ(next[0], first[0]) << workers << " workers";
+        EXPECT_EQ(next[1], first[1]) << workers << " workers";
+        EXPECT_EQ(runs.load(), 4) << workers << " workers";
+    }
+}
+
 // Schedules a one-job group from its destructor, which runs at its thread's end after the
 // thread's ring claim is gone: touched first, it is destroyed last.
 struct SchedulesAtThreadEnd
