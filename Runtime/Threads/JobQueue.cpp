@@ -710,13 +710,16 @@ struct JobRingClaim
         bool gaveUp = false;
         AtomicSpinLock(&s_LiveLock);
         for (JobQueue* queue = s_LiveQueues; queue != nullptr; queue = queue->m_NextLive)
-            for (int i = 0; queue->m_Rings != nullptr && i < kMaxRings; ++i)
+        {
+            Assert(queue->m_Rings != nullptr); // only queues with rings are linked
+            for (int i = 0; i < kMaxRings; ++i)
             {
                 void* owner = token;
                 // Release: the next owner's claim sees the push counts and kept groups as left here.
                 gaveUp |= __atomic_compare_exchange_n(&queue->m_Rings[i * queue->m_StackCount].owner, &owner,
                                                       nullptr, false, __ATOMIC_RELEASE, __ATOMIC_RELAXED);
             }
+        }
         AtomicSpinUnlock(&s_LiveLock);
         if (gaveUp)
             __atomic_add_fetch(&s_RingSetsGivenUp, 1u, __ATOMIC_RELEASE);
@@ -809,10 +812,11 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     m_Rings = static_cast<JobSlotRing*>(ORVEX_MALLOC_ALIGNED(
         kMemThread, sizeof(JobSlotRing) * kMaxRings * m_StackCount, alignof(JobSlotRing)));
     if (m_Rings != nullptr)
+    {
         for (unsigned int i = 0; i < kMaxRings * m_StackCount; ++i)
             (new (&m_Rings[i]) JobSlotRing())->Init();
-    if (m_Rings != nullptr)
         JobRingClaim::Link(this);
+    }
     static_assert(sizeof(m_SchedulersStacks) / sizeof(m_SchedulersStacks[0]) == (size_t)kMaxRings,
                   "one schedulers' stack per set of rings");
     static_assert(sizeof(m_Cells) / sizeof(m_Cells[0]) == (size_t)kMaxRings, "one kept set per set of rings");
