@@ -124,6 +124,9 @@ inline bool IsJobRecord(const void* p)
     return g_JobSlabs.Contains(p);
 }
 
+// Set once the thread gave its lists back as it ends (ThreadPools).
+thread_local bool t_PoolsGivenBack = false;
+
 // A thread's own short list of records in front of a global pool. Records are created on one
 // thread and recycled on another, so taking and giving back each one through the shared pool
 // costs a cache-line transfer per record; here they move in batches.
@@ -204,6 +207,10 @@ struct LocalPool
                 --count;
             return node;
         }
+        // Later in the thread's exit (a thread-local destroyed after its lists) one at a time:
+        // what the list holds then is lost with the thread.
+        if (t_PoolsGivenBack)
+            return global->Pop();
         // Everything pooled at once, in one swap; the first record is handed out. Pushes give
         // back batches again, so records keep circulating between the threads.
         AtomicNode* first = global->IsEmpty() ? nullptr : global->PopAll();
@@ -313,7 +320,11 @@ struct ThreadPools
     LocalPool groups;
     LocalPool jobs;
     // A thread that ends gives its records back (or frees them when the queue is gone).
-    ~ThreadPools() { Spill(); }
+    ~ThreadPools()
+    {
+        Spill();
+        t_PoolsGivenBack = true;
+    }
     void Spill()
     {
         groups.Spill(JobQueue::g_GroupPool, true);

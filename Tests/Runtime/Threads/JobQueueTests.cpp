@@ -1208,7 +1208,8 @@ thread_local SchedulesAtThreadEnd t_AtThreadEnd;
 
 // Scheduling after a thread gave up its ring set takes the pooled path: the set may already be
 // another thread's, and pushing into its rings or reusing its kept records would give it two
-// owners.
+// owners. That path, after the thread gave its pooled records back, takes only the one it needs:
+// all it takes then is lost with the thread.
 TEST(JobQueueWorkers, SchedulingAfterTheRingClaimIsGoneLeavesTheSetToItsNewOwner)
 {
     TestWatchdog watchdog(60);
@@ -1220,6 +1221,12 @@ TEST(JobQueueWorkers, SchedulingAfterTheRingClaimIsGoneLeavesTheSetToItsNewOwner
         JobGroup* ended = nullptr;
         JobGroup* taken = nullptr;
         JobGroup* atEnd = nullptr;
+        // Pooled records beyond the two the ending thread takes (its kept one, and one at its end).
+        JobGroup* spare[4];
+        for (JobGroup*& group : spare)
+            group = q.CreateGroup(0, JobGroupID());
+        for (JobGroup* group : spare)
+            JobQueue::g_GroupPool->Push(group->m_PoolNode);
         // Started first, so that the two threads' thread-locals (the claims' tokens) differ.
         std::thread next(
             [&]
@@ -1251,6 +1258,7 @@ TEST(JobQueueWorkers, SchedulingAfterTheRingClaimIsGoneLeavesTheSetToItsNewOwner
                 q.WaitForJobGroup(id);
             })
             .join();
+        EXPECT_FALSE(JobQueue::g_GroupPool->IsEmpty()) << workers << " workers";
         stage.store(3);
         next.join();
         EXPECT_EQ(taken, ended) << workers << " workers"; // the set passed on, with its kept record
