@@ -52,8 +52,12 @@ AtomicNode* AtomicQueue::EnqueueBehind(AtomicNode* node)
 
 bool AtomicQueue::IsEmptyToTail() const
 {
-    // The head only moves up to the tail: equal when read in this order, they were equal at the
-    // tail's read.
+    // Not a snapshot: between the reads the head node may be dequeued, reused and enqueued again
+    // as the tail. A sleeper needs less. Its count's increment, these reads, and an enqueue's tail
+    // swap and later read of that count are all sequentially consistent. An enqueue swapped in
+    // before the increment put its node after the head read here (unless its element was taken)
+    // and no later than the tail read, so the two differ. One swapped in after it, as the reused
+    // node's is, reads the count with the sleeper in it and signals.
     const void* head = __atomic_load_n(&m_Head.parts.ptr, __ATOMIC_SEQ_CST);
     return __atomic_load_n(&m_Tail, __ATOMIC_SEQ_CST) == head;
 }

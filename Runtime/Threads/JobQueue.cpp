@@ -124,6 +124,9 @@ inline bool IsJobRecord(const void* p)
     return g_JobSlabs.Contains(p);
 }
 
+// Set once the thread gave its lists back as it ends (ThreadPools).
+thread_local bool t_PoolsGivenBack = false;
+
 // A thread's own short list of records in front of a global pool. Records are created on one
 // thread and recycled on another, so taking and giving back each one through the shared pool
 // costs a cache-line transfer per record; here they move in batches.
@@ -204,6 +207,10 @@ struct LocalPool
                 --count;
             return node;
         }
+        // Later in the thread's exit (a thread-local destroyed after its lists) one at a time:
+        // what the list holds then is lost with the thread.
+        if (t_PoolsGivenBack)
+            return global->Pop();
         // Everything pooled at once, in one swap; the first record is handed out. Pushes give
         // back batches again, so records keep circulating between the threads.
         AtomicNode* first = global->IsEmpty() ? nullptr : global->PopAll();
@@ -313,7 +320,11 @@ struct ThreadPools
     LocalPool groups;
     LocalPool jobs;
     // A thread that ends gives its records back (or frees them when the queue is gone).
-    ~ThreadPools() { Spill(); }
+    ~ThreadPools()
+    {
+        Spill();
+        t_PoolsGivenBack = true;
+    }
     void Spill()
     {
         groups.Spill(JobQueue::g_GroupPool, true);
@@ -579,13 +590,22 @@ const unsigned int kRingRun = JobSlotRing::kCapacity;
 thread_local unsigned int t_RingRunLeft = 0;
 // Each queue's number, so that a thread's cached ring never outlives its queue.
 volatile UInt32 s_QueueSerials = 0;
-// The calling thread's ring in the queue of serial t_RingSerial (null when it found none free),
+// The calling thread's ring in the queue of serial t_RingSerial (0 while it holds none there),
 // and its token, by which it finds its sets again after using another queue and gives them up
 // when it ends (JobRingClaim).
 thread_local UInt32 t_RingSerial = 0;
 thread_local JobSlotRing* t_Ring = nullptr;
 thread_local int t_RingSet = -1; // t_Ring's set, which also names the thread's schedulers' stack
 thread_local char t_RingToken = 0;
+// Set once the thread's claim is destroyed (JobRingClaim): scheduling later in its exit (a
+// thread-local destroyed after it, static destructors) takes the pooled path, as its sets may
+// already be another thread's.
+thread_local bool t_RingsGivenUp = false;
+// Bumped (release) after a thread gives up sets: a thread that found every set claimed tries
+// again once it moved, rather than on every scheduling or never.
+volatile UInt32 s_RingSetsGivenUp = 0;
+thread_local UInt32 t_RingFailedSerial = 0; // the queue where the claim failed
+thread_local UInt32 t_RingFailedAt = 0;     // s_RingSetsGivenUp when it failed
 
 // The live queues, linked through m_NextLive: a thread that ends looks for its ring sets there.
 JobQueue* s_LiveQueues = nullptr;
@@ -689,21 +709,31 @@ struct JobRingClaim
     bool claimed = false;
     ~JobRingClaim()
     {
+        t_RingsGivenUp = true;
+        t_RingSerial = 0;
+        t_Ring = nullptr;
+        t_RingSet = -1;
         if (claimed)
             Release(&t_RingToken);
     }
     static void Release(void* token)
     {
+        bool gaveUp = false;
         AtomicSpinLock(&s_LiveLock);
         for (JobQueue* queue = s_LiveQueues; queue != nullptr; queue = queue->m_NextLive)
-            for (int i = 0; queue->m_Rings != nullptr && i < kMaxRings; ++i)
+        {
+            Assert(queue->m_Rings != nullptr); // only queues with rings are linked
+            for (int i = 0; i < kMaxRings; ++i)
             {
                 void* owner = token;
                 // Release: the next owner's claim sees the push counts and kept groups as left here.
-                __atomic_compare_exchange_n(&queue->m_Rings[i * queue->m_StackCount].owner, &owner, nullptr,
-                                            false, __ATOMIC_RELEASE, __ATOMIC_RELAXED);
+                gaveUp |= __atomic_compare_exchange_n(&queue->m_Rings[i * queue->m_StackCount].owner, &owner,
+                                                      nullptr, false, __ATOMIC_RELEASE, __ATOMIC_RELAXED);
             }
+        }
         AtomicSpinUnlock(&s_LiveLock);
+        if (gaveUp)
+            __atomic_add_fetch(&s_RingSetsGivenUp, 1u, __ATOMIC_RELEASE);
     }
     static void Link(JobQueue* queue)
     {
@@ -793,10 +823,11 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     m_Rings = static_cast<JobSlotRing*>(ORVEX_MALLOC_ALIGNED(
         kMemThread, sizeof(JobSlotRing) * kMaxRings * m_StackCount, alignof(JobSlotRing)));
     if (m_Rings != nullptr)
+    {
         for (unsigned int i = 0; i < kMaxRings * m_StackCount; ++i)
             (new (&m_Rings[i]) JobSlotRing())->Init();
-    if (m_Rings != nullptr)
         JobRingClaim::Link(this);
+    }
     static_assert(sizeof(m_SchedulersStacks) / sizeof(m_SchedulersStacks[0]) == (size_t)kMaxRings,
                   "one schedulers' stack per set of rings");
     static_assert(sizeof(m_Cells) / sizeof(m_Cells[0]) == (size_t)kMaxRings, "one kept set per set of rings");
@@ -1257,7 +1288,13 @@ JobSlotRing* JobQueue::OwnRing()
 {
     if (t_RingSerial == m_Serial)
         return t_Ring;
-    t_RingSerial = m_Serial;
+    if (t_RingsGivenUp)
+        return nullptr;
+    // Acquire: seen moved, the sets given up before it are seen free below.
+    const UInt32 givenUp = __atomic_load_n(&s_RingSetsGivenUp, __ATOMIC_ACQUIRE);
+    if (t_RingFailedSerial == m_Serial && t_RingFailedAt == givenUp)
+        return nullptr;
+    t_RingSerial = 0;
     t_Ring = nullptr;
     t_RingSet = -1;
     void* token = &t_RingToken;
@@ -1274,13 +1311,16 @@ JobSlotRing* JobQueue::OwnRing()
                                                                 __ATOMIC_SEQ_CST, __ATOMIC_ACQUIRE))
             {
             }
+            t_RingSerial = m_Serial;
             t_Ring = &ring;
             t_RingSet = i;
             t_RingClaim.claimed = true; // given up when the thread ends
-            break;
+            return t_Ring;
         }
     }
-    return t_Ring;
+    t_RingFailedSerial = m_Serial;
+    t_RingFailedAt = givenUp;
+    return nullptr;
 }
 
 JobInfo* JobQueue::TakeFromRings(const JobGroupID* id, bool allRings)

@@ -8,6 +8,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -1143,6 +1144,179 @@ TEST(JobQueueWorkers, EndedThreadsPassTheirRingSetsAndKeptGroupsOn)
         }
         for (JobGroup* group : made)
             pools.Queue().WaitForJobGroup(pools.Queue().ScheduleGroup(group, JobQueue::kHighQueuePriority));
+    }
+}
+
+// A thread that ends gives up its sets in every queue it used, not only the last one: the next
+// thread on each queue reuses that queue's kept record.
+TEST(JobQueueWorkers, EndedThreadGivesUpItsRingSetInEveryQueue)
+{
+    TestWatchdog watchdog(60);
+    for (int workers : {0, 3})
+    {
+        JobQueueWithWorkers pools(0); // the pools outlive the queues
+        JobQueue q1((unsigned int)workers, 1, 3, "OrvexWorker");
+        JobQueue q2((unsigned int)workers, 1, 3, "OrvexWorker");
+        std::atomic<int> runs{0};
+        std::atomic<bool> ended{false};
+        auto scheduleOne = [&](JobQueue& q)
+        {
+            const JobGroupID id = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority);
+            q.WaitForJobGroup(id);
+            return id.group;
+        };
+        JobGroup* first[2] = {};
+        JobGroup* next[2] = {};
+        // Started before the first thread ends, so that it never has that one's thread-local
+        // address (the claim's token).
+        std::thread later(
+            [&]
+            {
+                while (!ended.load())
+                    std::this_thread::yield();
+                next[0] = scheduleOne(q1);
+                next[1] = scheduleOne(q2);
+            });
+        std::thread(
+            [&]
+            {
+                first[0] = scheduleOne(q1);
+                first[1] = scheduleOne(q2);
+            })
+            .join();
+        ended.store(true);
+        later.join();
+        EXPECT_NE(first[0], first[1]) << workers << " workers";
+        EXPECT_EQ(next[0], first[0]) << workers << " workers";
+        EXPECT_EQ(next[1], first[1]) << workers << " workers";
+        EXPECT_EQ(runs.load(), 4) << workers << " workers";
+    }
+}
+
+// Schedules a one-job group from its destructor, which runs at its thread's end after the
+// thread's ring claim is gone: touched first, it is destroyed last.
+struct SchedulesAtThreadEnd
+{
+    std::function<void()> run;
+    ~SchedulesAtThreadEnd()
+    {
+        if (run)
+            run();
+    }
+};
+thread_local SchedulesAtThreadEnd t_AtThreadEnd;
+
+// Scheduling after a thread gave up its ring set takes the pooled path: the set may already be
+// another thread's, and pushing into its rings or reusing its kept records would give it two
+// owners. That path, after the thread gave its pooled records back, takes only the one it needs:
+// all it takes then is lost with the thread.
+TEST(JobQueueWorkers, SchedulingAfterTheRingClaimIsGoneLeavesTheSetToItsNewOwner)
+{
+    TestWatchdog watchdog(60);
+    for (int workers : {0, 3})
+    {
+        JobQueueWithWorkers pools(0); // the pools outlive q
+        JobQueue q((unsigned int)workers, 1, 3, "OrvexWorker");
+        std::atomic<int> runs{0}, stage{0};
+        JobGroup* ended = nullptr;
+        JobGroup* taken = nullptr;
+        JobGroup* atEnd = nullptr;
+        // Pooled records beyond the two the ending thread takes (its kept one, and one at its end).
+        JobGroup* spare[4];
+        for (JobGroup*& group : spare)
+            group = q.CreateGroup(0, JobGroupID());
+        for (JobGroup* group : spare)
+            JobQueue::g_GroupPool->Push(group->m_PoolNode);
+        // Started first, so that the two threads' thread-locals (the claims' tokens) differ.
+        std::thread next(
+            [&]
+            {
+                while (stage.load() != 1)
+                    std::this_thread::yield();
+                const JobGroupID id = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority);
+                taken = id.group;
+                q.WaitForJobGroup(id);
+                stage.store(2);
+                while (stage.load() != 3)
+                    std::this_thread::yield();
+            });
+        std::thread(
+            [&]
+            {
+                t_AtThreadEnd.run = [&]
+                {
+                    stage.store(1);
+                    while (stage.load() != 2)
+                        std::this_thread::yield();
+                    const JobGroupID id =
+                        q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority);
+                    atEnd = id.group;
+                    q.WaitForJobGroup(id);
+                };
+                const JobGroupID id = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority);
+                ended = id.group;
+                q.WaitForJobGroup(id);
+            })
+            .join();
+        EXPECT_FALSE(JobQueue::g_GroupPool->IsEmpty()) << workers << " workers";
+        stage.store(3);
+        next.join();
+        EXPECT_EQ(taken, ended) << workers << " workers"; // the set passed on, with its kept record
+        EXPECT_NE(atEnd, taken) << workers << " workers";
+        EXPECT_EQ(runs.load(), 3) << workers << " workers";
+    }
+}
+
+// A thread that found every ring set claimed takes one given up later, with its kept record.
+TEST(JobQueueWorkers, ThreadThatFoundNoRingSetClaimsOneGivenUpLater)
+{
+    TestWatchdog watchdog(60);
+    for (int workers : {0, 3})
+    {
+        JobQueueWithWorkers pools(0); // the pools outlive q
+        JobQueue q((unsigned int)workers, 1, 3, "OrvexWorker");
+        const int kOwners = 4; // every set
+        std::atomic<int> runs{0}, claimed{0}, ending{-1};
+        std::vector<JobGroup*> kept(kOwners, nullptr);
+        JobGroup* pooled = nullptr;
+        JobGroup* later = nullptr;
+        auto scheduleOne = [&]
+        {
+            const JobGroupID id = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority);
+            q.WaitForJobGroup(id);
+            return id.group;
+        };
+        // All alive together, so that their claims' tokens differ.
+        std::vector<std::thread> owners;
+        for (int t = 0; t < kOwners; ++t)
+            owners.emplace_back(
+                [&, t]
+                {
+                    kept[t] = scheduleOne();
+                    claimed.fetch_add(1);
+                    while (ending.load() != t)
+                        std::this_thread::yield();
+                });
+        std::thread late(
+            [&]
+            {
+                while (claimed.load() != kOwners)
+                    std::this_thread::yield();
+                pooled = scheduleOne();
+                ending.store(0);
+                owners[0].join();
+                later = scheduleOne();
+            });
+        late.join();
+        for (int t = 1; t < kOwners; ++t)
+        {
+            ending.store(t);
+            owners[t].join();
+        }
+        EXPECT_EQ(std::set<JobGroup*>(kept.begin(), kept.end()).size(), (size_t)kOwners) << workers << " workers";
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), pooled), 0) << workers << " workers";
+        EXPECT_EQ(later, kept[0]) << workers << " workers";
+        EXPECT_EQ(runs.load(), kOwners + 2) << workers << " workers";
     }
 }
 
