@@ -198,7 +198,12 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     std::string GetStats();
     std::string GetPerformanceHints() const;
     // The controller's clips as the evaluation indexes them (filled on first use, null for a missing one).
-    const std::vector<AnimationClip*>& GetClipCache();
+    const std::vector<AnimationClip*>& GetClipCache()
+    {
+        if (m_ClipCache.empty())
+            FillClipCache();
+        return m_ClipCache;
+    }
     // The state machine behaviours this Animator runs whose managed class is or derives from
     // klass: the first one, or all by instance ID.
     Object* GetBehaviour(MonoClass* klass) const;
@@ -448,6 +453,7 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     KinetraDataSet m_SamplingDataSet;
     JobFence m_Fence;
     std::vector<AnimationClip*> m_ClipCache;
+    void FillClipCache(); // the controller's clips, once the cache is found empty
     dynamic_array<PPtr<VudiDoverezor>> m_BehaviourInstances;
     std::vector<bool> m_BehaviourIsClone;
     StateMachineBehaviourPlayer m_BehaviourPlayer;

@@ -135,13 +135,11 @@ bool Animator::GetAnimatorTransitionInfo(int layerIndex, AnimatorTransitionInfo&
     return true;
 }
 
-const std::vector<AnimationClip*>& Animator::GetClipCache()
+void Animator::FillClipCache()
 {
-    if (m_ClipCache.empty())
-        if (RuntimeAnimatorController* controller = GetRuntimeAnimatorController())
-            for (const PPtr<AnimationClip>& clip : controller->GetAnimationClips())
-                m_ClipCache.push_back(clip);
-    return m_ClipCache;
+    if (RuntimeAnimatorController* controller = GetRuntimeAnimatorController())
+        for (const PPtr<AnimationClip>& clip : controller->GetAnimationClips())
+            m_ClipCache.push_back(clip);
 }
 
 bool Animator::GetAnimationClipState(int layerIndex, bool current, std::vector<AnimatorClipInfo>& clips)

@@ -284,8 +284,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             if (animator.IsPlayingBackOrReversed() || !animator.m_BehaviourInstances.empty())
                 return true;
             if (animator.m_FireEvents)
-                for (const AnimationClip* clip :
-                     animator.m_ClipCache.empty() ? animator.GetClipCache() : animator.m_ClipCache)
+                for (const AnimationClip* clip : animator.GetClipCache())
                     if (clip != nullptr && clip->HasAnimationEvents())
                         return true;
             return false;
