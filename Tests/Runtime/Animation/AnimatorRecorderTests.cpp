@@ -101,4 +101,56 @@ TEST_F(AnimatorRecorderTests, OversizedAndUninitializedRecordingsWarn)
     bare.StartRecording(10);
     EXPECT_EQ(bare.GetRecorderMode(), Animator::kRecorderOffline);
 }
+// Whether the Animator's list of its data set's lines names every line of [start, start + size);
+// a full list (a scattered heap) names only the lowest ranges and answers true.
+bool Listed(const Animator& animator, const void* start, size_t size)
+{
+    const kinetra::memory::LineRecordingAllocator& memory = animator.GetEvaluationMemory();
+    if (memory.GetLineRangeCount() == memory.kMaxRanges)
+        return true;
+    for (uintptr_t line = (uintptr_t)start & ~(uintptr_t)63; line < (uintptr_t)start + size; line += 64)
+    {
+        bool found = false;
+        for (UInt32 i = 0; i < memory.GetLineRangeCount() && !found; ++i)
+        {
+            const UInt64 range = memory.GetLineRanges()[i];
+            const uintptr_t first = (uintptr_t)(range & ~kinetra::memory::LineRecordingAllocator::kLinesMask);
+            const uintptr_t count = (uintptr_t)(range & kinetra::memory::LineRecordingAllocator::kLinesMask) + 1;
+            found = line >= first && line < first + 64 * count;
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// The list follows the data set through its rebuilds: the memory blob that replaces the avatar and
+// controller memory when recording starts is listed in their place, and nothing is left once the
+// set is cleared.
+TEST_F(AnimatorRecorderTests, TheDataSetsLinesFollowTheMemorySwapAndTheClear)
+{
+    Animator& animator = MakeMover(MakeSlideController(false, true));
+    ASSERT_TRUE(animator.IsInitialize());
+    const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
+    EXPECT_TRUE(Listed(animator, set.m_AvatarMemory, sizeof(*set.m_AvatarMemory)));
+    EXPECT_TRUE(Listed(animator, set.m_AvatarInput, sizeof(*set.m_AvatarInput)));
+    EXPECT_TRUE(Listed(animator, set.m_AvatarWorkspace->m_ControllerWorkspace, 1));
+    EXPECT_TRUE(Listed(animator, set.m_AnimationSetMemory, 1));
+    EXPECT_TRUE(Listed(animator, set.m_GenericBindingConstant, 1));
+    EXPECT_TRUE(Listed(animator, set.m_AvatarMemory->m_ControllerMemory.Get(), 1));
+    const UInt32 blocks = animator.GetEvaluationMemory().GetBlockCount();
+
+    animator.StartRecording(0);
+    ASSERT_NE(0u, set.m_AvatarMemorySize);
+    EXPECT_TRUE(Listed(animator, set.m_AvatarMemory, set.m_AvatarMemorySize));
+    // Two records went, one block came.
+    EXPECT_EQ(blocks - 1, animator.GetEvaluationMemory().GetBlockCount());
+
+    animator.ClearObject();
+    EXPECT_EQ(0u, animator.GetEvaluationMemory().GetBlockCount());
+    EXPECT_EQ(0u, animator.GetEvaluationMemory().GetLineRangeCount());
+    animator.CreateObject();
+    ASSERT_TRUE(animator.IsInitialize());
+    EXPECT_EQ(blocks, animator.GetEvaluationMemory().GetBlockCount());
+}
 } // namespace
