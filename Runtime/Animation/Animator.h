@@ -366,9 +366,6 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     bool IsInitialize() const;
     bool IsAvatarInitialize() const { return m_EvaluationDataSet.m_AvatarMemory != nullptr; }
     const KinetraDataSet& GetEvaluationDataSet() const { return m_EvaluationDataSet; }
-    // The lines of the evaluation data set's blocks, which the job steps read: the job before
-    // this Animator's asks for them.
-    const kinetra::memory::LineRecordingAllocator& GetEvaluationMemory() const { return m_Allocator; }
     const kinetra::animation::AvatarConstant* GetAvatarConstant();
     Transform& GetAvatarRoot();
     void TransformChanged(int mask);
@@ -449,7 +446,7 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     // Linked into the controller's users while the data set is built from it.
     UserListNode m_ControllerUserNode;
     UserListNode m_AvatarUserNode;
-    kinetra::memory::LineRecordingAllocator m_Allocator;
+    kinetra::memory::KinetraAllocator m_Allocator;
     KinetraDataSet m_EvaluationDataSet;
     // Built by Sample and kept until the next one: one chain of blocks, dropped at once.
     kinetra::memory::ChainedAllocator m_SamplingAllocator;

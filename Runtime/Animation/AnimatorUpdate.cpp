@@ -55,30 +55,22 @@ Animator* AnimatorOf(const PassEntry& entry)
 }
 
 // The job records of one pass: on the stack for short lists, else one temporary block. Each
-// step refills them from the start. Each job is given its Animator's slot in the step's own list
-// of Animators, which a null slot ends: the dispatcher runs consecutive jobs on one thread, so a
-// job can ask for the next Animator's records while its own are worked on.
+// step refills them from the start.
 class JobArray
 {
   public:
     explicit JobArray(int capacity)
         : m_Heap(nullptr)
         , m_Jobs(nullptr)
-        , m_Slots(nullptr)
         , m_Count(0)
     {
         const size_t bytes = (size_t)capacity * sizeof(Job);
-        const size_t slotBytes = ((size_t)capacity + 1) * sizeof(Animator*);
         if (bytes + 15 < kStackJobBytes)
-        {
             m_Jobs = reinterpret_cast<Job*>(m_Stack);
-            m_Slots = reinterpret_cast<Animator**>(m_StackSlots);
-        }
         else
         {
-            m_Heap = ORVEX_MALLOC_ALIGNED(kMemTempAlloc, bytes + slotBytes, 16);
+            m_Heap = ORVEX_MALLOC_ALIGNED(kMemTempAlloc, bytes, 16);
             m_Jobs = static_cast<Job*>(m_Heap);
-            m_Slots = reinterpret_cast<Animator**>(static_cast<char*>(m_Heap) + bytes);
         }
     }
     ~JobArray()
@@ -92,8 +84,7 @@ class JobArray
     bool IsOnStack() const { return m_Heap == nullptr; }
 
     // One job per still-initialised Animator of the list, all waited for before returning. While
-    // nothing since the list was made can have cleared an Animator, none is asked. The function
-    // gets the Animator's slot (Animator**).
+    // nothing since the list was made can have cleared an Animator, none is asked.
     template <class Item>
     void Run(const Item* items, size_t count, JobFunc* function, bool allInitialized = false)
     {
@@ -102,13 +93,8 @@ class JobArray
         {
             Animator* animator = AnimatorOf(items[i]);
             if (allInitialized || animator->IsInitialize())
-            {
-                m_Slots[m_Count] = animator;
-                m_Jobs[m_Count] = Job{function, &m_Slots[m_Count]};
-                ++m_Count;
-            }
+                m_Jobs[m_Count++] = Job{function, animator};
         }
-        m_Slots[m_Count] = nullptr;
         if (m_Count == 0)
             return;
         JobFence fence;
@@ -118,35 +104,10 @@ class JobArray
 
   private:
     alignas(16) char m_Stack[kStackJobBytes];
-    alignas(16) char m_StackSlots[kStackJobBytes / sizeof(Job) * sizeof(Animator*) + sizeof(Animator*)];
     void* m_Heap;
     Job* m_Jobs;
-    Animator** m_Slots;
     int m_Count;
 };
-
-// Asked for one Animator ahead: the first two lines of each of the next Animator's ranges (its
-// records' headers, where each step starts reading them); and, two ahead, that Animator's list of
-// blocks, which the next job then reads from its first-level cache.
-const UInt32 kLinesAheadPerRange = 2;
-
-void PrefetchAhead(Animator* const* slot)
-{
-    const Animator* next = slot[1];
-    if (next == nullptr)
-        return;
-    if (const Animator* after = slot[2])
-    {
-        const kinetra::memory::LineRecordingAllocator& list = after->GetEvaluationMemory();
-        const char* first = reinterpret_cast<const char*>(list.GetLineRanges()) - sizeof(UInt64);
-        const char* end = reinterpret_cast<const char*>(list.GetLineRanges() + list.kMaxRanges);
-        for (const char* line = first; line < end; line += 64)
-            __builtin_prefetch(line);
-    }
-    const kinetra::memory::LineRecordingAllocator& memory = next->GetEvaluationMemory();
-    kinetra::memory::PrefetchLineRanges(memory.GetLineRanges(), memory.GetLineRangeCount(),
-                                        kLinesAheadPerRange);
-}
 
 // Immediate destruction stays off while callbacks may destroy Animators of the pass.
 class DisableImmediateDestruction
@@ -187,9 +148,7 @@ void ReadBackAvatarX(const Transform& transform, ka::AvatarMemory& memory)
 // evaluation as the loop would (the evaluation itself leaves the controller's flag as it was).
 void FKStepAndSettle(void* data)
 {
-    Animator* const* slot = static_cast<Animator* const*>(data);
-    PrefetchAhead(slot);
-    Animator& animator = **slot;
+    Animator& animator = *static_cast<Animator*>(data);
     animator.FKStep();
     ka::AvatarMemory& memory = *animator.GetEvaluationDataSet().m_AvatarMemory;
     ReadBackAvatarX(*animator.GetGameObjectPtr()->QueryComponentTransform(), memory);
@@ -203,7 +162,7 @@ void FKStepAndSettle(void* data)
 // this worker's cache when the IK pass and the write read it.
 void RetargetIKAndWriteStep(void* data)
 {
-    Animator& animator = **static_cast<Animator* const*>(data);
+    Animator& animator = *static_cast<Animator*>(data);
     animator.RetargetStep();
     animator.AvatarIKAndEndStep();
     animator.AvatarWriteStep();
@@ -251,31 +210,11 @@ void WritePose(Animator& animator)
 // script did after its update. Only read otherwise, so that its line stays shared.
 void WritePoseStep(void* data)
 {
-    Animator* const* slot = static_cast<Animator* const*>(data);
-    PrefetchAhead(slot);
-    Animator& animator = **slot;
+    Animator& animator = *static_cast<Animator*>(data);
     bool& pending = animator.GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose;
     if (pending)
         pending = false;
     WritePose(animator);
-}
-
-// The FK step and the other steps of a job list, given their slots.
-void FKStepJob(void* data)
-{
-    Animator* const* slot = static_cast<Animator* const*>(data);
-    PrefetchAhead(slot);
-    (*slot)->FKStep();
-}
-void AvatarIKAndEndStepJob(void* data)
-{
-    (*static_cast<Animator* const*>(data))->AvatarIKAndEndStep();
-}
-void AvatarWriteStepJob(void* data)
-{
-    Animator* const* slot = static_cast<Animator* const*>(data);
-    PrefetchAhead(slot);
-    (*slot)->AvatarWriteStep();
 }
 
 float OwnDeltaTime(const Animator& animator, float deltaTime, float unscaledDeltaTime)
@@ -400,7 +339,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             jobs.Run(selected.data(), selected.size(), FKStepAndSettle, true);
         else
         {
-            jobs.Run(selected.data(), selected.size(), FKStepJob, quiet);
+            jobs.Run(selected.data(), selected.size(), FKStepStatic, quiet);
             // Events and behaviours of every Animator, then every move. Whether an Animator has
             // anything for them is asked afresh for each one (any callback may clear or change any
             // Animator), from what the main thread itself keeps, none of what its job has just written.
@@ -513,11 +452,11 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             workspace.m_RunIKAndEnd = ikLayer;
             workspace.m_WriteSkeletonPose = ikLayer;
         }
-        jobs.Run(human.data(), human.size(), AvatarIKAndEndStepJob);
-        jobs.Run(human.data(), human.size(), AvatarWriteStepJob);
+        jobs.Run(human.data(), human.size(), AvatarIKAndEndStepStatic);
+        jobs.Run(human.data(), human.size(), AvatarWriteStepStatic);
     }
     if (!all.empty())
-        jobs.Run(all.data(), all.size(), allWritePending ? WritePoseStep : AvatarWriteStepJob, quiet);
+        jobs.Run(all.data(), all.size(), allWritePending ? WritePoseStep : AvatarWriteStepStatic, quiet);
 
     DisableImmediateDestruction noDestruction;
     for (Animator* animator : all)

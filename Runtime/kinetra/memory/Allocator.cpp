@@ -2,9 +2,6 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace kinetra
 {
 namespace memory
@@ -17,75 +14,6 @@ void* KinetraAllocator::Allocate(size_t size, size_t align)
 void KinetraAllocator::Deallocate(void* ptr)
 {
     ORVEX_FREE(m_Label, ptr);
-}
-
-namespace
-{
-template <class Block> bool StartsBefore(const Block& a, const Block& b)
-{
-    return a.start < b.start;
-}
-} // namespace
-
-void* LineRecordingAllocator::Allocate(size_t size, size_t align)
-{
-    void* ptr = ORVEX_MALLOC_ALIGNED(m_Label, size, align);
-    if (ptr == nullptr || m_BlockCount == kMaxBlocks)
-        return ptr;
-    const Block block{(uintptr_t)ptr, size};
-    Block* at = std::upper_bound(m_Blocks, m_Blocks + m_BlockCount, block, StartsBefore<Block>);
-    memmove(at + 1, at, (size_t)(m_Blocks + m_BlockCount - at) * sizeof(Block));
-    *at = block;
-    ++m_BlockCount;
-    MakeRanges();
-    return ptr;
-}
-
-void LineRecordingAllocator::Deallocate(void* ptr)
-{
-    const Block key{(uintptr_t)ptr, 0};
-    Block* at = std::lower_bound(m_Blocks, m_Blocks + m_BlockCount, key, StartsBefore<Block>);
-    if (at != m_Blocks + m_BlockCount && at->start == key.start)
-    {
-        memmove(at, at + 1, (size_t)(m_Blocks + m_BlockCount - at - 1) * sizeof(Block));
-        --m_BlockCount;
-        MakeRanges();
-    }
-    ORVEX_FREE(m_Label, ptr);
-}
-
-void LineRecordingAllocator::MakeRanges()
-{
-    // Neighbouring blocks and blocks sharing a line make one range.
-    m_RangeCount = 0;
-    uintptr_t first = 0, last = 0;
-    bool open = false;
-    const auto flush = [&]() {
-        for (uintptr_t line = first; line <= last && m_RangeCount < kMaxRanges; line += kLinesMask + 1)
-        {
-            const uintptr_t more = std::min<uintptr_t>(kLinesMask, last - line);
-            m_Ranges[m_RangeCount++] = (UInt64)((line << 6) | more);
-        }
-    };
-    for (UInt32 i = 0; i < m_BlockCount; ++i)
-    {
-        if (m_Blocks[i].size == 0)
-            continue;
-        const uintptr_t begin = m_Blocks[i].start >> 6;
-        const uintptr_t end = (m_Blocks[i].start + m_Blocks[i].size - 1) >> 6;
-        if (open && begin <= last + 1)
-        {
-            last = std::max(last, end);
-            continue;
-        }
-        if (open)
-            flush();
-        first = begin;
-        last = end;
-        open = true;
-    }
-    if (open)
-        flush();
 }
 
 void* InPlaceAllocator::Allocate(size_t size, size_t align)

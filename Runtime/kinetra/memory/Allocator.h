@@ -41,66 +41,6 @@ class KinetraAllocator : public Allocator
     MemLabelId m_Label;
 };
 
-// Labelled engine allocations that also keep the cache lines of its live blocks, as a short list
-// of line ranges, so that a reader can ask for a whole record set ahead of using it. The list is
-// made again at every allocation and release, never while the records are in use. The records of
-// both lists lie in the allocator itself: a heap block of their own would sit among the blocks
-// they describe and change how those lie. Past kMaxBlocks blocks, or kMaxRanges ranges, the rest
-// are not listed.
-class LineRecordingAllocator : public Allocator
-{
-  public:
-    static constexpr UInt32 kMaxBlocks = 32;
-    static constexpr UInt32 kMaxRanges = 15;
-    // Each range: the address of its first line, with the number of lines after it in the low bits.
-    static constexpr UInt64 kLinesMask = 63;
-
-    explicit LineRecordingAllocator(MemLabelId label)
-        : m_Label(label)
-        , m_BlockCount(0)
-        , m_RangeCount(0)
-    {
-    }
-    void* Allocate(size_t size, size_t align) override;
-    void Deallocate(void* ptr) override;
-
-    const UInt64* GetLineRanges() const { return m_Ranges; }
-    UInt32 GetLineRangeCount() const { return m_RangeCount; }
-    UInt32 GetBlockCount() const { return m_BlockCount; }
-
-  private:
-    struct Block
-    {
-        uintptr_t start;
-        size_t size;
-    };
-    void MakeRanges();
-
-    MemLabelId m_Label;
-    UInt32 m_BlockCount;
-    Block m_Blocks[kMaxBlocks]; // in address order
-    // Last, beside what follows the allocator in its owner: a reader reaches the list with it.
-    UInt32 m_RangeCount;
-    UInt64 m_Ranges[kMaxRanges];
-
-    LineRecordingAllocator(const LineRecordingAllocator&) = delete;
-    LineRecordingAllocator& operator=(const LineRecordingAllocator&) = delete;
-};
-
-// Asks for the lines of the ranges, at most maxLines from the start of each, for reading.
-inline void PrefetchLineRanges(const UInt64* ranges, UInt32 count, UInt32 maxLines)
-{
-    for (UInt32 i = 0; i < count; ++i)
-    {
-        const char* line = reinterpret_cast<const char*>(ranges[i] & ~LineRecordingAllocator::kLinesMask);
-        UInt32 lines = (UInt32)(ranges[i] & LineRecordingAllocator::kLinesMask) + 1;
-        if (lines > maxLines)
-            lines = maxLines;
-        for (UInt32 k = 0; k < lines; ++k)
-            __builtin_prefetch(line + 64 * k);
-    }
-}
-
 // Bumps a cursor through one caller-supplied buffer; a request that would pass its end gets null,
 // and nothing is given back before the buffer goes.
 class InPlaceAllocator : public Allocator

@@ -22,7 +22,6 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -224,99 +223,6 @@ TEST(KinetraConventionsTests, KinetraAllocatorGivesLabelledAlignedBlocks)
         memset(block, 0xAB, 40);
         allocator.Deallocate(block);
     }
-}
-
-// The lines the ranges name, each once; false when two ranges overlap, touch or come out of order.
-bool LinesOfRanges(const memory::LineRecordingAllocator& allocator, std::set<uintptr_t>& lines)
-{
-    lines.clear();
-    uintptr_t previousEnd = 0;
-    for (UInt32 i = 0; i < allocator.GetLineRangeCount(); ++i)
-    {
-        const UInt64 range = allocator.GetLineRanges()[i];
-        const uintptr_t first = (uintptr_t)(range & ~memory::LineRecordingAllocator::kLinesMask);
-        const uintptr_t count = (uintptr_t)(range & memory::LineRecordingAllocator::kLinesMask) + 1;
-        // A range split only at its 64-line limit may follow on directly.
-        const bool continues = i > 0 && (allocator.GetLineRanges()[i - 1] & memory::LineRecordingAllocator::kLinesMask) ==
-                                            memory::LineRecordingAllocator::kLinesMask;
-        if (i > 0 && (first < previousEnd || (first == previousEnd && !continues)))
-            return false;
-        for (uintptr_t k = 0; k < count; ++k)
-            lines.insert(first + 64 * k);
-        previousEnd = first + 64 * count;
-    }
-    return true;
-}
-
-std::set<uintptr_t> LinesOfBlocks(const std::vector<std::pair<UInt8*, size_t>>& blocks)
-{
-    std::set<uintptr_t> lines;
-    for (const auto& block : blocks)
-        for (uintptr_t line = (uintptr_t)block.first & ~(uintptr_t)63; block.second != 0 &&
-                                                                       line < (uintptr_t)block.first + block.second;
-             line += 64)
-            lines.insert(line);
-    return lines;
-}
-
-// The ranges are the lines of exactly the live blocks after every allocation and release: joined
-// where blocks share or neighbour a line, split past 64 lines, gone with their block.
-TEST(KinetraConventionsTests, LineRecordingAllocatorListsTheLinesOfItsLiveBlocks)
-{
-    struct Request
-    {
-        size_t size, align;
-    };
-    const Request requests[] = {{1, 1}, {24, 8}, {0, 4}, {100, 16}, {64, 64}, {65, 64}, {9000, 16}, {12, 4}, {200, 8}};
-    memory::LineRecordingAllocator allocator(kMemAnimation);
-    EXPECT_EQ(0u, allocator.GetLineRangeCount());
-    std::vector<std::pair<UInt8*, size_t>> live;
-    std::set<uintptr_t> lines;
-    for (const Request& r : requests)
-    {
-        UInt8* p = (UInt8*)allocator.Allocate(r.size, r.align);
-        ASSERT_NE(nullptr, p);
-        EXPECT_EQ(0u, (uintptr_t)p % r.align);
-        live.push_back({p, r.size});
-        ASSERT_TRUE(LinesOfRanges(allocator, lines));
-        EXPECT_EQ(LinesOfBlocks(live), lines) << "after " << r.size;
-    }
-    EXPECT_EQ(live.size(), allocator.GetBlockCount());
-    // Released out of order, the largest first: its 141 lines took three ranges.
-    for (size_t i : {6, 0, 4, 3, 1, 1, 0, 0, 0})
-    {
-        allocator.Deallocate(live[i].first);
-        live.erase(live.begin() + (long)i);
-        ASSERT_TRUE(LinesOfRanges(allocator, lines));
-        EXPECT_EQ(LinesOfBlocks(live), lines);
-    }
-    EXPECT_EQ(0u, allocator.GetLineRangeCount());
-    EXPECT_EQ(0u, allocator.GetBlockCount());
-}
-
-// Past its room for blocks it still allocates, lists only what it could record, and a release of
-// an unlisted block leaves the list as it was.
-TEST(KinetraConventionsTests, LineRecordingAllocatorPastItsRoomStillServes)
-{
-    memory::LineRecordingAllocator allocator(kMemAnimation);
-    std::vector<void*> blocks;
-    for (UInt32 i = 0; i < memory::LineRecordingAllocator::kMaxBlocks + 3; ++i)
-    {
-        blocks.push_back(allocator.Allocate(300, 16));
-        ASSERT_NE(nullptr, blocks.back());
-    }
-    EXPECT_EQ(memory::LineRecordingAllocator::kMaxBlocks, allocator.GetBlockCount());
-    EXPECT_LE(allocator.GetLineRangeCount(), memory::LineRecordingAllocator::kMaxRanges);
-    std::set<uintptr_t> before, after;
-    ASSERT_TRUE(LinesOfRanges(allocator, before));
-    allocator.Deallocate(blocks.back());
-    blocks.pop_back();
-    ASSERT_TRUE(LinesOfRanges(allocator, after));
-    EXPECT_EQ(before, after);
-    for (void* block : blocks)
-        allocator.Deallocate(block);
-    EXPECT_EQ(0u, allocator.GetBlockCount());
-    EXPECT_EQ(0u, allocator.GetLineRangeCount());
 }
 
 // Each Create, given every buffer shorter than what it needs, returns null and writes nothing past
