@@ -495,6 +495,9 @@ ControllerWorkspace* MakeControllerWorkspace(const ControllerConstant* controlle
     const bool motion = WithMotion(avatar, applyRootMotion);
     const ValueArrayConstant* parameters = controller->m_Values.Get();
     workspace->m_StateMachineCount = machines;
+    workspace->m_Avatar = avatar;
+    workspace->m_Humanoid = humanoid;
+    workspace->m_RootMotionBone = avatar != nullptr && avatar->m_RootMotionBoneIndex != -1;
     const UInt32 triggers = BoolParameterCount(parameters);
     workspace->m_TriggerResetArray = AllocateArray<bool>(allocator, triggers);
     bool ok = (triggers == 0 || workspace->m_TriggerResetArray != nullptr) &&

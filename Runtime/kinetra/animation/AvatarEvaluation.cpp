@@ -204,17 +204,15 @@ class ThreadClipScratch
 
 thread_local ThreadClipScratch t_ClipScratch;
 
-// The thread's scratch in the workspace for one layer pass, the avatar's own back after it.
+// The thread's scratch in the workspace for one layer pass, the avatar's own back after it. Asked
+// for only by a pass that uses it: the one-clip layer samples straight into the output and kept values.
 class LentClipScratch
 {
   public:
     explicit LentClipScratch(ControllerWorkspace& cws)
         : m_Workspace(cws)
         , m_Own(cws.m_BlendingClipState)
-        , m_Lent(t_ClipScratch.Lend(cws))
     {
-        if (m_Lent != nullptr)
-            cws.m_BlendingClipState = m_Lent;
     }
     ~LentClipScratch()
     {
@@ -223,33 +221,39 @@ class LentClipScratch
         m_Workspace.m_BlendingClipState = m_Own;
         t_ClipScratch.GiveBack();
     }
+    // At most once a pass; later calls keep what the first gave.
+    void Lend()
+    {
+        if (m_Asked)
+            return;
+        m_Asked = true;
+        m_Lent = t_ClipScratch.Lend(m_Workspace);
+        if (m_Lent != nullptr)
+            m_Workspace.m_BlendingClipState = m_Lent;
+    }
     bool IsLent() const { return m_Lent != nullptr; }
 
   private:
     ControllerWorkspace& m_Workspace;
     ClipBlendingState* m_Own;
-    ClipBlendingState* m_Lent;
+    ClipBlendingState* m_Lent = nullptr;
+    bool m_Asked = false;
 
     LentClipScratch(const LentClipScratch&) = delete;
     LentClipScratch& operator=(const LentClipScratch&) = delete;
 };
 
-// The records of the layer pass beyond the human ones, all last touched a whole crowd ago: the
-// workspace's read mask (and its blend and default masks unless the layer pass reads neither), the
-// output values, the first layer's kept values and as many entries of the clip scratch as the last
-// step played clips (unless the thread lent its own). The pass otherwise meets each as a miss of its
-// own, one after another; asked for together they arrive together.
+// The records of the general layer pass beyond the human ones, all last touched a whole crowd ago:
+// the workspace's masks, the output values, the first layer's kept values and as many entries of the
+// clip scratch as the last step played clips (unless the thread lent its own). The pass otherwise
+// meets each as a miss of its own, one after another; asked for together they arrive together.
 __attribute__((always_inline)) inline void FetchLayerRecords(const ControllerWorkspace& cws,
                                                              const AvatarOutput& output,
-                                                             const AvatarMemory& memory, bool scratchLent,
-                                                             bool layerMasks)
+                                                             const AvatarMemory& memory, bool scratchLent)
 {
     FetchKinds(cws.m_ReadMask);
-    if (layerMasks)
-    {
-        FetchKinds(cws.m_BlendMask);
-        FetchKinds(cws.m_DefaultMask);
-    }
+    FetchKinds(cws.m_BlendMask);
+    FetchKinds(cws.m_DefaultMask);
     FetchKinds(output.m_DynamicValuesOutput);
     if (!memory.m_ControllerMemory.IsNull() && memory.m_ControllerMemory->m_LayerCount != 0)
         FetchKinds(memory.m_ControllerMemory->m_BlendingStateArray[0].m_DynamicValuesBlending.Get());
@@ -608,8 +612,9 @@ void SetDefaultMask(ControllerWorkspace& cws, LayerDefaults& defaults)
 }
 
 // Whether the only layer of a generic avatar without root motion plays one clip outside any
-// transition this step: the shape EvaluateOneClipLayer takes. Known before the layer pass, so the
-// read-ahead can leave out the masks that layer never reads.
+// transition this step: the shape EvaluateOneClipLayer takes. Known before the layer pass, so that
+// pass goes without the read-ahead and the lent scratch: its reads follow the state machine's output
+// one after another, and asking ahead for the few lines it meets cost more time than it saved.
 bool OneClipLayerShape(const ControllerBindingConstant& binding, bool humanoidOrRootMotion,
                        const ControllerMemory& cmem, const ControllerWorkspace& cws,
                        const AvatarOutput& output)
@@ -687,8 +692,6 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, ControllerMe
     StackClipOutput clipOutput(clip, clipMemory, *setMemory.m_ClipOutput);
     SampleBlendEntry(set, record, clipMemory, side, node, 0, clipOutput.Get(), defaults, &values,
                      cws.m_ReadMask, sampled, &kept);
-    float* factors = cws.m_BlendingClipState->m_BlendFactor;
-    factors[0] = factor;
     RecordPlayedClip(record, side, smMemory, 0, factor, sampled.m_Time, node.m_TimeScaleArray[0],
                      sampled.m_CycleOffset, cmem.m_FirstEval == 1, cws);
     if (!last.m_DynamicValuesBlendingMask.IsNull())
@@ -810,9 +813,12 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
                           AnimationSetMemory* setMemory)
 {
     const AvatarConstant& avatar = *binding->m_Avatar;
-    const bool humanoid = IsHumanoid(avatar);
-    const bool rootMotion = HasRootMotion(avatar, input->m_ApplyRootMotion);
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
+    // A generic crowd's pass need not wait on each avatar's record for these.
+    const bool kept = cws.m_Avatar == &avatar;
+    const bool humanoid = kept ? cws.m_Humanoid : IsHumanoid(avatar);
+    const bool rootMotion = kept ? !humanoid && (cws.m_RootMotionBone || input->m_ApplyRootMotion)
+                                 : HasRootMotion(avatar, input->m_ApplyRootMotion);
     LayerDefaults defaults;
     if (humanoid)
     {
@@ -839,8 +845,12 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     // The one-clip layer reads the blend and default masks only through the set's layer mask.
     const bool layerMaskOf0 = set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
                               set->m_DynamicValuesMaskArray[0] != nullptr;
-    const LentClipScratch scratch(cws);
-    FetchLayerRecords(cws, *output, *memory, scratch.IsLent(), !oneClip || layerMaskOf0);
+    LentClipScratch scratch(cws);
+    if (!oneClip)
+    {
+        scratch.Lend();
+        FetchLayerRecords(cws, *output, *memory, scratch.IsLent());
+    }
     if (cws.m_BlendingState != nullptr)
         cws.m_BlendingState->m_BlendFactor = 0;
     MotionOutput* motion = output->m_MotionOutput;
@@ -870,6 +880,7 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
                 defaults.m_MaskSet = true;
                 continue;
             }
+            scratch.Lend(); // a one-clip shape that fell through: the general path samples into it
             EvaluateLayer(binding, input, l, output, memory, workspace, setMemory, defaults);
         }
     }

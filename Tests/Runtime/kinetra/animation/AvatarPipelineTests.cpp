@@ -414,6 +414,33 @@ TEST_F(AvatarPipelineTests, MixedCrowdsGiveEachCharacterItsBytesAlone)
     skeleton::DestroySkeleton(single, allocator);
 }
 
+// The layer pass takes the avatar's kind from the workspace only when it was made for the bound
+// avatar: a humanoid whose workspace was made for none still steps as a humanoid.
+TEST_F(AvatarPipelineTests, AWorkspaceMadeForAnotherAvatarStillStepsTheBoundOne)
+{
+    clip.Line(animation::kMotionCurveFirst + 2, 1);
+    clip.Line(animation::kMuscleCurveFirst + 5, 0.3f);
+    const animation::ClipMuscleConstant& c =
+        clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
+    test::CharacterKind humanoid(allocator, c, body.m_Human, body.m_Skeleton, body.m_Local);
+    test::Character made(humanoid, false), other(humanoid, false);
+    animation::ControllerWorkspace& cws = *other.m_Workspace->m_ControllerWorkspace;
+    cws.m_Avatar = nullptr;
+    cws.m_Humanoid = cws.m_RootMotionBone = false;
+    test::AnimatorDriver run;
+    for (int step = 0; step < 20; ++step)
+        for (test::Character* character : {&made, &other})
+        {
+            std::vector<test::Character*> one = {character};
+            run.Step(one, 1.0f / 60);
+        }
+    const skeleton::SkeletonPose& a = *made.m_Output->m_SkeletonPoseOutput;
+    const skeleton::SkeletonPose& b = *other.m_Output->m_SkeletonPoseOutput;
+    ASSERT_EQ(a.m_Count, b.m_Count);
+    EXPECT_EQ(0, memcmp(a.m_X.Get(), b.m_X.Get(), a.m_Count * sizeof(xform)));
+    EXPECT_EQ(0, memcmp(&made.m_Memory->m_AvatarX, &other.m_Memory->m_AvatarX, sizeof(xform)));
+}
+
 // Two layers on two state machines whose first states both leave on one trigger.
 TEST(AvatarStateMachineTests, ATriggerConsumedByOneMachineIsSeenByTheOthersAndClearedAfterAll)
 {
