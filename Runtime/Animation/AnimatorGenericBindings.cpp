@@ -789,7 +789,8 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& rec
                 scale = Vector(values.m_ScaleValues[write.scale]);
             transform->SetLocalTRSWithoutNotification(p ? &position : nullptr, r ? &rotation : nullptr,
                                                       s ? &scale : nullptr);
-            if (noticeRoot != nullptr && IsBelow(*transform, *noticeRoot))
+            // A transform given no value is not changed and the notice would not mark it.
+            if (noticeRoot != nullptr && (p || r || s) && IsBelow(*transform, *noticeRoot))
                 transform->SendTransformChangedWithoutMessages();
         }
         return;

@@ -196,6 +196,13 @@ TEST_F(AnimatorValueWriteTests, AWriteWithANoticeRootMarksOnlyTheLeavesBelowIt)
     SetTransformPropertyApplyMainThread(*m_Root, record, nullptr);
     EXPECT_EQ(m_A->GetPendingChanges(), 0);
     EXPECT_EQ(m_B->GetPendingChanges(), 0);
+    // A write with no value for b leaves it unchanged and unmarked.
+    const UInt32 positions = values->m_PositionCount;
+    values->m_PositionCount = 0;
+    m_B->SetChangedFlag(false);
+    SetGenericTransformPropertyValues(*record, *values, nullptr, m_Root);
+    EXPECT_FALSE(m_B->GetChangedFlag());
+    values->m_PositionCount = positions;
     kinetra::DestroyValueArray(values, m_Allocator);
     DestroyAnimatorGenericBindings(record, m_Allocator);
 }
