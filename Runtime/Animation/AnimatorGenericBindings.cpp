@@ -753,8 +753,19 @@ void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& record, 
                       values.m_IntCount, SetBoundCurveIntValue);
 }
 
+// Whether the notice from root walks down to transform: it lies below root. A chain deeper than
+// any bound hierarchy (or a broken one) answers no, and the notice itself sends the change.
+static bool IsBelow(const Transform& transform, const Transform& root)
+{
+    const Transform* father = transform.GetParent();
+    for (int depth = 0; father != nullptr && depth < 64; ++depth, father = father->GetParent())
+        if (father == &root)
+            return true;
+    return false;
+}
+
 void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& record, const ValueArray& values,
-                                       const Transform* skip)
+                                       const Transform* skip, const Transform* noticeRoot)
 {
     if (record.transformWrites != nullptr)
     {
@@ -778,6 +789,9 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& rec
                 scale = Vector(values.m_ScaleValues[write.scale]);
             transform->SetLocalTRSWithoutNotification(p ? &position : nullptr, r ? &rotation : nullptr,
                                                       s ? &scale : nullptr);
+            // A transform given no value is not changed and the notice would not mark it.
+            if (noticeRoot != nullptr && (p || r || s) && IsBelow(*transform, *noticeRoot))
+                transform->SendTransformChangedWithoutMessages();
         }
         return;
     }

@@ -125,9 +125,12 @@ void InvalidateAvatarBindingObject(AvatarBindingConstant& record, Object& object
 // Main thread: object writes and the one wake-up per run of changed curves on one object.
 void SetGenericFloatPropertyValues(const AnimatorGenericBindingConstant& record, const kinetra::ValueArray& values);
 void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& record, const kinetra::ValueArray& values);
-// Job-safe: transform fields and change flags only, no messages; skip is left alone.
+// Job-safe: transform fields and change flags only, no messages; skip is left alone. With noticeRoot,
+// a written transform below it that the notice from it would reach without a message is sent its
+// change here (the notice then finds nothing pending on it).
 void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& record,
-                                       const kinetra::ValueArray& values, const Transform* skip);
+                                       const kinetra::ValueArray& values, const Transform* skip,
+                                       const Transform* noticeRoot = nullptr);
 bool HasGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& record, bool rootMotionApplied);
 void SetGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& record,
                                            const kinetra::ValueArray& values, Transform& root, bool rootMotionApplied);

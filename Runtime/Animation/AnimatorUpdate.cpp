@@ -168,8 +168,11 @@ void RetargetIKAndWriteStep(void* data)
     animator.AvatarWriteStep();
 }
 
-// The write step's writes, without its write-pending flag.
-void WritePose(Animator& animator)
+// The write step's writes, without its write-pending flag. With notice, the pass has established
+// that the main thread's notice of this Animator follows with nothing run in between: each written
+// transform that notice would only mark changed is marked here, by the thread that wrote it, and
+// the notice finds it done.
+void WritePose(Animator& animator, bool notice = false)
 {
     const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
     const bool humanoid = set.m_Humanoid;
@@ -185,8 +188,11 @@ void WritePose(Animator& animator)
             const AnimatorGenericBindingConstant& generic = *set.m_GenericBindingConstant;
             const bool rootBound =
                 generic.rootPositionIndex >= 0 || generic.rootRotationIndex >= 0 || generic.rootScaleIndex >= 0;
-            const Transform* own = rootBound ? animator.GetGameObjectPtr()->QueryComponentTransform() : nullptr;
-            SetGenericTransformPropertyValues(generic, *output.m_DynamicValuesOutput, own);
+            const Transform* root =
+                rootBound || notice ? animator.GetGameObjectPtr()->QueryComponentTransform() : nullptr;
+            const bool noticed = notice && HasTransformChanges(&generic, set.m_AvatarBindingConstant);
+            SetGenericTransformPropertyValues(generic, *output.m_DynamicValuesOutput, rootBound ? root : nullptr,
+                                              noticed ? root : nullptr);
         }
         return;
     }
@@ -245,6 +251,16 @@ const kinetra::statemachine::StateConstant* LayerZeroState(const Animator::Kinet
     if (machine->m_CurrentStateIndex >= constant.m_StateConstantCount)
         return nullptr;
     return constant.m_StateConstantArray[machine->m_CurrentStateIndex].Get();
+}
+
+// WritePoseStep for a pass whose last loop notifies every Animator it writes, right after this step.
+void WritePoseAndNoticeStep(void* data)
+{
+    Animator& animator = *static_cast<Animator*>(data);
+    bool& pending = animator.GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose;
+    if (pending)
+        pending = false;
+    WritePose(animator, true);
 }
 } // namespace
 
@@ -392,6 +408,10 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
     // As in the first pass: until a CreateObject or a callback has run, every listed Animator is
     // still initialised.
     bool quiet = true;
+    // Whether the last loop calls nothing out and notifies every Animator of the list: each has a
+    // hierarchy and an active game object and writes no curve to other objects, and none records.
+    // With no humanoid, nothing then runs between the write step and that loop's notices.
+    bool noticeAll = true;
     for (int i = 0; i < count; ++i)
     {
         Animator& animator = *animators[i];
@@ -403,6 +423,14 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         if (!animator.IsInitialize() || !animator.m_Visible)
             continue;
         all.push_back(&animator);
+        if (noticeAll)
+        {
+            const Orvex::GameObject* gameObject = animator.GetGameObjectPtr();
+            const AnimatorGenericBindingConstant* generic = animator.m_EvaluationDataSet.m_GenericBindingConstant;
+            noticeAll = animator.m_HasTransformHierarchy && animator.m_RecorderMode != kRecorderRecord &&
+                        gameObject != nullptr && gameObject->IsActive() &&
+                        (generic == nullptr || (generic->floatCurveCount == 0 && generic->referenceCurveCount == 0));
+        }
         if (animator.m_EvaluationDataSet.m_Humanoid)
         {
             ka::ControllerWorkspace& workspace =
@@ -456,7 +484,12 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         jobs.Run(human.data(), human.size(), AvatarWriteStepStatic);
     }
     if (!all.empty())
-        jobs.Run(all.data(), all.size(), allWritePending ? WritePoseStep : AvatarWriteStepStatic, quiet);
+    {
+        JobFunc* write = AvatarWriteStepStatic;
+        if (allWritePending)
+            write = quiet && noticeAll ? WritePoseAndNoticeStep : WritePoseStep;
+        jobs.Run(all.data(), all.size(), write, quiet);
+    }
 
     DisableImmediateDestruction noDestruction;
     for (Animator* animator : all)

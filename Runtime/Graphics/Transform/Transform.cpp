@@ -1419,6 +1419,16 @@ void Transform::SetCacheDirty()
         m_Children[i]->SetCacheDirty();
 }
 
+bool Transform::SendTransformChangedWithoutMessages()
+{
+    if (m_HasTransformChangedListener || !m_Children.empty() || (m_PendingChanges & kChangedHierarchy) != 0)
+        return false;
+    m_PendingChanges = 0;
+    m_WorldMatrixCacheValid = false;
+    m_HasChanged = true;
+    return true;
+}
+
 void Transform::SendTransformChangedToModifiedTransforms()
 {
     if (m_PendingChanges != 0)

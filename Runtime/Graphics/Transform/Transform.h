@@ -213,6 +213,10 @@ class Transform : public Orvex::Component
     // Invalidates the caches of the subtree and marks it changed; sends nothing.
     void SetCacheDirty();
     void SendTransformChangedToModifiedTransforms();
+    // SendTransformChanged(0) of a transform that would send no message on it: nothing listens,
+    // nothing hangs below and no hierarchy change is pending. Touches this transform's own fields
+    // only, so a worker that alone writes it may call it. False, with nothing done, otherwise.
+    bool SendTransformChangedWithoutMessages();
 
     bool GetChangedFlag() const { return m_HasChanged; }
     void SetChangedFlag(bool changed) { m_HasChanged = changed; }

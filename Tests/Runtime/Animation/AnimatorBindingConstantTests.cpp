@@ -175,6 +175,38 @@ TEST_F(AnimatorValueWriteTests, TransformValuesWaitForTheMainThreadToNotify)
     DestroyAnimatorGenericBindings(record, m_Allocator);
 }
 
+// With a notice root the write marks the leaves below it as the notice would; a transform with
+// children, or one outside that root, is left pending for the notice itself.
+TEST_F(AnimatorValueWriteTests, AWriteWithANoticeRootMarksOnlyTheLeavesBelowIt)
+{
+    const AnimationSetBindings& set =
+        Set({MakeSetTestClip("Pose", 10, {}, {TransformCurve(Hash("a"), 1), TransformCurve(Hash("a/b"), 1)})});
+    AnimatorGenericBindingConstant* record = Bind(set);
+    ASSERT_NE(record->transformWrites, nullptr);
+    kinetra::ValueArray* values = kinetra::CreateValueArray(record->controllerBindingConstant->m_DynamicValuesConstant,
+                                                            m_Allocator);
+    m_B->SetChangedFlag(false);
+    SetGenericTransformPropertyValues(*record, *values, nullptr, m_Root);
+    EXPECT_EQ(m_A->GetPendingChanges(), 1);
+    EXPECT_EQ(m_B->GetPendingChanges(), 0);
+    EXPECT_TRUE(m_B->GetChangedFlag());
+    // b below a but not below itself: a root that is not an ancestor marks nothing.
+    SetGenericTransformPropertyValues(*record, *values, nullptr, m_B);
+    EXPECT_EQ(m_B->GetPendingChanges(), 1);
+    SetTransformPropertyApplyMainThread(*m_Root, record, nullptr);
+    EXPECT_EQ(m_A->GetPendingChanges(), 0);
+    EXPECT_EQ(m_B->GetPendingChanges(), 0);
+    // A write with no value for b leaves it unchanged and unmarked.
+    const UInt32 positions = values->m_PositionCount;
+    values->m_PositionCount = 0;
+    m_B->SetChangedFlag(false);
+    SetGenericTransformPropertyValues(*record, *values, nullptr, m_Root);
+    EXPECT_FALSE(m_B->GetChangedFlag());
+    values->m_PositionCount = positions;
+    kinetra::DestroyValueArray(values, m_Allocator);
+    DestroyAnimatorGenericBindings(record, m_Allocator);
+}
+
 TEST_F(AnimatorValueWriteTests, ADestroyedRendererIsForgottenAndNotWritten)
 {
     AddComponent(m_B->GetGameObject(), "MeshRenderer", nullptr);

@@ -297,6 +297,43 @@ TEST_F(TransformHierarchyTest, ChangeNotificationReachesSubtreeSynchronously)
     EXPECT_EQ(kChangedScale, gEvents[0].value);
 }
 
+// The worker-side notice goes only where no message would: a leaf nothing listens to.
+TEST_F(TransformHierarchyTest, ANoticeWithoutMessagesGoesOnlyWhereNoneWouldBeSent)
+{
+    MakeTree();
+    AddNew<Listener>(*d);
+    Transform& tb = TransformOf(*b);
+    Transform& tc = TransformOf(*c);
+    Transform& td = TransformOf(*d);
+    const Vector3f moved(1, 2, 3);
+    tc.GetLocalToWorldMatrix();
+    // b keeps its value, so that c's world matrix is right while b's notice waits.
+    const Vector3f kept = tb.GetLocalPosition();
+    for (Transform* t : {&tb, &tc, &td})
+    {
+        t->SetChangedFlag(false);
+        t->SetLocalTRSWithoutNotification(t == &tb ? &kept : &moved, nullptr, nullptr);
+    }
+    gEvents.clear();
+    EXPECT_TRUE(tc.SendTransformChangedWithoutMessages());
+    EXPECT_EQ(0, tc.GetPendingChanges());
+    EXPECT_TRUE(tc.GetChangedFlag());
+    // Its cached world matrix went with the change.
+    ExpectNear(tc.GetPosition(), tc.GetLocalToWorldMatrix().GetPosition(), 1e-5f);
+    // A parent and a listened-to leaf keep their change for the notice, which still sends it.
+    EXPECT_FALSE(tb.SendTransformChangedWithoutMessages());
+    EXPECT_FALSE(td.SendTransformChangedWithoutMessages());
+    EXPECT_EQ(kChangedPosition, tb.GetPendingChanges());
+    EXPECT_EQ(kChangedPosition, td.GetPendingChanges());
+    EXPECT_FALSE(td.GetChangedFlag());
+    EXPECT_TRUE(gEvents.empty());
+    TransformOf(*a).SendTransformChangedToModifiedTransforms();
+    const std::vector<Event> changed = EventsNamed("OnTransformChanged");
+    ASSERT_EQ(1u, changed.size());
+    EXPECT_EQ("d", changed[0].object);
+    EXPECT_EQ(kChangedPosition, changed[0].value);
+}
+
 TEST_F(TransformHierarchyTest, WorldMatrixCacheMatchesNaiveProductAndIsInvalidated)
 {
     // A chain deeper than the cached chain, with varied scales so the type bits show.
