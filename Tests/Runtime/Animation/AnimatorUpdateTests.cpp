@@ -4,9 +4,38 @@
 #include <cstring>
 #include <vector>
 
+// Updates an Animator from its own deactivation, as a script's OnDisable may: a child's components
+// are deactivated while the Animator's game object is already inactive and its Animator still set up.
+class UpdateOnDeactivate : public Orvex::Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(UpdateOnDeactivate, Orvex::Component, 276)
+  public:
+    UpdateOnDeactivate(MemLabelId label, ObjectCreationMode mode)
+        : Orvex::Component(label, mode)
+    {
+    }
+    void Deactivate(Orvex::DeactivateOperation operation) override
+    {
+        Super::Deactivate(operation);
+        if (m_Animator != nullptr)
+            m_Animator->Update(0.1f);
+    }
+    Animator* m_Animator = nullptr;
+};
+ORVEX_IMPLEMENT_OBJECT_CLASS(UpdateOnDeactivate, "UpdateOnDeactivate", false)
+
 namespace
 {
-using AnimatorUpdateTests = AnimatorPlayFixture;
+class AnimatorUpdateTests : public AnimatorPlayFixture
+{
+  protected:
+    void RecordExtraClasses() override
+    {
+        AnimatorPlayFixture::RecordExtraClasses();
+        RegisterInitializeClassCallback(UpdateOnDeactivate::GetClassIDStatic(),
+                                        UpdateOnDeactivate::RegisterClass, nullptr, nullptr, nullptr);
+    }
+};
 
 TEST_F(AnimatorUpdateTests, AOneSecondClipAtFixedStepsFollowsItsCurve)
 {
@@ -78,6 +107,24 @@ TEST_F(AnimatorUpdateTests, AnAnimatorWithoutBindingsIsNeverSelectedAndAnEmptyLi
     Animator::UpdateAvatars(list, 1, 0.1f, true, true, 0.0f);
     EXPECT_FALSE(bare.IsInitialize());
     Animator::UpdateAvatars(nullptr, 0, 0.1f, true, true, 0.0f);
+}
+
+// The write job marks a leaf changed itself only where the main thread's notice would reach it: an
+// inactive game object gets no notice, so its written leaf keeps its change pending.
+TEST_F(AnimatorUpdateTests, AnUpdateOfAnInactiveAnimatorLeavesItsWrittenLeafPending)
+{
+    Animator& animator = MakeMover(MakeSlideController());
+    Step(animator, 0.0f);
+    ASSERT_TRUE(animator.IsInitialize());
+    Transform& slider = SliderOf(animator);
+    Orvex::GameObject& leaf = slider.GetGameObject();
+    AddComponent(leaf, "UpdateOnDeactivate", nullptr);
+    leaf.QueryComponent<UpdateOnDeactivate>()->m_Animator = &animator;
+    slider.SetChangedFlag(false);
+    animator.GetGameObject().SetSelfActive(false);
+    EXPECT_NEAR(slider.GetLocalPosition().x, 1.0f, 1e-4f);
+    EXPECT_EQ(kChangedPosition, slider.GetPendingChanges());
+    EXPECT_FALSE(slider.GetChangedFlag());
 }
 
 // Many Animators on the job queue give the same bits with one worker as with eight.
