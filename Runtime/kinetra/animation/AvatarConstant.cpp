@@ -496,7 +496,6 @@ ControllerWorkspace* MakeControllerWorkspace(const ControllerConstant* controlle
     const ValueArrayConstant* parameters = controller->m_Values.Get();
     workspace->m_StateMachineCount = machines;
     workspace->m_Avatar = avatar;
-    workspace->m_Humanoid = humanoid;
     workspace->m_RootMotionBone = avatar != nullptr && avatar->m_RootMotionBoneIndex != -1;
     const UInt32 triggers = BoolParameterCount(parameters);
     workspace->m_TriggerResetArray = AllocateArray<bool>(allocator, triggers);

@@ -433,9 +433,8 @@ struct ControllerWorkspace
     bool m_UpdateIKHints;
     bool m_RunIKAndEnd;
     bool m_WriteSkeletonPose;
-    // Of m_Avatar, the avatar it was made for: the layer pass answers from them without reading an
-    // avatar record of its own (null: made without one).
-    bool m_Humanoid;
+    // Of m_Avatar, the avatar it was made for, as m_BlendingClipKey.m_WithHuman is: the layer pass
+    // answers from them without reading an avatar record of its own (null: made without one).
     bool m_RootMotionBone;
     const AvatarConstant* m_Avatar;
     ClipScratchKey m_BlendingClipKey; // how m_BlendingClipState was built
@@ -459,7 +458,6 @@ struct ControllerWorkspace
         , m_UpdateIKHints(false)
         , m_RunIKAndEnd(false)
         , m_WriteSkeletonPose(false)
-        , m_Humanoid(false)
         , m_RootMotionBone(false)
         , m_Avatar(nullptr)
     {

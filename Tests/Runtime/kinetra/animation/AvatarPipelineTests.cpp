@@ -426,7 +426,7 @@ TEST_F(AvatarPipelineTests, AWorkspaceMadeForAnotherAvatarStillStepsTheBoundOne)
     test::Character made(humanoid, false), other(humanoid, false);
     animation::ControllerWorkspace& cws = *other.m_Workspace->m_ControllerWorkspace;
     cws.m_Avatar = nullptr;
-    cws.m_Humanoid = cws.m_RootMotionBone = false;
+    cws.m_RootMotionBone = false;
     test::AnimatorDriver run;
     for (int step = 0; step < 20; ++step)
         for (test::Character* character : {&made, &other})
