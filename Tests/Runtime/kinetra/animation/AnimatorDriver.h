@@ -30,13 +30,17 @@ namespace test
 class CharacterKind
 {
   public:
-    // human null: a generic avatar of skeleton (whose pose is pose).
+    // human null: a generic avatar of skeleton (whose pose is pose), with a root-motion bone unless
+    // rootMotionBone is -1 (the chain to it is the whole skeleton).
     CharacterKind(memory::Allocator& allocator, const animation::ClipMuscleConstant& clip,
-                  human::Human* human, skeleton::Skeleton* skeleton, skeleton::SkeletonPose* pose)
+                  human::Human* human, skeleton::Skeleton* skeleton, skeleton::SkeletonPose* pose,
+                  int rootMotionBone = -1)
         : m_Allocator(allocator)
     {
         using namespace animation;
-        m_Avatar = CreateAvatarConstant(skeleton, pose, pose, human, nullptr, -1, math::xform(), allocator);
+        skeleton::Skeleton* chain = rootMotionBone != -1 ? skeleton : nullptr;
+        m_Avatar =
+            CreateAvatarConstant(skeleton, pose, pose, human, chain, rootMotionBone, math::xform(), allocator);
         m_Tree = CreateBlendTreeConstant(1, allocator);
         BuildController(true, CreateValueArrayConstant(kFloatType, 0, allocator), nullptr);
         SetOneClipAndBind(clip, skeleton->m_Count);

@@ -415,7 +415,8 @@ TEST_F(AvatarPipelineTests, MixedCrowdsGiveEachCharacterItsBytesAlone)
 }
 
 // The layer pass takes the avatar's kind from the workspace only when it was made for the bound
-// avatar: a humanoid whose workspace was made for none still steps as a humanoid.
+// avatar: with a workspace made for none, a humanoid still steps as a humanoid and a generic avatar
+// is still moved by its root-motion bone (root motion off).
 TEST_F(AvatarPipelineTests, AWorkspaceMadeForAnotherAvatarStillStepsTheBoundOne)
 {
     clip.Line(animation::kMotionCurveFirst + 2, 1);
@@ -423,22 +424,38 @@ TEST_F(AvatarPipelineTests, AWorkspaceMadeForAnotherAvatarStillStepsTheBoundOne)
     const animation::ClipMuscleConstant& c =
         clip.Build(2, [](animation::ClipMuscleConstant& m) { m.m_LoopTime = true; });
     test::CharacterKind humanoid(allocator, c, body.m_Human, body.m_Skeleton, body.m_Local);
-    test::Character made(humanoid, false), other(humanoid, false);
-    animation::ControllerWorkspace& cws = *other.m_Workspace->m_ControllerWorkspace;
-    cws.m_Avatar = nullptr;
-    cws.m_RootMotionBone = false;
-    test::AnimatorDriver run;
-    for (int step = 0; step < 20; ++step)
-        for (test::Character* character : {&made, &other})
+    skeleton::Skeleton* single = skeleton::CreateSkeleton(1, 0, allocator);
+    skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose(single, allocator);
+    {
+        test::CharacterKind generic(allocator, c, nullptr, single, pose, 0);
+        for (const test::CharacterKind* kind : {&humanoid, &generic})
         {
-            std::vector<test::Character*> one = {character};
-            run.Step(one, 1.0f / 60);
+            test::Character made(*kind, false), other(*kind, false);
+            animation::ControllerWorkspace& cws = *other.m_Workspace->m_ControllerWorkspace;
+            cws.m_Avatar = nullptr;
+            cws.m_RootMotionBone = false;
+            test::AnimatorDriver run;
+            for (int step = 0; step < 20; ++step)
+                for (test::Character* character : {&made, &other})
+                {
+                    std::vector<test::Character*> one = {character};
+                    run.Step(one, 1.0f / 60);
+                }
+            const bool human = kind == &humanoid;
+            const skeleton::SkeletonPose& a = *made.m_Output->m_SkeletonPoseOutput;
+            const skeleton::SkeletonPose& b = *other.m_Output->m_SkeletonPoseOutput;
+            ASSERT_EQ(a.m_Count, b.m_Count);
+            EXPECT_EQ(0, memcmp(a.m_X.Get(), b.m_X.Get(), a.m_Count * sizeof(xform))) << human;
+            const xform& xa = made.m_Memory->m_AvatarX;
+            EXPECT_EQ(0, memcmp(&xa, &other.m_Memory->m_AvatarX, sizeof(xform))) << human;
+            const xform da = animation::MotionOutputGetDeltaTransform(made.m_Output->m_MotionOutput);
+            const xform db = animation::MotionOutputGetDeltaTransform(other.m_Output->m_MotionOutput);
+            EXPECT_EQ(0, memcmp(&da, &db, sizeof(xform))) << human;
+            EXPECT_LT(0.01f, db.t.z) << human; // the step's motion, 1/60 along z
         }
-    const skeleton::SkeletonPose& a = *made.m_Output->m_SkeletonPoseOutput;
-    const skeleton::SkeletonPose& b = *other.m_Output->m_SkeletonPoseOutput;
-    ASSERT_EQ(a.m_Count, b.m_Count);
-    EXPECT_EQ(0, memcmp(a.m_X.Get(), b.m_X.Get(), a.m_Count * sizeof(xform)));
-    EXPECT_EQ(0, memcmp(&made.m_Memory->m_AvatarX, &other.m_Memory->m_AvatarX, sizeof(xform)));
+    }
+    skeleton::DestroySkeletonPose(pose, allocator);
+    skeleton::DestroySkeleton(single, allocator);
 }
 
 // Two layers on two state machines whose first states both leave on one trigger.
