@@ -1419,14 +1419,13 @@ void Transform::SetCacheDirty()
         m_Children[i]->SetCacheDirty();
 }
 
-bool Transform::SendTransformChangedWithoutMessages()
+void Transform::SendTransformChangedWithoutMessages()
 {
     if (m_HasTransformChangedListener || !m_Children.empty() || (m_PendingChanges & kChangedHierarchy) != 0)
-        return false;
+        return;
     m_PendingChanges = 0;
     m_WorldMatrixCacheValid = false;
     m_HasChanged = true;
-    return true;
 }
 
 void Transform::SendTransformChangedToModifiedTransforms()

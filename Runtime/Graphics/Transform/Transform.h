@@ -215,8 +215,9 @@ class Transform : public Orvex::Component
     void SendTransformChangedToModifiedTransforms();
     // SendTransformChanged(0) of a transform that would send no message on it: nothing listens,
     // nothing hangs below and no hierarchy change is pending. Touches this transform's own fields
-    // only, so a worker that alone writes it may call it. False, with nothing done, otherwise.
-    bool SendTransformChangedWithoutMessages();
+    // only, so a worker that alone writes it may call it. Otherwise does nothing, and the change
+    // stays pending for the notice.
+    void SendTransformChangedWithoutMessages();
 
     bool GetChangedFlag() const { return m_HasChanged; }
     void SetChangedFlag(bool changed) { m_HasChanged = changed; }

@@ -315,16 +315,17 @@ TEST_F(TransformHierarchyTest, ANoticeWithoutMessagesGoesOnlyWhereNoneWouldBeSen
         t->SetLocalTRSWithoutNotification(t == &tb ? &kept : &moved, nullptr, nullptr);
     }
     gEvents.clear();
-    EXPECT_TRUE(tc.SendTransformChangedWithoutMessages());
+    tc.SendTransformChangedWithoutMessages();
     EXPECT_EQ(0, tc.GetPendingChanges());
     EXPECT_TRUE(tc.GetChangedFlag());
     // Its cached world matrix went with the change.
     ExpectNear(tc.GetPosition(), tc.GetLocalToWorldMatrix().GetPosition(), 1e-5f);
     // A parent and a listened-to leaf keep their change for the notice, which still sends it.
-    EXPECT_FALSE(tb.SendTransformChangedWithoutMessages());
-    EXPECT_FALSE(td.SendTransformChangedWithoutMessages());
+    tb.SendTransformChangedWithoutMessages();
+    td.SendTransformChangedWithoutMessages();
     EXPECT_EQ(kChangedPosition, tb.GetPendingChanges());
     EXPECT_EQ(kChangedPosition, td.GetPendingChanges());
+    EXPECT_FALSE(tb.GetChangedFlag());
     EXPECT_FALSE(td.GetChangedFlag());
     EXPECT_TRUE(gEvents.empty());
     TransformOf(*a).SendTransformChangedToModifiedTransforms();
