@@ -1421,6 +1421,8 @@ void Transform::SetCacheDirty()
 
 void Transform::SendTransformChangedWithoutMessages()
 {
+    // No writer leaves kChangedHierarchy pending today (a reparent sends it at once); tested so that
+    // this stays the notice's no-message case if one ever does.
     if (m_HasTransformChangedListener || !m_Children.empty() || (m_PendingChanges & kChangedHierarchy) != 0)
         return;
     m_PendingChanges = 0;
