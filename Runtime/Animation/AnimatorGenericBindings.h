@@ -127,7 +127,8 @@ void SetGenericFloatPropertyValues(const AnimatorGenericBindingConstant& record,
 void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& record, const kinetra::ValueArray& values);
 // Job-safe: transform fields and change flags only, no messages; skip is left alone. With noticeRoot,
 // a written transform below it that the notice from it would reach without a message is sent its
-// change here (the notice then finds nothing pending on it).
+// change here (the notice then finds nothing pending on it). Only a record with transformWrites does
+// that: the curve-by-curve write ignores noticeRoot and leaves every change pending.
 void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& record,
                                        const kinetra::ValueArray& values, const Transform* skip,
                                        const Transform* noticeRoot = nullptr);
