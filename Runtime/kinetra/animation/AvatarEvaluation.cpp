@@ -187,7 +187,8 @@ class ThreadClipScratch
     UInt64 Built() const { return m_Built; }
 
   private:
-    // Passes (lent or not) after which a slot not lent since may go to another build.
+    // Lend requests for a lendable scratch (granted or not) after which a slot not lent since may go
+    // to another build.
     static const UInt64 kIdleLends = 256;
     struct Slot
     {
