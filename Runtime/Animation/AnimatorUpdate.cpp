@@ -213,14 +213,15 @@ void WritePose(Animator& animator, bool notice = false)
 // The write step of all when the pass has no humanoid: its selection raised no write-pending flag.
 // One is still raised where this pass runs inside another's callback (an Animator updated from a
 // humanoid's OnAnimatorIK): clear it, or the outer pass would write this pose again over what the
-// script did after its update. Only read otherwise, so that its line stays shared.
-void WritePoseStep(void* data)
+// script did after its update. Only read otherwise, so that its line stays shared. With notice, for
+// a pass whose last loop notifies every Animator it writes, right after this step.
+template <bool notice> void WritePoseStep(void* data)
 {
     Animator& animator = *static_cast<Animator*>(data);
     bool& pending = animator.GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose;
     if (pending)
         pending = false;
-    WritePose(animator);
+    WritePose(animator, notice);
 }
 
 float OwnDeltaTime(const Animator& animator, float deltaTime, float unscaledDeltaTime)
@@ -251,16 +252,6 @@ const kinetra::statemachine::StateConstant* LayerZeroState(const Animator::Kinet
     if (machine->m_CurrentStateIndex >= constant.m_StateConstantCount)
         return nullptr;
     return constant.m_StateConstantArray[machine->m_CurrentStateIndex].Get();
-}
-
-// WritePoseStep for a pass whose last loop notifies every Animator it writes, right after this step.
-void WritePoseAndNoticeStep(void* data)
-{
-    Animator& animator = *static_cast<Animator*>(data);
-    bool& pending = animator.GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose;
-    if (pending)
-        pending = false;
-    WritePose(animator, true);
 }
 } // namespace
 
@@ -487,7 +478,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
     {
         JobFunc* write = AvatarWriteStepStatic;
         if (allWritePending)
-            write = quiet && noticeAll ? WritePoseAndNoticeStep : WritePoseStep;
+            write = quiet && noticeAll ? WritePoseStep<true> : WritePoseStep<false>;
         jobs.Run(all.data(), all.size(), write, quiet);
     }
 
