@@ -816,10 +816,10 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     const AvatarConstant& avatar = *binding->m_Avatar;
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
     // A generic crowd's pass need not wait on each avatar's record for these.
-    const bool kept = cws.m_Avatar == &avatar;
-    const bool humanoid = kept ? cws.m_BlendingClipKey.m_WithHuman : IsHumanoid(avatar);
-    const bool rootMotion = kept ? !humanoid && (cws.m_RootMotionBone || input->m_ApplyRootMotion)
-                                 : HasRootMotion(avatar, input->m_ApplyRootMotion);
+    const bool madeForAvatar = cws.m_Avatar == &avatar;
+    const bool humanoid = madeForAvatar ? cws.m_BlendingClipKey.m_WithHuman : IsHumanoid(avatar);
+    const bool rootMotion = madeForAvatar ? !humanoid && (cws.m_RootMotionBone || input->m_ApplyRootMotion)
+                                          : HasRootMotion(avatar, input->m_ApplyRootMotion);
     LayerDefaults defaults;
     if (humanoid)
     {
