@@ -107,34 +107,40 @@ void Animator::KinetraDataSet::Clear()
     m_OwnsAvatarConstant = false;
     m_Humanoid = false;
     m_HasRootMotionNode = false;
+    m_Initialized = false;
+}
+
+void Animator::KinetraDataSet::NoteControllerMemory()
+{
+    m_Initialized = m_AvatarMemory != nullptr && !m_AvatarMemory->m_ControllerMemory.IsNull();
 }
 
 Animator::Animator(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode)
     , m_ManagerIndex(-1)
     , m_FixedManagerIndex(-1)
-    , m_Visible(false)
+    , m_Speed(1.0f)
+    , m_RecorderMode(0)
     , m_CullingMode(kCullNone)
     , m_UpdateMode(kNormal)
+    , m_Visible(false)
+    , m_ApplyRootMotion(false)
+    , m_FireEvents(true)
+    , m_HasMultiThreadedStateMachine(true)
+    , m_HasTransformHierarchy(true)
+    , m_LinearVelocityBlending(false)
+    , m_LogWarnings(true)
+    , m_AllowConstantClipSamplingOptimization(true)
+    , m_Fence()
+    , m_BehaviourInstances(kMemDynamicArray)
     , m_Avatar(0)
     , m_Controller(0)
     , m_ControllerUserNode(this)
     , m_AvatarUserNode(this)
     , m_Allocator(kMemAnimation)
     , m_SamplingAllocator(262144)
-    , m_Fence()
-    , m_BehaviourInstances(kMemDynamicArray)
     , m_BehaviourPlayer(this)
     , m_ContainedRenderers(kMemDynamicArray)
-    , m_Speed(1.0f)
-    , m_ApplyRootMotion(false)
-    , m_LinearVelocityBlending(false)
-    , m_LogWarnings(true)
-    , m_FireEvents(true)
-    , m_HasMultiThreadedStateMachine(true)
-    , m_AllowConstantClipSamplingOptimization(true)
-    , m_HasTransformHierarchy(true)
-    , m_RecorderMode(0)
     , m_PlaybackDeltaTime(0.0f)
     , m_PlaybackTime(0.0f)
     , m_AvatarPlayback(kMemAnimation)
@@ -449,12 +455,6 @@ void Animator::OnAddComponent(Orvex::Component* component)
         InitializeVisibilityCulling();
 }
 
-bool Animator::IsInitialize() const
-{
-    const kinetra::animation::AvatarMemory* memory = m_EvaluationDataSet.m_AvatarMemory;
-    return memory != nullptr && !memory->m_ControllerMemory.IsNull();
-}
-
 Transform& Animator::GetAvatarRoot()
 {
     Transform& own = *GetGameObjectPtr()->QueryComponentTransform();
@@ -519,6 +519,7 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
         dataSet.m_AvatarConstant != nullptr && dataSet.m_AvatarConstant->m_RootMotionBoneIndex != -1;
     dataSet.m_AvatarMemorySize = 0;
     dataSet.m_AvatarMemory = CreateAvatarMemory(dataSet.m_AvatarConstant, allocator);
+    dataSet.NoteControllerMemory();
     dataSet.m_AvatarInput = CreateAvatarInput(dataSet.m_AvatarConstant, allocator);
     dataSet.m_AvatarWorkspace = CreateAvatarWorkspace(dataSet.m_AvatarConstant, allocator);
     dataSet.m_AvatarOutput =
@@ -595,6 +596,7 @@ void Animator::SetupControllerKinetraDataSet(const kinetra::animation::Controlle
                                         memory->m_BlendingStateArray[l].m_DynamicValuesBlending.Get());
     }
     dataSet.m_AvatarMemory->m_ControllerMemory = memory;
+    dataSet.NoteControllerMemory();
 }
 
 void Animator::CreateObject()
