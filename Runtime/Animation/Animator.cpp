@@ -108,11 +108,21 @@ void Animator::KinetraDataSet::Clear()
     m_Humanoid = false;
     m_HasRootMotionNode = false;
     m_Initialized = false;
+    m_HasTransformChanges = false;
+    m_WritesCurves = false;
 }
 
 void Animator::KinetraDataSet::NoteControllerMemory()
 {
     m_Initialized = m_AvatarMemory != nullptr && !m_AvatarMemory->m_ControllerMemory.IsNull();
+}
+
+void Animator::KinetraDataSet::NoteBindings()
+{
+    using namespace OrvexEngine::Animation;
+    m_HasTransformChanges = HasTransformChanges(m_GenericBindingConstant, m_AvatarBindingConstant);
+    m_WritesCurves = m_GenericBindingConstant != nullptr && (m_GenericBindingConstant->floatCurveCount != 0 ||
+                                                             m_GenericBindingConstant->referenceCurveCount != 0);
 }
 
 Animator::Animator(MemLabelId label, ObjectCreationMode mode)
@@ -528,6 +538,7 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
     dataSet.m_AvatarBindingConstant =
         m_HasTransformHierarchy ? CreateAvatarBindingConstant(root, dataSet.m_AvatarConstant, allocator)
                                 : CreateAvatarBindingConstantOpt(root, dataSet.m_AvatarConstant, allocator);
+    dataSet.NoteBindings();
 
     // The avatar root starts where the Animator's Transform is.
     if (dataSet.m_AvatarMemory != nullptr)
@@ -549,6 +560,7 @@ void Animator::SetupControllerKinetraDataSet(const kinetra::animation::Controlle
                                             m_AllowConstantClipSamplingOptimization, allocator)
             : CreateAnimatorGenericBindingsOpt(*bindings, root, avatar, controller,
                                                m_AllowConstantClipSamplingOptimization, allocator);
+    dataSet.NoteBindings();
     AnimatorGenericBindingConstant* generic = dataSet.m_GenericBindingConstant;
     // Without its memory, workspace and value arrays the Animator stays uninitialised: the
     // controller memory link is what IsInitialize asks for, so it is made last.

@@ -100,10 +100,15 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
         // The avatar memory has its controller memory: what IsInitialize answers without loading
         // the memory. Kept by NoteControllerMemory wherever the memory or its link is replaced.
         bool m_Initialized;
+        // Of the binding constants, which never change once made: the main thread's loops ask
+        // them every frame, and the constants' lines are otherwise the write job's.
+        bool m_HasTransformChanges; // the write leaves Transform changes to notify
+        bool m_WritesCurves;        // the generic constant writes float or reference curves
 
         KinetraDataSet() { Clear(); }
         void Clear();
         void NoteControllerMemory();
+        void NoteBindings();
     };
 
     Animator(MemLabelId label, ObjectCreationMode mode);
