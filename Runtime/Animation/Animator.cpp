@@ -107,34 +107,50 @@ void Animator::KinetraDataSet::Clear()
     m_OwnsAvatarConstant = false;
     m_Humanoid = false;
     m_HasRootMotionNode = false;
+    m_Initialized = false;
+    m_HasTransformChanges = false;
+    m_WritesCurves = false;
+}
+
+void Animator::KinetraDataSet::NoteControllerMemory()
+{
+    m_Initialized = m_AvatarMemory != nullptr && !m_AvatarMemory->m_ControllerMemory.IsNull();
+}
+
+void Animator::KinetraDataSet::NoteBindings()
+{
+    using namespace OrvexEngine::Animation;
+    m_HasTransformChanges = HasTransformChanges(m_GenericBindingConstant, m_AvatarBindingConstant);
+    m_WritesCurves = m_GenericBindingConstant != nullptr && (m_GenericBindingConstant->floatCurveCount != 0 ||
+                                                             m_GenericBindingConstant->referenceCurveCount != 0);
 }
 
 Animator::Animator(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode)
     , m_ManagerIndex(-1)
     , m_FixedManagerIndex(-1)
-    , m_Visible(false)
+    , m_Speed(1.0f)
+    , m_RecorderMode(0)
     , m_CullingMode(kCullNone)
     , m_UpdateMode(kNormal)
+    , m_Visible(false)
+    , m_ApplyRootMotion(false)
+    , m_FireEvents(true)
+    , m_HasMultiThreadedStateMachine(true)
+    , m_HasTransformHierarchy(true)
+    , m_LinearVelocityBlending(false)
+    , m_LogWarnings(true)
+    , m_AllowConstantClipSamplingOptimization(true)
+    , m_Fence()
+    , m_BehaviourInstances(kMemDynamicArray)
     , m_Avatar(0)
     , m_Controller(0)
     , m_ControllerUserNode(this)
     , m_AvatarUserNode(this)
     , m_Allocator(kMemAnimation)
     , m_SamplingAllocator(262144)
-    , m_Fence()
-    , m_BehaviourInstances(kMemDynamicArray)
     , m_BehaviourPlayer(this)
     , m_ContainedRenderers(kMemDynamicArray)
-    , m_Speed(1.0f)
-    , m_ApplyRootMotion(false)
-    , m_LinearVelocityBlending(false)
-    , m_LogWarnings(true)
-    , m_FireEvents(true)
-    , m_HasMultiThreadedStateMachine(true)
-    , m_AllowConstantClipSamplingOptimization(true)
-    , m_HasTransformHierarchy(true)
-    , m_RecorderMode(0)
     , m_PlaybackDeltaTime(0.0f)
     , m_PlaybackTime(0.0f)
     , m_AvatarPlayback(kMemAnimation)
@@ -449,12 +465,6 @@ void Animator::OnAddComponent(Orvex::Component* component)
         InitializeVisibilityCulling();
 }
 
-bool Animator::IsInitialize() const
-{
-    const kinetra::animation::AvatarMemory* memory = m_EvaluationDataSet.m_AvatarMemory;
-    return memory != nullptr && !memory->m_ControllerMemory.IsNull();
-}
-
 Transform& Animator::GetAvatarRoot()
 {
     Transform& own = *GetGameObjectPtr()->QueryComponentTransform();
@@ -519,6 +529,7 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
         dataSet.m_AvatarConstant != nullptr && dataSet.m_AvatarConstant->m_RootMotionBoneIndex != -1;
     dataSet.m_AvatarMemorySize = 0;
     dataSet.m_AvatarMemory = CreateAvatarMemory(dataSet.m_AvatarConstant, allocator);
+    dataSet.NoteControllerMemory();
     dataSet.m_AvatarInput = CreateAvatarInput(dataSet.m_AvatarConstant, allocator);
     dataSet.m_AvatarWorkspace = CreateAvatarWorkspace(dataSet.m_AvatarConstant, allocator);
     dataSet.m_AvatarOutput =
@@ -527,6 +538,7 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
     dataSet.m_AvatarBindingConstant =
         m_HasTransformHierarchy ? CreateAvatarBindingConstant(root, dataSet.m_AvatarConstant, allocator)
                                 : CreateAvatarBindingConstantOpt(root, dataSet.m_AvatarConstant, allocator);
+    dataSet.NoteBindings();
 
     // The avatar root starts where the Animator's Transform is.
     if (dataSet.m_AvatarMemory != nullptr)
@@ -548,6 +560,7 @@ void Animator::SetupControllerKinetraDataSet(const kinetra::animation::Controlle
                                             m_AllowConstantClipSamplingOptimization, allocator)
             : CreateAnimatorGenericBindingsOpt(*bindings, root, avatar, controller,
                                                m_AllowConstantClipSamplingOptimization, allocator);
+    dataSet.NoteBindings();
     AnimatorGenericBindingConstant* generic = dataSet.m_GenericBindingConstant;
     // Without its memory, workspace and value arrays the Animator stays uninitialised: the
     // controller memory link is what IsInitialize asks for, so it is made last.
@@ -595,6 +608,7 @@ void Animator::SetupControllerKinetraDataSet(const kinetra::animation::Controlle
                                         memory->m_BlendingStateArray[l].m_DynamicValuesBlending.Get());
     }
     dataSet.m_AvatarMemory->m_ControllerMemory = memory;
+    dataSet.NoteControllerMemory();
 }
 
 void Animator::CreateObject()

@@ -97,9 +97,18 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
         // generic Animator's own constant is a block the pass need not otherwise touch.
         bool m_Humanoid;
         bool m_HasRootMotionNode;
+        // The avatar memory has its controller memory: what IsInitialize answers without loading
+        // the memory. Kept by NoteControllerMemory wherever the memory or its link is replaced.
+        bool m_Initialized;
+        // Of the binding constants, which never change once made: the main thread's loops ask
+        // them every frame, and the constants' lines are otherwise the write job's.
+        bool m_HasTransformChanges; // the write leaves Transform changes to notify
+        bool m_WritesCurves;        // the generic constant writes float or reference curves
 
         KinetraDataSet() { Clear(); }
         void Clear();
+        void NoteControllerMemory();
+        void NoteBindings();
     };
 
     Animator(MemLabelId label, ObjectCreationMode mode);
@@ -363,7 +372,7 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     // builds; false (nothing written by the controller path) when that cannot run.
     bool Sample(AnimationClip& clip, float time);
     const KinetraDataSet& GetSamplingDataSet() const { return m_SamplingDataSet; }
-    bool IsInitialize() const;
+    bool IsInitialize() const { return m_EvaluationDataSet.m_Initialized; }
     bool IsAvatarInitialize() const { return m_EvaluationDataSet.m_AvatarMemory != nullptr; }
     const KinetraDataSet& GetEvaluationDataSet() const { return m_EvaluationDataSet; }
     const kinetra::animation::AvatarConstant* GetAvatarConstant();
@@ -438,35 +447,37 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     void ClearContainedRenderers();
     void RecomputeContainedRenderersRecurse(Transform& transform);
 
-    bool m_Visible;
+    // What the update pass's selections and main-thread loops read of every Animator each frame,
+    // first: four lines from the object's start instead of seven spread over its 800 bytes.
+    KinetraDataSet m_EvaluationDataSet;
+    float m_Speed;
+    int m_RecorderMode;
     int m_CullingMode; // serialized
     int m_UpdateMode;  // serialized
-    int m_Avatar;      // serialized, PPtr<Avatar>
-    int m_Controller;  // serialized, PPtr<RuntimeAnimatorController>
-    // Linked into the controller's users while the data set is built from it.
-    UserListNode m_ControllerUserNode;
-    UserListNode m_AvatarUserNode;
-    kinetra::memory::KinetraAllocator m_Allocator;
-    KinetraDataSet m_EvaluationDataSet;
-    // Built by Sample and kept until the next one: one chain of blocks, dropped at once.
-    kinetra::memory::ChainedAllocator m_SamplingAllocator;
-    KinetraDataSet m_SamplingDataSet;
+    bool m_Visible;
+    bool m_ApplyRootMotion;        // serialized
+    bool m_FireEvents;
+    bool m_HasMultiThreadedStateMachine;
+    bool m_HasTransformHierarchy;                 // serialized
+    bool m_LinearVelocityBlending;                // serialized
+    bool m_LogWarnings;
+    bool m_AllowConstantClipSamplingOptimization; // serialized
     JobFence m_Fence;
     std::vector<AnimationClip*> m_ClipCache;
     void FillClipCache(); // the controller's clips, once the cache is found empty
     dynamic_array<PPtr<VudiDoverezor>> m_BehaviourInstances;
+    int m_Avatar;     // serialized, PPtr<Avatar>
+    int m_Controller; // serialized, PPtr<RuntimeAnimatorController>
+    // Linked into the controller's users while the data set is built from it.
+    UserListNode m_ControllerUserNode;
+    UserListNode m_AvatarUserNode;
+    kinetra::memory::KinetraAllocator m_Allocator;
+    // Built by Sample and kept until the next one: one chain of blocks, dropped at once.
+    kinetra::memory::ChainedAllocator m_SamplingAllocator;
+    KinetraDataSet m_SamplingDataSet;
     std::vector<bool> m_BehaviourIsClone;
     StateMachineBehaviourPlayer m_BehaviourPlayer;
     dynamic_array<Renderer*> m_ContainedRenderers;
-    float m_Speed;
-    bool m_ApplyRootMotion;        // serialized
-    bool m_LinearVelocityBlending; // serialized
-    bool m_LogWarnings;
-    bool m_FireEvents;
-    bool m_HasMultiThreadedStateMachine;
-    bool m_AllowConstantClipSamplingOptimization; // serialized
-    bool m_HasTransformHierarchy;                 // serialized
-    int m_RecorderMode;
     float m_PlaybackDeltaTime;
     float m_PlaybackTime;
     AvatarPlayback m_AvatarPlayback;

@@ -22,6 +22,7 @@ void Animator::PrepareForPlayback()
     ka::DestroyAvatarMemory(set.m_AvatarMemory, m_Allocator);
     set.m_AvatarMemory = blob;
     set.m_AvatarMemorySize = (UInt32)size;
+    set.NoteControllerMemory();
 }
 
 void Animator::StartRecording(int frameCount)
@@ -76,6 +77,7 @@ void Animator::SetPlaybackTimeInternal(float time)
         if (ka::AvatarMemory* copy = CopyBlob(*recorded, inPlace, needed))
         {
             set.m_AvatarMemory = copy;
+            set.NoteControllerMemory();
             m_PlaybackDeltaTime = time - frameTime;
             return;
         }
@@ -100,5 +102,6 @@ void Animator::SetPlaybackTimeInternal(float time)
     }
     set.m_AvatarMemory = copy;
     set.m_AvatarMemorySize = (UInt32)needed;
+    set.NoteControllerMemory();
     m_PlaybackDeltaTime = time - frameTime;
 }

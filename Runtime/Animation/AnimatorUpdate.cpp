@@ -417,10 +417,9 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         if (noticeAll)
         {
             const Orvex::GameObject* gameObject = animator.GetGameObjectPtr();
-            const AnimatorGenericBindingConstant* generic = animator.m_EvaluationDataSet.m_GenericBindingConstant;
             noticeAll = animator.m_HasTransformHierarchy && animator.m_RecorderMode != kRecorderRecord &&
-                        gameObject != nullptr && gameObject->IsActive() &&
-                        (generic == nullptr || (generic->floatCurveCount == 0 && generic->referenceCurveCount == 0));
+                        !animator.m_EvaluationDataSet.m_WritesCurves && gameObject != nullptr &&
+                        gameObject->IsActive();
         }
         if (animator.m_EvaluationDataSet.m_Humanoid)
         {
@@ -498,14 +497,12 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
                 SetFlattenedSkeletonTransformsMainThread(*set.m_AvatarBindingConstant,
                                                          *set.m_AvatarOutput->m_SkeletonPoseOutput, *set.m_AvatarConstant);
         }
-        else if (HasTransformChanges(set.m_GenericBindingConstant, set.m_AvatarBindingConstant))
-            SetTransformPropertyApplyMainThread(*gameObject->QueryComponentTransform(), set.m_GenericBindingConstant,
-                                                set.m_AvatarBindingConstant);
+        else if (set.m_HasTransformChanges)
+            gameObject->QueryComponentTransform()->SendTransformChangedToModifiedTransforms();
         // The output, which the job has just written, is read only for a record that writes any of it here.
-        const AnimatorGenericBindingConstant* generic = set.m_GenericBindingConstant;
-        if (generic != nullptr && (generic->floatCurveCount != 0 || generic->referenceCurveCount != 0) &&
-            set.m_AvatarOutput->m_DynamicValuesOutput != nullptr)
+        if (set.m_WritesCurves && set.m_AvatarOutput->m_DynamicValuesOutput != nullptr)
         {
+            const AnimatorGenericBindingConstant* generic = set.m_GenericBindingConstant;
             SetGenericFloatPropertyValues(*generic, *set.m_AvatarOutput->m_DynamicValuesOutput);
             SetGenericPPtrPropertyValues(*generic, *set.m_AvatarOutput->m_DynamicValuesOutput);
         }

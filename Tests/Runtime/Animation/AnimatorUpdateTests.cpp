@@ -58,6 +58,25 @@ TEST_F(AnimatorUpdateTests, AOneSecondClipAtFixedStepsFollowsItsCurve)
     EXPECT_FALSE(animator.GetEvaluationDataSet().m_AvatarMemory->m_FirstEval);
 }
 
+// A written Transform with a child of its own is left to the main thread's notice, which must
+// reach it every step: nothing stays pending and the child's world position follows.
+TEST_F(AnimatorUpdateTests, AWrittenTransformWithAChildIsNotifiedEveryStep)
+{
+    AnimatorController& controller = MakeSlideController();
+    Animator& animator = MakeMover(controller);
+    Transform& slider = SliderOf(animator);
+    Transform& rider = *CreateGameObject("Rider", "Transform", nullptr).QueryComponentTransform();
+    rider.SetParent(&slider, kParentKeepLocalValues);
+    for (int s = 1; s <= 3; ++s)
+    {
+        rider.SetChangedFlag(false);
+        Step(animator, 0.02f);
+        EXPECT_EQ(slider.GetPendingChanges(), 0) << "step " << s;
+        EXPECT_TRUE(rider.GetChangedFlag()) << "step " << s;
+        EXPECT_NEAR(rider.GetPosition().x, 0.2f * (float)s, 1e-4f) << "step " << s;
+    }
+}
+
 TEST_F(AnimatorUpdateTests, SpeedScalesTimeAndUpdateStepsOneAnimatorWithoutUnscaledTime)
 {
     AnimatorController& controller = MakeSlideController();
