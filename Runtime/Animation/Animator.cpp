@@ -97,7 +97,6 @@ void Animator::KinetraDataSet::Clear()
     m_AvatarInput = nullptr;
     m_AvatarOutput = nullptr;
     m_AvatarMemory = nullptr;
-    m_ControllerMemory = nullptr;
     m_AvatarWorkspace = nullptr;
     m_ControllerConstant = nullptr;
     m_AnimationSetMemory = nullptr;
@@ -520,7 +519,6 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
         dataSet.m_AvatarConstant != nullptr && dataSet.m_AvatarConstant->m_RootMotionBoneIndex != -1;
     dataSet.m_AvatarMemorySize = 0;
     dataSet.m_AvatarMemory = CreateAvatarMemory(dataSet.m_AvatarConstant, allocator);
-    dataSet.m_ControllerMemory = nullptr;
     dataSet.m_AvatarInput = CreateAvatarInput(dataSet.m_AvatarConstant, allocator);
     dataSet.m_AvatarWorkspace = CreateAvatarWorkspace(dataSet.m_AvatarConstant, allocator);
     dataSet.m_AvatarOutput =
@@ -597,7 +595,6 @@ void Animator::SetupControllerKinetraDataSet(const kinetra::animation::Controlle
                                         memory->m_BlendingStateArray[l].m_DynamicValuesBlending.Get());
     }
     dataSet.m_AvatarMemory->m_ControllerMemory = memory;
-    dataSet.m_ControllerMemory = memory;
 }
 
 void Animator::CreateObject()

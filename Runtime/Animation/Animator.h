@@ -52,7 +52,6 @@ struct AvatarConstant;
 struct AvatarInput;
 struct AvatarOutput;
 struct AvatarMemory;
-struct ControllerMemory;
 struct AvatarWorkspace;
 struct BlendTreeNodeConstant;
 struct BlendTreeWorkspace;
@@ -86,9 +85,6 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
         kinetra::animation::AvatarInput* m_AvatarInput;
         kinetra::animation::AvatarOutput* m_AvatarOutput;
         kinetra::animation::AvatarMemory* m_AvatarMemory;
-        // The avatar memory's controller memory, set wherever that memory is made or replaced: the
-        // frame's first step reaches it in one load instead of through the avatar memory.
-        kinetra::animation::ControllerMemory* m_ControllerMemory;
         kinetra::animation::AvatarWorkspace* m_AvatarWorkspace;
         const kinetra::animation::ControllerConstant* m_ControllerConstant;
         kinetra::animation::AnimationSetMemory* m_AnimationSetMemory;

@@ -21,7 +21,6 @@ void Animator::PrepareForPlayback()
         ka::DestroyControllerMemory(set.m_AvatarMemory->m_ControllerMemory.Get(), m_Allocator);
     ka::DestroyAvatarMemory(set.m_AvatarMemory, m_Allocator);
     set.m_AvatarMemory = blob;
-    set.m_ControllerMemory = blob->m_ControllerMemory.Get();
     set.m_AvatarMemorySize = (UInt32)size;
 }
 
@@ -77,7 +76,6 @@ void Animator::SetPlaybackTimeInternal(float time)
         if (ka::AvatarMemory* copy = CopyBlob(*recorded, inPlace, needed))
         {
             set.m_AvatarMemory = copy;
-            set.m_ControllerMemory = copy->m_ControllerMemory.Get();
             m_PlaybackDeltaTime = time - frameTime;
             return;
         }
@@ -101,7 +99,6 @@ void Animator::SetPlaybackTimeInternal(float time)
         ka::DestroyAvatarMemory(set.m_AvatarMemory, m_Allocator);
     }
     set.m_AvatarMemory = copy;
-    set.m_ControllerMemory = copy->m_ControllerMemory.Get();
     set.m_AvatarMemorySize = (UInt32)needed;
     m_PlaybackDeltaTime = time - frameTime;
 }

@@ -24,7 +24,6 @@
 #include "Runtime/kinetra/statemachine/StateMachine.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -554,8 +553,7 @@ void Animator::InitStep(float deltaTime)
         input.m_DeltaTime = m_PlaybackDeltaTime;
         m_PlaybackDeltaTime = 0.0f;
     }
-    assert(set.m_ControllerMemory == set.m_AvatarMemory->m_ControllerMemory.Get());
-    ka::ControllerMemory& memory = *set.m_ControllerMemory;
+    ka::ControllerMemory& memory = *set.m_AvatarMemory->m_ControllerMemory;
     if (memory.m_FirstEval == 0 && !(deltaTime == 0.0f))
         memory.m_FirstEval = 1;
     StoreIfChanged(input.m_ApplyRootMotion, m_ApplyRootMotion);

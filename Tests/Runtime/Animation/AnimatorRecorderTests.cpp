@@ -67,33 +67,6 @@ TEST_F(AnimatorRecorderTests, PlaybackRestoresTheFrameAtOrBeforeTheTimeAndStepsT
     EXPECT_EQ(animator.GetRecorderMode(), Animator::kRecorderOffline);
 }
 
-// The data set keeps the controller memory beside the avatar memory; the recorder replaces the
-// latter with blocks of its own, and the first step of a frame must not write to the one it left.
-TEST_F(AnimatorRecorderTests, TheDataSetFollowsEachMemoryBlockTheRecorderSwapsIn)
-{
-    Animator& animator = MakeMover(MakeSlideController(false, true));
-    const auto kept = [&animator]
-    {
-        const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
-        return set.m_ControllerMemory == set.m_AvatarMemory->m_ControllerMemory.Get();
-    };
-    ASSERT_TRUE(kept());
-    animator.StartRecording(0);
-    EXPECT_TRUE(kept());
-    for (int s = 0; s < 3; ++s)
-        animator.Update(1.0f);
-    animator.StopRecording();
-    animator.StartPlayback();
-    for (const float t : {1.5f, 0.0f, 99.0f})
-    {
-        animator.SetPlaybackTime(t);
-        EXPECT_TRUE(kept()) << t;
-        animator.Update(0.1f);
-    }
-    animator.StopPlayback();
-    EXPECT_TRUE(kept());
-}
-
 TEST_F(AnimatorRecorderTests, RecordingBackwardsRewindsThroughTheRecording)
 {
     Animator& animator = MakeMover(MakeSlideController(false, true));
