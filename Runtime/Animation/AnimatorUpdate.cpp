@@ -564,13 +564,8 @@ void Animator::AvatarWriteStepStatic(void* animator)
 void Animator::FKStep()
 {
     KinetraDataSet& set = m_EvaluationDataSet;
-    // The evaluation reads these blocks one after the other, each through the one before; asking
-    // for them together overlaps their misses.
-    __builtin_prefetch(set.m_AvatarWorkspace);
-    __builtin_prefetch(set.m_AvatarMemory);
-    __builtin_prefetch(set.m_AvatarOutput);
-    __builtin_prefetch(set.m_AnimationSetMemory);
-    __builtin_prefetch(set.m_GenericBindingConstant);
+    // Its blocks are not fetched ahead: the evaluation reaches each within a few instructions, and
+    // asking first only delayed it.
     // Stored only when changed: for an Animator that does not move they stay as they are, and the
     // Animator's lines the main thread reads stay shared.
     StoreIfChanged(m_DeltaPosition, Vector3f(0, 0, 0));

@@ -109,20 +109,6 @@ __attribute__((always_inline)) inline void FetchPose(const skeleton::SkeletonPos
         FetchBytes(pose->m_X.Get(), pose->m_Count * sizeof(xform));
 }
 
-// A value array's or mask's record and the arrays of its six kinds (flags of one byte in a mask).
-template <class V> __attribute__((always_inline)) inline void FetchKinds(const V* v)
-{
-    if (v == nullptr)
-        return;
-    FetchBytes(v, sizeof(V));
-    FetchBytes(v->m_BoolValues.Get(), v->m_BoolCount * sizeof(*v->m_BoolValues.Get()));
-    FetchBytes(v->m_IntValues.Get(), v->m_IntCount * sizeof(*v->m_IntValues.Get()));
-    FetchBytes(v->m_FloatValues.Get(), v->m_FloatCount * sizeof(*v->m_FloatValues.Get()));
-    FetchBytes(v->m_PositionValues.Get(), v->m_PositionCount * sizeof(*v->m_PositionValues.Get()));
-    FetchBytes(v->m_QuaternionValues.Get(), v->m_QuaternionCount * sizeof(*v->m_QuaternionValues.Get()));
-    FetchBytes(v->m_ScaleValues.Get(), v->m_ScaleCount * sizeof(*v->m_ScaleValues.Get()));
-}
-
 // The clip scratch is filled and read within one layer pass and by nothing after it. A crowd's
 // pass meets each avatar's own a whole crowd after its last step, a miss on every line written;
 // the running thread lends one of its own instead, warm from the avatar before. A block is kept per
@@ -232,7 +218,6 @@ class LentClipScratch
         if (m_Lent != nullptr)
             m_Workspace.m_BlendingClipState = m_Lent;
     }
-    bool IsLent() const { return m_Lent != nullptr; }
 
   private:
     ControllerWorkspace& m_Workspace;
@@ -243,36 +228,6 @@ class LentClipScratch
     LentClipScratch(const LentClipScratch&) = delete;
     LentClipScratch& operator=(const LentClipScratch&) = delete;
 };
-
-// The records of the general layer pass beyond the human ones, all last touched a whole crowd ago:
-// the workspace's masks, the output values, the first layer's kept values and as many entries of the
-// clip scratch as the last step played clips (unless the thread lent its own). The pass otherwise
-// meets each as a miss of its own, one after another; asked for together they arrive together.
-__attribute__((always_inline)) inline void FetchLayerRecords(const ControllerWorkspace& cws,
-                                                             const AvatarOutput& output,
-                                                             const AvatarMemory& memory, bool scratchLent)
-{
-    FetchKinds(cws.m_ReadMask);
-    FetchKinds(cws.m_BlendMask);
-    FetchKinds(cws.m_DefaultMask);
-    FetchKinds(output.m_DynamicValuesOutput);
-    if (!memory.m_ControllerMemory.IsNull() && memory.m_ControllerMemory->m_LayerCount != 0)
-        FetchKinds(memory.m_ControllerMemory->m_BlendingStateArray[0].m_DynamicValuesBlending.Get());
-    for (UInt32 k = 0; cws.m_StateMachineOutput != nullptr && k < cws.m_StateMachineCount; ++k)
-        __builtin_prefetch(cws.m_StateMachineOutput[k]);
-    const ClipBlendingState* scratch = cws.m_BlendingClipState;
-    if (scratchLent || scratch == nullptr || scratch->m_DynamicValuesBlending == nullptr ||
-        scratch->m_MotionBlending == nullptr || scratch->m_HumanPoseBlending == nullptr)
-        return;
-    const UInt32 played = std::min(cws.m_PlayedClipCount, scratch->m_Size);
-    for (UInt32 e = 0; e < played; ++e)
-    {
-        FetchKinds(scratch->m_DynamicValuesBlending[e]);
-        FetchBytes(scratch->m_MotionBlending[e], scratch->m_MotionBlending[e] ? sizeof(MotionOutput) : 0);
-        FetchBytes(scratch->m_HumanPoseBlending[e],
-                   scratch->m_HumanPoseBlending[e] ? sizeof(human::HumanPose) : 0);
-    }
-}
 
 // The global pose of the hints' middle joints and of their parents, parents first as a whole pass
 // goes: the hints need no other node, and the end step starts its pose from the local one.
@@ -327,19 +282,8 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
     ControllerMemory& cmem = *memory->m_ControllerMemory;
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
     ValueArray* values = cmem.m_Values.Get();
-    // The records the machines read and write, last touched a whole crowd ago: asked for together,
-    // not met as misses one after another.
-    FetchKinds(values);
-    __builtin_prefetch(cws.m_TriggerResetArray);
-    __builtin_prefetch(cws.m_MotionSetTimingWeightArray);
-    for (UInt32 s = 0; s < controller->m_StateMachineCount && s < cws.m_StateMachineCount &&
-                       s < cmem.m_StateMachineCount;
-         ++s)
-    {
-        __builtin_prefetch(cws.m_StateMachineWorkspace[s]);
-        __builtin_prefetch(cws.m_StateMachineOutput[s]);
-        __builtin_prefetch(cmem.m_StateMachineMemory[s].Get());
-    }
+    // Nothing here is fetched ahead: the machines reach these records at once, and fetching them
+    // first only walked the same headers ahead of their loads, which delayed the step.
     const UInt32 bools = values != nullptr ? values->m_BoolCount : 0;
     for (UInt32 i = 0; cws.m_TriggerResetArray != nullptr && i < bools; ++i)
         cws.m_TriggerResetArray[i] = false;
@@ -614,8 +558,7 @@ void SetDefaultMask(ControllerWorkspace& cws, LayerDefaults& defaults)
 
 // Whether the only layer of a generic avatar without root motion plays one clip outside any
 // transition this step: the shape EvaluateOneClipLayer takes. Known before the layer pass, so that
-// pass goes without the read-ahead and the lent scratch: its reads follow the state machine's output
-// one after another, and asking ahead for the few lines it meets cost more time than it saved.
+// pass goes without the lent scratch, which it never reads.
 bool OneClipLayerShape(const ControllerBindingConstant& binding, bool humanoidOrRootMotion,
                        const ControllerMemory& cmem, const ControllerWorkspace& cws,
                        const AvatarOutput& output)
@@ -847,11 +790,10 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     const bool layerMaskOf0 = set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
                               set->m_DynamicValuesMaskArray[0] != nullptr;
     LentClipScratch scratch(cws);
+    // The layer records are not fetched ahead either: walking their headers to find the arrays
+    // cost the step more than the misses it hid.
     if (!oneClip)
-    {
         scratch.Lend();
-        FetchLayerRecords(cws, *output, *memory, scratch.IsLent());
-    }
     if (cws.m_BlendingState != nullptr)
         cws.m_BlendingState->m_BlendFactor = 0;
     MotionOutput* motion = output->m_MotionOutput;
