@@ -190,7 +190,7 @@ void WritePose(Animator& animator, bool notice = false)
                 generic.rootPositionIndex >= 0 || generic.rootRotationIndex >= 0 || generic.rootScaleIndex >= 0;
             const Transform* root =
                 rootBound || notice ? animator.GetGameObjectPtr()->QueryComponentTransform() : nullptr;
-            const bool noticed = notice && HasTransformChanges(&generic, set.m_AvatarBindingConstant);
+            const bool noticed = notice && set.m_HasTransformChanges;
             SetGenericTransformPropertyValues(generic, *output.m_DynamicValuesOutput, rootBound ? root : nullptr,
                                               noticed ? root : nullptr);
         }
