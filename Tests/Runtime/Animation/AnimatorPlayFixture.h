@@ -102,10 +102,11 @@ class AnimatorPlayFixture : public AnimatorFixture
     }
 
     // layerCount layers (bit L of ikLayers: layer L has an IK pass), each with a machine of one
-    // state "Slide" playing clip 0; parameters F (float), I (int), B (bool), T (trigger), Driven (float).
+    // state "Slide" playing clip 0 (the slide clip unless clip is given); parameters F (float),
+    // I (int), B (bool), T (trigger), Driven (float).
     static AnimatorController& MakeSlideController(bool drivenCurve = false, bool loop = false, UInt32 ikLayers = 0,
                                                   bool motion = false, UInt32 layerCount = 1,
-                                                  const char* slidePath = "Slider")
+                                                  const char* slidePath = "Slider", AnimationClip* clip = nullptr)
     {
         namespace sm = kinetra::statemachine;
         AnimatorController& controller = *static_cast<AnimatorController*>(Object::Produce(
@@ -142,7 +143,8 @@ class AnimatorPlayFixture : public AnimatorFixture
                                                                          machines.data(), values,
                                                                          kinetra::CreateValueArray(values, blob), blob),
                             4096);
-        controller.GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>(&MakeSlideClip(drivenCurve, loop, motion, slidePath)));
+        controller.GetAnimationClipsForWrite().push_back(
+            PPtr<AnimationClip>(clip != nullptr ? clip : &MakeSlideClip(drivenCurve, loop, motion, slidePath)));
         controller.AwakeFromLoad(kAwakeFromLoadDefault);
         return controller;
     }

@@ -77,6 +77,60 @@ TEST_F(AnimatorUpdateTests, AWrittenTransformWithAChildIsNotifiedEveryStep)
     }
 }
 
+// Takes the reference a curve writes to the Animator (transforms take no reference curves).
+class ReferenceSink : public IAnimationBinding
+{
+  public:
+    float GetFloatValue(const BoundCurve&) const override { return 0; }
+    void SetFloatValue(const BoundCurve&, float) const override {}
+    void SetPPtrValue(const BoundCurve&, int instanceID) const override { written = instanceID; }
+    int GetPPtrValue(const BoundCurve&) const override { return written; }
+    bool GenerateBinding(const std::string&, bool, GenericBinding&) const override { return false; }
+    int BindValue(Object&, const GenericBinding&, BoundCurve&) const override
+    {
+        return AnimationClip::GetClassIDStatic();
+    }
+    mutable int written = 0;
+};
+
+// A clip of nothing but one reference curve still has its value written every step.
+TEST_F(AnimatorUpdateTests, AClipOfOnlyAReferenceCurveWritesItsTargetEachStep)
+{
+    ReferenceSink sink;
+    GetGenericAnimationBindingCache()->RegisterIAnimationBinding(Animator::GetClassIDStatic(), 24, &sink);
+    AnimationClip& clip = *static_cast<AnimationClip*>(
+        Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    clip.Reset();
+    dynamic_array<PPtrKeyframe> keys;
+    // Each key half a step before the step that reads it, so every step writes a new target.
+    const int ids[] = {101, 102, 103, 104};
+    for (int k = 0; k < 4; ++k)
+        keys.push_back(PPtrKeyframe{k == 0 ? 0.0f : 0.02f * (float)k - 0.01f, PPtr<Object>(ids[k])});
+    GenericBinding binding = {};
+    binding.classID = (UInt16)Animator::GetClassIDStatic();
+    binding.customType = 24;
+    binding.isPPtrCurve = 1;
+    KinetraClipBuilder builder;
+    AddPPtrCurveToClipBuilder(keys, binding, builder);
+    ASSERT_TRUE(PrepareClipBuilder(builder));
+    AnimationClipSettings settings;
+    kinetra::animation::ClipMuscleConstant* muscle =
+        BuildMuscleClip(builder, settings, false, clip.GetBindingConstant(), clip.GetClipAllocator());
+    ASSERT_NE(muscle, nullptr);
+    BlobWrite::container blob(kMemTempAlloc);
+    BlobWrite(blob, 0, BuildTargetSelection::kNoTargetPlatform).Transfer(*muscle, "Base");
+    clip.SetRuntimeAsset(muscle, (UInt32)blob.size());
+    AnimatorController& controller = MakeSlideController(false, false, 0, false, 1, "Slider", &clip);
+
+    Animator& animator = MakeMover(controller);
+    for (int s = 1; s <= 3; ++s)
+    {
+        Step(animator, 0.02f);
+        EXPECT_EQ(sink.written, ids[s]) << "step " << s;
+    }
+    GetGenericAnimationBindingCache()->RegisterIAnimationBinding(Animator::GetClassIDStatic(), 24, nullptr);
+}
+
 TEST_F(AnimatorUpdateTests, SpeedScalesTimeAndUpdateStepsOneAnimatorWithoutUnscaledTime)
 {
     AnimatorController& controller = MakeSlideController();
