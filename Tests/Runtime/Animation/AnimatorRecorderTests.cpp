@@ -81,6 +81,24 @@ TEST_F(AnimatorRecorderTests, RecordingBackwardsRewindsThroughTheRecording)
     EXPECT_EQ(animator.GetAvatarPlayback().GetRecordedSlots(), 4u);
 }
 
+// The recording keeps the controller memory it copied: rebuilt without a controller, the Animator
+// is playable again once a recorded frame is played back.
+TEST_F(AnimatorRecorderTests, ARecordingStaysPlayableAfterARebuildWithoutAController)
+{
+    Animator& animator = MakeMover(MakeSlideController(false, true));
+    animator.StartRecording(0);
+    for (int s = 0; s < 3; ++s)
+        animator.Update(1.0f);
+    animator.StopRecording();
+    animator.SetControllerInstanceID(0);
+    animator.CreateObject();
+    ASSERT_FALSE(animator.IsInitialize());
+    animator.StartPlayback();
+    animator.SetPlaybackTime(1.5f);
+    EXPECT_TRUE(animator.IsInitialize());
+    EXPECT_FLOAT_EQ(animator.GetPlaybackTime(), 1.5f);
+}
+
 TEST_F(AnimatorRecorderTests, OversizedAndUninitializedRecordingsWarn)
 {
     {
