@@ -714,9 +714,9 @@ bool Animator::Sample(AnimationClip& clip, float time)
     if (bindings == nullptr)
         return false;
     SetupControllerKinetraDataSet(constant, bindings, allocator, dataSet);
-    // Without the controller's memory the data set is incomplete (IsInitialize's test).
-    if (dataSet.m_AvatarMemory == nullptr || dataSet.m_AvatarMemory->m_ControllerMemory.IsNull() ||
-        dataSet.m_AnimationSetMemory == nullptr || dataSet.m_GenericBindingConstant == nullptr)
+    // Without the controller's memory the data set is incomplete.
+    if (!dataSet.m_Initialized || dataSet.m_AnimationSetMemory == nullptr ||
+        dataSet.m_GenericBindingConstant == nullptr)
         return false;
 
     const AvatarConstant* avatarConstant = dataSet.m_AvatarConstant;
