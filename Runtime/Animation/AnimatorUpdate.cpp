@@ -231,8 +231,8 @@ float OwnDeltaTime(const Animator& animator, float deltaTime, float unscaledDelt
 
 const kinetra::statemachine::StateMachineMemory* LayerZeroMachine(const Animator::KinetraDataSet& set)
 {
-    if (set.m_AvatarMemory == nullptr || set.m_ControllerConstant == nullptr ||
-        set.m_AvatarMemory->m_ControllerMemory.IsNull() || set.m_ControllerConstant->m_LayerCount == 0)
+    if (!set.m_Initialized || set.m_ControllerConstant == nullptr ||
+        set.m_ControllerConstant->m_LayerCount == 0)
         return nullptr;
     const ka::LayerConstant& layer = *set.m_ControllerConstant->m_LayerArray[0];
     const ka::ControllerMemory& memory = *set.m_AvatarMemory->m_ControllerMemory;
