@@ -28,7 +28,7 @@ void Animator::PrepareForPlayback()
 void Animator::StartRecording(int frameCount)
 {
     // An avatar part without its controller memory has nothing to play back.
-    if (m_EvaluationDataSet.m_AvatarMemory == nullptr || !IsInitialize())
+    if (!IsInitialize())
         return;
     PrepareForPlayback();
     if (m_RecorderMode == kRecorderPlayback)
