@@ -564,8 +564,7 @@ void Animator::AvatarWriteStepStatic(void* animator)
 void Animator::FKStep()
 {
     KinetraDataSet& set = m_EvaluationDataSet;
-    // Its blocks are not fetched ahead: the evaluation reaches each within a few instructions, and
-    // asking first only delayed it.
+    // Its blocks are not fetched ahead: measured, that cost more than it saved.
     // Stored only when changed: for an Animator that does not move they stay as they are, and the
     // Animator's lines the main thread reads stay shared.
     StoreIfChanged(m_DeltaPosition, Vector3f(0, 0, 0));

@@ -282,8 +282,7 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
     ControllerMemory& cmem = *memory->m_ControllerMemory;
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
     ValueArray* values = cmem.m_Values.Get();
-    // Nothing here is fetched ahead: the machines reach these records at once, and fetching them
-    // first only walked the same headers ahead of their loads, which delayed the step.
+    // Nothing here is fetched ahead: measured, that cost more than it saved.
     const UInt32 bools = values != nullptr ? values->m_BoolCount : 0;
     for (UInt32 i = 0; cws.m_TriggerResetArray != nullptr && i < bools; ++i)
         cws.m_TriggerResetArray[i] = false;
@@ -790,8 +789,7 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     const bool layerMaskOf0 = set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
                               set->m_DynamicValuesMaskArray[0] != nullptr;
     LentClipScratch scratch(cws);
-    // The layer records are not fetched ahead either: walking their headers to find the arrays
-    // cost the step more than the misses it hid.
+    // The layer records are not fetched ahead: measured, that cost more than it saved.
     if (!oneClip)
         scratch.Lend();
     if (cws.m_BlendingState != nullptr)
