@@ -555,12 +555,20 @@ void SetDefaultMask(ControllerWorkspace& cws, LayerDefaults& defaults)
     defaults.m_MaskSet = true;
 }
 
+// What the one-clip layer reads of its machine's step, found while telling the shape.
+struct OneClipStep
+{
+    const statemachine::StateMachineOutput* m_Output;
+    const statemachine::StateMachineMemory* m_Memory;
+    const statemachine::BlendNode* m_Node; // the left side's node of the layer's motion set
+};
+
 // Whether the only layer of a generic avatar without root motion plays one clip outside any
 // transition this step: the shape EvaluateOneClipLayer takes. Known before the layer pass, so that
 // pass goes without the lent scratch, which it never reads.
 bool OneClipLayerShape(const ControllerBindingConstant& binding, bool humanoidOrRootMotion,
                        const ControllerMemory& cmem, const ControllerWorkspace& cws,
-                       const AvatarOutput& output)
+                       const AvatarOutput& output, OneClipStep& step)
 {
     const ControllerConstant& controller = *binding.m_Controller;
     if (controller.m_LayerCount != 1 || humanoidOrRootMotion)
@@ -576,10 +584,18 @@ bool OneClipLayerShape(const ControllerBindingConstant& binding, bool humanoidOr
     if (s >= cmem.m_StateMachineCount) // a layer without a machine: the general path skips it
         return false;
     const statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
-    return !smOutput.m_Interrupted && !cmem.m_StateMachineMemory[s]->m_InInterruptedTransition &&
-           m < smOutput.m_MotionSetCount && smOutput.m_Left.m_BlendNodeArray != nullptr &&
-           smOutput.m_Left.m_BlendNodeArray[m].m_BlendCount == 1 && !HasClips(smOutput.m_Right, m) &&
-           !cmem.m_BlendingStateArray[0].m_DynamicValuesBlending.IsNull();
+    if (smOutput.m_Interrupted || m >= smOutput.m_MotionSetCount ||
+        smOutput.m_Left.m_BlendNodeArray == nullptr)
+        return false;
+    const statemachine::StateMachineMemory& smMemory = *cmem.m_StateMachineMemory[s];
+    const statemachine::BlendNode& node = smOutput.m_Left.m_BlendNodeArray[m];
+    if (smMemory.m_InInterruptedTransition || node.m_BlendCount != 1 || HasClips(smOutput.m_Right, m) ||
+        cmem.m_BlendingStateArray[0].m_DynamicValuesBlending.IsNull())
+        return false;
+    step.m_Output = &smOutput;
+    step.m_Memory = &smMemory;
+    step.m_Node = &node;
+    return true;
 }
 
 // The only layer of a generic avatar without root motion, playing one clip at weight 1 outside any
@@ -589,12 +605,10 @@ bool OneClipLayerShape(const ControllerBindingConstant& binding, bool humanoidOr
 // is clear the clip's values already are the defaults, so the output needs no defaults but where the
 // set's layer mask clears a value.
 bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, ControllerMemory& cmem,
-                          ControllerWorkspace& cws, AvatarOutput& output, AnimationSetMemory& setMemory)
+                          ControllerWorkspace& cws, AvatarOutput& output, AnimationSetMemory& setMemory,
+                          const OneClipStep& step)
 {
-    const LayerConstant& layer = *binding.m_Controller->m_LayerArray[0];
-    const UInt32 s = layer.m_StateMachineIndex, m = layer.m_StateMachineMotionSetIndex;
-    const statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[s];
-    const statemachine::StateMachineMemory& smMemory = *cmem.m_StateMachineMemory[s];
+    const statemachine::StateMachineOutput& smOutput = *step.m_Output;
     BlendingState& last = cmem.m_BlendingStateArray[0];
     const float blend = smOutput.m_BlendFactor;
     // The right side adds nothing: no clip, and no kept result restored at a weight above 0.
@@ -603,7 +617,7 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, ControllerMe
     if (rightRestores)
         return false;
     const statemachine::StateBlendOutput& side = smOutput.m_Left;
-    const statemachine::BlendNode& node = side.m_BlendNodeArray[m];
+    const statemachine::BlendNode& node = *step.m_Node;
     const float weight = smOutput.m_Right.m_WriteDefaultValues ? 1.0f : 1 - blend;
     const float factor = node.m_WeightArray[0] * weight;
     const AnimationSet& set = *binding.m_AnimationSet;
@@ -629,14 +643,11 @@ bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, ControllerMe
     assert(kept.m_PositionCount == values.m_PositionCount &&
            kept.m_QuaternionCount == values.m_QuaternionCount && kept.m_ScaleCount == values.m_ScaleCount &&
            kept.m_FloatCount == values.m_FloatCount && kept.m_IntCount == values.m_IntCount);
-    SampledClipTime sampled;
     ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
     // The sampled curves are read only here: on the stack when the clip writes every one.
     StackClipOutput clipOutput(clip, clipMemory, *setMemory.m_ClipOutput);
-    SampleBlendEntry(set, record, clipMemory, side, node, 0, clipOutput.Get(), defaults, &values,
-                     cws.m_ReadMask, sampled, &kept);
-    RecordPlayedClip(record, side, smMemory, 0, factor, sampled.m_Time, node.m_TimeScaleArray[0],
-                     sampled.m_CycleOffset, cmem.m_FirstEval == 1, cws);
+    SampleOnlyEntry(set, record, clipMemory, side, *step.m_Memory, node, factor, cmem.m_FirstEval == 1,
+                    clipOutput.Get(), *defaults, values, *cws.m_ReadMask, kept, cws);
     if (!last.m_DynamicValuesBlendingMask.IsNull())
         SetValueMask(last.m_DynamicValuesBlendingMask.Get(), true);
     return true;
@@ -782,9 +793,10 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     ValueArray* values = output->m_DynamicValuesOutput;
     const bool machines = controller != nullptr && !memory->m_ControllerMemory.IsNull() &&
                           memory->m_ControllerMemory->m_StateMachineCount != 0;
-    const bool oneClip =
-        machines && values != nullptr &&
-        OneClipLayerShape(*binding, humanoid || rootMotion, *memory->m_ControllerMemory, cws, *output);
+    OneClipStep oneClipStep{};
+    const bool oneClip = machines && values != nullptr &&
+                         OneClipLayerShape(*binding, humanoid || rootMotion, *memory->m_ControllerMemory, cws,
+                                           *output, oneClipStep);
     // The one-clip layer reads the blend and default masks only through the set's layer mask.
     const bool layerMaskOf0 = set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
                               set->m_DynamicValuesMaskArray[0] != nullptr;
@@ -807,7 +819,8 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
         ControllerMemory& cmem = *memory->m_ControllerMemory;
         for (UInt32 l = 0; l < controller->m_LayerCount; ++l)
         {
-            if (l == 0 && oneClip && EvaluateOneClipLayer(*binding, cmem, cws, *output, *setMemory))
+            if (l == 0 && oneClip &&
+                EvaluateOneClipLayer(*binding, cmem, cws, *output, *setMemory, oneClipStep))
             {
                 if (layerMaskOf0)
                 {

@@ -317,7 +317,12 @@ bool ClipIsValid(const Clip& clip, const char** error)
     return failure == nullptr;
 }
 
-void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
+namespace
+{
+// SeekClip's and SampleClip's bodies, inlined into the clip's sampling: a step samples each clip
+// once, and the calls cost more than the cursor's usual walk of one frame header.
+__attribute__((always_inline)) inline void SeekCursor(const StreamedClip& clip, StreamedClipMemory& memory,
+                                                      float time)
 {
     if (time == memory.time)
         return;
@@ -347,9 +352,10 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
     memory.readByteOffset = offset;
 }
 
-void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time, float* values)
+__attribute__((always_inline)) inline void
+SampleStreamed(const StreamedClip& clip, StreamedClipMemory& memory, float time, float* values)
 {
-    SeekClip(clip, memory, time);
+    SeekCursor(clip, memory, time);
     const UInt32 count = memory.curveCount;
     UInt32 c = 0;
     if (memory.keys == kStreamedKeysFrame)
@@ -387,6 +393,17 @@ void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time
 #endif
     for (; c < count; ++c)
         values[c] = Cubic(CacheOf(memory.caches, c), time);
+}
+} // namespace
+
+void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
+{
+    SeekCursor(clip, memory, time);
+}
+
+void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time, float* values)
+{
+    SampleStreamed(clip, memory, time, values);
 }
 
 float SampleClipAtIndex(const StreamedClip& clip, StreamedClipMemory& memory, UInt32 index, float time)
@@ -452,7 +469,7 @@ void EvaluateClip(const Clip& clip, const ClipInput& input, ClipMemory& memory, 
     float* values = output.m_Values;
     if (clip.m_StreamedClip.curveCount != 0)
     {
-        SampleClip(clip.m_StreamedClip, memory.m_StreamedClipCache, input.m_Time, values);
+        SampleStreamed(clip.m_StreamedClip, memory.m_StreamedClipCache, input.m_Time, values);
         values += clip.m_StreamedClip.curveCount;
     }
     if (clip.m_DenseClip.m_CurveCount != 0)

@@ -334,14 +334,17 @@ void ComputeRootMotion(const ControllerBindingConstant& binding, MotionOutput& m
     AdjustPoseForMotion(binding, motion.m_MotionX, values, *a, *b);
 }
 
-void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateBlendOutput& side,
-                      const statemachine::StateMachineMemory& smMemory, UInt32 layerIndex, float weight,
-                      float time, float timeScale, float cycleOffset, bool firstEval,
-                      ControllerWorkspace& cws)
+namespace
+{
+// RecordPlayedClip's body, inlined where a caller has the clip's record at hand.
+__attribute__((always_inline)) inline void
+RecordPlayed(const AnimationSetClip& record, const ClipMuscleConstant& clip,
+             const statemachine::StateBlendOutput& side, const statemachine::StateMachineMemory& smMemory,
+             UInt32 layerIndex, float weight, float time, float timeScale, float cycleOffset, bool firstEval,
+             ControllerWorkspace& cws)
 {
     if (cws.m_PlayedClipCount >= cws.m_PlayedClipCapacity)
         return;
-    const ClipMuscleConstant& clip = *record.m_Clip;
     const bool reverse = timeScale < 0;
     PlayedClip& played = cws.m_PlayedClips[cws.m_PlayedClipCount++];
     played.m_ClipIndex = record.m_ClipIndex;
@@ -369,14 +372,15 @@ void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateB
     }
 }
 
-bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, ClipMemory& clipMemory,
-                      const statemachine::StateBlendOutput& side, const statemachine::BlendNode& node,
-                      UInt32 k, ClipOutput& clipOutput, const ValueArray* defaults, ValueArray* destination,
-                      ValueArrayMask* readMask, SampledClipTime& sampled, ValueArray* kept)
+// SampleBlendEntry's clip and time, given the entry's time scale and cycle offset.
+__attribute__((always_inline)) inline void SampleEntryClip(const ClipMuscleConstant& clip,
+                                                           ClipMemory& clipMemory,
+                                                           const statemachine::StateBlendOutput& side,
+                                                           float timeScale, float cycleOffset,
+                                                           ClipOutput& clipOutput, SampledClipTime& sampled)
 {
-    const ClipMuscleConstant& clip = *record.m_Clip;
-    const bool reverse = node.m_TimeScaleArray[k] < 0;
-    sampled.m_CycleOffset = clip.m_CycleOffset + node.m_CycleOffsetArray[k];
+    const bool reverse = timeScale < 0;
+    sampled.m_CycleOffset = clip.m_CycleOffset + cycleOffset;
     float cycle = 0;
     ClipInput clipInput;
     clipInput.m_Time =
@@ -385,11 +389,48 @@ bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, C
     sampled.m_Time = clipInput.m_Time;
     if (!clip.m_Clip.IsNull())
         EvaluateClip(*clip.m_Clip, clipInput, clipMemory, clipOutput);
+}
+} // namespace
+
+void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateBlendOutput& side,
+                      const statemachine::StateMachineMemory& smMemory, UInt32 layerIndex, float weight,
+                      float time, float timeScale, float cycleOffset, bool firstEval,
+                      ControllerWorkspace& cws)
+{
+    RecordPlayed(record, *record.m_Clip, side, smMemory, layerIndex, weight, time, timeScale, cycleOffset,
+                 firstEval, cws);
+}
+
+bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, ClipMemory& clipMemory,
+                      const statemachine::StateBlendOutput& side, const statemachine::BlendNode& node,
+                      UInt32 k, ClipOutput& clipOutput, const ValueArray* defaults, ValueArray* destination,
+                      ValueArrayMask* readMask, SampledClipTime& sampled, ValueArray* kept)
+{
+    const ClipMuscleConstant& clip = *record.m_Clip;
+    SampleEntryClip(clip, clipMemory, side, node.m_TimeScaleArray[k], node.m_CycleOffsetArray[k], clipOutput,
+                    sampled);
     if (destination == nullptr || defaults == nullptr || readMask == nullptr)
         return false;
     ValuesFromClip(*defaults, clip, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, *destination,
                    *readMask, !side.m_WriteDefaultValues, kept);
     return true;
+}
+
+void SampleOnlyEntry(const AnimationSet& set, const AnimationSetClip& record, ClipMemory& clipMemory,
+                     const statemachine::StateBlendOutput& side,
+                     const statemachine::StateMachineMemory& smMemory, const statemachine::BlendNode& node,
+                     float weight, bool firstEval, ClipOutput& clipOutput, const ValueArray& defaults,
+                     ValueArray& destination, ValueArrayMask& readMask, ValueArray& kept,
+                     ControllerWorkspace& cws)
+{
+    const ClipMuscleConstant& clip = *record.m_Clip;
+    const float timeScale = node.m_TimeScaleArray[0];
+    SampledClipTime sampled;
+    SampleEntryClip(clip, clipMemory, side, timeScale, node.m_CycleOffsetArray[0], clipOutput, sampled);
+    ReadClipValues<true>(defaults, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, destination,
+                         readMask, !side.m_WriteDefaultValues, &kept);
+    RecordPlayed(record, clip, side, smMemory, 0, weight, sampled.m_Time, timeScale, sampled.m_CycleOffset,
+                 firstEval, cws);
 }
 
 void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInput& input, UInt32 layerIndex,
@@ -456,8 +497,8 @@ void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInp
         ValueArray* destination = EntryValues(workspace, output, e);
         SampledClipTime sampled;
         AddEntryMask(cws, e,
-                     SampleBlendEntry(set, record, clipMemory, side, node, k, clipOutput, defaults, destination,
-                                      cws.m_ReadMask, sampled));
+                     SampleBlendEntry(set, record, clipMemory, side, node, k, clipOutput, defaults,
+                                      destination, cws.m_ReadMask, sampled));
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if ((additive || loopBlend) && cws.m_ValueArrayStart != nullptr && cws.m_ReadMask != nullptr)
             DeltasFromClip(clip, record.m_Bindings, *cws.m_ReadMask, *cws.m_ValueArrayStart,

@@ -67,6 +67,14 @@ bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, C
                       const statemachine::StateBlendOutput& side, const statemachine::BlendNode& node,
                       UInt32 k, ClipOutput& clipOutput, const ValueArray* defaults, ValueArray* destination,
                       ValueArrayMask* readMask, SampledClipTime& sampled, ValueArray* kept = nullptr);
+// SampleBlendEntry of a side's only entry with every argument given, then RecordPlayedClip of it for
+// layer 0 at weight: the one-clip layer's sampling in one pass over the clip's timing.
+void SampleOnlyEntry(const AnimationSet& set, const AnimationSetClip& record, ClipMemory& clipMemory,
+                     const statemachine::StateBlendOutput& side,
+                     const statemachine::StateMachineMemory& smMemory, const statemachine::BlendNode& node,
+                     float weight, bool firstEval, ClipOutput& clipOutput, const ValueArray& defaults,
+                     ValueArray& destination, ValueArrayMask& readMask, ValueArray& kept,
+                     ControllerWorkspace& cws);
 // Appends the record of a clip sampled at time (seconds into the clip) for the animator's events,
 // while the played list has room.
 void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateBlendOutput& side,

@@ -309,6 +309,92 @@ TEST_F(LayerSamplingTests, AGenericAvatarMovedByItsRootCurves)
     EXPECT_EQ(1.0f, motion.m_GravityWeight); // no root-motion bone
     EXPECT_EQ(nullptr, rig.controllerWorkspace->m_BlendingClipState->m_HumanPoseBlending[0]);
 }
+// The one-clip layer's sampling in one pass must leave the bits of SampleBlendEntry (into the values
+// and the kept record) followed by RecordPlayedClip, on every path the timing takes.
+TEST_F(LayerSamplingTests, OneEntryInOnePassLeavesWhatTheEntryAndItsRecordLeave)
+{
+    struct Case
+    {
+        const char* name;
+        UInt32 message;     // the side's
+        bool loop;          // the clip's
+        float timeScale;    // below 0 plays backwards
+        bool writeDefaults; // without, the unbound value keeps the kept record's
+        float time, previous;
+    };
+    const Case cases[] = {
+        {"looping", statemachine::kMessageUpdate, true, 1, true, 1.3f, 1.2f},
+        {"backwards", statemachine::kMessageUpdate, true, -1, true, 0.7f, 0.6f},
+        {"entered at the start", statemachine::kMessageEnter, false, 1, true, 0, -0.25f},
+        {"left while looping", statemachine::kMessageExit, true, 1, false, 0.6f, 0.55f},
+        {"past the end", statemachine::kMessageUpdate, false, 1, false, 1.5f, 1.4f},
+    };
+    for (const Case& c : cases)
+    {
+        clip.Line(kMuscleCurveFirst, 0.5f, 0.125f);
+        ClipMuscleConstant& line = clip.Build(2);
+        line.m_LoopTime = c.loop;
+        LayerRig rig(line, 0, nullptr, nullptr, nullptr);
+        rig.List({0}, {1}, c.time, c.previous);
+        statemachine::StateBlendOutput& side = rig.Left();
+        side.m_Message = c.message;
+        side.m_WriteDefaultValues = c.writeDefaults;
+        statemachine::BlendNode& node = side.m_BlendNodeArray[0];
+        node.m_TimeScaleArray[0] = c.timeScale;
+        node.m_CycleOffsetArray[0] = 0.125f;
+        statemachine::StateMachineMemory& machine = *rig.memory->m_StateMachineMemory[0];
+        machine.m_TransitionStartTime = 0.5f;
+        machine.m_TransitionDuration = 0.25f;
+        ControllerWorkspace& cws = *rig.controllerWorkspace;
+        ValueArray& kept = *rig.memory->m_BlendingStateArray[0].m_DynamicValuesBlending;
+        kept.m_FloatValues[1] = 2.5f;
+        const ValueArray& defaults = c.writeDefaults ? *rig.defaults : kept;
+        const auto run = [&](bool onePass)
+        {
+            std::vector<char> out;
+            const auto put = [&](const void* p, size_t n)
+            { out.insert(out.end(), (const char*)p, (const char*)p + n); };
+            ValueArray& values = *rig.output->m_DynamicValuesOutput;
+            ValueArray& keptOut = rig.Entry(0);
+            for (ValueArray* v : {&values, &keptOut})
+                v->m_FloatValues[0] = v->m_FloatValues[1] = -1;
+            SetValueMask(cws.m_ReadMask, false);
+            cws.m_PlayedClipCount = 0;
+            ClipMemory& clipMemory = *rig.setMemory->m_ClipMemory[0];
+            const AnimationSetClip& record = rig.set->m_ClipConstant[0];
+            if (onePass)
+                SampleOnlyEntry(*rig.set, record, clipMemory, side, machine, node, 0.75f, true,
+                                *rig.setMemory->m_ClipOutput, defaults, values, *cws.m_ReadMask, keptOut,
+                                cws);
+            else
+            {
+                SampledClipTime sampled;
+                EXPECT_TRUE(SampleBlendEntry(*rig.set, record, clipMemory, side, node, 0,
+                                             *rig.setMemory->m_ClipOutput, &defaults, &values, cws.m_ReadMask,
+                                             sampled, &keptOut));
+                RecordPlayedClip(record, side, machine, 0, 0.75f, sampled.m_Time, node.m_TimeScaleArray[0],
+                                 sampled.m_CycleOffset, true, cws);
+            }
+            put(values.m_FloatValues.Get(), 2 * sizeof(float));
+            put(keptOut.m_FloatValues.Get(), 2 * sizeof(float));
+            put(cws.m_ReadMask->m_FloatValues.Get(), 2);
+            EXPECT_EQ(1u, cws.m_PlayedClipCount) << c.name;
+            const PlayedClip& p = cws.m_PlayedClips[0];
+            for (const float f : {p.m_Weight, p.m_Time, p.m_PreviousTime, p.m_TimeScale})
+                put(&f, sizeof(f));
+            for (const SInt32 i : {p.m_ClipIndex, p.m_LayerIndex, (SInt32)p.m_StateID, (SInt32)p.m_FirstEval})
+                put(&i, sizeof(i));
+            return out;
+        };
+        const std::vector<char> reference = run(false);
+        EXPECT_TRUE(run(true) == reference) << c.name;
+        // The case reached what it is about: the clip's value, and the kept one where unbound.
+        EXPECT_NE(-1.0f, rig.output->m_DynamicValuesOutput->m_FloatValues[0]) << c.name;
+        EXPECT_EQ(c.writeDefaults ? 0.5f : 2.5f, rig.output->m_DynamicValuesOutput->m_FloatValues[1])
+            << c.name;
+    }
+}
+
 // Bound values come in runs; each value whose curves are missing or run past the output breaks the
 // run, takes the default, and the next run starts after it.
 TEST(ValuesFromClipTests, EveryUnboundValueTakesTheDefaultAndTheValuesAfterItStayBound)
