@@ -739,10 +739,13 @@ void EvaluateLayer(const ControllerBindingConstant* binding, const AvatarInput* 
     }
 }
 
-void FinishLayerValues(const ControllerBindingConstant* binding, AvatarOutput* output, AvatarMemory* memory,
-                       AvatarWorkspace* workspace, LayerDefaults& defaults)
+namespace
 {
-    ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
+// FinishLayerValues' body, inlined into the layer pass.
+__attribute__((always_inline)) inline void FinishValues(const ControllerBindingConstant* binding,
+                                                        AvatarOutput* output, AvatarMemory* memory,
+                                                        ControllerWorkspace& cws, LayerDefaults& defaults)
+{
     const ControllerConstant* controller = binding->m_Controller;
     const AnimationSet* set = binding->m_AnimationSet;
     ValueArray* values = output->m_DynamicValuesOutput;
@@ -755,6 +758,13 @@ void FinishLayerValues(const ControllerBindingConstant* binding, AvatarOutput* o
         !memory->m_ControllerMemory->m_Values.IsNull())
         ValueArrayCopy(binding->m_DynamicValuesConstant, values, controller->m_Values.Get(),
                        memory->m_ControllerMemory->m_Values.Get(), set->m_AdditionalIndexArray);
+}
+} // namespace
+
+void FinishLayerValues(const ControllerBindingConstant* binding, AvatarOutput* output, AvatarMemory* memory,
+                       AvatarWorkspace* workspace, LayerDefaults& defaults)
+{
+    FinishValues(binding, output, memory, *workspace->m_ControllerWorkspace, defaults);
 }
 
 UInt64 ThreadClipScratchBuilt()
@@ -797,13 +807,32 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     const bool oneClip = machines && values != nullptr &&
                          OneClipLayerShape(*binding, humanoid || rootMotion, *memory->m_ControllerMemory, cws,
                                            *output, oneClipStep);
-    // The one-clip layer reads the blend and default masks only through the set's layer mask.
-    const bool layerMaskOf0 = set != nullptr && set->m_DynamicValuesMaskArray != nullptr &&
-                              set->m_DynamicValuesMaskArray[0] != nullptr;
+    cws.m_PlayedClipCount = 0;
+    if (oneClip &&
+        EvaluateOneClipLayer(*binding, *memory->m_ControllerMemory, cws, *output, *setMemory, oneClipStep))
+    {
+        // The layer reads the blend and default masks only through the set's layer mask.
+        if (set->m_DynamicValuesMaskArray != nullptr && set->m_DynamicValuesMaskArray[0] != nullptr)
+        {
+            // The general path from its layer mask on.
+            CopyValueMask(cws.m_BlendMask, cws.m_ReadMask);
+            AndValueMask(cws.m_BlendMask, set->m_DynamicValuesMaskArray[0]);
+            defaults.m_Left = CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
+        }
+        else
+            defaults.m_Left = false;
+        defaults.m_MaskSet = true;
+        if (cws.m_BlendingState != nullptr)
+            cws.m_BlendingState->m_BlendFactor = 0;
+        FinishValues(binding, output, memory, cws, defaults);
+        // Without a humanoid or root motion nothing moves: the values are the pass.
+        return;
+    }
+
+    // A one-clip shape that fell through samples into the scratch as every other does.
     LentClipScratch scratch(cws);
     // The layer records are not fetched ahead: measured, that cost more than it saved.
-    if (!oneClip)
-        scratch.Lend();
+    scratch.Lend();
     if (cws.m_BlendingState != nullptr)
         cws.m_BlendingState->m_BlendFactor = 0;
     MotionOutput* motion = output->m_MotionOutput;
@@ -812,33 +841,11 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
     if (humanoid)
         workspace->m_LeftFootSpeedT = workspace->m_LeftFootSpeedQ = workspace->m_RightFootSpeedT =
             workspace->m_RightFootSpeedQ = 0;
-    cws.m_PlayedClipCount = 0;
 
     if (machines)
-    {
-        ControllerMemory& cmem = *memory->m_ControllerMemory;
         for (UInt32 l = 0; l < controller->m_LayerCount; ++l)
-        {
-            if (l == 0 && oneClip &&
-                EvaluateOneClipLayer(*binding, cmem, cws, *output, *setMemory, oneClipStep))
-            {
-                if (layerMaskOf0)
-                {
-                    // The general path from its layer mask on.
-                    CopyValueMask(cws.m_BlendMask, cws.m_ReadMask);
-                    AndValueMask(cws.m_BlendMask, set->m_DynamicValuesMaskArray[0]);
-                    defaults.m_Left = CopyInvertedValueMask(cws.m_DefaultMask, cws.m_BlendMask);
-                }
-                else
-                    defaults.m_Left = false;
-                defaults.m_MaskSet = true;
-                continue;
-            }
-            scratch.Lend(); // a one-clip shape that fell through: the general path samples into it
             EvaluateLayer(binding, input, l, output, memory, workspace, setMemory, defaults);
-        }
-    }
-    FinishLayerValues(binding, output, memory, workspace, defaults);
+    FinishValues(binding, output, memory, cws, defaults);
 
     if ((humanoid || rootMotion) && motion != nullptr)
     {
