@@ -555,7 +555,7 @@ void SetDefaultMask(ControllerWorkspace& cws, LayerDefaults& defaults)
     defaults.m_MaskSet = true;
 }
 
-// What the one-clip layer reads of its machine's step, found while telling the shape.
+// What SampleOneClipLayer reads of the layer's machine, found while telling the shape.
 struct OneClipStep
 {
     const statemachine::StateMachineOutput* m_Output;
@@ -564,7 +564,7 @@ struct OneClipStep
 };
 
 // Whether the only layer of a generic avatar without root motion plays one clip outside any
-// transition this step: the shape EvaluateOneClipLayer takes. Known before the layer pass, so that
+// transition this step: the shape SampleOneClipLayer takes. Known before the layer pass, so that
 // pass goes without the lent scratch, which it never reads.
 bool OneClipLayerShape(const ControllerBindingConstant& binding, bool humanoidOrRootMotion,
                        const ControllerMemory& cmem, const ControllerWorkspace& cws,
@@ -598,60 +598,6 @@ bool OneClipLayerShape(const ControllerBindingConstant& binding, bool humanoidOr
     return true;
 }
 
-// The only layer of a generic avatar without root motion, playing one clip at weight 1 outside any
-// transition: what EvaluateOneLayer and the blend leave in that case, without the masks' clears,
-// unions and copies. Called only where OneClipLayerShape holds; touches nothing and returns false
-// when the step is still not of that kind. The layer mask would be the clip's read mask, and where it
-// is clear the clip's values already are the defaults, so the output needs no defaults but where the
-// set's layer mask clears a value.
-bool EvaluateOneClipLayer(const ControllerBindingConstant& binding, ControllerMemory& cmem,
-                          ControllerWorkspace& cws, AvatarOutput& output, AnimationSetMemory& setMemory,
-                          const OneClipStep& step)
-{
-    const statemachine::StateMachineOutput& smOutput = *step.m_Output;
-    BlendingState& last = cmem.m_BlendingStateArray[0];
-    const float blend = smOutput.m_BlendFactor;
-    // The right side adds nothing: no clip, and no kept result restored at a weight above 0.
-    const bool rightRestores =
-        smOutput.m_Right.m_BlendNodeArray != nullptr && !smOutput.m_Right.m_WriteDefaultValues && blend > 0;
-    if (rightRestores)
-        return false;
-    const statemachine::StateBlendOutput& side = smOutput.m_Left;
-    const statemachine::BlendNode& node = *step.m_Node;
-    const float weight = smOutput.m_Right.m_WriteDefaultValues ? 1.0f : 1 - blend;
-    const float factor = node.m_WeightArray[0] * weight;
-    const AnimationSet& set = *binding.m_AnimationSet;
-    const UInt32 slot = node.m_ClipSlotArray[0];
-    if (!IsOne(factor) || slot >= set.m_ClipCount || set.m_ClipConstant[slot].m_Clip == nullptr ||
-        setMemory.m_ClipMemory[slot] == nullptr)
-        return false;
-    const AnimationSetClip& record = set.m_ClipConstant[slot];
-    const ClipMuscleConstant& clip = *record.m_Clip;
-    if (clip.m_LoopTime && clip.m_LoopBlend)
-        return false;
-    const ValueArray* defaults =
-        side.m_WriteDefaultValues ? binding.m_DynamicValuesDefault : last.m_DynamicValuesBlending.Get();
-    if (defaults == nullptr)
-        return false;
-
-    ValueArray& values = *output.m_DynamicValuesOutput;
-    ValueArray& kept = *last.m_DynamicValuesBlending;
-    // The kept record takes the output where the read mask is set and the defaults elsewhere; the
-    // clip's values are those defaults wherever it leaves the flag clear, so the kept record is the
-    // output, stored in the same pass. Both are made from the binding's one layout; a mask has no
-    // bools, so the kept bools are left as they are, as the general path's select leaves them.
-    assert(kept.m_PositionCount == values.m_PositionCount &&
-           kept.m_QuaternionCount == values.m_QuaternionCount && kept.m_ScaleCount == values.m_ScaleCount &&
-           kept.m_FloatCount == values.m_FloatCount && kept.m_IntCount == values.m_IntCount);
-    ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
-    // The sampled curves are read only here: on the stack when the clip writes every one.
-    StackClipOutput clipOutput(clip, clipMemory, *setMemory.m_ClipOutput);
-    SampleOnlyEntry(set, record, clipMemory, side, *step.m_Memory, node, factor, cmem.m_FirstEval == 1,
-                    clipOutput.Get(), *defaults, values, *cws.m_ReadMask, kept, cws);
-    if (!last.m_DynamicValuesBlendingMask.IsNull())
-        SetValueMask(last.m_DynamicValuesBlendingMask.Get(), true);
-    return true;
-}
 } // namespace
 
 void EvaluateLayer(const ControllerBindingConstant* binding, const AvatarInput* input, UInt32 l,
@@ -808,8 +754,8 @@ void EvaluateAvatarLayers(const ControllerBindingConstant* binding, const Avatar
                          OneClipLayerShape(*binding, humanoid || rootMotion, *memory->m_ControllerMemory, cws,
                                            *output, oneClipStep);
     cws.m_PlayedClipCount = 0;
-    if (oneClip &&
-        EvaluateOneClipLayer(*binding, *memory->m_ControllerMemory, cws, *output, *setMemory, oneClipStep))
+    if (oneClip && SampleOneClipLayer(*binding, *memory->m_ControllerMemory, cws, *output, *setMemory,
+                                      *oneClipStep.m_Output, *oneClipStep.m_Memory, *oneClipStep.m_Node))
     {
         // The layer reads the blend and default masks only through the set's layer mask.
         if (set->m_DynamicValuesMaskArray != nullptr && set->m_DynamicValuesMaskArray[0] != nullptr)

@@ -9,6 +9,7 @@
 #include "Runtime/kinetra/statemachine/StateMachine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -416,21 +417,66 @@ bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, C
     return true;
 }
 
-void SampleOnlyEntry(const AnimationSet& set, const AnimationSetClip& record, ClipMemory& clipMemory,
-                     const statemachine::StateBlendOutput& side,
-                     const statemachine::StateMachineMemory& smMemory, const statemachine::BlendNode& node,
-                     float weight, bool firstEval, ClipOutput& clipOutput, const ValueArray& defaults,
-                     ValueArray& destination, ValueArrayMask& readMask, ValueArray& kept,
-                     ControllerWorkspace& cws)
+namespace
 {
+// Within the general blend's tolerance of weight 1, at which it copies its one clip.
+bool IsFullWeight(float factor)
+{
+    return std::fabs(factor - 1) <= 0.000001f;
+}
+} // namespace
+
+bool SampleOneClipLayer(const ControllerBindingConstant& binding, ControllerMemory& cmem,
+                        ControllerWorkspace& cws, AvatarOutput& output, AnimationSetMemory& setMemory,
+                        const statemachine::StateMachineOutput& smOutput,
+                        const statemachine::StateMachineMemory& smMemory, const statemachine::BlendNode& node)
+{
+    BlendingState& last = cmem.m_BlendingStateArray[0];
+    const float blend = smOutput.m_BlendFactor;
+    // The right side adds nothing: no clip, and no kept result restored at a weight above 0.
+    const bool rightRestores =
+        smOutput.m_Right.m_BlendNodeArray != nullptr && !smOutput.m_Right.m_WriteDefaultValues && blend > 0;
+    if (rightRestores)
+        return false;
+    const statemachine::StateBlendOutput& side = smOutput.m_Left;
+    const float weight = smOutput.m_Right.m_WriteDefaultValues ? 1.0f : 1 - blend;
+    const float factor = node.m_WeightArray[0] * weight;
+    const AnimationSet& set = *binding.m_AnimationSet;
+    const UInt32 slot = node.m_ClipSlotArray[0];
+    if (!IsFullWeight(factor) || slot >= set.m_ClipCount || set.m_ClipConstant[slot].m_Clip == nullptr ||
+        setMemory.m_ClipMemory[slot] == nullptr)
+        return false;
+    const AnimationSetClip& record = set.m_ClipConstant[slot];
     const ClipMuscleConstant& clip = *record.m_Clip;
+    if (clip.m_LoopTime && clip.m_LoopBlend)
+        return false;
+    const ValueArray* defaults =
+        side.m_WriteDefaultValues ? binding.m_DynamicValuesDefault : last.m_DynamicValuesBlending.Get();
+    if (defaults == nullptr)
+        return false;
+
+    ValueArray& values = *output.m_DynamicValuesOutput;
+    ValueArray& kept = *last.m_DynamicValuesBlending;
+    // The kept record takes the output where the read mask is set and the defaults elsewhere; the
+    // clip's values are those defaults wherever it leaves the flag clear, so the kept record is the
+    // output, stored in the same pass. Both are made from the binding's one layout; a mask has no
+    // bools, so the kept bools are left as they are, as the general path's select leaves them.
+    assert(kept.m_PositionCount == values.m_PositionCount &&
+           kept.m_QuaternionCount == values.m_QuaternionCount && kept.m_ScaleCount == values.m_ScaleCount &&
+           kept.m_FloatCount == values.m_FloatCount && kept.m_IntCount == values.m_IntCount);
+    ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
+    // The sampled curves are read only here: on the stack when the clip writes every one.
+    StackClipOutput clipOutput(clip, clipMemory, *setMemory.m_ClipOutput);
     const float timeScale = node.m_TimeScaleArray[0];
     SampledClipTime sampled;
-    SampleEntryClip(clip, clipMemory, side, timeScale, node.m_CycleOffsetArray[0], clipOutput, sampled);
-    ReadClipValues<true>(defaults, clipOutput, record.m_Bindings, set.m_IntegerRemapStride, destination,
-                         readMask, !side.m_WriteDefaultValues, &kept);
-    RecordPlayed(record, clip, side, smMemory, 0, weight, sampled.m_Time, timeScale, sampled.m_CycleOffset,
-                 firstEval, cws);
+    SampleEntryClip(clip, clipMemory, side, timeScale, node.m_CycleOffsetArray[0], clipOutput.Get(), sampled);
+    ReadClipValues<true>(*defaults, clipOutput.Get(), record.m_Bindings, set.m_IntegerRemapStride, values,
+                         *cws.m_ReadMask, !side.m_WriteDefaultValues, &kept);
+    RecordPlayed(record, clip, side, smMemory, 0, factor, sampled.m_Time, timeScale, sampled.m_CycleOffset,
+                 cmem.m_FirstEval == 1, cws);
+    if (!last.m_DynamicValuesBlendingMask.IsNull())
+        SetValueMask(last.m_DynamicValuesBlendingMask.Get(), true);
+    return true;
 }
 
 void EvaluateBlendNode(const ControllerBindingConstant& binding, const AvatarInput& input, UInt32 layerIndex,

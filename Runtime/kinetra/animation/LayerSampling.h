@@ -22,6 +22,7 @@ namespace statemachine
 struct BlendNode;
 struct StateBlendOutput;
 struct StateMachineMemory;
+struct StateMachineOutput;
 } // namespace statemachine
 
 namespace animation
@@ -67,14 +68,18 @@ bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, C
                       const statemachine::StateBlendOutput& side, const statemachine::BlendNode& node,
                       UInt32 k, ClipOutput& clipOutput, const ValueArray* defaults, ValueArray* destination,
                       ValueArrayMask* readMask, SampledClipTime& sampled, ValueArray* kept = nullptr);
-// SampleBlendEntry of a side's only entry with every argument given, then RecordPlayedClip of it for
-// layer 0 at weight: the one-clip layer's sampling in one pass over the clip's timing.
-void SampleOnlyEntry(const AnimationSet& set, const AnimationSetClip& record, ClipMemory& clipMemory,
-                     const statemachine::StateBlendOutput& side,
-                     const statemachine::StateMachineMemory& smMemory, const statemachine::BlendNode& node,
-                     float weight, bool firstEval, ClipOutput& clipOutput, const ValueArray& defaults,
-                     ValueArray& destination, ValueArrayMask& readMask, ValueArray& kept,
-                     ControllerWorkspace& cws);
+// The only layer of a generic avatar without root motion, playing the one clip of node (the left
+// side's of its machine) at weight 1 outside any transition: what the general layer evaluation and
+// its blend leave in the output values, the kept record and its mask, the read mask and the played
+// clips, without the masks' clears, unions and copies. Returns false, having touched nothing, when
+// the step is not of that kind after all. The layer mask would be the clip's read mask, and where
+// it is clear the clip's values already are the defaults, so the output needs no defaults but where
+// the set's layer mask clears a value.
+bool SampleOneClipLayer(const ControllerBindingConstant& binding, ControllerMemory& cmem,
+                        ControllerWorkspace& cws, AvatarOutput& output, AnimationSetMemory& setMemory,
+                        const statemachine::StateMachineOutput& smOutput,
+                        const statemachine::StateMachineMemory& smMemory,
+                        const statemachine::BlendNode& node);
 // Appends the record of a clip sampled at time (seconds into the clip) for the animator's events,
 // while the played list has room.
 void RecordPlayedClip(const AnimationSetClip& record, const statemachine::StateBlendOutput& side,

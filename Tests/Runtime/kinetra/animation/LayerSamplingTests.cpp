@@ -309,9 +309,9 @@ TEST_F(LayerSamplingTests, AGenericAvatarMovedByItsRootCurves)
     EXPECT_EQ(1.0f, motion.m_GravityWeight); // no root-motion bone
     EXPECT_EQ(nullptr, rig.controllerWorkspace->m_BlendingClipState->m_HumanPoseBlending[0]);
 }
-// The one-clip layer's sampling in one pass must leave the bits of SampleBlendEntry (into the values
-// and the kept record) followed by RecordPlayedClip, on every path the timing takes.
-TEST_F(LayerSamplingTests, OneEntryInOnePassLeavesWhatTheEntryAndItsRecordLeave)
+// The one-clip layer must leave the bits of SampleBlendEntry (into the output and the kept record)
+// followed by RecordPlayedClip and a full kept mask, on every path the clip's timing takes.
+TEST_F(LayerSamplingTests, TheOneClipLayerLeavesWhatTheEntryAndItsRecordLeave)
 {
     struct Case
     {
@@ -336,7 +336,8 @@ TEST_F(LayerSamplingTests, OneEntryInOnePassLeavesWhatTheEntryAndItsRecordLeave)
         line.m_LoopTime = c.loop;
         LayerRig rig(line, 0, nullptr, nullptr, nullptr);
         rig.List({0}, {1}, c.time, c.previous);
-        statemachine::StateBlendOutput& side = rig.Left();
+        statemachine::StateMachineOutput& machineOutput = *rig.controllerWorkspace->m_StateMachineOutput[0];
+        statemachine::StateBlendOutput& side = machineOutput.m_Left;
         side.m_Message = c.message;
         side.m_WriteDefaultValues = c.writeDefaults;
         statemachine::BlendNode& node = side.m_BlendNodeArray[0];
@@ -345,39 +346,43 @@ TEST_F(LayerSamplingTests, OneEntryInOnePassLeavesWhatTheEntryAndItsRecordLeave)
         statemachine::StateMachineMemory& machine = *rig.memory->m_StateMachineMemory[0];
         machine.m_TransitionStartTime = 0.5f;
         machine.m_TransitionDuration = 0.25f;
+        rig.memory->m_FirstEval = 1;
         ControllerWorkspace& cws = *rig.controllerWorkspace;
-        ValueArray& kept = *rig.memory->m_BlendingStateArray[0].m_DynamicValuesBlending;
-        kept.m_FloatValues[1] = 2.5f;
-        const ValueArray& defaults = c.writeDefaults ? *rig.defaults : kept;
-        const auto run = [&](bool onePass)
+        BlendingState& last = rig.memory->m_BlendingStateArray[0];
+        ValueArray& kept = *last.m_DynamicValuesBlending;
+        ValueArrayMask& keptMask = *last.m_DynamicValuesBlendingMask;
+        ValueArray& values = *rig.output->m_DynamicValuesOutput;
+        const auto run = [&](bool oneClip)
         {
-            std::vector<char> out;
-            const auto put = [&](const void* p, size_t n)
-            { out.insert(out.end(), (const char*)p, (const char*)p + n); };
-            ValueArray& values = *rig.output->m_DynamicValuesOutput;
-            ValueArray& keptOut = rig.Entry(0);
-            for (ValueArray* v : {&values, &keptOut})
-                v->m_FloatValues[0] = v->m_FloatValues[1] = -1;
+            values.m_FloatValues[0] = values.m_FloatValues[1] = -1;
+            kept.m_FloatValues[0] = -1;
+            kept.m_FloatValues[1] = 2.5f;
             SetValueMask(cws.m_ReadMask, false);
+            SetValueMask(&keptMask, false);
             cws.m_PlayedClipCount = 0;
-            ClipMemory& clipMemory = *rig.setMemory->m_ClipMemory[0];
-            const AnimationSetClip& record = rig.set->m_ClipConstant[0];
-            if (onePass)
-                SampleOnlyEntry(*rig.set, record, clipMemory, side, machine, node, 0.75f, true,
-                                *rig.setMemory->m_ClipOutput, defaults, values, *cws.m_ReadMask, keptOut,
-                                cws);
+            if (oneClip)
+                EXPECT_TRUE(SampleOneClipLayer(rig.binding, *rig.memory, cws, *rig.output, *rig.setMemory,
+                                               machineOutput, machine, node))
+                    << c.name;
             else
             {
                 SampledClipTime sampled;
-                EXPECT_TRUE(SampleBlendEntry(*rig.set, record, clipMemory, side, node, 0,
-                                             *rig.setMemory->m_ClipOutput, &defaults, &values, cws.m_ReadMask,
-                                             sampled, &keptOut));
-                RecordPlayedClip(record, side, machine, 0, 0.75f, sampled.m_Time, node.m_TimeScaleArray[0],
+                const AnimationSetClip& record = rig.set->m_ClipConstant[0];
+                EXPECT_TRUE(SampleBlendEntry(*rig.set, record, *rig.setMemory->m_ClipMemory[0], side, node, 0,
+                                             *rig.setMemory->m_ClipOutput,
+                                             c.writeDefaults ? rig.defaults : &kept, &values, cws.m_ReadMask,
+                                             sampled, &kept));
+                RecordPlayedClip(record, side, machine, 0, 1, sampled.m_Time, node.m_TimeScaleArray[0],
                                  sampled.m_CycleOffset, true, cws);
+                SetValueMask(&keptMask, true);
             }
+            std::vector<char> out;
+            const auto put = [&](const void* p, size_t n)
+            { out.insert(out.end(), (const char*)p, (const char*)p + n); };
             put(values.m_FloatValues.Get(), 2 * sizeof(float));
-            put(keptOut.m_FloatValues.Get(), 2 * sizeof(float));
+            put(kept.m_FloatValues.Get(), 2 * sizeof(float));
             put(cws.m_ReadMask->m_FloatValues.Get(), 2);
+            put(keptMask.m_FloatValues.Get(), 2);
             EXPECT_EQ(1u, cws.m_PlayedClipCount) << c.name;
             const PlayedClip& p = cws.m_PlayedClips[0];
             for (const float f : {p.m_Weight, p.m_Time, p.m_PreviousTime, p.m_TimeScale})
@@ -388,10 +393,10 @@ TEST_F(LayerSamplingTests, OneEntryInOnePassLeavesWhatTheEntryAndItsRecordLeave)
         };
         const std::vector<char> reference = run(false);
         EXPECT_TRUE(run(true) == reference) << c.name;
-        // The case reached what it is about: the clip's value, and the kept one where unbound.
-        EXPECT_NE(-1.0f, rig.output->m_DynamicValuesOutput->m_FloatValues[0]) << c.name;
-        EXPECT_EQ(c.writeDefaults ? 0.5f : 2.5f, rig.output->m_DynamicValuesOutput->m_FloatValues[1])
-            << c.name;
+        // The case reached what it is about: the clip's value, and the default or kept one where
+        // the clip binds nothing.
+        EXPECT_NE(-1.0f, values.m_FloatValues[0]) << c.name;
+        EXPECT_EQ(c.writeDefaults ? 0.5f : 2.5f, values.m_FloatValues[1]) << c.name;
     }
 }
 
