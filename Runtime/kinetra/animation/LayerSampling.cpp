@@ -37,10 +37,12 @@ bool HasCurves(const ClipOutput& output, SInt32 i, SInt32 n)
 // the first binding whose curves are not all in the output: returns where the run stopped (count when
 // it did not). The flags are stored in the same loop: a run is a handful of values, for which a call
 // to memset costs more than the stores.
-// With Keep, each vector is stored into kept too.
-template <int N, bool Keep>
-UInt32 ReadBound(const ClipOutput& output, const SInt16* __restrict indices, UInt32 k, UInt32 count, float w,
-                 float4* __restrict out, bool* __restrict flags, float4* __restrict kept)
+// With Keep, each vector is stored into kept too; with KeepFlags, each of keptFlags is set.
+template <int N, bool Keep, bool KeepFlags = false>
+__attribute__((always_inline)) inline UInt32
+ReadBound(const ClipOutput& output, const SInt16* __restrict indices, UInt32 k, UInt32 count, float w,
+          float4* __restrict out, bool* __restrict flags, float4* __restrict kept,
+          bool* __restrict keptFlags = nullptr)
 {
     if (indices == nullptr || output.m_Count < (UInt32)N)
         return k;
@@ -58,6 +60,8 @@ UInt32 ReadBound(const ClipOutput& output, const SInt16* __restrict indices, UIn
         if (Keep)
             kept[k] = v;
         flags[k] = true;
+        if (KeepFlags)
+            keptFlags[k] = true;
     }
     return k;
 }
@@ -134,22 +138,27 @@ ValueArray* EntryValues(AvatarWorkspace& workspace, AvatarOutput* output, UInt32
 
 namespace
 {
-// ValuesFromClip's body; with Keep, every value stored goes into kept (of the values' counts) too.
-template <bool Keep>
+// ValuesFromClip's body; with Keep, every value stored goes into kept (of the values' counts) too,
+// and with KeepFlags the flag of each in keptMask (of the same counts) is set.
+template <bool Keep, bool KeepFlags = false>
 __attribute__((always_inline)) inline void
 ReadClipValues(const ValueArray& defaults, const ClipOutput& clipOutput, const ClipBindings& bindings,
                SInt32 integerRemapStride, ValueArray& values, ValueArrayMask& mask, bool defaultMask,
-               ValueArray* kept)
+               ValueArray* kept, ValueArrayMask* keptMask = nullptr)
 {
+    static_assert(Keep || !KeepFlags, "the kept flags go with the kept values");
     const float* curves = clipOutput.m_Values;
     // Runs of bound values, each stopped by one unbound value, which takes the default.
     auto vectors = [&](UInt32 count, const SInt16* indices, int n, float w, math::float4* out,
-                       const math::float4* fallback, bool* flags, math::float4* keptOut)
+                       const math::float4* fallback, bool* flags, math::float4* keptOut, bool* keptFlags)
+        __attribute__((always_inline))
     {
         for (UInt32 k = 0;; ++k)
         {
-            k = n == 4 ? ReadBound<4, Keep>(clipOutput, indices, k, count, w, out, flags, keptOut)
-                       : ReadBound<3, Keep>(clipOutput, indices, k, count, w, out, flags, keptOut);
+            k = n == 4 ? ReadBound<4, Keep, KeepFlags>(clipOutput, indices, k, count, w, out, flags, keptOut,
+                                                       keptFlags)
+                       : ReadBound<3, Keep, KeepFlags>(clipOutput, indices, k, count, w, out, flags, keptOut,
+                                                       keptFlags);
             if (k >= count)
                 break;
             const math::float4 v = fallback[k];
@@ -157,17 +166,21 @@ ReadClipValues(const ValueArray& defaults, const ClipOutput& clipOutput, const C
             if (Keep)
                 keptOut[k] = v;
             flags[k] = defaultMask;
+            if (KeepFlags)
+                keptFlags[k] = true;
         }
     };
     vectors(values.m_PositionCount, bindings.m_PositionIndex, 3, 0, values.m_PositionValues.Get(),
             defaults.m_PositionValues.Get(), mask.m_PositionValues.Get(),
-            Keep ? kept->m_PositionValues.Get() : nullptr);
+            Keep ? kept->m_PositionValues.Get() : nullptr,
+            KeepFlags ? keptMask->m_PositionValues.Get() : nullptr);
     vectors(values.m_QuaternionCount, bindings.m_QuaternionIndex, 4, 0, values.m_QuaternionValues.Get(),
             defaults.m_QuaternionValues.Get(), mask.m_QuaternionValues.Get(),
-            Keep ? kept->m_QuaternionValues.Get() : nullptr);
+            Keep ? kept->m_QuaternionValues.Get() : nullptr,
+            KeepFlags ? keptMask->m_QuaternionValues.Get() : nullptr);
     vectors(values.m_ScaleCount, bindings.m_ScaleIndex, 3, 1, values.m_ScaleValues.Get(),
             defaults.m_ScaleValues.Get(), mask.m_ScaleValues.Get(),
-            Keep ? kept->m_ScaleValues.Get() : nullptr);
+            Keep ? kept->m_ScaleValues.Get() : nullptr, KeepFlags ? keptMask->m_ScaleValues.Get() : nullptr);
     for (UInt32 k = 0; k < values.m_FloatCount; ++k)
     {
         const SInt32 i = BindingIndex(bindings.m_FloatIndex, k);
@@ -177,6 +190,8 @@ ReadClipValues(const ValueArray& defaults, const ClipOutput& clipOutput, const C
         if (Keep)
             kept->m_FloatValues[k] = v;
         mask.m_FloatValues[k] = bound || defaultMask;
+        if (KeepFlags)
+            keptMask->m_FloatValues[k] = true;
     }
     for (UInt32 k = 0; k < values.m_IntCount; ++k)
     {
@@ -189,6 +204,8 @@ ReadClipValues(const ValueArray& defaults, const ClipOutput& clipOutput, const C
         if (Keep)
             kept->m_IntValues[k] = v;
         mask.m_IntValues[k] = bound || defaultMask;
+        if (KeepFlags)
+            keptMask->m_IntValues[k] = true;
     }
 }
 } // namespace
@@ -470,12 +487,26 @@ bool SampleOneClipLayer(const ControllerBindingConstant& binding, ControllerMemo
     const float timeScale = node.m_TimeScaleArray[0];
     SampledClipTime sampled;
     SampleEntryClip(clip, clipMemory, side, timeScale, node.m_CycleOffsetArray[0], clipOutput.Get(), sampled);
-    ReadClipValues<true>(*defaults, clipOutput.Get(), record.m_Bindings, set.m_IntegerRemapStride, values,
-                         *cws.m_ReadMask, !side.m_WriteDefaultValues, &kept);
+    // The kept mask ends full. Of the values' counts (it is made from the same layout), its flags are
+    // set in the values' pass; otherwise after it.
+    ValueArrayMask* keptMask = last.m_DynamicValuesBlendingMask.Get();
+    const bool flagsInPass = keptMask != nullptr && keptMask->m_PositionCount == values.m_PositionCount &&
+                             keptMask->m_QuaternionCount == values.m_QuaternionCount &&
+                             keptMask->m_ScaleCount == values.m_ScaleCount &&
+                             keptMask->m_FloatCount == values.m_FloatCount &&
+                             keptMask->m_IntCount == values.m_IntCount;
+    if (flagsInPass)
+        ReadClipValues<true, true>(*defaults, clipOutput.Get(), record.m_Bindings, set.m_IntegerRemapStride,
+                                   values, *cws.m_ReadMask, !side.m_WriteDefaultValues, &kept, keptMask);
+    else
+    {
+        ValuesFromClip(*defaults, clip, clipOutput.Get(), record.m_Bindings, set.m_IntegerRemapStride, values,
+                       *cws.m_ReadMask, !side.m_WriteDefaultValues, &kept);
+        if (keptMask != nullptr)
+            SetValueMask(keptMask, true);
+    }
     RecordPlayed(record, clip, side, smMemory, 0, factor, sampled.m_Time, timeScale, sampled.m_CycleOffset,
                  cmem.m_FirstEval == 1, cws);
-    if (!last.m_DynamicValuesBlendingMask.IsNull())
-        SetValueMask(last.m_DynamicValuesBlendingMask.Get(), true);
     return true;
 }
 
