@@ -597,7 +597,6 @@ bool OneClipLayerShape(const ControllerBindingConstant& binding, bool humanoidOr
     step.m_Node = &node;
     return true;
 }
-
 } // namespace
 
 void EvaluateLayer(const ControllerBindingConstant* binding, const AvatarInput* input, UInt32 l,

@@ -37,8 +37,9 @@ bool HasCurves(const ClipOutput& output, SInt32 i, SInt32 n)
 // the first binding whose curves are not all in the output: returns where the run stopped (count when
 // it did not). The flags are stored in the same loop: a run is a handful of values, for which a call
 // to memset costs more than the stores.
-// With Keep, each vector is stored into kept too; with KeepFlags, each of keptFlags is set.
-template <int N, bool Keep, bool KeepFlags = false>
+// With Keep, each vector is stored into kept too; with KeepFlags, each of keptFlags is set; without
+// ReadFlags, flags is left alone.
+template <int N, bool Keep, bool KeepFlags = false, bool ReadFlags = true>
 __attribute__((always_inline)) inline UInt32
 ReadBound(const ClipOutput& output, const SInt16* __restrict indices, UInt32 k, UInt32 count, float w,
           float4* __restrict out, bool* __restrict flags, float4* __restrict kept,
@@ -59,7 +60,8 @@ ReadBound(const ClipOutput& output, const SInt16* __restrict indices, UInt32 k, 
         out[k] = v;
         if (Keep)
             kept[k] = v;
-        flags[k] = true;
+        if (ReadFlags)
+            flags[k] = true;
         if (KeepFlags)
             keptFlags[k] = true;
     }
@@ -139,8 +141,9 @@ ValueArray* EntryValues(AvatarWorkspace& workspace, AvatarOutput* output, UInt32
 namespace
 {
 // ValuesFromClip's body; with Keep, every value stored goes into kept (of the values' counts) too,
-// and with KeepFlags the flag of each in keptMask (of the same counts) is set.
-template <bool Keep, bool KeepFlags = false>
+// and with KeepFlags the flag of each in keptMask (of the same counts) is set. Without ReadFlags the
+// mask is left alone.
+template <bool Keep, bool KeepFlags = false, bool ReadFlags = true>
 __attribute__((always_inline)) inline void
 ReadClipValues(const ValueArray& defaults, const ClipOutput& clipOutput, const ClipBindings& bindings,
                SInt32 integerRemapStride, ValueArray& values, ValueArrayMask& mask, bool defaultMask,
@@ -155,31 +158,32 @@ ReadClipValues(const ValueArray& defaults, const ClipOutput& clipOutput, const C
     {
         for (UInt32 k = 0;; ++k)
         {
-            k = n == 4 ? ReadBound<4, Keep, KeepFlags>(clipOutput, indices, k, count, w, out, flags, keptOut,
-                                                       keptFlags)
-                       : ReadBound<3, Keep, KeepFlags>(clipOutput, indices, k, count, w, out, flags, keptOut,
-                                                       keptFlags);
+            k = n == 4 ? ReadBound<4, Keep, KeepFlags, ReadFlags>(clipOutput, indices, k, count, w, out,
+                                                                  flags, keptOut, keptFlags)
+                       : ReadBound<3, Keep, KeepFlags, ReadFlags>(clipOutput, indices, k, count, w, out,
+                                                                  flags, keptOut, keptFlags);
             if (k >= count)
                 break;
             const math::float4 v = fallback[k];
             out[k] = v;
             if (Keep)
                 keptOut[k] = v;
-            flags[k] = defaultMask;
+            if (ReadFlags)
+                flags[k] = defaultMask;
             if (KeepFlags)
                 keptFlags[k] = true;
         }
     };
     vectors(values.m_PositionCount, bindings.m_PositionIndex, 3, 0, values.m_PositionValues.Get(),
-            defaults.m_PositionValues.Get(), mask.m_PositionValues.Get(),
+            defaults.m_PositionValues.Get(), ReadFlags ? mask.m_PositionValues.Get() : nullptr,
             Keep ? kept->m_PositionValues.Get() : nullptr,
             KeepFlags ? keptMask->m_PositionValues.Get() : nullptr);
     vectors(values.m_QuaternionCount, bindings.m_QuaternionIndex, 4, 0, values.m_QuaternionValues.Get(),
-            defaults.m_QuaternionValues.Get(), mask.m_QuaternionValues.Get(),
+            defaults.m_QuaternionValues.Get(), ReadFlags ? mask.m_QuaternionValues.Get() : nullptr,
             Keep ? kept->m_QuaternionValues.Get() : nullptr,
             KeepFlags ? keptMask->m_QuaternionValues.Get() : nullptr);
     vectors(values.m_ScaleCount, bindings.m_ScaleIndex, 3, 1, values.m_ScaleValues.Get(),
-            defaults.m_ScaleValues.Get(), mask.m_ScaleValues.Get(),
+            defaults.m_ScaleValues.Get(), ReadFlags ? mask.m_ScaleValues.Get() : nullptr,
             Keep ? kept->m_ScaleValues.Get() : nullptr, KeepFlags ? keptMask->m_ScaleValues.Get() : nullptr);
     for (UInt32 k = 0; k < values.m_FloatCount; ++k)
     {
@@ -189,7 +193,8 @@ ReadClipValues(const ValueArray& defaults, const ClipOutput& clipOutput, const C
         values.m_FloatValues[k] = v;
         if (Keep)
             kept->m_FloatValues[k] = v;
-        mask.m_FloatValues[k] = bound || defaultMask;
+        if (ReadFlags)
+            mask.m_FloatValues[k] = bound || defaultMask;
         if (KeepFlags)
             keptMask->m_FloatValues[k] = true;
     }
@@ -203,7 +208,8 @@ ReadClipValues(const ValueArray& defaults, const ClipOutput& clipOutput, const C
         values.m_IntValues[k] = v;
         if (Keep)
             kept->m_IntValues[k] = v;
-        mask.m_IntValues[k] = bound || defaultMask;
+        if (ReadFlags)
+            mask.m_IntValues[k] = bound || defaultMask;
         if (KeepFlags)
             keptMask->m_IntValues[k] = true;
     }
@@ -495,7 +501,15 @@ bool SampleOneClipLayer(const ControllerBindingConstant& binding, ControllerMemo
                              keptMask->m_ScaleCount == values.m_ScaleCount &&
                              keptMask->m_FloatCount == values.m_FloatCount &&
                              keptMask->m_IntCount == values.m_IntCount;
-    if (flagsInPass)
+    // The read mask is the layer's where a layer mask takes from it; otherwise nothing reads it before
+    // another sampling writes it.
+    const bool layerMask =
+        set.m_DynamicValuesMaskArray != nullptr && set.m_DynamicValuesMaskArray[0] != nullptr;
+    if (flagsInPass && !layerMask)
+        ReadClipValues<true, true, false>(*defaults, clipOutput.Get(), record.m_Bindings,
+                                          set.m_IntegerRemapStride, values, *cws.m_ReadMask,
+                                          !side.m_WriteDefaultValues, &kept, keptMask);
+    else if (flagsInPass)
         ReadClipValues<true, true>(*defaults, clipOutput.Get(), record.m_Bindings, set.m_IntegerRemapStride,
                                    values, *cws.m_ReadMask, !side.m_WriteDefaultValues, &kept, keptMask);
     else

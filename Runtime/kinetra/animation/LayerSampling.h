@@ -70,8 +70,9 @@ bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, C
                       ValueArrayMask* readMask, SampledClipTime& sampled, ValueArray* kept = nullptr);
 // The only layer of a generic avatar without root motion, playing the one clip of node (the left
 // side's of its machine) at weight 1 outside any transition: what the general layer evaluation and
-// its blend leave in the output values, the kept record and its mask, the read mask and the played
-// clips, without the masks' clears, unions and copies. Returns false, having touched nothing, when
+// its blend leave in the output values, the kept record and its mask and the played clips, without
+// the masks' clears, unions and copies. The read mask, a sampling's scratch, is written only where
+// the set has a mask for the layer, which takes from it. Returns false, having touched nothing, when
 // the step is not of that kind after all. The layer mask would be the clip's read mask, and where
 // it is clear the clip's values already are the defaults, so the output needs no defaults but where
 // the set's layer mask clears a value.

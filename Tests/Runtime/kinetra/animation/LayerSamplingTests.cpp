@@ -310,7 +310,8 @@ TEST_F(LayerSamplingTests, AGenericAvatarMovedByItsRootCurves)
     EXPECT_EQ(nullptr, rig.controllerWorkspace->m_BlendingClipState->m_HumanPoseBlending[0]);
 }
 // The one-clip layer must leave the bits of SampleBlendEntry (into the output and the kept record)
-// followed by RecordPlayedClip and a full kept mask, on every path the clip's timing takes.
+// followed by RecordPlayedClip and a full kept mask, on every path the clip's timing takes; and the
+// read mask where a layer mask takes from it.
 TEST_F(LayerSamplingTests, TheOneClipLayerLeavesWhatTheEntryAndItsRecordLeave)
 {
     struct Case
@@ -321,13 +322,15 @@ TEST_F(LayerSamplingTests, TheOneClipLayerLeavesWhatTheEntryAndItsRecordLeave)
         float timeScale;    // below 0 plays backwards
         bool writeDefaults; // without, the unbound value keeps the kept record's
         float time, previous;
+        bool layerMask; // the set's for the layer
     };
     const Case cases[] = {
-        {"looping", statemachine::kMessageUpdate, true, 1, true, 1.3f, 1.2f},
-        {"backwards", statemachine::kMessageUpdate, true, -1, true, 0.7f, 0.6f},
-        {"entered at the start", statemachine::kMessageEnter, false, 1, true, 0, -0.25f},
-        {"left while looping", statemachine::kMessageExit, true, 1, false, 0.6f, 0.55f},
-        {"past the end", statemachine::kMessageUpdate, false, 1, false, 1.5f, 1.4f},
+        {"looping", statemachine::kMessageUpdate, true, 1, true, 1.3f, 1.2f, false},
+        {"backwards", statemachine::kMessageUpdate, true, -1, true, 0.7f, 0.6f, false},
+        {"entered at the start", statemachine::kMessageEnter, false, 1, true, 0, -0.25f, false},
+        {"left while looping", statemachine::kMessageExit, true, 1, false, 0.6f, 0.55f, true},
+        {"past the end", statemachine::kMessageUpdate, false, 1, false, 1.5f, 1.4f, false},
+        {"a layer mask", statemachine::kMessageUpdate, true, 1, true, 1.3f, 1.2f, true},
     };
     for (const Case& c : cases)
     {
@@ -335,6 +338,12 @@ TEST_F(LayerSamplingTests, TheOneClipLayerLeavesWhatTheEntryAndItsRecordLeave)
         ClipMuscleConstant& line = clip.Build(2);
         line.m_LoopTime = c.loop;
         LayerRig rig(line, 0, nullptr, nullptr, nullptr);
+        if (c.layerMask)
+        {
+            ValueArrayMask* mask = CreateValueArrayMask(rig.set->m_DynamicFullValuesConstant, rig.allocator);
+            SetValueMask(mask, true);
+            rig.set->m_DynamicValuesMaskArray[0] = mask;
+        }
         rig.List({0}, {1}, c.time, c.previous);
         statemachine::StateMachineOutput& machineOutput = *rig.controllerWorkspace->m_StateMachineOutput[0];
         statemachine::StateBlendOutput& side = machineOutput.m_Left;
@@ -381,7 +390,8 @@ TEST_F(LayerSamplingTests, TheOneClipLayerLeavesWhatTheEntryAndItsRecordLeave)
             { out.insert(out.end(), (const char*)p, (const char*)p + n); };
             put(values.m_FloatValues.Get(), 2 * sizeof(float));
             put(kept.m_FloatValues.Get(), 2 * sizeof(float));
-            put(cws.m_ReadMask->m_FloatValues.Get(), 2);
+            if (c.layerMask)
+                put(cws.m_ReadMask->m_FloatValues.Get(), 2);
             put(keptMask.m_FloatValues.Get(), 2);
             EXPECT_EQ(1u, cws.m_PlayedClipCount) << c.name;
             const PlayedClip& p = cws.m_PlayedClips[0];
