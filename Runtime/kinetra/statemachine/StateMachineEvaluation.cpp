@@ -3,6 +3,7 @@
 #include "Runtime/Interfaces/StateMachineBehaviourPlayer.h"
 #include "Runtime/kinetra/animation/AnimationSet.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
+#include "Runtime/kinetra/statemachine/StateMachineRest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -517,6 +518,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
                           StateMachineOutput& output, StateMachineMemory& memory,
                           StateMachineWorkspace& workspace, const animation::AnimationSet* animationSet)
 {
+    if (StepStateMachineAtRest(constant, input, output, memory, workspace))
+        return;
     const StateConstant* current = CurrentState(constant, memory);
     // The left side still holds what this state's trees gave at the last step: their shape is the
     // state's own, and only the timing weight its duration took may have moved.
