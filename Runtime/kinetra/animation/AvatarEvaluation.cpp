@@ -265,18 +265,16 @@ void ComputeHintGlobals(const human::Human& human, const skeleton::Skeleton& ske
 // that loop would not. The trigger flags are one step's scratch (cleared before the machines run,
 // read only after them), and a machine at rest consults no condition: neither loop of theirs has
 // anything to do here.
-__attribute__((always_inline)) inline bool StepOneMachineAtRest(const AvatarInput& input, ControllerMemory& cmem,
-                                                                ControllerWorkspace& cws,
-                                                                AvatarWorkspace& workspace,
-                                                                const ControllerConstant& controller)
+__attribute__((always_inline)) inline bool
+StepOneMachineAtRest(const AvatarInput& input, ControllerMemory& cmem, ControllerWorkspace& cws,
+                     AvatarWorkspace& workspace, const ControllerConstant& controller)
 {
     if (controller.m_StateMachineCount != 1 || controller.m_LayerCount != 1)
         return false;
     const LayerConstant& layer = *controller.m_LayerArray[0];
     const statemachine::StateMachineConstant& machine = *controller.m_StateMachineArray[0];
     if (layer.m_StateMachineIndex != 0 || layer.m_StateMachineMotionSetIndex != 0 ||
-        cws.m_MotionSetTimingWeightArray == nullptr ||
-        machine.m_MotionSetCount == 0)
+        cws.m_MotionSetTimingWeightArray == nullptr || machine.m_MotionSetCount == 0)
         return false;
     // The general loop stores 1 as the first timing weight before its machine reads it, and in
     // this shape nothing else reads it: neither is needed here, and no array times the state by

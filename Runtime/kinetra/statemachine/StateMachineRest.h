@@ -4,6 +4,7 @@
 #include "Runtime/kinetra/statemachine/StateMachine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace kinetra
@@ -34,13 +35,17 @@ inline bool StepStateMachineAtRest(const StateMachineConstant& constant, const S
         return false;
 
     const UInt32 motionSets = std::min(constant.m_MotionSetCount, output.m_MotionSetCount);
-    output.m_BlendFactor = 0;
-    output.m_Interrupted = false;
+    // Stored only when they change (a machine at rest keeps them): their lines then stay clean.
+    if (output.m_BlendFactor != 0 || std::signbit(output.m_BlendFactor))
+        output.m_BlendFactor = 0;
+    if (output.m_Interrupted)
+        output.m_Interrupted = false;
     StateBlendOutput& left = output.m_Left;
     StateBlendOutput& right = output.m_Right;
     if (right.m_BlendNodeArray != nullptr)
         for (UInt32 m = 0; m < motionSets; ++m)
-            right.m_BlendNodeArray[m].m_BlendCount = 0;
+            if (right.m_BlendNodeArray[m].m_BlendCount != 0)
+                right.m_BlendNodeArray[m].m_BlendCount = 0;
     right.m_Message = kMessageNone;
 
     left.m_IKOnFeet = state->m_IKOnFeet;

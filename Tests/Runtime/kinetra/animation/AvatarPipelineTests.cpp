@@ -540,11 +540,12 @@ TEST(AvatarStateMachineTests, AMachineAtRestLeavesTheBitsOfTheWholeLoop)
     statemachine::ConditionConstant* condition = statemachine::CreateConditionConstant(1, 7, 0, allocator);
     statemachine::TransitionConstant* transition = statemachine::CreateTransitionConstant(
         &condition, 1, 1, 0.25f, 0, 0, false, 0, true, false, 0, 0, 0, allocator);
-    animation::BlendTreeConstant* none = nullptr;
+    // Each plays clip 0, so that a cross-fade leaves the next state's record holding it.
+    animation::BlendTreeConstant* clip = animation::CreateBlendTreeConstant(0u, allocator);
     statemachine::StateConstant* states[2] = {
-        statemachine::CreateStateConstant(&transition, 1, 1, false, true, false, 0, &none, 1, 1, 11, 21, 0,
+        statemachine::CreateStateConstant(&transition, 1, 1, false, true, false, 0, &clip, 1, 1, 11, 21, 0,
                                           true, allocator),
-        statemachine::CreateStateConstant(nullptr, 0, 1, true, true, false, 0, &none, 1, 2, 12, 22, 0, true,
+        statemachine::CreateStateConstant(nullptr, 0, 1, true, true, false, 0, &clip, 1, 2, 12, 22, 0, true,
                                           allocator)};
     statemachine::StateMachineConstant* machine =
         statemachine::CreateStateMachineConstant(states, 2, 1, nullptr, 0, nullptr, 0, 1, allocator);
@@ -561,7 +562,10 @@ TEST(AvatarStateMachineTests, AMachineAtRestLeavesTheBitsOfTheWholeLoop)
         animation::AvatarWorkspace workspace;
         statemachine::GotoStateRequest request;
         animation::AvatarInput input;
-        statemachine::StateMachineMemory& Machine() { return *memory.m_ControllerMemory->m_StateMachineMemory[0]; }
+        statemachine::StateMachineMemory& Machine()
+        {
+            return *memory.m_ControllerMemory->m_StateMachineMemory[0];
+        }
         ValueArray& Values() { return *memory.m_ControllerMemory->m_Values; }
     } twins[2];
     Sender sender;
@@ -585,12 +589,14 @@ TEST(AvatarStateMachineTests, AMachineAtRestLeavesTheBitsOfTheWholeLoop)
             words.push_back(w);
         };
         const statemachine::StateMachineMemory& m = t.Machine();
-        put(m.m_CurrentStateIndex), put(m.m_NextStateIndex), put(m.m_ExitStateIndex), put(m.m_TransitionIndex);
+        put(m.m_CurrentStateIndex), put(m.m_NextStateIndex), put(m.m_ExitStateIndex);
+        put(m.m_TransitionIndex);
         put(m.m_CurrentStatePreviousTime), put(m.m_NextStatePreviousTime), put(m.m_CurrentStateDuration);
         put(m.m_NextStateDuration), put(m.m_TransitionTime), put(m.m_TransitionDuration);
         put(m.m_InTransition), put(m.m_InDynamicTransition), put(m.m_ActiveGotoState);
         put(m.m_MotionSetAutoWeightArray[0]);
-        const statemachine::StateMachineOutput& o = *t.workspace.m_ControllerWorkspace->m_StateMachineOutput[0];
+        const statemachine::StateMachineOutput& o =
+            *t.workspace.m_ControllerWorkspace->m_StateMachineOutput[0];
         put(o.m_BlendFactor), put(o.m_Interrupted);
         for (const statemachine::StateBlendOutput* side : {&o.m_Left, &o.m_Right})
         {
@@ -606,7 +612,8 @@ TEST(AvatarStateMachineTests, AMachineAtRestLeavesTheBitsOfTheWholeLoop)
     // What happens before step s, to both twins alike: rest from step 1 (the default state has
     // no transition), a trigger set while resting that no transition reads, a goto to state 0
     // whose own transition the trigger then fires, parameters changed at rest, a disabled
-    // sender, and the animator's first step again.
+    // sender, the animator's first step again, and a goto to the resting state itself (its end
+    // keeps the state, with the cross-fade's record on the right side).
     const float deltas[] = {0.0f, 0.1f, 0.05f, 0.2f, 0.033f, 0.0f, 0.25f, 0.1f};
     bool reachedGoto = false;
     for (int s = 0; s < 32; ++s)
@@ -615,10 +622,10 @@ TEST(AvatarStateMachineTests, AMachineAtRestLeavesTheBitsOfTheWholeLoop)
         {
             if (s == 3)
                 t.Values().m_BoolValues[0] = true;
-            if (s == 6)
+            if (s == 6 || s == 27)
             {
                 t.request = statemachine::GotoStateRequest();
-                t.request.m_StateID = 21;
+                t.request.m_StateID = s == 6 ? 21 : 22;
                 t.request.m_TransitionDuration = 0.2f;
                 t.Machine().m_ActiveGotoState = true;
             }
@@ -661,6 +668,7 @@ TEST(AvatarStateMachineTests, AMachineAtRestLeavesTheBitsOfTheWholeLoop)
     statemachine::DestroyStateMachineConstant(machine, allocator);
     for (statemachine::StateConstant* state : states)
         statemachine::DestroyStateConstant(state, allocator);
+    animation::DestroyBlendTreeConstant(clip, allocator);
     statemachine::DestroyTransitionConstant(transition, allocator);
     statemachine::DestroyConditionConstant(condition, allocator);
     DestroyValueArrayConstant(parameters, allocator);
