@@ -274,7 +274,8 @@ StepOneMachineAtRest(const AvatarInput& input, ControllerMemory& cmem, Controlle
     const LayerConstant& layer = *controller.m_LayerArray[0];
     const statemachine::StateMachineConstant& machine = *controller.m_StateMachineArray[0];
     if (layer.m_StateMachineIndex != 0 || layer.m_StateMachineMotionSetIndex != 0 ||
-        cws.m_MotionSetTimingWeightArray == nullptr || machine.m_MotionSetCount == 0)
+        cws.m_MotionSetTimingWeightArray == nullptr || cws.m_FirstStateMachineOutput == nullptr ||
+        machine.m_MotionSetCount == 0)
         return false;
     // The general loop stores 1 as the first timing weight before its machine reads it, and in
     // this shape nothing else reads it: neither is needed here, and no array times the state by
@@ -285,9 +286,9 @@ StepOneMachineAtRest(const AvatarInput& input, ControllerMemory& cmem, Controlle
     smInput.m_GotoStateInfo = input.m_GotoStateInfos != nullptr ? &input.m_GotoStateInfos[0] : nullptr;
     smInput.m_FirstEval = (SInt32)cmem.m_FirstEval;
     smInput.m_BehaviourPlayer = input.m_BehaviourPlayer;
-    statemachine::StateMachineOutput& smOutput = *cws.m_StateMachineOutput[0];
+    statemachine::StateMachineOutput& smOutput = *cws.m_FirstStateMachineOutput;
     if (!statemachine::StepStateMachineAtRest(machine, smInput, smOutput, *cmem.m_StateMachineMemory[0],
-                                              *cws.m_StateMachineWorkspace[0]))
+                                              *cws.m_FirstStateMachineWorkspace))
         return false;
     // Outside a transition only the current state's record counts.
     const bool ikOnFeet = !statemachine::IsDisabled(smInput) && smOutput.m_Left.m_IKOnFeet;

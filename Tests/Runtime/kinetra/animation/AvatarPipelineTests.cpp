@@ -578,6 +578,10 @@ TEST(AvatarStateMachineTests, AMachineAtRestLeavesTheBitsOfTheWholeLoop)
             animation::CreateControllerWorkspace(controller, avatar, set, nullptr, false, allocator);
         t.input.m_GotoStateInfos = &t.request;
         t.input.m_BehaviourPlayer = &player;
+        // The step at rest reaches the machine's records through the copies made with the arrays.
+        const animation::ControllerWorkspace& cws = *t.workspace.m_ControllerWorkspace;
+        EXPECT_EQ(cws.m_StateMachineWorkspace[0], cws.m_FirstStateMachineWorkspace);
+        EXPECT_EQ(cws.m_StateMachineOutput[0], cws.m_FirstStateMachineOutput);
     }
     const auto snapshot = [](Twin& t)
     {
