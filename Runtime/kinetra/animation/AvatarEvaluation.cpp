@@ -260,6 +260,7 @@ void ComputeHintGlobals(const human::Human& human, const skeleton::Skeleton& ske
                             : local.m_X[i];
     }
 }
+
 // The common controller: one machine on one layer of its first motion set, the machine at rest.
 // Steps it as the general loop does and returns true; false otherwise, having changed nothing
 // that loop would not. The trigger flags are one step's scratch (cleared before the machines run,
