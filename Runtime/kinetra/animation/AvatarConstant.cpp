@@ -521,6 +521,11 @@ ControllerWorkspace* MakeControllerWorkspace(const ControllerConstant* controlle
             workspace->m_StateMachineWorkspace[s]->m_TriggerResetArray = workspace->m_TriggerResetArray;
         }
     }
+    if (ok && machines != 0)
+    {
+        workspace->m_FirstStateMachineWorkspace = workspace->m_StateMachineWorkspace[0];
+        workspace->m_FirstStateMachineOutput = workspace->m_StateMachineOutput[0];
+    }
     if (ok && motionSets != 0)
     {
         workspace->m_MotionSetTimingWeightArray = AllocateArray<float>(allocator, motionSets);

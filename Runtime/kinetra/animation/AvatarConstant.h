@@ -417,6 +417,10 @@ struct ControllerWorkspace
     UInt32 m_StateMachineCount;
     statemachine::StateMachineWorkspace** m_StateMachineWorkspace;
     statemachine::StateMachineOutput** m_StateMachineOutput;
+    // The first machine's, as the arrays hold them (set with them, which never change after):
+    // the one-machine step reaches them without a load through the arrays.
+    statemachine::StateMachineWorkspace* m_FirstStateMachineWorkspace;
+    statemachine::StateMachineOutput* m_FirstStateMachineOutput;
     float* m_MotionSetTimingWeightArray;
     ClipBlendingState* m_BlendingClipState;
     BlendingState* m_BlendingState; // the layer being evaluated when there are several, else null (one
@@ -443,6 +447,8 @@ struct ControllerWorkspace
         : m_StateMachineCount(0)
         , m_StateMachineWorkspace(nullptr)
         , m_StateMachineOutput(nullptr)
+        , m_FirstStateMachineWorkspace(nullptr)
+        , m_FirstStateMachineOutput(nullptr)
         , m_MotionSetTimingWeightArray(nullptr)
         , m_BlendingClipState(nullptr)
         , m_BlendingState(nullptr)

@@ -11,6 +11,7 @@
 #include "Runtime/kinetra/human/Retarget.h"
 #include "Runtime/kinetra/math/Approx.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
+#include "Runtime/kinetra/statemachine/StateMachineRest.h"
 
 #include <algorithm>
 #include <cassert>
@@ -259,6 +260,43 @@ void ComputeHintGlobals(const human::Human& human, const skeleton::Skeleton& ske
                             : local.m_X[i];
     }
 }
+
+// The common controller: one machine on one layer of its first motion set, the machine at rest.
+// Steps it as the general loop does and returns true; false otherwise, having changed nothing
+// that loop would not. The trigger flags are one step's scratch (cleared before the machines run,
+// read only after them), and a machine at rest consults no condition: neither loop of theirs has
+// anything to do here.
+__attribute__((always_inline)) inline bool
+StepOneMachineAtRest(const AvatarInput& input, ControllerMemory& cmem, ControllerWorkspace& cws,
+                     AvatarWorkspace& workspace, const ControllerConstant& controller)
+{
+    if (controller.m_StateMachineCount != 1 || controller.m_LayerCount != 1)
+        return false;
+    const LayerConstant& layer = *controller.m_LayerArray[0];
+    const statemachine::StateMachineConstant& machine = *controller.m_StateMachineArray[0];
+    if (layer.m_StateMachineIndex != 0 || layer.m_StateMachineMotionSetIndex != 0 ||
+        cws.m_MotionSetTimingWeightArray == nullptr || cws.m_FirstStateMachineOutput == nullptr ||
+        machine.m_MotionSetCount == 0)
+        return false;
+    // The general loop stores 1 as the first timing weight before its machine reads it, and in
+    // this shape nothing else reads it: neither is needed here, and no array times the state by
+    // itself as that 1 does.
+    statemachine::StateMachineInput smInput;
+    smInput.m_DeltaTime = input.m_DeltaTime;
+    smInput.m_Values = cmem.m_Values.Get();
+    smInput.m_GotoStateInfo = input.m_GotoStateInfos != nullptr ? &input.m_GotoStateInfos[0] : nullptr;
+    smInput.m_FirstEval = (SInt32)cmem.m_FirstEval;
+    smInput.m_BehaviourPlayer = input.m_BehaviourPlayer;
+    statemachine::StateMachineOutput& smOutput = *cws.m_FirstStateMachineOutput;
+    if (!statemachine::StepStateMachineAtRest(machine, smInput, smOutput, *cmem.m_StateMachineMemory[0],
+                                              *cws.m_FirstStateMachineWorkspace))
+        return false;
+    // Outside a transition only the current state's record counts.
+    const bool ikOnFeet = !statemachine::IsDisabled(smInput) && smOutput.m_Left.m_IKOnFeet;
+    if (workspace.m_IKOnFeet != ikOnFeet)
+        workspace.m_IKOnFeet = ikOnFeet;
+    return true;
+}
 } // namespace
 
 void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOutput*, AvatarMemory* memory,
@@ -281,6 +319,8 @@ void EvaluateAvatarSM(const AvatarConstant*, const AvatarInput* input, AvatarOut
     }
     ControllerMemory& cmem = *memory->m_ControllerMemory;
     ControllerWorkspace& cws = *workspace->m_ControllerWorkspace;
+    if (StepOneMachineAtRest(*input, cmem, cws, *workspace, *controller))
+        return;
     ValueArray* values = cmem.m_Values.Get();
     // Nothing here is fetched ahead: measured, that cost more than it saved.
     const UInt32 bools = values != nullptr ? values->m_BoolCount : 0;

@@ -3,6 +3,7 @@
 #include "Runtime/Interfaces/StateMachineBehaviourPlayer.h"
 #include "Runtime/kinetra/animation/AnimationSet.h"
 #include "Runtime/kinetra/generic/ValueArray.h"
+#include "Runtime/kinetra/statemachine/StateMachineRest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -439,7 +440,8 @@ const StateConstant* CurrentState(const StateMachineConstant& constant, const St
 
 // Steps 1 to 3, then the rest when anything is left to consult. Kept: the left side still holds
 // what the current state's trees gave at the last step (the test in EvaluateStateMachine). Built
-// twice so that a machine resting in a kept state takes a copy that calls nothing.
+// twice so that a kept state's step takes a copy that calls no tree (a machine at rest in one
+// takes StepStateMachineAtRest before either).
 template <bool Kept>
 __attribute__((always_inline)) inline void EvaluateSteps(const StateMachineConstant& constant,
                                                          const StateMachineInput& input, StateMachineOutput& output,
@@ -517,6 +519,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
                           StateMachineOutput& output, StateMachineMemory& memory,
                           StateMachineWorkspace& workspace, const animation::AnimationSet* animationSet)
 {
+    if (StepStateMachineAtRest(constant, input, output, memory, workspace))
+        return;
     const StateConstant* current = CurrentState(constant, memory);
     // The left side still holds what this state's trees gave at the last step: their shape is the
     // state's own, and only the timing weight its duration took may have moved.

@@ -519,6 +519,164 @@ TEST(AvatarStateMachineTests, ATriggerConsumedByOneMachineIsSeenByTheOthersAndCl
     statemachine::DestroyConditionConstant(condition, allocator);
     DestroyValueArrayConstant(parameters, allocator);
 }
+// One machine on one layer, stepped beside a twin whose kept state is dropped before every step,
+// so that each of the twin's steps takes the controller's whole loop and the machine's whole
+// evaluation: the two must agree bit for bit while the machine rests, leaves and re-enters rest.
+TEST(AvatarStateMachineTests, AMachineAtRestLeavesTheBitsOfTheWholeLoop)
+{
+    struct Sender : IStateMachineBehaviourSender
+    {
+        bool IsEnabled() const override { return m_Enabled; }
+        bool SendStateMachineMessage(UInt32, UInt32) override { return true; }
+        bool m_Enabled = true;
+    };
+    // A trigger (7) and a bool (8). State 0 (feet IK off) leaves for state 1 on the trigger; state
+    // 1 (feet IK on) has no transition, and nor has the machine an any-state one.
+    memory::KinetraAllocator allocator(kMemAnimation);
+    const UInt32 types[2] = {kTriggerType, kBoolType};
+    ValueArrayConstant* parameters = CreateValueArrayConstant(types, 2, allocator);
+    parameters->m_ValueArray[0].m_ID = 7;
+    parameters->m_ValueArray[1].m_ID = 8;
+    statemachine::ConditionConstant* condition = statemachine::CreateConditionConstant(1, 7, 0, allocator);
+    statemachine::TransitionConstant* transition = statemachine::CreateTransitionConstant(
+        &condition, 1, 1, 0.25f, 0, 0, false, 0, true, false, 0, 0, 0, allocator);
+    // Each plays clip 0, so that a cross-fade leaves the next state's record holding it.
+    animation::BlendTreeConstant* clip = animation::CreateBlendTreeConstant(0u, allocator);
+    statemachine::StateConstant* states[2] = {
+        statemachine::CreateStateConstant(&transition, 1, 1, false, true, false, 0, &clip, 1, 1, 11, 21, 0,
+                                          true, allocator),
+        statemachine::CreateStateConstant(nullptr, 0, 1, true, true, false, 0, &clip, 1, 2, 12, 22, 0, true,
+                                          allocator)};
+    statemachine::StateMachineConstant* machine =
+        statemachine::CreateStateMachineConstant(states, 2, 1, nullptr, 0, nullptr, 0, 1, allocator);
+    animation::LayerConstant* layer = animation::CreateLayerConstant(0, 0, allocator);
+    animation::ControllerConstant* controller =
+        animation::CreateControllerConstant(1, &layer, 1, &machine, parameters, nullptr, allocator);
+    animation::AnimationSet* set = animation::CreateAnimationSet(controller, 0, allocator);
+    animation::AvatarConstant* avatar =
+        animation::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), allocator);
+
+    struct Twin
+    {
+        animation::AvatarMemory memory;
+        animation::AvatarWorkspace workspace;
+        statemachine::GotoStateRequest request;
+        animation::AvatarInput input;
+        statemachine::StateMachineMemory& Machine()
+        {
+            return *memory.m_ControllerMemory->m_StateMachineMemory[0];
+        }
+        ValueArray& Values() { return *memory.m_ControllerMemory->m_Values; }
+    } twins[2];
+    Sender sender;
+    const StateMachineBehaviourPlayer player(&sender);
+    for (Twin& t : twins)
+    {
+        t.memory.m_ControllerMemory =
+            animation::CreateControllerMemory(controller, avatar, set, nullptr, false, allocator);
+        t.workspace.m_ControllerWorkspace =
+            animation::CreateControllerWorkspace(controller, avatar, set, nullptr, false, allocator);
+        t.input.m_GotoStateInfos = &t.request;
+        t.input.m_BehaviourPlayer = &player;
+        // The step at rest reaches the machine's records through the copies made with the arrays.
+        const animation::ControllerWorkspace& cws = *t.workspace.m_ControllerWorkspace;
+        EXPECT_EQ(cws.m_StateMachineWorkspace[0], cws.m_FirstStateMachineWorkspace);
+        EXPECT_EQ(cws.m_StateMachineOutput[0], cws.m_FirstStateMachineOutput);
+    }
+    const auto snapshot = [](Twin& t)
+    {
+        std::vector<UInt32> words;
+        const auto put = [&](const auto& value)
+        {
+            UInt32 w = 0;
+            memcpy(&w, &value, sizeof(value));
+            words.push_back(w);
+        };
+        const statemachine::StateMachineMemory& m = t.Machine();
+        put(m.m_CurrentStateIndex), put(m.m_NextStateIndex), put(m.m_ExitStateIndex);
+        put(m.m_TransitionIndex);
+        put(m.m_CurrentStatePreviousTime), put(m.m_NextStatePreviousTime), put(m.m_CurrentStateDuration);
+        put(m.m_NextStateDuration), put(m.m_TransitionTime), put(m.m_TransitionDuration);
+        put(m.m_InTransition), put(m.m_InDynamicTransition), put(m.m_ActiveGotoState);
+        put(m.m_MotionSetAutoWeightArray[0]);
+        const statemachine::StateMachineOutput& o =
+            *t.workspace.m_ControllerWorkspace->m_StateMachineOutput[0];
+        put(o.m_BlendFactor), put(o.m_Interrupted);
+        for (const statemachine::StateBlendOutput* side : {&o.m_Left, &o.m_Right})
+        {
+            put(side->m_NormalizedTime), put(side->m_PreviousNormalizedTime), put(side->m_StateID);
+            put(side->m_Message), put(side->m_IKOnFeet), put(side->m_WriteDefaultValues);
+            put(side->m_BlendNodeArray[0].m_BlendCount);
+        }
+        put(t.Values().m_BoolValues[0]), put(t.Values().m_BoolValues[1]), put(t.workspace.m_IKOnFeet);
+        put(t.request.m_StateID), put(t.request.m_TimeOffset);
+        return words;
+    };
+
+    // What happens before step s, to both twins alike: rest from step 1 (the default state has
+    // no transition), a trigger set while resting that no transition reads, a goto to state 0
+    // whose own transition the trigger then fires, parameters changed at rest, a disabled
+    // sender, the animator's first step again, and a goto to the resting state itself (its end
+    // keeps the state, with the cross-fade's record on the right side).
+    const float deltas[] = {0.0f, 0.1f, 0.05f, 0.2f, 0.033f, 0.0f, 0.25f, 0.1f};
+    bool reachedGoto = false;
+    for (int s = 0; s < 32; ++s)
+    {
+        for (Twin& t : twins)
+        {
+            if (s == 3)
+                t.Values().m_BoolValues[0] = true;
+            if (s == 6 || s == 27)
+            {
+                t.request = statemachine::GotoStateRequest();
+                t.request.m_StateID = s == 6 ? 21 : 22;
+                t.request.m_TransitionDuration = 0.2f;
+                t.Machine().m_ActiveGotoState = true;
+            }
+            if (s == 12)
+                t.Values().m_BoolValues[0] = true;
+            if (s == 18)
+                t.Values().m_BoolValues[1] = true;
+            t.memory.m_ControllerMemory->m_FirstEval = s == 0 || s == 24 ? 1 : 2;
+        }
+        sender.m_Enabled = s < 20 || s > 22;
+        twins[1].workspace.m_ControllerWorkspace->m_StateMachineWorkspace[0]->m_KeptState = nullptr;
+        for (Twin& t : twins)
+        {
+            t.input.m_DeltaTime = deltas[s % 8];
+            animation::EvaluateAvatarSM(avatar, &t.input, nullptr, &t.memory, &t.workspace, controller, set);
+        }
+        reachedGoto = reachedGoto || (twins[0].Machine().m_CurrentStateIndex == 0 && s > 6 && s < 12 &&
+                                      !twins[0].Values().m_BoolValues[0]);
+        const std::vector<UInt32> expected = snapshot(twins[1]), actual = snapshot(twins[0]);
+        ASSERT_EQ(expected.size(), actual.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(expected[i], actual[i]) << "step " << s << ", word " << i;
+    }
+    // The cases reached what they were for: the goto's state, left on the trigger set at rest
+    // before it; and rest again, keeping the trigger set there.
+    EXPECT_TRUE(reachedGoto);
+    EXPECT_EQ(1u, twins[0].Machine().m_CurrentStateIndex);
+    EXPECT_TRUE(twins[0].Values().m_BoolValues[0]);
+
+    for (Twin& t : twins)
+    {
+        t.input.m_GotoStateInfos = nullptr;
+        animation::DestroyControllerWorkspace(t.workspace.m_ControllerWorkspace, allocator);
+        animation::DestroyControllerMemory(t.memory.m_ControllerMemory.Get(), allocator);
+    }
+    animation::DestroyAvatarConstant(avatar, allocator);
+    animation::DestroyAnimationSet(set, allocator);
+    animation::DestroyControllerConstant(controller, allocator);
+    animation::DestroyLayerConstant(layer, allocator);
+    statemachine::DestroyStateMachineConstant(machine, allocator);
+    for (statemachine::StateConstant* state : states)
+        statemachine::DestroyStateConstant(state, allocator);
+    animation::DestroyBlendTreeConstant(clip, allocator);
+    statemachine::DestroyTransitionConstant(transition, allocator);
+    statemachine::DestroyConditionConstant(condition, allocator);
+    DestroyValueArrayConstant(parameters, allocator);
+}
 } // namespace
 } // namespace avatarpipeline_test
 } // namespace kinetra
