@@ -136,7 +136,8 @@ void Animator::KinetraDataSet::NoteBindings()
                                                              m_GenericBindingConstant->referenceCurveCount != 0);
     m_RootBound = m_GenericBindingConstant != nullptr &&
                   HasGenericRootTransformPropertyValues(*m_GenericBindingConstant, false);
-    m_TransformWrites = m_GenericBindingConstant != nullptr ? m_GenericBindingConstant->transformWrites : nullptr;
+    m_TransformWrites =
+        m_GenericBindingConstant != nullptr ? m_GenericBindingConstant->transformWrites : nullptr;
     m_TransformWriteCount = m_TransformWrites != nullptr ? m_GenericBindingConstant->transformWriteCount : 0;
     m_ControllerBindingConstant =
         m_GenericBindingConstant != nullptr ? m_GenericBindingConstant->controllerBindingConstant : nullptr;
@@ -488,8 +489,8 @@ void Animator::OnRemoveComponent(Orvex::Component* component)
 {
     // The Transform the data sets keep is leaving (it is destroyed next): they are rebuilt on the
     // new one at the next update, as after a changed asset.
-    if (component != nullptr && (component == m_EvaluationDataSet.m_Transform ||
-                                 component == m_SamplingDataSet.m_Transform))
+    if (component != nullptr &&
+        (component == m_EvaluationDataSet.m_Transform || component == m_SamplingDataSet.m_Transform))
         ClearObject();
 }
 

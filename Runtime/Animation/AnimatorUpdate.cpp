@@ -627,8 +627,8 @@ void Animator::FKStep()
     if (m_HasMultiThreadedStateMachine)
         ka::EvaluateAvatarSM(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory,
                              set.m_AvatarWorkspace, set.m_ControllerConstant, set.m_AnimationSetBindings->animationSet);
-    ka::EvaluateAvatarLayers(set.m_ControllerBindingConstant, set.m_AvatarInput,
-                             set.m_AvatarOutput, set.m_AvatarMemory, set.m_AvatarWorkspace, set.m_AnimationSetMemory);
+    ka::EvaluateAvatarLayers(set.m_ControllerBindingConstant, set.m_AvatarInput, set.m_AvatarOutput,
+                             set.m_AvatarMemory, set.m_AvatarWorkspace, set.m_AnimationSetMemory);
 
     ka::MotionOutput* motion = set.m_AvatarOutput->m_MotionOutput;
     const bool humanoid = set.m_Humanoid;
@@ -772,7 +772,8 @@ void Animator::ApplyOnAnimatorMove()
     KinetraDataSet& set = m_EvaluationDataSet;
     // The set's, read afresh after the callbacks: one may replace the Transform, which clears the
     // set, and rebuild it.
-    const auto rootCurves = [&]() {
+    const auto rootCurves = [&]()
+    {
         const kinetra::ValueArray* values =
             set.m_AvatarOutput != nullptr ? set.m_AvatarOutput->m_DynamicValuesOutput : nullptr;
         if (set.m_GenericBindingConstant != nullptr && values != nullptr &&
@@ -782,7 +783,8 @@ void Animator::ApplyOnAnimatorMove()
     };
     if (IsPlayingBackOrReversed())
     {
-        Transform* own = set.m_Transform != nullptr ? set.m_Transform : GetGameObjectPtr()->QueryComponentTransform();
+        Transform* own =
+            set.m_Transform != nullptr ? set.m_Transform : GetGameObjectPtr()->QueryComponentTransform();
         if (m_ApplyRootMotion)
             own->SetPositionAndRotationSafe(GetAvatarPosition(), GetAvatarRotation());
         rootCurves();

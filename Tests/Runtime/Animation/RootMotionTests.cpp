@@ -70,7 +70,8 @@ class RootMotionListener : public Orvex::Component
         const int id = GetClassIDStatic();
         Orvex::GameObject::RegisterMessageHandler(id, kAnimatorMove, OnMove, 0);
         Orvex::GameObject::RegisterMessageHandler(id, kAnimatorIK, OnIK, kMessageParameterInt);
-        Orvex::GameObject::RegisterMessageHandler(id, kAnimatorMoveBuiltin, OnBuiltin, kMessageParameterRootMotion);
+        Orvex::GameObject::RegisterMessageHandler(id, kAnimatorMoveBuiltin, OnBuiltin,
+                                                  kMessageParameterRootMotion);
     }
     static void OnBuiltin(void* receiver, int, MessageData& data)
     {
@@ -93,7 +94,8 @@ class RootMotionTests : public AnimatorPlayFixture
     void RecordExtraClasses() override
     {
         AnimatorPlayFixture::RecordExtraClasses();
-        RegisterInitializeClassCallback(RootMotionListener::GetClassIDStatic(), RootMotionListener::RegisterClass,
+        RegisterInitializeClassCallback(RootMotionListener::GetClassIDStatic(),
+                                        RootMotionListener::RegisterClass,
                                         RootMotionListener::InitializeClass, nullptr, nullptr);
     }
     void SetUp() override
